@@ -1,0 +1,74 @@
+#include "core/HandledException.h"
+
+#include <QDebug>
+
+#include <atomic>
+#include <cxxabi.h>
+#include <memory>
+
+namespace kivo {
+
+namespace {
+
+class QtLogErrorManager : public IErrorManager {
+public:
+    void HandleError(const QString& senderName, const std::exception& e) override
+    {
+        if (auto* h = dynamic_cast<const EHandledException*>(&e))
+            qWarning().noquote() << "handled exception (" + h->Kind + ": " + h->UserText + "): " + h->Message()
+                                 << "raised by:" << (senderName.isEmpty() ? QStringLiteral("ErrorManager") : senderName)
+                                 << "in Method:" << h->MethodName;
+        else
+            qWarning().noquote() << "unhandled exception (" + ExceptionClassName(e) + "): " + QString::fromUtf8(e.what());
+    }
+};
+
+std::atomic<IErrorManager*> g_installed{nullptr};
+std::atomic<IErrorManager* (*)()> g_factory{nullptr};
+
+} // namespace
+
+QString ClassNameOf(const std::type_info& type)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                      std::free);
+    QString name = QString::fromUtf8(status == 0 && demangled ? demangled.get() : type.name());
+    if (name.startsWith(QLatin1String("kivo::")))
+        name.remove(0, 6);
+    return name;
+}
+
+QString ExceptionClassName(const std::exception& e)
+{
+    return ClassNameOf(typeid(e));
+}
+
+IErrorManager* GetErrorManager()
+{
+    if (IErrorManager* m = g_installed.load())
+        return m;
+    if (auto factory = g_factory.load())
+        if (IErrorManager* m = factory())
+            return m;
+    static QtLogErrorManager fallback;
+    return &fallback;
+}
+
+void SetErrorManager(IErrorManager* manager)
+{
+    g_installed.store(manager);
+}
+
+void SetDefaultErrorManagerFactory(IErrorManager* (*factory)())
+{
+    g_factory.store(factory);
+}
+
+void ReportHandledError(const QString& senderName, const QString& msg, const QString& kind, const QString& userText,
+                        const QString& methodName, bool show)
+{
+    GetErrorManager()->HandleError(senderName, EHandledException(msg, kind, userText, methodName, show));
+}
+
+} // namespace kivo

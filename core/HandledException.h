@@ -1,0 +1,63 @@
+#pragma once
+// The error path: code describes an error it detected in an EHandledException and hands it, with its sender,
+// to the program-wide error manager, which composes the report, shows it when asked and logs it.
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <typeinfo>
+
+namespace kivo {
+
+class EHandledException : public std::exception {
+public:
+    EHandledException(const QString& msg, const QString& kind, const QString& userText, const QString& methodName,
+                      bool show)
+        : MethodName(methodName), Kind(kind), UserText(userText), Show(show), m_message(msg),
+          m_what(msg.toUtf8())
+    {
+    }
+    const char* what() const noexcept override { return m_what.constData(); }
+    const QString& Message() const { return m_message; }
+
+    QString MethodName;
+    QString Kind;
+    QString UserText;
+    bool Show = false;
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};
+
+// The class name of an object as the reports show it ("TSettingsManager"), without namespace.
+QString ClassNameOf(const std::type_info& type);
+template <class T>
+QString ClassNameOf(const T* object)
+{
+    return object ? ClassNameOf(typeid(*object)) : QString();
+}
+
+// The class name of an exception as the reports show it; kivo's own exceptions without namespace.
+QString ExceptionClassName(const std::exception& e);
+
+class IErrorManager {
+public:
+    virtual ~IErrorManager() = default;
+    // senderName: the class name of the sender, empty for none. Raises nothing.
+    virtual void HandleError(const QString& senderName, const std::exception& e) = 0;
+};
+
+// The program-wide error manager. Until one is installed, reports go to the Qt log.
+IErrorManager* GetErrorManager();
+// Installs the error manager (nullptr restores the default); tests install a recording fake.
+void SetErrorManager(IErrorManager* manager);
+// Installs the factory GetErrorManager uses when nothing is installed (the real error manager registers itself).
+void SetDefaultErrorManagerFactory(IErrorManager* (*factory)());
+
+// Builds the handled exception and hands it over in one step.
+void ReportHandledError(const QString& senderName, const QString& msg, const QString& kind, const QString& userText,
+                        const QString& methodName, bool show);
+
+} // namespace kivo

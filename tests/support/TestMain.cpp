@@ -1,0 +1,27 @@
+// One Qt application object per test program: widget tests get a QApplication, the others a QCoreApplication.
+#include "core/MessageBoxes.h"
+#include "core/ScriptedMessageBoxHandler.h"
+
+#include <gtest/gtest.h>
+
+#ifdef KIVO_TEST_GUI
+#include <QApplication>
+using TestApp = QApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestApp app(argc, argv);
+    // No test may open a real box: anything not scripted answers with the default button.
+    kivo::ScriptedMessageBoxHandler headless;
+    kivo::SetMessageBoxHandler(&headless);
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    kivo::SetMessageBoxHandler(nullptr);
+    return rc;
+}
