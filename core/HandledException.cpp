@@ -1,6 +1,6 @@
 #include "core/HandledException.h"
 
-#include <QDebug>
+#include "core/ErrorManager.h"
 
 #include <atomic>
 #include <cxxabi.h>
@@ -9,19 +9,6 @@
 namespace kivo {
 
 namespace {
-
-class QtLogErrorManager : public IErrorManager {
-public:
-    void HandleError(const QString& senderName, const std::exception& e) override
-    {
-        if (auto* h = dynamic_cast<const EHandledException*>(&e))
-            qWarning().noquote() << "handled exception (" + h->Kind + ": " + h->UserText + "): " + h->Message()
-                                 << "raised by:" << (senderName.isEmpty() ? QStringLiteral("ErrorManager") : senderName)
-                                 << "in Method:" << h->MethodName;
-        else
-            qWarning().noquote() << "unhandled exception (" + ExceptionClassName(e) + "): " + QString::fromUtf8(e.what());
-    }
-};
 
 std::atomic<IErrorManager*> g_installed{nullptr};
 std::atomic<IErrorManager* (*)()> g_factory{nullptr};
@@ -51,8 +38,7 @@ IErrorManager* GetErrorManager()
     if (auto factory = g_factory.load())
         if (IErrorManager* m = factory())
             return m;
-    static QtLogErrorManager fallback;
-    return &fallback;
+    return DefaultErrorManager();
 }
 
 void SetErrorManager(IErrorManager* manager)

@@ -49,7 +49,7 @@ public:
     virtual void HandleError(const QString& senderName, const std::exception& e) = 0;
 };
 
-// The program-wide error manager. Until one is installed, reports go to the Qt log.
+// The program-wide error manager: the installed one, else the factory's, else the program's TErrorManager.
 IErrorManager* GetErrorManager();
 // Installs the error manager (nullptr restores the default); tests install a recording fake.
 void SetErrorManager(IErrorManager* manager);

@@ -1,0 +1,108 @@
+#include "core/ErrorManager.h"
+
+#include "core/LogInterface.h"
+#include "core/MessageBoxes.h"
+
+#include <QDebug>
+
+#include <mutex>
+
+namespace kivo {
+
+namespace {
+
+std::mutex g_hooksMutex;
+TErrorAddressSource g_addressSource;
+TLoggingSwitchQuery g_loggingQuery;
+
+// Set while a report is being written to the log: a log manager whose own storage fails reports that failure
+// to us, and writing that report to the same failing log would never end.
+thread_local bool t_logging = false;
+
+quint64 currentAddress()
+{
+    TErrorAddressSource source;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksMutex);
+        source = g_addressSource;
+    }
+    return source ? source() : 0;
+}
+
+const QChar CR(13);
+
+} // namespace
+
+QString ErrorAddressText(quint64 address)
+{
+    return QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+void SetErrorAddressSource(TErrorAddressSource source)
+{
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    g_addressSource = std::move(source);
+}
+
+void SetLoggingSwitchQuery(TLoggingSwitchQuery query)
+{
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    g_loggingQuery = std::move(query);
+}
+
+bool IsLoggingSwitchedOn()
+{
+    TLoggingSwitchQuery query;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksMutex);
+        query = g_loggingQuery;
+    }
+    return query ? query() : true;
+}
+
+QString TErrorManager::ComposeReport(const QString& senderName, const std::exception& e)
+{
+    const QString sender = senderName.isEmpty() ? QStringLiteral("ErrorManager") : senderName;
+    const QString address = ErrorAddressText(currentAddress());
+    if (auto* h = dynamic_cast<const EHandledException*>(&e))
+        return QStringLiteral("handled exception (") + h->Kind + QStringLiteral(": ") + h->UserText
+            + QStringLiteral("): ") + CR + h->Message() + CR + QStringLiteral("raised by: ") + sender + CR
+            + QStringLiteral("at Address: ") + address + CR + QStringLiteral("in Method: ") + h->MethodName;
+    return QStringLiteral("unhandled exception (") + ExceptionClassName(e) + QStringLiteral("): ") + CR
+        + QString::fromUtf8(e.what()) + CR + QStringLiteral("raised by: ") + sender + CR
+        + QStringLiteral("at Address: ") + address;
+}
+
+void TErrorManager::HandleError(const QString& senderName, const std::exception& e)
+{
+    const auto* handled = dynamic_cast<const EHandledException*>(&e);
+    const QString report = ComposeReport(senderName, e);
+    // Icon 0 shows the stop picture without reporting the box back to us.
+    if (!handled)
+        ZEPMessageBox(nullptr, report, QStringLiteral("Error"), MB_OK, ICON_DEFAULT, -1);
+    else if (handled->Show)
+        ZEPMessageBox(nullptr, handled->UserText, QStringLiteral("Error"), MB_OK, ICON_DEFAULT, -1);
+
+    if (t_logging) {
+        qWarning().noquote() << "error while logging:" << report;
+        return;
+    }
+    if (ILogManager* log = GetLogManager()) {
+        struct Guard {
+            Guard() { t_logging = true; }
+            ~Guard() { t_logging = false; }
+        } guard;
+        log->LogError(
+            report, ExceptionClassName(e), senderName.isEmpty() ? QStringLiteral("ErrorManager") : senderName);
+    } else if (handled && IsLoggingSwitchedOn()) {
+        ZEPMessageBox(nullptr, report, QStringLiteral("Warning: no logging possible"), MB_OK, ICON_DEFAULT, -1);
+    }
+}
+
+TErrorManager* DefaultErrorManager()
+{
+    static TErrorManager manager;
+    return &manager;
+}
+
+} // namespace kivo
