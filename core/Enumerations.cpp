@@ -1,9 +1,9 @@
 #include "core/Enumerations.h"
 
+#include "core/StringUtils.h"
 #include "core/TableList.h"
 
 #include <atomic>
-#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -22,9 +22,8 @@ ILookupTable* findTable(const QString& name)
 
 bool isIntegerText(const QString& text)
 {
-    bool ok = false;
-    text.toInt(&ok);
-    return ok;
+    int value = 0;
+    return TryStrToInt(text, value);
 }
 
 bool isBooleanText(const QString& text)
