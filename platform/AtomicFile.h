@@ -1,0 +1,15 @@
+#pragma once
+// Files that others read while we write them are replaced atomically: write a temporary file beside the target,
+// flush it to disk, rename it over the target, flush the folder.
+
+#include <QByteArray>
+#include <QString>
+
+namespace kivo {
+
+// Replaces (or creates) the native file with the data. An existing file keeps its permissions; a new one gets
+// newFileMode. False with *error set on failure; the old file is then untouched.
+bool WriteFileAtomically(
+    const QString& nativePath, const QByteArray& data, QString* error = nullptr, int newFileMode = 0644);
+
+} // namespace kivo

@@ -1,0 +1,106 @@
+#include "platform/SystemInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kivo {
+
+namespace {
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool isBelowOrSame(const QString& path, const QString& folder)
+{
+    return path == folder || folder == QLatin1String("/") || path.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString CurrentUserName(QString* error)
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0)
+        size = 16384;
+    std::vector<char> buffer(static_cast<size_t>(size));
+    passwd pw;
+    passwd* result = nullptr;
+    int rc;
+    while ((rc = ::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &result)) == ERANGE
+        && buffer.size() < 1024 * 1024)
+        buffer.resize(buffer.size() * 2);
+    if (rc != 0 || !result || !result->pw_name || !*result->pw_name) {
+        if (error)
+            *error = rc != 0
+                ? QStringLiteral("The user name cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(rc)))
+                : QStringLiteral("The user %1 has no entry in the user database").arg(::geteuid());
+        return QString();
+    }
+    return QString::fromLocal8Bit(result->pw_name);
+}
+
+QString HomeFolder()
+{
+    return QDir::cleanPath(QDir::homePath());
+}
+
+bool RemoveBelow(const QString& nativePath, const QStringList& allowedFolders, QString* error)
+{
+    if (nativePath.trimmed().isEmpty())
+        return fail(error, QStringLiteral("Refused to delete: no path given"));
+    if (!nativePath.startsWith(QLatin1Char('/')))
+        return fail(error, QStringLiteral("Refused to delete the relative path \"%1\"").arg(nativePath));
+    const QString clean = QDir::cleanPath(nativePath);
+    if (clean == QLatin1String("/"))
+        return fail(error, QStringLiteral("Refused to delete the root folder"));
+
+    // Judge the real place: the parent with its links resolved, plus the last name as written.
+    const QFileInfo info(clean);
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return fail(error, QStringLiteral("Cannot delete \"%1\": it does not exist").arg(nativePath));
+    const QString real
+        = parent == QLatin1String("/") ? parent + info.fileName() : parent + QLatin1Char('/') + info.fileName();
+
+    const QString home = QFileInfo(HomeFolder()).canonicalFilePath();
+    if (!home.isEmpty() && isBelowOrSame(home, real))
+        return fail(error, QStringLiteral("Refused to delete \"%1\": it holds the home folder").arg(nativePath));
+
+    bool allowed = false;
+    for (const QString& folder : allowedFolders) {
+        if (folder.isEmpty() || !folder.startsWith(QLatin1Char('/')))
+            continue;
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && root != QLatin1String("/") && real.startsWith(root + QLatin1Char('/'))) {
+            allowed = true;
+            break;
+        }
+    }
+    if (!allowed)
+        return fail(error,
+            QStringLiteral("Refused to delete \"%1\": it is not in a data folder of the program").arg(nativePath));
+
+    const QFileInfo target(real);
+    if (target.isDir() && !target.isSymLink()) {
+        if (!QDir(real).removeRecursively())
+            return fail(error, QStringLiteral("Cannot delete all of \"%1\"").arg(nativePath));
+        return true;
+    }
+    if (::unlink(QFile::encodeName(real).constData()) != 0)
+        return fail(error,
+            QStringLiteral("Cannot delete \"%1\": %2").arg(nativePath, QString::fromLocal8Bit(std::strerror(errno))));
+    return true;
+}
+
+} // namespace kivo
