@@ -3,6 +3,7 @@
 // error log; without a log it shows the report instead, so no error goes unseen.
 
 #include "core/HandledException.h"
+#include "core/Manager.h"
 
 #include <QString>
 
@@ -10,7 +11,8 @@
 
 namespace kivo {
 
-class TErrorManager : public IErrorManager {
+// Keeps nothing between calls.
+class TErrorManager : public TManager, public IErrorManager {
 public:
     void HandleError(const QString& senderName, const std::exception& e) override;
 

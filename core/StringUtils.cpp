@@ -1,6 +1,7 @@
 #include "core/StringUtils.h"
 
 #include "core/FormatSettings.h"
+#include "core/NumberFormats.h"
 #include "core/XmlValues.h"
 
 #include <QDateTime>
@@ -823,6 +824,18 @@ int genericCompare(const QVariant& a, const QVariant& b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+// Typed numbers as they are, texts as typed numbers; nothing for other values.
+std::optional<double> numberOf(const QVariant& v)
+{
+    const TVarType t = VarTypeOf(v);
+    if (isIntegerType(t) || isFloatType(t))
+        return v.toDouble();
+    double value = 0;
+    if (isStringType(t) && TryStrToValue(v.toString(), value))
+        return value;
+    return std::nullopt;
+}
+
 std::optional<qint64> integerOf(const QVariant& v)
 {
     if (isIntegerType(VarTypeOf(v)))
@@ -854,6 +867,24 @@ void CompareVariantValues(const QVariant& a, const QVariant& b, int& result, int
         const auto y = integerOf(b);
         if (x && y) {
             result = sign(*x - *y);
+            return;
+        }
+        break;
+    }
+    case 4: {
+        // A missing number sorts first.
+        if (isFloatType(VarTypeOf(a)) && std::isnan(a.toDouble())) {
+            result = -1;
+            return;
+        }
+        if (isFloatType(VarTypeOf(b)) && std::isnan(b.toDouble())) {
+            result = 1;
+            return;
+        }
+        const auto x = numberOf(a);
+        const auto y = numberOf(b);
+        if (x && y) {
+            result = compareDoubles(*x, *y);
             return;
         }
         break;

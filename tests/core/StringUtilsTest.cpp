@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace kivo;
@@ -301,6 +302,15 @@ TEST(CompareVariantValues, ByKind)
     EXPECT_EQ(compare(2.5, 10, 0), -1);
     EXPECT_EQ(compare("b", "a", 0), 1);
     EXPECT_EQ(compare(2.5, 2.5, 4), 0);
+
+    // Numbers: texts read as typed numbers, with either decimal mark; a missing number first.
+    EXPECT_EQ(compare("9,5", "10.25", 4), -1);
+    EXPECT_EQ(compare("1.5E3", 999, 4), 1);
+    EXPECT_EQ(compare(std::nan(""), -1e300, 4), -1);
+    EXPECT_EQ(compare(-1e300, std::nan(""), 4), 1);
+    EXPECT_EQ(compare(std::nan(""), std::nan(""), 4), -1);
+    EXPECT_EQ(compare("n.a.", "10", 4), compare("n.a.", "10", 0)); // unreadable: generic
+    EXPECT_EQ(compare(QVariant(), "3", 4), -1);
 }
 
 TEST(CompareVariantValues, UnreadableDatesFallBackToTheGenericOrder)
