@@ -1,0 +1,23 @@
+#pragma once
+// The two service passwords: one before the hash values of test runs are recalculated, one before the database
+// check and repair. They are settings of the installation, [Service] HashServicePassword and RepairPassword in
+// KIVO.INI, each an Argon2id string; an empty setting means the service function is refused.
+
+#include <QString>
+
+namespace kivo {
+
+enum class TServicePassword { HashRecalculation, Repair };
+enum class TServicePasswordCheck { Accepted, Wrong, NotSet, Unusable };
+
+// The INI key of a password.
+QString ServicePasswordKey(TServicePassword which);
+bool IsServicePasswordSet(TServicePassword which);
+// Checks an entry against the setting; the entry's bytes are wiped after the check.
+TServicePasswordCheck CheckServicePassword(TServicePassword which, const QString& entry);
+// The verifier the password box calls: true only for the right password.
+bool VerifyServicePassword(const QString& entry, TServicePassword which);
+// The message for a service function that is refused because the setting is missing or unusable.
+QString ServicePasswordRefusedText(TServicePassword which);
+
+} // namespace kivo
