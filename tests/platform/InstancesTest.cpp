@@ -144,7 +144,9 @@ TEST_F(InstancesTest, TwoInstancesExchangeABroadcast)
     EXPECT_EQ(BroadcastWindowMessage(loadTR, 0x0801, -5, &error), 2) << error.toStdString();
     // The peer answers with the reader number raised by one.
     ASSERT_TRUE(collector.waitFor([&] { return collector.has(front); })) << peer.readAllStandardError().toStdString();
-    ASSERT_TRUE(peer.waitForFinished(10000));
+    // The event loop above may already have seen it end.
+    ASSERT_TRUE(peer.state() == QProcess::NotRunning || peer.waitForFinished(10000));
+    EXPECT_EQ(peer.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(peer.exitCode(), 0) << peer.readAllStandardOutput().toStdString();
     ASSERT_TRUE(collector.has(loadTR));
     for (const auto& r : collector.got) {
@@ -227,7 +229,7 @@ TEST_F(InstancesTest, NamedMutexAcrossProcesses)
     }
     // The peer ends; its mutex ends with it, even without an orderly release.
     peer.kill();
-    ASSERT_TRUE(peer.waitForFinished(10000));
+    ASSERT_TRUE(peer.state() == QProcess::NotRunning || peer.waitForFinished(10000));
     TNamedMutex after(QStringLiteral("AlreadyRunKIVOHA1"));
     EXPECT_EQ(after.status(), TNamedMutex::Created);
 }
