@@ -476,7 +476,9 @@ void UpdateScientificLimits()
     s.lowerLimit = std::pow(10.0L, -after);
 }
 
-QString FormatNumber(TNumberFormat format, int digits, const TFormatSettings& settings, double value, bool fixed)
+namespace {
+
+QString formatNumber(TNumberFormat format, int digits, QChar decimal, double value, bool fixed)
 {
     if (std::isnan(value))
         return QString();
@@ -489,16 +491,22 @@ QString FormatNumber(TNumberFormat format, int digits, const TFormatSettings& se
         sci = false;
     else if (format == tnGeneral)
         sci = ax > state().upperLimit || ax < state().lowerLimit || (ax != 0 && ax < std::pow(10.0L, -n));
-    QString s = sci ? scientific(double(ax), settings.DecimalSeparator)
-                    : fixedPoint(double(ax), n, fixed, settings.DecimalSeparator);
+    QString s = sci ? scientific(double(ax), decimal) : fixedPoint(double(ax), n, fixed, decimal);
     if (!hasNonZeroDigit(s))
         return QStringLiteral("0");
     return value < 0 ? QLatin1Char('-') + s : s;
 }
 
+} // namespace
+
+QString FormatNumber(TNumberFormat format, int digits, const TFormatSettings& settings, double value, bool fixed)
+{
+    return formatNumber(format, digits, settings.DecimalSeparator, value, fixed);
+}
+
 QString FormatNumber(TNumberFormat format, int digits, double value, bool fixed)
 {
-    return FormatNumber(format, digits, GetFormatSettings(), value, fixed);
+    return formatNumber(format, digits, CurrentDecimalSeparator(), value, fixed);
 }
 
 QString FormatFloatGeneral(double value)
