@@ -1,5 +1,6 @@
 #include "core/ErrorManager.h"
 
+#include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
 
@@ -57,7 +58,7 @@ bool IsLoggingSwitchedOn()
         std::lock_guard<std::mutex> lock(g_hooksMutex);
         query = g_loggingQuery;
     }
-    return query ? query() : true;
+    return query ? query() : IsInfoLoggingOn();
 }
 
 QString TErrorManager::ComposeReport(const QString& senderName, const std::exception& e)

@@ -32,7 +32,7 @@ QString ErrorAddressText(quint64 address);
 // Whether logging is switched on (INI LogManager/Logging not "Off"); decides whether a report that cannot be
 // logged is shown as a warning.
 using TLoggingSwitchQuery = std::function<bool()>;
-void SetLoggingSwitchQuery(TLoggingSwitchQuery query); // empty: the built-in query
+void SetLoggingSwitchQuery(TLoggingSwitchQuery query); // empty: KIVO.INI
 bool IsLoggingSwitchedOn();
 
 } // namespace kivo

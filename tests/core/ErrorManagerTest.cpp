@@ -1,4 +1,5 @@
 #include "core/ErrorManager.h"
+#include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
 #include "core/ScriptedMessageBoxHandler.h"
@@ -178,4 +179,32 @@ TEST_F(ErrorManagerTest, GetErrorManagerGivesTheErrorManagerUnlessOneIsInstalled
     EXPECT_EQ(GetErrorManager(), DefaultErrorManager());
     ReportHandledError("TX", "m", "EHandledException", "u", "TX.Do", false);
     EXPECT_EQ(log.errors.size(), 1u);
+}
+
+TEST_F(ErrorManagerTest, LoggingSwitchComesFromTheIniFile)
+{
+    SetLoggingSwitchQuery({});
+    SetLogManager(nullptr);
+    std::unique_ptr<TMemIniFile> saved = std::move(IniFile);
+    struct Case {
+        const char* ini; // nullptr: no INI file
+        bool warning;
+    } cases[] = {
+        {nullptr, true},
+        {"[LogManager]\nLogging=Off\n", false},
+        {"[LogManager]\nLogging=off\n", true}, // only "Off" switches logging off
+        {"[LogManager]\nLogging=On\n", true},
+    };
+    for (const auto& c : cases) {
+        if (c.ini) {
+            IniFile = std::make_unique<TMemIniFile>();
+            IniFile->setText(c.ini);
+        } else {
+            IniFile.reset();
+        }
+        boxes.Clear();
+        manager.HandleError("TX", EHandledException("m", "EHandledException", "u", "TX.Do", false));
+        EXPECT_EQ(boxes.Count(), c.warning ? 1 : 0) << (c.ini ? c.ini : "no INI");
+    }
+    IniFile = std::move(saved);
 }
