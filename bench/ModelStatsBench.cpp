@@ -1,5 +1,6 @@
 // Statistics and curve routines over a 1536-well plate: every routine once per well per iteration. The per-well
 // time should not grow with the window width, and only linearly with the number of cycles.
+#include "model/Calculators.h"
 #include "model/CurveRoutines.h"
 #include "model/Statistics.h"
 
@@ -128,7 +129,35 @@ void BM_DifferentiateAndScale(benchmark::State& state)
     });
 }
 
+// Every value of the plate through the display transformer of a kind.
+void BM_ValueTransformer(benchmark::State& state)
+{
+    auto transformer = CreateValueTransformer(TDisplaySettings(state.range(1)));
+    OverPlate(state, [&](const TDArray&, const TDArray& y) {
+        for (double v : y)
+            benchmark::DoNotOptimize(transformer->Transform(v / 1000));
+    });
+}
+
+// For comparison: the same mOD product through a calculator with an argument array, per value.
+void BM_CalculatorWithArgs(benchmark::State& state)
+{
+    auto calculator = CreateRangeCalculator(RGCALCID_MULT);
+    const TDArray factor = {1000};
+    OverPlate(state, [&](const TDArray&, const TDArray& y) {
+        for (double v : y)
+            benchmark::DoNotOptimize(calculator->CalcWithArgs(factor, v / 1000));
+    });
+}
+
 } // namespace
+
+BENCHMARK(BM_ValueTransformer)
+    ->Args({200, dsAbsAsOd})
+    ->Args({200, dsAbsAsmOD})
+    ->Args({200, dsAbsAsTrans})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CalculatorWithArgs)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeanSdCv)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MinMaxSum)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Quantile)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);

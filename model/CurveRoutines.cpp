@@ -492,9 +492,8 @@ double PercentTransmission(double absorbance)
 {
     if (std::isnan(absorbance))
         return NaN;
-    if (absorbance > 4932)
-        return 0;
-    const double t = double(100 * std::pow(10.0L, -(long double)absorbance));
+    // 100 * 10^-A as one power: exact for whole absorbances, 0 where it underflows (opaque), NaN where it overflows.
+    const double t = std::pow(10.0, 2 - absorbance);
     return std::isfinite(t) ? t : NaN;
 }
 

@@ -53,7 +53,7 @@ bool DifferentiateExtArray(std::span<const long double> y, int order, TEArray& o
 // value or it is 0. `out` may be `y` itself.
 bool ScaleToPercentOfMax(std::span<const double> y, TDArray& out, double& factor);
 bool ScaleExtToPercentOfMax(std::span<const long double> y, TEArray& out, long double& factor);
-// 100 * 10^-absorbance. NaN stays NaN; an absorbance beyond 4932 gives 0; NaN where the result overflows.
+// 100 * 10^-absorbance. NaN stays NaN; 0 where the result underflows, NaN where it overflows.
 double PercentTransmission(double absorbance);
 
 } // namespace kivo
