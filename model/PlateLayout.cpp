@@ -243,6 +243,11 @@ TPlate::TPlate(const QString& name, int32_t numberOfWells, double wellWidth, TWe
     , m_wellShape(wellShape)
 {
     PlateGeometry(numberOfWells, m_rows, m_columns);
+    for (auto [format, valueClass] : {std::pair {&DilutionFormat, vDilution},
+             std::pair {&ConcentrationFormat, vConcentration}, std::pair {&VolumeFormat, vVolumes}}) {
+        *format = InitNumberFormat(valueClass, tpQuality);
+        format->Explicit = false;
+    }
 }
 
 TWell* TPlate::AddWell(std::unique_ptr<TWell> well)

@@ -9,6 +9,7 @@
 
 #include "core/BaseClasses.h"
 #include "core/Enumerations.h"
+#include "core/NumberFormats.h"
 
 #include <QHash>
 #include <QString>
@@ -218,6 +219,11 @@ public:
 
     bool GetWellLayoutInfo(int32_t row, int32_t column, QString& contentName, TContentID& contentId, QString& groupName,
         uint8_t& state) const override;
+
+    // How dilutions, concentrations and volumes of this plate are shown; kept with the test run's settings.
+    TNumberFormatRec DilutionFormat;
+    TNumberFormatRec ConcentrationFormat;
+    TNumberFormatRec VolumeFormat;
 
 private:
     int32_t m_numberOfWells;
