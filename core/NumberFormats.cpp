@@ -163,7 +163,8 @@ Decimal toDecimal(double x)
     return d;
 }
 
-// Keeps `keep` significant digits, rounding halves away from zero as number formatting does.
+// Keeps `keep` significant digits. An exact half rounds to even, as all rounding of the program does; the digits
+// hold no trailing zeros, so a '5' that is the last digit is an exact half.
 void roundTo(Decimal& d, int keep)
 {
     if (d.digits.empty() || keep >= int(d.digits.size()))
@@ -172,7 +173,10 @@ void roundTo(Decimal& d, int keep)
         d.digits.clear();
         return;
     }
-    const bool up = d.digits[size_t(keep)] >= '5';
+    const char next = d.digits[size_t(keep)];
+    const bool exactHalf = next == '5' && size_t(keep) + 1 == d.digits.size();
+    const bool prevOdd = keep > 0 && (d.digits[size_t(keep - 1)] - '0') % 2 == 1;
+    const bool up = next > '5' || (next == '5' && (!exactHalf || prevOdd));
     d.digits.resize(size_t(keep));
     if (up) {
         int i = keep - 1;

@@ -75,13 +75,17 @@ TEST_F(NumberFormats, FormatNumberNotations)
         {tnFloat, 2, 0.001, false, "0"},
         {tnFloat, 2, 0.001, true, "0"}, // no non-zero digit: 0
         {tnFloat, 2, -0.001, true, "0"},
-        {tnFloat, 2, 123456789.125, false, "123456789.13"},
+        {tnFloat, 2, 123456789.125, false, "123456789.12"},
         {tnFloat, 0, 7, true, "7"},
         // rounding: the stored binary value decides, true halves go away from zero
         {tnFloat, 2, 2.675, false, "2.67"},
-        {tnFloat, 2, 0.125, false, "0.13"},
-        {tnFloat, 0, 2.5, false, "3"},
-        {tnFloat, 0, -2.5, false, "-3"},
+        {tnFloat, 2, 0.125, false, "0.12"}, // exact halves round to even
+        {tnFloat, 2, 0.375, false, "0.38"},
+        {tnFloat, 0, 2.5, false, "2"},
+        {tnFloat, 0, 3.5, false, "4"},
+        {tnFloat, 0, -2.5, false, "-2"},
+        {tnFloat, 2, 2.675, false, "2.67"}, // stored below the half
+        {tnFloat, 2, 1.0051, false, "1.01"},
         {tnFloat, 2, 9.999, false, "10"},
         {tnFloat, 2, 9.999, true, "10.00"},
         // always scientific
@@ -163,7 +167,7 @@ TEST_F(NumberFormats, FormatValueByValueClass)
         {"OD not trimmed", 1.5, rec(vOd), false, tpRawData, false, "1.500"},
         {"raw data", 1234.6, rec(vRawData), true, tpRawData, false, "1235"},
         {"CV", 12.345, rec(vCV), true, tpRawData, false, "12.3"},
-        {"explicit", 2.25, explicitRec(1, tnFloat, false), true, tpRawData, false, "2.3"},
+        {"explicit", 2.25, explicitRec(1, tnFloat, false), true, tpRawData, false, "2.2"},
         {"explicit fixed", 2.0, explicitRec(2, tnFloat, true), true, tpRawData, false, "2.00"},
         // minutes and hours: the remainder in whole sixtieths, carried when it rounds to 60
         {"7.5 min", 7.5, rec(vCycleTimeM), true, tpRawData, false, "7 min 30 s"},
