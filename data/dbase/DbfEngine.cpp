@@ -1,0 +1,409 @@
+#include "data/dbase/DbfEngine.h"
+
+#include "data/dbase/DbfFile.h"
+#include "data/dbase/SafeReplace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivo::dbase {
+
+namespace {
+
+void setError(DbError* error, quint8 category, quint8 sub, const QString& message)
+{
+    if (error) {
+        error->category = category;
+        error->subCode = sub;
+        error->message = message;
+    }
+}
+
+// The exclusive open lock on a file, without reading it (so that damaged tables can still be replaced or deleted).
+class ExclusiveLock {
+public:
+    ~ExclusiveLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool lock(const QString& path, DbError* error)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0) {
+            setError(error, DbCatFile, DbFileIo,
+                QStringLiteral("Cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        return lockRange(
+            m_fd, kOpenLockByte, 1, F_WRLCK, error, QStringLiteral("The table %1").arg(QFileInfo(path).fileName()));
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The file names a new or replaced table gets: existing files keep their names.
+struct TableFiles {
+    QString dbf;
+    QString dbt;
+};
+
+TableFiles filesFor(const QString& path)
+{
+    TableFiles t;
+    t.dbf = findTableFile(path);
+    t.dbt = findTableFile(path, QStringLiteral("dbt"));
+    const QString base = QFileInfo(path).dir().filePath(tableNameOf(path));
+    if (t.dbf.isEmpty())
+        t.dbf = base + QStringLiteral(".DBF");
+    if (t.dbt.isEmpty())
+        t.dbt = t.dbf.chopped(4)
+            + (t.dbf.endsWith(QLatin1String(".dbf")) ? QStringLiteral(".dbt") : QStringLiteral(".DBT"));
+    return t;
+}
+
+QString newName(const QString& file)
+{
+    return file + QStringLiteral(".new");
+}
+
+bool validateFields(QList<FieldDef>* fields, TableLevel level, DbError* error)
+{
+    const bool level3 = level == TableLevel::Dbase3;
+    const int maxName = level3 ? 10 : 31;
+    const int maxFields = level3 ? 128 : 255;
+    const int maxRecord = level3 ? 4000 : 32767;
+    const QString levelName = level3 ? QStringLiteral("dBASE III+") : QStringLiteral("level 7");
+    auto bad = [error](const QString& text) {
+        setError(error, DbCatData, DbDataDefinition, text);
+        return false;
+    };
+    if (fields->isEmpty())
+        return bad(QStringLiteral("A table needs at least one field"));
+    if (fields->size() > maxFields)
+        return bad(QStringLiteral("A %1 table holds at most %2 fields, not %3")
+                       .arg(levelName)
+                       .arg(maxFields)
+                       .arg(fields->size()));
+    QSet<QString> names;
+    int recordLength = 1;
+    for (FieldDef& f : *fields) {
+        f.name = f.name.toUpper();
+        bool nameOk = !f.name.isEmpty() && f.name.size() <= maxName;
+        for (QChar c : f.name)
+            if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                    || c == QLatin1Char('_')))
+                nameOk = false;
+        if (!nameOk)
+            return bad(QStringLiteral("\"%1\" is no field name of a %2 table").arg(f.name, levelName));
+        if (names.contains(f.name))
+            return bad(QStringLiteral("The field name %1 appears twice").arg(f.name));
+        names.insert(f.name);
+        switch (f.type) {
+        case FieldType::Character:
+            if (f.length < 1 || f.length > 254)
+                return bad(QStringLiteral("Field %1: a character field is 1 to 254 long").arg(f.name));
+            f.decimals = 0;
+            break;
+        case FieldType::Numeric:
+        case FieldType::Float:
+            if (f.length < 1 || f.length > 20 || f.decimals < 0 || f.decimals > 15
+                || (f.decimals > 0 && f.decimals > f.length - 2))
+                return bad(QStringLiteral("Field %1: bad size %2,%3 of a number field")
+                               .arg(f.name)
+                               .arg(f.length)
+                               .arg(f.decimals));
+            break;
+        case FieldType::Logical:
+            f.length = 1, f.decimals = 0;
+            break;
+        case FieldType::Date:
+            f.length = 8, f.decimals = 0;
+            break;
+        case FieldType::Memo:
+            f.length = 10, f.decimals = 0;
+            break;
+        default:
+            return bad(QStringLiteral("Field %1: unsupported field type").arg(f.name));
+        }
+        recordLength += f.length;
+    }
+    if (recordLength > maxRecord)
+        return bad(QStringLiteral("A %1 table holds at most %2 bytes per record, not %3")
+                       .arg(levelName)
+                       .arg(maxRecord)
+                       .arg(recordLength));
+    return true;
+}
+
+bool readWholeFile(int fd, QByteArray* out)
+{
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        return false;
+    out->resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < out->size()) {
+        const ssize_t n = ::pread(fd, out->data() + done, size_t(out->size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Writes a rebuilt table (records given) and, when asked, a new memo file, then replaces the old files.
+bool writeRebuilt(const TableFile& file, const QByteArray& records, quint32 count, bool newMemo, DbError* error)
+{
+    TableHeader h = file.header();
+    h.recordCount = count;
+    QByteArray data = buildHeader(h);
+    data += records;
+    data += '\x1A';
+    const QString dbf = file.path();
+    QList<FileReplacement> list {{dbf, newName(dbf)}};
+    if (!writeFileFlushed(newName(dbf), data, error))
+        return false;
+    if (newMemo) {
+        const QString dbt = file.memo() ? file.memo()->path() : filesFor(dbf).dbt;
+        if (!writeFileFlushed(newName(dbt), MemoFile::emptyFile(), error)) {
+            QFile::remove(newName(dbf));
+            return false;
+        }
+        list.append({dbt, newName(dbt)});
+    }
+    return replaceFiles(list, error);
+}
+
+// Reads every record of an exclusively opened table.
+bool readAll(TableFile& file, QByteArray* records, quint32* count, DbError* error)
+{
+    if (!file.readRecordCount(count, error))
+        return false;
+    records->resize(qsizetype(*count) * file.header().recordLength);
+    return file.readRecords(0, *count, records->data(), error);
+}
+
+} // namespace
+
+std::unique_ptr<DbfTable> openTable(const QString& path, OpenMode mode, const Filter& filter)
+{
+    auto table = std::make_unique<DbfTable>();
+    table->open(path, mode, filter);
+    return table;
+}
+
+bool createTable(
+    const QString& path, const QList<FieldDef>& definitions, TableLevel level, DbError* error, bool replace)
+{
+    QList<FieldDef> fields = definitions;
+    if (!validateFields(&fields, level, error))
+        return false;
+    const TableFiles files = filesFor(path);
+    const bool exists = QFileInfo(files.dbf).isFile();
+    if (exists && !replace) {
+        setError(error, DbCatFile, DbFileExists, QStringLiteral("The table %1 exists").arg(tableNameOf(path)));
+        return false;
+    }
+    ExclusiveLock lock;
+    if (exists && !lock.lock(files.dbf, error))
+        return false;
+    bool memo = false;
+    for (const FieldDef& f : fields)
+        memo = memo || f.isBlob();
+    TableHeader h;
+    h.level = level;
+    h.version = level == TableLevel::Dbase3 ? (memo ? 0x83 : 0x03) : (memo ? 0x8C : 0x04);
+    h.fields = fields;
+    QByteArray data = buildHeader(h);
+    data += '\x1A';
+    QList<FileReplacement> list {{files.dbf, newName(files.dbf)}};
+    if (!writeFileFlushed(newName(files.dbf), data, error))
+        return false;
+    if (memo) {
+        if (!writeFileFlushed(newName(files.dbt), MemoFile::emptyFile(), error)) {
+            QFile::remove(newName(files.dbf));
+            return false;
+        }
+        list.append({files.dbt, newName(files.dbt)});
+    }
+    if (!replaceFiles(list, error))
+        return false;
+    if (!memo && QFileInfo(files.dbt).isFile())
+        QFile::remove(files.dbt); // a memo file of the replaced table
+    return true;
+}
+
+bool copyTable(const QString& sourcePath, const QString& targetPath, DbError* error)
+{
+    const QString source = findTableFile(sourcePath);
+    if (source.isEmpty()) {
+        setError(error, DbCatFile, DbFileMissing, tableNameOf(sourcePath));
+        return false;
+    }
+    std::unique_ptr<TableFile> file = TableFile::open(source, OpenMode::ReadOnly, error);
+    if (!file)
+        return false;
+    QByteArray head, records, memo;
+    quint32 count = 0;
+    {
+        if (!file->lockHeader(false, error))
+            return false;
+        QFile f(source);
+        bool ok = file->readRecordCount(&count, error);
+        if (ok) {
+            records.resize(qsizetype(count) * file->header().recordLength);
+            ok = file->readRecords(0, count, records.data(), error);
+        }
+        if (ok && f.open(QIODevice::ReadOnly)) {
+            head = f.read(file->header().headerLength);
+            ok = head.size() == qsizetype(file->header().headerLength);
+        }
+        if (ok && file->memo()) {
+            const int fd = ::open(QFile::encodeName(file->memo()->path()).constData(), O_RDONLY | O_CLOEXEC);
+            ok = fd >= 0 && readWholeFile(fd, &memo);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        file->unlockHeader();
+        if (!ok) {
+            if (error && !error->isError())
+                setError(error, DbCatFile, DbFileIo, QStringLiteral("Cannot read the table %1").arg(source));
+            return false;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        head[4 + i] = char((count >> (8 * i)) & 0xFF);
+    QByteArray data = head + records + '\x1A';
+
+    const TableFiles target = filesFor(targetPath);
+    if (QFileInfo(target.dbf).absoluteFilePath() == QFileInfo(source).absoluteFilePath()) {
+        setError(error, DbCatFile, DbFileExists, QStringLiteral("A table cannot be copied onto itself"));
+        return false;
+    }
+    ExclusiveLock lock;
+    if (QFileInfo(target.dbf).isFile() && !lock.lock(target.dbf, error))
+        return false;
+    QList<FileReplacement> list {{target.dbf, newName(target.dbf)}};
+    if (!writeFileFlushed(newName(target.dbf), data, error))
+        return false;
+    if (file->memo()) {
+        if (!writeFileFlushed(newName(target.dbt), memo, error)) {
+            QFile::remove(newName(target.dbf));
+            return false;
+        }
+        list.append({target.dbt, newName(target.dbt)});
+    }
+    if (!replaceFiles(list, error))
+        return false;
+    if (!file->memo() && QFileInfo(target.dbt).isFile())
+        QFile::remove(target.dbt);
+    return true;
+}
+
+bool deleteTable(const QString& path, DbError* error)
+{
+    const QString dbf = findTableFile(path);
+    if (dbf.isEmpty())
+        return true;
+    ExclusiveLock lock;
+    if (!lock.lock(dbf, error))
+        return false;
+    const QString dbt = findTableFile(path, QStringLiteral("dbt"));
+    if (::unlink(QFile::encodeName(dbf).constData()) != 0) {
+        setError(error, DbCatFile, DbFileIo,
+            QStringLiteral("Cannot delete %1: %2").arg(dbf, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    if (!dbt.isEmpty())
+        ::unlink(QFile::encodeName(dbt).constData());
+    return true;
+}
+
+bool packTable(const QString& path, DbError* error)
+{
+    const QString dbf = findTableFile(path);
+    if (dbf.isEmpty()) {
+        setError(error, DbCatFile, DbFileMissing, tableNameOf(path));
+        return false;
+    }
+    std::unique_ptr<TableFile> file = TableFile::open(dbf, OpenMode::Exclusive, error);
+    if (!file)
+        return false;
+    QByteArray records;
+    quint32 count = 0;
+    if (!readAll(*file, &records, &count, error))
+        return false;
+    const int length = int(file->header().recordLength);
+    QByteArray kept;
+    kept.reserve(records.size());
+    quint32 keptCount = 0;
+    for (quint32 i = 0; i < count; ++i) {
+        const char* r = records.constData() + qsizetype(i) * length;
+        if (r[0] == '*')
+            continue;
+        kept.append(r, length);
+        ++keptCount;
+    }
+    return writeRebuilt(*file, kept, keptCount, false, error);
+}
+
+bool clearMemoFields(const QString& path, DbError* error)
+{
+    const QString dbf = findTableFile(path);
+    if (dbf.isEmpty()) {
+        setError(error, DbCatFile, DbFileMissing, tableNameOf(path));
+        return false;
+    }
+    std::unique_ptr<TableFile> file = TableFile::open(dbf, OpenMode::Exclusive, error);
+    if (!file)
+        return false;
+    QByteArray records;
+    quint32 count = 0;
+    if (!readAll(*file, &records, &count, error))
+        return false;
+    const int length = int(file->header().recordLength);
+    QByteArray kept;
+    kept.reserve(records.size());
+    quint32 keptCount = 0;
+    for (quint32 i = 0; i < count; ++i) {
+        const char* r = records.constData() + qsizetype(i) * length;
+        if (r[0] == '*')
+            continue;
+        QByteArray record(r, length);
+        for (const FieldDef& f : file->header().fields)
+            if (f.isBlob())
+                std::memset(record.data() + f.offset, ' ', size_t(f.length));
+        kept += record;
+        ++keptCount;
+    }
+    bool memo = false;
+    for (const FieldDef& f : file->header().fields)
+        memo = memo || f.isBlob();
+    return writeRebuilt(*file, kept, keptCount, memo, error);
+}
+
+bool tableExists(const QString& path)
+{
+    return !findTableFile(path).isEmpty();
+}
+
+qint64 tableFileSize(const QString& path, const QString& extension)
+{
+    const QString file = findTableFile(path, extension);
+    return file.isEmpty() ? 0 : QFileInfo(file).size();
+}
+
+} // namespace kivo::dbase

@@ -1,0 +1,35 @@
+#pragma once
+// Table-level operations of the dBASE engine. Paths are native: folder + table name, with or without extension,
+// matched without regard to case. New files get the extensions ".DBF" and ".DBT".
+
+#include "data/dbase/DbfTable.h"
+#include "data/dbase/DbfTypes.h"
+
+#include <memory>
+
+namespace kivo::dbase {
+
+// A cursor on the table; never null: a failure gives a closed cursor carrying the error.
+std::unique_ptr<DbfTable> openTable(
+    const QString& path, OpenMode mode = OpenMode::ReadOnly, const Filter& filter = Filter());
+
+// Creates an empty table from field definitions (names are stored upper-case; L, D and M get their fixed
+// lengths). An existing table fails with 33/6 unless `replace` is set; replacing needs the table closed
+// everywhere. A III+ table holds at most 128 fields and 4000 bytes per record, a level-7 table 255 fields.
+bool createTable(
+    const QString& path, const QList<FieldDef>& fields, TableLevel level, DbError* error, bool replace = false);
+// Copies the table files (records as stored, memo file as is) to `targetPath`, replacing a table there.
+bool copyTable(const QString& sourcePath, const QString& targetPath, DbError* error);
+// Deletes the table's files; true when there is no table. Fails while the table is open anywhere.
+bool deleteTable(const QString& path, DbError* error);
+// Removes the deleted records; the memo file stays as it is. Needs the table closed everywhere.
+bool packTable(const QString& path, DbError* error);
+// Rebuilds the table with every memo field empty and a new, empty memo file (deleted records are dropped).
+// Needs the table closed everywhere.
+bool clearMemoFields(const QString& path, DbError* error);
+
+bool tableExists(const QString& path);
+// The size of the table's file with that extension ("dbf", "dbt"); 0 when it does not exist.
+qint64 tableFileSize(const QString& path, const QString& extension);
+
+} // namespace kivo::dbase

@@ -1,0 +1,37 @@
+#include "data/dbase/DbfTypes.h"
+
+namespace kivo::dbase {
+
+Schema::Schema(QList<FieldDef> fields)
+    : m_fields(std::move(fields))
+{
+    int offset = 1;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        FieldDef& f = m_fields[i];
+        f.offset = offset;
+        offset += f.length;
+    }
+    // Filled backwards, so the first of two equal names wins.
+    for (int i = m_fields.size() - 1; i >= 0; --i)
+        m_byName.insert(m_fields[i].name.toUpper(), i);
+    m_recordLength = offset;
+}
+
+int Schema::indexOf(const QString& name) const
+{
+    auto it = m_byName.constFind(name);
+    if (it != m_byName.constEnd())
+        return it.value();
+    it = m_byName.constFind(name.toUpper());
+    return it != m_byName.constEnd() ? it.value() : -1;
+}
+
+bool Schema::hasMemo() const
+{
+    for (const FieldDef& f : m_fields)
+        if (f.isBlob())
+            return true;
+    return false;
+}
+
+} // namespace kivo::dbase
