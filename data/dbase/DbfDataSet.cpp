@@ -204,6 +204,7 @@ bool DbfDataSet::memoText(int field, QString* text, bool* null) const
     DbError e2;
     if (!m_memo->read(static_cast<quint32>(block), &bytes, &e2)) {
         m_error = e2;
+        m_error.message += QStringLiteral(" (field %1)").arg(f.name);
         return false;
     }
     *text = decodeCp1252(bytes.constData(), bytes.size());
