@@ -1,0 +1,836 @@
+#include "model/Formulas.h"
+
+#include "core/FormatSettings.h"
+#include "core/StringUtils.h"
+#include "core/XmlValues.h"
+#include "model/Statistics.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace kivo {
+
+namespace detail {
+struct FormulaReadContext {
+    int Depth = 0; // formulas entered so far on the current path
+    int Operands = 0; // operands read in the whole document
+};
+} // namespace detail
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isFloatVar(const QVariant& v)
+{
+    return SameVarTypeClass(VarTypeOf(v), varDouble);
+}
+
+bool isIntegerVar(const QVariant& v)
+{
+    return SameVarTypeClass(VarTypeOf(v), varInteger);
+}
+
+// General format with up to 12 significant digits and the program's decimal separator; scientific when the
+// exponent is 12 or more or the value is below 1E-5 ("1.5E-7", "1E15").
+QString generalText12(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 11);
+    *res.ptr = '\0';
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const char* e = std::strchr(p, 'e');
+    std::string digits;
+    for (const char* q = p; q < e; ++q)
+        if (*q != '.')
+            digits.push_back(*q);
+    const int exponent = std::atoi(e + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    if (digits == "0")
+        return QStringLiteral("0");
+    const char dec = '\x01'; // replaced by the separator below
+    std::string out;
+    if (negative)
+        out.push_back('-');
+    if (exponent < -5 || exponent >= 12) {
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back(dec);
+            out.append(digits, 1);
+        }
+        out.push_back('E');
+        out.append(std::to_string(exponent));
+    } else if (exponent < 0) {
+        out.push_back('0');
+        out.push_back(dec);
+        out.append(size_t(-exponent - 1), '0');
+        out.append(digits);
+    } else {
+        const size_t intDigits = size_t(exponent) + 1;
+        if (digits.size() <= intDigits) {
+            out.append(digits);
+            out.append(intDigits - digits.size(), '0');
+        } else {
+            out.append(digits, 0, intDigits);
+            out.push_back(dec);
+            out.append(digits, intDigits);
+        }
+    }
+    QString text = QString::fromLatin1(out.data(), qsizetype(out.size()));
+    text.replace(QLatin1Char(dec), CurrentDecimalSeparator());
+    return text;
+}
+
+// The text a non-floating constant is stored and shown with.
+QString plainValueText(const QVariant& v)
+{
+    if (VarTypeOf(v) == varBoolean)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return v.toString();
+}
+
+// A stored non-floating constant: Booleans and 32-bit integers come back with their type, so a stored integer or
+// Boolean formula still evaluates; anything else stays a text.
+QVariant typedValueFromText(const QString& text)
+{
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return QVariant(true);
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return QVariant(false);
+    int i = 0;
+    if (TryStrToInt(text, i))
+        return QVariant(i);
+    return QVariant(text);
+}
+
+// "-1"/"0" as written, also "true"/"false"; anything else is false.
+bool readBoolChild(pugi::xml_node node, const char* name)
+{
+    const QString text = QString::fromUtf8(node.child(name).text().get()).trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    double d = 0;
+    return TryXMLStrToFloat(text, d) && !std::isnan(d) && d != 0;
+}
+
+bool sameName(pugi::xml_node node, const char* name)
+{
+    return node && std::strcmp(node.name(), name) == 0;
+}
+
+bool operatorFromName(const char* text, TOperator& op)
+{
+    const QString name = QString::fromUtf8(text);
+    for (size_t i = 0; i < std::size(TOperatorNames); ++i) {
+        if (name.compare(QLatin1String(TOperatorNames[i]), Qt::CaseInsensitive) == 0) {
+            op = TOperator(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool paramTypeFromName(const char* text, TParamType& type)
+{
+    const QString name = QString::fromUtf8(text);
+    for (size_t i = 0; i < std::size(TParamTypeNames); ++i) {
+        if (name.compare(QLatin1String(TParamTypeNames[i]), Qt::CaseInsensitive) == 0) {
+            type = TParamType(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<TFormula> readFormula(pugi::xml_node node, uint8_t& errorCode, detail::FormulaReadContext& context)
+{
+    errorCode = feInvalidXML;
+    if (!sameName(node, "Formula"))
+        return nullptr;
+    pugi::xml_attribute typeAttr = node.attribute("FormulaType");
+    if (!typeAttr)
+        return nullptr;
+    const QString type = QString::fromUtf8(typeAttr.value());
+    std::unique_ptr<TFormula> formula;
+    if (type == QLatin1String("Integer"))
+        formula = std::make_unique<TIntegerFormula>(node, context);
+    else if (type == QLatin1String("Float"))
+        formula = std::make_unique<TFloatFormula>(node, context);
+    else if (type == QLatin1String("Boolean"))
+        formula = std::make_unique<TBooleanFormula>(node, context);
+    else
+        return nullptr;
+    errorCode = formula->ErrorCode();
+    if (errorCode != feOK)
+        return nullptr;
+    return formula;
+}
+
+std::unique_ptr<TParameter> readOperand(pugi::xml_node node, detail::FormulaReadContext& context)
+{
+    TParamType type = tParamUnknown;
+    if (!sameName(node, "Parameter") || !paramTypeFromName(node.attribute("ParamType").value(), type))
+        return nullptr;
+    switch (type) {
+    case tParamWell:
+    case tParamContent: {
+        const QString name = QString::fromUtf8(node.child(type == tParamWell ? "Well" : "Content").text().get());
+        if (name.isEmpty())
+            return nullptr;
+        if (type == tParamWell)
+            return std::make_unique<TWellParameter>(name);
+        return std::make_unique<TContentParameter>(name);
+    }
+    case tParamValue: {
+        const bool isFloat = readBoolChild(node, "IsFloat");
+        const QString text = QString::fromUtf8(node.child("Value").text().get());
+        if (text.isEmpty())
+            return nullptr;
+        if (isFloat)
+            return std::make_unique<TValueParameter>(QVariant(XMLStrToFloatOrZero(text)));
+        return std::make_unique<TValueParameter>(typedValueFromText(text));
+    }
+    case tParamFormula: {
+        uint8_t code = feOK;
+        std::unique_ptr<TFormula> formula = readFormula(node.child("Formula"), code, context);
+        if (!formula)
+            return nullptr;
+        return std::make_unique<TFormulaParameter>(std::move(formula));
+    }
+    case tParamUnknown:
+        break;
+    }
+    return nullptr;
+}
+
+pugi::xml_node appendParameterNode(pugi::xml_node parent, TParamType type)
+{
+    pugi::xml_node node = parent.append_child("Parameter");
+    node.append_attribute("ParamType").set_value(TParamTypeNames[type]);
+    return node;
+}
+
+void appendTextChild(pugi::xml_node node, const char* name, const QString& text)
+{
+    node.append_child(name).text().set(text.toUtf8().constData());
+}
+
+void setGetters(TFormula* formula, const TValueGetter& getter, TParamType type, int depth)
+{
+    // The depth bound also ends a cycle of formulas that share each other without owning.
+    if (!formula || depth > kMaxFormulaDepth * 4)
+        return;
+    for (const auto& operand : formula->Params()) {
+        if (operand->ParamType() == type)
+            operand->SetValueGetter(getter);
+        else if (operand->ParamType() == tParamFormula)
+            setGetters(static_cast<TFormulaParameter*>(operand.get())->Formula(), getter, type, depth + 1);
+    }
+}
+
+} // namespace
+
+QString OperatorSymbol(TOperator op)
+{
+    return op <= toUndef ? QString::fromUtf8(OperatorSymbols[op]) : QString();
+}
+
+int OperatorMinParamCount(TOperator op)
+{
+    return op <= toUndef ? OperatorMinParams[op] : 0;
+}
+
+QString FormulaErrorText(uint8_t code)
+{
+    return code < std::size(FormulaErrorTexts) ? QString::fromLatin1(FormulaErrorTexts[code]) : QString();
+}
+
+QString FormulaErrorCaption(uint8_t code)
+{
+    return code < std::size(FormulaErrorCaptions) ? QString::fromLatin1(FormulaErrorCaptions[code]) : QString();
+}
+
+// Operands
+
+pugi::xml_node TParameter::SaveToXML(pugi::xml_node parent) const
+{
+    return appendParameterNode(parent, m_type);
+}
+
+TWellParameter::TWellParameter(const QString& name, TValueGetter getter)
+    : TParameter(tParamWell)
+    , m_name(name)
+{
+    m_getter = std::move(getter);
+}
+
+QString TWellParameter::GetText() const
+{
+    if (m_name == QLatin1String("x"))
+        return m_name;
+    if (m_name == QLatin1String("dil(x)"))
+        return QStringLiteral("Dilution(x)");
+    return QStringLiteral("[Well ") + m_name + QLatin1Char(']');
+}
+
+QVariant TWellParameter::GetValue()
+{
+    if (!m_getter)
+        return QVariant(0);
+    TVArray values;
+    m_getter(m_name, values);
+    for (const QVariant& v : values) {
+        if (isIntegerVar(v))
+            return v;
+        if (isFloatVar(v) && !std::isnan(v.toDouble()))
+            return v;
+    }
+    return QVariant(0);
+}
+
+pugi::xml_node TWellParameter::SaveToXML(pugi::xml_node parent) const
+{
+    pugi::xml_node node = TParameter::SaveToXML(parent);
+    appendTextChild(node, "Well", m_name);
+    return node;
+}
+
+TContentParameter::TContentParameter(const QString& name, TValueGetter getter)
+    : TParameter(tParamContent)
+    , m_name(name)
+{
+    m_getter = std::move(getter);
+}
+
+QString TContentParameter::GetText() const
+{
+    return QStringLiteral("[Content ") + (m_name.isEmpty() ? QStringLiteral("?") : m_name) + QLatin1Char(']');
+}
+
+QVariant TContentParameter::GetValue()
+{
+    if (!m_getter)
+        return QVariant(0);
+    TVArray values;
+    m_getter(m_name, values);
+    TDArray numbers;
+    numbers.reserve(values.size());
+    for (const QVariant& v : values)
+        if (isIntegerVar(v) || isFloatVar(v))
+            numbers.push_back(v.toDouble());
+    const double mean = ArrayMean(numbers);
+    if (!values.empty() && isFloatVar(values.back()))
+        return QVariant(mean);
+    if (std::isnan(mean))
+        return QVariant(0);
+    const double rounded = std::nearbyint(mean); // halves to even
+    if (rounded >= double(INT32_MIN) && rounded <= double(INT32_MAX))
+        return QVariant(int(rounded));
+    // Beyond 32 bits: still an integer, which an integer formula refuses as an overflow.
+    return QVariant(qlonglong(std::clamp(rounded, -9.2e18, 9.2e18)));
+}
+
+pugi::xml_node TContentParameter::SaveToXML(pugi::xml_node parent) const
+{
+    pugi::xml_node node = TParameter::SaveToXML(parent);
+    appendTextChild(node, "Content", m_name);
+    return node;
+}
+
+TValueParameter::TValueParameter(const QVariant& value)
+    : TParameter(tParamValue)
+    , m_value(value)
+{ }
+
+QString TValueParameter::GetText() const
+{
+    const TVarType t = VarTypeOf(m_value);
+    if (t == varEmpty || t == varNull)
+        return QStringLiteral("?");
+    if (isFloatVar(m_value))
+        return generalText12(m_value.toDouble());
+    return plainValueText(m_value);
+}
+
+pugi::xml_node TValueParameter::SaveToXML(pugi::xml_node parent) const
+{
+    pugi::xml_node node = TParameter::SaveToXML(parent);
+    const bool isFloat = isFloatVar(m_value);
+    appendTextChild(node, "IsFloat", isFloat ? QStringLiteral("-1") : QStringLiteral("0"));
+    appendTextChild(node, "Value", isFloat ? FloatToXMLString(m_value.toDouble()) : plainValueText(m_value));
+    return node;
+}
+
+TFormulaParameter::TFormulaParameter(TFormula* formula, bool ownsFormula)
+    : TParameter(tParamFormula)
+    , m_formula(formula)
+    , m_owns(ownsFormula)
+{ }
+
+TFormulaParameter::TFormulaParameter(std::unique_ptr<TFormula> formula)
+    : TParameter(tParamFormula)
+    , m_formula(formula.release())
+    , m_owns(true)
+{ }
+
+TFormulaParameter::~TFormulaParameter()
+{
+    if (m_owns)
+        delete m_formula;
+}
+
+QString TFormulaParameter::GetText() const
+{
+    if (!m_formula)
+        return QStringLiteral("(formula missing)");
+    return QLatin1Char('(') + m_formula->GetText() + QLatin1Char(')');
+}
+
+QVariant TFormulaParameter::GetValue()
+{
+    if (!m_formula)
+        return QVariant(0);
+    QVariant value;
+    if (!m_formula->Evaluate(value))
+        return QVariant(0);
+    return value;
+}
+
+pugi::xml_node TFormulaParameter::SaveToXML(pugi::xml_node parent) const
+{
+    pugi::xml_node node = TParameter::SaveToXML(parent);
+    if (m_formula)
+        m_formula->SaveToXML(node);
+    else
+        node.append_child("Formula");
+    return node;
+}
+
+std::unique_ptr<TParameter> CreateOperandFromXML(pugi::xml_node node)
+{
+    detail::FormulaReadContext context;
+    return readOperand(node, context);
+}
+
+// Formulas
+
+TFormula::TFormula(TOperator op, TParameters operands)
+    : m_operator(op)
+    , m_operands(std::move(operands))
+{
+    // Null operands would be dereferenced everywhere; drop them, so they count as missing.
+    std::erase(m_operands, nullptr);
+}
+
+TFormula::TFormula(pugi::xml_node node)
+{
+    detail::FormulaReadContext context;
+    ReadFromXML(node, context);
+}
+
+TFormula::TFormula(pugi::xml_node node, detail::FormulaReadContext& context)
+{
+    ReadFromXML(node, context);
+}
+
+void TFormula::CheckConstruction()
+{
+    m_errorCode = CheckOperator(m_operator);
+    if (m_errorCode == feOK && GetParamCount() < OperatorMinParamCount(m_operator))
+        m_errorCode = feParameterMissing;
+}
+
+void TFormula::ReadFromXML(pugi::xml_node node, detail::FormulaReadContext& context)
+{
+    m_errorCode = feInvalidXML;
+    if (!sameName(node, "Formula"))
+        return;
+    if (context.Depth >= kMaxFormulaDepth)
+        return;
+    if (!operatorFromName(node.attribute("Operator").value(), m_operator))
+        return;
+    int n = 0;
+    if (!TryStrToInt(QString::fromUtf8(node.attribute("NumParams").value()).trimmed(), n))
+        return;
+    if (n < OperatorMinParamCount(m_operator))
+        return;
+    if (context.Operands + n > kMaxFormulaOperands)
+        return;
+    // Counting stops at n: a huge NumParams must not walk a huge list twice.
+    std::vector<pugi::xml_node> children;
+    children.reserve(size_t(std::min(n, 64)));
+    for (pugi::xml_node child = node.first_child(); child && int(children.size()) < n; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            children.push_back(child);
+    if (int(children.size()) < n)
+        return;
+    context.Operands += n;
+    ++context.Depth;
+    for (pugi::xml_node child : children) {
+        std::unique_ptr<TParameter> operand = readOperand(child, context);
+        if (!operand) {
+            --context.Depth;
+            return;
+        }
+        m_operands.push_back(std::move(operand));
+    }
+    --context.Depth;
+    m_errorCode = feOK;
+}
+
+TParameter* TFormula::GetParam(int index) const
+{
+    return index >= 0 && index < GetParamCount() ? m_operands[size_t(index)].get() : nullptr;
+}
+
+uint8_t TFormula::CheckOperator(TOperator) const
+{
+    return feOK;
+}
+
+QString TFormula::GetText() const
+{
+    if (m_errorCode != feOK)
+        return QStringLiteral("invalid Formula: ") + FormulaErrorText(m_errorCode);
+    QString text = OperatorSymbol(m_operator);
+    if (!m_operands.empty()) {
+        text += QLatin1Char('(');
+        for (size_t i = 0; i < m_operands.size(); ++i) {
+            if (i > 0)
+                text += QLatin1Char(',');
+            text += m_operands[i]->GetText();
+        }
+        text += QLatin1Char(')');
+    }
+    return text;
+}
+
+pugi::xml_node TFormula::SaveToXML(pugi::xml_node parent) const
+{
+    if (m_errorCode != feOK || !parent)
+        return {};
+    pugi::xml_node node = parent.append_child("Formula");
+    node.append_attribute("Operator").set_value(m_operator <= toUndef ? TOperatorNames[m_operator] : "");
+    node.append_attribute("NumParams").set_value(GetParamCount());
+    node.append_attribute("FormulaType").set_value(FormulaType().toLatin1().constData());
+    for (const auto& operand : m_operands)
+        operand->SaveToXML(node);
+    return node;
+}
+
+bool TFormula::EvaluateOperands(TVarType kind, TVArray& values)
+{
+    const int needed = OperatorMinParamCount(m_operator);
+    if (GetParamCount() < needed)
+        return false;
+    values.clear();
+    for (int i = 0; i < needed; ++i) {
+        QVariant v = m_operands[size_t(i)]->GetValue();
+        if (!SameVarTypeClass(VarTypeOf(v), kind))
+            return false;
+        values.push_back(std::move(v));
+    }
+    return true;
+}
+
+// Boolean formulas
+
+TBooleanFormula::TBooleanFormula(TOperator op, TParameters operands)
+    : TFormula(op, std::move(operands))
+{
+    CheckConstruction();
+}
+
+TBooleanFormula::TBooleanFormula(pugi::xml_node node)
+    : TFormula(node)
+{ }
+
+TBooleanFormula::TBooleanFormula(pugi::xml_node node, detail::FormulaReadContext& context)
+    : TFormula(node, context)
+{ }
+
+uint8_t TBooleanFormula::CheckOperator(TOperator op) const
+{
+    return op == toAnd || op == toOr || op == toXOr || op == toNot ? feOK : feOperatorInvalid;
+}
+
+bool TBooleanFormula::Evaluate(QVariant& value)
+{
+    m_evaluated = false;
+    m_value = false;
+    TVArray v;
+    if (EvaluateOperands(varBoolean, v)) {
+        m_evaluated = true;
+        switch (m_operator) {
+        case toAnd:
+            m_value = v[0].toBool() && v[1].toBool();
+            break;
+        case toOr:
+            m_value = v[0].toBool() || v[1].toBool();
+            break;
+        case toXOr:
+            m_value = v[0].toBool() != v[1].toBool();
+            break;
+        case toNot:
+            m_value = !v[0].toBool();
+            break;
+        default:
+            m_evaluated = false;
+        }
+    }
+    value = QVariant(m_value);
+    return m_evaluated;
+}
+
+// Float formulas
+
+TFloatFormula::TFloatFormula(TOperator op, TParameters operands)
+    : TFormula(op, std::move(operands))
+{
+    CheckConstruction();
+}
+
+TFloatFormula::TFloatFormula(pugi::xml_node node)
+    : TFormula(node)
+{ }
+
+TFloatFormula::TFloatFormula(pugi::xml_node node, detail::FormulaReadContext& context)
+    : TFormula(node, context)
+{ }
+
+uint8_t TFloatFormula::CheckOperator(TOperator op) const
+{
+    return op <= toNeg ? feOK : feOperatorInvalid;
+}
+
+bool TFloatFormula::Evaluate(QVariant& value)
+{
+    m_evaluated = false;
+    m_value = kNaN;
+    TVArray v;
+    if (EvaluateOperands(varDouble, v)) {
+        const double a = v.empty() ? kNaN : v[0].toDouble();
+        const double b = v.size() < 2 ? kNaN : v[1].toDouble();
+        bool ok = true;
+        double r = kNaN;
+        switch (m_operator) {
+        case toPlus:
+            r = SafePlus(a, b);
+            break;
+        case toMult:
+            r = SafeMultiply(a, b);
+            break;
+        case toDiv:
+            r = SafeDivide(a, b);
+            break;
+        case toMinus:
+            r = SafeMinus(a, b);
+            break;
+        case toAbs:
+            r = SafeAbs(a);
+            break;
+        case toLog:
+            r = SafeLog10(a);
+            break;
+        case toLN:
+            r = SafeLn(a);
+            break;
+        case toEx:
+            ok = TryExp(r, a);
+            break;
+        case toPower:
+            ok = TryPower(r, a, b);
+            break;
+        case toSquare:
+            r = SafeSquare(a);
+            break;
+        case toRoot:
+            r = SafeSqrt(a);
+            break;
+        case toNeg:
+            r = SafeNegate(a);
+            break;
+        default:
+            ok = false;
+        }
+        if (ok) {
+            m_evaluated = true;
+            m_value = r;
+        }
+    }
+    value = QVariant(m_value);
+    return m_evaluated;
+}
+
+// Integer formulas
+
+TIntegerFormula::TIntegerFormula(TOperator op, TParameters operands)
+    : TFormula(op, std::move(operands))
+{
+    CheckConstruction();
+}
+
+TIntegerFormula::TIntegerFormula(pugi::xml_node node)
+    : TFormula(node)
+{ }
+
+TIntegerFormula::TIntegerFormula(pugi::xml_node node, detail::FormulaReadContext& context)
+    : TFormula(node, context)
+{ }
+
+uint8_t TIntegerFormula::CheckOperator(TOperator op) const
+{
+    switch (op) {
+    case toPlus:
+    case toMult:
+    case toDiv:
+    case toMinus:
+    case toAbs:
+    case toPower:
+    case toSquare:
+    case toNeg:
+        return feOK;
+    default:
+        return feOperatorInvalid;
+    }
+}
+
+namespace {
+
+bool toInt32(const QVariant& v, int64_t& out)
+{
+    bool ok = false;
+    if (v.typeId() == QMetaType::ULongLong) {
+        const qulonglong u = v.toULongLong(&ok);
+        if (!ok || u > qulonglong(INT32_MAX))
+            return false;
+        out = int64_t(u);
+        return true;
+    }
+    const qlonglong i = v.toLongLong(&ok);
+    if (!ok || i < INT32_MIN || i > INT32_MAX)
+        return false;
+    out = i;
+    return true;
+}
+
+bool fitsInt32(int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
+// A power below 2147483647 in magnitude, rounded halves to even.
+bool roundedPower(long double base, long double exponent, int64_t& out)
+{
+    long double r = 0;
+    if (!TryPowerExt(r, base, exponent) || !(std::fabs(r) < 2147483647.0L))
+        return false;
+    out = int64_t(std::nearbyintl(r));
+    return true;
+}
+
+} // namespace
+
+bool TIntegerFormula::Evaluate(QVariant& value)
+{
+    m_evaluated = false;
+    m_value = 0;
+    TVArray v;
+    int64_t a = 0;
+    int64_t b = 0;
+    bool ok = EvaluateOperands(varInteger, v);
+    if (ok && !v.empty())
+        ok = toInt32(v[0], a);
+    if (ok && v.size() > 1)
+        ok = toInt32(v[1], b);
+    if (ok) {
+        int64_t r = 0;
+        switch (m_operator) {
+        case toPlus:
+            r = a + b;
+            break;
+        case toMult:
+            r = a * b;
+            break;
+        case toMinus:
+            r = a - b;
+            break;
+        case toDiv:
+            ok = b != 0;
+            if (ok)
+                r = a / b; // toward zero; INT32_MIN / -1 overflows below
+            break;
+        case toAbs:
+            r = a < 0 ? -a : a;
+            break;
+        case toPower:
+            ok = roundedPower(a, b, r);
+            break;
+        case toSquare:
+            ok = roundedPower(a, 2, r);
+            break;
+        case toNeg:
+            r = -a;
+            break;
+        default:
+            ok = false;
+        }
+        if (ok && fitsInt32(r)) {
+            m_evaluated = true;
+            m_value = int32_t(r);
+        }
+    }
+    value = QVariant(m_value);
+    return m_evaluated;
+}
+
+// Construction and reading
+
+std::unique_ptr<TFloatFormula> CreateFloatFormula(TOperator op, TParameters operands, uint8_t& errorCode)
+{
+    auto formula = std::make_unique<TFloatFormula>(op, std::move(operands));
+    errorCode = formula->ErrorCode();
+    if (errorCode != feOK)
+        return nullptr;
+    return formula;
+}
+
+std::unique_ptr<TFormula> CreateFormulaFromXML(pugi::xml_node node, uint8_t& errorCode)
+{
+    detail::FormulaReadContext context;
+    return readFormula(node, errorCode, context);
+}
+
+bool ParseFormulaXML(const QByteArray& text, pugi::xml_document& document)
+{
+    document.reset();
+    if (text.size() > kMaxFormulaXMLSize)
+        return false;
+    const pugi::xml_parse_result result = document.load_buffer(text.constData(), size_t(text.size()));
+    if (!result) {
+        document.reset();
+        return false;
+    }
+    return true;
+}
+
+void SetWellValueGetter(TFormula* formula, const TValueGetter& getter)
+{
+    setGetters(formula, getter, tParamWell, 0);
+}
+
+void SetContentValueGetter(TFormula* formula, const TValueGetter& getter)
+{
+    setGetters(formula, getter, tParamContent, 0);
+}
+
+} // namespace kivo

@@ -1,0 +1,2 @@
+kivo_add_fuzz(formula_xml SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/FormulaXmlFuzz.cpp
+              CORPUS ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/formula_xml LINK kivo_model)

@@ -1,0 +1,526 @@
+#include "model/CalcObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace kivo;
+
+namespace {
+
+const double kNaN = std::nan("");
+
+// Ranges are compared by identity only, so any distinct addresses serve.
+TRange* rangeA = reinterpret_cast<TRange*>(0x1000);
+TRange* rangeB = reinterpret_cast<TRange*>(0x2000);
+
+template <class T> struct Change {
+    const char* field;
+    std::function<void(T&)> apply;
+    bool stillEqual; // the field does not take part in the comparison
+};
+
+// Each change is applied to a copy of the base; the copy is compared with the base both ways round.
+template <class T, class Equal> void checkChanges(const T& base, const std::vector<Change<T>>& changes, Equal equal)
+{
+    for (const Change<T>& c : changes) {
+        SCOPED_TRACE(c.field);
+        T changed = base;
+        c.apply(changed);
+        EXPECT_EQ(equal(changed, base), c.stillEqual);
+        EXPECT_EQ(equal(base, changed), c.stillEqual);
+    }
+}
+
+} // namespace
+
+TEST(CalcObjects, Defaults)
+{
+    TKinCalcObj kin;
+    EXPECT_EQ(kin.Caption, "Average");
+    EXPECT_EQ(kin.KineticCalcTypeID, KINID_AVERAGE);
+    EXPECT_EQ(kin.ThresholdValue, 0);
+    EXPECT_EQ(kin.SlopeWidthValue, 4);
+    EXPECT_TRUE(kin.RisingValue);
+    EXPECT_EQ(kin.SlopeType, stMin);
+    EXPECT_EQ(kin.QuantilePercent, 50);
+    EXPECT_EQ(kin.Range, nullptr);
+
+    TReplStatObj repl;
+    EXPECT_EQ(repl.CalcTypeID, CALCID_AVG);
+    EXPECT_EQ(repl.PercentOfMedian, 50);
+    EXPECT_TRUE(repl.GroupsAreRelevant);
+
+    EXPECT_EQ(TCorrectionObj().CorrTypeID, CORRID_BLANK);
+    EXPECT_FALSE(TCorrectionObj().UseMedian);
+    EXPECT_TRUE(TWellStatObj().WellList.empty());
+    EXPECT_EQ(TWellStatObj().CalcTypeID, CALCID_AVG);
+    EXPECT_EQ(TSmoothObj().SmoothType, ST_FLOATINGAVG);
+    EXPECT_EQ(TSmoothObj().AvgWidth, 0);
+    EXPECT_EQ(TSmoothObj().Range, nullptr);
+    EXPECT_EQ(TDiffCurveObj().Order, 1);
+    EXPECT_EQ(TDiffCurveObj().Range, nullptr);
+
+    TTableCalcObj table;
+    EXPECT_EQ(table.TableCalcTypeID, RGCALCID_DIV);
+    EXPECT_EQ(table.GetCalcCaption(), "divided by");
+    EXPECT_TRUE(table.Channel1Filter.isEmpty() && table.Channel2Filter.isEmpty());
+    EXPECT_EQ(table.Chrom1Filter, -1);
+    EXPECT_EQ(table.Chrom2Filter, -1);
+    EXPECT_EQ(table.RatioFactor, 1.0);
+
+    TChannelCalcObj channel;
+    EXPECT_EQ(channel.ChannelCalcTypeID, CHCALCID_RATIO);
+    EXPECT_EQ(channel.GetCalcCaption(), "Ratio");
+    EXPECT_EQ(channel.RatioFactor, 1.0);
+    EXPECT_FALSE(channel.IgnoreGroups || channel.EachGroup);
+    EXPECT_EQ(channel.ChromNr, 0);
+    EXPECT_EQ(channel.NegControlContent, "N");
+    EXPECT_EQ(channel.NegControlGroup, "A");
+
+    TConcentrCalcObj conc;
+    EXPECT_EQ(conc.ConcentrCalcTypeID, CCCALCID_MINUS);
+    EXPECT_EQ(conc.GetCalcCaption(), "Difference of calculated and known concentration");
+    EXPECT_EQ(conc.RatioFactor, 1.0);
+
+    TQualityCalcObj quality;
+    EXPECT_TRUE(quality.Caption.isEmpty() && quality.Base1.isEmpty() && quality.Base2.isEmpty());
+    EXPECT_EQ(quality.QCalcTypeID, QCCALCID_ZPRIME);
+    EXPECT_EQ(quality.Fix100Val, 0);
+    EXPECT_EQ(quality.Fix0Val, 0);
+    EXPECT_FALSE(quality.IgnoreGroups || quality.EachGroup);
+    EXPECT_EQ(quality.P100Val, 0);
+    EXPECT_EQ(quality.P0Val, 0);
+
+    for (auto [type, percent] : {std::pair {tpTableCalculation, 40.0}, {tpGoodBad, 100.0}, {tpUnknown, 100.0}}) {
+        TGoodBadCalcObj gb(type);
+        ASSERT_EQ(gb.Thresholds1.size(), 1u);
+        ASSERT_EQ(gb.Thresholds2.size(), 1u);
+        EXPECT_EQ(gb.Thresholds1[0].Percent, percent);
+        EXPECT_EQ(gb.Thresholds2[0].Percent, percent);
+        EXPECT_EQ(gb.Thresholds1[0].Value, 0);
+        EXPECT_TRUE(gb.Thresholds1[0].BaseContent.isEmpty());
+        EXPECT_EQ(gb.GoodBadTypeID, gbGoodBad);
+        EXPECT_EQ(gb.LowerText, "+");
+        EXPECT_EQ(gb.UpperText, "-");
+        EXPECT_EQ(gb.UnknownText, "?");
+        EXPECT_EQ(gb.LowerColor, 65280);
+        EXPECT_EQ(gb.UpperColor, 255);
+        EXPECT_EQ(gb.UnknownColor, 8421376);
+    }
+
+    TEnzymKinObj enz;
+    EXPECT_EQ(enz.EnzymEquation, EE_MICHAELIS);
+    EXPECT_EQ(enz.SlopeType, stSec);
+    EXPECT_TRUE(enz.UnitString.isEmpty() && enz.ChannelFilter.isEmpty());
+    EXPECT_FALSE(enz.GetCoeffEntered());
+    ASSERT_EQ(enz.GetCoeffCount(), 1);
+    EXPECT_TRUE(std::isnan(enz.CoeffFactors()[0]));
+    EXPECT_EQ(enz.ChromFilter, -1);
+    EXPECT_EQ(enz.Range, nullptr);
+    EXPECT_EQ(enz.EnzymeDilutions, (TDArray {1.0}));
+    EXPECT_TRUE(enz.DilutionGroups.empty());
+    EXPECT_EQ(TEnzymKinObj(3).GetCoeffCount(), 3);
+    EXPECT_EQ(TEnzymKinObj(0).GetCoeffCount(), 1);
+}
+
+TEST(CalcObjects, KineticFigure)
+{
+    TKinCalcObj a;
+    a.SetCalcType(KINID_TIMETOTHRESH);
+    EXPECT_EQ(a.Caption, "Time to threshold");
+    a.ThresholdValue = 0.75;
+    a.SlopeWidthValue = 6;
+    a.RisingValue = false;
+    a.SlopeType = stSec;
+    a.QuantilePercent = 25;
+    a.Range = rangeA;
+    a.Caption = "my caption";
+
+    TKinCalcObj b;
+    b.Assign(&a);
+    EXPECT_TRUE(b.IsEqual(a));
+    EXPECT_EQ(b.Caption, "Time to threshold"); // the caption follows the id
+    EXPECT_EQ(b.Range, rangeA);
+    b.Assign(nullptr);
+    EXPECT_TRUE(b.IsEqual(a));
+    EXPECT_TRUE(TKinCalcObj(a).IsEqual(a));
+
+    checkChanges<TKinCalcObj>(a,
+        {
+            {"id", [](TKinCalcObj& o) { o.SetCalcType(KINID_SLOPE); }, false},
+            {"threshold", [](TKinCalcObj& o) { o.ThresholdValue = 0.75000001; }, false},
+            {"slope width", [](TKinCalcObj& o) { o.SlopeWidthValue = 5; }, false},
+            {"rising", [](TKinCalcObj& o) { o.RisingValue = true; }, false},
+            {"slope type", [](TKinCalcObj& o) { o.SlopeType = stMin; }, false},
+            {"quantile", [](TKinCalcObj& o) { o.QuantilePercent = 75; }, false},
+            {"range", [](TKinCalcObj& o) { o.Range = rangeB; }, false},
+            {"caption", [](TKinCalcObj& o) { o.Caption = "other"; }, true},
+        },
+        [](const TKinCalcObj& x, const TKinCalcObj& y) { return x.IsEqual(y); });
+}
+
+TEST(CalcObjects, SimpleObjectsCopyAndCompare)
+{
+    TReplStatObj repl;
+    repl.CalcTypeID = CALCID_MEDIAN;
+    repl.PercentOfMedian = 30;
+    repl.GroupsAreRelevant = false;
+    TReplStatObj replCopy;
+    replCopy.Assign(&repl);
+    EXPECT_TRUE(replCopy.IsEqual(&repl));
+    checkChanges<TReplStatObj>(repl,
+        {
+            {"id", [](TReplStatObj& o) { o.CalcTypeID = CALCID_MAX; }, false},
+            {"percent of the median", [](TReplStatObj& o) { o.PercentOfMedian = 40; }, false},
+            {"groups", [](TReplStatObj& o) { o.GroupsAreRelevant = true; }, false},
+        },
+        [](const TReplStatObj& x, const TReplStatObj& y) { return x.IsEqual(&y); });
+    TReplStatObj avg;
+    checkChanges<TReplStatObj>(avg,
+        {{"percent without the median", [](TReplStatObj& o) { o.PercentOfMedian = 40; }, true}},
+        [](const TReplStatObj& x, const TReplStatObj& y) { return x.IsEqual(&y); });
+
+    TCorrectionObj corr;
+    corr.CorrTypeID = CORRID_BASELINE;
+    corr.UseMedian = true;
+    TCorrectionObj corrCopy;
+    corrCopy.Assign(&corr);
+    EXPECT_TRUE(corrCopy.IsEqual(&corr));
+    checkChanges<TCorrectionObj>(corr,
+        {
+            {"id", [](TCorrectionObj& o) { o.CorrTypeID = CORRID_NEGCONTRL; }, false},
+            {"median", [](TCorrectionObj& o) { o.UseMedian = false; }, false},
+        },
+        [](const TCorrectionObj& x, const TCorrectionObj& y) { return x.IsEqual(&y); });
+
+    TSmoothObj smooth;
+    smooth.AvgWidth = 5;
+    smooth.Range = rangeA;
+    TSmoothObj smoothCopy;
+    smoothCopy.Assign(&smooth);
+    EXPECT_TRUE(smoothCopy.IsEqual(&smooth));
+    checkChanges<TSmoothObj>(smooth,
+        {
+            {"width", [](TSmoothObj& o) { o.AvgWidth = 7; }, false},
+            {"range", [](TSmoothObj& o) { o.Range = nullptr; }, false},
+        },
+        [](const TSmoothObj& x, const TSmoothObj& y) { return x.IsEqual(&y); });
+
+    TDiffCurveObj diff;
+    diff.Order = 2;
+    diff.Range = rangeB;
+    TDiffCurveObj diffCopy;
+    diffCopy.Assign(&diff);
+    EXPECT_TRUE(diffCopy.IsEqual(&diff));
+    checkChanges<TDiffCurveObj>(diff,
+        {
+            {"order", [](TDiffCurveObj& o) { o.Order = 1; }, false},
+            {"range", [](TDiffCurveObj& o) { o.Range = rangeA; }, false},
+        },
+        [](const TDiffCurveObj& x, const TDiffCurveObj& y) { return x.IsEqual(&y); });
+
+    // A null other: nothing copied, and counted as equal.
+    repl.Assign(nullptr);
+    corr.Assign(nullptr);
+    smooth.Assign(nullptr);
+    diff.Assign(nullptr);
+    EXPECT_EQ(repl.PercentOfMedian, 30);
+    EXPECT_TRUE(corr.UseMedian);
+    EXPECT_EQ(smooth.Range, rangeA);
+    EXPECT_EQ(diff.Order, 2);
+    EXPECT_TRUE(repl.IsEqual(nullptr) && corr.IsEqual(nullptr) && smooth.IsEqual(nullptr) && diff.IsEqual(nullptr));
+    EXPECT_TRUE(TWellStatObj().IsEqual(nullptr) && TTableCalcObj().IsEqual(nullptr)
+        && TChannelCalcObj().IsEqual(nullptr) && TConcentrCalcObj().IsEqual(nullptr));
+}
+
+TEST(CalcObjects, WellStatisticsCompareWellsAsSets)
+{
+    TWellStatObj a;
+    a.CalcTypeID = CALCID_CV;
+    a.SetWells({{1, 1}, {1, 2}, {2, 1}});
+    TWellStatObj b;
+    b.Assign(&a);
+    EXPECT_TRUE(b.IsEqual(&a));
+    checkChanges<TWellStatObj>(a,
+        {
+            {"order",
+                [](TWellStatObj& o) {
+                    o.SetWells({{2, 1}, {1, 1}, {1, 2}});
+                },
+                true},
+            {"id", [](TWellStatObj& o) { o.CalcTypeID = CALCID_SUM; }, false},
+            {"one well fewer", [](TWellStatObj& o) { o.WellList.pop_back(); }, false},
+            {"one well more",
+                [](TWellStatObj& o) {
+                    o.WellList.push_back({3, 3});
+                },
+                false},
+            {"another well",
+                [](TWellStatObj& o) {
+                    o.WellList[2] = {1, 3};
+                },
+                false},
+        },
+        [](const TWellStatObj& x, const TWellStatObj& y) { return x.IsEqual(&y); });
+}
+
+TEST(CalcObjects, TableCalculation)
+{
+    TTableCalcObj a;
+    a.TableCalcTypeID = RGCALCID_MINUS;
+    a.Channel1Filter = "A";
+    a.Channel2Filter = "B";
+    a.Chrom1Filter = 1;
+    a.Chrom2Filter = 2;
+    a.RatioFactor = 2.5;
+    EXPECT_EQ(a.GetCalcCaption(), "minus");
+    TTableCalcObj b;
+    b.Assign(&a);
+    EXPECT_TRUE(b.IsEqual(&a));
+    checkChanges<TTableCalcObj>(a,
+        {
+            {"id", [](TTableCalcObj& o) { o.TableCalcTypeID = RGCALCID_PLUS; }, false},
+            {"channel 1", [](TTableCalcObj& o) { o.Channel1Filter = "B"; }, false},
+            {"channel 2", [](TTableCalcObj& o) { o.Channel2Filter = "A"; }, false},
+            {"chromatic 1", [](TTableCalcObj& o) { o.Chrom1Filter = -1; }, false},
+            {"chromatic 2", [](TTableCalcObj& o) { o.Chrom2Filter = -1; }, false},
+            {"factor", [](TTableCalcObj& o) { o.RatioFactor = 2.5000001; }, false},
+        },
+        [](const TTableCalcObj& x, const TTableCalcObj& y) { return x.IsEqual(&y); });
+
+    // A factor of 0 is no factor: the receiver keeps its own, the other fields are copied.
+    TTableCalcObj zero = a;
+    zero.RatioFactor = 0;
+    zero.Channel1Filter = "C";
+    b.Assign(&zero);
+    EXPECT_EQ(b.RatioFactor, 2.5);
+    EXPECT_EQ(b.Channel1Filter, "C");
+}
+
+TEST(CalcObjects, ChannelCalculationComparesWhatTheIdUses)
+{
+    auto equal = [](const TChannelCalcObj& x, const TChannelCalcObj& y) { return x.IsEqual(&y); };
+    auto factor = [](TChannelCalcObj& o) { o.RatioFactor = 3; };
+    auto content = [](TChannelCalcObj& o) { o.NegControlContent = "C"; };
+    auto group = [](TChannelCalcObj& o) { o.NegControlGroup = "B"; };
+    auto ignore = [](TChannelCalcObj& o) { o.IgnoreGroups = true; };
+    auto each = [](TChannelCalcObj& o) { o.EachGroup = true; };
+    auto chrom = [](TChannelCalcObj& o) { o.ChromNr = 2; };
+    auto id = [](TChannelCalcObj& o) { o.ChannelCalcTypeID = CHCALCID_INTENSITY; };
+
+    TChannelCalcObj ratio;
+    checkChanges<TChannelCalcObj>(ratio,
+        {{"id", id, false}, {"chromatic", chrom, false}, {"factor", factor, false}, {"content", content, true},
+            {"group", group, true}, {"ignore groups", ignore, true}, {"each group", each, true}},
+        equal);
+
+    TChannelCalcObj polarization;
+    polarization.ChannelCalcTypeID = CHCALCID_POLARIZATION;
+    EXPECT_EQ(polarization.GetCalcCaption(), "Polarization");
+    checkChanges<TChannelCalcObj>(polarization,
+        {{"id", id, false}, {"chromatic", chrom, false}, {"factor", factor, true}, {"content", content, true}}, equal);
+
+    TChannelCalcObj deltaF;
+    deltaF.ChannelCalcTypeID = CHCALCID_DELTAF;
+    checkChanges<TChannelCalcObj>(deltaF,
+        {{"factor", factor, true}, {"content", content, false}, {"group", group, false},
+            {"ignore groups", ignore, false}, {"each group", each, false}},
+        equal);
+    TChannelCalcObj deltaFIgnoring = deltaF;
+    deltaFIgnoring.IgnoreGroups = true;
+    checkChanges<TChannelCalcObj>(deltaFIgnoring, {{"group while ignored", group, true}}, equal);
+
+    TChannelCalcObj copy;
+    deltaFIgnoring.NegControlGroup = "H";
+    copy.Assign(&deltaFIgnoring);
+    EXPECT_EQ(copy.NegControlGroup, "H");
+    EXPECT_TRUE(copy.IsEqual(&deltaFIgnoring));
+}
+
+TEST(CalcObjects, ConcentrationCalculation)
+{
+    auto equal = [](const TConcentrCalcObj& x, const TConcentrCalcObj& y) { return x.IsEqual(&y); };
+    auto factor = [](TConcentrCalcObj& o) { o.RatioFactor = 100; };
+    for (auto [id, factorCounts] : {std::pair {CCCALCID_MINUS, false}, {CCCALCID_DIV_K_C, true},
+             {CCCALCID_DIV_C_K, true}, {CCCALCID_PERCENTDEV, false}}) {
+        TConcentrCalcObj o;
+        o.ConcentrCalcTypeID = id;
+        SCOPED_TRACE(o.GetCalcCaption().toStdString());
+        checkChanges<TConcentrCalcObj>(o, {{"factor", factor, !factorCounts}}, equal);
+        checkChanges<TConcentrCalcObj>(o,
+            {{"id", [id](TConcentrCalcObj& c) { c.ConcentrCalcTypeID = TConcentrCalc((id + 1) % 4); }, false}}, equal);
+        TConcentrCalcObj copy;
+        o.RatioFactor = 7;
+        copy.Assign(&o);
+        EXPECT_EQ(copy.RatioFactor, 7);
+    }
+    TConcentrCalcObj percent;
+    percent.ConcentrCalcTypeID = CCCALCID_PERCENTDEV;
+    EXPECT_EQ(percent.GetCalcCaption(), "Percentage deviation of calculated from known concentration");
+}
+
+TEST(CalcObjects, Quality)
+{
+    TQualityCalcObj a;
+    a.Caption = "Z' of plate";
+    a.QCalcTypeID = QCCALCID_PERCENTRATIO;
+    a.Base1 = "P";
+    a.Base2 = "N";
+    a.Fix100Val = kNaN;
+    a.Fix0Val = 12.5;
+    a.IgnoreGroups = true;
+    a.EachGroup = true;
+    a.P100Val = 100;
+    a.P0Val = 5;
+    TQualityCalcObj b;
+    b.Assign(a);
+    EXPECT_EQ(b.Caption, "Z' of plate");
+    EXPECT_TRUE(b.IsEqual(&a)); // NaN on both sides is equal
+    EXPECT_FALSE(a.IsEqual(nullptr));
+    checkChanges<TQualityCalcObj>(a,
+        {
+            {"caption", [](TQualityCalcObj& o) { o.Caption = "other"; }, true},
+            {"id", [](TQualityCalcObj& o) { o.QCalcTypeID = QCCALCID_SB; }, false},
+            {"base 1", [](TQualityCalcObj& o) { o.Base1 = "B"; }, false},
+            {"base 2", [](TQualityCalcObj& o) { o.Base2 = "B"; }, false},
+            {"fixed 100 % from NaN", [](TQualityCalcObj& o) { o.Fix100Val = 1; }, false},
+            {"fixed 0 % to NaN", [](TQualityCalcObj& o) { o.Fix0Val = kNaN; }, false},
+            {"fixed 0 %", [](TQualityCalcObj& o) { o.Fix0Val = 12.6; }, false},
+            {"ignore groups", [](TQualityCalcObj& o) { o.IgnoreGroups = false; }, false},
+            {"each group", [](TQualityCalcObj& o) { o.EachGroup = false; }, false},
+            {"P100", [](TQualityCalcObj& o) { o.P100Val = 90; }, false},
+            {"P0", [](TQualityCalcObj& o) { o.P0Val = 0; }, false},
+        },
+        [](const TQualityCalcObj& x, const TQualityCalcObj& y) { return x.IsEqual(&y); });
+}
+
+TEST(CalcObjects, GoodBad)
+{
+    TGoodBadCalcObj a(tpGoodBad);
+    a.Thresholds1 = {{0.5, 100, "N"}, {kNaN, 50, "P"}};
+    a.Thresholds2[0] = {1.5, 80, "B"};
+    a.GoodBadTypeID = gbGoodBadUnknown;
+    a.LowerText = "pos";
+    auto copy = a.Clone();
+    EXPECT_TRUE(copy->IsEqual(a));
+    TGoodBadCalcObj assigned(tpTableCalculation);
+    assigned.Assign(a);
+    EXPECT_TRUE(assigned.IsEqual(a));
+    EXPECT_EQ(assigned.Thresholds1[0].Percent, 100);
+    // The clone is independent.
+    copy->Thresholds1[0].Value = 9;
+    EXPECT_EQ(a.Thresholds1[0].Value, 0.5);
+
+    checkChanges<TGoodBadCalcObj>(a,
+        {
+            {"type", [](TGoodBadCalcObj& o) { o.GoodBadTypeID = gbGoodBad; }, false},
+            {"lower text", [](TGoodBadCalcObj& o) { o.LowerText = "+"; }, false},
+            {"upper text", [](TGoodBadCalcObj& o) { o.UpperText = "neg"; }, false},
+            {"unknown text", [](TGoodBadCalcObj& o) { o.UnknownText = "??"; }, false},
+            {"lower colour", [](TGoodBadCalcObj& o) { o.LowerColor = 0; }, true},
+            {"upper colour", [](TGoodBadCalcObj& o) { o.UpperColor = 0; }, true},
+            {"unknown colour", [](TGoodBadCalcObj& o) { o.UnknownColor = 0; }, true},
+            {"threshold count", [](TGoodBadCalcObj& o) { o.Thresholds1.pop_back(); }, false},
+            {"threshold count 2", [](TGoodBadCalcObj& o) { o.Thresholds2.push_back({}); }, false},
+            {"value", [](TGoodBadCalcObj& o) { o.Thresholds1[0].Value = 0.6; }, false},
+            {"value 2", [](TGoodBadCalcObj& o) { o.Thresholds2[0].Value = 0; }, false},
+            {"NaN value matches", [](TGoodBadCalcObj& o) { o.Thresholds1[0].Value = kNaN; }, true},
+            {"value against NaN", [](TGoodBadCalcObj& o) { o.Thresholds1[1].Value = 3; }, true},
+            {"percent", [](TGoodBadCalcObj& o) { o.Thresholds1[1].Percent = 40; }, false},
+            {"percent 2", [](TGoodBadCalcObj& o) { o.Thresholds2[0].Percent = 40; }, false},
+            {"base content", [](TGoodBadCalcObj& o) { o.Thresholds1[0].BaseContent = "B"; }, false},
+        },
+        [](const TGoodBadCalcObj& x, const TGoodBadCalcObj& y) { return x.IsEqual(y); });
+}
+
+TEST(CalcObjects, EnzymeCoefficientFactors)
+{
+    TEnzymKinObj e(2);
+    EXPECT_EQ(e.GetCoeffFactor(0), 1.0); // unset
+    EXPECT_EQ(e.GetCoeffFactor(-1), 1.0);
+    EXPECT_EQ(e.GetCoeffFactor(2), 1.0);
+    e.SetCoeffFactor(0, 2.5);
+    e.SetCoeffFactor(5, 9); // out of range: ignored
+    EXPECT_EQ(e.GetCoeffCount(), 2);
+    EXPECT_EQ(e.GetCoeffFactor(0), 2.5);
+
+    e.SetCoeffCount(3); // not entered: new entries are missing
+    EXPECT_TRUE(std::isnan(e.CoeffFactors()[2]));
+    e.SetCoeffEntered(true); // missing factors become 1
+    EXPECT_EQ(e.CoeffFactors(), (TDArray {2.5, 1.0, 1.0}));
+    e.SetCoeffCount(5); // entered: new entries take the first factor
+    EXPECT_EQ(e.CoeffFactors(), (TDArray {2.5, 1.0, 1.0, 2.5, 2.5}));
+    e.SetCoeffCount(0);
+    EXPECT_EQ(e.CoeffFactors(), (TDArray {2.5}));
+    e.ClearCoeffFactors();
+    EXPECT_FALSE(e.GetCoeffEntered());
+    EXPECT_TRUE(std::isnan(e.CoeffFactors()[0]));
+}
+
+TEST(CalcObjects, EnzymeKinetics)
+{
+    TEnzymKinObj a(2);
+    a.EnzymEquation = EE_HANES;
+    a.SlopeType = stmSec;
+    a.UnitString = "mU/ml";
+    a.SetCoeffFactor(0, 3);
+    a.SetCoeffEntered(true);
+    a.ChannelFilter = "A";
+    a.ChromFilter = 1;
+    a.Range = rangeA;
+    a.DilutionGroups = {"A", "B"};
+    a.EnzymeDilutions = {1.0, 10.0};
+    TEnzymKinObj b;
+    b.Assign(a);
+    EXPECT_TRUE(b.IsEqual(a, true));
+    EXPECT_EQ(b.CoeffFactors(), a.CoeffFactors());
+    EXPECT_TRUE(TEnzymKinObj(a).IsEqual(a, true));
+
+    auto withDilutions = [](const TEnzymKinObj& x, const TEnzymKinObj& y) { return x.IsEqual(y, true); };
+    auto withoutDilutions = [](const TEnzymKinObj& x, const TEnzymKinObj& y) { return x.IsEqual(y, false); };
+    const std::vector<Change<TEnzymKinObj>> common = {
+        {"equation", [](TEnzymKinObj& o) { o.EnzymEquation = EE_EADIE; }, false},
+        {"slope type", [](TEnzymKinObj& o) { o.SlopeType = stSec; }, false},
+        {"unit", [](TEnzymKinObj& o) { o.UnitString = "U/ml"; }, false},
+        {"factor count", [](TEnzymKinObj& o) { o.SetCoeffCount(3); }, false},
+        {"factor entered", [](TEnzymKinObj& o) { o.SetCoeffFactor(1, 4); }, false},
+        {"entered switch", [](TEnzymKinObj& o) { o.SetCoeffEntered(false); }, false},
+        {"channel", [](TEnzymKinObj& o) { o.ChannelFilter = "B"; }, false},
+        {"chromatic", [](TEnzymKinObj& o) { o.ChromFilter = 2; }, false},
+        {"range", [](TEnzymKinObj& o) { o.Range = rangeB; }, false},
+    };
+    checkChanges(a, common, withDilutions);
+    checkChanges(a, common, withoutDilutions);
+
+    const std::vector<Change<TEnzymKinObj>> dilutions = {
+        {"group name", [](TEnzymKinObj& o) { o.DilutionGroups[1] = "C"; }, false},
+        {"group count", [](TEnzymKinObj& o) { o.DilutionGroups.push_back("C"); }, false},
+        {"second dilution", [](TEnzymKinObj& o) { o.EnzymeDilutions[1] = 20; }, false},
+        {"first dilution", [](TEnzymKinObj& o) { o.EnzymeDilutions[0] = 2; }, false},
+    };
+    checkChanges(a, dilutions, withDilutions);
+    std::vector<Change<TEnzymKinObj>> ignored = dilutions;
+    for (auto& change : ignored)
+        change.stillEqual = true;
+    checkChanges(a, ignored, withoutDilutions);
+
+    // With one group or none only the first dilution counts.
+    TEnzymKinObj single;
+    single.DilutionGroups = {"A"};
+    single.EnzymeDilutions = {5.0, 1.0};
+    checkChanges<TEnzymKinObj>(single,
+        {
+            {"later dilution", [](TEnzymKinObj& o) { o.EnzymeDilutions[1] = 2; }, true},
+            {"first dilution", [](TEnzymKinObj& o) { o.EnzymeDilutions[0] = 4; }, false},
+            {"group name", [](TEnzymKinObj& o) { o.DilutionGroups[0] = "B"; }, true},
+            {"no dilutions", [](TEnzymKinObj& o) { o.EnzymeDilutions.clear(); }, false},
+        },
+        withDilutions);
+
+    // Factors that were not entered do not take part.
+    TEnzymKinObj open(2);
+    checkChanges<TEnzymKinObj>(
+        open, {{"factor not entered", [](TEnzymKinObj& o) { o.SetCoeffFactor(1, 4); }, true}}, withDilutions);
+}
