@@ -1,0 +1,127 @@
+#include "curvefit/FitResult.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo::cf {
+
+std::vector<int> NormalisedPercents(const std::vector<int>& requested)
+{
+    std::vector<int> out;
+    out.reserve(requested.size() + 1);
+    for (int p : requested)
+        if (p >= 1 && p <= 99)
+            out.push_back(p);
+    out.push_back(50);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+TFitResult::TFitResult(TFitModel model, const QString& midpointName, std::vector<int> percents, int ecNameIndex,
+    const FitDiagnostics& diagnostics, const std::vector<QString>* names)
+    : m_model(std::move(model))
+    , m_midpointName(midpointName)
+    , m_percents(std::move(percents))
+    , m_ecNameIndex(ecNameIndex)
+    , m_diagnostics(diagnostics)
+    , m_table(m_model.type, this)
+{
+    const int count = ParamCount(m_model.type);
+    m_model.params.resize(size_t(count), kNaN);
+    if (!m_model.valid) {
+        std::fill(m_model.params.begin(), m_model.params.end(), kNaN);
+        m_model.knotX.clear();
+        m_model.knotY.clear();
+        m_model.xSwitch = kNaN;
+    }
+    m_model.Prepare();
+    const std::vector<QString> ownNames = ParamNames(m_model.type, m_midpointName);
+    const std::vector<QString>& useNames = names && int(names->size()) == count ? *names : ownNames;
+    for (int i = 0; i < count; ++i)
+        if (!m_table.AddParameter(useNames[size_t(i)], m_model.params[size_t(i)]))
+            m_table.AddParameter(ownNames[size_t(i)], m_model.params[size_t(i)]);
+    if (hasECEntries()) {
+        std::vector<int> kept;
+        for (int p : m_percents)
+            if (m_table.AddParameter(ecName(p), ECValue(p)))
+                kept.push_back(p);
+        m_percents = std::move(kept);
+    }
+}
+
+QString TFitResult::GetEquation() const
+{
+    return GetFitEquationText(m_model.type, m_model.xLog, m_model.yLog);
+}
+
+QString TFitResult::ecName(int percent) const
+{
+    return (m_ecNameIndex == 1 ? QStringLiteral("IC") : QStringLiteral("EC")) + QString::number(percent);
+}
+
+double TFitResult::ECValue(int percent) const
+{
+    if (m_model.type != ftDoseResp || !m_model.valid || percent < 1 || percent > 99)
+        return kNaN;
+    const double ip = m_model.params[2], slope = m_model.params[1];
+    const double x = ip * std::pow(double(percent) / double(100 - percent), 1.0 / std::fabs(slope));
+    if (!(x >= m_model.lo - m_model.tol && x <= m_model.hi + m_model.tol))
+        return kNaN;
+    return x;
+}
+
+void TFitResult::SetECNameIndex(int index)
+{
+    m_ecNameIndex = index;
+    if (!hasECEntries())
+        return;
+    const int first = ParamCount(m_model.type);
+    for (size_t k = 0; k < m_percents.size(); ++k)
+        m_table.SetNameAt(first + int(k), ecName(m_percents[k]));
+}
+
+bool TFitResult::AddECValue(int percent)
+{
+    if (!hasECEntries() || percent < 1 || percent > 99
+        || std::find(m_percents.begin(), m_percents.end(), percent) != m_percents.end())
+        return false;
+    const auto at = std::lower_bound(m_percents.begin(), m_percents.end(), percent);
+    const int k = int(at - m_percents.begin());
+    if (!m_table.AddParameter(ecName(percent), ECValue(percent), ParamCount(m_model.type) + k))
+        return false;
+    m_percents.insert(m_percents.begin() + k, percent);
+    return true;
+}
+
+bool TFitResult::RemoveECValue(const QString& name)
+{
+    if (!hasECEntries())
+        return false;
+    const int first = ParamCount(m_model.type);
+    const int i = m_table.IndexOf(name);
+    if (i < first)
+        return false;
+    const size_t k = size_t(i - first);
+    if (m_percents[k] == 50)
+        return false;
+    m_table.RemoveAt(i);
+    m_percents.erase(m_percents.begin() + std::ptrdiff_t(k));
+    return true;
+}
+
+std::unique_ptr<TCurveFitResult> TFitResult::Clone() const
+{
+    std::vector<QString> names;
+    const int count = ParamCount(m_model.type);
+    for (int i = 0; i < count; ++i)
+        names.push_back(m_table.GetName(i));
+    auto copy = std::make_unique<TFitResult>(m_model, m_midpointName, m_percents, m_ecNameIndex, m_diagnostics, &names);
+    // Renamed ECx entries keep their names in the copy.
+    for (int i = count; i < m_table.GetCount() && i < copy->m_table.GetCount(); ++i)
+        copy->m_table.SetNameAt(i, m_table.GetName(i));
+    copy->m_table.SelectDisplayList(m_table.IsDisplayList());
+    return copy;
+}
+
+} // namespace kivo::cf

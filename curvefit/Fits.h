@@ -1,0 +1,41 @@
+#pragma once
+// The fit routines of the types. Each works in the fitted space on valid points sorted by X and fills the
+// model's numbers, its validity and the fit state.
+
+#include "curvefit/FitModel.h"
+
+#include <cstdint>
+
+namespace kivo::cf {
+
+struct TFitInput {
+    const double* X = nullptr; // fitted space, ascending
+    const double* Y = nullptr;
+    const double* lnX = nullptr; // ln x of the 4-parameter fit
+    int n = 0;
+    bool forceThroughZero = false;
+    double bottom = kNaN, top = kNaN; // fixed plateaus of the 4-parameter fit, y units; NaN = free
+    int maxIterations = 200;
+};
+
+struct TFitOutput {
+    TFitModel model; // type, flags and data range are set by the caller
+    uint8_t state = 1;
+    FitDiagnostics diagnostics;
+};
+
+// Fit states besides the solver's.
+enum : uint8_t { fsNone = 0, fsException = 1, fsOk = 4, fsDivergent = 5, fsMaxIterations = 6, fsDegenerate = 19 };
+
+void FitLine(const TFitInput& in, TFitOutput& out);
+void FitPolynomial(const TFitInput& in, int degree, TFitOutput& out);
+void FitSegmental(const TFitInput& in, TFitOutput& out);
+void FitKnots(const TFitInput& in, TFitOutput& out); // point to point and cubic spline
+void FitDoseResponse(const TFitInput& in, TFitOutput& out);
+void FitHyperbola(const TFitInput& in, TFitOutput& out);
+void FitExponential(const TFitInput& in, TFitOutput& out);
+
+// r² = 1 - SSE/SST of the prepared model over the points; SST centred unless told otherwise, NaN when 0.
+double RSquared(const TFitInput& in, const TFitModel& model, bool centred, double* sse = nullptr);
+
+} // namespace kivo::cf
