@@ -47,7 +47,9 @@ TChromatic::TChromatic(int32_t index, const QString& excitationFilter, const QSt
 std::unique_ptr<TChromatic> TChromatic::CreateCopy() const
 {
     auto copy = std::make_unique<TChromatic>(m_index, m_excitationFilter, m_emissionFilter);
-    copy->SetName(Name());
+    // A rename invalidates every name index, so only a renumbered chromatic is renamed.
+    if (copy->Name() != Name())
+        copy->SetName(Name());
     return copy;
 }
 
@@ -122,7 +124,7 @@ void TSingleDataList::PlaceCycle(int index, TCycle* cycle)
     const TCycle* byPosition = m_cycleWindows ? TKineticWindow::FindCycle(m_cycleWindows, index) : nullptr;
     if (byPosition != cycle)
         m_cycleOverrides.insert(index, cycle);
-    else
+    else if (!m_cycleOverrides.isEmpty())
         m_cycleOverrides.remove(index);
 }
 

@@ -199,14 +199,14 @@ TEST(PlateLayout, ContentQuestionsOverTheWells)
 {
     // Group of blanks B (2 wells), standard S1 (1), sample X1 (2), negative control N1 (2), unknown kind Q1 (2),
     // with dilutions that do and do not count.
-    struct Spec {
+    struct Entry {
         const char* content;
         double dilution;
         int wells;
     };
-    auto build = [](std::initializer_list<Spec> specs, TGroup& group, std::vector<std::unique_ptr<TWell>>& wells) {
+    auto build = [](std::initializer_list<Entry> entries, TGroup& group, std::vector<std::unique_ptr<TWell>>& wells) {
         int column = 1;
-        for (const Spec& s : specs) {
+        for (const Entry& s : entries) {
             TContent* content = group.AddContent(std::make_unique<TContent>(s.content, kNaN, "", s.dilution));
             for (int i = 0; i < s.wells; ++i) {
                 wells.push_back(std::make_unique<TWell>(WellName(1, column++)));
