@@ -151,9 +151,9 @@ TEST(DbfRead, Level7TableWithLongNames)
 TEST(DbfRead, FilteredCursorReadsNoMemoUntilAsked)
 {
     test::TempDir dir;
-    test::writeSampleTable(dir.Path());
+    test::writeSampleTable(dir.Path(), QStringLiteral("TESTRUN.DBF"));
     DbfTable t;
-    ASSERT_TRUE(t.open(dir.FilePath(QStringLiteral("SAMPLE")), OpenMode::ReadOnly, Filter::eq("NR", 3)));
+    ASSERT_TRUE(t.open(dir.FilePath(QStringLiteral("TESTRUN")), OpenMode::ReadOnly, Filter::eq("NR", 3)));
     ASSERT_EQ(t.recordCount(), 1);
     EXPECT_EQ(t.text(QStringLiteral("NAME")), QStringLiteral("Gamma"));
     EXPECT_TRUE(t.isNull(QStringLiteral("KF")));

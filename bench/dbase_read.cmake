@@ -1,0 +1,1 @@
+kivo_add_bench(dbase_read SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DbaseReadBench.cpp LINK kivo_data kivo_dbfio)
