@@ -136,6 +136,7 @@ const TIniKeyDefault KivoIniKeys[] = {
     {"AppPath", "System", "System\\"},
     {"AppPath", "Images", "Img\\"},
     {"AppPath", "HelpFile", "KivoHelp.chm"},
+    {"AppPath", "Editor", ""},
     {"AppSettings", "NoOfMaxOpendTestruns", "20"},
     {"AppSettings", "AutoLockInterval", "10"},
     {"WellScanning", "ProbeSize", "3"},

@@ -1,11 +1,14 @@
 #include "core/MessageBoxes.h"
 
 #include "core/HandledException.h"
+#include "core/LogInterface.h"
+#include "core/ServicePasswords.h"
 #include "core/StringUtils.h"
 
 #include <QDebug>
 
 #include <atomic>
+#include <memory>
 
 namespace kivo {
 
@@ -209,7 +212,21 @@ bool ZEPPasswordBox(QObject* owner, const QString& text, const QString& caption,
     r.DefaultButton = 1;
     r.CancelButton = 2;
     r.PasswordButton = 1;
-    r.Verifier = verifier;
+    // The verifier sees the scrambled entry only; a refused entry is logged by count, never by its text.
+    auto refused = std::make_shared<int>(0);
+    r.Verifier = [verifier, refused, caption](const QString& entry) {
+        const bool ok = verifier && verifier(ScrambleText(entry));
+        if (!ok) {
+            ++*refused;
+            const QString detail
+                = QStringLiteral("Wrong password entered in \"%1\" (attempt %2)").arg(caption).arg(*refused);
+            if (ILogManager* log = GetLogManager())
+                log->LogError(detail, QStringLiteral("Password refused"), QStringLiteral("ZEPPasswordBox"));
+            else
+                qWarning().noquote() << detail;
+        }
+        return ok;
+    };
     return show(r).PressedButton == 1;
 }
 

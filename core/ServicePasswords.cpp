@@ -8,6 +8,10 @@ namespace kivo {
 
 namespace {
 
+// Only their values modulo 256 matter; they are fixed for every installation.
+constexpr quint32 ScrambleFactorOdd = 0x6E2B39A5u;
+constexpr quint32 ScrambleFactorEven = 0x1F7C4D13u;
+
 QString storedHash(TServicePassword which)
 {
     return ReadIniString(QStringLiteral("Service"), ServicePasswordKey(which), QString()).trimmed();
@@ -45,6 +49,32 @@ TServicePasswordCheck CheckServicePassword(TServicePassword which, const QString
 bool VerifyServicePassword(const QString& entry, TServicePassword which)
 {
     return CheckServicePassword(which, entry) == TServicePasswordCheck::Accepted;
+}
+
+QString ScrambleText(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype n = 0; n < bytes.size(); ++n) {
+        const quint32 i = quint32(n + 1);
+        const quint32 k = i % 2 ? ScrambleFactorOdd : ScrambleFactorEven;
+        out += QChar(ushort((quint32(quint8(bytes[n])) + i * k) & 0xFFu));
+    }
+    sodium_memzero(bytes.data(), size_t(bytes.size()));
+    return out;
+}
+
+QString ServicePasswordHash(const QString& password)
+{
+    if (sodium_init() < 0)
+        return QString();
+    QByteArray scrambled = ScrambleText(password).toUtf8();
+    char out[crypto_pwhash_STRBYTES] = {};
+    const int rc = crypto_pwhash_str(out, scrambled.constData(), size_t(scrambled.size()),
+        crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(scrambled.data(), size_t(scrambled.size()));
+    return rc == 0 ? QString::fromLatin1(out) : QString();
 }
 
 QString ServicePasswordRefusedText(TServicePassword which)

@@ -17,6 +17,12 @@ bool IsServicePasswordSet(TServicePassword which);
 TServicePasswordCheck CheckServicePassword(TServicePassword which, const QString& entry);
 // The verifier the password box calls: true only for the right password.
 bool VerifyServicePassword(const QString& entry, TServicePassword which);
+// The form in which an entry reaches the verifier: byte i (1-based) of the UTF-8 text plus i times one of two
+// fixed factors (by i modulo 2), modulo 256, one Latin-1 character per byte. The password box applies it to every
+// entry, so the settings hold the hash of the scrambled text.
+QString ScrambleText(const QString& text);
+// The Argon2id string to store for a plain password: the hash of its scrambled form. Empty when hashing fails.
+QString ServicePasswordHash(const QString& password);
 // The message for a service function that is refused because the setting is missing or unusable.
 QString ServicePasswordRefusedText(TServicePassword which);
 

@@ -1,5 +1,6 @@
 #include "core/MessageBoxes.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/ServicePasswords.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,8 @@ TEST_F(MessageBoxes, CaptionButtons)
 
 TEST_F(MessageBoxes, PasswordBoxKeepsAskingUntilVerifiedOrCancelled)
 {
-    auto verifier = [](const QString& e) { return e == "Secret"; };
+    // The verifier sees the scrambled entry.
+    auto verifier = [](const QString& e) { return e == ScrambleText("Secret"); };
     boxes.EnqueuePassword("secret"); // differs in case only: refused
     boxes.EnqueuePassword("Secret");
     EXPECT_TRUE(ZEPPasswordBox(nullptr, "Enter the service password", "Password", -1, verifier));

@@ -1,0 +1,53 @@
+#pragma once
+// The progress-box handler of tests and headless runs: it records every box with the bar positions it was given
+// and can press "Abort" after a number of bar moves, so callers' abort paths can be driven.
+
+#include "core/ProgressBoxes.h"
+
+#include <memory>
+#include <vector>
+
+namespace kivo {
+
+class ScriptedProgressBoxHandler : public IProgressBoxHandler {
+public:
+    struct Record {
+        TProgressBoxRequest Request;
+        std::vector<int> Positions; // every repaint of the bar, in order
+        std::vector<int32_t> TopPositions;
+        bool Aborted = false;
+        bool Open = true;
+    };
+
+    // The next box shown presses "Abort" once it has been moved this often (0: at once; -1: never).
+    void AbortNextAfter(int moves) { m_abortAfter = moves; }
+
+    const std::vector<std::shared_ptr<Record>>& Records() const { return m_records; }
+    int Count() const { return int(m_records.size()); }
+    const Record& Last() const { return *m_records.back(); }
+    bool WaitCursor() const { return m_waitCursor; }
+
+    std::unique_ptr<IProgressBoxView> ShowBox(const TProgressBoxRequest& request) override;
+    void SetWaitCursor(bool on) override { m_waitCursor = on; }
+
+private:
+    std::vector<std::shared_ptr<Record>> m_records;
+    int m_abortAfter = -1;
+    bool m_waitCursor = false;
+};
+
+// Installs a scripted handler for the lifetime of the object and restores the previous one after.
+class ScopedScriptedProgressBoxes : public ScriptedProgressBoxHandler {
+public:
+    ScopedScriptedProgressBoxes()
+        : m_previous(GetProgressBoxHandler())
+    {
+        SetProgressBoxHandler(this);
+    }
+    ~ScopedScriptedProgressBoxes() override { SetProgressBoxHandler(m_previous); }
+
+private:
+    IProgressBoxHandler* m_previous;
+};
+
+} // namespace kivo
