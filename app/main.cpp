@@ -1,4 +1,6 @@
 #include "app/KivoMainForm.h"
+#include "core/ProgramServices.h"
+#include "core/widgets/WidgetServices.h"
 
 #include <QApplication>
 
@@ -6,7 +8,13 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kivo::ProgramName());
+    kivo::RegisterProgramMessages();
+    // The Qt message, wait and progress boxes; headless runs and tests keep their scripted handlers.
+    kivo::TWidgetHandlers boxes;
     kivo::TKivoForm form;
+    kivo::SetMainForm(&form);
     form.show();
-    return QApplication::exec();
+    const int rc = QApplication::exec();
+    kivo::SetMainForm(nullptr);
+    return rc;
 }

@@ -1,0 +1,248 @@
+#include "core/widgets/GuiHelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTransform>
+#include <QWidget>
+
+#include <cmath>
+
+namespace kivo {
+
+QColor ToQColor(quint32 color)
+{
+    const TRGB c = ColorChannels(ColorToRGB(color));
+    return QColor(c.R, c.G, c.B);
+}
+
+quint32 FromQColor(const QColor& color)
+{
+    return RGBColor(color.red(), color.green(), color.blue());
+}
+
+Qt::BrushStyle ToQtBrushStyle(TBrushStyle style)
+{
+    switch (style) {
+    case bsSolid:
+        return Qt::SolidPattern;
+    case bsClear:
+        return Qt::NoBrush;
+    case bsHorizontal:
+        return Qt::HorPattern;
+    case bsVertical:
+        return Qt::VerPattern;
+    case bsFDiagonal:
+        return Qt::FDiagPattern;
+    case bsBDiagonal:
+        return Qt::BDiagPattern;
+    case bsCross:
+        return Qt::CrossPattern;
+    case bsDiagCross:
+        return Qt::DiagCrossPattern;
+    }
+    return Qt::SolidPattern;
+}
+
+QFont ToQFont(const TFontRec& rec)
+{
+    QFont font(rec.Name);
+    if (rec.PointSize > 0)
+        font.setPointSizeF(rec.PointSize);
+    font.setBold(rec.Bold);
+    font.setItalic(rec.Italic);
+    font.setUnderline(rec.Underline);
+    font.setStrikeOut(rec.StrikeOut);
+    return font;
+}
+
+TFontRec FromQFont(const QFont& font, const QColor& color)
+{
+    TFontRec rec;
+    rec.Name = font.family();
+    rec.PointSize = font.pointSizeF() > 0 ? font.pointSizeF() : 0;
+    rec.Bold = font.bold();
+    rec.Italic = font.italic();
+    rec.Underline = font.underline();
+    rec.StrikeOut = font.strikeOut();
+    rec.Color = FromQColor(color);
+    return rec;
+}
+
+bool SameFont(const QFont* a, const QFont* b)
+{
+    if (!a || !b || a == b)
+        return true;
+    return a->family() == b->family() && a->pointSizeF() == b->pointSizeF() && a->pixelSize() == b->pixelSize()
+        && a->bold() == b->bold() && a->italic() == b->italic() && a->underline() == b->underline()
+        && a->strikeOut() == b->strikeOut() && a->fixedPitch() == b->fixedPitch();
+}
+
+void AssignFont(const QFont* source, QFont* target)
+{
+    if (source && target)
+        *target = *source;
+}
+
+QSize GetTextExtent(const QString& text, const QFont& font)
+{
+    const QFontMetrics fm(font);
+    return QSize(fm.horizontalAdvance(text), fm.height());
+}
+
+int GetTextWidth(const QString& text, const QFont& font)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+void CopyBitmapToClipboard(const QImage* bitmap)
+{
+    if (!bitmap || bitmap->isNull())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(*bitmap);
+}
+
+void MeasureMultilineText(const QString& text, const QFont& font, int& width, QString& widestLine, int& lineBreaks)
+{
+    const QFontMetrics fm(font);
+    MeasureMultilineText(
+        text, [&fm](const QString& s) { return fm.horizontalAdvance(s); }, width, widestLine, lineBreaks);
+}
+
+int FindLineBreak(const QString& text, QChar breakChar, int maxWidth, const QFont& font)
+{
+    const QFontMetrics fm(font);
+    return FindLineBreak(text, breakChar, maxWidth, [&fm](const QString& s) { return fm.horizontalAdvance(s); });
+}
+
+TZEPBitmap::TZEPBitmap(int width, int height, QImage::Format format)
+    : QImage(width, height, format)
+{ }
+
+bool CheckSpectrumBitmapCache(TSpectrumBitmapCache& cache, int width, double start, double end, int height)
+{
+    if (std::isnan(start) || std::isnan(end))
+        return true;
+    if (!cache.Bitmap.isNull() && cache.Bitmap.width() == width && cache.Start == start && cache.End == end)
+        return true;
+    const int h = std::max(height, cache.Bitmap.isNull() ? 1 : cache.Bitmap.height());
+    cache.Bitmap = width > 0 ? QImage(width, std::max(h, 1), QImage::Format_RGB32) : QImage();
+    cache.Start = start;
+    cache.End = end;
+    return false;
+}
+
+void PaintSpectrumBitmap(TSpectrumBitmapCache& cache, bool logarithmic, double lighten)
+{
+    if (cache.End == cache.Start || cache.Bitmap.isNull() || cache.Bitmap.width() <= 0)
+        return;
+    const int w = cache.Bitmap.width();
+    for (int x = 0; x < w; ++x) {
+        const QRgb rgb
+            = ToQColor(WavelengthToColor(SpectrumColumnWavelength(x, w, cache.Start, cache.End, logarithmic), lighten))
+                  .rgb();
+        for (int y = 0; y < cache.Bitmap.height(); ++y)
+            cache.Bitmap.setPixel(x, y, rgb);
+    }
+}
+
+quint32 GetPixelSafe(int x, int y, const QImage& image)
+{
+    if (image.isNull() || !image.valid(x, y))
+        return clWhite;
+    return FromQColor(image.pixelColor(x, y));
+}
+
+void RotateBitmap(QImage& bitmap, int mode)
+{
+    if (bitmap.isNull())
+        return;
+    switch (mode) {
+    case 1:
+        bitmap = bitmap.transformed(QTransform().rotate(-90));
+        break;
+    case 2:
+        bitmap = bitmap.transformed(QTransform().rotate(90));
+        break;
+    case 3:
+        bitmap = bitmap.transformed(QTransform().rotate(180));
+        break;
+    default:
+        break;
+    }
+}
+
+void DrawAlignedText(QPainter& painter, int alignment, int left, bool clip, const QString& text, int top, int right)
+{
+    const QFontMetrics fm(painter.font());
+    const int w = fm.horizontalAdvance(text);
+    int x = left;
+    if (alignment == 1)
+        x = right - w - 6;
+    else if (alignment == 2)
+        x = left + (right - left - w) / 2;
+    if (clip) {
+        const QRect line(left, top, right - left, fm.height() + 1);
+        painter.save();
+        painter.setClipRect(line);
+        painter.drawText(QPoint(x, top + fm.ascent()), text);
+        painter.restore();
+    } else {
+        painter.drawText(QPoint(x, top + fm.ascent()), text);
+    }
+}
+
+void StoreFormBounds(const QWidget* form, TFormBounds& bounds, bool includeParents)
+{
+    if (!form) {
+        bounds = TFormBounds();
+        return;
+    }
+    const QRect g = form->geometry();
+    bounds.Left = g.left();
+    bounds.Top = g.top();
+    bounds.Width = g.width();
+    bounds.Height = g.height();
+    if (includeParents && !form->isWindow())
+        for (const QWidget* p = form->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget()) {
+            bounds.Left += p->geometry().left();
+            bounds.Top += p->geometry().top();
+        }
+}
+
+void RestoreFormBounds(QWidget* form, TFormBounds& bounds)
+{
+    if (!form)
+        return;
+    if (!bounds.IsStored()) {
+        StoreFormBounds(form, bounds, false);
+        return;
+    }
+    form->setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+}
+
+bool ControlTopLeftLess(const QWidget* a, const QWidget* b)
+{
+    if (a->y() != b->y())
+        return a->y() < b->y();
+    return a->x() < b->x();
+}
+
+bool ControlSumLess(const QWidget* a, const QWidget* b)
+{
+    const int sa = a->x() + a->y(), sb = b->x() + b->y();
+    if (sa != sb)
+        return sa < sb;
+    if (a->y() != b->y())
+        return a->y() < b->y();
+    return a->x() < b->x();
+}
+
+bool ControlLeftLess(const QWidget* a, const QWidget* b)
+{
+    return a->x() < b->x();
+}
+
+} // namespace kivo

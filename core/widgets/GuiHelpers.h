@@ -1,0 +1,96 @@
+#pragma once
+// Drawing, font and form helpers that the windows share: colours and fonts between the core's records and Qt,
+// text metrics, the clipboard, bitmaps with their own resolution, the spectrum strip, bitmap rotation, aligned
+// text, stored dialog bounds and the reading order of controls.
+
+#include "core/DisplayInfo.h"
+#include "core/GlobalGui.h"
+#include "core/MessageBoxes.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+class QPainter;
+class QWidget;
+
+namespace kivo {
+
+// Windows colour values ($00BBGGRR, system colours resolved) and Qt colours.
+QColor ToQColor(quint32 color);
+quint32 FromQColor(const QColor& color);
+Qt::BrushStyle ToQtBrushStyle(TBrushStyle style);
+
+QFont ToQFont(const TFontRec& font);
+TFontRec FromQFont(const QFont& font, const QColor& color = Qt::black);
+
+// True when both are nil, the same object, or one of them is nil (nothing to compare); otherwise when family,
+// size, style and pitch agree (Qt keeps the colour apart from the font).
+bool SameFont(const QFont* a, const QFont* b);
+// Copies the font when both exist.
+void AssignFont(const QFont* source, QFont* target);
+// The size, or the width, of the text drawn in the font.
+QSize GetTextExtent(const QString& text, const QFont& font);
+int GetTextWidth(const QString& text, const QFont& font);
+// Puts the picture on the clipboard; nothing for a null image.
+void CopyBitmapToClipboard(const QImage* bitmap);
+
+// The widest line of a text in the font (lines end at carriage return or line feed).
+void MeasureMultilineText(const QString& text, const QFont& font, int& width, QString& widestLine, int& lineBreaks);
+// The length of the longest start of the text that fits maxWidth in the painter's font.
+int FindLineBreak(const QString& text, QChar breakChar, int maxWidth, const QFont& font);
+
+// A bitmap that knows its resolution (96 dots per inch after creation); pages for print and preview.
+class TZEPBitmap : public QImage {
+public:
+    TZEPBitmap() = default;
+    TZEPBitmap(int width, int height, QImage::Format format = QImage::Format_RGB32);
+    int DPI() const { return m_dpi; }
+    void SetDPI(int dpi) { m_dpi = dpi; }
+
+private:
+    int m_dpi = 96;
+};
+using TZepBmpArray = std::vector<TZEPBitmap>;
+
+// The colour strip above spectra, cached per width and range.
+struct TSpectrumBitmapCache {
+    double Start = 0;
+    double End = 0;
+    QImage Bitmap;
+};
+// True when start or end is NaN, or the cache holds a bitmap of this width, start and end; otherwise a new bitmap
+// of that width (and the cache's height, at least 1) replaces it and the caller paints it.
+bool CheckSpectrumBitmapCache(TSpectrumBitmapCache& cache, int width, double start, double end, int height = 1);
+void PaintSpectrumBitmap(TSpectrumBitmapCache& cache, bool logarithmic, double lighten);
+
+// The pixel's colour ($00BBGGRR); white when the point lies outside the image.
+quint32 GetPixelSafe(int x, int y, const QImage& image);
+// 0 nothing, 1 a quarter turn counter-clockwise, 2 a quarter turn clockwise, 3 a half turn.
+void RotateBitmap(QImage& bitmap, int mode);
+// Alignment 0 left, 1 right (6 pixels from Right), 2 centred; with clip the text stays inside its line.
+void DrawAlignedText(QPainter& painter, int alignment, int left, bool clip, const QString& text, int top, int right);
+
+// A dialog's bounds; with includeParents the offsets of the parents are added. A nil form gives all -1.
+void StoreFormBounds(const QWidget* form, TFormBounds& bounds, bool includeParents);
+// Stored bounds are applied; a fresh record takes the form's current bounds instead.
+void RestoreFormBounds(QWidget* form, TFormBounds& bounds);
+// Frees the form after the current event; the reference becomes nil.
+template <class T> void ReleaseForm(QPointer<T>& form)
+{
+    if (form)
+        form->deleteLater();
+    form = nullptr;
+}
+
+// Orders of controls for rendering in reading order.
+bool ControlTopLeftLess(const QWidget* a, const QWidget* b); // top, then left
+bool ControlSumLess(const QWidget* a, const QWidget* b); // top + left, then top, then left
+bool ControlLeftLess(const QWidget* a, const QWidget* b); // left
+
+} // namespace kivo

@@ -1,0 +1,45 @@
+#pragma once
+// The widget side of the program-wide services: the main window the boxes centre on, bringing a window to the
+// front, and the installation of the Qt message, progress and beep handlers at start-up.
+
+#include "core/MessageBoxes.h"
+#include "core/ProgressBoxes.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace kivo {
+
+// The main window; until one is set, the first visible main window among the top-level widgets.
+void SetMainForm(QWidget* form);
+QWidget* MainForm();
+// Where a box or dialog is centred: on the main window, else the top-left corner of the primary screen.
+QPoint CentredOnMainForm(const QSize& size);
+
+// Brings a window above the others where the platform can.
+void RaiseWindow(QWidget* window);
+// Raises and activates the window. True when it is shown and active afterwards, or at least shown on a desktop
+// that decides about activation itself.
+bool ForceForegroundWindow(QWidget* window);
+
+class TQtMessageBoxHandler;
+class TQtProgressBoxHandler;
+
+// The Qt boxes for the lifetime of the object; the handlers that were installed before come back after it.
+class TWidgetHandlers {
+public:
+    TWidgetHandlers();
+    ~TWidgetHandlers();
+    TWidgetHandlers(const TWidgetHandlers&) = delete;
+    TWidgetHandlers& operator=(const TWidgetHandlers&) = delete;
+
+private:
+    std::unique_ptr<TQtMessageBoxHandler> m_boxes;
+    std::unique_ptr<TQtProgressBoxHandler> m_progress;
+    IMessageBoxHandler* m_previousBoxes;
+    IProgressBoxHandler* m_previousProgress;
+};
+
+} // namespace kivo
