@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QToolButton>
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,6 @@
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
-class QToolButton;
 
 namespace kivo {
 
@@ -78,9 +78,10 @@ protected:
     void drawPinGlyph();
 
     int32_t m_lockCount = 1;
-    QToolButton* m_pinButton;
+    // The buttons sit on the parent window; it may be destroyed first.
+    QPointer<QToolButton> m_pinButton;
     bool m_pinned = false;
-    QToolButton* m_sideButton;
+    QPointer<QToolButton> m_sideButton;
     QTimer* m_hideTimer = nullptr;
     QString m_lastText;
 };
@@ -132,7 +133,7 @@ protected:
 
 private:
     QPlainTextEdit* m_memo;
-    QToolButton* m_closeButton;
+    QPointer<QToolButton> m_closeButton;
     bool m_editing = false;
     double m_xValue = 0;
     double m_yValue = 0;
