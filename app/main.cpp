@@ -1,4 +1,6 @@
 #include "app/KivoMainForm.h"
+#include "core/ErrorManager.h"
+#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
 #include "core/widgets/WidgetServices.h"
 
@@ -9,6 +11,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(kivo::ProgramName());
     kivo::RegisterProgramMessages();
+    // Every box shown with the stop icon ends up in the error log.
+    kivo::SetMessageErrorManager(kivo::GetErrorManager());
     // The Qt message, wait and progress boxes; headless runs and tests keep their scripted handlers.
     kivo::TWidgetHandlers boxes;
     kivo::TKivoForm form;
