@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Release without debug information: CI builds everything twice, and debug information dominates the I/O.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 
@@ -18,7 +19,7 @@ for b in build/bench/*; do
     "$b" --benchmark_min_time=0.05
 done
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIVO_SANITIZE=ON -DKIVO_BUILD_GUI=OFF \
-      -DKIVO_BUILD_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+      -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DKIVO_SANITIZE=ON -DKIVO_BUILD_GUI=OFF -DKIVO_BUILD_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
 (cd build-asan && ctest -L nongui --output-on-failure -j "$JOBS")
