@@ -124,10 +124,23 @@ public:
         , m_tol(tol)
     { }
 
+    // Y equals the curve's value at an end up to rounding: a solution found just beyond that end is the end
+    // itself, moved out by the conditioning of the inverse near a plateau.
+    void SetEndMatches(bool atLo, bool atHi)
+    {
+        m_snapLo = atLo;
+        m_snapHi = atHi;
+    }
+
     void Add(double X, bool tangent = false)
     {
         if (std::isnan(X))
             return;
+        const double near = 1e-6 * (m_hi - m_lo);
+        if (m_snapLo && X < m_lo && X >= m_lo - near)
+            X = m_lo;
+        if (m_snapHi && X > m_hi && X <= m_hi + near)
+            X = m_hi;
         if (X < m_lo - m_tol) {
             m_below = std::max(m_below, X);
             m_haveBelow = true;
@@ -171,6 +184,7 @@ public:
 
 private:
     double m_lo, m_hi, m_tol;
+    bool m_snapLo = false, m_snapHi = false;
     int m_inRange = 0;
     bool m_tangent = false, m_interval = false;
     double m_x = kNaN;
@@ -455,6 +469,8 @@ uint8_t TFitModel::CalcX(double& x, double y) const
     const double Y = logY ? std::log10(y) : y;
     const double* p = params.data();
     RootSet roots(lo, hi, tol);
+    auto matches = [Y](double f) { return std::fabs(f - Y) <= 16 * 2.2e-16 * std::max(std::fabs(f), std::fabs(Y)); };
+    roots.SetEndMatches(matches(Eval(lo)), matches(Eval(hi)));
     uint8_t none = cfBelowYRange;
     switch (type) {
     case ftLinReg: {

@@ -93,7 +93,9 @@ template <class Model> double LevMarCondition(const Model& m, const Vec<Model::N
         for (int k = 0; k < N; ++k) {
             if (row[k] == 0)
                 continue;
-            const double h = std::hypot(R(k, k), row[k]);
+            double h = std::sqrt(R(k, k) * R(k, k) + row[k] * row[k]);
+            if (!(h > 0) || !std::isfinite(h))
+                h = std::hypot(R(k, k), row[k]); // only where the squares leave the range of double
             const double c = R(k, k) / h, s = row[k] / h;
             for (int j = k; j < N; ++j) {
                 const double t1 = R(k, j), t2 = row[j];

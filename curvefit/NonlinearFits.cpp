@@ -1,21 +1,348 @@
 #include "curvefit/Fits.h"
 #include "curvefit/LevMar.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kivo::cf {
 
-void FitDoseResponse(const TFitInput&, TFitOutput& out)
+namespace {
+
+struct LineFit {
+    double slope = kNaN, intercept = kNaN;
+    bool ok = false;
+};
+
+// Least-squares line v = slope*u + intercept over the points that pass the filter.
+template <class U, class V, class Keep> LineFit lineThrough(int n, U u, V v, Keep keep)
 {
-    out.state = fsException;
+    double mu = 0, mv = 0;
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        if (keep(i)) {
+            mu += u(i);
+            mv += v(i);
+            ++count;
+        }
+    LineFit l;
+    if (count < 2)
+        return l;
+    mu /= count;
+    mv /= count;
+    double suu = 0, suv = 0;
+    for (int i = 0; i < n; ++i)
+        if (keep(i)) {
+            suu += (u(i) - mu) * (u(i) - mu);
+            suv += (u(i) - mu) * (v(i) - mv);
+        }
+    if (!(suu > 0))
+        return l;
+    l.slope = suv / suu;
+    l.intercept = mv - l.slope * mu;
+    l.ok = std::isfinite(l.slope) && std::isfinite(l.intercept);
+    return l;
 }
 
-void FitHyperbola(const TFitInput&, TFitOutput& out)
+double ySpanOf(const TFitInput& in)
 {
-    out.state = fsException;
+    const auto [lo, hi] = std::minmax_element(in.Y, in.Y + in.n);
+    return *hi - *lo;
 }
 
-void FitExponential(const TFitInput&, TFitOutput& out)
+// The median of a sorted array.
+double medianOf(const double* v, int n)
 {
-    out.state = fsException;
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void record(const LevMarOutcome& o, FitDiagnostics& d)
+{
+    d.iterations += o.iterations;
+    d.evaluations += o.evaluations;
+    d.sse = o.sse;
+    d.condition = o.condition;
+    d.solverStatus = o.stop;
+}
+
+// ---- 4-parameter logistic: f = B + (T - B) * sigma(S * (ln x - theta)), theta = ln IP ----
+
+template <bool FreeB, bool FreeT> struct Logistic4 {
+    static constexpr int N = 2 + int(FreeB) + int(FreeT);
+    static constexpr int iS = FreeB ? 1 : 0;
+    static constexpr int iTheta = iS + 1;
+    static constexpr int iT = iTheta + 1;
+
+    const double* lnX;
+    const double* Y;
+    int n;
+    double fixedB, fixedT, ySpan;
+
+    int Count() const { return n; }
+    double B(const Vec<N>& p) const
+    {
+        if constexpr (FreeB)
+            return p[0];
+        return fixedB;
+    }
+    double T(const Vec<N>& p) const
+    {
+        if constexpr (FreeT)
+            return p[iT];
+        return fixedT;
+    }
+    void Point(int i, const Vec<N>& p, double& r, Vec<N>& g) const
+    {
+        const double b = B(p), t = T(p), s = p[iS], d = lnX[i] - p[iTheta];
+        const double z = s * d;
+        const double e = std::exp(-std::fabs(z));
+        const double q = 1.0 / (1.0 + e);
+        const double sigma = z >= 0 ? q : e * q;
+        const double rest = z >= 0 ? e * q : q; // 1 - sigma
+        const double slope = (t - b) * e * q * q; // (T - B) sigma (1 - sigma)
+        r = b + (t - b) * sigma - Y[i];
+        if constexpr (FreeB)
+            g[0] = rest;
+        g[iS] = slope * d;
+        g[iTheta] = -slope * s;
+        if constexpr (FreeT)
+            g[iT] = sigma;
+    }
+    Vec<N> Scales(const Vec<N>& p) const
+    {
+        Vec<N> s;
+        if constexpr (FreeB)
+            s[0] = ySpan;
+        s[iS] = std::max(std::fabs(p[iS]), 1.0);
+        s[iTheta] = 1;
+        if constexpr (FreeT)
+            s[iT] = ySpan;
+        return s;
+    }
+};
+
+struct DoseResponseFit {
+    uint8_t state = fsDegenerate;
+    double b = kNaN, s = kNaN, theta = kNaN, t = kNaN;
+};
+
+template <bool FreeB, bool FreeT>
+DoseResponseFit solveLogistic(const TFitInput& in, double fixedB, double fixedT, double ySpan, double b0, double t0,
+    double s0, double theta0, FitDiagnostics& diag)
+{
+    using M = Logistic4<FreeB, FreeT>;
+    const M model {in.lnX, in.Y, in.n, fixedB, fixedT, ySpan};
+    Vec<M::N> p;
+    if constexpr (FreeB)
+        p[0] = b0;
+    p[M::iS] = s0;
+    p[M::iTheta] = theta0;
+    if constexpr (FreeT)
+        p[M::iT] = t0;
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
+    record(o, diag);
+    DoseResponseFit f;
+    f.state = o.status;
+    f.b = model.B(p);
+    f.t = model.T(p);
+    f.s = p[M::iS];
+    f.theta = p[M::iTheta];
+    if (f.state != lmConverged)
+        return f;
+    if (!std::isfinite(f.b) || !std::isfinite(f.t) || !std::isfinite(f.s) || !std::isfinite(f.theta))
+        return f.state = fsDivergent, f;
+    if (std::fabs(f.theta) > 700)
+        return f.state = fsDegenerate, f;
+    if (FreeB && FreeT && f.b > f.t) {
+        // The same curve with the plateaus in canonical order.
+        std::swap(f.b, f.t);
+        f.s = -f.s;
+    }
+    if (!(f.b < f.t))
+        f.state = fsDegenerate;
+    return f;
+}
+
+// ---- Michaelis-Menten: Y = Vmax X / (Km + X) ----
+
+struct Hyperbola {
+    static constexpr int N = 2;
+    const double* X;
+    const double* Y;
+    int n;
+    double ySpan;
+    int Count() const { return n; }
+    void Point(int i, const Vec<2>& p, double& r, Vec<2>& g) const
+    {
+        const double inv = 1.0 / (p[1] + X[i]);
+        const double h = X[i] * inv;
+        r = p[0] * h - Y[i];
+        g[0] = h;
+        g[1] = -p[0] * h * inv;
+    }
+    Vec<2> Scales(const Vec<2>& p) const { return Vec<2>(ySpan > 0 ? ySpan : std::fabs(p[0]), std::fabs(p[1])); }
+};
+
+// ---- Exponential: y = b e^(k x) ----
+
+struct Exponential {
+    static constexpr int N = 2;
+    const double* X;
+    const double* Y;
+    int n;
+    double ySpan, xSpan;
+    int Count() const { return n; }
+    void Point(int i, const Vec<2>& p, double& r, Vec<2>& g) const
+    {
+        const double e = std::exp(p[0] * X[i]);
+        r = p[1] * e - Y[i];
+        g[0] = p[1] * X[i] * e;
+        g[1] = e;
+    }
+    Vec<2> Scales(const Vec<2>& p) const
+    {
+        return Vec<2>(std::max(std::fabs(p[0]), 1.0 / xSpan), ySpan > 0 ? ySpan : std::fabs(p[1]));
+    }
+};
+
+void finish(const TFitInput& in, TFitOutput& out)
+{
+    TFitModel& m = out.model;
+    m.valid = true;
+    m.Prepare();
+    m.params.back() = RSquared(in, m, true);
+    out.state = fsOk;
+}
+
+} // namespace
+
+void FitDoseResponse(const TFitInput& in, TFitOutput& out)
+{
+    TFitModel& m = out.model;
+    const bool logY = m.yLog;
+    const bool freeB = std::isnan(in.bottom), freeT = std::isnan(in.top);
+    m.params.assign(5, kNaN);
+    out.state = fsDegenerate;
+    if ((!freeB && std::isinf(in.bottom)) || (!freeT && std::isinf(in.top)))
+        return;
+    const double fixedB = freeB ? kNaN : logY ? std::log10(in.bottom) : in.bottom;
+    const double fixedT = freeT ? kNaN : logY ? std::log10(in.top) : in.top;
+    if (!freeB && !freeT && !(fixedB < fixedT))
+        return;
+    const double ySpan = ySpanOf(in);
+    if (ySpan == 0)
+        return; // all responses equal: no curve to find
+
+    // Start values: plateaus just beyond the data, then the logit line of the scaled responses against ln x.
+    const double yMin = *std::min_element(in.Y, in.Y + in.n);
+    const double b0 = freeB ? yMin - 0.02 * ySpan : fixedB;
+    const double t0 = freeT ? yMin + 1.02 * ySpan : fixedT;
+    auto logit = [&](int i) {
+        const double w = std::clamp((in.Y[i] - b0) / (t0 - b0), 0.01, 0.99);
+        return std::log(w / (1 - w));
+    };
+    const LineFit l = lineThrough(
+        in.n, [&](int i) { return in.lnX[i]; }, logit, [](int) { return true; });
+    const LineFit corr = lineThrough(
+        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.Y[i]; }, [](int) { return true; });
+    const double sign = corr.ok && corr.slope < 0 ? -1 : 1;
+    double s0 = l.slope, theta0 = l.ok ? -l.intercept / l.slope : kNaN;
+    if (!l.ok || !(std::fabs(s0) >= 1e-3) || !std::isfinite(theta0)) {
+        double mean = 0;
+        for (int i = 0; i < in.n; ++i)
+            mean += in.lnX[i];
+        s0 = sign;
+        theta0 = mean / in.n;
+    }
+
+    auto solve = [&](double s, double theta) {
+        if (freeB && freeT)
+            return solveLogistic<true, true>(in, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+        if (freeB)
+            return solveLogistic<true, false>(in, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+        if (freeT)
+            return solveLogistic<false, true>(in, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+        return solveLogistic<false, false>(in, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+    };
+    DoseResponseFit f = solve(s0, theta0);
+    if (f.state != fsOk) {
+        // One retry from a plain slope at the median dose; taken only when it passes every check.
+        const DoseResponseFit retry = solve(sign, medianOf(in.lnX, in.n));
+        if (retry.state == fsOk)
+            f = retry;
+    }
+    out.state = f.state;
+    if (f.state != fsOk)
+        return;
+    m.params = {logY ? std::pow(10.0, f.b) : f.b, f.s, std::exp(f.theta), logY ? std::pow(10.0, f.t) : f.t, kNaN};
+    if (!std::isfinite(m.params[0]) || !std::isfinite(m.params[2]) || !std::isfinite(m.params[3]) || !(m.params[2] > 0)
+        || (logY && !(m.params[0] > 0 && m.params[0] < m.params[3]))) {
+        out.state = fsDegenerate;
+        return;
+    }
+    finish(in, out);
+}
+
+void FitHyperbola(const TFitInput& in, TFitOutput& out)
+{
+    TFitModel& m = out.model;
+    m.params.assign(3, kNaN);
+    const double ySpan = ySpanOf(in);
+    // Start values from the Lineweaver-Burk line 1/Y = (Km/Vmax)(1/X) + 1/Vmax.
+    const LineFit lb = lineThrough(
+        in.n, [&](int i) { return 1.0 / in.X[i]; }, [&](int i) { return 1.0 / in.Y[i]; },
+        [&](int i) { return in.X[i] != 0 && in.Y[i] != 0; });
+    double v0 = 1 / lb.intercept, k0 = lb.slope / lb.intercept;
+    if (!lb.ok || !(lb.intercept > 0) || !std::isfinite(v0) || !std::isfinite(k0)) {
+        v0 = 1.1 * *std::max_element(in.Y, in.Y + in.n);
+        k0 = medianOf(in.X, in.n);
+    }
+    const Hyperbola model {in.X, in.Y, in.n, ySpan};
+    Vec<2> p(v0, k0);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
+    record(o, out.diagnostics);
+    out.state = o.status;
+    if (out.state != fsOk)
+        return;
+    // A pole inside the standards' range cannot be a standard curve.
+    if (-p[1] >= in.X[0] && -p[1] <= in.X[in.n - 1]) {
+        out.state = fsDegenerate;
+        return;
+    }
+    m.params = {p[0], p[1], kNaN};
+    finish(in, out);
+}
+
+void FitExponential(const TFitInput& in, TFitOutput& out)
+{
+    TFitModel& m = out.model;
+    m.params.assign(3, kNaN);
+    int positive = 0, negative = 0;
+    for (int i = 0; i < in.n; ++i) {
+        positive += in.Y[i] > 0;
+        negative += in.Y[i] < 0;
+    }
+    const double sign = negative > positive ? -1 : 1;
+    // Start values from ln|y| against x over the points of the majority sign.
+    const LineFit l = lineThrough(
+        in.n, [&](int i) { return in.X[i]; }, [&](int i) { return std::log(std::fabs(in.Y[i])); },
+        [&](int i) { return in.Y[i] * sign > 0; });
+    double k0 = l.slope, b0 = sign * std::exp(l.intercept);
+    if (!l.ok || !std::isfinite(b0)) {
+        double mean = 0;
+        for (int i = 0; i < in.n; ++i)
+            mean += in.Y[i];
+        k0 = 0;
+        b0 = mean / in.n;
+    }
+    const Exponential model {in.X, in.Y, in.n, ySpanOf(in), in.X[in.n - 1] - in.X[0]};
+    Vec<2> p(k0, b0);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
+    record(o, out.diagnostics);
+    out.state = o.status;
+    if (out.state != fsOk)
+        return;
+    m.params = {p[0], p[1], kNaN};
+    finish(in, out);
 }
 
 } // namespace kivo::cf

@@ -145,3 +145,35 @@ TEST(CalcCodes, InverseOfEveryMonotonicCurveOnAGrid)
         }
     }
 }
+
+TEST(CalcCodes, FourParameterCurvesRisingAndFalling)
+{
+    std::vector<double> x = {1, 2, 5, 10, 20, 50, 100};
+    for (double slope : {1.0, -1.0}) {
+        SCOPED_TRACE(slope);
+        FitRun run = RunFit(ftDoseResp, x, Sample(x, [&](double v) { return 100 / (1 + std::pow(10 / v, slope)); }));
+        ASSERT_EQ(run.state, 4);
+        const int belowX = slope > 0 ? 8 : 9, aboveX = slope > 0 ? 9 : 8;
+        // y below Bottom, between Bottom and the curve at the first standard, inside, beyond the last, above Top.
+        expectCalcX(
+            run, {{-5, 10, 0}, {0, 10, 0}, {5, belowX, 0}, {50, 15, 10}, {95, aboveX, 0}, {100, 11, 0}, {105, 11, 0}});
+        double y;
+        EXPECT_EQ(run.result->CalcY(y, 0), 8);
+        EXPECT_EQ(run.result->CalcY(y, -1), 8);
+        EXPECT_EQ(run.result->CalcY(y, 101), 9);
+    }
+}
+
+TEST(CalcCodes, HyperbolaAndExponentialBeyondTheirValues)
+{
+    std::vector<double> x = {0.5, 1, 2, 4, 8};
+    FitRun hyp = RunFit(ftHyperbel, x, Sample(x, [](double v) { return 10 * v / (2 + v); }));
+    ASSERT_EQ(hyp.state, 4);
+    expectCalcX(hyp, {{5, 15, 2}, {10.5, 11, 0}, {12, 11, 0}, {1, 8, 0}, {9, 9, 0}});
+    FitRun ex = RunFit(ftExponential, x, Sample(x, [](double v) { return 2 * std::exp(0.5 * v); }));
+    ASSERT_EQ(ex.state, 4);
+    expectCalcX(ex, {{0, 10, 0}, {-1, 10, 0}, {2 * std::exp(1.0), 15, 2}, {1, 8, 0}, {200, 9, 0}});
+    FitRun negative = RunFit(ftExponential, x, Sample(x, [](double v) { return -2 * std::exp(0.5 * v); }));
+    ASSERT_EQ(negative.state, 4);
+    expectCalcX(negative, {{0, 11, 0}, {-2 * std::exp(1.0), 15, 2}});
+}
