@@ -175,7 +175,7 @@ std::unique_ptr<TFormula> readFormula(pugi::xml_node node, uint8_t& errorCode, d
     return formula;
 }
 
-std::unique_ptr<TParameter> readOperand(pugi::xml_node node, detail::FormulaReadContext& context)
+std::unique_ptr<formulas::TParameter> readOperand(pugi::xml_node node, detail::FormulaReadContext& context)
 {
     TParamType type = tParamUnknown;
     if (!sameName(node, "Parameter") || !paramTypeFromName(node.attribute("ParamType").value(), type))
@@ -261,7 +261,7 @@ QString FormulaErrorCaption(uint8_t code)
 
 // Operands
 
-pugi::xml_node TParameter::SaveToXML(pugi::xml_node parent) const
+pugi::xml_node formulas::TParameter::SaveToXML(pugi::xml_node parent) const
 {
     return appendParameterNode(parent, m_type);
 }
@@ -415,7 +415,7 @@ pugi::xml_node TFormulaParameter::SaveToXML(pugi::xml_node parent) const
     return node;
 }
 
-std::unique_ptr<TParameter> CreateOperandFromXML(pugi::xml_node node)
+std::unique_ptr<formulas::TParameter> CreateOperandFromXML(pugi::xml_node node)
 {
     detail::FormulaReadContext context;
     return readOperand(node, context);
@@ -476,7 +476,7 @@ void TFormula::ReadFromXML(pugi::xml_node node, detail::FormulaReadContext& cont
     context.Operands += n;
     ++context.Depth;
     for (pugi::xml_node child : children) {
-        std::unique_ptr<TParameter> operand = readOperand(child, context);
+        std::unique_ptr<formulas::TParameter> operand = readOperand(child, context);
         if (!operand) {
             --context.Depth;
             return;
@@ -487,7 +487,7 @@ void TFormula::ReadFromXML(pugi::xml_node node, detail::FormulaReadContext& cont
     m_errorCode = feOK;
 }
 
-TParameter* TFormula::GetParam(int index) const
+formulas::TParameter* TFormula::GetParam(int index) const
 {
     return index >= 0 && index < GetParamCount() ? m_operands[size_t(index)].get() : nullptr;
 }

@@ -76,7 +76,9 @@ using TValueGetter = std::function<void(const QString& name, TVArray& values)>;
 
 class TFormula;
 
-// An operand of a formula (unrelated to the protocol parameters).
+// An operand of a formula. Its own namespace keeps it apart from the protocol parameter, which has the same name.
+namespace formulas {
+
 class TParameter {
 public:
     TParameter(const TParameter&) = delete;
@@ -101,9 +103,11 @@ protected:
     TValueGetter m_getter;
 };
 
-using TParameters = std::vector<std::unique_ptr<TParameter>>;
+} // namespace formulas
 
-class TWellParameter final : public TParameter {
+using TParameters = std::vector<std::unique_ptr<formulas::TParameter>>;
+
+class TWellParameter final : public formulas::TParameter {
 public:
     explicit TWellParameter(const QString& name, TValueGetter getter = {});
     const QString& WellName() const { return m_name; }
@@ -116,7 +120,7 @@ private:
     QString m_name;
 };
 
-class TContentParameter final : public TParameter {
+class TContentParameter final : public formulas::TParameter {
 public:
     explicit TContentParameter(const QString& name, TValueGetter getter = {});
     const QString& ContentName() const { return m_name; }
@@ -129,7 +133,7 @@ private:
     QString m_name;
 };
 
-class TValueParameter final : public TParameter {
+class TValueParameter final : public formulas::TParameter {
 public:
     explicit TValueParameter(const QVariant& value);
     const QVariant& Value() const { return m_value; }
@@ -141,7 +145,7 @@ private:
     QVariant m_value;
 };
 
-class TFormulaParameter final : public TParameter {
+class TFormulaParameter final : public formulas::TParameter {
 public:
     // Frees the formula at the end only when it owns it.
     TFormulaParameter(TFormula* formula, bool ownsFormula);
@@ -160,7 +164,7 @@ private:
 };
 
 // Null for a node that is no readable "Parameter".
-std::unique_ptr<TParameter> CreateOperandFromXML(pugi::xml_node node);
+std::unique_ptr<formulas::TParameter> CreateOperandFromXML(pugi::xml_node node);
 
 namespace detail {
 struct FormulaReadContext;
@@ -183,7 +187,7 @@ public:
     bool Evaluated() const { return m_evaluated; }
     TOperator Operator() const { return m_operator; }
     int GetParamCount() const { return int(m_operands.size()); }
-    TParameter* GetParam(int index) const;
+    formulas::TParameter* GetParam(int index) const;
     const TParameters& Params() const { return m_operands; }
 
     QString GetText() const;

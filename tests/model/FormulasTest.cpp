@@ -15,7 +15,7 @@ const double kNaN = std::nan("");
 
 enum Kind { kBool, kFloat, kInt };
 
-std::unique_ptr<TParameter> val(const QVariant& v)
+std::unique_ptr<formulas::TParameter> val(const QVariant& v)
 {
     return std::make_unique<TValueParameter>(v);
 }
