@@ -1,0 +1,77 @@
+#include "core/XMLDocument.h"
+
+#include "core/GlobalPaths.h"
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+
+#include <sstream>
+
+namespace kivo {
+
+TXMLDocument::TXMLDocument(const QString& fileName, bool keepWhiteSpace)
+    : m_fileName(fileName)
+    , m_keepWhiteSpace(keepWhiteSpace)
+{ }
+
+const char* TXMLDocument::Declaration()
+{
+    return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+}
+
+bool TXMLDocument::LoadFromText(const QByteArray& text, QString* error)
+{
+    unsigned options = pugi::parse_default;
+    if (m_keepWhiteSpace)
+        options |= pugi::parse_ws_pcdata;
+    const pugi::xml_parse_result result
+        = m_document.load_buffer(text.constData(), size_t(text.size()), options, pugi::encoding_auto);
+    if (result)
+        return true;
+    m_document.reset();
+    if (error)
+        *error = QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(result.description())).arg(result.offset);
+    return false;
+}
+
+bool TXMLDocument::LoadFromFile(QString* error)
+{
+    QString mapError;
+    const QString native = NativePath(m_fileName, &mapError);
+    if (native.isEmpty()) {
+        if (error)
+            *error = mapError;
+        return false;
+    }
+    QFile file(native);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot read %1: %2").arg(m_fileName, file.errorString());
+        return false;
+    }
+    return LoadFromText(file.readAll(), error);
+}
+
+QByteArray TXMLDocument::SaveToText() const
+{
+    std::ostringstream out;
+    m_document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    QByteArray text(Declaration());
+    text += "\r\n";
+    text += QByteArray::fromStdString(out.str());
+    return text;
+}
+
+bool TXMLDocument::SaveToFile(QString* error) const
+{
+    QString mapError;
+    const QString native = NativePath(m_fileName, &mapError);
+    if (native.isEmpty()) {
+        if (error)
+            *error = mapError;
+        return false;
+    }
+    return WriteFileAtomically(native, SaveToText(), error);
+}
+
+} // namespace kivo

@@ -1,0 +1,622 @@
+#include "data/ASCIIAdapter.h"
+
+#include "core/GlobalPaths.h"
+#include "core/HandledException.h"
+#include "core/XMLDocument.h"
+#include "data/dbase/DbfTypes.h"
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kivo {
+
+const TASCIITypeMapEntry TASCIITypeMap[5] = {
+    {"atXML", atXML, "xml"},
+    {"atCSV", atCSV, ""},
+    {"atText", atText, "txt"},
+    {"atBinary", atBinary, "dat"},
+    {"atUnknown", atUnknown, ""},
+};
+
+namespace {
+
+const QString kSender = QStringLiteral("TASCIIAdapter");
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString withDelimiter(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('\\');
+}
+
+void reportFileError(const QString& message, const QString& userText, const QString& method)
+{
+    ReportHandledError(kSender, message, QStringLiteral("EDatabaseError"), userText, method, false);
+}
+
+void reportBinary(const QString& dbName, const QString& method)
+{
+    ReportHandledError(kSender, QStringLiteral("Table type not supported!"), QStringLiteral("EHandledException"),
+        QStringLiteral("The database %1 is of type atBinary: binary data packets are not supported.").arg(dbName),
+        method, false);
+}
+
+// The lines of a text file without their line ends; a final line end adds no empty line.
+QStringList readLines(const QString& nativePath, bool firstOnly)
+{
+    QFile file(nativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    QByteArray data = firstOnly ? file.readLine() : file.readAll();
+    QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    if (firstOnly && lines.size() > 1)
+        lines = lines.mid(0, 1);
+    return lines;
+}
+
+} // namespace
+
+QStringList SplitQuotedLine(const QString& line, QChar separator)
+{
+    QStringList values;
+    if (line.isEmpty())
+        return values;
+    const QChar quote = QLatin1Char('\'');
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype p = line.indexOf(separator, from);
+        const qsizetype q = line.indexOf(quote, from);
+        if (p < 0) {
+            values.append(line.mid(from).remove(quote));
+            break;
+        }
+        if (q >= 0 && q < p) {
+            const qsizetype close = line.indexOf(quote, q + 1);
+            if (close < 0) {
+                values.append(line.mid(q + 1));
+                break;
+            }
+            values.append(line.mid(q + 1, close - q - 1));
+            if (close + 1 < line.size() && line[close + 1] == separator) {
+                from = close + 2;
+                continue;
+            }
+            break;
+        }
+        values.append(line.mid(from, p - from));
+        from = p + 1;
+    }
+    return values;
+}
+
+QString QuotedLine(const QStringList& values, QChar separator)
+{
+    QStringList quoted;
+    quoted.reserve(values.size());
+    for (QString v : values) {
+        v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        quoted.append(QLatin1Char('\'') + v + QLatin1Char('\''));
+    }
+    return quoted.join(separator);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TASCIIDataSet
+
+TASCIIDataSet::TASCIIDataSet() = default;
+TASCIIDataSet::~TASCIIDataSet() = default;
+
+QString TASCIIDataSet::NativeFile(const QString& path) const
+{
+    if (path.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: No file").arg(Name()), dbase::DbCatFile, dbase::DbFileMissing);
+    QString error;
+    const QString native = NativePath(path, &error);
+    if (native.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: %2").arg(path, error), dbase::DbCatFile, dbase::DbFileIo);
+    return native;
+}
+
+void TASCIIDataSet::ReadHeader()
+{
+    const QString native = NativeFile(m_textPath);
+    const QStringList first = readLines(native, true);
+    const QStringList names = first.isEmpty() ? QStringList() : SplitQuotedLine(first.first());
+    if (!names.isEmpty()) {
+        m_fieldDefs.clear();
+        for (const QString& name : names)
+            m_fieldDefs.append(TFieldDef {name, ftString, 254, 0, false});
+    }
+    CreateDataSet();
+}
+
+void TASCIIDataSet::LoadRows()
+{
+    const QString native = NativeFile(m_textPath);
+    const QStringList lines = readLines(native, false);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList values = SplitQuotedLine(lines[i]);
+        if (values.size() > FieldCount())
+            throw EDatabaseError(QStringLiteral("Line %1 of %2 holds %3 values, the header names %4 fields")
+                                     .arg(i + 1)
+                                     .arg(m_textPath)
+                                     .arg(values.size())
+                                     .arg(FieldCount()),
+                dbase::DbCatFile, dbase::DbFileDamaged);
+        QList<QVariant> row;
+        row.reserve(FieldCount());
+        for (const QString& v : values)
+            row.append(v.isEmpty() ? QVariant() : QVariant(v));
+        AppendLoadedRow(row, 0);
+    }
+    RowsLoaded();
+}
+
+void TASCIIDataSet::OpenText(bool appendMode)
+{
+    ReadHeader();
+    m_append = appendMode;
+    if (!appendMode)
+        LoadRows();
+}
+
+QStringList TASCIIDataSet::RowTexts(qint64 row) const
+{
+    QStringList texts;
+    for (int i = 0; i < FieldCount(); ++i)
+        texts.append(ValueText(StoredValue(row, i)));
+    return texts;
+}
+
+void TASCIIDataSet::AppendLine(const QString& text)
+{
+    const QString native = NativeFile(m_textPath);
+    QFile file(native);
+    const bool fresh = !file.exists() || QFileInfo(native).size() == 0;
+    QByteArray data;
+    if (fresh) {
+        QStringList names;
+        for (const TFieldDef& d : m_fieldDefs)
+            names.append(d.Name);
+        data = (QuotedLine(names) + kCrLf).toUtf8();
+    } else if (file.open(QIODevice::ReadOnly)) {
+        // A file that does not end with a line end gets one, so the new line stays a line of its own.
+        file.seek(file.size() - 1);
+        const QByteArray last = file.read(1);
+        file.close();
+        if (last != "\n")
+            data = kCrLf.toUtf8();
+    }
+    data += text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(data) != data.size() || !file.flush())
+        throw EDatabaseError(QStringLiteral("Cannot write %1: %2").arg(m_textPath, file.errorString()),
+            dbase::DbCatFile, dbase::DbFileIo);
+}
+
+void TASCIIDataSet::WriteText()
+{
+    if (m_append) {
+        // Only the records not yet in the file.
+        QString lines;
+        QList<qint64> written;
+        for (qint64 r = 0; r < StoredRecordCount(); ++r) {
+            if (RowTag(r) >= 0)
+                continue;
+            lines += QuotedLine(RowTexts(r)) + kCrLf;
+            written.append(r);
+        }
+        if (lines.isEmpty())
+            return;
+        AppendLine(lines);
+        for (qint64 r : written)
+            SetRowTag(r, 0);
+        return;
+    }
+    QStringList names;
+    for (const TFieldDef& d : m_fieldDefs)
+        names.append(d.Name);
+    QString text = QuotedLine(names) + kCrLf;
+    for (qint64 r = 0; r < StoredRecordCount(); ++r)
+        text += QuotedLine(RowTexts(r)) + kCrLf;
+    QString error;
+    if (!WriteFileAtomically(NativeFile(m_textPath), text.toUtf8(), &error))
+        throw EDatabaseError(error, dbase::DbCatFile, dbase::DbFileIo);
+    for (qint64 r = 0; r < StoredRecordCount(); ++r)
+        SetRowTag(r, 0);
+}
+
+void TASCIIDataSet::Store()
+{
+    switch (DatabaseType()) {
+    case atXML:
+        SaveToFile(NativeFile(m_textPath));
+        break;
+    case atText:
+    case atCSV:
+        WriteText();
+        break;
+    default:
+        break;
+    }
+}
+
+void TASCIIDataSet::Post()
+{
+    if (State() == dsEdit && m_append && EditRow() >= 0 && RowTag(EditRow()) >= 0)
+        throw EDatabaseError(
+            QStringLiteral("%1: A record already appended to the file cannot be changed").arg(m_textPath),
+            dbase::DbCatData, dbase::DbDataReadOnly);
+    if (PostRecord() < 0)
+        return;
+    Store();
+}
+
+void TASCIIDataSet::Delete()
+{
+    if (m_append && State() != dsInsert)
+        throw EDatabaseError(
+            QStringLiteral("%1: A record already appended to the file cannot be deleted").arg(m_textPath),
+            dbase::DbCatData, dbase::DbDataReadOnly);
+    if (DeleteRecord() < 0)
+        return;
+    Store();
+}
+
+void TASCIIDataSet::LoadData()
+{
+    switch (DatabaseType()) {
+    case atXML: {
+        const QString native = NativeFile(m_textPath);
+        if (!QFileInfo(native).isFile())
+            throw EDatabaseError(m_tableName, dbase::DbCatFile, dbase::DbFileMissing);
+        LoadFromFile(native);
+        break;
+    }
+    case atText:
+    case atCSV:
+        OpenText(m_append);
+        break;
+    default:
+        throw EDatabaseError(
+            QStringLiteral("Binary data packets are not supported (table %1)").arg(m_tableName), dbase::DbCatFile, 12);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// TASCIIAdapter
+
+TASCIIAdapter::TASCIIAdapter()
+    : m_textExtension(QStringLiteral("txt"))
+{ }
+
+TASCIIAdapter::~TASCIIAdapter() = default;
+
+TASCIIType TASCIIAdapter::TypeOfName(const QString& typeName)
+{
+    for (const TASCIITypeMapEntry& e : TASCIITypeMap)
+        if (typeName == QLatin1String(e.Name))
+            return e.Type;
+    return atUnknown;
+}
+
+QString TASCIIAdapter::ExtensionOf(TASCIIType type) const
+{
+    switch (type) {
+    case atXML:
+        return QStringLiteral("xml");
+    case atCSV:
+        return m_textExtension;
+    case atText:
+        return QStringLiteral("txt");
+    case atBinary:
+        return QStringLiteral("dat");
+    default:
+        return QString();
+    }
+}
+
+bool TASCIIAdapter::SupportsDatabaseType(const QString& typeName) const
+{
+    return TypeOfName(typeName) != atUnknown;
+}
+
+bool TASCIIAdapter::HandlesDataSet(const TDataSet* dataset) const
+{
+    return dynamic_cast<const TASCIIDataSet*>(dataset) != nullptr;
+}
+
+std::shared_ptr<TASCIIDatabase> TASCIIAdapter::FindDatabase(const QString& dbName) const
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_databases.rbegin(); it != m_databases.rend(); ++it)
+        if ((*it)->Name() == dbName)
+            return *it;
+    return nullptr;
+}
+
+bool TASCIIAdapter::FillDatabaseLists(const QString& name, const QString& typeName, const QString& path, const QString&)
+{
+    const TASCIIType type = TypeOfName(typeName);
+    if (name.isEmpty() || type == atUnknown)
+        return false;
+    if (FindDatabase(name))
+        return true;
+    const QString method = QStringLiteral("TASCIIAdapter.FillDatabaseLists");
+    QString error;
+    const QString native = path.isEmpty() ? QString() : NativePath(withDelimiter(path), &error);
+    if (native.isEmpty()) {
+        ReportHandledError(kSender, QStringLiteral("Database configuration error!"),
+            QStringLiteral("EHandledException"),
+            QStringLiteral("The folder \"%1\" of the database %2 cannot be used: %3")
+                .arg(path, name, path.isEmpty() ? QStringLiteral("no folder given") : error),
+            method, true);
+        return false;
+    }
+    if (!QFileInfo(native).isDir() && !QDir().mkpath(native)) {
+        ReportHandledError(kSender, QStringLiteral("Database configuration error!"),
+            QStringLiteral("EHandledException"),
+            QStringLiteral("The folder \"%1\" of the database %2 cannot be created.").arg(path, name), method, true);
+        return false;
+    }
+    if (type == atBinary)
+        reportBinary(name, method);
+    std::lock_guard lock(m_mutex);
+    m_databases.push_back(std::make_shared<TASCIIDatabase>(name, path, type));
+    return true;
+}
+
+void TASCIIAdapter::OpenDatabase(const QString&, const QString&) { }
+
+void TASCIIAdapter::CloseDatabase(const QString&, const QString&) { }
+
+void TASCIIAdapter::PackTable(TDataSet*) { }
+
+bool TASCIIAdapter::LoadTable(const QString& dbName, const QString& tableName, TASCIIDataSet* dataset)
+{
+    std::shared_ptr<TASCIIDatabase> db = FindDatabase(dbName);
+    if (!db)
+        return false;
+    dataset->Close();
+    dataset->SetDatabase(db);
+    dataset->SetTableName(tableName);
+    if (dataset->Name().isEmpty())
+        dataset->SetName(tableName);
+    const QString base = withDelimiter(db->Folder()) + tableName + QLatin1Char('.');
+    try {
+        switch (db->Type()) {
+        case atXML: {
+            dataset->SetTextPath(base + ExtensionOf(atXML));
+            const QString native = NativePath(dataset->TextPath());
+            if (native.isEmpty() || !QFileInfo(native).isFile())
+                return false;
+            dataset->LoadFromFile(native);
+            return true;
+        }
+        case atText:
+        case atCSV:
+            dataset->SetTextPath(base + ExtensionOf(db->Type()));
+            dataset->OpenText(false);
+            return dataset->FieldCount() > 0;
+        default:
+            reportBinary(dbName, QStringLiteral("TASCIIAdapter.LoadTable"));
+            return false;
+        }
+    } catch (const EDatabaseError& e) {
+        dataset->SetLastError(e.Error());
+        dataset->Close();
+        reportFileError(e.Message(),
+            QStringLiteral("The table %1 of the database %2 cannot be read.").arg(tableName, dbName),
+            QStringLiteral("TASCIIAdapter.LoadTable"));
+        return false;
+    }
+}
+
+std::unique_ptr<TDataSet> TASCIIAdapter::CreateDataSet(
+    const QString& tableName, const QString& dbName, quint8 mode, const QString& sessionName, bool readOnly)
+{
+    return CreateFilteredDataSet(tableName, dbName, mode, QString(), sessionName, readOnly);
+}
+
+std::unique_ptr<TDataSet> TASCIIAdapter::CreateFilteredDataSet(
+    const QString& tableName, const QString& dbName, quint8 mode, const QString& filter, const QString&, bool readOnly)
+{
+    if (tableName.isEmpty())
+        return nullptr;
+    auto dataset = std::make_unique<TASCIIDataSet>();
+    dataset->SetName(tableName);
+    dataset->SetReadOnly(readOnly);
+    if (!filter.isEmpty()) {
+        dataset->SetFilter(filter);
+        dataset->SetFiltered(true);
+    }
+    if (mode == omOpen)
+        return LoadTable(dbName, tableName, dataset.get()) ? std::move(dataset) : nullptr;
+    std::shared_ptr<TASCIIDatabase> db = FindDatabase(dbName);
+    if (!db)
+        return nullptr;
+    if (db->Type() == atBinary) {
+        reportBinary(dbName, QStringLiteral("TASCIIAdapter.CreateFilteredDataSet"));
+        return nullptr;
+    }
+    dataset->SetDatabase(db);
+    dataset->SetTableName(tableName);
+    const QString base = withDelimiter(db->Folder()) + tableName + QLatin1Char('.');
+    dataset->SetTextPath(base + ExtensionOf(db->Type()));
+    if (db->Type() == atText || db->Type() == atCSV) {
+        try {
+            dataset->OpenText(true);
+        } catch (const EDatabaseError& e) {
+            reportFileError(e.Message(),
+                QStringLiteral("The table %1 of the database %2 cannot be read.").arg(tableName, dbName),
+                QStringLiteral("TASCIIAdapter.CreateFilteredDataSet"));
+            return nullptr;
+        }
+    }
+    return dataset;
+}
+
+std::unique_ptr<TDataSet> TASCIIAdapter::CreateTableFromDataSet(TDataSet* dataset, const QString& tableName, bool force)
+{
+    TASCIIDataSet* source = dynamic_cast<TASCIIDataSet*>(dataset);
+    if (!source || tableName.isEmpty() || !source->Database())
+        return nullptr;
+    const std::shared_ptr<TASCIIDatabase>& db = source->Database();
+    if (db->Type() == atBinary) {
+        reportBinary(db->Name(), QStringLiteral("TASCIIAdapter.CreateTableFromDataSet"));
+        return nullptr;
+    }
+    auto table = std::make_unique<TASCIIDataSet>();
+    table->SetName(tableName);
+    table->SetDatabase(db);
+    table->SetTableName(tableName);
+    table->SetTextPath(withDelimiter(db->Folder()) + tableName + QLatin1Char('.') + ExtensionOf(db->Type()));
+    table->FieldDefs() = source->FieldDefs();
+    try {
+        table->CreateDataSet();
+        const QString native = NativePath(table->TextPath());
+        if (force || native.isEmpty() || !QFileInfo(native).exists()) {
+            if (db->Type() == atXML)
+                table->SaveToFile(native);
+            else
+                table->WriteText();
+        }
+    } catch (const EDatabaseError& e) {
+        reportFileError(e.Message(),
+            QStringLiteral("The table %1 of the database %2 cannot be created.").arg(tableName, db->Name()),
+            QStringLiteral("TASCIIAdapter.CreateTableFromDataSet"));
+        return nullptr;
+    }
+    return table;
+}
+
+void TASCIIAdapter::FillDataSet(TDataSet* dataset)
+{
+    TASCIIDataSet* ds = dynamic_cast<TASCIIDataSet*>(dataset);
+    if (!ds)
+        return;
+    ds->Close();
+    if (ds->Database())
+        LoadTable(ds->Database()->Name(), ds->TableName(), ds);
+}
+
+bool TASCIIAdapter::DeleteTable(TDataSet* dataset)
+{
+    TASCIIDataSet* ds = dynamic_cast<TASCIIDataSet*>(dataset);
+    if (!ds)
+        return false;
+    const QString file = ds->DatabaseType() == atBinary ? ds->FileName() : ds->TextPath();
+    const QString native = file.isEmpty() ? QString() : NativePath(file);
+    if (native.isEmpty() || !QFileInfo(native).exists())
+        return true;
+    ds->Close();
+    return QFile::remove(native);
+}
+
+bool TASCIIAdapter::CopyTable(TDataSet* dataset, const QString& newTableName)
+{
+    // Only binary tables are copied, and binary data packets are not supported.
+    const TASCIIDataSet* ds = dynamic_cast<const TASCIIDataSet*>(dataset);
+    if (!ds || ds->FileName().isEmpty() || newTableName.isEmpty())
+        return false;
+    const QString source = NativePath(ds->FileName());
+    const QString target = NativePath(newTableName);
+    return !source.isEmpty() && !target.isEmpty() && !QFileInfo(target).exists() && QFile::copy(source, target);
+}
+
+bool TASCIIAdapter::ExistsTable(const QString& tableName, const QString& dbName, const QString&)
+{
+    std::shared_ptr<TASCIIDatabase> db = FindDatabase(dbName);
+    if (!db)
+        return false;
+    const QString native
+        = NativePath(withDelimiter(db->Folder()) + tableName + QLatin1Char('.') + ExtensionOf(db->Type()));
+    return !native.isEmpty() && QFileInfo(native).isFile();
+}
+
+QString TASCIIAdapter::GetDBName(TDataSet* dataset)
+{
+    const TASCIIDataSet* ds = dynamic_cast<const TASCIIDataSet*>(dataset);
+    return ds && ds->Database() ? ds->Database()->Name() : QString();
+}
+
+QString TASCIIAdapter::GetDirectory(TDataSet* dataset)
+{
+    const TASCIIDataSet* ds = dynamic_cast<const TASCIIDataSet*>(dataset);
+    return ds && ds->Database() ? ds->Database()->Folder() : QString();
+}
+
+QString TASCIIAdapter::GetFileExtension(TDataSet* dataset)
+{
+    const TASCIIDataSet* ds = dynamic_cast<const TASCIIDataSet*>(dataset);
+    return ds ? ExtensionOf(ds->DatabaseType()) : QString();
+}
+
+QString TASCIIAdapter::GetTableName(TDataSet* dataset)
+{
+    const TASCIIDataSet* ds = dynamic_cast<const TASCIIDataSet*>(dataset);
+    return ds ? ds->FileName() : QString();
+}
+
+qint32 TASCIIAdapter::GetFileSize(const QString& dbName, const QString& tableName)
+{
+    std::shared_ptr<TASCIIDatabase> db = FindDatabase(dbName);
+    if (!db)
+        return 0;
+    const QString native
+        = NativePath(withDelimiter(db->Folder()) + tableName + QLatin1Char('.') + ExtensionOf(db->Type()));
+    if (native.isEmpty())
+        return 0;
+    const QFileInfo info(native);
+    return info.isFile() ? ClampFileSize(info.size()) : 0;
+}
+
+std::unique_ptr<TXMLDocument> TASCIIAdapter::CreateXMLDocument(
+    const QString& docName, const QString& dbName, bool keepWhiteSpace, const QString&)
+{
+    std::shared_ptr<TASCIIDatabase> db = FindDatabase(dbName);
+    if (!db)
+        return nullptr;
+    return std::make_unique<TXMLDocument>(
+        withDelimiter(db->Folder()) + docName + QStringLiteral(".xml"), keepWhiteSpace);
+}
+
+std::unique_ptr<TXMLDocument> TASCIIAdapter::GetXMLDocument(
+    const QString& docName, const QString& dbName, bool keepWhiteSpace, const QString&)
+{
+    std::shared_ptr<TASCIIDatabase> db = FindDatabase(dbName);
+    if (!db)
+        return nullptr;
+    const QString file = withDelimiter(db->Folder()) + docName + QStringLiteral(".xml");
+    const QString native = NativePath(file);
+    if (native.isEmpty() || !QFileInfo(native).isFile())
+        return nullptr;
+    auto document = std::make_unique<TXMLDocument>(file, keepWhiteSpace);
+    QString error;
+    if (document->LoadFromFile(&error))
+        return document;
+    // The caller will likely store a new document under this name: the damaged one is kept beside it.
+    const QString kept = native + QStringLiteral(".bad");
+    QFile::remove(kept);
+    const bool copied = QFile::copy(native, kept);
+    reportFileError(QStringLiteral("%1: %2").arg(file, error),
+        QStringLiteral("The document %1 of the database %2 is damaged and cannot be read.%3")
+            .arg(docName, dbName, copied ? QStringLiteral(" A copy is kept as %1.").arg(WindowsPath(kept)) : QString()),
+        QStringLiteral("TASCIIAdapter.GetXMLDocument"));
+    return nullptr;
+}
+
+bool TASCIIAdapter::SaveXMLDocument(TXMLDocument* document)
+{
+    return document && document->SaveToFile();
+}
+
+} // namespace kivo

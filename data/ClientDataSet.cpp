@@ -1,0 +1,788 @@
+#include "data/ClientDataSet.h"
+
+#include "core/FormatSettings.h"
+#include "data/dbase/DbfValues.h"
+#include "data/dbase/Filter.h"
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <sstream>
+
+namespace kivo {
+
+struct TClientDataSet::Term {
+    int field = -1;
+    dbase::CompareOp op = dbase::CompareOp::Equal;
+    dbase::FilterValue value = 0;
+    double number = 0; // the literal as a number where the field compares numerically
+    QDate date;
+};
+
+namespace {
+
+const char* const kDamaged = "The data packet is damaged: ";
+const char* const kPacketDateTime = "yyyyMMddTHH:mm:sszzz";
+
+[[noreturn]] void damaged(const QString& what)
+{
+    throw EDatabaseError(QLatin1String(kDamaged) + what, 33, 3);
+}
+
+QString fromXml(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QByteArray toXml(const QString& text)
+{
+    return text.toUtf8();
+}
+
+bool isIntegerPacketType(const QString& t)
+{
+    static const char* const names[] = {"i1", "i2", "i4", "i8", "ui1", "ui2", "ui4", "ui8"};
+    for (const char* n : names)
+        if (t == QLatin1String(n))
+            return true;
+    return false;
+}
+
+int compareNumbers(double a, double b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool applyOp(dbase::CompareOp op, int cmp)
+{
+    switch (op) {
+    case dbase::CompareOp::Equal:
+        return cmp == 0;
+    case dbase::CompareOp::NotEqual:
+        return cmp != 0;
+    case dbase::CompareOp::Less:
+        return cmp < 0;
+    case dbase::CompareOp::Greater:
+        return cmp > 0;
+    case dbase::CompareOp::LessEqual:
+        return cmp <= 0;
+    case dbase::CompareOp::GreaterEqual:
+        return cmp >= 0;
+    }
+    return false;
+}
+
+QDate dateOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d : QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+}
+
+bool boolOfText(const QString& text, bool* value)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("Y")) {
+        *value = true;
+        return true;
+    }
+    if (t == QLatin1String("F") || t == QLatin1String("FALSE") || t == QLatin1String("N")) {
+        *value = false;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TClientDataSet::TClientDataSet() = default;
+TClientDataSet::~TClientDataSet() = default;
+
+void TClientDataSet::CreateDataSet()
+{
+    Close();
+    m_hasData = true;
+    m_state = dsBrowse;
+    CompileFilter();
+    RebuildView(-1);
+    First();
+}
+
+void TClientDataSet::Open()
+{
+    if (Active())
+        return;
+    if (!m_hasData) {
+        LoadData();
+        if (Active())
+            return;
+    }
+    m_state = dsBrowse;
+    CompileFilter();
+    RebuildView(-1);
+    First();
+}
+
+void TClientDataSet::LoadData()
+{
+    throw EDatabaseError(QStringLiteral("%1: Missing data provider or data packet").arg(Name()));
+}
+
+void TClientDataSet::Close()
+{
+    m_state = dsInactive;
+    m_rows.clear();
+    m_view.clear();
+    m_buffer.clear();
+    m_hasData = false;
+    m_editRow = -1;
+    m_pos = -1;
+    m_eof = m_bof = true;
+}
+
+qint64 TClientDataSet::RecNo() const
+{
+    return m_state == dsInactive || m_pos < 0 ? 0 : m_pos + 1;
+}
+
+void TClientDataSet::CheckBrowsable() const
+{
+    CheckActive();
+}
+
+void TClientDataSet::First()
+{
+    CheckBrowsable();
+    if (m_state != dsBrowse)
+        Post();
+    m_bof = true;
+    m_pos = m_view.empty() ? -1 : 0;
+    m_eof = m_view.empty();
+}
+
+void TClientDataSet::Last()
+{
+    CheckBrowsable();
+    if (m_state != dsBrowse)
+        Post();
+    m_eof = true;
+    m_pos = qint64(m_view.size()) - 1;
+    m_bof = m_view.empty();
+}
+
+void TClientDataSet::Next()
+{
+    CheckBrowsable();
+    if (m_state != dsBrowse)
+        Post();
+    if (m_pos + 1 < qint64(m_view.size())) {
+        ++m_pos;
+        m_bof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void TClientDataSet::Prior()
+{
+    CheckBrowsable();
+    if (m_state != dsBrowse)
+        Post();
+    if (m_pos > 0) {
+        --m_pos;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+qint64 TClientDataSet::CurrentRow() const
+{
+    return m_pos >= 0 && m_pos < qint64(m_view.size()) ? m_view[size_t(m_pos)] : -1;
+}
+
+void TClientDataSet::CheckWritable() const
+{
+    CheckActive();
+    if (ReadOnly())
+        throw EDatabaseError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(Name()));
+}
+
+void TClientDataSet::Edit()
+{
+    CheckWritable();
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    const qint64 row = CurrentRow();
+    if (row < 0) {
+        // Editing an empty dataset starts a new record.
+        Append();
+        return;
+    }
+    m_buffer = m_rows[size_t(row)].values;
+    m_editRow = row;
+    m_state = dsEdit;
+}
+
+void TClientDataSet::Append()
+{
+    CheckWritable();
+    if (m_state != dsBrowse)
+        Post();
+    m_buffer = QList<QVariant>(m_fieldDefs.size());
+    m_editRow = -1;
+    m_state = dsInsert;
+}
+
+void TClientDataSet::Post()
+{
+    PostRecord();
+}
+
+qint64 TClientDataSet::PostRecord()
+{
+    CheckActive();
+    if (m_state == dsBrowse)
+        return -1;
+    m_buffer.resize(m_fieldDefs.size());
+    for (int i = 0; i < m_fieldDefs.size(); ++i)
+        if (m_fieldDefs[i].Required && !m_buffer[i].isValid())
+            throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(m_fieldDefs[i].Name));
+    qint64 row = m_editRow;
+    if (m_state == dsInsert) {
+        m_rows.push_back(Row {m_buffer, -1});
+        row = qint64(m_rows.size()) - 1;
+    } else {
+        m_rows[size_t(row)].values = m_buffer;
+    }
+    m_state = dsBrowse;
+    m_buffer.clear();
+    m_editRow = -1;
+    RebuildView(row);
+    return row;
+}
+
+void TClientDataSet::Cancel()
+{
+    if (m_state == dsEdit || m_state == dsInsert)
+        m_state = dsBrowse;
+    m_buffer.clear();
+    m_editRow = -1;
+}
+
+void TClientDataSet::Delete()
+{
+    DeleteRecord();
+}
+
+qint64 TClientDataSet::DeleteRecord()
+{
+    CheckWritable();
+    if (m_state == dsInsert) {
+        Cancel();
+        return -1;
+    }
+    Cancel();
+    const qint64 row = CurrentRow();
+    if (row < 0)
+        throw EDatabaseError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(Name()));
+    const qint64 pos = m_pos;
+    m_rows.erase(m_rows.begin() + row);
+    RebuildView(-1);
+    m_pos = std::min(pos, qint64(m_view.size()) - 1);
+    m_bof = m_pos <= 0;
+    m_eof = m_view.empty();
+    return row;
+}
+
+bool TClientDataSet::IsFieldNull(int index) const
+{
+    return !FieldValue(index).isValid();
+}
+
+QVariant TClientDataSet::FieldValue(int index) const
+{
+    CheckIndex(index);
+    if (m_state == dsEdit || m_state == dsInsert)
+        return m_buffer.value(index);
+    const qint64 row = CurrentRow();
+    return row < 0 ? QVariant() : m_rows[size_t(row)].values.value(index);
+}
+
+void TClientDataSet::SetFieldValue(int index, const QVariant& value)
+{
+    CheckIndex(index);
+    if (m_state != dsEdit && m_state != dsInsert)
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(Name()));
+    if (m_buffer.size() < m_fieldDefs.size())
+        m_buffer.resize(m_fieldDefs.size());
+    m_buffer[index] = ConvertValue(m_fieldDefs[index], value);
+}
+
+QVariant TClientDataSet::StoredValue(qint64 row, int field) const
+{
+    return m_rows[size_t(row)].values.value(field);
+}
+
+void TClientDataSet::AppendLoadedRow(QList<QVariant> values, qint64 tag)
+{
+    values.resize(m_fieldDefs.size());
+    m_rows.push_back(Row {std::move(values), tag});
+}
+
+void TClientDataSet::RowsLoaded()
+{
+    RebuildView(-1);
+    First();
+}
+
+QVariant TClientDataSet::ConvertValue(const TFieldDef& def, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    auto refuse = [&]() -> QVariant {
+        throw EDatabaseError(
+            QStringLiteral("'%1' is not a valid value for field '%2'").arg(ValueText(value), def.Name), 40, 4);
+    };
+    const bool isText = value.typeId() == QMetaType::QString;
+    switch (def.DataType) {
+    case ftString: {
+        // A text field keeps at most its size, as the field's setter always did.
+        const QString text = ValueText(value);
+        return def.Size > 0 && text.size() > def.Size ? text.left(def.Size) : text;
+    }
+    case ftMemo:
+    case ftUnknown:
+        return ValueText(value);
+    case ftDateTime: {
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().isValid() ? QVariant(value.toDateTime()) : QVariant();
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().isValid() ? QVariant(QDateTime(value.toDate(), QTime(0, 0))) : QVariant();
+        if (isText) {
+            const QString t = value.toString().trimmed();
+            if (t.isEmpty())
+                return QVariant();
+            QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+            if (!dt.isValid()) {
+                const TFormatSettings f = GetFormatSettings();
+                dt = QDateTime::fromString(t, f.ShortDateFormat + QLatin1Char(' ') + f.LongTimeFormat);
+            }
+            if (!dt.isValid())
+                return refuse();
+            return dt;
+        }
+        return refuse();
+    }
+    case ftInteger: {
+        double d = 0;
+        if (isText) {
+            if (value.toString().trimmed().isEmpty())
+                return QVariant();
+            if (!dbase::parseNumberText(value.toString(), &d))
+                return refuse();
+        } else if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::QDate
+            || !value.canConvert<double>()) {
+            return refuse();
+        } else {
+            d = value.toDouble();
+        }
+        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.2e18)
+            return refuse();
+        return QVariant(qlonglong(d));
+    }
+    case ftFloat: {
+        double d = 0;
+        if (isText) {
+            if (value.toString().trimmed().isEmpty())
+                return QVariant();
+            if (!dbase::parseNumberText(value.toString(), &d))
+                return refuse();
+        } else if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::QDate
+            || !value.canConvert<double>()) {
+            return refuse();
+        } else {
+            d = value.toDouble();
+        }
+        return std::isnan(d) ? QVariant() : QVariant(d);
+    }
+    case ftBoolean: {
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool();
+        if (isText) {
+            if (value.toString().trimmed().isEmpty())
+                return QVariant();
+            bool b = false;
+            if (!boolOfText(value.toString(), &b))
+                return refuse();
+            return b;
+        }
+        if (value.typeId() == QMetaType::QDate || !value.canConvert<double>())
+            return refuse();
+        return value.toDouble() != 0;
+    }
+    case ftDate: {
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate().isValid() ? QVariant(value.toDate()) : QVariant();
+        if (isText) {
+            if (value.toString().trimmed().isEmpty())
+                return QVariant();
+            const QDate d = dateOf(value.toString());
+            if (!d.isValid())
+                return refuse();
+            return d;
+        }
+        return refuse();
+    }
+    }
+    return refuse();
+}
+
+void TClientDataSet::FilterChanged()
+{
+    if (m_state != dsBrowse && m_state != dsInactive)
+        Post();
+    CompileFilter();
+    RebuildView(-1);
+    First();
+}
+
+void TClientDataSet::CompileFilter()
+{
+    m_filterGroups.clear();
+    m_filterNever = false;
+    if (!Filtered() || Filter().trimmed().isEmpty())
+        return;
+    dbase::DbError error;
+    const std::optional<dbase::Filter> filter = dbase::Filter::parse(Filter(), &error);
+    if (!filter)
+        throw EDatabaseError(error.message, error.category, error.subCode);
+    m_filterNever = filter->matchesNothing();
+    for (const QList<dbase::Term>& group : filter->groups()) {
+        std::vector<Term> terms;
+        for (const dbase::Term& t : group) {
+            Term c;
+            c.field = FieldIndex(t.field);
+            if (c.field < 0)
+                throw EDatabaseError(t.field, dbase::DbCatStatement, dbase::DbStmtUnknownField);
+            c.op = t.op;
+            c.value = t.value;
+            const TFieldDef& def = m_fieldDefs[c.field];
+            auto bad = [&]() {
+                throw EDatabaseError(
+                    QStringLiteral("The value of field %1 in the filter cannot be compared with it").arg(def.Name),
+                    dbase::DbCatStatement, dbase::DbStmtBadValue);
+            };
+            if (def.DataType == ftInteger || def.DataType == ftFloat) {
+                if (t.value.isNumber())
+                    c.number = t.value.number();
+                else if (!dbase::parseNumberText(t.value.text(), &c.number))
+                    bad();
+            } else if (def.DataType == ftDate) {
+                c.date = t.value.isNumber() ? dateOf(QString::number(t.value.integer())) : dateOf(t.value.text());
+                if (!c.date.isValid())
+                    bad();
+            } else if (def.DataType == ftBoolean) {
+                bool b = false;
+                if (t.value.isNumber())
+                    b = t.value.number() != 0;
+                else if (!boolOfText(t.value.text(), &b))
+                    bad();
+                c.number = b ? 1 : 0;
+            } else if (t.value.isNumber()) {
+                c.number = t.value.number();
+            }
+            terms.push_back(c);
+        }
+        m_filterGroups.push_back(std::move(terms));
+    }
+}
+
+bool TClientDataSet::Matches(const Row& row) const
+{
+    if (m_filterNever)
+        return false;
+    if (m_filterGroups.empty())
+        return true;
+    for (const std::vector<Term>& group : m_filterGroups) {
+        bool all = true;
+        for (const Term& t : group) {
+            const QVariant& v = row.values[t.field];
+            if (!v.isValid()) {
+                all = false;
+                break;
+            }
+            const TFieldDef& def = m_fieldDefs[t.field];
+            bool match = false;
+            switch (def.DataType) {
+            case ftInteger:
+            case ftFloat:
+                match = applyOp(t.op, compareNumbers(v.toDouble(), t.number));
+                break;
+            case ftBoolean:
+                match = applyOp(t.op, compareNumbers(v.toBool() ? 1 : 0, t.number));
+                break;
+            case ftDate:
+                match = applyOp(t.op, v.toDate() < t.date ? -1 : (v.toDate() > t.date ? 1 : 0));
+                break;
+            default: {
+                QString text = v.toString();
+                if (t.value.isNumber()) {
+                    double d = 0;
+                    match = dbase::parseNumberText(text, &d) && applyOp(t.op, compareNumbers(d, t.number));
+                } else {
+                    while (text.endsWith(QLatin1Char(' ')))
+                        text.chop(1);
+                    QString literal = t.value.text();
+                    while (literal.endsWith(QLatin1Char(' ')))
+                        literal.chop(1);
+                    match = applyOp(t.op, text.compare(literal));
+                }
+            }
+            }
+            if (!match) {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+void TClientDataSet::RebuildView(qint64 keepRow)
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (qint64 i = 0; i < qint64(m_rows.size()); ++i)
+        if (Matches(m_rows[size_t(i)]))
+            m_view.push_back(i);
+    if (keepRow < 0)
+        return;
+    for (qint64 p = 0; p < qint64(m_view.size()); ++p)
+        if (m_view[size_t(p)] == keepRow) {
+            m_pos = p;
+            m_bof = m_eof = false;
+            return;
+        }
+    m_pos = std::min(m_pos, qint64(m_view.size()) - 1);
+    m_bof = m_pos <= 0;
+    m_eof = m_view.empty();
+}
+
+void TClientDataSet::LoadFromXML(const QByteArray& packet)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(packet.constData(), size_t(packet.size()));
+    if (!parsed)
+        damaged(QStringLiteral("%1 at offset %2").arg(fromXml(parsed.description())).arg(parsed.offset));
+    const pugi::xml_node root = doc.child("DATAPACKET");
+    if (!root)
+        damaged(QStringLiteral("no DATAPACKET element"));
+    const pugi::xml_node fields = root.child("METADATA").child("FIELDS");
+    if (!fields)
+        damaged(QStringLiteral("no METADATA/FIELDS element"));
+
+    TFieldDefs defs;
+    QList<QByteArray> attrNames;
+    for (pugi::xml_node f : fields.children("FIELD")) {
+        TFieldDef def;
+        def.Name = fromXml(f.attribute("attrname").value());
+        if (def.Name.isEmpty())
+            damaged(QStringLiteral("a field without a name"));
+        const QString type = fromXml(f.attribute("fieldtype").value());
+        const QString subType = fromXml(f.attribute("SUBTYPE").value());
+        if (type == QLatin1String("string") || type == QLatin1String("string.uni")) {
+            def.DataType = ftString;
+            def.Size = f.attribute("WIDTH").as_int(0);
+        } else if (isIntegerPacketType(type)) {
+            def.DataType = ftInteger;
+        } else if (type == QLatin1String("r4") || type == QLatin1String("r8") || type == QLatin1String("fixed")) {
+            def.DataType = ftFloat;
+            def.Size = f.attribute("WIDTH").as_int(0);
+            def.Precision = f.attribute("DECIMALS").as_int(0);
+        } else if (type == QLatin1String("boolean")) {
+            def.DataType = ftBoolean;
+        } else if (type == QLatin1String("date")) {
+            def.DataType = ftDate;
+        } else if (type == QLatin1String("dateTime")) {
+            def.DataType = ftDateTime;
+        } else if (type == QLatin1String("bin.hex")
+            && (subType == QLatin1String("Text") || subType == QLatin1String("WideText"))) {
+            def.DataType = ftMemo;
+        } else {
+            damaged(QStringLiteral("field %1 has the unsupported type \"%2\"").arg(def.Name, type));
+        }
+        def.Required
+            = QLatin1String(f.attribute("required").value()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        defs.append(def);
+        attrNames.append(toXml(def.Name));
+    }
+    if (defs.isEmpty())
+        damaged(QStringLiteral("no fields"));
+
+    std::vector<Row> rows;
+    for (pugi::xml_node r : root.child("ROWDATA").children("ROW")) {
+        Row row;
+        row.values.resize(defs.size());
+        for (int i = 0; i < defs.size(); ++i) {
+            const pugi::xml_attribute a = r.attribute(attrNames[i].constData());
+            if (!a)
+                continue;
+            const QString text = fromXml(a.value());
+            const TFieldDef& def = defs[i];
+            auto badValue = [&]() {
+                damaged(
+                    QStringLiteral("row %1: \"%2\" is no value of field %3").arg(rows.size() + 1).arg(text, def.Name));
+            };
+            switch (def.DataType) {
+            case ftInteger: {
+                bool ok = false;
+                const qlonglong v = text.toLongLong(&ok);
+                if (!ok)
+                    badValue();
+                row.values[i] = v;
+                break;
+            }
+            case ftFloat: {
+                double d = 0;
+                if (!dbase::parseNumberText(text, &d))
+                    badValue();
+                row.values[i] = d;
+                break;
+            }
+            case ftBoolean: {
+                bool b = false;
+                if (!boolOfText(text, &b))
+                    badValue();
+                row.values[i] = b;
+                break;
+            }
+            case ftDate: {
+                const QDate d = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+                if (!d.isValid())
+                    badValue();
+                row.values[i] = d;
+                break;
+            }
+            case ftDateTime: {
+                const QDateTime dt = QDateTime::fromString(text, QLatin1String(kPacketDateTime));
+                if (!dt.isValid())
+                    badValue();
+                row.values[i] = dt;
+                break;
+            }
+            default:
+                row.values[i] = text;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+
+    Close();
+    m_fieldDefs = defs;
+    m_rows = std::move(rows);
+    m_hasData = true;
+    m_state = dsBrowse;
+    CompileFilter();
+    RebuildView(-1);
+    First();
+}
+
+void TClientDataSet::LoadFromFile(const QString& nativePath)
+{
+    QFile file(nativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("Cannot read %1: %2").arg(nativePath, file.errorString()), 33, 5);
+    try {
+        LoadFromXML(file.readAll());
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(QStringLiteral("%1 (%2)").arg(e.Message(), nativePath), e.Category(), e.SubCode());
+    }
+}
+
+QByteArray TClientDataSet::SaveToXML() const
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("DATAPACKET");
+    root.append_attribute("Version") = "2.0";
+    pugi::xml_node meta = root.append_child("METADATA");
+    pugi::xml_node fields = meta.append_child("FIELDS");
+    QList<QByteArray> names;
+    for (const TFieldDef& def : m_fieldDefs) {
+        pugi::xml_node f = fields.append_child("FIELD");
+        names.append(toXml(def.Name));
+        f.append_attribute("attrname") = names.last().constData();
+        switch (def.DataType) {
+        case ftInteger:
+            f.append_attribute("fieldtype") = "i4";
+            break;
+        case ftFloat:
+            f.append_attribute("fieldtype") = "r8";
+            break;
+        case ftBoolean:
+            f.append_attribute("fieldtype") = "boolean";
+            break;
+        case ftDate:
+            f.append_attribute("fieldtype") = "date";
+            break;
+        case ftDateTime:
+            f.append_attribute("fieldtype") = "dateTime";
+            break;
+        case ftMemo:
+            f.append_attribute("fieldtype") = "bin.hex";
+            f.append_attribute("SUBTYPE") = "Text";
+            break;
+        default:
+            f.append_attribute("fieldtype") = "string";
+            f.append_attribute("WIDTH") = def.Size > 0 ? def.Size : 255;
+        }
+        if (def.Required)
+            f.append_attribute("required") = "true";
+    }
+    meta.append_child("PARAMS");
+    pugi::xml_node data = root.append_child("ROWDATA");
+    for (const Row& row : m_rows) {
+        pugi::xml_node r = data.append_child("ROW");
+        for (int i = 0; i < m_fieldDefs.size(); ++i) {
+            const QVariant& v = row.values[i];
+            if (!v.isValid())
+                continue;
+            QString text;
+            switch (m_fieldDefs[i].DataType) {
+            case ftFloat:
+                text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+                break;
+            case ftBoolean:
+                text = v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                break;
+            case ftDate:
+                text = v.toDate().toString(QStringLiteral("yyyyMMdd"));
+                break;
+            case ftDateTime:
+                text = v.toDateTime().toString(QLatin1String(kPacketDateTime));
+                break;
+            default:
+                text = v.toString();
+            }
+            r.append_attribute(names[i].constData()) = toXml(text).constData();
+        }
+    }
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QByteArray(R"(<?xml version="1.0" standalone="yes"?>)") + QByteArray::fromStdString(out.str());
+}
+
+void TClientDataSet::SaveToFile(const QString& nativePath) const
+{
+    QString error;
+    if (!WriteFileAtomically(nativePath, SaveToXML(), &error))
+        throw EDatabaseError(error, 33, 5);
+}
+
+} // namespace kivo

@@ -1,0 +1,92 @@
+#pragma once
+// The data access layer: the one service through which stored data is read and written. It looks each database
+// up in the repository and hands the operation to the adapter dispatch; operations on a dataset go by the
+// dataset's class. The business layer publishes the repository with SetDALRepository; GetDALInterface
+// (core/DALInterface.h) then creates the layer on first use.
+//
+// The hash check, the hash recalculation and the repair of a test-run table need the reader software's libraries
+// and come with their own service; until then they report "not available" and change nothing.
+
+#include "core/DALInterface.h"
+#include "core/Manager.h"
+#include "data/DALWrapper.h"
+#include "data/GlobalDAL.h"
+
+#include <memory>
+
+namespace kivo {
+
+class TDALInterface : public TManager, public IDALInterface {
+public:
+    // Reads the repository (without the user databases) and registers every database.
+    explicit TDALInterface(IDALRepository* repository);
+    ~TDALInterface() override;
+
+    void Reset() override { ResetDatabases(); }
+    TDALWrapper* Wrapper() const { return m_wrapper.get(); }
+    IDALRepository* Repository() const { return m_repository; }
+
+    qint32 BlobFileSize(const QString& tableName, const QString& dbName) override;
+    quint8 CheckBlobFileSize(qint32 expectedSize, const QString& tableName, const QString& dbName) override;
+    QStringList CheckHashValues(
+        const QString& dbName, const QString& tableName, const QString& fieldName, TProgressBox* progress) override;
+    void CloseDataSet(std::unique_ptr<TDataSet>& dataset) override;
+    void CommitTransaction(TDataSet* dataset) override;
+    void CopyCurRecord(TDataSet* target, TDataSet* source) override;
+    void CopyFieldDefs(TDataSet* target, TDataSet* source) override;
+    void CopyRecords(TDataSet* target, TDataSet* source) override;
+    QString CreateCSVFile(
+        const QString& tableName, const QString& dbName, const QString& sessionName, const QString& text) override;
+    std::unique_ptr<TDataSet> CreateDataSet(const QString& tableName, const QString& dbName, quint8 mode,
+        const QString& sessionName, bool readOnly) override;
+    std::unique_ptr<TDataSet> CreateFilteredDataSet(const QString& tableName, const QString& dbName, quint8 mode,
+        const QString& filter, const QString& sessionName, bool readOnly) override;
+    bool CreateTable(TDataSet* dataset) override;
+    std::unique_ptr<TDataSet> CreateTableFromDataSet(TDataSet* dataset, const QString& tableName, bool force) override;
+    std::unique_ptr<TXMLDocument> CreateXMLDocument(
+        const QString& docName, const QString& dbName, const QString& sessionName, bool keepWhiteSpace) override;
+    bool DeleteCurRec(TDataSet* dataset, bool pack) override;
+    bool DeleteTable(TDataSet* dataset) override;
+    bool DelFile(const QString& fileName) override;
+    bool ExistsTable(const QString& tableName, const QString& dbName, const QString& sessionName) override;
+    void FillDataSet(TDataSet* dataset) override;
+    QString GetDBName(TDataSet* dataset) override;
+    QString GetDirectory(TDataSet* dataset) override;
+    QString GetDirPath(const QString& dbName) override;
+    qint32 GetFieldSize(TDataSet* dataset, const QString& fieldName) override;
+    QString GetFileExtension(TDataSet* dataset) override;
+    qint32 GetFileSize(const QString& tableName, const QString& dbName) override;
+    QString GetTableName(TDataSet* dataset) override;
+    std::unique_ptr<TXMLDocument> GetXMLDocument(
+        const QString& docName, const QString& dbName, const QString& sessionName, bool keepWhiteSpace) override;
+    QString ReadSignatures(const QString& tableName, const QString& dbName, qint32 testRunNo,
+        const QString& keyFieldName, const QString& signatureFieldName) override;
+    QString RecalcHashValues(
+        const QString& dbName, const QString& tableName, const QString& fieldName, TProgressBox* progress) override;
+    bool RepairDatabase(const QString& dbName, const QString& tableName, const QString& numberField,
+        const QString& auditTrailField, const QString& signatureField, const QString& dateField,
+        const QString& timeField, const QString& settingsField, const QStringList* furtherMemoFields,
+        TProgressBox* progress) override;
+    void ResetDatabases() override;
+    bool SaveXMLDocument(TXMLDocument* document, const QString& dbName) override;
+    std::unique_ptr<TDataSet> SetUpQuery(const QString& dbName, const QString& sql, const QString& sessionName,
+        DBErrorResult& error, bool requestLive) override;
+    bool SetUpQueryWithDataSet(TDataSet* dataset, const QString& sql, DBErrorResult& error, bool flag) override;
+    void StartTransaction(TDataSet* dataset) override;
+    bool TransferTable(TDataSet* source, const QString& tableName, bool force) override;
+
+private:
+    // The repository's definition of the name; empty for an unknown name (the dispatch then reports).
+    TDatabaseDef DefOf(const QString& dbName) const;
+    void RegisterDatabases(bool includeUserDatabases);
+    void ReportNotAvailable(const QString& what, const QString& method) const;
+
+    std::unique_ptr<TDALWrapper> m_wrapper;
+    IDALRepository* m_repository;
+};
+
+// The program-wide repository; while one is set, GetDALInterface can create the layer over it.
+void SetDALRepository(IDALRepository* repository);
+IDALRepository* GetDALRepository();
+
+} // namespace kivo

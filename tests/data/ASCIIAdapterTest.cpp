@@ -1,0 +1,363 @@
+#include "data/ASCIIAdapter.h"
+#include "core/XMLDocument.h"
+#include "data/DataAccessLayer.h"
+#include "tests/data/DalFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kivo;
+
+namespace {
+
+const QString kLogging = QStringLiteral("Logging");
+const QByteArray kLogHeader = "'Type','Entry','Detail','LoggedBy','Time'\r\n";
+
+class ASCIIAdapterTest : public ::testing::Test {
+protected:
+    QString logFile(const char* table) const
+    {
+        return inst.Native(QStringLiteral("AppData/Local/KIVO/Log/") + QLatin1String(table) + QStringLiteral(".txt"));
+    }
+    QString systemFile(const QString& name) const { return inst.Native(QStringLiteral("Program/System/") + name); }
+    void writeLog(const QByteArray& text) const
+    {
+        QFile f(logFile("userlog"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    test::TempInstallation inst;
+    test::ScopedRecordingErrors errors;
+    ScopedScriptedMessageBoxes boxes;
+    test::ScopedDataAccessLayer dal;
+};
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QStringList texts(TDataSet* ds, const char* field)
+{
+    QStringList list;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        list.append(ds->FieldByName(QLatin1String(field)).AsString());
+    return list;
+}
+
+} // namespace
+
+TEST(SplitQuotedLineTest, Values)
+{
+    struct Case {
+        const char* line;
+        QStringList values;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"'a','b'", {"a", "b"}},
+        {"'a,b','c'", {"a,b", "c"}},
+        {"'','x'", {"", "x"}},
+        {"plain,'q'", {"plain", "q"}},
+        {"'a','b',", {"a", "b", ""}},
+        {"'open", {"open"}},
+        {"'a'x,'b'", {"a"}},
+        {"no'quotes'here", {"noquoteshere"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitQuotedLine(QLatin1String(c.line)), c.values) << c.line;
+    EXPECT_EQ(QuotedLine({"a", "two\r\nlines", ""}), QStringLiteral("'a','two  lines',''"));
+}
+
+TEST_F(ASCIIAdapterTest, LogTableIsCreatedAndEachPostAppendsOneLine)
+{
+    // As the log manager does it: a prepared dataset names the fields, the table is created from it.
+    std::unique_ptr<TDataSet> d
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omPrepare, DefaultSessionName, true);
+    ASSERT_TRUE(d && d->Active());
+    EXPECT_EQ(d->FieldCount(), 0);
+    d->FieldDefs() = {TFieldDef {QStringLiteral("Type"), ftInteger}, TFieldDef {QStringLiteral("Entry"), ftString, 50},
+        TFieldDef {QStringLiteral("Detail"), ftString, 254}, TFieldDef {QStringLiteral("LoggedBy"), ftString, 50},
+        TFieldDef {QStringLiteral("Time"), ftDateTime}};
+    ASSERT_TRUE(dal->CreateTableFromDataSet(d.get(), QStringLiteral("userlog"), false));
+    EXPECT_EQ(test::ReadAll(logFile("userlog")), kLogHeader);
+
+    std::unique_ptr<TDataSet> e
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omPrepare, DefaultSessionName, false);
+    ASSERT_EQ(e->FieldCount(), 5);
+    EXPECT_EQ(e->FieldDefs()[2], (TFieldDef {QStringLiteral("Detail"), ftString, 254}));
+    e->Append();
+    e->FieldByName(QStringLiteral("Type")).SetAsInteger(2);
+    e->FieldByName(QStringLiteral("Entry")).SetAsString(QStringLiteral("Open"));
+    e->FieldByName(QStringLiteral("Detail")).SetAsString(QStringLiteral("a;\rb;"));
+    e->FieldByName(QStringLiteral("LoggedBy")).SetAsString(QStringLiteral("TLogManager"));
+    e->Post();
+    EXPECT_EQ(test::ReadAll(logFile("userlog")), kLogHeader + "'2','Open','a; b;','TLogManager',''\r\n");
+    e->Append();
+    e->FieldByName(QStringLiteral("Entry")).SetAsString(QString(300, QLatin1Char('x')));
+    e->Post();
+    EXPECT_EQ(test::ReadAll(logFile("userlog")),
+        kLogHeader + "'2','Open','a; b;','TLogManager',''\r\n" + "'','" + QByteArray(254, 'x') + "','','',''\r\n");
+    // Records in the file are not the prepared dataset's to change.
+    e->First();
+    e->Edit();
+    e->FieldByName(QStringLiteral("Entry")).SetAsString(QStringLiteral("Changed"));
+    EXPECT_THROW(e->Post(), EDatabaseError);
+    e->Cancel();
+    EXPECT_FALSE(dal->DeleteCurRec(e.get(), false));
+
+    std::unique_ptr<TDataSet> all
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omOpen, DefaultSessionName, true);
+    EXPECT_EQ(texts(all.get(), "LoggedBy"), (QStringList {"TLogManager", ""}));
+    EXPECT_EQ(errors.Count(), 0);
+}
+
+TEST_F(ASCIIAdapterTest, AppendingRepairsAMissingLineEnd)
+{
+    writeLog(kLogHeader + "'1','x','y','z','t'");
+    std::unique_ptr<TDataSet> e
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omPrepare, DefaultSessionName, false);
+    e->Append();
+    e->FieldByName(QStringLiteral("Type")).SetAsString(QStringLiteral("0"));
+    e->Post();
+    EXPECT_EQ(test::ReadAll(logFile("userlog")), kLogHeader + "'1','x','y','z','t'\r\n'0','','','',''\r\n");
+}
+
+TEST_F(ASCIIAdapterTest, OpeningReadsWithoutWritingAndPostingRewritesOnce)
+{
+    QByteArray content = kLogHeader;
+    for (int i = 0; i < 50; ++i)
+        content += "'1','e" + QByteArray::number(i) + "','d','me','t'\r\n";
+    writeLog(content);
+    const ino_t inode = inodeOf(logFile("userlog"));
+    QFile(logFile("userlog")).setPermissions(QFileDevice::ReadOwner);
+
+    std::unique_ptr<TDataSet> ds
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omOpen, DefaultSessionName, false);
+    ASSERT_TRUE(ds && ds->Active());
+    EXPECT_EQ(ds->RecordCount(), 50);
+    EXPECT_EQ(test::ReadAll(logFile("userlog")), content);
+    EXPECT_EQ(inodeOf(logFile("userlog")), inode);
+
+    QFile(logFile("userlog")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ds->SetFilter(QStringLiteral("Entry = 'e7'"));
+    ds->SetFiltered(true);
+    ASSERT_EQ(ds->RecordCount(), 1);
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("Detail")).SetAsString(QStringLiteral("changed"));
+    ds->Post();
+    // The whole table, filtered-out rows included, each once; the file was replaced, not rewritten in place.
+    EXPECT_EQ(test::ReadAll(logFile("userlog")), QByteArray(content).replace("'e7','d'", "'e7','changed'"));
+    EXPECT_NE(inodeOf(logFile("userlog")), inode);
+    EXPECT_EQ(errors.Count(), 0);
+}
+
+TEST_F(ASCIIAdapterTest, HeaderOnlyMissingAndDamagedTextTables)
+{
+    writeLog(kLogHeader);
+    std::unique_ptr<TDataSet> ds
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omOpen, DefaultSessionName, true);
+    ASSERT_TRUE(ds && ds->Active());
+    EXPECT_EQ(ds->FieldCount(), 5);
+    EXPECT_TRUE(ds->IsEmpty());
+
+    EXPECT_EQ(dal->CreateDataSet(QStringLiteral("errlog"), kLogging, omOpen, DefaultSessionName, true), nullptr);
+    EXPECT_EQ(errors.Count(), 0);
+
+    writeLog(kLogHeader + "'1','2','3','4','5','6'\r\n");
+    EXPECT_EQ(dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omOpen, DefaultSessionName, true), nullptr);
+    ASSERT_EQ(errors.Count(), 1);
+    EXPECT_TRUE(errors.Last().Message.contains(QLatin1String("holds 6 values")));
+}
+
+TEST_F(ASCIIAdapterTest, FileOperationsOnTextTables)
+{
+    writeLog(kLogHeader + "'1','a','b','c','d'\r\n");
+    std::unique_ptr<TDataSet> ds
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omOpen, DefaultSessionName, true);
+    EXPECT_TRUE(dal->ExistsTable(QStringLiteral("userlog"), kLogging, DefaultSessionName));
+    EXPECT_FALSE(dal->ExistsTable(QStringLiteral("errlog"), kLogging, DefaultSessionName));
+    EXPECT_EQ(dal->GetFileSize(QStringLiteral("userlog"), kLogging), QFileInfo(logFile("userlog")).size());
+    EXPECT_EQ(dal->GetDBName(ds.get()), kLogging);
+    EXPECT_EQ(dal->GetDirectory(ds.get()), QStringLiteral("C:\\AppData\\Local\\KIVO\\Log"));
+    EXPECT_EQ(dal->GetFileExtension(ds.get()), QStringLiteral("txt"));
+    EXPECT_TRUE(dal->GetTableName(ds.get()).isEmpty()); // only binary tables name their file
+    EXPECT_EQ(dal->GetFieldSize(ds.get(), QStringLiteral("Detail")), 0);
+    EXPECT_EQ(dal->BlobFileSize(QStringLiteral("userlog"), kLogging), 0);
+
+    // A refill finds the table again by its name.
+    QFile f(logFile("userlog"));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("'2','e','f','g','h'\r\n");
+    f.close();
+    dal->FillDataSet(ds.get());
+    ASSERT_TRUE(ds->Active());
+    EXPECT_EQ(texts(ds.get(), "Entry"), (QStringList {"a", "e"}));
+
+    EXPECT_TRUE(dal->DeleteTable(ds.get()));
+    EXPECT_FALSE(QFileInfo::exists(logFile("userlog")));
+    EXPECT_TRUE(dal->DeleteTable(ds.get()));
+    EXPECT_EQ(errors.Count(), 0);
+}
+
+TEST_F(ASCIIAdapterTest, MeasurementTypeTableAsDataPacket)
+{
+    QByteArray packet
+        = R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+          R"(<FIELD attrname="Conf" fieldtype="i4"/><FIELD attrname="Method" fieldtype="string" WIDTH="20"/>)"
+          R"(</FIELDS><PARAMS/></METADATA><ROWDATA>)";
+    const char* const methods[] = {"MESSID_FLUO1", "MESSID_LUMI", "MESSID_SPECTRO"};
+    for (int i = 0; i < 3; ++i)
+        packet += "<ROW Conf=\"" + QByteArray::number(i + 1) + "\" Method=\"" + methods[i] + "\"/>";
+    packet += "</ROWDATA></DATAPACKET>";
+    QFile f(systemFile(QStringLiteral("MessTypDefinition.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(packet);
+    f.close();
+
+    std::unique_ptr<TDataSet> ds = dal->CreateFilteredDataSet(QStringLiteral("MessTypDefinition"),
+        QStringLiteral("MessTypDB"), omOpen, QStringLiteral("Conf = 3"), DefaultSessionName, true);
+    ASSERT_TRUE(ds && ds->Active());
+    ASSERT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("Method")).AsString(), QStringLiteral("MESSID_SPECTRO"));
+    EXPECT_EQ(dal->GetFileExtension(ds.get()), QStringLiteral("xml"));
+    ds->SetFiltered(false);
+    EXPECT_EQ(ds->RecordCount(), 3);
+
+    EXPECT_EQ(
+        dal->CreateDataSet(QStringLiteral("Missing"), QStringLiteral("MessTypDB"), omOpen, DefaultSessionName, true),
+        nullptr);
+    EXPECT_EQ(errors.Count(), 0);
+}
+
+TEST_F(ASCIIAdapterTest, DataPacketsRoundTripThroughPost)
+{
+    std::unique_ptr<TDataSet> proto = dal->CreateDataSet(
+        QStringLiteral("Kinds"), QStringLiteral("DBMapping"), omPrepare, DefaultSessionName, false);
+    ASSERT_TRUE(proto);
+    EXPECT_FALSE(proto->Active()); // XML tables come back closed when prepared
+    proto->FieldDefs() = {TFieldDef {QStringLiteral("S"), ftString, 10, 0, true},
+        TFieldDef {QStringLiteral("I"), ftInteger}, TFieldDef {QStringLiteral("F"), ftFloat},
+        TFieldDef {QStringLiteral("B"), ftBoolean}, TFieldDef {QStringLiteral("D"), ftDate},
+        TFieldDef {QStringLiteral("T"), ftDateTime}, TFieldDef {QStringLiteral("M"), ftMemo}};
+    std::unique_ptr<TDataSet> t = dal->CreateTableFromDataSet(proto.get(), QStringLiteral("Kinds"), false);
+    ASSERT_TRUE(t && t->Active());
+    t->Append();
+    EXPECT_THROW(t->Post(), EDatabaseError); // S is required
+    t->FieldByName(QStringLiteral("S")).SetAsString(QStringLiteral("<&\"quoted\">"));
+    t->FieldByName(QStringLiteral("I")).SetAsInteger(-7);
+    t->FieldByName(QStringLiteral("F")).SetAsFloat(0.1);
+    t->FieldByName(QStringLiteral("B")).SetAsBoolean(true);
+    t->FieldByName(QStringLiteral("D")).SetAsDate(QDate(2024, 3, 5));
+    t->FieldByName(QStringLiteral("T")).SetAsDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 2, 33, 120)));
+    t->FieldByName(QStringLiteral("M")).SetAsString(QStringLiteral("line 1\r\nline 2"));
+    EXPECT_THROW(t->FieldByName(QStringLiteral("I")).SetAsString(QStringLiteral("x")), EDatabaseError);
+    t->Post();
+    t->Append();
+    t->FieldByName(QStringLiteral("S")).SetAsString(QStringLiteral("nulls"));
+    t->Post();
+
+    std::unique_ptr<TDataSet> back
+        = dal->CreateDataSet(QStringLiteral("Kinds"), QStringLiteral("DBMapping"), omOpen, DefaultSessionName, true);
+    ASSERT_TRUE(back && back->Active());
+    EXPECT_EQ(back->FieldDefs(), t->FieldDefs());
+    ASSERT_EQ(back->RecordCount(), 2);
+    back->First();
+    t->First();
+    for (int i = 0; i < back->FieldCount(); ++i)
+        EXPECT_EQ(back->Fields(i).Value(), t->Fields(i).Value()) << i;
+    EXPECT_EQ(back->FieldByName(QStringLiteral("F")).AsFloat(), 0.1);
+    back->Next();
+    EXPECT_TRUE(back->FieldByName(QStringLiteral("I")).IsNull());
+    EXPECT_TRUE(back->FieldByName(QStringLiteral("M")).IsNull());
+    EXPECT_EQ(errors.Count(), 0);
+}
+
+TEST_F(ASCIIAdapterTest, DamagedDataPacketsAreReportedNotRaised)
+{
+    const char* const packets[] = {
+        "<DATAPACKET><METADATA>",
+        "<OTHER/>",
+        R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="X" fieldtype="bytes"/></FIELDS></METADATA></DATAPACKET>)",
+        R"(<DATAPACKET><METADATA><FIELDS><FIELD attrname="X" fieldtype="i4"/></FIELDS></METADATA>)"
+        R"(<ROWDATA><ROW X="seven"/></ROWDATA></DATAPACKET>)",
+        R"(<DATAPACKET><METADATA><FIELDS/></METADATA></DATAPACKET>)",
+    };
+    for (const char* p : packets) {
+        errors.Clear();
+        QFile f(systemFile(QStringLiteral("Broken.xml")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(p);
+        f.close();
+        EXPECT_EQ(dal->CreateDataSet(
+                      QStringLiteral("Broken"), QStringLiteral("KIVODefaults"), omOpen, DefaultSessionName, true),
+            nullptr)
+            << p;
+        ASSERT_EQ(errors.Count(), 1) << p;
+        EXPECT_TRUE(errors.Last().Message.startsWith(QLatin1String("The data packet is damaged"))) << p;
+    }
+}
+
+TEST_F(ASCIIAdapterTest, XmlDocuments)
+{
+    const QString folder = inst.Native(QStringLiteral("Program/System/Mapping/"));
+    EXPECT_EQ(
+        dal->GetXMLDocument(QStringLiteral("DbMap"), QStringLiteral("DBMapping"), DefaultSessionName, true), nullptr);
+    EXPECT_EQ(
+        dal->CreateXMLDocument(QStringLiteral("DbMap"), QStringLiteral("NoSuchDb"), DefaultSessionName, true), nullptr);
+    errors.Clear();
+
+    std::unique_ptr<TXMLDocument> doc
+        = dal->CreateXMLDocument(QStringLiteral("DbMap"), QStringLiteral("DBMapping"), DefaultSessionName, true);
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("DbMap.xml"))); // nothing written yet
+    pugi::xml_node root = doc->Document().append_child("DbMap");
+    root.append_child("TableVersion").text() = "1.0";
+    root.append_child("Space").text() = " ";
+    ASSERT_TRUE(dal->SaveXMLDocument(doc.get(), QStringLiteral("DBMapping")));
+    EXPECT_EQ(test::ReadAll(folder + QStringLiteral("DbMap.xml")),
+        QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                   "\r\n<DbMap><TableVersion>1.0</TableVersion><Space> </Space></DbMap>"));
+
+    std::unique_ptr<TXMLDocument> kept
+        = dal->GetXMLDocument(QStringLiteral("DbMap"), QStringLiteral("DBMapping"), DefaultSessionName, true);
+    ASSERT_TRUE(kept);
+    EXPECT_STREQ(kept->DocumentElement().child("Space").text().get(), " ");
+    std::unique_ptr<TXMLDocument> dropped
+        = dal->GetXMLDocument(QStringLiteral("DbMap"), QStringLiteral("DBMapping"), DefaultSessionName, false);
+    ASSERT_TRUE(dropped);
+    EXPECT_STREQ(dropped->DocumentElement().child("Space").text().get(), "");
+    EXPECT_EQ(errors.Count(), 0);
+
+    // A damaged document: none, reported, and kept aside before anyone stores a new one under its name.
+    QFile f(folder + QStringLiteral("DbMap.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<DbMap><open>");
+    f.close();
+    EXPECT_EQ(
+        dal->GetXMLDocument(QStringLiteral("DbMap"), QStringLiteral("DBMapping"), DefaultSessionName, true), nullptr);
+    ASSERT_EQ(errors.Count(), 1);
+    EXPECT_EQ(test::ReadAll(folder + QStringLiteral("DbMap.xml.bad")), QByteArray("<DbMap><open>"));
+}
+
+TEST_F(ASCIIAdapterTest, BinaryDataPacketsAreNotSupported)
+{
+    inst.WriteRepository(inst.RepositoryPacket().replace(
+        "</ROWDATA>", R"(<ROW DBNAME="Bin" DBTYPE="atBinary" PATH="C:\Program\Bin" USERDB="0"/></ROWDATA>)"));
+    errors.Clear();
+    IDALInterface* other = dal.Get();
+    other->ResetDatabases();
+    ASSERT_EQ(errors.Count(), 1);
+    EXPECT_EQ(errors.Last().Message, QStringLiteral("Table type not supported!"));
+    EXPECT_TRUE(errors.Last().UserText.contains(QLatin1String("binary data packets are not supported")));
+    errors.Clear();
+    EXPECT_EQ(
+        other->CreateDataSet(QStringLiteral("T"), QStringLiteral("Bin"), omPrepare, DefaultSessionName, true), nullptr);
+    EXPECT_EQ(errors.Count(), 1);
+}

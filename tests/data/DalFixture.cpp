@@ -1,0 +1,166 @@
+#include "tests/data/DalFixture.h"
+
+#include "core/GlobalPaths.h"
+#include "core/Termination.h"
+#include "data/DataAccessLayer.h"
+#include "platform/InstallationRoot.h"
+#include "readerlibs/dbfio/Dbfio.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace kivo::test {
+
+namespace {
+
+const char kRootIni[] = "[Drives]\r\nC=.\r\n[Folders]\r\nLocalAppData=C:\\AppData\\Local\r\n"
+                        "CommonAppData=C:\\ProgramData\r\nDocuments=C:\\Users\\Operator1\\Documents\r\n";
+
+} // namespace
+
+TempInstallation::TempInstallation()
+{
+    m_dir.WriteFile(QStringLiteral("kivo-root.ini"), kRootIni);
+    for (const char* folder :
+        {"Program/System/Mapping", "Users/Operator1/Data", "Users/Operator1/Documents", "AppData/Local", "ProgramData"})
+        QDir().mkpath(m_dir.FilePath(QLatin1String(folder)));
+    EXPECT_TRUE(InstallationRoot().load(m_dir.Path()));
+    ResetGlobalPaths();
+    MainDir = QStringLiteral("C:\\Program\\");
+    InitGlobalPaths();
+    FillPathKeyTable(QStringLiteral("Operator1"), QStringLiteral("C:\\Users\\Operator1\\Data\\"),
+        QStringLiteral("C:\\Users\\Operator1\\"));
+    WriteRepository(RepositoryPacket());
+}
+
+TempInstallation::~TempInstallation()
+{
+    FreeDALInterface();
+    SetDALRepository(nullptr);
+    ResetApplicationTerminating();
+    ResetGlobalPaths();
+    InstallationRoot().clear();
+}
+
+QByteArray TempInstallation::RepositoryPacket()
+{
+    struct Row {
+        const char* name;
+        const char* type;
+        const char* path;
+        const char* driver;
+        int user;
+    };
+    const Row rows[] = {
+        {"DBMapping", "atXML", "@System@Mapping", nullptr, 0},
+        {"Logging", "atText", "@WinUserApp@Log", nullptr, 0},
+        {"CommonSettings", "atXML", "@AllUserApp@Settings", nullptr, 0},
+        {"WinUserSettings", "atXML", "@WinUserApp@Settings", nullptr, 0},
+        {"KIVODefaults", "atXML", "@System@", nullptr, 0},
+        {"MessTypDB", "atXML", "@System@", nullptr, 0},
+        {"MethodTemplateDB", "atXML", "@System@MethodTemplates", nullptr, 0},
+        {"CommonTemplateDB", "atXML", "@AllUserApp@Templates", nullptr, 0},
+        {"ZEPUserSettings", "atXML", "@OrgUser@Settings", nullptr, 1},
+        {"TestrunSettings", "atXML", "@User@Settings", nullptr, 1},
+        {"UserTemplateDB", "atXML", "@OrgUser@Templates", nullptr, 1},
+        {"LayoutTemplateDB", "atXML", "@OrgUser@Layouts", nullptr, 1},
+        {"FDABackup", "atXML", "@User@Backup", nullptr, 1},
+        {"ReaderUser", "ttDBase", "@User@", "STANDARD", 1},
+        {"Definit", "ttDBase", "@OrgUser@", "STANDARD", 1},
+    };
+    QByteArray xml = R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+                     R"(<FIELD attrname="DBNAME" fieldtype="string" WIDTH="40"/>)"
+                     R"(<FIELD attrname="DBTYPE" fieldtype="string" WIDTH="20"/>)"
+                     R"(<FIELD attrname="PATH" fieldtype="string" WIDTH="255"/>)"
+                     R"(<FIELD attrname="DRIVER" fieldtype="string" WIDTH="40"/>)"
+                     R"(<FIELD attrname="USERDB" fieldtype="i4"/>)"
+                     R"(</FIELDS><PARAMS/></METADATA><ROWDATA>)";
+    for (const Row& r : rows) {
+        xml += QByteArray("<ROW DBNAME=\"") + r.name + "\" DBTYPE=\"" + r.type + "\" PATH=\"" + r.path + "\"";
+        if (r.driver)
+            xml += QByteArray(" DRIVER=\"") + r.driver + "\"";
+        xml += " USERDB=\"" + QByteArray::number(r.user) + "\"/>";
+    }
+    xml += "</ROWDATA></DATAPACKET>";
+    return xml;
+}
+
+void TempInstallation::WriteRepository(const QByteArray& packet)
+{
+    m_dir.WriteFile(QStringLiteral("Program/System/DataBaseRepository.xml"), packet);
+}
+
+void TempInstallation::RemoveRepository()
+{
+    QFile::remove(Native(QStringLiteral("Program/System/DataBaseRepository.xml")));
+}
+
+void TempInstallation::WriteReaderTables()
+{
+    using dbfio::Field;
+    const std::string data = Native(QStringLiteral("Users/Operator1/Data/")).toStdString();
+    {
+        dbfio::Table t;
+        ASSERT_TRUE(t.create(data + "TESTRUN.DBF", dbfio::Level::Dbase3,
+            {Field {"NR", 'N', 6, 0}, Field {"TESTNAME", 'C', 40, 0}, Field {"DATE", 'C', 10, 0},
+                Field {"TIME", 'C', 8, 0}, Field {"SELEXP", 'C', 1, 0}, Field {"AUDIT", 'M', 10, 0},
+                Field {"SIGNATURES", 'M', 10, 0}, Field {"ST_MISC", 'M', 10, 0}}))
+            << t.error();
+        for (int run = 1; run <= 3; ++run) {
+            const int i = t.appendRecord();
+            const std::string n = std::to_string(run);
+            ASSERT_TRUE(t.setValue(i, "NR", n) && t.setValue(i, "TESTNAME", "Test " + n)
+                && t.setValue(i, "DATE", "2024-03-05") && t.setValue(i, "TIME", "14:02:3" + n)
+                && t.setValue(i, "AUDIT", "Created run " + n + "\r\nChecked")
+                && t.setValue(i, "SIGNATURES", run == 2 ? "[Signature 1]\r\nName=Reviewer1\r\n" : "")
+                && t.setValue(i, "ST_MISC", run == 1 ? "*" : ""))
+                << t.error();
+        }
+        ASSERT_TRUE(t.close()) << t.error();
+    }
+    for (int run = 1; run <= 3; ++run) {
+        dbfio::Table t;
+        ASSERT_TRUE(t.create(data + std::to_string(run) + ".DBF", dbfio::Level::Dbase3,
+            {Field {"WELLNUM", 'C', 4, 0}, Field {"CH", 'C', 2, 0}, Field {"M1", 'N', 16, 4}}))
+            << t.error();
+        for (const char* well : {"A01", "A02"}) {
+            const int i = t.appendRecord();
+            ASSERT_TRUE(t.setValue(i, "WELLNUM", well) && t.setValue(i, "CH", "1") && t.setNumber(i, "M1", 0.5 * run));
+        }
+        ASSERT_TRUE(t.close()) << t.error();
+    }
+    {
+        dbfio::Table t;
+        ASSERT_TRUE(t.create(Native(QStringLiteral("Users/Operator1/TESTDEF.DBF")).toStdString(), dbfio::Level::Dbase7,
+            {Field {"TSTNAME", 'C', 40, 0}, Field {"CONF", 'N', 4, 0}, Field {"ANZKINETICWINDOWS", 'N', 2, 0},
+                Field {"KINETICS", 'N', 5, 0}, Field {"ANZCHROMA", 'N', 2, 0}}))
+            << t.error();
+        const int i = t.appendRecord();
+        ASSERT_TRUE(t.setValue(i, "TSTNAME", "Test 1") && t.setValue(i, "CONF", "1"));
+        ASSERT_TRUE(t.close()) << t.error();
+    }
+}
+
+ScopedDataAccessLayer::ScopedDataAccessLayer(bool withUserDatabases)
+{
+    SetDALRepository(&m_repository);
+    m_layer = GetDALInterface();
+    if (m_layer && withUserDatabases)
+        m_layer->ResetDatabases();
+}
+
+ScopedDataAccessLayer::~ScopedDataAccessLayer()
+{
+    FreeDALInterface();
+    SetDALRepository(nullptr);
+}
+
+QByteArray ReadAll(const QString& nativePath)
+{
+    QFile f(nativePath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace kivo::test

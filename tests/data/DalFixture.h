@@ -1,0 +1,57 @@
+#pragma once
+// A temporary reader installation for the data access tests: kivo-root.ini with drive C at the root, the folder
+// tree of the program, the user and the special folders, the database repository and small dBASE tables.
+
+#include "core/DALInterface.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "data/DALRepository.h"
+#include "tests/support/RecordingErrorManager.h"
+#include "tests/support/TempDir.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kivo::test {
+
+class TempInstallation {
+public:
+    TempInstallation();
+    ~TempInstallation();
+    TempInstallation(const TempInstallation&) = delete;
+    TempInstallation& operator=(const TempInstallation&) = delete;
+
+    // The native path of a file below the root ("Users/Operator1/Data/TESTRUN.DBF").
+    QString Native(const QString& relative) const { return m_dir.FilePath(relative); }
+    QString Root() const { return m_dir.Path(); }
+
+    // The repository of the reader installation: fifteen rows, USERDB 1 for the user's databases.
+    static QByteArray RepositoryPacket();
+    void WriteRepository(const QByteArray& packet);
+    void RemoveRepository();
+    // TESTRUN (NR, TESTNAME, DATE, TIME, SELEXP, AUDIT, SIGNATURES, ST_MISC; runs 1 to 3 with memo texts) and
+    // the measurement tables 1 to 3 in the user's data folder; TESTDEF (level 7, without MODE) in the user folder.
+    void WriteReaderTables();
+
+private:
+    TempDir m_dir;
+};
+
+// The data access layer over the installation's repository, for one test; the user databases registered too
+// unless asked otherwise.
+class ScopedDataAccessLayer {
+public:
+    explicit ScopedDataAccessLayer(bool withUserDatabases = true);
+    ~ScopedDataAccessLayer();
+    IDALInterface* operator->() const { return m_layer; }
+    IDALInterface* Get() const { return m_layer; }
+    TDALRepository& Repository() { return m_repository; }
+
+private:
+    TDALRepository m_repository;
+    IDALInterface* m_layer = nullptr;
+};
+
+// Reads a whole file.
+QByteArray ReadAll(const QString& nativePath);
+
+} // namespace kivo::test

@@ -1,0 +1,186 @@
+#include "data/DataAccessLayer.h"
+#include "core/GlobalPaths.h"
+#include "core/Termination.h"
+#include "data/ASCIIAdapter.h"
+#include "data/BDEAdapter.h"
+#include "data/ClientDataSet.h"
+#include "tests/data/DalFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+
+namespace {
+
+class DataAccessLayerTest : public ::testing::Test {
+protected:
+    test::TempInstallation inst;
+    test::ScopedRecordingErrors errors;
+    ScopedScriptedMessageBoxes boxes;
+};
+
+// A dataset of a class no adapter handles.
+class ForeignDataSet : public TClientDataSet { };
+
+void expectNoAdapterReport(const test::RecordingErrorManager& errors, const QString& userText, const QString& method)
+{
+    ASSERT_GE(errors.Count(), 1);
+    const test::RecordingErrorManager::Entry e = errors.Last();
+    EXPECT_EQ(e.Sender, QStringLiteral("TDALWrapper"));
+    EXPECT_EQ(e.Message, QStringLiteral("DatabaseWrapper: No Adapter Error!"));
+    EXPECT_EQ(e.Kind, QStringLiteral("EHandledException"));
+    EXPECT_EQ(e.UserText, userText);
+    EXPECT_EQ(e.MethodName, method);
+    EXPECT_TRUE(e.Show);
+}
+
+} // namespace
+
+TEST_F(DataAccessLayerTest, WithoutRepositoryNothingIsCreatedUntilOneIsSet)
+{
+    FreeDALInterface();
+    SetDALRepository(nullptr);
+    EXPECT_EQ(GetDALInterface(), nullptr);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Text, QStringLiteral("Application ERROR: No Repository defined!"));
+    EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Init DataAccessLayer ERROR"));
+    EXPECT_EQ(boxes.Last().Icon, ICON_STOP);
+    EXPECT_TRUE(ApplicationTerminating());
+    EXPECT_EQ(PeekDALInterface(), nullptr);
+
+    TDALRepository repo;
+    SetDALRepository(&repo);
+    IDALInterface* dal = GetDALInterface();
+    ASSERT_NE(dal, nullptr);
+    EXPECT_EQ(GetDALInterface(), dal);
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(dal->GetDirPath(QStringLiteral("KIVODefaults")), QStringLiteral("C:\\Program\\System\\"));
+}
+
+TEST_F(DataAccessLayerTest, DispatchReportsWhatNoAdapterServes)
+{
+    inst.WriteRepository(inst.RepositoryPacket().replace(
+        "</ROWDATA>", R"(<ROW DBNAME="Odd" DBTYPE="atUnknown" PATH="C:\Odd" USERDB="0"/></ROWDATA>)"));
+    test::ScopedDataAccessLayer dal;
+    ASSERT_TRUE(dal.Get());
+    // Registration already reported the row nobody serves.
+    expectNoAdapterReport(errors,
+        QStringLiteral("Database type not supported: No Adapter found for Database (Odd) type (atUnknown)"),
+        QStringLiteral("DALWrapper.FillDatabaseLists"));
+
+    errors.Clear();
+    EXPECT_EQ(
+        dal->CreateDataSet(QStringLiteral("T"), QStringLiteral("Odd"), omOpen, DefaultSessionName, true), nullptr);
+    expectNoAdapterReport(errors,
+        QStringLiteral("Database type not supported: No Adapter found for Database (Odd) type (atUnknown)"),
+        QStringLiteral("DALWrapper.CreateDataSet"));
+
+    errors.Clear();
+    EXPECT_EQ(
+        dal->CreateDataSet(QStringLiteral("T"), QStringLiteral("NoSuchDb"), omOpen, DefaultSessionName, true), nullptr);
+    expectNoAdapterReport(errors,
+        QStringLiteral("Database type not supported: No Adapter found for Database () type ()"),
+        QStringLiteral("DALWrapper.CreateDataSet"));
+    EXPECT_TRUE(dal->GetDirPath(QStringLiteral("NoSuchDb")).isEmpty());
+
+    errors.Clear();
+    std::unique_ptr<TDataSet> foreign = std::make_unique<ForeignDataSet>();
+    foreign->SetName(QStringLiteral("Foreign"));
+    foreign->FieldDefs().append(TFieldDef {QStringLiteral("A")});
+    static_cast<ForeignDataSet*>(foreign.get())->CreateDataSet();
+    dal->CloseDataSet(foreign);
+    ASSERT_TRUE(foreign);
+    EXPECT_TRUE(foreign->Active());
+    expectNoAdapterReport(errors,
+        QStringLiteral("Database type not supported: No Adapter found to handle the DataSet  (Foreign)"),
+        QStringLiteral("TDALWrapper.CloseDataSet"));
+
+    errors.Clear();
+    EXPECT_TRUE(dal->CreateCSVFile(QStringLiteral("DataBaseRepository"), QStringLiteral("ZEPConfig"),
+                       DefaultSessionName, QStringLiteral("x"))
+                    .isEmpty());
+    expectNoAdapterReport(errors,
+        QStringLiteral("No Adapter found to write csv files: Missing Adapter which implements the WriteCSV method "),
+        QStringLiteral("DALWrapper.WriteCSV"));
+}
+
+TEST_F(DataAccessLayerTest, FindAdapterByTypeName)
+{
+    TDALWrapper wrapper;
+    EXPECT_NE(dynamic_cast<TBDEAdapter*>(wrapper.FindAdapter(QStringLiteral("ttDBase"))), nullptr);
+    EXPECT_NE(dynamic_cast<TBDEAdapter*>(wrapper.FindAdapter(QStringLiteral("ttParadox"))), nullptr);
+    EXPECT_NE(dynamic_cast<TASCIIAdapter*>(wrapper.FindAdapter(QStringLiteral("atXML"))), nullptr);
+    EXPECT_NE(dynamic_cast<TASCIIAdapter*>(wrapper.FindAdapter(QStringLiteral("atBinary"))), nullptr);
+    for (const char* none : {"", "atUnknown", "ttdbase", "xml"})
+        EXPECT_EQ(wrapper.FindAdapter(QLatin1String(none)), nullptr) << none;
+}
+
+TEST_F(DataAccessLayerTest, DelFileReportsButAnswersTrue)
+{
+    test::ScopedDataAccessLayer dal;
+    const QString file = inst.Native(QStringLiteral("Users/Operator1/Data/old.txt"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(dal->DelFile(QStringLiteral("C:\\Users\\Operator1\\Data\\OLD.TXT")));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(errors.Count(), 0);
+
+    EXPECT_TRUE(dal->DelFile(QStringLiteral("C:\\Users\\Operator1\\Data\\old.txt")));
+    ASSERT_EQ(errors.Count(), 1);
+    EXPECT_EQ(errors.Last().Message, QStringLiteral("DataAccess: File not exits!"));
+    EXPECT_EQ(errors.Last().UserText,
+        QStringLiteral("File C:\\Users\\Operator1\\Data\\old.txt not deleted!: File does "
+                       "not exist or cannot be deleted "));
+    EXPECT_EQ(errors.Last().MethodName, QStringLiteral("TDALInterface.DelFile"));
+}
+
+TEST_F(DataAccessLayerTest, CheckBlobFileSizeBounds)
+{
+    inst.WriteReaderTables();
+    test::ScopedDataAccessLayer dal;
+    const QString dbt = inst.Native(QStringLiteral("Users/Operator1/Data/TESTRUN.DBT"));
+    struct Case {
+        qint64 fileSize;
+        qint32 expected;
+        quint8 code;
+    };
+    const Case cases[] = {{999, 1000, 1}, {1000, 1000, 0}, {2001000, 1000, 0}, {2001001, 1000, 2}, {10, 2147483000, 3}};
+    for (const Case& c : cases) {
+        QFile f(dbt);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(c.fileSize));
+        f.close();
+        EXPECT_EQ(dal->CheckBlobFileSize(c.expected, QStringLiteral("TESTRUN"), QStringLiteral("ReaderUser")), c.code)
+            << c.fileSize;
+    }
+    EXPECT_EQ(dal->BlobFileSize(QStringLiteral("TESTRUN"), QStringLiteral("ReaderUser")), 10);
+    EXPECT_EQ(dal->BlobFileSize(QStringLiteral("NOSUCH"), QStringLiteral("ReaderUser")), 0);
+    EXPECT_EQ(dal->CheckBlobFileSize(1, QStringLiteral("NOSUCH"), QStringLiteral("ReaderUser")), 1);
+}
+
+TEST_F(DataAccessLayerTest, HashServicesReportNotAvailableAndChangeNothing)
+{
+    inst.WriteReaderTables();
+    test::ScopedDataAccessLayer dal;
+    const QString dbf = inst.Native(QStringLiteral("Users/Operator1/Data/TESTRUN.DBF"));
+    const QByteArray before = test::ReadAll(dbf);
+
+    const QStringList report
+        = dal->CheckHashValues(QStringLiteral("ReaderUser"), QStringLiteral("TESTRUN"), QStringLiteral("NR"), nullptr);
+    EXPECT_FALSE(report.isEmpty()); // empty would read as "every run valid"
+    EXPECT_FALSE(
+        dal->RecalcHashValues(QStringLiteral("ReaderUser"), QStringLiteral("TESTRUN"), QStringLiteral("NR"), nullptr)
+            .isEmpty());
+    EXPECT_FALSE(dal->RepairDatabase(QStringLiteral("ReaderUser"), QStringLiteral("TESTRUN"), QStringLiteral("NR"),
+        QStringLiteral("AUDIT"), QStringLiteral("SIGNATURES"), QStringLiteral("DATE"), QStringLiteral("TIME"),
+        QStringLiteral("ST_MISC"), nullptr, nullptr));
+    ASSERT_EQ(errors.Count(), 3);
+    for (const test::RecordingErrorManager::Entry& e : errors.Entries()) {
+        EXPECT_EQ(e.Message, QStringLiteral("Function not available!"));
+        EXPECT_TRUE(e.UserText.contains(QLatin1String("not available")));
+        EXPECT_TRUE(e.Show);
+    }
+    EXPECT_EQ(test::ReadAll(dbf), before);
+}
