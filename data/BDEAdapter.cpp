@@ -15,7 +15,7 @@ const TBDETypeMapEntry TBDETypeMap[5] = {
     {"ttDefault", ttDefault, ""},
     {"ttParadox", ttParadox, "DB"},
     {"ttDBase", ttDBase, "DBF"},
-    {"ttFoxPro", ttFoxPro, "DBF"},
+    {"ttFoxPro", ttFoxPro, ""},
     {"ttASCII", ttASCII, "TXT"},
 };
 

@@ -184,3 +184,48 @@ TEST_F(DataAccessLayerTest, HashServicesReportNotAvailableAndChangeNothing)
     }
     EXPECT_EQ(test::ReadAll(dbf), before);
 }
+
+TEST_F(DataAccessLayerTest, CopyingBetweenAdapters)
+{
+    inst.WriteReaderTables();
+    test::ScopedDataAccessLayer dal;
+    std::unique_ptr<TDataSet> source
+        = dal->CreateDataSet(QStringLiteral("1"), QStringLiteral("ReaderUser"), omOpen, DefaultSessionName, true);
+    ASSERT_TRUE(source->Active());
+    std::unique_ptr<TDataSet> shape
+        = dal->CreateDataSet(QStringLiteral("wells"), QStringLiteral("Logging"), omPrepare, DefaultSessionName, false);
+    dal->CopyFieldDefs(shape.get(), source.get());
+    EXPECT_FALSE(shape->Active());
+    ASSERT_EQ(shape->FieldCount(), 3);
+    std::unique_ptr<TDataSet> target = dal->CreateTableFromDataSet(shape.get(), QStringLiteral("wells"), true);
+    ASSERT_TRUE(target && target->Active());
+    dal->CopyRecords(target.get(), source.get());
+    EXPECT_EQ(test::ReadAll(inst.Native(QStringLiteral("AppData/Local/KIVO/Log/wells.txt"))),
+        QByteArray("'WELLNUM','CH','M1'\r\n'A01','1','0.5'\r\n'A02','1','0.5'\r\n"));
+
+    // One record more, field by field of the target; a field the source lacks is an error.
+    source->First();
+    dal->CopyCurRecord(target.get(), source.get());
+    EXPECT_EQ(target->RecordCount(), 3);
+    std::unique_ptr<TDataSet> runs
+        = dal->CreateDataSet(QStringLiteral("TESTRUN"), QStringLiteral("ReaderUser"), omOpen, DefaultSessionName, true);
+    EXPECT_THROW(dal->CopyCurRecord(target.get(), runs.get()), EDatabaseError);
+    EXPECT_EQ(target->RecordCount(), 3);
+    EXPECT_EQ(errors.Count(), 0);
+}
+
+TEST_F(DataAccessLayerTest, SignaturesOfAmbiguousRunsAreNotRead)
+{
+    inst.WriteReaderTables();
+    test::ScopedDataAccessLayer dal;
+    std::unique_ptr<TDataSet> runs = dal->CreateDataSet(
+        QStringLiteral("TESTRUN"), QStringLiteral("ReaderUser"), omOpen, DefaultSessionName, false);
+    runs->Append();
+    runs->FieldByName(QStringLiteral("NR")).SetAsInteger(2);
+    runs->FieldByName(QStringLiteral("SIGNATURES")).SetAsString(QStringLiteral("Name=Other"));
+    runs->Post();
+    EXPECT_TRUE(dal->ReadSignatures(QStringLiteral("TESTRUN"), QStringLiteral("ReaderUser"), 2, QStringLiteral("NR"),
+                       QStringLiteral("SIGNATURES"))
+                    .isEmpty());
+    EXPECT_EQ(boxes.Count(), 0);
+}
