@@ -1,5 +1,6 @@
 #include "core/XmlValues.h"
 
+#include "core/FloatText.h"
 #include "core/FormatSettings.h"
 #include "core/HandledException.h"
 
@@ -14,61 +15,6 @@ namespace {
 
 const QString kNan = QStringLiteral("NAN");
 
-// General form with 18 significant digits: plain unless the decimal exponent is below -5 or at least 18.
-template <class F>
-QString generalText(F value)
-{
-    if (std::isnan(value))
-        return kNan;
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 17);
-    *res.ptr = '\0';
-    // buf: [-]d.ddddddddddddddddde[+-]xx
-    const char* p = buf;
-    bool negative = *p == '-';
-    if (negative)
-        ++p;
-    const char* e = std::strchr(p, 'e');
-    std::string digits;
-    for (const char* q = p; q < e; ++q)
-        if (*q != '.')
-            digits.push_back(*q);
-    int exponent = std::atoi(e + 1);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    std::string out;
-    if (negative)
-        out.push_back('-');
-    if (digits == "0") {
-        out.push_back('0');
-    } else if (exponent < -5 || exponent >= 18) {
-        out.push_back(digits[0]);
-        if (digits.size() > 1) {
-            out.push_back('@');
-            out.append(digits, 1);
-        }
-        out.push_back('E');
-        out.append(std::to_string(exponent));
-    } else if (exponent < 0) {
-        out.append("0@");
-        out.append(size_t(-exponent - 1), '0');
-        out.append(digits);
-    } else {
-        size_t intDigits = size_t(exponent) + 1;
-        if (digits.size() <= intDigits) {
-            out.append(digits);
-            out.append(intDigits - digits.size(), '0');
-        } else {
-            out.append(digits, 0, intDigits);
-            out.push_back('@');
-            out.append(digits, intDigits);
-        }
-    }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
-}
-
 void logBadValue(const QString& kindText, const QString& method, const QString& name, const QString& text)
 {
     ReportHandledError(QString(), QStringLiteral("Invalid %1 in XML value \"%2\"").arg(kindText, name),
@@ -81,12 +27,12 @@ void logBadValue(const QString& kindText, const QString& method, const QString& 
 
 QString ExtendedToXMLString(long double value)
 {
-    return generalText(value);
+    return GeneralFloatText(value, 18, 18, QLatin1Char('@'));
 }
 
 QString FloatToXMLString(double value)
 {
-    return generalText(value);
+    return GeneralFloatText(value, 18, 18, QLatin1Char('@'));
 }
 
 bool TryXMLStrToFloat(const QString& text, double& value)

@@ -1,5 +1,6 @@
 #include "model/Formulas.h"
 
+#include "core/FloatText.h"
 #include "core/FormatSettings.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
@@ -30,64 +31,6 @@ bool isFloatVar(const QVariant& v)
 bool isIntegerVar(const QVariant& v)
 {
     return SameVarTypeClass(VarTypeOf(v), varInteger);
-}
-
-// General format with up to 12 significant digits and the program's decimal separator; scientific when the
-// exponent is 12 or more or the value is below 1E-5 ("1.5E-7", "1E15").
-QString generalText12(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 11);
-    *res.ptr = '\0';
-    const char* p = buf;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    const char* e = std::strchr(p, 'e');
-    std::string digits;
-    for (const char* q = p; q < e; ++q)
-        if (*q != '.')
-            digits.push_back(*q);
-    const int exponent = std::atoi(e + 1);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    if (digits == "0")
-        return QStringLiteral("0");
-    const char dec = '\x01'; // replaced by the separator below
-    std::string out;
-    if (negative)
-        out.push_back('-');
-    if (exponent < -5 || exponent >= 12) {
-        out.push_back(digits[0]);
-        if (digits.size() > 1) {
-            out.push_back(dec);
-            out.append(digits, 1);
-        }
-        out.push_back('E');
-        out.append(std::to_string(exponent));
-    } else if (exponent < 0) {
-        out.push_back('0');
-        out.push_back(dec);
-        out.append(size_t(-exponent - 1), '0');
-        out.append(digits);
-    } else {
-        const size_t intDigits = size_t(exponent) + 1;
-        if (digits.size() <= intDigits) {
-            out.append(digits);
-            out.append(intDigits - digits.size(), '0');
-        } else {
-            out.append(digits, 0, intDigits);
-            out.push_back(dec);
-            out.append(digits, intDigits);
-        }
-    }
-    QString text = QString::fromLatin1(out.data(), qsizetype(out.size()));
-    text.replace(QLatin1Char(dec), CurrentDecimalSeparator());
-    return text;
 }
 
 // The text a non-floating constant is stored and shown with.
@@ -357,7 +300,7 @@ QString TValueParameter::GetText() const
     if (t == varEmpty || t == varNull)
         return QStringLiteral("?");
     if (isFloatVar(m_value))
-        return generalText12(m_value.toDouble());
+        return GeneralFloatText(m_value.toDouble(), 12, 12, CurrentDecimalSeparator());
     return plainValueText(m_value);
 }
 

@@ -1,5 +1,6 @@
 #include "model/Parameter.h"
 
+#include "core/FloatText.h"
 #include "core/FormatSettings.h"
 #include "core/HandledException.h"
 #include "core/NumberFormats.h"
@@ -18,64 +19,6 @@ namespace kivo {
 namespace {
 
 const QString NanText = QStringLiteral("NAN");
-
-// The shortest text that reads back to the same double: plain unless the decimal exponent is below -5 or at least
-// 15, else mantissa, "E" and exponent ("1E20", "1.5E-7").
-QString ShortestFloatText(double value, QChar decimal)
-{
-    if (std::isnan(value))
-        return NanText;
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific);
-    *res.ptr = '\0';
-    const char* p = buf;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    const char* e = std::strchr(p, 'e');
-    std::string digits;
-    for (const char* q = p; q < e; ++q)
-        if (*q != '.')
-            digits.push_back(*q);
-    const int exponent = std::atoi(e + 1);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    const char dec = '.';
-    std::string out;
-    if (negative)
-        out.push_back('-');
-    if (digits == "0") {
-        out.push_back('0');
-    } else if (exponent < -5 || exponent >= 15) {
-        out.push_back(digits[0]);
-        if (digits.size() > 1) {
-            out.push_back(dec);
-            out.append(digits, 1);
-        }
-        out.push_back('E');
-        out.append(std::to_string(exponent));
-    } else if (exponent < 0) {
-        out.append("0.");
-        out.append(size_t(-exponent - 1), '0');
-        out.append(digits);
-    } else {
-        const size_t intDigits = size_t(exponent) + 1;
-        if (digits.size() <= intDigits) {
-            out.append(digits);
-            out.append(intDigits - digits.size(), '0');
-        } else {
-            out.append(digits, 0, intDigits);
-            out.push_back(dec);
-            out.append(digits, intDigits);
-        }
-    }
-    QString text = QString::fromLatin1(out.data(), qsizetype(out.size()));
-    if (decimal != QLatin1Char('.'))
-        text.replace(QLatin1Char('.'), decimal);
-    return text;
-}
 
 // A number in the form of the program's format settings: optional sign, digits with the decimal separator, an
 // optional exponent; blanks around it are allowed, nothing else.
@@ -263,7 +206,7 @@ bool ResultRecordToText(const TResultRecord& value, QString& text)
         text = QString::number(value.Integer);
         return true;
     case tpDouble:
-        text = ShortestFloatText(value.Double, CurrentDecimalSeparator());
+        text = GeneralFloatText(value.Double, 0, 15, CurrentDecimalSeparator());
         return true;
     case tpString:
         text = value.Text;
@@ -326,7 +269,7 @@ bool DoubleToResultRecord(TSemaTypes kind, TResultRecord& value, double number)
         value.Double = number;
         break;
     case tpString:
-        value.Text = ShortestFloatText(number, CurrentDecimalSeparator());
+        value.Text = GeneralFloatText(number, 0, 15, CurrentDecimalSeparator());
         break;
     default: {
         if (kind != tpInteger && !IsEnumerationKind(kind))
@@ -466,7 +409,7 @@ bool TParameter::SaveToXML(pugi::xml_node node) const
             const TResultRecord& value = m_values[i];
             // Doubles in the locale-free XML form, so that a document moved to another locale reads back.
             if (value.Kind == tpDouble)
-                texts[i] = ShortestFloatText(value.Double, QLatin1Char('@'));
+                texts[i] = GeneralFloatText(value.Double, 0, 15, QLatin1Char('@'));
             else if (!ResultRecordToText(value, texts[i]))
                 texts[i].clear();
         }
