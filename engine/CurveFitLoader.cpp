@@ -1,7 +1,7 @@
 #include "engine/CurveFitLoader.h"
 
+#include "core/GlobalPaths.h"
 #include "core/HandledException.h"
-#include "platform/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,14 +71,10 @@ CurveFitConfig clamped(CurveFitConfig c)
 
 } // namespace
 
-CurveFitConfig ReadCurveFitConfig(const TMemIniFile& ini)
+CurveFitConfig CurrentCurveFitConfig()
 {
     CurveFitConfig c;
-    bool ok = false;
-    const int value
-        = ini.readString(QStringLiteral("CurveFit"), QStringLiteral("MaxIterations"), QString()).trimmed().toInt(&ok);
-    if (ok)
-        c.maxIterations = value;
+    c.maxIterations = CurveFitMaxIterations;
     return clamped(c);
 }
 
@@ -118,11 +114,13 @@ void TCurveFitLoader::startLocked()
     // A finished thread has left its last lock behind, so joining it here cannot block on m_mutex.
     if (m_thread.joinable())
         m_thread.join();
+    // The settings are read here: the program's configuration belongs to the thread that starts the loader.
+    const CurveFitConfig config = clamped(m_options.config ? m_options.config() : CurrentCurveFitConfig());
     m_running = true;
-    m_thread = std::thread([this] { CurveFitLoaderThread(); });
+    m_thread = std::thread([this, config] { CurveFitLoaderThread(config); });
 }
 
-void TCurveFitLoader::CurveFitLoaderThread()
+void TCurveFitLoader::CurveFitLoaderThread(CurveFitConfig config)
 {
     std::lock_guard<std::mutex> run(m_loadLock);
     QString failure;
@@ -131,7 +129,6 @@ void TCurveFitLoader::CurveFitLoaderThread()
         const QString path = m_options.libraryPath.isEmpty() ? QCoreApplication::applicationDirPath()
                 + QStringLiteral("/../lib/kivo/") + QString::fromLatin1(kLibraryName)
                                                              : m_options.libraryPath;
-        const CurveFitConfig config = clamped(m_options.config ? m_options.config() : CurveFitConfig {});
         manager = openLibrary(path, config, failure);
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());

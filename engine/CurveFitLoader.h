@@ -16,12 +16,10 @@
 
 namespace kivo {
 
-class TMemIniFile;
-
 struct TCurveFitLoaderOptions {
     // Absolute path of the library; empty: ../lib/kivo/libCurveFitPackage.so beside the program.
     QString libraryPath;
-    // Read when the library is opened; empty: the defaults.
+    // Read when a loader starts, on the starting thread; empty: CurrentCurveFitConfig.
     std::function<CurveFitConfig()> config;
     // GetCurveFitMgr waits failedWaits x failedWaitInterval after a failed load, loadWaits x loadWaitInterval
     // for a load in progress.
@@ -31,8 +29,8 @@ struct TCurveFitLoaderOptions {
     std::chrono::milliseconds loadWaitInterval {1000};
 };
 
-// [CurveFit] MaxIterations of the program's INI, clamped to 10...10000; 200 when missing or no number.
-CurveFitConfig ReadCurveFitConfig(const TMemIniFile& ini);
+// The library's settings from KIVO.INI: [CurveFit] MaxIterations, clamped to 10...10000.
+CurveFitConfig CurrentCurveFitConfig();
 // The canonical path of the library beside the program; empty when there is no such file.
 QString DefaultCurveFitLibraryPath();
 
@@ -60,7 +58,7 @@ public:
 
 private:
     void startLocked();
-    void CurveFitLoaderThread();
+    void CurveFitLoaderThread(CurveFitConfig config);
     void CloseLoaderThreadHandle(std::unique_ptr<ICurveFitManager> manager, const QString& failure);
 
     TCurveFitLoaderOptions m_options;

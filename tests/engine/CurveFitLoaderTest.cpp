@@ -1,5 +1,5 @@
 #include "engine/CurveFitLoader.h"
-#include "platform/IniFile.h"
+#include "core/GlobalPaths.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"
 
@@ -103,23 +103,39 @@ TEST(CurveFitLoader, WaitsForFailedLoadsOnlyAsLongAsTold)
     EXPECT_EQ(errors.Count(), 1);
 }
 
-TEST(CurveFitLoader, MaxIterationsFromTheIni)
+TEST(CurveFitLoader, MaxIterationsFromTheIniReachTheLibrary)
 {
+    const int saved = CurveFitMaxIterations;
     const struct {
-        const char* ini;
-        int maxIterations;
-    } cases[] = {
-        {"", 200},
-        {"[CurveFit]\r\nMaxIterations=500\r\n", 500},
-        {"[curvefit]\r\nmaxiterations= 50 \r\n", 50},
-        {"[CurveFit]\r\nMaxIterations=3\r\n", 10},
-        {"[CurveFit]\r\nMaxIterations=200000\r\n", 10000},
-        {"[CurveFit]\r\nMaxIterations=many\r\n", 200},
-        {"[Other]\r\nMaxIterations=500\r\n", 200},
-    };
+        int ini, used;
+    } cases[] = {{200, 200}, {500, 500}, {3, 10}, {200000, 10000}};
     for (const auto& c : cases) {
-        TMemIniFile ini;
-        ini.setText(c.ini);
-        EXPECT_EQ(ReadCurveFitConfig(ini).maxIterations, c.maxIterations) << c.ini;
+        CurveFitMaxIterations = c.ini;
+        EXPECT_EQ(CurrentCurveFitConfig().maxIterations, c.used) << c.ini;
     }
+    CurveFitMaxIterations = saved;
+
+    // A noisy 4-parameter curve that needs more than 10 iterations fails with state 6 at the lowest setting.
+    std::vector<double> x, y;
+    for (int i = 0; i < 8; ++i) {
+        x.push_back(0.01 * std::pow(10.0, i * 4 / 7.0));
+        y.push_back(100 + 2000 / (1 + std::pow(30 / x.back(), 2.5)) + ((i * 7) % 5 - 2) * 15);
+    }
+    auto fit = [&](int maxIterations) {
+        TCurveFitLoaderOptions o;
+        o.config = [maxIterations] { return CurveFitConfig {maxIterations}; };
+        TCurveFitLoader loader(o);
+        ICurveFitManager* m = loader.GetCurveFitMgr();
+        EXPECT_NE(m, nullptr);
+        auto fitter = m->GetFitterByName("4-Parameter fit");
+        TFitObj settings;
+        EXPECT_EQ(fitter->Fit(x, y, 1, settings), 0);
+        std::unique_ptr<TCurveFitResult> r;
+        const uint8_t state = fitter->GetResult(r);
+        return std::make_pair(int(state), r->GetDiagnostics().iterations);
+    };
+    const auto [state, iterations] = fit(200);
+    ASSERT_EQ(state, 4);
+    ASSERT_GT(iterations, 10);
+    EXPECT_EQ(fit(1).first, 6); // clamped to 10
 }
