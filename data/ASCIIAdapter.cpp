@@ -5,6 +5,7 @@
 #include "core/XMLDocument.h"
 #include "data/dbase/DbfTypes.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,29 +71,39 @@ QStringList SplitQuotedLine(const QString& line, QChar separator)
     if (line.isEmpty())
         return values;
     const QChar quote = QLatin1Char('\'');
-    qsizetype from = 0;
+    const qsizetype n = line.size();
+    qsizetype pos = 0;
     while (true) {
-        const qsizetype p = line.indexOf(separator, from);
-        const qsizetype q = line.indexOf(quote, from);
-        if (p < 0) {
-            values.append(line.mid(from).remove(quote));
-            break;
-        }
-        if (q >= 0 && q < p) {
-            const qsizetype close = line.indexOf(quote, q + 1);
-            if (close < 0) {
-                values.append(line.mid(q + 1));
+        if (pos < n && line[pos] == quote) {
+            // A quoted value; a doubled quote inside it stands for one.
+            QString value;
+            qsizetype i = pos + 1;
+            bool closed = false;
+            while (i < n) {
+                if (line[i] == quote) {
+                    if (i + 1 < n && line[i + 1] == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                value += line[i++];
+            }
+            values.append(value);
+            if (!closed || i + 1 >= n || line[i + 1] != separator)
                 break;
-            }
-            values.append(line.mid(q + 1, close - q - 1));
-            if (close + 1 < line.size() && line[close + 1] == separator) {
-                from = close + 2;
-                continue;
-            }
+            pos = i + 2;
+            continue;
+        }
+        const qsizetype p = line.indexOf(separator, pos);
+        if (p < 0) {
+            values.append(line.mid(pos).remove(quote));
             break;
         }
-        values.append(line.mid(from, p - from));
-        from = p + 1;
+        values.append(line.mid(pos, p - pos).remove(quote));
+        pos = p + 1;
     }
     return values;
 }
@@ -101,10 +112,12 @@ QString QuotedLine(const QStringList& values, QChar separator)
 {
     QStringList quoted;
     quoted.reserve(values.size());
+    const QChar quote = QLatin1Char('\'');
     for (QString v : values) {
         v.replace(QLatin1Char('\r'), QLatin1Char(' '));
         v.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        quoted.append(QLatin1Char('\'') + v + QLatin1Char('\''));
+        v.replace(quote, QStringLiteral("''"));
+        quoted.append(quote + v + quote);
     }
     return quoted.join(separator);
 }
@@ -179,7 +192,12 @@ QStringList TASCIIDataSet::RowTexts(qint64 row) const
 
 void TASCIIDataSet::AppendLine(const QString& text)
 {
+    // Other instances of the user append to the same file: under the table's lock, only the new lines are
+    // written, in one write to a file opened for appending.
     const QString native = NativeFile(m_textPath);
+    const TFileLock lock(TFileLock::lockPathFor(native));
+    if (!lock.isLocked())
+        throw EDatabaseError(lock.errorText(), dbase::DbCatFile, dbase::DbFileLocked);
     QFile file(native);
     const bool fresh = !file.exists() || QFileInfo(native).size() == 0;
     QByteArray data;
@@ -197,12 +215,13 @@ void TASCIIDataSet::AppendLine(const QString& text)
             data = kCrLf.toUtf8();
     }
     data += text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(data) != data.size() || !file.flush())
-        throw EDatabaseError(QStringLiteral("Cannot write %1: %2").arg(m_textPath, file.errorString()),
-            dbase::DbCatFile, dbase::DbFileIo);
+    QString error;
+    if (!AppendToFile(native, data, &error))
+        throw EDatabaseError(
+            QStringLiteral("Cannot write %1: %2").arg(m_textPath, error), dbase::DbCatFile, dbase::DbFileIo);
 }
 
-void TASCIIDataSet::WriteText()
+void TASCIIDataSet::WriteText(bool keepExisting)
 {
     if (m_append) {
         // Only the records not yet in the file.
@@ -221,6 +240,13 @@ void TASCIIDataSet::WriteText()
             SetRowTag(r, 0);
         return;
     }
+    const QString native = NativeFile(m_textPath);
+    // The same lock as the appends: a line appended meanwhile is in the file before it is read or replaced.
+    const TFileLock lock(TFileLock::lockPathFor(native));
+    if (!lock.isLocked())
+        throw EDatabaseError(lock.errorText(), dbase::DbCatFile, dbase::DbFileLocked);
+    if (keepExisting && QFileInfo(native).exists())
+        return;
     QStringList names;
     for (const TFieldDef& d : m_fieldDefs)
         names.append(d.Name);
@@ -228,7 +254,7 @@ void TASCIIDataSet::WriteText()
     for (qint64 r = 0; r < StoredRecordCount(); ++r)
         text += QuotedLine(RowTexts(r)) + kCrLf;
     QString error;
-    if (!WriteFileAtomically(NativeFile(m_textPath), text.toUtf8(), &error))
+    if (!WriteFileAtomically(native, text.toUtf8(), &error))
         throw EDatabaseError(error, dbase::DbCatFile, dbase::DbFileIo);
     for (qint64 r = 0; r < StoredRecordCount(); ++r)
         SetRowTag(r, 0);
@@ -483,12 +509,10 @@ std::unique_ptr<TDataSet> TASCIIAdapter::CreateTableFromDataSet(TDataSet* datase
     try {
         table->CreateDataSet();
         const QString native = NativePath(table->TextPath());
-        if (force || native.isEmpty() || !QFileInfo(native).exists()) {
-            if (db->Type() == atXML)
-                table->SaveToFile(native);
-            else
-                table->WriteText();
-        }
+        if (db->Type() != atXML)
+            table->WriteText(!force); // decides under the table's lock whether the file exists
+        else if (force || native.isEmpty() || !QFileInfo(native).exists())
+            table->SaveToFile(native);
     } catch (const EDatabaseError& e) {
         reportFileError(e.Message(),
             QStringLiteral("The table %1 of the database %2 cannot be created.").arg(tableName, db->Name()),

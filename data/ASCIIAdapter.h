@@ -6,9 +6,11 @@
 // (TASCIIDataSet); every file is replaced atomically.
 //
 // Text tables: one line per row ending in CR LF, the first line the field names; every value between single
-// quotes, separated by "," ('Type','Entry','Detail','LoggedBy','Time'); line breaks inside a value are written as
-// blanks. Every field of a text table reads back as text of at most 254 characters. A prepared text dataset
-// (mode 0) appends each record it posts as one line, after the lines already in the file.
+// quotes, separated by "," ('Type','Entry','Detail','LoggedBy','Time'); a quote inside a value is doubled, line
+// breaks inside a value are written as blanks. Several instances of the program write the same text table (the
+// log): appending writes only the new lines, and appends and rewrites both hold the lock file "<file>.lock". Every
+// field of a text table reads back as text of at most 254 characters. A prepared text dataset (mode 0) appends each
+// record it posts as one line, after the lines already in the file.
 
 #include "data/Adapters.h"
 #include "data/ClientDataSet.h"
@@ -82,8 +84,9 @@ public:
     void LoadRows();
     void OpenText(bool appendMode);
     // Writes the table to its text file: the whole table (header first) atomically, or in append mode the
-    // records after the file's lines.
-    void WriteText();
+    // records after the file's lines. Both hold the table's lock file, which every instance of the program
+    // takes for the file. keepExisting: a whole table is written only when the file does not exist.
+    void WriteText(bool keepExisting = false);
 
     // Posts, then stores: an XML table saves the whole data packet, a text table writes its file (in append mode
     // only the posted record's line). Raises when the file cannot be written (the record stays in memory).

@@ -4,6 +4,7 @@
 #include "core/HandledException.h"
 #include "core/MessageBoxes.h"
 #include "core/XMLDocument.h"
+#include "data/LogManager.h"
 
 #include <QFile>
 
@@ -34,6 +35,9 @@ void SetDALRepository(IDALRepository* repository)
             return nullptr;
         return std::make_unique<TDALInterface>(r);
     });
+    // The log lives in a database of the repository: from now on the error manager can report through it.
+    if (repository)
+        InstallLogManagerFactory();
 }
 
 IDALRepository* GetDALRepository()

@@ -88,4 +88,29 @@ bool WriteFileAtomically(const QString& nativePath, const QByteArray& data, QStr
     return true;
 }
 
+bool AppendToFile(const QString& nativePath, const QByteArray& data, QString* error, int newFileMode)
+{
+    const int fd = ::open(
+        QFile::encodeName(nativePath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode_t(newFileMode));
+    if (fd < 0)
+        return fail(error, errnoText(errno));
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            return fail(error, errnoText(err));
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0)
+        return fail(error, errnoText(errno));
+    return true;
+}
+
 } // namespace kivo

@@ -1,6 +1,6 @@
 #pragma once
 // Files that others read while we write them are replaced atomically: write a temporary file beside the target,
-// flush it to disk, rename it over the target, flush the folder.
+// flush it to disk, rename it over the target, flush the folder. Files that several writers extend are appended to.
 
 #include <QByteArray>
 #include <QString>
@@ -11,5 +11,10 @@ namespace kivo {
 // newFileMode. False with *error set on failure; the old file is then untouched.
 bool WriteFileAtomically(
     const QString& nativePath, const QByteArray& data, QString* error = nullptr, int newFileMode = 0644);
+
+// Appends the data to the end of the native file (created with newFileMode when missing) in as few writes as the
+// system allows; a file opened for appending never overwrites what another writer appended meanwhile. False
+// with *error set on failure.
+bool AppendToFile(const QString& nativePath, const QByteArray& data, QString* error = nullptr, int newFileMode = 0644);
 
 } // namespace kivo

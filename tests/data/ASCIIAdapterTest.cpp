@@ -1,12 +1,16 @@
 #include "data/ASCIIAdapter.h"
 #include "core/XMLDocument.h"
 #include "data/DataAccessLayer.h"
+#include "platform/FileLock.h"
 #include "tests/data/DalFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -69,10 +73,16 @@ TEST(SplitQuotedLineTest, Values)
         {"'open", {"open"}},
         {"'a'x,'b'", {"a"}},
         {"no'quotes'here", {"noquoteshere"}},
+        {"'it''s','x'", {"it's", "x"}},
+        {"'''','''a'''", {"'", "'a'"}},
+        {"'a'',b','c'", {"a',b", "c"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitQuotedLine(QLatin1String(c.line)), c.values) << c.line;
     EXPECT_EQ(QuotedLine({"a", "two\r\nlines", ""}), QStringLiteral("'a','two  lines',''"));
+    const QStringList quoted {"it's", "'", "a',b", "''"};
+    EXPECT_EQ(QuotedLine(quoted), QStringLiteral("'it''s','''','a'',b',''''''"));
+    EXPECT_EQ(SplitQuotedLine(QuotedLine(quoted)), quoted);
 }
 
 TEST_F(ASCIIAdapterTest, LogTableIsCreatedAndEachPostAppendsOneLine)
@@ -360,4 +370,55 @@ TEST_F(ASCIIAdapterTest, BinaryDataPacketsAreNotSupported)
     EXPECT_EQ(
         other->CreateDataSet(QStringLiteral("T"), QStringLiteral("Bin"), omPrepare, DefaultSessionName, true), nullptr);
     EXPECT_EQ(errors.Count(), 1);
+}
+
+TEST_F(ASCIIAdapterTest, TextTableWritesWaitForTheTableLock)
+{
+    // Another instance holds the lock of the (still missing) table while it creates the file itself.
+    auto lock = std::make_unique<TFileLock>(TFileLock::lockPathFor(logFile("userlog")));
+    ASSERT_TRUE(lock->isLocked());
+    std::unique_ptr<TDataSet> d
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omPrepare, DefaultSessionName, true);
+    d->FieldDefs() = {TFieldDef {QStringLiteral("Type")}, TFieldDef {QStringLiteral("Entry")}};
+    std::unique_ptr<TDataSet> created;
+    std::thread creator([&] { created = dal->CreateTableFromDataSet(d.get(), QStringLiteral("userlog"), false); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(QFileInfo::exists(logFile("userlog")));
+    writeLog("'Type','Entry'\r\n'1','theirs'\r\n");
+    lock.reset();
+    creator.join();
+    EXPECT_TRUE(created);
+    EXPECT_EQ(test::ReadAll(logFile("userlog")), "'Type','Entry'\r\n'1','theirs'\r\n"); // found, not replaced
+
+    // An append waits for the lock as well, and then adds only its line.
+    std::unique_ptr<TDataSet> e
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omPrepare, DefaultSessionName, false);
+    e->Append();
+    e->FieldByName(QStringLiteral("Entry")).SetAsString(QStringLiteral("mine"));
+    lock = std::make_unique<TFileLock>(TFileLock::lockPathFor(logFile("userlog")));
+    std::thread appender([&] { e->Post(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QFile f(logFile("userlog"));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("'1','theirs too'\r\n");
+    f.close();
+    lock.reset();
+    appender.join();
+    EXPECT_EQ(test::ReadAll(logFile("userlog")), "'Type','Entry'\r\n'1','theirs'\r\n'1','theirs too'\r\n'','mine'\r\n");
+
+    // A rewrite of the whole table waits too.
+    std::unique_ptr<TDataSet> all
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omOpen, DefaultSessionName, false);
+    ASSERT_EQ(all->RecordCount(), 3);
+    all->Last();
+    all->Edit();
+    all->FieldByName(QStringLiteral("Entry")).SetAsString(QStringLiteral("changed"));
+    lock = std::make_unique<TFileLock>(TFileLock::lockPathFor(logFile("userlog")));
+    std::thread rewriter([&] { all->Post(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(test::ReadAll(logFile("userlog")).endsWith("'','mine'\r\n"));
+    lock.reset();
+    rewriter.join();
+    EXPECT_TRUE(test::ReadAll(logFile("userlog")).endsWith("'','changed'\r\n"));
+    EXPECT_EQ(errors.Count(), 0);
 }
