@@ -30,11 +30,25 @@ function(kivo_glob_sources out dir)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# kivo_add_library(<name> [SHARED] [RECURSE] [NO_PCH] [QT] DIR <dir> LINK <libs...>)
+# kivo_use_pch(<target> <group> <headers...>): one precompiled header per group of targets with the same flags.
+# The first target of a group builds it, the others reuse it: building a precompiled header costs more than the
+# parsing it saves in a small target.
+function(kivo_use_pch target group)
+    get_property(provider GLOBAL PROPERTY KIVO_PCH_PROVIDER_${group})
+    if(provider)
+        target_precompile_headers(${target} REUSE_FROM ${provider})
+    else()
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+        set_property(GLOBAL PROPERTY KIVO_PCH_PROVIDER_${group} ${target})
+    endif()
+endfunction()
+
+# kivo_add_library(<name> [SHARED] [RECURSE] [NO_PCH] DIR <dir> [PCH_GROUP <group>] LINK <libs...>)
 # A static library (or shared) built from every source of <dir>. The include root is the source root,
 # so headers are included by their folder: #include "core/XmlValues.h".
 function(kivo_add_library name)
-    cmake_parse_arguments(L "SHARED;RECURSE;NO_PCH" "DIR" "LINK" ${ARGN})
+    cmake_parse_arguments(L "SHARED;RECURSE;NO_PCH" "DIR;PCH_GROUP" "LINK" ${ARGN})
+    set(stub "")
     if(L_RECURSE)
         kivo_glob_sources(srcs ${L_DIR} RECURSE)
     else()
@@ -56,8 +70,11 @@ function(kivo_add_library name)
     if(L_LINK)
         target_link_libraries(${name} PUBLIC ${L_LINK})
     endif()
-    if(NOT L_NO_PCH)
-        target_precompile_headers(${name} PRIVATE ${KIVO_PCH})
+    if(NOT L_NO_PCH AND NOT stub)
+        if(NOT L_PCH_GROUP)
+            set(L_PCH_GROUP core)
+        endif()
+        kivo_use_pch(${name} ${L_PCH_GROUP} ${KIVO_PCH})
     endif()
 endfunction()
 
@@ -81,7 +98,9 @@ function(kivo_add_test name)
         target_link_libraries(${name} PRIVATE ${T_LINK} kivo_test_main)
         set(labels nongui)
     endif()
-    target_precompile_headers(${name} PRIVATE ${KIVO_PCH} ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
+    # Test code needs no deep optimisation; -O1 compiles it twice as fast as -O3.
+    target_compile_options(${name} PRIVATE -O1)
+    kivo_use_pch(${name} test_${labels} ${KIVO_PCH} ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
