@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,7 +77,9 @@ TEST_F(EntryField, FreshFieldsHaveNoLimits)
 TEST_F(EntryField, FloatEntriesAreHeldInsideTheLimits)
 {
     int changed = 0;
-    QObject::connect(field, &TZEPNumberEntryField::editValueChanged, [&changed] { ++changed; });
+    const QMetaObject::Connection counting
+        = QObject::connect(field, &TZEPNumberEntryField::editValueChanged, [&changed] { ++changed; });
+    const auto disconnect = qScopeGuard([&counting] { QObject::disconnect(counting); });
     field->SetMinimumValue(0.0);
     field->SetMaximumValue(100.0);
     focus(field);
@@ -97,7 +101,9 @@ TEST_F(EntryField, FloatEntriesAreHeldInsideTheLimits)
 TEST_F(EntryField, IntegerEntriesTruncateAndRefuseLetters)
 {
     int changed = 0;
-    QObject::connect(field, &TZEPNumberEntryField::editValueChanged, [&changed] { ++changed; });
+    const QMetaObject::Connection counting
+        = QObject::connect(field, &TZEPNumberEntryField::editValueChanged, [&changed] { ++changed; });
+    const auto disconnect = qScopeGuard([&counting] { QObject::disconnect(counting); });
     field->SetAllowFloat(false);
     focus(field);
     enter("12.7");
@@ -189,7 +195,10 @@ TEST_F(EntryField, OwnerFormatsTheDisplayAndMayRefuseWithAMessage)
     };
     focus(other);
     int lost = 0;
-    QObject::connect(field, &TZEPNumberEntryField::afterFocusLost, [&lost] { ++lost; });
+    // Disconnected before `lost` goes out of scope: the field loses its focus again when the fixture closes it.
+    const QMetaObject::Connection counting
+        = QObject::connect(field, &TZEPNumberEntryField::afterFocusLost, [&lost] { ++lost; });
+    const auto disconnect = qScopeGuard([&counting] { QObject::disconnect(counting); });
     field->SetValue(450.0);
     EXPECT_EQ(field->text(), "450.00 nm");
     focus(field);
