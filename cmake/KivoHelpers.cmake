@@ -98,9 +98,11 @@ function(kivo_add_test name)
         target_link_libraries(${name} PRIVATE ${T_LINK} kivo_test_main)
         set(labels nongui)
     endif()
-    # Test code needs no deep optimisation; -O1 compiles it twice as fast as -O3.
-    target_compile_options(${name} PRIVATE -O1)
-    kivo_use_pch(${name} test_${labels} ${KIVO_PCH} ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
+    # Test code needs no deep optimisation; -O1 compiles it twice as fast as -O3. Sanitizer builds keep their own.
+    if(NOT KIVO_SANITIZE)
+        target_compile_options(${name} PRIVATE -O1)
+    endif()
+    kivo_use_pch(${name} test_${labels} ${KIVO_PCH} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
