@@ -378,23 +378,7 @@ QVariant TClientDataSet::ConvertValue(const TFieldDef& def, const QVariant& valu
         }
         return refuse();
     }
-    case ftInteger: {
-        double d = 0;
-        if (isText) {
-            if (value.toString().trimmed().isEmpty())
-                return QVariant();
-            if (!dbase::parseNumberText(value.toString(), &d))
-                return refuse();
-        } else if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::QDate
-            || !value.canConvert<double>()) {
-            return refuse();
-        } else {
-            d = value.toDouble();
-        }
-        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.2e18)
-            return refuse();
-        return QVariant(qlonglong(d));
-    }
+    case ftInteger:
     case ftFloat: {
         double d = 0;
         if (isText) {
@@ -408,7 +392,11 @@ QVariant TClientDataSet::ConvertValue(const TFieldDef& def, const QVariant& valu
         } else {
             d = value.toDouble();
         }
-        return std::isnan(d) ? QVariant() : QVariant(d);
+        if (def.DataType == ftFloat)
+            return std::isnan(d) ? QVariant() : QVariant(d);
+        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.2e18)
+            return refuse();
+        return QVariant(qlonglong(d));
     }
     case ftBoolean: {
         if (value.typeId() == QMetaType::Bool)

@@ -332,7 +332,11 @@ bool deleteTable(const QString& path, DbError* error)
     return true;
 }
 
-bool packTable(const QString& path, DbError* error)
+namespace {
+
+// Rewrites a table without its deleted records through the safe replacement; `clearMemos` also blanks every memo
+// pointer and starts a new, empty memo file.
+bool rebuildTable(const QString& path, bool clearMemos, DbError* error)
 {
     const QString dbf = findTableFile(path);
     if (dbf.isEmpty()) {
@@ -355,44 +359,31 @@ bool packTable(const QString& path, DbError* error)
         if (r[0] == '*')
             continue;
         kept.append(r, length);
+        if (clearMemos) {
+            char* record = kept.data() + kept.size() - length;
+            for (const FieldDef& f : file->header().fields)
+                if (f.isBlob())
+                    std::memset(record + f.offset, ' ', size_t(f.length));
+        }
         ++keptCount;
     }
-    return writeRebuilt(*file, kept, keptCount, false, error);
+    bool memo = false;
+    if (clearMemos)
+        for (const FieldDef& f : file->header().fields)
+            memo = memo || f.isBlob();
+    return writeRebuilt(*file, kept, keptCount, memo, error);
+}
+
+} // namespace
+
+bool packTable(const QString& path, DbError* error)
+{
+    return rebuildTable(path, false, error);
 }
 
 bool clearMemoFields(const QString& path, DbError* error)
 {
-    const QString dbf = findTableFile(path);
-    if (dbf.isEmpty()) {
-        setError(error, DbCatFile, DbFileMissing, tableNameOf(path));
-        return false;
-    }
-    std::unique_ptr<TableFile> file = TableFile::open(dbf, OpenMode::Exclusive, error);
-    if (!file)
-        return false;
-    QByteArray records;
-    quint32 count = 0;
-    if (!readAll(*file, &records, &count, error))
-        return false;
-    const int length = int(file->header().recordLength);
-    QByteArray kept;
-    kept.reserve(records.size());
-    quint32 keptCount = 0;
-    for (quint32 i = 0; i < count; ++i) {
-        const char* r = records.constData() + qsizetype(i) * length;
-        if (r[0] == '*')
-            continue;
-        QByteArray record(r, length);
-        for (const FieldDef& f : file->header().fields)
-            if (f.isBlob())
-                std::memset(record.data() + f.offset, ' ', size_t(f.length));
-        kept += record;
-        ++keptCount;
-    }
-    bool memo = false;
-    for (const FieldDef& f : file->header().fields)
-        memo = memo || f.isBlob();
-    return writeRebuilt(*file, kept, keptCount, memo, error);
+    return rebuildTable(path, true, error);
 }
 
 bool tableExists(const QString& path)
