@@ -19,15 +19,6 @@ namespace kivo::dbase {
 
 namespace {
 
-void setError(DbError* error, quint8 category, quint8 sub, const QString& message)
-{
-    if (error) {
-        error->category = category;
-        error->subCode = sub;
-        error->message = message;
-    }
-}
-
 // The exclusive open lock on a file, without reading it (so that damaged tables can still be replaced or deleted).
 class ExclusiveLock {
 public:

@@ -20,21 +20,6 @@ constexpr int kMemoBlock = 512;
 std::atomic<int> g_lockAttempts {10};
 std::atomic<int> g_lockIntervalMs {100};
 
-DbError makeError(quint8 category, quint8 sub, const QString& message)
-{
-    DbError e;
-    e.category = category;
-    e.subCode = sub;
-    e.message = message;
-    return e;
-}
-
-void setError(DbError* error, quint8 category, quint8 sub, const QString& message)
-{
-    if (error)
-        *error = makeError(category, sub, message);
-}
-
 QString errnoText()
 {
     return QString::fromLocal8Bit(std::strerror(errno));

@@ -41,6 +41,16 @@ struct DbError {
     void clear() { *this = DbError(); }
 };
 
+// Fills the caller's error record, when there is one.
+inline void setError(DbError* error, quint8 category, quint8 sub, const QString& message)
+{
+    if (error) {
+        error->category = category;
+        error->subCode = sub;
+        error->message = message;
+    }
+}
+
 // Categories and sub codes of the error record.
 enum : quint8 {
     DbCatFile = 33, // the table as a file

@@ -8,15 +8,6 @@ namespace kivo::dbase {
 
 namespace {
 
-void setError(DbError* error, quint8 category, quint8 sub, const QString& message)
-{
-    if (error) {
-        error->category = category;
-        error->subCode = sub;
-        error->message = message;
-    }
-}
-
 template <class T> bool compare(const T& a, const T& b, CompareOp op)
 {
     switch (op) {

@@ -37,11 +37,7 @@ void removeFile(const QString& path)
 
 void setError(DbError* error, quint8 sub, const QString& message)
 {
-    if (error) {
-        error->category = DbCatFile;
-        error->subCode = sub;
-        error->message = message;
-    }
+    dbase::setError(error, DbCatFile, sub, message);
 }
 
 QString errnoText(int code)

@@ -12,15 +12,6 @@ namespace kivo::dbase {
 
 namespace {
 
-void setError(DbError* error, quint8 category, quint8 sub, const QString& message)
-{
-    if (error) {
-        error->category = category;
-        error->subCode = sub;
-        error->message = message;
-    }
-}
-
 bool isReserved(const QString& word)
 {
     static const QStringList words {QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"),

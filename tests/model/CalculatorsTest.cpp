@@ -1,5 +1,7 @@
 #include "model/Calculators.h"
 
+#include "tests/support/NumericExpect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,15 +12,8 @@ using namespace kivo;
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-void ExpectSame(double expected, double actual, const std::string& what)
-{
-    if (std::isnan(expected))
-        EXPECT_TRUE(std::isnan(actual)) << what << " gave " << actual;
-    else
-        EXPECT_DOUBLE_EQ(expected, actual) << what;
-}
+using test::ExpectSame;
+using test::NaN;
 
 // One id of an enumeration: the operation a process calls for it, and the value it must give.
 template <class Id> struct IdCase {

@@ -1,5 +1,7 @@
 #include "model/Statistics.h"
 
+#include "tests/support/NumericExpect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,16 +11,8 @@ using namespace kivo;
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// Equal, or both NaN.
-void ExpectSame(double expected, double actual, const std::string& what)
-{
-    if (std::isnan(expected))
-        EXPECT_TRUE(std::isnan(actual)) << what << " gave " << actual;
-    else
-        EXPECT_DOUBLE_EQ(expected, actual) << what;
-}
+using test::ExpectSame;
+using test::NaN;
 
 struct ReductionCase {
     const char* name;
