@@ -189,10 +189,14 @@ bool DbfDataSet::memoText(int field, QString* text, bool* null) const
         *null = true;
         return true;
     }
-    const quint64 key = (currentKey() << 8) | quint64(field);
+    const MemoKey key {currentKey(), field};
     auto it = m_memoCache.constFind(key);
     if (it != m_memoCache.constEnd()) {
-        *text = it.value();
+        if (it->damage.isError()) {
+            m_error = it->damage;
+            return false;
+        }
+        *text = it->text;
         return true;
     }
     if (!m_memo || block > 0xFFFFFFFFull) {
@@ -205,10 +209,13 @@ bool DbfDataSet::memoText(int field, QString* text, bool* null) const
     if (!m_memo->read(static_cast<quint32>(block), &bytes, &e2)) {
         m_error = e2;
         m_error.message += QStringLiteral(" (field %1)").arg(f.name);
+        // A damaged text stays damaged (blocks are only ever appended); a failed read may succeed later.
+        if (e2.subCode == DbFileDamaged)
+            m_memoCache.insert(key, {QString(), m_error});
         return false;
     }
     *text = decodeCp1252(bytes.constData(), bytes.size());
-    m_memoCache.insert(key, *text);
+    m_memoCache.insert(key, {*text, DbError()});
     return true;
 }
 

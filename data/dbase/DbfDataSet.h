@@ -79,8 +79,8 @@ protected:
 
     // The current record's bytes (deletion byte first), or nullptr without a current record.
     virtual const char* currentRecord() const = 0;
-    // A key of the current record for the memo cache.
-    virtual quint64 currentKey() const = 0;
+    // The current record's number for the memo cache.
+    virtual qint64 currentKey() const = 0;
     // A memo text not yet in the memo file (edits and cached updates); false when there is none.
     virtual bool pendingMemo(int field, QString* text) const
     {
@@ -101,7 +101,13 @@ protected:
     mutable DbError m_error;
     std::shared_ptr<const Schema> m_schema;
     std::shared_ptr<MemoFile> m_memo;
-    mutable QHash<quint64, QString> m_memoCache;
+    // A memo text read once, or the damage found when reading it (category 0 when read), so that a damaged text
+    // is not read again. Not thread-safe: a cursor belongs to one thread.
+    struct CachedMemo {
+        QString text;
+        DbError damage;
+    };
+    mutable QHash<MemoKey, CachedMemo> m_memoCache;
     qint64 m_pos = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -79,7 +79,7 @@ bool validateFields(QList<FieldDef>* fields, TableLevel level, DbError* error)
     QSet<QString> names;
     int recordLength = 1;
     for (FieldDef& f : *fields) {
-        f.name = f.name.toUpper();
+        f.name = foldFieldName(f.name);
         bool nameOk = !f.name.isEmpty() && f.name.size() <= maxName;
         for (QChar c : f.name)
             if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -87,6 +87,7 @@ bool validateFields(QList<FieldDef>* fields, TableLevel level, DbError* error)
                 nameOk = false;
         if (!nameOk)
             return bad(QStringLiteral("\"%1\" is no field name of a %2 table").arg(f.name, levelName));
+        f.storedName = f.name.toLatin1();
         if (names.contains(f.name))
             return bad(QStringLiteral("The field name %1 appears twice").arg(f.name));
         names.insert(f.name);

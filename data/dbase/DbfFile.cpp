@@ -1,5 +1,7 @@
 #include "data/dbase/DbfFile.h"
 
+#include "data/dbase/DbfValues.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -48,6 +50,16 @@ void putToday(char* p)
     p[0] = static_cast<char>(d.year() - 1900);
     p[1] = static_cast<char>(d.month());
     p[2] = static_cast<char>(d.day());
+}
+
+// Names of independent writers may be padded with blanks instead of NULs.
+QString blankTrimmed(QString name)
+{
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    while (name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
+    return name;
 }
 
 QString hasExtension(const QString& name, const QString& extension)
@@ -140,7 +152,8 @@ bool parseHeader(const char* data, qint64 size, qint64 fileSize, TableHeader* ou
         const char* d = data + pos;
         const int nameSize = level3 ? 11 : 32;
         FieldDef f;
-        f.name = QString::fromLatin1(d, static_cast<qsizetype>(strnlen(d, nameSize))).trimmed().toUpper();
+        f.storedName = QByteArray(d, static_cast<qsizetype>(strnlen(d, nameSize)));
+        f.name = blankTrimmed(decodeCp1252(f.storedName.constData(), f.storedName.size()));
         const char type = d[level3 ? 11 : 32];
         f.length = static_cast<unsigned char>(d[level3 ? 16 : 33]);
         f.decimals = static_cast<unsigned char>(d[level3 ? 17 : 34]);
@@ -218,8 +231,10 @@ QByteArray buildHeader(const TableHeader& header)
     for (int i = 0; i < header.fields.size(); ++i) {
         const FieldDef& f = header.fields[i];
         char* d = p + base + descSize * i;
-        const QByteArray name = f.name.toLatin1();
-        std::memcpy(d, name.constData(), static_cast<size_t>(std::min<qsizetype>(name.size(), level3 ? 10 : 31)));
+        QByteArray name = f.storedName;
+        if (name.isEmpty())
+            encodeCp1252(f.name, &name);
+        std::memcpy(d, name.constData(), static_cast<size_t>(std::min<qsizetype>(name.size(), level3 ? 11 : 32)));
         d[level3 ? 11 : 32] = static_cast<char>(f.type);
         d[level3 ? 16 : 33] = static_cast<char>(f.length);
         d[level3 ? 17 : 34] = static_cast<char>(f.decimals);

@@ -214,11 +214,10 @@ bool DbfTable::loadGap(quint32 storedCount)
         return false;
     m_records.insert(qsizetype(m_fileCount) * m_recordLength, bytes);
     // Cached appends move behind the records of the other writer.
-    QHash<quint64, QString> moved;
+    QHash<MemoKey, QString> moved;
     for (auto it = m_cachedMemos.cbegin(); it != m_cachedMemos.cend(); ++it) {
-        const quint32 index = quint32(it.key() >> 8);
-        const int field = int(it.key() & 0xFF);
-        moved.insert(index >= m_fileCount ? memoKey(index + gap, field) : it.key(), it.value());
+        const MemoKey& key = it.key();
+        moved.insert(key.record >= m_fileCount ? MemoKey {key.record + gap, key.field} : key, it.value());
     }
     m_cachedMemos = moved;
     if (m_editIndex >= qint64(m_fileCount))
@@ -281,12 +280,11 @@ const char* DbfTable::currentRecord() const
     return recordAt(m_view[size_t(m_pos)]);
 }
 
-quint64 DbfTable::currentKey() const
+qint64 DbfTable::currentKey() const
 {
     if (m_state == State::Insert)
         return m_count;
-    const qint64 i = recordIndex();
-    return i < 0 ? 0xFFFFFFFFull : quint64(i);
+    return recordIndex();
 }
 
 bool DbfTable::pendingMemo(int field, QString* text) const
@@ -305,7 +303,7 @@ bool DbfTable::pendingMemo(int field, QString* text) const
     if (m_transaction) {
         const qint64 index = recordIndex();
         if (index >= 0) {
-            auto it = m_cachedMemos.constFind(memoKey(quint32(index), field));
+            auto it = m_cachedMemos.constFind(MemoKey {index, field});
             if (it != m_cachedMemos.constEnd()) {
                 *text = it.value();
                 return true;
@@ -424,9 +422,9 @@ bool DbfTable::writeNow(QByteArray record, qint64 index, const QHash<int, QStrin
     }
     for (auto it = memos.cbegin(); it != memos.cend(); ++it) {
         if (it.value().isEmpty())
-            m_memoCache.remove(memoKey(quint32(index), it.key()));
+            m_memoCache.remove(MemoKey {index, it.key()});
         else
-            m_memoCache.insert(memoKey(quint32(index), it.key()), it.value());
+            m_memoCache.insert(MemoKey {index, it.key()}, {it.value(), DbError()});
     }
     rebuildView(index);
     return true;
@@ -444,8 +442,8 @@ bool DbfTable::cacheChange(const QByteArray& record, qint64 index, const QHash<i
         ++m_count;
     }
     for (auto it = memos.cbegin(); it != memos.cend(); ++it) {
-        m_cachedMemos.insert(memoKey(quint32(index), it.key()), it.value());
-        m_memoCache.remove(memoKey(quint32(index), it.key()));
+        m_cachedMemos.insert(MemoKey {index, it.key()}, it.value());
+        m_memoCache.remove(MemoKey {index, it.key()});
     }
     updateView(quint32(index));
     return true;
@@ -627,7 +625,7 @@ bool DbfTable::commit()
     // Memo blocks first, so that no record points to a text that is not on disk.
     QList<MemoWrite> writes;
     for (auto it = m_cachedMemos.cbegin(); it != m_cachedMemos.cend(); ++it)
-        writes.append({recordAt(quint32(it.key() >> 8)), int(it.key() & 0xFF), &it.value()});
+        writes.append({recordAt(quint32(it.key().record)), it.key().field, &it.value()});
     if (!storeMemos(m_memo.get(), *m_schema, writes, &m_error))
         return false;
     HeaderLock lock(m_file.get());
@@ -638,7 +636,7 @@ bool DbfTable::commit()
         return false;
     QList<quint32> changed = m_originals.keys();
     for (auto it = m_cachedMemos.cbegin(); it != m_cachedMemos.cend(); ++it) {
-        const quint32 index = quint32(it.key() >> 8);
+        const quint32 index = quint32(it.key().record);
         if (index < m_fileCount && !changed.contains(index))
             changed.append(index);
     }
@@ -653,7 +651,7 @@ bool DbfTable::commit()
     }
     for (auto it = m_cachedMemos.cbegin(); it != m_cachedMemos.cend(); ++it)
         if (!it.value().isEmpty())
-            m_memoCache.insert(it.key(), it.value());
+            m_memoCache.insert(it.key(), {it.value(), DbError()});
     m_fileCount = m_count;
     m_originals.clear();
     m_cachedMemos.clear();

@@ -80,7 +80,7 @@ public:
 
 protected:
     const char* currentRecord() const override;
-    quint64 currentKey() const override;
+    qint64 currentKey() const override;
     bool pendingMemo(int field, QString* text) const override;
 
 private:
@@ -96,7 +96,6 @@ private:
     bool cacheChange(const QByteArray& record, qint64 index, const QHash<int, QString>& memos);
     char* recordAt(quint32 index) { return m_records.data() + qsizetype(index) * m_recordLength; }
     const char* recordAt(quint32 index) const { return m_records.constData() + qsizetype(index) * m_recordLength; }
-    static quint64 memoKey(quint32 index, int field) { return (quint64(index) << 8) | quint64(field); }
 
     std::unique_ptr<TableFile> m_file;
     QString m_path;
@@ -116,7 +115,7 @@ private:
 
     bool m_transaction = false;
     QHash<quint32, QByteArray> m_originals;
-    QHash<quint64, QString> m_cachedMemos;
+    QHash<MemoKey, QString> m_cachedMemos;
 };
 
 } // namespace kivo::dbase

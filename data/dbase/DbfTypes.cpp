@@ -2,6 +2,15 @@
 
 namespace kivo::dbase {
 
+QString foldFieldName(const QString& name)
+{
+    QString folded = name;
+    for (QChar& c : folded)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return folded;
+}
+
 Schema::Schema(QList<FieldDef> fields)
     : m_fields(std::move(fields))
 {
@@ -13,16 +22,16 @@ Schema::Schema(QList<FieldDef> fields)
     }
     // Filled backwards, so the first of two equal names wins.
     for (int i = m_fields.size() - 1; i >= 0; --i)
-        m_byName.insert(m_fields[i].name.toUpper(), i);
+        m_byName.insert(foldFieldName(m_fields[i].name), i);
     m_recordLength = offset;
 }
 
 int Schema::indexOf(const QString& name) const
 {
+    // A key is folded already, so a name that hits one as it stands is folded too.
     auto it = m_byName.constFind(name);
-    if (it != m_byName.constEnd())
-        return it.value();
-    it = m_byName.constFind(name.toUpper());
+    if (it == m_byName.constEnd())
+        it = m_byName.constFind(foldFieldName(name));
     return it != m_byName.constEnd() ? it.value() : -1;
 }
 

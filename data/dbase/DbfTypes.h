@@ -1,6 +1,7 @@
 #pragma once
 // Shared types of the dBASE engine: field definitions, open modes and the error record.
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -15,11 +16,12 @@ enum class TableLevel {
 enum class FieldType : char { Character = 'C', Numeric = 'N', Float = 'F', Logical = 'L', Date = 'D', Memo = 'M' };
 
 struct FieldDef {
-    QString name; // upper-case as stored
+    QString name; // as stored, decoded from CP-1252; compared without regard to case in ASCII only
     FieldType type = FieldType::Character;
     int length = 0; // descriptor length (M 10, L 1, D 8)
     int decimals = 0;
     int offset = 0; // position inside the record; the deletion byte is at 0
+    QByteArray storedName = QByteArray(); // the descriptor's name bytes, written back unchanged
 
     bool isBlob() const { return type == FieldType::Memo; }
     bool isNumeric() const { return type == FieldType::Numeric || type == FieldType::Float; }
@@ -79,7 +81,22 @@ enum : quint8 {
     DbDataDefinition = 7 // field definitions that no table of the level can hold
 };
 
-// Field lookup by name, without regard to case.
+// The place of a memo text: a record (its physical number in a table, its row in a query result) and a field.
+struct MemoKey {
+    qint64 record = 0;
+    int field = 0;
+    friend bool operator==(const MemoKey&, const MemoKey&) = default;
+};
+inline size_t qHash(const MemoKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.record, key.field);
+}
+
+// A field name folded for lookups: ASCII letters upper-cased, every other character kept, so that no two stored
+// names fold together that a reader of the file would tell apart ("MAß" stays apart from "MASS").
+QString foldFieldName(const QString& name);
+
+// Field lookup by name, without regard to case in ASCII only.
 class Schema {
 public:
     Schema() = default;

@@ -74,7 +74,7 @@ public:
 
 protected:
     const char* currentRecord() const override;
-    quint64 currentKey() const override { return quint64(m_pos); }
+    qint64 currentKey() const override { return m_pos; }
 
 private:
     friend std::unique_ptr<DbfResult> runQuery(const QString& folder, const Select& select);

@@ -331,9 +331,9 @@ void Table::unlockRange(int64_t start, int64_t length)
 
 int Table::fieldIndex(std::string_view name) const
 {
-    std::string u = upper(name);
+    const std::string u = upper(name);
     for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name == u)
+        if (upper(m_fields[i].name) == u)
             return static_cast<int>(i);
     return -1;
 }
@@ -519,13 +519,18 @@ bool Table::readHeader()
         return fail("truncated header");
     m_fields.clear();
     uint32_t offset = 1;
-    for (uint32_t pos = headBase; pos < m_headerLength && head[pos] != 0x0D; pos += descSize) {
+    bool ended = false;
+    for (uint32_t pos = headBase; pos < m_headerLength; pos += descSize) {
+        if (head[pos] == 0x0D) {
+            ended = true;
+            break;
+        }
         if (pos + descSize > m_headerLength)
             return fail("truncated field descriptors");
         const char* d = &head[pos];
         const size_t nameLen = m_level == Level::Dbase3 ? 11 : 32;
         Field f;
-        f.name = upper(trimmed(std::string_view(d, strnlen(d, nameLen)), true));
+        f.name = cp1252ToUtf8(trimmed(std::string_view(d, strnlen(d, nameLen)), true));
         const int typePos = m_level == Level::Dbase3 ? 11 : 32;
         f.type = d[typePos];
         f.length = static_cast<unsigned char>(d[typePos + 1 + (m_level == Level::Dbase3 ? 4 : 0)]);
@@ -538,6 +543,8 @@ bool Table::readHeader()
         offset += static_cast<uint32_t>(f.length);
         m_fields.push_back(std::move(f));
     }
+    if (!ended)
+        return fail("field descriptors without end mark");
     if (m_fields.empty())
         return fail("the table has no fields");
     if (offset != m_recordLength)

@@ -16,7 +16,7 @@ enum class Level {
 };
 
 struct Field {
-    std::string name; // stored upper-case
+    std::string name; // as stored (this library writes upper-case names), converted to UTF-8
     char type = 'C'; // C N F L D M
     int length = 0;
     int decimals = 0;
@@ -45,7 +45,7 @@ public:
 
     Level level() const { return m_level; }
     const std::vector<Field>& fields() const { return m_fields; }
-    // Case-insensitive; -1 when there is no such field.
+    // Without regard to case in ASCII letters; -1 when there is no such field.
     int fieldIndex(std::string_view name) const;
     int recordCount() const { return static_cast<int>(m_records.size() / m_recordLength); }
     int recordLength() const { return static_cast<int>(m_recordLength); }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kivo;
 using namespace kivo::dbfio;
 
@@ -69,4 +71,51 @@ TEST(Dbfio, Cp1252Conversions)
     utf8ToCp1252("\xC3", &ok); // cut sequence
     EXPECT_FALSE(ok);
     EXPECT_EQ(formatNumber(-0.004, 5, 2), " 0.00");
+}
+
+TEST(Dbfio, ForeignHeaders)
+{
+    test::TempDir dir;
+    const QString path = dir.FilePath(QStringLiteral("F.DBF"));
+    {
+        Table t;
+        ASSERT_TRUE(t.create(path.toStdString(), Level::Dbase3, {{"A", 'C', 3, 0}, {"B", 'C', 3, 0}})) << t.error();
+        t.setValue(t.appendRecord(), "A", "x");
+        ASSERT_TRUE(t.close()) << t.error();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    const int headerLength = 32 + 2 * 32 + 1;
+    auto rewrite = [&](const std::function<void(QByteArray&)>& change) {
+        QByteArray bytes = original;
+        change(bytes);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+
+    // CP-1252 names come out as UTF-8, and are found without regard to case in ASCII.
+    rewrite([](QByteArray& b) {
+        b.replace(32, 3, QByteArray("Ma\xDF", 3));
+        b.replace(64, 2, QByteArray("\x80\0", 2));
+    });
+    Table t;
+    ASSERT_TRUE(t.open(path.toStdString(), false)) << t.error();
+    EXPECT_EQ(t.fields()[0].name, "Ma\xC3\x9F");
+    EXPECT_EQ(t.fields()[1].name, "\xE2\x82\xAC");
+    EXPECT_EQ(t.fieldIndex("MA\xC3\x9F"), 0);
+    EXPECT_EQ(t.fieldIndex("MASS"), -1);
+    EXPECT_EQ(t.fieldIndex("\xE2\x82\xAC"), 1);
+    EXPECT_EQ(t.value(0, "ma\xC3\x9F"), "x");
+    t.close();
+
+    // Descriptors that fill the header without their end mark are refused, as the engine refuses them.
+    rewrite([&](QByteArray& b) {
+        b.remove(headerLength - 1, 1);
+        b[8] = char(headerLength - 1);
+    });
+    EXPECT_FALSE(t.open(path.toStdString(), false));
+    EXPECT_NE(t.error().find("end mark"), std::string::npos) << t.error();
 }

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace kivo::test {
 
 // SAMPLE.DBF (III+ with memo):
@@ -56,6 +59,61 @@ inline QString writeSampleTable(const QString& folder, const QString& fileName =
     }
     EXPECT_TRUE(t.close()) << t.error();
     return path;
+}
+
+// A field of a table written byte by byte, as an independent writer might: the name's bytes as stored.
+struct RawField {
+    QByteArray name;
+    char type = 'C';
+    int length = 1;
+};
+
+// The bytes of a III+ table (version 0x83), without the limits of any writer: each record is its field values,
+// blank-padded to their lengths behind the deletion byte ' '.
+inline QByteArray rawTable(const QList<RawField>& fields, const QList<QList<QByteArray>>& records)
+{
+    const int headerLength = 32 + 32 * int(fields.size()) + 1;
+    int recordLength = 1;
+    for (const RawField& f : fields)
+        recordLength += f.length;
+    QByteArray bytes(headerLength, '\0');
+    bytes[0] = char(0x83);
+    bytes[1] = 124, bytes[2] = 3, bytes[3] = 5;
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((records.size() >> (8 * i)) & 0xFF);
+    bytes[8] = char(headerLength & 0xFF), bytes[9] = char(headerLength >> 8);
+    bytes[10] = char(recordLength & 0xFF), bytes[11] = char(recordLength >> 8);
+    bytes[29] = 0x03;
+    for (int i = 0; i < fields.size(); ++i) {
+        char* d = bytes.data() + 32 + 32 * i;
+        std::memcpy(d, fields[i].name.constData(), size_t(std::min<qsizetype>(fields[i].name.size(), 11)));
+        d[11] = fields[i].type;
+        d[16] = char(fields[i].length);
+    }
+    bytes[headerLength - 1] = 0x0D;
+    for (const QList<QByteArray>& r : records) {
+        bytes += ' ';
+        for (int i = 0; i < fields.size(); ++i)
+            bytes += r.value(i).leftJustified(fields[i].length, ' ', true);
+    }
+    bytes += '\x1A';
+    return bytes;
+}
+
+// The bytes of a memo file holding the texts one after another, each at a block of its own; *blocks gets their
+// pointers as the table's memo fields hold them.
+inline QByteArray rawMemoFile(const QList<QByteArray>& texts, QList<QByteArray>* blocks)
+{
+    QByteArray bytes(512, '\0');
+    for (const QByteArray& text : texts) {
+        blocks->append(QByteArray::number(bytes.size() / 512).rightJustified(10, ' '));
+        QByteArray block = text + "\x1A\x1A";
+        bytes += block.leftJustified((block.size() + 511) / 512 * 512, '\0');
+    }
+    const quint32 next = quint32(bytes.size() / 512);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((next >> (8 * i)) & 0xFF);
+    return bytes;
 }
 
 inline QByteArray readFile(const QString& path)

@@ -1,12 +1,14 @@
 // Damaged files give a clear error in the error record: never a crash, never a silent wrong value.
 #include "data/dbase/DbfTable.h"
 #include "data/dbase/Select.h"
+#include "platform/FileFailureHook.h"
 #include "tests/data/dbase/DbaseFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace kivo;
 using namespace kivo::dbase;
@@ -43,6 +45,12 @@ TEST(DbfDamage, DamagedHeadersFailTheOpen)
         {"fewer records than counted", [](QByteArray& f, QByteArray&) { patch(f, 4, QByteArray("\xE8\x03\0\0", 4)); },
             "shorter than its 1000 records"},
         {"descriptors without end mark", [](QByteArray& f, QByteArray&) { f[kHeader - 1] = ' '; }, "descriptors"},
+        {"descriptors filling the header without end mark",
+            [](QByteArray& f, QByteArray&) {
+                f.remove(kHeader - 1, 1);
+                patch(f, 8, QByteArray("\x00\x01", 2));
+            },
+            "descriptors without end mark"},
         {"bad length of a logical field", [](QByteArray& f, QByteArray&) { f[32 + 4 * 32 + 16] = 2; },
             "length of field USED"},
         {"memo file missing", [](QByteArray&, QByteArray& m) { m = QByteArray("gone"); }, "memo file"},
@@ -124,4 +132,47 @@ TEST(DbfDamage, MemoTextWithoutEndMark)
     EXPECT_FALSE(ok);
     EXPECT_EQ(t.error().subCode, DbFileDamaged);
     EXPECT_TRUE(t.error().message.contains(QLatin1String("no end mark"))) << t.error().message.toStdString();
+}
+
+TEST(DbfDamage, MemoWithoutEndMarkIsReadOnceAndItsDamageRemembered)
+{
+    test::TempDir dir;
+    const QString path = test::writeSampleTable(dir.Path());
+    const QString memo = dir.FilePath(QStringLiteral("SAMPLE.DBT"));
+    // Gamma's text, the last one, loses its end mark and runs on into 64 MB without one (a sparse file).
+    QByteArray dbt = test::readFile(memo);
+    const qsizetype mark = dbt.lastIndexOf("\x1A\x1A");
+    ASSERT_GT(mark, 1024);
+    dbt.replace(mark, 2, "xx");
+    test::writeFile(memo, dbt);
+    ASSERT_TRUE(QFile::resize(memo, 64 * 1024 * 1024));
+
+    DbfTable t;
+    ASSERT_TRUE(t.open(path));
+    ASSERT_TRUE(t.moveTo(2));
+    ASSERT_EQ(t.text(QStringLiteral("NAME")), QStringLiteral("Gamma"));
+    ScopedFileFailure reads(FileCall::Read, std::numeric_limits<int>::max(), EIO, memo);
+    int readsOfTheDamagedText = 0;
+    for (int access = 1; access <= 3; ++access) {
+        bool ok = true;
+        EXPECT_EQ(t.text(QStringLiteral("AUDIT"), &ok), QString()) << access;
+        EXPECT_FALSE(ok) << access;
+        EXPECT_EQ(t.error().category, DbCatFile) << access;
+        EXPECT_EQ(t.error().subCode, DbFileDamaged) << access;
+        EXPECT_TRUE(t.error().message.contains(QLatin1String("no end mark"))) << t.error().message.toStdString();
+        if (access == 1)
+            readsOfTheDamagedText = reads.calls();
+        EXPECT_EQ(reads.calls(), readsOfTheDamagedText) << access;
+        EXPECT_EQ(t.memoReadCount(), 1u) << access;
+    }
+    EXPECT_GT(readsOfTheDamagedText, 0);
+    // Other texts still read; moving away and back answers the damage from memory.
+    ASSERT_TRUE(t.first());
+    EXPECT_EQ(t.text(QStringLiteral("AUDIT")), QStringLiteral("line1\r\nline2"));
+    ASSERT_TRUE(t.moveTo(2));
+    bool ok = true;
+    t.text(QStringLiteral("AUDIT"), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(t.memoReadCount(), 2u);
+    EXPECT_EQ(reads.calls(), readsOfTheDamagedText + 1);
 }
