@@ -51,25 +51,28 @@ void reportBinary(const QString& dbName, const QString& method)
 }
 
 // Every line of a text table ends with its line end, written in one write with the line: a last line without one
-// is what a write cut short (a killed writer) left, never a record.
+// is what a write cut short (a killed writer) left, never a record. A carriage return inside a line reads as the
+// blank the writer writes for it, so that what is read is what a rewrite writes.
 QStringList splitLines(const QByteArray& data)
 {
     QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
     lines.removeLast(); // empty, or the torn fragment
-    for (QString& line : lines)
+    for (QString& line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    }
     return lines;
 }
 
-// The first line of a text file, without its line end; empty when the file is missing or has no whole line.
-// Raises when the file cannot be read.
-QStringList readFirstLine(const QString& nativePath)
+// The first line of a text file with its line end; empty when the file is missing or has no whole line. Raises
+// when the file cannot be read.
+QByteArray readFirstLine(const QString& nativePath)
 {
     io::File file;
     if (!file.open(nativePath, O_RDONLY)) {
         if (file.error() == ENOENT)
-            return QStringList();
+            return QByteArray();
         throw EDatabaseError(
             QStringLiteral("Cannot read %1: %2").arg(nativePath, file.errorText()), dbase::DbCatFile, dbase::DbFileIo);
     }
@@ -85,9 +88,9 @@ QStringList readFirstLine(const QString& nativePath)
         data.truncate(old + qsizetype(got));
         const qsizetype end = data.indexOf('\n', old);
         if (end >= 0)
-            return splitLines(data.left(end + 1));
+            return data.left(end + 1);
         if (got == 0)
-            return QStringList();
+            return QByteArray();
     }
 }
 
@@ -227,6 +230,42 @@ QStringList SplitQuotedLine(const QString& line, QChar separator, bool* wellForm
     return values;
 }
 
+QStringList TextTableNames(const QByteArray& data)
+{
+    const qsizetype end = data.indexOf('\n');
+    return end < 0 ? QStringList() : SplitQuotedLine(splitLines(data.left(end + 1)).first());
+}
+
+QList<QStringList> TextTableRows(const QByteArray& data, qsizetype fieldCount, const QString& file)
+{
+    const QStringList lines = splitLines(data);
+    QList<QStringList> rows;
+    rows.reserve(std::max<qsizetype>(lines.size() - 1, 0));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        bool wellFormed = true;
+        QStringList values = SplitQuotedLine(lines[i], QLatin1Char(','), &wellFormed);
+        if (!wellFormed)
+            throw EDatabaseError(
+                QStringLiteral("Line %1 of %2 is damaged: a value is not closed by its quote").arg(i + 1).arg(file),
+                dbase::DbCatFile, dbase::DbFileDamaged);
+        if (values.size() != fieldCount)
+            throw EDatabaseError(
+                QStringLiteral("Line %1 of %2 is damaged: it holds %3 values, the header names %4 fields")
+                    .arg(i + 1)
+                    .arg(file)
+                    .arg(values.size())
+                    .arg(fieldCount),
+                dbase::DbCatFile, dbase::DbFileDamaged);
+        rows.append(std::move(values));
+    }
+    return rows;
+}
+
+QByteArray TextTableLine(const QStringList& values)
+{
+    return (QuotedLine(values) + kCrLf).toUtf8();
+}
+
 QString QuotedLine(const QStringList& values, QChar separator)
 {
     QStringList quoted;
@@ -261,8 +300,7 @@ QString TASCIIDataSet::NativeFile(const QString& path) const
 void TASCIIDataSet::ReadHeader()
 {
     const QString native = NativeFile(m_textPath);
-    const QStringList first = readFirstLine(native);
-    const QStringList names = first.isEmpty() ? QStringList() : SplitQuotedLine(first.first());
+    const QStringList names = TextTableNames(readFirstLine(native));
     if (!names.isEmpty()) {
         m_fieldDefs.clear();
         for (const QString& name : names)
@@ -281,27 +319,16 @@ void TASCIIDataSet::LoadRows()
             throw EDatabaseError(error, dbase::DbCatFile, dbase::DbFileIo);
         data.clear();
     }
-    const QStringList lines = splitLines(data);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        bool wellFormed = true;
-        const QStringList values = SplitQuotedLine(lines[i], QLatin1Char(','), &wellFormed);
-        if (!wellFormed)
-            throw EDatabaseError(QStringLiteral("Line %1 of %2 is damaged: a value is not closed by its quote")
-                                     .arg(i + 1)
-                                     .arg(m_textPath),
-                dbase::DbCatFile, dbase::DbFileDamaged);
-        if (values.size() != FieldCount())
-            throw EDatabaseError(
-                QStringLiteral("Line %1 of %2 is damaged: it holds %3 values, the header names %4 fields")
-                    .arg(i + 1)
-                    .arg(m_textPath)
-                    .arg(values.size())
-                    .arg(FieldCount()),
-                dbase::DbCatFile, dbase::DbFileDamaged);
+    for (const QStringList& values : TextTableRows(data, FieldCount(), m_textPath)) {
         QList<QVariant> row;
         row.reserve(FieldCount());
-        for (const QString& v : values)
-            row.append(v.isEmpty() ? QVariant() : QVariant(v));
+        for (int i = 0; i < values.size(); ++i) {
+            row.append(values[i].isEmpty() ? QVariant() : QVariant(values[i]));
+            // A value is read whole: its field grows to hold it, so that nothing is cut when the table is written.
+            TFieldDef& def = m_fieldDefs[i];
+            if (def.Size > 0 && values[i].size() > def.Size)
+                def.Size = int(values[i].size());
+        }
         AppendLoadedRow(row, 0);
     }
     RowsLoaded();
@@ -328,15 +355,15 @@ QByteArray TASCIIDataSet::HeaderLine() const
     QStringList names;
     for (const TFieldDef& d : m_fieldDefs)
         names.append(d.Name);
-    return (QuotedLine(names) + kCrLf).toUtf8();
+    return TextTableLine(names);
 }
 
-void TASCIIDataSet::AppendLine(const QString& text)
+void TASCIIDataSet::AppendLines(const QByteArray& lines)
 {
     // Other instances of the user append to the same file: under the table's lock, only the new lines are written,
     // in one write to the end of the file.
     const QString native = NativeFile(m_textPath);
-    writeLocked(native, QStringLiteral("TASCIIDataSet.AppendLine"), [&](QString* torn, QString* error) {
+    writeLocked(native, QStringLiteral("TASCIIDataSet.AppendLines"), [&](QString* torn, QString* error) {
         io::File file;
         qint64 size = 0;
         if (!file.open(native, O_RDWR | O_APPEND | O_CREAT, 0644) || !setAsideTornTail(file, torn, error)
@@ -345,7 +372,7 @@ void TASCIIDataSet::AppendLine(const QString& text)
                 *error = QStringLiteral("Cannot write %1: %2").arg(m_textPath, file.errorText());
             return false;
         }
-        const QByteArray data = (size == 0 ? HeaderLine() : QByteArray()) + text.toUtf8();
+        const QByteArray data = (size == 0 ? HeaderLine() : QByteArray()) + lines;
         if (!file.write(data)) {
             *error = QStringLiteral("Cannot write %1: %2").arg(m_textPath, file.errorText());
             file.truncate(size); // a write cut short leaves no torn line behind
@@ -359,17 +386,17 @@ void TASCIIDataSet::WriteText(bool keepExisting)
 {
     if (m_append) {
         // Only the records not yet in the file.
-        QString lines;
+        QByteArray lines;
         QList<qint64> written;
         for (qint64 r = 0; r < StoredRecordCount(); ++r) {
             if (RowTag(r) >= 0)
                 continue;
-            lines += QuotedLine(RowTexts(r)) + kCrLf;
+            lines += TextTableLine(RowTexts(r));
             written.append(r);
         }
         if (lines.isEmpty())
             return;
-        AppendLine(lines);
+        AppendLines(lines);
         for (qint64 r : written)
             SetRowTag(r, 0);
         return;
@@ -395,7 +422,7 @@ void TASCIIDataSet::WriteText(bool keepExisting)
         }
         QByteArray text = HeaderLine();
         for (qint64 r = 0; r < StoredRecordCount(); ++r)
-            text += (QuotedLine(RowTexts(r)) + kCrLf).toUtf8();
+            text += TextTableLine(RowTexts(r));
         if (!WriteFileAtomically(native, text, error))
             return false;
         for (qint64 r = 0; r < StoredRecordCount(); ++r)

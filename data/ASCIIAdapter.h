@@ -7,10 +7,12 @@
 //
 // Text tables: one line per row ending in CR LF, the first line the field names; every value between single
 // quotes, separated by "," ('Type','Entry','Detail','LoggedBy','Time'); a quote inside a value is doubled, line
-// breaks inside a value are written as blanks. Several instances of the program write the same text table (the
-// log): appending writes only the new lines, and appends and rewrites both hold the lock file "<file>.lock". Every
-// field of a text table reads back as text of at most 254 characters. A prepared text dataset (mode 0) appends each
-// record it posts as one line, after the lines already in the file.
+// breaks inside a value are written (and read) as blanks. Several instances of the program write the same text table
+// (the log): appending writes only the new lines, and appends and rewrites both hold the lock file "<file>.lock". Every
+// field of a text table reads back as a text field of size 254; a longer value in the file is read whole and its
+// field grows to hold it, so that rewriting a table never cuts what it holds (values set through a field are cut to
+// its size). A prepared text dataset (mode 0) appends each record it posts as one line, after the lines already in
+// the file.
 //
 // A line is written with its line end in one write, so a last line without its line end is what a killed writer
 // left: it is never read as a record, and the next writer moves it into "<file>.torn" and reports it once.
@@ -60,6 +62,13 @@ private:
 QStringList SplitQuotedLine(const QString& line, QChar separator = QLatin1Char(','), bool* wellFormed = nullptr);
 // One line of a text table, without its line end.
 QString QuotedLine(const QStringList& values, QChar separator = QLatin1Char(','));
+// One line of a text table as stored: UTF-8, ending in CR LF.
+QByteArray TextTableLine(const QStringList& values);
+// The field names in the first line of a text table's bytes; none without a whole first line.
+QStringList TextTableNames(const QByteArray& data);
+// The values of every whole line after the first. Raises EDatabaseError (33/3) for a damaged line: one with
+// another number of values than `fieldCount`, or a value not closed by its quote; `file` names the table there.
+QList<QStringList> TextTableRows(const QByteArray& data, qsizetype fieldCount, const QString& file);
 
 class TASCIIDataSet : public TClientDataSet {
 public:
@@ -107,7 +116,7 @@ private:
     QStringList RowTexts(qint64 row) const;
     // The first line: the field names, with its line end.
     QByteArray HeaderLine() const;
-    void AppendLine(const QString& line);
+    void AppendLines(const QByteArray& lines);
     void Store();
 
     std::shared_ptr<TASCIIDatabase> m_database;

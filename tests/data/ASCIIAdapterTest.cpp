@@ -258,6 +258,33 @@ TEST_F(ASCIIAdapterTest, HeaderOnlyMissingAndDamagedTextTables)
     }
 }
 
+// Text tables promise fields of 254 characters, but a file may hold longer values: they are read whole and a
+// rewrite keeps them; only values set through a field are cut to its size.
+TEST_F(ASCIIAdapterTest, LongValuesReadWholeAndSurviveARewrite)
+{
+    const QByteArray longDetail(300, 'd');
+    const QByteArray content = kLogHeader + "'1','a','" + longDetail + "','me','t'\r\n" + "'1','b','"
+        + QByteArray(254, 'e') + "','me','t'\r\n" + "'1','c','carriage\rreturn','me','t'\r\n";
+    writeLog(content);
+    std::unique_ptr<TDataSet> ds
+        = dal->CreateDataSet(QStringLiteral("userlog"), kLogging, omOpen, DefaultSessionName, false);
+    ASSERT_TRUE(ds && ds->Active());
+    EXPECT_EQ(texts(ds.get(), "Detail"),
+        (QStringList {QString::fromLatin1(longDetail), QString(254, QLatin1Char('e')), "carriage return"}));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("Detail")).Size(), 300);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("Entry")).Size(), 254);
+
+    ds->Last();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("Entry")).SetAsString(QString(400, QLatin1Char('x')));
+    ds->FieldByName(QStringLiteral("Detail")).SetAsString(QString(400, QLatin1Char('y')));
+    ds->Post();
+    EXPECT_EQ(test::ReadAll(logFile("userlog")),
+        QByteArray(content).replace(
+            "'c','carriage\rreturn'", "'" + QByteArray(254, 'x') + "','" + QByteArray(300, 'y') + "'"));
+    EXPECT_EQ(errors.Count(), 0);
+}
+
 TEST_F(ASCIIAdapterTest, FileOperationsOnTextTables)
 {
     writeLog(kLogHeader + "'1','a','b','c','d'\r\n");

@@ -50,7 +50,7 @@ QByteArray header()
     QStringList names {QStringLiteral("NR")};
     for (int f = 1; f <= kFields; ++f)
         names << QStringLiteral("F%1").arg(f);
-    return (QuotedLine(names) + QStringLiteral("\r\n")).toUtf8();
+    return TextTableLine(names);
 }
 
 std::unique_ptr<TASCIIDataSet> textTable(const QString& path, bool append)
@@ -281,7 +281,7 @@ TEST_F(FileKill, ReplacedFilesAreOldOrNew)
         QStringList values {QStringLiteral("0")};
         for (int f = 1; f <= kFields; ++f)
             values << valueOf(0, f);
-        rows += (QuotedLine(values) + QStringLiteral("\r\n")).toUtf8();
+        rows += TextTableLine(values);
     }
     dir.WriteFile(QStringLiteral("rewritten.txt"), rows);
     const QString document = dir.FilePath(QStringLiteral("document.xml"));
