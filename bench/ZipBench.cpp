@@ -6,7 +6,6 @@
 #include "data/ZipShrink.h"
 #include "tests/data/zip/ZipTestSupport.h"
 
-#include <QBuffer>
 #include <QObject>
 
 #include <benchmark/benchmark.h>
@@ -48,11 +47,9 @@ void BM_Unshrink(benchmark::State& state)
     qint16 last = 0;
     const kivo::TZipProgress onProgress = [&](QObject*, qint16 p) { last = p; };
     for (auto _ : state) {
-        QBuffer buffer(&packed);
-        buffer.open(QIODevice::ReadOnly);
         kivo::TZipPercent percent(packed.size());
-        kivo::TZipBitReader in(
-            &buffer, packed.size(), [&](qint64 left) { onProgress(&sender, qint16(100 - percent.Of(left))); });
+        kivo::TZipBitReader in(kivo::TZipBitReader::BytesSource(packed), packed.size(),
+            [&](qint64 left) { onProgress(&sender, qint16(100 - percent.Of(left))); });
         QByteArray out;
         QString error;
         if (!kivo::Unshrink(in, data.size(), out, &error) || out != data)

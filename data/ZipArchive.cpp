@@ -8,6 +8,7 @@
 #include "data/ZipShrink.h"
 #include "data/ZipStrings.h"
 #include "platform/AtomicFile.h"
+#include "platform/PosixIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,6 @@ constexpr int kCentralHeaderSize = 46;
 constexpr quint16 kVersion = 10;
 constexpr quint32 kArchiveAttribute = 0x20;
 constexpr int kMaxNameLength = 255;
-constexpr qint64 kWriterBlockSize = 10240;
 constexpr qint64 kMaxZipSize = 0xFFFFFFFFLL;
 constexpr int kMaxEntries = 0xFFFF;
 
@@ -139,10 +139,9 @@ QString ioErrorText(int code)
     }
 }
 
-// Called right after the open failed, while errno still tells why.
-int openErrorCode(const QString& nativePath)
+// The reader's code for a failed open, from the error number it failed with.
+int openErrorCode(const QString& nativePath, int err)
 {
-    const int err = errno;
     const QFileInfo info(nativePath);
     if (!info.exists())
         return QFileInfo(info.absolutePath()).isDir() ? 2 : 3;
@@ -192,22 +191,13 @@ struct ListEntry {
 
 enum class ReadResult { Ok, Failed, TooLarge };
 
-// The whole file, read in the writer's blocks.
+// The whole file.
 ReadResult readWhole(const QString& nativePath, QByteArray& data)
 {
-    QFile file(nativePath);
-    if (file.size() > kMaxZipSize)
-        return ReadResult::TooLarge;
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadResult::Failed;
-    for (;;) {
-        const QByteArray block = file.read(kWriterBlockSize);
-        if (block.isEmpty())
-            return file.error() == QFileDevice::NoError ? ReadResult::Ok : ReadResult::Failed;
-        data.append(block);
-        if (data.size() > kMaxZipSize)
-            return ReadResult::TooLarge;
-    }
+    io::File file;
+    if (file.open(nativePath, O_RDONLY) && file.readAll(&data, kMaxZipSize))
+        return data.size() > kMaxZipSize ? ReadResult::TooLarge : ReadResult::Ok;
+    return file.error() == EFBIG ? ReadResult::TooLarge : ReadResult::Failed;
 }
 
 QByteArray localHeader(bool stored, TDosDateTime stamp, quint32 crc, qint64 packedSize, qint64 size, int nameLength)
@@ -630,12 +620,18 @@ bool TUnZip::unzipFiles()
         return false;
     }
     const QString nativeArc = resolvePath(arcName, &error);
-    QFile file(nativeArc);
-    if (nativeArc.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        reportError(ioErrorText(nativeArc.isEmpty() ? 3 : openErrorCode(nativeArc)));
+    io::File file;
+    if (nativeArc.isEmpty() || !file.open(nativeArc, O_RDONLY)) {
+        reportError(ioErrorText(nativeArc.isEmpty() ? 3 : openErrorCode(nativeArc, file.error())));
         return false;
     }
-    const qint64 fileSize = file.size();
+    qint64 fileSize = 0;
+    auto readFailed = [&] {
+        reportError(QStringLiteral("unzip of [") + shownArc + QStringLiteral("]: cannot read: ") + file.errorText());
+        return false;
+    };
+    if (!file.size(&fileSize))
+        return readFailed();
 
     bool ok = true;
     qint64 budget = kUnzipMaxTotalSize;
@@ -643,9 +639,12 @@ bool TUnZip::unzipFiles()
         reportError(QStringLiteral("unzip of [") + shownArc + QStringLiteral("]: ") + entry + why);
         ok = false;
     };
+    qint64 pos = 0;
     for (;;) {
         char header[kLocalHeaderSize];
-        const qint64 got = file.read(header, kLocalHeaderSize);
+        const qint64 got = std::clamp<qint64>(fileSize - pos, 0, kLocalHeaderSize);
+        if (!file.readAt(pos, header, got))
+            return readFailed();
         const quint32 signature = got >= 4 ? le32(header) : 0;
         if (got >= 4 && (signature == kCentralSignature || signature == kEndSignature))
             break;
@@ -656,7 +655,7 @@ bool TUnZip::unzipFiles()
             break;
         }
         const LocalHeader h = parseLocalHeader(header);
-        const qint64 dataStart = file.pos() + h.NameLength + h.ExtraLength;
+        const qint64 dataStart = pos + kLocalHeaderSize + h.NameLength + h.ExtraLength;
         const qint64 dataEnd = dataStart + h.PackedSize;
         if (dataEnd > fileSize) {
             reportError(QStringLiteral("unzip of [") + shownArc + QStringLiteral("]: the archive is truncated!"));
@@ -666,11 +665,14 @@ bool TUnZip::unzipFiles()
         if (h.NameLength > kMaxNameLength || h.ExtraLength > kMaxNameLength) {
             reportError(QStringLiteral("Invalid file name !"));
             ok = false;
-            file.seek(dataEnd);
+            pos = dataEnd;
             continue;
         }
-        const QString name = ZipNameFromBytes(file.read(h.NameLength));
-        file.seek(dataEnd);
+        QByteArray storedName(h.NameLength, Qt::Uninitialized);
+        if (!file.readAt(pos + kLocalHeaderSize, storedName.data(), storedName.size()))
+            return readFailed();
+        const QString name = ZipNameFromBytes(storedName);
+        pos = dataEnd;
         if (!isBareName(name)) {
             entryFailed(name, QStringLiteral(" refused: entries are only extracted into the target directory!"));
             continue;
@@ -711,16 +713,16 @@ bool TUnZip::unzipFiles()
             continue;
         }
 
-        file.seek(dataStart);
         TZipPercent percent(h.PackedSize);
-        TZipBitReader in(&file, h.PackedSize, [&](qint64 left) {
+        TZipBitReader in(TZipBitReader::FileSource(file, dataStart), h.PackedSize, [&](qint64 left) {
             if (OnProgress)
                 OnProgress(this, qint16(100 - percent.Of(left)));
         });
         QByteArray data;
         QString decodeError;
         const bool decoded = decodeEntry(in, h, data, decodeError);
-        file.seek(dataEnd);
+        if (in.SourceFailed())
+            return readFailed();
         if (!decoded) {
             if (decodeError == ZipDataEndsEarlyText())
                 entryFailed(name, QStringLiteral(": ") + decodeError);

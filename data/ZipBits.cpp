@@ -1,14 +1,14 @@
 #include "data/ZipBits.h"
 
-#include <QIODevice>
+#include "platform/PosixIo.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace kivo {
 
-TZipBitReader::TZipBitReader(QIODevice* device, qint64 length, TByteHook hook)
-    : m_device(device)
+TZipBitReader::TZipBitReader(TByteSource source, qint64 length, TByteHook hook)
+    : m_source(std::move(source))
     , m_length(std::max<qint64>(length, 0))
     , m_left(m_length)
     , m_hook(std::move(hook))
@@ -18,17 +18,31 @@ TZipBitReader::TZipBitReader(QIODevice* device, qint64 length, TByteHook hook)
 bool TZipBitReader::fillBlock()
 {
     const qint64 want = std::min<qint64>(kBlockSize, m_left);
-    if (want <= 0 || !m_device)
+    if (want <= 0 || !m_source)
         return false;
-    const qint64 got = m_device->read(m_block.data(), want);
-    if (got <= 0) {
-        m_deviceFailed = true;
-        m_left = 0; // what the device cannot give counts as missing
+    if (!m_source(m_length - m_left, m_block.data(), want)) {
+        m_sourceFailed = true;
+        m_left = 0; // what the source cannot give counts as missing
         return false;
     }
     m_blockPos = 0;
-    m_blockEnd = qsizetype(got);
+    m_blockEnd = qsizetype(want);
     return true;
+}
+
+TZipBitReader::TByteSource TZipBitReader::FileSource(io::File& file, qint64 start)
+{
+    return [&file, start](qint64 offset, char* data, qint64 size) { return file.readAt(start + offset, data, size); };
+}
+
+TZipBitReader::TByteSource TZipBitReader::BytesSource(QByteArray bytes)
+{
+    return [bytes = std::move(bytes)](qint64 offset, char* data, qint64 size) {
+        if (offset < 0 || size > bytes.size() - offset)
+            return false;
+        std::memcpy(data, bytes.constData() + offset, size_t(size));
+        return true;
+    };
 }
 
 int TZipBitReader::nextByte()

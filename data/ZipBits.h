@@ -1,16 +1,20 @@
 #pragma once
-// Input of the ZIP decoders: the compressed bytes of one entry, read from a device in blocks of 8192 bytes and
-// never beyond the entry's compressed size, taken as bytes or as bits, least significant bit first. Reading past
-// the entry gives zero bits and marks the reader as overrun, so a decoder never reads the next entry's bytes.
+// Input of the ZIP decoders: the compressed bytes of one entry, read from a source (the archive through the file
+// layer, or bytes in memory) in blocks of 8192 bytes and never beyond the entry's compressed size, taken as bytes or
+// as bits, least significant bit first. Reading past the entry gives zero bits and marks the reader as overrun, so
+// a decoder never reads the next entry's bytes.
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
-class QIODevice;
-
 namespace kivo {
+
+namespace io {
+class File;
+}
 
 // What a decoder reports when its entry ends before all its bytes were decoded.
 inline QString ZipDataEndsEarlyText()
@@ -22,10 +26,17 @@ class TZipBitReader {
 public:
     // Called once per compressed byte as it is taken in, with the bytes left before it (it included).
     using TByteHook = std::function<void(qint64 left)>;
+    // Fills `data` with `size` bytes from `offset` (counted from the entry's first byte); false when it cannot.
+    using TByteSource = std::function<bool(qint64 offset, char* data, qint64 size)>;
 
     static constexpr int kBlockSize = 8192;
 
-    TZipBitReader(QIODevice* device, qint64 length, TByteHook hook = {});
+    TZipBitReader(TByteSource source, qint64 length, TByteHook hook = {});
+
+    // The entry starting at `start` of an open file; the file must outlive the reader.
+    static TByteSource FileSource(io::File& file, qint64 start);
+    // An entry held in memory; what lies behind its end cannot be read.
+    static TByteSource BytesSource(QByteArray bytes);
 
     // The next n bits (n <= 32).
     quint32 Bits(int n)
@@ -52,9 +63,9 @@ public:
     // Whole bytes for Stored entries, at a byte boundary: the count copied.
     qint64 ReadBytes(char* target, qint64 n);
 
-    // More was taken than the entry holds (a truncated entry), or the device failed.
+    // More was taken than the entry holds (a truncated entry), or the source failed.
     bool Overrun() const { return m_overrun; }
-    bool DeviceFailed() const { return m_deviceFailed; }
+    bool SourceFailed() const { return m_sourceFailed; }
     qint64 Length() const { return m_length; }
 
 private:
@@ -63,7 +74,7 @@ private:
     int nextByte();
     bool fillBlock();
 
-    QIODevice* m_device;
+    TByteSource m_source;
     qint64 m_length;
     qint64 m_left; // bytes of the entry not yet taken from the device
     TByteHook m_hook;
@@ -74,7 +85,7 @@ private:
     int m_count = 0; // bits in m_buffer
     int m_zeroBits = 0; // of them, the zeros added past the end
     bool m_overrun = false;
-    bool m_deviceFailed = false;
+    bool m_sourceFailed = false;
 };
 
 } // namespace kivo

@@ -8,7 +8,6 @@
 #include "data/ZipReduce.h"
 #include "data/ZipShrink.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -73,9 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int option = data[1];
     const qint64 outSize = qint64(data[2]) | qint64(data[3]) << 8;
     QByteArray packed(bytes + 4, qsizetype(size - 4));
-    QBuffer buffer(&packed);
-    buffer.open(QIODevice::ReadOnly);
-    kivo::TZipBitReader in(&buffer, packed.size());
+    kivo::TZipBitReader in(kivo::TZipBitReader::BytesSource(packed), packed.size());
     QByteArray out;
     QString error;
     if (mode == 1)

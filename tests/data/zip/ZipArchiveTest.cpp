@@ -2,6 +2,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/ZipShrink.h"
 #include "data/ZipStrings.h"
+#include "platform/FileFailureHook.h"
 #include "tests/data/DalFixture.h"
 #include "tests/data/zip/TestEncoders.h"
 #include "tests/data/zip/ZipTestSupport.h"
@@ -572,6 +573,47 @@ TEST_F(ZipArchiveTest, AFailedWriteIsReportedAndTheWalkGoesOn)
     EXPECT_TRUE(QFileInfo(path("out/D.TXT")).isDir());
     EXPECT_EQ(ReadAll(path("out/E.TXT")), "e");
     EXPECT_EQ(FolderEntries(path("out")), (QStringList {"D.TXT", "E.TXT"})) << "no temporary file left";
+}
+
+TEST_F(ZipArchiveTest, FailedReadsOfArchiveAndFilesAreReportedAndLeaveOnlyWholeFiles)
+{
+    const QString arc
+        = write("X.ZIP", BuildArchive({MakeEntry("D.TXT", 0, "dd", "dd"), MakeEntry("E.TXT", 0, "e", "e")}));
+    // Every read of the archive in turn: the walk stops there, with what it extracted before whole.
+    for (int nth = 1;; ++nth) {
+        const QString out = mkdir(QStringLiteral("out%1").arg(nth));
+        ScopedFileFailure failure(FileCall::Read, nth, EIO, arc);
+        const bool extracted = extract(arc, out);
+        if (!failure.fired()) {
+            EXPECT_TRUE(extracted);
+            EXPECT_GT(nth, 3);
+            break;
+        }
+        EXPECT_FALSE(extracted) << nth;
+        ASSERT_EQ(unzipEvents.Errors.size(), 1) << nth;
+        EXPECT_TRUE(unzipEvents.Errors.front().contains(QLatin1String("cannot read")))
+            << unzipEvents.Errors.front().toStdString();
+        const QStringList files = FolderEntries(out);
+        EXPECT_EQ(files, QStringList({"D.TXT", "E.TXT"}).mid(0, files.size())) << nth;
+        const QByteArray contents[] = {"dd", "e"};
+        for (int i = 0; i < files.size(); ++i)
+            EXPECT_EQ(ReadAll(out + QLatin1Char('/') + files[i]), contents[i]) << nth;
+    }
+
+    // A file that cannot be read is left out of a new archive, and said so.
+    const QString in = mkdir("in");
+    write("in/A.TXT", "a");
+    write("in/B.TXT", "b");
+    {
+        ScopedFileFailure failure(FileCall::Read, 1, EIO, path("in/A.TXT"));
+        pack(path("N.ZIP"), {in + QStringLiteral("/*.*")});
+        EXPECT_TRUE(failure.fired());
+    }
+    ASSERT_EQ(zipEvents.Errors.size(), 1);
+    EXPECT_TRUE(zipEvents.Errors.front().contains(QLatin1String("A.TXT"))) << zipEvents.Errors.front().toStdString();
+    const QString out = mkdir("packed");
+    ASSERT_TRUE(extract(path("N.ZIP"), out));
+    EXPECT_EQ(FolderEntries(out), QStringList {"B.TXT"});
 }
 
 TEST_F(ZipArchiveTest, ShowsErrorsInAWarningBoxWithoutAnErrorEvent)

@@ -5,8 +5,6 @@
 #include "tests/data/zip/TestEncoders.h"
 #include "tests/data/zip/ZipTestSupport.h"
 
-#include <QBuffer>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,10 +24,7 @@ struct Decoded {
 
 Decoded decode(const Decoder& decoder, const QByteArray& packed, qint64 size)
 {
-    QByteArray copy = packed;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    TZipBitReader in(&buffer, packed.size());
+    TZipBitReader in(TZipBitReader::BytesSource(packed), packed.size());
     Decoded d;
     d.Ok = decoder(in, size, d.Data, &d.Error);
     return d;
@@ -79,11 +74,9 @@ std::vector<Sample> samples()
 TEST(ZipBitReader, TakesBitsLeastSignificantFirstAndFlagsReadingPastTheEntry)
 {
     QByteArray bytes("\xA5\x0F\xFF", 3);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
     std::vector<qint64> left;
     // Only two of the three bytes belong to the entry.
-    TZipBitReader in(&buffer, 2, [&](qint64 l) { left.push_back(l); });
+    TZipBitReader in(TZipBitReader::BytesSource(bytes), 2, [&](qint64 l) { left.push_back(l); });
     EXPECT_EQ(in.Bits(4), 0x5u);
     EXPECT_EQ(in.Bits(8), 0xFAu);
     EXPECT_FALSE(in.Overrun());
