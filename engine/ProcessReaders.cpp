@@ -1,6 +1,10 @@
 #include "engine/ProcessReaders.h"
 
 #include "engine/EvaluationProcess.h"
+#include "engine/kinds/ChannelCalcProcess.h"
+#include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/WellStatProcess.h"
 
 #include <array>
 #include <utility>
@@ -27,7 +31,10 @@ size_t slotOf(TProcessReaderKey key)
 //     table[slotOf({tpReplicateStat})] = ReadProcess<TReplicateStatProcess>;
 void addBuiltInReaders(TReaderTable& table)
 {
-    (void)table;
+    table[slotOf({tpReplicateStat})] = ReadProcess<TReplStatProcess>;
+    table[slotOf({tpCorrections})] = ReadProcess<TCorrectionProcess>;
+    table[slotOf({tpChannelCalc})] = ReadProcess<TChannelCalcProcess>;
+    table[slotOf({tpWellStat})] = TWellStatProcess::ReadFromXML;
 }
 
 TReaderTable& readers()
