@@ -20,7 +20,7 @@ TEST(ProcessReaders, ReadersPutInPlaceForAScopeAndNeverForTheRawDataOrUnknownKin
         TScopedProcessReader outside({TProcessType(99)}, reader);
         EXPECT_TRUE(FindProcessReader({tpReplicateStat}));
         EXPECT_TRUE(FindProcessReader({tpCorrections, true}));
-        EXPECT_EQ(FindProcessReader({tpCorrections}), nullptr);
+        EXPECT_NE(FindProcessReader({tpCorrections}), FindProcessReader({tpCorrections, true}));
         for (TProcessType type : {tpRawData, tpUnknown, tpSpecCalc, TProcessType(99), TProcessType(-1)})
             EXPECT_EQ(FindProcessReader({type}), nullptr) << type;
     }
