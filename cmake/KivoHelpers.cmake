@@ -43,16 +43,21 @@ function(kivo_use_pch target group)
     endif()
 endfunction()
 
-# kivo_add_library(<name> [SHARED] [RECURSE] [NO_PCH] DIR <dir> [PCH_GROUP <group>] LINK <libs...>)
-# A static library (or shared) built from every source of <dir>. The include root is the source root,
-# so headers are included by their folder: #include "core/XmlValues.h".
+# kivo_add_library(<name> [SHARED] [RECURSE] [NO_PCH] DIR <dir> [PCH_GROUP <group>] [EXCLUDE <files...>]
+#                  LINK <libs...>)
+# A static library (or shared) built from every source of <dir> but the EXCLUDE files, which another target
+# compiles. The include root is the source root, so headers are included by their folder:
+# #include "core/XmlValues.h".
 function(kivo_add_library name)
-    cmake_parse_arguments(L "SHARED;RECURSE;NO_PCH" "DIR;PCH_GROUP" "LINK" ${ARGN})
+    cmake_parse_arguments(L "SHARED;RECURSE;NO_PCH" "DIR;PCH_GROUP" "LINK;EXCLUDE" ${ARGN})
     set(stub "")
     if(L_RECURSE)
         kivo_glob_sources(srcs ${L_DIR} RECURSE)
     else()
         kivo_glob_sources(srcs ${L_DIR})
+    endif()
+    if(L_EXCLUDE)
+        list(REMOVE_ITEM srcs ${L_EXCLUDE})
     endif()
     if(NOT srcs)
         # An empty folder still gives a target, so later work only adds files.

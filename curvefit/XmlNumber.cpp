@@ -1,5 +1,7 @@
 #include "curvefit/XmlNumber.h"
 
+#include "core/FloatText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,54 +11,7 @@ namespace kivo::cf {
 
 QString NumberToXml(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 17);
-    *res.ptr = '\0';
-    const char* p = buf;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    const char* e = std::strchr(p, 'e');
-    std::string digits;
-    for (const char* q = p; q < e; ++q)
-        if (*q != '.')
-            digits.push_back(*q);
-    const int exponent = std::atoi(e + 1);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    std::string out;
-    if (negative)
-        out.push_back('-');
-    if (digits == "0") {
-        out.push_back('0');
-    } else if (exponent < -5 || exponent >= 18) {
-        out.push_back(digits[0]);
-        if (digits.size() > 1) {
-            out.push_back('@');
-            out.append(digits, 1);
-        }
-        out.push_back('E');
-        out.append(std::to_string(exponent));
-    } else if (exponent < 0) {
-        out.append("0@");
-        out.append(size_t(-exponent - 1), '0');
-        out.append(digits);
-    } else {
-        const size_t intDigits = size_t(exponent) + 1;
-        if (digits.size() <= intDigits) {
-            out.append(digits);
-            out.append(intDigits - digits.size(), '0');
-        } else {
-            out.append(digits, 0, intDigits);
-            out.push_back('@');
-            out.append(digits, intDigits);
-        }
-    }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return GeneralFloatText(value, 18, 18, QLatin1Char('@'));
 }
 
 bool XmlToNumber(const char* text, double& value)

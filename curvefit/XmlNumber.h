@@ -1,6 +1,7 @@
 #pragma once
-// The program's XML number form, written and read by the library itself (it links nothing of the program):
-// up to 18 significant digits, "@" as the decimal separator, "NAN" for NaN, "INF"/"-INF" for infinities.
+// The program's XML number form: up to 18 significant digits, "@" as the decimal separator, "NAN" for NaN,
+// "INF"/"-INF" for infinities. Written by the general number writer of the curve-fit contract, read by a strict
+// reader of the library's own (the library links no other part of the program).
 
 #include <QString>
 
