@@ -31,7 +31,7 @@ const char* const kPacketDateTime = "yyyyMMddTHH:mm:sszzz";
 
 [[noreturn]] void damaged(const QString& what)
 {
-    throw EDatabaseError(QLatin1String(kDamaged) + what, 33, 3);
+    throw EDatabaseError(QLatin1String(kDamaged) + what, dbase::DbCatFile, dbase::DbFileDamaged);
 }
 
 QString fromXml(const char* text)
@@ -406,8 +406,8 @@ QVariant TClientDataSet::ConvertValue(const TFieldDef& def, const QVariant& valu
     if (!value.isValid() || value.isNull())
         return QVariant();
     auto refuse = [&]() -> QVariant {
-        throw EDatabaseError(
-            QStringLiteral("'%1' is not a valid value for field '%2'").arg(ValueText(value), def.Name), 40, 4);
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(ValueText(value), def.Name),
+            dbase::DbCatData, dbase::DbDataInvalid);
     };
     const bool isText = value.typeId() == QMetaType::QString;
     // What a data packet can hold and read back: no character 0 in a text, four-digit years, finite numbers.
@@ -795,7 +795,7 @@ void TClientDataSet::LoadFromFile(const QString& nativePath)
     QByteArray text;
     QString error;
     if (!io::readFile(nativePath, &text, &error))
-        throw EDatabaseError(error, 33, 5);
+        throw EDatabaseError(error, dbase::DbCatFile, dbase::DbFileIo);
     try {
         LoadFromXML(text);
     } catch (const EDatabaseError& e) {
@@ -879,7 +879,7 @@ void TClientDataSet::SaveToFile(const QString& nativePath) const
 {
     QString error;
     if (!WriteFileAtomically(nativePath, SaveToXML(), &error))
-        throw EDatabaseError(error, 33, 5);
+        throw EDatabaseError(error, dbase::DbCatFile, dbase::DbFileIo);
 }
 
 } // namespace kivo

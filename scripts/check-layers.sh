@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder above its own layer:
 #   platform <- core <- model <- data <- engine <- GUI folders <- app
-# core/widgets only from the GUI folders and app; curvefit sees only the curve-fit contract of model;
+# core/widgets only from the GUI folders and app; curvefit sees only the curve-fit contract and the number
+# writer; the dBASE engine sees only the platform;
 # readerlibs sees only its own headers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,8 +13,9 @@ allowed_for() {
         core/widgets/*) echo "platform core core/widgets" ;;
         core/*) echo "platform core" ;;
         model/*) echo "platform core model" ;;
-        curvefit/*) echo "curvefit model/CurveFitInterface.h" ;;
+        curvefit/*) echo "curvefit model/CurveFitInterface.h core/FloatText.h" ;;
         readerlibs/*) echo "readerlibs" ;;
+        data/dbase/*) echo "platform data/dbase" ;;
         data/*) echo "platform core model data readerlibs/kivo_readerlib.h" ;;
         engine/*) echo "platform core model data engine" ;;
         views/* | calcdialogs/* | charts/* | settings/* | output/*)

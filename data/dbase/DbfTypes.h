@@ -75,6 +75,7 @@ enum : quint8 {
     DbDataNoFit = 1, // a value does not fit its field
     DbDataEncoding = 2, // a character outside CP-1252
     DbDataNotInteger = 3, // integer() of NULL or of a value with a fraction
+    DbDataInvalid = 4, // a value its field's type cannot hold (a data packet field)
     DbDataBadValue = 4, // a stored value that is no value of its type (damaged), or a text that is none
     DbDataReadOnly = 5,
     DbDataState = 6, // no current record, not editing, pending edit
