@@ -294,21 +294,32 @@ int TZEPDialog::AddControl(QWidget* control, bool centered)
 
 int TZEPDialog::AddButton(const QString& caption, bool isDefault, bool isCancel, bool checksPassword)
 {
+    TBoxButton b;
+    b.Caption = caption;
+    b.ShownCaption = ButtonCaptionWithAccelerator(caption);
+    b.IsDefault = isDefault;
+    b.IsCancel = isCancel;
+    b.ChecksPassword = checksPassword;
+    return AddButton(b);
+}
+
+int TZEPDialog::AddButton(const TBoxButton& spec)
+{
     const int n = int(m_buttons.size()) + 1;
-    auto* button = new QPushButton(ButtonCaptionWithAccelerator(caption), this);
+    auto* button = new QPushButton(spec.ShownCaption, this);
     button->setObjectName(QStringLiteral("FButtons") + QString::number(n));
     button->setProperty("tag", n);
     const QString shown = button->text();
     button->resize(std::max({MinButtonWidth, 7 * int(shown.size()), button->sizeHint().width()}), m_buttonHeight);
     button->move(0, height() - m_buttonHeight - 4);
-    button->setDefault(isDefault);
-    button->setAutoDefault(isDefault);
-    if (isCancel)
+    button->setDefault(spec.IsDefault);
+    button->setAutoDefault(spec.IsDefault);
+    if (spec.IsCancel)
         m_cancelButton = n;
     m_buttons.push_back(button);
-    m_checksPassword.push_back(checksPassword);
+    m_checksPassword.push_back(spec.ChecksPassword);
     m_actions.emplace_back();
-    if (caption == QLatin1String("Help"))
+    if (spec.Caption == QLatin1String("Help"))
         m_actions.back() = [this] { ShowHelpTopic(m_helpContext); };
     connect(button, &QPushButton::clicked, this, [this, n] { buttonClicked(n); });
     button->show();
@@ -517,19 +528,6 @@ int FromQtAlignment(Qt::Alignment alignment)
 
 namespace {
 
-int iconIndexOf(int icon)
-{
-    if (icon == ICON_DEFAULT)
-        return diStop;
-    return icon / 16 - 1;
-}
-
-void addButtons(TZEPDialog& dlg, const TMessageBoxRequest& r)
-{
-    for (int i = 0; i < r.Buttons.size(); ++i)
-        dlg.AddButton(r.Buttons[i], i + 1 == r.DefaultButton, i + 1 == r.CancelButton, i + 1 == r.PasswordButton);
-}
-
 void setMemoAlignment(QTextEdit* memo, int alignment)
 {
     QTextOption option = memo->document()->defaultTextOption();
@@ -538,89 +536,85 @@ void setMemoAlignment(QTextEdit* memo, int alignment)
     memo->setProperty("alignment", alignment);
 }
 
+QWidget* alignmentRow(const std::vector<TAlignmentChoice>& choices, QTextEdit* memo)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    for (const TAlignmentChoice& choice : choices) {
+        auto* radio = new QRadioButton(QLatin1Char(' ') + choice.Caption, row);
+        radio->setObjectName(choice.Caption);
+        radio->setProperty("tag", choice.Alignment);
+        radio->setChecked(choice.Checked);
+        if (memo)
+            QObject::connect(radio, &QRadioButton::toggled, memo, [memo, tag = choice.Alignment](bool on) {
+                if (on)
+                    setMemoAlignment(memo, tag);
+            });
+        layout->addWidget(radio);
+    }
+    layout->addStretch(1);
+    row->resize(row->sizeHint());
+    return row;
+}
+
 } // namespace
 
 TMessageBoxAnswer TQtMessageBoxHandler::Show(const TMessageBoxRequest& r)
 {
+    const TMessageBoxContent content = MessageBoxContent(r);
     QWidget* owner = qobject_cast<QWidget*>(r.Owner);
     std::unique_ptr<TZEPDialog> dlg;
     if (r.Kind == TBoxKind::DefMessageBoxWithGrid)
-        dlg = r.Icon == ICON_NONE ? std::make_unique<TZEPGridDialog>(owner, QPixmap(), r.HelpContext)
-                                  : std::make_unique<TZEPGridDialog>(owner, iconIndexOf(r.Icon), r.HelpContext);
-    else if (r.Kind == TBoxKind::TextAlignmentBox || r.Icon == ICON_NONE)
-        dlg = std::make_unique<TZEPDialog>(owner, QPixmap(), r.HelpContext);
+        dlg = content.WithIcon ? std::make_unique<TZEPGridDialog>(owner, content.IconIndex, r.HelpContext)
+                               : std::make_unique<TZEPGridDialog>(owner, QPixmap(), r.HelpContext);
     else
-        dlg = std::make_unique<TZEPDialog>(owner, iconIndexOf(r.Icon), r.HelpContext);
-    dlg->setWindowTitle(r.Caption);
+        dlg = content.WithIcon ? std::make_unique<TZEPDialog>(owner, content.IconIndex, r.HelpContext)
+                               : std::make_unique<TZEPDialog>(owner, QPixmap(), r.HelpContext);
+    dlg->setWindowTitle(content.Title);
 
     QTextEdit* memo = nullptr;
-    switch (r.Kind) {
-    case TBoxKind::MessageBox:
-    case TBoxKind::DefMessageBox:
-        for (const QString& line : r.Lines)
-            dlg->AddTextLine(line, false);
-        addButtons(*dlg, r);
-        break;
-    case TBoxKind::DefMessageBoxWithGrid:
-        dlg->AddTextLine(r.Text, false);
-        if (r.Grid)
+    for (const TBoxItem& item : content.Items) {
+        switch (item.Kind) {
+        case TBoxItemKind::TextLine:
+        case TBoxItemKind::WrappedText:
+            dlg->AddTextLine(item.Text, false);
+            break;
+        case TBoxItemKind::Grid:
             if (auto* grid = qobject_cast<QWidget*>(r.Grid(dlg->TextAreaPanel())))
                 dlg->AddControl(grid, false);
-        addButtons(*dlg, r);
-        break;
-    case TBoxKind::TextAlignmentBox: {
-        for (const QString& line : r.Lines)
-            dlg->AddTextLine(line, false);
-        memo = dlg->AddMemo(r.StartText, r.Font, false, r.MaxLength);
-        setMemoAlignment(memo, r.Alignment);
-        dlg->AddTextLine(QStringLiteral("Text alignment:"), false);
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(4);
-        const std::pair<const char*, int> choices[]
-            = {{"Left", taLeftJustify}, {"Center", taCenter}, {"Right", taRightJustify}};
-        for (const auto& [caption, tag] : choices) {
-            auto* radio = new QRadioButton(QLatin1Char(' ') + QLatin1String(caption), row);
-            radio->setObjectName(QLatin1String(caption));
-            radio->setProperty("tag", tag);
-            radio->setChecked(r.Alignment == tag);
-            QObject::connect(radio, &QRadioButton::toggled, memo, [memo, tag](bool on) {
-                if (on)
-                    setMemoAlignment(memo, tag);
-            });
-            layout->addWidget(radio);
+            break;
+        case TBoxItemKind::Memo:
+            memo = dlg->AddMemo(item.Text, r.Font, false, r.MaxLength);
+            setMemoAlignment(memo, r.Alignment);
+            break;
+        case TBoxItemKind::AlignmentChoice:
+            dlg->AddControl(alignmentRow(content.AlignmentChoices, memo), false);
+            dlg->UpdateLayout(true);
+            break;
         }
-        layout->addStretch(1);
-        row->resize(row->sizeHint());
-        dlg->AddControl(row, false);
-        dlg->UpdateLayout(true);
-        dlg->AddButton(QStringLiteral("OK"), true, false, false);
-        const int fontButton = dlg->AddButton(QStringLiteral("Font..."), false, false, false);
-        dlg->AddButton(QStringLiteral("Cancel"), false, true, false);
-        TZEPDialog* d = dlg.get();
-        dlg->SetButtonAction(fontButton, [memo, d] {
-            QFont font = memo->font();
-            bool chosen = false;
-            if (ChooseFont) {
-                chosen = ChooseFont(font, d);
-            } else {
-                bool ok = false;
-                font = QFontDialog::getFont(&ok, memo->font(), d);
-                chosen = ok;
-            }
-            if (chosen)
-                memo->setFont(font);
-        });
-        break;
     }
-    case TBoxKind::PasswordBox:
-        for (const QString& line : r.Lines)
-            dlg->AddTextLine(line, false);
-        addButtons(*dlg, r);
+    TZEPDialog* d = dlg.get();
+    for (const TBoxButton& button : content.Buttons) {
+        const int n = dlg->AddButton(button);
+        if (button.ChoosesFont && memo)
+            dlg->SetButtonAction(n, [memo, d] {
+                QFont font = memo->font();
+                bool chosen = false;
+                if (ChooseFont) {
+                    chosen = ChooseFont(font, d);
+                } else {
+                    bool ok = false;
+                    font = QFontDialog::getFont(&ok, memo->font(), d);
+                    chosen = ok;
+                }
+                if (chosen)
+                    memo->setFont(font);
+            });
+    }
+    if (content.WithPassword)
         dlg->SetPassword(r.Verifier);
-        break;
-    }
 
     if (BeforeShow)
         BeforeShow(dlg.get());

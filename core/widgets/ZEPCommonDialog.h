@@ -4,7 +4,7 @@
 // dialogs build their own content on it (radio buttons, check boxes, edits). TQtMessageBoxHandler shows the
 // program-wide boxes with it.
 
-#include "core/MessageBoxes.h"
+#include "core/MessageBoxContent.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -58,6 +58,8 @@ public:
     // 1-based number of the button. A button captioned "Help" opens the help topic and stays; a password button
     // closes only for an accepted entry; every other button closes the dialog with its number.
     int AddButton(const QString& caption, bool isDefault, bool isCancel, bool checksPassword);
+    // A button as the box content describes it, its caption shown as given there.
+    int AddButton(const TBoxButton& button);
     // Gives button n a click action instead of closing the dialog ("Font...").
     void SetButtonAction(int button, std::function<void()> action);
 
@@ -135,7 +137,7 @@ public:
     int AddTextLine(const QString& text, bool centered) override;
 };
 
-// Shows the program-wide boxes modally with TZEPDialog.
+// Shows the program-wide boxes modally with TZEPDialog, laid out from MessageBoxContent.
 class TQtMessageBoxHandler : public IMessageBoxHandler {
 public:
     TMessageBoxAnswer Show(const TMessageBoxRequest& request) override;

@@ -2,7 +2,10 @@
 // The number entry field of the program's dialogs: a text edit that holds a number, checks what was typed when
 // the entry is finished (Enter or leaving the field), keeps the number inside an optional minimum and maximum and,
 // while it does not have the focus, shows the number formatted by its owner. An invalid entry gets a red frame and,
-// unless allowed otherwise, keeps the focus.
+// unless allowed otherwise, keeps the focus. The number itself follows TNumberEntryRule; the field adds focus,
+// beep and message box.
+
+#include "core/NumberEntryRule.h"
 
 #include <QLineEdit>
 #include <QVariant>
@@ -16,39 +19,37 @@ class TZEPNumberEntryField : public QLineEdit {
     Q_OBJECT
 
 public:
-    static constexpr double NoMinFloat = -1.7e308;
-    static constexpr double NoMaxFloat = 1.7e308;
-    static constexpr int32_t NoMinInt = -2147483647;
-    static constexpr int32_t NoMaxInt = 2147483647;
+    static constexpr double NoMinFloat = TNumberEntryRule::NoMinFloat;
+    static constexpr double NoMaxFloat = TNumberEntryRule::NoMaxFloat;
+    static constexpr int32_t NoMinInt = TNumberEntryRule::NoMinInt;
+    static constexpr int32_t NoMaxInt = TNumberEntryRule::NoMaxInt;
 
     explicit TZEPNumberEntryField(QWidget* parent = nullptr);
 
-    // A float variant with AllowFloat, else an integer variant. Writing applies no limit; a non-numeric variant
-    // gives the lower limits and an empty text.
-    QVariant Value() const;
+    // See TNumberEntryRule.
+    QVariant Value() const { return m_rule.Value(); }
     void SetValue(const QVariant& value);
-    // The limit of the current mode; an empty variant when it is NaN. A non-numeric variant removes the limit.
-    QVariant MinimumValue() const;
-    void SetMinimumValue(const QVariant& value);
-    QVariant MaximumValue() const;
-    void SetMaximumValue(const QVariant& value);
+    QVariant MinimumValue() const { return m_rule.MinimumValue(); }
+    void SetMinimumValue(const QVariant& value) { m_rule.SetMinimumValue(value); }
+    QVariant MaximumValue() const { return m_rule.MaximumValue(); }
+    void SetMaximumValue(const QVariant& value) { m_rule.SetMaximumValue(value); }
 
-    bool AllowFloat() const { return m_allowFloat; }
-    void SetAllowFloat(bool allow) { m_allowFloat = allow; }
-    bool ClearWrongInput() const { return m_clearWrongInput; }
-    void SetClearWrongInput(bool clear) { m_clearWrongInput = clear; }
+    bool AllowFloat() const { return m_rule.AllowFloat(); }
+    void SetAllowFloat(bool allow) { m_rule.SetAllowFloat(allow); }
+    bool ClearWrongInput() const { return m_rule.ClearWrongInput(); }
+    void SetClearWrongInput(bool clear) { m_rule.SetClearWrongInput(clear); }
     bool AllowLeaveEntryOnWrongInput() const { return m_allowLeave; }
     void SetAllowLeaveEntryOnWrongInput(bool allow) { m_allowLeave = allow; }
     // The decimal separator of this field's own number format.
-    QChar DecimalSeparator() const { return m_decimalSeparator; }
-    void SetDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
+    QChar DecimalSeparator() const { return m_rule.DecimalSeparator(); }
+    void SetDecimalSeparator(QChar separator) { m_rule.SetDecimalSeparator(separator); }
 
-    int32_t IntValue() const { return m_intValue; }
-    double FloatValue() const { return m_floatValue; }
+    int32_t IntValue() const { return m_rule.IntValue(); }
+    double FloatValue() const { return m_rule.FloatValue(); }
     bool EditMode() const { return m_editMode; }
-    bool IsValid() const { return m_isValid; }
+    bool IsValid() const { return m_rule.IsValid(); }
     bool Updating() const { return m_updating; }
-    QString StoredText() const { return m_storedText; }
+    QString StoredText() const { return m_rule.StoredText(); }
 
     // The text shown while the field does not have the focus.
     std::function<void(QObject* sender, const QVariant& value, QString& formattedValue)> OnGetFormatedValue;
@@ -72,24 +73,12 @@ protected:
 
 private:
     void assignValue(const QVariant& value);
-    QString formatFloat(double value) const;
-    bool parseFloat(const QString& text, double& value) const;
     void takeFocusBack();
 
-    int32_t m_intValue = 0;
-    double m_floatValue = 0;
+    TNumberEntryRule m_rule;
     bool m_editMode = false;
-    bool m_isValid = true;
     bool m_updating = false;
-    QString m_storedText;
-    double m_minFloat = NoMinFloat;
-    double m_maxFloat = NoMaxFloat;
-    int32_t m_minInt = NoMinInt;
-    int32_t m_maxInt = NoMaxInt;
-    bool m_allowFloat = true;
-    bool m_clearWrongInput = false;
     bool m_allowLeave = false;
-    QChar m_decimalSeparator;
 };
 
 } // namespace kivo

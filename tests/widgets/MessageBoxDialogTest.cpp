@@ -108,41 +108,28 @@ void expectNothingCutOff(const TZEPDialog* d)
 
 } // namespace
 
-TEST_F(QtBoxes, ButtonSetsReturnTheirWindowsIds)
+// The box content itself is computed and tested headless (tests/core/MessageBoxContentTest.cpp); here the dialog
+// shows it and a click or the close button comes back as the Windows id.
+TEST_F(QtBoxes, DialogShowsTheContentAndReturnsThePressedButton)
 {
     struct Case {
         int buttons;
-        QStringList captions;
         int press; // 1-based; -1 closes the window
         int result;
     };
-    const QStringList ok {"&OK"}, okCancel {"&OK", "&Cancel"}, ari {"&Abort", "&Retry", "&Ignore"},
-        ync {"&Yes", "&No", "&Cancel"}, yn {"&Yes", "&No"}, rc {"&Retry", "&Cancel"};
     const Case cases[] = {
-        {MB_OK, ok, 1, IDOK},
-        {MB_OK, ok, -1, IDCANCEL},
-        {MB_OKCANCEL, okCancel, 1, IDOK},
-        {MB_OKCANCEL, okCancel, 2, IDCANCEL},
-        {MB_ABORTRETRYIGNORE, ari, 1, IDABORT},
-        {MB_ABORTRETRYIGNORE, ari, 2, IDRETRY},
-        {MB_ABORTRETRYIGNORE, ari, 3, IDIGNORE},
-        {MB_ABORTRETRYIGNORE, ari, -1, IDCANCEL},
-        {MB_YESNOCANCEL, ync, 1, IDYES},
-        {MB_YESNOCANCEL, ync, 2, IDNO},
-        {MB_YESNOCANCEL, ync, 3, IDCANCEL},
-        {MB_YESNO, yn, 1, IDYES},
-        {MB_YESNO, yn, 2, IDNO},
-        {MB_YESNO, yn, -1, IDCANCEL},
-        {MB_RETRYCANCEL, rc, 1, IDRETRY},
-        {MB_RETRYCANCEL, rc, 2, IDCANCEL},
-        {42, ok, 1, IDOK},
+        {MB_OK, -1, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, 2, IDRETRY},
+        {MB_YESNOCANCEL, 3, IDCANCEL},
+        {MB_YESNO, 2, IDNO},
     };
     for (const Case& c : cases) {
         QStringList seen;
-        bool firstIsDefault = false;
+        std::vector<bool> defaults;
         then([&](TZEPDialog* d) {
             seen = captions(d);
-            firstIsDefault = d->Buttons().front()->isDefault();
+            for (const QPushButton* b : d->Buttons())
+                defaults.push_back(b->isDefault());
             if (c.press < 0)
                 d->close();
             else
@@ -150,8 +137,18 @@ TEST_F(QtBoxes, ButtonSetsReturnTheirWindowsIds)
         });
         EXPECT_EQ(ZEPMessageBox(nullptr, "Question", "Caption", c.buttons, ICON_QUESTION), c.result)
             << c.buttons << " pressed " << c.press;
-        EXPECT_EQ(seen, c.captions) << c.buttons;
-        EXPECT_TRUE(firstIsDefault);
+        TMessageBoxRequest r;
+        const TButtonSet set = MessageBoxButtons(c.buttons);
+        r.Buttons = set.Captions;
+        r.DefaultButton = set.DefaultButton;
+        QStringList shown;
+        std::vector<bool> shownDefaults;
+        for (const TBoxButton& b : MessageBoxContent(r).Buttons) {
+            shown << b.ShownCaption;
+            shownDefaults.push_back(b.IsDefault);
+        }
+        EXPECT_EQ(seen, shown) << c.buttons;
+        EXPECT_EQ(defaults, shownDefaults) << c.buttons;
     }
 }
 

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace kivo;
 
 namespace {
@@ -54,27 +52,21 @@ protected:
 
 } // namespace
 
-TEST_F(EntryField, FreshFieldsHaveNoLimits)
+// Parsing, limits and revert are the rule's (tests/core/NumberEntryRuleTest.cpp); these tests cover what the
+// window adds: what the field shows, the change signal, beeps and the focus.
+
+TEST_F(EntryField, ShowsItsNumberRightAligned)
 {
     EXPECT_EQ(field->text(), "0");
     EXPECT_TRUE(field->alignment() & Qt::AlignRight);
-    EXPECT_EQ(field->MinimumValue().toDouble(), -1.7e308);
-    EXPECT_EQ(field->MaximumValue().toDouble(), 1.7e308);
-    field->SetAllowFloat(false);
-    EXPECT_EQ(field->MinimumValue().toInt(), -2147483647);
-    EXPECT_EQ(field->MaximumValue().toInt(), 2147483647);
-    // NaN limits read as empty variants.
-    field->SetAllowFloat(true);
-    field->SetMinimumValue(std::nan(""));
-    EXPECT_FALSE(field->MinimumValue().isValid());
-    field->SetMinimumValue(QVariant());
-    EXPECT_EQ(field->MinimumValue().toDouble(), -1.7e308);
-    field->SetMaximumValue(5e9);
-    field->SetAllowFloat(false);
-    EXPECT_EQ(field->MaximumValue().toInt(), 2147483647);
+    field->SetMaximumValue(10.0);
+    field->SetValue(250.0);
+    EXPECT_EQ(field->text(), "250"); // a written value is not limited
+    field->SetValue(QString());
+    EXPECT_EQ(field->text(), "");
 }
 
-TEST_F(EntryField, FloatEntriesAreHeldInsideTheLimits)
+TEST_F(EntryField, EnterNotifiesAcceptedChangesOnly)
 {
     int changed = 0;
     const QMetaObject::Connection counting
@@ -84,21 +76,18 @@ TEST_F(EntryField, FloatEntriesAreHeldInsideTheLimits)
     field->SetMaximumValue(100.0);
     focus(field);
     enter("150");
-    EXPECT_EQ(field->Value().toDouble(), 100.0);
-    EXPECT_EQ(field->text(), "100");
+    EXPECT_EQ(field->text(), "100"); // the limit is shown
     EXPECT_EQ(changed, 1);
     enter("100");
     EXPECT_EQ(changed, 1); // unchanged: no notification
     enter("-3");
-    EXPECT_EQ(field->Value().toDouble(), 0.0);
     enter("12.5");
     EXPECT_EQ(field->FloatValue(), 12.5);
-    EXPECT_EQ(field->IntValue(), 12);
     EXPECT_EQ(changed, 3);
     EXPECT_EQ(beeps, 0);
 }
 
-TEST_F(EntryField, IntegerEntriesTruncateAndRefuseLetters)
+TEST_F(EntryField, WrongInputBeepsAndKeepsTheFocus)
 {
     int changed = 0;
     const QMetaObject::Connection counting
@@ -107,7 +96,6 @@ TEST_F(EntryField, IntegerEntriesTruncateAndRefuseLetters)
     field->SetAllowFloat(false);
     focus(field);
     enter("12.7");
-    EXPECT_EQ(field->Value().toInt(), 12);
     EXPECT_EQ(field->text(), "12");
     EXPECT_EQ(changed, 1);
 
@@ -115,7 +103,6 @@ TEST_F(EntryField, IntegerEntriesTruncateAndRefuseLetters)
     EXPECT_FALSE(field->IsValid());
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(field->text(), "12"); // the last accepted entry
-    EXPECT_EQ(field->IntValue(), 12);
     // Leaving with letters typed is refused: the field takes the focus back.
     field->setText("x1");
     focus(other);
@@ -127,11 +114,6 @@ TEST_F(EntryField, IntegerEntriesTruncateAndRefuseLetters)
     enter("12");
     EXPECT_TRUE(field->IsValid());
     EXPECT_EQ(changed, 2);
-
-    // Too large for an integer: the previous value stays.
-    enter("3000000000");
-    EXPECT_EQ(field->IntValue(), 12);
-    EXPECT_EQ(changed, 2);
 }
 
 TEST_F(EntryField, WrongInputMayLeaveWhenAllowedAndStaysMarked)
@@ -141,44 +123,13 @@ TEST_F(EntryField, WrongInputMayLeaveWhenAllowedAndStaysMarked)
     focus(field);
     enter("1,2,3");
     EXPECT_FALSE(field->IsValid());
-    EXPECT_EQ(field->StoredText(), "");
+    EXPECT_EQ(field->text(), "");
     focus(other);
     EXPECT_TRUE(other->hasFocus());
     EXPECT_FALSE(field->IsValid()); // the red frame stays until a valid entry
     focus(field);
     enter("7");
     EXPECT_TRUE(field->IsValid());
-}
-
-TEST_F(EntryField, ValueWritesApplyNoLimitAndNonNumbersGiveTheLowerLimits)
-{
-    field->SetMaximumValue(10.0);
-    field->SetValue(250.0);
-    EXPECT_EQ(field->FloatValue(), 250.0);
-    EXPECT_EQ(field->text(), "250");
-    field->SetValue(7);
-    EXPECT_EQ(field->FloatValue(), 7.0);
-    EXPECT_EQ(field->IntValue(), 7);
-    field->SetMaximumValue(QVariant());
-    field->SetValue(QString());
-    EXPECT_EQ(field->IntValue(), -2147483647);
-    EXPECT_EQ(field->FloatValue(), -1.7e308);
-    EXPECT_EQ(field->text(), "");
-    field->SetValue(1e20);
-    EXPECT_EQ(field->IntValue(), 0);
-}
-
-TEST_F(EntryField, OwnDecimalSeparator)
-{
-    field->SetDecimalSeparator(QLatin1Char(','));
-    focus(field);
-    enter("1,5");
-    EXPECT_EQ(field->FloatValue(), 1.5);
-    enter("2.5");
-    EXPECT_FALSE(field->IsValid());
-    EXPECT_EQ(field->FloatValue(), 1.5);
-    field->SetValue(0.25);
-    EXPECT_EQ(field->text(), "0,25");
 }
 
 TEST_F(EntryField, OwnerFormatsTheDisplayAndMayRefuseWithAMessage)
