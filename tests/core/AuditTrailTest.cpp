@@ -1,6 +1,7 @@
 #include "core/AuditTrail.h"
-#include "core/FormatSettings.h"
+#include "tests/support/NumericExpect.h"
 #include "tests/support/RecordingErrorManager.h"
+#include "tests/support/ScopedFormatSettings.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -16,22 +17,12 @@ using namespace kivo;
 namespace {
 
 // Fixed formats, so that the texts do not depend on the machine's locale.
-class ScopedFormats {
-public:
-    ScopedFormats()
-        : m_saved(GetFormatSettings())
-    {
-        TFormatSettings f = m_saved;
-        f.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
-        f.LongDateFormat = QStringLiteral("d MMMM yyyy");
-        f.LongTimeFormat = QStringLiteral("HH.mm.ss");
-        SetFormatSettings(f);
-    }
-    ~ScopedFormats() { SetFormatSettings(m_saved); }
-
-private:
-    TFormatSettings m_saved;
-};
+void fixedFormats(TFormatSettings& f)
+{
+    f.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    f.LongDateFormat = QStringLiteral("d MMMM yyyy");
+    f.LongTimeFormat = QStringLiteral("HH.mm.ss");
+}
 
 TInstallationKey keyFile(const test::TempDir& dir, const char* name, const QByteArray& hex)
 {
@@ -44,7 +35,7 @@ TInstallationKey keyFile(const test::TempDir& dir, const char* name, const QByte
 
 TEST(AuditTrailTest, UserCommentLine)
 {
-    ScopedFormats formats;
+    test::ScopedFormatSettings formats(fixedFormats);
     const QRegularExpression stamp(QStringLiteral("^\\d{1,2} \\w+ \\d{4} - \\d\\d\\.\\d\\d\\.\\d\\d"));
     struct Case {
         const char* user;
@@ -62,7 +53,7 @@ TEST(AuditTrailTest, UserCommentLine)
 
 TEST(AuditTrailTest, DateAndTimeTexts)
 {
-    ScopedFormats formats;
+    test::ScopedFormatSettings formats(fixedFormats);
     test::ScopedRecordingErrors errors;
     struct DateCase {
         const char* text;
@@ -134,7 +125,7 @@ TEST(AuditTrailTest, WellNamesListSearchAndPathLength)
     EXPECT_FALSE(StringListContains(QStringLiteral("std 1"), list));
     EXPECT_FALSE(StringListContains(QStringLiteral("Std"), list));
 
-    const double nan = std::nan("");
+    const double nan = test::NaN;
     struct PathCase {
         bool square;
         double width, volume;

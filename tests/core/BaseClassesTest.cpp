@@ -1,4 +1,5 @@
 #include "core/BaseClasses.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(FloatList, RefusesNaNAndFindsValues)
     TFloatList l;
     EXPECT_TRUE(std::isnan(l.MinValue()));
     EXPECT_TRUE(std::isnan(l.MaxValue()));
-    EXPECT_EQ(l.Add(std::nan("")), -1);
+    EXPECT_EQ(l.Add(test::NaN), -1);
     EXPECT_EQ(l.Count(), 0);
     EXPECT_EQ(l.Add(2.0), 0);
     EXPECT_EQ(l.Add(-1.0), 1);
@@ -127,7 +128,7 @@ TEST(FloatList, RefusesNaNAndFindsValues)
     EXPECT_EQ(l.Count(), 4);
     EXPECT_EQ(l.MinValue(), -1.0);
     EXPECT_EQ(l.MaxValue(), 2.0);
-    EXPECT_EQ(l.IndexOf(std::nan("")), -1);
+    EXPECT_EQ(l.IndexOf(test::NaN), -1);
     EXPECT_EQ(l.Delete(4), 0);
     EXPECT_EQ(l.Delete(-1), 0);
     EXPECT_EQ(l.Delete(1), 1);

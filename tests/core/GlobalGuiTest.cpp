@@ -1,4 +1,5 @@
 #include "core/GlobalGui.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace kivo;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using test::NaN;
 
 int round8(double fraction)
 {

@@ -1,4 +1,5 @@
 #include "core/NumberFormats.h"
+#include "tests/support/NumericExpect.h"
 
 #include <QRegularExpression>
 
@@ -11,7 +12,7 @@ using namespace kivo;
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using test::NaN;
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
 TFormatSettings withDecimal(QChar decimal)

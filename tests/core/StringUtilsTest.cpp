@@ -1,5 +1,6 @@
 #include "core/StringUtils.h"
-#include "core/FormatSettings.h"
+#include "tests/support/NumericExpect.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <QDateTime>
 
@@ -249,20 +250,16 @@ TEST(NameCheck, IsValidNameText)
 
 namespace {
 
-struct ScopedFormat {
-    ScopedFormat()
-    {
-        TFormatSettings fs;
-        fs.DateSeparator = '.';
-        fs.ShortDateFormat = "dd.MM.yyyy";
-        fs.TimeSeparator = ':';
-        fs.DecimalSeparator = ',';
-        fs.LongTimeFormat = "HH:mm:ss";
-        fs.ShortTimeFormat = "HH:mm";
-        SetFormatSettings(fs);
-    }
-    ~ScopedFormat() { ResetFormatSettings(); }
-};
+void germanFormat(TFormatSettings& fs)
+{
+    fs = TFormatSettings();
+    fs.DateSeparator = '.';
+    fs.ShortDateFormat = "dd.MM.yyyy";
+    fs.TimeSeparator = ':';
+    fs.DecimalSeparator = ',';
+    fs.LongTimeFormat = "HH:mm:ss";
+    fs.ShortTimeFormat = "HH:mm";
+}
 
 int compare(const QVariant& a, const QVariant& b, int kind)
 {
@@ -275,7 +272,7 @@ int compare(const QVariant& a, const QVariant& b, int kind)
 
 TEST(CompareVariantValues, ByKind)
 {
-    ScopedFormat format;
+    test::ScopedFormatSettings format(germanFormat);
     // Dates: texts in the program's date format, and date values as they are.
     EXPECT_EQ(compare("02.01.2024", "10.12.2023", 1), 1);
     EXPECT_EQ(compare("2.1.2024", QDate(2024, 1, 2), 1), 0);
@@ -306,16 +303,16 @@ TEST(CompareVariantValues, ByKind)
     // Numbers: texts read as typed numbers, with either decimal mark; a missing number first.
     EXPECT_EQ(compare("9,5", "10.25", 4), -1);
     EXPECT_EQ(compare("1.5E3", 999, 4), 1);
-    EXPECT_EQ(compare(std::nan(""), -1e300, 4), -1);
-    EXPECT_EQ(compare(-1e300, std::nan(""), 4), 1);
-    EXPECT_EQ(compare(std::nan(""), std::nan(""), 4), -1);
+    EXPECT_EQ(compare(test::NaN, -1e300, 4), -1);
+    EXPECT_EQ(compare(-1e300, test::NaN, 4), 1);
+    EXPECT_EQ(compare(test::NaN, test::NaN, 4), -1);
     EXPECT_EQ(compare("n.a.", "10", 4), compare("n.a.", "10", 0)); // unreadable: generic
     EXPECT_EQ(compare(QVariant(), "3", 4), -1);
 }
 
 TEST(CompareVariantValues, UnreadableDatesFallBackToTheGenericOrder)
 {
-    ScopedFormat format;
+    test::ScopedFormatSettings format(germanFormat);
     EXPECT_EQ(compare("31.02.2024", "01.01.2024", 1), compare("31.02.2024", "01.01.2024", 0));
     EXPECT_EQ(compare("noon", "10:00", 2), compare("noon", "10:00", 0));
     EXPECT_EQ(compare("25:00", "10:00", 2), 1); // generic text order

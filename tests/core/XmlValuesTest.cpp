@@ -1,6 +1,7 @@
 #include "core/XmlValues.h"
-#include "core/FormatSettings.h"
+#include "tests/support/NumericExpect.h"
 #include "tests/support/RecordingErrorManager.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +12,7 @@ using namespace kivo;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-// Runs a test body under a given decimal separator and restores the record after.
-class DecimalSeparator {
-public:
-    explicit DecimalSeparator(QChar sep)
-        : m_saved(GetFormatSettings())
-    {
-        TFormatSettings s = m_saved;
-        s.DecimalSeparator = sep;
-        s.ThousandSeparator = sep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-        SetFormatSettings(s);
-    }
-    ~DecimalSeparator() { SetFormatSettings(m_saved); }
-
-private:
-    TFormatSettings m_saved;
-};
 
 bool sameDouble(double a, double b)
 {
@@ -63,7 +46,7 @@ TEST(XmlNumberText, WrittenForms)
     for (const auto& c : cases)
         EXPECT_EQ(FloatToXMLString(c.value), QString(c.text)) << c.value;
     for (QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
-        DecimalSeparator guard(sep);
+        test::ScopedFormatSettings guard(test::WithDecimalSeparator(sep));
         EXPECT_EQ(FloatToXMLString(1234.25), "1234@25");
     }
 }
@@ -71,9 +54,9 @@ TEST(XmlNumberText, WrittenForms)
 TEST(XmlNumberText, RoundTripsEveryKindOfValue)
 {
     const double values[] = {0.5, -0.0, 1e-300, -1e-300, 1.7976931348623157e308, 4.9e-324, 1.0 / 3.0,
-        123456789012345678.0, 0.1, -2.25, kInf, -kInf, kNaN, 6.02214076e23};
+        123456789012345678.0, 0.1, -2.25, kInf, -kInf, test::NaN, 6.02214076e23};
     for (QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
-        DecimalSeparator guard(sep);
+        test::ScopedFormatSettings guard(test::WithDecimalSeparator(sep));
         for (double v : values) {
             pugi::xml_document doc;
             auto n = doc.append_child("V");
@@ -91,7 +74,7 @@ TEST(XmlNumberText, RoundTripsEveryKindOfValue)
 TEST(XmlNumberText, ReadingAcceptsBothSeparatorsAndAsterisks)
 {
     for (QChar sep : {QLatin1Char('.'), QLatin1Char(',')}) {
-        DecimalSeparator guard(sep);
+        test::ScopedFormatSettings guard(test::WithDecimalSeparator(sep));
         EXPECT_EQ(XMLStrToFloat("1@5"), 1.5);
         EXPECT_EQ(XMLStrToFloat("1.5"), 1.5);
         EXPECT_EQ(XMLStrToFloat("1*234@5"), 1234.5);
@@ -104,7 +87,7 @@ TEST(XmlNumberText, ReadingAcceptsBothSeparatorsAndAsterisks)
         EXPECT_TRUE(std::isnan(XMLStrToFloat("1@2@3")));
         EXPECT_EQ(XMLStrToFloatOrZero("abc"), 0);
     }
-    DecimalSeparator comma(QLatin1Char(','));
+    test::ScopedFormatSettings comma(test::WithDecimalSeparator(QLatin1Char(',')));
     EXPECT_EQ(XMLStrToFloat("1,5"), 1.5); // the locale's own form still reads on its own system
 }
 
@@ -113,8 +96,8 @@ TEST(XmlValues, NaNSpellingsFollowTheCaller)
     test::ScopedRecordingErrors errors;
     pugi::xml_document doc;
     auto n = doc.append_child("V");
-    WriteXMLNodeFloat(n, "Allowed", true, kNaN, true);
-    WriteXMLNodeFloat(n, "NotAllowed", false, kNaN, true);
+    WriteXMLNodeFloat(n, "Allowed", true, test::NaN, true);
+    WriteXMLNodeFloat(n, "NotAllowed", false, test::NaN, true);
     EXPECT_STREQ(n.attribute("Allowed").value(), "NAN");
     EXPECT_STREQ(n.attribute("NotAllowed").value(), "0");
     EXPECT_TRUE(std::isnan(ReadXMLNodeFloat(n, "Allowed", true, 1, true)));

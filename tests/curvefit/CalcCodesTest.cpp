@@ -1,6 +1,7 @@
 // CalcY and CalcX: their status codes at and beyond the standards' range, and ambiguous inverses.
 
 #include "FitTestUtil.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ TEST(CalcCodes, LineRangeCodes)
     const struct {
         double x;
         int code;
-    } ys[]
-        = {{0.5, 8}, {1, 15}, {3, 15}, {5, 15}, {5.5, 9}, {1 - 1e-14, 15}, {5 + 1e-14, 15}, {kNaN, 1}, {HUGE_VAL, 1}};
+    } ys[] = {
+        {0.5, 8}, {1, 15}, {3, 15}, {5, 15}, {5.5, 9}, {1 - 1e-14, 15}, {5 + 1e-14, 15}, {test::NaN, 1}, {HUGE_VAL, 1}};
     for (const auto& c : ys) {
         double y = 123;
         EXPECT_EQ(run.result->CalcY(y, c.x), c.code) << c.x;
@@ -46,7 +47,7 @@ TEST(CalcCodes, LineRangeCodes)
     double y;
     run.result->CalcY(y, 5 + 1e-14); // clamped to the end: the last point of a drawn curve is kept
     EXPECT_NEAR(y, 11, 1e-12);
-    expectCalcX(run, {{7, 15, 3}, {1, 8, 0}, {20, 9, 9.5}, {kNaN, 1, 0}});
+    expectCalcX(run, {{7, 15, 3}, {1, 8, 0}, {20, 9, 9.5}, {test::NaN, 1, 0}});
 
     FitRun logs = RunFit(ftLinReg, {1, 10, 100}, {1, 10, 100}, {.xLog = true, .yLog = true});
     ASSERT_EQ(logs.state, 4);

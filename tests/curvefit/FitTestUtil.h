@@ -3,6 +3,7 @@
 
 #include "curvefit/CurveFitter.h"
 #include "model/CurveFitInterface.h"
+#include "tests/support/NumericExpect.h"
 
 #include <cmath>
 #include <functional>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace kivo::test {
-
-inline const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct FitRun {
     uint8_t code = 0; // of Fit
@@ -26,13 +25,13 @@ struct FitRun {
     double Y(double x) const
     {
         double y;
-        return result->CalcY(y, x) == 15 ? y : kNaN;
+        return result->CalcY(y, x) == 15 ? y : NaN;
     }
 };
 
 struct FitSettings {
     bool xLog = false, yLog = false, throughZero = false;
-    double bottom = kNaN, top = kNaN;
+    double bottom = NaN, top = NaN;
     std::vector<int> ecx = {};
     int maxIterations = 200;
 };

@@ -2,6 +2,7 @@
 
 #include "FitTestUtil.h"
 #include "curvefit/CurveFitManager.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using namespace kivo::test;
 
 TEST(FitterContract, InputCodesInTheirOrder)
 {
-    const double nan = kNaN, inf = HUGE_VAL;
+    const double nan = test::NaN, inf = HUGE_VAL;
     const struct {
         const char* what;
         TFitType type;
@@ -68,12 +69,12 @@ TEST(FitterContract, NaNPairsAndInputOrderLeaveEveryResultBitIdentical)
         y.push_back(5 + 95 / (1 + std::pow(8.0 / x.back(), 1.2)) + std::sin(3.1 * i));
     }
     std::vector<double> xs = x, ys = y;
-    xs.insert(xs.begin() + 3, kNaN);
+    xs.insert(xs.begin() + 3, test::NaN);
     ys.insert(ys.begin() + 3, 7);
     xs.insert(xs.begin() + 6, 4);
     ys.insert(ys.begin() + 6, HUGE_VAL);
     xs.push_back(-HUGE_VAL);
-    ys.push_back(kNaN);
+    ys.push_back(test::NaN);
     std::vector<size_t> perm(xs.size());
     for (size_t i = 0; i < perm.size(); ++i)
         perm[i] = i;

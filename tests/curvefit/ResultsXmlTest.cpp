@@ -2,6 +2,7 @@
 
 #include "FitTestUtil.h"
 #include "curvefit/CurveFitManager.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TResultRecGrp group(const char* name, int number, TFitType type, const std::vect
     g.x = x;
     g.y = y;
     for (size_t i = 0; i < x.size(); ++i) {
-        g.deviations.push_back(i == 1 ? kNaN : 0.25 * double(i));
+        g.deviations.push_back(i == 1 ? test::NaN : 0.25 * double(i));
         g.names << QStringLiteral("Std %1").arg(i + 1);
         g.cells.push_back({TCell {int32_t(i), 1}});
     }

@@ -1,11 +1,11 @@
 #include "data/LogManager.h"
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
 #include "data/ASCIIAdapter.h"
 #include "data/DataAccessLayer.h"
 #include "platform/InstallationRoot.h"
 #include "tests/data/DalFixture.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,21 +26,11 @@ namespace {
 
 const QByteArray kHeader = "'Type','Entry','Detail','LoggedBy','Time'\r\n";
 
-class ScopedFormats {
-public:
-    ScopedFormats()
-        : m_saved(GetFormatSettings())
-    {
-        TFormatSettings f = m_saved;
-        f.ShortDateFormat = QStringLiteral("yyyy-MM-dd");
-        f.LongTimeFormat = QStringLiteral("HH:mm:ss");
-        SetFormatSettings(f);
-    }
-    ~ScopedFormats() { SetFormatSettings(m_saved); }
-
-private:
-    TFormatSettings m_saved;
-};
+void isoFormats(TFormatSettings& f)
+{
+    f.ShortDateFormat = QStringLiteral("yyyy-MM-dd");
+    f.LongTimeFormat = QStringLiteral("HH:mm:ss");
+}
 
 // The log manager is created anew for each test, so each reads its own logging switch.
 class LogManagerTest : public ::testing::Test {
@@ -78,7 +68,7 @@ protected:
 
     test::TempInstallation inst;
     ScopedScriptedMessageBoxes boxes;
-    ScopedFormats formats;
+    test::ScopedFormatSettings formats {isoFormats};
     test::ScopedDataAccessLayer dal;
 };
 

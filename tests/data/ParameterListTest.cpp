@@ -1,7 +1,7 @@
 // The protocol parameters of a test run: typed getters by id, the XML form and the few setters.
 #include "data/ParameterList.h"
 
-#include "core/FormatSettings.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -111,13 +111,9 @@ TEST(ParameterList, XmlKeepsTheChosenIdsInIdOrder)
 
 TEST(ParameterList, PathLengthCorrectionReadsBackInEveryDecimalFormat)
 {
-    const TFormatSettings saved = GetFormatSettings();
     for (QChar separator : {QLatin1Char('.'), QLatin1Char(',')}) {
         SCOPED_TRACE(QString(separator).toStdString());
-        TFormatSettings format = saved;
-        format.DecimalSeparator = separator;
-        format.ThousandSeparator = separator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-        SetFormatSettings(format);
+        test::ScopedFormatSettings format(test::WithDecimalSeparator(separator));
         const auto owned = sample();
         TParameterList& list = *owned;
         list.SetPathLengthCorrection(true, 0.2, 1.5);
@@ -131,5 +127,4 @@ TEST(ParameterList, PathLengthCorrectionReadsBackInEveryDecimalFormat)
         EXPECT_DOUBLE_EQ(volume, 0.2);
         EXPECT_DOUBLE_EQ(factor, 1.5);
     }
-    SetFormatSettings(saved);
 }

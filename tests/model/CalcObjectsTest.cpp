@@ -1,4 +1,5 @@
 #include "model/CalcObjects.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 using namespace kivo;
 
 namespace {
-
-const double kNaN = std::nan("");
 
 // Ranges are compared by identity only, so any distinct addresses serve.
 TRange* rangeA = reinterpret_cast<TRange*>(0x1000);
@@ -368,7 +367,7 @@ TEST(CalcObjects, Quality)
     a.QCalcTypeID = QCCALCID_PERCENTRATIO;
     a.Base1 = "P";
     a.Base2 = "N";
-    a.Fix100Val = kNaN;
+    a.Fix100Val = test::NaN;
     a.Fix0Val = 12.5;
     a.IgnoreGroups = true;
     a.EachGroup = true;
@@ -386,7 +385,7 @@ TEST(CalcObjects, Quality)
             {"base 1", [](TQualityCalcObj& o) { o.Base1 = "B"; }, false},
             {"base 2", [](TQualityCalcObj& o) { o.Base2 = "B"; }, false},
             {"fixed 100 % from NaN", [](TQualityCalcObj& o) { o.Fix100Val = 1; }, false},
-            {"fixed 0 % to NaN", [](TQualityCalcObj& o) { o.Fix0Val = kNaN; }, false},
+            {"fixed 0 % to NaN", [](TQualityCalcObj& o) { o.Fix0Val = test::NaN; }, false},
             {"fixed 0 %", [](TQualityCalcObj& o) { o.Fix0Val = 12.6; }, false},
             {"ignore groups", [](TQualityCalcObj& o) { o.IgnoreGroups = false; }, false},
             {"each group", [](TQualityCalcObj& o) { o.EachGroup = false; }, false},
@@ -399,7 +398,7 @@ TEST(CalcObjects, Quality)
 TEST(CalcObjects, GoodBad)
 {
     TGoodBadCalcObj a(tpGoodBad);
-    a.Thresholds1 = {{0.5, 100, "N"}, {kNaN, 50, "P"}};
+    a.Thresholds1 = {{0.5, 100, "N"}, {test::NaN, 50, "P"}};
     a.Thresholds2[0] = {1.5, 80, "B"};
     a.GoodBadTypeID = gbGoodBadUnknown;
     a.LowerText = "pos";
@@ -426,7 +425,7 @@ TEST(CalcObjects, GoodBad)
             {"threshold count 2", [](TGoodBadCalcObj& o) { o.Thresholds2.push_back({}); }, false},
             {"value", [](TGoodBadCalcObj& o) { o.Thresholds1[0].Value = 0.6; }, false},
             {"value 2", [](TGoodBadCalcObj& o) { o.Thresholds2[0].Value = 0; }, false},
-            {"NaN value matches", [](TGoodBadCalcObj& o) { o.Thresholds1[0].Value = kNaN; }, true},
+            {"NaN value matches", [](TGoodBadCalcObj& o) { o.Thresholds1[0].Value = test::NaN; }, true},
             {"value against NaN", [](TGoodBadCalcObj& o) { o.Thresholds1[1].Value = 3; }, true},
             {"percent", [](TGoodBadCalcObj& o) { o.Thresholds1[1].Percent = 40; }, false},
             {"percent 2", [](TGoodBadCalcObj& o) { o.Thresholds2[0].Percent = 40; }, false},

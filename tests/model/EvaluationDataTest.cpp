@@ -1,6 +1,7 @@
 #include "model/EvaluationData.h"
 
 #include "model/Calculators.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 using namespace kivo;
 
 namespace {
-
-const double kNaN = std::nan("");
 
 // A 6-well plate: group A holds A1, A2 (standard S1) and A3 (sample X1); group B holds B1 (its own S1) and B2, B3
 // (blank B). Cycle data over kinetic windows of the given sizes (cycles numbered 1, 2, ...), one data group per
@@ -28,7 +27,7 @@ std::unique_ptr<TKineticWindowList> MakeWindows(std::initializer_list<int> sizes
     for (int size : sizes) {
         auto* window = new TKineticWindow(windows->Count());
         for (int i = 0; i < size; ++i, ++number)
-            window->AddCycle(std::make_unique<TCycle>(number, 10.0 * (number - 1), kNaN));
+            window->AddCycle(std::make_unique<TCycle>(number, 10.0 * (number - 1), test::NaN));
         windows->Add(window);
     }
     return windows;
@@ -49,7 +48,7 @@ TestRun MakeRun(std::initializer_list<int> windowSizes = {5, 5})
             group = plate->AddGroup(std::make_unique<TGroup>(l.group, plate));
         TContent* content = group->FindContent(l.content);
         if (!content)
-            content = group->AddContent(std::make_unique<TContent>(l.content, kNaN, "", kNaN));
+            content = group->AddContent(std::make_unique<TContent>(l.content, test::NaN, "", test::NaN));
         TWell* well = plate->AddWell(std::make_unique<TWell>(l.well));
         well->SetGroup(group);
         well->SetContent(content);
@@ -61,7 +60,7 @@ TestRun MakeRun(std::initializer_list<int> windowSizes = {5, 5})
         auto values = std::make_unique<TSingleDataList>();
         for (int c = 0; c < cycles; ++c)
             values->Add(100.0 * (w + 1) + c, 1);
-        EXPECT_TRUE(run.data->AddDataGroup({plate->GetWell(w)}, std::move(values), kNaN, kNaN));
+        EXPECT_TRUE(run.data->AddDataGroup({plate->GetWell(w)}, std::move(values), test::NaN, test::NaN));
     }
     return run;
 }
@@ -79,7 +78,7 @@ QStringList CurrentWellNames(const TEvaluationData& data)
 TEST(EvaluationData, InvalidValueReadsNaNUntilMadeValid)
 {
     TSingleDataList list;
-    TSingleData value = list.Add(kNaN, 1);
+    TSingleData value = list.Add(test::NaN, 1);
     EXPECT_TRUE(value.IsInvalid());
     EXPECT_TRUE(value.IsUsed());
     EXPECT_TRUE(std::isnan(value.GetValue()));
@@ -100,7 +99,7 @@ TEST(EvaluationData, InvalidValueReadsNaNUntilMadeValid)
 
     // The data group answers for its values and for missing ones.
     auto values = std::make_unique<TSingleDataList>();
-    values->Add(kNaN, 1);
+    values->Add(test::NaN, 1);
     TDataGroup g({}, 1.5, 37, std::move(values), nullptr);
     EXPECT_TRUE(g.IsValueInvalid(0));
     EXPECT_TRUE(g.IsValueInvalid(1));
@@ -136,14 +135,14 @@ TEST(EvaluationData, TransformerAppliesToAbsorbanceKindsOnly)
     EXPECT_EQ(abs.UnitKind(), 3);
     EXPECT_EQ(abs.Transformer(), mOD.get());
     EXPECT_EQ(raw.Transformer(), nullptr);
-    EXPECT_TRUE(std::isnan(mixed.Add(kNaN, 3, mOD.get()).GetTransformedValue()));
+    EXPECT_TRUE(std::isnan(mixed.Add(test::NaN, 3, mOD.get()).GetTransformedValue()));
 
     // Well-scan points pass the transformer whatever the unit kind; without one they come back as stored.
     TSingleDataList scans;
     TSingleDataWellScan scan = scans.AddWellScan(1, 1, {1, 2, 3});
     EXPECT_EQ(scan.GetScanValues(), (TDArray {1, 2, 3}));
     EXPECT_EQ(scans.AddWellScan(1, 3, {1, 2}).GetScanValues(), (TDArray {1, 2}));
-    TSingleDataWellScan transformed = scans.AddWellScan(0.5, 1, {0.001, kNaN, 0.003}, nullptr, mOD.get());
+    TSingleDataWellScan transformed = scans.AddWellScan(0.5, 1, {0.001, test::NaN, 0.003}, nullptr, mOD.get());
     transformed.SetScanPointUsed(1, false);
     EXPECT_EQ(transformed.GetScanValues()[2], 3);
     EXPECT_TRUE(std::isnan(transformed.GetScanValues()[1]));
@@ -166,7 +165,7 @@ TEST(EvaluationData, HandlesStayValidAcrossAppendsAndHandOver)
 
     TEvaluationData data;
     TSingleDataList* raw = list.get();
-    ASSERT_TRUE(data.AddDataGroup({}, std::move(list), kNaN, kNaN));
+    ASSERT_TRUE(data.AddDataGroup({}, std::move(list), test::NaN, test::NaN));
     EXPECT_EQ(first.DataGroup(), data.GetDataGroup(0));
     EXPECT_EQ(first.List(), raw);
     first.SetUsed(false);
@@ -289,7 +288,7 @@ TEST(EvaluationData, ValuesKnowTheirCycleAndCyclesListTheirValues)
     for (int c = 0; c < 12; ++c)
         values->Add(c, 1);
     TSingleDataList* extra = values.get();
-    EXPECT_TRUE(data.AddDataGroup({run.plate()->GetWell(0)}, std::move(values), kNaN, kNaN));
+    EXPECT_TRUE(data.AddDataGroup({run.plate()->GetWell(0)}, std::move(values), test::NaN, test::NaN));
     EXPECT_EQ(extra->GetItem(9).Cycle()->Number(), 10);
     EXPECT_EQ(extra->GetItem(11).Cycle(), nullptr);
 
@@ -320,13 +319,13 @@ TEST(EvaluationData, AddDataGroupAnswersFalseWithoutWindowsOrValues)
     TEvaluationCycleData noWindows;
     auto values = std::make_unique<TSingleDataList>();
     values->Add(1, 1);
-    EXPECT_FALSE(noWindows.AddDataGroup({}, std::move(values), kNaN, kNaN));
+    EXPECT_FALSE(noWindows.AddDataGroup({}, std::move(values), test::NaN, test::NaN));
     EXPECT_EQ(noWindows.DataGroupCount(), 1); // the group is kept, only its values have no cycles
     EXPECT_EQ(noWindows.GetDataGroup(0)->GetSingleData(0).Cycle(), nullptr);
 
     TEvaluationCycleData data(MakeWindows({3}));
-    EXPECT_FALSE(data.AddDataGroup({}, std::make_unique<TSingleDataList>(), kNaN, kNaN));
-    EXPECT_FALSE(data.AddDataGroup({}, nullptr, kNaN, kNaN));
+    EXPECT_FALSE(data.AddDataGroup({}, std::make_unique<TSingleDataList>(), test::NaN, test::NaN));
+    EXPECT_FALSE(data.AddDataGroup({}, nullptr, test::NaN, test::NaN));
     EXPECT_EQ(data.DataGroupCount(), 2);
 }
 
@@ -343,7 +342,7 @@ TEST(EvaluationData, GroupUsedFlags)
     auto values = std::make_unique<TSingleDataList>();
     values->Add(1, 1);
     values->Add(2, 1);
-    plain.AddDataGroup({}, std::move(values), kNaN, kNaN);
+    plain.AddDataGroup({}, std::move(values), test::NaN, test::NaN);
     plain.SetGroupUsed(0, false);
     plain.SetGroupUsed(3, false); // no group: nothing
     EXPECT_FALSE(plain.GetDataGroup(0)->IsValueUsed(0));
@@ -393,7 +392,7 @@ TEST(EvaluationData, FiltersCombineKinds)
     // Adding a group removes the filters.
     auto values = std::make_unique<TSingleDataList>();
     values->Add(1, 1);
-    data.AddDataGroup({run.plate()->GetWell(0)}, std::move(values), kNaN, kNaN);
+    data.AddDataGroup({run.plate()->GetWell(0)}, std::move(values), test::NaN, test::NaN);
     EXPECT_EQ(data.Filters().Count(), 0);
     EXPECT_EQ(data.DataGroupCount(), 7);
 }
@@ -412,7 +411,7 @@ TEST(EvaluationData, FilterObjectsAndExclusionOfMissingObjects)
     TWell* other = plate.AddWell(std::make_unique<TWell>("C2"));
     TGroup* group = plate.AddGroup(std::make_unique<TGroup>("G"));
     other->SetGroup(group);
-    TDataGroup records({bare, other}, kNaN, kNaN, nullptr, nullptr);
+    TDataGroup records({bare, other}, test::NaN, test::NaN, nullptr, nullptr);
     TInclFilter byWell(fkWell, "C2");
     TInclFilter byGroup(fkGroup, "G");
     TExclFilter notGroup(fkGroup, "G");
@@ -476,12 +475,12 @@ TEST(EvaluationData, ExtremesUseTransformedValuesAndUsedScanPoints)
     auto absorbance = std::make_unique<TSingleDataList>();
     absorbance->Add(0.25, 2, mOD.get());
     absorbance->Add(0.5, 2, mOD.get());
-    absorbance->Add(kNaN, 2, mOD.get());
-    data.AddDataGroup({}, std::move(absorbance), kNaN, kNaN);
+    absorbance->Add(test::NaN, 2, mOD.get());
+    data.AddDataGroup({}, std::move(absorbance), test::NaN, test::NaN);
     auto scans = std::make_unique<TSingleDataList>();
     TSingleDataWellScan scan = scans->AddWellScan(10000, 1, {-5, 300, 900}); // the raw value takes no part
     scan.SetScanPointUsed(2, false);
-    data.AddDataGroup({}, std::move(scans), kNaN, kNaN);
+    data.AddDataGroup({}, std::move(scans), test::NaN, test::NaN);
     EXPECT_EQ(data.GetMaximum(), 500);
     EXPECT_EQ(data.GetMinimum(), -5);
 }
@@ -560,7 +559,7 @@ TEST(EvaluationData, EmptyCopies)
     auto values = std::make_unique<TSingleDataList>();
     for (int c = 0; c < 8; ++c)
         values->Add(c, 1);
-    EXPECT_TRUE(cycles->AddDataGroup({run.plate()->GetWell(0)}, std::move(values), kNaN, kNaN));
+    EXPECT_TRUE(cycles->AddDataGroup({run.plate()->GetWell(0)}, std::move(values), test::NaN, test::NaN));
     EXPECT_EQ(cycles->GetCycle(6)->SingleDataCount(), 1);
     EXPECT_EQ(run.data->GetCycle(6)->SingleDataCount(), 6);
 
@@ -595,13 +594,13 @@ TEST(EvaluationData, MarksPerValuePosition)
     auto marks = std::make_unique<TMarkLists>();
     marks->push_back({{&a1, 0}, {&a2, 1}, {&a1, 1}});
     marks->push_back({});
-    TDataGroup group({&a1, &a2}, kNaN, kNaN, nullptr, nullptr, std::move(marks));
+    TDataGroup group({&a1, &a2}, test::NaN, test::NaN, nullptr, nullptr, std::move(marks));
     EXPECT_EQ(group.GetObjectFlag(0, &a1), 0); // the first marker of the object decides
     EXPECT_EQ(group.GetObjectFlag(0, &a2), 1);
     EXPECT_EQ(group.GetObjectFlag(1, &a1), 2);
     EXPECT_EQ(group.GetObjectFlag(2, &a1), 2);
     EXPECT_EQ(group.GetObjectFlag(-1, &a1), 2);
-    TDataGroup unmarked({&a1}, kNaN, kNaN, nullptr, nullptr);
+    TDataGroup unmarked({&a1}, test::NaN, test::NaN, nullptr, nullptr);
     EXPECT_EQ(unmarked.GetObjectFlag(0, &a1), 2);
     EXPECT_EQ(TWellMarker().Mark, 2);
 }

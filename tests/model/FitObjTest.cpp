@@ -1,4 +1,5 @@
 #include "model/FitObj.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +7,7 @@
 
 using namespace kivo;
 
-namespace {
-const double kNaN = std::nan("");
-}
+namespace { }
 
 TEST(FitObj, Defaults)
 {
@@ -65,9 +64,9 @@ TEST(FitObj, IsEqualRules)
         double bottomA, topA, bottomB, topB;
         bool equal;
     } plateaus[] = {
-        {kNaN, 5, kNaN, 5, true},
-        {1, kNaN, kNaN, kNaN, false},
-        {1, kNaN, 2, kNaN, false},
+        {test::NaN, 5, test::NaN, 5, true},
+        {1, test::NaN, test::NaN, test::NaN, false},
+        {1, test::NaN, 2, test::NaN, false},
         {1, 2, 1, 2, true},
     };
     for (const auto& c : plateaus) {

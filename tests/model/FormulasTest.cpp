@@ -1,6 +1,7 @@
 #include "model/Formulas.h"
 
-#include "core/FormatSettings.h"
+#include "tests/support/NumericExpect.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 using namespace kivo;
 
 namespace {
-
-const double kNaN = std::nan("");
 
 enum Kind { kBool, kFloat, kInt };
 
@@ -47,20 +46,6 @@ std::string xmlText(pugi::xml_node node)
     node.print(out, "", pugi::format_raw);
     return out.str();
 }
-
-// Restores the program's number format after a test changes it.
-struct ScopedDecimalSeparator {
-    explicit ScopedDecimalSeparator(QChar sep)
-        : saved(GetFormatSettings())
-    {
-        TFormatSettings s = saved;
-        s.DecimalSeparator = sep;
-        s.ThousandSeparator = sep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-        SetFormatSettings(s);
-    }
-    ~ScopedDecimalSeparator() { SetFormatSettings(saved); }
-    TFormatSettings saved;
-};
 
 } // namespace
 
@@ -130,11 +115,11 @@ TEST(Formulas, Text)
     // Floating constants: 12 significant digits, scientific from 1E12 and below 1E-5.
     const std::pair<double, const char*> numbers[] = {{1.0 / 3, "0.333333333333"}, {-0.5, "-0.5"}, {100, "100"},
         {123456789012.0, "123456789012"}, {1234567890123.0, "1.23456789012E12"}, {1e15, "1E15"}, {0.00001, "0.00001"},
-        {1.5e-7, "1.5E-7"}, {0.0, "0"}, {kNaN, "NAN"}};
+        {1.5e-7, "1.5E-7"}, {0.0, "0"}, {test::NaN, "NAN"}};
     for (const auto& [value, text] : numbers)
         EXPECT_EQ(TValueParameter(value).GetText(), text) << value;
 
-    ScopedDecimalSeparator comma(QLatin1Char(','));
+    test::ScopedFormatSettings comma(test::WithDecimalSeparator(QLatin1Char(',')));
     EXPECT_EQ(TValueParameter(2.5).GetText(), "2,5");
 }
 
@@ -156,20 +141,20 @@ TEST(Formulas, Evaluation)
     const int maxInt = std::numeric_limits<int32_t>::max();
     const int minInt = std::numeric_limits<int32_t>::min();
     const EvalCase cases[] = {
-        {"float division by 0 is NaN", kFloat, toDiv, {1.0, 0.0}, true, kNaN},
+        {"float division by 0 is NaN", kFloat, toDiv, {1.0, 0.0}, true, test::NaN},
         {"float division", kFloat, toDiv, {1.0, 4.0}, true, 0.25},
         {"float minus", kFloat, toMinus, {1.0, 4.0}, true, -3.0},
-        {"float ln 0 is NaN", kFloat, toLN, {0.0}, true, kNaN},
-        {"float NaN operand", kFloat, toPlus, {kNaN, 1.0}, true, kNaN},
+        {"float ln 0 is NaN", kFloat, toLN, {0.0}, true, test::NaN},
+        {"float NaN operand", kFloat, toPlus, {test::NaN, 1.0}, true, test::NaN},
         {"float log10", kFloat, toLog, {1000.0}, true, 3.0},
-        {"float e^ out of range fails", kFloat, toEx, {400.0}, false, kNaN},
+        {"float e^ out of range fails", kFloat, toEx, {400.0}, false, test::NaN},
         {"float power", kFloat, toPower, {2.0, 0.5}, true, std::sqrt(2.0)},
-        {"float power of negative base fails", kFloat, toPower, {-8.0, 0.5}, false, kNaN},
-        {"float sqrt of negative is NaN", kFloat, toRoot, {-4.0}, true, kNaN},
+        {"float power of negative base fails", kFloat, toPower, {-8.0, 0.5}, false, test::NaN},
+        {"float sqrt of negative is NaN", kFloat, toRoot, {-4.0}, true, test::NaN},
         {"float negate", kFloat, toNeg, {2.5}, true, -2.5},
         {"float extra operands ignored", kFloat, toAbs, {-2.0, QString("x")}, true, 2.0},
-        {"float with integer constant fails", kFloat, toPlus, {1.0, 2}, false, kNaN},
-        {"float with too few operands fails", kFloat, toPlus, {1.0}, false, kNaN},
+        {"float with integer constant fails", kFloat, toPlus, {1.0, 2}, false, test::NaN},
+        {"float with too few operands fails", kFloat, toPlus, {1.0}, false, test::NaN},
         {"integer division by 0 fails", kInt, toDiv, {7, 0}, false, 0},
         {"integer division", kInt, toDiv, {7, 2}, true, 3},
         {"integer division toward zero", kInt, toDiv, {-7, 2}, true, -3},
@@ -263,11 +248,11 @@ TEST(Formulas, WellAndContentValues)
     TValueGetter wells = [&asked](const QString& name, TVArray& values) {
         asked << name;
         if (name == "A1")
-            values = {QString("n.a."), kNaN, true, 4.5, 7};
+            values = {QString("n.a."), test::NaN, true, 4.5, 7};
         else if (name == "A2")
             values = {3, 9.5};
         else
-            values = {QString("n.a."), kNaN};
+            values = {QString("n.a."), test::NaN};
     };
     EXPECT_EQ(TWellParameter("A1").GetValue(), QVariant(0)); // no getter
     EXPECT_EQ(TWellParameter("A1", wells).GetValue(), QVariant(4.5));
@@ -279,13 +264,13 @@ TEST(Formulas, WellAndContentValues)
         TContentParameter p("S", [values](const QString&, TVArray& out) { out = values; });
         return p.GetValue();
     };
-    EXPECT_EQ(content({1.0, kNaN, 2.5}), QVariant(1.75));
+    EXPECT_EQ(content({1.0, test::NaN, 2.5}), QVariant(1.75));
     EXPECT_EQ(content({2.0, 3}), QVariant(2)); // the last value decides: 2.5 rounds to 2
     EXPECT_EQ(content({1, 2}), QVariant(2)); // 1.5 rounds to 2
     EXPECT_EQ(content({3, QString("x"), 2}), QVariant(2)); // 2.5 rounds to 2
     EXPECT_EQ(content({}), QVariant(0));
-    EXPECT_TRUE(std::isnan(content({kNaN}).toDouble()));
-    EXPECT_EQ(content({kNaN}).typeId(), QMetaType::Double);
+    EXPECT_TRUE(std::isnan(content({test::NaN}).toDouble()));
+    EXPECT_EQ(content({test::NaN}).typeId(), QMetaType::Double);
     EXPECT_EQ(TContentParameter("S").GetValue(), QVariant(0));
 
     // The getters reach nested operands; a well getter leaves contents alone.

@@ -3,6 +3,7 @@
 // thread and while a test asks for it, so every other test runs as usual.
 #include "model/CurveRoutines.h"
 #include "model/Statistics.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST(NoAllocation, CountingSeesAnAllocation)
 
 TEST(NoAllocation, ArrayRoutinesWriteIntoTheCallersBuffers)
 {
-    const double nan = std::nan("");
+    const double nan = test::NaN;
     TDArray x(200), y(200);
     for (size_t i = 0; i < x.size(); ++i) {
         x[i] = 30.0 * double(i);

@@ -1,7 +1,8 @@
 #include "model/Parameter.h"
 
-#include "core/FormatSettings.h"
+#include "tests/support/NumericExpect.h"
 #include "tests/support/ResultRecords.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,6 @@
 using namespace kivo;
 
 namespace {
-
-const double kNaN = std::nan("");
-
-struct ScopedDecimalSeparator {
-    explicit ScopedDecimalSeparator(QChar sep)
-        : saved(GetFormatSettings())
-    {
-        TFormatSettings s = saved;
-        s.DecimalSeparator = sep;
-        s.ThousandSeparator = sep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-        SetFormatSettings(s);
-    }
-    ~ScopedDecimalSeparator() { SetFormatSettings(saved); }
-    TFormatSettings saved;
-};
 
 constexpr auto Int = test::IntRecord;
 constexpr auto Dbl = test::DoubleRecord;
@@ -40,7 +26,7 @@ QString ToText(const TResultRecord& r)
 
 TEST(ParameterValues, FormatFixedGroupedSplitsLargeNumbersIntoGroupsOfThree)
 {
-    ScopedDecimalSeparator dot('.');
+    test::ScopedFormatSettings dot(test::WithDecimalSeparator('.'));
     const struct {
         const char* text;
         int decimals;
@@ -61,13 +47,13 @@ TEST(ParameterValues, FormatFixedGroupedSplitsLargeNumbersIntoGroupsOfThree)
     for (const auto& c : cases)
         EXPECT_EQ(FormatFixedGrouped(c.text, c.decimals), c.expected) << c.text << " / " << c.decimals;
 
-    ScopedDecimalSeparator comma(',');
+    test::ScopedFormatSettings comma(test::WithDecimalSeparator(','));
     EXPECT_EQ(FormatFixedGrouped("12345.678", 2), "12 345,68");
 }
 
 TEST(ParameterValues, TextFormsOfEveryKind)
 {
-    ScopedDecimalSeparator dot('.');
+    test::ScopedFormatSettings dot(test::WithDecimalSeparator('.'));
     const struct {
         TResultRecord value;
         const char* text;
@@ -80,7 +66,7 @@ TEST(ParameterValues, TextFormsOfEveryKind)
         {Dbl(1e20), "1E20"},
         {Dbl(-1.5e-7), "-1.5E-7"},
         {Dbl(123456789012.5), "123456789012.5"},
-        {Dbl(kNaN), "NAN"},
+        {Dbl(test::NaN), "NAN"},
         {Str("Kinetic <A&B>"), "Kinetic <A&B>"},
         {Ord(tpContentID, CONTID_BLANK), "B"},
         {Ord(tpMessMode, mmWellmode), "mmWellmode"},
@@ -107,7 +93,7 @@ TEST(ParameterValues, TextFormsOfEveryKind)
 
 TEST(ParameterValues, ReadingTextsIntoValues)
 {
-    ScopedDecimalSeparator dot('.');
+    test::ScopedFormatSettings dot(test::WithDecimalSeparator('.'));
     const struct {
         const char* text;
         TSemaTypes kind;
@@ -121,7 +107,7 @@ TEST(ParameterValues, ReadingTextsIntoValues)
         {"yes", tpBoolean, false, 0},
         {"60", tpInteger, true, 60},
         {"6.5", tpInteger, false, 0},
-        {"nan", tpDouble, true, kNaN},
+        {"nan", tpDouble, true, test::NaN},
         {"2@5", tpDouble, true, 2.5}, // the XML number form
         {" 1e3 ", tpDouble, true, 1000},
         {"1,5", tpDouble, false, 0},
@@ -143,7 +129,7 @@ TEST(ParameterValues, ReadingTextsIntoValues)
     }
 
     // With a comma as decimal separator, both the comma and the XML forms read.
-    ScopedDecimalSeparator comma(',');
+    test::ScopedFormatSettings comma(test::WithDecimalSeparator(','));
     EXPECT_EQ(ToText(Dbl(2.5)), "2,5");
     for (const char* text : {"2,5", "2@5", "2.5"}) {
         TResultRecord r;
@@ -154,7 +140,7 @@ TEST(ParameterValues, ReadingTextsIntoValues)
 
 TEST(ParameterValues, DoubleToResultRecordRoundsHalvesToEven)
 {
-    ScopedDecimalSeparator dot('.');
+    test::ScopedFormatSettings dot(test::WithDecimalSeparator('.'));
     const struct {
         TSemaTypes kind;
         double number;
@@ -164,14 +150,14 @@ TEST(ParameterValues, DoubleToResultRecordRoundsHalvesToEven)
         {tpInteger, 2.5, true, 2},
         {tpInteger, 3.5, true, 4},
         {tpInteger, -2.5, true, -2},
-        {tpInteger, kNaN, false, 0},
+        {tpInteger, test::NaN, false, 0},
         {tpInteger, 1e30, false, 0},
-        {tpBoolean, kNaN, true, 0},
+        {tpBoolean, test::NaN, true, 0},
         {tpBoolean, 0.1, true, 1},
         {tpBoolean, 0, true, 0},
         {tpMessMode, 1.4, true, mmPlatemode},
         {tpMessMode, 257, true, 1}, // the lowest byte
-        {tpMessMode, kNaN, false, 0},
+        {tpMessMode, test::NaN, false, 0},
         {tpDouble, 0.25, true, 0.25},
         {tpArray, 1, false, 0},
         {tpObject, 1, false, 0},
@@ -244,8 +230,8 @@ TEST(Parameter, UsedIndexReplacesEveryIndexAsked)
 
 TEST(Parameter, ValueTextsAndTypedGetters)
 {
-    ScopedDecimalSeparator dot('.');
-    TParameter volume(SP_ABSPLCVol, "Volume", "µl", {Dbl(12345.678), Dbl(kNaN)}, 2);
+    test::ScopedFormatSettings dot(test::WithDecimalSeparator('.'));
+    TParameter volume(SP_ABSPLCVol, "Volume", "µl", {Dbl(12345.678), Dbl(test::NaN)}, 2);
     QString text;
     ASSERT_TRUE(volume.GetValueText(text, 0));
     EXPECT_EQ(text, "12 345.68");
@@ -302,10 +288,10 @@ TEST(Parameter, EqualityRulesPerId)
         {cycles({Int(1)}), cycles({Int(1), Int(2)}), false, "other ids need equal counts"},
         {temp({Dbl(1000)}), temp({Dbl(1000.0000005)}), true, "within a billionth"},
         {temp({Dbl(1000)}), temp({Dbl(1000.01)}), false, "beyond a billionth"},
-        {temp({Dbl(kNaN)}), temp({Dbl(37)}), true, "NaN matches anything"},
+        {temp({Dbl(test::NaN)}), temp({Dbl(37)}), true, "NaN matches anything"},
         {temp({Dbl(37)}), cycles({Int(37)}), false, "different names and ids"},
         {temp({Dbl(37)}), temp({Int(37)}), false, "different kinds"},
-        {audit({Arr({1, kNaN, 3})}), audit({Arr({1, 7, 3})}), true, "NaN array elements match"},
+        {audit({Arr({1, test::NaN, 3})}), audit({Arr({1, 7, 3})}), true, "NaN array elements match"},
         {audit({Arr({1, 2})}), audit({Arr({1})}), false, "the other array is shorter"},
         {audit({Arr({1})}), audit({Arr({1, 2})}), true, "compared over this array's length"},
         {TParameter(SP_TestName, "", "", {Str("Run")}, 0), TParameter(SP_TestName, "", "", {Str("run")}, 0), false,
@@ -369,12 +355,12 @@ TEST(Parameter, StoredFormOfAParameter)
 
 TEST(Parameter, XmlRoundTripOfEveryValueType)
 {
-    ScopedDecimalSeparator dot('.');
+    test::ScopedFormatSettings dot(test::WithDecimalSeparator('.'));
     pugi::xml_document doc;
     const TParameter parameters[] = {
         TParameter(SP_TimeResolved, "Time resolved", "", {Ord(tpBoolean, 1), Ord(tpBoolean, 0)}, 0),
         TParameter(SP_Gain, "Gain", "", {Int(1000), Int(-3)}, 0),
-        TParameter(SP_KineticTime, "Kinetic time", "s", {Dbl(1.0 / 3), Dbl(kNaN), Dbl(-2.5e-9), Dbl(1e300)}, 3),
+        TParameter(SP_KineticTime, "Kinetic time", "s", {Dbl(1.0 / 3), Dbl(test::NaN), Dbl(-2.5e-9), Dbl(1e300)}, 3),
         TParameter(SP_TestName, "Test", "", {Str("Abs <spectrum> & \"more\""), Str("")}, 0),
         TParameter(SP_MeasTyp, "", "", {Ord(tpMessTypID, MESSID_SPECTRO)}, 0),
         TParameter(SP_MeasPos, "", "", {Ord(tpMessPos, mpTop)}, 0),
@@ -416,7 +402,7 @@ TEST(Parameter, XmlRoundTripOfEveryValueType)
     pugi::xml_node node = doc.append_child("Parameter");
     TParameter factor(SP_ABSPLCFact, "Factor", "", {Dbl(1.5)}, 2);
     {
-        ScopedDecimalSeparator comma(',');
+        test::ScopedFormatSettings comma(test::WithDecimalSeparator(','));
         ASSERT_TRUE(factor.SaveToXML(node));
     }
     std::unique_ptr<TParameter> back = TParameter::CreateFromXML(node);

@@ -3,6 +3,7 @@
 #include "core/HandledException.h"
 #include "core/PlateGeometry.h"
 #include "core/StringUtils.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 using namespace kivo;
 
 namespace {
-
-const double kNaN = std::nan("");
 
 QString WellName(int row, int column)
 {
@@ -35,7 +34,7 @@ std::unique_ptr<TPlateManager> BuildPlate(int numberOfWells)
             const QString contentName = n < 2 ? "B" : n < 4 ? "S1" : "X" + QString::number(n - 3);
             TContent* content = group->FindContent(contentName);
             if (!content)
-                content = group->AddContent(std::make_unique<TContent>(contentName, kNaN, "ng/ml", kNaN));
+                content = group->AddContent(std::make_unique<TContent>(contentName, test::NaN, "ng/ml", test::NaN));
             TWell* well = plate->AddWell(std::make_unique<TWell>(WellName(row, column)));
             content->AddWell(well);
             well->SetGroup(group);
@@ -146,14 +145,14 @@ TEST(PlateLayout, ContentKindComesFromTheFirstLetter)
     } cases[] = {{"X12", CONTID_SAMPLE}, {"B", CONTID_BLANK}, {"s1", CONTID_STANDARD}, {"C2", CONTID_CONTROL},
         {"N1", CONTID_NEGCONTROL}, {"P1", CONTID_POSCONTROL}, {"Q1", CONTID_UNDEF}, {"", CONTID_UNDEF}};
     for (const auto& c : cases)
-        EXPECT_EQ(TContent(c.name, kNaN, "", kNaN).ContentId(), c.id) << c.name;
+        EXPECT_EQ(TContent(c.name, test::NaN, "", test::NaN).ContentId(), c.id) << c.name;
 }
 
 TEST(PlateLayout, SetContentMovesTheWellAndListsItOnce)
 {
     TGroup group("A");
-    TContent* s1 = group.AddContent(std::make_unique<TContent>("S1", 1, "", kNaN));
-    TContent* s2 = group.AddContent(std::make_unique<TContent>("S2", 2, "", kNaN));
+    TContent* s1 = group.AddContent(std::make_unique<TContent>("S1", 1, "", test::NaN));
+    TContent* s2 = group.AddContent(std::make_unique<TContent>("S2", 2, "", test::NaN));
     TWell well("A1");
     well.SetContent(s1);
     well.SetContent(s1);
@@ -207,7 +206,7 @@ TEST(PlateLayout, ContentQuestionsOverTheWells)
     auto build = [](std::initializer_list<Entry> entries, TGroup& group, std::vector<std::unique_ptr<TWell>>& wells) {
         int column = 1;
         for (const Entry& s : entries) {
-            TContent* content = group.AddContent(std::make_unique<TContent>(s.content, kNaN, "", s.dilution));
+            TContent* content = group.AddContent(std::make_unique<TContent>(s.content, test::NaN, "", s.dilution));
             for (int i = 0; i < s.wells; ++i) {
                 wells.push_back(std::make_unique<TWell>(WellName(1, column++)));
                 content->AddWell(wells.back().get());
@@ -218,7 +217,7 @@ TEST(PlateLayout, ContentQuestionsOverTheWells)
     {
         TGroup group("A");
         std::vector<std::unique_ptr<TWell>> wells;
-        build({{"B", kNaN, 2}, {"S1", 1, 1}, {"N1", 0, 2}, {"Q1", 0.5, 2}}, group, wells);
+        build({{"B", test::NaN, 2}, {"S1", 1, 1}, {"N1", 0, 2}, {"Q1", 0.5, 2}}, group, wells);
         EXPECT_FALSE(group.HasReplicates(CONTID_UNDEF)); // only blanks, controls and unknown kinds repeat
         EXPECT_TRUE(group.HasReplicates(CONTID_BLANK));
         EXPECT_TRUE(group.HasReplicates(CONTID_NEGCONTROL));
@@ -235,7 +234,7 @@ TEST(PlateLayout, ContentQuestionsOverTheWells)
     {
         TGroup group("A");
         std::vector<std::unique_ptr<TWell>> wells;
-        build({{"S1", 1, 1}, {"X1", 0, 2}, {"B", kNaN, 1}}, group, wells);
+        build({{"S1", 1, 1}, {"X1", 0, 2}, {"B", test::NaN, 1}}, group, wells);
         EXPECT_TRUE(group.HasReplicates(CONTID_UNDEF)); // the single standard does not stop the search
         EXPECT_TRUE(group.HasReplicates(CONTID_SAMPLE));
         EXPECT_FALSE(group.HasDilutedContent()); // 1, 0 and NaN do not count

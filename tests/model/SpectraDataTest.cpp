@@ -2,6 +2,7 @@
 
 #include "model/Calculators.h"
 #include "model/PlateLayout.h"
+#include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 using namespace kivo;
 
 namespace {
-
-const double kNaN = std::nan("");
 
 std::unique_ptr<TKineticWindowList> MakeWindows(std::initializer_list<int> sizes)
 {
@@ -59,7 +58,7 @@ SpectraRun MakeRun()
         double base;
     } layout[] = {{"A1", "A", "B", 1}, {"A2", "A", "B", 100}, {"A3", "A", "X1", 50}, {"A4", "A", "X2", 60},
         {"B1", "B", "B", 2}, {"B2", "B", "B", 4}, {"B3", "B", "X3", 50}, {"B4", "B", "", 70}, {"C1", "C", "X4", 50},
-        {"C2", "C", "S1", 80}, {"C3", "C", "X6", kNaN}, {"C4", "C", "X5", 90}};
+        {"C2", "C", "S1", 80}, {"C3", "C", "X6", test::NaN}, {"C4", "C", "X5", 90}};
     run.spectra = std::make_unique<TSpectraDataGroup>(3, 400, 420, 10, 4, MakeWindows({2, 1}));
     for (const auto& l : layout) {
         TGroup* group = plate->FindGroup(l.group);
@@ -70,7 +69,7 @@ SpectraRun MakeRun()
         if (*l.content) {
             TContent* content = group->FindContent(l.content);
             if (!content)
-                content = group->AddContent(std::make_unique<TContent>(l.content, kNaN, "", kNaN));
+                content = group->AddContent(std::make_unique<TContent>(l.content, test::NaN, "", test::NaN));
             well->SetContent(content);
         }
         if (std::isnan(l.base))
@@ -83,7 +82,7 @@ SpectraRun MakeRun()
         run.spectra->SetWellSpectrum(spectrum);
     }
     run.spectra->SetWellSpectrumUsed(run.well("A2"), false);
-    run.spectra->GetWellSpectrumAt(2, 2).SpectrumData.SetValue(0, 0, kNaN); // B2 shares its values with the cell
+    run.spectra->GetWellSpectrumAt(2, 2).SpectrumData.SetValue(0, 0, test::NaN); // B2 shares its values with the cell
     return run;
 }
 
@@ -377,7 +376,7 @@ TEST(SpectraData, KineticDifferenceAndRatioOfTwoCycles)
     auto spectra = std::make_unique<TSpectraDataGroup>(3, 400, 420, 10, 4, MakeWindows({2}));
     TSpectrumData values(3, 2);
     const double first[] = {0.5, 1, 2};
-    const double second[] = {1, 0, kNaN};
+    const double second[] = {1, 0, test::NaN};
     for (int w = 0; w < 3; ++w) {
         values.SetWavelength(w, 400 + 10 * w);
         values.SetValue(w, 0, first[w]);

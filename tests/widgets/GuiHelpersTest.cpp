@@ -1,6 +1,7 @@
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/GripForm.h"
 #include "core/widgets/WidgetServices.h"
+#include "tests/support/NumericExpect.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -82,7 +83,7 @@ TEST(GuiHelpers, BitmapsRotateAndKeepTheirResolution)
 TEST(GuiHelpers, SpectrumStripIsCachedPerWidthAndRange)
 {
     TSpectrumBitmapCache cache;
-    EXPECT_TRUE(CheckSpectrumBitmapCache(cache, 100, std::nan(""), 700, 4));
+    EXPECT_TRUE(CheckSpectrumBitmapCache(cache, 100, test::NaN, 700, 4));
     EXPECT_FALSE(CheckSpectrumBitmapCache(cache, 100, 400, 700, 4));
     PaintSpectrumBitmap(cache, false, 0);
     EXPECT_TRUE(CheckSpectrumBitmapCache(cache, 100, 400, 700, 4));

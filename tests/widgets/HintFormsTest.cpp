@@ -1,5 +1,6 @@
 #include "core/widgets/HintForms.h"
 #include "core/widgets/GuiHelpers.h"
+#include "tests/support/NumericExpect.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -189,8 +190,8 @@ TEST_F(Hints, CommentCloseButtonHidesEvenWhenPinned)
     EXPECT_EQ(closed, 1);
 
     comment.SetXValue(4.5);
-    comment.SetXValue(std::nan(""));
-    comment.SetYValue(std::nan(""));
+    comment.SetXValue(test::NaN);
+    comment.SetYValue(test::NaN);
     EXPECT_EQ(comment.XValue(), 4.5);
     EXPECT_EQ(comment.YValue(), 0.0);
     comment.SetText("  ");

@@ -1,8 +1,9 @@
 #include "data/RuleDefs.h"
-#include "core/FormatSettings.h"
 #include "data/EvaluationRules.h"
 #include "tests/data/rules/FakeSemaMap.h"
+#include "tests/support/NumericExpect.h"
 #include "tests/support/RecordingErrorManager.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using namespace kivo::test;
 
 namespace {
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+using test::NaN;
 
 // Holds the parsed text, so that rules can be created from its elements.
 struct Xml {
@@ -378,14 +379,12 @@ TEST(RuleDefs, DecimalSeparatorOfTheDatabaseIsReplaced)
             "DecimalReplaceRule", "TReplaceDecimalSepRuleDef", Elem("RuleType", QStringLiteral("rtReplaceDecimal")));
     ASSERT_TRUE(map.Load(FieldSemaDocument("SP_Comment", rules)));
 
-    TFormatSettings saved = GetFormatSettings();
-    TFormatSettings settings = saved;
-    settings.DecimalSeparator = QLatin1Char('#');
-    SetFormatSettings(settings);
-    map.SetValueText(SN_DBDecimalSeparator, 0, QStringLiteral(","));
     TResultRecord value;
-    map.GetValue(SP_Comment, 0, value);
-    SetFormatSettings(saved);
+    {
+        test::ScopedFormatSettings hash([](TFormatSettings& s) { s.DecimalSeparator = QLatin1Char('#'); });
+        map.SetValueText(SN_DBDecimalSeparator, 0, QStringLiteral(","));
+        map.GetValue(SP_Comment, 0, value);
+    }
     EXPECT_EQ(value.Kind, tpString);
     EXPECT_EQ(value.Text, QStringLiteral("1#5 and 2#25"));
 }

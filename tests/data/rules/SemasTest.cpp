@@ -1,8 +1,8 @@
 #include "data/Semas.h"
-#include "core/FormatSettings.h"
 #include "model/Parameter.h"
 #include "tests/data/rules/FakeSemaMap.h"
 #include "tests/support/RecordingErrorManager.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -81,11 +81,10 @@ TEST(Semas, NormalisedNames)
 TEST(Semas, WellNamesDatesAndTimesAreReadDirectlyAndNormalised)
 {
     test::ScopedRecordingErrors errors;
-    TFormatSettings saved = GetFormatSettings();
-    TFormatSettings settings = saved;
-    settings.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
-    settings.LongTimeFormat = QStringLiteral("HH-mm-ss");
-    SetFormatSettings(settings);
+    test::ScopedFormatSettings formats([](TFormatSettings& s) {
+        s.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+        s.LongTimeFormat = QStringLiteral("HH-mm-ss");
+    });
 
     FakeSemaMap map;
     ASSERT_TRUE(map.Load(document(fieldSema("SM_ContentName", copyRule("CONTENT", "esMeasDB"))
@@ -120,7 +119,6 @@ TEST(Semas, WellNamesDatesAndTimesAreReadDirectlyAndNormalised)
     // An empty field cannot be read as a name.
     map.Meas.Position = 2;
     EXPECT_EQ(valueOf(map, SM_Group).Kind, tpUndef);
-    SetFormatSettings(saved);
     EXPECT_EQ(errors.Count(), 0);
 }
 
