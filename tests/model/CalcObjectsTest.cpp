@@ -1,10 +1,16 @@
 #include "model/CalcObjects.h"
+#include "core/XmlValues.h"
 #include "tests/support/NumericExpect.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <sstream>
+#include <type_traits>
 
 using namespace kivo;
 
@@ -34,94 +40,294 @@ template <class T, class Equal> void checkChanges(const T& base, const std::vect
 
 } // namespace
 
-TEST(CalcObjects, Defaults)
+namespace {
+
+// Every field of a calculation object as an XML attribute (lists as child elements), written and read with the
+// program's XML value routines. Reading starts from a poisoned object, so a field the reader misses shows up.
+template <class T> struct Field {
+    std::function<void(const T&, pugi::xml_node)> write;
+    std::function<void(T&, pugi::xml_node)> read;
+    std::function<void(T&)> poison;
+};
+template <class T> using Fields = std::vector<Field<T>>;
+
+template <class T, class M> Field<T> field(const char* name, M T::*member)
 {
-    TKinCalcObj kin;
-    EXPECT_EQ(kin.Caption, "Average");
-    EXPECT_EQ(kin.KineticCalcTypeID, KINID_AVERAGE);
-    EXPECT_EQ(kin.ThresholdValue, 0);
-    EXPECT_EQ(kin.SlopeWidthValue, 4);
-    EXPECT_TRUE(kin.RisingValue);
-    EXPECT_EQ(kin.SlopeType, stMin);
-    EXPECT_EQ(kin.QuantilePercent, 50);
-    EXPECT_EQ(kin.Range, nullptr);
+    const QString n = QLatin1String(name);
+    if constexpr (std::is_same_v<M, double>)
+        return {[=](const T& o, pugi::xml_node x) { WriteXMLNodeFloat(x, n, true, o.*member, true); },
+            [=](T& o, pugi::xml_node x) { o.*member = ReadXMLNodeFloat(x, n, true, o.*member, true); },
+            [=](T& o) { o.*member = 12345.5; }};
+    else if constexpr (std::is_same_v<M, int32_t>)
+        return {[=](const T& o, pugi::xml_node x) { WriteXMLNodeInt(x, n, o.*member, true); },
+            [=](T& o, pugi::xml_node x) { o.*member = ReadXMLNodeInt(x, n, o.*member, true); },
+            [=](T& o) { o.*member = 777; }};
+    else if constexpr (std::is_same_v<M, bool>)
+        return {[=](const T& o, pugi::xml_node x) { WriteXMLNodeBool(x, n, o.*member, true); },
+            [=](T& o, pugi::xml_node x) { o.*member = ReadXMLNodeBool(x, n, o.*member, true); },
+            [=](T& o) { o.*member = !(o.*member); }};
+    else if constexpr (std::is_same_v<M, QString>)
+        return {[=](const T& o, pugi::xml_node x) { WriteXMLNodeString(x, n, o.*member, true); },
+            [=](T& o, pugi::xml_node x) { o.*member = ReadXMLNodeString(x, n, o.*member, true); },
+            [=](T& o) { o.*member = QStringLiteral("poison"); }};
+    else if constexpr (std::is_same_v<M, TRange*>)
+        // Ranges belong to the process chain: a default object has none.
+        return {[=](const T& o, pugi::xml_node x) { WriteXMLNodeBool(x, n, o.*member != nullptr, true); },
+            [=](T& o, pugi::xml_node x) {
+                if (!ReadXMLNodeBool(x, n, true, true))
+                    o.*member = nullptr;
+            },
+            [=](T& o) { o.*member = rangeA; }};
+    else
+        static_assert(sizeof(M) == 0, "no XML form for this field type");
+}
 
-    TReplStatObj repl;
-    EXPECT_EQ(repl.CalcTypeID, CALCID_AVG);
-    EXPECT_EQ(repl.PercentOfMedian, 50);
-    EXPECT_TRUE(repl.GroupsAreRelevant);
+template <class T, class E, size_t N> Field<T> field(const char* name, E T::*member, const char* const (&names)[N])
+{
+    const QString n = QLatin1String(name);
+    return {[=](const T& o, pugi::xml_node x) { WriteXMLNodeEnum(x, n, names, o.*member, true); },
+        [=](T& o, pugi::xml_node x) { o.*member = ReadXMLNodeEnum(x, n, names, o.*member, true); },
+        [=](T& o) { o.*member = E(N); }};
+}
 
-    EXPECT_EQ(TCorrectionObj().CorrTypeID, CORRID_BLANK);
-    EXPECT_FALSE(TCorrectionObj().UseMedian);
-    EXPECT_TRUE(TWellStatObj().WellList.empty());
-    EXPECT_EQ(TWellStatObj().CalcTypeID, CALCID_AVG);
-    EXPECT_EQ(TSmoothObj().SmoothType, ST_FLOATINGAVG);
-    EXPECT_EQ(TSmoothObj().AvgWidth, 0);
-    EXPECT_EQ(TSmoothObj().Range, nullptr);
-    EXPECT_EQ(TDiffCurveObj().Order, 1);
-    EXPECT_EQ(TDiffCurveObj().Range, nullptr);
+// A list as child elements <name><Item .../></name>; each item is written by its own fields.
+template <class T, class V>
+Field<T> listField(const char* name, std::vector<V> T::*member, Fields<V> itemFields, V poisonItem)
+{
+    return {[=](const T& o, pugi::xml_node x) {
+                pugi::xml_node list = x.append_child(name);
+                for (const V& v : o.*member) {
+                    pugi::xml_node item = list.append_child("Item");
+                    for (const Field<V>& f : itemFields)
+                        f.write(v, item);
+                }
+            },
+        [=](T& o, pugi::xml_node x) {
+            (o.*member).clear();
+            for (pugi::xml_node item : x.child(name).children("Item")) {
+                V v = poisonItem;
+                for (const Field<V>& f : itemFields)
+                    f.read(v, item);
+                (o.*member).push_back(v);
+            }
+        },
+        [=](T& o) {
+            o.*member = {poisonItem, poisonItem};
+        }};
+}
 
-    TTableCalcObj table;
-    EXPECT_EQ(table.TableCalcTypeID, RGCALCID_DIV);
-    EXPECT_EQ(table.GetCalcCaption(), "divided by");
-    EXPECT_TRUE(table.Channel1Filter.isEmpty() && table.Channel2Filter.isEmpty());
-    EXPECT_EQ(table.Chrom1Filter, -1);
-    EXPECT_EQ(table.Chrom2Filter, -1);
-    EXPECT_EQ(table.RatioFactor, 1.0);
+// Plain values in a list: the value is its item's one attribute.
+template <class V> struct Boxed {
+    V Value;
+};
+template <class T, class V> Field<T> valueListField(const char* name, std::vector<V> T::*member, V poisonItem)
+{
+    const Field<Boxed<V>> value = field<Boxed<V>>("Value", &Boxed<V>::Value);
+    return {[=](const T& o, pugi::xml_node x) {
+                pugi::xml_node list = x.append_child(name);
+                for (const V& v : o.*member)
+                    value.write(Boxed<V> {v}, list.append_child("Item"));
+            },
+        [=](T& o, pugi::xml_node x) {
+            (o.*member).clear();
+            for (pugi::xml_node item : x.child(name).children("Item")) {
+                Boxed<V> v {poisonItem};
+                value.read(v, item);
+                (o.*member).push_back(v.Value);
+            }
+        },
+        [=](T& o) { o.*member = {poisonItem}; }};
+}
 
-    TChannelCalcObj channel;
-    EXPECT_EQ(channel.ChannelCalcTypeID, CHCALCID_RATIO);
-    EXPECT_EQ(channel.GetCalcCaption(), "Ratio");
-    EXPECT_EQ(channel.RatioFactor, 1.0);
-    EXPECT_FALSE(channel.IgnoreGroups || channel.EachGroup);
-    EXPECT_EQ(channel.ChromNr, 0);
-    EXPECT_EQ(channel.NegControlContent, "N");
-    EXPECT_EQ(channel.NegControlGroup, "A");
+// A value computed from the fields ("divided by"): written for the record, not read.
+template <class T> Field<T> derived(const char* name, std::function<QString(const T&)> get)
+{
+    const QString n = QLatin1String(name);
+    return {[=](const T& o, pugi::xml_node x) { WriteXMLNodeString(x, n, get(o), true); }, [](T&, pugi::xml_node) {},
+        [](T&) {}};
+}
 
-    TConcentrCalcObj conc;
-    EXPECT_EQ(conc.ConcentrCalcTypeID, CCCALCID_MINUS);
-    EXPECT_EQ(conc.GetCalcCaption(), "Difference of calculated and known concentration");
-    EXPECT_EQ(conc.RatioFactor, 1.0);
+const Fields<TCell> cellFields {field("Row", &TCell::Row), field("Col", &TCell::Col)};
+const Fields<TThreshold> thresholdFields {field("Value", &TThreshold::Value), field("Percent", &TThreshold::Percent),
+    field("BaseContent", &TThreshold::BaseContent)};
 
-    TQualityCalcObj quality;
-    EXPECT_TRUE(quality.Caption.isEmpty() && quality.Base1.isEmpty() && quality.Base2.isEmpty());
-    EXPECT_EQ(quality.QCalcTypeID, QCCALCID_ZPRIME);
-    EXPECT_EQ(quality.Fix100Val, 0);
-    EXPECT_EQ(quality.Fix0Val, 0);
-    EXPECT_FALSE(quality.IgnoreGroups || quality.EachGroup);
-    EXPECT_EQ(quality.P100Val, 0);
-    EXPECT_EQ(quality.P0Val, 0);
+const Fields<TKinCalcObj> kinFields {field("Caption", &TKinCalcObj::Caption),
+    field("KineticCalcTypeID", &TKinCalcObj::KineticCalcTypeID, TKineticCalcNames),
+    field("ThresholdValue", &TKinCalcObj::ThresholdValue), field("SlopeWidthValue", &TKinCalcObj::SlopeWidthValue),
+    field("RisingValue", &TKinCalcObj::RisingValue), field("SlopeType", &TKinCalcObj::SlopeType, TSlopeTypeNames),
+    field("QuantilePercent", &TKinCalcObj::QuantilePercent), field("Range", &TKinCalcObj::Range)};
+const Fields<TReplStatObj> replFields {field("CalcTypeID", &TReplStatObj::CalcTypeID, TStatCalcNames),
+    field("PercentOfMedian", &TReplStatObj::PercentOfMedian),
+    field("GroupsAreRelevant", &TReplStatObj::GroupsAreRelevant)};
+const Fields<TCorrectionObj> correctionFields {field("CorrTypeID", &TCorrectionObj::CorrTypeID, TCorrectionCalcNames),
+    field("UseMedian", &TCorrectionObj::UseMedian)};
+const Fields<TWellStatObj> wellStatFields {listField("WellList", &TWellStatObj::WellList, cellFields, TCell {9, 9}),
+    field("CalcTypeID", &TWellStatObj::CalcTypeID, TStatCalcNames)};
+const Fields<TSmoothObj> smoothFields {field("SmoothType", &TSmoothObj::SmoothType, TSmoothTypesNames),
+    field("AvgWidth", &TSmoothObj::AvgWidth), field("Range", &TSmoothObj::Range)};
+const Fields<TDiffCurveObj> diffFields {field("Order", &TDiffCurveObj::Order), field("Range", &TDiffCurveObj::Range)};
+const Fields<TTableCalcObj> tableFields {field("TableCalcTypeID", &TTableCalcObj::TableCalcTypeID, TRangeCalcNames),
+    derived<TTableCalcObj>("CalcCaption", [](const TTableCalcObj& o) { return o.GetCalcCaption(); }),
+    field("Channel1Filter", &TTableCalcObj::Channel1Filter), field("Channel2Filter", &TTableCalcObj::Channel2Filter),
+    field("Chrom1Filter", &TTableCalcObj::Chrom1Filter), field("Chrom2Filter", &TTableCalcObj::Chrom2Filter),
+    field("RatioFactor", &TTableCalcObj::RatioFactor)};
+const Fields<TChannelCalcObj> channelFields {
+    field("ChannelCalcTypeID", &TChannelCalcObj::ChannelCalcTypeID, TChannelCalcNames),
+    derived<TChannelCalcObj>("CalcCaption", [](const TChannelCalcObj& o) { return o.GetCalcCaption(); }),
+    field("RatioFactor", &TChannelCalcObj::RatioFactor), field("IgnoreGroups", &TChannelCalcObj::IgnoreGroups),
+    field("EachGroup", &TChannelCalcObj::EachGroup), field("ChromNr", &TChannelCalcObj::ChromNr),
+    field("NegControlContent", &TChannelCalcObj::NegControlContent),
+    field("NegControlGroup", &TChannelCalcObj::NegControlGroup)};
+const Fields<TConcentrCalcObj> concentrationFields {
+    field("ConcentrCalcTypeID", &TConcentrCalcObj::ConcentrCalcTypeID, TConcentrCalcNames),
+    derived<TConcentrCalcObj>("CalcCaption", [](const TConcentrCalcObj& o) { return o.GetCalcCaption(); }),
+    field("RatioFactor", &TConcentrCalcObj::RatioFactor)};
+const Fields<TQualityCalcObj> qualityFields {field("Caption", &TQualityCalcObj::Caption),
+    field("QCalcTypeID", &TQualityCalcObj::QCalcTypeID, TQualityCalcNames), field("Base1", &TQualityCalcObj::Base1),
+    field("Base2", &TQualityCalcObj::Base2), field("Fix100Val", &TQualityCalcObj::Fix100Val),
+    field("Fix0Val", &TQualityCalcObj::Fix0Val), field("IgnoreGroups", &TQualityCalcObj::IgnoreGroups),
+    field("EachGroup", &TQualityCalcObj::EachGroup), field("P100Val", &TQualityCalcObj::P100Val),
+    field("P0Val", &TQualityCalcObj::P0Val)};
+const Fields<TGoodBadCalcObj> goodBadFields {
+    listField("Thresholds1", &TGoodBadCalcObj::Thresholds1, thresholdFields, TThreshold {5, 5, "poison"}),
+    listField("Thresholds2", &TGoodBadCalcObj::Thresholds2, thresholdFields, TThreshold {5, 5, "poison"}),
+    field("GoodBadTypeID", &TGoodBadCalcObj::GoodBadTypeID, TGoodBadNames),
+    field("LowerText", &TGoodBadCalcObj::LowerText), field("UpperText", &TGoodBadCalcObj::UpperText),
+    field("UnknownText", &TGoodBadCalcObj::UnknownText), field("LowerColor", &TGoodBadCalcObj::LowerColor),
+    field("UpperColor", &TGoodBadCalcObj::UpperColor), field("UnknownColor", &TGoodBadCalcObj::UnknownColor)};
+// The coefficient factors are private: through their accessors.
+const Field<TEnzymKinObj> coefficientField {[](const TEnzymKinObj& o, pugi::xml_node x) {
+                                                WriteXMLNodeBool(x, "CoeffEntered", o.GetCoeffEntered(), true);
+                                                pugi::xml_node list = x.append_child("CoeffFactors");
+                                                for (double f : o.CoeffFactors())
+                                                    WriteXMLNodeFloat(
+                                                        list.append_child("Item"), "Value", true, f, true);
+                                            },
+    [](TEnzymKinObj& o, pugi::xml_node x) {
+        o.ClearCoeffFactors();
+        int i = 0;
+        for (pugi::xml_node item : x.child("CoeffFactors").children("Item"))
+            ++i;
+        o.SetCoeffCount(i);
+        i = 0;
+        for (pugi::xml_node item : x.child("CoeffFactors").children("Item"))
+            o.SetCoeffFactor(i++, ReadXMLNodeFloat(item, "Value", true, 0, true));
+        o.SetCoeffEntered(ReadXMLNodeBool(x, "CoeffEntered", true, true));
+    },
+    [](TEnzymKinObj& o) {
+        o.SetCoeffEntered(true);
+        o.SetCoeffCount(7);
+    }};
+const Fields<TEnzymKinObj> enzymeFields {field("EnzymEquation", &TEnzymKinObj::EnzymEquation, TEnzymEquationsNames),
+    field("SlopeType", &TEnzymKinObj::SlopeType, TSlopeTypeNames), field("UnitString", &TEnzymKinObj::UnitString),
+    field("ChannelFilter", &TEnzymKinObj::ChannelFilter), field("ChromFilter", &TEnzymKinObj::ChromFilter),
+    field("Range", &TEnzymKinObj::Range), valueListField("EnzymeDilutions", &TEnzymKinObj::EnzymeDilutions, 3.0),
+    valueListField("DilutionGroups", &TEnzymKinObj::DilutionGroups, QStringLiteral("poison")), coefficientField};
 
-    for (auto [type, percent] : {std::pair {tpTableCalculation, 40.0}, {tpGoodBad, 100.0}, {tpUnknown, 100.0}}) {
-        TGoodBadCalcObj gb(type);
-        ASSERT_EQ(gb.Thresholds1.size(), 1u);
-        ASSERT_EQ(gb.Thresholds2.size(), 1u);
-        EXPECT_EQ(gb.Thresholds1[0].Percent, percent);
-        EXPECT_EQ(gb.Thresholds2[0].Percent, percent);
-        EXPECT_EQ(gb.Thresholds1[0].Value, 0);
-        EXPECT_TRUE(gb.Thresholds1[0].BaseContent.isEmpty());
-        EXPECT_EQ(gb.GoodBadTypeID, gbGoodBad);
-        EXPECT_EQ(gb.LowerText, "+");
-        EXPECT_EQ(gb.UpperText, "-");
-        EXPECT_EQ(gb.UnknownText, "?");
-        EXPECT_EQ(gb.LowerColor, 65280);
-        EXPECT_EQ(gb.UpperColor, 255);
-        EXPECT_EQ(gb.UnknownColor, 8421376);
+// One element per default object: how it is made, how it is written, and a read into a poisoned copy.
+struct DefaultObject {
+    const char* element;
+    const char* made; // how the object was constructed
+    std::function<void(pugi::xml_node)> write;
+    std::function<void(pugi::xml_node from, pugi::xml_node to)> readAndWrite;
+};
+
+template <class T>
+DefaultObject object(const char* element, const char* made, std::function<T()> make, Fields<T> fields)
+{
+    auto writeObject = [fields](const T& o, pugi::xml_node x) {
+        for (const Field<T>& f : fields)
+            f.write(o, x);
+    };
+    return {element, made, [=](pugi::xml_node x) { writeObject(make(), x); },
+        [=](pugi::xml_node from, pugi::xml_node to) {
+            T o = make();
+            for (const Field<T>& f : fields)
+                f.poison(o);
+            for (const Field<T>& f : fields)
+                f.read(o, from);
+            writeObject(o, to);
+        }};
+}
+
+std::vector<DefaultObject> defaultObjects()
+{
+    auto goodBad = [](TProcessType type) { return [type] { return TGoodBadCalcObj(type); }; };
+    auto enzyme = [](int count) { return [count] { return TEnzymKinObj(count); }; };
+    return {
+        object<TKinCalcObj>(
+            "TKinCalcObj", "", [] { return TKinCalcObj(); }, kinFields),
+        object<TReplStatObj>(
+            "TReplStatObj", "", [] { return TReplStatObj(); }, replFields),
+        object<TCorrectionObj>(
+            "TCorrectionObj", "", [] { return TCorrectionObj(); }, correctionFields),
+        object<TWellStatObj>(
+            "TWellStatObj", "", [] { return TWellStatObj(); }, wellStatFields),
+        object<TSmoothObj>(
+            "TSmoothObj", "", [] { return TSmoothObj(); }, smoothFields),
+        object<TDiffCurveObj>(
+            "TDiffCurveObj", "", [] { return TDiffCurveObj(); }, diffFields),
+        object<TTableCalcObj>(
+            "TTableCalcObj", "", [] { return TTableCalcObj(); }, tableFields),
+        object<TChannelCalcObj>(
+            "TChannelCalcObj", "", [] { return TChannelCalcObj(); }, channelFields),
+        object<TConcentrCalcObj>(
+            "TConcentrCalcObj", "", [] { return TConcentrCalcObj(); }, concentrationFields),
+        object<TQualityCalcObj>(
+            "TQualityCalcObj", "", [] { return TQualityCalcObj(); }, qualityFields),
+        object<TGoodBadCalcObj>("TGoodBadCalcObj", "tpTableCalculation", goodBad(tpTableCalculation), goodBadFields),
+        object<TGoodBadCalcObj>("TGoodBadCalcObj", "tpGoodBad", goodBad(tpGoodBad), goodBadFields),
+        object<TGoodBadCalcObj>("TGoodBadCalcObj", "tpUnknown", goodBad(tpUnknown), goodBadFields),
+        object<TEnzymKinObj>(
+            "TEnzymKinObj", "", [] { return TEnzymKinObj(); }, enzymeFields),
+        object<TEnzymKinObj>("TEnzymKinObj", "3 coefficients", enzyme(3), enzymeFields),
+        object<TEnzymKinObj>("TEnzymKinObj", "0 coefficients", enzyme(0), enzymeFields),
+    };
+}
+
+QString documentText(const pugi::xml_document& doc)
+{
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    return QString::fromStdString(out.str());
+}
+
+} // namespace
+
+// The defaults live in the member initialisers and constructors; the fixture is their reviewed record.
+TEST(CalcObjects, DefaultsMatchTheFixtureAndReadBack)
+{
+    const std::vector<DefaultObject> objects = defaultObjects();
+    pugi::xml_document written;
+    pugi::xml_node root = written.append_child("CalcObjectDefaults");
+    for (const DefaultObject& o : objects) {
+        pugi::xml_node x = root.append_child(o.element);
+        if (*o.made)
+            x.append_attribute("Made") = o.made;
+        o.write(x);
     }
+    const QString text = documentText(written);
+    QFile file(test::FixturePath("model/calc_object_defaults.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString fixture = QString::fromUtf8(file.readAll()).replace("\r\n", "\n");
+    EXPECT_EQ(text, fixture) << "written:\n" << text.toStdString();
 
-    TEnzymKinObj enz;
-    EXPECT_EQ(enz.EnzymEquation, EE_MICHAELIS);
-    EXPECT_EQ(enz.SlopeType, stSec);
-    EXPECT_TRUE(enz.UnitString.isEmpty() && enz.ChannelFilter.isEmpty());
-    EXPECT_FALSE(enz.GetCoeffEntered());
-    ASSERT_EQ(enz.GetCoeffCount(), 1);
-    EXPECT_TRUE(std::isnan(enz.CoeffFactors()[0]));
-    EXPECT_EQ(enz.ChromFilter, -1);
-    EXPECT_EQ(enz.Range, nullptr);
-    EXPECT_EQ(enz.EnzymeDilutions, (TDArray {1.0}));
-    EXPECT_TRUE(enz.DilutionGroups.empty());
-    EXPECT_EQ(TEnzymKinObj(3).GetCoeffCount(), 3);
-    EXPECT_EQ(TEnzymKinObj(0).GetCoeffCount(), 1);
+    // Every object read from the fixture into a poisoned one writes the same element again.
+    pugi::xml_document read;
+    ASSERT_TRUE(read.load_string(fixture.toUtf8().constData()));
+    pugi::xml_node element = read.child("CalcObjectDefaults").first_child();
+    for (const DefaultObject& o : objects) {
+        ASSERT_TRUE(element) << o.element;
+        ASSERT_STREQ(element.name(), o.element);
+        pugi::xml_document original, again;
+        original.append_copy(element);
+        pugi::xml_node rewritten = again.append_child(o.element);
+        if (*o.made)
+            rewritten.append_attribute("Made") = o.made;
+        o.readAndWrite(element, rewritten);
+        EXPECT_EQ(documentText(again), documentText(original)) << o.element << " " << o.made;
+        element = element.next_sibling();
+    }
 }
 
 TEST(CalcObjects, KineticFigure)
