@@ -814,15 +814,17 @@ double TEvaluationData::ComputeExtreme(bool maximum) const
     return best;
 }
 
-double TEvaluationData::GetMinimum()
+double TEvaluationData::GetMinimum() const
 {
+    std::lock_guard lock(m_extremesMutex);
     if (std::isnan(m_minimum))
         m_minimum = ComputeExtreme(false);
     return m_minimum;
 }
 
-double TEvaluationData::GetMaximum()
+double TEvaluationData::GetMaximum() const
 {
+    std::lock_guard lock(m_extremesMutex);
     if (std::isnan(m_maximum))
         m_maximum = ComputeExtreme(true);
     return m_maximum;
@@ -830,6 +832,7 @@ double TEvaluationData::GetMaximum()
 
 void TEvaluationData::ResetMinMax()
 {
+    std::lock_guard lock(m_extremesMutex);
     m_minimum = SharedNaN;
     m_maximum = SharedNaN;
 }

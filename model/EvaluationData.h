@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kivo {
@@ -446,9 +447,10 @@ public:
 
     // The extremes over the used, valid values of the current groups (well-scan values by their used points),
     // transformed; cached until ResetMinMax, also across filtering and flag changes. NaN when there is no such
-    // value, and then computed again on the next call.
-    double GetMinimum();
-    double GetMaximum();
+    // value, and then computed again on the next call. Thread-safe among themselves (the cache is filled under a
+    // lock); changes of the data must not run at the same time.
+    double GetMinimum() const;
+    double GetMaximum() const;
     void ResetMinMax();
 
     // Nothing for a name that is empty after trimming blanks.
@@ -491,8 +493,9 @@ private:
     std::vector<TDataGroup*> m_filteredGroups;
     bool m_showFiltered = false;
     TFilterList m_filters;
-    double m_minimum = SharedNaN;
-    double m_maximum = SharedNaN;
+    mutable std::mutex m_extremesMutex;
+    mutable double m_minimum = SharedNaN;
+    mutable double m_maximum = SharedNaN;
     bool m_dataFlag;
     std::unique_ptr<TChannel> m_channel;
     std::unique_ptr<TChromatic> m_chromatic;

@@ -280,7 +280,7 @@ int TSpectraDataGroup::CacheSlot(int cycle) const
     return std::min(cycle, CycleCount() - 1) + 1;
 }
 
-void TSpectraDataGroup::ComputeExtremes(int cycleSlot)
+void TSpectraDataGroup::ComputeExtremes(int cycleSlot) const
 {
     const bool transform = m_transformer && TransformsUnitKind(m_unitKind);
     const int cycles = CycleCount();
@@ -341,30 +341,35 @@ void TSpectraDataGroup::ComputeExtremes(int cycleSlot)
     m_maximum[size_t(cycleSlot)] = extremes.Any ? extremes.Max : SharedNaN;
 }
 
-double TSpectraDataGroup::GetMaximum(int cycle)
+double TSpectraDataGroup::CachedExtreme(int cycle, const std::vector<double>& cache) const
+{
+    std::lock_guard lock(m_extremesMutex);
+    const size_t slot = size_t(CacheSlot(cycle));
+    if (std::isnan(cache[slot]))
+        ComputeExtremes(int(slot));
+    return cache[slot];
+}
+
+// A group without a matrix answers NaN; one without values the fixed empty extremes.
+double TSpectraDataGroup::GetMaximum(int cycle) const
 {
     if (m_rows == 0 || m_columns == 0)
-        return m_maximum[0];
-    const int slot = CacheSlot(cycle);
-    if (std::isnan(m_maximum[size_t(slot)]))
-        ComputeExtremes(slot);
-    const double value = m_maximum[size_t(slot)];
+        return SharedNaN;
+    const double value = CachedExtreme(cycle, m_maximum);
     return std::isnan(value) ? EmptyMaximum : value;
 }
 
-double TSpectraDataGroup::GetMinimum(int cycle)
+double TSpectraDataGroup::GetMinimum(int cycle) const
 {
     if (m_rows == 0 || m_columns == 0)
-        return m_minimum[0];
-    const int slot = CacheSlot(cycle);
-    if (std::isnan(m_minimum[size_t(slot)]))
-        ComputeExtremes(slot);
-    const double value = m_minimum[size_t(slot)];
+        return SharedNaN;
+    const double value = CachedExtreme(cycle, m_minimum);
     return std::isnan(value) ? EmptyMinimum : value;
 }
 
 void TSpectraDataGroup::ResetMinMax()
 {
+    std::lock_guard lock(m_extremesMutex);
     std::fill(m_minimum.begin(), m_minimum.end(), SharedNaN);
     std::fill(m_maximum.begin(), m_maximum.end(), SharedNaN);
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -130,11 +131,12 @@ public:
 
     // The largest (smallest) transformed value at that cycle position over all cells and wavelengths; a negative
     // position takes every cycle. 4.5 (0) when there is no value at all. Cached per cycle position until
-    // ResetMinMax, a new transformer or new data.
-    double GetMaximum(int cycle);
-    double GetMinimum(int cycle);
-    double GetMaximumAll() { return GetMaximum(-1); }
-    double GetMinimumAll() { return GetMinimum(-1); }
+    // ResetMinMax, a new transformer or new data. Thread-safe among themselves: concurrent queries compute a
+    // missing slot once, under the group's lock; changes of the group must not run at the same time.
+    double GetMaximum(int cycle) const;
+    double GetMinimum(int cycle) const;
+    double GetMaximumAll() const { return GetMaximum(-1); }
+    double GetMinimumAll() const { return GetMinimum(-1); }
     void ResetMinMax();
 
     TValueTransformer* Transformer() const { return m_transformer; }
@@ -165,8 +167,11 @@ protected:
     void StoreWellSpectrum(TWellSpectrum& cell, const TWellSpectrum& spectrum);
 
 private:
-    void ComputeExtremes(int cycleSlot);
+    // Fills both extremes of the slot; the caller holds m_extremesMutex.
+    void ComputeExtremes(int cycleSlot) const;
     int CacheSlot(int cycle) const;
+    // The extreme of the slot (computing it when missing), under the lock.
+    double CachedExtreme(int cycle, const std::vector<double>& cache) const;
 
     std::unique_ptr<TKineticWindowList> m_ownedWindows;
     TKineticWindowList* m_windows = nullptr;
@@ -174,8 +179,9 @@ private:
     double m_end = 0;
     double m_step = 0;
     // Slot 0 for every cycle, slot c + 1 for cycle position c; NaN while not computed.
-    std::vector<double> m_minimum;
-    std::vector<double> m_maximum;
+    mutable std::mutex m_extremesMutex;
+    mutable std::vector<double> m_minimum;
+    mutable std::vector<double> m_maximum;
     std::vector<TWellSpectrum> m_cells; // row by row
     int m_rows = 0;
     int m_columns = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cmath>
 
 using namespace kivo;
@@ -465,6 +467,22 @@ TEST(EvaluationData, MinimumAndMaximumCacheUntilReset)
     data.GetDataGroup(1)->SetValueUsed(2, true);
     EXPECT_EQ(data.GetMaximum(), 202);
     EXPECT_EQ(data.GetMinimum(), 202);
+}
+
+TEST(EvaluationData, ExtremesAreConstQueriesThatThreadsMayShare)
+{
+    TestRun run = MakeRun({3});
+    const TEvaluationData& data = *run.data;
+    std::vector<std::thread> threads;
+    std::vector<std::pair<double, double>> seen(4);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] { seen[size_t(t)] = {data.GetMinimum(), data.GetMaximum()}; });
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& [minimum, maximum] : seen) {
+        EXPECT_EQ(minimum, 100);
+        EXPECT_EQ(maximum, 602);
+    }
 }
 
 TEST(EvaluationData, ExtremesUseTransformedValuesAndUsedScanPoints)

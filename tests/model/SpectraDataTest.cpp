@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cmath>
 
 using namespace kivo;
@@ -249,6 +251,28 @@ TEST(SpectraData, ExtremesAreCachedPerCycleAndAnswerFixedValuesWithoutSpectra)
     spectra.SetWellSpectrumUsed(run.well("C3"), false);
     spectra.ResetMinMax();
     EXPECT_EQ(spectra.GetMaximumAll(), 522);
+}
+
+TEST(SpectraData, ExtremesAreConstQueriesThatThreadsMayShare)
+{
+    SpectraRun run = MakeRun();
+    const TSpectraDataGroup& spectra = *run.spectra;
+    // Each thread asks for the slots in another order, so the first computation of a slot may come from any.
+    std::vector<std::thread> threads;
+    std::vector<std::vector<double>> seen(4);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 4; ++i) {
+                const int cycle = (i + t) % 4 - 1; // -1: every cycle
+                seen[size_t(t)].push_back(spectra.GetMinimum(cycle) * 1000 + spectra.GetMaximum(cycle));
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const double expected[] = {1 * 1000 + 122, 1 * 1000 + 120, 2 * 1000 + 121, 3 * 1000 + 122}; // all, 0, 1, 2
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(seen[size_t(t)][size_t(i)], expected[(i + t) % 4]) << t << "/" << i;
 }
 
 TEST(SpectraData, BlankCorrectionSubtractsTheMeanOfTheUsedBlanksOfEachGroup)
