@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "tests/core/ProgramInstallationFixture.h"
+#include "tests/support/ProgramInstallationFixture.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

@@ -17,7 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "tests/core/ProgramInstallationFixture.h"
+#include "tests/support/ProgramInstallationFixture.h"
 
 #include <gtest/gtest.h>
 
