@@ -2,7 +2,7 @@
 // The named key/value tables of the rule document: they translate the codes and texts that the reader databases
 // store into the texts the program works with (enumeration value names, display texts, supported versions).
 // TTableList is the one implementation of core/TableList.h; whoever loads the rule document installs the
-// program-wide list with SetTableList and keeps owning it.
+// program-wide list with SetTableList (tests with TScopedInstall on TableListInstance) and keeps owning it.
 //
 // XML form, children of the document's root element: "TableVersion" (text) and "TableList", one element per
 // table with the attribute "ClassType" ("TLookupTable" or "TDataTypeLookupTable", without regard to case), the
@@ -77,22 +77,6 @@ public:
 private:
     QString m_version;
     TStrIndexedList<TLookupTable> m_tables;
-};
-
-// Installs a table list as the program-wide one for a scope and removes it again (tests, the document check).
-class TScopedTableList {
-public:
-    explicit TScopedTableList(ITableList* list)
-        : m_previous(GetTableList())
-    {
-        SetTableList(list);
-    }
-    ~TScopedTableList() { SetTableList(m_previous); }
-    TScopedTableList(const TScopedTableList&) = delete;
-    TScopedTableList& operator=(const TScopedTableList&) = delete;
-
-private:
-    ITableList* m_previous;
 };
 
 } // namespace kivo

@@ -109,7 +109,7 @@ TEST_F(ErrorManagerTest, BoxesAndLogEntriesPerCase)
         boxes.Clear();
         log.errors.clear();
         loggingOn = c.loggingOn;
-        SetLogManager(c.withLog ? &log : nullptr);
+        TScopedInstall<ILogManager> caseLog(LogManagerInstance(), c.withLog ? &log : nullptr);
         EHandledException h("Technical message", "EHandledException", "Something went wrong.", "TX.Do", c.show);
         EConvertError foreign("bad number");
         const std::exception& e = c.handled ? static_cast<const std::exception&>(h) : foreign;
@@ -182,7 +182,7 @@ TEST_F(ErrorManagerTest, GetErrorManagerGivesTheErrorManagerUnlessOneIsInstalled
 TEST_F(ErrorManagerTest, LoggingSwitchComesFromTheIniFile)
 {
     SetLoggingSwitchQuery({});
-    SetLogManager(nullptr);
+    TScopedInstall<ILogManager> noLog(LogManagerInstance(), nullptr);
     std::unique_ptr<TMemIniFile> saved = std::move(IniFile);
     struct Case {
         const char* ini; // nullptr: no INI file

@@ -189,7 +189,6 @@ TEST_F(InstallationTest, PasswordBoxChecksTheScrambledEntryAgainstTheStoredHash)
     EXPECT_FALSE(log.errors[0].contains("Rep-pw"));
     // The plain password itself is not what the setting holds.
     EXPECT_FALSE(VerifyServicePassword("rep-pw", TServicePassword::Repair));
-    SetLogManager(nullptr);
 }
 
 TEST_F(InstallationTest, EditIniFileReloadsAfterTheEditorChangedIt)

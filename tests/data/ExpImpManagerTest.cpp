@@ -3,7 +3,7 @@
 #include "data/ExpImpManager.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "readerlibs/dbfio/Dbfio.h"
-#include "tests/core/ProgramInstallationFixture.h"
+#include "tests/support/ProgramInstallationFixture.h"
 #include "tests/support/ReaderRuns.h"
 #include "tests/support/RecordingLog.h"
 

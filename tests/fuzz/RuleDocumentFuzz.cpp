@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reread.ReadFromXML(again.document_element(), nullptr) || written(reread) != text)
         std::abort();
 
-    TScopedTableList tables(document.Tables.get());
+    TScopedInstall<ITableList> tables(TableListInstance(), document.Tables.get());
     for (const auto& sema : document.Semas)
         if (auto* field = dynamic_cast<TDBFldSema*>(sema.get()))
             field->InitIndexCount();

@@ -229,7 +229,7 @@ TEST(EvaluationRules, LookupThroughTheProgramWideTables)
 
     QString text;
     EXPECT_FALSE(rule("Channels", codeAndSuffix)->GetValueText(text, 0, map)); // no table list installed
-    TScopedTableList installed(&tables);
+    TScopedInstall<ITableList> installed(TableListInstance(), &tables);
     const struct {
         const char* table;
         QString sources;

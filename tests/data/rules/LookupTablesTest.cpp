@@ -123,14 +123,14 @@ TEST(LookupTables, TypeConversionsReadTheInstalledList)
     pugi::xml_document doc;
     const auto list = readTables(doc);
 
-    SetTableList(list.get());
     QString text = QStringLiteral("3");
-    EXPECT_TRUE(LookupValueText(text, QStringLiteral("tpMessTypID")));
-    EXPECT_EQ(text, QStringLiteral("MESSID_ABSORP"));
-    EXPECT_EQ(MessTypIdFromText(QStringLiteral("11")), MESSID_SPECTRO);
-    EXPECT_EQ(GetChannelCountOfMessType(MESSID_POLAR1), 2);
-
-    SetTableList(nullptr);
+    {
+        TScopedInstall<ITableList> installed(TableListInstance(), list.get());
+        EXPECT_TRUE(LookupValueText(text, QStringLiteral("tpMessTypID")));
+        EXPECT_EQ(text, QStringLiteral("MESSID_ABSORP"));
+        EXPECT_EQ(MessTypIdFromText(QStringLiteral("11")), MESSID_SPECTRO);
+        EXPECT_EQ(GetChannelCountOfMessType(MESSID_POLAR1), 2);
+    }
     text = QStringLiteral("3");
     EXPECT_FALSE(LookupValueText(text, QStringLiteral("tpMessTypID")));
     EXPECT_EQ(text, QStringLiteral("3"));

@@ -92,7 +92,7 @@ TEST(RuleDocument, AGeneratedDocumentEvaluates)
     FakeSemaMap map;
     const QByteArray text = fixture("AllRules.xml");
     ASSERT_TRUE(map.Load(QString::fromUtf8(text)));
-    TScopedTableList tables(map.Document().Tables.get());
+    TScopedInstall<ITableList> tables(TableListInstance(), map.Document().Tables.get());
 
     map.SetParamRecord(
         {{QStringLiteral("MESSTYP"), QStringLiteral("8")}, {QStringLiteral("ID1"), QStringLiteral("a,1")},

@@ -239,17 +239,6 @@ TestRun TestRunBuilder::Build() const
 
 // ---- the test-run manager
 
-InMemoryTestRunManager::InMemoryTestRunManager()
-    : m_previous(TestRunManagerInstance().Peek())
-{
-    TestRunManagerInstance().Install(this);
-}
-
-InMemoryTestRunManager::~InMemoryTestRunManager()
-{
-    TestRunManagerInstance().Install(m_previous);
-}
-
 void InMemoryTestRunManager::Add(int32_t testRunNo, TestRun run)
 {
     m_runs[testRunNo] = std::move(run);
@@ -393,16 +382,6 @@ void RangeCopyProcess::Calculate()
 }
 
 // ---- the recording settings store
-
-RecordingFormSettings::RecordingFormSettings()
-{
-    FormSettingsInstance().Install(this);
-}
-
-RecordingFormSettings::~RecordingFormSettings()
-{
-    FormSettingsInstance().Install(nullptr);
-}
 
 void RecordingFormSettings::RegisterRangeSettings(IRangeSettings* range)
 {

@@ -112,8 +112,7 @@ private:
 // Each run opens once: its data move into the raw-data process.
 class InMemoryTestRunManager : public ITestRunManager {
 public:
-    InMemoryTestRunManager();
-    ~InMemoryTestRunManager() override;
+    InMemoryTestRunManager() = default;
     InMemoryTestRunManager(const InMemoryTestRunManager&) = delete;
     InMemoryTestRunManager& operator=(const InMemoryTestRunManager&) = delete;
 
@@ -160,7 +159,7 @@ public:
 private:
     std::map<int32_t, TestRun> m_runs;
     TCloseTestRunEvent m_closeEvent;
-    ITestRunManager* m_previous;
+    TScopedInstall<ITestRunManager> m_install {TestRunManagerInstance(), this};
 };
 
 // Opens the run of that number through the installed test-run manager as the process manager does: the raw-data
@@ -232,13 +231,14 @@ public:
 // while it lives.
 class RecordingFormSettings : public IFormSettings {
 public:
-    RecordingFormSettings();
-    ~RecordingFormSettings() override;
     void RegisterRangeSettings(IRangeSettings* range) override;
     void UnregisterRangeSettings(int32_t rangeNumber) override;
 
     QStringList Events;
     std::map<int32_t, IRangeSettings*> Registered;
+
+private:
+    TScopedInstall<IFormSettings> m_install {FormSettingsInstance(), this};
 };
 
 } // namespace kivo::test
