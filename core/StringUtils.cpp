@@ -30,6 +30,15 @@ int compareNoCase(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive);
 }
 
+// Stored date values count days from 1899-12-30, the time of day as fraction.
+const QDate kDayZero(1899, 12, 30);
+constexpr qint64 kDayMSecs = 86400000;
+
+double dayNumber(const QDate& date, const QTime& time)
+{
+    return double(kDayZero.daysTo(date)) + (time.isValid() ? time.msecsSinceStartOfDay() / double(kDayMSecs) : 0.0);
+}
+
 } // namespace
 
 bool SplitAtSeparator(const QString& text, const QString& separator, QString& before, QString& rest)
@@ -611,11 +620,13 @@ bool TryVarAsType(const QVariant& value, TVarType type, QVariant& out)
             out = dt;
             return true;
         }
-        if (!toNumber(value, d) || !std::isfinite(d))
+        if (!toNumber(value, d))
             return false;
-        // A number is days since 1899-12-30, as stored date values are.
-        QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
-        out = base.addMSecs(qint64(std::llround(d * 86400000.0)));
+        // A number is a day number, as stored date values are.
+        const QDateTime moment = DayNumberToDateTime(d);
+        if (!moment.isValid())
+            return false;
+        out = moment;
         return true;
     }
     case varOleStr:
@@ -641,6 +652,21 @@ bool TryVarAsType(const QVariant& value, TVarType type, QVariant& out)
     }
 }
 
+double DateTimeToDayNumber(const QDateTime& moment)
+{
+    return moment.isValid() ? dayNumber(moment.date(), moment.time()) : 0.0;
+}
+
+QDateTime DayNumberToDateTime(double days)
+{
+    // 0001-01-01 and 9999-12-31 as day numbers.
+    constexpr double first = -693593;
+    constexpr double last = 2958466;
+    if (!std::isfinite(days) || days < first || days >= last)
+        return QDateTime();
+    return QDateTime(kDayZero, QTime(0, 0)).addMSecs(qint64(std::llround(days * double(kDayMSecs))));
+}
+
 QVariant VarAsTypeDef(const QVariant& value, TVarType type, const QVariant& def)
 {
     QVariant out;
@@ -652,14 +678,6 @@ QVariant VarAsTypeDef(const QVariant& value, TVarType type, const QVariant& def)
 }
 
 namespace {
-
-// Date-time values as day numbers since 1899-12-30 with the time as fraction, the form stored dates have.
-const QDate kDayZero(1899, 12, 30);
-
-double dayNumber(const QDate& date, const QTime& time)
-{
-    return double(kDayZero.daysTo(date)) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
-}
 
 std::optional<double> dateValueOf(const QVariant& v)
 {
@@ -677,7 +695,7 @@ std::optional<double> dateValueOf(const QVariant& v)
     case QMetaType::QTime:
         if (!v.toTime().isValid())
             return std::nullopt;
-        return v.toTime().msecsSinceStartOfDay() / 86400000.0;
+        return v.toTime().msecsSinceStartOfDay() / double(kDayMSecs);
     default:
         return std::nullopt;
     }
@@ -785,7 +803,7 @@ std::optional<double> readDateOrTime(const QVariant& v, bool asTime, const TForm
     const QString text = v.toString();
     if (asTime) {
         const auto time = readTimeText(text, fs);
-        return time ? std::optional<double>(time->msecsSinceStartOfDay() / 86400000.0) : std::nullopt;
+        return time ? std::optional<double>(time->msecsSinceStartOfDay() / double(kDayMSecs)) : std::nullopt;
     }
     const auto date = readDateText(text, fs);
     return date ? std::optional<double>(dayNumber(*date, QTime())) : std::nullopt;

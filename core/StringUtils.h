@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -141,6 +142,11 @@ void CompareVariantValues(const QVariant& a, const QVariant& b, int& result, int
 // short time format. False when the text does not read (the output untouched).
 bool TryStrToDate(const QString& text, QDate& date);
 bool TryStrToTime(const QString& text, QTime& time);
+
+// A moment as stored date values have it: days since 1899-12-30, the time of day as fraction (local time).
+double DateTimeToDayNumber(const QDateTime& moment);
+// Invalid for a number that is not finite or lies outside the years 1 to 9999.
+QDateTime DayNumberToDateTime(double days);
 
 // True when both types are of one class: equal, both integer, both floating or both string types. Empty, null,
 // unknown-interface (13) and 257 never match.

@@ -15,14 +15,29 @@ namespace {
 
 const QString kNan = QStringLiteral("NAN");
 
+thread_local int strictDepth = 0;
+
 void logBadValue(const QString& kindText, const QString& method, const QString& name, const QString& text)
 {
+    if (strictDepth > 0)
+        throw EXmlValueError(
+            QStringLiteral("Invalid %1 in XML value \"%2\": %3").arg(kindText, name, text).toUtf8().toStdString());
     ReportHandledError(QString(), QStringLiteral("Invalid %1 in XML value \"%2\"").arg(kindText, name),
         QStringLiteral("EHandledException"),
         QStringLiteral("Reading XML. Value set to default. Invalid %1: %2").arg(kindText, text), method, false);
 }
 
 } // namespace
+
+TStrictXmlValues::TStrictXmlValues()
+{
+    ++strictDepth;
+}
+
+TStrictXmlValues::~TStrictXmlValues()
+{
+    --strictDepth;
+}
 
 QString ExtendedToXMLString(long double value)
 {

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include <span>
+#include <stdexcept>
 
 namespace kivo {
 
@@ -24,6 +25,23 @@ double XMLStrToFloat(const QString& text);
 double XMLStrToFloatOrZero(const QString& text);
 // False when the text is no number (value untouched).
 bool TryXMLStrToFloat(const QString& text, double& value);
+
+// Raised inside a strict scope for a value that is present but does not convert.
+class EXmlValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// While one lives on the thread, ReadXMLNodeInt, ReadXMLNodeFloat and ReadXMLNodeBool raise EXmlValueError for a
+// value that is present but does not convert, instead of reporting it and answering the default: for readers that
+// take a document all or nothing. Scopes nest.
+class TStrictXmlValues {
+public:
+    TStrictXmlValues();
+    ~TStrictXmlValues();
+    TStrictXmlValues(const TStrictXmlValues&) = delete;
+    TStrictXmlValues& operator=(const TStrictXmlValues&) = delete;
+};
 
 void WriteXMLNodeValue(pugi::xml_node node, const QString& name, bool asAttribute, const QString& text);
 bool ReadXMLNodeValue(pugi::xml_node node, const QString& name, bool asAttribute, QVariant& value);

@@ -42,6 +42,7 @@ class TGoodBadCalcObj;
 class TKinCalcObj;
 class TKinCalcSpectraDataGroup;
 class TKinFitObj;
+class TParameterList;
 class TPlate;
 class TProcessChain;
 class TQualityCalcObj;
@@ -229,6 +230,9 @@ public:
     virtual TRange* OwnRange() const { return nullptr; }
     // The number of the test run that the raw-data process loaded; -1 for every other kind.
     virtual int32_t GetTestRunID() const { return -1; }
+    // The protocol parameters of the template a standards calculation was rebuilt from; nil for every other kind
+    // and for a calculation made on the run.
+    virtual const TParameterList* GetTemplateParameters() const { return nullptr; }
 
 protected:
     // A process of the chain (nil: none) with the next free number of the chain; no results, an identity

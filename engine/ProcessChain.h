@@ -5,6 +5,7 @@
 // plate manager and parameter list. Main thread only.
 
 #include "core/TypeDefs.h"
+#include "core/XMLDocument.h"
 #include "data/ParameterList.h"
 #include "data/ProcessManagerInterface.h"
 #include "engine/EvaluationProcess.h"
@@ -15,11 +16,30 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+class QObject;
+
 namespace kivo {
+
+class TRawDataProcess;
+
+// Limits of a stored chain that the reader takes; a document beyond them is refused before anything is built.
+inline constexpr qsizetype MaxProcessChainTextBytes = 16 * 1024 * 1024;
+inline constexpr int MaxProcessChainDepth = 256; // element levels; formulas keep their own, smaller limit
+inline constexpr int MaxStoredProcesses = 4096; // "Process" elements, and again "KineticCalculation" elements
+
+// A template's parameter with the run's parameter of the same id (nil when the run lacks it), in the template's
+// order.
+using TParameterPairs = std::vector<std::pair<const TParameter*, const TParameter*>>;
+TParameterPairs PairTemplateParameters(const TParameterList* runParameters, const TParameterList& templateParameters);
+// Builds the comparison grid of the template parameter box under the parent; the views install it. Without one the
+// box shows no grid.
+using TParameterGridFactory = std::function<QObject*(QObject* parent, const TParameterPairs& pairs)>;
+void SetParameterGridFactory(TParameterGridFactory factory);
 
 class TProcessChain : public IProcessChain {
 public:
@@ -104,10 +124,14 @@ public:
     void SetBasedOnTemplate(const QString& name) { m_basedOnTemplate = name; }
     TPrintSettings GetPrintSettings() const { return m_printSettings; }
     TPrintSettings& PrintSettings() { return m_printSettings; }
+    // The last load left processes out (or was undone).
     bool LoadFailures() const { return m_loadFailures; }
     void SetLoadFailures(bool failed) { m_loadFailures = failed; }
     // Stored ID of a process that could not be rebuilt, with the ID of its source.
     std::vector<std::pair<int32_t, int32_t>>& FailedProcesses() { return m_failedProcesses; }
+    // The last load was refused or undone: the chain holds what it held before, and the stored recipe must not be
+    // replaced by this chain's shorter one.
+    bool LoadAborted() const { return m_loadAborted; }
 
     // The run's SP_MeasTyp; MESSID_UNDEF without it.
     TMessTypID GetMeasurementType() const;
@@ -124,6 +148,31 @@ public:
     // vanish. A date or time that does not read leaves its token empty and is reported. A chain that is not ready
     // gives "\" and the pattern unchanged. Callers join it to the export folder with MakeExportFilePath.
     QString BuildExportFileName(const QString& pattern) const;
+
+    // ---- the chain as XML: the recipe of its calculations, and its print settings
+    // "ProcessChain": identity, display type and every process in order (the raw-data process left out when
+    // asked). Nil without a raw-data process; nil, reported, when a process cannot write itself.
+    std::unique_ptr<TXMLDocument> SaveProcessChain(bool withoutRawData) const;
+    // The document's text. False with an empty text when there is no document: an empty text would read as a
+    // chain without calculations.
+    bool SaveProcessChainToText(bool withoutRawData, QString& text) const;
+    // Rebuilds the stored calculations on the raw-data process, all or nothing. Processes that cannot be rebuilt
+    // (unknown kinds, failed readers, no results, an ID in use) are left out and reported once, their dependants
+    // attached to their sources; a structural error (a value that does not convert, a limit, a reader that raises)
+    // undoes the whole load and is reported. silent: no box, the template parameter question answered "Cancel".
+    // 0 loaded (LoadFailures tells of left-out processes), -1 nothing loaded (LoadAborted).
+    int LoadProcessChain(const TXMLDocument* document, bool silent = false);
+    // A text that does not parse, or one over the size limit, loads nothing (-1).
+    int LoadProcessChainFromText(const QString& text, bool silent = false);
+    // While a load runs: the ID of a process left out becomes the ID of its own source.
+    void ResolveMissingSource(int32_t& sourceId) const;
+    // The box that compares a template's parameters with the run's before a template's standards calculation is
+    // applied; the pressed button, 1-based: 1 "Continue", 3 "Cancel".
+    int CompareTemplateParameters(const TParameterList* runParameters, const TParameterList& templateParameters) const;
+    // "PrintSettings" as text.
+    QString SavePrintSettings() const;
+    // Takes the print settings of the text; a text that does not read changes nothing (false, reported).
+    bool LoadPrintSettings(const QString& text);
 
     // ---- ranges
     TRangeList& Ranges() { return m_ranges; }
@@ -146,6 +195,13 @@ private:
     // Releases and frees a process already out of the list; a failure is reported.
     void FreeProcess(std::unique_ptr<TEvaluationProcess> process, const QString& methodName);
     int32_t AddNumberedRange(bool baseline, int32_t number, int32_t start, int32_t stop);
+    TRawDataProcess* RawData() const;
+    // The load's steps; they raise on a structural error.
+    struct TLoadState;
+    void ReadStoredChain(pugi::xml_node root, bool silent, TLoadState& state);
+    void ReadStoredProcess(pugi::xml_node node, bool silent, TLoadState& state);
+    // Puts the chain back as it was before the load.
+    void UndoLoad(const TLoadState& state);
 
     int32_t m_chainID = 0;
     QDateTime m_chainIdentNr;
@@ -166,6 +222,8 @@ private:
     TPrintSettings m_printSettings;
     bool m_loadFailures = false;
     std::vector<std::pair<int32_t, int32_t>> m_failedProcesses;
+    bool m_loadAborted = false;
+    bool m_loading = false;
     bool m_destroying = false;
 };
 
