@@ -395,6 +395,10 @@ TEST(ProcessChainXml, HostileDocumentsLeaveTheRawDataAsItWasWithOneError)
         {"a truncated text", valid.left(valid.size() - 40), "XMLDocument not loaded!", "not readable XML", true},
         {"a Boolean that is none", document({}, "<IsSigned>maybe</IsSigned>"), "Error in the XML Structure!",
             "The XML structure has a wrong or old format. Data not loaded!", true},
+        {"an entity of a document type, which is never expanded",
+            document({}, "<IsSigned>&yes;</IsSigned>")
+                .replace("<ProcessChain>", "<!DOCTYPE ProcessChain [<!ENTITY yes \"-1\">]><ProcessChain>"),
+            "Error in the XML Structure!", "wrong or old format", true},
         {"a source that is no number", document(process(4, "tpChannelCalc", 3).replace(">3<", ">three<")),
             "Error in the XML Structure!", "wrong or old format", true},
         {"a kind's value that is no number", document(process(4, "tpChannelCalc", 2, "<Setting>4.5</Setting>")),

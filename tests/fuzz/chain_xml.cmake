@@ -1,0 +1,8 @@
+kivo_add_fuzz(chain_xml SOURCE ${CMAKE_CURRENT_LIST_DIR}/ChainXmlFuzz.cpp
+              CORPUS ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/chain_xml LINK kivo_engine)
+# The fuzzed chains are rooted in runs held in memory, as the engine's tests are.
+foreach(t chain_xml_replay chain_xml_fuzz)
+    if(TARGET ${t})
+        target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/support/TestRun.cpp)
+    endif()
+endforeach()
