@@ -7,7 +7,9 @@
 #ifndef KIVO_READERLIB_H
 #define KIVO_READERLIB_H
 
+#include <sodium.h>
 #include <stdint.h>
+#include <string.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -86,13 +88,55 @@ typedef int32_t (*KrlCheckHVFn)(const char*, int32_t, int32_t*);
 typedef int32_t (*KrlShowExpImp2Fn)(const char*, const char*, const char*, uint8_t*, char*, int32_t);
 typedef int32_t (*KrlImportFileFn)(const char*, const char*, uint8_t*, char*, int32_t);
 
-/* libkivo_login.so */
+/* libkivo_login.so. userDbDir is the folder of the user store users.ini. */
+/* accepted 1: user receives the name, followed by "%" and its access code when the user has the role manage, and
+ * userPath the user's folder (Windows form); accepted 0 (cancelled, three wrong passwords, disabled, no role
+ * evaluate): both buffers empty. */
+KRL_EXPORT int32_t ShowLoginKIVO(const char* userDbDir, char* user, int32_t userCap, char* userPath, int32_t pathCap,
+    uint8_t* accepted, int32_t readerNo);
+/* exists 1 when the store holds an enabled user of that name with the role evaluate; manage 1 when that user also
+ * has the role manage. */
+KRL_EXPORT int32_t KrlUserExists(const char* userDbDir, const char* name, uint8_t* exists, uint8_t* manage);
+/* result: -1 cancelled or wrong password, 0 signed, 1 stored public key malformed, 2 key from the password differs
+ * from the stored one, 3 no signing key, 4 test-run table not openable (or without a signature field), 5 record
+ * missing, 6 measurement table not openable, 7 role sign missing, 8 hash value not stored after signing, 9 the run
+ * failed its hash check. */
+KRL_EXPORT int32_t SignDBASE(
+    const char* runDir, const char* userDbDir, const char* meaning, int32_t runNo, int32_t* result);
+/* error 0: text "count:codes", one digit per signature in order (0 valid, 1 malformed key, signature or algorithm,
+ * 2 a line missing, 3 key not the user's, 4 signature does not verify, 6 internal error); 4 test-run table not
+ * openable, 5 record missing, 6 measurement table not openable, 7 user store missing or unsafe. */
+KRL_EXPORT int32_t VerifyDBASESignatures(
+    const char* runDir, const char* userDbDir, int32_t runNo, int32_t* error, char* text, int32_t textCap);
+
 typedef int32_t (*KrlShowLoginKIVOFn)(const char* userDbDir, char* user, int32_t userCap, char* userPath,
     int32_t pathCap, uint8_t* accepted, int32_t readerNo);
 typedef int32_t (*KrlSignDBASEFn)(
     const char* runDir, const char* userDbDir, const char* meaning, int32_t runNo, int32_t* result);
 typedef int32_t (*KrlVerifyDBASESignaturesFn)(
     const char* runDir, const char* userDbDir, int32_t runNo, int32_t* error, char* text, int32_t textCap);
+typedef int32_t (*KrlUserExistsFn)(const char* userDbDir, const char* name, uint8_t* exists, uint8_t* manage);
+
+/* The access code of a user name: the first four characters of the base-32 form (RFC 4648 alphabet) of
+ * SHA-256("KIVO-UC/1:" + name). It is no secret: full rights come from the login that appends it, never from a
+ * name that merely carries it. code receives the four characters and a NUL. */
+#define KRL_ACCESS_CODE_LENGTH 4
+static inline void KrlAccessCode(const char* name, char code[KRL_ACCESS_CODE_LENGTH + 1])
+{
+    static const char prefix[] = "KIVO-UC/1:";
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    crypto_hash_sha256_update(&state, (const unsigned char*)prefix, sizeof prefix - 1);
+    crypto_hash_sha256_update(&state, (const unsigned char*)name, strlen(name));
+    crypto_hash_sha256_final(&state, digest);
+    /* the first 20 bits, five at a time */
+    const uint32_t bits = ((uint32_t)digest[0] << 12) | ((uint32_t)digest[1] << 4) | ((uint32_t)digest[2] >> 4);
+    for (int i = 0; i < KRL_ACCESS_CODE_LENGTH; ++i)
+        code[i] = alphabet[(bits >> (15 - 5 * i)) & 31];
+    code[KRL_ACCESS_CODE_LENGTH] = '\0';
+}
 
 #ifdef __cplusplus
 }

@@ -64,4 +64,24 @@ bool isDigestHex(std::string_view text)
     return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+std::string toBase64(const unsigned char* data, size_t size)
+{
+    std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1); // the NUL
+    return out;
+}
+
+bool fromBase64(std::string_view text, unsigned char* out, size_t size)
+{
+    size_t decoded = 0;
+    const char* end = nullptr;
+    // Only the canonical text: no blanks to skip, nothing after it, and the exact length.
+    return text.size() == sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL) - 1
+        && sodium_base642bin(
+               out, size, text.data(), text.size(), nullptr, &decoded, &end, sodium_base64_VARIANT_ORIGINAL)
+        == 0
+        && decoded == size && end == text.data() + text.size();
+}
+
 } // namespace kivo::krl

@@ -1,5 +1,6 @@
 #pragma once
-// HMAC-SHA-256 and SHA-256 (libsodium) as sinks of the canonical message, and hex texts of digests.
+// HMAC-SHA-256 and SHA-256 (libsodium) as sinks of the canonical message, and hex and base64 texts of digests and
+// keys.
 
 #include "readerlibs/common/Canonical.h"
 
@@ -43,5 +44,10 @@ inline std::string toHex(const Digest& d)
 std::string sha256Hex(std::string_view bytes);
 // Exactly 64 lower-case hex digits.
 bool isDigestHex(std::string_view text);
+
+// Base64 with padding (RFC 4648 alphabet).
+std::string toBase64(const unsigned char* data, size_t size);
+// True when the text is the base64 form of exactly `size` bytes, which land in out.
+bool fromBase64(std::string_view text, unsigned char* out, size_t size);
 
 } // namespace kivo::krl

@@ -2,7 +2,10 @@
 
 #include "readerlibs/common/Ini.h"
 
+#include <sodium.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -128,6 +131,53 @@ bool readFile(const std::string& path, uint64_t maxSize, std::string* bytes, std
     if (!ok)
         bytes->clear();
     return ok;
+}
+
+bool readProtectedFile(
+    const std::string& path, uint64_t maxSize, unsigned forbiddenModeBits, std::string* bytes, std::string* problem)
+{
+    bytes->clear();
+    problem->clear();
+    // O_NOFOLLOW refuses a link; O_NONBLOCK keeps a FIFO from blocking the open before fstat refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        *problem = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        *problem = "not a regular file";
+    else if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        *problem = "owned by another user";
+    else if ((st.st_mode & forbiddenModeBits) != 0) {
+        char text[80];
+        std::snprintf(text, sizeof text, "permissions %04o are wider than %04o",
+            static_cast<unsigned>(st.st_mode & 07777), static_cast<unsigned>(07777 & ~forbiddenModeBits & 0777));
+        *problem = text;
+    } else if (static_cast<uint64_t>(st.st_size) > maxSize)
+        *problem = "too large";
+    else {
+        bytes->resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        if (got != bytes->size())
+            *problem = "cannot be read";
+    }
+    ::close(fd);
+    if (problem->empty())
+        return true;
+    sodium_memzero(bytes->data(), bytes->size());
+    bytes->clear();
+    return false;
 }
 
 bool syncFolder(const std::string& folder)

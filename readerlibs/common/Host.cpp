@@ -1,5 +1,7 @@
 #include "readerlibs/common/Host.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -75,6 +77,26 @@ int32_t copyLastError(char* buffer, int32_t capacity)
     return KRL_OK;
 }
 
+int32_t refuseArgument(const char* why)
+{
+    setLastError(why);
+    return KRL_E_ARGUMENT;
+}
+
+bool isAbsolutePath(const char* path)
+{
+    return path && path[0] == '/';
+}
+
+bool libraryConfig(ReaderConfig* config)
+{
+    std::string why;
+    if (loadLibraryConfig(config, &why))
+        return true;
+    setLastError(why);
+    return false;
+}
+
 int32_t copyText(std::string_view text, char* buffer, int32_t capacity)
 {
     if (!buffer || capacity < 1)
@@ -118,6 +140,41 @@ int32_t chooseFile(bool save, const std::string& title, const std::string& sugge
     buffer.back() = '\0';
     *path = buffer.data();
     *chosen = !path->empty();
+    return KRL_OK;
+}
+
+std::string_view Password::view() const
+{
+    return std::string_view(m_bytes, ::strnlen(m_bytes, Capacity));
+}
+
+void Password::wipe()
+{
+    sodium_memzero(m_bytes, sizeof m_bytes);
+}
+
+int32_t askCredentials(
+    const std::string& title, const std::string& presetUser, std::string* user, Password* password, bool* entered)
+{
+    *entered = false;
+    user->clear();
+    password->wipe();
+    const KrlHost h = host();
+    if (!h.askCredentials) {
+        setLastError("no host to ask for a user name and password");
+        return KRL_E_NOHOST;
+    }
+    char name[256] = {};
+    const int32_t answer = h.askCredentials(h.ctx, title.c_str(), presetUser.c_str(), name,
+        static_cast<int32_t>(sizeof name), password->buffer(), Password::Capacity);
+    name[sizeof name - 1] = '\0';
+    password->buffer()[Password::Capacity - 1] = '\0';
+    if (answer != 1) {
+        password->wipe();
+        return KRL_OK;
+    }
+    *user = name;
+    *entered = true;
     return KRL_OK;
 }
 

@@ -7,30 +7,6 @@
 
 using namespace kivo::krl;
 
-namespace {
-
-int32_t refuseArgument(const char* why)
-{
-    setLastError(why);
-    return KRL_E_ARGUMENT;
-}
-
-bool absolute(const char* path)
-{
-    return path && path[0] == '/';
-}
-
-bool config(ReaderConfig* c)
-{
-    std::string why;
-    if (loadLibraryConfig(c, &why))
-        return true;
-    setLastError(why);
-    return false;
-}
-
-} // namespace
-
 extern "C" {
 
 KRL_EXPORT uint32_t KrlAbiVersion(void)
@@ -51,10 +27,10 @@ KRL_EXPORT int32_t KrlLastError(char* buf, int32_t cap)
 KRL_EXPORT int32_t CalcHV(const char* runDir, int32_t runNo, int32_t* error)
 {
     return guarded([&]() -> int32_t {
-        if (!absolute(runDir) || !error)
+        if (!isAbsolutePath(runDir) || !error)
             return refuseArgument("CalcHV needs an absolute run folder and an error variable");
         ReaderConfig c;
-        if (!config(&c))
+        if (!libraryConfig(&c))
             return KRL_E_CONFIG;
         std::string why;
         const HashStore result = storeRunHash(c, runDir, runNo, &why);
@@ -68,10 +44,10 @@ KRL_EXPORT int32_t CalcHV(const char* runDir, int32_t runNo, int32_t* error)
 KRL_EXPORT int32_t CheckHV(const char* runDir, int32_t runNo, int32_t* result)
 {
     return guarded([&]() -> int32_t {
-        if (!absolute(runDir) || !result)
+        if (!isAbsolutePath(runDir) || !result)
             return refuseArgument("CheckHV needs an absolute run folder and a result variable");
         ReaderConfig c;
-        if (!config(&c))
+        if (!libraryConfig(&c))
             return KRL_E_CONFIG;
         std::string why;
         const HashCheck check = checkRunHash(c, runDir, runNo, &why);
@@ -86,7 +62,7 @@ KRL_EXPORT int32_t ShowExpImp2(
     const char* mode, const char* runDir, const char* fileName, uint8_t* aborted, char* numberMap, int32_t mapCap)
 {
     return guarded([&]() -> int32_t {
-        if (!mode || !absolute(runDir) || !aborted || !numberMap || mapCap < 1)
+        if (!mode || !isAbsolutePath(runDir) || !aborted || !numberMap || mapCap < 1)
             return refuseArgument("ShowExpImp2 needs a mode, an absolute run folder and its out buffers");
         *aborted = 0;
         numberMap[0] = '\0';
@@ -95,15 +71,15 @@ KRL_EXPORT int32_t ShowExpImp2(
         std::string map;
         int32_t status;
         if (equalsNoCase(mode, "COPY")) {
-            if (!config(&c))
+            if (!libraryConfig(&c))
                 return KRL_E_CONFIG;
             status = copyRuns(c, runDir, static_cast<size_t>(mapCap), &stopped, &map);
         } else if (equalsNoCase(mode, "EXPORT")) {
-            if (!config(&c))
+            if (!libraryConfig(&c))
                 return KRL_E_CONFIG;
             status = exportRuns(c, runDir, fileName ? fileName : "", &stopped);
         } else if (equalsNoCase(mode, "IMPORT")) {
-            if (!config(&c))
+            if (!libraryConfig(&c))
                 return KRL_E_CONFIG;
             status = importRuns(c, runDir, "", static_cast<size_t>(mapCap), &stopped, &map);
         } else {
@@ -118,12 +94,12 @@ KRL_EXPORT int32_t ImportFile(
     const char* runDir, const char* filePath, uint8_t* aborted, char* numberMap, int32_t mapCap)
 {
     return guarded([&]() -> int32_t {
-        if (!absolute(runDir) || !absolute(filePath) || !aborted || !numberMap || mapCap < 1)
+        if (!isAbsolutePath(runDir) || !isAbsolutePath(filePath) || !aborted || !numberMap || mapCap < 1)
             return refuseArgument("ImportFile needs an absolute run folder and file and its out buffers");
         *aborted = 0;
         numberMap[0] = '\0';
         ReaderConfig c;
-        if (!config(&c))
+        if (!libraryConfig(&c))
             return KRL_E_CONFIG;
         bool stopped = false;
         std::string map;

@@ -22,11 +22,6 @@ using namespace kivo::test;
 
 namespace {
 
-std::string native(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
 // An installation with runs 1-3 (1 and 3 marked), every hash value stored.
 struct Installation {
     explicit Installation(bool legacySchema = false, const std::vector<TestRunRow>& rows = DefaultRuns())
@@ -57,23 +52,6 @@ struct Installation {
     ScriptedHost host;
     std::unique_ptr<ExpImpLibrary> lib;
 };
-
-// Opens a table with the raw layer, lets the caller change it and writes it back.
-void editTable(const QString& path, const std::function<void(dbfio::Table&)>& edit)
-{
-    dbfio::Table t;
-    ASSERT_TRUE(t.open(native(path), true)) << t.error();
-    edit(t);
-    ASSERT_TRUE(t.close()) << t.error();
-}
-
-int recordOf(const dbfio::Table& t, int run)
-{
-    for (int r = 0; r < t.recordCount(); ++r)
-        if (!t.isDeleted(r) && t.value(r, "NR") == std::to_string(run))
-            return r;
-    return -1;
-}
 
 // The table written anew with the descriptors changed by the caller and the same values.
 void rewriteTable(const QString& path, const std::function<void(std::vector<dbfio::Field>&)>& change)

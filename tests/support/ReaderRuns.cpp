@@ -1,5 +1,7 @@
 #include "tests/support/ReaderRuns.h"
 
+#include "readerlibs/common/Digest.h"
+#include "readerlibs/common/UserStore.h"
 #include "readerlibs/dbfio/Dbfio.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace kivo::test {
@@ -24,6 +28,46 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace
+
+std::vector<TestUser> DefaultTestUsers()
+{
+    return {{"Operator1", "operator1-pw", "evaluate,manage"}, {"Reviewer1", "reviewer1-pw", "evaluate,manage,sign"},
+        {"Guest1", "guest1-pw", "evaluate"}, {"Signer2", "signer2-pw", "evaluate,sign"},
+        {"Disabled1", "disabled1-pw", "evaluate,manage,sign", true}, {"Keeper1", "keeper1-pw", "admin,sign"}};
+}
+
+QByteArray UserStoreText(const std::vector<TestUser>& users)
+{
+    // Argon2id at the store's cost takes a while: each user's secrets are made once per process.
+    static std::mutex mutex;
+    static std::map<std::string, krl::StoreUser> made;
+    std::lock_guard<std::mutex> lock(mutex);
+    krl::UserStore store;
+    for (const TestUser& u : users) {
+        const std::string id = u.Name + '\n' + u.Password;
+        auto it = made.find(id);
+        if (it == made.end()) {
+            krl::StoreUser s;
+            s.name = u.Name;
+            unsigned char salt[krl::kSaltSize] = {};
+            for (size_t i = 0; i < u.Name.size() && i < sizeof salt; ++i)
+                salt[i] = static_cast<unsigned char>(u.Name[i]);
+            EXPECT_TRUE(krl::passwordHashString(u.Password, salt, &s.password));
+            salt[krl::kSaltSize - 1] ^= 0x5A; // the signing salt differs from the password's
+            krl::SigningKey key;
+            EXPECT_TRUE(krl::deriveSigningKey(u.Password, salt, &key));
+            s.signSalt = krl::toBase64(salt, sizeof salt);
+            s.signKey = krl::toBase64(key.publicKey.data(), key.publicKey.size());
+            it = made.emplace(id, s).first;
+        }
+        krl::StoreUser s = it->second;
+        EXPECT_TRUE(krl::parseRoles(u.Roles, &s.roles)) << u.Roles;
+        s.userPath = "C:\\Users\\Operator1";
+        s.disabled = u.Disabled;
+        store.users.push_back(s);
+    }
+    return QByteArray::fromStdString(krl::writeUserStore(store));
+}
 
 QByteArray ReaderIniText(bool withSignatureAndAudit, const QByteArray& keyFileLine)
 {
@@ -66,6 +110,12 @@ void ReaderInstallation::WriteKey(mode_t mode) const
 {
     writeFile(KeyFile(), TestKeyFileText());
     ASSERT_EQ(::chmod(QFile::encodeName(KeyFile()).constData(), mode), 0);
+}
+
+void ReaderInstallation::WriteUserStore(const QByteArray& text, mode_t mode) const
+{
+    writeFile(UserStorePath(), text);
+    ASSERT_EQ(::chmod(QFile::encodeName(UserStorePath()).constData(), mode), 0);
 }
 
 void ReaderInstallation::WriteTestRuns(const std::vector<TestRunRow>& runs, bool legacySchema) const

@@ -1,0 +1,96 @@
+// The user store's reader and writer, and the password and key derivation the login library, the user store
+// admin and the demo generator share.
+#include "readerlibs/common/UserStore.h"
+#include "tests/support/ReaderRuns.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::krl;
+
+TEST(UserStore, WritesWhatItReadsAndFindsNamesWithoutRegardToCase)
+{
+    const std::string retired
+        = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=,ICEiIyQlJicoKSorLC0uLzAxMjM0NTY3ODk6Ozw9Pj8=";
+    std::string text = test::UserStoreText().toStdString();
+    text.replace(text.find("RetiredKeys=\r\n", text.find("[User Reviewer1]")), 14, "RetiredKeys=" + retired + "\r\n");
+    UserStore store;
+    std::string error;
+    ASSERT_TRUE(parseUserStore(text, &store, &error)) << error;
+    EXPECT_EQ(writeUserStore(store), text);
+    ASSERT_EQ(store.users.size(), test::DefaultTestUsers().size());
+    const StoreUser* reviewer = store.find("REVIEWER1");
+    ASSERT_TRUE(reviewer);
+    EXPECT_EQ(reviewer->name, "Reviewer1");
+    EXPECT_EQ(reviewer->roles, unsigned(RoleEvaluate | RoleManage | RoleSign));
+    EXPECT_EQ(reviewer->userPath, "C:\\Users\\Operator1");
+    EXPECT_EQ(reviewer->retiredKeys,
+        (std::vector<std::string> {retired.substr(0, retired.find(',')), retired.substr(retired.find(',') + 1)}));
+    EXPECT_TRUE(store.find("Disabled1")->disabled);
+    EXPECT_FALSE(store.find("Keeper1")->mayLogIn());
+    EXPECT_EQ(store.find("Reviewer1%5ADU"), nullptr);
+}
+
+TEST(UserStore, RefusesEverythingButTheStoreFormat)
+{
+    const std::string user = "Password=$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaA\r\n"
+                             "Roles=evaluate\r\nUserPath=C:\\U\r\n";
+    const std::string head = "[Store]\r\nFormat=kivo-users/1\r\n";
+    struct Case {
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"[Store]\r\nFormat=kivo-users/2\r\n", "Format"},
+        {head + "Owner=me\r\n", "Format"},
+        {head + "[Group A]\r\n", "unknown section"},
+        {head + "[User Op%1]\r\n" + user, "valid user name"},
+        {head + "[User Op=1]\r\n" + user, "valid user name"},
+        {head + "[User  Op]\r\n" + user, "valid user name"},
+        {head + "[User Op]\r\n" + user + "Shell=/bin/sh\r\n", "unknown key"},
+        {head + "[User Op]\r\nRoles=evaluate\r\nUserPath=C:\\U\r\n", "Password is missing"},
+        {head + "[User Op]\r\nPassword=secret\r\nRoles=evaluate\r\nUserPath=C:\\U\r\n", "no Argon2id"},
+        {head + "[User Op]\r\nPassword=$argon2i$v=19$m=19456,t=2,p=1$c2FsdA$aGFzaA\r\nRoles=\r\nUserPath=\r\n",
+            "no Argon2id"},
+        {head + "[User Op]\r\nPassword=$argon2id$v=19$m=19456,t=2,p=4$c2FsdA$aGFzaA\r\nRoles=\r\nUserPath=\r\n",
+            "no Argon2id"},
+        {head + "[User Op]\r\n" + user + "Disabled=yes\r\n", "Disabled"},
+        {head + "[User Op]\r\n" + user + "[User OP]\r\n" + user, "twice"},
+        {head + "[User Op]\r\n" + std::string(user).replace(user.find("evaluate"), 8, "evaluate,evaluate"), "role"},
+        {head + "[User Op]\r\n" + std::string(user).replace(user.find("t=2"), 3, "t=1"), "cost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        UserStore store;
+        store.users.emplace_back();
+        std::string error;
+        EXPECT_FALSE(parseUserStore(c.text, &store, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_TRUE(store.users.empty());
+    }
+}
+
+TEST(UserStore, PasswordStringsAreThoseOfTheLibraryAndKeysFollowPasswordAndSalt)
+{
+    const unsigned char salt[kSaltSize] = {1, 2, 3};
+    std::string hash, again;
+    ASSERT_TRUE(passwordHashString("pässword", salt, &hash));
+    ASSERT_TRUE(passwordHashString("pässword", salt, &again));
+    EXPECT_EQ(hash, again); // deterministic for the generator
+    EXPECT_EQ(hash.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << hash;
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(hash.c_str(), kPasswordOpsLimit, kPasswordMemLimitKiB * 1024), 0);
+    EXPECT_TRUE(verifyPassword(hash, "pässword"));
+    EXPECT_FALSE(verifyPassword(hash, "password"));
+    std::string random;
+    ASSERT_TRUE(newPasswordHashString("pässword", &random));
+    EXPECT_NE(random, hash);
+    EXPECT_TRUE(verifyPassword(random, "pässword"));
+
+    SigningKey a, b, c;
+    const unsigned char otherSalt[kSaltSize] = {1, 2, 4};
+    ASSERT_TRUE(deriveSigningKey("pässword", salt, &a));
+    ASSERT_TRUE(deriveSigningKey("pässword", salt, &b));
+    ASSERT_TRUE(deriveSigningKey("pässword", otherSalt, &c));
+    EXPECT_EQ(a.publicKey, b.publicKey);
+    EXPECT_NE(a.publicKey, c.publicKey);
+}
