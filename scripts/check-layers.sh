@@ -3,7 +3,7 @@
 #   platform <- core <- model <- data <- engine <- GUI folders <- app
 # core/widgets only from the GUI folders and app; curvefit sees only the curve-fit contract and the number
 # writer; the dBASE engine sees only the platform;
-# readerlibs sees only its own headers.
+# readerlibs sees only its own headers; core and data see the libraries' C interface (core for the access code).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,7 @@ allowed_for() {
     case "$1" in
         platform/*) echo "platform" ;;
         core/widgets/*) echo "platform core core/widgets" ;;
-        core/*) echo "platform core" ;;
+        core/*) echo "platform core readerlibs/kivo_readerlib.h" ;;
         model/*) echo "platform core model" ;;
         curvefit/*) echo "curvefit model/CurveFitInterface.h core/FloatText.h" ;;
         readerlibs/*) echo "readerlibs" ;;
