@@ -1,8 +1,11 @@
 #include "data/ExpImpManager.h"
 
+#include "core/Credentials.h"
 #include "core/FileDialogs.h"
 #include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
+#include "core/LoginService.h"
+#include "core/UserManager.h"
 #include "readerlibs/kivo_readerlib.h"
 
 #include <QDateTime>
@@ -48,6 +51,38 @@ int32_t hostChooseFile(void*, int32_t save, const char* title, const char* sugge
     }
 }
 
+int32_t hostAskCredentials(
+    void*, const char* title, const char* presetUser, char* user, int32_t userCap, char* password, int32_t pwCap)
+{
+    if (!user || userCap < 1 || !password || pwCap < 1)
+        return 0;
+    user[0] = password[0] = '\0';
+    try {
+        TCredentialsRequest request;
+        request.Title = QString::fromUtf8(title ? title : "");
+        request.PresetUser = QString::fromUtf8(presetUser ? presetUser : "");
+        // The library does not know who is logged in: a signature's dialog starts with the current user.
+        if (request.PresetUser.isEmpty())
+            if (const IUserManager* users = GetUserManager())
+                request.PresetUser = users->GetUser()->Name;
+        QString name;
+        TPassword entered;
+        if (!ZEPAskCredentials(request, name, entered))
+            return 0;
+        const QByteArray nameBytes = name.toUtf8();
+        const QByteArray& secret = entered.Utf8();
+        if (nameBytes.size() + 1 > userCap || secret.size() + 1 > pwCap)
+            return 0;
+        std::memcpy(user, nameBytes.constData(), size_t(nameBytes.size()) + 1);
+        std::memcpy(password, secret.constData(), size_t(secret.size()) + 1);
+        return 1;
+    } catch (...) {
+        sodium_memzero(password, size_t(pwCap));
+        user[0] = '\0';
+        return 0;
+    }
+}
+
 int64_t hostNowUtc(void*)
 {
     return QDateTime::currentSecsSinceEpoch();
@@ -67,6 +102,7 @@ KrlHost hostTable(const char* label)
     KrlHost h {};
     h.size = sizeof(KrlHost);
     h.ctx = const_cast<char*>(label);
+    h.askCredentials = hostAskCredentials;
     h.chooseFile = hostChooseFile;
     h.nowUtc = hostNowUtc;
     h.log = hostLog;
@@ -415,6 +451,35 @@ bool TExpImpManager::LoginUser(QString& userName, QString& userPath, int readerN
     return ok;
 }
 
+bool TExpImpManager::UserExists(const QString& name, bool& exists, bool& manage)
+{
+    m_lastError.clear();
+    exists = manage = false;
+    auto userExists = reinterpret_cast<KrlUserExistsFn>(Find(m_login, false, "KrlUserExists"));
+    bool ok = false;
+    if (!userExists) {
+        AddError(QStringLiteral("Error finding procedure KrlUserExists! ExpImpManager: UserExists."));
+    } else {
+        m_loginInUse = true;
+        const QByteArray userDb = QFile::encodeName(NativePath(GetUserDBPath()));
+        uint8_t e = 0, m = 0;
+        QString text;
+        const int32_t status
+            = Call(m_login, &text, [&] { return userExists(userDb.constData(), utf8(name).constData(), &e, &m); });
+        ok = status == KRL_OK;
+        if (!ok) {
+            AddError(QStringLiteral("Error in procedure KrlUserExists! ExpImpManager: UserExists."));
+            AddError(text);
+        } else {
+            exists = e != 0;
+            manage = exists && m != 0;
+        }
+        m_loginInUse = false;
+    }
+    UnloadLoginLibrary();
+    return ok;
+}
+
 int TExpImpManager::SignTestRun(const QString& path, int testRunNo, const QString& meaning)
 {
     m_lastError.clear();
@@ -539,6 +604,35 @@ bool ParseNumberMap(const QString& text, TNumberMap* map)
         map->append({from, to});
     }
     return true;
+}
+
+namespace {
+
+// The login service over whichever export/import manager is current (tests install their own).
+class TExpImpLoginService : public ILoginService {
+public:
+    bool LoginUser(QString& userName, QString& userPath, int readerNumber) override
+    {
+        IExpImpManager* m = GetExpImpManager();
+        return m && m->LoginUser(userName, userPath, readerNumber);
+    }
+    bool UserExists(const QString& name, bool& exists, bool& manage) override
+    {
+        IExpImpManager* m = GetExpImpManager();
+        return m && m->UserExists(name, exists, manage);
+    }
+    QString LastError() const override
+    {
+        IExpImpManager* m = GetExpImpManager();
+        return m ? m->LastError() : QStringLiteral("No export/import manager is available.");
+    }
+};
+
+} // namespace
+
+void InstallExpImpLoginService()
+{
+    LoginServiceInstance().SetFactory([] { return std::make_unique<TExpImpLoginService>(); });
 }
 
 TManagerInstance<IExpImpManager>& ExpImpManagerInstance()

@@ -3,9 +3,9 @@
 // (hash values, copy, export, import) and the login library (login, signatures). It loads a library by its
 // absolute path inside the installation ([Control] ExpImpDLL and LoginDLL in the folder EXEDLLPath, see
 // core/GlobalPaths.h) when a routine is first needed, accepts only the interface's major version, hands it the host
-// table (file dialogs, clock, log), frees the export/import library 5000 ms after the last lookup of one of its
-// routines and the login library after every call, never while a call into it runs. Answers and failures become
-// codes and one collected error text, LastError. Main thread only.
+// table (credentials and file dialogs, clock, log), frees the export/import library 5000 ms after the last lookup of
+// one of its routines and the login library after every call, never while a call into it runs. Answers and failures
+// become codes and one collected error text, LastError. Main thread only.
 
 #include "core/Manager.h"
 
@@ -47,8 +47,12 @@ public:
     virtual bool ImportFileAvailable() = 0;
     // True when the login routine ran; a refused or cancelled login leaves both texts empty.
     virtual bool LoginUser(QString& userName, QString& userPath, int readerNumber) = 0;
+    // True when the user store could be asked: exists for an enabled user of that name who may log in, manage
+    // when that user has full rights.
+    virtual bool UserExists(const QString& name, bool& exists, bool& manage) = 0;
     // 0 signed, 1 cancelled or wrong password, 2 stored key malformed, 3 key mismatch or none, 4 tables or record
-    // missing, 5 hash recalculation failed, 6 refused or failed (LastError), 8 no signing routine.
+    // missing, 5 hash recalculation failed, 6 refused or failed (LastError), 8 no signing routine. Everything but 0
+    // is a run that was not signed, 8 included.
     virtual int SignTestRun(const QString& path, int testRunNo, const QString& meaning = QString()) = 0;
     // False when the signatures could not be verified (also without the routine); text "count:codes".
     virtual bool VerifyTestRunSignatures(const QString& path, int testRunNo, QString& text) = 0;
@@ -76,6 +80,7 @@ public:
         TNumberMap* numberMap = nullptr) override;
     bool ImportFileAvailable() override;
     bool LoginUser(QString& userName, QString& userPath, int readerNumber) override;
+    bool UserExists(const QString& name, bool& exists, bool& manage) override;
     int SignTestRun(const QString& path, int testRunNo, const QString& meaning = QString()) override;
     bool VerifyTestRunSignatures(const QString& path, int testRunNo, QString& text) override;
     void UnloadExpImpLibrary() override;
@@ -121,6 +126,9 @@ private:
 // The program-wide manager.
 TManagerInstance<IExpImpManager>& ExpImpManagerInstance();
 IExpImpManager* GetExpImpManager();
+
+// Makes the export/import manager the program's login service (core/LoginService.h) for the user manager.
+void InstallExpImpLoginService();
 
 // Reads "old>new;old>new"; false for any other text.
 bool ParseNumberMap(const QString& text, TNumberMap* map);

@@ -1,6 +1,7 @@
 #include "core/widgets/WidgetServices.h"
 
 #include "core/ProgramServices.h"
+#include "core/widgets/CredentialsDialog.h"
 #include "core/widgets/QtFileDialogs.h"
 #include "core/widgets/SmallMessage.h"
 #include "core/widgets/ZEPCommonDialog.h"
@@ -70,9 +71,11 @@ TWidgetHandlers::TWidgetHandlers()
     : m_boxes(std::make_unique<TQtMessageBoxHandler>())
     , m_progress(std::make_unique<TQtProgressBoxHandler>())
     , m_fileDialogs(std::make_unique<TQtFileDialogHandler>())
+    , m_credentials(std::make_unique<TQtCredentialsHandler>())
     , m_boxesInstalled(MessageBoxHandlerInstance(), m_boxes.get())
     , m_progressInstalled(ProgressBoxHandlerInstance(), m_progress.get())
     , m_fileDialogsInstalled(FileDialogHandlerInstance(), m_fileDialogs.get())
+    , m_credentialsInstalled(CredentialsHandlerInstance(), m_credentials.get())
 {
     SetBeepHandler([] { QApplication::beep(); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The widget side of the program-wide services: the main window the boxes centre on, bringing a window to the
-// front, and the installation of the Qt message, progress, file-dialog and beep handlers at start-up.
+// front, and the installation of the Qt message, progress, file-dialog, credentials and beep handlers at start-up.
 
+#include "core/Credentials.h"
 #include "core/FileDialogs.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
@@ -28,6 +29,7 @@ bool ForceForegroundWindow(QWidget* window);
 class TQtMessageBoxHandler;
 class TQtProgressBoxHandler;
 class TQtFileDialogHandler;
+class TQtCredentialsHandler;
 
 // The Qt boxes for the lifetime of the object; the handlers that were installed before come back after it.
 class TWidgetHandlers {
@@ -41,9 +43,11 @@ private:
     std::unique_ptr<TQtMessageBoxHandler> m_boxes;
     std::unique_ptr<TQtProgressBoxHandler> m_progress;
     std::unique_ptr<TQtFileDialogHandler> m_fileDialogs;
+    std::unique_ptr<TQtCredentialsHandler> m_credentials;
     TScopedInstall<IMessageBoxHandler> m_boxesInstalled;
     TScopedInstall<IProgressBoxHandler> m_progressInstalled;
     TScopedInstall<IFileDialogHandler> m_fileDialogsInstalled;
+    TScopedInstall<ICredentialsHandler> m_credentialsInstalled;
 };
 
 } // namespace kivo

@@ -1,7 +1,10 @@
 // The export/import manager on the built export/import library and on stand-ins for the login library, in a
 // temporary installation root, with the unload timer on a fake clock.
 #include "data/ExpImpManager.h"
+#include "core/LoginService.h"
+#include "core/ScriptedCredentialsHandler.h"
 #include "core/ScriptedFileDialogHandler.h"
+#include "core/UserManager.h"
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/support/ProgramInstallationFixture.h"
 #include "tests/support/ReaderRuns.h"
@@ -25,10 +28,12 @@ protected:
         ProgramInstallationFixture::SetUp();
         reader = std::make_unique<ReaderInstallation>(dir.Path());
         reader->InstallLibrary(QStringLiteral("libkivo_expimp.so"));
-        for (const char* fake : {"libfake_reader_ok.so", "libfake_reader_wrong_abi.so", "libfake_reader_no_sign.so"})
-            reader->InstallLibrary(QLatin1String(fake));
+        for (const char* lib :
+            {"libkivo_login.so", "libfake_reader_ok.so", "libfake_reader_wrong_abi.so", "libfake_reader_no_sign.so"})
+            reader->InstallLibrary(QLatin1String(lib));
         reader->WriteReaderIni();
         reader->WriteKey();
+        reader->WriteUserStore();
         reader->WriteTestRuns({{1, true}, {2, false}, {3, true}});
         ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
         useLibraries("libkivo_expimp.so", "libfake_reader_ok.so");
@@ -286,6 +291,79 @@ TEST_F(ExpImpManagerTest, LoginAnswersBecomeTheCallersResults)
         m.LastError().startsWith(QStringLiteral("Login Dll not found or wrong! ExpImpManager: "
                                                 "LoadLoginDll\r(C:\\Reader\\ExeDLL\\libfake_reader_wrong_abi.so).")));
     EXPECT_TRUE(user.isEmpty());
+}
+
+TEST_F(ExpImpManagerTest, TheLoginLibraryLogsInFindsUsersSignsAndVerifiesThroughTheCredentialsDialog)
+{
+    useLibraries("libkivo_expimp.so", "libkivo_login.so");
+    TExpImpManager m(clock);
+    hashAll(m);
+    ScopedScriptedCredentials dialog;
+    TUserManager users;
+    TScopedInstall<IUserManager> current(UserManagerInstance(), &users);
+
+    QString user, path;
+    dialog.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("reviewer1-pw"));
+    ASSERT_TRUE(m.LoginUser(user, path, 1)) << m.LastError().toStdString();
+    EXPECT_EQ(user, QStringLiteral("Reviewer1%5ADU"));
+    EXPECT_EQ(path, QStringLiteral("C:\\Users\\Operator1"));
+    EXPECT_TRUE(m.LoginUser(user, path, 1)); // cancelled: ran, nobody logged in
+    EXPECT_TRUE(user.isEmpty() && path.isEmpty());
+    EXPECT_FALSE(m.LoginInUse());
+
+    bool exists = false, manage = false;
+    EXPECT_TRUE(m.UserExists(QStringLiteral("Operator1"), exists, manage));
+    EXPECT_TRUE(exists && manage);
+    EXPECT_TRUE(m.UserExists(QStringLiteral("Disabled1"), exists, manage));
+    EXPECT_FALSE(exists || manage);
+
+    // The signature's dialog starts with the logged-in user.
+    ASSERT_TRUE(users.SetUser(QStringLiteral("Reviewer1"), kRunPath, QStringLiteral("C:\\Users\\Operator1"), 0));
+    dialog.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("reviewer1-pw"));
+    EXPECT_EQ(m.SignTestRun(kRunPath, 1, QStringLiteral("Reviewed")), 0) << m.LastError().toStdString();
+    EXPECT_EQ(dialog.Requests().back().Title, QStringLiteral("Sign test run 1"));
+    EXPECT_EQ(dialog.Requests().back().PresetUser, QStringLiteral("Reviewer1"));
+    EXPECT_EQ(m.CheckHashValue(kRunPath, 1), hcUnchanged);
+    QString text;
+    EXPECT_TRUE(m.VerifyTestRunSignatures(kRunPath, 1, text)) << m.LastError().toStdString();
+    EXPECT_EQ(text, QStringLiteral("1:0"));
+    EXPECT_TRUE(m.VerifyTestRunSignatures(kRunPath, 2, text));
+    EXPECT_EQ(text, QStringLiteral("0:"));
+
+    dialog.EnqueueCredentials(QStringLiteral("Guest1"), QStringLiteral("guest1-pw"));
+    EXPECT_EQ(m.SignTestRun(kRunPath, 2), 6);
+    EXPECT_TRUE(m.LastError().contains(QStringLiteral("may not sign"))) << m.LastError().toStdString();
+    EXPECT_EQ(m.SignTestRun(kRunPath, 2), 1); // cancelled
+    EXPECT_FALSE(m.LoginInUse());
+
+    // The stand-in without the routine cannot confirm anybody.
+    useLibraries("libkivo_expimp.so", "libfake_reader_ok.so");
+    EXPECT_FALSE(m.UserExists(QStringLiteral("Operator1"), exists, manage));
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(m.LastError(), QStringLiteral("Error finding procedure KrlUserExists! ExpImpManager: UserExists."));
+}
+
+TEST_F(ExpImpManagerTest, TheUserManagerReachesTheLoginLibraryThroughTheInstalledService)
+{
+    useLibraries("libkivo_expimp.so", "libkivo_login.so");
+    TExpImpManager m(clock);
+    TScopedInstall<IExpImpManager> manager(ExpImpManagerInstance(), &m);
+    InstallExpImpLoginService();
+    ScopedScriptedCredentials dialog;
+    TUserManager users;
+
+    EXPECT_TRUE(
+        users.SetExternalUser(QStringLiteral("OPERATOR1%B5PQ"), kRunPath, QStringLiteral("C:\\Users\\Operator1")));
+    EXPECT_TRUE(users.GetUser()->IsExecuteOnly());
+    EXPECT_FALSE(users.SetExternalUser(QStringLiteral("Keeper1"), kRunPath, QStringLiteral("C:\\Users\\Operator1")));
+    dialog.EnqueueCredentials(QStringLiteral("Operator1"), QStringLiteral("operator1-pw"));
+    EXPECT_TRUE(users.Login());
+    EXPECT_EQ(users.GetUser()->Name, QStringLiteral("Operator1"));
+    EXPECT_FALSE(users.GetUser()->IsExecuteOnly());
+    EXPECT_EQ(users.GetUser()->DataPath, QStringLiteral("C:\\Users\\Operator1\\Data\\"));
+
+    LoginServiceInstance().Release();
+    LoginServiceInstance().SetFactory({});
 }
 
 TEST(ExpImpNumberMap, ReadsOnlyPairsOfRunNumbers)
