@@ -42,6 +42,22 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Reads exactly size bytes (the size fstat gave); false when the file ends early or a read fails.
+bool readAll(int fd, size_t size, std::string* bytes)
+{
+    bytes->resize(size);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes->data() + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return got == size;
+}
+
 // Writes, flushes and closes; the file is removed again on failure.
 bool fillFile(int fd, const std::string& path, std::string_view bytes, std::string* error)
 {
@@ -112,17 +128,7 @@ bool readFile(const std::string& path, uint64_t maxSize, std::string* bytes, std
         ok = false;
     }
     if (ok) {
-        bytes->resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        if (got != bytes->size()) {
+        if (!readAll(fd, static_cast<size_t>(st.st_size), bytes)) {
             *error = "cannot read " + path + " completely";
             ok = false;
         }
@@ -159,17 +165,7 @@ bool readProtectedFile(
     } else if (static_cast<uint64_t>(st.st_size) > maxSize)
         *problem = "too large";
     else {
-        bytes->resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        if (got != bytes->size())
+        if (!readAll(fd, static_cast<size_t>(st.st_size), bytes))
             *problem = "cannot be read";
     }
     ::close(fd);
