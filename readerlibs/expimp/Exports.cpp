@@ -9,21 +9,6 @@ using namespace kivo::krl;
 
 extern "C" {
 
-KRL_EXPORT uint32_t KrlAbiVersion(void)
-{
-    return KRL_ABI_VERSION;
-}
-
-KRL_EXPORT void KrlSetHost(const KrlHost* h)
-{
-    setHost(h);
-}
-
-KRL_EXPORT int32_t KrlLastError(char* buf, int32_t cap)
-{
-    return copyLastError(buf, cap);
-}
-
 KRL_EXPORT int32_t CalcHV(const char* runDir, int32_t runNo, int32_t* error)
 {
     return guarded([&]() -> int32_t {

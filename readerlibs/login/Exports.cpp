@@ -9,21 +9,6 @@ using namespace kivo::krl;
 
 extern "C" {
 
-KRL_EXPORT uint32_t KrlAbiVersion(void)
-{
-    return KRL_ABI_VERSION;
-}
-
-KRL_EXPORT void KrlSetHost(const KrlHost* h)
-{
-    setHost(h);
-}
-
-KRL_EXPORT int32_t KrlLastError(char* buf, int32_t cap)
-{
-    return copyLastError(buf, cap);
-}
-
 KRL_EXPORT int32_t ShowLoginKIVO(const char* userDbDir, char* user, int32_t userCap, char* userPath, int32_t pathCap,
     uint8_t* accepted, int32_t readerNo)
 {
