@@ -11,7 +11,8 @@
 namespace kivo {
 
 // The kinds of calls that can be made to fail. Open covers creating files; Write covers truncating; Fsync covers
-// flushing a file or a folder; Lock counts one call per lock request, however long it waits.
+// flushing a file or a folder; Unlink covers removing a folder; Lock counts one call per lock request, however long
+// it waits.
 enum class FileCall { Open, Read, Write, Fsync, Rename, Unlink, Lock };
 
 // "open", "read", ... for test messages.

@@ -348,6 +348,13 @@ bool removeFile(const QString& nativePath)
     return ::unlink(encoded(nativePath).constData()) == 0;
 }
 
+bool removeFolder(const QString& nativeFolder)
+{
+    if (injectedAt(FileCall::Unlink, nativeFolder))
+        return false;
+    return ::rmdir(encoded(nativeFolder).constData()) == 0;
+}
+
 bool syncFolder(const QString& nativeFolder)
 {
     if (injectedAt(FileCall::Fsync, nativeFolder))

@@ -103,6 +103,8 @@ bool readFile(const QString& nativePath, QByteArray* out, QString* error = nullp
 // These answer false with errno set.
 bool renameFile(const QString& from, const QString& to);
 bool removeFile(const QString& nativePath);
+// Removes an empty folder; counted as a delete by the failure hook.
+bool removeFolder(const QString& nativeFolder);
 // Makes the names in a folder (a rename, a new or removed file) durable.
 bool syncFolder(const QString& nativeFolder);
 

@@ -1,6 +1,9 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/PosixIo.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +27,34 @@ bool fail(QString* error, const QString& text)
 bool isBelowOrSame(const QString& path, const QString& folder)
 {
     return path == folder || folder == QLatin1String("/") || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// Removes a folder with everything in it through the file layer; links are removed, never followed. Goes on past a
+// failure so that as much goes as can, and keeps the first failure.
+bool removeTree(const QString& folder, QString* failedPath, int* failedError)
+{
+    bool ok = true;
+    auto failed = [&](const QString& path) {
+        if (failedPath->isEmpty()) {
+            *failedPath = path;
+            *failedError = errno;
+        }
+        ok = false;
+    };
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo entry = it.fileInfo();
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!removeTree(path, failedPath, failedError))
+                ok = false;
+        } else if (!io::removeFile(path)) {
+            failed(path);
+        }
+    }
+    if (ok && !io::removeFolder(folder))
+        failed(folder);
+    return ok;
 }
 
 } // namespace
@@ -107,13 +138,18 @@ bool RemoveBelow(
 
     const QFileInfo target(real);
     if (target.isDir() && !target.isSymLink()) {
-        if (!QDir(real).removeRecursively())
-            return fail(error, QStringLiteral("Cannot delete all of \"%1\"").arg(nativePath));
+        QString failedPath;
+        int failedError = 0;
+        if (!removeTree(real, &failedPath, &failedError))
+            return fail(error,
+                QStringLiteral("Cannot delete all of \"%1\": \"%2\" stays: %3")
+                    .arg(nativePath, failedPath, io::errnoText(failedError)));
         return true;
     }
-    if (::unlink(QFile::encodeName(real).constData()) != 0)
-        return fail(error,
-            QStringLiteral("Cannot delete \"%1\": %2").arg(nativePath, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!io::removeFile(real)) {
+        const int failedError = errno;
+        return fail(error, QStringLiteral("Cannot delete \"%1\": %2").arg(nativePath, io::errnoText(failedError)));
+    }
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/SystemInfo.h"
+#include "platform/FileFailureHook.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -108,4 +109,31 @@ TEST(SystemInfo, RemoveBelowRefusesEverythingOutsideTheDataFolders)
     // An installation in the home folder deletes in its own data folders.
     const ScopedHome installedAtHome(base);
     EXPECT_TRUE(RemoveBelow(data + QStringLiteral("/in home/x"), inst, roots, &error)) << error.toStdString();
+}
+
+TEST(SystemInfo, RemoveBelowReportsWhatCouldNotBeDeleted)
+{
+    test::TempDir dir;
+    const QString inst = QFileInfo(dir.Path()).canonicalFilePath() + QStringLiteral("/inst");
+    const QString data = inst + QStringLiteral("/data");
+    const QString stuck = dir.WriteFile(QStringLiteral("inst/data/TempDB0/sub/stuck.tmp"), "x");
+    const QString other = dir.WriteFile(QStringLiteral("inst/data/TempDB0/other.tmp"), "x");
+    const ScopedHome scopedHome(dir.FilePath(QStringLiteral("home")));
+
+    QString error;
+    {
+        const ScopedFileFailure fails(FileCall::Unlink, 1, EACCES, stuck);
+        EXPECT_FALSE(RemoveBelow(data + QStringLiteral("/TempDB0"), inst, {data}, &error));
+        EXPECT_TRUE(fails.fired());
+    }
+    EXPECT_TRUE(error.contains(stuck)) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(stuck));
+    EXPECT_FALSE(QFile::exists(other));
+    {
+        const ScopedFileFailure fails(FileCall::Unlink, 1, EACCES, stuck);
+        EXPECT_FALSE(RemoveBelow(stuck, inst, {data}, &error));
+    }
+    EXPECT_TRUE(error.contains(QLatin1String("stuck.tmp"))) << error.toStdString();
+    EXPECT_TRUE(RemoveBelow(data + QStringLiteral("/TempDB0"), inst, {data}, &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/TempDB0")));
 }
