@@ -4,13 +4,13 @@
 // for its lines.
 #include "core/AuditTrail.h"
 #include "core/InstallationKey.h"
+#include "tests/support/FuzzCheck.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include <sys/stat.h>
 
@@ -27,14 +27,12 @@ const TInstallationKey& fuzzKey()
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("kivo-hash.key"));
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            std::abort();
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly));
         f.write("kivo-hmac-sha256/1\n" + QByteArray(64, 'c') + "\n");
         f.close();
         ::chmod(QFile::encodeName(path).constData(), 0600);
         TInstallationKey k = TInstallationKey::LoadFile(path);
-        if (!k.IsValid())
-            std::abort();
+        FUZZ_CHECK(k.IsValid());
         return k;
     }();
     return key;
@@ -48,24 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));
     QStringList lines;
     const TAuditTrailBackupState state = ParseAuditTrailBackup(content, kRun, &key, &lines);
-    if (state == abMissing)
-        std::abort();
+    FUZZ_CHECK(state != abMissing);
     if (lines.isEmpty() && state == abChanged)
         return 0; // not well formed (or well formed without lines)
 
     QStringList again;
-    if (ParseAuditTrailBackup(AuditTrailBackupContent(lines, kRun, &key), kRun, &key, &again) != abIntact
-        || again != lines)
-        std::abort();
+    FUZZ_CHECK(ParseAuditTrailBackup(AuditTrailBackupContent(lines, kRun, &key), kRun, &key, &again) == abIntact);
+    FUZZ_CHECK(again == lines);
     again.clear();
-    if (ParseAuditTrailBackup(AuditTrailBackupContent(lines, kRun, nullptr), kRun, &key, &again) != abCannotVerify
-        || again != lines)
-        std::abort();
+    FUZZ_CHECK(
+        ParseAuditTrailBackup(AuditTrailBackupContent(lines, kRun, nullptr), kRun, &key, &again) == abCannotVerify);
+    FUZZ_CHECK(again == lines);
 
     const bool validUtf8 = QString::fromUtf8(content).toUtf8() == content;
-    if (validUtf8 && state == abIntact && AuditTrailBackupContent(lines, kRun, &key) != content)
-        std::abort();
-    if (validUtf8 && state == abCannotVerify && AuditTrailBackupContent(lines, kRun, nullptr) != content)
-        std::abort();
+    if (validUtf8 && state == abIntact)
+        FUZZ_CHECK(AuditTrailBackupContent(lines, kRun, &key) == content);
+    if (validUtf8 && state == abCannotVerify)
+        FUZZ_CHECK(AuditTrailBackupContent(lines, kRun, nullptr) == content);
     return 0;
 }

@@ -2,6 +2,7 @@
 // of one record of a table with a field of every type. A filter that reads must read again, equal, from the text
 // written back from it, and must bind to the table and judge the record without harm.
 #include "data/dbase/Filter.h"
+#include "tests/support/FuzzCheck.h"
 
 #include <QByteArray>
 #include <QString>
@@ -91,13 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DbError error;
     const std::optional<Filter> filter = Filter::parse(text, &error);
     if (!filter) {
-        if (error.category != DbCatStatement || error.subCode != DbStmtShape)
-            std::abort();
+        FUZZ_CHECK(error.category == DbCatStatement && error.subCode == DbStmtShape);
         return 0;
     }
     const std::optional<Filter> again = Filter::parse(filterText(*filter));
-    if (!again || !(*again == *filter))
-        std::abort();
+    FUZZ_CHECK(again && *again == *filter);
 
     const Schema& schema = sampleSchema();
     CompiledFilter compiled;
@@ -105,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QByteArray record = end < 0 ? QByteArray() : input.mid(end + 1);
         record = record.leftJustified(schema.recordLength(), ' ', true);
         compiled.matches(record.constData());
-    } else if (error.category != DbCatStatement) {
-        std::abort();
+    } else {
+        FUZZ_CHECK(error.category == DbCatStatement);
     }
     return 0;
 }

@@ -2,11 +2,11 @@
 // written form must be stable.
 #include "core/HandledException.h"
 #include "data/ASCIIAdapter.h"
+#include "tests/support/FuzzCheck.h"
 
 #include <QByteArray>
 
 #include <cstdint>
-#include <cstdlib>
 
 using namespace kivo;
 
@@ -34,13 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QByteArray bytes = written(names, rows);
     QList<QStringList> rowsAgain;
+    bool readsAgain = true;
     try {
         rowsAgain = TextTableRows(bytes, names.size(), QStringLiteral("written"));
     } catch (const EDatabaseError&) {
-        std::abort();
+        readsAgain = false;
     }
+    FUZZ_CHECK(readsAgain);
     const QStringList namesAgain = TextTableNames(bytes);
-    if (namesAgain != names || rowsAgain != rows || written(namesAgain, rowsAgain) != bytes)
-        std::abort();
+    FUZZ_CHECK(namesAgain == names);
+    FUZZ_CHECK(rowsAgain == rows);
+    FUZZ_CHECK(written(namesAgain, rowsAgain) == bytes);
     return 0;
 }
