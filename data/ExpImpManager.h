@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -132,5 +133,35 @@ void InstallExpImpLoginService();
 
 // Reads "old>new;old>new"; false for any other text.
 bool ParseNumberMap(const QString& text, TNumberMap* map);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Exchange files (data/ExchangeFiles.cpp): templates (.KTF), layouts (.KLF), headers and footers (.KHF) and
+// formulas (.KWF) packed into ZIP archives by the unit's one writer and reader, with the file dialogs around them.
+// The calling windows give the documents' files, the folders and the dialog texts. The file dialogs are the one
+// dialog of core/FileDialogs.h: it shows the file type text with the mask "*." + extension and owns its window
+// itself, so the filter text and the owner are kept for the callers and not used. Main thread only.
+
+// Packs the files (native or Windows paths) into an archive the user names in a save dialog that proposes
+// defaultArcName + "." + extension for one file and defaultArcName + "+." + extension for several. True when the
+// list is empty, the dialog was cancelled or the archive was written without error; the first error of the writer
+// is shown in an "Export Error" box and the answer is false.
+bool ExportFilesToZip(const QStringList& fileNames, const QString& initialFolder, const QString& filterText,
+    const QString& extension, const QString& fileTypeText, QObject* owner, const QString& defaultArcName);
+// Extracts every entry of arcName (asked for in an open dialog when empty) into extractFolder, each replaced file
+// after a question when askBeforeReplacing. True only when an archive was chosen and every entry was extracted or
+// kept by the user's answer; errors are shown by the reader, a damaged entry leaves the file it would replace as it
+// was.
+bool ImportFilesFromZip(const QString& extractFolder, const QString& initialFolder, const QString& filterText,
+    const QString& extension, const QString& fileTypeText, bool askBeforeReplacing, QObject* owner,
+    const QString& arcName = QString());
+// A save dialog that starts in folder with fileName and asks before replacing a file. True when a file was chosen:
+// fileName is then its path (Windows form on a drive of the installation) and folder its folder with the final
+// separator.
+bool ExecuteSaveDialog(QString& fileName, QString& folder, const QString& filterText, QObject* owner,
+    const QString& title, const QString& fileTypeText, const QString& extension);
+// An open dialog for one existing file, starting in initialFolder, its confirming button captioned buttonText.
+// fileName is emptied first; true when a file was chosen.
+bool ExecuteOpenDialog(QString& fileName, const QString& initialFolder, const QString& filterText, QObject* owner,
+    const QString& buttonText, const QString& title, const QString& fileTypeText, const QString& extension);
 
 } // namespace kivo

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kivo {
 
 namespace {
@@ -166,6 +168,13 @@ bool PathMap::hasDrive(QChar letter) const
 QString PathMap::driveFolder(QChar letter) const
 {
     return m_drives.value(letter.toUpper());
+}
+
+QList<QChar> PathMap::driveLetters() const
+{
+    QList<QChar> letters = m_drives.keys();
+    std::sort(letters.begin(), letters.end());
+    return letters;
 }
 
 QString PathMap::normalize(const QString& path, const QString& base, QString* error)

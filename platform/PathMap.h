@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ public:
     void clear();
     bool hasDrive(QChar letter) const;
     QString driveFolder(QChar letter) const;
+    // The mapped letters, upper-case, in alphabetical order.
+    QList<QChar> driveLetters() const;
     bool isEmpty() const { return m_drives.isEmpty(); }
 
     // The native path of a Windows-style (or native "/...") path; a relative path is taken from base (a Windows

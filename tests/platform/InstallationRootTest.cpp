@@ -32,6 +32,7 @@ TEST(InstallationRoot, ReadsDrivesFoldersAndRegistryFiles)
     const QString root = QFileInfo(dir.Path()).canonicalFilePath();
     EXPECT_EQ(InstallationRoot().path(), root);
     EXPECT_EQ(InstallationRoot().pathMap().driveFolder(QLatin1Char('D')), root + QStringLiteral("/data/d"));
+    EXPECT_EQ(InstallationRoot().pathMap().driveLetters(), (QList<QChar> {QLatin1Char('C'), QLatin1Char('D')}));
     EXPECT_EQ(InstallationRoot().specialFolder(TSpecialFolder::LocalAppData), QStringLiteral("C:\\Local"));
     // Keys that are not given take the documented layout.
     EXPECT_EQ(InstallationRoot().specialFolder(TSpecialFolder::CommonAppData), QStringLiteral("C:\\ProgramData"));
@@ -52,6 +53,7 @@ TEST(InstallationRoot, WithoutIniFileTakesTheDefaultsAndRefusesBadRoots)
 
     EXPECT_FALSE(InstallationRoot().load(dir.FilePath(QStringLiteral("missing")), &error));
     EXPECT_FALSE(InstallationRoot().isLoaded());
+    EXPECT_TRUE(InstallationRoot().pathMap().driveLetters().isEmpty());
     EXPECT_TRUE(InstallationRoot().specialFolder(TSpecialFolder::Documents).isEmpty());
 
     for (const char* ini : {"[Drives]\nCC=.\n", "[Drives]\n1=.\n", "[Folders]\nDocuments=C:\\..\\..\n",
