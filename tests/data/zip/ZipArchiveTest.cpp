@@ -6,6 +6,7 @@
 #include "tests/data/DalFixture.h"
 #include "tests/data/zip/TestEncoders.h"
 #include "tests/data/zip/ZipTestSupport.h"
+#include "tests/support/ScopedCurrentDir.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -27,19 +28,6 @@ QString joinSpecs(const QStringList& specs)
 {
     return specs.join(kSep);
 }
-
-class ScopedCurrentDir {
-public:
-    explicit ScopedCurrentDir(const QString& dir)
-        : m_saved(QDir::currentPath())
-    {
-        QDir::setCurrent(dir);
-    }
-    ~ScopedCurrentDir() { QDir::setCurrent(m_saved); }
-
-private:
-    QString m_saved;
-};
 
 class ZipArchiveTest : public ::testing::Test {
 protected:
