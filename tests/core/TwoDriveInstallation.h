@@ -1,18 +1,12 @@
 #pragma once
-// A temporary installation root with two drives: C at the root (Users\Operator1\Data, Users\alpha, Users\Beta, a
-// hidden folder and a file "afile" at the top) and D in the folder "ddrive" (Exports).
+// The program's temporary installation root with two drives: C at the root (Users\Operator1\Data, Users\alpha,
+// Users\Beta, a hidden folder and a file "afile" at the top) and D in the folder "ddrive" (Exports).
 
-#include "core/GlobalPaths.h"
-#include "platform/InstallationRoot.h"
-#include "tests/support/TempDir.h"
-
-#include <QDir>
-
-#include <gtest/gtest.h>
+#include "tests/core/ProgramInstallationFixture.h"
 
 namespace kivo::test {
 
-class TwoDriveInstallation : public ::testing::Test {
+class TwoDriveInstallation : public ProgramInstallationFixture {
 protected:
     void SetUp() override
     {
@@ -21,20 +15,8 @@ protected:
             {"Users/Operator1/Data", "Users/alpha", "Users/Beta", "Users/.hidden", "ddrive/Exports"})
             QDir().mkpath(dir.FilePath(QLatin1String(folder)));
         dir.WriteFile(QStringLiteral("afile"), "x");
-        ASSERT_TRUE(InstallationRoot().load(dir.Path()));
-        root = InstallationRoot().path();
-        ResetGlobalPaths();
+        ProgramInstallationFixture::SetUp();
     }
-    void TearDown() override
-    {
-        ResetGlobalPaths();
-        InstallationRoot().clear();
-    }
-    // Below the canonical root, as the path map answers native paths.
-    QString native(const QString& relative) const { return root + QLatin1Char('/') + relative; }
-
-    TempDir dir;
-    QString root;
 };
 
 } // namespace kivo::test

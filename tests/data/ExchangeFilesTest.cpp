@@ -27,8 +27,6 @@ protected:
         ProgramInstallationFixture::SetUp();
         MainDir = QStringLiteral("C:\\Program\\"); // the dialogs start in "External" below it
     }
-    // Below the canonical root, as the path map answers native paths.
-    QString native(const QString& relative) const { return root + QLatin1Char('/') + relative; }
     QString write(const QString& relative, const QByteArray& data) const { return dir.WriteFile(relative, data); }
 
     bool exportFiles(const QStringList& files, const QString& defaultName = QStringLiteral("Layouts"))

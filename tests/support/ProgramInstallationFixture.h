@@ -31,6 +31,8 @@ protected:
         InstallationRoot().clear();
     }
     void writeIni(const QByteArray& text) { dir.WriteFile(QStringLiteral("Program/KIVO.INI"), text); }
+    // Below the canonical root, as the path map answers native paths.
+    QString native(const QString& relative) const { return root + QLatin1Char('/') + relative; }
 
     TempDir dir;
     QString root;
