@@ -196,3 +196,48 @@ TEST_F(ExchangeFilesTest, AnArchiveWithABadEntryFailsAndKeepsTheFileItWouldRepla
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("wrong CRC ("))) << boxes.Last().Text.toStdString();
 }
+
+// Archives of earlier exports (Shrink entries) and one packed by another tool (Stored, with extra fields).
+TEST_F(ExchangeFilesTest, ImportsStoredExchangeFiles)
+{
+    const struct {
+        const char* Archive;
+        QStringList Documents;
+    } cases[] = {
+        {"Layouts+.KLF", {QStringLiteral("LAYOUT1.XML"), QStringLiteral("Layout2.xml")}},
+        {"KivoFormula.KWF", {QStringLiteral("KivoFormula.XML")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Archive);
+        const QString target = QStringLiteral("In/") + QLatin1String(c.Archive);
+        QDir().mkpath(native(target));
+        ASSERT_TRUE(importFiles(QStringLiteral("C:\\") + QString(target).replace(QLatin1Char('/'), QLatin1Char('\\')),
+            false, FixturePath(QStringLiteral("exchange/") + QLatin1String(c.Archive))));
+        EXPECT_EQ(FolderEntries(native(target)), c.Documents);
+        for (const QString& doc : c.Documents)
+            EXPECT_EQ(ReadAll(native(target + QLatin1Char('/') + doc)),
+                ReadAll(FixturePath(QStringLiteral("exchange/") + doc)));
+    }
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
+TEST_F(ExchangeFilesTest, ATruncatedArchiveFailsAndLeavesNoPartialFile)
+{
+    // Cut inside the second entry, as an interrupted copy leaves it.
+    const QByteArray whole = ReadAll(FixturePath(QStringLiteral("exchange/Layouts+.KLF")));
+    const std::vector<ArchiveEntry> entries = ListArchive(whole);
+    ASSERT_EQ(entries.size(), 2U);
+    constexpr qsizetype kLocalHeader = 30;
+    const qsizetype secondData
+        = kLocalHeader + entries[0].Name.size() + entries[0].PackedSize + kLocalHeader + entries[1].Name.size();
+    const QString arc = write(QStringLiteral("Cut.KLF"), whole.left(secondData + 20));
+    write(QStringLiteral("In/Layout2.xml"), "previous");
+
+    EXPECT_FALSE(importFiles(QStringLiteral("C:\\In"), false, arc));
+    EXPECT_EQ(ReadAll(native(QStringLiteral("In/LAYOUT1.XML"))),
+        ReadAll(FixturePath(QStringLiteral("exchange/LAYOUT1.XML"))));
+    EXPECT_EQ(ReadAll(native(QStringLiteral("In/Layout2.xml"))), QByteArray("previous"));
+    EXPECT_EQ(FolderEntries(native(QStringLiteral("In"))),
+        (QStringList {QStringLiteral("LAYOUT1.XML"), QStringLiteral("Layout2.xml")}));
+    EXPECT_GE(boxes.Count(), 1);
+}
