@@ -1,5 +1,5 @@
 #include "core/DirectoryList.h"
-#include "tests/core/TwoDriveInstallation.h"
+#include "tests/support/TwoDriveInstallation.h"
 
 using namespace kivo;
 using namespace kivo::test;

@@ -2,9 +2,9 @@
 // root whose drive C is the root folder.
 #include "core/ScriptedFileDialogHandler.h"
 #include "data/ExpImpManager.h"
-#include "tests/core/ProgramInstallationFixture.h"
 #include "tests/data/DalFixture.h"
 #include "tests/data/zip/ZipTestSupport.h"
+#include "tests/support/ProgramInstallationFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/widgets/SelDirDialog.h"
-#include "tests/core/TwoDriveInstallation.h"
 #include "tests/support/ScopedCurrentDir.h"
+#include "tests/support/TwoDriveInstallation.h"
 
 #include <QApplication>
 #include <QComboBox>

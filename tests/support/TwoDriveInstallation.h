@@ -2,7 +2,7 @@
 // The program's temporary installation root with two drives: C at the root (Users\Operator1\Data, Users\alpha,
 // Users\Beta, a hidden folder and a file "afile" at the top) and D in the folder "ddrive" (Exports).
 
-#include "tests/core/ProgramInstallationFixture.h"
+#include "tests/support/ProgramInstallationFixture.h"
 
 namespace kivo::test {
 
