@@ -532,6 +532,8 @@ template <size_t N> QString TableText(const char* const (&table)[N], int index)
 
 // The text of a curve-fit error code; only the lowest seven bits count, and codes above 19 have no text.
 QString FitErrorText(int code);
+// The fit state without error (its text is empty); states compare masked to their lowest seven bits.
+inline constexpr int FitStateNoError = 4;
 
 // The content kind of a text's first character ("standard" is a standard); CONTID_UNDEF for other characters
 // and for an empty text.

@@ -129,6 +129,7 @@ bool CsvOverwriteWithoutAsking = false;
 QString ExportNamePattern = GetExportNameTag(0);
 bool IsPreliminaryVersion = false;
 bool AutomaticMode = false;
+bool DebugMode = false;
 bool IniEditing = false;
 std::unique_ptr<TMemIniFile> IniFile;
 
@@ -277,6 +278,7 @@ void ResetGlobalPaths()
     ExportNamePattern = GetExportNameTag(0);
     IsPreliminaryVersion = false;
     AutomaticMode = false;
+    DebugMode = false;
     IniEditing = false;
     keyTable().clear();
     pathKeyUser() = PathKeyUser();

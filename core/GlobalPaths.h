@@ -54,6 +54,8 @@ extern bool CsvOverwriteWithoutAsking;
 extern QString ExportNamePattern;
 extern bool IsPreliminaryVersion;
 extern bool AutomaticMode;
+// Started with the single argument "DEBUG": no test-run monitor thread. Fitting stays available.
+extern bool DebugMode;
 extern bool IniEditing;
 
 // The in-memory INI object; none before LoadIniFile and when the file was missing.

@@ -6,9 +6,11 @@ namespace {
 
 class TScriptedView : public IProgressBoxView {
 public:
-    TScriptedView(std::shared_ptr<ScriptedProgressBoxHandler::Record> record, int abortAfter)
+    TScriptedView(std::shared_ptr<ScriptedProgressBoxHandler::Record> record, int abortAfter,
+        std::function<void(int)> onBarMoved)
         : m_record(std::move(record))
         , m_abortAfter(abortAfter)
+        , m_onBarMoved(std::move(onBarMoved))
     {
         if (m_abortAfter == 0)
             m_record->Aborted = m_record->Request.WithAbort;
@@ -20,6 +22,8 @@ public:
         m_record->Positions.push_back(percent);
         if (m_abortAfter > 0 && int(m_record->Positions.size()) >= m_abortAfter && m_record->Request.WithAbort)
             m_record->Aborted = true;
+        if (m_onBarMoved)
+            m_onBarMoved(percent);
     }
     void SetTopPosition(int32_t top) override { m_record->TopPositions.push_back(top); }
     bool Aborted() const override { return m_record->Aborted; }
@@ -27,6 +31,7 @@ public:
 private:
     std::shared_ptr<ScriptedProgressBoxHandler::Record> m_record;
     int m_abortAfter;
+    std::function<void(int)> m_onBarMoved;
 };
 
 } // namespace
@@ -38,7 +43,7 @@ std::unique_ptr<IProgressBoxView> ScriptedProgressBoxHandler::ShowBox(const TPro
     m_records.push_back(record);
     const int abortAfter = m_abortAfter;
     m_abortAfter = -1;
-    return std::make_unique<TScriptedView>(record, abortAfter);
+    return std::make_unique<TScriptedView>(record, abortAfter, OnBarMoved);
 }
 
 } // namespace kivo

@@ -4,6 +4,7 @@
 
 #include "core/ProgressBoxes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
 
     // The next box shown presses "Abort" once it has been moved this often (0: at once; -1: never).
     void AbortNextAfter(int moves) { m_abortAfter = moves; }
+
+    // Run after every move of the bar of each box shown from now on, with the new position: a real box's repaint
+    // lets the user's commands run there, so tests issue theirs from here.
+    std::function<void(int percent)> OnBarMoved;
 
     const std::vector<std::shared_ptr<Record>>& Records() const { return m_records; }
     int Count() const { return int(m_records.size()); }

@@ -25,4 +25,20 @@ void SetReloadingTestRun(bool reloading);
 const QString& CurrentMapVersion();
 void SetCurrentMapVersion(const QString& version);
 
+// Held by whatever shows a wait or progress box while it computes or opens a run (a fit's calculation, opening a
+// test run, loading a stored chain). The box's updates let the user's commands run in the middle of the work, so
+// meanwhile every operation that changes a chain refuses (RefuseDuringCalculation). Guards nest.
+class TCalculationGuard {
+public:
+    TCalculationGuard();
+    ~TCalculationGuard();
+    TCalculationGuard(const TCalculationGuard&) = delete;
+    TCalculationGuard& operator=(const TCalculationGuard&) = delete;
+};
+
+bool IsCalculationRunning();
+// True while a calculation guard is held: the caller then does nothing. The first refusal under the outermost
+// guard is reported to the error manager (shown), later ones are not, so a user who clicks twice sees one box.
+bool RefuseDuringCalculation(const QString& senderName, const QString& methodName);
+
 } // namespace kivo

@@ -94,6 +94,12 @@ struct TOperandRequest {
 };
 using TOperandHook = std::function<void(TOperandRequest& request)>;
 
+// The fit state of one group of a fit process (of one well for a kinetic curve fit): an index of FitErrorTexts.
+struct TFitGroupState {
+    QString Name;
+    int State = FitStateNoError;
+};
+
 // Distinct channel names in item order with their channel; chromatic filter texts with their chromatic.
 using TChannelNames = std::vector<std::pair<QString, const TChannel*>>;
 using TChromaticTexts = std::vector<std::pair<QString, const TChromatic*>>;
@@ -233,6 +239,8 @@ public:
     // The protocol parameters of the template a standards calculation was rebuilt from; nil for every other kind
     // and for a calculation made on the run.
     virtual const TParameterList* GetTemplateParameters() const { return nullptr; }
+    // The fit kinds' groups (wells for a kinetic curve fit) with their fit states, in order; empty for the others.
+    virtual std::vector<TFitGroupState> GetFitStates() const { return {}; }
 
 protected:
     // A process of the chain (nil: none) with the next free number of the chain; no results, an identity

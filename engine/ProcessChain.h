@@ -80,6 +80,8 @@ public:
     bool CloseProcess(int32_t id);
     // Closes every process without results (a stale one keeps its place), in list order; sources stay.
     void CloseProcessesWithoutData();
+    // Releases and frees a process that is out of the list (or was never added); a failure is reported.
+    void FreeProcess(std::unique_ptr<TEvaluationProcess> process, const QString& methodName);
     // The first process in list order, other than the excluded one, with the same sources in the same order that
     // accepts the type and settings.
     bool FindEqualProcess(TProcessType type, const TProcessSettings& settings, int32_t excludedId, int32_t& id,
@@ -192,8 +194,6 @@ private:
     int IndexOfProcess(int32_t id) const;
     // Appends the processes that match to the list; with a nil list only whether one does.
     template <class Match> bool CollectProcesses(Match match, std::vector<TEvaluationProcess*>* list) const;
-    // Releases and frees a process already out of the list; a failure is reported.
-    void FreeProcess(std::unique_ptr<TEvaluationProcess> process, const QString& methodName);
     int32_t AddNumberedRange(bool baseline, int32_t number, int32_t start, int32_t stop);
     TRawDataProcess* RawData() const;
     // The load's steps; they raise on a structural error.

@@ -82,14 +82,14 @@ TRange::TRange(TProcessChain* chain, bool isBaseline, int32_t number)
     , m_isBaseline(isBaseline)
 {
     SetNumber(number);
-    SetBounds(-1, -1);
+    ApplyBounds(-1, -1);
     m_active = true;
 }
 
 TRange::TRange(TProcessChain* chain, bool isBaseline, int32_t number, int32_t startIndex, int32_t stopIndex)
     : TRange(chain, isBaseline, number)
 {
-    SetBounds(startIndex, stopIndex);
+    ApplyBounds(startIndex, stopIndex);
 }
 
 TRange::~TRange()
@@ -143,6 +143,14 @@ void TRange::SetStopIndex(int32_t index)
 }
 
 void TRange::SetBounds(int32_t start, int32_t stop)
+{
+    // The constructors apply their bounds directly: ranges are made while a stored chain loads under the guard.
+    if (RefuseDuringCalculation(QStringLiteral("TRange"), QStringLiteral("TRange.SetBounds")))
+        return;
+    ApplyBounds(start, stop);
+}
+
+void TRange::ApplyBounds(int32_t start, int32_t stop)
 {
     SetStartIndex(start);
     SetStopIndex(stop);

@@ -79,7 +79,7 @@ public:
     // Clamped likewise; a stop below the start pulls the start along (its time reads -1 until the next
     // NotifyChanged).
     void SetStopIndex(int32_t index);
-    // Both indexes, then NotifyChanged.
+    // Both indexes, then NotifyChanged; ignored while a calculation runs (RefuseDuringCalculation).
     void SetBounds(int32_t start, int32_t stop) override;
     // The indexes of the cycles nearest to the times, the span kept at width cycles when width >= 0; then SetBounds.
     void SetByTimes(int32_t width, double startTime, double stopTime);
@@ -100,6 +100,7 @@ public:
 
 private:
     void UpdateTimes();
+    void ApplyBounds(int32_t start, int32_t stop);
 
     int32_t m_number = 0;
     int32_t m_baselineNumber = -1;

@@ -1,0 +1,483 @@
+#include "engine/ProcessManager.h"
+
+#include "core/HandledException.h"
+#include "engine/EngineState.h"
+#include "engine/SettingsObjects.h"
+#include "model/CalcObjects.h"
+#include "model/FitObj.h"
+#include "model/SpectraData.h"
+
+namespace kivo {
+
+namespace {
+
+const QString kSender = QStringLiteral("TProcessManager");
+
+// The range lies inside the cycles of the source: a valid span that ends before the value count of the first data
+// group of the source's first item.
+bool RangeFitsSource(const TRange* range, const TEvaluationProcess* source)
+{
+    if (!range || !source)
+        return false;
+    const int32_t start = range->GetStartIndex();
+    const int32_t stop = range->GetStopIndex();
+    if (start < 0 || stop < start)
+        return false;
+    const TEvaluationData* first = source->GetData(0);
+    if (!first || first->DataGroupCount() == 0)
+        return false;
+    return stop < first->GetDataGroup(0)->DataCount();
+}
+
+void ReportCreateError(const std::exception* e, const QString& methodName)
+{
+    if (e) {
+        GetErrorManager()->HandleError(kSender, *e);
+        return;
+    }
+    ReportHandledError(kSender, QStringLiteral("A process raised an exception of unknown type while it was created"),
+        QStringLiteral("EHandledException"), QStringLiteral("The calculation could not be created."), methodName,
+        true);
+}
+
+} // namespace
+
+// ---- allowed sources
+
+std::vector<TProcessType> TProcessTypes::ToList() const
+{
+    std::vector<TProcessType> list;
+    for (int t = tpUnknown; t <= tpKineticFitResult; ++t)
+        if (m_bits.test(size_t(t)))
+            list.push_back(TProcessType(t));
+    return list;
+}
+
+TProcessTypes GetAllowedSourceTypes(TProcessType type, bool wide)
+{
+    if (wide)
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpFormula};
+    switch (type) {
+    case tpUnknown:
+    case tpRawData:
+        return {};
+    case tpReplicateStat:
+        return {tpRawData, tpCorrections, tpChannelCalc, tpKineticCalculation, tpTableCalculation,
+            tpStandardsCalculation, tpSmoothCurve, tpFormula, tpEnzymKinetic, tpScalingCurve, tpKineticCurveFit,
+            tpKineticFitResult};
+    case tpCorrections:
+    case tpSpecCalc:
+        return {tpRawData};
+    case tpChannelCalc:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpKineticCalculation, tpTableCalculation, tpSmoothCurve,
+            tpFormula, tpEnzymKinetic, tpScalingCurve, tpKineticCurveFit, tpKineticFitResult};
+    case tpKineticCalculation:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
+            tpQuality, tpFormula, tpScalingCurve, tpKineticCurveFit};
+    case tpTableCalculation:
+    case tpWellStat:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpKineticCalculation, tpTableCalculation,
+            tpStandardsCalculation, tpSmoothCurve, tpFormula, tpEnzymKinetic, tpScalingCurve, tpKineticCurveFit,
+            tpKineticFitResult};
+    case tpStandardsCalculation:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpKineticCalculation, tpTableCalculation,
+            tpStandardsCalculation, tpSmoothCurve, tpQuality, tpFormula, tpEnzymKinetic, tpScalingCurve,
+            tpKineticFitResult};
+    case tpGoodBad:
+    case tpQuality:
+    case tpFormula:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpKineticCalculation, tpTableCalculation,
+            tpStandardsCalculation, tpSmoothCurve, tpConcentrations, tpQuality, tpFormula, tpEnzymKinetic,
+            tpScalingCurve, tpKineticCurveFit, tpKineticFitResult};
+    case tpSmoothCurve:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
+            tpFormula, tpScalingCurve, tpDiffCurve};
+    case tpConcentrations:
+        return {tpStandardsCalculation};
+    case tpEnzymKinetic:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
+            tpQuality, tpFormula, tpKineticCurveFit};
+    case tpScalingCurve:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
+            tpFormula, tpKineticCurveFit};
+    case tpDiffCurve:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
+            tpFormula, tpScalingCurve};
+    case tpKineticCurveFit:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
+            tpQuality, tpFormula, tpScalingCurve};
+    case tpKineticFitResult:
+        return {tpKineticCurveFit};
+    }
+    return {};
+}
+
+QStringList ListFitErrors(const std::vector<TFitGroupState>& states, const QString& label)
+{
+    QStringList lines;
+    for (const TFitGroupState& group : states) {
+        if ((group.State & 0x7F) == FitStateNoError)
+            continue;
+        const QString text = FitErrorText(group.State);
+        lines << (states.size() < 2 ? text : label + QLatin1Char(' ') + group.Name + QStringLiteral(": ") + text);
+    }
+    return lines;
+}
+
+// ---- the manager
+
+TProcessManager::TProcessManager(TCurveFitLoaderOptions loaderOptions)
+    : m_loader(std::move(loaderOptions))
+{
+    ProcessManagerInstance().Install(this);
+    m_loader.StartCurveFitLoader();
+}
+
+TProcessManager::~TProcessManager()
+{
+    if (ProcessManagerInstance().Peek() == this)
+        ProcessManagerInstance().Install(nullptr);
+    while (m_chains.Count() > 0)
+        m_chains.Remove(m_chains.GetItem(m_chains.Count() - 1));
+}
+
+bool TProcessManager::FindChain(int32_t chainId, TProcessChain*& chain) const
+{
+    const int32_t wanted = chainId == -1 ? m_currentChainID : chainId;
+    chain = nullptr;
+    for (int i = 0; i < m_chains.Count() && !chain; ++i)
+        if (m_chains.GetItem(i)->GetChainID() == wanted)
+            chain = m_chains.GetItem(i);
+    return chain != nullptr;
+}
+
+TProcessChain* TProcessManager::GetChain(int32_t chainId)
+{
+    TProcessChain* chain = nullptr;
+    FindChain(chainId, chain);
+    return chain;
+}
+
+TEvaluationProcess* TProcessManager::GetProcess(int32_t processId, int32_t chainId)
+{
+    TProcessChain* chain = GetChain(chainId);
+    return chain ? chain->GetProcessByID(processId) : nullptr;
+}
+
+int32_t TProcessManager::NewChain()
+{
+    auto chain = std::make_unique<TProcessChain>();
+    const int32_t id = m_chains.GetHighestChainID() + 1;
+    chain->SetChainID(id);
+    m_chains.Add(std::move(chain));
+    m_currentChainID = id;
+    return id;
+}
+
+bool TProcessManager::DeleteChain(int32_t chainId)
+{
+    if (RefuseDuringCalculation(kSender, QStringLiteral("Process.DeleteChain")))
+        return false;
+    TProcessChain* chain = nullptr;
+    if (!FindChain(chainId, chain))
+        return false;
+    const bool wasCurrent = chain->GetChainID() == m_currentChainID;
+    m_chains.Remove(chain);
+    if (wasCurrent)
+        m_currentChainID = m_chains.Count() > 0 ? m_chains.GetItem(m_chains.Count() - 1)->GetChainID() : -1;
+    return true;
+}
+
+void TProcessManager::ClearChains()
+{
+    if (RefuseDuringCalculation(kSender, QStringLiteral("Process.ClearChains")))
+        return;
+    while (m_chains.Count() > 0)
+        m_chains.Remove(m_chains.GetItem(m_chains.Count() - 1));
+    m_currentChainID = 0;
+}
+
+bool TProcessManager::FindChainOfTestRun(int32_t testRunNo, int32_t& chainId)
+{
+    bool found = false;
+    for (int i = 0; i < m_chains.Count(); ++i) {
+        const TProcessChain* chain = m_chains.GetItem(i);
+        if (chain->GetRawDataProcess() && chain->GetRawDataTestRunID() == testRunNo) {
+            chainId = chain->GetChainID();
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool TProcessManager::CloseProcess(int32_t processId, int32_t chainId)
+{
+    if (RefuseDuringCalculation(kSender, QStringLiteral("Process.CloseProcess")))
+        return false;
+    TProcessChain* chain = GetChain(chainId);
+    return chain && chain->CloseProcess(processId);
+}
+
+// ---- create or find
+
+int32_t TProcessManager::CreateOrFind(
+    const TCreateRequest& request, int32_t& id, int32_t chainId, QStringList* errors)
+{
+    const QString methodName = QStringLiteral("Process.CreateOrFind");
+    if (errors)
+        errors->clear();
+    if (RefuseDuringCalculation(kSender, methodName) || !request.Construct)
+        return CreateFailed;
+    TProcessChain* chain = nullptr;
+    if (!FindChain(chainId, chain))
+        return CreateFailed;
+    for (int32_t sourceId : request.SourceIds)
+        if (!chain->GetProcessByID(sourceId))
+            return CreateFailed;
+    if (request.Ranged
+        && (request.SourceIds.empty() || !RangeFitsSource(request.Range, chain->GetProcessByID(request.SourceIds[0]))))
+        return CreateFailed;
+    int32_t existing = -1;
+    if (chain->FindEqualProcess(request.Type, request.Settings, -1, existing, request.SourceIds)) {
+        id = existing;
+        return CreateExists;
+    }
+    if (request.SourcesMatch && !request.SourcesMatch(*chain)) {
+        id = -1;
+        return CreateSourcesDiffer;
+    }
+
+    // The kind computes in its constructor: whatever it raises there leaves the chain as it was.
+    std::unique_ptr<TEvaluationProcess> process;
+    bool computed = true;
+    try {
+        process = request.Construct(*chain);
+        computed = process && (!request.MustCompute || process->GetDataCount() > 0);
+        if (process && !computed && errors && !request.FitErrorLabel.isEmpty())
+            *errors = ListFitErrors(process->GetFitStates(), request.FitErrorLabel);
+    } catch (const std::exception& e) {
+        ReportCreateError(&e, methodName);
+        computed = false;
+    } catch (...) {
+        ReportCreateError(nullptr, methodName);
+        computed = false;
+    }
+    if (!computed) {
+        if (process)
+            chain->FreeProcess(std::move(process), methodName);
+        id = -1;
+        return CreateFailed;
+    }
+    id = chain->AddProcess(std::move(process));
+    return CreateOK;
+}
+
+int32_t TProcessManager::FindEqualCorrectionProcess(
+    int32_t sourceId, const TCorrectionObj& settings, int32_t& id, int32_t chainId)
+{
+    id = -1;
+    TProcessChain* chain = GetChain(chainId);
+    if (chain && chain->FindEqualProcess(tpCorrections, &settings, -1, id, {sourceId}))
+        return CreateExists;
+    id = -1;
+    return CreateOK;
+}
+
+// Each kind fills Construct when it exists; until then its create operation answers CreateFailed.
+
+int32_t TProcessManager::CreateBaselineCorrectionProcess(
+    int32_t sourceId, const TBaseLineObj& settings, int32_t& id, int32_t chainId)
+{
+    if (!settings.Range)
+        return CreateFailed;
+    TCreateRequest request(tpCorrections, &settings, {sourceId});
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateChannelCalcProcess(
+    int32_t sourceId, const TChannelCalcObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpChannelCalc, &settings, {sourceId});
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateConcentrationsCalcProcess(
+    int32_t sourceId, const TConcentrCalcObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpConcentrations, &settings, {sourceId});
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateCorrectionProcess(
+    int32_t sourceId, const TCorrectionObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpCorrections, &settings, {sourceId});
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateDiffCurveProcess(
+    int32_t sourceId, const TDiffCurveObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpDiffCurve, &settings, {sourceId});
+    request.OnRange(settings.Range);
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateEnzymKinProcess(
+    int32_t sourceId, const TEnzymKinObj& settings, int32_t& id, QStringList& errors, int32_t chainId)
+{
+    TCreateRequest request(tpEnzymKinetic, &settings, {sourceId});
+    request.OnRange(settings.Range);
+    request.AsFit(QStringLiteral("Group"));
+    return CreateOrFind(request, id, chainId, &errors);
+}
+
+int32_t TProcessManager::CreateFormulaProcess(
+    int32_t sourceId, const TFormulaObject& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpFormula, &settings, {sourceId});
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateGoodBadProcess(
+    int32_t sourceId, const TGoodBadCalcObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpGoodBad, &settings, {sourceId});
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateKineticProcess(
+    int32_t sourceId, const TKinCalcObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpKineticCalculation, &settings, {sourceId});
+    request.OnRange(settings.Range);
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateKineticFitProcess(int32_t sourceId, const TKinFitObj& settings,
+    const T2SArray& resultNames, int32_t& id, TIArray& resultIds, QStringList& errors, int32_t chainId)
+{
+    TCreateRequest request(tpKineticCurveFit, &settings, {sourceId});
+    request.OnRange(settings.Range);
+    request.AsFit(QStringLiteral("Well"));
+    // The result processes of the name pairs join the new fit once their kind exists.
+    Q_UNUSED(resultNames);
+    Q_UNUSED(resultIds);
+    return CreateOrFind(request, id, chainId, &errors);
+}
+
+int32_t TProcessManager::CreateQualityProcess(
+    int32_t sourceId, const TQualityCalcObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpQuality, &settings, {sourceId});
+    request.MustCompute = true;
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateRawDataProcess(int32_t testRunId, int32_t& id, int32_t chainId)
+{
+    if (RefuseDuringCalculation(kSender, QStringLiteral("Process.CreateRawDataProcess")))
+        return CreateFailed;
+    TProcessChain* chain = GetChain(chainId);
+    if (!chain || chain->GetRawDataProcess())
+        return CreateFailed;
+    Q_UNUSED(testRunId);
+    Q_UNUSED(id);
+    return CreateFailed;
+}
+
+int32_t TProcessManager::CreateReplStatProcess(
+    int32_t sourceId, const TReplStatObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpReplicateStat, &settings, {sourceId});
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateSmoothCurveProcess(
+    int32_t sourceId, const TSmoothObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpSmoothCurve, &settings, {sourceId});
+    request.OnRange(settings.Range);
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateScalingProcess(int32_t sourceId, TRange* range, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpScalingCurve, range, {sourceId});
+    request.OnRange(range);
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::AddSpectrumKineticCalc(int32_t rawDataId, const TSpecCalcObj& settings, int32_t chainId)
+{
+    if (RefuseDuringCalculation(kSender, QStringLiteral("Process.AddSpectrumKineticCalc")))
+        return CreateFailed;
+    Q_UNUSED(rawDataId);
+    Q_UNUSED(settings);
+    Q_UNUSED(chainId);
+    return CreateFailed;
+}
+
+int32_t TProcessManager::CreateStandardsCalcProcess(
+    int32_t sourceId, const TStdCalcObj& settings, int32_t& id, QStringList& errors, int32_t chainId)
+{
+    TCreateRequest request(tpStandardsCalculation, &settings, {sourceId});
+    request.AsFit(QStringLiteral("Group"));
+    return CreateOrFind(request, id, chainId, &errors);
+}
+
+int32_t TProcessManager::CreateTableCalcProcess(
+    int32_t sourceId1, int32_t sourceId2, const TTableCalcObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpTableCalculation, &settings, {sourceId1, sourceId2});
+    return CreateOrFind(request, id, chainId);
+}
+
+int32_t TProcessManager::CreateWellStatProcess(
+    int32_t sourceId, const TWellStatObj& settings, int32_t& id, int32_t chainId)
+{
+    TCreateRequest request(tpWellStat, &settings, {sourceId});
+    return CreateOrFind(request, id, chainId);
+}
+
+// ---- curve-fit library
+
+void TProcessManager::StartCurveFitLoader()
+{
+    m_loader.StartCurveFitLoader();
+}
+
+ICurveFitManager* TProcessManager::GetCurveFitMgr()
+{
+    return m_loader.GetCurveFitMgr();
+}
+
+QString TProcessManager::GetCurveFitVersion() const
+{
+    return m_loader.CurveFitVersion();
+}
+
+QString TProcessManager::GetMathLibVersion() const
+{
+    return m_loader.MathLibVersion();
+}
+
+// ---- the program's instance
+
+TManagerInstance<IEngineProcessManager>& EngineProcessManagerInstance()
+{
+    static TManagerInstance<IEngineProcessManager> instance([] { return std::make_unique<TProcessManager>(); });
+    return instance;
+}
+
+IEngineProcessManager* GetEngineProcessManager()
+{
+    return EngineProcessManagerInstance().Get();
+}
+
+void FreeProcessManager()
+{
+    EngineProcessManagerInstance().Release();
+}
+
+} // namespace kivo
