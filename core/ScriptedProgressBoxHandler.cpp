@@ -6,8 +6,8 @@ namespace {
 
 class TScriptedView : public IProgressBoxView {
 public:
-    TScriptedView(std::shared_ptr<ScriptedProgressBoxHandler::Record> record, int abortAfter,
-        std::function<void(int)> onBarMoved)
+    TScriptedView(
+        std::shared_ptr<ScriptedProgressBoxHandler::Record> record, int abortAfter, std::function<void(int)> onBarMoved)
         : m_record(std::move(record))
         , m_abortAfter(abortAfter)
         , m_onBarMoved(std::move(onBarMoved))

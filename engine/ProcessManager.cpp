@@ -1,7 +1,9 @@
 #include "engine/ProcessManager.h"
 
 #include "core/HandledException.h"
+#include "core/NumberFormats.h"
 #include "engine/EngineState.h"
+#include "engine/RawDataProcess.h"
 #include "engine/SettingsObjects.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
@@ -36,8 +38,7 @@ void ReportCreateError(const std::exception* e, const QString& methodName)
         return;
     }
     ReportHandledError(kSender, QStringLiteral("A process raised an exception of unknown type while it was created"),
-        QStringLiteral("EHandledException"), QStringLiteral("The calculation could not be created."), methodName,
-        true);
+        QStringLiteral("EHandledException"), QStringLiteral("The calculation could not be created."), methodName, true);
 }
 
 } // namespace
@@ -72,8 +73,8 @@ TProcessTypes GetAllowedSourceTypes(TProcessType type, bool wide)
         return {tpRawData, tpReplicateStat, tpCorrections, tpKineticCalculation, tpTableCalculation, tpSmoothCurve,
             tpFormula, tpEnzymKinetic, tpScalingCurve, tpKineticCurveFit, tpKineticFitResult};
     case tpKineticCalculation:
-        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
-            tpQuality, tpFormula, tpScalingCurve, tpKineticCurveFit};
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve, tpQuality,
+            tpFormula, tpScalingCurve, tpKineticCurveFit};
     case tpTableCalculation:
     case tpWellStat:
         return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpKineticCalculation, tpTableCalculation,
@@ -90,22 +91,22 @@ TProcessTypes GetAllowedSourceTypes(TProcessType type, bool wide)
             tpStandardsCalculation, tpSmoothCurve, tpConcentrations, tpQuality, tpFormula, tpEnzymKinetic,
             tpScalingCurve, tpKineticCurveFit, tpKineticFitResult};
     case tpSmoothCurve:
-        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
-            tpFormula, tpScalingCurve, tpDiffCurve};
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve, tpFormula,
+            tpScalingCurve, tpDiffCurve};
     case tpConcentrations:
         return {tpStandardsCalculation};
     case tpEnzymKinetic:
-        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
-            tpQuality, tpFormula, tpKineticCurveFit};
-    case tpScalingCurve:
-        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve, tpQuality,
             tpFormula, tpKineticCurveFit};
+    case tpScalingCurve:
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve, tpFormula,
+            tpKineticCurveFit};
     case tpDiffCurve:
-        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
-            tpFormula, tpScalingCurve};
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve, tpFormula,
+            tpScalingCurve};
     case tpKineticCurveFit:
-        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve,
-            tpQuality, tpFormula, tpScalingCurve};
+        return {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation, tpSmoothCurve, tpQuality,
+            tpFormula, tpScalingCurve};
     case tpKineticFitResult:
         return {tpKineticCurveFit};
     }
@@ -220,8 +221,7 @@ bool TProcessManager::CloseProcess(int32_t processId, int32_t chainId)
 
 // ---- create or find
 
-int32_t TProcessManager::CreateOrFind(
-    const TCreateRequest& request, int32_t& id, int32_t chainId, QStringList* errors)
+int32_t TProcessManager::CreateOrFind(const TCreateRequest& request, int32_t& id, int32_t chainId, QStringList* errors)
 {
     const QString methodName = QStringLiteral("Process.CreateOrFind");
     if (errors)
@@ -381,9 +381,21 @@ int32_t TProcessManager::CreateRawDataProcess(int32_t testRunId, int32_t& id, in
     TProcessChain* chain = GetChain(chainId);
     if (!chain || chain->GetRawDataProcess())
         return CreateFailed;
-    Q_UNUSED(testRunId);
-    Q_UNUSED(id);
-    return CreateFailed;
+    // Opening shows the data mapper's progress box, whose updates let the user's commands run.
+    TCalculationGuard guard;
+    int32_t outcome = TRawDataProcess::NoData;
+    if (const TRawDataProcess* raw = OpenRawDataProcess(*chain, testRunId, outcome)) {
+        id = raw->GetID();
+        return CreateOK;
+    }
+    switch (outcome) {
+    case TRawDataProcess::Declined:
+        return CreateDeclined;
+    case TRawDataProcess::NoSuchTestRun:
+        return CreateOK; // nothing added: the caller sees a chain that is not ready
+    default:
+        return CreateFailed;
+    }
 }
 
 int32_t TProcessManager::CreateReplStatProcess(
@@ -412,10 +424,16 @@ int32_t TProcessManager::AddSpectrumKineticCalc(int32_t rawDataId, const TSpecCa
 {
     if (RefuseDuringCalculation(kSender, QStringLiteral("Process.AddSpectrumKineticCalc")))
         return CreateFailed;
-    Q_UNUSED(rawDataId);
-    Q_UNUSED(settings);
-    Q_UNUSED(chainId);
-    return CreateFailed;
+    TProcessChain* chain = GetChain(chainId);
+    auto* raw = chain ? dynamic_cast<TRawDataProcess*>(chain->GetRawDataProcess()) : nullptr;
+    if (!raw || raw->GetID() != rawDataId || !raw->Spectra()
+        || (settings.BlankCorrected && !raw->BlankCorrectedSpectra()))
+        return CreateFailed;
+    for (int i = 0; i < raw->GetSpectrumKineticCalcCount(); ++i)
+        if (const TKinCalcSpectraDataGroup* held = raw->GetSpectrumKineticCalc(i); held && held->HasSettings(settings))
+            return CreateExists;
+    int index = -1;
+    return raw->AddSpectrumKineticCalc(settings, index) ? CreateOK : CreateFailed;
 }
 
 int32_t TProcessManager::CreateStandardsCalcProcess(
@@ -460,6 +478,33 @@ QString TProcessManager::GetCurveFitVersion() const
 QString TProcessManager::GetMathLibVersion() const
 {
     return m_loader.MathLibVersion();
+}
+
+// ---- raw data
+
+TRawDataProcess* OpenRawDataProcess(TProcessChain& chain, int32_t testRunID, int32_t& outcome)
+{
+    const QString methodName = QStringLiteral("Process.CreateRawDataProcess");
+    std::unique_ptr<TRawDataProcess> process;
+    outcome = TRawDataProcess::NoData;
+    try {
+        process = std::make_unique<TRawDataProcess>(&chain, testRunID);
+        outcome = process->TestRunID();
+    } catch (const std::exception& e) {
+        ReportCreateError(&e, methodName);
+    } catch (...) {
+        ReportCreateError(nullptr, methodName);
+    }
+    if (!process)
+        return nullptr;
+    if (outcome <= 0) {
+        chain.FreeProcess(std::move(process), methodName);
+        return nullptr;
+    }
+    SetAbsorbanceDisplayMode(process->AbsDispType());
+    TRawDataProcess* raw = process.get();
+    chain.SetRawDataProcessID(chain.AddProcess(std::move(process)));
+    return raw;
 }
 
 // ---- the program's instance

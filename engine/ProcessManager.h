@@ -26,6 +26,7 @@
 
 namespace kivo {
 
+class TRawDataProcess;
 struct TSpecCalcObj;
 
 inline constexpr int32_t CreateOK = 0;
@@ -43,7 +44,10 @@ public:
         for (TProcessType type : types)
             m_bits.set(size_t(type));
     }
-    bool Contains(TProcessType type) const { return type >= 0 && type <= tpKineticFitResult && m_bits.test(size_t(type)); }
+    bool Contains(TProcessType type) const
+    {
+        return type >= 0 && type <= tpKineticFitResult && m_bits.test(size_t(type));
+    }
     bool IsEmpty() const { return m_bits.none(); }
     // In the order of TProcessType.
     std::vector<TProcessType> ToList() const;
@@ -136,7 +140,8 @@ public:
     virtual int32_t CreateGoodBadProcess(
         int32_t sourceId, const TGoodBadCalcObj& settings, int32_t& id, int32_t chainId = -1)
         = 0;
-    virtual int32_t CreateKineticProcess(int32_t sourceId, const TKinCalcObj& settings, int32_t& id, int32_t chainId = -1)
+    virtual int32_t CreateKineticProcess(
+        int32_t sourceId, const TKinCalcObj& settings, int32_t& id, int32_t chainId = -1)
         = 0;
     // With a result process per name pair (parameter name, alias) on the new fit; their IDs are appended.
     virtual int32_t CreateKineticFitProcess(int32_t sourceId, const TKinFitObj& settings, const T2SArray& resultNames,
@@ -244,8 +249,8 @@ public:
         int32_t sourceId, const TSmoothObj& settings, int32_t& id, int32_t chainId = -1) override;
     int32_t CreateScalingProcess(int32_t sourceId, TRange* range, int32_t& id, int32_t chainId = -1) override;
     int32_t AddSpectrumKineticCalc(int32_t rawDataId, const TSpecCalcObj& settings, int32_t chainId = -1) override;
-    int32_t CreateStandardsCalcProcess(int32_t sourceId, const TStdCalcObj& settings, int32_t& id,
-        QStringList& errors, int32_t chainId = -1) override;
+    int32_t CreateStandardsCalcProcess(
+        int32_t sourceId, const TStdCalcObj& settings, int32_t& id, QStringList& errors, int32_t chainId = -1) override;
     int32_t CreateTableCalcProcess(int32_t sourceId1, int32_t sourceId2, const TTableCalcObj& settings, int32_t& id,
         int32_t chainId = -1) override;
     int32_t CreateWellStatProcess(
@@ -266,6 +271,12 @@ private:
     int32_t m_currentChainID = 0;
     TCurveFitLoader m_loader;
 };
+
+// Opens the run into the chain, which has no raw-data process yet, as its raw-data process: the process is added,
+// becomes the chain's raw data and sets the engine-wide absorbance display only when the run loaded. The process;
+// nil when it did not load, outcome its TestRunID (NoData also for an exception while it was built, which is
+// reported).
+TRawDataProcess* OpenRawDataProcess(TProcessChain& chain, int32_t testRunID, int32_t& outcome);
 
 // The program's process manager, created on first use; nil while it is being created.
 IEngineProcessManager* GetEngineProcessManager();

@@ -249,6 +249,8 @@ TMeasuredData InMemoryTestRunManager::OpenTestRun(int32_t& testRunNo, std::uniqu
     std::unique_ptr<TSpectraDataGroup>& spectra)
 {
     ++OpenCount;
+    if (OnOpen)
+        OnOpen();
     aborted = Decline;
     if (Raise)
         throw std::runtime_error("the measurement table cannot be read");
@@ -276,14 +278,10 @@ int32_t InMemoryTestRunManager::GetMaxTestRunNo()
 
 TRawDataProcess* AddRawDataProcess(TProcessChain& chain, int32_t testRunID, int32_t* outcome)
 {
-    auto process = std::make_unique<TRawDataProcess>(&chain, testRunID);
+    int32_t result = 0;
+    TRawDataProcess* raw = OpenRawDataProcess(chain, testRunID, result);
     if (outcome)
-        *outcome = process->TestRunID();
-    if (process->TestRunID() <= 0)
-        return nullptr;
-    SetAbsorbanceDisplayMode(process->AbsDispType());
-    TRawDataProcess* raw = process.get();
-    chain.SetRawDataProcessID(chain.AddProcess(std::move(process)));
+        *outcome = result;
     return raw;
 }
 
@@ -299,6 +297,16 @@ std::unique_ptr<TProcessChain> OpenTestRun(TestRun run, int32_t testRunID)
 TRawDataProcess* RootOf(const TProcessChain& chain)
 {
     return dynamic_cast<TRawDataProcess*>(chain.GetRawDataProcess());
+}
+
+TProcessChain& ScopedProcessManager::OpenRun(TestRun run, int32_t testRunID)
+{
+    InMemoryTestRunManager runs;
+    runs.Add(testRunID, std::move(run));
+    const int32_t chainId = NewChain();
+    int32_t id = -1;
+    CreateRawDataProcess(testRunID, id, chainId);
+    return *GetChain(chainId);
 }
 
 // ---- the copying kinds

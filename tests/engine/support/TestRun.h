@@ -8,6 +8,7 @@
 #include "data/TestRun.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
 #include "engine/RawDataProcess.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
@@ -125,6 +126,8 @@ public:
     QString InfoText = QStringLiteral("Info");
     QString MapVersion = QStringLiteral("Map 1");
     int OpenCount = 0;
+    // Run while a run opens, where the data mapper's progress box lets the user's commands in.
+    std::function<void()> OnOpen;
 
     bool MeasurementTableExists(int32_t testRunNo) override { return m_runs.count(testRunNo) > 0; }
     TMeasuredData OpenTestRun(int32_t& testRunNo, std::unique_ptr<TParameterList>& parameters,
@@ -169,6 +172,19 @@ TRawDataProcess* AddRawDataProcess(TProcessChain& chain, int32_t testRunID, int3
 // A new chain with the run opened into its raw-data process; ready.
 std::unique_ptr<TProcessChain> OpenTestRun(TestRun run, int32_t testRunID = 7);
 TRawDataProcess* RootOf(const TProcessChain& chain);
+
+// A process manager that is the program's for one scope (GetEngineProcessManager, and the data layer's).
+class ScopedProcessManager : public TProcessManager {
+public:
+    explicit ScopedProcessManager(TCurveFitLoaderOptions loaderOptions = {})
+        : TProcessManager(std::move(loaderOptions))
+    { }
+    // A new current chain with the run opened into it by CreateRawDataProcess; the chain.
+    TProcessChain& OpenRun(TestRun run, int32_t testRunID = 7);
+
+private:
+    TScopedInstall<IEngineProcessManager> m_install {EngineProcessManagerInstance(), this};
+};
 
 // Makes a process of the chain and adds it; the process as its kind.
 template <class P, class... Args> P* AddProcess(TProcessChain& chain, Args&&... args)
