@@ -129,15 +129,16 @@ QStringList ListFitErrors(const std::vector<TFitGroupState>& states, const QStri
 
 TProcessManager::TProcessManager(TCurveFitLoaderOptions loaderOptions)
     : m_loader(std::move(loaderOptions))
+    , m_previousDataLayerManager(ProcessManagerInstance().Install(this))
 {
-    ProcessManagerInstance().Install(this);
     m_loader.StartCurveFitLoader();
 }
 
 TProcessManager::~TProcessManager()
 {
+    // Managers nest (a test's inside the program's): the one before serves the data layer again.
     if (ProcessManagerInstance().Peek() == this)
-        ProcessManagerInstance().Install(nullptr);
+        ProcessManagerInstance().Install(m_previousDataLayerManager);
     while (m_chains.Count() > 0)
         m_chains.Remove(m_chains.GetItem(m_chains.Count() - 1));
 }

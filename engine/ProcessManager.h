@@ -270,6 +270,7 @@ private:
     TProcessChainList m_chains;
     int32_t m_currentChainID = 0;
     TCurveFitLoader m_loader;
+    IProcessManager* m_previousDataLayerManager = nullptr;
 };
 
 // Opens the run into the chain, which has no raw-data process yet, as its raw-data process: the process is added,

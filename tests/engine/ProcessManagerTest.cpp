@@ -350,8 +350,10 @@ TEST(ProcessManagerInstance, CreatedOnFirstUseAndFreed)
         TempDir dir;
         ScopedProcessManager scoped(NoLibrary(dir.Path()));
         EXPECT_EQ(GetEngineProcessManager(), &scoped);
+        EXPECT_EQ(GetProcessManager(), &scoped);
     }
     EXPECT_EQ(GetEngineProcessManager(), created);
+    EXPECT_EQ(GetProcessManager(), created);
     FreeProcessManager();
     EXPECT_EQ(GetProcessManager(), nullptr);
     EXPECT_EQ(EngineProcessManagerInstance().Peek(), nullptr);
