@@ -7,6 +7,7 @@
 #include "core/NumberFormats.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
+#include "engine/EngineState.h"
 #include "engine/ProcessReaders.h"
 #include "engine/RawDataProcess.h"
 
@@ -239,6 +240,8 @@ int TProcessChain::LoadProcessChainFromText(const QString& text, bool silent)
 
 int TProcessChain::LoadProcessChain(const TXMLDocument* document, bool silent)
 {
+    // The template question box lets the user's commands in while the chain is half rebuilt.
+    TCalculationGuard guard;
     TLoadState state;
     state.Changed = m_changed;
     m_changed = false;

@@ -2,6 +2,7 @@
 #include "core/GlobalPaths.h"
 #include "core/ScriptedProgressBoxHandler.h"
 #include "engine/EngineState.h"
+#include "engine/ProcessReaders.h"
 #include "model/CalcObjects.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/support/RecordingErrorManager.h"
@@ -601,6 +602,32 @@ TEST_F(ProcessManagerTest, ChainChangesAreRefusedWhileABoxedCalculationRuns)
     range->SetBounds(1, 2);
     EXPECT_EQ(range->GetStartIndex(), 1);
     EXPECT_TRUE(manager.CloseProcess(leafId));
+}
+
+TEST_F(ProcessManagerTest, ChainChangesAreRefusedWhileAStoredChainLoads)
+{
+    TProcessChain& chain = manager.OpenRun(TestRunBuilder(6).FillPlate().Build());
+    const int32_t raw = chain.GetRawDataProcessID();
+    const int32_t leafId = AddProcess<CopyProcess>(chain, raw, tpReplicateStat, &statA)->GetID();
+    bool closed = true, deleted = true;
+    // The reader stands for a box shown while the chain is rebuilt: the user's commands run from there.
+    TScopedProcessReader reader {
+        {tpChannelCalc}, [&](pugi::xml_node, TProcessChain* loading) -> std::unique_ptr<TEvaluationProcess> {
+            closed = manager.CloseProcess(leafId);
+            deleted = manager.DeleteChain(-1);
+            return std::make_unique<CopyProcess>(loading, raw, tpChannelCalc, &statB);
+        }};
+    const QString stored
+        = QStringLiteral("<?xml version=\"1.0\"?><ProcessChain><Processes><Process ID=\"9\">"
+                         "<ProcessType>tpChannelCalc</ProcessType></Process></Processes></ProcessChain>");
+    EXPECT_EQ(chain.LoadProcessChainFromText(stored, true), 0);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(deleted);
+    EXPECT_FALSE(IsCalculationRunning());
+    EXPECT_EQ(errors.Count(), 1);
+    EXPECT_EQ(manager.GetChain(-1), &chain);
+    EXPECT_EQ(chain.GetProcessCount(), 3);
+    EXPECT_NE(manager.GetProcess(leafId), nullptr);
 }
 
 TEST(ProcessManagerLoader, FitsWithTheBuiltLibraryAlsoInDebugMode)
