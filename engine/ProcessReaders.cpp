@@ -3,6 +3,7 @@
 #include "engine/EvaluationProcess.h"
 #include "engine/kinds/ChannelCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/WellStatProcess.h"
 
@@ -35,6 +36,7 @@ void addBuiltInReaders(TReaderTable& table)
     table[slotOf({tpCorrections})] = ReadProcess<TCorrectionProcess>;
     table[slotOf({tpChannelCalc})] = ReadProcess<TChannelCalcProcess>;
     table[slotOf({tpWellStat})] = TWellStatProcess::ReadFromXML;
+    table[slotOf({tpKineticCalculation})] = ReadProcess<TKineticProcess>;
 }
 
 TReaderTable& readers()

@@ -58,7 +58,7 @@ void TKinCalcObj::Assign(const TKinCalcObj* other)
 
 bool TKinCalcObj::IsEqual(const TKinCalcObj& other) const
 {
-    return KineticCalcTypeID == other.KineticCalcTypeID && ThresholdValue == other.ThresholdValue
+    return KineticCalcTypeID == other.KineticCalcTypeID && sameDoubleOrBothNaN(ThresholdValue, other.ThresholdValue)
         && SlopeWidthValue == other.SlopeWidthValue && RisingValue == other.RisingValue && SlopeType == other.SlopeType
         && QuantilePercent == other.QuantilePercent && Range == other.Range;
 }

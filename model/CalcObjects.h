@@ -35,7 +35,7 @@ public:
     // The id and its caption.
     void SetCalcType(TKineticCalc id);
     void Assign(const TKinCalcObj* other);
-    // Every field but the caption; the threshold exactly, the range by identity.
+    // Every field but the caption; the threshold exactly (no threshold equals no threshold), the range by identity.
     bool IsEqual(const TKinCalcObj& other) const;
 
     QString Caption = QStringLiteral("Average");
