@@ -1,10 +1,14 @@
 #include "engine/ProcessReaders.h"
 
 #include "engine/EvaluationProcess.h"
+#include "engine/kinds/BaselineCorrectionProcess.h"
 #include "engine/kinds/ChannelCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/DiffCurveProcess.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/ScalingProcess.h"
+#include "engine/kinds/SmoothCurveProcess.h"
 #include "engine/kinds/WellStatProcess.h"
 
 #include <array>
@@ -37,6 +41,10 @@ void addBuiltInReaders(TReaderTable& table)
     table[slotOf({tpChannelCalc})] = ReadProcess<TChannelCalcProcess>;
     table[slotOf({tpWellStat})] = TWellStatProcess::ReadFromXML;
     table[slotOf({tpKineticCalculation})] = ReadProcess<TKineticProcess>;
+    table[slotOf({tpCorrections, true})] = ReadProcess<TBaselineCorrectionProcess>;
+    table[slotOf({tpSmoothCurve})] = ReadProcess<TSmoothCurveProcess>;
+    table[slotOf({tpScalingCurve})] = ReadProcess<TScalingProcess>;
+    table[slotOf({tpDiffCurve})] = ReadProcess<TDiffCurveProcess>;
 }
 
 TReaderTable& readers()

@@ -2,6 +2,7 @@
 
 #include "core/XmlValues.h"
 #include "engine/ProcessChain.h"
+#include "engine/kinds/RangeCurveProcess.h"
 #include "model/Calculators.h"
 
 #include <vector>
@@ -67,14 +68,6 @@ TKinCalcObj readSettings(pugi::xml_node node)
     return settings;
 }
 
-int32_t readSource(pugi::xml_node node, TProcessChain* chain)
-{
-    int32_t id = ReadXMLNodeInt(node, QStringLiteral("BasedOnProcID"), 0, false);
-    if (chain)
-        chain->ResolveMissingSource(id);
-    return id;
-}
-
 TKinCalcObj withRange(TKinCalcObj settings, TRange* range)
 {
     settings.Range = range;
@@ -93,7 +86,8 @@ TKineticProcess::TKineticProcess(TProcessChain* chain, int32_t basedOnProcID, co
 }
 
 TKineticProcess::TKineticProcess(pugi::xml_node node, TProcessChain* chain)
-    : TKineticProcess(chain, readSource(node, chain), withRange(readSettings(node), ReadRangeFromXML(node, chain)))
+    : TKineticProcess(
+        chain, ReadRangeKindSource(node, chain), withRange(readSettings(node), ReadRangeFromXML(node, chain)))
 { }
 
 TKineticCalcArray TKineticProcess::GetCalcTypes()

@@ -196,6 +196,7 @@ TEST(ProcessReaders, ReadersPutInPlaceForAScopeAndNeverForTheRawDataOrUnknownKin
 {
     auto reader = [](pugi::xml_node, TProcessChain*) -> std::unique_ptr<TEvaluationProcess> { return nullptr; };
     const TProcessReader* before = FindProcessReader({tpReplicateStat});
+    const TProcessReader* beforeBaseline = FindProcessReader({tpCorrections, true});
     {
         TScopedProcessReader statistics({tpReplicateStat}, reader);
         TScopedProcessReader baseline({tpCorrections, true}, reader);
@@ -210,7 +211,7 @@ TEST(ProcessReaders, ReadersPutInPlaceForAScopeAndNeverForTheRawDataOrUnknownKin
             EXPECT_EQ(FindProcessReader({type}), nullptr) << type;
     }
     EXPECT_EQ(FindProcessReader({tpReplicateStat}), before);
-    EXPECT_EQ(FindProcessReader({tpCorrections, true}), nullptr);
+    EXPECT_EQ(FindProcessReader({tpCorrections, true}), beforeBaseline);
 }
 
 TEST(ProcessChainXml, GoldenDocumentsAreWrittenByteForByteAndComeBackTheSame)

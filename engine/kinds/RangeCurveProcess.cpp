@@ -1,0 +1,69 @@
+#include "engine/kinds/RangeCurveProcess.h"
+
+#include "core/XmlValues.h"
+#include "engine/ProcessChain.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kivo {
+
+TRangeCurveProcess::TRangeCurveProcess(TProcessChain* chain, TProcessType type, TRange* range)
+    : TRangeBasedProcess(chain, type, range)
+{ }
+
+void TRangeCurveProcess::Calculate()
+{
+    TBasedOnProcess::Calculate();
+    if (!m_ready)
+        return;
+    const int32_t start = m_range ? std::max(m_range->GetStartIndex(), 0) : 0;
+    const int32_t stop = m_range ? m_range->GetStopIndex() : -1;
+    PrepareRange(stop - start + 1);
+    const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
+    // One scratch buffer for the range's values and one for its curve, whatever the number of wells.
+    std::vector<double> values;
+    TDArray curve;
+    for (int i = 0; i < items->Count(); ++i) {
+        const TEvaluationData* item = items->GetData(i);
+        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
+        PrepareItem(*result, *item);
+        bool added = false;
+        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
+            const TDataGroup* group = item->GetAllDataGroup(g);
+            const int count = group->DataCount();
+            values.clear();
+            for (int cycle = start; cycle <= stop && cycle < count; ++cycle)
+                values.push_back(group->GetValue(cycle));
+            double factor = 1;
+            curve.clear();
+            const bool computed
+                = !values.empty() && TransformRange(values, curve, factor) && curve.size() == values.size();
+            const bool used = computed && ValuesUsed(count > 0 && group->IsValueUsed(0));
+            auto list = std::make_unique<TSingleDataList>();
+            list->Reserve(count);
+            for (int cycle = 0; cycle < count; ++cycle) {
+                double value = SharedNaN;
+                if (computed)
+                    value = cycle >= start && cycle <= stop ? curve[size_t(cycle - start)]
+                                                            : OutsideValue(group->GetValue(cycle), factor);
+                list->Add(value, result->UnitKind).SetUsed(used);
+            }
+            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
+        }
+        if (added)
+            AddData(std::move(result));
+    }
+    AdoptValueTransformer(m_basedOnProcID);
+    m_ready = false;
+}
+
+int32_t ReadRangeKindSource(pugi::xml_node node, TProcessChain* chain)
+{
+    int32_t id = ReadXMLNodeInt(node, QStringLiteral("BasedOnProcID"), 0, false);
+    if (chain)
+        chain->ResolveMissingSource(id);
+    return id;
+}
+
+} // namespace kivo
