@@ -83,10 +83,11 @@ function(kivo_add_library name)
     endif()
 endfunction()
 
-# kivo_add_test(<name> DIR <dir> LINK <libs...> [GUI]): one GoogleTest program for a test folder.
+# kivo_add_test(<name> DIR <dir> LINK <libs...> [GUI] [FIXTURES <fixtures...>]): one GoogleTest program for a
+# test folder; FIXTURES names CTest fixtures every test of it needs.
 # GUI tests get a QApplication (offscreen), the others a QCoreApplication; both come from the test main.
 function(kivo_add_test name)
-    cmake_parse_arguments(T "GUI" "DIR" "LINK" ${ARGN})
+    cmake_parse_arguments(T "GUI" "DIR" "LINK;FIXTURES" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp ${T_DIR}/*.h)
     if(NOT srcs)
         return()
@@ -108,8 +109,12 @@ function(kivo_add_test name)
         target_compile_options(${name} PRIVATE -O1)
     endif()
     kivo_use_pch(${name} test_${labels} ${KIVO_PCH} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
+    set(extra "")
+    if(T_FIXTURES)
+        set(extra FIXTURES_REQUIRED "${T_FIXTURES}")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                         PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${extra})
 endfunction()
 
 # kivo_add_bench(<name> SOURCES <files...> LINK <libs...>)

@@ -112,6 +112,12 @@ HashCheck checkRunHash(const ReaderConfig& config, const HashKey* key, const std
         *why = "the test-run table has no field " + config.hashField;
         return HashCheck::CannotCompute;
     }
+    // A run without its measurement table cannot be computed, whether or not a value was ever stored.
+    dbfio::Table measurement;
+    if (!openMeasurementTable(runDir, runNo, &measurement, why)) {
+        *why = runText(runNo) + ": " + *why;
+        return HashCheck::CannotCompute;
+    }
     const std::string stored = testRun.value(record, hashField);
     if (stored.empty()) {
         *why = runText(runNo) + ": no hash value stored";
@@ -121,10 +127,8 @@ HashCheck checkRunHash(const ReaderConfig& config, const HashKey* key, const std
         *why = keyError;
         return HashCheck::KeyUnusable;
     }
-    dbfio::Table measurement;
     std::string computed;
-    if (!openMeasurementTable(runDir, runNo, &measurement, why)
-        || !runHashValue(*key, config, testRun, record, runNo, measurement, &computed, why)) {
+    if (!runHashValue(*key, config, testRun, record, runNo, measurement, &computed, why)) {
         *why = runText(runNo) + ": " + *why;
         return HashCheck::CannotCompute;
     }

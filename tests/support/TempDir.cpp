@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+
 namespace kivo::test {
 
 TempDir::TempDir()
@@ -23,6 +25,24 @@ QString TempDir::WriteFile(const QString& relative, const QByteArray& content) c
 QString FixturePath(const QString& relative)
 {
     return QStringLiteral(KIVO_SOURCE_DIR "/tests/fixtures/") + relative;
+}
+
+QString GeneratedInstallation(const QString& variant)
+{
+    return QStringLiteral(KIVO_BINARY_DIR "/fixtures/") + variant;
+}
+
+bool CopyGeneratedInstallation(const QString& target, const QString& variant)
+{
+    namespace fs = std::filesystem;
+    const fs::path source = GeneratedInstallation(variant).toStdString();
+    std::error_code ec;
+    if (!fs::is_directory(source, ec))
+        return false;
+    // copy_file takes the source's permission bits along.
+    fs::copy(
+        source, fs::path(target.toStdString()), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    return !ec;
 }
 
 } // namespace kivo::test

@@ -23,4 +23,10 @@ private:
 // The folder of the checked-in test fixtures (tests/fixtures).
 QString FixturePath(const QString& relative);
 
+// The reader installation the build's generator wrote for a variant (build/fixtures/<variant>).
+QString GeneratedInstallation(const QString& variant = QStringLiteral("base"));
+// Copies that installation below target, keeping every file's mode (the key file must stay private); false when
+// the installation is missing or a file cannot be copied.
+bool CopyGeneratedInstallation(const QString& target, const QString& variant = QStringLiteral("base"));
+
 } // namespace kivo::test

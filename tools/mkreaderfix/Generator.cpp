@@ -1,0 +1,366 @@
+#include "tools/mkreaderfix/Generator.h"
+
+#include "core/Enumerations.h"
+#include "readerlibs/common/Digest.h"
+#include "tools/mkreaderfix/Writers.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace kivo::fix {
+
+uint64_t SplitMix64::Next()
+{
+    uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+double SplitMix64::Uniform()
+{
+    return static_cast<double>(Next() >> 11) * 0x1.0p-53;
+}
+
+std::string UsageText()
+{
+    return "usage: mkreaderfix --out DIR [--variant base] [--seed N] [--lib-dir DIR]\n"
+           "                   [--key-file FILE | --random-key] [--no-hash] [--force]\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, GeneratorOptions* options, std::string* error)
+{
+    GeneratorOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string* target) {
+            if (i + 1 >= args.size()) {
+                *error = a + " needs a value";
+                return false;
+            }
+            *target = args[++i];
+            return true;
+        };
+        if (a == "--out") {
+            if (!value(&o.out))
+                return false;
+        } else if (a == "--variant") {
+            if (!value(&o.variant))
+                return false;
+            if (o.variant != "base") {
+                *error = "unknown variant: " + o.variant;
+                return false;
+            }
+        } else if (a == "--seed") {
+            std::string text;
+            if (!value(&text))
+                return false;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), o.seed);
+            if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+                *error = "--seed needs a whole number: " + text;
+                return false;
+            }
+        } else if (a == "--lib-dir") {
+            if (!value(&o.libDir))
+                return false;
+        } else if (a == "--key-file") {
+            if (!value(&o.keyFile))
+                return false;
+        } else if (a == "--random-key") {
+            o.randomKey = true;
+        } else if (a == "--no-hash") {
+            o.noHash = true;
+        } else if (a == "--force") {
+            o.force = true;
+        } else {
+            *error = "unknown option: " + a;
+            return false;
+        }
+    }
+    if (o.out.empty()) {
+        *error = "--out is required";
+        return false;
+    }
+    if (o.randomKey && !o.keyFile.empty()) {
+        *error = "--key-file and --random-key exclude each other";
+        return false;
+    }
+    *options = std::move(o);
+    return true;
+}
+
+std::string CrLf(std::initializer_list<std::string_view> lines)
+{
+    std::string text;
+    for (std::string_view line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool WriteText(const std::string& path, std::string_view bytes, std::string* error, unsigned mode)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out || ::chmod(path.c_str(), mode) != 0) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+std::string Join(const std::string& root, std::string_view relative)
+{
+    return root + "/" + std::string(relative);
+}
+
+std::string KivoRootIni()
+{
+    return CrLf({"[Drives]", "C=.", "[Folders]", "LocalAppData=C:\\AppData\\Local", "CommonAppData=C:\\ProgramData",
+        "Documents=C:\\Users\\Operator1\\Documents", "[Registry]", "Machine=registry.json", "User=registry-user.json"});
+}
+
+std::string RegistryJson()
+{
+    return "{ \"format\": \"kivo-registry/1\",\n"
+           "  \"keys\": {\n"
+           "    \"SOFTWARE\\\\ZEP Norimatics\\\\Halvar\\\\1\\\\ControlApp\": {\n"
+           "      \"MainDir\": \"C:\\\\Reader\", \"Version\": \"5.20\", \"USER\": \"Operator1\",\n"
+           "      \"USERPATH\": \"C:\\\\Users\\\\Operator1\\\\Data\", \"UserRoot\": \"C:\\\\Users\\\\Operator1\",\n"
+           "      \"ExecuteOnlyUser\": false, \"AUTOOPENTESTRUNNO\": 0 },\n"
+           "    \"SOFTWARE\\\\ZEP Norimatics\\\\Kivo\\\\1\\\\RegisteredReaders\\\\Halvar\": { \"Version\": \"5.00\" "
+           "},\n"
+           "    \"SOFTWARE\\\\ZEP Norimatics\\\\Kivo\\\\1\\\\EvalApp\": { \"MainDir\": \"C:\\\\Program\" } } }\n";
+}
+
+std::string KivoIni(const std::string& hashServicePassword, const std::string& repairPassword)
+{
+    return CrLf({"[AppPath]", "System=System\\", "Images=Img\\", "[AppSettings]", "NoOfMaxOpendTestruns=20",
+        "AutoLockInterval=0", "[Control]", "EXEDLLPath=ExeDLL\\", "ExpImpDLL=libkivo_expimp.so",
+        "LoginDLL=libkivo_login.so", "UserDBPath=Stamm\\", "[LogManager]", "Logging=On", "[Service]",
+        "HashServicePassword=" + hashServicePassword, "RepairPassword=" + repairPassword, "[TestrunTable]",
+        "SP_MeasDBNr=True", "SP_TestName=True", "SP_Date=True", "SP_Time=True", "SP_MeasTyp=True", "SP_Comment=True"});
+}
+
+std::string RepositoryXml()
+{
+    struct Row {
+        const char* name;
+        const char* type;
+        const char* path;
+        const char* driver;
+        int userDb;
+    };
+    static const Row rows[] = {
+        {"DBMapping", "atXML", "@System@Mapping", nullptr, 0},
+        {"Logging", "atText", "@WinUserApp@Log", nullptr, 0},
+        {"CommonSettings", "atXML", "@AllUserApp@Settings", nullptr, 0},
+        {"WinUserSettings", "atXML", "@WinUserApp@Settings", nullptr, 0},
+        {"KIVODefaults", "atXML", "@System@", nullptr, 0},
+        {"MessTypDB", "atXML", "@System@", nullptr, 0},
+        {"MethodTemplateDB", "atXML", "@System@MethodTemplates", nullptr, 0},
+        {"CommonTemplateDB", "atXML", "@AllUserApp@Templates", nullptr, 0},
+        {"ZEPUserSettings", "atXML", "@OrgUser@Settings", nullptr, 1},
+        {"TestrunSettings", "atXML", "@User@Settings", nullptr, 1},
+        {"UserTemplateDB", "atXML", "@OrgUser@Templates", nullptr, 1},
+        {"LayoutTemplateDB", "atXML", "@OrgUser@Layouts", nullptr, 1},
+        {"FDABackup", "atXML", "@User@Backup", nullptr, 1},
+        {"ReaderUser", "ttDBase", "@User@", "STANDARD", 1},
+        {"Definit", "ttDBase", "@OrgUser@", "STANDARD", 1},
+    };
+    std::string xml = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                      "<FIELD attrname=\"DBNAME\" fieldtype=\"string\" WIDTH=\"40\"/>"
+                      "<FIELD attrname=\"DBTYPE\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                      "<FIELD attrname=\"PATH\" fieldtype=\"string\" WIDTH=\"255\"/>"
+                      "<FIELD attrname=\"DRIVER\" fieldtype=\"string\" WIDTH=\"40\"/>"
+                      "<FIELD attrname=\"USERDB\" fieldtype=\"i4\"/>"
+                      "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    for (const Row& r : rows) {
+        xml += std::string("<ROW DBNAME=\"") + r.name + "\" DBTYPE=\"" + r.type + "\" PATH=\"" + r.path + "\"";
+        if (r.driver)
+            xml += std::string(" DRIVER=\"") + r.driver + "\"";
+        xml += " USERDB=\"" + std::to_string(r.userDb) + "\"/>";
+    }
+    xml += "</ROWDATA></DATAPACKET>";
+    return xml;
+}
+
+std::string MessTypXml()
+{
+    std::string xml = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                      "<FIELD attrname=\"Conf\" fieldtype=\"i4\"/>"
+                      "<FIELD attrname=\"Method\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                      "</FIELDS><PARAMS/></METADATA><ROWDATA>";
+    for (int i = 0; i < MESSID_UNDEF; ++i)
+        xml += "<ROW Conf=\"" + std::to_string(i + 1) + "\" Method=\"" + TMessTypIDNames[i] + "\"/>";
+    xml += "</ROWDATA></DATAPACKET>";
+    return xml;
+}
+
+std::string ReaderIni(const GeneratorOptions& options)
+{
+    const std::string keyEntry
+        = options.hashKeyFileEntry.empty() ? "HashKeyFile=../Stamm/kivo-hash.key" : options.hashKeyFileEntry;
+    return CrLf({"[Database]", "TestRunTable=TESTRUN", "NumberField=NR", "HashField=AMHV", "MarkField=SELEXP",
+        "SignatureField=SIGNATURES", "AuditField=AUDIT", "ModifiedField=MODIFSTAT", "[Security]", keyEntry});
+}
+
+bool KeyFileText(const GeneratorOptions& options, std::string* text, std::string* error)
+{
+    if (!options.keyFile.empty()) {
+        std::ifstream in(options.keyFile, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            *error = "cannot read key file " + options.keyFile;
+            return false;
+        }
+        *text = bytes;
+        return true;
+    }
+    krl::Digest key {};
+    if (options.randomKey) {
+        randombytes_buf(key.data(), key.size());
+    } else {
+        // Public by design: derived from the seed so that the fixture is reproducible.
+        const std::string material = "kivo-fixture-key/1:" + std::to_string(options.seed);
+        crypto_hash_sha256(key.data(), reinterpret_cast<const unsigned char*>(material.data()), material.size());
+    }
+    *text = CrLf({"kivo-hmac-sha256/1", krl::toHex(key)});
+    sodium_memzero(key.data(), key.size());
+    return true;
+}
+
+std::string ReadmeText(const GeneratorOptions& options)
+{
+    return CrLf(
+        {"Kivo test reader installation", "", "Written by mkreaderfix, seed " + std::to_string(options.seed) + ".", "",
+            "Start the program with: kivo --root <this folder>", "",
+            options.randomKey || !options.keyFile.empty()
+                ? "Reader/Stamm/kivo-hash.key was not derived from the seed."
+                : "Reader/Stamm/kivo-hash.key is derived from the seed and therefore PUBLIC: it protects nothing. Use "
+                  "--random-key for any real use.",
+            "", "Service passwords (public test passwords, valid only for this installation):",
+            "  hash recalculation: " + std::string("HashService-1"), "  repair: " + std::string("Repair-1"), "",
+            "Users (public test passwords):", "  Operator1  Operator-1  evaluate, manage",
+            "  Reviewer1  Reviewer-1  evaluate, manage, sign", "  Guest1     Guest-1     evaluate"});
+}
+
+bool EmptyOrAbsent(const std::string& dir)
+{
+    std::error_code ec;
+    if (!fs::exists(dir, ec))
+        return true;
+    return fs::is_directory(dir, ec) && fs::is_empty(dir, ec);
+}
+
+bool CopyLibraries(const GeneratorOptions& options, const std::string& exeDll, std::string* error)
+{
+    for (const char* name : {"libkivo_expimp.so", "libkivo_login.so"}) {
+        const fs::path source = fs::path(options.libDir) / name;
+        std::error_code ec;
+        if (!fs::exists(source, ec)) {
+            // The login library is optional until it is built; the export library is required.
+            if (std::string_view(name) == "libkivo_login.so")
+                continue;
+            *error = "library missing: " + source.string();
+            return false;
+        }
+        if (!fs::copy_file(source, fs::path(exeDll) / name, fs::copy_options::overwrite_existing, ec)) {
+            *error = "cannot copy " + source.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteManifest(const std::string& root, std::string* error)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string relative = fs::relative(entry.path(), root).generic_string();
+        if (relative == "MANIFEST.sha256" || entry.path().extension() == ".so")
+            continue;
+        files.push_back(relative);
+    }
+    std::sort(files.begin(), files.end());
+    std::string text;
+    for (const std::string& relative : files) {
+        std::ifstream in(Join(root, relative), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text += krl::sha256Hex(bytes) + "  " + relative + "\n";
+    }
+    return WriteText(Join(root, "MANIFEST.sha256"), text, error);
+}
+
+} // namespace
+
+bool Generate(const GeneratorOptions& options, std::string* error)
+{
+    if (sodium_init() < 0) {
+        *error = "libsodium cannot start";
+        return false;
+    }
+    const std::string& root = options.out;
+    std::error_code ec;
+    if (!EmptyOrAbsent(root)) {
+        if (!options.force) {
+            *error = "--out " + root + " is not empty (use --force to replace it)";
+            return false;
+        }
+        fs::remove_all(root, ec);
+    }
+    for (const char* dir : {"Program/Img", "Program/System/MethodTemplates", "Program/System/Mapping", "Reader/ExeDLL",
+             "Reader/Stamm", "Users/Operator1/Documents", "Users/Operator1/Data", "AppData/Local", "ProgramData"}) {
+        if (!fs::create_directories(Join(root, dir), ec) && ec) {
+            *error = "cannot create " + Join(root, dir) + ": " + ec.message();
+            return false;
+        }
+    }
+
+    int semaCount = 0;
+    const std::string dbMap = DbMapText(options, &semaCount);
+    std::string keyText;
+    if (!KeyFileText(options, &keyText, error))
+        return false;
+    const std::string exeDll = Join(root, "Reader/ExeDLL");
+    const std::string runDir = Join(root, "Users/Operator1/Data");
+    const bool written = WriteText(Join(root, "kivo-root.ini"), KivoRootIni(), error)
+        && WriteText(Join(root, "registry.json"), RegistryJson(), error)
+        && WriteText(Join(root, "README.txt"), ReadmeText(options), error)
+        && WriteText(Join(root, "Program/KIVO.INI"), KivoIni("", ""), error)
+        && WriteText(Join(root, "Program/System/DataBaseRepository.xml"), RepositoryXml(), error)
+        && WriteText(Join(root, "Program/System/MessTypDefinition.xml"), MessTypXml(), error)
+        && WriteText(Join(root, "Program/System/KIVO.xml"), "<KivoDefaultSettings/>", error)
+        && WriteText(Join(root, "Program/System/Mapping/DbMap.xml"), dbMap, error)
+        && WriteText(Join(exeDll, "readerlib.ini"), ReaderIni(options), error)
+        && WriteText(Join(root, "Reader/Stamm/kivo-hash.key"), keyText, error, 0600)
+        && WriteRuns(options, runDir, Join(root, "Users/Operator1"), error);
+    sodium_memzero(keyText.data(), keyText.size());
+    if (!written)
+        return false;
+    if (!options.libDir.empty() && !CopyLibraries(options, exeDll, error))
+        return false;
+
+    if (!CheckDbMap(dbMap, semaCount, error))
+        return false;
+    if (!HashAndCheckRuns(options, exeDll, Join(root, "Reader/Stamm/kivo-hash.key"), runDir, error))
+        return false;
+    return WriteManifest(root, error);
+}
+
+} // namespace kivo::fix
