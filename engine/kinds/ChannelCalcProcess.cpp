@@ -8,6 +8,7 @@
 #include "model/Calculators.h"
 #include "model/Statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivo {
@@ -173,7 +174,7 @@ void TChannelCalcProcess::Calculate()
     std::unique_ptr<TEvaluationDataList> statsA;
     std::unique_ptr<TEvaluationDataList> statsB;
     if (deltaF) {
-        stats = TReplStatProcess::CreatePrivate(m_chain, m_source, TReplStatObj());
+        stats = TReplStatProcess::CreatePrivate(m_chain, m_source, TReplStatObj(), m_settings.NegControlContent);
         statsA = stats->GetDataList(channelA, chromatic);
         statsB = stats->GetDataList(channelB, chromatic);
     }
@@ -214,6 +215,12 @@ void TChannelCalcProcess::Calculate()
         }
         const TDataGroupIndex indexA(*a);
         const TDataGroupIndex indexB(*b);
+        int cycles = 0;
+        for (int g = 0; g < a->AllDataGroupCount(); ++g)
+            cycles = std::max(cycles, a->GetAllDataGroup(g)->DataCount());
+        // N of the plate group at each cycle, computed once per plate group.
+        std::vector<double> ratioN;
+        const TGroup* ratioGroup = nullptr;
         bool added = false;
         for (const TGroupContent& pair : pairs) {
             const QString& content = pair.Content->Name();
@@ -223,6 +230,12 @@ void TChannelCalcProcess::Calculate()
             if (deltaF && content == m_settings.NegControlContent
                 && (m_settings.IgnoreGroups || m_settings.EachGroup || group == m_settings.NegControlGroup))
                 continue;
+            if (deltaF && ratioGroup != pair.Group) {
+                ratioGroup = pair.Group;
+                ratioN.resize(size_t(cycles));
+                for (int cycle = 0; cycle < cycles; ++cycle)
+                    ratioN[size_t(cycle)] = controlRatio(controlsA, controlsB, m_settings, group, cycle);
+            }
             const std::vector<int>& positionsA = indexA.ByContentAndGroup(content, group);
             const std::vector<int>& positionsB = indexB.ByContentAndGroup(content, group);
             for (size_t j = 0; j < positionsA.size() && j < positionsB.size(); ++j) {
@@ -231,23 +244,22 @@ void TChannelCalcProcess::Calculate()
                 auto list = std::make_unique<TSingleDataList>();
                 list->Reserve(groupA->DataCount());
                 for (int cycle = 0; cycle < groupA->DataCount(); ++cycle) {
-                    const double valueA = groupA->GetValue(cycle);
-                    const double valueB = cycle < groupB->DataCount() ? groupB->GetValue(cycle) : SharedNaN;
+                    // A null handle beyond B's values reads as NaN and not used.
+                    const TSingleData valueA = groupA->GetSingleData(cycle);
+                    const TSingleData valueB = groupB->GetSingleData(cycle);
                     double value;
-                    double ratioN = SharedNaN;
-                    if (deltaF) {
-                        ratioN = controlRatio(controlsA, controlsB, m_settings, group, cycle);
-                        value = calculator->CalcValues4(valueA, valueB, factor, ratioN);
-                    } else if (type == CHCALCID_RATIO) {
-                        value = calculator->CalcValues3(valueA, valueB, factor);
-                    } else {
-                        value = calculator->CalcValues2(valueA, valueB);
-                    }
+                    const double ratio = deltaF ? ratioN[size_t(cycle)] : SharedNaN;
+                    if (deltaF)
+                        value = calculator->CalcValues4(valueA.GetValue(), valueB.GetValue(), factor, ratio);
+                    else if (type == CHCALCID_RATIO)
+                        value = calculator->CalcValues3(valueA.GetValue(), valueB.GetValue(), factor);
+                    else
+                        value = calculator->CalcValues2(valueA.GetValue(), valueB.GetValue());
                     TSingleData single = list->Add(value, unitKind);
-                    if (!groupA->IsValueUsed(cycle) || !groupB->IsValueUsed(cycle)) {
+                    if (!valueA.IsUsed() || !valueB.IsUsed()) {
                         single.SetValid(false);
                         single.SetUsed(false);
-                    } else if (deltaF && std::isnan(ratioN)) {
+                    } else if (deltaF && std::isnan(ratio)) {
                         single.SetUsed(false);
                     }
                 }

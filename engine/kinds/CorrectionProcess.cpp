@@ -70,7 +70,8 @@ void TCorrectionProcess::Calculate()
     statSettings.CalcTypeID = m_settings.UseMedian ? CALCID_MEDIAN : CALCID_AVG;
     statSettings.PercentOfMedian = 50;
     statSettings.GroupsAreRelevant = perGroup;
-    const std::unique_ptr<TReplStatProcess> stats = TReplStatProcess::CreatePrivate(m_chain, m_source, statSettings);
+    const std::unique_ptr<TReplStatProcess> stats
+        = TReplStatProcess::CreatePrivate(m_chain, m_source, statSettings, letter);
 
     const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
     for (int i = 0; i < items->Count(); ++i) {

@@ -37,7 +37,13 @@ TReplStatProcess::TReplStatProcess(TProcessChain* chain, int32_t basedOnProcID, 
 }
 
 TReplStatProcess::TReplStatProcess(TProcessChain* chain, TEvaluationProcess* source, const TReplStatObj& settings)
+    : TReplStatProcess(chain, source, settings, QString())
+{ }
+
+TReplStatProcess::TReplStatProcess(
+    TProcessChain* chain, TEvaluationProcess* source, const TReplStatObj& settings, const QString& onlyContent)
     : TBasedOnProcess(chain, tpReplicateStat)
+    , m_onlyContent(onlyContent)
 {
     m_settings.Assign(&settings);
     if (source) {
@@ -52,9 +58,9 @@ TReplStatProcess::TReplStatProcess(pugi::xml_node node, TProcessChain* chain)
 { }
 
 std::unique_ptr<TReplStatProcess> TReplStatProcess::CreatePrivate(
-    TProcessChain* chain, TEvaluationProcess* source, const TReplStatObj& settings)
+    TProcessChain* chain, TEvaluationProcess* source, const TReplStatObj& settings, const QString& onlyContent)
 {
-    auto process = std::make_unique<TReplStatProcess>(chain, source, settings);
+    std::unique_ptr<TReplStatProcess> process(new TReplStatProcess(chain, source, settings, onlyContent));
     if (source)
         source->RemoveObserver(process.get());
     return process;
@@ -89,6 +95,8 @@ void TReplStatProcess::Calculate()
             result->NumberFormat = GetResultNumberFormat(this, result.get(), item->NumberFormat.ValueClass);
             bool added = false;
             for (const TGroupContent& pair : pairs) {
+                if (!m_onlyContent.isEmpty() && pair.Content->Name() != m_onlyContent)
+                    continue;
                 const std::vector<int>& positions = m_settings.GroupsAreRelevant
                     ? index.ByContentAndGroup(pair.Content->Name(), pair.Group->Name())
                     : index.ByContent(pair.Content->Name());
@@ -114,7 +122,7 @@ void TReplStatProcess::Calculate()
                 }
                 added |= result->AddDataGroup(pair.Wells, std::move(list), SharedNaN, SharedNaN);
             }
-            if (added)
+            if (added || !m_onlyContent.isEmpty())
                 AddData(std::move(result));
         }
     }

@@ -21,9 +21,11 @@ public:
     // From the stored "Process" element.
     TReplStatProcess(pugi::xml_node node, TProcessChain* chain);
 
-    // Computed on the source and no observer of it; the caller owns it for one calculation.
-    static std::unique_ptr<TReplStatProcess> CreatePrivate(
-        TProcessChain* chain, TEvaluationProcess* source, const TReplStatObj& settings);
+    // Computed on the source and no observer of it; the caller owns it for one calculation. With a content name
+    // only that content is computed, and every source item keeps its result item (empty when the content has no
+    // data group), so the items stay in step with the source's.
+    static std::unique_ptr<TReplStatProcess> CreatePrivate(TProcessChain* chain, TEvaluationProcess* source,
+        const TReplStatObj& settings, const QString& onlyContent = {});
 
     TStatCalc GetCalcType() const { return m_settings.CalcTypeID; }
     int32_t GetPercentOfMedian() const { return m_settings.PercentOfMedian; }
@@ -39,7 +41,11 @@ public:
     TProcessSettings GetSettings() const override { return &m_settings; }
 
 private:
+    TReplStatProcess(
+        TProcessChain* chain, TEvaluationProcess* source, const TReplStatObj& settings, const QString& onlyContent);
+
     TReplStatObj m_settings;
+    QString m_onlyContent;
 };
 
 } // namespace kivo

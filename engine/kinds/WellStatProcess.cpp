@@ -63,6 +63,7 @@ void TWellStatProcess::Calculate()
         cells.insert(cellKey(cell.Row, cell.Col));
     const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
     std::vector<const TDataGroup*> selected;
+    std::vector<double> matrix;
     std::vector<double> column;
     std::vector<double> statistic;
     for (int i = 0; i < items->Count() && calculator && !cells.isEmpty(); ++i) {
@@ -78,14 +79,20 @@ void TWellStatProcess::Calculate()
         }
         if (selected.empty())
             continue;
+        // The values of the selection once, by group and cycle: a value that is not used (or is missing) is NaN.
         const int cycles = selected.back()->DataCount();
+        matrix.assign(selected.size() * size_t(cycles), SharedNaN);
+        for (size_t row = 0; row < selected.size(); ++row)
+            for (int cycle = 0; cycle < cycles && cycle < selected[row]->DataCount(); ++cycle) {
+                const TSingleData value = selected[row]->GetSingleData(cycle);
+                if (value.IsUsed())
+                    matrix[row * size_t(cycles) + size_t(cycle)] = value.GetValue();
+            }
         statistic.assign(size_t(cycles), SharedNaN);
         for (int cycle = 0; cycle < cycles; ++cycle) {
             column.clear();
-            // A shorter group has no value at the later cycles.
-            for (const TDataGroup* group : selected)
-                column.push_back(
-                    cycle < group->DataCount() && group->IsValueUsed(cycle) ? group->GetValue(cycle) : SharedNaN);
+            for (size_t row = 0; row < selected.size(); ++row)
+                column.push_back(matrix[row * size_t(cycles) + size_t(cycle)]);
             statistic[size_t(cycle)] = CalcStatistic(*calculator, m_settings.CalcTypeID, column, 50);
         }
 
@@ -98,7 +105,7 @@ void TWellStatProcess::Calculate()
             auto list = std::make_unique<TSingleDataList>();
             list->Reserve(group->DataCount());
             for (int cycle = 0; cycle < group->DataCount(); ++cycle) {
-                const bool used = group->IsValueUsed(cycle);
+                const bool used = group->GetSingleData(cycle).IsUsed();
                 list->Add(used && cycle < cycles ? statistic[size_t(cycle)] : SharedNaN, result->UnitKind)
                     .SetUsed(used);
             }
