@@ -194,6 +194,13 @@ TEST(ReplStatProcess, APrivateInstanceStaysOutOfTheChainAndDoesNotFollowItsSourc
         root->Recalculate();
     }
     EXPECT_EQ(root->Observers().Count(), 0);
+
+    // Restricted to one content, every source item keeps its place, also one without that content.
+    auto blanks = TReplStatProcess::CreatePrivate(chain.get(), root, statOf(CALCID_AVG), "B");
+    EXPECT_EQ(FirstWells(blanks->GetData(0)), (QStringList {"A04"}));
+    auto none = TReplStatProcess::CreatePrivate(chain.get(), root, statOf(CALCID_AVG), "N");
+    ASSERT_EQ(none->GetDataCount(), 1);
+    EXPECT_EQ(none->GetData(0)->AllDataGroupCount(), 0);
 }
 
 TEST(ReplStatProcess, StoredElementReadsBackAndWritesTheSame)
