@@ -27,11 +27,7 @@ int32_t ReadSourceID(pugi::xml_node node, TProcessChain* chain)
 {
     int32_t id = ReadXMLNodeInt(node, QStringLiteral("BasedOnProcID"), 0, false);
     if (chain)
-        for (const auto& [failed, source] : chain->FailedProcesses())
-            if (failed == id) {
-                id = source;
-                break;
-            }
+        chain->ResolveMissingSource(id);
     return id;
 }
 
