@@ -5,6 +5,10 @@
 #include "engine/EngineState.h"
 #include "engine/RawDataProcess.h"
 #include "engine/SettingsObjects.h"
+#include "engine/kinds/ChannelCalcProcess.h"
+#include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/WellStatProcess.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
 #include "model/SpectraData.h"
@@ -286,6 +290,17 @@ int32_t TProcessManager::FindEqualCorrectionProcess(
 
 // Each kind fills Construct when it exists; until then its create operation answers CreateFailed.
 
+namespace {
+
+// The constructor of a kind on one source; the settings outlive the create operation that holds the request.
+template <class TKind, class TSettings>
+TCreateRequest::Constructor ConstructOnSource(int32_t sourceId, const TSettings& settings)
+{
+    return [sourceId, &settings](TProcessChain& chain) { return std::make_unique<TKind>(&chain, sourceId, settings); };
+}
+
+} // namespace
+
 int32_t TProcessManager::CreateBaselineCorrectionProcess(
     int32_t sourceId, const TBaseLineObj& settings, int32_t& id, int32_t chainId)
 {
@@ -299,6 +314,7 @@ int32_t TProcessManager::CreateChannelCalcProcess(
     int32_t sourceId, const TChannelCalcObj& settings, int32_t& id, int32_t chainId)
 {
     TCreateRequest request(tpChannelCalc, &settings, {sourceId});
+    request.Construct = ConstructOnSource<TChannelCalcProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 
@@ -313,6 +329,7 @@ int32_t TProcessManager::CreateCorrectionProcess(
     int32_t sourceId, const TCorrectionObj& settings, int32_t& id, int32_t chainId)
 {
     TCreateRequest request(tpCorrections, &settings, {sourceId});
+    request.Construct = ConstructOnSource<TCorrectionProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 
@@ -403,6 +420,7 @@ int32_t TProcessManager::CreateReplStatProcess(
     int32_t sourceId, const TReplStatObj& settings, int32_t& id, int32_t chainId)
 {
     TCreateRequest request(tpReplicateStat, &settings, {sourceId});
+    request.Construct = ConstructOnSource<TReplStatProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 
@@ -456,6 +474,7 @@ int32_t TProcessManager::CreateWellStatProcess(
     int32_t sourceId, const TWellStatObj& settings, int32_t& id, int32_t chainId)
 {
     TCreateRequest request(tpWellStat, &settings, {sourceId});
+    request.Construct = ConstructOnSource<TWellStatProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 

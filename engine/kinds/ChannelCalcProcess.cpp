@@ -1,6 +1,7 @@
 #include "engine/kinds/ChannelCalcProcess.h"
 
 #include "core/XmlValues.h"
+#include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/GroupIndex.h"
 #include "engine/kinds/KindSupport.h"
@@ -141,6 +142,9 @@ std::vector<TChannelCalc> TChannelCalcProcess::GetCalcTypes(TMessTypID measureme
 
 void TChannelCalcProcess::ChangeSettings(const TChannelCalcObj& settings)
 {
+    if (RefuseDuringCalculation(
+            QStringLiteral("TChannelCalcProcess"), QStringLiteral("TChannelCalcProcess.ChangeSettings")))
+        return;
     if (m_settings.IsEqual(&settings))
         return;
     m_settings.Assign(&settings);

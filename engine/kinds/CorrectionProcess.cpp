@@ -1,6 +1,7 @@
 #include "engine/kinds/CorrectionProcess.h"
 
 #include "core/XmlValues.h"
+#include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/GroupIndex.h"
 #include "engine/kinds/KindSupport.h"
@@ -42,6 +43,9 @@ TCorrectionProcess::TCorrectionProcess(pugi::xml_node node, TProcessChain* chain
 
 void TCorrectionProcess::ChangeSettings(const TCorrectionObj& settings)
 {
+    if (RefuseDuringCalculation(
+            QStringLiteral("TCorrectionProcess"), QStringLiteral("TCorrectionProcess.ChangeSettings")))
+        return;
     if (m_settings.IsEqual(&settings))
         return;
     m_settings.Assign(&settings);

@@ -2,6 +2,7 @@
 
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
+#include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/GroupIndex.h"
 #include "engine/kinds/KindSupport.h"
@@ -68,6 +69,8 @@ std::unique_ptr<TReplStatProcess> TReplStatProcess::CreatePrivate(
 
 void TReplStatProcess::ChangeSettings(const TReplStatObj& settings)
 {
+    if (RefuseDuringCalculation(QStringLiteral("TReplStatProcess"), QStringLiteral("TReplStatProcess.ChangeSettings")))
+        return;
     if (m_settings.IsEqual(&settings))
         return;
     m_settings.Assign(&settings);

@@ -2,6 +2,7 @@
 
 #include "core/HandledException.h"
 #include "core/XmlValues.h"
+#include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/KindSupport.h"
 #include "model/Calculators.h"
@@ -46,6 +47,8 @@ std::unique_ptr<TEvaluationProcess> TWellStatProcess::ReadFromXML(pugi::xml_node
 
 void TWellStatProcess::ChangeSettings(const TWellStatObj& settings)
 {
+    if (RefuseDuringCalculation(QStringLiteral("TWellStatProcess"), QStringLiteral("TWellStatProcess.ChangeSettings")))
+        return;
     if (m_settings.IsEqual(&settings))
         return;
     m_settings.Assign(&settings);

@@ -425,7 +425,7 @@ TEST_F(ProcessManagerTest, RefusedCreatesLeaveTheChainAsItWas)
     }
     // The kinds that have not arrived answer the same through their operations.
     int32_t id = -9;
-    EXPECT_EQ(manager.CreateReplStatProcess(raw, statA, id), CreateFailed);
+    EXPECT_EQ(manager.CreateTableCalcProcess(raw, raw, TTableCalcObj(), id), CreateFailed);
     TCorrectionObj correction;
     EXPECT_EQ(manager.FindEqualCorrectionProcess(raw, correction, id), CreateOK);
     EXPECT_EQ(id, -1);
@@ -657,4 +657,22 @@ TEST(ProcessManagerLoader, AMissingLibraryGivesNoManagerAndOneMessage)
     EXPECT_EQ(errors.Last().UserText,
         "Curve fit package not found! No standards calculation possible! Please contact support!");
     EXPECT_TRUE(manager.GetCurveFitVersion().isEmpty());
+}
+
+TEST_F(ProcessManagerTest, BuiltKindsAreCreatedOnceAndFoundAgain)
+{
+    TProcessChain& chain = manager.OpenRun(TestRunBuilder(6).FillPlate().Build());
+    const int32_t raw = chain.GetRawDataProcessID();
+    int32_t first = -9;
+    ASSERT_EQ(manager.CreateReplStatProcess(raw, statA, first), CreateOK);
+    EXPECT_GT(first, raw);
+    int32_t again = -9;
+    EXPECT_EQ(manager.CreateReplStatProcess(raw, statA, again), CreateExists);
+    EXPECT_EQ(again, first);
+    TWellStatObj wells;
+    int32_t wellStat = -9;
+    EXPECT_EQ(manager.CreateWellStatProcess(raw, wells, wellStat), CreateOK);
+    EXPECT_NE(wellStat, first);
+    EXPECT_EQ(chain.GetProcessCount(), 3);
+    EXPECT_EQ(errors.Count(), 0);
 }
