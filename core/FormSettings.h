@@ -4,6 +4,8 @@
 
 #include "core/Manager.h"
 
+#include <pugixml.hpp>
+
 #include <cstdint>
 
 namespace kivo {
@@ -25,6 +27,14 @@ public:
     // The store keeps the pointer until UnregisterRangeSettings with the range's number.
     virtual void RegisterRangeSettings(IRangeSettings* range) = 0;
     virtual void UnregisterRangeSettings(int32_t rangeNumber) = 0;
+
+    // The layout half, asked by the settings manager when it saves or closes a test run's settings. True when the
+    // current layout differs from the one stored for the current chain (or, with none stored, the chain is marked
+    // changed); false without a current chain or layout.
+    virtual bool IsLayoutChanged() { return false; }
+    // Writes the current layout below root (a settings document's root element) when the chain is marked changed
+    // or force is set; with history, one audit-trail entry per kind of change. The document is not saved here.
+    virtual void SaveLayoutToNode(pugi::xml_node root, bool history, bool allWells, bool force) { }
 };
 
 // The installed store, or nullptr.
