@@ -69,7 +69,8 @@ bool readTypeCode(const QString& text, int& type)
 }
 
 // Element text that the reader keeps: text of white space only is dropped when a document is read, so it is
-// stored as a CDATA section.
+// stored as a CDATA section. A carriage return would not survive there; as element text it is written as a
+// character reference, which the reader keeps.
 void setElementText(pugi::xml_node element, const QString& text)
 {
     while (pugi::xml_node child = element.first_child())
@@ -77,7 +78,7 @@ void setElementText(pugi::xml_node element, const QString& text)
     if (text.isEmpty())
         return;
     const QByteArray bytes = ToXml(text);
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty() && !text.contains(QLatin1Char('\r')))
         element.append_child(pugi::node_cdata).set_value(bytes.constData());
     else
         element.text().set(bytes.constData());
@@ -314,7 +315,7 @@ bool WriteScopeValues(TXMLDocument& document, TSettingsType scope, const TIDStri
             if (!value.Value.isValid())
                 continue;
             attribute = object.append_child("Attribute");
-            attribute.append_child("Name").text().set(name.constData());
+            setElementText(attribute.append_child("Name"), value.Name);
             attribute.append_child("Value");
             attribute.append_child("Type");
         }

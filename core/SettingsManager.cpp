@@ -67,6 +67,12 @@ bool testRunNumber(const QString& id1, int& number)
     return TryStrToInt(id1, number);
 }
 
+// Whether the scope instance has a document: a test run's is named by its number.
+bool hasDocument(TSettingsType scope, const TIDString& id)
+{
+    return scope < StoredScopeCount && !(scope == stTestrun && id.ID1.isEmpty());
+}
+
 } // namespace
 
 struct TSettingsAttribute {
@@ -498,10 +504,10 @@ void TSettingsManager::AddTestrunComment(const QString& text)
 
 void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text)
 {
-    if (scope >= StoredScopeCount)
+    const TIDString id = resolve(scope, scopeId);
+    if (!hasDocument(scope, id))
         return;
     const bool changed = force || IsScopeModified(scope);
-    const TIDString id = resolve(scope, scopeId);
     // Everything the owners give is gathered before the document is touched: a failing callback leaves the
     // stored scope as it was.
     const std::vector<TSettingsObject*> objects = GetObjectsOfScope(scope, id);
@@ -593,7 +599,7 @@ void TSettingsManager::UnloadScope(TSettingsType scope, const TIDString& scopeId
 
 void TSettingsManager::DeleteScopeSettings(TSettingsType scope, const TIDString& scopeId, bool withHistory)
 {
-    if (scope >= StoredScopeCount)
+    if (!hasDocument(scope, scopeId))
         return;
     if (scope == stTestrun && withHistory) {
         const TIDString former = m_scopeIds[stTestrun];
@@ -622,7 +628,7 @@ void TSettingsManager::DeleteScopeSettings(TSettingsType scope, const TIDString&
 
 std::optional<QStringList> TSettingsManager::GetSettingsDocumentLines(TSettingsType scope, const TIDString& scopeId)
 {
-    IDALInterface* dal = scope < StoredScopeCount ? GetDALInterface() : nullptr;
+    IDALInterface* dal = hasDocument(scope, scopeId) ? GetDALInterface() : nullptr;
     if (!dal)
         return std::nullopt;
     const std::unique_ptr<TXMLDocument> document = dal->GetXMLDocument(
@@ -635,7 +641,7 @@ std::optional<QStringList> TSettingsManager::GetSettingsDocumentLines(TSettingsT
 
 bool TSettingsManager::HasValidSettingsDocument(TSettingsType scope, const TIDString& scopeId)
 {
-    IDALInterface* dal = scope < StoredScopeCount ? GetDALInterface() : nullptr;
+    IDALInterface* dal = hasDocument(scope, scopeId) ? GetDALInterface() : nullptr;
     if (!dal)
         return false;
     const QString database = SettingsDatabaseName(scope);
@@ -667,7 +673,7 @@ bool TSettingsManager::HasValidSettingsDocument(TSettingsType scope, const TIDSt
 
 void TSettingsManager::ImportSettingsText(TSettingsType scope, const TIDString& scopeId, const QString& text)
 {
-    IDALInterface* dal = scope < StoredScopeCount ? GetDALInterface() : nullptr;
+    IDALInterface* dal = hasDocument(scope, scopeId) ? GetDALInterface() : nullptr;
     if (!dal)
         return;
     const QString database = SettingsDatabaseName(scope);
@@ -724,7 +730,7 @@ void TSettingsManager::ImportSettingsText(TSettingsType scope, const TIDString& 
 
 void TSettingsManager::SaveTestrunLayoutAssignment(TSettingsType scope, const TIDString& scopeId)
 {
-    IDALInterface* dal = scope == stTestrun ? GetDALInterface() : nullptr;
+    IDALInterface* dal = scope == stTestrun && hasDocument(scope, scopeId) ? GetDALInterface() : nullptr;
     if (!dal)
         return;
     const QString database = SettingsDatabaseName(scope);
@@ -774,8 +780,7 @@ void TSettingsManager::SaveObjectToAllScopes(const QString& objectClass, const Q
     for (int s = stCommon; s < StoredScopeCount; ++s) {
         const TSettingsType scope = TSettingsType(s);
         const TIDString& current = m_scopeIds[scope];
-        // Without an open test run there is no test-run document to write to.
-        if (scope == stTestrun && current.ID1.isEmpty())
+        if (!hasDocument(scope, current))
             continue;
         const TXMLDocument* loaded = m_documents.FetchOrCreate(scope, current.ID1);
         if (!loaded)
@@ -807,7 +812,7 @@ bool TSettingsManager::UnregisterSettingsObj(const QString& id)
     for (int s = stCommon; s < StoredScopeCount; ++s) {
         const TSettingsType scope = TSettingsType(s);
         const TIDString current = m_scopeIds[scope];
-        if (scope == stTestrun && current.ID1.isEmpty())
+        if (!hasDocument(scope, current))
             continue;
         if (object->HasLoadedValues(current, scope))
             removeStoredObject(scope, current, object->ID);

@@ -182,7 +182,11 @@ const char* const kStoredGrid = R"(<SettingsClass ClassType="stWinUser" HashValu
 
 TEST_F(SettingsManagerTest, RegistrationAppliesTheDefaultsThenTheStoredValues)
 {
-    storeText(QStringLiteral("WinUserSettings"), QStringLiteral("WinUserProp"), kStoredGrid);
+    // Height's stored value does not read as its type: it keeps its default.
+    storeText(QStringLiteral("WinUserSettings"), QStringLiteral("WinUserProp"),
+        QByteArray(kStoredGrid)
+            .replace("<Attribute><Name>Unknown",
+                "<Attribute><Name>Height</Name><Value>2@5</Value><Type>3</Type></Attribute><Attribute><Name>Unknown"));
     FakeOwner owner;
     EXPECT_EQ(registerGrid(owner), rrRegistered);
     EXPECT_EQ(owner.applied,
@@ -190,6 +194,8 @@ TEST_F(SettingsManagerTest, RegistrationAppliesTheDefaultsThenTheStoredValues)
             {QStringLiteral("Width=3:50;Height=3:20;Color=258:red"), QStringLiteral("Width=3:200;Unknown=258:x")}));
     EXPECT_EQ(DescribeValues(manager->LoadedValues(QStringLiteral("Grid"))),
         QStringLiteral("Width=3:200;Height=3:20;Color=258:red"));
+    ASSERT_EQ(errors.Count(), 1);
+    EXPECT_EQ(errors.Last().MethodName, QStringLiteral("TSettingsManager.LoadValues"));
     EXPECT_FALSE(manager->IsScopeModified(stWinUser));
     EXPECT_TRUE(manager->IsObjectRegistered(QStringLiteral("Grid"), QString()));
 
