@@ -30,27 +30,13 @@ enum class TValueClass { Float, Integer, String, Other };
 
 TValueClass valueClass(int type)
 {
-    switch (type) {
-    case varSingle:
-    case varDouble:
-    case varCurrency:
+    const TVarType t = TVarType(type);
+    if (IsFloatVarType(t))
         return TValueClass::Float;
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
+    if (IsIntegerVarType(t))
         return TValueClass::Integer;
-    case varOleStr:
-    case varUString72:
-    case varString:
-    case varUString: // what a QString is; the same texts as the 8-bit string type
-        return TValueClass::String;
-    default:
-        return TValueClass::Other;
-    }
+    // 258 is what a QString is: the same texts as the 8-bit string type.
+    return IsStringVarType(t) ? TValueClass::String : TValueClass::Other;
 }
 
 QString childText(pugi::xml_node node, const char* name)
@@ -63,9 +49,10 @@ bool isNanText(const QString& text)
     return text.trimmed().compare(QLatin1String("NAN"), Qt::CaseInsensitive) == 0;
 }
 
+// A variant type code: a 16-bit number.
 bool readTypeCode(const QString& text, int& type)
 {
-    return TryStrToInt(text.trimmed(), type);
+    return TryStrToInt(text.trimmed(), type) && type >= 0 && type <= 0xFFFF;
 }
 
 // Element text that the reader keeps: text of white space only is dropped when a document is read, so it is

@@ -21,8 +21,7 @@ const QString kKind = QStringLiteral("EHandledException");
 
 bool isNanDouble(const QVariant& value)
 {
-    const TVarType t = VarTypeOf(value);
-    return (t == varSingle || t == varDouble || t == varCurrency) && std::isnan(value.toDouble());
+    return IsFloatVarType(VarTypeOf(value)) && std::isnan(value.toDouble());
 }
 
 // Change detection: NaN equals NaN, values of different type classes differ (3 against 3.0 is a change), two

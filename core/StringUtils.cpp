@@ -448,9 +448,7 @@ TVarType VarTypeOf(const QVariant& value)
     }
 }
 
-namespace {
-
-bool isIntegerType(TVarType t)
+bool IsIntegerVarType(TVarType t)
 {
     switch (t) {
     case varSmallint:
@@ -466,15 +464,17 @@ bool isIntegerType(TVarType t)
     }
 }
 
-bool isFloatType(TVarType t)
+bool IsFloatVarType(TVarType t)
 {
     return t == varSingle || t == varDouble || t == varCurrency;
 }
 
-bool isStringType(TVarType t)
+bool IsStringVarType(TVarType t)
 {
     return t == varOleStr || t == varString || t == varUString || t == varUString72;
 }
+
+namespace {
 
 // A number read from a variant: texts with "." (the conversion of stored values never depends on the locale).
 bool toNumber(const QVariant& v, double& out)
@@ -491,7 +491,7 @@ bool toNumber(const QVariant& v, double& out)
     default:
         break;
     }
-    if (isStringType(VarTypeOf(v))) {
+    if (IsStringVarType(VarTypeOf(v))) {
         bool ok = false;
         out = v.toString().trimmed().toDouble(&ok);
         return ok;
@@ -515,8 +515,8 @@ bool SameVarTypeClass(TVarType a, TVarType b)
         return false;
     if (a == b)
         return true;
-    return (isIntegerType(a) && isIntegerType(b)) || (isFloatType(a) && isFloatType(b))
-        || (isStringType(a) && isStringType(b));
+    return (IsIntegerVarType(a) && IsIntegerVarType(b)) || (IsFloatVarType(a) && IsFloatVarType(b))
+        || (IsStringVarType(a) && IsStringVarType(b));
 }
 
 bool TryVarAsType(const QVariant& value, TVarType type, QVariant& out)
@@ -592,7 +592,7 @@ bool TryVarAsType(const QVariant& value, TVarType type, QVariant& out)
         out = type == varSingle ? QVariant(float(d)) : QVariant(d);
         return true;
     case varBoolean: {
-        if (isStringType(from)) {
+        if (IsStringVarType(from)) {
             const QString t = value.toString().trimmed();
             if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
                 out = true;
@@ -613,7 +613,7 @@ bool TryVarAsType(const QVariant& value, TVarType type, QVariant& out)
             out = value.toDateTime();
             return true;
         }
-        if (isStringType(from)) {
+        if (IsStringVarType(from)) {
             QDateTime dt = QDateTime::fromString(value.toString().trimmed(), Qt::ISODate);
             if (!dt.isValid())
                 return false;
@@ -811,7 +811,7 @@ std::optional<double> readDateOrTime(const QVariant& v, bool asTime, const TForm
 
 bool isNumericType(TVarType t)
 {
-    return isIntegerType(t) || isFloatType(t) || t == varBoolean;
+    return IsIntegerVarType(t) || IsFloatVarType(t) || t == varBoolean;
 }
 
 int compareDoubles(double a, double b)
@@ -829,7 +829,7 @@ int genericCompare(const QVariant& a, const QVariant& b)
     const bool noneB = tb == varEmpty || tb == varNull;
     if (noneA || noneB)
         return noneA == noneB ? 0 : (noneA ? -1 : 1);
-    if (isIntegerType(ta) && isIntegerType(tb)) {
+    if (IsIntegerVarType(ta) && IsIntegerVarType(tb)) {
         const qlonglong x = a.toLongLong(), y = b.toLongLong();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
@@ -846,17 +846,17 @@ int genericCompare(const QVariant& a, const QVariant& b)
 std::optional<double> numberOf(const QVariant& v)
 {
     const TVarType t = VarTypeOf(v);
-    if (isIntegerType(t) || isFloatType(t))
+    if (IsIntegerVarType(t) || IsFloatVarType(t))
         return v.toDouble();
     double value = 0;
-    if (isStringType(t) && TryStrToValue(v.toString(), value))
+    if (IsStringVarType(t) && TryStrToValue(v.toString(), value))
         return value;
     return std::nullopt;
 }
 
 std::optional<qint64> integerOf(const QVariant& v)
 {
-    if (isIntegerType(VarTypeOf(v)))
+    if (IsIntegerVarType(VarTypeOf(v)))
         return v.toLongLong();
     int value = 0;
     if (TryStrToInt(v.toString(), value))
@@ -907,11 +907,11 @@ void CompareVariantValues(const QVariant& a, const QVariant& b, int& result, int
     }
     case 4: {
         // A missing number sorts first.
-        if (isFloatType(VarTypeOf(a)) && std::isnan(a.toDouble())) {
+        if (IsFloatVarType(VarTypeOf(a)) && std::isnan(a.toDouble())) {
             result = -1;
             return;
         }
-        if (isFloatType(VarTypeOf(b)) && std::isnan(b.toDouble())) {
+        if (IsFloatVarType(VarTypeOf(b)) && std::isnan(b.toDouble())) {
             result = 1;
             return;
         }

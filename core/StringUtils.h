@@ -148,6 +148,10 @@ double DateTimeToDayNumber(const QDateTime& moment);
 // Invalid for a number that is not finite or lies outside the years 1 to 9999.
 QDateTime DayNumberToDateTime(double days);
 
+// The classes of variant types: integers (2, 3, 16 to 20), floats (4 to 6) and strings (8, 72, 256, 258).
+bool IsIntegerVarType(TVarType type);
+bool IsFloatVarType(TVarType type);
+bool IsStringVarType(TVarType type);
 // True when both types are of one class: equal, both integer, both floating or both string types. Empty, null,
 // unknown-interface (13) and 257 never match.
 bool SameVarTypeClass(TVarType a, TVarType b);

@@ -65,6 +65,7 @@ TEST(SettingsDocuments, ValuesReadByTheirTypeCode)
         {"17", "300", nullptr}, // out of the byte's range
         {"11", "maybe", nullptr},
         {"x5", "1", nullptr},
+        {"65539", "1", nullptr}, // no 16-bit type code
         {"", "1", nullptr},
     };
     for (const Row& row : rows) {
