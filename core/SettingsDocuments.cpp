@@ -343,6 +343,18 @@ bool RemoveScopeObject(TXMLDocument& document, const QString& id1, const QString
     return object && setting.remove_child(object);
 }
 
+bool SaveSettingsDocument(TXMLDocument& document, TSettingsType scope, const QString& method)
+{
+    IDALInterface* dal = GetDALInterface();
+    if (dal && dal->SaveXMLDocument(&document, SettingsDatabaseName(scope)))
+        return true;
+    ReportHandledError(SettingsManagerName, QStringLiteral("Settings: file write error"), kKind,
+        QStringLiteral("The settings document %1 could not be saved; the stored settings are unchanged.")
+            .arg(document.FileName()),
+        method, false);
+    return false;
+}
+
 std::unique_ptr<TXMLDocument> CopyDocument(const TXMLDocument& document)
 {
     auto copy = std::make_unique<TXMLDocument>(document.FileName(), document.KeepWhiteSpace());
@@ -451,15 +463,10 @@ bool TSettingsDocuments::Store(TSettingsType scope, const QString& id1, std::uni
     IDALInterface* dal = e && document ? GetDALInterface() : nullptr;
     if (!dal)
         return false;
-    const QString name = SettingsDocumentName(scope, {id1, QString()});
-    if (!dal->SaveXMLDocument(document.get(), SettingsDatabaseName(scope))) {
-        ReportHandledError(SettingsManagerName, QStringLiteral("Settings: file write error"), kKind,
-            QStringLiteral("The settings document %1 could not be saved; the stored settings are unchanged.").arg(name),
-            QStringLiteral("TSettingsManager.SaveValues"), false);
+    if (!SaveSettingsDocument(*document, scope, QStringLiteral("TSettingsManager.SaveValues")))
         return false;
-    }
     e->Document = std::move(document);
-    e->Name = name;
+    e->Name = SettingsDocumentName(scope, {id1, QString()});
     return true;
 }
 

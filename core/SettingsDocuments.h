@@ -76,6 +76,10 @@ bool ClearScopeSetting(TXMLDocument& document, TSettingsType scope, const QStrin
 // Removes the last "Object" of objectId from the last "Setting" of id1; false when there is none.
 bool RemoveScopeObject(TXMLDocument& document, const QString& id1, const QString& objectId);
 
+// Stores the document in the scope's database; a failure is reported with the method text, and the stored
+// document is as it was.
+bool SaveSettingsDocument(TXMLDocument& document, TSettingsType scope, const QString& method);
+
 // A deep copy, bound to the same file: changes are made on a copy and kept only when it was stored.
 std::unique_ptr<TXMLDocument> CopyDocument(const TXMLDocument& document);
 

@@ -100,13 +100,17 @@ public:
 
     bool OwnerAlive() const { return Owner && IsObjectValid(Owner); }
 
-    // An empty id selects every attribute; stNone every scope of the id.
+    // stNone selects every scope of the id, and with the empty id every attribute. The common scope's id is empty
+    // too: with a scope given, the empty id selects only that scope's attributes.
+    static bool Selects(const TSettingsAttribute& a, const TIDString& id, TSettingsType scope)
+    {
+        return scope == stNone ? id.IsEmpty() || a.ScopeId == id : a.ScopeId == id && a.Scope == scope;
+    }
     TSelection Select(const TIDString& id, TSettingsType scope, bool storedOnly = false)
     {
         TSelection selection;
         for (TSettingsAttribute& a : Attributes)
-            if ((id.IsEmpty() || (a.ScopeId == id && (scope == stNone || a.Scope == scope)))
-                && (!storedOnly || a.Stored))
+            if (Selects(a, id, scope) && (!storedOnly || a.Stored))
                 selection.push_back(&a);
         return selection;
     }
@@ -376,6 +380,7 @@ TRegisterResult TSettingsManager::RegisterSettingsObj(const void* owner, const Q
     struct TWork {
         bool Load = false;
         bool Reapply = false;
+        bool Described = false;
         TIDString ScopeId;
     } work[stNone + 1];
     for (const TSettingDescription& d : descriptions) {
@@ -384,6 +389,7 @@ TRegisterResult TSettingsManager::RegisterSettingsObj(const void* owner, const Q
         TWork& w = work[d.Scope];
         w.Load = false;
         w.Reapply = false;
+        w.Described = true;
         w.ScopeId = d.ScopeId;
         const TSettingsObject::TSelection selection = object->Select(d.ScopeId, d.Scope);
         const bool known = std::any_of(
@@ -403,7 +409,8 @@ TRegisterResult TSettingsManager::RegisterSettingsObj(const void* owner, const Q
     }
     for (int s = stCommon; s <= stNone; ++s) {
         const TWork& w = work[s];
-        if (w.ScopeId.ID1.isEmpty())
+        // The common scope's id is empty: its settings are loaded all the same.
+        if (!w.Described || (w.ScopeId.ID1.isEmpty() && s != stCommon))
             continue;
         if (w.Load)
             LoadObject(object, id, altId, w.ScopeId, TSettingsType(s));
@@ -579,10 +586,8 @@ void TSettingsManager::UnloadValues(TSettingsType scope, const TIDString& scopeI
     const TIDString id = resolve(scope, scopeId);
     for (TSettingsObject* object : GetObjectsOfScope(scope, id)) {
         auto& attributes = object->Attributes;
-        // An empty id stands for the common scope's instance here, not for every attribute.
-        attributes.erase(
-            std::remove_if(attributes.begin(), attributes.end(),
-                [&](const TSettingsAttribute& a) { return a.ScopeId == id && (scope == stNone || a.Scope == scope); }),
+        attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
+                             [&](const TSettingsAttribute& a) { return TSettingsObject::Selects(a, id, scope); }),
             attributes.end());
     }
     m_objects.erase(std::remove_if(m_objects.begin(), m_objects.end(),
@@ -661,7 +666,7 @@ bool TSettingsManager::HasValidSettingsDocument(TSettingsType scope, const TIDSt
         for (pugi::xml_node child : root.children())
             if (std::strcmp(child.name(), "AssignLayout") != 0)
                 newRoot.append_copy(child);
-        if (!dal->SaveXMLDocument(&rewritten, database))
+        if (!SaveSettingsDocument(rewritten, scope, QStringLiteral("TSettingsManager.HasValidSettingsDocument")))
             return false;
         m_documents.ReleaseInstance(scope, scopeId.ID1);
         return true;
@@ -720,10 +725,7 @@ void TSettingsManager::ImportSettingsText(TSettingsType scope, const TIDString& 
             }
         }
     }
-    if (!dal->SaveXMLDocument(document.get(), database))
-        ReportHandledError(SettingsManagerName, QStringLiteral("Settings: file write error"), kKind,
-            QStringLiteral("The settings document %1 could not be saved; the stored settings are unchanged.").arg(name),
-            QStringLiteral("TSettingsManager.ImportSettingsText"), false);
+    SaveSettingsDocument(*document, scope, QStringLiteral("TSettingsManager.ImportSettingsText"));
     m_documents.ReleaseInstance(scope, scopeId.ID1);
 }
 
@@ -746,10 +748,7 @@ void TSettingsManager::SaveTestrunLayoutAssignment(TSettingsType scope, const TI
         root.append_child("AssignLayout");
     if (IFormSettings* layouts = GetFormSettings())
         layouts->SaveLayoutToNode(root, false, false, true);
-    if (!dal->SaveXMLDocument(document.get(), database))
-        ReportHandledError(SettingsManagerName, QStringLiteral("Settings: file write error"), kKind,
-            QStringLiteral("The layout assignment for %1 could not be saved.").arg(name),
-            QStringLiteral("TSettingsManager.SaveTestrunLayoutAssignment"), false);
+    SaveSettingsDocument(*document, scope, QStringLiteral("TSettingsManager.SaveTestrunLayoutAssignment"));
     m_documents.ReleaseInstance(scope, scopeId.ID1);
 }
 

@@ -23,40 +23,6 @@ using namespace kivo::test;
 
 namespace {
 
-// A settings owner that records what it is given and answers its state when asked.
-class FakeOwner {
-public:
-    FakeOwner() { RegisterValidObject(this); }
-    ~FakeOwner() { UnregisterValidObject(this); }
-    FakeOwner(const FakeOwner&) = delete;
-    FakeOwner& operator=(const FakeOwner&) = delete;
-
-    TApplySettingsProc Apply()
-    {
-        return [this](const TSVArray& values) {
-            applied.push_back(DescribeValues(values));
-            for (const TSettingValue& v : values)
-                state[v.Name] = v.Value;
-        };
-    }
-    TCollectSettingsProc Collect()
-    {
-        return [this](TSVArray& values) {
-            ++collects;
-            if (failCollect)
-                throw std::runtime_error("collect failed");
-            for (TSettingValue& v : values)
-                if (const auto it = state.find(v.Name); it != state.end())
-                    v.Value = it->second;
-        };
-    }
-
-    QStringList applied;
-    std::map<QString, QVariant> state;
-    int collects = 0;
-    bool failCollect = false;
-};
-
 class FakeTestRunServices : public ISettingsTestRunServices {
 public:
     bool HasSignatures(int32_t testRunNo) override { return signedRuns.count(testRunNo) > 0; }
@@ -149,13 +115,13 @@ protected:
             return QStringLiteral("(no document)");
         return DescribeValues(ReadScopeValues(document, scope, id.ID1, objectId, QString()));
     }
-    TRegisterResult registerGrid(FakeOwner& owner, const QStringList& names = {"Width", "Height", "Color"},
+    TRegisterResult registerGrid(SettingsOwner& owner, const QStringList& names = {"Width", "Height", "Color"},
         const QString& id = QStringLiteral("Grid"))
     {
         return manager->RegisterSettingsObj(&owner, id, QStringLiteral("TGridSettings"), owner.Apply(), owner.Collect(),
             describe(stWinUser, kWinUser, names), QString());
     }
-    TRegisterResult registerChain(FakeOwner& owner, const QString& id = QStringLiteral("Chain_12"))
+    TRegisterResult registerChain(SettingsOwner& owner, const QString& id = QStringLiteral("Chain_12"))
     {
         return manager->RegisterSettingsObj(&owner, id, QStringLiteral("TProcessChain"), owner.Apply(), owner.Collect(),
             describe(stTestrun, kRun12, {"Cycles", "Title"}), QString());
@@ -187,7 +153,7 @@ TEST_F(SettingsManagerTest, RegistrationAppliesTheDefaultsThenTheStoredValues)
         QByteArray(kStoredGrid)
             .replace("<Attribute><Name>Unknown",
                 "<Attribute><Name>Height</Name><Value>2@5</Value><Type>3</Type></Attribute><Attribute><Name>Unknown"));
-    FakeOwner owner;
+    SettingsOwner owner;
     EXPECT_EQ(registerGrid(owner), rrRegistered);
     EXPECT_EQ(owner.applied,
         QStringList(
@@ -216,9 +182,9 @@ TEST_F(SettingsManagerTest, RegistrationAppliesTheDefaultsThenTheStoredValues)
 
 TEST_F(SettingsManagerTest, RegistrationResults)
 {
-    FakeOwner owner;
-    FakeOwner other;
-    const auto chain = [&](FakeOwner& o, const TIDString& id) {
+    SettingsOwner owner;
+    SettingsOwner other;
+    const auto chain = [&](SettingsOwner& o, const TIDString& id) {
         return manager->RegisterSettingsObj(&o, QStringLiteral("Chain"), QStringLiteral("TProcessChain"), o.Apply(),
             o.Collect(), describe(stTestrun, id, {"Cycles"}), QString());
     };
@@ -246,33 +212,33 @@ TEST_F(SettingsManagerTest, RegistrationResults)
 TEST_F(SettingsManagerTest, DetachedValuesGoToTheNextOwner)
 {
     storeText(QStringLiteral("WinUserSettings"), QStringLiteral("WinUserProp"), kStoredGrid);
-    auto first = std::make_unique<FakeOwner>();
+    auto first = std::make_unique<SettingsOwner>();
     ASSERT_EQ(registerGrid(*first), rrRegistered);
     first->state[QStringLiteral("Width")] = 300;
     EXPECT_TRUE(manager->DetachObject(QStringLiteral("Grid"), QString()));
     first.reset();
 
     // The new owner gets the values collected at detaching, without defaults or a second load.
-    FakeOwner second;
+    SettingsOwner second;
     EXPECT_EQ(registerGrid(second), rrReattached);
     EXPECT_EQ(second.applied, QStringList({QStringLiteral("Width=3:300;Height=3:20;Color=258:red")}));
     EXPECT_EQ(errors.Count(), 0);
     EXPECT_TRUE(manager->IsScopeModified(stWinUser));
 
     // An owner that went without detaching is taken over the same way.
-    auto gone = std::make_unique<FakeOwner>();
+    auto gone = std::make_unique<SettingsOwner>();
     ASSERT_EQ(manager->RegisterSettingsObj(gone.get(), QStringLiteral("Chart"), QStringLiteral("TChart"), gone->Apply(),
                   gone->Collect(), describe(stWinUser, kWinUser, {"Zoom"}), QString()),
         rrRegistered);
     gone.reset();
-    FakeOwner third;
+    SettingsOwner third;
     EXPECT_EQ(manager->RegisterSettingsObj(&third, QStringLiteral("Chart"), QStringLiteral("TChart"), third.Apply(),
                   third.Collect(), describe(stWinUser, kWinUser, {"Zoom"}), QString()),
         rrReattached);
 
     // Rebinding moves a detached object to another owner.
     EXPECT_TRUE(manager->DetachObject(QStringLiteral("Grid"), QString()));
-    FakeOwner fourth;
+    SettingsOwner fourth;
     EXPECT_TRUE(manager->RebindSettingsObj(QStringLiteral("Grid"), QString(), &fourth, fourth.Apply(), {}));
     EXPECT_EQ(fourth.applied, second.applied);
     EXPECT_FALSE(manager->RebindSettingsObj(QStringLiteral("None"), QString(), &fourth, fourth.Apply(), {}));
@@ -281,7 +247,7 @@ TEST_F(SettingsManagerTest, DetachedValuesGoToTheNextOwner)
 
 TEST_F(SettingsManagerTest, CollectedValuesAreAppliedAgainOnTheNextRegistration)
 {
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(registerGrid(owner), rrRegistered);
     owner.state[QStringLiteral("Height")] = 33;
     manager->CollectScopeValues(stWinUser);
@@ -296,7 +262,7 @@ TEST_F(SettingsManagerTest, CollectedValuesAreAppliedAgainOnTheNextRegistration)
 
 TEST_F(SettingsManagerTest, ChangesAreComparedByTypeClassAndValue)
 {
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(registerGrid(owner), rrRegistered); // loaded: Width 50 as an integer
     const struct {
         QVariant collected;
@@ -329,7 +295,7 @@ TEST_F(SettingsManagerTest, ChangesAreComparedByTypeClassAndValue)
 
 TEST_F(SettingsManagerTest, SavingATestRunWritesOneAuditEntryWhenChanged)
 {
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(registerChain(owner), rrRegistered);
     const struct {
         QVariant cycles;
@@ -367,7 +333,7 @@ TEST_F(SettingsManagerTest, SavingATestRunWritesOneAuditEntryWhenChanged)
 
 TEST_F(SettingsManagerTest, AFailedSaveLeavesTheStoredDocumentAsItWas)
 {
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(registerChain(owner), rrRegistered);
     owner.state[QStringLiteral("Cycles")] = 5;
     owner.state[QStringLiteral("Title")] = QStringLiteral("first");
@@ -420,7 +386,7 @@ TEST_F(SettingsManagerTest, ClosingAScopeAsksSavesAndUnloads)
         QFile::remove(path(QStringLiteral("TestrunSettings"), QStringLiteral("TestrunProp12")));
         manager->SetScopeId(stTestrun, kRun12);
         boxes.Clear();
-        FakeOwner owner;
+        SettingsOwner owner;
         ASSERT_EQ(registerChain(owner), rrRegistered);
         owner.state[QStringLiteral("Cycles")] = ++cycles;
         if (row.button)
@@ -441,7 +407,7 @@ TEST_F(SettingsManagerTest, ClosingAScopeAsksSavesAndUnloads)
 TEST_F(SettingsManagerTest, ClosingWithoutQuestions)
 {
     // Signed run: nothing is saved, the scope is unloaded all the same.
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(registerChain(owner), rrRegistered);
     owner.state[QStringLiteral("Cycles")] = 9;
     services.signedRuns.insert(12);
@@ -456,7 +422,7 @@ TEST_F(SettingsManagerTest, ClosingWithoutQuestions)
     EXPECT_EQ(manager->GetScopeId(stTestrun).ID1, QStringLiteral("x12"));
 
     // Only a detached object holds new values: it never counts as changed, so only saving without asking stores.
-    FakeOwner grid;
+    SettingsOwner grid;
     ASSERT_EQ(registerGrid(grid), rrRegistered);
     grid.state[QStringLiteral("Width")] = 70;
     ASSERT_TRUE(manager->DetachObject(QStringLiteral("Grid"), QString()));
@@ -466,7 +432,7 @@ TEST_F(SettingsManagerTest, ClosingWithoutQuestions)
     EXPECT_EQ(storedValues(stWinUser, kWinUser, QStringLiteral("Grid")), QStringLiteral("(no document)"));
 
     manager->SetScopeId(stWinUser, kWinUser);
-    FakeOwner again;
+    SettingsOwner again;
     ASSERT_EQ(registerGrid(again), rrRegistered);
     again.state[QStringLiteral("Width")] = 80;
     ASSERT_TRUE(manager->DetachObject(QStringLiteral("Grid"), QString()));
@@ -475,22 +441,44 @@ TEST_F(SettingsManagerTest, ClosingWithoutQuestions)
         QStringLiteral("Width=3:80;Height=3:20;Color=258:red"));
 }
 
-TEST_F(SettingsManagerTest, ClosingTheCommonScopeKeepsTheOtherScopes)
+TEST_F(SettingsManagerTest, TheCommonScopeHoldsOnlyItsOwnSettings)
 {
-    FakeOwner owner;
-    TSettingDescriptions descriptions = describe(stWinUser, kWinUser, {"Left"});
-    descriptions.push_back({QStringLiteral("Shared"), stCommon, TIDString(), true});
+    // The common scope's id is empty: its operations take the common settings alone, also where a setting of
+    // another scope has the same name.
+    SettingsOwner owner;
+    TSettingDescriptions descriptions = describe(stWinUser, kWinUser, {"Left", "Width"});
+    descriptions.push_back({QStringLiteral("Width"), stCommon, TIDString(), true});
     ASSERT_EQ(manager->RegisterSettingsObj(&owner, QStringLiteral("Main"), QStringLiteral("TMain"), owner.Apply(),
                   owner.Collect(), descriptions, QString()),
         rrRegistered);
-    EXPECT_TRUE(manager->CloseScope(stCommon, QString(), false));
-    EXPECT_EQ(DescribeValues(manager->LoadedValues(QStringLiteral("Main"))), QStringLiteral("Left=0:"));
+    EXPECT_EQ(
+        DescribeValues(manager->LoadedValues(QStringLiteral("Main"))), QStringLiteral("Left=0:;Width=0:;Width=0:"));
+    owner.state[QStringLiteral("Left")] = 4;
+    EXPECT_FALSE(manager->IsScopeModified(stCommon));
+    EXPECT_TRUE(manager->IsScopeModified(stWinUser));
+    owner.state[QStringLiteral("Width")] = 9;
+    manager->SaveScopeValues(stCommon, TIDString(), false, QString());
+    EXPECT_EQ(storedValues(stCommon, TIDString(), QStringLiteral("Main")), QStringLiteral("Width=3:9"));
+    EXPECT_EQ(
+        DescribeValues(manager->LoadedValues(QStringLiteral("Main"))), QStringLiteral("Left=0:;Width=0:;Width=3:9"));
+
+    // Read back into the common setting only (a registration opens with a scope whose id is not empty).
+    manager->CloseScope(stCommon, QString(), false);
+    manager->SetScopeId(stCommon, TIDString());
+    EXPECT_EQ(DescribeValues(manager->LoadedValues(QStringLiteral("Main"))), QStringLiteral("Left=0:;Width=0:"));
+    owner.applied.clear();
+    ASSERT_EQ(manager->RegisterSettingsObj(&owner, QStringLiteral("Main"), QStringLiteral("TMain"), owner.Apply(),
+                  owner.Collect(), descriptions, QString()),
+        rrRegistered);
+    EXPECT_EQ(owner.applied, QStringList({QStringLiteral("Width=3:9")}));
+    EXPECT_EQ(
+        DescribeValues(manager->LoadedValues(QStringLiteral("Main"))), QStringLiteral("Left=0:;Width=0:;Width=3:9"));
     EXPECT_EQ(manager->GetScopeId(stWinUser), kWinUser);
 }
 
 TEST_F(SettingsManagerTest, AChangedLayoutIsStoredWithTheRunSettings)
 {
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(registerChain(owner), rrRegistered);
     layouts.changed = true; // nothing else changed, and no document stored yet
     boxes.EnqueueButton(1);
@@ -502,7 +490,7 @@ TEST_F(SettingsManagerTest, AChangedLayoutIsStoredWithTheRunSettings)
 
     // Between saves the layout waits in the loaded document.
     manager->SetScopeId(stTestrun, kRun12);
-    FakeOwner next;
+    SettingsOwner next;
     ASSERT_EQ(registerChain(next), rrRegistered);
     layouts.wells = "B2";
     manager->SaveTestrunLayoutIfChanged(12);
@@ -526,7 +514,7 @@ TEST_F(SettingsManagerTest, LayoutAssignmentMarksTheStoredDocument)
     EXPECT_TRUE(storedRun(20).endsWith(
         R"(<SettingsClass ClassType="stTestrun" HashValue="0"><AssignLayout/><Layout Wells="A1-H12"/></SettingsClass>)"));
     manager->SetScopeId(stTestrun, {QStringLiteral("20"), kRun12.ID2});
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(
         manager->RegisterSettingsObj(&owner, QStringLiteral("Chain_20"), QStringLiteral("TProcessChain"), owner.Apply(),
             owner.Collect(), describe(stTestrun, {QStringLiteral("20"), kRun12.ID2}, {"Cycles"}), QString()),
@@ -609,7 +597,7 @@ TEST_F(SettingsManagerTest, ImportedSettingsMoveToTheNewRun)
 
 TEST_F(SettingsManagerTest, ImportingIntoTheLoadedRunReplacesItsDocument)
 {
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(registerChain(owner), rrRegistered);
     owner.state[QStringLiteral("Cycles")] = 5;
     manager->SaveScopeValues(stTestrun, TIDString(), false, QStringLiteral("no"));
@@ -622,7 +610,7 @@ TEST_F(SettingsManagerTest, ImportingIntoTheLoadedRunReplacesItsDocument)
 
 TEST_F(SettingsManagerTest, DeletingAndUnregistering)
 {
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(registerChain(owner), rrRegistered);
     ASSERT_EQ(registerChain(owner, QStringLiteral("Range1_12")), rrRegistered);
     owner.state[QStringLiteral("Cycles")] = 1;
@@ -648,7 +636,7 @@ TEST_F(SettingsManagerTest, DeletingAndUnregistering)
 
 TEST_F(SettingsManagerTest, OneObjectIntoEveryOpenScope)
 {
-    FakeOwner owner;
+    SettingsOwner owner;
     ASSERT_EQ(registerGrid(owner), rrRegistered);
     owner.state[QStringLiteral("Width")] = 64;
     manager->SaveObjectToAllScopes(QStringLiteral("TGridSettings"), QStringLiteral("Grid"), QString());
