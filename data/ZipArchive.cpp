@@ -103,14 +103,14 @@ QString resolvePath(const QString& path, QString* error)
     return QDir::cleanPath(native ? t : QDir::current().absoluteFilePath(t));
 }
 
-// The directory part of a specification with its separator, and the pattern after it.
-void splitSpec(const QString& spec, QString& dir, QString& pattern)
+// The directory part of a file mask with its separator, and the pattern after it.
+void splitMask(const QString& mask, QString& dir, QString& pattern)
 {
-    qsizetype i = spec.size() - 1;
-    while (i >= 0 && !isSeparator(spec.at(i)))
+    qsizetype i = mask.size() - 1;
+    while (i >= 0 && !isSeparator(mask.at(i)))
         --i;
-    dir = spec.left(i + 1);
-    pattern = spec.mid(i + 1);
+    dir = mask.left(i + 1);
+    pattern = mask.mid(i + 1);
 }
 
 // A file name as a folder search finds it: wildcards over the whole name, "*.*" also for names without a dot.
@@ -185,7 +185,7 @@ void reportTo(QObject* sender, const TZipError& onError, const QString& text)
 
 struct ListEntry {
     QByteArray StoredName; // as the archive holds it; the list is ordered and unique by it
-    QString DisplayPath; // the specification's directory and the name
+    QString DisplayPath; // the mask's directory and the name
     QString NativePath;
 };
 
@@ -233,13 +233,13 @@ QByteArray centralHeader(const QByteArray& local, qint64 offset, const QByteArra
     return central;
 }
 
-// The files the specifications find, ordered and unique by stored name; the archive itself left out.
-std::vector<ListEntry> findFiles(const QStringList& specs, const QString& arcPath)
+// The files the masks find, ordered and unique by stored name; the archive itself left out.
+std::vector<ListEntry> findFiles(const QStringList& masks, const QString& arcPath)
 {
     std::vector<ListEntry> list;
-    for (const QString& spec : specs) {
+    for (const QString& mask : masks) {
         QString dir, pattern;
-        splitSpec(spec, dir, pattern);
+        splitMask(mask, dir, pattern);
         const QString nativeDir = resolvePath(dir, nullptr);
         if (nativeDir.isEmpty() || pattern.isEmpty())
             continue;
@@ -253,7 +253,7 @@ std::vector<ListEntry> findFiles(const QStringList& specs, const QString& arcPat
             auto it = std::lower_bound(list.begin(), list.end(), e.StoredName,
                 [](const ListEntry& x, const QByteArray& name) { return x.StoredName < name; });
             if (it != list.end() && it->StoredName == e.StoredName)
-                *it = std::move(e); // a later specification wins
+                *it = std::move(e); // a later mask wins
             else
                 list.insert(it, std::move(e));
         }
@@ -375,7 +375,7 @@ bool MatchWildcards(const QString& a, const QString& b)
     return at(0, 0);
 }
 
-bool MatchFileSpec(const QString& name, const QString& spec)
+bool MatchFileSpec(const QString& name, const QString& mask)
 {
     auto split = [](const QString& path, QString& dir, QString& base, QString& ext) {
         qsizetype sep = path.size() - 1;
@@ -390,7 +390,7 @@ bool MatchFileSpec(const QString& name, const QString& spec)
     };
     QString dirA, baseA, extA, dirB, baseB, extB;
     split(name, dirA, baseA, extA);
-    split(spec, dirB, baseB, extB);
+    split(mask, dirB, baseB, extB);
     return ZipUpperCase(dirA) == ZipUpperCase(dirB) && MatchWildcards(baseA, baseB) && MatchWildcards(extA, extB);
 }
 
@@ -468,18 +468,18 @@ bool TZip::ZipFiles()
     QString arcName = Trim(m_arcName);
     if (arcName.isEmpty())
         return false;
-    const int specCount = WordCount(m_files, delims);
-    if (specCount + 1 > kZipMaxWords) {
+    const int maskCount = WordCount(m_files, delims);
+    if (maskCount + 1 > kZipMaxWords) {
         reportError(QStringLiteral("Number of file specifications > ") + IntToText(kZipMaxWords) + QLatin1Char('!'));
         return false;
     }
     if (ExtensionDotPos(arcName) < 0)
         arcName += QStringLiteral(".ZIP");
-    QStringList specs;
-    for (int i = 1; i <= specCount; ++i)
-        specs.append(Trim(ExtractWord(i, m_files, delims)));
-    if (specs.isEmpty())
-        specs.append(QStringLiteral("*.*"));
+    QStringList masks;
+    for (int i = 1; i <= maskCount; ++i)
+        masks.append(Trim(ExtractWord(i, m_files, delims)));
+    if (masks.isEmpty())
+        masks.append(QStringLiteral("*.*"));
 
     QString error;
     const QString nativeArc = resolvePath(arcName, &error);
@@ -492,7 +492,7 @@ bool TZip::ZipFiles()
 
     std::vector<ListEntry> list;
     try {
-        list = findFiles(specs, arcPath);
+        list = findFiles(masks, arcPath);
     } catch (const std::bad_alloc&) {
         reportError(QStringLiteral("Not enough memory to process all filenames!"));
         return false;
@@ -602,16 +602,16 @@ bool TUnZip::unzipFiles()
     if (!arcName.contains(QLatin1Char('.')))
         arcName += QStringLiteral(".ZIP");
     const QString shownArc = ZipUpperCase(arcName);
-    QStringList specs;
+    QStringList masks;
     const int words = WordCount(m_files, delims);
-    for (int i = 1; i <= words && specs.size() < kUnzipMaxSpecs; ++i) {
-        QString spec = Trim(ExtractWord(i, m_files, delims));
-        if (spec.endsWith(QLatin1Char('\\')))
-            spec.chop(1);
-        specs.append(spec);
+    for (int i = 1; i <= words && masks.size() < kUnzipMaxMasks; ++i) {
+        QString mask = Trim(ExtractWord(i, m_files, delims));
+        if (mask.endsWith(QLatin1Char('\\')))
+            mask.chop(1);
+        masks.append(mask);
     }
-    if (specs.isEmpty())
-        specs.append(QStringLiteral("*.*"));
+    if (masks.isEmpty())
+        masks.append(QStringLiteral("*.*"));
 
     QString error;
     const QString nativeTarget = resolvePath(m_extrPath, &error);
@@ -677,7 +677,7 @@ bool TUnZip::unzipFiles()
             entryFailed(name, QStringLiteral(" refused: entries are only extracted into the target directory!"));
             continue;
         }
-        if (std::none_of(specs.cbegin(), specs.cend(), [&](const QString& s) { return MatchFileSpec(name, s); }))
+        if (std::none_of(masks.cbegin(), masks.cend(), [&](const QString& s) { return MatchFileSpec(name, s); }))
             continue;
         if (h.Flags & 0x08) {
             // The sizes follow the data, so the next header cannot be found.

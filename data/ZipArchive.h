@@ -1,7 +1,7 @@
 #pragma once
 // ZIP archives of the format's first generation, as the exchange files hold them. TZip packs files into a new
 // archive, each entry Shrink or, when Shrink does not make it smaller, Stored; TUnZip extracts the entries that
-// match file specifications from Stored, Shrink, Reduce (factors 1-4) and Implode entries. Both report errors
+// match file masks from Stored, Shrink, Reduce (factors 1-4) and Implode entries. Both report errors
 // through OnError, or in a warning box when it is not set, and go on with the next file where they can.
 //
 // Extraction writes bare entry names into the target folder only, each after its CRC matched and through a
@@ -20,11 +20,11 @@ enum TUnzipOverWriteState { tuYes, tuNo, tuAsk };
 using TZipProgress = std::function<void(QObject* sender, qint16 progress)>;
 using TZipError = std::function<void(QObject* sender, const QString& errorMsg)>;
 
-// Separates the file specifications in Files.
+// Separates the file masks in Files.
 constexpr QChar kZipSpecSeparator = QChar(1);
-// The writer takes the archive name and at most 21 specifications, the reader at most 20 specifications.
+// The writer takes the archive name and at most 21 masks, the reader at most 20 masks.
 constexpr int kZipMaxWords = 21;
-constexpr int kUnzipMaxSpecs = 20;
+constexpr int kUnzipMaxMasks = 20;
 // All entries of one extraction together: far above any exchange file, far below what hurts memory.
 constexpr qint64 kUnzipMaxTotalSize = qint64(256) << 20;
 
@@ -33,7 +33,7 @@ constexpr qint64 kUnzipMaxTotalSize = qint64(256) << 20;
 bool MatchWildcards(const QString& a, const QString& b);
 // Equal directory parts (before the last '\' or ':', compared after ZipUpperCase), names (up to the first '.') and
 // extensions (up to three characters after the last '.') matching by MatchWildcards.
-bool MatchFileSpec(const QString& name, const QString& spec);
+bool MatchFileSpec(const QString& name, const QString& mask);
 
 // DOS date and time: local time in two-second steps from 1980 to 2107; times outside are clamped.
 struct TDosDateTime {

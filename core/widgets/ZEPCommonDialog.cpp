@@ -303,23 +303,23 @@ int TZEPDialog::AddButton(const QString& caption, bool isDefault, bool isCancel,
     return AddButton(b);
 }
 
-int TZEPDialog::AddButton(const TBoxButton& spec)
+int TZEPDialog::AddButton(const TBoxButton& def)
 {
     const int n = int(m_buttons.size()) + 1;
-    auto* button = new QPushButton(spec.ShownCaption, this);
+    auto* button = new QPushButton(def.ShownCaption, this);
     button->setObjectName(QStringLiteral("FButtons") + QString::number(n));
     button->setProperty("tag", n);
     const QString shown = button->text();
     button->resize(std::max({MinButtonWidth, 7 * int(shown.size()), button->sizeHint().width()}), m_buttonHeight);
     button->move(0, height() - m_buttonHeight - 4);
-    button->setDefault(spec.IsDefault);
-    button->setAutoDefault(spec.IsDefault);
-    if (spec.IsCancel)
+    button->setDefault(def.IsDefault);
+    button->setAutoDefault(def.IsDefault);
+    if (def.IsCancel)
         m_cancelButton = n;
     m_buttons.push_back(button);
-    m_checksPassword.push_back(spec.ChecksPassword);
+    m_checksPassword.push_back(def.ChecksPassword);
     m_actions.emplace_back();
-    if (spec.Caption == QLatin1String("Help"))
+    if (def.Caption == QLatin1String("Help"))
         m_actions.back() = [this] { ShowHelpTopic(m_helpContext); };
     connect(button, &QPushButton::clicked, this, [this, n] { buttonClicked(n); });
     button->show();
