@@ -7,6 +7,7 @@
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/ChannelCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/WellStatProcess.h"
 #include "model/CalcObjects.h"
@@ -389,6 +390,7 @@ int32_t TProcessManager::CreateQualityProcess(
 {
     TCreateRequest request(tpQuality, &settings, {sourceId});
     request.MustCompute = true;
+    request.Construct = ConstructOnSource<TQualityProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 

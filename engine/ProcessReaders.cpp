@@ -6,6 +6,7 @@
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/DiffCurveProcess.h"
 #include "engine/kinds/KineticProcess.h"
+#include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/ScalingProcess.h"
 #include "engine/kinds/SmoothCurveProcess.h"
@@ -45,6 +46,7 @@ void addBuiltInReaders(TReaderTable& table)
     table[slotOf({tpSmoothCurve})] = ReadProcess<TSmoothCurveProcess>;
     table[slotOf({tpScalingCurve})] = ReadProcess<TScalingProcess>;
     table[slotOf({tpDiffCurve})] = ReadProcess<TDiffCurveProcess>;
+    table[slotOf({tpQuality})] = ReadProcess<TQualityProcess>;
 }
 
 TReaderTable& readers()

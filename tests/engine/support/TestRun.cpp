@@ -311,7 +311,7 @@ TProcessChain& ScopedProcessManager::OpenRun(TestRun run, int32_t testRunID)
 
 // ---- the copying kinds
 
-void CopySourceItems(TEvaluationProcess& process, const TEvaluationProcess& source)
+void CopySourceItems(TEvaluationProcess& process, const TEvaluationProcess& source, const KeepGroup& keep)
 {
     for (int d = 0; d < source.GetDataCount(); ++d) {
         const TEvaluationData* item = source.GetData(d);
@@ -319,6 +319,8 @@ void CopySourceItems(TEvaluationProcess& process, const TEvaluationProcess& sour
         copy->UnitKind = item->UnitKind;
         for (int g = 0; g < item->AllDataGroupCount(); ++g) {
             const TDataGroup* group = item->GetAllDataGroup(g);
+            if (keep && !keep(d, *group))
+                continue;
             auto values = std::make_unique<TSingleDataList>();
             for (int i = 0; i < group->DataCount(); ++i) {
                 const TSingleData from = group->GetSingleData(i);
@@ -329,7 +331,8 @@ void CopySourceItems(TEvaluationProcess& process, const TEvaluationProcess& sour
             copy->AddDataGroup(group->Wells(), std::move(values), group->Time(), group->Temperature());
         }
         copy->NumberFormat = GetResultNumberFormat(&process, copy.get(), vRawData);
-        process.AddData(std::move(copy));
+        if (!keep || copy->AllDataGroupCount() > 0)
+            process.AddData(std::move(copy));
     }
 }
 
@@ -361,7 +364,7 @@ void CopyProcess::Calculate()
         return;
     if (m_secondSourceId >= 0)
         AttachTo(m_chain->GetProcessByID(m_secondSourceId));
-    CopySourceItems(*this, *m_source);
+    CopySourceItems(*this, *m_source, Keep);
     m_ready = false;
 }
 

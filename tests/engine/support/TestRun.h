@@ -195,8 +195,12 @@ template <class P, class... Args> P* AddProcess(TProcessChain& chain, Args&&... 
     return added;
 }
 
-// Appends to the process a copy of every item of the source: values, used and invalid flags, wells, times.
-void CopySourceItems(TEvaluationProcess& process, const TEvaluationProcess& source);
+// Which data groups of which source item a copy keeps.
+using KeepGroup = std::function<bool(int item, const TDataGroup& group)>;
+
+// Appends to the process a copy of every item of the source: values, used and invalid flags, wells, times. With
+// keep only the groups it keeps, and an item without any is left out.
+void CopySourceItems(TEvaluationProcess& process, const TEvaluationProcess& source, const KeepGroup& keep = {});
 
 // A test kind computed from one source (two with a second source ID) that copies the first source's items. It
 // counts its calculations and can note its ID in a shared trace; its settings are a given variant, compared by
@@ -223,6 +227,8 @@ public:
     }
 
     int CalculateCount = 0;
+    // Set before a Recalculate: the copy leaves out the other groups.
+    KeepGroup Keep;
     // Run when the process is released, before its base's teardown (a kind's teardown that may raise).
     std::function<void()> OnRelease;
 
