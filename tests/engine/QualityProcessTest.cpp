@@ -50,17 +50,6 @@ TQualityCalcObj qualityOf(TQualityCalc type, const QString& base1, const QString
     return settings;
 }
 
-// "well=value" at the cycle for every result group of the item, flagged as Flagged gives it.
-QStringList resultsAt(const TEvaluationProcess& process, int cycle, int itemIndex = 0)
-{
-    QStringList texts;
-    const TEvaluationData* item = process.GetData(itemIndex);
-    for (int g = 0; item && g < item->AllDataGroupCount(); ++g)
-        texts << item->GetAllDataGroup(g)->GetWell(0)->Name() + QLatin1Char('=')
-                + Flagged(item->GetAllDataGroup(g), cycle);
-    return texts;
-}
-
 QString figure(double value)
 {
     return QString::number(value, 'g', 10);
@@ -76,7 +65,7 @@ TEST(QualityProcess, ZPrimeIsWrittenOnlyForTheTwoControls)
     const QString pooled = figure(1 - 6 * sd / 90);
     auto* z = AddProcess<TQualityProcess>(*chain, root, qualityOf(QCCALCID_ZPRIME, "P", "N"));
     ASSERT_EQ(z->GetDataCount(), 1);
-    EXPECT_EQ(resultsAt(*z, 1),
+    EXPECT_EQ(ResultsAt(*z, 1),
         (QStringList {"A01=NaN!-", "A02=NaN!-", "A03=" + pooled, "A04=" + pooled, "A05=" + pooled, "A06=" + pooled,
             "B01=NaN!-", "B02=NaN!-", "B03=NaN!-", "C01=" + pooled, "C02=" + pooled, "D01=NaN!-", "D02=NaN!-"}));
     EXPECT_EQ(z->GetData(0)->NumberFormat.ValueClass, vQualityCalc1);
@@ -86,14 +75,14 @@ TEST(QualityProcess, ZPrimeIsWrittenOnlyForTheTwoControls)
     TQualityCalcObj each = qualityOf(QCCALCID_ZPRIME, "P", "N");
     each.EachGroup = true;
     z->ChangeSettings(each);
-    const QStringList results = resultsAt(*z, 0);
+    const QStringList results = ResultsAt(*z, 0);
     EXPECT_TRUE(results.contains("A03=" + figure(1 - 30.0 / 90))) << results.join(' ').toStdString();
     EXPECT_TRUE(results.contains("C02=1")) << results.join(' ').toStdString();
 
     // A group named with the base narrows the control to that group.
     z->ChangeSettings(qualityOf(QCCALCID_ZPRIME, "P A", "N A"));
-    EXPECT_TRUE(resultsAt(*z, 0).contains("A03=" + figure(1 - 30.0 / 90)));
-    EXPECT_TRUE(resultsAt(*z, 0).contains("C01=NaN!-"));
+    EXPECT_TRUE(ResultsAt(*z, 0).contains("A03=" + figure(1 - 30.0 / 90)));
+    EXPECT_TRUE(ResultsAt(*z, 0).contains("C01=NaN!-"));
 }
 
 TEST(QualityProcess, SignalToBlankAndNoiseJudgeEveryWellButTheBlanks)
@@ -104,17 +93,17 @@ TEST(QualityProcess, SignalToBlankAndNoiseJudgeEveryWellButTheBlanks)
     const_cast<TDataGroup*>(GroupOfWell(root->GetData(0), "B02"))->SetValueUsed(1, false);
     auto* sb = AddProcess<TQualityProcess>(*chain, root->GetID(), qualityOf(QCCALCID_SB, "B"));
     ASSERT_EQ(sb->GetDataCount(), 1);
-    EXPECT_EQ(resultsAt(*sb, 0),
+    EXPECT_EQ(ResultsAt(*sb, 0),
         (QStringList {"A01=NaN!-", "A02=NaN!-", "A03=35", "A04=35", "A05=5", "A06=5", "B01=11", "B02=11",
             "B03=" + figure(50.0 / 3), "C01=40", "C02=10", "D01=21", "D02=21"}));
-    EXPECT_TRUE(resultsAt(*sb, 1).contains("B01=10"));
-    EXPECT_TRUE(resultsAt(*sb, 1).contains("B02=NaN!-"));
+    EXPECT_TRUE(ResultsAt(*sb, 1).contains("B01=10"));
+    EXPECT_TRUE(ResultsAt(*sb, 1).contains("B02=NaN!-"));
     EXPECT_EQ(sb->GetData(0)->NumberFormat.ValueClass, vQualityCalc2);
 
     auto* sn = AddProcess<TQualityProcess>(*chain, root->GetID(), qualityOf(QCCALCID_SN, "B"));
     // |33 - 3| / sqrt(3² + 1²)
-    EXPECT_TRUE(resultsAt(*sn, 0).contains("B01=" + figure(30 / std::sqrt(10.0))));
-    EXPECT_TRUE(resultsAt(*sn, 0).contains("A02=NaN!-"));
+    EXPECT_TRUE(ResultsAt(*sn, 0).contains("B01=" + figure(30 / std::sqrt(10.0))));
+    EXPECT_TRUE(ResultsAt(*sn, 0).contains("A02=NaN!-"));
 }
 
 TEST(QualityProcess, PercentageReferencesAreMeansOfGroupMeansOrFixedValues)
@@ -126,8 +115,8 @@ TEST(QualityProcess, PercentageReferencesAreMeansOfGroupMeansOrFixedValues)
     ASSERT_EQ(pc->GetDataCount(), 1);
     EXPECT_EQ(pc->GetData(0)->UnitKind, 11);
     EXPECT_EQ(pc->GetData(0)->NumberFormat.ValueClass, vPercentCalc);
-    EXPECT_TRUE(resultsAt(*pc, 0).contains("B01=" + figure(100 * 7.5 / 90)));
-    EXPECT_TRUE(resultsAt(*pc, 0).contains("A05=" + figure(100 * -12.5 / 90))); // the controls too
+    EXPECT_TRUE(ResultsAt(*pc, 0).contains("B01=" + figure(100 * 7.5 / 90)));
+    EXPECT_TRUE(ResultsAt(*pc, 0).contains("A05=" + figure(100 * -12.5 / 90))); // the controls too
     EXPECT_EQ(pc->GetBase1Value(0, 0, {}), 105);
     EXPECT_EQ(pc->GetBase1Value(0, 1, "B"), 120);
     EXPECT_TRUE(std::isnan(pc->GetBase1Value(0, 0, "C")));
@@ -141,8 +130,8 @@ TEST(QualityProcess, PercentageReferencesAreMeansOfGroupMeansOrFixedValues)
     fixed.Fix0Val = 20;
     fixed.P0Val = 50;
     pc->ChangeSettings(fixed);
-    EXPECT_TRUE(resultsAt(*pc, 1).contains("B01=" + figure(100 * 20.0 / 90)));
-    EXPECT_TRUE(resultsAt(*pc, 1).contains("A01=" + figure(100 * -8.0 / 90)));
+    EXPECT_TRUE(ResultsAt(*pc, 1).contains("B01=" + figure(100 * 20.0 / 90)));
+    EXPECT_TRUE(ResultsAt(*pc, 1).contains("A01=" + figure(100 * -8.0 / 90)));
     EXPECT_EQ(pc->GetBase1Value(0, 1, {}), 100);
     EXPECT_EQ(pc->GetBase2Value(0, 0, {}), 10);
     EXPECT_TRUE(std::isnan(pc->GetBase2Value(0, 0, "A"))); // a fixed pair has no group
@@ -160,7 +149,7 @@ TEST(QualityProcess, AnItemWithoutItsFirstControlHasNoResultButTheOthersDo)
     auto* sb = AddProcess<TQualityProcess>(*chain, copy->GetID(), qualityOf(QCCALCID_SB, "B"));
     ASSERT_EQ(sb->GetDataCount(), 1);
     EXPECT_EQ(sb->GetData(0)->GetChannelName(), "B");
-    EXPECT_TRUE(resultsAt(*sb, 0).contains("B01=11"));
+    EXPECT_TRUE(ResultsAt(*sb, 0).contains("B01=11"));
     // Without a second control the item has no percentage either.
     auto* pc = AddProcess<TQualityProcess>(*chain, copy->GetID(), qualityOf(QCCALCID_PERCENTRATIO, "P", "B"));
     ASSERT_EQ(pc->GetDataCount(), 1);

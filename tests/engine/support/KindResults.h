@@ -60,6 +60,18 @@ inline QStringList FlaggedValues(const TDataGroup* group)
     return values;
 }
 
+// "well=value" at the cycle for every data group of the process's item, flagged as Flagged gives it.
+inline QStringList ResultsAt(const TEvaluationProcess& process, int cycle, int itemIndex = 0)
+{
+    QStringList texts;
+    const TEvaluationData* item = process.GetData(itemIndex);
+    for (int g = 0; item && g < item->AllDataGroupCount(); ++g) {
+        const TDataGroup* group = item->GetAllDataGroup(g);
+        texts << (group->GetWell(0) ? group->GetWell(0)->Name() : QString()) + QLatin1Char('=') + Flagged(group, cycle);
+    }
+    return texts;
+}
+
 // The "Process" element the process writes, without line breaks.
 inline std::string StoredProcess(const TEvaluationProcess& process)
 {
