@@ -7,6 +7,7 @@
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/ChannelCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/FormulaProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/WellStatProcess.h"
@@ -355,6 +356,7 @@ int32_t TProcessManager::CreateFormulaProcess(
     int32_t sourceId, const TFormulaObject& settings, int32_t& id, int32_t chainId)
 {
     TCreateRequest request(tpFormula, &settings, {sourceId});
+    request.Construct = ConstructOnSource<TFormulaProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 

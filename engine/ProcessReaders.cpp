@@ -5,6 +5,7 @@
 #include "engine/kinds/ChannelCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/DiffCurveProcess.h"
+#include "engine/kinds/FormulaProcess.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
@@ -47,6 +48,7 @@ void addBuiltInReaders(TReaderTable& table)
     table[slotOf({tpScalingCurve})] = ReadProcess<TScalingProcess>;
     table[slotOf({tpDiffCurve})] = ReadProcess<TDiffCurveProcess>;
     table[slotOf({tpQuality})] = ReadProcess<TQualityProcess>;
+    table[slotOf({tpFormula})] = ReadProcess<TFormulaProcess>;
 }
 
 TReaderTable& readers()

@@ -1,0 +1,306 @@
+#include "engine/kinds/FormulaProcess.h"
+
+#include "core/HandledException.h"
+#include "core/StringUtils.h"
+#include "core/XmlValues.h"
+#include "engine/EngineState.h"
+#include "engine/ProcessChain.h"
+#include "engine/kinds/KindSupport.h"
+#include "model/FormulaText.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace kivo {
+
+const QString TFormulaProcess::ParentUnit = QStringLiteral("#parent#");
+const QString TFormulaProcess::NoUnit = QStringLiteral("#none#");
+
+namespace {
+
+const QString kSender = QStringLiteral("TFormulaProcess");
+
+// The unit kinds 1 to 15 by their unit text with the value class of their results.
+constexpr TValueClass UnitKindClasses[] = {vUnknown, vRawData, vOd, vmOD, vTrans, vFP, vRawData, vRawData, vRawData,
+    vRawData, vTemp, vPercentCalc, vCycleTimeS, vConcentration, vTwoDigits, vMPDimensions};
+constexpr uint8_t TextUnitKind = 16;
+
+std::pair<uint8_t, TValueClass> unitOfText(const QString& text)
+{
+    for (uint8_t kind = 1; kind < std::size(UnitKindClasses); ++kind)
+        if (text == QString::fromUtf8(UnitTexts[kind]))
+            return {kind, UnitKindClasses[kind]};
+    return {TextUnitKind, vUnknown};
+}
+
+TFormulaObject readSettings(pugi::xml_node node)
+{
+    TFormulaObject settings;
+    const pugi::xml_node element = node.child("Formula");
+    uint8_t code = feOK;
+    std::unique_ptr<TFormula> formula = element ? CreateFormulaFromXML(element, code) : nullptr;
+    if (!formula) {
+        const QString userText = element ? QStringLiteral("Creating Formula Process. Formula invalid: ")
+                + FormulaErrorCaption(code) + QLatin1Char('!')
+                                         : QStringLiteral("Creating Formula Process. Formula missing!");
+        ReportHandledError(kSender, QStringLiteral("Missing or wrong formula!"), QStringLiteral("EHandledException"),
+            userText, QStringLiteral("TFormulaProcess.Create"), true);
+    }
+    settings.SetFormula(std::move(formula));
+    // Every entry is stored with a ";" behind it: the empty piece after the last one is no entry.
+    QStringList contents
+        = SplitText(ReadXMLNodeString(node, QStringLiteral("ConcernedContents"), {}, false), QLatin1Char(';'));
+    contents.removeAll(QString());
+    settings.SetConcernedContents(contents);
+    settings.UnitString = ReadXMLNodeString(node, QStringLiteral("UnitString"), {}, false);
+    settings.DisplayText = ReadXMLNodeString(node, QStringLiteral("DisplayText"), {}, false);
+    return settings;
+}
+
+// The operand values of the items of one channel and chromatic by first well and by content and group: what the
+// source's GetOperandValuesByWell and GetOperandValuesByContent give, without walking every group for each operand
+// of each well and cycle.
+class TOperandIndex {
+public:
+    explicit TOperandIndex(const TEvaluationDataList& items)
+    {
+        for (const TEvaluationData* item : items)
+            for (int g = 0; g < item->AllDataGroupCount(); ++g) {
+                const TDataGroup* group = item->GetAllDataGroup(g);
+                const TWell* well = group->GetWell(0);
+                if (!well || !well->Content() || !well->Group())
+                    continue;
+                m_byWell[well->Name()].push_back(group);
+                m_byContent[{well->Content()->Name(), well->Group()->Name()}].push_back(group);
+            }
+    }
+
+    void ByContent(const QString& content, const QString& group, int index, TVArray& values) const
+    {
+        values.clear();
+        const auto found = m_byContent.constFind({content, group});
+        if (found != m_byContent.constEnd())
+            for (const TDataGroup* data : *found)
+                if (index < data->DataCount())
+                    values.emplace_back(data->GetValue(index));
+    }
+
+    void ByWell(const QString& well, bool dilution, int index, TVArray& values) const
+    {
+        values.clear();
+        const auto found = m_byWell.constFind(well);
+        if (found == m_byWell.constEnd())
+            return;
+        for (const TDataGroup* data : *found) {
+            if (dilution)
+                values.emplace_back(data->GetWell(0)->Content()->Dilution);
+            else if (index < data->DataCount())
+                values.emplace_back(data->GetValue(index));
+        }
+    }
+
+private:
+    QHash<QString, std::vector<const TDataGroup*>> m_byWell;
+    QHash<std::pair<QString, QString>, std::vector<const TDataGroup*>> m_byContent;
+};
+
+// The concerned contents as filters: any of the content entries and any of the "Group " entries, both when both
+// kinds are given; nothing is filtered without entries or when the first is "All".
+class TConcernedWells {
+public:
+    explicit TConcernedWells(const QStringList& entries)
+    {
+        if (entries.isEmpty() || entries.first() == QLatin1String("All"))
+            return;
+        const QString groupMark = QStringLiteral("Group ");
+        for (const QString& entry : entries) {
+            if (entry.contains(groupMark))
+                m_groups.insert(entry.mid(groupMark.size()));
+            else
+                m_contents.insert(entry);
+        }
+    }
+
+    bool Contains(const TWell& well) const
+    {
+        return (m_contents.isEmpty() || m_contents.contains(well.Content()->Name()))
+            && (m_groups.isEmpty() || m_groups.contains(well.Group()->Name()));
+    }
+
+private:
+    QSet<QString> m_contents;
+    QSet<QString> m_groups;
+};
+
+} // namespace
+
+TFormulaProcess::TFormulaProcess(TProcessChain* chain, int32_t basedOnProcID, const TFormulaObject& settings)
+    : TBasedOnProcess(chain, tpFormula)
+{
+    m_basedOnProcID = basedOnProcID;
+    m_settings.Assign(&settings);
+    Calculate();
+}
+
+TFormulaProcess::TFormulaProcess(pugi::xml_node node, TProcessChain* chain)
+    : TFormulaProcess(chain, ReadSourceID(node, chain), readSettings(node))
+{ }
+
+QString TFormulaProcess::GetUnitString() const
+{
+    if (m_settings.UnitString == NoUnit)
+        return {};
+    if (m_settings.UnitString != ParentUnit)
+        return m_settings.UnitString;
+    if (!IsChainReady(m_chain))
+        return {};
+    const TEvaluationProcess* source = m_source ? m_source : m_chain->GetProcessByID(m_basedOnProcID);
+    if (!source)
+        return {};
+    if (const auto* formula = dynamic_cast<const TFormulaProcess*>(source))
+        return formula->GetUnitString();
+    const TEvaluationData* first = source->GetData(0);
+    if (!first)
+        return QStringLiteral("-");
+    if (!first->UnitText.isEmpty())
+        return first->UnitText;
+    return first->UnitKind < std::size(UnitTexts) ? QString::fromUtf8(UnitTexts[first->UnitKind]) : QString();
+}
+
+void TFormulaProcess::ChangeSettings(const TFormulaObject* settings)
+{
+    if (RefuseDuringCalculation(kSender, QStringLiteral("TFormulaProcess.ChangeSettings")))
+        return;
+    if (!settings || !settings->Formula() || settings->GetConcernedContentCount() == 0)
+        return;
+    if (m_settings.Formula() && m_settings.GetConcernedContentCount() > 0 && m_settings.IsEqual(settings))
+        return;
+    m_settings.Assign(settings);
+    Recalculate();
+}
+
+void TFormulaProcess::Calculate()
+{
+    TBasedOnProcess::Calculate();
+    if (!m_ready)
+        return;
+    TFormula* formula = m_settings.Formula();
+    if (!formula) {
+        m_ready = false;
+        return;
+    }
+    m_source->OnGetOperand = [this](TOperandRequest& request) {
+        request.WellName = m_currentWell;
+        request.ChannelName = m_currentChannel;
+        request.ChromaticText = m_currentChromatic;
+        request.ValueIndex = m_currentIndex;
+        request.GroupName = m_currentGroup;
+    };
+    std::unique_ptr<TOperandIndex> operands;
+    SetContentValueGetter(formula, [&](const QString& name, TVArray& values) {
+        operands->ByContent(name, m_currentGroup, std::max(m_currentIndex, 0), values);
+    });
+    SetWellValueGetter(formula, [&](const QString& name, TVArray& values) {
+        const bool dilution = name == QLatin1String("dil(x)");
+        const QString& well = dilution || name == QLatin1String("x") ? m_currentWell : name;
+        operands->ByWell(well, dilution, std::max(m_currentIndex, 0), values);
+    });
+
+    const TConcernedWells concerned(m_settings.ConcernedContents());
+    const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
+    for (const TEvaluationData* item : *items) {
+        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
+        m_currentChannel = item->GetChannelName();
+        m_currentChromatic = item->Chromatic() ? item->Chromatic()->GetIndexText() : QString();
+        operands = std::make_unique<TOperandIndex>(*m_source->GetDataList(m_currentChannel, m_currentChromatic));
+        if (m_settings.UnitString == ParentUnit) {
+            result->UnitKind = item->UnitKind;
+            result->UnitText = item->UnitText;
+            result->NumberFormat = item->NumberFormat;
+        } else if (m_settings.UnitString == NoUnit) {
+            result->UnitKind = 0;
+            result->NumberFormat = GetResultNumberFormat(this, result.get(), vNone);
+        } else {
+            const auto [kind, valueClass] = unitOfText(m_settings.UnitString);
+            result->UnitKind = kind;
+            result->UnitText = m_settings.UnitString;
+            result->NumberFormat = GetResultNumberFormat(this, nullptr, valueClass);
+        }
+        bool added = false;
+        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
+            const TDataGroup* group = item->GetAllDataGroup(g);
+            const TWell* well = group->GetWell(0);
+            if (!well || !well->Content() || !well->Group() || !concerned.Contains(*well))
+                continue;
+            m_currentWell = well->Name();
+            m_currentGroup = well->Group()->Name();
+            auto list = std::make_unique<TSingleDataList>();
+            list->Reserve(group->DataCount());
+            for (int l = 0; l < group->DataCount(); ++l) {
+                m_currentIndex = l;
+                const bool used = group->IsValueUsed(l);
+                double value = SharedNaN;
+                QVariant evaluated;
+                if (used && formula->Evaluate(evaluated))
+                    value = evaluated.toDouble();
+                TSingleData single = list->Add(value, result->UnitKind);
+                if (std::isnan(value))
+                    single.SetValid(false);
+                single.SetUsed(used);
+            }
+            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
+        }
+        if (added)
+            AddData(std::move(result));
+    }
+    // Nothing may call back into this calculation once it is over.
+    SetContentValueGetter(formula, {});
+    SetWellValueGetter(formula, {});
+    m_source->OnGetOperand = nullptr;
+    AdoptValueTransformer(m_basedOnProcID);
+    m_ready = false;
+}
+
+QString TFormulaProcess::GetSettingsText() const
+{
+    QString text = m_settings.DisplayText;
+    QString formula;
+    if (FormulaToText(m_settings.Formula(), formula))
+        text += formula;
+    text += QLatin1Char('#');
+    for (const QString& content : m_settings.ConcernedContents())
+        text += content + QLatin1Char(';');
+    return text;
+}
+
+bool TFormulaProcess::IsEqualProcess(TProcessType type, const TProcessSettings& settings) const
+{
+    const auto* other = std::get_if<const TFormulaObject*>(&settings);
+    return type == tpFormula && other && *other && m_settings.IsEqual(*other);
+}
+
+bool TFormulaProcess::SaveToXML(pugi::xml_node node) const
+{
+    if (node) {
+        WriteXMLNodeInt(node, QStringLiteral("BasedOnProcID"), m_basedOnProcID, false);
+        if (const TFormula* formula = m_settings.Formula())
+            formula->SaveToXML(node);
+        if (m_settings.GetConcernedContentCount() > 0) {
+            QString contents;
+            for (const QString& content : m_settings.ConcernedContents())
+                contents += content + QLatin1Char(';');
+            WriteXMLNodeString(node, QStringLiteral("ConcernedContents"), contents, false);
+        }
+        // Stored as chosen: a reopened formula follows its source's unit again.
+        WriteXMLNodeString(node, QStringLiteral("UnitString"), m_settings.UnitString, false);
+        WriteXMLNodeString(node, QStringLiteral("DisplayText"), m_settings.DisplayText, false);
+    }
+    return TBasedOnProcess::SaveToXML(node);
+}
+
+} // namespace kivo
