@@ -8,6 +8,7 @@
 #include "engine/kinds/ChannelCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/FormulaProcess.h"
+#include "engine/kinds/GoodBadProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/WellStatProcess.h"
@@ -364,6 +365,7 @@ int32_t TProcessManager::CreateGoodBadProcess(
     int32_t sourceId, const TGoodBadCalcObj& settings, int32_t& id, int32_t chainId)
 {
     TCreateRequest request(tpGoodBad, &settings, {sourceId});
+    request.Construct = ConstructOnSource<TGoodBadProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 

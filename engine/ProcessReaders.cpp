@@ -6,6 +6,7 @@
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/DiffCurveProcess.h"
 #include "engine/kinds/FormulaProcess.h"
+#include "engine/kinds/GoodBadProcess.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
@@ -49,6 +50,7 @@ void addBuiltInReaders(TReaderTable& table)
     table[slotOf({tpDiffCurve})] = ReadProcess<TDiffCurveProcess>;
     table[slotOf({tpQuality})] = ReadProcess<TQualityProcess>;
     table[slotOf({tpFormula})] = ReadProcess<TFormulaProcess>;
+    table[slotOf({tpGoodBad})] = ReadProcess<TGoodBadProcess>;
 }
 
 TReaderTable& readers()
