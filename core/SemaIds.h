@@ -214,6 +214,8 @@ inline constexpr const char* const TSemaIdNames[] = {"SN_Unknown", "SN_Dummy", "
     "SP_ScanMode", "SN_ScanParameter", "SP_ScanLayout", "SP_ScanWidth", "SP_ScanMatrixDim", "SP_ScanDirection",
     "SP_ScanResolution", "SP_ScanDiameter", "SP_ScanMatrixResolution"};
 static_assert(std::size(TSemaIdNames) == 151 && SP_ScanMatrixResolution == 150);
+// The number of ids, SN_Unknown included.
+inline constexpr int SemaIdCount = SP_ScanMatrixResolution + 1;
 
 // The value type of every id, by id.
 inline constexpr TSemaTypes SemaIdTypes[] = {

@@ -110,6 +110,11 @@ std::unique_ptr<TDataSet> TAdapter::SetUpQuery(const QString&, const QString&, b
     return nullptr;
 }
 
+std::unique_ptr<TDataSet> TAdapter::SetUpSelect(const QString&, const dbase::Select&, const QString&, DBErrorRec&)
+{
+    return nullptr;
+}
+
 bool TAdapter::SetUpQueryWithDataSet(TDataSet*, const QString&, DBErrorRec&, bool)
 {
     return false;

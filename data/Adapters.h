@@ -11,6 +11,7 @@
 
 #include "core/DALInterface.h"
 #include "data/DataSet.h"
+#include "data/dbase/Select.h"
 
 #include <QString>
 
@@ -68,6 +69,9 @@ public:
     virtual std::unique_ptr<TDataSet> SetUpQuery(
         const QString& dbName, const QString& sql, bool requestLive, const QString& sessionName, DBErrorRec& error);
     virtual bool SetUpQueryWithDataSet(TDataSet* dataset, const QString& sql, DBErrorRec& error, bool flag);
+    // A query in its structured form; none where the adapter runs no queries.
+    virtual std::unique_ptr<TDataSet> SetUpSelect(
+        const QString& dbName, const dbase::Select& select, const QString& sessionName, DBErrorRec& error);
     virtual void StartTransaction(TDataSet* dataset);
     virtual qint32 GetFileSize(const QString& dbName, const QString& tableName);
 };

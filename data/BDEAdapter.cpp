@@ -300,6 +300,12 @@ qint64 TBDEDataSet::RecordCount() const
     return c && c->isOpen() ? c->recordCount() : 0;
 }
 
+quint64 TBDEDataSet::MemoReadCount() const
+{
+    const dbase::DbfDataSet* cursor = Cursor();
+    return cursor && cursor->isOpen() ? cursor->memoReadCount() : 0;
+}
+
 qint64 TBDEDataSet::RecNo() const
 {
     const dbase::DbfDataSet* c = Cursor();
@@ -472,8 +478,9 @@ void TTable::Open()
     const dbase::OpenMode mode = ReadOnly() ? dbase::OpenMode::ReadOnly
         : m_exclusive                       ? dbase::OpenMode::Exclusive
                                             : dbase::OpenMode::ReadWrite;
-    const QString filter = Filtered() ? Filter() : QString();
-    if (!cursor->open(path, mode, filter))
+    const bool opened = Filtered() && FilterObject() ? cursor->open(path, mode, *FilterObject())
+                                                     : cursor->open(path, mode, Filtered() ? Filter() : QString());
+    if (!opened)
         Fail(cursor->error());
     if (m_cachedUpdates && !ReadOnly() && !cursor->startTransaction())
         Fail(cursor->error());
@@ -608,7 +615,9 @@ void TTable::ApplyUpdates()
 void TTable::FilterChanged()
 {
     dbase::DbfTable* t = Table();
-    if (!t->setFilterText(Filtered() ? Filter() : QString())) {
+    const bool set = Filtered() && FilterObject() ? t->setFilter(*FilterObject())
+                                                  : t->setFilterText(Filtered() ? Filter() : QString());
+    if (!set) {
         const dbase::DbError e = t->error();
         m_cursor.reset();
         Fail(e);
@@ -626,6 +635,14 @@ void TQuery::SetSQL(const QString& sql)
     Close();
     UnPrepare();
     m_sql = sql;
+}
+
+void TQuery::SetSelect(const dbase::Select& select)
+{
+    Close();
+    m_sql.clear();
+    m_select = select;
+    m_prepared = true;
 }
 
 void TQuery::Prepare()
@@ -905,6 +922,17 @@ bool TBDEAdapter::RunQuery(TQuery* query, const QString& sql, DBErrorRec& error)
 {
     query->Close();
     query->SetSQL(sql);
+    return OpenQuery(query, error);
+}
+
+bool TBDEAdapter::RunSelect(TQuery* query, const dbase::Select& select, DBErrorRec& error)
+{
+    query->SetSelect(select);
+    return OpenQuery(query, error);
+}
+
+bool TBDEAdapter::OpenQuery(TQuery* query, DBErrorRec& error)
+{
     try {
         if (!query->SQL().isEmpty() && !query->Prepared())
             query->Prepare();
@@ -927,7 +955,12 @@ void TBDEAdapter::FillDataSet(TDataSet* dataset)
     }
     if (TQuery* q = dynamic_cast<TQuery*>(dataset)) {
         DBErrorRec ignored;
-        RunQuery(q, q->SQL(), ignored);
+        if (q->SQL().isEmpty() && q->Statement()) {
+            const dbase::Select select = *q->Statement();
+            RunSelect(q, select, ignored);
+        } else {
+            RunQuery(q, q->SQL(), ignored);
+        }
     }
 }
 
@@ -1151,8 +1184,7 @@ quint16 TBDEAdapter::ClearMemoFields(const QString& tableName, const QString& db
     }
 }
 
-std::unique_ptr<TDataSet> TBDEAdapter::SetUpQuery(
-    const QString& dbName, const QString& sql, bool requestLive, const QString& sessionName, DBErrorRec& error)
+std::unique_ptr<TQuery> TBDEAdapter::NewQuery(const QString& dbName, const QString& sessionName) const
 {
     std::shared_ptr<TBDEDatabase> db = FindDatabase(dbName, sessionName);
     if (!db)
@@ -1160,8 +1192,26 @@ std::unique_ptr<TDataSet> TBDEAdapter::SetUpQuery(
     auto query = std::make_unique<TQuery>();
     query->SetName(QStringLiteral("Query"));
     query->SetDatabase(db);
+    return query;
+}
+
+std::unique_ptr<TDataSet> TBDEAdapter::SetUpQuery(
+    const QString& dbName, const QString& sql, bool requestLive, const QString& sessionName, DBErrorRec& error)
+{
+    std::unique_ptr<TQuery> query = NewQuery(dbName, sessionName);
+    if (!query)
+        return nullptr;
     query->SetRequestLive(requestLive);
     RunQuery(query.get(), sql, error);
+    return query;
+}
+
+std::unique_ptr<TDataSet> TBDEAdapter::SetUpSelect(
+    const QString& dbName, const dbase::Select& select, const QString& sessionName, DBErrorRec& error)
+{
+    std::unique_ptr<TQuery> query = NewQuery(dbName, sessionName);
+    if (query)
+        RunSelect(query.get(), select, error);
     return query;
 }
 

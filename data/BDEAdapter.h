@@ -98,6 +98,8 @@ public:
 
     qint64 RecordCount() const override;
     qint64 RecNo() const override;
+    // How many memo texts the open cursor has read from the memo file; 0 when closed.
+    quint64 MemoReadCount() const;
     void First() override;
     void Last() override;
     void Next() override;
@@ -178,6 +180,10 @@ public:
 
     const QString& SQL() const { return m_sql; }
     void SetSQL(const QString& sql);
+    // The statement in its structured form (the text becomes empty); prepared at once.
+    void SetSelect(const dbase::Select& select);
+    // The statement once prepared or set.
+    const std::optional<dbase::Select>& Statement() const { return m_select; }
     bool RequestLive() const { return m_requestLive; }
     // Results are snapshots whatever the flag says.
     void SetRequestLive(bool live) { m_requestLive = live; }
@@ -247,6 +253,8 @@ public:
     std::unique_ptr<TDataSet> SetUpQuery(const QString& dbName, const QString& sql, bool requestLive,
         const QString& sessionName, DBErrorRec& error) override;
     bool SetUpQueryWithDataSet(TDataSet* dataset, const QString& sql, DBErrorRec& error, bool flag) override;
+    std::unique_ptr<TDataSet> SetUpSelect(
+        const QString& dbName, const dbase::Select& select, const QString& sessionName, DBErrorRec& error) override;
 
     // The last database registered under the name followed by the session name; none when not registered.
     std::shared_ptr<TBDEDatabase> FindDatabase(const QString& dbName, const QString& sessionName) const;
@@ -260,7 +268,12 @@ public:
 private:
     // Opens a table on a registered database; a failure leaves it closed with the reason in LastError.
     void OpenTable(const QString& dbName, const QString& sessionName, TTable* table, const QString& tableName);
+    // A closed query bound to the registered database; none when it is not registered.
+    std::unique_ptr<TQuery> NewQuery(const QString& dbName, const QString& sessionName) const;
     bool RunQuery(TQuery* query, const QString& sql, DBErrorRec& error);
+    bool RunSelect(TQuery* query, const dbase::Select& select, DBErrorRec& error);
+    // Opens the query; false with the error kept on it and copied to error.
+    bool OpenQuery(TQuery* query, DBErrorRec& error);
     qint32 FileSizeOf(const QString& dbName, const QString& tableName, const QString& extension) const;
 
     mutable std::mutex m_mutex;

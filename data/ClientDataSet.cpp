@@ -542,12 +542,17 @@ void TClientDataSet::CompileFilter()
 {
     m_filterGroups.clear();
     m_filterNever = false;
-    if (!Filtered() || Filter().trimmed().isEmpty())
+    if (!Filtered())
         return;
-    dbase::DbError error;
-    const std::optional<dbase::Filter> filter = dbase::Filter::parse(Filter(), &error);
-    if (!filter)
-        throw EDatabaseError(error.message, error.category, error.subCode);
+    std::optional<dbase::Filter> filter = FilterObject();
+    if (!filter) {
+        if (Filter().trimmed().isEmpty())
+            return;
+        dbase::DbError error;
+        filter = dbase::Filter::parse(Filter(), &error);
+        if (!filter)
+            throw EDatabaseError(error.message, error.category, error.subCode);
+    }
     m_filterNever = filter->matchesNothing();
     for (const QList<dbase::Term>& group : filter->groups()) {
         std::vector<Term> terms;

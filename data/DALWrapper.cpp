@@ -160,6 +160,17 @@ std::unique_ptr<TDataSet> TDALWrapper::SetUpQuery(
     return result;
 }
 
+std::unique_ptr<TDataSet> TDALWrapper::SetUpSelect(
+    const TDatabaseDef& def, const dbase::Select& select, const QString& sessionName, DBErrorRec& error)
+{
+    std::unique_ptr<TDataSet> result;
+    ForType(def, "SetUpSelect", [&](TAdapter* a) {
+        if (!result)
+            result = a->SetUpSelect(def.Name, select, sessionName, error);
+    });
+    return result;
+}
+
 void TDALWrapper::CloseDataSet(std::unique_ptr<TDataSet>& dataset)
 {
     // The first adapter that handles the dataset frees it; the others never see the freed object.

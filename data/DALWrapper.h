@@ -41,6 +41,8 @@ public:
     bool SaveXMLDocument(const TDatabaseDef& def, TXMLDocument* document);
     std::unique_ptr<TDataSet> SetUpQuery(
         const TDatabaseDef& def, const QString& sql, bool requestLive, const QString& sessionName, DBErrorRec& error);
+    std::unique_ptr<TDataSet> SetUpSelect(
+        const TDatabaseDef& def, const dbase::Select& select, const QString& sessionName, DBErrorRec& error);
 
     void CloseDataSet(std::unique_ptr<TDataSet>& dataset);
     void CommitTransaction(TDataSet* dataset);

@@ -336,6 +336,20 @@ std::unique_ptr<TDataSet> TDALInterface::SetUpQuery(
     return query;
 }
 
+std::unique_ptr<TDataSet> TDALInterface::SetUpSelect(
+    const QString& dbName, const dbase::Select& select, DBErrorResult& error)
+{
+    DBErrorRec rec;
+    std::unique_ptr<TDataSet> query = m_wrapper->SetUpSelect(DefOf(dbName), select, DefaultSessionName, rec);
+    error = toResult(rec);
+    return query;
+}
+
+IStructuredQueries* StructuredQueriesOf(IDALInterface* layer)
+{
+    return dynamic_cast<IStructuredQueries*>(layer);
+}
+
 bool TDALInterface::SetUpQueryWithDataSet(TDataSet* dataset, const QString& sql, DBErrorResult& error, bool flag)
 {
     DBErrorRec rec;

@@ -12,12 +12,28 @@
 #include "core/Manager.h"
 #include "data/DALWrapper.h"
 #include "data/GlobalDAL.h"
+#include "data/dbase/Select.h"
 
 #include <memory>
 
 namespace kivo {
 
-class TDALInterface : public TManager, public IDALInterface {
+// What the data layer's own callers ask beyond the texts of IDALInterface: queries in their structured form, so
+// that no value from stored data is ever spliced into a statement. core/ knows only the texts.
+class IStructuredQueries {
+public:
+    virtual ~IStructuredQueries() = default;
+    // The snapshot of the select on the database in the default session; none for an unknown database. A failed
+    // query comes back closed with error filled (39/54: unknown field, the message names it; 33/2: missing table).
+    virtual std::unique_ptr<TDataSet> SetUpSelect(
+        const QString& dbName, const dbase::Select& select, DBErrorResult& error)
+        = 0;
+};
+
+// The structured queries of a data access layer; none when the layer has none (a fake of core's tests).
+IStructuredQueries* StructuredQueriesOf(IDALInterface* layer);
+
+class TDALInterface : public TManager, public IDALInterface, public IStructuredQueries {
 public:
     // Reads the repository (without the user databases) and registers every database.
     explicit TDALInterface(IDALRepository* repository);
@@ -73,6 +89,8 @@ public:
     std::unique_ptr<TDataSet> SetUpQuery(const QString& dbName, const QString& sql, const QString& sessionName,
         DBErrorResult& error, bool requestLive) override;
     bool SetUpQueryWithDataSet(TDataSet* dataset, const QString& sql, DBErrorResult& error, bool flag) override;
+    std::unique_ptr<TDataSet> SetUpSelect(
+        const QString& dbName, const dbase::Select& select, DBErrorResult& error) override;
     void StartTransaction(TDataSet* dataset) override;
     bool TransferTable(TDataSet* source, const QString& tableName, bool force) override;
 

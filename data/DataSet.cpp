@@ -182,10 +182,23 @@ void TDataSet::SetActive(bool active)
 
 void TDataSet::SetFilter(const QString& filter)
 {
-    if (filter == m_filter)
+    if (filter == m_filter && !m_filterObject)
         return;
     m_filter = filter;
+    m_filterObject.reset();
     if (Active() && m_filtered)
+        FilterChanged();
+}
+
+void TDataSet::SetFilterObject(const dbase::Filter& filter)
+{
+    m_filter.clear();
+    if (filter.isEmpty())
+        m_filterObject.reset();
+    else
+        m_filterObject = filter;
+    m_filtered = m_filterObject.has_value();
+    if (Active())
         FilterChanged();
 }
 

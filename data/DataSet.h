@@ -7,6 +7,8 @@
 // Failures of the storage and misuse (an unknown field name, editing a closed or read-only dataset, a value that
 // does not convert) raise EDatabaseError; the adapters catch it where a failed open is an answer of its own.
 
+#include "data/dbase/Filter.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -14,6 +16,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <optional>
 
 namespace kivo {
 
@@ -129,6 +132,11 @@ public:
     bool Filtered() const { return m_filtered; }
     void SetFilter(const QString& filter);
     void SetFiltered(bool filtered);
+    // A structured filter in place of the text (which becomes empty) and filtering switched on; an empty filter
+    // switches filtering off. Values from stored data go this way, never into a filter text.
+    void SetFilterObject(const dbase::Filter& filter);
+    // The structured filter while one is set; SetFilter with a text drops it.
+    const std::optional<dbase::Filter>& FilterObject() const { return m_filterObject; }
 
     // The field definitions: those the caller sets for a table to be created, and those of the table once opened.
     TFieldDefs& FieldDefs() { return m_fieldDefs; }
@@ -184,6 +192,7 @@ protected:
 private:
     QString m_name;
     QString m_filter;
+    std::optional<dbase::Filter> m_filterObject;
     bool m_filtered = false;
     bool m_readOnly = false;
 };

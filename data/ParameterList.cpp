@@ -2,6 +2,10 @@
 
 #include "core/FloatText.h"
 #include "core/FormatSettings.h"
+#include "data/SemaMap.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace kivo {
 
@@ -13,6 +17,73 @@ bool validId(TSemaId id)
 }
 
 } // namespace
+
+std::unique_ptr<TParameterList> TParameterList::Create(TEvalSMMap& map)
+{
+    map.First();
+    map.ClearValueCaches();
+    auto list = std::make_unique<TParameterList>();
+    for (int i = 0; i < SemaIdCount; ++i) {
+        const TSemaId id = TSemaId(i);
+        if (ContainsSemaId(PerWellSemaIds, id) && id != SM_VolOfPump && id != SP_WaveLength)
+            continue;
+        if (id == SN_ScanParameter) {
+            list->CreateScanParameter(map);
+            break; // SP_ScanLayout .. SP_ScanMatrixResolution belong to the scan parameter
+        }
+        list->AddParameter(map.CreateParameter(id));
+    }
+    return list;
+}
+
+void TParameterList::AddParameterSet(TEvalSMMap& map, std::initializer_list<TSemaId> ids)
+{
+    std::vector<TSemaId> sorted(ids);
+    std::sort(sorted.begin(), sorted.end());
+    for (TSemaId id : sorted)
+        AddParameter(map.CreateParameter(id));
+}
+
+bool TParameterList::CreateScanParameter(TEvalSMMap& map)
+{
+    std::unique_ptr<TParameter> scan;
+    // A value a getter cannot give stays 0.
+    int32_t dimension = 0;
+    TDirections direction = TDirections(0);
+    double resolution = 0;
+    switch (map.GetGridTypeValue(SP_ScanMode, 0)) {
+    case gtOrbital: {
+        AddParameterSet(map, {SP_ScanDiameter});
+        double diameter = 0;
+        GetDoubleValue(SP_ScanDiameter, 0, diameter);
+        scan = std::make_unique<TOrbitalScanParameter>(diameter);
+        break;
+    }
+    case gtMatrix: {
+        AddParameterSet(
+            map, {SP_ScanLayout, SP_ScanWidth, SP_ScanMatrixDim, SP_ScanDirection, SP_ScanMatrixResolution});
+        double width = 0;
+        QString layout;
+        GetIntValue(SP_ScanMatrixDim, 0, dimension);
+        GetDirectionsValue(SP_ScanDirection, 0, direction);
+        GetDoubleValue(SP_ScanMatrixResolution, 0, resolution);
+        GetDoubleValue(SP_ScanWidth, 0, width);
+        GetStringValue(SP_ScanLayout, 0, layout);
+        scan = std::make_unique<TMatrixScanParameter>(dimension, direction, resolution, width, layout);
+        break;
+    }
+    case gtUserDefined:
+        AddParameterSet(map, {SP_ScanMatrixDim, SP_ScanDirection, SP_ScanResolution});
+        GetIntValue(SP_ScanMatrixDim, 0, dimension);
+        GetDirectionsValue(SP_ScanDirection, 0, direction);
+        GetDoubleValue(SP_ScanResolution, 0, resolution);
+        scan = std::make_unique<TUserDefScanParameter>(dimension, direction, resolution);
+        break;
+    default:
+        return false;
+    }
+    return AddParameter(std::move(scan));
+}
 
 std::unique_ptr<TParameterList> TParameterList::CreateFromXML(pugi::xml_node element)
 {

@@ -15,7 +15,8 @@
 
 namespace kivo {
 
-inline constexpr int SemaIdCount = SP_ScanMatrixResolution + 1;
+class TEvalSMMap;
+
 using TSemaIdSet = std::bitset<SemaIdCount>;
 
 class TParameterList {
@@ -25,6 +26,10 @@ public:
     TParameterList& operator=(const TParameterList&) = delete;
     virtual ~TParameterList() = default;
 
+    // The parameters of a test run: every id the map supplies, ids ascending, except those read per measurement
+    // record (SM_VolOfPump and SP_WaveLength are kept), with the well-scan parameter of the scan mode in place of
+    // the ids SP_ScanLayout to SP_ScanMatrixResolution.
+    static std::unique_ptr<TParameterList> Create(TEvalSMMap& map);
     // The parameters stored in the element's children, read as plain TParameter; unreadable children are skipped.
     static std::unique_ptr<TParameterList> CreateFromXML(pugi::xml_node element);
     // One "Parameter" child (attribute "ID" counting from 0) per id of the set that has a parameter, ids ascending.
@@ -68,6 +73,10 @@ public:
     bool GetObjectValue(TSemaId id, const TParameter*& value) const;
 
 private:
+    // Builds and adds the well-scan parameter of the map's scan mode; false when the mode has none.
+    bool CreateScanParameter(TEvalSMMap& map);
+    // The map's parameter of every id of the set, ascending; each accepted one marks its id present.
+    void AddParameterSet(TEvalSMMap& map, std::initializer_list<TSemaId> ids);
     // The parameter of the id when it is of that kind.
     const TParameter* Typed(TSemaId id, TSemaTypes kind) const;
     void SetFirstValueText(TSemaId id, const QString& text);

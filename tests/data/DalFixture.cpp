@@ -26,13 +26,24 @@ TempInstallation::TempInstallation()
     for (const char* folder :
         {"Program/System/Mapping", "Users/Operator1/Data", "Users/Operator1/Documents", "AppData/Local", "ProgramData"})
         QDir().mkpath(m_dir.FilePath(QLatin1String(folder)));
+    UseRoot();
+    WriteRepository(RepositoryPacket());
+}
+
+TempInstallation::TempInstallation(const QString& generatedVariant)
+{
+    EXPECT_TRUE(CopyGeneratedInstallation(m_dir.Path(), generatedVariant)) << generatedVariant.toStdString();
+    UseRoot();
+}
+
+void TempInstallation::UseRoot()
+{
     EXPECT_TRUE(InstallationRoot().load(m_dir.Path()));
     ResetGlobalPaths();
     MainDir = QStringLiteral("C:\\Program\\");
     InitGlobalPaths();
     FillPathKeyTable(QStringLiteral("Operator1"), QStringLiteral("C:\\Users\\Operator1\\Data\\"),
         QStringLiteral("C:\\Users\\Operator1\\"));
-    WriteRepository(RepositoryPacket());
 }
 
 TempInstallation::~TempInstallation()

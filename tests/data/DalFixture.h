@@ -16,6 +16,9 @@ namespace kivo::test {
 class TempInstallation {
 public:
     TempInstallation();
+    // A copy of the reader installation the build's generator wrote for the variant (build/fixtures/<variant>),
+    // with its own repository and tables.
+    explicit TempInstallation(const QString& generatedVariant);
     ~TempInstallation();
     TempInstallation(const TempInstallation&) = delete;
     TempInstallation& operator=(const TempInstallation&) = delete;
@@ -33,6 +36,7 @@ public:
     void WriteReaderTables();
 
 private:
+    void UseRoot();
     TempDir m_dir;
 };
 

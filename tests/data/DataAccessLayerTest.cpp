@@ -229,3 +229,110 @@ TEST_F(DataAccessLayerTest, SignaturesOfAmbiguousRunsAreNotRead)
                     .isEmpty());
     EXPECT_EQ(boxes.Count(), 0);
 }
+
+namespace {
+
+// The NR values of the visible records.
+QList<int> numbers(TDataSet* dataset)
+{
+    QList<int> result;
+    for (dataset->First(); !dataset->Eof(); dataset->Next())
+        result << dataset->FieldByName(QStringLiteral("NR")).AsInteger();
+    return result;
+}
+
+} // namespace
+
+TEST_F(DataAccessLayerTest, StructuredFiltersSelectTheSameRecordsOnEveryDataset)
+{
+    inst.WriteReaderTables();
+    test::ScopedDataAccessLayer layer;
+    std::unique_ptr<TDataSet> table = layer->CreateDataSet(
+        QStringLiteral("TESTRUN"), QStringLiteral("ReaderUser"), omOpen, DefaultSessionName, true);
+    ASSERT_TRUE(table && table->Active());
+    ASSERT_NE(dynamic_cast<TTable*>(table.get()), nullptr);
+    TClientDataSet memory;
+    memory.FieldDefs()
+        = {TFieldDef {QStringLiteral("NR"), ftFloat, 6, 0}, TFieldDef {QStringLiteral("TESTNAME"), ftString, 40}};
+    memory.CreateDataSet();
+    for (table->First(); !table->Eof(); table->Next()) {
+        memory.Append();
+        memory.SetFieldValue(0, table->FieldByName(QStringLiteral("NR")).AsInteger());
+        memory.SetFieldValue(1, table->FieldByName(QStringLiteral("TESTNAME")).AsString());
+        memory.Post();
+    }
+    const struct {
+        const char* name;
+        dbase::Filter filter;
+        QList<int> expected;
+    } cases[] = {
+        {"any of", dbase::Filter::anyOf(QStringLiteral("NR"), {1, 3}), {1, 3}},
+        {"text with a quote", dbase::Filter::eq(QStringLiteral("TESTNAME"), QStringLiteral("Test 2' or NR > 0")), {}},
+        {"text or number",
+            dbase::Filter::eq(QStringLiteral("TESTNAME"), QStringLiteral("Test 2"))
+                || dbase::Filter::term(QStringLiteral("NR"), dbase::CompareOp::Greater, 2),
+            {2, 3}},
+        {"none", dbase::Filter(), {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (TDataSet* dataset : {table.get(), static_cast<TDataSet*>(&memory)}) {
+            dataset->SetFilterObject(c.filter);
+            EXPECT_EQ(dataset->Filtered(), !c.filter.isEmpty());
+            EXPECT_EQ(numbers(dataset), c.expected);
+            EXPECT_EQ(dataset->RecordCount(), c.expected.size());
+        }
+    }
+    // A filter text replaces the structured filter.
+    table->SetFilter(QStringLiteral("NR = 2"));
+    table->SetFiltered(true);
+    EXPECT_FALSE(table->FilterObject().has_value());
+    EXPECT_EQ(numbers(table.get()), QList<int> {2});
+    layer->CloseDataSet(table);
+}
+
+TEST_F(DataAccessLayerTest, StructuredSelects)
+{
+    inst.WriteReaderTables();
+    test::ScopedDataAccessLayer layer;
+    IStructuredQueries* queries = StructuredQueriesOf(layer.Get());
+    ASSERT_NE(queries, nullptr);
+    DBErrorResult error;
+    std::unique_ptr<TDataSet> query = queries->SetUpSelect(QStringLiteral("ReaderUser"),
+        dbase::Select::all(QStringLiteral("TESTRUN")).where(dbase::Filter::eq(QStringLiteral("NR"), 2)), error);
+    ASSERT_TRUE(query && query->Active());
+    EXPECT_EQ(error.ErrorCategory, 0);
+    EXPECT_EQ(numbers(query.get()), QList<int> {2});
+    EXPECT_EQ(query->FieldByName(QStringLiteral("AUDIT")).AsString(), "Created run 2\r\nChecked");
+    // Running it again keeps the statement.
+    layer->FillDataSet(query.get());
+    EXPECT_EQ(numbers(query.get()), QList<int> {2});
+    layer->CloseDataSet(query);
+
+    const struct {
+        const char* name;
+        dbase::Select select;
+        quint8 category;
+        quint8 subCode;
+        const char* message;
+    } failures[] = {
+        {"unknown field in the filter",
+            dbase::Select::all(QStringLiteral("TESTRUN")).where(dbase::Filter::eq(QStringLiteral("NUMMER"), 2)), 39, 54,
+            "NUMMER"},
+        {"unknown column",
+            dbase::Select::columns(
+                QStringLiteral("TESTRUN"), {dbase::col(QStringLiteral("NR")), dbase::col(QStringLiteral("Mode"))}),
+            39, 54, "Mode"},
+        {"missing table", dbase::Select::all(QStringLiteral("NOSUCH")), 33, 2, "NOSUCH"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<TDataSet> failed = queries->SetUpSelect(QStringLiteral("ReaderUser"), f.select, error);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_FALSE(failed->Active());
+        EXPECT_EQ(error.ErrorCategory, f.category);
+        EXPECT_EQ(error.ErrorSubCode, f.subCode);
+        EXPECT_EQ(error.ErrorMsg, QLatin1String(f.message));
+        layer->CloseDataSet(failed);
+    }
+}
