@@ -40,6 +40,7 @@ std::unique_ptr<TPlateManager> TLayoutFactory::CreatePlateManager()
 {
     auto manager = std::make_unique<TPlateManager>();
     TPlate* plate = nullptr;
+    bool failed = false;
     try {
         double wellWidth = 0;
         m_parameters.GetDoubleValue(SP_WellWidth, 0, wellWidth);
@@ -74,10 +75,12 @@ std::unique_ptr<TPlateManager> TLayoutFactory::CreatePlateManager()
             group->AddWell(well);
         }
     } catch (const std::exception&) {
-        manager.reset();
+        failed = true;
     }
     if (plate)
         plate->Groups().SetSorted(true);
+    if (failed)
+        manager.reset();
     return manager;
 }
 
