@@ -6,11 +6,13 @@
 #include "engine/RawDataProcess.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/ChannelCalcProcess.h"
+#include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/FormulaProcess.h"
 #include "engine/kinds/GoodBadProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/StandardsCalcProcess.h"
 #include "engine/kinds/WellStatProcess.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
@@ -325,6 +327,7 @@ int32_t TProcessManager::CreateConcentrationsCalcProcess(
     int32_t sourceId, const TConcentrCalcObj& settings, int32_t& id, int32_t chainId)
 {
     TCreateRequest request(tpConcentrations, &settings, {sourceId});
+    request.Construct = ConstructOnSource<TConcentrationsCalcProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 
@@ -466,6 +469,7 @@ int32_t TProcessManager::CreateStandardsCalcProcess(
 {
     TCreateRequest request(tpStandardsCalculation, &settings, {sourceId});
     request.AsFit(QStringLiteral("Group"));
+    request.Construct = ConstructOnSource<TStandardsCalcProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId, &errors);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/EvaluationProcess.h"
 #include "engine/kinds/BaselineCorrectionProcess.h"
 #include "engine/kinds/ChannelCalcProcess.h"
+#include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/DiffCurveProcess.h"
 #include "engine/kinds/FormulaProcess.h"
@@ -12,6 +13,7 @@
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/ScalingProcess.h"
 #include "engine/kinds/SmoothCurveProcess.h"
+#include "engine/kinds/StandardsCalcProcess.h"
 #include "engine/kinds/WellStatProcess.h"
 
 #include <array>
@@ -51,6 +53,8 @@ void addBuiltInReaders(TReaderTable& table)
     table[slotOf({tpQuality})] = ReadProcess<TQualityProcess>;
     table[slotOf({tpFormula})] = ReadProcess<TFormulaProcess>;
     table[slotOf({tpGoodBad})] = ReadProcess<TGoodBadProcess>;
+    table[slotOf({tpStandardsCalculation})] = TStandardsCalcProcess::ReadFromXML;
+    table[slotOf({tpConcentrations})] = ReadProcess<TConcentrationsCalcProcess>;
 }
 
 TReaderTable& readers()

@@ -1,5 +1,6 @@
 #pragma once
-// A log manager that records the error entries ("detail | entry | logged by") and drops the rest.
+// A log manager that records the error entries ("detail | entry | logged by") and the information entries, and
+// drops the rest.
 
 #include "core/LogInterface.h"
 
@@ -9,7 +10,7 @@ namespace kivo::test {
 
 class RecordingLog : public ILogManager {
 public:
-    void LogInformation(const QString&) override { }
+    void LogInformation(const QString& detail) override { information << detail; }
     void LogError(const QString& detail, const QString& entry, const QString& loggedBy) override
     {
         errors << detail + QStringLiteral(" | ") + entry + QStringLiteral(" | ") + loggedBy;
@@ -17,6 +18,7 @@ public:
     void LogUserAction(const QString&, const QStringList*, const QString&) override { }
     void LogAction(const QString&, const QStringList*) override { }
     QStringList errors;
+    QStringList information;
 };
 
 } // namespace kivo::test

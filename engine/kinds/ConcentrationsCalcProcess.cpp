@@ -1,0 +1,150 @@
+#include "engine/kinds/ConcentrationsCalcProcess.h"
+
+#include "core/XmlValues.h"
+#include "engine/EngineState.h"
+#include "engine/ProcessChain.h"
+#include "engine/kinds/KindSupport.h"
+#include "model/CurveRoutines.h"
+#include "model/Statistics.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+TConcentrCalcObj readSettings(pugi::xml_node node)
+{
+    TConcentrCalcObj settings;
+    settings.ConcentrCalcTypeID
+        = ReadXMLNodeEnum(node, QStringLiteral("ConcentrCalcTypeID"), TConcentrCalcNames, CCCALCID_DIV_K_C, false);
+    settings.RatioFactor = ReadXMLNodeFloat(node, QStringLiteral("RatioFactor"), true, 1.0, false);
+    return settings;
+}
+
+bool isRatio(TConcentrCalc type)
+{
+    return type == CCCALCID_DIV_K_C || type == CCCALCID_DIV_C_K;
+}
+
+// The compared value of a calculated concentration c and a known one k. A factor of 0 or NaN is no factor: old
+// documents stored a missing factor as 0.
+double compare(TConcentrCalc type, double c, double k, double factor)
+{
+    const bool scaled = std::isfinite(factor) && factor != 0;
+    switch (type) {
+    case CCCALCID_MINUS:
+        return SafeMinus(c, k);
+    case CCCALCID_DIV_K_C:
+        return scaled ? SafeMultiply(SafeDivide(k, c), factor) : SafeDivide(k, c);
+    case CCCALCID_DIV_C_K:
+        return scaled ? SafeMultiply(SafeDivide(c, k), factor) : SafeDivide(c, k);
+    case CCCALCID_PERCENTDEV:
+        return PercentDeviation(k, c);
+    }
+    return std::nan("");
+}
+
+} // namespace
+
+TConcentrationsCalcProcess::TConcentrationsCalcProcess(
+    TProcessChain* chain, int32_t basedOnProcID, const TConcentrCalcObj& settings)
+    : TBasedOnProcess(chain, tpConcentrations)
+{
+    m_basedOnProcID = basedOnProcID;
+    m_settings.Assign(&settings);
+    Calculate();
+}
+
+TConcentrationsCalcProcess::TConcentrationsCalcProcess(pugi::xml_node node, TProcessChain* chain)
+    : TConcentrationsCalcProcess(chain, ReadSourceID(node, chain), readSettings(node))
+{ }
+
+QStringList TConcentrationsCalcProcess::GetCalcNames()
+{
+    QStringList names;
+    for (const char* name : ConcentrCalcNames)
+        names << QString::fromUtf8(name);
+    return names;
+}
+
+void TConcentrationsCalcProcess::ChangeSettings(const TConcentrCalcObj& settings)
+{
+    if (RefuseDuringCalculation(
+            QStringLiteral("TConcentrationsCalcProcess"), QStringLiteral("TConcentrationsCalcProcess.ChangeSettings")))
+        return;
+    if (m_settings.IsEqual(&settings))
+        return;
+    m_settings.Assign(&settings);
+    Recalculate();
+}
+
+void TConcentrationsCalcProcess::Calculate()
+{
+    TBasedOnProcess::Calculate();
+    if (!m_ready)
+        return;
+    const TConcentrCalc type = m_settings.ConcentrCalcTypeID;
+    const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
+    for (int i = 0; i < items->Count(); ++i) {
+        const TEvaluationData* item = items->GetData(i);
+        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
+        if (type == CCCALCID_MINUS) {
+            result->UnitKind = item->UnitKind;
+            result->UnitText = item->UnitText;
+            TNumberFormatRec format;
+            result->NumberFormat = GetTempSetting(*result, format) ? format : item->NumberFormat;
+        } else {
+            result->UnitKind = isRatio(type) ? 0 : PercentUnitKind;
+            result->NumberFormat = GetResultNumberFormat(this, result.get(), isRatio(type) ? vRatioCalc : vPercentCalc);
+        }
+        bool added = false;
+        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
+            const TDataGroup* group = item->GetAllDataGroup(g);
+            const TWell* well = group->GetWell(0);
+            if (!well || !well->Content())
+                continue;
+            const double known = well->Content()->Concentration;
+            auto list = std::make_unique<TSingleDataList>();
+            list->Reserve(group->DataCount());
+            for (int cycle = 0; cycle < group->DataCount(); ++cycle) {
+                const bool used = group->IsValueUsed(cycle) && !std::isnan(known);
+                const double value
+                    = used ? compare(type, group->GetValue(cycle), known, m_settings.RatioFactor) : std::nan("");
+                list->Add(value, result->UnitKind).SetUsed(used);
+            }
+            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), std::nan(""), std::nan(""));
+        }
+        if (added)
+            AddData(std::move(result));
+    }
+    AdoptValueTransformer(m_basedOnProcID);
+    m_ready = false;
+}
+
+QString TConcentrationsCalcProcess::GetSettingsText() const
+{
+    return TableText(ConcentrCalcShortNames, m_settings.ConcentrCalcTypeID);
+}
+
+bool TConcentrationsCalcProcess::IsEqualProcess(TProcessType type, const TProcessSettings& settings) const
+{
+    const auto* other = std::get_if<const TConcentrCalcObj*>(&settings);
+    return type == tpConcentrations && other && *other && m_settings.IsEqual(*other);
+}
+
+bool TConcentrationsCalcProcess::SaveToXML(pugi::xml_node node) const
+{
+    if (node) {
+        WriteXMLNodeInt(node, QStringLiteral("BasedOnProcID"), m_basedOnProcID, false);
+        WriteXMLNodeEnum(
+            node, QStringLiteral("ConcentrCalcTypeID"), TConcentrCalcNames, m_settings.ConcentrCalcTypeID, false);
+        // NaN stays NaN: a written 0 would read back as a factor of 0.
+        WriteXMLNodeFloat(node, QStringLiteral("RatioFactor"), true, m_settings.RatioFactor, false);
+    }
+    return TBasedOnProcess::SaveToXML(node);
+}
+
+} // namespace kivo
