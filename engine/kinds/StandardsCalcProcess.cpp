@@ -139,10 +139,12 @@ TStandardsCalcProcess::TStandardsCalcProcess(TProcessChain* chain, int32_t based
     : TStandardsCalcProcess(chain, basedOnProcID, settings, nullptr)
 { }
 
-TStandardsCalcProcess::TStandardsCalcProcess(
-    TProcessChain* chain, int32_t basedOnProcID, const TStdCalcObj& settings, TStoredResults* stored)
+TStandardsCalcProcess::TStandardsCalcProcess(TProcessChain* chain, int32_t basedOnProcID, const TStdCalcObj& settings,
+    TStoredResults* stored, TEvaluationProcess* source)
     : TFitCalcProcess(chain, tpStandardsCalculation, basedOnProcID)
 {
+    if (source)
+        m_source = source;
     m_settings.Assign(settings);
     dropForceWithLogAxis(m_settings);
     if (stored) {
@@ -198,6 +200,16 @@ std::unique_ptr<TEvaluationProcess> TStandardsCalcProcess::ReadFromXML(pugi::xml
     process->m_settings.SetFitCaption(GetFitTypeName(process->m_settings.GetFitType()));
     for (qsizetype i = 0; i < displayGroups.size(); ++i)
         process->SetGroupDisplayed(int(i), displayGroups[i] == QLatin1Char('1'));
+    return process;
+}
+
+std::unique_ptr<TStandardsCalcProcess> TStandardsCalcProcess::CreatePrivate(
+    TProcessChain* chain, TEvaluationProcess* source, const TStdCalcObj& settings)
+{
+    std::unique_ptr<TStandardsCalcProcess> process(
+        new TStandardsCalcProcess(chain, source ? source->GetID() : -1, settings, nullptr, source));
+    if (source)
+        source->RemoveObserver(process.get());
     return process;
 }
 

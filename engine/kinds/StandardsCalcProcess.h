@@ -28,6 +28,10 @@ public:
     // The reader of the stored element: nil, with the reason logged, when stored results are to be used and the
     // curve-fit library is missing or refuses them.
     static std::unique_ptr<TEvaluationProcess> ReadFromXML(pugi::xml_node node, TProcessChain* chain);
+    // Fitted and calculated on a source outside the chain's list (a private process of another kind) and no
+    // observer of it; the caller owns it for one calculation.
+    static std::unique_ptr<TStandardsCalcProcess> CreatePrivate(
+        TProcessChain* chain, TEvaluationProcess* source, const TStdCalcObj& settings);
     // The fit types of the library's fitters ftLinReg ... ftCubicSpline, in its order; empty without library.
     static TFitTypesArray GetAvailableFitTypes();
 
@@ -79,8 +83,9 @@ private:
         TResultRecChromArray Results;
         std::unique_ptr<TParameterList> Critical;
     };
-    TStandardsCalcProcess(
-        TProcessChain* chain, int32_t basedOnProcID, const TStdCalcObj& settings, TStoredResults* stored);
+    // On the source of that ID, or on the given source when there is one.
+    TStandardsCalcProcess(TProcessChain* chain, int32_t basedOnProcID, const TStdCalcObj& settings,
+        TStoredResults* stored, TEvaluationProcess* source = nullptr);
 
     void FitStandards();
     void CalculateConcentrations();

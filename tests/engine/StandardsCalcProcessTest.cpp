@@ -4,6 +4,7 @@
 #include "engine/kinds/StandardsCalcProcess.h"
 #include "core/Enumerations.h"
 #include "core/ScriptedProgressBoxHandler.h"
+#include "engine/kinds/ReplStatProcess.h"
 
 #include "tests/engine/support/KindResults.h"
 #include "tests/engine/support/TestRun.h"
@@ -714,4 +715,19 @@ TEST(StandardsCalcProcess, GoldenChainsReadBackIdenticallyAndTheirKindsAreFoundA
             EXPECT_EQ(found, process->GetID());
         }
     }
+}
+
+TEST(StandardsCalcProcess, APrivateCalculationFitsOnASourceOutsideTheChain)
+{
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, line);
+    plate.push_back({"A", "X1", {"E01"}, line(3)});
+    StandardsRun run(plateOf(plate).Build());
+    const std::unique_ptr<TReplStatProcess> means
+        = TReplStatProcess::CreatePrivate(&run.chain, RootOf(run.chain), TReplStatObj());
+    const std::unique_ptr<TStandardsCalcProcess> process
+        = TStandardsCalcProcess::CreatePrivate(&run.chain, means.get(), fitOf("Linear regression fit"));
+    EXPECT_EQ(process->GetFitErrorCode(0), FitStateNoError);
+    EXPECT_NEAR(concentrationOf(process.get(), "E01")->GetValue(0), 3, 1e-9);
+    EXPECT_FALSE(means->Observers().Contains(process.get()));
+    EXPECT_EQ(run.chain.GetProcessCount(), 1);
 }
