@@ -10,11 +10,10 @@ namespace kivo {
 
 namespace {
 
-// One flag byte per value: used, the value's kind, and the invalid reason (0 = valid).
-constexpr uint8_t FlagUsed = 0x80;
-constexpr uint8_t FlagWellScan = 0x40;
-constexpr uint8_t FlagText = 0x20;
-constexpr uint8_t InvalidMask = 0x1F;
+constexpr uint8_t FlagUsed = TSingleDataList::FlagUsed;
+constexpr uint8_t FlagWellScan = TSingleDataList::FlagWellScan;
+constexpr uint8_t FlagText = TSingleDataList::FlagText;
+constexpr uint8_t InvalidMask = TSingleDataList::InvalidMask;
 
 bool TransformsUnitKind(uint8_t unitKind)
 {
@@ -90,11 +89,6 @@ void TSingleDataList::Reserve(int count)
     }
 }
 
-TSingleData TSingleDataList::GetItem(int index) const
-{
-    return TSingleData(const_cast<TSingleDataList*>(this), index);
-}
-
 int TSingleDataList::Append(
     double rawValue, uint8_t unitKind, TValueTransformer* transformer, TCycle* cycle, uint8_t kindFlag)
 {
@@ -107,7 +101,9 @@ int TSingleDataList::Append(
     } else if (unitKind != m_unitKind || transformer != m_transformer) {
         m_kindOverrides.insert(index, {unitKind, transformer});
     }
-    PlaceCycle(index, cycle);
+    // Without a cycle and without windows a new value has no cycle, which needs no entry.
+    if (cycle || m_cycleWindows)
+        PlaceCycle(index, cycle);
     return index;
 }
 
@@ -150,7 +146,10 @@ TSingleDataWellScan TSingleDataList::AddWellScan(
 
 template <class Change> void TSingleDataList::ChangeEveryValue(Change change)
 {
-    // Values that now match the list's own kind and transformer need no entry of their own.
+    // Values that now match the list's own kind and transformer need no entry of their own. An empty table is
+    // left alone: iterating it would allocate it.
+    if (m_kindOverrides.isEmpty())
+        return;
     for (auto it = m_kindOverrides.begin(); it != m_kindOverrides.end();) {
         change(*it);
         if (it->first == m_unitKind && it->second == m_transformer)
@@ -220,21 +219,6 @@ TSingleDataList::TWellScanPoints* TSingleDataList::ScanAt(int index) const
 
 // ---- single data handles
 
-TSingleData::TSingleData(TSingleDataList* list, int index)
-    : m_list(list && index >= 0 && index < list->Count() ? list : nullptr)
-    , m_index(m_list ? index : -1)
-{ }
-
-uint8_t TSingleData::Flags() const
-{
-    return m_list ? m_list->m_flags[size_t(m_index)] : uint8_t(1);
-}
-
-double TSingleData::GetValue() const
-{
-    return m_list && !(Flags() & InvalidMask) ? m_list->m_raw[size_t(m_index)] : SharedNaN;
-}
-
 double TSingleData::GetTransformedValue() const
 {
     return m_list ? m_list->TransformedAt(m_index) : SharedNaN;
@@ -249,24 +233,6 @@ void TSingleData::SetRawValue(double value)
 {
     if (m_list)
         m_list->m_raw[size_t(m_index)] = value;
-}
-
-bool TSingleData::IsUsed() const
-{
-    return m_list && (Flags() & FlagUsed);
-}
-
-void TSingleData::SetUsed(bool used)
-{
-    if (!m_list)
-        return;
-    uint8_t& flags = m_list->m_flags[size_t(m_index)];
-    flags = used ? uint8_t(flags | FlagUsed) : uint8_t(flags & ~FlagUsed);
-}
-
-uint8_t TSingleData::InvalidReason() const
-{
-    return Flags() & InvalidMask;
 }
 
 void TSingleData::SetValid(bool valid)
@@ -779,12 +745,22 @@ std::unique_ptr<TChromatic> TEvaluationData::CopyChromatic() const
     return m_chromatic ? m_chromatic->CreateCopy() : nullptr;
 }
 
-double TEvaluationData::ComputeExtreme(bool maximum) const
+void TEvaluationData::ComputeExtremes() const
 {
-    double best = SharedNaN;
+    double minimum = SharedNaN;
+    double maximum = SharedNaN;
+    // The first value found sets both; later ones only widen (NaN never does).
     auto consider = [&](double v) {
-        if (!std::isnan(v) && (std::isnan(best) || (maximum ? v > best : v < best)))
-            best = v;
+        if (std::isnan(v))
+            return;
+        if (std::isnan(minimum)) {
+            minimum = maximum = v;
+            return;
+        }
+        if (v < minimum)
+            minimum = v;
+        if (v > maximum)
+            maximum = v;
     };
     for (const TDataGroup* group : CurrentGroups()) {
         const TSingleDataList& list = group->SingleData();
@@ -811,14 +787,15 @@ double TEvaluationData::ComputeExtreme(bool maximum) const
             }
         }
     }
-    return best;
+    m_minimum = minimum;
+    m_maximum = maximum;
 }
 
 double TEvaluationData::GetMinimum() const
 {
     std::lock_guard lock(m_extremesMutex);
     if (std::isnan(m_minimum))
-        m_minimum = ComputeExtreme(false);
+        ComputeExtremes();
     return m_minimum;
 }
 
@@ -826,7 +803,7 @@ double TEvaluationData::GetMaximum() const
 {
     std::lock_guard lock(m_extremesMutex);
     if (std::isnan(m_maximum))
-        m_maximum = ComputeExtreme(true);
+        ComputeExtremes();
     return m_maximum;
 }
 

@@ -177,6 +177,12 @@ public:
 // value makes it invalid. The list is made first and handed to the data group (TDataGroup or AddDataGroup).
 class TSingleDataList {
 public:
+    // One flag byte per value: used, the value's kind, and the invalid reason (0 = valid).
+    static constexpr uint8_t FlagUsed = 0x80;
+    static constexpr uint8_t FlagWellScan = 0x40;
+    static constexpr uint8_t FlagText = 0x20;
+    static constexpr uint8_t InvalidMask = 0x1F;
+
     TSingleDataList() = default;
     TSingleDataList(const TSingleDataList&) = delete;
     TSingleDataList& operator=(const TSingleDataList&) = delete;
@@ -235,6 +241,45 @@ private:
     QHash<int, QString> m_texts;
     QHash<int, TWellScanPoints*> m_scans; // owned
 };
+
+// The handle look-ups run once per value in every calculation, so they are inline.
+inline TSingleData::TSingleData(TSingleDataList* list, int index)
+    : m_list(list && index >= 0 && index < list->Count() ? list : nullptr)
+    , m_index(m_list ? index : -1)
+{ }
+
+inline TSingleData TSingleDataList::GetItem(int index) const
+{
+    return TSingleData(const_cast<TSingleDataList*>(this), index);
+}
+
+inline uint8_t TSingleData::Flags() const
+{
+    return m_list ? m_list->m_flags[size_t(m_index)] : uint8_t(1);
+}
+
+inline double TSingleData::GetValue() const
+{
+    return m_list && !(Flags() & TSingleDataList::InvalidMask) ? m_list->m_raw[size_t(m_index)] : SharedNaN;
+}
+
+inline bool TSingleData::IsUsed() const
+{
+    return m_list && (Flags() & TSingleDataList::FlagUsed);
+}
+
+inline void TSingleData::SetUsed(bool used)
+{
+    if (!m_list)
+        return;
+    uint8_t& flags = m_list->m_flags[size_t(m_index)];
+    flags = used ? uint8_t(flags | TSingleDataList::FlagUsed) : uint8_t(flags & ~TSingleDataList::FlagUsed);
+}
+
+inline uint8_t TSingleData::InvalidReason() const
+{
+    return Flags() & TSingleDataList::InvalidMask;
+}
 
 // ---- cycles and kinetic windows
 
@@ -487,7 +532,8 @@ protected:
     const std::vector<TDataGroup*>& CurrentGroups() const { return m_showFiltered ? m_filteredGroups : m_allGroups; }
 
 private:
-    double ComputeExtreme(bool maximum) const;
+    // Both extremes in one pass over the values, into the cache; called under the cache lock.
+    void ComputeExtremes() const;
 
     std::vector<TDataGroup*> m_allGroups; // owned
     std::vector<TDataGroup*> m_filteredGroups;

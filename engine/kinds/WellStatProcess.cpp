@@ -9,6 +9,7 @@
 
 #include <QSet>
 
+#include <span>
 #include <vector>
 
 namespace kivo {
@@ -67,7 +68,6 @@ void TWellStatProcess::Calculate()
     const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
     std::vector<const TDataGroup*> selected;
     std::vector<double> matrix;
-    std::vector<double> column;
     std::vector<double> statistic;
     for (int i = 0; i < items->Count() && calculator && !cells.isEmpty(); ++i) {
         const TEvaluationData* item = items->GetData(i);
@@ -82,22 +82,21 @@ void TWellStatProcess::Calculate()
         }
         if (selected.empty())
             continue;
-        // The values of the selection once, by group and cycle: a value that is not used (or is missing) is NaN.
+        // The values of the selection once, by cycle and group, so that each cycle's values lie together: a value
+        // that is not used (or is missing) is NaN.
         const int cycles = selected.back()->DataCount();
-        matrix.assign(selected.size() * size_t(cycles), SharedNaN);
-        for (size_t row = 0; row < selected.size(); ++row)
+        const size_t rows = selected.size();
+        matrix.assign(rows * size_t(cycles), SharedNaN);
+        for (size_t row = 0; row < rows; ++row)
             for (int cycle = 0; cycle < cycles && cycle < selected[row]->DataCount(); ++cycle) {
                 const TSingleData value = selected[row]->GetSingleData(cycle);
                 if (value.IsUsed())
-                    matrix[row * size_t(cycles) + size_t(cycle)] = value.GetValue();
+                    matrix[size_t(cycle) * rows + row] = value.GetValue();
             }
         statistic.assign(size_t(cycles), SharedNaN);
-        for (int cycle = 0; cycle < cycles; ++cycle) {
-            column.clear();
-            for (size_t row = 0; row < selected.size(); ++row)
-                column.push_back(matrix[row * size_t(cycles) + size_t(cycle)]);
-            statistic[size_t(cycle)] = CalcStatistic(*calculator, m_settings.CalcTypeID, column, 50);
-        }
+        for (int cycle = 0; cycle < cycles; ++cycle)
+            statistic[size_t(cycle)] = CalcStatistic(*calculator, m_settings.CalcTypeID,
+                std::span<const double>(matrix.data() + size_t(cycle) * rows, rows), 50);
 
         std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
         result->UnitKind = StatUnitKind(m_settings.CalcTypeID, item->UnitKind);
