@@ -13,6 +13,7 @@
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/TableCalcProcess.h"
 #include "engine/kinds/WellStatProcess.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
@@ -477,6 +478,13 @@ int32_t TProcessManager::CreateTableCalcProcess(
     int32_t sourceId1, int32_t sourceId2, const TTableCalcObj& settings, int32_t& id, int32_t chainId)
 {
     TCreateRequest request(tpTableCalculation, &settings, {sourceId1, sourceId2});
+    request.SourcesMatch = [&settings, sourceId1, sourceId2](const TProcessChain& chain) {
+        return TTableCalcProcess::SourcesMatch(chain, sourceId1, sourceId2, settings.Channel1Filter,
+            settings.Channel2Filter, settings.Chrom1Filter, settings.Chrom2Filter, true);
+    };
+    request.Construct = [&settings, sourceId1, sourceId2](TProcessChain& chain) {
+        return std::make_unique<TTableCalcProcess>(&chain, sourceId1, sourceId2, settings);
+    };
     return CreateOrFind(request, id, chainId);
 }
 

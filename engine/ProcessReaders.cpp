@@ -14,6 +14,7 @@
 #include "engine/kinds/ScalingProcess.h"
 #include "engine/kinds/SmoothCurveProcess.h"
 #include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/TableCalcProcess.h"
 #include "engine/kinds/WellStatProcess.h"
 
 #include <array>
@@ -55,6 +56,7 @@ void addBuiltInReaders(TReaderTable& table)
     table[slotOf({tpGoodBad})] = ReadProcess<TGoodBadProcess>;
     table[slotOf({tpStandardsCalculation})] = TStandardsCalcProcess::ReadFromXML;
     table[slotOf({tpConcentrations})] = ReadProcess<TConcentrationsCalcProcess>;
+    table[slotOf({tpTableCalculation})] = ReadProcess<TTableCalcProcess>;
 }
 
 TReaderTable& readers()

@@ -423,9 +423,7 @@ TEST_F(ProcessManagerTest, RefusedCreatesLeaveTheChainAsItWas)
         EXPECT_EQ(id, -9);
         EXPECT_EQ(chain.GetProcessCount(), 1);
     }
-    // The kinds that have not arrived answer the same through their operations.
     int32_t id = -9;
-    EXPECT_EQ(manager.CreateTableCalcProcess(raw, raw, TTableCalcObj(), id), CreateFailed);
     TCorrectionObj correction;
     EXPECT_EQ(manager.FindEqualCorrectionProcess(raw, correction, id), CreateOK);
     EXPECT_EQ(id, -1);
