@@ -84,10 +84,12 @@ public:
     {
         values.clear();
         const auto found = m_byContent.constFind({content, group});
-        if (found != m_byContent.constEnd())
-            for (const TDataGroup* data : *found)
-                if (index < data->DataCount())
-                    values.emplace_back(data->GetValue(index));
+        if (found == m_byContent.constEnd())
+            return;
+        values.reserve(found->size());
+        for (const TDataGroup* data : *found)
+            if (index < data->DataCount())
+                values.emplace_back(data->GetValue(index));
     }
 
     void ByWell(const QString& well, bool dilution, int index, TVArray& values) const
@@ -96,6 +98,7 @@ public:
         const auto found = m_byWell.constFind(well);
         if (found == m_byWell.constEnd())
             return;
+        values.reserve(found->size());
         for (const TDataGroup* data : *found) {
             if (dilution)
                 values.emplace_back(data->GetWell(0)->Content()->Dilution);

@@ -98,6 +98,27 @@ std::vector<double> restricted(const TCyclePairs& pairs, int cycle, const QStrin
     return values;
 }
 
+// The restricted values of each cycle of one population, made once per restriction.
+class TRestrictedValues {
+public:
+    explicit TRestrictedValues(const TCyclePairs& pairs)
+        : m_pairs(pairs)
+    { }
+    const std::vector<double>& At(const QString& group, int cycle)
+    {
+        std::vector<std::vector<double>>& cycles = m_values[group];
+        if (cycles.empty())
+            for (int k = 0; k < int(m_pairs.size()); ++k)
+                cycles.push_back(restricted(m_pairs, k, group));
+        return cycle >= 0 && cycle < int(cycles.size()) ? cycles[size_t(cycle)] : m_none;
+    }
+
+private:
+    const TCyclePairs& m_pairs;
+    std::map<QString, std::vector<std::vector<double>>> m_values;
+    std::vector<double> m_none;
+};
+
 QString groupOf(const TWell* well)
 {
     return well && well->Group() ? well->Group()->Name() : QString();
@@ -273,6 +294,9 @@ void TQualityProcess::Calculate()
         TFigureCache<QString> zeros;
         TFigureCache<QString> hundreds;
         TFigureCache<std::pair<QString, QString>> signalFigures; // by content and group
+        TRestrictedValues blanks(base1Values);
+        TRestrictedValues seconds(base2Values);
+        const std::vector<int> noReplicates;
         std::vector<double> signal;
         bool added = false;
         for (int g = 0; g < item->AllDataGroupCount(); ++g) {
@@ -288,6 +312,8 @@ void TQualityProcess::Calculate()
             auto& zeroOf = zeros.Of(restriction);
             auto& hundredOf = hundreds.Of(restriction);
             auto& signalOf = signalFigures.Of({content, groupName});
+            const std::vector<int>& replicates
+                = qualifies && !zPrime && !percentage ? index.ByContentAndGroup(content, groupName) : noReplicates;
             auto list = std::make_unique<TSingleDataList>();
             list->Reserve(group->DataCount());
             for (int k = 0; k < group->DataCount(); ++k) {
@@ -295,10 +321,8 @@ void TQualityProcess::Calculate()
                 const bool used = qualifies && source.IsUsed();
                 double figure = SharedNaN;
                 if (used && zPrime) {
-                    figure = zPrimeOf.Get(k, [&] {
-                        return calculator->CalcArrays(
-                            restricted(base1Values, k, restriction), restricted(base2Values, k, restriction));
-                    });
+                    figure = zPrimeOf.Get(k,
+                        [&] { return calculator->CalcArrays(blanks.At(restriction, k), seconds.At(restriction, k)); });
                 } else if (used && percentage) {
                     const double zero = zeroOf.Get(k, [&] {
                         return ArrayMean(restricted(m_base2Means[size_t(i)], k, restriction)) * m_settings.P0Val / 100;
@@ -312,7 +336,7 @@ void TQualityProcess::Calculate()
                     // The replicates of the well's content in its group, each value used and valid at the cycle.
                     figure = signalOf.Get(k, [&] {
                         signal.clear();
-                        for (int position : index.ByContentAndGroup(content, groupName)) {
+                        for (int position : replicates) {
                             const TDataGroup* replicate = item->GetAllDataGroup(position);
                             if (replicate->DataCount() > base1Cycles)
                                 continue;
@@ -320,7 +344,7 @@ void TQualityProcess::Calculate()
                             if (value.IsUsed() && !value.IsInvalid())
                                 signal.push_back(value.GetValue());
                         }
-                        return calculator->CalcArrays(signal, restricted(base1Values, k, restriction));
+                        return calculator->CalcArrays(signal, blanks.At(restriction, k));
                     });
                 }
                 TSingleData single = list->Add(figure, unitKind);
