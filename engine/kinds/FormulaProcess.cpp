@@ -64,7 +64,7 @@ TFormulaObject readSettings(pugi::xml_node node)
 
 // The operand values of the items of one channel and chromatic by first well and by content and group: what the
 // source's GetOperandValuesByWell and GetOperandValuesByContent give, without walking every group for each operand
-// of each well and cycle.
+// of each well and cycle. The values are read once.
 class TOperandIndex {
 public:
     explicit TOperandIndex(const TEvaluationDataList& items)
@@ -75,8 +75,14 @@ public:
                 const TWell* well = group->GetWell(0);
                 if (!well || !well->Content() || !well->Group())
                     continue;
-                m_byWell[well->Name()].push_back(group);
-                m_byContent[{well->Content()->Name(), well->Group()->Name()}].push_back(group);
+                const int entry = int(m_entries.size());
+                TEntry& added = m_entries.emplace_back();
+                added.Dilution = well->Content()->Dilution;
+                added.Values.reserve(size_t(group->DataCount()));
+                for (int k = 0; k < group->DataCount(); ++k)
+                    added.Values.push_back(group->GetValue(k));
+                m_byWell[well->Name()].push_back(entry);
+                m_byContent[{well->Content()->Name(), well->Group()->Name()}].push_back(entry);
             }
     }
 
@@ -84,32 +90,39 @@ public:
     {
         values.clear();
         const auto found = m_byContent.constFind({content, group});
-        if (found == m_byContent.constEnd())
-            return;
-        values.reserve(found->size());
-        for (const TDataGroup* data : *found)
-            if (index < data->DataCount())
-                values.emplace_back(data->GetValue(index));
+        if (found != m_byContent.constEnd())
+            collect(*found, false, index, values);
     }
 
     void ByWell(const QString& well, bool dilution, int index, TVArray& values) const
     {
         values.clear();
         const auto found = m_byWell.constFind(well);
-        if (found == m_byWell.constEnd())
-            return;
-        values.reserve(found->size());
-        for (const TDataGroup* data : *found) {
-            if (dilution)
-                values.emplace_back(data->GetWell(0)->Content()->Dilution);
-            else if (index < data->DataCount())
-                values.emplace_back(data->GetValue(index));
-        }
+        if (found != m_byWell.constEnd())
+            collect(*found, dilution, index, values);
     }
 
 private:
-    QHash<QString, std::vector<const TDataGroup*>> m_byWell;
-    QHash<std::pair<QString, QString>, std::vector<const TDataGroup*>> m_byContent;
+    struct TEntry {
+        double Dilution = 0;
+        std::vector<double> Values;
+    };
+
+    void collect(const std::vector<int>& entries, bool dilution, int index, TVArray& values) const
+    {
+        values.reserve(entries.size());
+        for (int entry : entries) {
+            const TEntry& e = m_entries[size_t(entry)];
+            if (dilution)
+                values.emplace_back(e.Dilution);
+            else if (size_t(index) < e.Values.size())
+                values.emplace_back(e.Values[size_t(index)]);
+        }
+    }
+
+    std::vector<TEntry> m_entries;
+    QHash<QString, std::vector<int>> m_byWell;
+    QHash<std::pair<QString, QString>, std::vector<int>> m_byContent;
 };
 
 // The concerned contents as filters: any of the content entries and any of the "Group " entries, both when both
