@@ -167,3 +167,19 @@ TEST(TableCalcProcess, StoredElementReadsBackWithAMissingFactorLeftMissing)
     EXPECT_EQ(TTableCalcProcess::GetCalcNames(), (QStringList {"minus", "divided by", "plus", "multiplied by"}));
     EXPECT_EQ(errors.Count(), 0);
 }
+
+TEST(TableCalcProcess, ValuesBeyondAShorterSecondGroupAreNotComputed)
+{
+    TwoSources sources;
+    sources.Second->Keep = [](int, const TDataGroup& group) { return group.GetWell(0)->Name() != "B01"; };
+    sources.Second->Recalculate();
+    // The second source holds one value of B01, the first two.
+    TEvaluationData* item = sources.Second->GetData(0);
+    auto list = std::make_unique<TSingleDataList>();
+    list->Add(8, item->UnitKind);
+    item->AddDataGroup(
+        {GroupOfWell(sources.First->GetData(0), "B01")->GetWell(0)}, std::move(list), SharedNaN, SharedNaN);
+    auto* table = AddProcess<TTableCalcProcess>(
+        *sources.Chain, sources.First->GetID(), sources.Second->GetID(), tableOf(RGCALCID_DIV, "A"));
+    EXPECT_EQ(FlaggedValues(GroupOfWell(table->GetData(0), "B01")), (QStringList {"5", "NaN!-"}));
+}
