@@ -144,12 +144,21 @@ public:
         }
 
     private:
+        friend class TFigureCache;
         std::vector<double> m_values;
         std::vector<bool> m_done;
     };
 
-    // Stays valid while the cache lives.
-    TFigures& Of(const Key& key) { return m_figures[key]; }
+    // Room for that many cycles at once; stays valid while the cache lives.
+    TFigures& Of(const Key& key, int cycles)
+    {
+        TFigures& figures = m_figures[key];
+        if (figures.m_done.empty() && cycles > 0) {
+            figures.m_done.assign(size_t(cycles), false);
+            figures.m_values.assign(size_t(cycles), SharedNaN);
+        }
+        return figures;
+    }
 
 private:
     std::map<Key, TFigures> m_figures;
@@ -294,6 +303,8 @@ void TQualityProcess::Calculate()
         TFigureCache<QString> zeros;
         TFigureCache<QString> hundreds;
         TFigureCache<std::pair<QString, QString>> signalFigures; // by content and group
+        TFigureCache<QString> blankMeanFigures;
+        TFigureCache<QString> blankDeviationFigures;
         TRestrictedValues blanks(base1Values);
         TRestrictedValues seconds(base2Values);
         const std::vector<int> noReplicates;
@@ -308,10 +319,13 @@ void TQualityProcess::Calculate()
             const QString groupName = groupOf(well);
             const QString restriction = m_settings.EachGroup ? groupName : QString();
             const QString content = qualifies ? well->Content()->Name() : QString();
-            auto& zPrimeOf = zPrimes.Of(restriction);
-            auto& zeroOf = zeros.Of(restriction);
-            auto& hundredOf = hundreds.Of(restriction);
-            auto& signalOf = signalFigures.Of({content, groupName});
+            const int cycles = group->DataCount();
+            auto& zPrimeOf = zPrimes.Of(restriction, zPrime ? cycles : 0);
+            auto& zeroOf = zeros.Of(restriction, percentage ? cycles : 0);
+            auto& hundredOf = hundreds.Of(restriction, percentage ? cycles : 0);
+            auto& signalOf = signalFigures.Of({content, groupName}, qualifies && !zPrime && !percentage ? cycles : 0);
+            auto& blankMeans = blankMeanFigures.Of(restriction, cycles);
+            auto& blankDeviations = blankDeviationFigures.Of(restriction, cycles);
             const std::vector<int>& replicates
                 = qualifies && !zPrime && !percentage ? index.ByContentAndGroup(content, groupName) : noReplicates;
             auto list = std::make_unique<TSingleDataList>();
@@ -344,7 +358,16 @@ void TQualityProcess::Calculate()
                             if (value.IsUsed() && !value.IsInvalid())
                                 signal.push_back(value.GetValue());
                         }
-                        return calculator->CalcArrays(signal, blanks.At(restriction, k));
+                        // SignalToBackground and SignalToNoise with the blank's figures taken once per cycle.
+                        const double blankMean
+                            = blankMeans.Get(k, [&] { return ArrayMean(blanks.At(restriction, k)); });
+                        if (type == QCCALCID_SB)
+                            return SafeDivide(ArrayMean(signal), blankMean);
+                        const double blankDeviation
+                            = blankDeviations.Get(k, [&] { return ArrayStdDevN(blanks.At(restriction, k)); });
+                        const double deviation = ArrayStdDevN(signal);
+                        return SafeDivide(std::fabs(ArrayMean(signal) - blankMean),
+                            std::sqrt(deviation * deviation + blankDeviation * blankDeviation));
                     });
                 }
                 TSingleData single = list->Add(figure, unitKind);
