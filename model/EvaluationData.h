@@ -480,8 +480,6 @@ public:
     TWell* GetWell(int position, int wellPosition) const;
 
     const TChannel* Channel() const { return m_channel.get(); }
-    // A channel of that name in place of the item's own.
-    void SetChannelName(const QString& name) { m_channel = std::make_unique<TChannel>(name); }
     const TChromatic* Chromatic() const { return m_chromatic.get(); }
     // For the items that show one wavelength of spectra; nothing without chromatic.
     void SetChromaticIndex(int32_t index);

@@ -141,14 +141,31 @@ void TTableCalcProcess::Calculate()
         m_ready = false;
         return;
     }
+    Combine(*firsts, *seconds, *calculator, false);
+    // Results that show no filters under channel "A" are shown as channel "A" (computed again under that name).
+    bool otherChannel = false;
+    for (int i = 0; i < GetDataCount(); ++i)
+        otherChannel |= GetData(i)->GetChannelName() != QLatin1String("A");
+    if (otherChannel && GetChromaticFilterTexts(QStringLiteral("A")).empty()) {
+        ClearResults(true);
+        Combine(*firsts, *seconds, *calculator, true);
+    }
+    AdoptValueTransformer(m_basedOnProcID);
+    m_ready = false;
+}
+
+void TTableCalcProcess::Combine(const TEvaluationDataList& firsts, const TEvaluationDataList& seconds,
+    const TCalculator& calculator, bool asChannelA)
+{
+    const TRangeCalc type = m_settings.TableCalcTypeID;
     // A factor of 0, or none, leaves the division unscaled.
     const double factor = m_settings.RatioFactor;
     const bool scaled = type == RGCALCID_DIV && factor != 0 && !std::isnan(factor);
     int32_t chromaticsOfA = 0;
     int32_t chromaticsOfOthers = 0;
-    for (int i = 0; i < firsts->Count(); ++i) {
-        const TEvaluationData* f = firsts->GetData(i);
-        const TEvaluationData* s = seconds->GetData(i);
+    for (int i = 0; i < firsts.Count(); ++i) {
+        const TEvaluationData* f = firsts.GetData(i);
+        const TEvaluationData* s = seconds.GetData(i);
         const QString channel = f->GetChannelName();
         const int32_t chromaticIndex
             = channel.isEmpty() || channel == QLatin1String("A") ? chromaticsOfA++ : chromaticsOfOthers++;
@@ -161,7 +178,8 @@ void TTableCalcProcess::Calculate()
         // The index moves; the name stays F's.
         if (f->Chromatic() && f->Chromatic()->Name() != chromatic->Name())
             chromatic->SetName(f->Chromatic()->Name());
-        std::unique_ptr<TEvaluationData> result = f->CreateEmpty(std::move(chromatic), f->CopyChannel());
+        std::unique_ptr<TEvaluationData> result = f->CreateEmpty(
+            std::move(chromatic), asChannelA ? std::make_unique<TChannel>(QStringLiteral("A")) : f->CopyChannel());
         result->NumberFormat = GetResultNumberFormat(this, result.get(), f->NumberFormat.ValueClass);
         const bool sameUnit = f->UnitKind == s->UnitKind;
         result->UnitKind = (type == RGCALCID_MINUS || type == RGCALCID_PLUS) && sameUnit ? f->UnitKind : 0;
@@ -190,7 +208,7 @@ void TTableCalcProcess::Calculate()
                     const bool used = valueF.IsUsed() && valueS.IsUsed();
                     double value = SharedNaN;
                     if (used) {
-                        value = calculator->CalcValues2(valueF.GetValue(), valueS.GetValue());
+                        value = calculator.CalcValues2(valueF.GetValue(), valueS.GetValue());
                         if (scaled)
                             value *= factor;
                     }
@@ -206,11 +224,6 @@ void TTableCalcProcess::Calculate()
         if (added)
             AddData(std::move(result));
     }
-    if (GetDataCount() > 0 && GetChromaticFilterTexts(QStringLiteral("A")).empty())
-        for (int i = 0; i < GetDataCount(); ++i)
-            GetData(i)->SetChannelName(QStringLiteral("A"));
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
 }
 
 QString TTableCalcProcess::GetSettingsText() const

@@ -12,6 +12,8 @@
 
 namespace kivo {
 
+class TCalculator;
+
 class TTableCalcProcess : public TBasedOnProcess {
 public:
     // Computes at once.
@@ -51,6 +53,10 @@ public:
     TProcessSettings GetSettings() const override { return &m_settings; }
 
 private:
+    // Adds a result item for each pair of items that yields data groups.
+    void Combine(const TEvaluationDataList& firsts, const TEvaluationDataList& seconds, const TCalculator& calculator,
+        bool asChannelA);
+
     int32_t m_basedOnProc2ID = -1;
     TTableCalcObj m_settings;
 };
