@@ -7,12 +7,14 @@
 #include "engine/ProcessChain.h"
 #include "engine/kinds/KindSupport.h"
 #include "model/FormulaText.h"
+#include "model/Statistics.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -82,16 +84,35 @@ public:
                 for (int k = 0; k < group->DataCount(); ++k)
                     added.Values.push_back(group->GetValue(k));
                 m_byWell[well->Name()].push_back(entry);
-                m_byContent[{well->Content()->Name(), well->Group()->Name()}].push_back(entry);
+                m_byContent[{well->Content()->Name(), well->Group()->Name()}].Entries.push_back(entry);
             }
     }
 
-    void ByContent(const QString& content, const QString& group, int index, TVArray& values) const
+    // A content operand takes the mean of its values: it is given the mean, which reads the same, made once per
+    // content, group and cycle instead of once per well.
+    void ContentMean(const QString& content, const QString& group, int index, TVArray& values)
     {
         values.clear();
-        const auto found = m_byContent.constFind({content, group});
-        if (found != m_byContent.constEnd())
-            collect(*found, false, index, values);
+        const auto found = m_byContent.find({content, group});
+        if (found == m_byContent.end() || index < 0)
+            return;
+        TContentEntries& entries = *found;
+        if (size_t(index) >= entries.Done.size()) {
+            entries.Done.resize(size_t(index) + 1, false);
+            entries.Means.resize(size_t(index) + 1);
+        }
+        if (!entries.Done[size_t(index)]) {
+            TVArray all;
+            collect(entries.Entries, false, index, all);
+            TDArray numbers;
+            numbers.reserve(all.size());
+            for (const QVariant& value : all)
+                numbers.push_back(value.toDouble());
+            entries.Means[size_t(index)] = all.empty() ? std::nullopt : std::optional<double>(ArrayMean(numbers));
+            entries.Done[size_t(index)] = true;
+        }
+        if (const std::optional<double>& mean = entries.Means[size_t(index)])
+            values.emplace_back(*mean);
     }
 
     void ByWell(const QString& well, bool dilution, int index, TVArray& values) const
@@ -120,9 +141,15 @@ private:
         }
     }
 
+    struct TContentEntries {
+        std::vector<int> Entries;
+        std::vector<std::optional<double>> Means; // none: no value at that cycle
+        std::vector<bool> Done;
+    };
+
     std::vector<TEntry> m_entries;
     QHash<QString, std::vector<int>> m_byWell;
-    QHash<std::pair<QString, QString>, std::vector<int>> m_byContent;
+    QHash<std::pair<QString, QString>, TContentEntries> m_byContent;
 };
 
 // The concerned contents as filters: any of the content entries and any of the "Group " entries, both when both
@@ -219,7 +246,7 @@ void TFormulaProcess::Calculate()
     };
     std::unique_ptr<TOperandIndex> operands;
     SetContentValueGetter(formula, [&](const QString& name, TVArray& values) {
-        operands->ByContent(name, m_currentGroup, std::max(m_currentIndex, 0), values);
+        operands->ContentMean(name, m_currentGroup, std::max(m_currentIndex, 0), values);
     });
     SetWellValueGetter(formula, [&](const QString& name, TVArray& values) {
         const bool dilution = name == QLatin1String("dil(x)");
