@@ -209,11 +209,12 @@ void TGoodBadProcess::Calculate()
             auto list = std::make_unique<TSingleDataList>();
             list->Reserve(group->DataCount());
             for (int k = 0; k < group->DataCount(); ++k) {
-                const bool used = group->IsValueUsed(k);
+                const TSingleData source = group->GetSingleData(k);
+                const bool used = source.IsUsed();
                 int code = CodeUnknown;
                 QString text;
                 if (used) {
-                    const double value = group->GetValue(k);
+                    const double value = source.GetValue();
                     if (std::isnan(value) || std::isnan(lower[size_t(k)]) || std::isnan(upper[size_t(k)])) {
                         code = CodeNotAvailable;
                         text = NotAvailableText;
