@@ -11,6 +11,8 @@ namespace {
 // Only their values modulo 256 matter; they are fixed for every installation.
 constexpr quint32 ScrambleFactorOdd = 0x6E2B39A5u;
 constexpr quint32 ScrambleFactorEven = 0x1F7C4D13u;
+// The length of the hash in the strings crypto_pwhash_str writes.
+constexpr size_t ServicePasswordHashBytes = 32;
 
 QString storedHash(TServicePassword which)
 {
@@ -75,6 +77,32 @@ QString ServicePasswordHash(const QString& password)
         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
     sodium_memzero(scrambled.data(), size_t(scrambled.size()));
     return rc == 0 ? QString::fromLatin1(out) : QString();
+}
+
+QString ServicePasswordHashWithSalt(const QString& password, const QByteArray& salt)
+{
+    if (salt.size() != crypto_pwhash_SALTBYTES || sodium_init() < 0)
+        return QString();
+    QByteArray scrambled = ScrambleText(password).toUtf8();
+    unsigned char hash[ServicePasswordHashBytes];
+    const int rc = crypto_pwhash(hash, sizeof hash, scrambled.constData(), size_t(scrambled.size()),
+        reinterpret_cast<const unsigned char*>(salt.constData()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+        crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13);
+    sodium_memzero(scrambled.data(), size_t(scrambled.size()));
+    if (rc != 0)
+        return QString();
+    // The encoding crypto_pwhash_str writes: Argon2id version 1.3, memory in KiB, unpadded standard base64.
+    const auto unpadded = [](const QByteArray& bytes) {
+        return bytes.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals);
+    };
+    QByteArray digest(reinterpret_cast<const char*>(hash), sizeof hash);
+    sodium_memzero(hash, sizeof hash);
+    const QByteArray text
+        = "$argon2id$v=19$m=" + QByteArray::number(qulonglong(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024))
+        + ",t=" + QByteArray::number(qulonglong(crypto_pwhash_OPSLIMIT_INTERACTIVE)) + ",p=1$" + unpadded(salt) + "$"
+        + unpadded(digest);
+    sodium_memzero(digest.data(), size_t(digest.size()));
+    return QString::fromLatin1(text);
 }
 
 QString ServicePasswordRefusedText(TServicePassword which)

@@ -3,6 +3,7 @@
 // check and repair. They are settings of the installation, [Service] HashServicePassword and RepairPassword in
 // KIVO.INI, each an Argon2id string; an empty setting means the service function is refused.
 
+#include <QByteArray>
 #include <QString>
 
 namespace kivo {
@@ -23,6 +24,9 @@ bool VerifyServicePassword(const QString& entry, TServicePassword which);
 QString ScrambleText(const QString& text);
 // The Argon2id string to store for a plain password: the hash of its scrambled form. Empty when hashing fails.
 QString ServicePasswordHash(const QString& password);
+// The same string from a given salt of crypto_pwhash_SALTBYTES (16) bytes, for an installation that must be written
+// reproducibly; VerifyServicePassword accepts it like any other. Empty for another salt size or when hashing fails.
+QString ServicePasswordHashWithSalt(const QString& password, const QByteArray& salt);
 // The message for a service function that is refused because the setting is missing or unusable.
 QString ServicePasswordRefusedText(TServicePassword which);
 

@@ -191,6 +191,25 @@ TEST_F(InstallationTest, PasswordBoxChecksTheScrambledEntryAgainstTheStoredHash)
     EXPECT_FALSE(VerifyServicePassword("rep-pw", TServicePassword::Repair));
 }
 
+TEST_F(InstallationTest, SaltedHashIsReproducibleAndReadLikeTheRandomOne)
+{
+    const QByteArray salt(16, '\x2A');
+    const QString hash = ServicePasswordHashWithSalt("rep-pw", salt);
+    EXPECT_EQ(hash, ServicePasswordHashWithSalt("rep-pw", salt));
+    EXPECT_NE(hash, ServicePasswordHashWithSalt("rep-pw", QByteArray(16, '\x2B')));
+    // The encoding of the randomly salted string: algorithm, version and cost, then salt and hash of the same size.
+    const QString random = ServicePasswordHash("rep-pw");
+    EXPECT_EQ(hash.section(QLatin1Char('$'), 0, 3), random.section(QLatin1Char('$'), 0, 3));
+    EXPECT_EQ(hash.size(), random.size());
+    EXPECT_TRUE(ServicePasswordHashWithSalt("rep-pw", QByteArray(15, 'x')).isEmpty());
+    EXPECT_TRUE(ServicePasswordHashWithSalt("rep-pw", QByteArray(17, 'x')).isEmpty());
+
+    writeIni("[Service]\r\nRepairPassword=" + hash.toLatin1() + "\r\n");
+    LoadIniFile();
+    EXPECT_TRUE(VerifyServicePassword(ScrambleText("rep-pw"), TServicePassword::Repair));
+    EXPECT_FALSE(VerifyServicePassword(ScrambleText("rep-pW"), TServicePassword::Repair));
+}
+
 TEST_F(InstallationTest, EditIniFileReloadsAfterTheEditorChangedIt)
 {
     const QString editor = writeScript(dir, "edit.sh", "sed -i 's/=5/=7/' \"$1\"\n");

@@ -1,10 +1,19 @@
 // The reader installation generator: deterministic output, its self-checks, and the installation the build writes
-// (opened with the program's dBASE engine and checked with the built reader library).
+// (opened with the program's dBASE engine, settings and password box, and checked with the built reader libraries).
 
+#include "core/GlobalPaths.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "core/ServicePasswords.h"
+#include "core/SettingsDocuments.h"
+#include "core/XMLDocument.h"
 #include "data/dbase/DbfTable.h"
+#include "platform/InstallationRoot.h"
 #include "readerlibs/common/KeyFile.h"
 #include "readerlibs/dbfio/Dbfio.h"
 #include "readerlibs/kivo_readerlib.h"
+#include "tests/data/DalFixture.h"
+#include "tests/readerlibs/ReaderLibrary.h"
+#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"
 #include "tools/mkreaderfix/Generator.h"
 
@@ -46,6 +55,40 @@ QString RunDir(const QString& root)
     return root + QStringLiteral("/Users/Operator1/Data");
 }
 
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The [Service] lines of KIVO.INI.
+QByteArray ServiceLines(const QString& root)
+{
+    QByteArray lines;
+    for (const QByteArray& line : ReadFile(root + QStringLiteral("/Program/KIVO.INI")).split('\n'))
+        if (line.startsWith("HashServicePassword=") || line.startsWith("RepairPassword="))
+            lines += line;
+    return lines;
+}
+
+// A data packet's field definitions and rows, each element as its attributes in order.
+std::vector<std::string> PacketElements(const QByteArray& xml)
+{
+    std::vector<std::string> elements;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size())))
+        return elements;
+    for (const char* path : {"/DATAPACKET/METADATA/FIELDS/FIELD", "/DATAPACKET/ROWDATA/ROW"}) {
+        for (pugi::xpath_node n : doc.select_nodes(path)) {
+            std::string text = n.node().name();
+            for (pugi::xml_attribute a : n.node().attributes())
+                text += std::string(" ") + a.name() + "=" + a.value();
+            elements.push_back(text);
+        }
+    }
+    return elements;
+}
+
 } // namespace
 
 TEST(ReaderFixtureGenerator, SameOptionsGiveTheSameManifestAndSeedOrRandomKeyChangeIt)
@@ -56,11 +99,17 @@ TEST(ReaderFixtureGenerator, SameOptionsGiveTheSameManifestAndSeedOrRandomKeyCha
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(first, GenerateInto(dir, QStringLiteral("b"), options));
     EXPECT_TRUE(first.contains("  Users/Operator1/Data/TESTRUN.DBF\n"));
+    EXPECT_TRUE(first.contains("  Reader/Stamm/users.ini\n"));
     EXPECT_FALSE(first.contains(".so\n"));
+    // The salted service password strings too come out the same for one seed.
+    const QByteArray service = ServiceLines(dir.FilePath(QStringLiteral("a")));
+    EXPECT_EQ(service.count("=$argon2id$"), 2) << service.constData();
+    EXPECT_EQ(service, ServiceLines(dir.FilePath(QStringLiteral("b"))));
 
     fix::GeneratorOptions otherSeed = options;
     otherSeed.seed = 7;
     EXPECT_NE(first, GenerateInto(dir, QStringLiteral("c"), otherSeed));
+    EXPECT_NE(service, ServiceLines(dir.FilePath(QStringLiteral("c"))));
     fix::GeneratorOptions randomKey = options;
     randomKey.randomKey = true;
     const QByteArray random = GenerateInto(dir, QStringLiteral("d"), randomKey);
@@ -78,7 +127,11 @@ TEST(ReaderFixtureGenerator, FailedSelfChecksNameTheirItem)
         const char* expected;
     } cases[] = {
         {"spoiled sema name", "SP_Comment", "", "SP_Comment_Spoiled"},
-        {"key file elsewhere", "", "HashKeyFile=../Stamm/other.key", "HashKeyFile"},
+        {"spoiled field of TESTRUN", "COMMENT", "", "\"COMMENT_Spoiled\" of sema SP_Comment is not in TESTRUN"},
+        {"spoiled measurement field", "KONZ_MANT", "",
+            "\"KONZ_MANT_Spoiled\" of sema SM_Concentration is not in 1.DBF"},
+        {"key file elsewhere", "", "HashKeyFile=../Stamm/other.key",
+            "other.key\" is not the key file the program reads"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -244,4 +297,115 @@ TEST(GeneratedInstallation, CopyKeepsFileModes)
     krl::HashKey widened;
     EXPECT_FALSE(widened.load(key, &error));
     EXPECT_NE(error.find("key unusable"), std::string::npos) << error;
+}
+
+TEST(GeneratedInstallation, PasswordBoxAcceptsTheReadmeServicePasswordsOnly)
+{
+    test::TempDir dir;
+    ASSERT_TRUE(test::CopyGeneratedInstallation(dir.Path()));
+    const QByteArray readme = ReadFile(dir.FilePath(QStringLiteral("README.txt")));
+    ASSERT_TRUE(readme.contains(QByteArray("hash recalculation: ") + fix::kHashServicePassword));
+    ASSERT_TRUE(readme.contains(QByteArray("repair: ") + fix::kRepairPassword));
+
+    ASSERT_TRUE(InstallationRoot().load(dir.Path()));
+    ResetGlobalPaths();
+    ScopedScriptedMessageBoxes boxes;
+    test::ScopedRecordingErrors errors;
+    LoadIniFile();
+    ASSERT_EQ(boxes.Count(), 0); // KIVO.INI found
+    const std::pair<TServicePassword, const char*> cases[]
+        = {{TServicePassword::HashRecalculation, fix::kHashServicePassword},
+            {TServicePassword::Repair, fix::kRepairPassword}};
+    for (const auto& [which, password] : cases) {
+        SCOPED_TRACE(password);
+        const auto verifier = [which](const QString& entry) { return VerifyServicePassword(entry, which); };
+        // The other service password is refused, then this one accepted.
+        boxes.EnqueuePassword(
+            QString::fromLatin1(password == fix::kRepairPassword ? fix::kHashServicePassword : fix::kRepairPassword));
+        boxes.EnqueuePassword(QString::fromLatin1(password));
+        EXPECT_TRUE(
+            ZEPPasswordBox(nullptr, QStringLiteral("Service password:"), QStringLiteral("Service"), -1, verifier));
+        EXPECT_EQ(boxes.RefusedPasswords(), 1);
+        boxes.Clear();
+    }
+    ResetGlobalPaths();
+    InstallationRoot().clear();
+}
+
+TEST(GeneratedInstallation, UsersLogInAndTheSignedRunsVerifyWithTheBuiltLibrary)
+{
+    test::TempDir dir;
+    ASSERT_TRUE(test::CopyGeneratedInstallation(dir.Path()));
+    test::LoginLibrary login(dir.FilePath(QStringLiteral("Reader/ExeDLL/libkivo_login.so")));
+    ASSERT_TRUE(login.IsLoaded());
+    test::ScriptedHost host;
+    login.SetHost(host.Table());
+    const QString stamm = dir.FilePath(QStringLiteral("Reader/Stamm"));
+    const QString runDir = RunDir(dir.Path());
+
+    // Every user of README.txt logs in with the password given there; a wrong one is refused.
+    const QByteArray readme = ReadFile(dir.FilePath(QStringLiteral("README.txt")));
+    for (const fix::FixtureUser& user : fix::kFixtureUsers) {
+        SCOPED_TRACE(user.name);
+        const QByteArray line = QByteArray("  ") + user.name;
+        const qsizetype at = readme.indexOf(line);
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(readme.mid(at, readme.indexOf('\n', at) - at)
+                        .simplified()
+                        .startsWith(QByteArray(user.name) + " " + user.password + " "));
+        host.Credentials(user.name, user.password);
+        const test::LoginLibrary::Login answer = login.ShowLogin(stamm);
+        EXPECT_EQ(answer.status, KRL_OK) << login.LastError();
+        EXPECT_TRUE(answer.accepted) << login.LastError();
+        EXPECT_EQ(answer.user.substr(0, answer.user.find('%')), user.name);
+        EXPECT_EQ(answer.userPath, "C:\\Users\\Operator1");
+    }
+    host.Credentials("Reviewer1", "Operator-1");
+    EXPECT_FALSE(login.ShowLogin(stamm).accepted);
+
+    const std::pair<int, const char*> expected[]
+        = {{1, "0:"}, {2, "0:"}, {3, "0:"}, {4, "0:"}, {5, "1:0"}, {6, "1:0"}, {7, "0:"}, {10, "0:"}, {11, "0:"}};
+    for (const auto& [run, text] : expected) {
+        const test::LoginLibrary::Verification v = login.Verify(runDir, stamm, run);
+        EXPECT_EQ(v.status, KRL_OK) << run << login.LastError();
+        EXPECT_EQ(v.error, 0) << run;
+        EXPECT_EQ(v.text, text) << run;
+    }
+    // The stored signature is the one of the fixed signer, date and meaning.
+    dbfio::Table testRun;
+    ASSERT_TRUE(testRun.open(RunDir(dir.Path()).toStdString() + "/TESTRUN.DBF", false));
+    std::string memo;
+    ASSERT_TRUE(testRun.memo(test::recordOf(testRun, 5), testRun.fieldIndex("SIGNATURES"), &memo));
+    EXPECT_EQ(memo.rfind("[Signature 1]\r\nName=Reviewer1\r\nDate=2024-03-06 09:15:00\r\nMeaning=Reviewed\r\n", 0), 0u)
+        << memo;
+    testRun.close();
+    // The reviewer's stored key is the one of the password: the library signs another run with it.
+    host.Credentials(fix::kSigner, "Reviewer-1");
+    EXPECT_EQ(login.Sign(runDir, stamm, 1), 0) << login.LastError();
+    EXPECT_EQ(login.Verify(runDir, stamm, 1).text, "1:0");
+}
+
+TEST(GeneratedInstallation, RepositoryRowsAreThoseOfTheDataAccessTests)
+{
+    const QByteArray generated
+        = ReadFile(test::GeneratedInstallation() + QStringLiteral("/Program/System/DataBaseRepository.xml"));
+    const std::vector<std::string> rows = PacketElements(generated);
+    EXPECT_EQ(rows.size(), 5u + 15u);
+    EXPECT_EQ(rows, PacketElements(test::TempInstallation::RepositoryPacket()));
+}
+
+TEST(GeneratedInstallation, DefaultsDocumentHasItsFourSectionsAndNoDefaults)
+{
+    TXMLDocument document(test::GeneratedInstallation() + QStringLiteral("/Program/System/KIVO.xml"));
+    QString error;
+    ASSERT_TRUE(document.LoadFromFile(&error)) << error.toStdString();
+    test::ScopedRecordingErrors errors;
+    EXPECT_TRUE(ReadDefaultsDocument(document).empty());
+    EXPECT_EQ(errors.Count(), 0);
+    QStringList sections;
+    for (pugi::xml_node section : document.DocumentElement().children())
+        sections << QString::fromUtf8(section.name());
+    EXPECT_EQ(sections,
+        QStringList({QStringLiteral("KivoDefaults"), QStringLiteral("WinUserDefaults"),
+            QStringLiteral("ZEPUserDefaults"), QStringLiteral("TestrunDefaults")}));
 }

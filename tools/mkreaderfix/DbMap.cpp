@@ -382,9 +382,45 @@ std::string DbMapText(const GeneratorOptions& options, int* semaCount)
     root.append_child("TableVersion").text().set("1.0");
     TableWriter tables(root.append_child("TableList"));
     WriteTables(tables);
+    if (!options.spoilDbMapName.empty()) {
+        for (pugi::xpath_node n : doc.select_nodes("//SourceName | //FilterField"))
+            if (options.spoilDbMapName == n.node().child_value())
+                n.node().text().set((options.spoilDbMapName + "_Spoiled").c_str());
+    }
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + out.str();
+}
+
+namespace {
+
+// Fields named below a rule element: sources other than semas, index limits by field name, filters.
+void CollectFields(pugi::xml_node node, const std::string& sema, std::vector<DbMapField>* fields)
+{
+    for (pugi::xml_node e : node.children()) {
+        if (e.type() != pugi::node_element)
+            continue;
+        const bool measurement = std::string_view(e.child_value("EvalSource")) == "esMeasDB";
+        const std::string_view kind = e.child_value("SourceDescriptionRule");
+        if (e.child("SourceName") && kind != "sdSemaDef")
+            fields->push_back({sema, e.child_value("SourceName"), measurement});
+        if (e.child("FilterField"))
+            fields->push_back({sema, e.child_value("FilterField"), true});
+        CollectFields(e, sema, fields);
+    }
+}
+
+} // namespace
+
+std::vector<DbMapField> DbMapFields(const std::string& text)
+{
+    std::vector<DbMapField> fields;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.data(), text.size()))
+        return fields;
+    for (pugi::xml_node e : doc.document_element().child("SemaMap").children("ListElem"))
+        CollectFields(e.child("RuleList"), e.child_value("SemaId"), &fields);
+    return fields;
 }
 
 bool CheckDbMap(const std::string& text, int semaCount, std::string* error)

@@ -1,7 +1,13 @@
 #include "tools/mkreaderfix/Generator.h"
 
 #include "core/Enumerations.h"
+#include "core/GlobalPaths.h"
+#include "core/InstallationKey.h"
+#include "core/ServicePasswords.h"
+#include "platform/IniFile.h"
+#include "platform/InstallationRoot.h"
 #include "readerlibs/common/Digest.h"
+#include "readerlibs/common/UserStore.h"
 #include "tools/mkreaderfix/Writers.h"
 
 #include <sodium.h>
@@ -133,6 +139,9 @@ std::string KivoRootIni()
         "Documents=C:\\Users\\Operator1\\Documents", "[Registry]", "Machine=registry.json", "User=registry-user.json"});
 }
 
+// The reader software's folder, as the registry names it.
+constexpr const char* kControlAppKey = "SOFTWARE\\ZEP Norimatics\\Halvar\\1\\ControlApp";
+
 std::string RegistryJson()
 {
     return "{ \"format\": \"kivo-registry/1\",\n"
@@ -198,6 +207,13 @@ std::string RepositoryXml()
     return xml;
 }
 
+// The defaults document: its four sections, none holding defaults.
+std::string DefaultsXml()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><KivoDefaultSettings><KivoDefaults/>"
+           "<WinUserDefaults/><ZEPUserDefaults/><TestrunDefaults/></KivoDefaultSettings>";
+}
+
 std::string MessTypXml()
 {
     std::string xml = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
@@ -245,7 +261,7 @@ bool KeyFileText(const GeneratorOptions& options, std::string* text, std::string
 
 std::string ReadmeText(const GeneratorOptions& options)
 {
-    return CrLf(
+    std::string text = CrLf(
         {"Kivo test reader installation", "", "Written by mkreaderfix, seed " + std::to_string(options.seed) + ".", "",
             "Start the program with: kivo --root <this folder>", "",
             options.randomKey || !options.keyFile.empty()
@@ -253,9 +269,61 @@ std::string ReadmeText(const GeneratorOptions& options)
                 : "Reader/Stamm/kivo-hash.key is derived from the seed and therefore PUBLIC: it protects nothing. Use "
                   "--random-key for any real use.",
             "", "Service passwords (public test passwords, valid only for this installation):",
-            "  hash recalculation: " + std::string("HashService-1"), "  repair: " + std::string("Repair-1"), "",
-            "Users (public test passwords):", "  Operator1  Operator-1  evaluate, manage",
-            "  Reviewer1  Reviewer-1  evaluate, manage, sign", "  Guest1     Guest-1     evaluate"});
+            "  hash recalculation: " + std::string(kHashServicePassword), "  repair: " + std::string(kRepairPassword),
+            "", "Users (public test passwords):"});
+    for (const FixtureUser& u : kFixtureUsers) {
+        std::string line = "  " + std::string(u.name);
+        line.resize(13, ' ');
+        line += u.password;
+        line.resize(26, ' ');
+        text += CrLf({line + u.roles});
+    }
+    text += CrLf({"", std::string("Runs 5 and 6 carry a signature of ") + kSigner + "."});
+    return text;
+}
+
+// The Argon2id string of a service password, salted from the seed.
+bool ServiceHash(
+    const GeneratorOptions& options, const char* key, const char* password, std::string* hash, std::string* error)
+{
+    const SeedSalt salt(options, std::string("service:") + key);
+    *hash = ServicePasswordHashWithSalt(QString::fromLatin1(password),
+        QByteArray(reinterpret_cast<const char*>(salt.bytes.data()), static_cast<qsizetype>(salt.bytes.size())))
+                .toStdString();
+    if (hash->empty()) {
+        *error = std::string("cannot hash the service password ") + key;
+        return false;
+    }
+    return true;
+}
+
+// Where the program looks for the installation key: TInstallationKey::FilePath() with this installation's registry
+// and KIVO.INI, mapped through its drives. FilePath() reads the program's globals, which are restored after.
+bool ProgramKeyFile(const std::string& root, std::string* path, std::string* error)
+{
+    TInstallationRoot installation;
+    QString why;
+    TRegValue readerFolder;
+    auto ini = std::make_unique<TMemIniFile>();
+    if (!installation.load(QString::fromStdString(root), &why)
+        || !installation.registry(TRootKey::LocalMachine)
+                .value(QLatin1String(kControlAppKey), QStringLiteral("MainDir"), &readerFolder)
+        || !ini->loadFromFile(QString::fromStdString(root) + QStringLiteral("/Program/KIVO.INI"), &why)) {
+        *error = "self-check: the installation's key file cannot be told: " + why.toStdString();
+        return false;
+    }
+    const QString savedFolder = ControlSoftwareDir;
+    ControlSoftwareDir = readerFolder.Text + QLatin1Char('\\');
+    std::swap(IniFile, ini);
+    const QString windows = TInstallationKey::FilePath();
+    std::swap(IniFile, ini);
+    ControlSoftwareDir = savedFolder;
+    *path = installation.pathMap().toNative(windows, QString(), &why).toStdString();
+    if (path->empty()) {
+        *error = "self-check: the installation's key file " + windows.toStdString() + ": " + why.toStdString();
+        return false;
+    }
+    return true;
 }
 
 bool EmptyOrAbsent(const std::string& dir)
@@ -272,9 +340,6 @@ bool CopyLibraries(const GeneratorOptions& options, const std::string& exeDll, s
         const fs::path source = fs::path(options.libDir) / name;
         std::error_code ec;
         if (!fs::exists(source, ec)) {
-            // The login library is optional until it is built; the export library is required.
-            if (std::string_view(name) == "libkivo_login.so")
-                continue;
             *error = "library missing: " + source.string();
             return false;
         }
@@ -334,21 +399,25 @@ bool Generate(const GeneratorOptions& options, std::string* error)
 
     int semaCount = 0;
     const std::string dbMap = DbMapText(options, &semaCount);
-    std::string keyText;
-    if (!KeyFileText(options, &keyText, error))
+    std::string keyText, users, hashService, repair;
+    krl::SigningKey signerKey;
+    if (!ServiceHash(options, "HashServicePassword", kHashServicePassword, &hashService, error)
+        || !ServiceHash(options, "RepairPassword", kRepairPassword, &repair, error)
+        || !UserStoreText(options, &users, &signerKey, error) || !KeyFileText(options, &keyText, error))
         return false;
     const std::string exeDll = Join(root, "Reader/ExeDLL");
     const std::string runDir = Join(root, "Users/Operator1/Data");
     const bool written = WriteText(Join(root, "kivo-root.ini"), KivoRootIni(), error)
         && WriteText(Join(root, "registry.json"), RegistryJson(), error)
         && WriteText(Join(root, "README.txt"), ReadmeText(options), error)
-        && WriteText(Join(root, "Program/KIVO.INI"), KivoIni("", ""), error)
+        && WriteText(Join(root, "Program/KIVO.INI"), KivoIni(hashService, repair), error)
         && WriteText(Join(root, "Program/System/DataBaseRepository.xml"), RepositoryXml(), error)
         && WriteText(Join(root, "Program/System/MessTypDefinition.xml"), MessTypXml(), error)
-        && WriteText(Join(root, "Program/System/KIVO.xml"), "<KivoDefaultSettings/>", error)
+        && WriteText(Join(root, "Program/System/KIVO.xml"), DefaultsXml(), error)
         && WriteText(Join(root, "Program/System/Mapping/DbMap.xml"), dbMap, error)
         && WriteText(Join(exeDll, "readerlib.ini"), ReaderIni(options), error)
         && WriteText(Join(root, "Reader/Stamm/kivo-hash.key"), keyText, error, 0600)
+        && WriteText(Join(root, "Reader/Stamm/") + krl::kUserStoreName, users, error, 0600)
         && WriteRuns(options, runDir, Join(root, "Users/Operator1"), error);
     sodium_memzero(keyText.data(), keyText.size());
     if (!written)
@@ -358,7 +427,8 @@ bool Generate(const GeneratorOptions& options, std::string* error)
 
     if (!CheckDbMap(dbMap, semaCount, error))
         return false;
-    if (!HashAndCheckRuns(options, exeDll, Join(root, "Reader/Stamm/kivo-hash.key"), runDir, error))
+    InstallationFolders folders {exeDll, {}, Join(root, "Reader/Stamm"), runDir};
+    if (!ProgramKeyFile(root, &folders.programKeyFile, error) || !FinishRuns(options, folders, dbMap, signerKey, error))
         return false;
     return WriteManifest(root, error);
 }

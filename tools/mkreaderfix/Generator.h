@@ -12,6 +12,22 @@ namespace kivo::fix {
 
 inline constexpr uint64_t kDefaultSeed = 20240305;
 
+// Public test passwords, listed in README.txt; nothing in the program defaults to them.
+inline constexpr const char* kHashServicePassword = "HashService-1";
+inline constexpr const char* kRepairPassword = "Repair-1";
+struct FixtureUser {
+    const char* name;
+    const char* password;
+    const char* roles;
+};
+inline constexpr FixtureUser kFixtureUsers[] = {{"Operator1", "Operator-1", "evaluate,manage"},
+    {"Reviewer1", "Reviewer-1", "evaluate,manage,sign"}, {"Guest1", "Guest-1", "evaluate"}};
+// The signature every signed run carries.
+inline constexpr const char* kSigner = "Reviewer1";
+inline constexpr const char* kSignatureDate = "2024-03-06 09:15:00";
+inline constexpr const char* kSignatureMeaning = "Reviewed";
+inline constexpr int kSignedRuns[] = {5, 6};
+
 struct GeneratorOptions {
     std::string out;
     std::string variant = "base";
@@ -21,8 +37,8 @@ struct GeneratorOptions {
     std::string keyFile; // empty: the key derived from the seed
     bool randomKey = false;
     bool noHash = false;
-    // Test hooks: a field sema name of the rule document replaced by this text; readerlib.ini's key file entry
-    // replaced by this text.
+    // Test hooks: a sema or field name of the rule document that is written with "_Spoiled" appended;
+    // readerlib.ini's key file entry replaced by this text.
     std::string spoilDbMapName;
     std::string hashKeyFileEntry;
 };

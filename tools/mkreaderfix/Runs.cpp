@@ -509,25 +509,75 @@ bool WriteRuns(
     return WriteTestDef(runs, userRoot, error);
 }
 
-bool HashAndCheckRuns(const GeneratorOptions& options, const std::string& libFolder, const std::string& keyFile,
-    const std::string& runDir, std::string* error)
+namespace {
+
+// Every field readerlib.ini or the rule document names exists in the tables written.
+bool CheckNamedFields(
+    const krl::ReaderConfig& config, const std::string& runDir, const std::string& dbMap, std::string* error)
 {
+    dbfio::Table testRun;
+    if (!krl::openTestRunTable(config, runDir, false, &testRun, error))
+        return false;
+    for (const auto& [key, field] : {std::pair {"NumberField", &config.numberField}, {"HashField", &config.hashField},
+             {"MarkField", &config.markField}, {"SignatureField", &config.signatureField},
+             {"AuditField", &config.auditField}, {"ModifiedField", &config.modifiedField}}) {
+        if (testRun.fieldIndex(*field) < 0) {
+            *error = std::string("self-check: readerlib.ini ") + key + " \"" + *field + "\" is no field of "
+                + config.testRunTable;
+            return false;
+        }
+    }
+    std::vector<std::pair<int, dbfio::Table>> measurements;
+    for (const RunSpec& run : BaseRuns()) {
+        if (run.table
+            && !krl::openMeasurementTable(
+                runDir, run.number, &measurements.emplace_back(run.number, dbfio::Table()).second, error))
+            return false;
+    }
+    for (const DbMapField& named : DbMapFields(dbMap)) {
+        std::string missing;
+        if (!named.measurement && testRun.fieldIndex(named.field) < 0)
+            missing = config.testRunTable;
+        for (const auto& [number, table] : measurements)
+            if (named.measurement && missing.empty() && table.fieldIndex(named.field) < 0)
+                missing = std::to_string(number) + ".DBF";
+        if (!missing.empty()) {
+            *error
+                = "self-check: DbMap.xml field \"" + named.field + "\" of sema " + named.sema + " is not in " + missing;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool FinishRuns(const GeneratorOptions& options, const InstallationFolders& folders, const std::string& dbMap,
+    const krl::SigningKey& signerKey, std::string* error)
+{
+    const std::string& runDir = folders.runDir;
     krl::ReaderConfig config;
-    if (!krl::loadReaderConfig(libFolder, &config, error)) {
+    if (!krl::loadReaderConfig(folders.libFolder, &config, error)) {
         *error = "readerlib.ini: " + *error;
         return false;
     }
     // The libraries must find the key where the program looks for it.
     std::error_code ec;
     if (config.hashKeyFile.empty()
-        || fs::weakly_canonical(config.hashKeyFile, ec) != fs::weakly_canonical(keyFile, ec)) {
-        *error = "self-check: readerlib.ini HashKeyFile \"" + config.hashKeyFile + "\" is not the installation key "
-            + keyFile;
+        || fs::weakly_canonical(config.hashKeyFile, ec) != fs::weakly_canonical(folders.programKeyFile, ec)) {
+        *error = "self-check: readerlib.ini HashKeyFile \"" + config.hashKeyFile
+            + "\" is not the key file the program reads, " + folders.programKeyFile;
         return false;
     }
+    if (!CheckNamedFields(config, runDir, dbMap, error) || !SignRuns(signerKey, config, runDir, error))
+        return false;
     const std::vector<RunSpec> runs = BaseRuns();
+    std::vector<int> numbers;
+    for (const RunSpec& run : runs)
+        if (run.table)
+            numbers.push_back(run.number);
     if (options.noHash)
-        return true;
+        return CheckSignatures(config, runDir, folders.userDbDir, numbers, error);
     std::string why;
     for (const RunSpec& run : runs) {
         if (!run.table)
@@ -571,7 +621,7 @@ bool HashAndCheckRuns(const GeneratorOptions& options, const std::string& libFol
             return false;
         }
     }
-    return true;
+    return CheckSignatures(config, runDir, folders.userDbDir, numbers, error);
 }
 
 } // namespace kivo::fix

@@ -2,12 +2,16 @@
 
 #include "tools/mkreaderfix/Generator.h"
 
+#include <QLoggingCategory>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    // The program's debug lines (the installation root it reads back) are no output of the generator.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     std::vector<std::string> args(argv + 1, argv + argc);
     kivo::fix::GeneratorOptions options;
     std::string error;
