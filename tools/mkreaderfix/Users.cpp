@@ -9,6 +9,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace kivo::fix {
 
 SeedSalt::SeedSalt(const GeneratorOptions& options, std::string_view purpose)
