@@ -1,8 +1,9 @@
 // Kinetic calculations and curve kinds on a range of 100 cycles of the large run (1536 wells x 110 cycles x 2
-// channels): each kinetic type, smoothing, scaling and differentiation must stay under 30 ms, the cost linear in
-// wells x cycles. Moving the range of a raw -> kinetic -> replicate statistics chain on 384 wells x 100 cycles
-// must stay under 5 ms.
+// channels): each kinetic type, smoothing, scaling and differentiation must stay under 30 ms, the baseline
+// correction under 40 ms, the cost linear in wells x cycles. Moving the range of a raw -> kinetic -> replicate
+// statistics chain on 384 wells x 100 cycles must stay under 5 ms.
 #include "engine/ProcessChain.h"
+#include "engine/kinds/BaselineCorrectionProcess.h"
 #include "engine/kinds/DiffCurveProcess.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
@@ -79,6 +80,17 @@ void BM_Diff(benchmark::State& state)
     recalculate<TDiffCurveProcess>(state, settings);
 }
 
+void BM_Baseline(benchmark::State& state)
+{
+    auto chain = run(int(state.range(0)), int(state.range(1)), 2);
+    TBaseLineObj settings;
+    settings.Range = chain->Ranges().FindByID(chain->AddBaselineRange(5, 104));
+    auto process = std::make_unique<TBaselineCorrectionProcess>(chain.get(), chain->GetRawDataProcessID(), settings);
+    for (auto _ : state)
+        process->Recalculate();
+    state.counters["values"] = double(state.range(0)) * double(state.range(1)) * 2;
+}
+
 void BM_MoveRange(benchmark::State& state)
 {
     auto chain = run(384, 100, 1);
@@ -101,4 +113,5 @@ BENCHMARK(BM_Kinetic)->DenseRange(KINID_SLOPE, KINID_MEDIAN)->Unit(benchmark::kM
 BENCHMARK(BM_Smooth)->Args({1536, 110})->Args({384, 110})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scaling)->Args({1536, 110})->Args({384, 110})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Diff)->Args({1536, 110})->Args({384, 110})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline)->Args({1536, 110})->Args({384, 110})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveRange)->Unit(benchmark::kMillisecond);

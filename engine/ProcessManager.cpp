@@ -5,13 +5,18 @@
 #include "engine/EngineState.h"
 #include "engine/RawDataProcess.h"
 #include "engine/SettingsObjects.h"
+#include "engine/kinds/BaselineCorrectionProcess.h"
 #include "engine/kinds/ChannelCalcProcess.h"
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/DiffCurveProcess.h"
 #include "engine/kinds/FormulaProcess.h"
 #include "engine/kinds/GoodBadProcess.h"
+#include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/ScalingProcess.h"
+#include "engine/kinds/SmoothCurveProcess.h"
 #include "engine/kinds/StandardsCalcProcess.h"
 #include "engine/kinds/TableCalcProcess.h"
 #include "engine/kinds/WellStatProcess.h"
@@ -313,6 +318,7 @@ int32_t TProcessManager::CreateBaselineCorrectionProcess(
     if (!settings.Range)
         return CreateFailed;
     TCreateRequest request(tpCorrections, &settings, {sourceId});
+    request.Construct = ConstructOnSource<TBaselineCorrectionProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 
@@ -345,6 +351,7 @@ int32_t TProcessManager::CreateDiffCurveProcess(
 {
     TCreateRequest request(tpDiffCurve, &settings, {sourceId});
     request.OnRange(settings.Range);
+    request.Construct = ConstructOnSource<TDiffCurveProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 
@@ -378,6 +385,7 @@ int32_t TProcessManager::CreateKineticProcess(
 {
     TCreateRequest request(tpKineticCalculation, &settings, {sourceId});
     request.OnRange(settings.Range);
+    request.Construct = ConstructOnSource<TKineticProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 
@@ -439,6 +447,7 @@ int32_t TProcessManager::CreateSmoothCurveProcess(
 {
     TCreateRequest request(tpSmoothCurve, &settings, {sourceId});
     request.OnRange(settings.Range);
+    request.Construct = ConstructOnSource<TSmoothCurveProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId);
 }
 
@@ -446,6 +455,7 @@ int32_t TProcessManager::CreateScalingProcess(int32_t sourceId, TRange* range, i
 {
     TCreateRequest request(tpScalingCurve, range, {sourceId});
     request.OnRange(range);
+    request.Construct = ConstructOnSource<TScalingProcess>(sourceId, range);
     return CreateOrFind(request, id, chainId);
 }
 

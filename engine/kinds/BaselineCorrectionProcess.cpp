@@ -2,8 +2,8 @@
 
 #include "core/XmlValues.h"
 #include "engine/ProcessChain.h"
+#include "engine/kinds/KindSupport.h"
 #include "engine/kinds/KineticProcess.h"
-#include "engine/kinds/RangeCurveProcess.h"
 
 #include <cmath>
 
@@ -43,7 +43,7 @@ TBaselineCorrectionProcess::TBaselineCorrectionProcess(
 }
 
 TBaselineCorrectionProcess::TBaselineCorrectionProcess(pugi::xml_node node, TProcessChain* chain)
-    : TBaselineCorrectionProcess(chain, ReadRangeKindSource(node, chain), readSettings(node, chain))
+    : TBaselineCorrectionProcess(chain, ReadSourceID(node, chain), readSettings(node, chain))
 { }
 
 TBaselineCorrectionProcess::~TBaselineCorrectionProcess()

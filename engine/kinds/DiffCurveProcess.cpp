@@ -1,6 +1,7 @@
 #include "engine/kinds/DiffCurveProcess.h"
 
 #include "core/XmlValues.h"
+#include "engine/kinds/KindSupport.h"
 #include "engine/kinds/ScalingProcess.h"
 #include "model/CurveRoutines.h"
 
@@ -22,33 +23,14 @@ TDiffCurveObj readSettings(pugi::xml_node node, TRange* range)
 } // namespace
 
 TDiffCurveProcess::TDiffCurveProcess(TProcessChain* chain, int32_t basedOnProcID, const TDiffCurveObj& settings)
-    : TRangeCurveProcess(chain, tpDiffCurve, settings.Range)
+    : TSettingsRangeCurveProcess(chain, tpDiffCurve, basedOnProcID, settings)
 {
-    m_basedOnProcID = basedOnProcID;
-    m_settings.Assign(&settings);
-    m_settings.Range = m_range;
     Calculate();
 }
 
 TDiffCurveProcess::TDiffCurveProcess(pugi::xml_node node, TProcessChain* chain)
-    : TDiffCurveProcess(chain, ReadRangeKindSource(node, chain), readSettings(node, ReadRangeFromXML(node, chain)))
+    : TDiffCurveProcess(chain, ReadSourceID(node, chain), readSettings(node, ReadRangeFromXML(node, chain)))
 { }
-
-void TDiffCurveProcess::ApplySettings(const TDiffCurveObj& settings)
-{
-    if (m_settings.IsEqual(&settings))
-        return;
-    SetRange(settings.Range);
-    m_settings.Assign(&settings);
-    m_settings.Range = m_range;
-    Recalculate();
-}
-
-void TDiffCurveProcess::RangeDeleted(int32_t rangeNumber)
-{
-    TRangeCurveProcess::RangeDeleted(rangeNumber);
-    m_settings.Range = m_range;
-}
 
 void TDiffCurveProcess::PrepareItem(TEvaluationData& result, const TEvaluationData& source) const
 {

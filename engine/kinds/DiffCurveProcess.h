@@ -9,17 +9,14 @@
 
 namespace kivo {
 
-class TDiffCurveProcess : public TRangeCurveProcess {
+class TDiffCurveProcess : public TSettingsRangeCurveProcess<TDiffCurveObj> {
 public:
     // On the settings' range (a new one over all cycles when it is nil); computes at once.
     TDiffCurveProcess(TProcessChain* chain, int32_t basedOnProcID, const TDiffCurveObj& settings);
     // From the stored "Process" element: the chain's range of "RangeID", else a new range.
     TDiffCurveProcess(pugi::xml_node node, TProcessChain* chain);
 
-    const TDiffCurveObj& Settings() const { return m_settings; }
     int32_t GetOrder() const { return m_settings.Order; }
-    // Settings that differ (order or range) are taken with their range, the process moving to it.
-    void ApplySettings(const TDiffCurveObj& settings);
 
     // "Differentiation(" range ")" order: Differentiation(1)2.
     QString GetSettingsText() const override;
@@ -27,16 +24,11 @@ public:
     bool IsEqualProcess(TProcessType type, const TProcessSettings& settings) const override;
     // "Order" follows "ProcessType".
     bool SaveToXML(pugi::xml_node node) const override;
-    TProcessSettings GetSettings() const override { return &m_settings; }
-    void RangeDeleted(int32_t rangeNumber) override;
 
 protected:
     void PrepareItem(TEvaluationData& result, const TEvaluationData& source) const override;
     bool TransformRange(std::span<const double> values, TDArray& out, double& factor) const override;
     double OutsideValue(double, double) const override { return SharedNaN; }
-
-private:
-    TDiffCurveObj m_settings;
 };
 
 } // namespace kivo

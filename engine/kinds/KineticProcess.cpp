@@ -2,7 +2,7 @@
 
 #include "core/XmlValues.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/RangeCurveProcess.h"
+#include "engine/kinds/KindSupport.h"
 #include "model/Calculators.h"
 
 #include <vector>
@@ -86,8 +86,7 @@ TKineticProcess::TKineticProcess(TProcessChain* chain, int32_t basedOnProcID, co
 }
 
 TKineticProcess::TKineticProcess(pugi::xml_node node, TProcessChain* chain)
-    : TKineticProcess(
-        chain, ReadRangeKindSource(node, chain), withRange(readSettings(node), ReadRangeFromXML(node, chain)))
+    : TKineticProcess(chain, ReadSourceID(node, chain), withRange(readSettings(node), ReadRangeFromXML(node, chain)))
 { }
 
 TKineticCalcArray TKineticProcess::GetCalcTypes()

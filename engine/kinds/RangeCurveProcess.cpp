@@ -1,6 +1,5 @@
 #include "engine/kinds/RangeCurveProcess.h"
 
-#include "core/XmlValues.h"
 #include "engine/ProcessChain.h"
 
 #include <algorithm>
@@ -56,14 +55,6 @@ void TRangeCurveProcess::Calculate()
     }
     AdoptValueTransformer(m_basedOnProcID);
     m_ready = false;
-}
-
-int32_t ReadRangeKindSource(pugi::xml_node node, TProcessChain* chain)
-{
-    int32_t id = ReadXMLNodeInt(node, QStringLiteral("BasedOnProcID"), 0, false);
-    if (chain)
-        chain->ResolveMissingSource(id);
-    return id;
 }
 
 } // namespace kivo

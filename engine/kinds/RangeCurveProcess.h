@@ -28,7 +28,40 @@ protected:
     virtual void PrepareRange(int32_t cycles) { }
 };
 
-// The stored source of a range kind ("BasedOnProcID", 0 when missing), through the chain's missing sources.
-int32_t ReadRangeKindSource(pugi::xml_node node, TProcessChain* chain);
+// A curve kind whose settings object names its range: the settings always name the range the process is bound to.
+template <class TSettings> class TSettingsRangeCurveProcess : public TRangeCurveProcess {
+public:
+    const TSettings& Settings() const { return m_settings; }
+    // Settings that differ are taken with their range, the process moving to it; equal ones do nothing.
+    void ApplySettings(const TSettings& settings)
+    {
+        if (m_settings.IsEqual(&settings))
+            return;
+        SetRange(settings.Range);
+        m_settings.Assign(&settings);
+        m_settings.Range = m_range;
+        Recalculate();
+    }
+    TProcessSettings GetSettings() const override { return &m_settings; }
+    // The settings follow the new range the base binds to.
+    void RangeDeleted(int32_t rangeNumber) override
+    {
+        TRangeCurveProcess::RangeDeleted(rangeNumber);
+        m_settings.Range = m_range;
+    }
+
+protected:
+    // On the settings' range (a new one over all cycles when it is nil); the kind computes in its own constructor.
+    TSettingsRangeCurveProcess(
+        TProcessChain* chain, TProcessType type, int32_t basedOnProcID, const TSettings& settings)
+        : TRangeCurveProcess(chain, type, settings.Range)
+    {
+        m_basedOnProcID = basedOnProcID;
+        m_settings.Assign(&settings);
+        m_settings.Range = m_range;
+    }
+
+    TSettings m_settings;
+};
 
 } // namespace kivo

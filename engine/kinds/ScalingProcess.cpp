@@ -14,7 +14,7 @@ TScalingProcess::TScalingProcess(TProcessChain* chain, int32_t basedOnProcID, TR
 }
 
 TScalingProcess::TScalingProcess(pugi::xml_node node, TProcessChain* chain)
-    : TScalingProcess(chain, ReadRangeKindSource(node, chain), ReadRangeFromXML(node, chain))
+    : TScalingProcess(chain, ReadSourceID(node, chain), ReadRangeFromXML(node, chain))
 { }
 
 void TScalingProcess::ApplySettings(TRange* range)

@@ -1,6 +1,7 @@
 #include "engine/kinds/SmoothCurveProcess.h"
 
 #include "core/XmlValues.h"
+#include "engine/kinds/KindSupport.h"
 #include "model/CurveRoutines.h"
 
 namespace kivo {
@@ -19,33 +20,14 @@ TSmoothObj readSettings(pugi::xml_node node, TRange* range)
 } // namespace
 
 TSmoothCurveProcess::TSmoothCurveProcess(TProcessChain* chain, int32_t basedOnProcID, const TSmoothObj& settings)
-    : TRangeCurveProcess(chain, tpSmoothCurve, settings.Range)
+    : TSettingsRangeCurveProcess(chain, tpSmoothCurve, basedOnProcID, settings)
 {
-    m_basedOnProcID = basedOnProcID;
-    m_settings.Assign(&settings);
-    m_settings.Range = m_range;
     Calculate();
 }
 
 TSmoothCurveProcess::TSmoothCurveProcess(pugi::xml_node node, TProcessChain* chain)
-    : TSmoothCurveProcess(chain, ReadRangeKindSource(node, chain), readSettings(node, ReadRangeFromXML(node, chain)))
+    : TSmoothCurveProcess(chain, ReadSourceID(node, chain), readSettings(node, ReadRangeFromXML(node, chain)))
 { }
-
-void TSmoothCurveProcess::ApplySettings(const TSmoothObj& settings)
-{
-    if (m_settings.IsEqual(&settings))
-        return;
-    SetRange(settings.Range);
-    m_settings.Assign(&settings);
-    m_settings.Range = m_range;
-    Recalculate();
-}
-
-void TSmoothCurveProcess::RangeDeleted(int32_t rangeNumber)
-{
-    TRangeCurveProcess::RangeDeleted(rangeNumber);
-    m_settings.Range = m_range;
-}
 
 void TSmoothCurveProcess::PrepareRange(int32_t cycles)
 {

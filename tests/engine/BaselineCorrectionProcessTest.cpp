@@ -51,6 +51,19 @@ int baselineRangeCount(const TProcessChain& chain)
     return chain.Ranges().GetRangeCount(true) - chain.Ranges().GetRangeCount(false);
 }
 
+// Copies its source and, when asked, adds an item without data groups, of which no baseline can be taken.
+class SourceWithEmptyItem : public CopyProcess {
+public:
+    using CopyProcess::CopyProcess;
+    void Calculate() override
+    {
+        CopyProcess::Calculate();
+        if (AddEmptyItem && GetDataCount() > 0)
+            AddData(std::make_unique<TEvaluationData>());
+    }
+    bool AddEmptyItem = false;
+};
+
 } // namespace
 
 TEST(BaselineCorrectionProcess, SubtractsOrDividesByTheAverageOfTheUsedBaselineValues)
@@ -139,4 +152,45 @@ TEST(BaselineCorrectionProcess, ARangeMovedOntoTheSourceBaselineIsReportedOnce)
     EXPECT_EQ(reported, 0);
     kinetic->Range()->SetBounds(1, 5);
     EXPECT_EQ(reported, 1);
+}
+
+TEST(BaselineCorrectionProcess, UnmatchedBaselinesLeaveNoResultsAndTheSourceStillObserved)
+{
+    auto chain = baselineRun();
+    auto* source = AddProcess<SourceWithEmptyItem>(*chain, RootOf(*chain)->GetID());
+    auto* correction = AddProcess<TBaselineCorrectionProcess>(*chain, source->GetID(), baseline(*chain, 0, 2));
+    auto* dependant = AddProcess<CopyProcess>(*chain, correction->GetID());
+    ASSERT_EQ(correction->GetDataCount(), 1);
+
+    // The source's empty item has no baseline: no partial correction stays behind.
+    source->AddEmptyItem = true;
+    source->Recalculate();
+    EXPECT_EQ(source->GetDataCount(), 2);
+    EXPECT_EQ(correction->GetDataCount(), 0);
+    EXPECT_EQ(dependant->GetDataCount(), 0);
+
+    // Still observing: the next change of the source corrects again.
+    source->AddEmptyItem = false;
+    source->Recalculate();
+    ASSERT_EQ(correction->GetDataCount(), 1);
+    EXPECT_EQ(valuesOf(correction, "A01"), (QStringList {"-2", "0", "2", "4", "6", "8"}));
+    EXPECT_EQ(dependant->GetDataCount(), 1);
+}
+
+TEST(BaselineCorrectionProcess, ADeletedBaselineRangeIsReplacedByABaselineRangeOfItsBounds)
+{
+    auto chain = baselineRun();
+    auto* correction = AddProcess<TBaselineCorrectionProcess>(*chain, RootOf(*chain)->GetID(), baseline(*chain, 1, 3));
+    TRange* old = correction->GetRange();
+    chain->Ranges().DeleteRange(old);
+    TRange* range = correction->GetRange();
+    ASSERT_TRUE(range);
+    EXPECT_GE(chain->Ranges().IndexOf(range), 0);
+    EXPECT_TRUE(range->IsBaseline());
+    EXPECT_EQ(correction->GetRangeStart(), 1);
+    EXPECT_EQ(correction->GetRangeStop(), 3);
+    EXPECT_EQ(baselineRangeCount(*chain), 1);
+    // The new range is observed: moving it corrects by the new baseline.
+    range->SetBounds(0, 0);
+    EXPECT_EQ(valuesOf(correction, "A01")[0], "0");
 }

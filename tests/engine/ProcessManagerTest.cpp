@@ -3,6 +3,7 @@
 #include "core/ScriptedProgressBoxHandler.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessReaders.h"
+#include "engine/kinds/BaselineCorrectionProcess.h"
 #include "model/CalcObjects.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/support/RecordingErrorManager.h"
@@ -672,5 +673,104 @@ TEST_F(ProcessManagerTest, BuiltKindsAreCreatedOnceAndFoundAgain)
     EXPECT_EQ(manager.CreateWellStatProcess(raw, wells, wellStat), CreateOK);
     EXPECT_NE(wellStat, first);
     EXPECT_EQ(chain.GetProcessCount(), 3);
+    EXPECT_EQ(errors.Count(), 0);
+}
+
+TEST_F(ProcessManagerTest, RangeKindsAreCreatedOnceFoundAgainAndRefusedOffTheirCycles)
+{
+    // The run claims 8 cycles, its data hold 6 values per well.
+    TProcessChain& chain = manager.OpenRun(TestRunBuilder(6).Cycles(6).FillPlate().Integer(SP_NoOfCycles, 8).Build());
+    const int32_t raw = chain.GetRawDataProcessID();
+    TRange* inside = chain.Ranges().FindByID(chain.AddRange(1, 4));
+    TRange* beyond = chain.Ranges().FindByID(chain.AddRange(0, 6));
+
+    TKinCalcObj kinetic;
+    kinetic.SetCalcType(KINID_SLOPE);
+    TSmoothObj smooth;
+    smooth.AvgWidth = 3; // a width the range keeps: the process holds the width it smooths with
+    TDiffCurveObj diff;
+    diff.Order = 2;
+    TBaseLineObj baseline;
+    baseline.Range = chain.Ranges().FindByID(chain.AddBaselineRange(0, 1));
+    const struct {
+        const char* what;
+        TProcessType type;
+        std::function<int32_t(TRange* range, int32_t source, int32_t& id)> create;
+    } kinds[] = {
+        {"kinetic", tpKineticCalculation,
+            [&](TRange* range, int32_t source, int32_t& id) {
+                kinetic.Range = range;
+                return manager.CreateKineticProcess(source, kinetic, id);
+            }},
+        {"smoothing", tpSmoothCurve,
+            [&](TRange* range, int32_t source, int32_t& id) {
+                smooth.Range = range;
+                return manager.CreateSmoothCurveProcess(source, smooth, id);
+            }},
+        {"scaling", tpScalingCurve,
+            [&](TRange* range, int32_t source, int32_t& id) {
+                return manager.CreateScalingProcess(source, range, id);
+            }},
+        {"differentiation", tpDiffCurve,
+            [&](TRange* range, int32_t source, int32_t& id) {
+                diff.Range = range;
+                return manager.CreateDiffCurveProcess(source, diff, id);
+            }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        const int count = chain.GetProcessCount();
+        int32_t first = -9;
+        ASSERT_EQ(kind.create(inside, raw, first), CreateOK);
+        const TEvaluationProcess* created = manager.GetProcess(first);
+        ASSERT_TRUE(created);
+        EXPECT_EQ(created->GetProcessType(), kind.type);
+        EXPECT_EQ(created->OwnRange(), inside);
+        EXPECT_EQ(created->GetDataCount(), 1);
+        int32_t again = -9;
+        EXPECT_EQ(kind.create(inside, raw, again), CreateExists);
+        EXPECT_EQ(again, first);
+
+        // Refused: no range, a range past the cycles, no such source; the chain stays as it was.
+        for (auto [range, source] : {std::pair {static_cast<TRange*>(nullptr), raw}, {beyond, raw}, {inside, 99}}) {
+            int32_t id = -9;
+            EXPECT_EQ(kind.create(range, source, id), CreateFailed);
+            EXPECT_EQ(id, -9);
+        }
+        EXPECT_EQ(chain.GetProcessCount(), count + 1);
+    }
+
+    // The baseline correction needs its range, which may reach past the values: the baseline takes those there are.
+    int32_t corrected = -9;
+    ASSERT_EQ(manager.CreateBaselineCorrectionProcess(raw, baseline, corrected), CreateOK);
+    auto* correction = dynamic_cast<const TBaselineCorrectionProcess*>(manager.GetProcess(corrected));
+    ASSERT_TRUE(correction);
+    EXPECT_EQ(correction->GetRange(), baseline.Range);
+    EXPECT_EQ(correction->GetDataCount(), 1);
+    int32_t again = -9;
+    EXPECT_EQ(manager.CreateBaselineCorrectionProcess(raw, baseline, again), CreateExists);
+    EXPECT_EQ(again, corrected);
+    // Another baseline range with the same bounds makes an equal correction.
+    TBaseLineObj sameBounds = baseline;
+    sameBounds.Range = chain.Ranges().FindByID(chain.AddBaselineRange(0, 1));
+    EXPECT_EQ(manager.CreateBaselineCorrectionProcess(raw, sameBounds, again), CreateExists);
+    EXPECT_EQ(again, corrected);
+    TBaseLineObj wide = baseline;
+    wide.Range = chain.Ranges().FindByID(chain.AddBaselineRange(2, 50));
+    wide.UseDivision = true;
+    int32_t divided = -9;
+    EXPECT_EQ(manager.CreateBaselineCorrectionProcess(raw, wide, divided), CreateOK);
+    EXPECT_EQ(manager.GetProcess(divided)->GetDataCount(), 1);
+    // A plain correction with the same source is not an equal process of the baseline's.
+    TCorrectionObj plain;
+    EXPECT_EQ(manager.FindEqualCorrectionProcess(raw, plain, again), CreateOK);
+
+    const int count = chain.GetProcessCount();
+    TBaseLineObj noRange;
+    int32_t id = -9;
+    EXPECT_EQ(manager.CreateBaselineCorrectionProcess(raw, noRange, id), CreateFailed);
+    EXPECT_EQ(manager.CreateBaselineCorrectionProcess(99, baseline, id), CreateFailed);
+    EXPECT_EQ(id, -9);
+    EXPECT_EQ(chain.GetProcessCount(), count);
     EXPECT_EQ(errors.Count(), 0);
 }

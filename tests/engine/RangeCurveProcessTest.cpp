@@ -1,5 +1,6 @@
 // Curve kinds on a range: smoothing, scaling to percent and differentiation of each well's curve.
 #include "engine/kinds/DiffCurveProcess.h"
+#include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/ScalingProcess.h"
 #include "engine/kinds/SmoothCurveProcess.h"
 #include "model/CurveRoutines.h"
@@ -221,4 +222,38 @@ TEST(RangeCurveProcesses, StoredElementsReadBackAndAreFoundAgain)
         EXPECT_EQ(found, added);
         EXPECT_TRUE(chain->CloseProcess(added));
     }
+}
+
+TEST(RangeCurveProcesses, ADeletedRangeIsReplacedByOneOfItsBoundsThatTheSettingsNameAndThatIsObserved)
+{
+    auto chain = curveRun();
+    TRange* range = rangeOf(*chain, 2, 6);
+    const int32_t raw = RootOf(*chain)->GetID();
+    TKinCalcObj kinetic;
+    kinetic.Range = range;
+    TRangeBasedProcess* const processes[] = {
+        AddProcess<TSmoothCurveProcess>(*chain, raw, smoothing(3, range)),
+        AddProcess<TDiffCurveProcess>(*chain, raw, differentiation(1, range)),
+        AddProcess<TKineticProcess>(*chain, raw, kinetic),
+        AddProcess<TScalingProcess>(*chain, raw, range),
+    };
+    chain->Ranges().DeleteRange(range);
+    for (TRangeBasedProcess* process : processes) {
+        SCOPED_TRACE(process->GetSettingsText().toStdString());
+        TRange* bound = process->Range();
+        ASSERT_TRUE(bound);
+        EXPECT_GE(chain->Ranges().IndexOf(bound), 0);
+        EXPECT_EQ(bound->GetStartIndex(), 2);
+        EXPECT_EQ(bound->GetStopIndex(), 6);
+        // The settings name the new range: an equal process is found with them, and a save names it.
+        const TProcessSettings settings = process->GetSettings();
+        int32_t found = -1;
+        EXPECT_TRUE(chain->FindEqualProcess(process->GetProcessType(), settings, -1, found, {raw}));
+        EXPECT_EQ(found, process->GetID());
+        EXPECT_NE(StoredProcess(*process).find("<RangeID>" + std::to_string(bound->GetID()) + "</RangeID>"),
+            std::string::npos);
+        bound->SetBounds(0, 6);
+    }
+    // The moved range reached the process: cycle 0 is differentiated now.
+    EXPECT_FALSE(valuesOf(processes[1], "A01").first().startsWith("NaN!"));
 }
