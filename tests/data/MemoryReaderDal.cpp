@@ -7,10 +7,10 @@ namespace kivo::test {
 MemoryTable MemoryTable::Of(const QStringList& fields, const QList<QList<QVariant>>& rows)
 {
     MemoryTable table;
-    for (const QString& spec : fields) {
+    for (const QString& field : fields) {
         TFieldDef def;
-        def.Name = spec.section(QLatin1Char(':'), 0, 0);
-        const bool number = spec.endsWith(QLatin1String(":N"));
+        def.Name = field.section(QLatin1Char(':'), 0, 0);
+        const bool number = field.endsWith(QLatin1String(":N"));
         def.DataType = number ? ftFloat : ftString;
         def.Size = number ? 16 : 20;
         def.Precision = number ? 4 : 0;

@@ -21,7 +21,7 @@ constexpr double kMissing = -1000000000.0;
 
 enum class Kind { Absorbance, Kinetic, Polarisation, Spectrum };
 
-struct RunSpec {
+struct RunPlan {
     int number = 0;
     Kind kind = Kind::Absorbance;
     const char* testName = "";
@@ -41,31 +41,31 @@ struct RunSpec {
     bool settings = false;
 };
 
-std::vector<RunSpec> BaseRuns()
+std::vector<RunPlan> BaseRuns()
 {
-    RunSpec abs {1, Kind::Absorbance, "ABS Standard", "14:02:33"};
+    RunPlan abs {1, Kind::Absorbance, "ABS Standard", "14:02:33"};
     abs.comment = "Probe 25 \xC2\xB5l";
-    RunSpec kin {2, Kind::Kinetic, "FL Kinetic", "14:10:05", 1, true, 2, 1, 30, 20, 10, "485;544;", "520;590;"};
-    RunSpec fp {3, Kind::Polarisation, "FP Binding", "14:40:12", 2, false, 1, 2, 5, 5, 0, "485;", "520;"};
+    RunPlan kin {2, Kind::Kinetic, "FL Kinetic", "14:10:05", 1, true, 2, 1, 30, 20, 10, "485;544;", "520;590;"};
+    RunPlan fp {3, Kind::Polarisation, "FP Binding", "14:40:12", 2, false, 1, 2, 5, 5, 0, "485;", "520;"};
     fp.kFactor = 1.2;
-    RunSpec spec {4, Kind::Spectrum, "ABS Spectrum", "14:55:47", 11, false, 31, 1, 1, 1, 0, "", ""};
+    RunPlan spectrum {4, Kind::Spectrum, "ABS Spectrum", "14:55:47", 11, false, 31, 1, 1, 1, 0, "", ""};
     // A run like another, measured at another time.
-    auto like = [](RunSpec run, int number, const char* time) {
+    auto like = [](RunPlan run, int number, const char* time) {
         run.number = number;
         run.time = time;
         return run;
     };
-    RunSpec signed5 = like(abs, 5, "15:05:00");
+    RunPlan signed5 = like(abs, 5, "15:05:00");
     signed5.settings = true;
-    RunSpec broken = like(abs, 8, "15:20:00");
+    RunPlan broken = like(abs, 8, "15:20:00");
     broken.table = false;
-    RunSpec kin2 = like(kin, 10, "14:26:05"); // 960 s after run 2, after its last cycle
+    RunPlan kin2 = like(kin, 10, "14:26:05"); // 960 s after run 2, after its last cycle
     kin2.cycles = 10;
     kin2.kinWin1 = 10;
     kin2.kinWin2 = 0;
-    RunSpec abs2 = like(abs, 11, "15:30:00");
+    RunPlan abs2 = like(abs, 11, "15:30:00");
     abs2.exFilt = "620;";
-    return {abs, kin, fp, spec, signed5, like(abs, 6, "15:10:00"), like(abs, 7, "15:15:00"), broken, kin2, abs2};
+    return {abs, kin, fp, spectrum, signed5, like(abs, 6, "15:10:00"), like(abs, 7, "15:15:00"), broken, kin2, abs2};
 }
 
 std::vector<Field> TestRunFields()
@@ -141,7 +141,7 @@ std::string WellName(int index, int columns = 12)
 
 const double kStandards[] = {1.0, 2.0, 5.0, 10.0, 50.0, 100.0};
 
-std::vector<Well> Layout(const RunSpec& run)
+std::vector<Well> Layout(const RunPlan& run)
 {
     std::vector<Well> wells;
     switch (run.kind) {
@@ -184,7 +184,7 @@ std::vector<Well> Layout(const RunSpec& run)
     return wells;
 }
 
-std::vector<Field> MeasurementFields(const RunSpec& run)
+std::vector<Field> MeasurementFields(const RunPlan& run)
 {
     std::vector<Field> f;
     auto add = [&](std::string name, char type, int length, int decimals = 0) {
@@ -254,7 +254,7 @@ double SampleConcentration(SplitMix64& rng)
     return 100.0 * rng.Uniform();
 }
 
-bool WriteMeasurementTable(const RunSpec& run, const std::string& runDir, SplitMix64& rng, std::string* error)
+bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitMix64& rng, std::string* error)
 {
     dbfio::Table table;
     const std::string path = runDir + "/" + std::to_string(run.number) + ".DBF";
@@ -373,7 +373,7 @@ std::string SettingsDocument(std::string* error)
     return crlf;
 }
 
-bool WriteTestRunRecord(TableWriter& w, int r, const RunSpec& run, const std::string& settings)
+bool WriteTestRunRecord(TableWriter& w, int r, const RunPlan& run, const std::string& settings)
 {
     w.Number(r, "NR", run.number);
     w.Text(r, "TESTNAME", run.testName);
@@ -444,7 +444,7 @@ bool WriteTestRunRecord(TableWriter& w, int r, const RunSpec& run, const std::st
     return w.Ok();
 }
 
-bool WriteTestDef(const std::vector<RunSpec>& runs, const std::string& userRoot, std::string* error)
+bool WriteTestDef(const std::vector<RunPlan>& runs, const std::string& userRoot, std::string* error)
 {
     dbfio::Table table;
     const std::string path = userRoot + "/TESTDEF.DBF";
@@ -457,7 +457,7 @@ bool WriteTestDef(const std::vector<RunSpec>& runs, const std::string& userRoot,
     }
     TableWriter w(table, error);
     std::map<std::string, bool> seen;
-    for (const RunSpec& run : runs) {
+    for (const RunPlan& run : runs) {
         if (seen[run.testName])
             continue;
         seen[run.testName] = true;
@@ -484,7 +484,7 @@ bool WriteTestDef(const std::vector<RunSpec>& runs, const std::string& userRoot,
 bool WriteRuns(
     const GeneratorOptions& options, const std::string& runDir, const std::string& userRoot, std::string* error)
 {
-    const std::vector<RunSpec> runs = BaseRuns();
+    const std::vector<RunPlan> runs = BaseRuns();
     const std::string settings = SettingsDocument(error);
     if (settings.empty())
         return false;
@@ -496,7 +496,7 @@ bool WriteRuns(
         return false;
     }
     TableWriter w(testRun, error);
-    for (const RunSpec& run : runs) {
+    for (const RunPlan& run : runs) {
         if (!WriteTestRunRecord(w, w.Append(), run, settings))
             return false;
         if (run.table && !WriteMeasurementTable(run, runDir, rng, error))
@@ -528,7 +528,7 @@ bool CheckNamedFields(
         }
     }
     std::vector<std::pair<int, dbfio::Table>> measurements;
-    for (const RunSpec& run : BaseRuns()) {
+    for (const RunPlan& run : BaseRuns()) {
         if (run.table
             && !krl::openMeasurementTable(
                 runDir, run.number, &measurements.emplace_back(run.number, dbfio::Table()).second, error))
@@ -571,15 +571,15 @@ bool FinishRuns(const GeneratorOptions& options, const InstallationFolders& fold
     }
     if (!CheckNamedFields(config, runDir, dbMap, error) || !SignRuns(signerKey, config, runDir, error))
         return false;
-    const std::vector<RunSpec> runs = BaseRuns();
+    const std::vector<RunPlan> runs = BaseRuns();
     std::vector<int> numbers;
-    for (const RunSpec& run : runs)
+    for (const RunPlan& run : runs)
         if (run.table)
             numbers.push_back(run.number);
     if (options.noHash)
         return CheckSignatures(config, runDir, folders.userDbDir, numbers, error);
     std::string why;
-    for (const RunSpec& run : runs) {
+    for (const RunPlan& run : runs) {
         if (!run.table)
             continue;
         if (krl::storeRunHash(config, runDir, run.number, &why) != krl::HashStore::Stored) {
@@ -610,7 +610,7 @@ bool FinishRuns(const GeneratorOptions& options, const InstallationFolders& fold
         }
         table.close();
     }
-    for (const RunSpec& run : runs) {
+    for (const RunPlan& run : runs) {
         const krl::HashCheck expected = run.number == 7 ? krl::HashCheck::Changed
             : run.number == 8                           ? krl::HashCheck::CannotCompute
                                                         : krl::HashCheck::Valid;

@@ -129,7 +129,7 @@ TEST(ZipMatch, FileSpecsCompareFolderNameAndExtension)
 {
     struct Case {
         const char* Name;
-        const char* Spec;
+        const char* Mask;
         bool Match;
     };
     const Case cases[] = {
@@ -150,7 +150,7 @@ TEST(ZipMatch, FileSpecsCompareFolderNameAndExtension)
         {"A.", "A", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Name << " ~ " << c.Spec);
-        EXPECT_EQ(MatchFileSpec(QString::fromUtf8(c.Name), QString::fromUtf8(c.Spec)), c.Match);
+        SCOPED_TRACE(testing::Message() << c.Name << " ~ " << c.Mask);
+        EXPECT_EQ(MatchFileSpec(QString::fromUtf8(c.Name), QString::fromUtf8(c.Mask)), c.Match);
     }
 }

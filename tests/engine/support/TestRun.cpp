@@ -132,13 +132,13 @@ TestRun TestRunBuilder::Build() const
         TGroup* group = plate->FindGroup(name);
         return group ? group : plate->AddGroup(std::make_unique<TGroup>(name, plate));
     };
-    for (const ContentSpec& spec : m_contents) {
-        TGroup* group = groupNamed(spec.Group);
-        TContent* content = group->FindContent(spec.Content);
+    for (const ContentEntry& entry : m_contents) {
+        TGroup* group = groupNamed(entry.Group);
+        TContent* content = group->FindContent(entry.Content);
         if (!content)
             content = group->AddContent(
-                std::make_unique<TContent>(spec.Content, spec.Concentration, spec.Unit, spec.Dilution));
-        for (const QString& name : spec.Wells)
+                std::make_unique<TContent>(entry.Content, entry.Concentration, entry.Unit, entry.Dilution));
+        for (const QString& name : entry.Wells)
             if (TWell* well = plate->FindWell(name)) {
                 well->SetGroup(group);
                 content->AddWell(well);
@@ -191,9 +191,10 @@ TestRun TestRunBuilder::Build() const
     }
     for (int chromatic = 0; chromatic < int(m_chromatics.size()) && !m_spectral; ++chromatic) {
         for (int channel = 0; channel < m_channels; ++channel) {
-            const ChromaticSpec& spec = m_chromatics[size_t(chromatic)];
+            const ChromaticEntry& entry = m_chromatics[size_t(chromatic)];
             auto data = std::make_unique<TEvaluationCycleData>(cycleWindows(),
-                std::make_unique<TChromatic>(chromatic, spec.Excitation, channel == 1 ? spec.EmissionB : spec.Emission),
+                std::make_unique<TChromatic>(
+                    chromatic, entry.Excitation, channel == 1 ? entry.EmissionB : entry.Emission),
                 std::make_unique<TChannel>(QString(QChar(u'A' + channel))));
             data->UnitKind = unitKind;
             for (TWell* well : plate->Wells()) {

@@ -73,7 +73,7 @@ public:
     TestRun Build() const;
 
 private:
-    struct ContentSpec {
+    struct ContentEntry {
         QString Group;
         QString Content;
         QStringList Wells;
@@ -81,7 +81,7 @@ private:
         double Dilution;
         QString Unit;
     };
-    struct ChromaticSpec {
+    struct ChromaticEntry {
         QString Excitation;
         QString Emission;
         QString EmissionB;
@@ -90,7 +90,7 @@ private:
     int m_wells;
     int m_cycles = 1;
     int m_channels = 1;
-    std::vector<ChromaticSpec> m_chromatics;
+    std::vector<ChromaticEntry> m_chromatics;
     bool m_defaultChromatic = true;
     TMessTypID m_measType = MESSID_FLUO1;
     std::function<double(int)> m_time;
@@ -102,7 +102,7 @@ private:
     double m_end = 0;
     double m_step = 0;
     std::map<TSemaId, TResultRecord> m_records;
-    std::vector<ContentSpec> m_contents;
+    std::vector<ContentEntry> m_contents;
     QString m_fillGroup;
     std::map<TSemaId, QStringList> m_texts;
     std::map<TSemaId, int> m_integers;
