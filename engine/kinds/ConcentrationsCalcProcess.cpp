@@ -64,10 +64,7 @@ TConcentrationsCalcProcess::TConcentrationsCalcProcess(pugi::xml_node node, TPro
 
 QStringList TConcentrationsCalcProcess::GetCalcNames()
 {
-    QStringList names;
-    for (const char* name : ConcentrCalcNames)
-        names << QString::fromUtf8(name);
-    return names;
+    return CalcNameList(ConcentrCalcNames);
 }
 
 void TConcentrationsCalcProcess::ChangeSettings(const TConcentrCalcObj& settings)

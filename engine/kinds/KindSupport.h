@@ -5,9 +5,11 @@
 #include "core/Enumerations.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -29,5 +31,15 @@ uint8_t StatUnitKind(TStatCalc id, uint8_t sourceUnitKind);
 // The stored source of a process ("BasedOnProcID", 0 when missing): a process that was left out while the chain
 // loads is replaced by its own source.
 int32_t ReadSourceID(pugi::xml_node node, TProcessChain* chain);
+
+// The display names of a kind's calculation types, in type order.
+template <size_t N> QStringList CalcNameList(const char* const (&names)[N])
+{
+    QStringList list;
+    list.reserve(qsizetype(N));
+    for (const char* name : names)
+        list << QString::fromUtf8(name);
+    return list;
+}
 
 } // namespace kivo

@@ -96,10 +96,7 @@ TKineticCalcArray TKineticProcess::GetCalcTypes()
 
 QStringList TKineticProcess::GetCalcNames()
 {
-    QStringList names;
-    for (const char* name : KineticCalcNames)
-        names << QString::fromUtf8(name);
-    return names;
+    return CalcNameList(KineticCalcNames);
 }
 
 void TKineticProcess::ChangeSettings(const TKinCalcObj& settings)

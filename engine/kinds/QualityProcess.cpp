@@ -180,10 +180,7 @@ TQualityProcess::TQualityProcess(pugi::xml_node node, TProcessChain* chain)
 
 QStringList TQualityProcess::GetCalcNames()
 {
-    QStringList names;
-    for (const char* name : QualityCalcNames)
-        names << QString::fromUtf8(name);
-    return names;
+    return CalcNameList(QualityCalcNames);
 }
 
 void TQualityProcess::ChangeSettings(const TQualityCalcObj& settings)
