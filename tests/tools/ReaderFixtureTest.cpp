@@ -17,6 +17,8 @@
 #include "tests/support/TempDir.h"
 #include "tools/mkreaderfix/Generator.h"
 
+#include "data/ExpImpManager.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 
 using namespace kivo;
@@ -177,6 +181,12 @@ TEST(ReaderFixtureGenerator, CommandLine)
         {{"--out", "x", "--variant", "nonsense"}, false},
         {{"--out", "x", "--key-file", "k", "--random-key"}, false},
         {{"--out", "x", "--bogus"}, false},
+        {{"--out", "x", "--all-variants", "--large", "--orbital"}, true},
+        {{"--out", "x", "--variant", "unsafe-key"}, true},
+        {{"--out", "x", "--demo"}, true},
+        {{"--out", "x", "--variant", "base", "--all-variants"}, false},
+        {{"--out", "x", "--demo", "--all-variants"}, false},
+        {{"--out", "x", "--demo", "--variant", "no-libraries"}, false},
     };
     for (const Case& c : cases) {
         fix::GeneratorOptions options;
@@ -188,6 +198,32 @@ TEST(ReaderFixtureGenerator, CommandLine)
     ASSERT_TRUE(fix::ParseOptions({"--out", "x", "--seed", "12", "--no-hash"}, &options, &error));
     EXPECT_EQ(options.seed, 12u);
     EXPECT_TRUE(options.noHash);
+    ASSERT_TRUE(fix::ParseOptions({"--out", "x", "--demo"}, &options, &error));
+    EXPECT_TRUE(options.orbital);
+    EXPECT_FALSE(options.large);
+}
+
+TEST(ReaderFixtureGenerator, AllVariantsWithBothRunsAreReproducible)
+{
+    test::TempDir dir;
+    fix::GeneratorOptions options;
+    options.allVariants = true;
+    options.large = true;
+    options.orbital = true;
+    for (const char* name : {"a", "b"}) {
+        options.out = dir.FilePath(QLatin1String(name)).toStdString();
+        std::string error;
+        ASSERT_TRUE(fix::Generate(options, &error)) << error;
+    }
+    for (const char* variant : fix::kVariants) {
+        SCOPED_TRACE(variant);
+        const QByteArray first = Manifest(dir.FilePath(QStringLiteral("a/") + QLatin1String(variant)));
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_EQ(first, Manifest(dir.FilePath(QStringLiteral("b/") + QLatin1String(variant))));
+        // The large run is written once, into base.
+        EXPECT_EQ(first.contains("  Users/Operator1/Data/9.DBF\n"), std::string_view(variant) == "base");
+        EXPECT_TRUE(first.contains("  Users/Operator1/Data/12.DBF\n"));
+    }
 }
 
 TEST(ReaderFixtureGenerator, NoHashLeavesEveryHashValueEmpty)
@@ -203,31 +239,177 @@ TEST(ReaderFixtureGenerator, NoHashLeavesEveryHashValueEmpty)
         EXPECT_EQ(table.value(r, "AMHV"), "") << r;
 }
 
-TEST(GeneratedInstallation, EngineOpensEveryTable)
+TEST(GeneratedInstallation, EngineOpensEveryTableOfEveryVariant)
 {
-    const QString root = test::GeneratedInstallation();
-    int tables = 0;
-    QDirIterator it(root, {QStringLiteral("*.DBF")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        SCOPED_TRACE(path.toStdString());
-        dbase::DbfTable table;
-        ASSERT_TRUE(table.open(path));
-        qint64 records = 0;
-        for (bool more = table.first(); more && !table.eof(); more = table.next()) {
-            for (int f = 0; f < table.fieldCount(); ++f) {
-                bool ok = true;
-                table.text(f, &ok);
-                EXPECT_TRUE(ok) << f;
+    // TESTDEF, TESTRUN and the measurement tables: runs 1-7, 10, 11, 12, and 9 in base.
+    const std::map<std::string, int> tablesOf
+        = {{"base", 13}, {"legacy-schema", 10}, {"chroma-width-1", 11}}; // 5 and 6, or 4 left out
+    for (const char* variant : fix::kVariants) {
+        SCOPED_TRACE(variant);
+        const QString root = test::GeneratedInstallation(QLatin1String(variant));
+        ASSERT_FALSE(Manifest(root).isEmpty());
+        int tables = 0;
+        QDirIterator it(root, {QStringLiteral("*.DBF")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            SCOPED_TRACE(path.toStdString());
+            dbase::DbfTable table;
+            ASSERT_TRUE(table.open(path));
+            qint64 records = 0;
+            for (bool more = table.first(); more && !table.eof(); more = table.next()) {
+                for (int f = 0; f < table.fieldCount(); ++f) {
+                    bool ok = true;
+                    table.text(f, &ok);
+                    EXPECT_TRUE(ok) << f;
+                }
+                ++records;
             }
-            ++records;
+            EXPECT_EQ(records, table.recordCount());
+            EXPECT_GT(records, 0);
+            ++tables;
         }
-        EXPECT_EQ(records, table.recordCount());
-        EXPECT_GT(records, 0);
-        ++tables;
+        const auto expected = tablesOf.find(variant);
+        EXPECT_EQ(tables, expected == tablesOf.end() ? 12 : expected->second);
+        EXPECT_FALSE(QFile::exists(RunDir(root) + QStringLiteral("/8.DBF")));
     }
-    EXPECT_EQ(tables, 1 + 1 + 9); // TESTDEF, TESTRUN, runs 1-7, 10, 11
-    EXPECT_FALSE(QFile::exists(RunDir(root) + QStringLiteral("/8.DBF")));
+}
+
+// Each variant changes what its name says, and nothing of the others.
+TEST(GeneratedInstallation, EachVariantCarriesItsChange)
+{
+    const auto text = [](const char* variant, const char* relative) {
+        return ReadFile(
+            test::GeneratedInstallation(QLatin1String(variant)) + QLatin1Char('/') + QLatin1String(relative));
+    };
+    const auto testRunValue = [](const char* variant, int run, const char* field) {
+        dbfio::Table table;
+        const std::string path = RunDir(test::GeneratedInstallation(QLatin1String(variant))).toStdString();
+        if (!table.open(path + "/TESTRUN.DBF", false))
+            return std::string("(no table)");
+        const int record = test::recordOf(table, run);
+        return record < 0 ? std::string("(no record)") : table.value(record, field);
+    };
+    const auto testDef = [](const char* variant, dbfio::Table* table) {
+        return table->open(
+            test::GeneratedInstallation(QLatin1String(variant)).toStdString() + "/Users/Operator1/TESTDEF.DBF", false);
+    };
+    const char* const readerIni = "Reader/ExeDLL/readerlib.ini";
+    const char* const dbMap = "Program/System/Mapping/DbMap.xml";
+    const char* const kivoIni = "Program/KIVO.INI";
+
+    // The older schema: neither field named in readerlib.ini, neither sema in the map, no memo fields, no signed runs.
+    for (const char* key : {"SignatureField", "AuditField"}) {
+        EXPECT_TRUE(text("base", readerIni).contains(key));
+        EXPECT_FALSE(text("legacy-schema", readerIni).contains(key)) << key;
+    }
+    for (const char* sema : {"<SemaId>SP_AuditTrail<", "<SemaId>SP_Signatures<"}) {
+        EXPECT_TRUE(text("base", dbMap).contains(sema));
+        EXPECT_FALSE(text("legacy-schema", dbMap).contains(sema)) << sema;
+    }
+    {
+        dbfio::Table table;
+        ASSERT_TRUE(table.open(
+            RunDir(test::GeneratedInstallation(QStringLiteral("legacy-schema"))).toStdString() + "/TESTRUN.DBF",
+            false));
+        for (const char* field : {"AUDIT", "SIGNATURES", "ST_MISC"})
+            EXPECT_LT(table.fieldIndex(field), 0) << field;
+        EXPECT_GE(table.fieldIndex("ST_EVAL"), 0);
+        EXPECT_LT(test::recordOf(table, 5), 0);
+        EXPECT_LT(test::recordOf(table, 6), 0);
+    }
+
+    EXPECT_TRUE(text("base", dbMap).contains("<SemaId>SP_ScanMode<"));
+    EXPECT_FALSE(text("map-without-scanmode", dbMap).contains("<SemaId>SP_ScanMode<"));
+    EXPECT_TRUE(text("map-without-scanmode", dbMap).contains("<SemaId>SP_ScanDiameter<"));
+
+    EXPECT_TRUE(text("base", dbMap).contains("<Name>ChannelsByMessTyp</Name>"));
+    EXPECT_TRUE(text("no-lookup-tables", dbMap).contains("<TableList/>"));
+
+    {
+        dbfio::Table table;
+        ASSERT_TRUE(table.open(
+            RunDir(test::GeneratedInstallation(QStringLiteral("chroma-width-1"))).toStdString() + "/TESTRUN.DBF",
+            false));
+        EXPECT_EQ(table.fields()[size_t(table.fieldIndex("NOCHROMA"))].length, 1);
+        EXPECT_LT(test::recordOf(table, 4), 0);
+        EXPECT_EQ(testRunValue("chroma-width-1", 2, "NOCHROMA"), "2");
+    }
+
+    EXPECT_EQ(testRunValue("base", 2, "EXFILT"), "485;544;");
+    EXPECT_EQ(testRunValue("decimal-comma", 2, "EXFILT"), "485,5;544,5;");
+    EXPECT_EQ(testRunValue("decimal-comma", 2, "EMFILT"), "520,5;590,5;");
+    EXPECT_EQ(testRunValue("decimal-comma", 3, "EMFILTB"), "520,5;");
+    EXPECT_TRUE(
+        text("decimal-comma", dbMap).contains("<SemaId>SN_DBDecimalSeparator</SemaId><RuleList/><ItemValue>,<"));
+    EXPECT_EQ(text("base", dbMap).count("DecimalReplaceRule"), 0);
+    EXPECT_EQ(text("decimal-comma", dbMap).count("\"DecimalReplaceRule\""), 3); // excitation, emission, emission B
+
+    {
+        dbfio::Table level7;
+        ASSERT_TRUE(testDef("base", &level7));
+        EXPECT_EQ(level7.level(), dbfio::Level::Dbase7);
+        EXPECT_GE(level7.fieldIndex("MODE"), 0);
+        dbfio::Table noMode;
+        ASSERT_TRUE(testDef("testdef-no-mode", &noMode));
+        EXPECT_EQ(noMode.level(), dbfio::Level::Dbase7);
+        EXPECT_LT(noMode.fieldIndex("MODE"), 0);
+        EXPECT_GE(noMode.fieldIndex("ANZKINETICWINDOWS"), 0);
+        dbfio::Table old;
+        ASSERT_TRUE(testDef("testdef-dbase3", &old));
+        EXPECT_EQ(old.level(), dbfio::Level::Dbase3);
+        ASSERT_EQ(old.fields().size(), 3u);
+        EXPECT_EQ(old.fields()[0].name + old.fields()[1].name + old.fields()[2].name, "TSTNAMECONFKINETICS");
+        EXPECT_EQ(old.recordCount(), noMode.recordCount());
+    }
+
+    EXPECT_TRUE(text("no-libraries", kivoIni).contains(QByteArray("ExpImpDLL=") + fix::kAbsentExpImpLibrary + "\r\n"));
+    EXPECT_TRUE(text("no-libraries", kivoIni).contains(QByteArray("LoginDLL=") + fix::kAbsentLoginLibrary + "\r\n"));
+    EXPECT_TRUE(text("base", kivoIni).contains("ExpImpDLL=libkivo_expimp.so\r\n"));
+
+    for (const auto& [variant, mode] : {std::pair {"base", 0600u}, {"unsafe-key", 0644u}}) {
+        struct stat st { };
+        const std::string key
+            = test::GeneratedInstallation(QLatin1String(variant)).toStdString() + "/Reader/Stamm/kivo-hash.key";
+        ASSERT_EQ(::stat(key.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << variant;
+    }
+}
+
+TEST(GeneratedInstallation, LargeAndOrbitalRuns)
+{
+    const QString runDir = RunDir(test::GeneratedInstallation());
+    EXPECT_GT(QFileInfo(runDir + QStringLiteral("/9.DBF")).size(), 5242879);
+    dbfio::Table large;
+    ASSERT_TRUE(large.open(runDir.toStdString() + "/9.DBF", false));
+    ASSERT_GE(large.fieldIndex("M110"), 0);
+    EXPECT_LT(large.fieldIndex("M111"), 0);
+    int values = 0;
+    std::set<std::string> wells;
+    for (int r = 0; r < large.recordCount(); ++r) {
+        const std::string well = large.value(r, "WELLNUM");
+        if (well.empty())
+            continue;
+        wells.insert(well);
+        for (int c = 1; c <= 110; ++c)
+            values += large.value(r, "M" + std::to_string(c)).empty() ? 0 : 1;
+    }
+    EXPECT_EQ(wells.size(), 1536u);
+    EXPECT_TRUE(wells.count("A01") && wells.count("f48")) << "rows beyond Z in lower case";
+    EXPECT_EQ(values, 1536 * 2 * 110);
+
+    dbfio::Table testRun;
+    ASSERT_TRUE(testRun.open(runDir.toStdString() + "/TESTRUN.DBF", false));
+    const int large9 = test::recordOf(testRun, 9);
+    const int orbital = test::recordOf(testRun, 12);
+    ASSERT_GE(large9, 0);
+    ASSERT_GE(orbital, 0);
+    EXPECT_EQ(testRun.value(large9, "NOWELLS"), "1536");
+    EXPECT_EQ(testRun.value(orbital, "SCANMODE"), "1");
+    EXPECT_EQ(std::stod(testRun.value(orbital, "SCANDIA")), 3.0);
+    EXPECT_EQ(testRun.value(test::recordOf(testRun, 3), "SCANMODE"), "0");
+    dbfio::Table orbitalTable;
+    ASSERT_TRUE(orbitalTable.open(runDir.toStdString() + "/12.DBF", false));
+    EXPECT_LT(orbitalTable.fieldIndex("M2"), 0);
 }
 
 TEST(GeneratedInstallation, KineticRunHasItsWellsAndTheOneMissingValue)
@@ -269,9 +451,10 @@ TEST(GeneratedInstallation, BuiltLibraryChecksTheHashValues)
     auto check = reinterpret_cast<KrlCheckHVFn>(dlsym(handle, "CheckHV"));
     ASSERT_NE(check, nullptr);
     const QByteArray runDir = RunDir(dir.Path()).toLocal8Bit();
-    const std::pair<int, int> expected[] = {{1, KRL_CHECK_VALID}, {2, KRL_CHECK_VALID}, {3, KRL_CHECK_VALID},
-        {4, KRL_CHECK_VALID}, {5, KRL_CHECK_VALID}, {6, KRL_CHECK_VALID}, {7, KRL_CHECK_CHANGED},
-        {8, KRL_CHECK_CANNOT_COMPUTE}, {10, KRL_CHECK_VALID}, {11, KRL_CHECK_VALID}};
+    const std::pair<int, int> expected[]
+        = {{1, KRL_CHECK_VALID}, {2, KRL_CHECK_VALID}, {3, KRL_CHECK_VALID}, {4, KRL_CHECK_VALID}, {5, KRL_CHECK_VALID},
+            {6, KRL_CHECK_VALID}, {7, KRL_CHECK_CHANGED}, {8, KRL_CHECK_CANNOT_COMPUTE}, {9, KRL_CHECK_VALID},
+            {10, KRL_CHECK_VALID}, {11, KRL_CHECK_VALID}, {12, KRL_CHECK_VALID}};
     for (const auto& [run, result] : expected) {
         int32_t got = -1;
         EXPECT_EQ(check(runDir.constData(), run, &got), KRL_OK) << run;
@@ -408,4 +591,35 @@ TEST(GeneratedInstallation, DefaultsDocumentHasItsFourSectionsAndNoDefaults)
     EXPECT_EQ(sections,
         QStringList({QStringLiteral("KivoDefaults"), QStringLiteral("WinUserDefaults"),
             QStringLiteral("ZEPUserDefaults"), QStringLiteral("TestrunDefaults")}));
+}
+
+// The program's hash check through the libraries KIVO.INI names: the large and the orbital run are valid; without
+// the libraries or with a key others may read, the check fails.
+TEST(GeneratedInstallation, ProgramChecksHashValuesThroughTheNamedLibraries)
+{
+    const QString runPath = QStringLiteral("C:\\Users\\Operator1\\Data\\");
+    const struct {
+        const char* variant;
+        std::vector<std::pair<int, int>> answers;
+        const char* reason;
+    } cases[] = {
+        {"base", {{1, hcUnchanged}, {7, hcManipulated}, {9, hcUnchanged}, {12, hcUnchanged}}, ""},
+        {"legacy-schema", {{1, hcUnchanged}, {12, hcUnchanged}}, ""},
+        {"no-libraries", {{1, hcNotAvailable}}, fix::kAbsentExpImpLibrary},
+        {"unsafe-key", {{1, hcCheckFailed}}, "key unusable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        test::TempInstallation installation {QLatin1String(c.variant)};
+        ScopedScriptedMessageBoxes boxes;
+        test::ScopedRecordingErrors errors;
+        LoadIniFile();
+        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
+        TExpImpManager manager;
+        for (const auto& [run, answer] : c.answers) {
+            EXPECT_EQ(manager.CheckHashValue(runPath, run), answer) << run << manager.LastError().toStdString();
+            EXPECT_TRUE(manager.LastError().contains(QLatin1String(c.reason))) << manager.LastError().toStdString();
+        }
+        manager.UnloadExpImpLibrary();
+    }
 }

@@ -189,14 +189,32 @@ const CopyField kMeasCopies[] = {{"SM_Wellname", "WELLNUM", "Well"}, {"SM_Conten
     {"SM_Dilution", "DILUTION", "Dilution"}, {"SM_MeasTemp", "TEMP", "Temperature"},
     {"SM_MeasTime", "MTIME", "Measurement time"}, {"SM_MeasValues", "M1", "Values"}};
 
-void WriteSemas(SemaWriter& w)
+// The semas a variant leaves out: the older schema has no audit trail and signature fields; another map has no
+// scan mode.
+bool LeftOut(const GeneratorOptions& options, std::string_view sema)
+{
+    if (options.variant == "legacy-schema")
+        return sema == "SP_AuditTrail" || sema == "SP_Signatures";
+    return options.variant == "map-without-scanmode" && sema == "SP_ScanMode";
+}
+
+// Filter texts with a decimal comma ("450,5;") become the program's decimal separator.
+void AddDecimalReplace(const GeneratorOptions& options, Rules& rules)
+{
+    if (options.variant == "decimal-comma")
+        rules.Add("DecimalReplaceRule", "TReplaceDecimalSepRuleDef", "rtReplaceDecimal");
+}
+
+void WriteSemas(SemaWriter& w, const GeneratorOptions& options)
 {
     w.Item("SN_TargetReader", "HA");
     w.Item("SN_MapVersion", "1.0");
     w.Item("SN_UserDBName", "ReaderUser");
     w.Item("SN_ParamDBName", "TESTRUN");
-    w.Item("SN_DBDecimalSeparator", ".");
+    w.Item("SN_DBDecimalSeparator", options.variant == "decimal-comma" ? "," : ".");
     for (const CopyField& c : kParamCopies) {
+        if (LeftOut(options, c.sema))
+            continue;
         Rules r = w.Field(c.sema, c.title);
         AddCopy(r, "EvaluationRuleDef", {Source::Std, c.field});
     }
@@ -237,6 +255,8 @@ void WriteSemas(SemaWriter& w)
         Rules r = w.Field(c.sema, c.title);
         AddCopy(r, "EvaluationRuleDef", {Source::Cont, c.field});
         AddIndexLimitSema(r, "SP_NoOfChroma");
+        if (std::string_view(c.field).find("FILT") != std::string_view::npos)
+            AddDecimalReplace(options, r);
     }
     {
         Rules r = w.Field("SP_EmissFilterB", "Emission B");
@@ -246,6 +266,7 @@ void WriteSemas(SemaWriter& w)
         AddConst(inner, "1", "tpString", "");
         Rules::Text(e.append_child("Indexer"), "DefiningSemaId", "SP_NoOfChannels");
         AddIndexLimitSema(r, "SP_NoOfChroma");
+        AddDecimalReplace(options, r);
     }
     {
         Rules r = w.Field("SP_IntegTime", "Integration time", "ms");
@@ -377,11 +398,12 @@ std::string DbMapText(const GeneratorOptions& options, int* semaCount)
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("DbMap");
     SemaWriter semas(root.append_child("SemaMap"), options);
-    WriteSemas(semas);
+    WriteSemas(semas, options);
     *semaCount = semas.Count();
     root.append_child("TableVersion").text().set("1.0");
     TableWriter tables(root.append_child("TableList"));
-    WriteTables(tables);
+    if (options.variant != "no-lookup-tables")
+        WriteTables(tables);
     if (!options.spoilDbMapName.empty()) {
         for (pugi::xpath_node n : doc.select_nodes("//SourceName | //FilterField"))
             if (options.spoilDbMapName == n.node().child_value())

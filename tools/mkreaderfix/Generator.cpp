@@ -37,8 +37,18 @@ double SplitMix64::Uniform()
 
 std::string UsageText()
 {
-    return "usage: mkreaderfix --out DIR [--variant base] [--seed N] [--lib-dir DIR]\n"
-           "                   [--key-file FILE | --random-key] [--no-hash] [--force]\n";
+    std::string variants;
+    for (const char* name : kVariants)
+        variants += std::string(variants.empty() ? "" : ", ") + name;
+    return "usage: mkreaderfix --out DIR [--variant NAME | --all-variants] [--large] [--orbital] [--seed N]\n"
+           "                   [--lib-dir DIR] [--key-file FILE | --random-key] [--no-hash] [--demo] [--force]\n"
+           "variants: "
+        + variants + "\n";
+}
+
+bool IsVariant(const std::string& name)
+{
+    return std::any_of(std::begin(kVariants), std::end(kVariants), [&](const char* v) { return name == v; });
 }
 
 bool ParseOptions(const std::vector<std::string>& args, GeneratorOptions* options, std::string* error)
@@ -60,7 +70,7 @@ bool ParseOptions(const std::vector<std::string>& args, GeneratorOptions* option
         } else if (a == "--variant") {
             if (!value(&o.variant))
                 return false;
-            if (o.variant != "base") {
+            if (!IsVariant(o.variant)) {
                 *error = "unknown variant: " + o.variant;
                 return false;
             }
@@ -79,6 +89,14 @@ bool ParseOptions(const std::vector<std::string>& args, GeneratorOptions* option
         } else if (a == "--key-file") {
             if (!value(&o.keyFile))
                 return false;
+        } else if (a == "--all-variants") {
+            o.allVariants = true;
+        } else if (a == "--large") {
+            o.large = true;
+        } else if (a == "--orbital") {
+            o.orbital = true;
+        } else if (a == "--demo") {
+            o.demo = true;
         } else if (a == "--random-key") {
             o.randomKey = true;
         } else if (a == "--no-hash") {
@@ -98,6 +116,17 @@ bool ParseOptions(const std::vector<std::string>& args, GeneratorOptions* option
         *error = "--key-file and --random-key exclude each other";
         return false;
     }
+    const bool variantGiven = std::find(args.begin(), args.end(), "--variant") != args.end();
+    if (o.allVariants && variantGiven) {
+        *error = "--variant and --all-variants exclude each other";
+        return false;
+    }
+    if (o.demo && (o.allVariants || o.variant != "base")) {
+        *error = "--demo writes the base installation only";
+        return false;
+    }
+    if (o.demo)
+        o.orbital = true;
     *options = std::move(o);
     return true;
 }
@@ -155,13 +184,17 @@ std::string RegistryJson()
            "    \"SOFTWARE\\\\ZEP Norimatics\\\\Kivo\\\\1\\\\EvalApp\": { \"MainDir\": \"C:\\\\Program\" } } }\n";
 }
 
-std::string KivoIni(const std::string& hashServicePassword, const std::string& repairPassword)
+std::string KivoIni(
+    const GeneratorOptions& options, const std::string& hashServicePassword, const std::string& repairPassword)
 {
+    const bool noLibraries = options.variant == "no-libraries";
     return CrLf({"[AppPath]", "System=System\\", "Images=Img\\", "[AppSettings]", "NoOfMaxOpendTestruns=20",
-        "AutoLockInterval=0", "[Control]", "EXEDLLPath=ExeDLL\\", "ExpImpDLL=libkivo_expimp.so",
-        "LoginDLL=libkivo_login.so", "UserDBPath=Stamm\\", "[LogManager]", "Logging=On", "[Service]",
-        "HashServicePassword=" + hashServicePassword, "RepairPassword=" + repairPassword, "[TestrunTable]",
-        "SP_MeasDBNr=True", "SP_TestName=True", "SP_Date=True", "SP_Time=True", "SP_MeasTyp=True", "SP_Comment=True"});
+        options.demo ? "AutoLockInterval=10" : "AutoLockInterval=0", "[Control]", "EXEDLLPath=ExeDLL\\",
+        std::string("ExpImpDLL=") + (noLibraries ? kAbsentExpImpLibrary : "libkivo_expimp.so"),
+        std::string("LoginDLL=") + (noLibraries ? kAbsentLoginLibrary : "libkivo_login.so"), "UserDBPath=Stamm\\",
+        "[LogManager]", "Logging=On", "[Service]", "HashServicePassword=" + hashServicePassword,
+        "RepairPassword=" + repairPassword, "[TestrunTable]", "SP_MeasDBNr=True", "SP_TestName=True", "SP_Date=True",
+        "SP_Time=True", "SP_MeasTyp=True", "SP_Comment=True"});
 }
 
 std::string RepositoryXml()
@@ -230,6 +263,10 @@ std::string ReaderIni(const GeneratorOptions& options)
 {
     const std::string keyEntry
         = options.hashKeyFileEntry.empty() ? "HashKeyFile=../Stamm/kivo-hash.key" : options.hashKeyFileEntry;
+    // The older schema has neither field; the libraries read the absent keys as "none".
+    if (options.variant == "legacy-schema")
+        return CrLf({"[Database]", "TestRunTable=TESTRUN", "NumberField=NR", "HashField=AMHV", "MarkField=SELEXP",
+            "ModifiedField=MODIFSTAT", "[Security]", keyEntry});
     return CrLf({"[Database]", "TestRunTable=TESTRUN", "NumberField=NR", "HashField=AMHV", "MarkField=SELEXP",
         "SignatureField=SIGNATURES", "AuditField=AUDIT", "ModifiedField=MODIFSTAT", "[Security]", keyEntry});
 }
@@ -259,18 +296,34 @@ bool KeyFileText(const GeneratorOptions& options, std::string* text, std::string
     return true;
 }
 
+// What a newcomer finds in the demo, ahead of the passwords.
+std::string DemoIntroduction()
+{
+    return CrLf({"Kivo demo installation", "",
+        "A reader installation with generated test runs, written by ./run.sh on its first start. ./run.sh starts",
+        "Kivo on it every time and never writes it again; delete this folder to start afresh.", "",
+        "Test runs in Users/Operator1/Data:",
+        "  1, 11    absorbance end point with a standard curve (11: another filter)",
+        "  2, 10    fluorescence kinetics with an injection (10: continues run 2)",
+        "  3        fluorescence polarisation", "  4        absorbance spectrum", "  5, 6     signed runs",
+        "  7        changed after its hash value was stored", "  8        a run whose measurement table is missing",
+        "  12       orbital scan", "",
+        "The program locks itself after 10 minutes without input; unlock it with the password of the user."});
+}
+
 std::string ReadmeText(const GeneratorOptions& options)
 {
-    std::string text = CrLf(
-        {"Kivo test reader installation", "", "Written by mkreaderfix, seed " + std::to_string(options.seed) + ".", "",
-            "Start the program with: kivo --root <this folder>", "",
-            options.randomKey || !options.keyFile.empty()
-                ? "Reader/Stamm/kivo-hash.key was not derived from the seed."
-                : "Reader/Stamm/kivo-hash.key is derived from the seed and therefore PUBLIC: it protects nothing. Use "
-                  "--random-key for any real use.",
-            "", "Service passwords (public test passwords, valid only for this installation):",
-            "  hash recalculation: " + std::string(kHashServicePassword), "  repair: " + std::string(kRepairPassword),
-            "", "Users (public test passwords):"});
+    std::string text
+        = options.demo ? DemoIntroduction() : CrLf({"Kivo test reader installation (variant " + options.variant + ")"});
+    text += CrLf({"", "Written by mkreaderfix, seed " + std::to_string(options.seed) + ".", "",
+        "Start the program with: kivo --root <this folder>", "",
+        options.randomKey || !options.keyFile.empty()
+            ? "Reader/Stamm/kivo-hash.key was not derived from the seed."
+            : "Reader/Stamm/kivo-hash.key is derived from the seed and therefore PUBLIC: it protects nothing. Use "
+              "--random-key for any real use.",
+        "", "Service passwords (public test passwords, valid only for this installation):",
+        "  hash recalculation: " + std::string(kHashServicePassword), "  repair: " + std::string(kRepairPassword), "",
+        "Users (public test passwords):"});
     for (const FixtureUser& u : kFixtureUsers) {
         std::string line = "  " + std::string(u.name);
         line.resize(13, ' ');
@@ -372,23 +425,43 @@ bool WriteManifest(const std::string& root, std::string* error)
     return WriteText(Join(root, "MANIFEST.sha256"), text, error);
 }
 
-} // namespace
+// The Argon2id strings and the signer's key: the same for every variant of one seed, so computed once.
+struct Secrets {
+    std::string hashService;
+    std::string repair;
+    std::string users;
+    krl::SigningKey signerKey;
+};
 
-bool Generate(const GeneratorOptions& options, std::string* error)
+bool MakeSecrets(const GeneratorOptions& options, Secrets* secrets, std::string* error)
 {
-    if (sodium_init() < 0) {
-        *error = "libsodium cannot start";
+    return ServiceHash(options, "HashServicePassword", kHashServicePassword, &secrets->hashService, error)
+        && ServiceHash(options, "RepairPassword", kRepairPassword, &secrets->repair, error)
+        && UserStoreText(options, &secrets->users, &secrets->signerKey, error);
+}
+
+// Replaces a non-empty output folder when allowed.
+bool PrepareOutput(const GeneratorOptions& options, std::string* error)
+{
+    if (EmptyOrAbsent(options.out))
+        return true;
+    if (!options.force) {
+        *error = "--out " + options.out + " is not empty (use --force to replace it)";
         return false;
     }
+    std::error_code ec;
+    fs::remove_all(options.out, ec);
+    if (ec) {
+        *error = "cannot remove " + options.out + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+bool GenerateOne(const GeneratorOptions& options, const Secrets& secrets, std::string* error)
+{
     const std::string& root = options.out;
     std::error_code ec;
-    if (!EmptyOrAbsent(root)) {
-        if (!options.force) {
-            *error = "--out " + root + " is not empty (use --force to replace it)";
-            return false;
-        }
-        fs::remove_all(root, ec);
-    }
     for (const char* dir : {"Program/Img", "Program/System/MethodTemplates", "Program/System/Mapping", "Reader/ExeDLL",
              "Reader/Stamm", "Users/Operator1/Documents", "Users/Operator1/Data", "AppData/Local", "ProgramData"}) {
         if (!fs::create_directories(Join(root, dir), ec) && ec) {
@@ -399,25 +472,23 @@ bool Generate(const GeneratorOptions& options, std::string* error)
 
     int semaCount = 0;
     const std::string dbMap = DbMapText(options, &semaCount);
-    std::string keyText, users, hashService, repair;
-    krl::SigningKey signerKey;
-    if (!ServiceHash(options, "HashServicePassword", kHashServicePassword, &hashService, error)
-        || !ServiceHash(options, "RepairPassword", kRepairPassword, &repair, error)
-        || !UserStoreText(options, &users, &signerKey, error) || !KeyFileText(options, &keyText, error))
+    std::string keyText;
+    if (!KeyFileText(options, &keyText, error))
         return false;
     const std::string exeDll = Join(root, "Reader/ExeDLL");
     const std::string runDir = Join(root, "Users/Operator1/Data");
+    const std::string keyFile = Join(root, "Reader/Stamm/kivo-hash.key");
     const bool written = WriteText(Join(root, "kivo-root.ini"), KivoRootIni(), error)
         && WriteText(Join(root, "registry.json"), RegistryJson(), error)
         && WriteText(Join(root, "README.txt"), ReadmeText(options), error)
-        && WriteText(Join(root, "Program/KIVO.INI"), KivoIni(hashService, repair), error)
+        && WriteText(Join(root, "Program/KIVO.INI"), KivoIni(options, secrets.hashService, secrets.repair), error)
         && WriteText(Join(root, "Program/System/DataBaseRepository.xml"), RepositoryXml(), error)
         && WriteText(Join(root, "Program/System/MessTypDefinition.xml"), MessTypXml(), error)
         && WriteText(Join(root, "Program/System/KIVO.xml"), DefaultsXml(), error)
         && WriteText(Join(root, "Program/System/Mapping/DbMap.xml"), dbMap, error)
         && WriteText(Join(exeDll, "readerlib.ini"), ReaderIni(options), error)
-        && WriteText(Join(root, "Reader/Stamm/kivo-hash.key"), keyText, error, 0600)
-        && WriteText(Join(root, "Reader/Stamm/") + krl::kUserStoreName, users, error, 0600)
+        && WriteText(keyFile, keyText, error, 0600)
+        && WriteText(Join(root, "Reader/Stamm/") + krl::kUserStoreName, secrets.users, error, 0600)
         && WriteRuns(options, runDir, Join(root, "Users/Operator1"), error);
     sodium_memzero(keyText.data(), keyText.size());
     if (!written)
@@ -428,9 +499,44 @@ bool Generate(const GeneratorOptions& options, std::string* error)
     if (!CheckDbMap(dbMap, semaCount, error))
         return false;
     InstallationFolders folders {exeDll, {}, Join(root, "Reader/Stamm"), runDir};
-    if (!ProgramKeyFile(root, &folders.programKeyFile, error) || !FinishRuns(options, folders, dbMap, signerKey, error))
+    if (!ProgramKeyFile(root, &folders.programKeyFile, error)
+        || !FinishRuns(options, folders, dbMap, secrets.signerKey, error))
         return false;
+    // Widened only after every hash value was stored and checked with it.
+    if (options.variant == "unsafe-key" && ::chmod(keyFile.c_str(), 0644) != 0) {
+        *error = "cannot change the mode of " + keyFile;
+        return false;
+    }
+    // Last, so that a folder with a manifest is a complete installation.
     return WriteManifest(root, error);
+}
+
+} // namespace
+
+bool Generate(const GeneratorOptions& options, std::string* error)
+{
+    if (sodium_init() < 0) {
+        *error = "libsodium cannot start";
+        return false;
+    }
+    Secrets secrets;
+    if (!PrepareOutput(options, error) || !MakeSecrets(options, &secrets, error))
+        return false;
+    if (!options.allVariants)
+        return GenerateOne(options, secrets, error);
+    for (const char* name : kVariants) {
+        GeneratorOptions one = options;
+        one.allVariants = false;
+        one.variant = name;
+        one.out = Join(options.out, name);
+        // The large run shows size, not a variant's change: written once.
+        one.large = options.large && one.variant == "base";
+        if (!GenerateOne(one, secrets, error)) {
+            *error = std::string(name) + ": " + *error;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace kivo::fix

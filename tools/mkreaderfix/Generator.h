@@ -28,9 +28,21 @@ inline constexpr const char* kSignatureDate = "2024-03-06 09:15:00";
 inline constexpr const char* kSignatureMeaning = "Reviewed";
 inline constexpr int kSignedRuns[] = {5, 6};
 
+// The installations besides base, each changing one thing the program must cope with.
+inline constexpr const char* kVariants[] = {"base", "legacy-schema", "map-without-scanmode", "no-lookup-tables",
+    "chroma-width-1", "decimal-comma", "testdef-dbase3", "testdef-no-mode", "no-libraries", "unsafe-key"};
+
+// The library names KIVO.INI gives in the no-libraries variant; no such files exist.
+inline constexpr const char* kAbsentExpImpLibrary = "libkivo_expimp_absent.so";
+inline constexpr const char* kAbsentLoginLibrary = "libkivo_login_absent.so";
+
 struct GeneratorOptions {
     std::string out;
     std::string variant = "base";
+    bool allVariants = false; // each variant into out/<name>; the large run into base only
+    bool large = false; // run 9
+    bool orbital = false; // run 12
+    bool demo = false; // base and run 12, with the lock interval and a README for users
     bool force = false;
     uint64_t seed = kDefaultSeed;
     std::string libDir; // empty: no libraries copied
@@ -47,7 +59,9 @@ struct GeneratorOptions {
 bool ParseOptions(const std::vector<std::string>& args, GeneratorOptions* options, std::string* error);
 std::string UsageText();
 
-// Writes and checks the installation; false with *error naming the failed item.
+bool IsVariant(const std::string& name);
+
+// Writes and checks the installation (or every variant's); false with *error naming the failed item.
 bool Generate(const GeneratorOptions& options, std::string* error);
 
 // Deterministic numbers: SplitMix64 from the seed.

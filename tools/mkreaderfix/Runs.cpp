@@ -1,10 +1,12 @@
 // The operator's test runs: TESTRUN with its memo file, one measurement table per run, and TESTDEF.
 
+#include "core/Enumerations.h"
 #include "readerlibs/common/ReaderConfig.h"
 #include "readerlibs/common/RunTables.h"
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tools/mkreaderfix/Writers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,7 @@ using dbfio::Field;
 
 constexpr double kMissing = -1000000000.0;
 
-enum class Kind { Absorbance, Kinetic, Polarisation, Spectrum };
+enum class Kind { Absorbance, Kinetic, Polarisation, Spectrum, Orbital };
 
 struct RunPlan {
     int number = 0;
@@ -33,19 +35,31 @@ struct RunPlan {
     int cycles = 1;
     int kinWin1 = 1;
     int kinWin2 = 0;
-    const char* exFilt = "450;";
-    const char* emFilt = "";
+    std::string exFilt = "450;";
+    std::string emFilt = "";
     const char* comment = "";
     double kFactor = 0.0;
     bool table = true;
     bool settings = false;
+    bool pump = false; // pump 1 injects at 15 s
+    int plateWells = 96;
+    int wells = 0; // measured wells of the large run; else the kind's layout
+    int scanMode = 0;
+    double scanDiameter = 0.0;
+    bool extra = false; // asked for by an option: its own noise, so the others stay as they are
 };
+
+int Columns(const RunPlan& run)
+{
+    return run.plateWells == 1536 ? 48 : 12;
+}
 
 std::vector<RunPlan> BaseRuns()
 {
     RunPlan abs {1, Kind::Absorbance, "ABS Standard", "14:02:33"};
     abs.comment = "Probe 25 \xC2\xB5l";
     RunPlan kin {2, Kind::Kinetic, "FL Kinetic", "14:10:05", 1, true, 2, 1, 30, 20, 10, "485;544;", "520;590;"};
+    kin.pump = true;
     RunPlan fp {3, Kind::Polarisation, "FP Binding", "14:40:12", 2, false, 1, 2, 5, 5, 0, "485;", "520;"};
     fp.kFactor = 1.2;
     RunPlan spectrum {4, Kind::Spectrum, "ABS Spectrum", "14:55:47", 11, false, 31, 1, 1, 1, 0, "", ""};
@@ -68,7 +82,67 @@ std::vector<RunPlan> BaseRuns()
     return {abs, kin, fp, spectrum, signed5, like(abs, 6, "15:10:00"), like(abs, 7, "15:15:00"), broken, kin2, abs2};
 }
 
-std::vector<Field> TestRunFields()
+// A 1536-well plate of two-channel kinetics: a measurement table of about 5.7 MB. Two channels need a
+// two-channel measurement type.
+RunPlan LargeRun()
+{
+    RunPlan large {
+        9, Kind::Kinetic, "FL Kinetic 1536", "15:25:00", MESSID_DUALFLUO, false, 1, 2, 110, 110, 0, "485;", "520;"};
+    large.plateWells = 1536;
+    large.wells = 1536;
+    large.extra = true;
+    return large;
+}
+
+RunPlan OrbitalRun()
+{
+    RunPlan orbital {12, Kind::Orbital, "ABS Orbital", "15:40:00"};
+    orbital.scanMode = 1;
+    orbital.scanDiameter = 3.0;
+    orbital.extra = true;
+    return orbital;
+}
+
+// "450;544;" -> "450,5;544,5;"
+std::string DecimalCommaFilters(const std::string& filters)
+{
+    std::string text;
+    for (char c : filters)
+        text += c == ';' ? std::string(",5;") : std::string(1, c);
+    return text;
+}
+
+// The runs of an installation, in the order of their numbers.
+std::vector<RunPlan> Runs(const GeneratorOptions& options)
+{
+    std::vector<RunPlan> runs;
+    for (const RunPlan& run : BaseRuns()) {
+        if (options.variant == "legacy-schema" && (run.number == 5 || run.number == 6))
+            continue;
+        // 31 chromatics do not fit a one-digit count.
+        if (options.variant == "chroma-width-1" && run.kind == Kind::Spectrum)
+            continue;
+        runs.push_back(run);
+        if (run.number == 8 && options.large)
+            runs.push_back(LargeRun());
+    }
+    if (options.orbital)
+        runs.push_back(OrbitalRun());
+    if (options.variant == "decimal-comma") {
+        for (RunPlan& run : runs) {
+            run.exFilt = DecimalCommaFilters(run.exFilt);
+            run.emFilt = DecimalCommaFilters(run.emFilt);
+        }
+    }
+    return runs;
+}
+
+bool LegacySchema(const GeneratorOptions& options)
+{
+    return options.variant == "legacy-schema";
+}
+
+std::vector<Field> TestRunFields(const GeneratorOptions& options)
 {
     std::vector<Field> f;
     auto add = [&](const char* name, char type, int length, int decimals = 0) {
@@ -90,7 +164,7 @@ std::vector<Field> TestRunFields()
     for (const char* n : {"KINWIN1", "KINWIN2", "KINWIN3", "KINWIN4"})
         add(n, 'N', 5);
     add("KINTIME", 'N', 10, 3);
-    add("NOCHROMA", 'N', 2);
+    add("NOCHROMA", 'N', options.variant == "chroma-width-1" ? 1 : 2);
     for (const char* n : {"EXFILT", "EMFILT", "EMFILTB", "GAIN", "GAINB", "INTTIME"})
         add(n, 'C', 40);
     add("FLASHES", 'N', 4);
@@ -119,8 +193,11 @@ std::vector<Field> TestRunFields()
     add("CONCUNIT", 'C', 10);
     add("MODIFSTAT", 'C', 1);
     add("AMHV", 'C', 64);
-    for (const char* n : {"AUDIT", "SIGNATURES", "ST_MISC", "ST_RAWDATA", "ST_EVAL", "ST_STDCURV", "ST_RESLIST"})
-        add(n, 'M', 10);
+    for (const char* n : {"AUDIT", "SIGNATURES", "ST_MISC", "ST_RAWDATA", "ST_EVAL", "ST_STDCURV", "ST_RESLIST"}) {
+        const std::string_view name = n;
+        if (!LegacySchema(options) || (name != "AUDIT" && name != "SIGNATURES" && name != "ST_MISC"))
+            add(n, 'M', 10);
+    }
     add("SELEXP", 'C', 1);
     return f;
 }
@@ -132,9 +209,11 @@ struct Well {
     double concentration; // for standards: the nominal value; < 0 none
 };
 
-std::string WellName(int index, int columns = 12)
+// Rows beyond Z in lower case, as on a 1536-well plate.
+std::string WellName(int index, int columns)
 {
-    const char row = static_cast<char>('A' + index / columns);
+    const int rowIndex = index / columns;
+    const char row = static_cast<char>(rowIndex < 26 ? 'A' + rowIndex : 'a' + rowIndex - 26);
     const int col = index % columns + 1;
     return std::string(1, row) + (col < 10 ? "0" : "") + std::to_string(col);
 }
@@ -144,18 +223,26 @@ const double kStandards[] = {1.0, 2.0, 5.0, 10.0, 50.0, 100.0};
 std::vector<Well> Layout(const RunPlan& run)
 {
     std::vector<Well> wells;
-    switch (run.kind) {
-    case Kind::Absorbance: // 4 B, S1-S6 twice, X1-X40 twice
+    // 4 B, S1-S6 twice, samples twice up to the measured wells (X1-X40 on 96)
+    auto duplicates = [&](int count) {
         for (int i = 0; i < 4; ++i)
             wells.push_back({"", "B", -1});
         for (int s = 0; s < 6; ++s)
             for (int r = 0; r < 2; ++r)
                 wells.push_back({"", "S" + std::to_string(s + 1), kStandards[s]});
-        for (int x = 0; x < 40; ++x)
+        for (int x = 0; x < (count - 16) / 2; ++x)
             for (int r = 0; r < 2; ++r)
                 wells.push_back({"", "X" + std::to_string(x + 1), -1});
+    };
+    switch (run.kind) {
+    case Kind::Absorbance:
+        duplicates(96);
         break;
     case Kind::Kinetic: // 2 B, S1-S6, X1-X40
+        if (run.wells > 0) {
+            duplicates(run.wells);
+            break;
+        }
         for (int i = 0; i < 2; ++i)
             wells.push_back({"", "B", -1});
         for (int s = 0; s < 6; ++s)
@@ -164,6 +251,7 @@ std::vector<Well> Layout(const RunPlan& run)
             wells.push_back({"", "X" + std::to_string(x + 1), -1});
         break;
     case Kind::Polarisation: // row A group A, row B the same in group B
+    case Kind::Orbital:
         for (const char* group : {"", "B"}) {
             for (int i = 0; i < 2; ++i)
                 wells.push_back({"", std::string("B") + group, -1});
@@ -180,7 +268,7 @@ std::vector<Well> Layout(const RunPlan& run)
         break;
     }
     for (size_t i = 0; i < wells.size(); ++i)
-        wells[i].name = WellName(static_cast<int>(i));
+        wells[i].name = WellName(static_cast<int>(i), Columns(run));
     return wells;
 }
 
@@ -276,7 +364,7 @@ bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitM
         for (int c = 1; c <= run.cycles; ++c)
             w.Number(r, m(c), 25.0 + rng.Noise(0.05));
     }
-    if (run.kind == Kind::Absorbance) {
+    if (run.kind == Kind::Absorbance || run.kind == Kind::Orbital) {
         for (int ch = 0; ch < run.chroma; ++ch) {
             int zero = w.Append();
             w.Text(zero, "WELLNUM", "0ABS");
@@ -309,6 +397,7 @@ bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitM
             }
             switch (run.kind) {
             case Kind::Absorbance:
+            case Kind::Orbital:
                 w.Number(r, "M1", AbsorbanceValue(conc, rng));
                 break;
             case Kind::Spectrum: {
@@ -325,7 +414,7 @@ bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitM
                 for (int c = 1; c <= run.cycles; ++c) {
                     const double time = (c - 1) * cycleTime;
                     // Pump 1 injects at 15 s: a step from the second cycle on.
-                    const double step = time > 15.0 ? 300.0 : 0.0;
+                    const double step = run.pump && time > 15.0 ? 300.0 : 0.0;
                     double value = base + a * (1.0 - std::exp(-0.004 * time)) + step + rng.Noise(5.0);
                     if (run.number == 2 && well.name == "B03" && k == 1 && c == 17)
                         value = kMissing;
@@ -373,20 +462,20 @@ std::string SettingsDocument(std::string* error)
     return crlf;
 }
 
-bool WriteTestRunRecord(TableWriter& w, int r, const RunPlan& run, const std::string& settings)
+bool WriteTestRunRecord(TableWriter& w, int r, const RunPlan& run, const std::string& settings, bool legacySchema)
 {
     w.Number(r, "NR", run.number);
     w.Text(r, "TESTNAME", run.testName);
     w.Text(r, "ID1", "Plate " + std::to_string(run.number));
     w.Text(r, "COMMENT", run.comment);
-    w.Text(r, "PLATENAME", "PLATE96");
+    w.Text(r, "PLATENAME", "PLATE" + std::to_string(run.plateWells));
     if (run.table)
         w.Text(r, "DATE", "2024-03-05");
     w.Text(r, "TIME", run.time);
     w.Number(r, "MESSTYP", run.messTyp);
     w.Number(r, "MEASMODE", run.wellMode ? 1 : 0);
     w.Number(r, "MODE", run.wellMode ? 15 : 10);
-    w.Number(r, "NOWELLS", 96);
+    w.Number(r, "NOWELLS", run.plateWells);
     w.Number(r, "NOKINWIN", run.kinWin2 > 0 ? 2 : 1);
     w.Number(r, "KINWIN1", run.kinWin1);
     if (run.kinWin2 > 0)
@@ -413,7 +502,7 @@ bool WriteTestRunRecord(TableWriter& w, int r, const RunPlan& run, const std::st
         w.Number(r, "KFACTOR", run.kFactor);
     w.Number(r, "TIMERES", 0);
     w.Number(r, "TARGTEMP", 25.0);
-    const bool pump = run.kind == Kind::Kinetic;
+    const bool pump = run.pump;
     w.Number(r, "NOPUMPS", pump ? 1 : 0);
     for (int p = 1; p <= 4; ++p) {
         const std::string n = std::to_string(p);
@@ -424,8 +513,8 @@ bool WriteTestRunRecord(TableWriter& w, int r, const RunPlan& run, const std::st
     }
     w.Number(r, "WELLWIDTH", 6.96);
     w.Number(r, "WELLSHAPE", 0);
-    w.Number(r, "SCANMODE", 0);
-    w.Number(r, "SCANDIA", 0.0);
+    w.Number(r, "SCANMODE", run.scanMode);
+    w.Number(r, "SCANDIA", run.scanDiameter);
     if (run.kind == Kind::Spectrum) {
         w.Text(r, "LAMBDARNG", "400-700");
         w.Number(r, "LSTEP", 10);
@@ -436,6 +525,8 @@ bool WriteTestRunRecord(TableWriter& w, int r, const RunPlan& run, const std::st
     w.Text(r, "USERNAME", "Operator1");
     w.Text(r, "CONCUNIT", "ng/ml");
     w.Text(r, "MODIFSTAT", "0");
+    if (legacySchema)
+        return w.Ok();
     w.Memo(r, "AUDIT",
         std::string("2024-03-05 ") + run.time + "\tOperator1\tCreated\tTest run " + std::to_string(run.number)
             + " measured\r\n");
@@ -444,18 +535,32 @@ bool WriteTestRunRecord(TableWriter& w, int r, const RunPlan& run, const std::st
     return w.Ok();
 }
 
-bool WriteTestDef(const std::vector<RunPlan>& runs, const std::string& userRoot, std::string* error)
+// Level 7 with every field; the older forms lack the long names or the mode.
+bool WriteTestDef(
+    const GeneratorOptions& options, const std::vector<RunPlan>& runs, const std::string& userRoot, std::string* error)
 {
     dbfio::Table table;
     const std::string path = userRoot + "/TESTDEF.DBF";
-    if (!table.create(path, dbfio::Level::Dbase7,
-            {{"TSTNAME", 'C', 40, 0, 0}, {"CONF", 'N', 4, 0, 0}, {"ANZKINETICWINDOWS", 'N', 2, 0, 0},
-                {"KINETICS", 'N', 5, 0, 0}, {"KINETICS4", 'N', 5, 0, 0}, {"ANZCHROMA", 'N', 2, 0, 0},
-                {"MODE", 'N', 2, 0, 0}})) {
+    std::vector<Field> fields;
+    dbfio::Level level = dbfio::Level::Dbase7;
+    if (options.variant == "testdef-dbase3") {
+        level = dbfio::Level::Dbase3;
+        fields = {{"TSTNAME", 'C', 40, 0, 0}, {"CONF", 'N', 4, 0, 0}, {"KINETICS", 'N', 5, 0, 0}};
+    } else {
+        fields = {{"TSTNAME", 'C', 40, 0, 0}, {"CONF", 'N', 4, 0, 0}, {"ANZKINETICWINDOWS", 'N', 2, 0, 0},
+            {"KINETICS", 'N', 5, 0, 0}, {"KINETICS4", 'N', 5, 0, 0}, {"ANZCHROMA", 'N', 2, 0, 0}};
+        if (options.variant != "testdef-no-mode")
+            fields.push_back({"MODE", 'N', 2, 0, 0});
+    }
+    if (!table.create(path, level, fields)) {
         *error = "cannot create " + path + ": " + table.error();
         return false;
     }
     TableWriter w(table, error);
+    auto number = [&](int r, const char* field, double value) {
+        if (table.fieldIndex(field) >= 0)
+            w.Number(r, field, value);
+    };
     std::map<std::string, bool> seen;
     for (const RunPlan& run : runs) {
         if (seen[run.testName])
@@ -463,12 +568,12 @@ bool WriteTestDef(const std::vector<RunPlan>& runs, const std::string& userRoot,
         seen[run.testName] = true;
         const int r = w.Append();
         w.Text(r, "TSTNAME", run.testName);
-        w.Number(r, "CONF", run.messTyp + 1);
-        w.Number(r, "ANZKINETICWINDOWS", run.kinWin2 > 0 ? 2 : 1);
-        w.Number(r, "KINETICS", run.kinWin1);
-        w.Number(r, "KINETICS4", 0);
-        w.Number(r, "ANZCHROMA", run.chroma);
-        w.Number(r, "MODE", run.wellMode ? 15 : 10);
+        number(r, "CONF", run.messTyp + 1);
+        number(r, "ANZKINETICWINDOWS", run.kinWin2 > 0 ? 2 : 1);
+        number(r, "KINETICS", run.kinWin1);
+        number(r, "KINETICS4", 0);
+        number(r, "ANZCHROMA", run.chroma);
+        number(r, "MODE", run.wellMode ? 15 : 10);
     }
     if (!w.Ok())
         return false;
@@ -484,36 +589,37 @@ bool WriteTestDef(const std::vector<RunPlan>& runs, const std::string& userRoot,
 bool WriteRuns(
     const GeneratorOptions& options, const std::string& runDir, const std::string& userRoot, std::string* error)
 {
-    const std::vector<RunPlan> runs = BaseRuns();
+    const std::vector<RunPlan> runs = Runs(options);
     const std::string settings = SettingsDocument(error);
     if (settings.empty())
         return false;
     SplitMix64 rng(options.seed);
     dbfio::Table testRun;
     const std::string path = runDir + "/TESTRUN.DBF";
-    if (!testRun.create(path, dbfio::Level::Dbase3, TestRunFields())) {
+    if (!testRun.create(path, dbfio::Level::Dbase3, TestRunFields(options))) {
         *error = "cannot create " + path + ": " + testRun.error();
         return false;
     }
     TableWriter w(testRun, error);
     for (const RunPlan& run : runs) {
-        if (!WriteTestRunRecord(w, w.Append(), run, settings))
+        if (!WriteTestRunRecord(w, w.Append(), run, settings, LegacySchema(options)))
             return false;
-        if (run.table && !WriteMeasurementTable(run, runDir, rng, error))
+        SplitMix64 own(options.seed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(run.number)));
+        if (run.table && !WriteMeasurementTable(run, runDir, run.extra ? own : rng, error))
             return false;
     }
     if (!testRun.flush() || !testRun.close()) {
         *error = "cannot write " + path + ": " + testRun.error();
         return false;
     }
-    return WriteTestDef(runs, userRoot, error);
+    return WriteTestDef(options, runs, userRoot, error);
 }
 
 namespace {
 
 // Every field readerlib.ini or the rule document names exists in the tables written.
-bool CheckNamedFields(
-    const krl::ReaderConfig& config, const std::string& runDir, const std::string& dbMap, std::string* error)
+bool CheckNamedFields(const krl::ReaderConfig& config, const std::string& runDir, const std::string& dbMap,
+    const std::vector<RunPlan>& runs, std::string* error)
 {
     dbfio::Table testRun;
     if (!krl::openTestRunTable(config, runDir, false, &testRun, error))
@@ -521,14 +627,15 @@ bool CheckNamedFields(
     for (const auto& [key, field] : {std::pair {"NumberField", &config.numberField}, {"HashField", &config.hashField},
              {"MarkField", &config.markField}, {"SignatureField", &config.signatureField},
              {"AuditField", &config.auditField}, {"ModifiedField", &config.modifiedField}}) {
-        if (testRun.fieldIndex(*field) < 0) {
+        // An absent optional key names no field.
+        if (!field->empty() && testRun.fieldIndex(*field) < 0) {
             *error = std::string("self-check: readerlib.ini ") + key + " \"" + *field + "\" is no field of "
                 + config.testRunTable;
             return false;
         }
     }
     std::vector<std::pair<int, dbfio::Table>> measurements;
-    for (const RunPlan& run : BaseRuns()) {
+    for (const RunPlan& run : runs) {
         if (run.table
             && !krl::openMeasurementTable(
                 runDir, run.number, &measurements.emplace_back(run.number, dbfio::Table()).second, error))
@@ -569,15 +676,20 @@ bool FinishRuns(const GeneratorOptions& options, const InstallationFolders& fold
             + "\" is not the key file the program reads, " + folders.programKeyFile;
         return false;
     }
-    if (!CheckNamedFields(config, runDir, dbMap, error) || !SignRuns(signerKey, config, runDir, error))
-        return false;
-    const std::vector<RunPlan> runs = BaseRuns();
+    const std::vector<RunPlan> runs = Runs(options);
     std::vector<int> numbers;
-    for (const RunPlan& run : runs)
+    std::vector<int> signedRuns;
+    for (const RunPlan& run : runs) {
         if (run.table)
             numbers.push_back(run.number);
+        if (std::find(std::begin(kSignedRuns), std::end(kSignedRuns), run.number) != std::end(kSignedRuns))
+            signedRuns.push_back(run.number);
+    }
+    if (!CheckNamedFields(config, runDir, dbMap, runs, error)
+        || !SignRuns(signerKey, config, runDir, signedRuns, error))
+        return false;
     if (options.noHash)
-        return CheckSignatures(config, runDir, folders.userDbDir, numbers, error);
+        return CheckSignatures(config, runDir, folders.userDbDir, numbers, signedRuns, error);
     std::string why;
     for (const RunPlan& run : runs) {
         if (!run.table)
@@ -621,7 +733,7 @@ bool FinishRuns(const GeneratorOptions& options, const InstallationFolders& fold
             return false;
         }
     }
-    return CheckSignatures(config, runDir, folders.userDbDir, numbers, error);
+    return CheckSignatures(config, runDir, folders.userDbDir, numbers, signedRuns, error);
 }
 
 } // namespace kivo::fix

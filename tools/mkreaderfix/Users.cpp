@@ -51,14 +51,16 @@ bool UserStoreText(const GeneratorOptions& options, std::string* text, krl::Sign
     return true;
 }
 
-bool SignRuns(
-    const krl::SigningKey& key, const krl::ReaderConfig& config, const std::string& runDir, std::string* error)
+bool SignRuns(const krl::SigningKey& key, const krl::ReaderConfig& config, const std::string& runDir,
+    const std::vector<int>& signedRuns, std::string* error)
 {
+    if (signedRuns.empty())
+        return true;
     dbfio::Table testRun;
     if (!krl::openTestRunTable(config, runDir, true, &testRun, error))
         return false;
     const krl::SignatureLines lines {kSigner, kSignatureDate, kSignatureMeaning};
-    for (int runNo : kSignedRuns) {
+    for (int runNo : signedRuns) {
         const std::string run = "signature of run " + std::to_string(runNo) + ": ";
         dbfio::Table measurement;
         const int record = krl::findRunRecord(testRun, testRun.fieldIndex(config.numberField), runNo);
@@ -83,12 +85,10 @@ bool SignRuns(
 }
 
 bool CheckSignatures(const krl::ReaderConfig& config, const std::string& runDir, const std::string& userDbDir,
-    const std::vector<int>& runs, std::string* error)
+    const std::vector<int>& runs, const std::vector<int>& signedRuns, std::string* error)
 {
     for (int runNo : runs) {
-        bool isSigned = false;
-        for (int s : kSignedRuns)
-            isSigned = isSigned || s == runNo;
+        const bool isSigned = std::find(signedRuns.begin(), signedRuns.end(), runNo) != signedRuns.end();
         const std::string expected = isSigned ? "1:0" : "0:";
         krl::VerifyError verifyError = krl::VerifyError::None;
         std::string text;

@@ -36,12 +36,12 @@ struct SeedSalt {
 };
 // users.ini of the fixture users; *signerKey: the signer's key pair.
 bool UserStoreText(const GeneratorOptions& options, std::string* text, krl::SigningKey* signerKey, std::string* error);
-// The signature of the signer on every signed run.
-bool SignRuns(
-    const krl::SigningKey& key, const krl::ReaderConfig& config, const std::string& runDir, std::string* error);
+// The signature of the signer on each of the signed runs.
+bool SignRuns(const krl::SigningKey& key, const krl::ReaderConfig& config, const std::string& runDir,
+    const std::vector<int>& signedRuns, std::string* error);
 // The signed runs verify as one valid signature, the others as unsigned, through the login library's routine.
 bool CheckSignatures(const krl::ReaderConfig& config, const std::string& runDir, const std::string& userDbDir,
-    const std::vector<int>& runs, std::string* error);
+    const std::vector<int>& runs, const std::vector<int>& signedRuns, std::string* error);
 
 // TESTRUN and the measurement tables in runDir, TESTDEF in userRoot.
 bool WriteRuns(
