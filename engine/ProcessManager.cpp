@@ -10,6 +10,7 @@
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/DiffCurveProcess.h"
+#include "engine/kinds/EnzymKinProcess.h"
 #include "engine/kinds/FormulaProcess.h"
 #include "engine/kinds/GoodBadProcess.h"
 #include "engine/kinds/KineticProcess.h"
@@ -361,6 +362,7 @@ int32_t TProcessManager::CreateEnzymKinProcess(
     TCreateRequest request(tpEnzymKinetic, &settings, {sourceId});
     request.OnRange(settings.Range);
     request.AsFit(QStringLiteral("Group"));
+    request.Construct = ConstructOnSource<TEnzymKinProcess>(sourceId, settings);
     return CreateOrFind(request, id, chainId, &errors);
 }
 

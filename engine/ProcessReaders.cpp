@@ -6,6 +6,7 @@
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/DiffCurveProcess.h"
+#include "engine/kinds/EnzymKinProcess.h"
 #include "engine/kinds/FormulaProcess.h"
 #include "engine/kinds/GoodBadProcess.h"
 #include "engine/kinds/KineticProcess.h"
@@ -57,6 +58,7 @@ void addBuiltInReaders(TReaderTable& table)
     table[slotOf({tpStandardsCalculation})] = TStandardsCalcProcess::ReadFromXML;
     table[slotOf({tpConcentrations})] = ReadProcess<TConcentrationsCalcProcess>;
     table[slotOf({tpTableCalculation})] = ReadProcess<TTableCalcProcess>;
+    table[slotOf({tpEnzymKinetic})] = ReadProcess<TEnzymKinProcess>;
 }
 
 TReaderTable& readers()

@@ -89,6 +89,29 @@ TKineticProcess::TKineticProcess(pugi::xml_node node, TProcessChain* chain)
     : TKineticProcess(chain, ReadSourceID(node, chain), withRange(readSettings(node), ReadRangeFromXML(node, chain)))
 { }
 
+TKineticProcess::TKineticProcess(TProcessChain* chain, TEvaluationProcess* source, const TKinCalcObj& settings)
+    : TRangeBasedProcess(chain, tpKineticCalculation, settings.Range)
+{
+    m_source = source;
+    m_basedOnProcID = source ? source->GetID() : -1;
+    m_settings.Assign(&settings);
+    m_settings.Range = m_range;
+    Calculate();
+}
+
+std::unique_ptr<TKineticProcess> TKineticProcess::CreatePrivate(
+    TProcessChain* chain, TEvaluationProcess* source, const TKinCalcObj& settings)
+{
+    // Without a range the base would add one to the chain.
+    if (!settings.Range)
+        return nullptr;
+    std::unique_ptr<TKineticProcess> process(new TKineticProcess(chain, source, settings));
+    if (source)
+        source->RemoveObserver(process.get());
+    settings.Range->RemoveObserver(process.get());
+    return process;
+}
+
 TKineticCalcArray TKineticProcess::GetCalcTypes()
 {
     return {KINID_SLOPE, KINID_TIMETOTHRESH, KINID_TIMETOMAX, KINID_SUM, KINID_AVERAGE, KINID_MAXIMUM, KINID_MINIMUM};

@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <memory>
+
 namespace kivo {
 
 class TKineticProcess : public TRangeBasedProcess {
@@ -15,6 +17,11 @@ public:
     TKineticProcess(TProcessChain* chain, int32_t basedOnProcID, const TKinCalcObj& settings);
     // From the stored "Process" element: the chain's range of "RangeID", else a new range.
     TKineticProcess(pugi::xml_node node, TProcessChain* chain);
+
+    // Computed on the source over the settings' range and observing neither: a plain object that the caller owns
+    // for one calculation, the range outliving it. Nil without a range.
+    static std::unique_ptr<TKineticProcess> CreatePrivate(
+        TProcessChain* chain, TEvaluationProcess* source, const TKinCalcObj& settings);
 
     // The types a standard curve can be made of: slope to minimum.
     static TKineticCalcArray GetCalcTypes();
@@ -38,6 +45,8 @@ public:
     void RangeDeleted(int32_t rangeNumber) override;
 
 private:
+    TKineticProcess(TProcessChain* chain, TEvaluationProcess* source, const TKinCalcObj& settings);
+
     // The factor of the converted types: 1,000,000 for time-resolved runs, then the slope unit.
     double ConversionFactor() const;
 
