@@ -4,11 +4,9 @@
 #include "core/XmlValues.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
-#include "engine/ProcessManager.h"
-#include "engine/kinds/GroupIndex.h"
 #include "engine/kinds/KindSupport.h"
 #include "engine/kinds/KineticProcess.h"
-#include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/StandardPoints.h"
 #include "engine/kinds/StandardsCalcProcess.h"
 
 #include <QHash>
@@ -33,20 +31,12 @@ const QString kGroup = QStringLiteral("Group");
 const QString kVmax = QStringLiteral("Vmax");
 const QString kKm = QStringLiteral("Km");
 
-// Start values of a group's x range.
-constexpr double NoXMinimum = 1.7e308;
 // Steps of a drawn curve between its bounds.
 constexpr int CurvePointSteps = 1000;
 
 const char* const ShortNames[] = {"MM", "LB", "EH", "S", "HW"};
 const char* const FitNames[] = {"Michaelis-Menten fit", "Lineweaver-Burk", "Eadie-Hofstee", "Scatchard", "Hanes-Woolf"};
 static_assert(std::size(ShortNames) == EE_HANES + 1 && std::size(FitNames) == EE_HANES + 1);
-
-ICurveFitManager* curveFitManager()
-{
-    IEngineProcessManager* manager = GetEngineProcessManager();
-    return manager ? manager->GetCurveFitMgr() : nullptr;
-}
 
 // a / b; NaN where b is 0 (a point at "infinity" would be fitted as a real one).
 double quotient(double a, double b)
@@ -57,24 +47,6 @@ double quotient(double a, double b)
 QString slopeSuffix(TSlopeType type)
 {
     return QString::fromUtf8(SlopeUnitSuffixes[type]);
-}
-
-TCellArray cellsOf(const TDataGroup& group)
-{
-    TCellArray cells;
-    cells.reserve(size_t(group.WellCount()));
-    for (const TWell* well : group.Wells())
-        if (well)
-            cells.push_back({well->Row(), well->Column()});
-    return cells;
-}
-
-// The one data group of the content in the group, nil when there is not exactly one.
-const TDataGroup* contentGroup(
-    const TEvaluationData& item, const TDataGroupIndex& index, const QString& content, const QString& group)
-{
-    const std::vector<int>& found = index.ByContentAndGroup(content, group);
-    return found.size() == 1 ? item.GetAllDataGroup(found.front()) : nullptr;
 }
 
 // The group record of that name in the last channel/chromatic record of those names; nil when none.
@@ -404,7 +376,7 @@ double TEnzymKinProcess::DilutionOf(const QString& group) const
 void TEnzymKinProcess::FitEnzyme()
 {
     m_groupResults.clear();
-    ICurveFitManager* manager = curveFitManager();
+    ICurveFitManager* manager = CurrentCurveFitManager();
     const std::unique_ptr<ICurveFitter> fitter
         = manager ? manager->GetFitterByName(GetFitTypeName(GetFitType())) : nullptr;
     const TPlate* plate = GetPlate();
@@ -412,85 +384,31 @@ void TEnzymKinProcess::FitEnzyme()
         return;
     fitter->SetForceThroughZero(fitter->GetFitType() != ftLinReg);
 
-    TReplStatObj meanSettings;
-    TReplStatObj deviationSettings;
-    deviationSettings.CalcTypeID = CALCID_STDDEVN;
-    const std::unique_ptr<TReplStatProcess> meanProcess = TReplStatProcess::CreatePrivate(m_chain, this, meanSettings);
-    const std::unique_ptr<TReplStatProcess> deviationProcess
-        = TReplStatProcess::CreatePrivate(m_chain, this, deviationSettings);
-    const std::unique_ptr<TEvaluationDataList> means = meanProcess->GetDataList({}, {});
-    const std::unique_ptr<TEvaluationDataList> deviations = deviationProcess->GetDataList({}, {});
-
-    struct TPoint {
-        double X = 0;
-        double Y = 0;
-        double Deviation = 0;
-        QString Name;
-        TCellArray Cells;
-    };
-    std::vector<TPoint> points;
+    // A fresh default object: the fits follow none of the process's settings.
     const TFitObj fitSettings;
-    m_groupResults.resize(size_t(means->Count()));
-    for (int r = 0; r < means->Count(); ++r) {
-        const TEvaluationData* mean = means->GetData(r);
-        const TEvaluationData* deviation = r < deviations->Count() ? deviations->GetData(r) : nullptr;
+    const TStandardStatistics statistics(m_chain, this);
+    const TEvaluationDataList& means = statistics.Means();
+    m_groupResults.resize(size_t(means.Count()));
+    for (int r = 0; r < means.Count(); ++r) {
+        const TEvaluationData* mean = means.GetData(r);
         TResultRecChrom& record = m_groupResults[size_t(r)];
         record.channel = mean->GetChannelName();
         record.chromatic = mean->GetChromaticName();
-        if (mean->AllDataGroupCount() > 0 && mean->GetAllDataGroup(0)->DataCount() > 1)
+        const TStandardPointSource source(*mean, statistics.Deviation(r));
+        if (source.IsKinetic())
             continue;
-        const TDataGroupIndex meanIndex(*mean);
-        std::optional<TDataGroupIndex> deviationIndex;
-        if (deviation)
-            deviationIndex.emplace(*deviation);
         record.groups.resize(size_t(plate->GroupCount()));
         for (int g = 0; g < plate->GroupCount(); ++g) {
             const TGroup* group = plate->GetGroup(g);
             TResultRecGrp& result = record.groups[size_t(g)];
-            points.clear();
-            double xMin = NoXMinimum;
-            double xMax = 0;
-            for (int c = 0; c < group->ContentCount(); ++c) {
-                const TContent* content = group->GetContent(c);
-                // A substrate concentration of 0 (or none) is no point of any plot.
-                if (content->ContentId() != CONTID_STANDARD || !(content->Concentration > 0))
-                    continue;
-                const TDataGroup* values = contentGroup(*mean, meanIndex, content->Name(), group->Name());
-                if (!values || values->WellCount() < 1 || !values->IsValueUsed(0) || !values->GetWell(0)
-                    || !values->GetWell(0)->Content())
-                    continue;
-                TPoint point;
-                PlotPoint(m_settings.EnzymEquation, content->Concentration, values->GetValue(0), point.X, point.Y);
-                const TDataGroup* spread
-                    = deviation ? contentGroup(*deviation, *deviationIndex, content->Name(), group->Name()) : nullptr;
-                point.Deviation = spread ? spread->GetValue(0) : SharedNaN;
+            // A substrate concentration of 0 (or none) is no point of any plot.
+            std::vector<TStandardPoint> points = source.Collect(*group, true);
+            for (TStandardPoint& point : points) {
+                PlotPoint(m_settings.EnzymEquation, point.X, point.Y, point.X, point.Y);
                 if (std::isnan(point.X))
                     point.X = 0;
-                if (std::isnan(point.Deviation))
-                    point.Deviation = 0;
-                point.Name = content->Name();
-                point.Cells = cellsOf(*values);
-                xMax = std::max(xMax, point.X);
-                xMin = std::min(xMin, point.X);
-                points.push_back(std::move(point));
             }
-            std::stable_sort(points.begin(), points.end(), [](const TPoint& a, const TPoint& b) { return a.X < b.X; });
-            result.name = group->Name();
-            result.number = LettersToNumber(group->Name());
-            result.xMin = xMin;
-            result.xMax = xMax;
-            result.x.clear();
-            result.y.clear();
-            result.deviations.clear();
-            result.names.clear();
-            result.cells.clear();
-            for (TPoint& point : points) {
-                result.x.push_back(point.X);
-                result.y.push_back(point.Y);
-                result.deviations.push_back(point.Deviation);
-                result.names << point.Name;
-                result.cells.push_back(std::move(point.Cells));
-            }
+            FillGroupRecord(result, *group, points);
             result.result.reset();
             if (points.empty()) {
                 result.fitState = 3;

@@ -6,16 +6,14 @@
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
-#include "engine/kinds/GroupIndex.h"
 #include "engine/kinds/KindSupport.h"
-#include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/StandardPoints.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace kivo {
 
@@ -29,8 +27,6 @@ const QString kCriticalMeasParameters = QStringLiteral("CriticalMeasParameters")
 constexpr double ZeroStandardX = 1e-30;
 // Where no other standard lies above that, the smallest positive double.
 constexpr double SmallestZeroStandardX = std::numeric_limits<double>::denorm_min();
-// The start values of a group's concentration range.
-constexpr double NoXMinimum = 1.7e308;
 // Steps of a drawn curve between its bounds.
 constexpr int CurvePointSteps = 1000;
 
@@ -38,12 +34,6 @@ void logInformation(const QString& text)
 {
     if (ILogManager* log = GetLogManager())
         log->LogInformation(text);
-}
-
-ICurveFitManager* curveFitManager()
-{
-    IEngineProcessManager* manager = GetEngineProcessManager();
-    return manager ? manager->GetCurveFitMgr() : nullptr;
 }
 
 // Forcing through zero means nothing on a log axis.
@@ -72,32 +62,6 @@ uint8_t invalidReasonOfStatus(uint8_t status)
     default:
         return 1;
     }
-}
-
-struct TStandardPoint {
-    double X = 0;
-    double Y = 0;
-    double Deviation = 0;
-    QString Name;
-    TCellArray Cells;
-};
-
-TCellArray cellsOf(const TDataGroup& group)
-{
-    TCellArray cells;
-    cells.reserve(size_t(group.WellCount()));
-    for (const TWell* well : group.Wells())
-        if (well)
-            cells.push_back({well->Row(), well->Column()});
-    return cells;
-}
-
-// The one data group of the content in the group, nil when there is not exactly one.
-const TDataGroup* contentGroup(
-    const TEvaluationData& item, const TDataGroupIndex& index, const QString& content, const QString& group)
-{
-    const std::vector<int>& found = index.ByContentAndGroup(content, group);
-    return found.size() == 1 ? item.GetAllDataGroup(found.front()) : nullptr;
 }
 
 TStdCalcObj readSettings(pugi::xml_node node)
@@ -166,7 +130,7 @@ std::unique_ptr<TEvaluationProcess> TStandardsCalcProcess::ReadFromXML(pugi::xml
     bool useStored = false;
     if (plate && !plate->HasContentType(CONTID_STANDARD) && calculated) {
         // Half a process would show curves that are not the stored ones: without them the process is not built.
-        ICurveFitManager* manager = curveFitManager();
+        ICurveFitManager* manager = CurrentCurveFitManager();
         if (!manager) {
             logInformation(QStringLiteral("Standards calculation not rebuilt: its stored standard curves cannot be "
                                           "read without the curve fit package"));
@@ -216,7 +180,7 @@ std::unique_ptr<TStandardsCalcProcess> TStandardsCalcProcess::CreatePrivate(
 TFitTypesArray TStandardsCalcProcess::GetAvailableFitTypes()
 {
     TFitTypesArray types;
-    const ICurveFitManager* manager = curveFitManager();
+    const ICurveFitManager* manager = CurrentCurveFitManager();
     if (!manager)
         return types;
     for (int i = 0; i < manager->GetFitterCount(); ++i) {
@@ -262,7 +226,7 @@ void TStandardsCalcProcess::SetLogAxis(bool yAxis, bool on)
     if (flag == on || RefuseDuringCalculation(kSender, QStringLiteral("TStandardsCalcProcess.SetValuesLog")))
         return;
     flag = on;
-    ICurveFitManager* manager = curveFitManager();
+    ICurveFitManager* manager = CurrentCurveFitManager();
     const std::unique_ptr<ICurveFitter> fitter
         = manager ? manager->GetFitterByName(m_settings.GetFitMethodName()) : nullptr;
     if (!fitter)
@@ -312,8 +276,7 @@ void TStandardsCalcProcess::Calculate()
 void TStandardsCalcProcess::FitStandards()
 {
     m_groupResults.clear();
-    // The loader waits for a library still loading and reports a missing one once.
-    ICurveFitManager* manager = curveFitManager();
+    ICurveFitManager* manager = CurrentCurveFitManager();
     const std::unique_ptr<ICurveFitter> fitter
         = manager ? manager->GetFitterByName(m_settings.GetFitMethodName()) : nullptr;
     const TPlate* plate = GetPlate();
@@ -322,94 +285,37 @@ void TStandardsCalcProcess::FitStandards()
     if (fitter->GetFitType() == ftLinReg)
         fitter->SetForceThroughZero(m_settings.ForceTroughZero);
 
-    TReplStatObj meanSettings;
-    TReplStatObj deviationSettings;
-    deviationSettings.CalcTypeID = CALCID_STDDEVN;
-    const std::unique_ptr<TReplStatProcess> meanProcess
-        = TReplStatProcess::CreatePrivate(m_chain, m_source, meanSettings);
-    const std::unique_ptr<TReplStatProcess> deviationProcess
-        = TReplStatProcess::CreatePrivate(m_chain, m_source, deviationSettings);
-    const std::unique_ptr<TEvaluationDataList> means = meanProcess->GetDataList({}, {});
-    const std::unique_ptr<TEvaluationDataList> deviations = deviationProcess->GetDataList({}, {});
-
-    m_groupResults.resize(size_t(means->Count()));
-    std::vector<TStandardPoint> points;
-    for (int r = 0; r < means->Count(); ++r) {
-        const TEvaluationData* mean = means->GetData(r);
-        const TEvaluationData* deviation = r < deviations->Count() ? deviations->GetData(r) : nullptr;
+    const TStandardStatistics statistics(m_chain, m_source);
+    const TEvaluationDataList& means = statistics.Means();
+    m_groupResults.resize(size_t(means.Count()));
+    for (int r = 0; r < means.Count(); ++r) {
+        const TEvaluationData* mean = means.GetData(r);
         TResultRecChrom& record = m_groupResults[size_t(r)];
         record.channel = mean->GetChannelName();
         record.chromatic = mean->GetChromaticName();
-        // Kinetic values give no standard points.
-        if (mean->AllDataGroupCount() > 0 && mean->GetAllDataGroup(0)->DataCount() > 1)
+        const TStandardPointSource source(*mean, statistics.Deviation(r));
+        if (source.IsKinetic())
             continue;
-        const TDataGroupIndex meanIndex(*mean);
-        std::optional<TDataGroupIndex> deviationIndex;
-        if (deviation)
-            deviationIndex.emplace(*deviation);
         record.groups.resize(size_t(plate->GroupCount()));
         for (int g = 0; g < plate->GroupCount(); ++g) {
             const TGroup* group = plate->GetGroup(g);
             TResultRecGrp& result = record.groups[size_t(g)];
-            points.clear();
-            double xMin = NoXMinimum;
-            double xMax = 0;
+            std::vector<TStandardPoint> points = source.Collect(*group, false);
             bool withoutConcentration = false;
-            for (int c = 0; c < group->ContentCount(); ++c) {
-                const TContent* content = group->GetContent(c);
-                if (content->ContentId() != CONTID_STANDARD)
-                    continue;
-                const TDataGroup* values = contentGroup(*mean, meanIndex, content->Name(), group->Name());
-                if (!values || values->WellCount() < 1 || !values->IsValueUsed(0) || !values->GetWell(0)
-                    || !values->GetWell(0)->Content())
-                    continue;
-                TStandardPoint point;
-                point.Y = values->GetValue(0);
-                point.X = values->GetWell(0)->Content()->Concentration;
-                point.Name = content->Name();
-                const TDataGroup* spread
-                    = deviation ? contentGroup(*deviation, *deviationIndex, content->Name(), group->Name()) : nullptr;
-                point.Deviation = spread ? spread->GetValue(0) : std::nan("");
-                point.Cells = cellsOf(*values);
+            for (TStandardPoint& point : points)
                 if (std::isnan(point.X)) {
                     point.X = 0;
                     withoutConcentration = true;
                 }
-                if (std::isnan(point.Deviation))
-                    point.Deviation = 0;
-                xMax = std::max(xMax, point.X);
-                xMin = std::min(xMin, point.X);
-                points.push_back(std::move(point));
-            }
             if (withoutConcentration)
                 logInformation(QStringLiteral("Standards calculation: standards of group %1 without a concentration "
                                               "are taken as zero standards")
                                    .arg(group->Name()));
-            result.name = group->Name();
-            result.number = LettersToNumber(group->Name());
-            result.xMin = xMin;
-            result.xMax = xMax;
-            std::stable_sort(points.begin(), points.end(),
-                [](const TStandardPoint& a, const TStandardPoint& b) { return a.X < b.X; });
-            result.x.resize(points.size());
-            result.y.resize(points.size());
-            result.deviations.resize(points.size());
-            result.cells.resize(points.size());
-            result.names.clear();
-            double smallestNonZero = 0;
-            bool anyNonZero = false;
-            for (size_t i = 0; i < points.size(); ++i) {
-                result.x[i] = points[i].X;
-                result.y[i] = points[i].Y;
-                result.deviations[i] = points[i].Deviation;
-                result.names << points[i].Name;
-                result.cells[i] = std::move(points[i].Cells);
-                if (points[i].X != 0 && !anyNonZero) {
-                    smallestNonZero = points[i].X;
-                    anyNonZero = true;
-                }
-            }
-            const double zeroX = anyNonZero && smallestNonZero > ZeroStandardX ? ZeroStandardX : SmallestZeroStandardX;
+            FillGroupRecord(result, *group, points);
+            const auto firstNonZero = std::find_if(result.x.begin(), result.x.end(), [](double x) { return x != 0; });
+            const double zeroX = firstNonZero != result.x.end() && *firstNonZero > ZeroStandardX
+                ? ZeroStandardX
+                : SmallestZeroStandardX;
             for (double& x : result.x)
                 if (x == 0)
                     x = zeroX;
@@ -693,7 +599,7 @@ bool TStandardsCalcProcess::SaveToXML(pugi::xml_node node) const
         if (parameters)
             parameters->GetStringValue(SP_ConcUnit, 0, unit);
         WriteXMLNodeString(node, QStringLiteral("ConcUnit"), unit, false);
-        if (const ICurveFitManager* manager = curveFitManager()) {
+        if (const ICurveFitManager* manager = CurrentCurveFitManager()) {
             manager->SaveResults(m_groupResults, node);
             pugi::xml_node critical = node.append_child(ToXml(kCriticalMeasParameters).constData());
             if (parameters)
