@@ -387,28 +387,16 @@ void TEnzymKinProcess::FitEnzyme()
     // A fresh default object: the fits follow none of the process's settings.
     const TFitObj fitSettings;
     const TStandardStatistics statistics(m_chain, this);
-    const TEvaluationDataList& means = statistics.Means();
-    m_groupResults.resize(size_t(means.Count()));
-    for (int r = 0; r < means.Count(); ++r) {
-        const TEvaluationData* mean = means.GetData(r);
-        TResultRecChrom& record = m_groupResults[size_t(r)];
-        record.channel = mean->GetChannelName();
-        record.chromatic = mean->GetChromaticName();
-        const TStandardPointSource source(*mean, statistics.Deviation(r));
-        if (source.IsKinetic())
-            continue;
-        record.groups.resize(size_t(plate->GroupCount()));
-        for (int g = 0; g < plate->GroupCount(); ++g) {
-            const TGroup* group = plate->GetGroup(g);
-            TResultRecGrp& result = record.groups[size_t(g)];
+    BuildGroupRecords(statistics, *plate, m_groupResults,
+        [&](TResultRecGrp& result, const TGroup& group, const TStandardPointSource& source) {
             // A substrate concentration of 0 (or none) is no point of any plot.
-            std::vector<TStandardPoint> points = source.Collect(*group, true);
+            std::vector<TStandardPoint> points = source.Collect(group, true);
             for (TStandardPoint& point : points) {
                 PlotPoint(m_settings.EnzymEquation, point.X, point.Y, point.X, point.Y);
                 if (std::isnan(point.X))
                     point.X = 0;
             }
-            FillGroupRecord(result, *group, points);
+            FillGroupRecord(result, group, points);
             result.result.reset();
             if (points.empty()) {
                 result.fitState = 3;
@@ -418,8 +406,7 @@ void TEnzymKinProcess::FitEnzyme()
                 result.fitState = fitter->GetResult(result.result);
             }
             result.hasResult = true;
-        }
-    }
+        });
 }
 
 // ---- results

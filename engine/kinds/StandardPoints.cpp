@@ -105,6 +105,25 @@ std::vector<TStandardPoint> TStandardPointSource::Collect(const TGroup& group, b
     return points;
 }
 
+void BuildGroupRecords(const TStandardStatistics& statistics, const TPlate& plate, TResultRecChromArray& records,
+    const TFillGroupRecord& fill)
+{
+    const TEvaluationDataList& means = statistics.Means();
+    records.resize(size_t(means.Count()));
+    for (int r = 0; r < means.Count(); ++r) {
+        const TEvaluationData* mean = means.GetData(r);
+        TResultRecChrom& record = records[size_t(r)];
+        record.channel = mean->GetChannelName();
+        record.chromatic = mean->GetChromaticName();
+        const TStandardPointSource source(*mean, statistics.Deviation(r));
+        if (source.IsKinetic())
+            continue;
+        record.groups.resize(size_t(plate.GroupCount()));
+        for (int g = 0; g < plate.GroupCount(); ++g)
+            fill(record.groups[size_t(g)], *plate.GetGroup(g), source);
+    }
+}
+
 void FillGroupRecord(TResultRecGrp& record, const TGroup& group, std::vector<TStandardPoint>& points)
 {
     std::stable_sort(

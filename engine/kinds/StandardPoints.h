@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -68,6 +69,13 @@ private:
     TDataGroupIndex m_meanIndex;
     std::optional<TDataGroupIndex> m_deviationIndex;
 };
+
+// One channel/chromatic record per mean item, named after it, and for a mean item that is not kinetic one group
+// record per plate group, each handed to fill with its group and the item's points.
+using TFillGroupRecord
+    = std::function<void(TResultRecGrp& record, const TGroup& group, const TStandardPointSource& points)>;
+void BuildGroupRecords(const TStandardStatistics& statistics, const TPlate& plate, TResultRecChromArray& records,
+    const TFillGroupRecord& fill);
 
 // The group record's name, number, x range and points, sorted by ascending X (stable); the points are moved.
 void FillGroupRecord(TResultRecGrp& record, const TGroup& group, std::vector<TStandardPoint>& points);

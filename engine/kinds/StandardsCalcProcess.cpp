@@ -286,21 +286,9 @@ void TStandardsCalcProcess::FitStandards()
         fitter->SetForceThroughZero(m_settings.ForceTroughZero);
 
     const TStandardStatistics statistics(m_chain, m_source);
-    const TEvaluationDataList& means = statistics.Means();
-    m_groupResults.resize(size_t(means.Count()));
-    for (int r = 0; r < means.Count(); ++r) {
-        const TEvaluationData* mean = means.GetData(r);
-        TResultRecChrom& record = m_groupResults[size_t(r)];
-        record.channel = mean->GetChannelName();
-        record.chromatic = mean->GetChromaticName();
-        const TStandardPointSource source(*mean, statistics.Deviation(r));
-        if (source.IsKinetic())
-            continue;
-        record.groups.resize(size_t(plate->GroupCount()));
-        for (int g = 0; g < plate->GroupCount(); ++g) {
-            const TGroup* group = plate->GetGroup(g);
-            TResultRecGrp& result = record.groups[size_t(g)];
-            std::vector<TStandardPoint> points = source.Collect(*group, false);
+    BuildGroupRecords(statistics, *plate, m_groupResults,
+        [&](TResultRecGrp& result, const TGroup& group, const TStandardPointSource& source) {
+            std::vector<TStandardPoint> points = source.Collect(group, false);
             bool withoutConcentration = false;
             for (TStandardPoint& point : points)
                 if (std::isnan(point.X)) {
@@ -310,8 +298,8 @@ void TStandardsCalcProcess::FitStandards()
             if (withoutConcentration)
                 logInformation(QStringLiteral("Standards calculation: standards of group %1 without a concentration "
                                               "are taken as zero standards")
-                                   .arg(group->Name()));
-            FillGroupRecord(result, *group, points);
+                                   .arg(group.Name()));
+            FillGroupRecord(result, group, points);
             const auto firstNonZero = std::find_if(result.x.begin(), result.x.end(), [](double x) { return x != 0; });
             const double zeroX = firstNonZero != result.x.end() && *firstNonZero > ZeroStandardX
                 ? ZeroStandardX
@@ -336,8 +324,7 @@ void TStandardsCalcProcess::FitStandards()
                 }
             }
             result.hasResult = result.result != nullptr;
-        }
-    }
+        });
 }
 
 void TStandardsCalcProcess::CalculateConcentrations()
