@@ -129,6 +129,12 @@ void SetProgressPositionFloat(TProgressBox* box, double value)
     box->m_view->SetBarPosition(position);
 }
 
+void SetProgressText(TProgressBox* box, const QString& text)
+{
+    if (box && !box->Aborted())
+        box->View()->SetText(text);
+}
+
 void CloseProgressMessage(TProgressBoxPtr& box)
 {
     if (IProgressBoxHandler* h = GetProgressBoxHandler())

@@ -29,6 +29,8 @@ public:
     virtual void SetTopPosition(int32_t top) = 0;
     // The user pressed "Abort".
     virtual bool Aborted() const = 0;
+    // Replaces the box's text and repaints it.
+    virtual void SetText(const QString& text) { (void)text; }
 };
 
 class IProgressBoxHandler {
@@ -88,6 +90,8 @@ TProgressBoxPtr ShowProgressMessage(
 // moved; the float form always repaints.
 void SetProgressPosition(TProgressBox* box, int32_t value);
 void SetProgressPositionFloat(TProgressBox* box, double value);
+// Replaces the text of the box; ignored for no box and an aborted box.
+void SetProgressText(TProgressBox* box, const QString& text);
 // Closes and frees the box (box becomes empty) and puts the default cursor back, also for an empty box.
 void CloseProgressMessage(TProgressBoxPtr& box);
 

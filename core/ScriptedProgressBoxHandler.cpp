@@ -27,6 +27,7 @@ public:
     }
     void SetTopPosition(int32_t top) override { m_record->TopPositions.push_back(top); }
     bool Aborted() const override { return m_record->Aborted; }
+    void SetText(const QString& text) override { m_record->Texts << text; }
 
 private:
     std::shared_ptr<ScriptedProgressBoxHandler::Record> m_record;

@@ -4,6 +4,8 @@
 
 #include "core/ProgressBoxes.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +18,7 @@ public:
         TProgressBoxRequest Request;
         std::vector<int> Positions; // every repaint of the bar, in order
         std::vector<int32_t> TopPositions;
+        QStringList Texts; // every text set after the box was shown, in order
         bool Aborted = false;
         bool Open = true;
     };

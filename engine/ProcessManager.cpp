@@ -13,6 +13,7 @@
 #include "engine/kinds/EnzymKinProcess.h"
 #include "engine/kinds/FormulaProcess.h"
 #include "engine/kinds/GoodBadProcess.h"
+#include "engine/kinds/KineticFitProcess.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
@@ -397,10 +398,13 @@ int32_t TProcessManager::CreateKineticFitProcess(int32_t sourceId, const TKinFit
     TCreateRequest request(tpKineticCurveFit, &settings, {sourceId});
     request.OnRange(settings.Range);
     request.AsFit(QStringLiteral("Well"));
-    // The result processes of the name pairs join the new fit once their kind exists.
-    Q_UNUSED(resultNames);
-    Q_UNUSED(resultIds);
-    return CreateOrFind(request, id, chainId, &errors);
+    request.Construct = ConstructOnSource<TKineticFitProcess>(sourceId, settings);
+    const int32_t outcome = CreateOrFind(request, id, chainId, &errors);
+    TProcessChain* chain = outcome == CreateOK ? GetChain(chainId) : nullptr;
+    for (const auto& names : resultNames)
+        if (chain)
+            resultIds.push_back(chain->AddProcess(std::make_unique<TKineticFitResultProcess>(chain, id, names)));
+    return outcome;
 }
 
 int32_t TProcessManager::CreateQualityProcess(

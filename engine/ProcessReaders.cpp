@@ -9,6 +9,7 @@
 #include "engine/kinds/EnzymKinProcess.h"
 #include "engine/kinds/FormulaProcess.h"
 #include "engine/kinds/GoodBadProcess.h"
+#include "engine/kinds/KineticFitProcess.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
@@ -59,6 +60,8 @@ void addBuiltInReaders(TReaderTable& table)
     table[slotOf({tpConcentrations})] = ReadProcess<TConcentrationsCalcProcess>;
     table[slotOf({tpTableCalculation})] = ReadProcess<TTableCalcProcess>;
     table[slotOf({tpEnzymKinetic})] = ReadProcess<TEnzymKinProcess>;
+    table[slotOf({tpKineticCurveFit})] = ReadProcess<TKineticFitProcess>;
+    table[slotOf({tpKineticFitResult})] = ReadProcess<TKineticFitResultProcess>;
 }
 
 TReaderTable& readers()

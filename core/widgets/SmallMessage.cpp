@@ -149,6 +149,11 @@ public:
             m_box->SetTopPosition(top);
     }
     bool Aborted() const override { return m_box && m_box->Aborted(); }
+    void SetText(const QString& text) override
+    {
+        if (m_box)
+            m_box->LMessage()->setText(text);
+    }
 
 private:
     QPointer<TFMessageDlg> m_box;
