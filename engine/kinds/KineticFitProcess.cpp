@@ -245,6 +245,11 @@ void TKineticFitProcess::FitCurves()
     m_busyWindow = ShowProgressMessage(
         QStringLiteral("Calculating ") + GetFitName() + QStringLiteral(" for signal curve!"), WaitText, 0, total, true);
     TProgressBox* box = m_busyWindow.get();
+    // Closed however the calculation ends.
+    struct TCloseBox {
+        TProgressBoxPtr& box;
+        ~TCloseBox() { CloseProgressMessage(box); }
+    } closeBox {m_busyWindow};
     m_fitFormula = UnknownFormula;
     m_incomplete = false;
 
@@ -317,7 +322,6 @@ void TKineticFitProcess::FitCurves()
     // An aborted calculation keeps the items it finished, and only their well records.
     m_wellResults.resize(size_t(finished));
     AdoptValueTransformer(m_basedOnProcID);
-    CloseProgressMessage(m_busyWindow);
 }
 
 int TKineticFitProcess::FitWell(ICurveFitter& fitter, const TDataGroup& group, const TDArray& times, TProgressBox* box,
