@@ -522,3 +522,26 @@ TEST(KineticFitProcess, GoldenChainReadsBackIdentically)
     expected.replace("<RangeStop>999</RangeStop>", "<RangeStop>11</RangeStop>");
     EXPECT_EQ(saved.trimmed(), expected);
 }
+
+TEST(KineticFitProcess, DrawnCurvesFollowTheWellsFit)
+{
+    // Two lines that meet at 200 s: the segmented fit's change-over point joins the drawn curve.
+    auto bent = [](int, int, double t) { return t <= 200 ? t : 200 + 3 * (t - 200); };
+    FitRun run(curvesRun(2, 40, bent));
+    TKineticFitProcess* fit = run.Fit(KineticFitSettings(ftSegmReg));
+    TDArray x;
+    TDArray y;
+    ASSERT_EQ(fit->GetFitCurve("A", "1", 1, 10, 400, x, y), 0);
+    ASSERT_EQ(x.size(), 1002u);
+    EXPECT_EQ(x[0], 10);
+    EXPECT_EQ(x[1000], 400);
+    EXPECT_NEAR(x[1001], 200, 1e-9);
+    EXPECT_NEAR(y[1001], 200, 1e-9);
+    EXPECT_NEAR(y[500], bent(0, 0, x[500]), 1e-9);
+    // Equal bounds give two points from 0; no such well, or no such channel, gives none.
+    ASSERT_EQ(fit->GetFitCurve("A", "1", 0, 50, 50, x, y), 0);
+    EXPECT_EQ(x, TDArray({0, 50}));
+    EXPECT_EQ(fit->GetFitCurve("A", "1", 2, 10, 400, x, y), 1);
+    EXPECT_TRUE(x.empty());
+    EXPECT_EQ(fit->GetFitCurve("B", "1", 0, 10, 400, x, y), 1);
+}
