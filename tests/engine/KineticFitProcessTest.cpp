@@ -160,8 +160,9 @@ TEST(KineticFitProcess, LogAxesLeaveOutValuesNotAboveZeroAndTheRangeKeepsTheValu
 
 TEST(KineticFitProcess, FailedWellsKeepNameAndStateAndARunWithoutAnyFitIsRefused)
 {
-    // A02 has no valid value: too few points for a line.
-    auto curve = [](int, int column, double t) { return column == 1 ? std::nan("") : 2 * t + 1; };
+    // A02 has no valid value: too few points for a line. A03 misses its first value.
+    auto curve
+        = [](int, int column, double t) { return column == 1 || (column == 2 && t == 10) ? std::nan("") : 2 * t + 1; };
     FitRun run(curvesRun(3, 6, curve));
     TKineticFitProcess* fit = run.Fit(KineticFitSettings(ftLinReg));
     ASSERT_EQ(fit->GetGroupCount(), 3);
@@ -170,6 +171,8 @@ TEST(KineticFitProcess, FailedWellsKeepNameAndStateAndARunWithoutAnyFitIsRefused
     EXPECT_EQ(fit->WellResults()[0].wells[1].number, 14);
     EXPECT_EQ(fit->GetFitErrorCode(2), FitStateNoError);
     EXPECT_EQ(FirstWells(fit->GetData(0)), QStringList({"A01", "A03"}));
+    // The curve does not reach the missing first value: it stays missing.
+    EXPECT_EQ(FlaggedValues(GroupOfWell(fit->GetData(0), "A03")).mid(0, 2), QStringList({"NaN!", "41"}));
     IFitParameterTable* table = nullptr;
     QString equation;
     QString name;
@@ -544,4 +547,21 @@ TEST(KineticFitProcess, DrawnCurvesFollowTheWellsFit)
     EXPECT_EQ(fit->GetFitCurve("A", "1", 2, 10, 400, x, y), 1);
     EXPECT_TRUE(x.empty());
     EXPECT_EQ(fit->GetFitCurve("B", "1", 0, 10, 400, x, y), 1);
+}
+
+TEST(KineticFitProcess, ADeletedRangeIsReplacedByOneWithTheSameBounds)
+{
+    FitRun run(curvesRun(2, 10, [](int, int column, double t) { return (column + 1) * t; }));
+    TRange* range = run.Range(2, 6);
+    TKineticFitProcess* fit = run.Fit(KineticFitSettings(ftLinReg, false, false, range));
+    run.chain.Ranges().DeleteRange(range);
+    ASSERT_TRUE(fit->Range());
+    EXPECT_EQ(fit->Settings().Range, fit->Range());
+    EXPECT_EQ(fit->Range()->GetStartIndex(), 2);
+    EXPECT_EQ(fit->Range()->GetStopIndex(), 6);
+    // The new range is observed: moving it fits again.
+    const int boxes = run.boxes.Count();
+    fit->Range()->SetBounds(0, 9);
+    EXPECT_EQ(run.boxes.Count(), boxes + 1);
+    EXPECT_EQ(valueOf(fit, "A02", 0), 20);
 }
