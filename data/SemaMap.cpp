@@ -369,7 +369,7 @@ void TSemaMap::GetDBFieldName(TSemaId id, int index, TFldName& pattern)
         field->GetFieldName(index, pattern);
 }
 
-void TSemaMap::GetArrayValues(TSemaId id, int count, TDArray& values, int index)
+void TSemaMap::GetArrayValues(TSemaId id, int count, TDArray& values, int index, std::vector<int>* unreadable)
 {
     values.clear();
     if (GetSemaType(id) != tpArray || !FindSema(id) || count <= 0 || !m_current)
@@ -379,8 +379,14 @@ void TSemaMap::GetArrayValues(TSemaId id, int count, TDArray& values, int index)
         GetDBFieldName(id, 0, pattern);
         SelectDataSetForSource(pattern.Source);
         values.assign(size_t(count), kNaN);
-        for (int j = 0; j < count; ++j)
-            m_current->GetColumnFloatNaN(values[size_t(j)], m_current->Column(pattern, j));
+        for (int j = 0; j < count; ++j) {
+            double& value = values[size_t(j)];
+            if (m_current->GetColumnFloatNaN(value, m_current->Column(pattern, j)) == frcError) {
+                value = kNaN;
+                if (unreadable)
+                    unreadable->push_back(j);
+            }
+        }
         return;
     }
     GetDBFieldName(id, index, pattern);
@@ -395,10 +401,10 @@ void TSemaMap::GetArrayValues(TSemaId id, int count, TDArray& values, int index)
     values.resize(size_t(reads));
 }
 
-TDArray TSemaMap::GetArrayValue(TSemaId id, int count, int index)
+TDArray TSemaMap::GetArrayValue(TSemaId id, int count, int index, std::vector<int>* unreadable)
 {
     TDArray values;
-    GetArrayValues(id, count, values, index);
+    GetArrayValues(id, count, values, index, unreadable);
     return values;
 }
 

@@ -114,9 +114,11 @@ public:
     void GetDBFieldName(TSemaId id, int index, TFldName& pattern) override;
 
     // The values of an array id (SM_MeasValues: one per cycle of the current record; SM_WellScanValues: the
-    // scan points of the index); empty for any other id or an id without sema.
-    virtual void GetArrayValues(TSemaId id, int count, TDArray& values, int index);
-    TDArray GetArrayValue(TSemaId id, int count, int index = 0);
+    // scan points of the index); empty for any other id or an id without sema. Measurement values the engine
+    // cannot read (a damaged field) read as NaN; their positions go to *unreadable when asked for.
+    virtual void GetArrayValues(
+        TSemaId id, int count, TDArray& values, int index, std::vector<int>* unreadable = nullptr);
+    TDArray GetArrayValue(TSemaId id, int count, int index = 0, std::vector<int>* unreadable = nullptr);
     TResultRecord ValueOf(TSemaId id, int index = 0);
     int32_t GetIntValue(TSemaId id, int index = 0);
     QString GetStringValue(TSemaId id, int index = 0);

@@ -1,0 +1,140 @@
+// The dump of every mapped run of the generated installation against its checked-in text. With
+// KIVO_UPDATE_GOLDEN=1 in the environment the tests write the texts instead (then review the difference).
+#include "tools/kivo-dump/RunDump.h"
+#include "core/GlobalPaths.h"
+#include "data/SemaMap.h"
+#include "tests/data/DalFixture.h"
+#include "tests/support/RecordingErrorManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+QString goldenPath(const QString& variant, int run)
+{
+    return QStringLiteral(KIVO_SOURCE_DIR "/tests/tools/golden/%1-run%2.txt").arg(variant).arg(run);
+}
+
+// Compares with the checked-in text, or writes it when asked to.
+void expectGolden(const QString& variant, int run, const QString& text)
+{
+    const QString path = goldenPath(variant, run);
+    if (qEnvironmentVariableIntValue("KIVO_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.toUtf8());
+        return;
+    }
+    const QString expected = QString::fromUtf8(ReadAll(path));
+    ASSERT_FALSE(expected.isEmpty()) << "no golden text " << path.toStdString();
+    if (expected == text)
+        return;
+    // The first differing line says more than two whole texts.
+    const QStringList want = expected.split(QLatin1Char('\n'));
+    const QStringList got = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < std::max(want.size(), got.size()); ++i) {
+        const QString a = want.value(i);
+        const QString b = got.value(i);
+        if (a != b) {
+            ADD_FAILURE() << path.toStdString() << " line " << i + 1 << "\nexpected: " << a.toStdString()
+                          << "\nactual:   " << b.toStdString();
+            return;
+        }
+    }
+}
+
+class ScopedReaderIds {
+public:
+    ScopedReaderIds()
+        : m_shortId(ReaderShortId)
+        , m_version(ReaderVersionText)
+    {
+        ReaderShortId = QStringLiteral("HA1");
+        ReaderVersionText = QStringLiteral("5.20");
+    }
+    ~ScopedReaderIds()
+    {
+        ReaderShortId = m_shortId;
+        ReaderVersionText = m_version;
+    }
+
+private:
+    QString m_shortId;
+    QString m_version;
+};
+
+struct GoldenRun {
+    const char* variant;
+    int run;
+};
+
+class RunDumpGolden : public ::testing::TestWithParam<GoldenRun> { };
+
+} // namespace
+
+TEST_P(RunDumpGolden, MatchesCheckedInText)
+{
+    const GoldenRun param = GetParam();
+    const QString variant = QLatin1String(param.variant);
+    ScopedRecordingErrors errors;
+    TempInstallation installation(variant);
+    ScopedReaderIds reader; // after the installation, which resets the globals
+    ScopedDataAccessLayer layer;
+    QString text;
+    QString error;
+    const bool dumped = kivo::dump::DumpTestRun(param.run, &text, &error);
+    FreeTestrunSemaMap();
+    ASSERT_TRUE(dumped) << error.toStdString();
+    EXPECT_EQ(errors.Count(), 0);
+    expectGolden(variant, param.run, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Base, RunDumpGolden,
+    ::testing::Values(GoldenRun {"base", 1}, GoldenRun {"base", 2}, GoldenRun {"base", 3}, GoldenRun {"base", 4},
+        GoldenRun {"base", 10}, GoldenRun {"base", 11}),
+    [](const ::testing::TestParamInfo<GoldenRun>& info) {
+        return std::string(info.param.variant) + "_run" + std::to_string(info.param.run);
+    });
+
+TEST(RunDumpProgram, PrintsTheRunAndRefusesWhatItCannotMap)
+{
+    TempDir dir;
+    ASSERT_TRUE(CopyGeneratedInstallation(dir.Path()));
+    auto run = [&](const QStringList& args, QByteArray* out) {
+        QProcess p;
+        p.start(QStringLiteral(KIVO_BINARY_DIR "/bin/kivo-dump"), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = p.readAllStandardOutput();
+        return p.exitCode();
+    };
+    QByteArray out;
+    ASSERT_EQ(run({dir.Path(), QStringLiteral("3")}, &out), 0);
+    EXPECT_EQ(QString::fromUtf8(out), QString::fromUtf8(ReadAll(goldenPath(QStringLiteral("base"), 3))));
+    const struct {
+        const char* name;
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {"run without table", {dir.Path(), QStringLiteral("8")}, 1},
+        {"other reader", {QStringLiteral("--reader"), QStringLiteral("QU1"), dir.Path(), QStringLiteral("1")}, 1},
+        {"unsupported version",
+            {QStringLiteral("--reader-version"), QStringLiteral("6.00"), dir.Path(), QStringLiteral("1")}, 1},
+        {"no root", {dir.FilePath(QStringLiteral("none")), QStringLiteral("1")}, 1},
+        {"no run number", {dir.Path()}, 2},
+        {"run number no integer", {dir.Path(), QStringLiteral("x")}, 2},
+        {"unknown option", {QStringLiteral("--all"), dir.Path(), QStringLiteral("1")}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.args, &out), c.exitCode);
+        EXPECT_TRUE(out.isEmpty());
+    }
+}
