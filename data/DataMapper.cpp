@@ -291,6 +291,17 @@ TPlateManager* TDataMapper::HandOut(std::unique_ptr<TPlateManager>& plates, std:
     return plates.get();
 }
 
+void TDataMapper::ShowLoadingBox(const QString& text, int64_t values)
+{
+    m_progressPosition = 1;
+    if (values <= ProgressThreshold)
+        return;
+    m_progress = ShowProgressMessage(QStringLiteral("Loading..."), text, 1,
+        int32_t(std::min<int64_t>(values, std::numeric_limits<int32_t>::max())), false);
+    if (m_progress)
+        m_progress->SetTopPosition(kProgressTop);
+}
+
 void TDataMapper::StepProgress()
 {
     if (!m_progress)
@@ -315,15 +326,8 @@ std::unique_ptr<TEvaluationDataList> TDataMapper::LoadMeasurementData(
         m_params->GetIntValue(SP_NoOfChroma, 0, chromatics);
         ReadSecondValues();
         const QStringList names = ReadWellNames();
-        const int64_t total = int64_t(names.size() - 1) * m_channels * chromatics * m_cycles;
-        m_progressPosition = 1;
-        if (total > ProgressThreshold) {
-            m_progress
-                = ShowProgressMessage(QStringLiteral("Loading..."), QStringLiteral("Loading data - please wait..."), 1,
-                    int32_t(std::min<int64_t>(total, std::numeric_limits<int32_t>::max())), false);
-            if (m_progress)
-                m_progress->SetTopPosition(kProgressTop);
-        }
+        ShowLoadingBox(QStringLiteral("Loading data - please wait..."),
+            int64_t(names.size() - 1) * m_channels * chromatics * m_cycles);
         for (int c = 0; c < chromatics; ++c) {
             for (int k = 0; k < m_channels; ++k) {
                 std::unique_ptr<TChannel> channel = CreateChannel(k);
@@ -400,15 +404,8 @@ std::unique_ptr<TSpectraDataGroup> TDataMapper::LoadSpectraData(
         group = std::make_unique<TSpectraDataGroup>(
             plate->RowCount(), start, end, step, plate->ColumnCount(), CreateCycles());
         const QStringList names = ReadWellNames();
-        const int64_t total = int64_t(names.size() - 1) * wavelengths * m_cycles;
-        m_progressPosition = 1;
-        if (total > ProgressThreshold) {
-            m_progress = ShowProgressMessage(QStringLiteral("Loading..."),
-                QStringLiteral("Loading spectra data - please wait..."), 1,
-                int32_t(std::min<int64_t>(total, std::numeric_limits<int32_t>::max())), false);
-            if (m_progress)
-                m_progress->SetTopPosition(kProgressTop);
-        }
+        ShowLoadingBox(QStringLiteral("Loading spectra data - please wait..."),
+            int64_t(names.size() - 1) * wavelengths * m_cycles);
         TDSWrapper* cursor = m_map->MeasCursor();
         const TFldName wavelengthField {QStringLiteral("WAVELENGTH"), 0, esMeasDB};
         const TFldName valueField {QStringLiteral("M1"), 0, esMeasDB};

@@ -92,6 +92,8 @@ private:
     bool ReadLambdaRange(double& start, double& end, double& step) const;
     // Hands plate manager and parameters to the caller; the plate manager.
     TPlateManager* HandOut(std::unique_ptr<TPlateManager>& plates, std::unique_ptr<TParameterList>& parameters);
+    // A box with a bar over the values when there are more than ProgressThreshold.
+    void ShowLoadingBox(const QString& text, int64_t values);
     void StepProgress();
     void ReportUnreadable(const std::vector<int>& positions, const QString& field);
 

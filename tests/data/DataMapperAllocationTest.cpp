@@ -1,53 +1,8 @@
 // A kinetic run holds hundreds of thousands of values: loading it must allocate per data group, never per value.
-// This file replaces the global operator new of the test program with one that counts, but only on the thread
-// and while a test asks for it, so every other test runs as usual.
 #include "tests/data/DataMapperRuns.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return ::operator new(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using namespace kivo;
 using namespace kivo::test;
@@ -66,15 +21,17 @@ protected:
         SetRun(run, [](int well, int record, int cycle) { return well + 0.5 * record + 0.01 * cycle; });
         TDataMapper mapper(1);
         Loaded loaded;
-        t_allocations = 0;
-        t_counting = true;
-        loaded.Data = mapper.LoadMeasurementData(loaded.Plates, loaded.Parameters);
-        t_counting = false;
+        int count = 0;
+        {
+            CountAllocations counter;
+            loaded.Data = mapper.LoadMeasurementData(loaded.Plates, loaded.Parameters);
+            count = counter.Count();
+        }
         EXPECT_NE(loaded.Data, nullptr);
         if (loaded.Data) {
             EXPECT_EQ(loaded.Data->GetData(1)->GetAllDataGroup(wells - 1)->DataCount(), cycles);
         }
-        return t_allocations;
+        return count;
     }
 };
 

@@ -1,69 +1,16 @@
 // The array routines run for every well of a plate; they must not allocate once the caller's buffers have their
-// capacity. This file replaces the global operator new of the test program with one that counts, but only on the
-// thread and while a test asks for it, so every other test runs as usual.
+// capacity.
 #include "model/CurveRoutines.h"
 #include "model/Statistics.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-
-class CountAllocations {
-public:
-    CountAllocations()
-    {
-        t_allocations = 0;
-        t_counting = true;
-    }
-    ~CountAllocations() { t_counting = false; }
-    int Count() const { return t_allocations; }
-};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (t_counting)
-        ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return ::operator new(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using namespace kivo;
+using kivo::test::CountAllocations;
 
 TEST(NoAllocation, CountingSeesAnAllocation)
 {
