@@ -6,11 +6,14 @@
 #include "tests/data/DalFixture.h"
 #include "tests/support/RecordingErrorManager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -71,6 +74,9 @@ private:
     QString m_version;
 };
 
+// The SHA-256 of run 9's dump (about 340,000 values, too large to check in as text).
+const char kRun9Digest[] = "b6a977bea2f6c1cd9bcc7fa67ae34ab1c900cff09c4886e0a2882b368fb9b450";
+
 struct GoldenRun {
     const char* variant;
     int run;
@@ -99,10 +105,93 @@ TEST_P(RunDumpGolden, MatchesCheckedInText)
 
 INSTANTIATE_TEST_SUITE_P(Base, RunDumpGolden,
     ::testing::Values(GoldenRun {"base", 1}, GoldenRun {"base", 2}, GoldenRun {"base", 3}, GoldenRun {"base", 4},
-        GoldenRun {"base", 10}, GoldenRun {"base", 11}),
+        GoldenRun {"base", 10}, GoldenRun {"base", 11}, GoldenRun {"base", 12}),
     [](const ::testing::TestParamInfo<GoldenRun>& info) {
         return std::string(info.param.variant) + "_run" + std::to_string(info.param.run);
     });
+
+// The variants that change what the mapper reads: filters with a decimal comma, a one-digit chromatic count, a
+// rule document without the scan mode.
+INSTANTIATE_TEST_SUITE_P(Variants, RunDumpGolden,
+    ::testing::Values(GoldenRun {"decimal-comma", 1}, GoldenRun {"decimal-comma", 2}, GoldenRun {"decimal-comma", 3},
+        GoldenRun {"chroma-width-1", 1}, GoldenRun {"chroma-width-1", 2}, GoldenRun {"chroma-width-1", 3},
+        GoldenRun {"map-without-scanmode", 1}, GoldenRun {"map-without-scanmode", 2},
+        GoldenRun {"map-without-scanmode", 3}),
+    [](const ::testing::TestParamInfo<GoldenRun>& info) {
+        std::string name = std::string(info.param.variant) + "_run" + std::to_string(info.param.run);
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+namespace {
+
+// Dumps a run of a copy of the variant's installation; false with *error when the dump refuses it.
+bool dumpVariantRun(const QString& variant, int run, QString* text, QString* error, const QString& shortId = {})
+{
+    TempInstallation installation(variant);
+    ScopedReaderIds reader;
+    if (!shortId.isEmpty())
+        ReaderShortId = shortId;
+    ScopedDataAccessLayer layer;
+    const bool dumped = kivo::dump::DumpTestRun(run, text, error);
+    FreeTestrunSemaMap();
+    return dumped;
+}
+
+} // namespace
+
+TEST(RunDumpLarge, Run9ByCountsEndWellsAndDigest)
+{
+    ScopedRecordingErrors errors;
+    QString text;
+    QString error;
+    ASSERT_TRUE(dumpVariantRun(QStringLiteral("base"), 9, &text, &error)) << error.toStdString();
+    EXPECT_EQ(errors.Count(), 0);
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList dataLines;
+    QStringList groupLines;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("data ")))
+            dataLines << line;
+        else if (line.startsWith(QLatin1String("  group ")) && line.contains(QLatin1String(" temp ")))
+            groupLines << line;
+    }
+    ASSERT_EQ(dataLines.size(), 2);
+    EXPECT_TRUE(dataLines[0].startsWith(QLatin1String("data 0 channel \"A\"")));
+    EXPECT_TRUE(dataLines[1].startsWith(QLatin1String("data 1 channel \"B\"")));
+    for (const QString& line : dataLines)
+        EXPECT_TRUE(line.endsWith(QLatin1String(" groups 1536"))) << line.toStdString();
+    ASSERT_EQ(groupLines.size(), 2 * 1536);
+    int values = 0;
+    for (const QString& line : groupLines)
+        values += int(line.section(QLatin1Char(':'), 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    EXPECT_EQ(values, 2 * 1536 * 110); // 337,920
+    EXPECT_TRUE(groupLines.first().startsWith(QLatin1String("  group A01 ")));
+    EXPECT_TRUE(groupLines[1535].startsWith(QLatin1String("  group f48 ")));
+    EXPECT_TRUE(groupLines.last().startsWith(QLatin1String("  group f48 ")));
+    EXPECT_EQ(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().toStdString(), kRun9Digest);
+}
+
+TEST(RunDumpRefusals, MapOfAnotherReaderOrWithoutVersionTable)
+{
+    ScopedRecordingErrors errors;
+    const struct {
+        const char* variant;
+        const char* shortId;
+        const char* message;
+    } cases[] = {
+        {"no-lookup-tables", "", "Invalid mapping file version!"},
+        {"base", "QU1", "Mapping file is not valid for this reader!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        QString text;
+        QString error;
+        EXPECT_FALSE(dumpVariantRun(QLatin1String(c.variant), 1, &text, &error, QLatin1String(c.shortId)));
+        EXPECT_EQ(error, QLatin1String(c.message));
+        EXPECT_TRUE(text.isEmpty());
+    }
+}
 
 TEST(RunDumpProgram, PrintsTheRunAndRefusesWhatItCannotMap)
 {
