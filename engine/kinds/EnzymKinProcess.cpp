@@ -133,9 +133,7 @@ TEnzymKinProcess::TEnzymKinProcess(TProcessChain* chain, int32_t basedOnProcID, 
 TEnzymKinProcess::TEnzymKinProcess(pugi::xml_node node, TProcessChain* chain)
     : TEnzymKinProcess(chain, ReadSourceID(node, chain), readSettings(node, chain))
 {
-    const QString displayGroups = ReadXMLNodeString(node, QStringLiteral("DisplayGroups"), {}, false);
-    for (qsizetype i = 0; i < displayGroups.size(); ++i)
-        SetGroupDisplayed(int(i), displayGroups[i] == QLatin1Char('1'));
+    ApplyDisplayGroups(ReadXMLNodeString(node, QStringLiteral("DisplayGroups"), {}, false));
 }
 
 QString TEnzymKinProcess::EquationShortName(TEnzymEquations equation)
@@ -497,16 +495,7 @@ int TEnzymKinProcess::GetFitCurve(const QString& channel, const QString& chromat
 bool TEnzymKinProcess::GetGroupCurveData(const QString& channel, const QString& chromatic, int index, TDArray& x,
     TDArray& y, QStringList& names, TDArray& deviations, QString& groupName, TCellArrayArray& cells) const
 {
-    const TResultRecGrp* group = FindGroupRecord(channel, chromatic, index);
-    if (!group)
-        return false;
-    x = group->x;
-    y = group->y;
-    names = group->names;
-    deviations = group->deviations;
-    groupName = group->name;
-    cells = group->cells;
-    return true;
+    return CopyGroupCurveData(channel, chromatic, index, x, y, names, deviations, groupName, cells);
 }
 
 // ---- identity and storage
@@ -558,13 +547,7 @@ bool TEnzymKinProcess::SaveToXML(pugi::xml_node node) const
         } else {
             WriteXMLNodeFloat(node, kEnzymeDilution, true, dilutions.empty() ? 1.0 : dilutions.front(), false);
         }
-        QString display;
-        if (m_groupResults.empty())
-            display = QStringLiteral("1");
-        else
-            for (const TResultRecGrp& group : m_groupResults.front().groups)
-                display += group.hasResult ? QLatin1Char('1') : QLatin1Char('0');
-        WriteXMLNodeString(node, QStringLiteral("DisplayGroups"), display, false);
+        WriteXMLNodeString(node, QStringLiteral("DisplayGroups"), DisplayGroupsText(), false);
         pugi::xml_node coefficients = node.append_child(ToXml(kCoeffSettings).constData());
         WriteXMLNodeBool(coefficients, kCoeffEntered, m_settings.GetCoeffEntered(), true);
         for (double factor : m_settings.CoeffFactors()) {

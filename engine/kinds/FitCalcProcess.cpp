@@ -143,6 +143,37 @@ const TResultRecGrp* TFitCalcProcess::FindGroupRecord(const QString& channel, co
     return nullptr;
 }
 
+bool TFitCalcProcess::CopyGroupCurveData(const QString& channel, const QString& chromatic, int index, TDArray& x,
+    TDArray& y, QStringList& names, TDArray& deviations, QString& groupName, TCellArrayArray& cells) const
+{
+    const TResultRecGrp* group = FindGroupRecord(channel, chromatic, index);
+    if (!group)
+        return false;
+    x = group->x;
+    y = group->y;
+    names = group->names;
+    deviations = group->deviations;
+    groupName = group->name;
+    cells = group->cells;
+    return true;
+}
+
+QString TFitCalcProcess::DisplayGroupsText() const
+{
+    if (m_groupResults.empty())
+        return QStringLiteral("1");
+    QString text;
+    for (const TResultRecGrp& group : m_groupResults.front().groups)
+        text += group.hasResult ? QLatin1Char('1') : QLatin1Char('0');
+    return text;
+}
+
+void TFitCalcProcess::ApplyDisplayGroups(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        SetGroupDisplayed(int(i), text[i] == QLatin1Char('1'));
+}
+
 void TFitCalcProcess::GetFitResult(const QString& channel, const QString& chromatic, int index,
     IFitParameterTable*& table, QString& equation, QString& name) const
 {

@@ -108,6 +108,14 @@ protected:
 
     // The group record of the first channel/chromatic record; nil out of range.
     const TResultRecGrp* FirstRecordGroup(int index) const;
+    // Copies of the group record's points (y as fitted), names, deviations, name and cells; false when there is
+    // no such record.
+    bool CopyGroupCurveData(const QString& channel, const QString& chromatic, int index, TDArray& x, TDArray& y,
+        QStringList& names, TDArray& deviations, QString& groupName, TCellArrayArray& cells) const;
+    // The display flags as "DisplayGroups" stores them: "1"/"0" per group of the first record, "1" without
+    // records. Applying sets group i from character i.
+    QString DisplayGroupsText() const;
+    void ApplyDisplayGroups(const QString& text);
 
     TResultRecChromArray m_groupResults;
 };

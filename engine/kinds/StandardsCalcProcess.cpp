@@ -162,8 +162,7 @@ std::unique_ptr<TEvaluationProcess> TStandardsCalcProcess::ReadFromXML(pugi::xml
     std::unique_ptr<TStandardsCalcProcess> process(
         new TStandardsCalcProcess(chain, sourceId, settings, useStored ? &stored : nullptr));
     process->m_settings.SetFitCaption(GetFitTypeName(process->m_settings.GetFitType()));
-    for (qsizetype i = 0; i < displayGroups.size(); ++i)
-        process->SetGroupDisplayed(int(i), displayGroups[i] == QLatin1Char('1'));
+    process->ApplyDisplayGroups(displayGroups);
     return process;
 }
 
@@ -482,20 +481,12 @@ int TStandardsCalcProcess::GetFitCurve(const QString& channel, const QString& ch
 bool TStandardsCalcProcess::GetGroupCurveData(const QString& channel, const QString& chromatic, int index, TDArray& x,
     TDArray& y, QStringList& names, TDArray& deviations, QString& groupName, TCellArrayArray& cells) const
 {
-    const TResultRecGrp* group = FindGroupRecord(channel, chromatic, index);
-    if (!group)
+    if (!CopyGroupCurveData(channel, chromatic, index, x, y, names, deviations, groupName, cells))
         return false;
-    x = group->x;
-    y = group->y;
     TransformCurveValues(y);
-    names = group->names;
-    deviations = group->deviations;
-    groupName = group->name;
     // Stored curves come from another run: their wells are not this plate's.
     if (m_useStoredResults)
         cells.clear();
-    else
-        cells = group->cells;
     return true;
 }
 
@@ -565,13 +556,7 @@ bool TStandardsCalcProcess::SaveToXML(pugi::xml_node node) const
         WriteXMLNodeBool(node, QStringLiteral("XValuesLog"), m_settings.XValuesLog, false);
         WriteXMLNodeBool(node, QStringLiteral("YValuesLog"), m_settings.YValuesLog, false);
         WriteXMLNodeBool(node, QStringLiteral("UseDilutionFactor"), m_settings.UseDilutionFactor, false);
-        QString display;
-        if (m_groupResults.empty())
-            display = QStringLiteral("1");
-        else
-            for (const TResultRecGrp& group : m_groupResults.front().groups)
-                display += group.hasResult ? QLatin1Char('1') : QLatin1Char('0');
-        WriteXMLNodeString(node, QStringLiteral("DisplayGroups"), display, false);
+        WriteXMLNodeString(node, QStringLiteral("DisplayGroups"), DisplayGroupsText(), false);
         WriteXMLNodeFloat(node, QStringLiteral("Top"), true, m_settings.Top, false);
         WriteXMLNodeFloat(node, QStringLiteral("Bottom"), true, m_settings.Bottom, false);
         WriteXMLNodeBool(node, QStringLiteral("Toggle"), m_settings.Toggle, false);

@@ -471,8 +471,9 @@ TEST(EnzymKinProcess, TheCreateOperationAddsAProcessWithRatesOnly)
         EXPECT_TRUE(errors.isEmpty());
         if (c.outcome == CreateOK)
             created = id;
-        if (c.outcome == CreateExists)
+        if (c.outcome == CreateExists) {
             EXPECT_EQ(id, created);
+        }
     }
     EXPECT_EQ(chain.GetProcessCount(), 2);
 }
