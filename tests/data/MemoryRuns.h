@@ -111,9 +111,15 @@ protected:
     MemoryReaderDal m_dal;
 };
 
-// A copy of the generator's base installation under the program's data access layer.
+// A copy of a generated installation (base unless a test names its variant) under the program's data access layer.
 class GeneratedMapTest : public ::testing::Test {
 protected:
+    GeneratedMapTest()
+        : GeneratedMapTest(QStringLiteral("base"))
+    { }
+    explicit GeneratedMapTest(const QString& variant)
+        : m_installation(variant)
+    { }
     void TearDown() override { FreeTestrunSemaMap(); }
 
     std::unique_ptr<TEvalSMMap> Open(int number)
@@ -123,7 +129,7 @@ protected:
     }
 
     ScopedRecordingErrors m_errors;
-    TempInstallation m_installation {QStringLiteral("base")};
+    TempInstallation m_installation;
     ScopedDataAccessLayer m_layer;
 };
 

@@ -315,6 +315,43 @@ TEST_F(GeneratedRunTest, ProtocolParametersAndLayouts)
     EXPECT_EQ(m_errors.Count(), 0);
 }
 
+TEST_F(GeneratedRunTest, OrbitalRunHasItsScanParameter)
+{
+    const auto map = Open(12);
+    ASSERT_NE(map, nullptr);
+    const auto list = TParameterList::Create(*map);
+    EXPECT_TRUE(list->HasParameter(SP_ScanDiameter));
+    EXPECT_FALSE(list->HasParameter(SP_ScanLayout));
+    const TParameter* scan = nullptr;
+    ASSERT_TRUE(list->GetObjectValue(SN_ScanParameter, scan));
+    const auto* orbital = dynamic_cast<const TOrbitalScanParameter*>(scan);
+    ASSERT_NE(orbital, nullptr);
+    EXPECT_DOUBLE_EQ(orbital->Diameter(), 3.0);
+    // The run of the same layout without a scan has none.
+    const auto plain = Open(3);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(TParameterList::Create(*plain)->HasParameter(SN_ScanParameter));
+    EXPECT_EQ(m_errors.Count(), 0);
+}
+
+class MapWithoutScanModeTest : public GeneratedMapTest {
+protected:
+    MapWithoutScanModeTest()
+        : GeneratedMapTest(QStringLiteral("map-without-scanmode"))
+    { }
+};
+
+TEST_F(MapWithoutScanModeTest, OrbitalRunHasNoScanParameter)
+{
+    const auto map = Open(12);
+    ASSERT_NE(map, nullptr);
+    const auto list = TParameterList::Create(*map);
+    EXPECT_FALSE(list->HasParameter(SP_ScanMode));
+    EXPECT_FALSE(list->HasParameter(SN_ScanParameter));
+    EXPECT_FALSE(list->HasParameter(SP_ScanDiameter));
+    EXPECT_TRUE(list->HasParameter(SP_NoOfWells));
+}
+
 TEST_F(GeneratedRunTest, ParameterListReadsOnlyTheMappedMemos)
 {
     const auto map = Open(5);
