@@ -188,6 +188,20 @@ TEST_F(MemoryLayoutTest, ParameterListSkipsPerRecordIdsAndBuildsTheScanParameter
     }
 }
 
+namespace {
+
+// A map without the scan mode gives an orbital run no scan parameter, and the run's other parameters stay.
+void ExpectNoScanParameter(TEvalSMMap& map)
+{
+    const auto list = TParameterList::Create(map);
+    EXPECT_FALSE(list->HasParameter(SP_ScanMode));
+    EXPECT_FALSE(list->HasParameter(SN_ScanParameter));
+    EXPECT_FALSE(list->HasParameter(SP_ScanDiameter));
+    EXPECT_TRUE(list->HasParameter(SP_NoOfWells));
+}
+
+} // namespace
+
 TEST_F(MemoryLayoutTest, MapWithoutScanModeHasNoScanParameter)
 {
     pugi::xml_document document;
@@ -212,11 +226,7 @@ TEST_F(MemoryLayoutTest, MapWithoutScanModeHasNoScanParameter)
     SetRun(run, {well("A01", "X1")});
     const auto map = Open();
     ASSERT_NE(map, nullptr);
-    const auto list = TParameterList::Create(*map);
-    EXPECT_FALSE(list->HasParameter(SP_ScanMode));
-    EXPECT_FALSE(list->HasParameter(SN_ScanParameter));
-    EXPECT_FALSE(list->HasParameter(SP_ScanDiameter));
-    EXPECT_TRUE(list->HasParameter(SP_NoOfWells));
+    ExpectNoScanParameter(*map);
 }
 
 // ---- copies of the generated installation
@@ -345,11 +355,7 @@ TEST_F(MapWithoutScanModeTest, OrbitalRunHasNoScanParameter)
 {
     const auto map = Open(12);
     ASSERT_NE(map, nullptr);
-    const auto list = TParameterList::Create(*map);
-    EXPECT_FALSE(list->HasParameter(SP_ScanMode));
-    EXPECT_FALSE(list->HasParameter(SN_ScanParameter));
-    EXPECT_FALSE(list->HasParameter(SP_ScanDiameter));
-    EXPECT_TRUE(list->HasParameter(SP_NoOfWells));
+    ExpectNoScanParameter(*map);
 }
 
 TEST_F(GeneratedRunTest, ParameterListReadsOnlyTheMappedMemos)
