@@ -418,8 +418,14 @@ bool WriteManifest(const std::string& root, std::string* error)
     std::sort(files.begin(), files.end());
     std::string text;
     for (const std::string& relative : files) {
+        // Read whole: the large run's table is megabytes.
         std::ifstream in(Join(root, relative), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes(static_cast<size_t>(fs::file_size(Join(root, relative))), '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!in) {
+            *error = "cannot read " + Join(root, relative);
+            return false;
+        }
         text += krl::sha256Hex(bytes) + "  " + relative + "\n";
     }
     return WriteText(Join(root, "MANIFEST.sha256"), text, error);
