@@ -254,36 +254,48 @@ bool DumpTestRun(int testRun, QString* text, QString* error)
     return true;
 }
 
-bool DumpInstallationRun(const DumpOptions& options, QString* text, QString* error)
+ScopedInstallation::ScopedInstallation(const QString& root, const QString& user)
 {
-    if (!InstallationRoot().load(options.Root)) {
-        *error = QStringLiteral("%1 is no installation root (kivo-root.ini missing or unreadable)").arg(options.Root);
-        return false;
+    if (!InstallationRoot().load(root)) {
+        m_error = QStringLiteral("%1 is no installation root (kivo-root.ini missing or unreadable)").arg(root);
+        return;
     }
     ResetGlobalPaths();
     MainDir = QStringLiteral("C:\\Program\\");
     InitGlobalPaths();
-    const QString userPath = QStringLiteral("C:\\Users\\%1\\").arg(options.User);
-    FillPathKeyTable(options.User, userPath + QStringLiteral("Data\\"), userPath);
-    ReaderShortId = options.ReaderShortId;
-    ReaderVersionText = options.ReaderVersion;
-    bool ok = false;
-    {
-        TDALRepository repository;
-        SetDALRepository(&repository);
-        if (IDALInterface* layer = GetDALInterface()) {
-            layer->ResetDatabases();
-            ok = DumpTestRun(options.TestRun, text, error);
-        } else {
-            *error = QStringLiteral("the database repository of %1 cannot be read").arg(options.Root);
-        }
+    const QString userPath = QStringLiteral("C:\\Users\\%1\\").arg(user);
+    FillPathKeyTable(user, userPath + QStringLiteral("Data\\"), userPath);
+    m_repository = std::make_unique<TDALRepository>();
+    SetDALRepository(m_repository.get());
+    if (IDALInterface* layer = GetDALInterface())
+        layer->ResetDatabases();
+    else
+        m_error = QStringLiteral("the database repository of %1 cannot be read").arg(root);
+}
+
+ScopedInstallation::~ScopedInstallation()
+{
+    if (m_repository) {
         FreeTestrunSemaMap();
         FreeDALInterface();
         SetDALRepository(nullptr);
+        m_repository.reset();
     }
     ResetGlobalPaths();
     InstallationRoot().clear();
-    return ok;
+}
+
+bool DumpInstallationRun(const DumpOptions& options, QString* text, QString* error)
+{
+    ScopedInstallation installation(options.Root, options.User);
+    if (!installation.Ok()) {
+        *error = installation.Error();
+        return false;
+    }
+    // After the installation, which resets the paths and the reader globals.
+    ReaderShortId = options.ReaderShortId;
+    ReaderVersionText = options.ReaderVersion;
+    return DumpTestRun(options.TestRun, text, error);
 }
 
 } // namespace kivo::dump

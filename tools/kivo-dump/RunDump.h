@@ -5,6 +5,12 @@
 
 #include <QString>
 
+#include <memory>
+
+namespace kivo {
+class TDALRepository;
+}
+
 namespace kivo::dump {
 
 // Where the installation and its run are.
@@ -14,6 +20,24 @@ struct DumpOptions {
     QString User = QStringLiteral("Operator1");
     QString ReaderShortId = QStringLiteral("HA1");
     QString ReaderVersion = QStringLiteral("5.20");
+};
+
+// An installation root set up as the program would for one user: paths, the database repository and the data
+// access layer, all taken down again when it goes. Ok() is false (with Error()) when the root or its repository
+// cannot be read.
+class ScopedInstallation {
+public:
+    ScopedInstallation(const QString& root, const QString& user);
+    ~ScopedInstallation();
+    ScopedInstallation(const ScopedInstallation&) = delete;
+    ScopedInstallation& operator=(const ScopedInstallation&) = delete;
+
+    bool Ok() const { return m_error.isEmpty(); }
+    const QString& Error() const { return m_error; }
+
+private:
+    std::unique_ptr<TDALRepository> m_repository;
+    QString m_error;
 };
 
 // Maps the run over the program's data access layer as installed now (the caller has set up paths and the layer)

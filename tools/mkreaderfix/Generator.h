@@ -41,6 +41,7 @@ struct GeneratorOptions {
     std::string variant = "base";
     bool allVariants = false; // each variant into out/<name>; the large run into base only
     bool large = false; // run 9
+    int largeWells = 1536; // the plate of run 9: 384 or 1536 wells, all measured (the benchmarks write both)
     bool orbital = false; // run 12
     bool demo = false; // base and run 12, with the lock interval and a README for users
     bool force = false;

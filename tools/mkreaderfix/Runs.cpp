@@ -51,7 +51,7 @@ struct RunPlan {
 
 int Columns(const RunPlan& run)
 {
-    return run.plateWells == 1536 ? 48 : 12;
+    return run.plateWells == 1536 ? 48 : run.plateWells == 384 ? 24 : 12;
 }
 
 std::vector<RunPlan> BaseRuns()
@@ -84,12 +84,12 @@ std::vector<RunPlan> BaseRuns()
 
 // A 1536-well plate of two-channel kinetics: a measurement table of about 5.7 MB. Two channels need a
 // two-channel measurement type.
-RunPlan LargeRun()
+RunPlan LargeRun(int plateWells)
 {
     RunPlan large {
         9, Kind::Kinetic, "FL Kinetic 1536", "15:25:00", MESSID_DUALFLUO, false, 1, 2, 110, 110, 0, "485;", "520;"};
-    large.plateWells = 1536;
-    large.wells = 1536;
+    large.plateWells = plateWells;
+    large.wells = plateWells;
     large.extra = true;
     return large;
 }
@@ -124,7 +124,7 @@ std::vector<RunPlan> Runs(const GeneratorOptions& options)
             continue;
         runs.push_back(run);
         if (run.number == 8 && options.large)
-            runs.push_back(LargeRun());
+            runs.push_back(LargeRun(options.largeWells));
     }
     if (options.orbital)
         runs.push_back(OrbitalRun());
