@@ -1,2 +1,2 @@
-kivo_add_bench(dbase_read SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DbaseReadBench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/LargeTable.cpp
-               LINK kivo_data kivo_dbfio)
+kivo_add_bench(dbase_read SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DbaseReadBench.cpp
+               LINK kivo_bench_large_table kivo_data kivo_dbfio)

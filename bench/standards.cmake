@@ -1,5 +1,4 @@
-kivo_add_bench(standards_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StandardsBench.cpp
-               ${CMAKE_SOURCE_DIR}/tests/engine/support/TestRun.cpp LINK kivo_engine)
+kivo_add_bench(standards_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StandardsBench.cpp LINK kivo_engine kivo_engine_test_runs)
 target_include_directories(standards_bench PRIVATE ${CMAKE_SOURCE_DIR})
 # The benchmarks fit through the library beside them.
 if(TARGET standards_bench)

@@ -83,12 +83,16 @@ function(kivo_add_library name)
     endif()
 endfunction()
 
-# kivo_add_test(<name> DIR <dir> LINK <libs...> [GUI] [FIXTURES <fixtures...>]): one GoogleTest program for a
-# test folder; FIXTURES names CTest fixtures every test of it needs.
+# kivo_add_test(<name> DIR <dir> LINK <libs...> [GUI] [FIXTURES <fixtures...>] [EXCLUDE <files...>]): one
+# GoogleTest program for a test folder; FIXTURES names CTest fixtures every test of it needs; EXCLUDE leaves out
+# files that a shared library of the tests compiles.
 # GUI tests get a QApplication (offscreen), the others a QCoreApplication; both come from the test main.
 function(kivo_add_test name)
-    cmake_parse_arguments(T "GUI" "DIR" "LINK;FIXTURES" ${ARGN})
+    cmake_parse_arguments(T "GUI" "DIR" "LINK;FIXTURES;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp ${T_DIR}/*.h)
+    if(T_EXCLUDE)
+        list(REMOVE_ITEM srcs ${T_EXCLUDE})
+    endif()
     if(NOT srcs)
         return()
     endif()
@@ -131,9 +135,13 @@ endfunction()
 # that entry point; with KIVO_LIBFUZZER (a clang build, see scripts/fuzz.sh) it also becomes a libFuzzer program.
 function(kivo_add_fuzz name)
     cmake_parse_arguments(F "" "SOURCE;CORPUS" "LINK" ${ARGN})
-    add_executable(${name}_replay ${F_SOURCE} ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    if(NOT TARGET kivo_fuzz_replay_main)
+        # The replaying main, compiled once for every fuzz target.
+        add_library(kivo_fuzz_replay_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+    endif()
+    add_executable(${name}_replay ${F_SOURCE})
     set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name}_replay PRIVATE ${F_LINK})
+    target_link_libraries(${name}_replay PRIVATE ${F_LINK} kivo_fuzz_replay_main)
     target_include_directories(${name}_replay PRIVATE ${CMAKE_SOURCE_DIR})
     add_test(NAME ${name}_corpus COMMAND ${name}_replay ${F_CORPUS})
     set_tests_properties(${name}_corpus PROPERTIES LABELS "nongui;fuzz")

@@ -10,11 +10,15 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 namespace kivo {
+
+// "No value" in every numeric result.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Shared dynamic array types (zero-based, owned by value).
 using TBArray = std::vector<bool>;

@@ -25,7 +25,7 @@ QString initialCsvSeparator()
     return CurrentDecimalSeparator() == QLatin1Char(',') ? QStringLiteral(";") : QStringLiteral(",");
 }
 
-QString withDelimiter(const QString& folder)
+QString folderWithDelimiter(const QString& folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\');
 }
@@ -175,7 +175,7 @@ static QString iniDefault(const char* section, const char* key)
 
 void InitGlobalPaths()
 {
-    MainDir = withDelimiter(MainDir);
+    MainDir = folderWithDelimiter(MainDir);
     SystemDir = MainDir + QStringLiteral("System\\");
     ImageDir = MainDir + QStringLiteral("Img\\");
     const QString local = GetLocalAppDataPath();
@@ -194,7 +194,7 @@ void LoadIniFile(const QString& fileName)
 {
     IniFile.reset();
     MainDir = GetEvalAppMainDir(MainDir);
-    const QString file = fileName.isEmpty() ? withDelimiter(MainDir) + QStringLiteral("KIVO.INI") : fileName;
+    const QString file = fileName.isEmpty() ? folderWithDelimiter(MainDir) + QStringLiteral("KIVO.INI") : fileName;
     InitGlobalPaths();
     resetIniValues();
 
@@ -333,7 +333,7 @@ QString ResolveInstallationFile(const QString& folder, const QString& fileName, 
     if (folder.isEmpty() || !InstallationRoot().isLoaded())
         return refuse(QStringLiteral("No folder for the library \"%1\"").arg(fileName));
     QString mapError;
-    const QString native = NativePath(withDelimiter(folder) + name, &mapError, false, PathScope::Installation);
+    const QString native = NativePath(folderWithDelimiter(folder) + name, &mapError, false, PathScope::Installation);
     if (native.isEmpty())
         return refuse(mapError);
     // Inside the installation, also after links are followed.

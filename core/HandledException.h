@@ -60,6 +60,12 @@ IErrorManager* GetErrorManager();
 // Installs the error manager (nullptr restores the default); tests use TScopedInstall on the holder.
 void SetErrorManager(IErrorManager* manager);
 
+// The kind of most reports: a condition the program handles, not one of its faults.
+inline QString HandledKind()
+{
+    return QStringLiteral("EHandledException");
+}
+
 // Builds the handled exception and hands it over in one step.
 void ReportHandledError(const QString& senderName, const QString& msg, const QString& kind, const QString& userText,
     const QString& methodName, bool show);

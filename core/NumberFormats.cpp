@@ -26,7 +26,6 @@ const TTimeFactor TimeFactors[5] = {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Decimals beyond this carry no information in a double; a damaged setting must not ask for millions.
 constexpr int MaxDigits = 30;
 
@@ -566,11 +565,11 @@ QString FormatValue(const QVariant& value, const TNumberFormatRec& format, bool 
 
 double StrToValue(const QString& text)
 {
-    double value = NaN;
+    double value = kNaN;
     const qsizetype e = exponentMark(text);
     if (e < 0) {
         if (!extractNumber(text, value))
-            return NaN;
+            return kNaN;
         return value;
     }
     const qsizetype x = text.left(e).indexOf(QLatin1Char('x'));
@@ -583,13 +582,13 @@ double StrToValue(const QString& text)
         else if (ch == QLatin1Char('-') && exponentText.isEmpty())
             exponentText += ch;
     }
-    double mantissa = NaN;
+    double mantissa = kNaN;
     if (!parsePlainNumber(mantissaText, mantissa))
-        return NaN;
+        return kNaN;
     qint64 base = 0, exponent = 0;
     if (!isIntegerText(baseText, base) || !isIntegerText(exponentText, exponent))
         return mantissa;
-    double result = NaN;
+    double result = kNaN;
     if (base == 10 && std::llabs(exponent) < 100000) {
         // Through the decimal text, so that 1.5E-3 is the double nearest 0.0015.
         bool ok = false;
@@ -600,7 +599,7 @@ double StrToValue(const QString& text)
     } else {
         result = mantissa * std::pow(double(base), double(exponent));
     }
-    return std::isfinite(result) ? result : NaN;
+    return std::isfinite(result) ? result : kNaN;
 }
 
 bool TryStrToValue(const QString& text, double& value)

@@ -24,7 +24,7 @@ QString tableText(const char* const (&table)[10], int typeIndex)
     return typeIndex >= 2 && typeIndex <= 9 ? QString::fromLatin1(table[typeIndex]) : QString();
 }
 
-QString withDelimiter(const QString& folder)
+QString withBackslash(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\');
 }
@@ -146,7 +146,7 @@ TReaderTypes GetInstalledReaders()
             reader.DisplayName = reader.Name;
             reader.TypeIndex = typeIndex;
             reader.Instance = instance;
-            reader.MainDir = withDelimiter(mainDir);
+            reader.MainDir = withBackslash(mainDir);
             if (okDir && okVersion && ParseMajorMinorVersion(version, reader.MajorVersion, reader.MinorVersion)
                 && VersionAtLeast(regMajor, regMinor, reader.MajorVersion, reader.MinorVersion))
                 readers.push_back(reader);
@@ -215,7 +215,7 @@ QString GetEvalAppMainDir(const QString& defaultDir)
         return defaultDir;
     bool ok = false;
     const QString dir = reg.readString(QStringLiteral("MainDir"), &ok);
-    return ok ? withDelimiter(dir) : defaultDir;
+    return ok ? withBackslash(dir) : defaultDir;
 }
 
 bool SplitReaderShortId(const QString& shortId, QString& letters, int& number)

@@ -15,7 +15,6 @@ namespace kivo {
 
 namespace {
 
-const QString kKind = QStringLiteral("EHandledException");
 const QString kFormatError = QStringLiteral("Settings: file format error");
 const QString kFormatUserText = QStringLiteral("The Setting file is of the wrong format. Please contact support");
 const QString kDefaultsError = QStringLiteral("Default setting: file format error");
@@ -107,7 +106,7 @@ void readObjects(pugi::xml_node root, const QByteArray& id1, const QByteArray& o
                     out.push_back(std::move(value));
                     continue;
                 }
-                ReportHandledError(SettingsManagerName, QStringLiteral("Settings: value format error"), kKind,
+                ReportHandledError(SettingsManagerName, QStringLiteral("Settings: value format error"), HandledKind(),
                     QStringLiteral("The stored setting \"%1\" of \"%2\" cannot be read; its default is used. "
                                    "Please contact support")
                         .arg(value.Name, FromXml(objectId.constData())),
@@ -119,7 +118,7 @@ void readObjects(pugi::xml_node root, const QByteArray& id1, const QByteArray& o
 
 void reportDefaultsError(const QString& method)
 {
-    ReportHandledError(SettingsManagerName, kDefaultsError, kKind, kDefaultsUserText, method, false);
+    ReportHandledError(SettingsManagerName, kDefaultsError, HandledKind(), kDefaultsUserText, method, false);
 }
 
 // One object class element: its "Name" child names the entry, the defaults start at the second child.
@@ -249,7 +248,7 @@ TScopeDocumentState CheckScopeDocument(const TXMLDocument& document, TSettingsTy
 {
     const pugi::xml_node root = document.DocumentElement();
     if (!root || std::strcmp(root.name(), "SettingsClass") != 0) {
-        ReportHandledError(SettingsManagerName, kFormatError, kKind, kFormatUserText, method, false);
+        ReportHandledError(SettingsManagerName, kFormatError, HandledKind(), kFormatUserText, method, false);
         return TScopeDocumentState::Malformed;
     }
     const QString classType = FromXml(root.attribute("ClassType").value());
@@ -334,7 +333,7 @@ bool RemoveScopeObject(TXMLDocument& document, const QString& id1, const QString
 {
     const pugi::xml_node root = document.DocumentElement();
     if (!root || std::strcmp(root.name(), "SettingsClass") != 0) {
-        ReportHandledError(SettingsManagerName, kFormatError, kKind, kFormatUserText,
+        ReportHandledError(SettingsManagerName, kFormatError, HandledKind(), kFormatUserText,
             QStringLiteral("TSettingsManager.RemoveObject"), false);
         return false;
     }
@@ -348,7 +347,7 @@ bool SaveSettingsDocument(TXMLDocument& document, TSettingsType scope, const QSt
     IDALInterface* dal = GetDALInterface();
     if (dal && dal->SaveXMLDocument(&document, SettingsDatabaseName(scope)))
         return true;
-    ReportHandledError(SettingsManagerName, QStringLiteral("Settings: file write error"), kKind,
+    ReportHandledError(SettingsManagerName, QStringLiteral("Settings: file write error"), HandledKind(),
         QStringLiteral("The settings document %1 could not be saved; the stored settings are unchanged.")
             .arg(document.FileName()),
         method, false);

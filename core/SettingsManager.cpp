@@ -17,8 +17,6 @@ namespace kivo {
 
 namespace {
 
-const QString kKind = QStringLiteral("EHandledException");
-
 bool isNanDouble(const QVariant& value)
 {
     return IsFloatVarType(VarTypeOf(value)) && std::isnan(value.toDouble());
@@ -358,7 +356,7 @@ TRegisterResult TSettingsManager::RegisterSettingsObj(const void* owner, const Q
             object->Reattach(m_scopeIds, owner, apply, collect, true);
             result = rrReattached;
         } else if (IsObjectValid(owner) && object->Owner != owner) {
-            ReportHandledError(SettingsManagerName, QStringLiteral("Register settings: dublicate id"), kKind,
+            ReportHandledError(SettingsManagerName, QStringLiteral("Register settings: dublicate id"), HandledKind(),
                 QStringLiteral("Registering setting objects failed: Dublicate IDs!. ID: ") + id
                     + QStringLiteral(" (ObjectClass: ") + objectClass + QStringLiteral("). Please contact support"),
                 QStringLiteral("TSettingsManager.RegisterSettingsObj"), false);
@@ -690,7 +688,7 @@ void TSettingsManager::ImportSettingsText(TSettingsType scope, const TIDString& 
     const pugi::xml_parse_result parsed = document->Document().load_buffer(
         bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
     if (!parsed || !document->DocumentElement()) {
-        ReportHandledError(SettingsManagerName, QStringLiteral("Settings: file format error"), kKind,
+        ReportHandledError(SettingsManagerName, QStringLiteral("Settings: file format error"), HandledKind(),
             QStringLiteral("The settings text for %1 is no XML document (%2) and was not imported. Please contact "
                            "support")
                 .arg(name, QString::fromUtf8(parsed.description())),

@@ -27,11 +27,11 @@ const TASCIITypeMapEntry TASCIITypeMap[5] = {
 
 namespace {
 
-const QString kSender = QStringLiteral("TASCIIAdapter");
+const QString kAsciiSender = QStringLiteral("TASCIIAdapter");
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTornSuffix = QStringLiteral(".torn");
 
-QString withDelimiter(const QString& path)
+QString asciiFolder(const QString& path)
 {
     if (path.isEmpty() || path.endsWith(QLatin1Char('\\')) || path.endsWith(QLatin1Char('/')))
         return path;
@@ -40,12 +40,12 @@ QString withDelimiter(const QString& path)
 
 void reportFileError(const QString& message, const QString& userText, const QString& method)
 {
-    ReportHandledError(kSender, message, QStringLiteral("EDatabaseError"), userText, method, false);
+    ReportHandledError(kAsciiSender, message, QStringLiteral("EDatabaseError"), userText, method, false);
 }
 
 void reportBinary(const QString& dbName, const QString& method)
 {
-    ReportHandledError(kSender, QStringLiteral("Table type not supported!"), QStringLiteral("EHandledException"),
+    ReportHandledError(kAsciiSender, QStringLiteral("Table type not supported!"), QStringLiteral("EHandledException"),
         QStringLiteral("The database %1 is of type atBinary: binary data packets are not supported.").arg(dbName),
         method, false);
 }
@@ -172,7 +172,7 @@ void writeLocked(
         }
     }
     if (!torn.isEmpty())
-        ReportHandledError(kSender, torn, QStringLiteral("EDatabaseError"),
+        ReportHandledError(kAsciiSender, torn, QStringLiteral("EDatabaseError"),
             QStringLiteral("The last line of a text table was incomplete and has been set aside."), method, false);
     if (!written)
         throw EDatabaseError(error, dbase::DbCatFile, code);
@@ -549,9 +549,9 @@ bool TASCIIAdapter::FillDatabaseLists(const QString& name, const QString& typeNa
         return true;
     const QString method = QStringLiteral("TASCIIAdapter.FillDatabaseLists");
     QString error;
-    const QString native = path.isEmpty() ? QString() : NativePath(withDelimiter(path), &error);
+    const QString native = path.isEmpty() ? QString() : NativePath(asciiFolder(path), &error);
     if (native.isEmpty()) {
-        ReportHandledError(kSender, QStringLiteral("Database configuration error!"),
+        ReportHandledError(kAsciiSender, QStringLiteral("Database configuration error!"),
             QStringLiteral("EHandledException"),
             QStringLiteral("The folder \"%1\" of the database %2 cannot be used: %3")
                 .arg(path, name, path.isEmpty() ? QStringLiteral("no folder given") : error),
@@ -559,7 +559,7 @@ bool TASCIIAdapter::FillDatabaseLists(const QString& name, const QString& typeNa
         return false;
     }
     if (!QFileInfo(native).isDir() && !QDir().mkpath(native)) {
-        ReportHandledError(kSender, QStringLiteral("Database configuration error!"),
+        ReportHandledError(kAsciiSender, QStringLiteral("Database configuration error!"),
             QStringLiteral("EHandledException"),
             QStringLiteral("The folder \"%1\" of the database %2 cannot be created.").arg(path, name), method, true);
         return false;
@@ -588,7 +588,7 @@ bool TASCIIAdapter::LoadTable(const QString& dbName, const QString& tableName, T
     dataset->SetTableName(tableName);
     if (dataset->Name().isEmpty())
         dataset->SetName(tableName);
-    const QString base = withDelimiter(db->Folder()) + tableName + QLatin1Char('.');
+    const QString base = asciiFolder(db->Folder()) + tableName + QLatin1Char('.');
     try {
         switch (db->Type()) {
         case atXML: {
@@ -647,7 +647,7 @@ std::unique_ptr<TDataSet> TASCIIAdapter::CreateFilteredDataSet(
     }
     dataset->SetDatabase(db);
     dataset->SetTableName(tableName);
-    const QString base = withDelimiter(db->Folder()) + tableName + QLatin1Char('.');
+    const QString base = asciiFolder(db->Folder()) + tableName + QLatin1Char('.');
     dataset->SetTextPath(base + ExtensionOf(db->Type()));
     if (db->Type() == atText || db->Type() == atCSV) {
         try {
@@ -676,7 +676,7 @@ std::unique_ptr<TDataSet> TASCIIAdapter::CreateTableFromDataSet(TDataSet* datase
     table->SetName(tableName);
     table->SetDatabase(db);
     table->SetTableName(tableName);
-    table->SetTextPath(withDelimiter(db->Folder()) + tableName + QLatin1Char('.') + ExtensionOf(db->Type()));
+    table->SetTextPath(asciiFolder(db->Folder()) + tableName + QLatin1Char('.') + ExtensionOf(db->Type()));
     table->FieldDefs() = source->FieldDefs();
     try {
         table->CreateDataSet();
@@ -736,7 +736,7 @@ bool TASCIIAdapter::ExistsTable(const QString& tableName, const QString& dbName,
     if (!db)
         return false;
     const QString native
-        = NativePath(withDelimiter(db->Folder()) + tableName + QLatin1Char('.') + ExtensionOf(db->Type()));
+        = NativePath(asciiFolder(db->Folder()) + tableName + QLatin1Char('.') + ExtensionOf(db->Type()));
     return !native.isEmpty() && QFileInfo(native).isFile();
 }
 
@@ -770,7 +770,7 @@ qint32 TASCIIAdapter::GetFileSize(const QString& dbName, const QString& tableNam
     if (!db)
         return 0;
     const QString native
-        = NativePath(withDelimiter(db->Folder()) + tableName + QLatin1Char('.') + ExtensionOf(db->Type()));
+        = NativePath(asciiFolder(db->Folder()) + tableName + QLatin1Char('.') + ExtensionOf(db->Type()));
     if (native.isEmpty())
         return 0;
     const QFileInfo info(native);
@@ -783,8 +783,7 @@ std::unique_ptr<TXMLDocument> TASCIIAdapter::CreateXMLDocument(
     std::shared_ptr<TASCIIDatabase> db = FindDatabase(dbName);
     if (!db)
         return nullptr;
-    return std::make_unique<TXMLDocument>(
-        withDelimiter(db->Folder()) + docName + QStringLiteral(".xml"), keepWhiteSpace);
+    return std::make_unique<TXMLDocument>(asciiFolder(db->Folder()) + docName + QStringLiteral(".xml"), keepWhiteSpace);
 }
 
 std::unique_ptr<TXMLDocument> TASCIIAdapter::GetXMLDocument(
@@ -793,7 +792,7 @@ std::unique_ptr<TXMLDocument> TASCIIAdapter::GetXMLDocument(
     std::shared_ptr<TASCIIDatabase> db = FindDatabase(dbName);
     if (!db)
         return nullptr;
-    const QString file = withDelimiter(db->Folder()) + docName + QStringLiteral(".xml");
+    const QString file = asciiFolder(db->Folder()) + docName + QStringLiteral(".xml");
     const QString native = NativePath(file);
     if (native.isEmpty() || !QFileInfo(native).isFile())
         return nullptr;

@@ -21,7 +21,7 @@ const TBDETypeMapEntry TBDETypeMap[5] = {
 
 namespace {
 
-const QString kSender = QStringLiteral("TBDEAdapter");
+const QString kBdeSender = QStringLiteral("TBDEAdapter");
 
 QString withDelimiter(const QString& path)
 {
@@ -790,7 +790,7 @@ bool TBDEAdapter::FillDatabaseLists(
         return false;
     const QString method = QStringLiteral("TBDEAdapter.FillDatabaseLists");
     if (path.isEmpty() || driver.isEmpty()) {
-        ReportHandledError(kSender, QStringLiteral("Database configuration error!"),
+        ReportHandledError(kBdeSender, QStringLiteral("Database configuration error!"),
             QStringLiteral("EHandledException"),
             QStringLiteral("The database %1 (%2) has no %3. A database of the database engine needs a folder (PATH) "
                            "and the driver STANDARD (DRIVER). Please check the database repository!")
@@ -799,7 +799,7 @@ bool TBDEAdapter::FillDatabaseLists(
         return false;
     }
     if (driver.compare(QLatin1String("STANDARD"), Qt::CaseInsensitive) != 0) {
-        ReportHandledError(kSender, QStringLiteral("Database configuration error!"),
+        ReportHandledError(kBdeSender, QStringLiteral("Database configuration error!"),
             QStringLiteral("EHandledException"),
             QStringLiteral("The database %1 names the driver %2, which is not supported; its tables are read with "
                            "the driver STANDARD. Please check the database repository!")
@@ -809,7 +809,7 @@ bool TBDEAdapter::FillDatabaseLists(
     }
     const QString why = unsupportedReason(type, QStringLiteral("*"));
     if (type != ttDefault && !why.isEmpty())
-        ReportHandledError(kSender, QStringLiteral("Table type not supported!"), QStringLiteral("EHandledException"),
+        ReportHandledError(kBdeSender, QStringLiteral("Table type not supported!"), QStringLiteral("EHandledException"),
             QStringLiteral("The database %1 is of type %2: %3.")
                 .arg(name, typeName,
                     type == ttParadox ? QStringLiteral("Paradox tables are not supported")
@@ -822,7 +822,7 @@ bool TBDEAdapter::FillDatabaseLists(
         try {
             db->Open();
         } catch (const EDatabaseError& e) {
-            ReportHandledError(kSender, QStringLiteral("Database configuration error!"),
+            ReportHandledError(kBdeSender, QStringLiteral("Database configuration error!"),
                 QStringLiteral("EHandledException"), e.Message(), method, true);
             return false;
         }
@@ -999,7 +999,7 @@ std::unique_ptr<TDataSet> TBDEAdapter::CreateTableFromDataSet(TDataSet* dataset,
         if (force || !table->Exists())
             table->CreateTable();
     } catch (const EDatabaseError& e) {
-        ReportHandledError(kSender, e.Message(), QStringLiteral("EDatabaseError"),
+        ReportHandledError(kBdeSender, e.Message(), QStringLiteral("EDatabaseError"),
             QStringLiteral("The table %1 could not be created.").arg(tableName),
             QStringLiteral("TBDEAdapter.CreateTableFromDataSet"), false);
         return nullptr;

@@ -12,7 +12,7 @@ const char* const TDALRepository::RepositoryTableName = "DataBaseRepository";
 
 namespace {
 
-const QString kSender = QStringLiteral("TDALRepository");
+const QString kRepositorySender = QStringLiteral("TDALRepository");
 
 TDatabaseDef configDatabase()
 {
@@ -37,7 +37,7 @@ QString ReplacePlaceHolder(const QString& text)
     const QString rest = text.mid(at + 1);
     const qsizetype close = rest.indexOf(QLatin1Char('@'));
     if (close < 0) {
-        ReportHandledError(kSender, QStringLiteral("Final @ missing!"), QString(), QString(),
+        ReportHandledError(kRepositorySender, QStringLiteral("Final @ missing!"), QString(), QString(),
             QStringLiteral("ReplacePlaceHolder"), false);
         return first + rest;
     }
@@ -49,7 +49,7 @@ TDatabaseList TDALRepository::GetAplicationDatabases(bool includeUserDatabases)
     if (!m_list.empty())
         return m_list;
     if (!m_adapter) {
-        ReportHandledError(kSender, QStringLiteral("No Adapter defined"), QStringLiteral("EHandledException"),
+        ReportHandledError(kRepositorySender, QStringLiteral("No Adapter defined"), QStringLiteral("EHandledException"),
             QStringLiteral("The responsible adapter to access the repository data is not defined! Contact support!"),
             QStringLiteral("TDALRepository.GetAplicationDatabases"), false);
         return m_list;
@@ -71,7 +71,8 @@ TDatabaseList TDALRepository::GetAplicationDatabases(bool includeUserDatabases)
 void TDALRepository::SetDBListFromTable(TDataSet* dataset, bool includeUserDatabases)
 {
     if (!dataset || !dataset->Active() || dataset->IsEmpty()) {
-        ReportHandledError(kSender, QStringLiteral("Database repository missing!"), QStringLiteral("EHandledException"),
+        ReportHandledError(kRepositorySender, QStringLiteral("Database repository missing!"),
+            QStringLiteral("EHandledException"),
             QStringLiteral("The database repository definition is not available! Please contact support!"),
             QStringLiteral("TDALRepository.SetDBListFromTable"), true);
         TerminateApplication();

@@ -11,7 +11,7 @@ namespace kivo {
 
 namespace {
 
-bool validId(TSemaId id)
+bool validParameterId(TSemaId id)
 {
     return id >= 0 && id < SemaIdCount;
 }
@@ -125,7 +125,7 @@ bool TParameterList::AddParameter(std::unique_ptr<TParameter> parameter)
     if (m_parameters.Add(parameter.get()) < 0)
         return false;
     parameter.release();
-    if (validId(id))
+    if (validParameterId(id))
         m_present.set(size_t(id));
     return true;
 }
@@ -141,7 +141,7 @@ int TParameterList::RemoveParameter(TSemaId id)
 
 TParameter* TParameterList::GetParameter(TSemaId id) const
 {
-    if (!validId(id) || !m_present.test(size_t(id)))
+    if (!validParameterId(id) || !m_present.test(size_t(id)))
         return nullptr;
     return m_parameters.GetByName(SemaIdToStr(id));
 }

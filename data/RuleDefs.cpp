@@ -28,12 +28,12 @@ void writeEnum(pugi::xml_node node, const char* element, const char* const (&nam
     WriteXMLNodeEnum(node, QString::fromLatin1(element), names, value, false);
 }
 
-QString readText(pugi::xml_node node, const char* element)
+QString readRuleText(pugi::xml_node node, const char* element)
 {
     return ReadXMLNodeString(node, QString::fromLatin1(element), QString(), false);
 }
 
-void writeText(pugi::xml_node node, const char* element, const QString& text)
+void writeRuleText(pugi::xml_node node, const char* element, const QString& text)
 {
     WriteXMLNodeString(node, QString::fromLatin1(element), text, false);
 }
@@ -171,7 +171,7 @@ void TRuleReadContext::Report(const QString& key, const QString& problem) const
 
 int ReadRequiredInt(pugi::xml_node node, const char* element, const TRuleReadContext& context)
 {
-    const QString text = readText(node, element);
+    const QString text = readRuleText(node, element);
     int value = 0;
     if (!TryStrToInt(text, value))
         context.Fail(QString::fromLatin1(element),
@@ -183,7 +183,7 @@ int ReadRequiredInt(pugi::xml_node node, const char* element, const TRuleReadCon
 TFldName ReadFieldNamePattern(pugi::xml_node node, const TRuleReadContext& context)
 {
     TFldName pattern;
-    pattern.Name = readText(node, "SourceName");
+    pattern.Name = readRuleText(node, "SourceName");
     pattern.IndexPos = ReadRequiredInt(node, "FieldNameIndexPos", context);
     pattern.Source = node.child("EvalSource") ? readEnum<TEvalSrc>(node, "EvalSource", TEvalSrcNames)
                                               : EvalSrcOfFieldName(pattern.Name);
@@ -192,7 +192,7 @@ TFldName ReadFieldNamePattern(pugi::xml_node node, const TRuleReadContext& conte
 
 void WriteFieldNamePattern(pugi::xml_node node, const TFldName& pattern)
 {
-    writeText(node, "SourceName", pattern.Name);
+    writeRuleText(node, "SourceName", pattern.Name);
     WriteXMLNodeInt(node, QStringLiteral("FieldNameIndexPos"), pattern.IndexPos, false);
     writeEnum(node, "EvalSource", TEvalSrcNames, pattern.Source);
 }
@@ -400,13 +400,13 @@ bool TNumCmpCondition::Evaluate(bool& matched, ISemaMapInterf& map, int index) c
 
 TNotionRuleDef::TNotionRuleDef(pugi::xml_node node)
     : TRuleDef(node)
-    , m_notion(readText(node, "Notion"))
+    , m_notion(readRuleText(node, "Notion"))
 { }
 
 void TNotionRuleDef::SaveToXML(pugi::xml_node node) const
 {
     TRuleDef::SaveToXML(node);
-    writeText(node, "Notion", m_notion);
+    writeRuleText(node, "Notion", m_notion);
 }
 
 TFormatRuleDef::TFormatRuleDef(pugi::xml_node node)

@@ -15,7 +15,6 @@ namespace kivo {
 namespace {
 
 const QString kSemaMapSender = QStringLiteral("TEvalSMMap");
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool validId(TSemaId id)
 {

@@ -19,8 +19,6 @@ namespace kivo {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 QString tempSettingKey(const TEvaluationData& item)
 {
     return item.GetChromaticName() + QLatin1Char('#') + item.GetChannelName();

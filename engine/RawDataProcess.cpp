@@ -16,7 +16,6 @@ namespace kivo {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The unit kind of temperature values (°C).
 constexpr uint8_t TemperatureUnit = 10;
 

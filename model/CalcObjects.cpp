@@ -7,8 +7,6 @@ namespace kivo {
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 bool sameDoubleOrBothNaN(double a, double b)
 {
     return a == b || (std::isnan(a) && std::isnan(b));

@@ -6,8 +6,6 @@ namespace kivo {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
 // ArrayQuantile also has a form with a scratch buffer; the calculators bind the one without.
 const TArrayValueRoutine Quantile = static_cast<TArrayValueRoutine>(ArrayQuantile);
 
@@ -25,52 +23,52 @@ std::unique_ptr<TCalculator> Values2(TValues2Routine r)
 
 double TCalculator::CalcArray(std::span<const double>) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TCalculator::CalcArrayValue(std::span<const double>, double) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TCalculator::CalcArrays(std::span<const double>, std::span<const double>) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TCalculator::CalcArraysValue(std::span<const double>, std::span<const double>, double) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TCalculator::CalcArraysWindow(std::span<const double>, std::span<const double>, int, bool) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TCalculator::CalcValue(double) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TCalculator::CalcValues2(double, double) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TCalculator::CalcValues3(double, double, double) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TCalculator::CalcValues4(double, double, double, double) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TCalculator::CalcWithArgs(std::span<const double>, double) const
 {
-    return NaN;
+    return kNaN;
 }
 
 double TPA1Calculator::CalcArray(std::span<const double> values) const
@@ -112,7 +110,7 @@ double TPD2Calculator::CalcValues2(double a, double b) const
 
 double TPD2Calculator::CalcWithArgs(std::span<const double> args, double x) const
 {
-    return args.size() >= 1 ? m_routine(x, args[0]) : NaN;
+    return args.size() >= 1 ? m_routine(x, args[0]) : kNaN;
 }
 
 double TPD3Calculator::CalcValues3(double a, double b, double c) const
@@ -122,7 +120,7 @@ double TPD3Calculator::CalcValues3(double a, double b, double c) const
 
 double TPD3Calculator::CalcWithArgs(std::span<const double> args, double x) const
 {
-    return args.size() >= 2 ? m_routine(x, args[0], args[1]) : NaN;
+    return args.size() >= 2 ? m_routine(x, args[0], args[1]) : kNaN;
 }
 
 double TPD4Calculator::CalcValues4(double a, double b, double c, double d) const
@@ -132,7 +130,7 @@ double TPD4Calculator::CalcValues4(double a, double b, double c, double d) const
 
 double TPD4Calculator::CalcWithArgs(std::span<const double> args, double x) const
 {
-    return args.size() >= 3 ? m_routine(x, args[0], args[1], args[2]) : NaN;
+    return args.size() >= 3 ? m_routine(x, args[0], args[1], args[2]) : kNaN;
 }
 
 std::unique_ptr<TCalculator> CreateStatCalculator(TStatCalc id)

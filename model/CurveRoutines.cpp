@@ -12,7 +12,6 @@ namespace kivo {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr long double NaNExt = std::numeric_limits<long double>::quiet_NaN();
 
 // The running sums below keep a bound of their own rounding error. Where it is not this small against the figure,
@@ -214,7 +213,7 @@ double WindowMean(std::span<const double> y, int s, int e)
             ++n;
         }
     }
-    return n > 0 ? double(sum / n) : NaN;
+    return n > 0 ? double(sum / n) : kNaN;
 }
 
 // The window's ends weigh one half; the first end is not counted, the last one is, so that a window of
@@ -236,7 +235,7 @@ double HalfWeightedWindowMean(std::span<const double> y, int s, int e)
         sum += (long double)y[size_t(e)] / 2;
         ++n;
     }
-    return n > 0 ? double(sum / n) : NaN;
+    return n > 0 ? double(sum / n) : kNaN;
 }
 
 template <class T, class Out> bool Differentiate(std::span<const T> y, int order, Out& out)
@@ -300,7 +299,7 @@ double ArraySlope(std::span<const double> x, std::span<const double> y)
 double XAtArrayMax(std::span<const double> x, std::span<const double> y)
 {
     const int i = IndexOfArrayMax(y);
-    return i >= 0 && size_t(i) < x.size() ? x[size_t(i)] : NaN;
+    return i >= 0 && size_t(i) < x.size() ? x[size_t(i)] : kNaN;
 }
 
 int IndexOfFirstThreshold(std::span<const double> y, double threshold)
@@ -324,7 +323,7 @@ int IndexOfFirstThreshold(std::span<const double> y, double threshold)
 double XAtFirstThreshold(std::span<const double> x, std::span<const double> y, double threshold)
 {
     const int i = IndexOfFirstThreshold(y, threshold);
-    return i >= 0 && size_t(i) < x.size() ? x[size_t(i)] : NaN;
+    return i >= 0 && size_t(i) < x.size() ? x[size_t(i)] : kNaN;
 }
 
 void SlidingSlopes(std::span<const double> x, std::span<const double> y, int width, TEArray& out)
@@ -337,9 +336,9 @@ double MaxSlidingSlope(std::span<const double> x, std::span<const double> y, int
 {
     long double best;
     if (SteepestWindow(x, y, width, rising, best) < 0)
-        return NaN;
+        return kNaN;
     if (rising ? best < 0 : best > 0)
-        return NaN;
+        return kNaN;
     return double(best);
 }
 
@@ -348,10 +347,10 @@ double XAtMaxSlidingSlope(std::span<const double> x, std::span<const double> y, 
     long double best;
     const int g = SteepestWindow(x, y, width, rising, best);
     if (g < 0)
-        return NaN;
+        return kNaN;
     // A flat steepest window is no falling slope here, though MaxSlidingSlope reports it as 0.
     if (rising ? best < 0 : best >= 0)
-        return NaN;
+        return kNaN;
     return x[size_t(g + width / 2)];
 }
 
@@ -359,10 +358,10 @@ double ZPrimeFactor(std::span<const double> first, std::span<const double> secon
 {
     const double m1 = ArrayMean(first), m2 = ArrayMean(second);
     if (std::isnan(m1) || std::isnan(m2))
-        return NaN;
+        return kNaN;
     const double d = std::fabs(m1 - m2);
     if (d == 0)
-        return NaN;
+        return kNaN;
     return 1 - (3 * ArrayStdDevN(first) + 3 * ArrayStdDevN(second)) / d;
 }
 
@@ -454,7 +453,7 @@ bool SmoothMovingAverage(std::span<const double> y, int width, TDArray& out)
                 bound += 2 * Ulp * (std::fabs(running.Sum()) + std::fabs(ys) + std::fabs(ye));
             }
             if (count <= 0) {
-                out[size_t(i)] = NaN;
+                out[size_t(i)] = kNaN;
             } else if (bound <= RunningTolerance * std::fabs(sum)) {
                 out[size_t(i)] = double(sum / count);
             } else {
@@ -491,10 +490,10 @@ bool ScaleExtToPercentOfMax(std::span<const long double> y, TEArray& out, long d
 double PercentTransmission(double absorbance)
 {
     if (std::isnan(absorbance))
-        return NaN;
-    // 100 * 10^-A as one power: exact for whole absorbances, 0 where it underflows (opaque), NaN where it overflows.
+        return kNaN;
+    // 100 * 10^-A as one power: exact for whole absorbances, 0 where it underflows (opaque), kNaN where it overflows.
     const double t = std::pow(10.0, 2 - absorbance);
-    return std::isfinite(t) ? t : NaN;
+    return std::isfinite(t) ? t : kNaN;
 }
 
 } // namespace kivo

@@ -21,8 +21,6 @@ struct FormulaReadContext {
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 bool isFloatVar(const QVariant& v)
 {
     return SameVarTypeClass(VarTypeOf(v), varDouble);

@@ -19,7 +19,7 @@ namespace {
 constexpr double EmptyMaximum = 4.5;
 constexpr double EmptyMinimum = 0;
 
-bool TransformsUnitKind(uint8_t unitKind)
+bool spectraTransformsUnitKind(uint8_t unitKind)
 {
     return unitKind >= 2 && unitKind <= 4;
 }
@@ -216,7 +216,7 @@ double TSpectraDataGroup::GetValue(int row, int column, int cycle, int wavelengt
 double TSpectraDataGroup::GetTransformedValue(int row, int column, int cycle, int wavelength) const
 {
     const double value = GetValue(row, column, cycle, wavelength);
-    if (!std::isnan(value) && m_transformer && TransformsUnitKind(m_unitKind))
+    if (!std::isnan(value) && m_transformer && spectraTransformsUnitKind(m_unitKind))
         return m_transformer->Transform(value);
     return value;
 }
@@ -282,7 +282,7 @@ int TSpectraDataGroup::CacheSlot(int cycle) const
 
 void TSpectraDataGroup::ComputeExtremes(int cycleSlot) const
 {
-    const bool transform = m_transformer && TransformsUnitKind(m_unitKind);
+    const bool transform = m_transformer && spectraTransformsUnitKind(m_unitKind);
     const int cycles = CycleCount();
     TRunExtremes extremes;
     // Runs of values go through in pieces of a small buffer when they are to be transformed, so that the search

@@ -8,13 +8,12 @@ namespace kivo {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr long double NaNExt = std::numeric_limits<long double>::quiet_NaN();
+constexpr long double kLongNaN = std::numeric_limits<long double>::quiet_NaN();
 
-// Overflow and invalid operations end as NaN, the "no value" of the whole program, never as an infinity.
+// Overflow and invalid operations end as kNaN, the "no value" of the whole program, never as an infinity.
 inline double Finite(double r)
 {
-    return std::isfinite(r) ? r : NaN;
+    return std::isfinite(r) ? r : kNaN;
 }
 
 template <class T> long double MeanOf(std::span<const T> values, int& count)
@@ -27,7 +26,7 @@ template <class T> long double MeanOf(std::span<const T> values, int& count)
             ++count;
         }
     }
-    return count > 0 ? sum / count : NaNExt;
+    return count > 0 ? sum / count : kLongNaN;
 }
 
 // Two passes (mean, then squared deviations) in extended precision: the same figure as the one-pass sums of
@@ -37,7 +36,7 @@ template <class T> long double StdDevOf(std::span<const T> values, bool sample)
     int n = 0;
     const long double mean = MeanOf(values, n);
     if (n < (sample ? 2 : 1))
-        return NaNExt;
+        return kLongNaN;
     long double q = 0;
     for (T v : values) {
         if (!std::isnan(v)) {
@@ -78,7 +77,7 @@ template <class T, class Out> void CopyValid(std::span<const T> values, Out& out
 
 double MatrixExtreme(const TDMatrix& matrix, bool max)
 {
-    double best = NaN;
+    double best = kNaN;
     for (const TDArray& row : matrix) {
         const double v = max ? ArrayMax(row) : ArrayMin(row);
         if (!std::isnan(v) && (std::isnan(best) || (max ? v > best : v < best)))
@@ -191,7 +190,7 @@ double ArraySum(std::span<const double> values)
             any = true;
         }
     }
-    return any ? sum : NaN;
+    return any ? sum : kNaN;
 }
 
 double ArrayMean(std::span<const double> values)
@@ -233,11 +232,11 @@ double ArrayMax(std::span<const double> values)
 double ArrayQuantile(std::span<const double> values, double percent, TDArray& scratch)
 {
     if (!(percent > 0 && percent < 100))
-        return NaN;
+        return kNaN;
     RemoveNaNs(values, scratch);
     const size_t n = scratch.size();
     if (n == 0)
-        return NaN;
+        return kNaN;
     if (n == 1)
         return scratch[0];
     const long double pos = (long double)percent * (n - 1) / 100;
@@ -301,7 +300,7 @@ long double ExtArrayMax(std::span<const long double> values)
 
 long double ExtArrayMaxAbs(std::span<const long double> values)
 {
-    long double best = NaNExt;
+    long double best = kLongNaN;
     for (long double v : values)
         if (!std::isnan(v) && (std::isnan(best) || std::fabs(v) > std::fabs(best)))
             best = v;
@@ -357,15 +356,15 @@ double SafeMultiply(double a, double b)
 
 double SafeDivide(double a, double b)
 {
-    return b == 0 ? NaN : Finite(a / b);
+    return b == 0 ? kNaN : Finite(a / b);
 }
 
 long double SafeDivideExt(long double a, long double b)
 {
     if (b == 0)
-        return NaNExt;
+        return kLongNaN;
     const long double r = a / b;
-    return std::isfinite(r) ? r : NaNExt;
+    return std::isfinite(r) ? r : kLongNaN;
 }
 
 double AbsDifference(double a, double b)
@@ -390,23 +389,23 @@ double SafeSquare(double x)
 
 double SafeSqrt(double x)
 {
-    return x >= 0 ? std::sqrt(x) : NaN;
+    return x >= 0 ? std::sqrt(x) : kNaN;
 }
 
 double SafeLn(double x)
 {
-    return x > 0 ? Finite(std::log(x)) : NaN;
+    return x > 0 ? Finite(std::log(x)) : kNaN;
 }
 
 double SafeLog10(double x)
 {
-    return x > 0 ? Finite(std::log10(x)) : NaN;
+    return x > 0 ? Finite(std::log10(x)) : kNaN;
 }
 
 bool TryExp(double& result, double x)
 {
     if (!(x >= -4932 && x <= 308.23)) {
-        result = NaN;
+        result = kNaN;
         return false;
     }
     result = std::exp(x);
@@ -416,7 +415,7 @@ bool TryExp(double& result, double x)
 bool TryPower10(double& result, double x)
 {
     if (!(x >= -4932 && x <= 308.23)) {
-        result = NaN;
+        result = kNaN;
         return false;
     }
     result = double(std::pow(10.0L, (long double)x));
@@ -427,7 +426,7 @@ bool TryPower(double& result, double base, double exponent)
 {
     const double r = std::pow(base, exponent);
     if (std::isnan(base) || std::isnan(exponent) || !std::isfinite(r)) {
-        result = NaN;
+        result = kNaN;
         return false;
     }
     result = r;
@@ -438,7 +437,7 @@ bool TryPowerExt(long double& result, long double base, long double exponent)
 {
     const long double r = std::pow(base, exponent);
     if (std::isnan(base) || std::isnan(exponent) || !std::isfinite(r)) {
-        result = NaNExt;
+        result = kLongNaN;
         return false;
     }
     result = r;

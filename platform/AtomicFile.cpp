@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/ErrorOut.h"
 #include "platform/PlatformLog.h"
 #include "platform/PosixIo.h"
 
@@ -17,13 +18,6 @@ namespace kivo {
 namespace {
 
 constexpr int kUniqueChars = 6; // the "XXXXXX" of mkostemp
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // ".<target>.XXXXXX"; with an empty target, that of any file.
 bool isTempName(const QString& entry, const QString& target)
@@ -92,19 +86,20 @@ bool WriteFileAtomically(const QString& nativePath, const QByteArray& data, QStr
     struct stat st;
     if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
-            return fail(error, QStringLiteral("%1 is not a regular file").arg(nativePath));
+            return failWith(error, QStringLiteral("%1 is not a regular file").arg(nativePath));
         mode = st.st_mode & 07777;
     }
 
     removeStale(folder, info.fileName());
     io::File temp;
     if (!createTemp(&temp, folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX")))
-        return fail(error, QStringLiteral("Cannot create a temporary file in %1: %2").arg(folder, temp.errorText()));
+        return failWith(
+            error, QStringLiteral("Cannot create a temporary file in %1: %2").arg(folder, temp.errorText()));
 
     auto abandon = [&](const QString& what, int err) {
         io::removeFile(temp.path());
         temp.close();
-        return fail(error, QStringLiteral("Cannot write %1 (%2): %3").arg(nativePath, what, io::errnoText(err)));
+        return failWith(error, QStringLiteral("Cannot write %1 (%2): %3").arg(nativePath, what, io::errnoText(err)));
     };
     if (!temp.write(data))
         return abandon(QStringLiteral("write"), temp.error());
@@ -125,7 +120,7 @@ bool AppendToFile(const QString& nativePath, const QByteArray& data, QString* er
 {
     io::File f;
     if (!f.open(nativePath, O_WRONLY | O_APPEND | O_CREAT, mode_t(newFileMode)) || !f.write(data) || !f.close())
-        return fail(error, f.errorText());
+        return failWith(error, f.errorText());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/InstallationRoot.h"
 
+#include "platform/ErrorOut.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformLog.h"
 
@@ -13,13 +14,6 @@ namespace {
 const char* const kFolderKeys[] = {"LocalAppData", "CommonAppData", "Documents"};
 const char* const kFolderDefaults[] = {"C:\\AppData\\Local", "C:\\ProgramData", "C:\\Users\\Operator1\\Documents"};
 
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
 QString underRoot(const QString& root, const QString& value)
 {
     return QDir::cleanPath(QDir(root).absoluteFilePath(value));
@@ -32,7 +26,7 @@ bool TInstallationRoot::load(const QString& nativeFolder, QString* error)
     clear();
     const QFileInfo info(nativeFolder);
     if (nativeFolder.isEmpty() || !info.isDir())
-        return fail(error, QStringLiteral("Installation root \"%1\" is not a folder").arg(nativeFolder));
+        return failWith(error, QStringLiteral("Installation root \"%1\" is not a folder").arg(nativeFolder));
     const QString root = info.canonicalFilePath();
 
     TMemIniFile ini;
@@ -40,7 +34,7 @@ bool TInstallationRoot::load(const QString& nativeFolder, QString* error)
     if (QFileInfo::exists(iniPath)) {
         QString readError;
         if (!ini.loadFromFile(iniPath, &readError))
-            return fail(error, readError);
+            return failWith(error, readError);
     }
 
     PathMap map;
@@ -50,7 +44,8 @@ bool TInstallationRoot::load(const QString& nativeFolder, QString* error)
     for (const QString& letter : letters) {
         const QString value = ini.readString(QStringLiteral("Drives"), letter, QString());
         if (letter.size() != 1 || !letter.at(0).isLetter() || letter.at(0).unicode() > 0x7F || value.isEmpty())
-            return fail(error, QStringLiteral("%1: [Drives] %2=%3 is no drive mapping").arg(iniPath, letter, value));
+            return failWith(
+                error, QStringLiteral("%1: [Drives] %2=%3 is no drive mapping").arg(iniPath, letter, value));
         map.setDrive(letter.at(0), underRoot(root, value));
     }
 
@@ -66,7 +61,7 @@ bool TInstallationRoot::load(const QString& nativeFolder, QString* error)
         if (normal.startsWith(QLatin1Char('/')))
             pathError = QStringLiteral("\"%1\" lies on no drive of the installation").arg(value);
         if (normal.isEmpty() || !pathError.isEmpty())
-            return fail(
+            return failWith(
                 error, QStringLiteral("%1: [Folders] %2: %3").arg(iniPath, QLatin1String(kFolderKeys[i]), pathError));
         while (normal.endsWith(QLatin1Char('\\')) && normal.size() > 3)
             normal.chop(1);
@@ -124,7 +119,7 @@ bool TakeRootOption(QStringList& arguments, QString* rootFolder, QString* error)
         qsizetype taken = 0;
         if (a == QLatin1String("--root")) {
             if (i + 1 >= arguments.size())
-                return fail(error, QStringLiteral("--root needs a folder"));
+                return failWith(error, QStringLiteral("--root needs a folder"));
             value = arguments.at(i + 1);
             taken = 2;
         } else if (a.startsWith(QLatin1String("--root="))) {
@@ -135,9 +130,9 @@ bool TakeRootOption(QStringList& arguments, QString* rootFolder, QString* error)
             continue;
         }
         if (seen)
-            return fail(error, QStringLiteral("--root is given twice"));
+            return failWith(error, QStringLiteral("--root is given twice"));
         if (value.isEmpty())
-            return fail(error, QStringLiteral("--root needs a folder"));
+            return failWith(error, QStringLiteral("--root needs a folder"));
         seen = true;
         found = value;
         arguments.remove(i, taken);
@@ -155,7 +150,7 @@ bool InitInstallationRoot(QStringList& arguments, QString* error)
     if (folder.isEmpty())
         folder = qEnvironmentVariable("KIVO_ROOT");
     if (folder.isEmpty())
-        return fail(error, QStringLiteral("No installation root: start with --root DIR or set KIVO_ROOT"));
+        return failWith(error, QStringLiteral("No installation root: start with --root DIR or set KIVO_ROOT"));
     return InstallationRoot().load(folder, error);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ErrorOut.h"
 #include "platform/FileLock.h"
 #include "platform/PlatformLog.h"
 #include "platform/PosixIo.h"
@@ -22,13 +23,6 @@ const QLatin1String kFormat("kivo-registry/1");
 QString fold(const QString& s)
 {
     return s.toCaseFolded();
-}
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 bool parseValue(const QJsonValue& v, TRegValue* out)
@@ -94,20 +88,20 @@ bool parseDocument(const QByteArray& bytes, TRegistryStore::KeyMap& keys, QStrin
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
     if (pe.error != QJsonParseError::NoError)
-        return fail(error, QStringLiteral("%1: %2 at offset %3").arg(file, pe.errorString()).arg(pe.offset));
+        return failWith(error, QStringLiteral("%1: %2 at offset %3").arg(file, pe.errorString()).arg(pe.offset));
     if (!doc.isObject())
-        return fail(error, QStringLiteral("%1: not a JSON object").arg(file));
+        return failWith(error, QStringLiteral("%1: not a JSON object").arg(file));
     const QJsonObject root = doc.object();
     if (root.value(QLatin1String("format")).toString() != kFormat)
-        return fail(error, QStringLiteral("%1: format is not %2").arg(file, kFormat));
+        return failWith(error, QStringLiteral("%1: format is not %2").arg(file, kFormat));
     const QJsonValue keysValue = root.value(QLatin1String("keys"));
     if (!keysValue.isObject())
-        return fail(error, QStringLiteral("%1: \"keys\" is not an object").arg(file));
+        return failWith(error, QStringLiteral("%1: \"keys\" is not an object").arg(file));
     const QJsonObject keysObject = keysValue.toObject();
     for (auto it = keysObject.begin(); it != keysObject.end(); ++it) {
         const QString path = TRegistryStore::normalizeKey(it.key());
         if (!it.value().isObject())
-            return fail(error, QStringLiteral("%1: key \"%2\" is not an object").arg(file, it.key()));
+            return failWith(error, QStringLiteral("%1: key \"%2\" is not an object").arg(file, it.key()));
         TRegistryStore::KeyData& data = keys[fold(path)];
         if (data.Path.isEmpty())
             data.Path = path;
@@ -283,10 +277,10 @@ template <class F> bool TRegistryStore::modify(F&& change, QString* error)
 {
     std::lock_guard lock(m_mutex);
     if (m_readOnly || m_file.isEmpty())
-        return fail(error, QStringLiteral("Access denied: this registry is read-only"));
+        return failWith(error, QStringLiteral("Access denied: this registry is read-only"));
     const TFileLock fileLock(TFileLock::lockPathFor(m_file));
     if (!fileLock.isLocked())
-        return fail(error, fileLock.errorText());
+        return failWith(error, fileLock.errorText());
 
     // Start from what is on disk now: another instance may have written since we read.
     KeyMap keys;
@@ -300,7 +294,7 @@ template <class F> bool TRegistryStore::modify(F&& change, QString* error)
             const QString backup = m_file + QStringLiteral(".bad");
             QString copyError;
             if (!WriteFileAtomically(backup, bytes, &copyError, 0600))
-                return fail(
+                return failWith(
                     error, QStringLiteral("%1 is damaged and cannot be saved aside: %2").arg(m_file, copyError));
             qCWarning(lcKivoPlatform).noquote()
                 << "Damaged registry file" << m_file << "saved as" << backup << "and started anew:" << parseError;
@@ -334,7 +328,7 @@ bool TRegistryStore::createKey(const QString& key, QString* error)
 bool TRegistryStore::setValue(const QString& key, const QString& name, const TRegValue& value, QString* error)
 {
     if (value.Type == TRegDataType::Unknown)
-        return fail(error, QStringLiteral("A registry value needs a kind"));
+        return failWith(error, QStringLiteral("A registry value needs a kind"));
     const QString path = normalizeKey(key);
     return modify(
         [&](KeyMap& keys, QString*) {
@@ -364,7 +358,7 @@ bool TRegistryStore::deleteValue(const QString& key, const QString& name, QStrin
                 if (removed > 0)
                     return true;
             }
-            return fail(err, QStringLiteral("No value \"%1\" in key \"%2\"").arg(name, key));
+            return failWith(err, QStringLiteral("No value \"%1\" in key \"%2\"").arg(name, key));
         },
         error);
 }
@@ -373,7 +367,7 @@ bool TRegistryStore::deleteKey(const QString& key, QString* error)
 {
     const QString folded = fold(normalizeKey(key));
     if (folded.isEmpty())
-        return fail(error, QStringLiteral("The root key cannot be deleted"));
+        return failWith(error, QStringLiteral("The root key cannot be deleted"));
     return modify(
         [&](KeyMap& keys, QString* err) {
             const QString prefix = folded + QLatin1Char('\\');
@@ -389,7 +383,7 @@ bool TRegistryStore::deleteKey(const QString& key, QString* error)
                 }
             }
             if (removed == 0)
-                return fail(err, QStringLiteral("No key \"%1\"").arg(key));
+                return failWith(err, QStringLiteral("No key \"%1\"").arg(key));
             // The parent stays, even when it existed only through the deleted key.
             const int depth = int(folded.count(QLatin1Char('\\')));
             if (depth > 0) {

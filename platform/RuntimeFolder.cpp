@@ -1,5 +1,7 @@
 #include "platform/RuntimeFolder.h"
 
+#include "platform/PosixIo.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -10,11 +12,6 @@
 namespace kivo {
 
 namespace {
-
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 QString refuse(QString* error, const QString& text)
 {
@@ -39,16 +36,17 @@ QString RuntimeFolder(QString* error)
     }
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return refuse(error, QStringLiteral("Cannot create runtime folder %1: %2").arg(folder, errnoText(errno)));
+        return refuse(error, QStringLiteral("Cannot create runtime folder %1: %2").arg(folder, io::errnoText(errno)));
     struct stat st;
     if (::lstat(native.constData(), &st) != 0)
-        return refuse(error, QStringLiteral("Runtime folder %1: %2").arg(folder, errnoText(errno)));
+        return refuse(error, QStringLiteral("Runtime folder %1: %2").arg(folder, io::errnoText(errno)));
     if (!S_ISDIR(st.st_mode))
         return refuse(error, QStringLiteral("Runtime folder %1 is not a folder").arg(folder));
     if (st.st_uid != ::geteuid())
         return refuse(error, QStringLiteral("Runtime folder %1 belongs to another user").arg(folder));
     if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return refuse(error, QStringLiteral("Runtime folder %1 is open to others: %2").arg(folder, errnoText(errno)));
+        return refuse(
+            error, QStringLiteral("Runtime folder %1 is open to others: %2").arg(folder, io::errnoText(errno)));
     return folder;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/ErrorOut.h"
 #include "platform/PosixIo.h"
 
 #include <QDir>
@@ -16,13 +17,6 @@
 namespace kivo {
 
 namespace {
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 bool isBelowOrSame(const QString& path, const QString& folder)
 {
@@ -90,18 +84,18 @@ bool RemoveBelow(
     const QString& nativePath, const QString& installationFolder, const QStringList& allowedFolders, QString* error)
 {
     if (nativePath.trimmed().isEmpty())
-        return fail(error, QStringLiteral("Refused to delete: no path given"));
+        return failWith(error, QStringLiteral("Refused to delete: no path given"));
     if (!nativePath.startsWith(QLatin1Char('/')))
-        return fail(error, QStringLiteral("Refused to delete the relative path \"%1\"").arg(nativePath));
+        return failWith(error, QStringLiteral("Refused to delete the relative path \"%1\"").arg(nativePath));
     const QString clean = QDir::cleanPath(nativePath);
     if (clean == QLatin1String("/"))
-        return fail(error, QStringLiteral("Refused to delete the root folder"));
+        return failWith(error, QStringLiteral("Refused to delete the root folder"));
 
     // Judge the real place: the parent with its links resolved, plus the last name as written.
     const QFileInfo info(clean);
     const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (parent.isEmpty() || (!info.exists() && !info.isSymLink()))
-        return fail(error, QStringLiteral("Cannot delete \"%1\": it does not exist").arg(nativePath));
+        return failWith(error, QStringLiteral("Cannot delete \"%1\": it does not exist").arg(nativePath));
     const QString real
         = parent == QLatin1String("/") ? parent + info.fileName() : parent + QLatin1Char('/') + info.fileName();
 
@@ -109,14 +103,17 @@ bool RemoveBelow(
         ? QFileInfo(installationFolder).canonicalFilePath()
         : QString();
     if (installation.isEmpty() || installation == QLatin1String("/"))
-        return fail(error, QStringLiteral("Refused to delete \"%1\": there is no installation folder").arg(nativePath));
+        return failWith(
+            error, QStringLiteral("Refused to delete \"%1\": there is no installation folder").arg(nativePath));
 
     const QString home = QFileInfo(HomeFolder()).canonicalFilePath();
     if (!home.isEmpty()) {
         if (isBelowOrSame(home, real))
-            return fail(error, QStringLiteral("Refused to delete \"%1\": it holds the home folder").arg(nativePath));
+            return failWith(
+                error, QStringLiteral("Refused to delete \"%1\": it holds the home folder").arg(nativePath));
         if (isBelowOrSame(real, home) && !isBelowOrSame(installation, home))
-            return fail(error, QStringLiteral("Refused to delete \"%1\": it lies in the home folder").arg(nativePath));
+            return failWith(
+                error, QStringLiteral("Refused to delete \"%1\": it lies in the home folder").arg(nativePath));
     }
 
     bool allowed = false;
@@ -133,7 +130,7 @@ bool RemoveBelow(
         }
     }
     if (!allowed)
-        return fail(error,
+        return failWith(error,
             QStringLiteral("Refused to delete \"%1\": it is not in a data folder of the program").arg(nativePath));
 
     const QFileInfo target(real);
@@ -141,14 +138,14 @@ bool RemoveBelow(
         QString failedPath;
         int failedError = 0;
         if (!removeTree(real, &failedPath, &failedError))
-            return fail(error,
+            return failWith(error,
                 QStringLiteral("Cannot delete all of \"%1\": \"%2\" stays: %3")
                     .arg(nativePath, failedPath, io::errnoText(failedError)));
         return true;
     }
     if (!io::removeFile(real)) {
         const int failedError = errno;
-        return fail(error, QStringLiteral("Cannot delete \"%1\": %2").arg(nativePath, io::errnoText(failedError)));
+        return failWith(error, QStringLiteral("Cannot delete \"%1\": %2").arg(nativePath, io::errnoText(failedError)));
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/WindowMessages.h"
 
+#include "platform/PosixIo.h"
+
 #include "platform/PlatformLog.h"
 #include "platform/RuntimeFolder.h"
 
@@ -38,11 +40,6 @@ Registry& registry()
 {
     static Registry r;
     return r;
-}
-
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 bool makeAddress(const QString& path, sockaddr_un* addr, socklen_t* length)
@@ -168,7 +165,7 @@ bool TMessagePort::open(QString* error)
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         if (error)
-            *error = QStringLiteral("Cannot create a socket: %1").arg(errnoText(errno));
+            *error = QStringLiteral("Cannot create a socket: %1").arg(io::errnoText(errno));
         return false;
     }
     const int on = 1;
@@ -178,7 +175,7 @@ bool TMessagePort::open(QString* error)
         const int err = errno;
         ::close(fd);
         if (error)
-            *error = QStringLiteral("Cannot listen on %1: %2").arg(path, errnoText(err));
+            *error = QStringLiteral("Cannot listen on %1: %2").arg(path, io::errnoText(err));
         return false;
     }
     m_fd = fd;
@@ -254,7 +251,7 @@ int BroadcastWindowMessage(TMessageId message, quint64 wParam, qint64 lParam, QS
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         if (error)
-            *error = QStringLiteral("Cannot create a socket: %1").arg(errnoText(errno));
+            *error = QStringLiteral("Cannot create a socket: %1").arg(io::errnoText(errno));
         return -1;
     }
     const QByteArray payload = EncodeWindowMessage(name, wParam, lParam);
@@ -277,7 +274,7 @@ int BroadcastWindowMessage(TMessageId message, quint64 wParam, qint64 lParam, QS
             ::unlink(addr.sun_path); // nobody listens any more: an instance that ended without closing
         } else if (errno != ENOENT) {
             qCWarning(lcKivoPlatform).noquote()
-                << "Window message" << name << "not delivered to" << s << ":" << errnoText(errno);
+                << "Window message" << name << "not delivered to" << s << ":" << io::errnoText(errno);
         }
     }
     ::close(fd);

@@ -18,7 +18,7 @@ TCorrectionObj baselineCorrection()
     return settings;
 }
 
-TBaseLineObj readSettings(pugi::xml_node node, TProcessChain* chain)
+TBaseLineObj readBaselineCorrectionSettings(pugi::xml_node node, TProcessChain* chain)
 {
     TBaseLineObj settings;
     settings.UseDivision = ReadXMLNodeBool(node, QStringLiteral("UseDivision"), false, false);
@@ -43,7 +43,7 @@ TBaselineCorrectionProcess::TBaselineCorrectionProcess(
 }
 
 TBaselineCorrectionProcess::TBaselineCorrectionProcess(pugi::xml_node node, TProcessChain* chain)
-    : TBaselineCorrectionProcess(chain, ReadSourceID(node, chain), readSettings(node, chain))
+    : TBaselineCorrectionProcess(chain, ReadSourceID(node, chain), readBaselineCorrectionSettings(node, chain))
 { }
 
 TBaselineCorrectionProcess::~TBaselineCorrectionProcess()

@@ -19,7 +19,7 @@ namespace {
 // The unit "mP" of polarization results.
 constexpr uint8_t MilliPolarizationUnitKind = 5;
 
-TChannelCalcObj readSettings(pugi::xml_node node)
+TChannelCalcObj readChannelCalcSettings(pugi::xml_node node)
 {
     TChannelCalcObj settings;
     settings.ChromNr = ReadXMLNodeInt(node, QStringLiteral("ChromNr"), 0, false);
@@ -119,7 +119,7 @@ TChannelCalcProcess::TChannelCalcProcess(TProcessChain* chain, int32_t basedOnPr
 }
 
 TChannelCalcProcess::TChannelCalcProcess(pugi::xml_node node, TProcessChain* chain)
-    : TChannelCalcProcess(chain, ReadSourceID(node, chain), readSettings(node))
+    : TChannelCalcProcess(chain, ReadSourceID(node, chain), readChannelCalcSettings(node))
 { }
 
 std::vector<TChannelCalc> TChannelCalcProcess::GetCalcTypes()

@@ -15,7 +15,7 @@ namespace kivo {
 
 namespace {
 
-TConcentrCalcObj readSettings(pugi::xml_node node)
+TConcentrCalcObj readConcentrationsCalcSettings(pugi::xml_node node)
 {
     TConcentrCalcObj settings;
     settings.ConcentrCalcTypeID
@@ -59,7 +59,7 @@ TConcentrationsCalcProcess::TConcentrationsCalcProcess(
 }
 
 TConcentrationsCalcProcess::TConcentrationsCalcProcess(pugi::xml_node node, TProcessChain* chain)
-    : TConcentrationsCalcProcess(chain, ReadSourceID(node, chain), readSettings(node))
+    : TConcentrationsCalcProcess(chain, ReadSourceID(node, chain), readConcentrationsCalcSettings(node))
 { }
 
 QStringList TConcentrationsCalcProcess::GetCalcNames()

@@ -13,7 +13,7 @@ namespace kivo {
 
 namespace {
 
-TCorrectionObj readSettings(pugi::xml_node node)
+TCorrectionObj readCorrectionSettings(pugi::xml_node node)
 {
     TCorrectionObj settings;
     settings.CorrTypeID
@@ -38,7 +38,7 @@ TCorrectionProcess::TCorrectionProcess(TProcessChain* chain, int32_t basedOnProc
 }
 
 TCorrectionProcess::TCorrectionProcess(pugi::xml_node node, TProcessChain* chain)
-    : TCorrectionProcess(chain, ReadSourceID(node, chain), readSettings(node))
+    : TCorrectionProcess(chain, ReadSourceID(node, chain), readCorrectionSettings(node))
 { }
 
 void TCorrectionProcess::ChangeSettings(const TCorrectionObj& settings)

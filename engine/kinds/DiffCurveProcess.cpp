@@ -12,7 +12,7 @@ namespace {
 // Unit kind 16 shows the item's own unit text.
 constexpr uint8_t TextUnitKind = 16;
 
-TDiffCurveObj readSettings(pugi::xml_node node, TRange* range)
+TDiffCurveObj readDiffCurveSettings(pugi::xml_node node, TRange* range)
 {
     TDiffCurveObj settings;
     settings.Order = ReadXMLNodeInt(node, QStringLiteral("Order"), 1, false);
@@ -29,7 +29,7 @@ TDiffCurveProcess::TDiffCurveProcess(TProcessChain* chain, int32_t basedOnProcID
 }
 
 TDiffCurveProcess::TDiffCurveProcess(pugi::xml_node node, TProcessChain* chain)
-    : TDiffCurveProcess(chain, ReadSourceID(node, chain), readSettings(node, ReadRangeFromXML(node, chain)))
+    : TDiffCurveProcess(chain, ReadSourceID(node, chain), readDiffCurveSettings(node, ReadRangeFromXML(node, chain)))
 { }
 
 void TDiffCurveProcess::PrepareItem(TEvaluationData& result, const TEvaluationData& source) const

@@ -30,17 +30,17 @@ const QString kSender = QStringLiteral("TFormulaProcess");
 // The unit kinds 1 to 15 by their unit text with the value class of their results.
 constexpr TValueClass UnitKindClasses[] = {vUnknown, vRawData, vOd, vmOD, vTrans, vFP, vRawData, vRawData, vRawData,
     vRawData, vTemp, vPercentCalc, vCycleTimeS, vConcentration, vTwoDigits, vMPDimensions};
-constexpr uint8_t TextUnitKind = 16;
+constexpr uint8_t kFormulaTextUnitKind = 16;
 
 std::pair<uint8_t, TValueClass> unitOfText(const QString& text)
 {
     for (uint8_t kind = 1; kind < std::size(UnitKindClasses); ++kind)
         if (text == QString::fromUtf8(UnitTexts[kind]))
             return {kind, UnitKindClasses[kind]};
-    return {TextUnitKind, vUnknown};
+    return {kFormulaTextUnitKind, vUnknown};
 }
 
-TFormulaObject readSettings(pugi::xml_node node)
+TFormulaObject readFormulaSettings(pugi::xml_node node)
 {
     TFormulaObject settings;
     const pugi::xml_node element = node.child("Formula");
@@ -191,7 +191,7 @@ TFormulaProcess::TFormulaProcess(TProcessChain* chain, int32_t basedOnProcID, co
 }
 
 TFormulaProcess::TFormulaProcess(pugi::xml_node node, TProcessChain* chain)
-    : TFormulaProcess(chain, ReadSourceID(node, chain), readSettings(node))
+    : TFormulaProcess(chain, ReadSourceID(node, chain), readFormulaSettings(node))
 { }
 
 QString TFormulaProcess::GetUnitString() const

@@ -45,7 +45,7 @@ void writeThresholds(pugi::xml_node node, const char* name, const TThresholdArra
     }
 }
 
-TGoodBadCalcObj readSettings(pugi::xml_node node, TProcessChain* chain, int32_t sourceId)
+TGoodBadCalcObj readGoodBadSettings(pugi::xml_node node, TProcessChain* chain, int32_t sourceId)
 {
     const TEvaluationProcess* source = chain ? chain->GetProcessByID(sourceId) : nullptr;
     TGoodBadCalcObj settings(source ? source->GetProcessType() : tpGoodBad);
@@ -132,7 +132,7 @@ TGoodBadProcess::TGoodBadProcess(TProcessChain* chain, int32_t basedOnProcID, co
 }
 
 TGoodBadProcess::TGoodBadProcess(pugi::xml_node node, TProcessChain* chain)
-    : TGoodBadProcess(chain, ReadSourceID(node, chain), readSettings(node, chain, ReadSourceID(node, chain)))
+    : TGoodBadProcess(chain, ReadSourceID(node, chain), readGoodBadSettings(node, chain, ReadSourceID(node, chain)))
 { }
 
 void TGoodBadProcess::ChangeSettings(const TGoodBadCalcObj& settings)

@@ -52,7 +52,7 @@ uint8_t resultUnitKind(TKineticCalc type, uint8_t sourceUnitKind)
     }
 }
 
-TKinCalcObj readSettings(pugi::xml_node node)
+TKinCalcObj readKineticSettings(pugi::xml_node node)
 {
     TKinCalcObj settings;
     settings.SetCalcType(
@@ -86,7 +86,8 @@ TKineticProcess::TKineticProcess(TProcessChain* chain, int32_t basedOnProcID, co
 }
 
 TKineticProcess::TKineticProcess(pugi::xml_node node, TProcessChain* chain)
-    : TKineticProcess(chain, ReadSourceID(node, chain), withRange(readSettings(node), ReadRangeFromXML(node, chain)))
+    : TKineticProcess(
+        chain, ReadSourceID(node, chain), withRange(readKineticSettings(node), ReadRangeFromXML(node, chain)))
 { }
 
 TKineticProcess::TKineticProcess(TProcessChain* chain, TEvaluationProcess* source, const TKinCalcObj& settings)

@@ -21,7 +21,7 @@ namespace {
 using TGroupValue = TQualityProcess::TGroupValue;
 using TCyclePairs = std::vector<std::vector<TGroupValue>>; // per cycle
 
-TQualityCalcObj readSettings(pugi::xml_node node)
+TQualityCalcObj readQualitySettings(pugi::xml_node node)
 {
     TQualityCalcObj settings;
     settings.QCalcTypeID
@@ -175,7 +175,7 @@ TQualityProcess::TQualityProcess(TProcessChain* chain, int32_t basedOnProcID, co
 }
 
 TQualityProcess::TQualityProcess(pugi::xml_node node, TProcessChain* chain)
-    : TQualityProcess(chain, ReadSourceID(node, chain), readSettings(node))
+    : TQualityProcess(chain, ReadSourceID(node, chain), readQualitySettings(node))
 { }
 
 QStringList TQualityProcess::GetCalcNames()

@@ -14,7 +14,7 @@ namespace kivo {
 
 namespace {
 
-TReplStatObj readSettings(pugi::xml_node node)
+TReplStatObj readReplStatSettings(pugi::xml_node node)
 {
     TReplStatObj settings;
     // A percent that is missing or no number is the median's.
@@ -55,7 +55,7 @@ TReplStatProcess::TReplStatProcess(
 }
 
 TReplStatProcess::TReplStatProcess(pugi::xml_node node, TProcessChain* chain)
-    : TReplStatProcess(chain, ReadSourceID(node, chain), readSettings(node))
+    : TReplStatProcess(chain, ReadSourceID(node, chain), readReplStatSettings(node))
 { }
 
 std::unique_ptr<TReplStatProcess> TReplStatProcess::CreatePrivate(

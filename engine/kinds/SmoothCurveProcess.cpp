@@ -8,7 +8,7 @@ namespace kivo {
 
 namespace {
 
-TSmoothObj readSettings(pugi::xml_node node, TRange* range)
+TSmoothObj readSmoothCurveSettings(pugi::xml_node node, TRange* range)
 {
     TSmoothObj settings;
     settings.SmoothType = ReadXMLNodeEnum(node, QStringLiteral("SmoothType"), TSmoothTypesNames, ST_FLOATINGAVG, false);
@@ -26,7 +26,8 @@ TSmoothCurveProcess::TSmoothCurveProcess(TProcessChain* chain, int32_t basedOnPr
 }
 
 TSmoothCurveProcess::TSmoothCurveProcess(pugi::xml_node node, TProcessChain* chain)
-    : TSmoothCurveProcess(chain, ReadSourceID(node, chain), readSettings(node, ReadRangeFromXML(node, chain)))
+    : TSmoothCurveProcess(
+        chain, ReadSourceID(node, chain), readSmoothCurveSettings(node, ReadRangeFromXML(node, chain)))
 { }
 
 void TSmoothCurveProcess::PrepareRange(int32_t cycles)

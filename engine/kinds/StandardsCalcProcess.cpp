@@ -19,7 +19,7 @@ namespace kivo {
 
 namespace {
 
-const QString kSender = QStringLiteral("TStandardsCalcProcess");
+const QString kStandardsSender = QStringLiteral("TStandardsCalcProcess");
 const QString kCalculatedParameters = QStringLiteral("CalculatedParameters");
 const QString kCriticalMeasParameters = QStringLiteral("CriticalMeasParameters");
 
@@ -64,7 +64,7 @@ uint8_t invalidReasonOfStatus(uint8_t status)
     }
 }
 
-TStdCalcObj readSettings(pugi::xml_node node)
+TStdCalcObj readStandardsCalcSettings(pugi::xml_node node)
 {
     TStdCalcObj settings;
     // A chain without a method names the enumerator, which the library takes as well.
@@ -122,7 +122,7 @@ TStandardsCalcProcess::TStandardsCalcProcess(TProcessChain* chain, int32_t based
 std::unique_ptr<TEvaluationProcess> TStandardsCalcProcess::ReadFromXML(pugi::xml_node node, TProcessChain* chain)
 {
     const int32_t sourceId = ReadSourceID(node, chain);
-    const TStdCalcObj settings = readSettings(node);
+    const TStdCalcObj settings = readStandardsCalcSettings(node);
     const TPlate* plate = chain && chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
     const pugi::xml_node calculated = node.child(ToXml(kCalculatedParameters).constData());
 
@@ -195,7 +195,7 @@ TFitTypesArray TStandardsCalcProcess::GetAvailableFitTypes()
 
 void TStandardsCalcProcess::ApplySettings(const TStdCalcObj& settings, bool recalculate)
 {
-    if (RefuseDuringCalculation(kSender, QStringLiteral("TStandardsCalcProcess.ApplySettings")))
+    if (RefuseDuringCalculation(kStandardsSender, QStringLiteral("TStandardsCalcProcess.ApplySettings")))
         return;
     TStdCalcObj incoming;
     incoming.Assign(settings);
@@ -222,7 +222,7 @@ void TStandardsCalcProcess::SetYValuesLog(bool on)
 void TStandardsCalcProcess::SetLogAxis(bool yAxis, bool on)
 {
     bool& flag = yAxis ? m_settings.YValuesLog : m_settings.XValuesLog;
-    if (flag == on || RefuseDuringCalculation(kSender, QStringLiteral("TStandardsCalcProcess.SetValuesLog")))
+    if (flag == on || RefuseDuringCalculation(kStandardsSender, QStringLiteral("TStandardsCalcProcess.SetValuesLog")))
         return;
     flag = on;
     ICurveFitManager* manager = CurrentCurveFitManager();

@@ -27,7 +27,7 @@ int32_t readSource(pugi::xml_node node, const char* name, TProcessChain* chain)
     return id;
 }
 
-TTableCalcObj readSettings(pugi::xml_node node)
+TTableCalcObj readTableCalcSettings(pugi::xml_node node)
 {
     TTableCalcObj settings;
     settings.Channel1Filter = ReadXMLNodeString(node, QStringLiteral("Channel1Filter"), {}, false);
@@ -65,8 +65,8 @@ TTableCalcProcess::TTableCalcProcess(
 }
 
 TTableCalcProcess::TTableCalcProcess(pugi::xml_node node, TProcessChain* chain)
-    : TTableCalcProcess(
-        chain, readSource(node, "BasedOnProc1ID", chain), readSource(node, "BasedOnProc2ID", chain), readSettings(node))
+    : TTableCalcProcess(chain, readSource(node, "BasedOnProc1ID", chain), readSource(node, "BasedOnProc2ID", chain),
+        readTableCalcSettings(node))
 { }
 
 QStringList TTableCalcProcess::GetCalcNames()

@@ -16,7 +16,7 @@ using namespace kivo;
 namespace {
 
 // The reader software's registry entry names Operator1, who is marked as having full rights there.
-const char kRegistry[] = R"({ "format": "kivo-registry/1", "keys": {
+const char kUserRegistry[] = R"({ "format": "kivo-registry/1", "keys": {
   "SOFTWARE\\ZEP Norimatics\\Halvar\\1\\ControlApp": {
       "MainDir": "C:\\Reader", "Version": "5.20", "USER": "Operator1%B5PQ",
       "USERPATH": "C:\\Users\\Operator1\\Data", "UserRoot": "C:\\Users\\Operator1", "ExecuteOnlyUser": false },
@@ -54,7 +54,7 @@ class UserManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir.WriteFile(QStringLiteral("registry.json"), kRegistry);
+        dir.WriteFile(QStringLiteral("registry.json"), kUserRegistry);
         ASSERT_TRUE(InstallationRoot().load(dir.Path()));
         ResetGlobalPaths();
     }

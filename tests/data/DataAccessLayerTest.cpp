@@ -233,7 +233,7 @@ TEST_F(DataAccessLayerTest, SignaturesOfAmbiguousRunsAreNotRead)
 namespace {
 
 // The NR values of the visible records.
-QList<int> numbers(TDataSet* dataset)
+QList<int> dalNumbers(TDataSet* dataset)
 {
     QList<int> result;
     for (dataset->First(); !dataset->Eof(); dataset->Next())
@@ -279,7 +279,7 @@ TEST_F(DataAccessLayerTest, StructuredFiltersSelectTheSameRecordsOnEveryDataset)
         for (TDataSet* dataset : {table.get(), static_cast<TDataSet*>(&memory)}) {
             dataset->SetFilterObject(c.filter);
             EXPECT_EQ(dataset->Filtered(), !c.filter.isEmpty());
-            EXPECT_EQ(numbers(dataset), c.expected);
+            EXPECT_EQ(dalNumbers(dataset), c.expected);
             EXPECT_EQ(dataset->RecordCount(), c.expected.size());
         }
     }
@@ -287,7 +287,7 @@ TEST_F(DataAccessLayerTest, StructuredFiltersSelectTheSameRecordsOnEveryDataset)
     table->SetFilter(QStringLiteral("NR = 2"));
     table->SetFiltered(true);
     EXPECT_FALSE(table->FilterObject().has_value());
-    EXPECT_EQ(numbers(table.get()), QList<int> {2});
+    EXPECT_EQ(dalNumbers(table.get()), QList<int> {2});
     layer->CloseDataSet(table);
 }
 
@@ -302,11 +302,11 @@ TEST_F(DataAccessLayerTest, StructuredSelects)
         dbase::Select::all(QStringLiteral("TESTRUN")).where(dbase::Filter::eq(QStringLiteral("NR"), 2)), error);
     ASSERT_TRUE(query && query->Active());
     EXPECT_EQ(error.ErrorCategory, 0);
-    EXPECT_EQ(numbers(query.get()), QList<int> {2});
+    EXPECT_EQ(dalNumbers(query.get()), QList<int> {2});
     EXPECT_EQ(query->FieldByName(QStringLiteral("AUDIT")).AsString(), "Created run 2\r\nChecked");
     // Running it again keeps the statement.
     layer->FillDataSet(query.get());
-    EXPECT_EQ(numbers(query.get()), QList<int> {2});
+    EXPECT_EQ(dalNumbers(query.get()), QList<int> {2});
     layer->CloseDataSet(query);
 
     const struct {

@@ -101,7 +101,7 @@ protected:
     test::ScopedDataAccessLayer dal;
 };
 
-const QString kLogging = QStringLiteral("Logging");
+const QString kFaultLogging = QStringLiteral("Logging");
 const QByteArray kLog = "'Type','Entry','Detail','LoggedBy','Time'\r\n'1','a','b','c','d'\r\n'2','e','f','g','h'\r\n";
 
 QList<dbase::FieldDef> runFields()
@@ -155,7 +155,7 @@ bool caught(const std::function<void()>& f, QString* error)
 
 TEST_F(FileFaultTest, EveryFailedCallLosesNothing)
 {
-    const QString logFolder = native(dal->GetDirPath(kLogging));
+    const QString logFolder = native(dal->GetDirPath(kFaultLogging));
     const QString settings = native(dal->GetDirPath(QStringLiteral("WinUserSettings")));
     const QString backups = native(dal->GetDirPath(QStringLiteral("FDABackup")));
     const QString work = inst.Native(QStringLiteral("Work"));
@@ -188,7 +188,7 @@ TEST_F(FileFaultTest, EveryFailedCallLosesNothing)
                 return caught(
                     [&] {
                         std::unique_ptr<TDataSet> d = dal->CreateDataSet(
-                            QStringLiteral("userlog"), kLogging, omPrepare, DefaultSessionName, false);
+                            QStringLiteral("userlog"), kFaultLogging, omPrepare, DefaultSessionName, false);
                         if (!d)
                             throw std::runtime_error("not prepared");
                         d->Append();
@@ -202,7 +202,7 @@ TEST_F(FileFaultTest, EveryFailedCallLosesNothing)
                 return caught(
                     [&] {
                         std::unique_ptr<TDataSet> d = dal->CreateDataSet(
-                            QStringLiteral("userlog"), kLogging, omOpen, DefaultSessionName, false);
+                            QStringLiteral("userlog"), kFaultLogging, omOpen, DefaultSessionName, false);
                         if (!d)
                             throw std::runtime_error("not opened");
                         d->Last();

@@ -48,7 +48,7 @@ TRange* rangeOf(TProcessChain& chain, int start, int stop)
     return chain.Ranges().FindByID(chain.AddRange(start, stop));
 }
 
-double valueOf(const TEvaluationProcess* process, const char* well)
+double kineticValueOf(const TEvaluationProcess* process, const char* well)
 {
     const TDataGroup* group = GroupOfWell(process->GetData(0), well);
     return group ? group->GetValue(0) : -12345;
@@ -102,7 +102,7 @@ TEST(KineticProcess, EachTypeOnKnownCurves)
         settings.SlopeWidthValue = 2;
         auto* process = AddProcess<TKineticProcess>(*chain, root, settings);
         ASSERT_EQ(process->GetDataCount(), 1);
-        EXPECT_NEAR(valueOf(process, c.well), c.expected, 1e-9 * std::max(1.0, std::fabs(c.expected)));
+        EXPECT_NEAR(kineticValueOf(process, c.well), c.expected, 1e-9 * std::max(1.0, std::fabs(c.expected)));
         EXPECT_EQ(process->GetData(0)->UnitKind, c.unitKind < 0 ? RootOf(*chain)->GetData(0)->UnitKind : c.unitKind);
         EXPECT_EQ(process->GetData(0)->GetAllDataGroup(0)->DataCount(), 1);
     }
@@ -116,11 +116,11 @@ TEST(KineticProcess, MaximumSlopeCarriesTheTimeOfItsWindowAndFallingSlopesTheirO
     auto* rising = AddProcess<TKineticProcess>(*chain, RootOf(*chain)->GetID(), settings);
     // The window time is in seconds whatever the slope unit.
     EXPECT_DOUBLE_EQ(GroupOfWell(rising->GetData(0), "A03")->Time(), 20);
-    EXPECT_NEAR(valueOf(rising, "A03"), 36, 1e-9);
+    EXPECT_NEAR(kineticValueOf(rising, "A03"), 36, 1e-9);
     settings.RisingValue = false;
     auto* falling = AddProcess<TKineticProcess>(*chain, RootOf(*chain)->GetID(), settings);
     EXPECT_DOUBLE_EQ(GroupOfWell(falling->GetData(0), "A03")->Time(), 30);
-    EXPECT_NEAR(valueOf(falling, "A03"), -30, 1e-9);
+    EXPECT_NEAR(kineticValueOf(falling, "A03"), -30, 1e-9);
 }
 
 TEST(KineticProcess, ExcludedCyclesLeaveTheirTimesOutAndAllExcludedGiveNaN)
@@ -135,7 +135,7 @@ TEST(KineticProcess, ExcludedCyclesLeaveTheirTimesOutAndAllExcludedGiveNaN)
     group("A03")->SingleData().GetItem(0).SetUsed(false);
 
     auto* slope = AddProcess<TKineticProcess>(*chain, copy->GetID(), kinetic(KINID_SLOPE));
-    EXPECT_NEAR(valueOf(slope, "A01"), 2, 1e-12);
+    EXPECT_NEAR(kineticValueOf(slope, "A01"), 2, 1e-12);
     EXPECT_EQ(Flagged(GroupOfWell(slope->GetData(0), "A02"), 0), "NaN!-");
     auto* sum = AddProcess<TKineticProcess>(*chain, copy->GetID(), kinetic(KINID_SUM));
     EXPECT_EQ(Flagged(GroupOfWell(sum->GetData(0), "A01"), 0), QString::number(1 + 21 + 61 + 81 + 101));
@@ -151,10 +151,10 @@ TEST(KineticProcess, TimeResolvedRunsScaleConvertedTypesOnly)
     const int32_t root = RootOf(*chain)->GetID();
     TKinCalcObj threshold = kinetic(KINID_TIMETOTHRESH);
     threshold.ThresholdValue = 41;
-    EXPECT_NEAR(valueOf(AddProcess<TKineticProcess>(*chain, root, kinetic(KINID_SLOPE)), "A01"), 2e6, 1e-3);
-    EXPECT_NEAR(valueOf(AddProcess<TKineticProcess>(*chain, root, kinetic(KINID_TIMETOMAX)), "A03"), 20e6, 1e-3);
-    EXPECT_DOUBLE_EQ(valueOf(AddProcess<TKineticProcess>(*chain, root, threshold), "A01"), 20);
-    EXPECT_DOUBLE_EQ(valueOf(AddProcess<TKineticProcess>(*chain, root, kinetic(KINID_MAXIMUM)), "A03"), 9);
+    EXPECT_NEAR(kineticValueOf(AddProcess<TKineticProcess>(*chain, root, kinetic(KINID_SLOPE)), "A01"), 2e6, 1e-3);
+    EXPECT_NEAR(kineticValueOf(AddProcess<TKineticProcess>(*chain, root, kinetic(KINID_TIMETOMAX)), "A03"), 20e6, 1e-3);
+    EXPECT_DOUBLE_EQ(kineticValueOf(AddProcess<TKineticProcess>(*chain, root, threshold), "A01"), 20);
+    EXPECT_DOUBLE_EQ(kineticValueOf(AddProcess<TKineticProcess>(*chain, root, kinetic(KINID_MAXIMUM)), "A03"), 9);
 }
 
 TEST(KineticProcess, SettingsTextNamesAndEquality)
@@ -200,14 +200,14 @@ TEST(KineticProcess, ChangedSettingsRecalculateAndMoveToTheirRange)
     TRange* early = rangeOf(*chain, 0, 1);
     process->ChangeSettings(kinetic(KINID_MAXIMUM, stSec, early));
     EXPECT_EQ(process->Range(), early);
-    EXPECT_DOUBLE_EQ(valueOf(process, "A03"), 3);
+    EXPECT_DOUBLE_EQ(kineticValueOf(process, "A03"), 3);
 
     // Another range and another type: the process moves as well, so it computes on the range its settings name.
     TRange* late = rangeOf(*chain, 3, 5);
     process->ChangeSettings(kinetic(KINID_MINIMUM, stSec, late));
     EXPECT_EQ(process->Range(), late);
     EXPECT_EQ(process->Settings().Range, late);
-    EXPECT_DOUBLE_EQ(valueOf(process, "A03"), 1);
+    EXPECT_DOUBLE_EQ(kineticValueOf(process, "A03"), 1);
     EXPECT_GT(dependant->CalculateCount, before);
     EXPECT_NE(first, late);
 }
@@ -228,8 +228,8 @@ TEST(KineticProcess, RangeMovesRecalculateOnlyTheRangesProcessesAndTheirDependan
     moved->SetBounds(3, 5);
     EXPECT_EQ(movedDependant->CalculateCount, movedBefore + 1);
     EXPECT_EQ(keptDependant->CalculateCount, keptBefore);
-    EXPECT_DOUBLE_EQ(valueOf(onMoved, "A03"), 4);
-    EXPECT_DOUBLE_EQ(valueOf(onKept, "A03"), 9);
+    EXPECT_DOUBLE_EQ(kineticValueOf(onMoved, "A03"), 4);
+    EXPECT_DOUBLE_EQ(kineticValueOf(onKept, "A03"), 9);
 
     moved->SetBounds(3, 5);
     EXPECT_EQ(movedDependant->CalculateCount, movedBefore + 1);

@@ -41,7 +41,7 @@ struct LoggingObserver : IProcessObserver {
     bool ThrowOnDestroyed = false;
 };
 
-std::unique_ptr<TProcessChain> smallRun(int cycles = 3)
+std::unique_ptr<TProcessChain> cascadeRun(int cycles = 3)
 {
     return OpenTestRun(TestRunBuilder(96)
                            .Cycles(cycles)
@@ -55,7 +55,7 @@ std::unique_ptr<TProcessChain> smallRun(int cycles = 3)
 
 TEST(ProcessCascade, ChangeOfOneProcessRecalculatesItsSubtreeOnceDepthFirst)
 {
-    auto chain = smallRun();
+    auto chain = cascadeRun();
     TRawDataProcess* root = RootOf(*chain);
     std::vector<int32_t> trace;
     auto* a = AddProcess<CopyProcess>(*chain, root->GetID(), tpReplicateStat, TProcessSettings {}, -1, &trace);
@@ -115,7 +115,7 @@ TEST(ProcessCascade, ObserversThatComeAndGoDuringAWalk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedRecordingErrors errors;
-        auto chain = smallRun();
+        auto chain = cascadeRun();
         TRawDataProcess* root = RootOf(*chain);
         QStringList log;
         std::vector<std::unique_ptr<LoggingObserver>> observers;
@@ -138,7 +138,7 @@ TEST(ProcessCascade, ObserversThatComeAndGoDuringAWalk)
 
 TEST(ProcessCascade, RegisteringIsIdempotentAndRemovingAnUnknownObserverChangesNothing)
 {
-    auto chain = smallRun();
+    auto chain = cascadeRun();
     TRawDataProcess* root = RootOf(*chain);
     QStringList log;
     LoggingObserver a("a", &log);
@@ -154,7 +154,7 @@ TEST(ProcessCascade, RegisteringIsIdempotentAndRemovingAnUnknownObserverChangesN
 
 TEST(ProcessCascade, MissingSourceKeepsTheOldResultsMarksTheProcessStaleAndStillTellsObservers)
 {
-    auto chain = smallRun();
+    auto chain = cascadeRun();
     TRawDataProcess* root = RootOf(*chain);
     auto* a = AddProcess<CopyProcess>(*chain, root->GetID());
     ASSERT_FALSE(a->IsStale());
@@ -190,7 +190,7 @@ TEST(ProcessCascade, MissingSourceKeepsTheOldResultsMarksTheProcessStaleAndStill
 TEST(ProcessCascade, ClosedProcessTellsItsObserversAndLeavesItsSource)
 {
     ScopedRecordingErrors errors;
-    auto chain = smallRun();
+    auto chain = cascadeRun();
     TRawDataProcess* root = RootOf(*chain);
     auto* a = AddProcess<CopyProcess>(*chain, root->GetID());
     const int32_t id = a->GetID();
@@ -215,7 +215,7 @@ TEST(ProcessCascade, DestroyedChainTellsNoObserverAndFreesDependantsFirst)
     QStringList log;
     LoggingObserver view("view", &log);
     {
-        auto chain = smallRun();
+        auto chain = cascadeRun();
         TRawDataProcess* root = RootOf(*chain);
         auto* a = AddProcess<CopyProcess>(*chain, root->GetID());
         auto* b = AddProcess<CopyProcess>(*chain, a->GetID());
@@ -228,7 +228,7 @@ TEST(ProcessCascade, DestroyedChainTellsNoObserverAndFreesDependantsFirst)
 
 TEST(ProcessCascade, ClearResultsRemembersNumberFormatsOnlyWhenAsked)
 {
-    auto chain = smallRun();
+    auto chain = cascadeRun();
     auto* a = AddProcess<CopyProcess>(*chain, RootOf(*chain)->GetID());
     TEvaluationData* item = a->GetData(0);
     TNumberFormatRec custom = item->NumberFormat;
@@ -251,7 +251,7 @@ TEST(ProcessCascade, ClearResultsRemembersNumberFormatsOnlyWhenAsked)
 
 TEST(ProcessCascade, LimitsAndListsOfAProcessWithoutValues)
 {
-    auto chain = smallRun();
+    auto chain = cascadeRun();
     auto* empty = AddProcess<CopyProcess>(*chain, 99); // no such source: nothing computed
     EXPECT_TRUE(std::isnan(empty->MinValue()));
     EXPECT_TRUE(std::isnan(empty->MaxValue()));
@@ -260,7 +260,7 @@ TEST(ProcessCascade, LimitsAndListsOfAProcessWithoutValues)
     EXPECT_EQ(list->ChannelText, "B");
     EXPECT_EQ(list->ChromaticText, "2");
 
-    auto measured = smallRun();
+    auto measured = cascadeRun();
     TRawDataProcess* run = RootOf(*measured);
     // Values row * 1000 + column * 10 + cycle over A01..C01 and cycles 0..2.
     EXPECT_DOUBLE_EQ(run->MinValue(), 1010);
@@ -269,7 +269,7 @@ TEST(ProcessCascade, LimitsAndListsOfAProcessWithoutValues)
 
 TEST(ProcessCascade, ChangedDataRecalculatesAndReportsWhetherItWasTheProcesssOwn)
 {
-    auto chain = smallRun();
+    auto chain = cascadeRun();
     TRawDataProcess* root = RootOf(*chain);
     auto* a = AddProcess<CopyProcess>(*chain, root->GetID());
     TEvaluationDataList own;

@@ -17,7 +17,7 @@ using namespace kivo::test;
 
 namespace {
 
-std::unique_ptr<TProcessChain> smallRun(TestRunBuilder builder = TestRunBuilder(96))
+std::unique_ptr<TProcessChain> chainRun(TestRunBuilder builder = TestRunBuilder(96))
 {
     builder.Content("A", "X1", {"A01", "A02"});
     return OpenTestRun(builder.Build());
@@ -32,7 +32,7 @@ TEST(ProcessChain, ProcessNumbersStartAtOneAndFollowTheHighest)
     EXPECT_FALSE(IsChainReady(&empty));
     EXPECT_FALSE(IsChainReady(nullptr));
 
-    auto chain = smallRun();
+    auto chain = chainRun();
     EXPECT_TRUE(IsChainReady(chain.get()));
     const int32_t root = chain->GetRawDataProcessID();
     EXPECT_EQ(root, 1);
@@ -53,7 +53,7 @@ TEST(ProcessChain, ProcessNumbersStartAtOneAndFollowTheHighest)
 
 TEST(ProcessChain, RefusesToCloseTheRawDataProcessSourcesAndUnknownNumbers)
 {
-    auto chain = smallRun();
+    auto chain = chainRun();
     const int32_t root = chain->GetRawDataProcessID();
     auto* a = AddProcess<CopyProcess>(*chain, root);
     auto* b = AddProcess<CopyProcess>(*chain, a->GetID());
@@ -70,7 +70,7 @@ TEST(ProcessChain, RefusesToCloseTheRawDataProcessSourcesAndUnknownNumbers)
 TEST(ProcessChain, FailureWhileReleasingAProcessIsReportedAndTheProcessIsGone)
 {
     ScopedRecordingErrors errors;
-    auto chain = smallRun();
+    auto chain = chainRun();
     TEvaluationProcess* root = chain->GetRawDataProcess();
     auto* a = AddProcess<CopyProcess>(*chain, root->GetID());
     a->OnRelease = [] { throw std::runtime_error("settings could not be freed"); };
@@ -90,7 +90,7 @@ TEST(ProcessChain, FailureWhileReleasingAProcessIsReportedAndTheProcessIsGone)
 
 TEST(ProcessChain, CleanUpClosesProcessesWithoutResultsButNotStaleOnes)
 {
-    auto chain = smallRun();
+    auto chain = chainRun();
     auto* waiting = AddProcess<CopyProcess>(*chain, 98); // stale from the start: no source
     auto* alsoWaiting = AddProcess<CopyProcess>(*chain, 99);
     auto* empty = AddProcess<CopyProcess>(*chain, waiting->GetID()); // a source without items: no results
@@ -109,7 +109,7 @@ TEST(ProcessChain, CleanUpClosesProcessesWithoutResultsButNotStaleOnes)
 
 TEST(ProcessChain, FindEqualProcessComparesSourcesInOrderAndSkipsTheExcludedOne)
 {
-    auto chain = smallRun();
+    auto chain = chainRun();
     const int32_t root = chain->GetRawDataProcessID();
     const int32_t a = AddProcess<CopyProcess>(*chain, root)->GetID();
     const int32_t b = AddProcess<CopyProcess>(*chain, root)->GetID();
@@ -145,7 +145,7 @@ TEST(ProcessChain, FindEqualProcessComparesSourcesInOrderAndSkipsTheExcludedOne)
 
 TEST(ProcessChain, FindersLookAtTheKindsSettings)
 {
-    auto chain = smallRun();
+    auto chain = chainRun();
     const int32_t root = chain->GetRawDataProcessID();
     TCorrectionObj negative;
     negative.CorrTypeID = CORRID_NEGCONTRL;
@@ -194,7 +194,7 @@ TEST(ProcessChain, FindersLookAtTheKindsSettings)
 
 TEST(ProcessChain, TextsOfTheTestRun)
 {
-    auto chain = smallRun(TestRunBuilder(96)
+    auto chain = chainRun(TestRunBuilder(96)
                               .Text(SP_IdNumber, {"", "B-7", ""})
                               .Text(SP_AuditTrail, {"created"})
                               .Text(SP_Signatures, {"signed by Operator1"})
@@ -229,12 +229,12 @@ TEST(ProcessChain, TextsOfTheTestRun)
 
 TEST(ProcessChain, ChannelAndChromaticCountsByMeasurementType)
 {
-    auto fluorescence = smallRun(TestRunBuilder(96).Channels(2));
+    auto fluorescence = chainRun(TestRunBuilder(96).Channels(2));
     EXPECT_EQ(fluorescence->GetChannelCount(), 2);
     EXPECT_EQ(fluorescence->GetChromaticCount(), 1);
     EXPECT_FALSE(fluorescence->UsesInjectors());
     EXPECT_FALSE(fluorescence->IsWellScanRun());
-    auto spectral = smallRun(TestRunBuilder(96)
+    auto spectral = chainRun(TestRunBuilder(96)
                                  .MeasurementType(MESSID_SPECTRO)
                                  .Chromatic("405 nm", "")
                                  .Chromatic("450 nm", "")
@@ -254,7 +254,7 @@ TEST(ProcessChain, ExportFileNames)
     const QString date = QDate(2024, 1, 31).toString(format.ShortDateFormat);
     const QString time = QStringList {"14", "30", "05"}.join(format.TimeSeparator);
     auto build = [&](const QString& testName, const QString& dateText, const QString& id1) {
-        return smallRun(TestRunBuilder(96)
+        return chainRun(TestRunBuilder(96)
                             .Text(SP_TestName, {testName})
                             .Text(SP_Date, {dateText})
                             .Text(SP_Time, {time})
@@ -303,7 +303,7 @@ TEST(ProcessChain, ChainListFindsTheHighestChainNumber)
     first->SetChainID(3);
     TProcessChain* kept = first.get();
     chains.Add(std::move(first));
-    auto second = smallRun();
+    auto second = chainRun();
     second->SetChainID(5);
     TProcessChain* removed = second.get();
     chains.Add(std::move(second));

@@ -16,7 +16,7 @@ using namespace kivo::test;
 namespace {
 
 // Twelve cycles. A01 is the square of the cycle index, A02 the peak 1, 3, 9, 4, 2 then 1, A03 is NaN at cycle 0.
-std::unique_ptr<TProcessChain> curveRun(int cycles = 12)
+std::unique_ptr<TProcessChain> rangeCurveRun(int cycles = 12)
 {
     return OpenTestRun(TestRunBuilder(96)
                            .Cycles(cycles)
@@ -37,12 +37,12 @@ std::unique_ptr<TProcessChain> curveRun(int cycles = 12)
                            .Build());
 }
 
-TRange* rangeOf(TProcessChain& chain, int start, int stop)
+TRange* curveRangeOf(TProcessChain& chain, int start, int stop)
 {
     return chain.Ranges().FindByID(chain.AddRange(start, stop));
 }
 
-QStringList valuesOf(const TEvaluationProcess* process, const char* well)
+QStringList curveValuesOf(const TEvaluationProcess* process, const char* well)
 {
     return FlaggedValues(GroupOfWell(process->GetData(0), well));
 }
@@ -67,7 +67,7 @@ TDiffCurveObj differentiation(int order, TRange* range)
 
 TEST(SmoothCurveProcess, WidthFitsTheRangeAndShortRangesGiveNoUsedValues)
 {
-    auto chain = curveRun();
+    auto chain = rangeCurveRun();
     const int32_t root = RootOf(*chain)->GetID();
     struct Case {
         int start, stop, width;
@@ -83,9 +83,9 @@ TEST(SmoothCurveProcess, WidthFitsTheRangeAndShortRangesGiveNoUsedValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << ".." << c.stop << " width " << c.width);
         auto* process
-            = AddProcess<TSmoothCurveProcess>(*chain, root, smoothing(c.width, rangeOf(*chain, c.start, c.stop)));
+            = AddProcess<TSmoothCurveProcess>(*chain, root, smoothing(c.width, curveRangeOf(*chain, c.start, c.stop)));
         EXPECT_EQ(process->GetAvgWidth(), c.expectedWidth);
-        const QStringList values = valuesOf(process, "A02");
+        const QStringList values = curveValuesOf(process, "A02");
         ASSERT_EQ(values.size(), 12);
         EXPECT_EQ(values[c.start], c.firstInRange);
         EXPECT_EQ(values.filter("-").size(), c.used ? 0 : 12);
@@ -94,43 +94,43 @@ TEST(SmoothCurveProcess, WidthFitsTheRangeAndShortRangesGiveNoUsedValues)
 
 TEST(SmoothCurveProcess, AveragesInsideTheRangeAndPassesOnTheRest)
 {
-    auto chain = curveRun();
+    auto chain = rangeCurveRun();
     auto* process
-        = AddProcess<TSmoothCurveProcess>(*chain, RootOf(*chain)->GetID(), smoothing(3, rangeOf(*chain, 1, 5)));
+        = AddProcess<TSmoothCurveProcess>(*chain, RootOf(*chain)->GetID(), smoothing(3, curveRangeOf(*chain, 1, 5)));
     // Inside: the first and last points stay, the others are averages of three.
-    EXPECT_EQ(valuesOf(process, "A02").mid(0, 7),
+    EXPECT_EQ(curveValuesOf(process, "A02").mid(0, 7),
         (QStringList {"1", "3", QString::number(16.0 / 3, 'g', 10), "5", QString::number(7.0 / 3, 'g', 10), "1", "1"}));
     // Outside, NaN included, the source values.
-    EXPECT_EQ(valuesOf(process, "A03").mid(0, 2), (QStringList {"NaN!", "10"}));
+    EXPECT_EQ(curveValuesOf(process, "A03").mid(0, 2), (QStringList {"NaN!", "10"}));
     EXPECT_EQ(process->GetSettingsText(), QStringLiteral("MA#3(%1)").arg(process->GetRangeID()));
     EXPECT_EQ(process->GetData(0)->UnitKind, RootOf(*chain)->GetData(0)->UnitKind);
 }
 
 TEST(ScalingProcess, RangeMaximumBecomesHundredAndOtherValuesMayExceedIt)
 {
-    auto chain = curveRun();
-    TRange* range = rangeOf(*chain, 0, 1);
+    auto chain = rangeCurveRun();
+    TRange* range = curveRangeOf(*chain, 0, 1);
     auto* process = AddProcess<TScalingProcess>(*chain, RootOf(*chain)->GetID(), range);
-    EXPECT_EQ(valuesOf(process, "A02").mid(0, 4),
+    EXPECT_EQ(curveValuesOf(process, "A02").mid(0, 4),
         (QStringList {"33.33333333", "100", "300", QString::number(400.0 / 3, 'g', 10)}));
     EXPECT_EQ(process->GetData(0)->UnitKind, 11);
     // A well without any value in the range gets NaN throughout, unused.
-    TRange* first = rangeOf(*chain, 0, 0);
+    TRange* first = curveRangeOf(*chain, 0, 0);
     auto* nan = AddProcess<TScalingProcess>(*chain, RootOf(*chain)->GetID(), first);
-    EXPECT_EQ(valuesOf(nan, "A03").filter("NaN!-").size(), 12);
-    EXPECT_EQ(valuesOf(nan, "A01").filter("NaN!-").size(), 12); // its maximum is 0
+    EXPECT_EQ(curveValuesOf(nan, "A03").filter("NaN!-").size(), 12);
+    EXPECT_EQ(curveValuesOf(nan, "A01").filter("NaN!-").size(), 12); // its maximum is 0
     EXPECT_EQ(nan->GetSettingsText(), QStringLiteral("PercentScaling(%1)").arg(first->GetID()));
 }
 
 TEST(ScalingProcess, EqualityComparesBoundsWithoutTouchingTheRanges)
 {
-    auto chain = curveRun();
+    auto chain = rangeCurveRun();
     const int32_t root = RootOf(*chain)->GetID();
-    TRange* range = rangeOf(*chain, 2, 6);
+    TRange* range = curveRangeOf(*chain, 2, 6);
     auto* a = AddProcess<TScalingProcess>(*chain, root, range);
     auto* b = AddProcess<TScalingProcess>(*chain, root, range);
     const TRange* asked = range;
-    TRange* other = rangeOf(*chain, 2, 6); // another number
+    TRange* other = curveRangeOf(*chain, 2, 6); // another number
     const TRange* otherAsked = other;
     EXPECT_TRUE(a->IsEqualProcess(tpScalingCurve, b->GetSettings()));
     EXPECT_TRUE(b->IsEqualProcess(tpScalingCurve, asked));
@@ -151,37 +151,37 @@ TEST(ScalingProcess, EqualityComparesBoundsWithoutTouchingTheRanges)
 
 TEST(DiffCurveProcess, DifferencesPerCycleInsideTheRangeAndNothingOutside)
 {
-    auto chain = curveRun();
+    auto chain = rangeCurveRun();
     const int32_t root = RootOf(*chain)->GetID();
-    auto* first = AddProcess<TDiffCurveProcess>(*chain, root, differentiation(1, rangeOf(*chain, 1, 4)));
+    auto* first = AddProcess<TDiffCurveProcess>(*chain, root, differentiation(1, curveRangeOf(*chain, 1, 4)));
     // 1, 4, 9, 16: differences 3, 5, 7 brought back to four values by midpoints.
     TDArray expected;
     ASSERT_TRUE(DifferentiateArray(std::vector<double> {1, 4, 9, 16}, 1, expected));
     QStringList inside;
     for (double value : expected)
         inside << QString::number(value, 'g', 10);
-    const QStringList values = valuesOf(first, "A01");
+    const QStringList values = curveValuesOf(first, "A01");
     EXPECT_EQ(values.mid(1, 4), inside);
     EXPECT_EQ(values[0], "NaN!");
     EXPECT_EQ(values[5], "NaN!");
     EXPECT_EQ(first->GetData(0)->UnitKind, 16);
     EXPECT_EQ(first->GetData(0)->UnitText, "Units/cycle");
 
-    auto* second = AddProcess<TDiffCurveProcess>(*chain, root, differentiation(2, rangeOf(*chain, 1, 4)));
+    auto* second = AddProcess<TDiffCurveProcess>(*chain, root, differentiation(2, curveRangeOf(*chain, 1, 4)));
     ASSERT_TRUE(DifferentiateArray(std::vector<double> {1, 4, 9, 16}, 2, expected));
     EXPECT_DOUBLE_EQ(GroupOfWell(second->GetData(0), "A01")->GetValue(2), expected[1]);
     EXPECT_EQ(second->GetData(0)->UnitText, "Units/cycle^2");
     EXPECT_EQ(second->GetSettingsText(), QStringLiteral("Differentiation(%1)2").arg(second->GetRangeID()));
 
     // One cycle has no difference.
-    auto* single = AddProcess<TDiffCurveProcess>(*chain, root, differentiation(1, rangeOf(*chain, 3, 3)));
-    EXPECT_EQ(valuesOf(single, "A01").filter("NaN!-").size(), 12);
+    auto* single = AddProcess<TDiffCurveProcess>(*chain, root, differentiation(1, curveRangeOf(*chain, 3, 3)));
+    EXPECT_EQ(curveValuesOf(single, "A01").filter("NaN!-").size(), 12);
 }
 
 TEST(DiffCurveProcess, ChangedOrderRecalculatesAndIdenticalSettingsDoNothing)
 {
-    auto chain = curveRun();
-    TRange* range = rangeOf(*chain, 0, 5);
+    auto chain = rangeCurveRun();
+    TRange* range = curveRangeOf(*chain, 0, 5);
     auto* process = AddProcess<TDiffCurveProcess>(*chain, RootOf(*chain)->GetID(), differentiation(1, range));
     auto* dependant = AddProcess<CopyProcess>(*chain, process->GetID());
     const int before = dependant->CalculateCount;
@@ -197,7 +197,7 @@ TEST(DiffCurveProcess, ChangedOrderRecalculatesAndIdenticalSettingsDoNothing)
 
 TEST(RangeCurveProcesses, StoredElementsReadBackAndAreFoundAgain)
 {
-    auto chain = curveRun();
+    auto chain = rangeCurveRun();
     const std::string range = "<RangeID>0</RangeID><RangeStart>1</RangeStart><RangeStop>8</RangeStop>";
     const std::string documents[] = {
         "<Process ID=\"2\"><BasedOnProcID>1</BasedOnProcID><SmoothType>ST_FLOATINGAVG</SmoothType><AvgWidth>5"
@@ -226,8 +226,8 @@ TEST(RangeCurveProcesses, StoredElementsReadBackAndAreFoundAgain)
 
 TEST(RangeCurveProcesses, ADeletedRangeIsReplacedByOneOfItsBoundsThatTheSettingsNameAndThatIsObserved)
 {
-    auto chain = curveRun();
-    TRange* range = rangeOf(*chain, 2, 6);
+    auto chain = rangeCurveRun();
+    TRange* range = curveRangeOf(*chain, 2, 6);
     const int32_t raw = RootOf(*chain)->GetID();
     TKinCalcObj kinetic;
     kinetic.Range = range;
@@ -255,5 +255,5 @@ TEST(RangeCurveProcesses, ADeletedRangeIsReplacedByOneOfItsBoundsThatTheSettings
         bound->SetBounds(0, 6);
     }
     // The moved range reached the process: cycle 0 is differentiated now.
-    EXPECT_FALSE(valuesOf(processes[1], "A01").first().startsWith("NaN!"));
+    EXPECT_FALSE(curveValuesOf(processes[1], "A01").first().startsWith("NaN!"));
 }

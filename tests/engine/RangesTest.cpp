@@ -60,7 +60,7 @@ std::unique_ptr<TProcessChain> kineticRun(int cycles = 10, std::function<double(
     return OpenTestRun(builder.Build());
 }
 
-TRange* rangeOf(TProcessChain& chain, int32_t number)
+TRange* rangesRangeOf(TProcessChain& chain, int32_t number)
 {
     return chain.Ranges().FindByID(number);
 }
@@ -76,27 +76,27 @@ TEST(Ranges, TwoFamiliesAreNumberedAndNamedApart)
     EXPECT_EQ(chain->AddBaselineRange(0, 1), -1);
     EXPECT_EQ(chain->AddRange(5, 9), 1);
     EXPECT_EQ(chain->AddBaselineRange(0, 2), -2);
-    EXPECT_EQ(rangeOf(*chain, 0)->Name(), "Range 1");
-    EXPECT_EQ(rangeOf(*chain, -1)->Name(), "Baseline 1");
-    EXPECT_EQ(rangeOf(*chain, -2)->Name(), "Baseline 2");
-    EXPECT_EQ(rangeOf(*chain, 1)->Number(), 1);
-    EXPECT_EQ(rangeOf(*chain, -2)->Number(), -1);
-    EXPECT_EQ(rangeOf(*chain, 1)->BaselineNumber(), 0);
+    EXPECT_EQ(rangesRangeOf(*chain, 0)->Name(), "Range 1");
+    EXPECT_EQ(rangesRangeOf(*chain, -1)->Name(), "Baseline 1");
+    EXPECT_EQ(rangesRangeOf(*chain, -2)->Name(), "Baseline 2");
+    EXPECT_EQ(rangesRangeOf(*chain, 1)->Number(), 1);
+    EXPECT_EQ(rangesRangeOf(*chain, -2)->Number(), -1);
+    EXPECT_EQ(rangesRangeOf(*chain, 1)->BaselineNumber(), 0);
     EXPECT_EQ(chain->Ranges().GetRangeCount(false), 2);
     EXPECT_EQ(chain->Ranges().GetRangeCount(true), 4);
     int index = -1;
-    EXPECT_EQ(chain->Ranges().FindByName("Range 2", &index), rangeOf(*chain, 1));
+    EXPECT_EQ(chain->Ranges().FindByName("Range 2", &index), rangesRangeOf(*chain, 1));
     EXPECT_EQ(index, 2);
     EXPECT_EQ(chain->Ranges().FindByID(7, &index), nullptr);
     EXPECT_EQ(index, -1);
     // Bounds clamp to the cycles, times follow them.
-    TRange* range = rangeOf(*chain, 1);
+    TRange* range = rangesRangeOf(*chain, 1);
     EXPECT_EQ(range->GetStopIndex(), 9);
     EXPECT_DOUBLE_EQ(range->StartTime(), 50);
     EXPECT_DOUBLE_EQ(range->StopTime(), 90);
     EXPECT_EQ(chain->AddFullCycleRange(), 2);
-    EXPECT_EQ(rangeOf(*chain, 2)->GetStartIndex(), 0);
-    EXPECT_EQ(rangeOf(*chain, 2)->GetStopIndex(), 9);
+    EXPECT_EQ(rangesRangeOf(*chain, 2)->GetStartIndex(), 0);
+    EXPECT_EQ(rangesRangeOf(*chain, 2)->GetStopIndex(), 9);
     // A private range belongs to nobody.
     TRange own;
     EXPECT_EQ(own.Name(), "unknown");
@@ -124,7 +124,7 @@ TEST(Ranges, DeletingRenumbersEachFamilyAndTellsEveryObserver)
         range->AddObserver(views.back().get());
     }
 
-    EXPECT_EQ(chain->Ranges().DeleteRange(rangeOf(*chain, 0)), 0);
+    EXPECT_EQ(chain->Ranges().DeleteRange(rangesRangeOf(*chain, 0)), 0);
     EXPECT_EQ(log,
         (QStringList {"Range 1:deleted 0", "Baseline 1:renumbered -1>-1", "Range 2:renumbered 1>0",
             "Range 3:renumbered 2>1", "Baseline 2:renumbered -2>-2"}));
@@ -134,7 +134,7 @@ TEST(Ranges, DeletingRenumbersEachFamilyAndTellsEveryObserver)
     EXPECT_EQ(store.Registered.size(), 2u);
 
     log.clear();
-    EXPECT_EQ(chain->Ranges().DeleteRange(rangeOf(*chain, -1)), 0);
+    EXPECT_EQ(chain->Ranges().DeleteRange(rangesRangeOf(*chain, -1)), 0);
     EXPECT_EQ(chain->Ranges().GetItem(2)->Name(), "Baseline 1");
     EXPECT_TRUE(log.contains("Baseline 2:renumbered -2>-1"));
 
@@ -159,9 +159,9 @@ TEST(Ranges, ObserverThatRaisesOnDeletionIsReportedAndTheOthersAreStillTold)
     RangeView first("first", &log);
     RangeView second("second", &log);
     first.ThrowOnDeleted = true;
-    rangeOf(*chain, 0)->AddObserver(&first);
-    rangeOf(*chain, 0)->AddObserver(&second);
-    chain->Ranges().DeleteRange(rangeOf(*chain, 0));
+    rangesRangeOf(*chain, 0)->AddObserver(&first);
+    rangesRangeOf(*chain, 0)->AddObserver(&second);
+    chain->Ranges().DeleteRange(rangesRangeOf(*chain, 0));
     EXPECT_EQ(log, (QStringList {"first:deleted 0", "second:deleted 0"}));
     EXPECT_EQ(errors.Count(), 1);
 }
@@ -170,7 +170,7 @@ TEST(Ranges, BoundsClampAndAStopBelowTheStartPullsItAlong)
 {
     auto chain = kineticRun();
     chain->AddRange(3, 6);
-    TRange* range = rangeOf(*chain, 0);
+    TRange* range = rangesRangeOf(*chain, 0);
     range->SetStopIndex(1);
     EXPECT_EQ(range->GetStartIndex(), 1);
     EXPECT_EQ(range->GetStopIndex(), 1);
@@ -188,9 +188,9 @@ TEST(Ranges, RunsWithoutSeveralCycles)
     // One cycle: the range is that cycle.
     auto single = kineticRun(1);
     single->AddRange(0, 5);
-    EXPECT_EQ(rangeOf(*single, 0)->GetStartIndex(), 0);
-    EXPECT_EQ(rangeOf(*single, 0)->GetStopIndex(), 0);
-    EXPECT_DOUBLE_EQ(rangeOf(*single, 0)->StopTime(), 0);
+    EXPECT_EQ(rangesRangeOf(*single, 0)->GetStartIndex(), 0);
+    EXPECT_EQ(rangesRangeOf(*single, 0)->GetStopIndex(), 0);
+    EXPECT_DOUBLE_EQ(rangesRangeOf(*single, 0)->StopTime(), 0);
 
     // No cycles known (the chain is not ready): every index becomes -1, no time is read.
     auto notReady = kineticRun();
@@ -206,7 +206,7 @@ TEST(Ranges, UnchangedTimesReachOnlyObserversThatWantEveryNotification)
 {
     auto chain = kineticRun();
     chain->AddRange(2, 5);
-    TRange* range = rangeOf(*chain, 0);
+    TRange* range = rangesRangeOf(*chain, 0);
     auto* process = AddProcess<RangeCopyProcess>(*chain, chain->GetRawDataProcessID(), range);
     ASSERT_EQ(process->CalculateCount, 1);
     QStringList log;
@@ -234,7 +234,7 @@ TEST(Ranges, IndexOfTimeFindsTheNearestCycle)
     // Cycles at 0, 10, 20, (none), 40, 50.
     auto chain = kineticRun(6, [](int cycle) { return cycle == 3 ? std::nan("") : 10.0 * cycle; });
     chain->AddRange(0, 5);
-    const TRange* range = rangeOf(*chain, 0);
+    const TRange* range = rangesRangeOf(*chain, 0);
     struct Case {
         double time;
         int32_t index;
@@ -250,7 +250,7 @@ TEST(Ranges, SetByTimesKeepsTheWidthAndClampsToTheLastCycle)
 {
     auto chain = kineticRun();
     chain->AddRange(0, 9);
-    TRange* range = rangeOf(*chain, 0);
+    TRange* range = rangesRangeOf(*chain, 0);
     range->SetByTimes(5, 70, 90); // cycles 7 and 9
     EXPECT_EQ(range->GetStartIndex(), 5);
     EXPECT_EQ(range->GetStopIndex(), 9);
@@ -271,11 +271,11 @@ TEST(Ranges, ProcessWhoseRangeIsDeletedGetsAFreshRangeWithTheSameBoundsWithoutRe
     auto chain = kineticRun();
     chain->AddRange(2, 5);
     chain->AddRange(0, 9);
-    auto* process = AddProcess<RangeCopyProcess>(*chain, chain->GetRawDataProcessID(), rangeOf(*chain, 0));
+    auto* process = AddProcess<RangeCopyProcess>(*chain, chain->GetRawDataProcessID(), rangesRangeOf(*chain, 0));
     ASSERT_EQ(process->GetRangeID(), 0);
-    ASSERT_TRUE(rangeOf(*chain, 0)->IsUsedByProcess());
+    ASSERT_TRUE(rangesRangeOf(*chain, 0)->IsUsedByProcess());
 
-    chain->Ranges().DeleteRange(rangeOf(*chain, 0));
+    chain->Ranges().DeleteRange(rangesRangeOf(*chain, 0));
     ASSERT_NE(process->Range(), nullptr);
     EXPECT_EQ(process->GetRangeID(), 1); // numbered 2 when made, 1 after the renumbering
     EXPECT_EQ(process->Range()->GetStartIndex(), 2);
@@ -304,13 +304,13 @@ TEST(Ranges, CreationObserversJoinEveryRange)
     chain->AddBaselineRange(0, 2);
     EXPECT_EQ(log, QStringList {"view:created -1"});
     log.clear();
-    rangeOf(*chain, 0)->NotifyChanged();
-    rangeOf(*chain, -1)->NotifyChanged();
+    rangesRangeOf(*chain, 0)->NotifyChanged();
+    rangesRangeOf(*chain, -1)->NotifyChanged();
     EXPECT_EQ(log, (QStringList {"view:changed 0", "view:changed -1"}));
     chain->RemoveRangeCreationObserver(&view);
     log.clear();
     chain->AddRange(3, 4);
-    rangeOf(*chain, 0)->NotifyChanged();
+    rangesRangeOf(*chain, 0)->NotifyChanged();
     EXPECT_TRUE(log.isEmpty());
 }
 
@@ -318,7 +318,7 @@ TEST(Ranges, DisjointSpans)
 {
     auto chain = kineticRun();
     chain->AddRange(3, 5);
-    const TRange& range = *rangeOf(*chain, 0);
+    const TRange& range = *rangesRangeOf(*chain, 0);
     struct Case {
         int32_t start, stop;
     };
@@ -359,8 +359,8 @@ TEST(Ranges, OverlapWithTheSourcesBaselineIsReported)
     auto chain = kineticRun();
     chain->AddBaselineRange(0, 2);
     chain->AddRange(5, 9);
-    TRange* baseline = rangeOf(*chain, -1);
-    TRange* range = rangeOf(*chain, 0);
+    TRange* baseline = rangesRangeOf(*chain, -1);
+    TRange* range = rangesRangeOf(*chain, 0);
     auto* correction = AddProcess<BaselineStandIn>(*chain, chain->GetRawDataProcessID(), baseline);
     auto* kinetic = AddProcess<RangeCopyProcess>(*chain, correction->GetID(), range);
     int rangeOverlaps = 0;
@@ -391,7 +391,7 @@ TEST(Ranges, StoredRangeOfAProcessIsFoundOrMadeAgain)
 {
     auto chain = kineticRun();
     chain->AddRange(1, 4);
-    auto* process = AddProcess<RangeCopyProcess>(*chain, chain->GetRawDataProcessID(), rangeOf(*chain, 0));
+    auto* process = AddProcess<RangeCopyProcess>(*chain, chain->GetRawDataProcessID(), rangesRangeOf(*chain, 0));
     pugi::xml_document doc;
     pugi::xml_node node = doc.append_child("Process");
     ASSERT_TRUE(process->SaveToXML(node));
@@ -399,7 +399,7 @@ TEST(Ranges, StoredRangeOfAProcessIsFoundOrMadeAgain)
     EXPECT_STREQ(node.child("RangeStart").text().get(), "1");
     EXPECT_STREQ(node.child("RangeStop").text().get(), "4");
     EXPECT_STREQ(node.child("ProcessType").text().get(), "tpKineticCalculation");
-    EXPECT_EQ(TRangeBasedProcess::ReadRangeFromXML(node, chain.get()), rangeOf(*chain, 0));
+    EXPECT_EQ(TRangeBasedProcess::ReadRangeFromXML(node, chain.get()), rangesRangeOf(*chain, 0));
 
     node.child("RangeID").text().set("5");
     TRange* made = TRangeBasedProcess::ReadRangeFromXML(node, chain.get());
@@ -409,6 +409,6 @@ TEST(Ranges, StoredRangeOfAProcessIsFoundOrMadeAgain)
     EXPECT_EQ(made->GetStopIndex(), 4);
     // Without keys: 0 to 999, clamped to the run.
     pugi::xml_node bare = doc.append_child("Process");
-    EXPECT_EQ(TRangeBasedProcess::ReadRangeFromXML(bare, chain.get()), rangeOf(*chain, 0));
+    EXPECT_EQ(TRangeBasedProcess::ReadRangeFromXML(bare, chain.get()), rangesRangeOf(*chain, 0));
     EXPECT_EQ(TRangeBasedProcess::ReadRangeFromXML(bare, nullptr), nullptr);
 }

@@ -33,7 +33,7 @@ TestRunBuilder absorbanceRun(int cycles = 2)
 
 // A spectral run over 400..440 nm in 10 nm steps: A01 and A02 blanks, B01 and B02 samples of group A; value of
 // well, wavelength position w and cycle c: 1000 w + 100 row + 10 column + c.
-TestRunBuilder spectralRun(int cycles)
+TestRunBuilder rawSpectralRun(int cycles)
 {
     return TestRunBuilder(96)
         .MeasurementType(MESSID_SPECTRO)
@@ -48,7 +48,7 @@ TestRunBuilder spectralRun(int cycles)
 }
 
 // Every value of the process in item, group and cycle order, as stored or as shown.
-std::vector<double> valuesOf(const TEvaluationProcess& process, bool shown = false)
+std::vector<double> rawValuesOf(const TEvaluationProcess& process, bool shown = false)
 {
     std::vector<double> values;
     for (int d = 0; d < process.GetDataCount(); ++d)
@@ -132,7 +132,7 @@ TEST(RawDataProcess, AbsorbanceDisplayShowsTheStoredValuesInAnotherUnit)
     auto chain = OpenTestRun(absorbanceRun().Build());
     TRawDataProcess* raw = RootOf(*chain);
     auto* dependant = AddProcess<CopyProcess>(*chain, raw->GetID());
-    const std::vector<double> stored = valuesOf(*raw);
+    const std::vector<double> stored = rawValuesOf(*raw);
     ASSERT_DOUBLE_EQ(stored[1], 0.11); // A01, cycle 2
 
     struct Step {
@@ -152,8 +152,8 @@ TEST(RawDataProcess, AbsorbanceDisplayShowsTheStoredValuesInAnotherUnit)
         raw->SetAbsDisplayType(step.type);
         EXPECT_EQ(GetAbsorbanceDisplayMode(), step.type);
         EXPECT_EQ(raw->GetData(0)->UnitKind, step.unit);
-        EXPECT_NEAR(valuesOf(*raw, true)[1], step.shown, 1e-9);
-        EXPECT_EQ(valuesOf(*raw), stored);
+        EXPECT_NEAR(rawValuesOf(*raw, true)[1], step.shown, 1e-9);
+        EXPECT_EQ(rawValuesOf(*raw), stored);
         EXPECT_EQ(dependant->CalculateCount, step.recalculations);
     }
     EXPECT_DOUBLE_EQ(raw->MaxValue(), 0.21); // A02, cycle 2
@@ -186,7 +186,7 @@ TEST(RawDataProcess, PathLengthCorrectionScalesOnlyWithAUsableFactor)
     auto chain = OpenTestRun(absorbanceRun().Build());
     TRawDataProcess* raw = RootOf(*chain);
     auto* dependant = AddProcess<CopyProcess>(*chain, raw->GetID());
-    const std::vector<double> stored = valuesOf(*raw);
+    const std::vector<double> stored = rawValuesOf(*raw);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         ScopedRecordingErrors errors;
@@ -198,7 +198,7 @@ TEST(RawDataProcess, PathLengthCorrectionScalesOnlyWithAUsableFactor)
         EXPECT_EQ(dependant->CalculateCount, step.recalculations);
     }
     // Removing divides by the factor: the measured values come back as they were.
-    EXPECT_EQ(valuesOf(*raw), stored);
+    EXPECT_EQ(rawValuesOf(*raw), stored);
 }
 
 TEST(RawDataProcess, PathLengthCorrectionOfTheRunIsKnownAndRemovable)
@@ -236,9 +236,9 @@ TEST(RawDataProcess, TemperatureCurveByMeasurementMode)
                 .WellTemperatures(wellTemperature)
                 .Parameter(SP_MessMode, OrdinalRecord(tpMessMode, mmWellmode)),
             2, {31, 31, 31}, {1, 2, 3}},
-        {"spectra, plate mode", spectralRun(3).CycleTemperatures(cycleTemperature), 4, {20, 22}, {1, 3}},
+        {"spectra, plate mode", rawSpectralRun(3).CycleTemperatures(cycleTemperature), 4, {20, 22}, {1, 3}},
         {"spectra, well mode",
-            spectralRun(3).WellTemperatures(wellTemperature).Parameter(SP_MessMode, OrdinalRecord(tpMessMode, 0)), 2,
+            rawSpectralRun(3).WellTemperatures(wellTemperature).Parameter(SP_MessMode, OrdinalRecord(tpMessMode, 0)), 2,
             {31, 31, 31}, {1, 2, 3}},
         {"no temperature", absorbanceRun(3), 0, {}, {}},
     };
@@ -277,12 +277,12 @@ TEST(RawDataProcess, SpectralKineticCalculationsAreRefusedOrFoundOnce)
 {
     {
         SCOPED_TRACE("one cycle");
-        auto chain = OpenTestRun(spectralRun(1).Build());
+        auto chain = OpenTestRun(rawSpectralRun(1).Build());
         int index = 5;
         EXPECT_FALSE(RootOf(*chain)->AddSpectrumKineticCalc({0, 0, scDifference, false, false}, index));
         EXPECT_EQ(index, -1);
     }
-    auto chain = OpenTestRun(spectralRun(3).Build());
+    auto chain = OpenTestRun(rawSpectralRun(3).Build());
     TRawDataProcess* raw = RootOf(*chain);
     struct Case {
         const char* name;
@@ -316,7 +316,7 @@ TEST(RawDataProcess, SpectralKineticCalculationsAreRefusedOrFoundOnce)
 
 TEST(RawDataProcess, CalculationsOfBlankCorrectedSpectraFollowTheirRebuild)
 {
-    auto chain = OpenTestRun(spectralRun(2).Build());
+    auto chain = OpenTestRun(rawSpectralRun(2).Build());
     TRawDataProcess* raw = RootOf(*chain);
     int index = -1;
     ASSERT_TRUE(raw->AddSpectrumKineticCalc({1, 0, scDifference, true, false}, index));
@@ -339,7 +339,7 @@ TEST(RawDataProcess, CalculationsOfBlankCorrectedSpectraFollowTheirRebuild)
 
 TEST(RawDataProcess, WavelengthsAreCutOutOfTheSpectra)
 {
-    auto chain = OpenTestRun(spectralRun(2).Build());
+    auto chain = OpenTestRun(rawSpectralRun(2).Build());
     TRawDataProcess* raw = RootOf(*chain);
     EXPECT_EQ(raw->GetDataCount(), 0);
     struct Case {
@@ -375,7 +375,8 @@ TEST(RawDataProcess, WavelengthsAreCutOutOfTheSpectra)
 
 TEST(RawDataProcess, StoredElementNamesTheRunAndItsCalculations)
 {
-    auto chain = OpenTestRun(spectralRun(3).Parameter(SP_MessMode, OrdinalRecord(tpMessMode, mmPlatemode)).Build(), 12);
+    auto chain
+        = OpenTestRun(rawSpectralRun(3).Parameter(SP_MessMode, OrdinalRecord(tpMessMode, mmPlatemode)).Build(), 12);
     TRawDataProcess* raw = RootOf(*chain);
     int index = -1;
     ASSERT_TRUE(raw->AddSpectrumKineticCalc({2, 0, scRatio, false, true}, index));

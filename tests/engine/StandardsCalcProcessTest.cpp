@@ -67,7 +67,7 @@ std::vector<Well> standards(const QString& group, const char row, const std::vec
     return wells;
 }
 
-double line(double x)
+double standardsLine(double x)
 {
     return 3 * x + 10;
 }
@@ -118,7 +118,7 @@ TEST(StandardsCalcProcess, NoiseFreeStandardsGiveTheSampleConcentrations)
         std::function<double(double)> signal;
         std::vector<double> standards;
     } cases[] = {
-        {"Linear regression fit", line, {1, 2, 4, 8}},
+        {"Linear regression fit", standardsLine, {1, 2, 4, 8}},
         {"4-Parameter fit", logistic, {0.5, 1, 2, 5, 10, 20, 50, 100}},
     };
     for (const auto& c : cases) {
@@ -159,9 +159,9 @@ TEST(StandardsCalcProcess, EachConcentrationCarriesTheStatusOfItsReading)
         uint8_t reason;
         QString text;
     } cases[] = {
-        {"Linear regression fit", line, {1, 2, 3, 4}, 16, 0, ""},
-        {"Linear regression fit", line, {1, 2, 3, 4}, 40, 5, ">> std range"},
-        {"Linear regression fit", line, {1, 2, 3, 4}, 4, 3, "<< std range"},
+        {"Linear regression fit", standardsLine, {1, 2, 3, 4}, 16, 0, ""},
+        {"Linear regression fit", standardsLine, {1, 2, 3, 4}, 40, 5, ">> std range"},
+        {"Linear regression fit", standardsLine, {1, 2, 3, 4}, 4, 3, "<< std range"},
         {"4-Parameter fit", logistic, {0.5, 1, 2, 5, 10, 20, 50, 100}, 50, 4, "<< Y range"},
         {"4-Parameter fit", logistic, {0.5, 1, 2, 5, 10, 20, 50, 100}, 3000, 6, ">> Y range"},
         {"2nd Polynomial fit", parabola, {0, 1, 2, 3, 4}, 8, 7, "ambiguous"},
@@ -182,7 +182,7 @@ TEST(StandardsCalcProcess, EachConcentrationCarriesTheStatusOfItsReading)
 
 TEST(StandardsCalcProcess, AnExcludedWellGetsNoConcentrationAndToggleCollectsInvalidSamples)
 {
-    std::vector<Well> plate = standards("A", 'A', {1, 2, 3, 4}, line);
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 3, 4}, standardsLine);
     plate.push_back({"A", "X1", {"E01"}, 16});
     plate.push_back({"A", "X2", {"E02", "F02"}, 100}); // beyond the standards
     StandardsRun run(plateOf(plate).Build());
@@ -198,9 +198,9 @@ TEST(StandardsCalcProcess, AnExcludedWellGetsNoConcentrationAndToggleCollectsInv
 
 TEST(StandardsCalcProcess, PointToPointStandardsReportTheirNominalConcentrationTimesTheDilution)
 {
-    std::vector<Well> plate = standards("A", 'A', {1, 2, 4}, line);
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 4}, standardsLine);
     plate[1].dilution = 5;
-    plate.push_back({"A", "X1", {"E01"}, line(3), std::nan(""), 2});
+    plate.push_back({"A", "X1", {"E01"}, standardsLine(3), std::nan(""), 2});
     StandardsRun run(plateOf(plate).Build());
     TStdCalcObj settings = fitOf("Point to point fit");
     settings.UseDilutionFactor = true;
@@ -217,10 +217,10 @@ TEST(StandardsCalcProcess, OnlyAPositiveDilutionDilutes)
         double dilution;
         double expected;
     } cases[] = {{4, 12}, {0, 3}, {-2, 3}, {nan, 3}};
-    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, line);
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, standardsLine);
     for (size_t i = 0; i < std::size(cases); ++i)
-        plate.push_back(
-            {"A", "X" + QString::number(i + 1), {"E0" + QString::number(i + 1)}, line(3), nan, cases[i].dilution});
+        plate.push_back({"A", "X" + QString::number(i + 1), {"E0" + QString::number(i + 1)}, standardsLine(3), nan,
+            cases[i].dilution});
     StandardsRun run(plateOf(plate).Build());
     TStdCalcObj settings = fitOf("Linear regression fit");
     settings.UseDilutionFactor = true;
@@ -233,11 +233,11 @@ TEST(StandardsCalcProcess, OnlyAPositiveDilutionDilutes)
 
 TEST(StandardsCalcProcess, EveryGroupHasItsCurveUnlessOneGroupsCurveIsChosen)
 {
-    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, line);
-    for (Well& w : standards("B", 'C', {1, 2, 4, 8}, [](double x) { return 2 * line(x); }))
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, standardsLine);
+    for (Well& w : standards("B", 'C', {1, 2, 4, 8}, [](double x) { return 2 * standardsLine(x); }))
         plate.push_back(w);
-    plate.push_back({"A", "X1", {"E01"}, line(6)});
-    plate.push_back({"B", "X1", {"F01"}, 2 * line(3)});
+    plate.push_back({"A", "X1", {"E01"}, standardsLine(6)});
+    plate.push_back({"B", "X1", {"F01"}, 2 * standardsLine(3)});
     StandardsRun run(plateOf(plate).Build());
 
     TStandardsCalcProcess* own = run.Add(fitOf("Linear regression fit"));
@@ -257,8 +257,8 @@ TEST(StandardsCalcProcess, EveryGroupHasItsCurveUnlessOneGroupsCurveIsChosen)
 
 TEST(StandardsCalcProcess, EachChannelReadsItsOwnCurve)
 {
-    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, line);
-    plate.push_back({"A", "X1", {"E01"}, line(3)});
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, standardsLine);
+    plate.push_back({"A", "X1", {"E01"}, standardsLine(3)});
     StandardsRun run(plateOf(plate, 2).Build());
     TStandardsCalcProcess* process = run.Add(fitOf("Linear regression fit"));
     ASSERT_EQ(process->GroupResults().size(), 2u);
@@ -271,8 +271,8 @@ TEST(StandardsCalcProcess, EachChannelReadsItsOwnCurve)
 
 TEST(StandardsCalcProcess, GroupsWithoutUsableStandardsAndKineticSourcesGiveNoCurves)
 {
-    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, line);
-    plate.push_back({"B", "S1", {"E01"}, line(1), 1}); // one standard: too few for a line
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, standardsLine);
+    plate.push_back({"B", "S1", {"E01"}, standardsLine(1), 1}); // one standard: too few for a standardsLine
     plate.push_back({"C", "X1", {"F01"}, 5});
     {
         StandardsRun run(plateOf(plate).Build());
@@ -317,7 +317,7 @@ TEST(StandardsCalcProcess, ZeroStandardsAreFittedJustAboveZero)
         RecordingLog log;
         TScopedInstall<ILogManager> installLog(LogManagerInstance(), &log);
         StandardsRun run(plateOf(standards("A", 'A', c.concentrations, [](double x) {
-            return std::isnan(x) ? 10 : line(x);
+            return std::isnan(x) ? 10 : standardsLine(x);
         })).Build());
         TStandardsCalcProcess* process = run.Add(fitOf("Linear regression fit"));
         const TResultRecGrp& group = process->GroupResults().at(0).groups.at(0);
@@ -329,7 +329,7 @@ TEST(StandardsCalcProcess, ZeroStandardsAreFittedJustAboveZero)
 
 TEST(StandardsCalcProcess, TheDrawnCurveSpansTheBoundsOrTheStandards)
 {
-    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, line);
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, standardsLine);
     for (Well& w : standards("B", 'C', {1, 10, 100, 1000}, logistic))
         plate.push_back(w);
     StandardsRun run(plateOf(plate).Build());
@@ -340,14 +340,14 @@ TEST(StandardsCalcProcess, TheDrawnCurveSpansTheBoundsOrTheStandards)
     EXPECT_EQ(linear->GetFitCurve("A", "1", 0, 5, 5, x, y), 0);
     EXPECT_EQ(x, (TDArray {0, 5}));
     EXPECT_TRUE(std::isnan(y[0])); // below the standards
-    EXPECT_DOUBLE_EQ(y[1], line(5));
+    EXPECT_DOUBLE_EQ(y[1], standardsLine(5));
     // NaN bounds: the standards' range in 1000 even steps.
     EXPECT_EQ(linear->GetFitCurve("A", "1", 0, std::nan(""), std::nan(""), x, y), 0);
     ASSERT_EQ(x.size(), 1001u);
     EXPECT_EQ(x.front(), 1);
     EXPECT_EQ(x.back(), 8);
     EXPECT_NEAR(x[500], 4.5, 1e-12);
-    EXPECT_NEAR(y[500], line(4.5), 1e-9);
+    EXPECT_NEAR(y[500], standardsLine(4.5), 1e-9);
     // No such record, or a group without curve.
     EXPECT_EQ(linear->GetFitCurve("B", "1", 0, 1, 2, x, y), 1);
     EXPECT_TRUE(x.empty());
@@ -415,7 +415,7 @@ public:
     TResultRecGrp& Group(int index) { return m_groupResults.at(0).groups.at(size_t(index)); }
 };
 
-struct CountingObserver : IProcessObserver {
+struct StandardsCountingObserver : IProcessObserver {
     void SourceCleared(int32_t) override { }
     TEvaluationProcess* GetProcess() override { return nullptr; }
     void SourceChanged(int32_t) override { ++changes; }
@@ -427,10 +427,10 @@ struct CountingObserver : IProcessObserver {
 
 TEST(StandardsCalcProcess, ALogSwitchRefitsOnlyTheGroupsThatDisagree)
 {
-    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, line);
-    for (Well& w : standards("B", 'C', {1, 2, 4, 8}, line))
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, standardsLine);
+    for (Well& w : standards("B", 'C', {1, 2, 4, 8}, standardsLine))
         plate.push_back(w);
-    plate.push_back({"A", "X1", {"E01"}, line(3)});
+    plate.push_back({"A", "X1", {"E01"}, standardsLine(3)});
     StandardsRun run(plateOf(plate).Build());
     TStdCalcObj logX = fitOf("Linear regression fit");
     logX.XValuesLog = true;
@@ -442,7 +442,7 @@ TEST(StandardsCalcProcess, ALogSwitchRefitsOnlyTheGroupsThatDisagree)
     const TCurveFitResult* a = process->Group(0).result.get();
     const TCurveFitResult* b = process->Group(1).result.get();
     ASSERT_FALSE(a->IsXLog());
-    CountingObserver observer;
+    StandardsCountingObserver observer;
     process->AddObserver(&observer);
 
     process->SetXValuesLog(true);
@@ -451,9 +451,9 @@ TEST(StandardsCalcProcess, ALogSwitchRefitsOnlyTheGroupsThatDisagree)
     EXPECT_TRUE(process->Group(0).result->IsXLog());
     EXPECT_EQ(process->Group(1).result.get(), b);
     EXPECT_EQ(observer.changes, 1);
-    // On log x the line through the standards reads differently; the concentration follows the new curve.
+    // On log x the standardsLine through the standards reads differently; the concentration follows the new curve.
     double expected = 0;
-    ASSERT_EQ(process->Group(0).result->CalcX(expected, line(3)), cfComputed);
+    ASSERT_EQ(process->Group(0).result->CalcX(expected, standardsLine(3)), cfComputed);
     EXPECT_EQ(concentrationOf(process, "E01")->GetValue(0), expected);
     process->SetXValuesLog(true);
     EXPECT_EQ(observer.changes, 1);
@@ -523,7 +523,7 @@ TEST(StandardsCalcProcess, WithoutTheLibraryTheProcessHasNoCurvesAndTheLoaderRep
     TCurveFitLoaderOptions missing;
     missing.libraryPath = "/nonexistent/libCurveFitPackage.so";
     missing.failedWaitInterval = std::chrono::milliseconds(1);
-    StandardsRun run(plateOf(standards("A", 'A', {1, 2, 4, 8}, line)).Build(), missing);
+    StandardsRun run(plateOf(standards("A", 'A', {1, 2, 4, 8}, standardsLine)).Build(), missing);
     TStandardsCalcProcess* process = run.Add(fitOf("Linear regression fit"));
     EXPECT_TRUE(process->GroupResults().empty());
     EXPECT_EQ(process->GetDataCount(), 0);
@@ -719,8 +719,8 @@ TEST(StandardsCalcProcess, GoldenChainsReadBackIdenticallyAndTheirKindsAreFoundA
 
 TEST(StandardsCalcProcess, APrivateCalculationFitsOnASourceOutsideTheChain)
 {
-    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, line);
-    plate.push_back({"A", "X1", {"E01"}, line(3)});
+    std::vector<Well> plate = standards("A", 'A', {1, 2, 4, 8}, standardsLine);
+    plate.push_back({"A", "X1", {"E01"}, standardsLine(3)});
     StandardsRun run(plateOf(plate).Build());
     const std::unique_ptr<TReplStatProcess> means
         = TReplStatProcess::CreatePrivate(&run.chain, RootOf(run.chain), TReplStatObj());

@@ -30,7 +30,7 @@ std::unique_ptr<TProcessChain> wellRun()
                            .Build());
 }
 
-TWellStatObj wellsOf(TStatCalc calc, const TCellArray& cells)
+TWellStatObj statWellsOf(TStatCalc calc, const TCellArray& cells)
 {
     TWellStatObj settings;
     settings.CalcTypeID = calc;
@@ -53,7 +53,7 @@ TEST(WellStatProcess, SelectedWellsShowTheStatisticOfTheSelection)
 {
     auto chain = wellRun();
     TRawDataProcess* root = RootOf(*chain);
-    auto* stat = AddProcess<TWellStatProcess>(*chain, root->GetID(), wellsOf(CALCID_AVG, {{1, 4}, {1, 1}, {1, 2}}));
+    auto* stat = AddProcess<TWellStatProcess>(*chain, root->GetID(), statWellsOf(CALCID_AVG, {{1, 4}, {1, 1}, {1, 2}}));
     ASSERT_EQ(stat->GetDataCount(), 1);
     const TEvaluationData* item = stat->GetData(0);
     EXPECT_EQ(FirstWells(item), (QStringList {"A01", "A02", "A04"})); // data-group order, not list order
@@ -66,11 +66,11 @@ TEST(WellStatProcess, SelectedWellsShowTheStatisticOfTheSelection)
     EXPECT_EQ(FlaggedValues(GroupOfWell(item, "A04")), (QStringList {"NaN!-", "NaN!-"}));
     EXPECT_EQ(FlaggedValues(GroupOfWell(item, "A01")), (QStringList {"15", "115"}));
 
-    stat->ChangeSettings(wellsOf(CALCID_CV, {{1, 1}, {1, 2}}));
+    stat->ChangeSettings(statWellsOf(CALCID_CV, {{1, 1}, {1, 2}}));
     EXPECT_EQ(stat->GetData(0)->UnitKind, 11);
-    auto* cv = AddProcess<TWellStatProcess>(*chain, root->GetID(), wellsOf(CALCID_CV, {{1, 1}, {1, 2}}));
+    auto* cv = AddProcess<TWellStatProcess>(*chain, root->GetID(), statWellsOf(CALCID_CV, {{1, 1}, {1, 2}}));
     EXPECT_EQ(cv->GetData(0)->NumberFormat.ValueClass, vCV);
-    stat->ChangeSettings(wellsOf(CALCID_MEDIAN, {}));
+    stat->ChangeSettings(statWellsOf(CALCID_MEDIAN, {}));
     EXPECT_EQ(stat->GetDataCount(), 0);
 }
 
@@ -89,7 +89,8 @@ TEST(WellStatProcess, GroupsOfDifferentLengthsCountOnlyTheirOwnValues)
     appendGroup(copy->GetData(0), plate->FindWell("H10"), {7, 9, 11});
 
     // The last selected group has three values; the shorter ones count where they have one.
-    auto* stat = AddProcess<TWellStatProcess>(*chain, copy->GetID(), wellsOf(CALCID_SUM, {{8, 10}, {8, 11}, {8, 12}}));
+    auto* stat
+        = AddProcess<TWellStatProcess>(*chain, copy->GetID(), statWellsOf(CALCID_SUM, {{8, 10}, {8, 11}, {8, 12}}));
     EXPECT_EQ(FlaggedValues(GroupOfWell(stat->GetData(0), "H11")), (QStringList {"1017"}));
     EXPECT_EQ(FlaggedValues(GroupOfWell(stat->GetData(0), "H10")), (QStringList {"1017", "29", "11"}));
 
@@ -102,11 +103,12 @@ TEST(WellStatProcess, GroupsOfDifferentLengthsCountOnlyTheirOwnValues)
 TEST(WellStatProcess, SettingsTextAndEqualityWhateverTheOrderOfTheWells)
 {
     auto chain = wellRun();
-    auto* stat = AddProcess<TWellStatProcess>(*chain, RootOf(*chain)->GetID(), wellsOf(CALCID_AVG, {{1, 1}, {1, 2}}));
+    auto* stat
+        = AddProcess<TWellStatProcess>(*chain, RootOf(*chain)->GetID(), statWellsOf(CALCID_AVG, {{1, 1}, {1, 2}}));
     EXPECT_EQ(stat->GetSettingsText(), "AVG#1;1#1;2");
-    const TWellStatObj reversed = wellsOf(CALCID_AVG, {{1, 2}, {1, 1}});
-    const TWellStatObj fewer = wellsOf(CALCID_AVG, {{1, 2}});
-    const TWellStatObj other = wellsOf(CALCID_MAX, {{1, 1}, {1, 2}});
+    const TWellStatObj reversed = statWellsOf(CALCID_AVG, {{1, 2}, {1, 1}});
+    const TWellStatObj fewer = statWellsOf(CALCID_AVG, {{1, 2}});
+    const TWellStatObj other = statWellsOf(CALCID_MAX, {{1, 1}, {1, 2}});
     EXPECT_TRUE(stat->IsEqualProcess(tpWellStat, &reversed));
     EXPECT_FALSE(stat->IsEqualProcess(tpWellStat, &fewer));
     EXPECT_FALSE(stat->IsEqualProcess(tpWellStat, &other));

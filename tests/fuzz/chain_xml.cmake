@@ -3,6 +3,6 @@ kivo_add_fuzz(chain_xml SOURCE ${CMAKE_CURRENT_LIST_DIR}/ChainXmlFuzz.cpp
 # The fuzzed chains are rooted in runs held in memory, as the engine's tests are.
 foreach(t chain_xml_replay chain_xml_fuzz)
     if(TARGET ${t})
-        target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/support/TestRun.cpp)
+        target_link_libraries(${t} PRIVATE kivo_engine_test_runs)
     endif()
 endforeach()

@@ -14,7 +14,7 @@ using namespace kivo;
 
 namespace {
 
-std::unique_ptr<TKineticWindowList> MakeWindows(std::initializer_list<int> sizes)
+std::unique_ptr<TKineticWindowList> MakeSpectraWindows(std::initializer_list<int> sizes)
 {
     auto windows = std::make_unique<TKineticWindowList>();
     int number = 1;
@@ -50,7 +50,7 @@ struct SpectraRun {
     TWell* well(const char* name) const { return plate()->FindWell(name); }
 };
 
-SpectraRun MakeRun()
+SpectraRun MakeSpectraRun()
 {
     SpectraRun run;
     run.plates = std::make_unique<TPlateManager>();
@@ -61,7 +61,7 @@ SpectraRun MakeRun()
     } layout[] = {{"A1", "A", "B", 1}, {"A2", "A", "B", 100}, {"A3", "A", "X1", 50}, {"A4", "A", "X2", 60},
         {"B1", "B", "B", 2}, {"B2", "B", "B", 4}, {"B3", "B", "X3", 50}, {"B4", "B", "", 70}, {"C1", "C", "X4", 50},
         {"C2", "C", "S1", 80}, {"C3", "C", "X6", test::NaN}, {"C4", "C", "X5", 90}};
-    run.spectra = std::make_unique<TSpectraDataGroup>(3, 400, 420, 10, 4, MakeWindows({2, 1}));
+    run.spectra = std::make_unique<TSpectraDataGroup>(3, 400, 420, 10, 4, MakeSpectraWindows({2, 1}));
     for (const auto& l : layout) {
         TGroup* group = plate->FindGroup(l.group);
         if (!group)
@@ -123,7 +123,7 @@ TEST(SpectraData, WavelengthAxisCountsAndIndexesWithRoundingHalvesToEven)
 
 TEST(SpectraData, NewGroupIsAnEmptyMatrixOverTheCyclesOfItsWindows)
 {
-    auto windows = MakeWindows({2, 3});
+    auto windows = MakeSpectraWindows({2, 3});
     TCycle* fourth = windows->GetItem(1)->GetCycle(1);
     TSpectraDataGroup group(3, 400, 420, 10, 4, std::move(windows));
     EXPECT_EQ(group.RowCount(), 3);
@@ -146,7 +146,7 @@ TEST(SpectraData, NewGroupIsAnEmptyMatrixOverTheCyclesOfItsWindows)
 
 TEST(SpectraData, StoresWellSpectraInTheirCellsSharingTheValues)
 {
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     TSpectraDataGroup& spectra = *run.spectra;
     TWell* a3 = run.well("A3");
 
@@ -198,7 +198,7 @@ TEST(SpectraData, StoresWellSpectraInTheirCellsSharingTheValues)
 
 TEST(SpectraData, TransformsAbsorbanceUnitKindsOnly)
 {
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     TValueTransformer mOD(dsAbsAsmOD);
     run.spectra->SetTransformer(&mOD);
     for (uint8_t kind : {0, 1, 5, 11}) {
@@ -213,13 +213,13 @@ TEST(SpectraData, TransformsAbsorbanceUnitKindsOnly)
 
 TEST(SpectraData, ExtremesAreCachedPerCycleAndAnswerFixedValuesWithoutSpectra)
 {
-    TSpectraDataGroup empty(3, 400, 420, 10, 4, MakeWindows({3}));
+    TSpectraDataGroup empty(3, 400, 420, 10, 4, MakeSpectraWindows({3}));
     EXPECT_EQ(empty.GetMaximumAll(), 4.5);
     EXPECT_EQ(empty.GetMinimumAll(), 0);
     EXPECT_EQ(empty.GetMaximum(1), 4.5);
     EXPECT_EQ(empty.GetMinimum(1), 0);
 
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     TSpectraDataGroup& spectra = *run.spectra;
     // Bases 1 .. 100 plus 10 per wavelength (0..20) plus the cycle (0..2); B2's NaN is skipped.
     EXPECT_EQ(spectra.GetMinimum(0), 1);
@@ -255,7 +255,7 @@ TEST(SpectraData, ExtremesAreCachedPerCycleAndAnswerFixedValuesWithoutSpectra)
 
 TEST(SpectraData, ExtremesAreConstQueriesThatThreadsMayShare)
 {
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     const TSpectraDataGroup& spectra = *run.spectra;
     // Each thread asks for the slots in another order, so the first computation of a slot may come from any.
     std::vector<std::thread> threads;
@@ -277,7 +277,7 @@ TEST(SpectraData, ExtremesAreConstQueriesThatThreadsMayShare)
 
 TEST(SpectraData, BlankCorrectionSubtractsTheMeanOfTheUsedBlanksOfEachGroup)
 {
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     run.spectra->SetUnitKind(2);
     TNumberFormatRec format;
     format.ValueClass = vOd;
@@ -339,9 +339,9 @@ TEST(SpectraData, BlankCorrectionSubtractsTheMeanOfTheUsedBlanksOfEachGroup)
 
 TEST(SpectraData, BlankCorrectionNeedsBlanks)
 {
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     // Remove the blanks from the plate's cells: an empty cell holds no blank.
-    auto spectra = std::make_unique<TSpectraDataGroup>(3, 400, 420, 10, 4, MakeWindows({3}));
+    auto spectra = std::make_unique<TSpectraDataGroup>(3, 400, 420, 10, 4, MakeSpectraWindows({3}));
     for (const char* name : {"A3", "B3", "C1"})
         spectra->SetWellSpectrum({run.well(name), 0, true, 0, MakeSpectrum(10)});
     EXPECT_EQ(spectra->CreateBlankCorrected(), nullptr);
@@ -356,7 +356,7 @@ TEST(SpectraData, BlankCorrectionNeedsBlanks)
 
 TEST(SpectraData, KineticCalculationNeedsTwoDifferentCyclesOfTheSource)
 {
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     const struct {
         const TSpectraDataGroup* source;
         int first, second;
@@ -374,7 +374,7 @@ TEST(SpectraData, KineticCalculationNeedsTwoDifferentCyclesOfTheSource)
 
 TEST(SpectraData, KineticDifferenceAndRatioOfTwoCycles)
 {
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     TKinCalcSpectraDataGroup difference(run.spectra.get(), 2, 0, scDifference, false);
     ASSERT_TRUE(difference.IsValid());
     EXPECT_EQ(difference.Title(), "calculated Spectrum");
@@ -397,7 +397,7 @@ TEST(SpectraData, KineticDifferenceAndRatioOfTwoCycles)
     EXPECT_EQ(difference.GetSettingsKey(), "020");
 
     // Ratio: first / second; a second value of 0 or NaN gives NaN; in percent times 100.
-    auto spectra = std::make_unique<TSpectraDataGroup>(3, 400, 420, 10, 4, MakeWindows({2}));
+    auto spectra = std::make_unique<TSpectraDataGroup>(3, 400, 420, 10, 4, MakeSpectraWindows({2}));
     TSpectrumData values(3, 2);
     const double first[] = {0.5, 1, 2};
     const double second[] = {1, 0, test::NaN};
@@ -431,7 +431,7 @@ TEST(SpectraData, KineticDifferenceAndRatioOfTwoCycles)
 
 TEST(SpectraData, KineticCalculationTakesNewSettings)
 {
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     std::unique_ptr<TSpectraDataGroup> corrected = run.spectra->CreateBlankCorrected();
     TKinCalcSpectraDataGroup calc(corrected.get(), 0, 2, scDifference, false);
     ASSERT_TRUE(calc.IsValid());
@@ -474,7 +474,7 @@ TEST(SpectraData, KineticCalculationTakesNewSettings)
 
 TEST(SpectraData, ScalingTouchesEveryBlockOfValuesOnceAndCalculationsFollowANewSource)
 {
-    SpectraRun run = MakeRun();
+    SpectraRun run = MakeSpectraRun();
     TSpectraDataGroup& spectra = *run.spectra;
     // A4 takes A3's values: one block in two cells.
     spectra.SetWellSpectrum({run.well("A4"), 0, true, 0, spectra.GetWellSpectrumAt(1, 3).SpectrumData});

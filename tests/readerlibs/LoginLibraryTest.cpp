@@ -21,8 +21,8 @@ namespace {
 const std::string kUserPath = "C:\\Users\\Operator1";
 
 // Runs 1 and 2, hash values stored; both libraries with the scripted host.
-struct Installation {
-    explicit Installation(bool legacySchema = false)
+struct LoginInstallation {
+    explicit LoginInstallation(bool legacySchema = false)
         : inst(dir.Path())
     {
         inst.WriteReaderIni(ReaderIniText(!legacySchema));
@@ -77,7 +77,7 @@ struct Installation {
 
 // The files a signature lives on, to put back between cases.
 struct Snapshot {
-    explicit Snapshot(const Installation& in)
+    explicit Snapshot(const LoginInstallation& in)
         : paths {in.inst.TestRunPath(), in.inst.RunDir() + QStringLiteral("/TESTRUN.DBT"), in.inst.TablePath(1),
             in.inst.UserStorePath()}
     {
@@ -116,7 +116,7 @@ QByteArray lineValue(const QByteArray& text, const QByteArray& section, const QB
 
 TEST(LoginLibrary, ExportsTheInterfaceAndNothingOfTheOldForm)
 {
-    Installation in;
+    LoginInstallation in;
     ASSERT_TRUE(in.login->IsLoaded());
     EXPECT_EQ(in.login->AbiVersion() >> 16, uint32_t(KRL_ABI_MAJOR));
     EXPECT_EQ(in.login->Symbol("ShowLogin"), nullptr);
@@ -134,7 +134,7 @@ TEST(LoginLibrary, EachRoleSetLogsInAsTheStoreSaysWithTheAccessCodeForFullRights
     KrlAccessCode("Operator1", code);
     EXPECT_STREQ(code, "B5PQ");
 
-    Installation in;
+    LoginInstallation in;
     ASSERT_TRUE(in.login->IsLoaded());
     struct Case {
         std::vector<std::pair<std::string, std::string>> entries;
@@ -173,7 +173,7 @@ TEST(LoginLibrary, EachRoleSetLogsInAsTheStoreSaysWithTheAccessCodeForFullRights
 
 TEST(LoginLibrary, UserExistsCountsEnabledUsersWhoMayLogIn)
 {
-    Installation in;
+    LoginInstallation in;
     ASSERT_TRUE(in.login->IsLoaded());
     struct Case {
         const char* name;
@@ -193,7 +193,7 @@ TEST(LoginLibrary, UserExistsCountsEnabledUsersWhoMayLogIn)
 
 TEST(LoginLibrary, AMissingWeakOrUnsafeStoreIsRefusedByEveryRoutine)
 {
-    Installation in;
+    LoginInstallation in;
     ASSERT_TRUE(in.login->IsLoaded());
     ASSERT_EQ(in.Sign(1, "Reviewer1", "reviewer1-pw"), 0) << in.login->LastError();
     const QByteArray good = UserStoreText();
@@ -241,7 +241,7 @@ TEST(LoginLibrary, AMissingWeakOrUnsafeStoreIsRefusedByEveryRoutine)
 
 TEST(LoginLibrary, SignaturesVerifyUntilTheirDataKeyOrLinesChange)
 {
-    Installation in;
+    LoginInstallation in;
     ASSERT_TRUE(in.login->IsLoaded());
     EXPECT_EQ(in.Verify(1), "0:");
     ASSERT_EQ(in.Sign(1, "Reviewer1", "reviewer1-pw"), 0) << in.login->LastError();
@@ -335,7 +335,7 @@ TEST(LoginLibrary, SignaturesVerifyUntilTheirDataKeyOrLinesChange)
 
 TEST(LoginLibrary, SigningAnswersWhyARunWasNotSignedAndChangesNothingThen)
 {
-    Installation in;
+    LoginInstallation in;
     ASSERT_TRUE(in.login->IsLoaded());
     const QByteArray store = UserStoreText();
     struct Case {
@@ -402,7 +402,7 @@ TEST(LoginLibrary, TablesWithoutASignatureFieldHaveNoSignaturesAndCannotBeSigned
 {
     for (const bool legacySchema : {true, false}) {
         SCOPED_TRACE(legacySchema ? "table without SIGNATURES" : "readerlib.ini without SignatureField");
-        Installation in(legacySchema);
+        LoginInstallation in(legacySchema);
         ASSERT_TRUE(in.login->IsLoaded());
         if (!legacySchema)
             in.inst.WriteReaderIni(ReaderIniText(false));
@@ -414,7 +414,7 @@ TEST(LoginLibrary, TablesWithoutASignatureFieldHaveNoSignaturesAndCannotBeSigned
 
 TEST(LoginLibrary, CopiesKeepTheirSignaturesValid)
 {
-    Installation in;
+    LoginInstallation in;
     ASSERT_TRUE(in.login->IsLoaded());
     ASSERT_EQ(in.Sign(1, "Reviewer1", "reviewer1-pw"), 0) << in.login->LastError();
     editTable(in.inst.TestRunPath(), [](dbfio::Table& t) { t.setValue(recordOf(t, 1), "SELEXP", "S"); });

@@ -296,9 +296,9 @@ std::vector<Field> MeasurementFields(const RunPlan& run)
     return f;
 }
 
-class TableWriter {
+class RunTableWriter {
 public:
-    explicit TableWriter(dbfio::Table& table, std::string* error)
+    explicit RunTableWriter(dbfio::Table& table, std::string* error)
         : m_table(table)
         , m_error(error)
     { }
@@ -350,7 +350,7 @@ bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitM
         *error = "cannot create " + path + ": " + table.error();
         return false;
     }
-    TableWriter w(table, error);
+    RunTableWriter w(table, error);
     auto m = [](int cycle) { return "M" + std::to_string(cycle); };
     const double cycleTime = 30.0;
     // Cycle times and, in plate mode, the second value per cycle.
@@ -462,7 +462,7 @@ std::string SettingsDocument(std::string* error)
     return crlf;
 }
 
-bool WriteTestRunRecord(TableWriter& w, int r, const RunPlan& run, const std::string& settings, bool legacySchema)
+bool WriteTestRunRecord(RunTableWriter& w, int r, const RunPlan& run, const std::string& settings, bool legacySchema)
 {
     w.Number(r, "NR", run.number);
     w.Text(r, "TESTNAME", run.testName);
@@ -556,7 +556,7 @@ bool WriteTestDef(
         *error = "cannot create " + path + ": " + table.error();
         return false;
     }
-    TableWriter w(table, error);
+    RunTableWriter w(table, error);
     auto number = [&](int r, const char* field, double value) {
         if (table.fieldIndex(field) >= 0)
             w.Number(r, field, value);
@@ -600,7 +600,7 @@ bool WriteRuns(
         *error = "cannot create " + path + ": " + testRun.error();
         return false;
     }
-    TableWriter w(testRun, error);
+    RunTableWriter w(testRun, error);
     for (const RunPlan& run : runs) {
         if (!WriteTestRunRecord(w, w.Append(), run, settings, LegacySchema(options)))
             return false;
