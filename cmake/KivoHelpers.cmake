@@ -1,6 +1,11 @@
 # Helpers that keep the folder CMakeLists short: one library per folder, one test program per library.
 
 set(KIVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A unity batch includes each source like a header, so GCC would warn on every test fixture type of an
+    # anonymous namespace; each name stays unique within its target.
+    list(APPEND KIVO_WARNINGS -Wno-subobject-linkage)
+endif()
 set(KIVO_PCH ${CMAKE_SOURCE_DIR}/cmake/kivo_pch.h)
 
 if(KIVO_SANITIZE)
