@@ -19,7 +19,7 @@ namespace kivo {
 
 namespace {
 
-const QString kSender = QStringLiteral("TEnzymKinProcess");
+const QString kEnzymSender = QStringLiteral("TEnzymKinProcess");
 const QString kCoeffSettings = QStringLiteral("CoeffSettings");
 const QString kCoeffSetting = QStringLiteral("CoeffSetting");
 const QString kCoeffFactor = QStringLiteral("CoeffFactor");
@@ -30,9 +30,6 @@ const QString kDilForGrp = QStringLiteral("DilForGrp");
 const QString kGroup = QStringLiteral("Group");
 const QString kVmax = QStringLiteral("Vmax");
 const QString kKm = QStringLiteral("Km");
-
-// Steps of a drawn curve between its bounds.
-constexpr int CurvePointSteps = 1000;
 
 const char* const ShortNames[] = {"MM", "LB", "EH", "S", "HW"};
 const char* const FitNames[] = {"Michaelis-Menten fit", "Lineweaver-Burk", "Eadie-Hofstee", "Scatchard", "Hanes-Woolf"};
@@ -75,7 +72,7 @@ double calibrationSlope(const TResultRecGrp* group)
     return std::isfinite(slope) && slope != 0 ? slope : SharedNaN;
 }
 
-TEnzymKinObj readSettings(pugi::xml_node node, TProcessChain* chain)
+TEnzymKinObj readEnzymKinSettings(pugi::xml_node node, TProcessChain* chain)
 {
     const TPlate* plate = chain && chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
     const int groups = plate ? plate->GroupCount() : 1;
@@ -131,7 +128,7 @@ TEnzymKinProcess::TEnzymKinProcess(TProcessChain* chain, int32_t basedOnProcID, 
 }
 
 TEnzymKinProcess::TEnzymKinProcess(pugi::xml_node node, TProcessChain* chain)
-    : TEnzymKinProcess(chain, ReadSourceID(node, chain), readSettings(node, chain))
+    : TEnzymKinProcess(chain, ReadSourceID(node, chain), readEnzymKinSettings(node, chain))
 {
     ApplyDisplayGroups(ReadXMLNodeString(node, QStringLiteral("DisplayGroups"), {}, false));
 }
@@ -211,7 +208,7 @@ void TEnzymKinProcess::ApplySettings(const TEnzymKinObj& settings, bool recalcul
 {
     if (!settings.Range || m_settings.IsEqual(settings, true))
         return;
-    if (RefuseDuringCalculation(kSender, QStringLiteral("TEnzymKinProcess.ApplySettings")))
+    if (RefuseDuringCalculation(kEnzymSender, QStringLiteral("TEnzymKinProcess.ApplySettings")))
         return;
     if (settings.Range != m_range) {
         if (m_range)

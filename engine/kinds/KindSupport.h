@@ -20,6 +20,8 @@ class TProcessChain;
 
 // The unit kind of the unit "%" (coefficients of variation).
 inline constexpr uint8_t PercentUnitKind = 11;
+// Steps of a drawn fit curve between its bounds.
+inline constexpr int CurvePointSteps = 1000;
 
 // "AVG", "SD", "SDn", "CV", "CVn", "Min", "Max", "M", "SUM".
 QString StatCalcShortName(TStatCalc id);

@@ -17,9 +17,7 @@ const QString TKineticFitProcess::MidpointName = QStringLiteral("IP");
 
 namespace {
 
-const QString kSender = QStringLiteral("TKineticFitProcess");
-// Steps of a drawn curve between its bounds.
-constexpr int CurvePointSteps = 1000;
+const QString kKineticFitSender = QStringLiteral("TKineticFitProcess");
 
 ICurveFitManager* curveFitManager()
 {
@@ -27,7 +25,7 @@ ICurveFitManager* curveFitManager()
     return manager ? manager->GetCurveFitMgr() : nullptr;
 }
 
-TKinFitObj readSettings(pugi::xml_node node)
+TKinFitObj readKineticFitSettings(pugi::xml_node node)
 {
     TKinFitObj settings;
     // A chain without a method names the enumerator, which the library takes as well.
@@ -83,7 +81,8 @@ TKineticFitProcess::TKineticFitProcess(TProcessChain* chain, int32_t basedOnProc
 }
 
 TKineticFitProcess::TKineticFitProcess(pugi::xml_node node, TProcessChain* chain)
-    : TKineticFitProcess(chain, ReadSourceID(node, chain), withRange(readSettings(node), ReadRangeFromXML(node, chain)))
+    : TKineticFitProcess(
+        chain, ReadSourceID(node, chain), withRange(readKineticFitSettings(node), ReadRangeFromXML(node, chain)))
 { }
 
 TFitTypesArray TKineticFitProcess::GetKineticFitTypes()
@@ -148,7 +147,8 @@ TFitTypesArray TKineticFitProcess::GetKineticFitTypes()
 
 void TKineticFitProcess::ApplySettings(const TKinFitObj& settings, const T2SArray& resultNames, TIArray& newIds)
 {
-    if (!settings.Range || RefuseDuringCalculation(kSender, QStringLiteral("TKineticFitProcess.ApplySettings")))
+    if (!settings.Range
+        || RefuseDuringCalculation(kKineticFitSender, QStringLiteral("TKineticFitProcess.ApplySettings")))
         return;
     const bool changed = !m_settings.IsEqual(settings);
     const bool typeChanged = settings.GetFitType() != m_settings.GetFitType();

@@ -27,8 +27,6 @@ const QString kCriticalMeasParameters = QStringLiteral("CriticalMeasParameters")
 constexpr double ZeroStandardX = 1e-30;
 // Where no other standard lies above that, the smallest positive double.
 constexpr double SmallestZeroStandardX = std::numeric_limits<double>::denorm_min();
-// Steps of a drawn curve between its bounds.
-constexpr int CurvePointSteps = 1000;
 
 void logInformation(const QString& text)
 {

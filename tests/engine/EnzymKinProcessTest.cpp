@@ -38,7 +38,7 @@ double michaelis(double s)
 
 // A standard or sample: its content in a group, its wells, its substrate concentration and its rate in
 // concentration per second.
-struct Well {
+struct EnzymeWell {
     QString group;
     QString content;
     QStringList wells;
@@ -47,9 +47,9 @@ struct Well {
 };
 
 // Standards S1... of the group at the substrate concentrations, each in two wells of its own column.
-std::vector<Well> standards(const QString& group, char row, const std::vector<double>& substrates)
+std::vector<EnzymeWell> enzymeStandards(const QString& group, char row, const std::vector<double>& substrates)
 {
-    std::vector<Well> wells;
+    std::vector<EnzymeWell> wells;
     for (size_t i = 0; i < substrates.size(); ++i) {
         const QString column = QString::number(i + 1).rightJustified(2, u'0');
         wells.push_back({group, "S" + QString::number(i + 1), {QChar(row) + column, QChar(row + 1) + column},
@@ -61,7 +61,7 @@ std::vector<Well> standards(const QString& group, char row, const std::vector<do
 // Straight curves of slope extinction * rate (falling: its negative) that pass through the calibration value
 // extinction * concentration + Offset at the end cycle, where the end value of the wells is taken. The extinction
 // is the group's, Extinction for a group not listed.
-TestRun enzymeRun(const std::vector<Well>& plate, bool rising = true, int endCycle = Cycles - 1,
+TestRun enzymeRun(const std::vector<EnzymeWell>& plate, bool rising = true, int endCycle = Cycles - 1,
     const QHash<QString, double>& extinctions = {})
 {
     struct Curve {
@@ -70,7 +70,7 @@ TestRun enzymeRun(const std::vector<Well>& plate, bool rising = true, int endCyc
     QHash<QString, Curve> curves;
     TestRunBuilder builder(96);
     builder.Cycles(Cycles);
-    for (const Well& w : plate) {
+    for (const EnzymeWell& w : plate) {
         builder.Content(w.group, w.content, w.wells, w.concentration);
         for (const QString& name : w.wells)
             curves.insert(name, {w.concentration, w.rate, extinctions.value(w.group, Extinction)});
@@ -116,7 +116,7 @@ const TDataGroup* rateOf(const TEvaluationProcess* process, const char* well)
     return GroupOfWell(process->GetData(0), well);
 }
 
-void expectRelative(double expected, double actual, double tolerance, const std::string& what)
+void expectEnzymeRelative(double expected, double actual, double tolerance, const std::string& what)
 {
     EXPECT_NEAR(actual, expected, std::fabs(expected) * tolerance) << what;
 }
@@ -150,7 +150,7 @@ TEST(EnzymKinProcess, KnownRatesGiveVmaxAndKmBackInEveryPlot)
                 const std::string what = std::string(equationName(equation)) + (entered ? " entered" : " calibrated")
                     + (d.rising ? " rising " : " falling ") + std::to_string(d.start) + ".." + std::to_string(d.stop);
                 SCOPED_TRACE(what);
-                std::vector<Well> plate = standards("A", 'A', Substrates);
+                std::vector<EnzymeWell> plate = enzymeStandards("A", 'A', Substrates);
                 plate.push_back({"A", "X1", {"E01"}, 3, michaelis(3)});
                 EnzymeRun run(enzymeRun(plate, d.rising, d.rising ? d.stop : d.start));
                 TEnzymKinProcess* process
@@ -159,24 +159,25 @@ TEST(EnzymKinProcess, KnownRatesGiveVmaxAndKmBackInEveryPlot)
                 const TEvaluationData* rates = process->GetData(0);
                 EXPECT_EQ(rates->UnitKind, EnzymeRateUnitKind);
                 EXPECT_EQ(rates->UnitText, "µmol/sec");
-                expectRelative(michaelis(3), rateOf(process, "E01")->GetValue(0), 1e-9, "sample rate");
-                expectRelative(michaelis(20), rateOf(process, "A06")->GetValue(0), 1e-9, "standard rate");
+                expectEnzymeRelative(michaelis(3), rateOf(process, "E01")->GetValue(0), 1e-9, "sample rate");
+                expectEnzymeRelative(michaelis(20), rateOf(process, "A06")->GetValue(0), 1e-9, "standard rate");
                 EXPECT_EQ(process->GetFitErrorCode(0), FitStateNoError);
                 const auto [vmax, km] = vmaxKm(*process);
-                expectRelative(Vmax, vmax, 1e-6, "Vmax");
-                expectRelative(Km, km, 1e-6, "Km");
+                expectEnzymeRelative(Vmax, vmax, 1e-6, "Vmax");
+                expectEnzymeRelative(Km, km, 1e-6, "Km");
                 if (!entered)
-                    expectRelative(Extinction, process->Settings().GetCoeffFactor(0), 1e-9, "calibrated coefficient");
+                    expectEnzymeRelative(
+                        Extinction, process->Settings().GetCoeffFactor(0), 1e-9, "calibrated coefficient");
             }
 }
 
 TEST(EnzymKinProcess, CoefficientsGoByTheGroupsLettersAndDilutionsByTheirNames)
 {
     // The plate lists its groups C, A, B.
-    std::vector<Well> plate = standards("C", 'A', Substrates);
-    for (const Well& w : standards("A", 'C', Substrates))
+    std::vector<EnzymeWell> plate = enzymeStandards("C", 'A', Substrates);
+    for (const EnzymeWell& w : enzymeStandards("A", 'C', Substrates))
         plate.push_back(w);
-    for (const Well& w : standards("B", 'E', Substrates))
+    for (const EnzymeWell& w : enzymeStandards("B", 'E', Substrates))
         plate.push_back(w);
     EnzymeRun run(enzymeRun(plate));
     ASSERT_EQ(run.chain.PlateManager()->GetPlate(0)->GetGroup(0)->Name(), "C");
@@ -197,7 +198,7 @@ TEST(EnzymKinProcess, CoefficientsGoByTheGroupsLettersAndDilutionsByTheirNames)
     for (int pass = 0; pass < 2; ++pass) {
         // A second calculation converts with the same coefficients.
         for (const auto& c : cases)
-            expectRelative(c.expected, rateOf(process, c.well)->GetValue(0), 1e-9, c.well);
+            expectEnzymeRelative(c.expected, rateOf(process, c.well)->GetValue(0), 1e-9, c.well);
         process->Recalculate();
     }
     EXPECT_EQ(process->Settings().CoeffFactors(), (TDArray {Extinction, Extinction * 2, Extinction * 4}));
@@ -207,29 +208,29 @@ TEST(EnzymKinProcess, CoefficientsGoByTheGroupsLettersAndDilutionsByTheirNames)
     settings.DilutionGroups.clear();
     settings.EnzymeDilutions = {3};
     process->ApplySettings(settings, true);
-    expectRelative(rate / 2 * 3, rateOf(process, "E02")->GetValue(0), 1e-9, "single dilution");
+    expectEnzymeRelative(rate / 2 * 3, rateOf(process, "E02")->GetValue(0), 1e-9, "single dilution");
 }
 
 TEST(EnzymKinProcess, EachGroupIsCalibratedOnItsOwnStandards)
 {
     // The plate lists its groups C, A; each group's signal has its own extinction.
-    std::vector<Well> plate = standards("C", 'A', Substrates);
-    for (const Well& w : standards("A", 'C', Substrates))
+    std::vector<EnzymeWell> plate = enzymeStandards("C", 'A', Substrates);
+    for (const EnzymeWell& w : enzymeStandards("A", 'C', Substrates))
         plate.push_back(w);
     EnzymeRun run(enzymeRun(plate, true, Cycles - 1, {{"A", 20}, {"C", 80}}));
     TEnzymKinProcess* process = run.Add(enzyme(EE_MICHAELIS));
     for (const char* well : {"A03", "C03"})
-        expectRelative(michaelis(2), rateOf(process, well)->GetValue(0), 1e-9, well);
+        expectEnzymeRelative(michaelis(2), rateOf(process, well)->GetValue(0), 1e-9, well);
     // Stored by the groups' letters: A first.
-    expectRelative(20, process->Settings().GetCoeffFactor(0), 1e-9, "A");
-    expectRelative(80, process->Settings().GetCoeffFactor(2), 1e-9, "C");
+    expectEnzymeRelative(20, process->Settings().GetCoeffFactor(0), 1e-9, "A");
+    expectEnzymeRelative(80, process->Settings().GetCoeffFactor(2), 1e-9, "C");
     EXPECT_FALSE(process->Settings().GetCoeffEntered());
 }
 
 TEST(EnzymKinProcess, UnusableCoefficientsAndCalibrations)
 {
     // Group B has one standard concentration only: no line through its end values.
-    std::vector<Well> plate = standards("A", 'A', Substrates);
+    std::vector<EnzymeWell> plate = enzymeStandards("A", 'A', Substrates);
     plate.push_back({"B", "S1", {"E01", "F01"}, 5, michaelis(5)});
     plate.push_back({"B", "S2", {"E02", "F02"}, 5, michaelis(5)});
     const double raw = Extinction * michaelis(5);
@@ -265,7 +266,7 @@ TEST(EnzymKinProcess, UnusableCoefficientsAndCalibrations)
 
 TEST(EnzymKinProcess, PointsWithoutSubstrateOrWhoseTransformDividesByZeroAreLeftOut)
 {
-    std::vector<Well> plate = standards("A", 'A', Substrates);
+    std::vector<EnzymeWell> plate = enzymeStandards("A", 'A', Substrates);
     plate.push_back({"A", "S0", {"G01", "H01"}, 0, 0.4});
     plate.push_back({"A", "S9", {"G02", "H02"}, 8, 0});
     for (TEnzymEquations equation : {EE_LINEWEAVER, EE_HANES}) {
@@ -284,8 +285,8 @@ TEST(EnzymKinProcess, PointsWithoutSubstrateOrWhoseTransformDividesByZeroAreLeft
         EXPECT_TRUE(std::isnan(y[size_t(zeroRate)]));
         EXPECT_EQ(cells[size_t(zeroRate)], (TCellArray {{7, 2}, {8, 2}}));
         const auto [vmax, km] = vmaxKm(*process);
-        expectRelative(Vmax, vmax, 1e-6, "Vmax");
-        expectRelative(Km, km, 1e-6, "Km");
+        expectEnzymeRelative(Vmax, vmax, 1e-6, "Vmax");
+        expectEnzymeRelative(Km, km, 1e-6, "Km");
     }
     for (TEnzymEquations equation : {EE_MICHAELIS, EE_LINEWEAVER, EE_EADIE, EE_SCATCHARD, EE_HANES}) {
         double x = 0;
@@ -325,7 +326,7 @@ TEST(EnzymKinProcess, ResultTablesDeriveVmaxAndKmPerPlot)
         ExpectSame(d.km, km, what + " Km");
     }
 
-    EnzymeRun run(enzymeRun(standards("A", 'A', Substrates)));
+    EnzymeRun run(enzymeRun(enzymeStandards("A", 'A', Substrates)));
     const struct {
         TEnzymEquations equation;
         QStringList full, shown;
@@ -367,7 +368,7 @@ TEST(EnzymKinProcess, ResultTablesDeriveVmaxAndKmPerPlot)
 
 TEST(EnzymKinProcess, DrawnCurvesFollowTheFitOnLinearAndLogarithmicSteps)
 {
-    EnzymeRun run(enzymeRun(standards("A", 'A', Substrates)));
+    EnzymeRun run(enzymeRun(enzymeStandards("A", 'A', Substrates)));
     TEnzymKinProcess* process = run.Add(enzyme(EE_MICHAELIS, nullptr, Extinction));
     TDArray x, y;
     for (bool logarithmic : {false, true}) {
@@ -380,7 +381,7 @@ TEST(EnzymKinProcess, DrawnCurvesFollowTheFitOnLinearAndLogarithmicSteps)
             EXPECT_NEAR(x[2] / x[1], x[1] / x[0], 1e-12);
         else
             EXPECT_NEAR(x[2] - x[1], x[1] - x[0], 1e-12);
-        expectRelative(michaelis(x[500]), y[500], 1e-6, "middle point");
+        expectEnzymeRelative(michaelis(x[500]), y[500], 1e-6, "middle point");
     }
     // Equal bounds give two points from 0; no group, no curve.
     EXPECT_EQ(process->GetFitCurve("A", "1", 0, 2, 2, x, y), 0);
@@ -390,7 +391,7 @@ TEST(EnzymKinProcess, DrawnCurvesFollowTheFitOnLinearAndLogarithmicSteps)
 
 TEST(EnzymKinProcess, SettingsTextEqualityChangesAndRanges)
 {
-    EnzymeRun run(enzymeRun(standards("A", 'A', Substrates)));
+    EnzymeRun run(enzymeRun(enzymeStandards("A", 'A', Substrates)));
     run.Range(0, Cycles - 1);
     TRange* range = run.Range(1, 4);
     TEnzymKinObj settings = enzyme(EE_MICHAELIS, range, Extinction);
@@ -417,7 +418,7 @@ TEST(EnzymKinProcess, SettingsTextEqualityChangesAndRanges)
     doubled.SetCoeffFactor(0, Extinction / 2);
     process->ApplySettings(doubled, true);
     EXPECT_EQ(boxes.Count(), 1);
-    expectRelative(2 * michaelis(1), rateOf(process, "A02")->GetValue(0), 1e-9, "rate after the change");
+    expectEnzymeRelative(2 * michaelis(1), rateOf(process, "A02")->GetValue(0), 1e-9, "rate after the change");
 
     // A deleted range is replaced by one of the same bounds, quietly.
     const int ranges = run.chain.Ranges().Count();
@@ -435,7 +436,7 @@ TEST(EnzymKinProcess, SettingsTextEqualityChangesAndRanges)
 
 TEST(EnzymKinProcess, PrivateCalculationsLeaveNoTraceInTheChain)
 {
-    EnzymeRun run(enzymeRun(standards("A", 'A', Substrates)));
+    EnzymeRun run(enzymeRun(enzymeStandards("A", 'A', Substrates)));
     const TEvaluationProcess* root = RootOf(run.chain);
     const int observers = int(root->Observers().Items().size());
     TEnzymKinProcess* process = run.Add(enzyme(EE_MICHAELIS));
@@ -452,7 +453,7 @@ TEST(EnzymKinProcess, PrivateCalculationsLeaveNoTraceInTheChain)
 TEST(EnzymKinProcess, TheCreateOperationAddsAProcessWithRatesOnly)
 {
     ScopedProcessManager manager;
-    TProcessChain& chain = manager.OpenRun(enzymeRun(standards("A", 'A', Substrates)));
+    TProcessChain& chain = manager.OpenRun(enzymeRun(enzymeStandards("A", 'A', Substrates)));
     TRange* range = chain.Ranges().FindByID(chain.AddRange(0, Cycles - 1));
     const struct {
         const char* channel;
@@ -487,8 +488,8 @@ TEST(EnzymKinProcess, GoldenChainsReadBackIdenticallyAndTheirKindsAreFoundAgain)
         ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
         const QString golden = QString::fromUtf8(stored.readAll()).trimmed();
         ScopedRecordingErrors errors;
-        std::vector<Well> plate = standards("A", 'A', Substrates);
-        for (const Well& w : standards("B", 'C', Substrates))
+        std::vector<EnzymeWell> plate = enzymeStandards("A", 'A', Substrates);
+        for (const EnzymeWell& w : enzymeStandards("B", 'C', Substrates))
             plate.push_back(w);
         EnzymeRun run(enzymeRun(plate));
         ASSERT_EQ(run.chain.LoadProcessChainFromText(golden, true), 0);

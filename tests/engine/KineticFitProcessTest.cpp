@@ -61,14 +61,14 @@ struct FitRun {
     TProcessChain& chain;
 };
 
-double valueOf(const TEvaluationProcess* process, const char* well, int cycle = 0, int item = 0)
+double fitValueOf(const TEvaluationProcess* process, const char* well, int cycle = 0, int item = 0)
 {
     const TDataGroup* group = GroupOfWell(process->GetData(item), well);
     return group ? group->GetValue(cycle) : -12345;
 }
 
 // y = Bottom + (Top - Bottom) / (1 + (IP / t)^Slope)
-double logistic(double bottom, double top, double ip, double slope, double t)
+double kineticLogistic(double bottom, double top, double ip, double slope, double t)
 {
     return bottom + (top - bottom) / (1 + std::pow(ip / t, slope));
 }
@@ -86,7 +86,7 @@ TEST(KineticFitProcess, SeededCurvesGiveBackTheirParametersPerWell)
     } cases[] = {
         {ftLinReg, [](int, int c, double t) { return (0.5 + 0.1 * c) * t + 100 + c; },
             {{"m", [](int c) { return 0.5 + 0.1 * c; }}, {"b", [](int c) { return 100.0 + c; }}}, "Vmax"},
-        {ftDoseResp, [](int, int c, double t) { return logistic(100, 2000 + 100 * c, 120 + 10 * c, 1.5, t); },
+        {ftDoseResp, [](int, int c, double t) { return kineticLogistic(100, 2000 + 100 * c, 120 + 10 * c, 1.5, t); },
             {{"Bottom", [](int) { return 100.0; }}, {"Top", [](int c) { return 2000.0 + 100 * c; }},
                 {"IP", [](int c) { return 120.0 + 10 * c; }}, {"Slope", [](int) { return 1.5; }}},
             "EC50x"},
@@ -111,7 +111,7 @@ TEST(KineticFitProcess, SeededCurvesGiveBackTheirParametersPerWell)
         EXPECT_EQ(fit->IndexOfWellName("A03"), 2);
         // Inside the range the values are the fitted curve, here the curve itself.
         for (int cycle : {0, 17, 39})
-            EXPECT_NEAR(valueOf(fit, "A02", cycle), c.curve(0, 1, (cycle + 1) * 10.0),
+            EXPECT_NEAR(fitValueOf(fit, "A02", cycle), c.curve(0, 1, (cycle + 1) * 10.0),
                 1e-6 * std::fabs(c.curve(0, 1, (cycle + 1) * 10.0)));
 
         for (const auto& [name, expected] : c.parameters) {
@@ -120,12 +120,13 @@ TEST(KineticFitProcess, SeededCurvesGiveBackTheirParametersPerWell)
             EXPECT_EQ(parameter->GetData(0)->UnitKind, 0);
             for (int w = 0; w < 4; ++w) {
                 const QString well = QStringLiteral("A%1").arg(w + 1, 2, 10, QChar('0'));
-                EXPECT_NEAR(valueOf(parameter, well.toUtf8().constData()), expected(w), 1e-6 * std::fabs(expected(w)))
+                EXPECT_NEAR(
+                    fitValueOf(parameter, well.toUtf8().constData()), expected(w), 1e-6 * std::fabs(expected(w)))
                     << name.toStdString() << " " << well.toStdString();
             }
         }
         TKineticFitResultProcess* unknown = run.Parameter(fit, c.missing);
-        EXPECT_TRUE(std::isnan(valueOf(unknown, "A01")));
+        EXPECT_TRUE(std::isnan(fitValueOf(unknown, "A01")));
         EXPECT_TRUE(GroupOfWell(unknown->GetData(0), "A01")->GetSingleData(0).IsInvalid());
     }
 }
@@ -239,7 +240,7 @@ TEST(KineticFitProcess, AbortKeepsTheFinishedItemsAndMarksTheProcessIncomplete)
 
 TEST(KineticFitProcess, ApplySettingsKeepsRenamesAddsAndDeletesResultProcesses)
 {
-    FitRun run(curvesRun(2, 12, [](int, int column, double t) { return logistic(10, 500 + column, 60, 2, t); }));
+    FitRun run(curvesRun(2, 12, [](int, int column, double t) { return kineticLogistic(10, 500 + column, 60, 2, t); }));
     TKinFitObj linear = KineticFitSettings(ftLinReg, false, false, run.Range(0, 11));
     int32_t id = -1;
     TIArray resultIds;
@@ -250,7 +251,7 @@ TEST(KineticFitProcess, ApplySettingsKeepsRenamesAddsAndDeletesResultProcesses)
     ASSERT_EQ(resultIds.size(), 2u);
     auto* fit = static_cast<TKineticFitProcess*>(run.chain.GetProcessByID(id));
     auto* slope = static_cast<TKineticFitResultProcess*>(run.chain.GetProcessByID(resultIds[0]));
-    const double slopeValue = valueOf(slope, "A01");
+    const double slopeValue = fitValueOf(slope, "A01");
     EXPECT_EQ(slope->GetSettingsText(), "Linear regression fit#X0#Y0#" + QString::number(fit->GetRangeID()) + "#m");
 
     std::vector<TIArray> deleted;
@@ -268,9 +269,9 @@ TEST(KineticFitProcess, ApplySettingsKeepsRenamesAddsAndDeletesResultProcesses)
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(slope->GetDisplayName(), "slope");
     EXPECT_EQ(slope->GetFitParamName(), "m");
-    EXPECT_EQ(valueOf(slope, "A01"), slopeValue);
+    EXPECT_EQ(fitValueOf(slope, "A01"), slopeValue);
     const int32_t r2 = added[0];
-    EXPECT_GT(valueOf(run.chain.GetProcessByID(r2), "A01"), 0.5);
+    EXPECT_GT(fitValueOf(run.chain.GetProcessByID(r2), "A01"), 0.5);
 
     // Another type: all of them go, and the fit follows the new settings.
     TKinFitObj logistic4 = KineticFitSettings(ftDoseResp, false, false, fit->Range());
@@ -281,7 +282,7 @@ TEST(KineticFitProcess, ApplySettingsKeepsRenamesAddsAndDeletesResultProcesses)
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(fit->GetFitType(), ftDoseResp);
     auto* ip = static_cast<TKineticFitResultProcess*>(run.chain.GetProcessByID(added[0]));
-    EXPECT_NEAR(valueOf(ip, "A02"), 60, 1e-6);
+    EXPECT_NEAR(fitValueOf(ip, "A02"), 60, 1e-6);
     EXPECT_EQ(ip->GetSourceFitType(), ftDoseResp);
     EXPECT_EQ(ip->GetRangeID(), fit->GetRangeID());
 }
@@ -386,7 +387,7 @@ TEST(KineticFitProcess, SeededPlateOf384WellsFitsEveryWell)
     builder.Cycles(100).FillPlate().Times([](int cycle) { return (cycle + 1) * 10.0; });
     builder.Values([&wells](const TWell& well, int, int, int cycle) {
         const Parameters& p = wells[size_t((well.Row() - 1) * 24 + well.Column() - 1)];
-        const double y = logistic(p.bottom, p.top, p.ip, p.slope, (cycle + 1) * 10.0);
+        const double y = kineticLogistic(p.bottom, p.top, p.ip, p.slope, (cycle + 1) * 10.0);
         return y * (1 + 0.002 * std::sin(cycle * 1.7 + well.Column()));
     });
     FitRun run(builder.Build());
@@ -396,7 +397,7 @@ TEST(KineticFitProcess, SeededPlateOf384WellsFitsEveryWell)
         ASSERT_EQ(fit->GetFitErrorCode(w), FitStateNoError) << fit->GetGroupName(w).toStdString();
     TKineticFitResultProcess* ip = run.Parameter(fit, "IP");
     const Parameters& p = wells[5];
-    EXPECT_NEAR(valueOf(ip, "A06"), p.ip, 0.05 * p.ip);
+    EXPECT_NEAR(fitValueOf(ip, "A06"), p.ip, 0.05 * p.ip);
 }
 
 namespace {
@@ -498,7 +499,7 @@ TEST(KineticFitProcess, GoldenChainReadsBackIdentically)
     ScopedRecordingErrors errors;
     ScopedProcessManager manager;
     TProcessChain& chain = manager.OpenRun(
-        curvesRun(3, 12, [](int, int column, double t) { return logistic(10 + column, 2000, 60, 2, t); }));
+        curvesRun(3, 12, [](int, int column, double t) { return kineticLogistic(10 + column, 2000, 60, 2, t); }));
     ASSERT_EQ(chain.LoadProcessChainFromText(golden, true), 0);
     EXPECT_FALSE(chain.LoadFailures());
     ASSERT_EQ(errors.Count(), 0) << errors.Last().UserText.toStdString();
@@ -563,5 +564,5 @@ TEST(KineticFitProcess, ADeletedRangeIsReplacedByOneWithTheSameBounds)
     const int boxes = run.boxes.Count();
     fit->Range()->SetBounds(0, 9);
     EXPECT_EQ(run.boxes.Count(), boxes + 1);
-    EXPECT_EQ(valueOf(fit, "A02", 0), 20);
+    EXPECT_EQ(fitValueOf(fit, "A02", 0), 20);
 }
