@@ -21,8 +21,7 @@ namespace kivo {
 
 namespace {
 
-const QString kSender = QStringLiteral("TDataMapper");
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const QString kMapperSender = QStringLiteral("TDataMapper");
 // The values of the reader carry this unit kind.
 constexpr uint8_t kRawUnitKind = 1;
 // The loading boxes sit this far below the main window's top.
@@ -192,7 +191,7 @@ void TDataMapper::ReportUnreadable(const std::vector<int>& positions, const QStr
 {
     const QString well = m_map->GetStringValue(SM_Wellname, 0);
     for (int position : positions)
-        ReportHandledError(kSender,
+        ReportHandledError(kMapperSender,
             QStringLiteral("Test run %1, well %2: value %3 of %4 cannot be read")
                 .arg(m_testRunNo)
                 .arg(well)
@@ -357,7 +356,7 @@ std::unique_ptr<TEvaluationDataList> TDataMapper::LoadMeasurementData(
             }
         }
     } catch (const std::exception& e) {
-        GetErrorManager()->HandleError(kSender, e);
+        GetErrorManager()->HandleError(kMapperSender, e);
         list.reset();
     }
     CloseProgressMessage(m_progress);
@@ -439,7 +438,7 @@ std::unique_ptr<TSpectraDataGroup> TDataMapper::LoadSpectraData(
             group->SetWellSpectrum(spectrum);
         }
     } catch (const std::exception& e) {
-        GetErrorManager()->HandleError(kSender, e);
+        GetErrorManager()->HandleError(kMapperSender, e);
         group.reset();
     }
     CloseProgressMessage(m_progress);
