@@ -4,9 +4,13 @@
 
 #include "core/Manager.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <optional>
 
 namespace kivo {
 
@@ -35,6 +39,16 @@ public:
     // Writes the current layout below root (a settings document's root element) when the chain is marked changed
     // or force is set; with history, one audit-trail entry per kind of change. The document is not saved here.
     virtual void SaveLayoutToNode(pugi::xml_node root, bool history, bool allWells, bool force) { }
+
+    // The test-run half: the settings document of a run (number as text) for the current program user. The lines
+    // of the stored document; none when there is none.
+    virtual std::optional<QStringList> GetTestRunSettingsText(const QString& testRunNo) { return std::nullopt; }
+    // Stores the text as the run's document, replacing a stored one.
+    virtual void SetTestRunSettingsText(const QString& testRunNo, const QString& text) { }
+    virtual void DeleteTestRunSettings(const QString& testRunNo, int flag) { }
+    // True when the layout stored for the run has plate IDs; they then replace the first entries of ids (at most
+    // as many as ids holds).
+    virtual bool ReadStoredPlateIDs(int32_t testRunNo, QStringList& ids) { return false; }
 };
 
 // The installed store, or nullptr.
