@@ -86,13 +86,6 @@ TDatabaseDef TDALInterface::DefOf(const QString& dbName) const
     return def;
 }
 
-void TDALInterface::ReportNotAvailable(const QString& what, const QString& method) const
-{
-    ReportHandledError(kSender, QStringLiteral("Function not available!"), QStringLiteral("EHandledException"),
-        what + QStringLiteral(" is not available: it needs the reader software's libraries. Nothing was changed."),
-        method, true);
-}
-
 qint32 TDALInterface::BlobFileSize(const QString& tableName, const QString& dbName)
 {
     return m_wrapper->BlobFileSize(DefOf(dbName), tableName);
@@ -113,28 +106,6 @@ quint8 TDALInterface::CheckBlobFileSize(qint32 expectedSize, const QString& tabl
     } catch (...) {
         return 3;
     }
-}
-
-QStringList TDALInterface::CheckHashValues(const QString&, const QString&, const QString&, TProgressBox*)
-{
-    ReportNotAvailable(
-        QStringLiteral("Checking the hash values of test runs"), QStringLiteral("TDALInterface.CheckHashValues"));
-    // An empty list would mean that every test run is valid.
-    return QStringList {QStringLiteral("Checking of hash values is not available: no test run was checked.")};
-}
-
-QString TDALInterface::RecalcHashValues(const QString&, const QString&, const QString&, TProgressBox*)
-{
-    ReportNotAvailable(
-        QStringLiteral("Recalculating the hash values of test runs"), QStringLiteral("TDALInterface.RecalcHashValues"));
-    return QStringLiteral("Recalculation of hash values is not available: no hash value was calculated.\r");
-}
-
-bool TDALInterface::RepairDatabase(const QString&, const QString&, const QString&, const QString&, const QString&,
-    const QString&, const QString&, const QString&, const QStringList*, TProgressBox*)
-{
-    ReportNotAvailable(QStringLiteral("Repairing a test-run database"), QStringLiteral("TDALInterface.RepairDatabase"));
-    return false;
 }
 
 void TDALInterface::CloseDataSet(std::unique_ptr<TDataSet>& dataset)

@@ -5,8 +5,7 @@
 // (core/DALInterface.h) then creates the layer on first use, and GetLogManager (core/LogInterface.h) the log
 // manager (data/LogManager.h).
 //
-// The hash check, the hash recalculation and the repair of a test-run table need the reader software's libraries
-// and come with their own service; until then they report "not available" and change nothing.
+// The hash check, the hash recalculation and the repair of a test-run table are in data/DatabaseRepair.cpp.
 
 #include "core/DALInterface.h"
 #include "core/Manager.h"
@@ -98,7 +97,6 @@ private:
     // The repository's definition of the name; empty for an unknown name (the dispatch then reports).
     TDatabaseDef DefOf(const QString& dbName) const;
     void RegisterDatabases(bool includeUserDatabases);
-    void ReportNotAvailable(const QString& what, const QString& method) const;
 
     std::unique_ptr<TDALWrapper> m_wrapper;
     IDALRepository* m_repository;

@@ -160,31 +160,6 @@ TEST_F(DataAccessLayerTest, CheckBlobFileSizeBounds)
     EXPECT_EQ(dal->CheckBlobFileSize(1, QStringLiteral("NOSUCH"), QStringLiteral("ReaderUser")), 1);
 }
 
-TEST_F(DataAccessLayerTest, HashServicesReportNotAvailableAndChangeNothing)
-{
-    inst.WriteReaderTables();
-    test::ScopedDataAccessLayer dal;
-    const QString dbf = inst.Native(QStringLiteral("Users/Operator1/Data/TESTRUN.DBF"));
-    const QByteArray before = test::ReadAll(dbf);
-
-    const QStringList report
-        = dal->CheckHashValues(QStringLiteral("ReaderUser"), QStringLiteral("TESTRUN"), QStringLiteral("NR"), nullptr);
-    EXPECT_FALSE(report.isEmpty()); // empty would read as "every run valid"
-    EXPECT_FALSE(
-        dal->RecalcHashValues(QStringLiteral("ReaderUser"), QStringLiteral("TESTRUN"), QStringLiteral("NR"), nullptr)
-            .isEmpty());
-    EXPECT_FALSE(dal->RepairDatabase(QStringLiteral("ReaderUser"), QStringLiteral("TESTRUN"), QStringLiteral("NR"),
-        QStringLiteral("AUDIT"), QStringLiteral("SIGNATURES"), QStringLiteral("DATE"), QStringLiteral("TIME"),
-        QStringLiteral("ST_MISC"), nullptr, nullptr));
-    ASSERT_EQ(errors.Count(), 3);
-    for (const test::RecordingErrorManager::Entry& e : errors.Entries()) {
-        EXPECT_EQ(e.Message, QStringLiteral("Function not available!"));
-        EXPECT_TRUE(e.UserText.contains(QLatin1String("not available")));
-        EXPECT_TRUE(e.Show);
-    }
-    EXPECT_EQ(test::ReadAll(dbf), before);
-}
-
 TEST_F(DataAccessLayerTest, CopyingBetweenAdapters)
 {
     inst.WriteReaderTables();
