@@ -7,6 +7,7 @@
 
 #include "core/BaseClasses.h"
 #include "core/Manager.h"
+#include "core/SemaIds.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,11 +20,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
 namespace kivo {
 
+class IDALInterface;
 class ITestRunManager;
 class TDataSet;
 class TEvaluationData;
@@ -108,6 +111,12 @@ public:
     virtual void StopMonitor() = 0;
     virtual void NotifyListeners() = 0;
 
+    // Opened although a manipulation was detected: never signed, commented, copied, exported, merged, flagged as
+    // modified or given new settings; audit entries are still appended, without a new hash.
+    virtual bool IsTestRunMarked(int32_t testRunNo) const { return false; }
+    // Opened read-only: marked, or opened on the user's word although a signature is not valid.
+    virtual bool IsTestRunReadOnly(int32_t testRunNo) const { return false; }
+
     // The engine's name for the question whether a run can be opened at all.
     bool TestRunExists(int32_t testRunNo) { return MeasurementTableExists(testRunNo); }
 };
@@ -150,6 +159,93 @@ public:
 private:
     bool m_held = false;
 };
+
+// How the signatures of a run allow it to be opened.
+enum TSignatureCheck : uint8_t {
+    scValid, // every signature verified (or the run has none)
+    scReadOnly, // a signature is not valid and the user chose to open the run anyway: read-only, never shown as signed
+    scRefused // the verification answer is missing or malformed, or the user declined
+};
+
+// The test-run manager over the reader database. It holds no table or field names of its own: the program-wide
+// test-run map gives them each time. Operations on the test-run table take the busy section; the hash, signature
+// and copy routines of the reader libraries are reached through the export/import manager.
+class TTestRunManager : public TManager, public ITestRunManager {
+public:
+    TTestRunManager();
+    ~TTestRunManager() override;
+    TTestRunManager(const TTestRunManager&) = delete;
+    TTestRunManager& operator=(const TTestRunManager&) = delete;
+
+    bool SetTestRunComment(int32_t testRunNo, const QString& comment) override;
+    int DeleteTestRun(int32_t testRunNo, bool pack) override;
+    bool MeasurementTableExists(int32_t testRunNo) override;
+    void ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos, bool& aborted) override;
+    std::unique_ptr<TDataSet> GetTestRunRecord(int32_t testRunNo) override;
+    int32_t GetMaxTestRunNo() override;
+    int32_t GetTestRunCount() override { return m_count; }
+    TCloseTestRunEvent GetCloseTestRunEvent() const override { return m_closeTestRunEvent; }
+    void GetTestRunList(TADispDataRecord& columns, uint8_t& resultCode, TTestRuns& rows) override;
+    std::optional<QStringList> GetWellNames(int32_t testRunNo, int32_t& wellCount) override;
+    bool ImportDroppedFiles(const QStringList& files, TIArray& newTestRunNos) override;
+    bool ImportTestRuns(TIArray& newTestRunNos, const QStringList* files) override;
+    bool IsLargeTestRun(int32_t testRunNo) override;
+    bool HasSignatures(int32_t testRunNo) override;
+    int MergeTestruns(int32_t first, int32_t second, uint8_t& state, uint8_t kind) override;
+    TMeasuredData OpenTestRun(int32_t& testRunNo, std::unique_ptr<TParameterList>& parameters,
+        std::unique_ptr<TPlateManager>& plates, QString& storedHashText, QString& mapVersion, bool& aborted,
+        std::unique_ptr<TSpectraDataGroup>& spectra) override;
+    void RecalcHashValues(TProgressBox* progress) override;
+    void AddChangeListener(TTestRunChangeListener listener) override;
+    bool RepairDatabase(TProgressBox* progress) override;
+    void Reset() override;
+    void SetCloseTestRunEvent(TCloseTestRunEvent event) override { m_closeTestRunEvent = std::move(event); }
+    bool CreateSignature(int32_t testRunNo) override;
+    void StartMonitor() override;
+    void StopMonitor() override;
+    void NotifyListeners() override;
+    bool IsTestRunMarked(int32_t testRunNo) const override;
+    bool IsTestRunReadOnly(int32_t testRunNo) const override;
+
+    // Turns the verification answer "count:codes" into a decision, asking the user about signatures that are not
+    // valid.
+    TSignatureCheck CheckSignatures(const QString& verification, int32_t testRunNo);
+    // The public key of the signature (1-based) as its section in the run's signature field names it; empty when
+    // there is no such section or key line.
+    QString GetSignaturePublicKey(int32_t testRunNo, int signatureNo);
+    // The run's record of the test-run table, selected by its number; a negative number gives the whole table.
+    std::unique_ptr<TDataSet> OpenTestRunRecordSet(int32_t testRunNo, bool readOnly);
+    // True only when the run has exactly one record and its stored settings text is empty.
+    bool IsStoredSettingsEmpty(int32_t testRunNo);
+    // Writes the settings document of each run from the settings text stored in its record (texts of fewer than
+    // three characters are not restored) and clears the runs' export marks. In blocks of ten runs.
+    void RestoreSettings(const TIArray& testRunNos, const QString& title);
+
+    // The names the test-run map gives.
+    QString UserDatabaseName();
+    QString TestRunTableName();
+    QString TestRunPath();
+    QString FieldName(TSemaId id, int index = 0);
+
+private:
+    std::unique_ptr<TDataSet> OpenRecords(const TIArray& testRunNos, bool readOnly);
+    void CloseRecords(std::unique_ptr<TDataSet>& dataset);
+    // The memo file of the test-run table grew by more than allowed since the size was taken: warned and logged.
+    void CheckMemoFileGrowth(qint32 sizeBefore, const QString& loggedBy);
+    // Opening: the existence of record and measurement table, the hash check and the signatures; false ends it.
+    bool CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool& readOnly);
+    void MarkManipulated(int32_t testRunNo);
+
+    IDALInterface* m_dal = nullptr;
+    int32_t m_count = 0;
+    std::vector<TTestRunChangeListener> m_listeners;
+    TCloseTestRunEvent m_closeTestRunEvent;
+    std::set<int32_t> m_marked; // opened although a manipulation was detected
+    std::set<int32_t> m_readOnly; // opened read-only: marked, or with signatures that are not valid
+};
+
+// Makes the test-run manager over the reader database the one GetTestRunManager creates on first use.
+void UseReaderTestRunManager();
 
 // Created on first use by the installed factory; nil while there is none.
 ITestRunManager* GetTestRunManager();

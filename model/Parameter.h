@@ -63,6 +63,7 @@ public:
     const QString& Title() const { return m_title; }
     const QString& Unit() const { return m_unit; }
     bool IsReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     int ValueCount() const { return int(m_values.size()); }
     const TResultRecordArray& Values() const { return m_values; }
 
