@@ -503,9 +503,15 @@ void TEvaluationProcess::AdoptValueTransformer(int32_t sourceId)
     CopyValueTransformer(m_transformer, sourceId);
     if (m_results) {
         for (TEvaluationData* item : *m_results) {
-            item->ResetMinMax();
-            for (int g = 0; g < item->AllDataGroupCount(); ++g)
-                item->GetAllDataGroup(g)->SingleData().SetTransformer(m_transformer.get());
+            // The cached extremes stay right unless a value reads through the new transformer.
+            bool transformed = false;
+            for (int g = 0; g < item->AllDataGroupCount(); ++g) {
+                TSingleDataList& list = item->GetAllDataGroup(g)->SingleData();
+                list.SetTransformer(m_transformer.get());
+                transformed = transformed || list.ReadsThroughTransformer();
+            }
+            if (transformed)
+                item->ResetMinMax();
         }
     }
     UpdateValueLimits(false);

@@ -20,6 +20,15 @@ bool TransformsUnitKind(uint8_t unitKind)
     return unitKind >= 2 && unitKind <= 4;
 }
 
+// Lets a per-value list that is filled on demand reach the index; values are mostly set in order, one more each.
+void growPerValueList(std::vector<uint32_t>& values, int index, uint32_t fill)
+{
+    if (size_t(index) == values.size())
+        values.push_back(fill);
+    else if (size_t(index) > values.size())
+        values.resize(size_t(index) + 1, fill);
+}
+
 } // namespace
 
 // ---- channels and chromatics
@@ -132,7 +141,7 @@ TSingleData TSingleDataList::Add(double rawValue, uint8_t unitKind, TValueTransf
 TSingleDataString TSingleDataList::AddString(const QString& text, double rawValue, uint8_t unitKind, TCycle* cycle)
 {
     const int index = Append(rawValue, unitKind, nullptr, cycle, FlagText);
-    m_texts.insert(index, text);
+    StoreText(index, text);
     return TSingleDataString(this, index);
 }
 
@@ -163,6 +172,14 @@ void TSingleDataList::SetTransformer(TValueTransformer* transformer)
 {
     m_transformer = transformer;
     ChangeEveryValue([transformer](auto& value) { value.second = transformer; });
+}
+
+bool TSingleDataList::ReadsThroughTransformer() const
+{
+    if (!m_scans.isEmpty() || (!m_raw.empty() && TransformsUnitKind(m_unitKind)))
+        return true;
+    return std::any_of(m_kindOverrides.cbegin(), m_kindOverrides.cend(),
+        [](const std::pair<uint8_t, TValueTransformer*>& kind) { return TransformsUnitKind(kind.first); });
 }
 
 void TSingleDataList::SetUnitKind(uint8_t unitKind)
@@ -217,6 +234,28 @@ TSingleDataList::TWellScanPoints* TSingleDataList::ScanAt(int index) const
     return m_scans.value(index, nullptr);
 }
 
+void TSingleDataList::StoreText(int index, const QString& text)
+{
+    // A text already in the table is shared; the search covers a small table only, so a list of many different
+    // texts grows its table instead of searching it for each value. A null text stays apart from an empty one.
+    constexpr size_t searched = 32;
+    auto same = [&text](const QString& stored) {
+        if (stored.isNull() != text.isNull() || stored.size() != text.size())
+            return false;
+        return stored.constData() == text.constData() || stored == text; // copies share their characters
+    };
+    size_t entry = 0;
+    for (size_t i = 0; i < std::min(m_textTable.size(), searched) && entry == 0; ++i)
+        if (same(m_textTable[i]))
+            entry = i + 1;
+    if (entry == 0) {
+        m_textTable.push_back(text);
+        entry = m_textTable.size();
+    }
+    growPerValueList(m_textIndex, index, 0u);
+    m_textIndex[size_t(index)] = uint32_t(entry);
+}
+
 // ---- single data handles
 
 double TSingleData::GetTransformedValue() const
@@ -260,17 +299,19 @@ TValueTransformer* TSingleData::Transformer() const
 
 uint32_t TSingleData::Color() const
 {
-    return m_list ? m_list->m_colors.value(m_index, DefaultSingleDataColor) : DefaultSingleDataColor;
+    return m_list && size_t(m_index) < m_list->m_colors.size() ? m_list->m_colors[size_t(m_index)]
+                                                               : DefaultSingleDataColor;
 }
 
 void TSingleData::SetColor(uint32_t rgb)
 {
     if (!m_list)
         return;
-    if (rgb == DefaultSingleDataColor)
-        m_list->m_colors.remove(m_index);
-    else
-        m_list->m_colors.insert(m_index, rgb);
+    std::vector<uint32_t>& colors = m_list->m_colors;
+    if (size_t(m_index) >= colors.size() && rgb == DefaultSingleDataColor)
+        return;
+    growPerValueList(colors, m_index, DefaultSingleDataColor);
+    colors[size_t(m_index)] = rgb;
 }
 
 TCycle* TSingleData::Cycle() const
@@ -336,13 +377,16 @@ IWellScanValueReference* TSingleData::WellScanReference() const
 
 QString TSingleDataString::Text() const
 {
-    return IsString() ? m_list->m_texts.value(m_index) : QString();
+    if (!IsString() || size_t(m_index) >= m_list->m_textIndex.size())
+        return QString();
+    const uint32_t entry = m_list->m_textIndex[size_t(m_index)];
+    return entry == 0 ? QString() : m_list->m_textTable[entry - 1];
 }
 
 void TSingleDataString::SetText(const QString& text)
 {
     if (IsString())
-        m_list->m_texts.insert(m_index, text);
+        m_list->StoreText(m_index, text);
 }
 
 int TSingleDataWellScan::ScanPointCount() const

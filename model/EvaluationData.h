@@ -203,6 +203,8 @@ public:
 
     // Every value of the list from now on, whatever it had before.
     void SetTransformer(TValueTransformer* transformer);
+    // Whether a transformer changes how a value reads: values of the absorbance unit kinds and well scans.
+    bool ReadsThroughTransformer() const;
     void SetUnitKind(uint8_t unitKind);
     // Multiplies (divide: divides) every raw value and scan point by the factor; the flags stay.
     void ScaleValues(double factor, bool divide = false);
@@ -227,6 +229,7 @@ private:
     TValueTransformer* TransformerAt(int index) const;
     double TransformedAt(int index) const;
     TWellScanPoints* ScanAt(int index) const;
+    void StoreText(int index, const QString& text);
 
     std::vector<double> m_raw;
     std::vector<uint8_t> m_flags;
@@ -237,8 +240,11 @@ private:
     QHash<int, std::pair<uint8_t, TValueTransformer*>> m_kindOverrides;
     const TKineticWindowList* m_cycleWindows = nullptr;
     QHash<int, TCycle*> m_cycleOverrides; // values whose cycle does not follow from m_cycleWindows
-    QHash<int, uint32_t> m_colors;
-    QHash<int, QString> m_texts;
+    // Colours and texts are stored per value only once one is set: a colour list (white until set) and, for
+    // texts, an index per value into a table of the texts given, since a list repeats a few texts.
+    std::vector<uint32_t> m_colors;
+    std::vector<uint32_t> m_textIndex; // 0: no text, else 1 + position in m_textTable
+    std::vector<QString> m_textTable;
     QHash<int, TWellScanPoints*> m_scans; // owned
 };
 

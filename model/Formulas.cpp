@@ -165,17 +165,45 @@ void appendTextChild(pugi::xml_node node, const char* name, const QString& text)
     node.append_child(name).text().set(text.toUtf8().constData());
 }
 
-void setGetters(TFormula* formula, const TValueGetter& getter, TParamType type, int depth)
+void visitOperands(TFormula* formula, const std::function<void(formulas::TParameter& operand)>& visit, int depth)
 {
     // The depth bound also ends a cycle of formulas that share each other without owning.
     if (!formula || depth > kMaxFormulaDepth * 4)
         return;
     for (const auto& operand : formula->Params()) {
-        if (operand->ParamType() == type)
-            operand->SetValueGetter(getter);
-        else if (operand->ParamType() == tParamFormula)
-            setGetters(static_cast<TFormulaParameter*>(operand.get())->Formula(), getter, type, depth + 1);
+        if (operand->ParamType() == tParamFormula)
+            visitOperands(static_cast<TFormulaParameter*>(operand.get())->Formula(), visit, depth + 1);
+        else
+            visit(*operand);
     }
+}
+
+void setGetters(TFormula* formula, const TValueGetter& getter, TParamType type)
+{
+    visitOperands(
+        formula,
+        [&](formulas::TParameter& operand) {
+            if (operand.ParamType() == type)
+                operand.SetValueGetter(getter);
+        },
+        0);
+}
+
+bool toInt32(const QVariant& v, int64_t& out)
+{
+    bool ok = false;
+    if (v.typeId() == QMetaType::ULongLong) {
+        const qulonglong u = v.toULongLong(&ok);
+        if (!ok || u > qulonglong(INT32_MAX))
+            return false;
+        out = int64_t(u);
+        return true;
+    }
+    const qlonglong i = v.toLongLong(&ok);
+    if (!ok || i < INT32_MIN || i > INT32_MAX)
+        return false;
+    out = i;
+    return true;
 }
 
 } // namespace
@@ -198,6 +226,70 @@ QString FormulaErrorText(uint8_t code)
 QString FormulaErrorCaption(uint8_t code)
 {
     return code < std::size(FormulaErrorCaptions) ? QString::fromLatin1(FormulaErrorCaptions[code]) : QString();
+}
+
+// Values
+
+TFormulaValue TFormulaValue::OfFloat(double value)
+{
+    return {.Kind = fvFloat, .Float = value};
+}
+
+TFormulaValue TFormulaValue::OfInteger(int32_t value)
+{
+    return {.Kind = fvInteger, .IntegerFits = true, .Integer = value};
+}
+
+TFormulaValue TFormulaValue::OfBoolean(bool value)
+{
+    return {.Kind = fvBoolean, .Boolean = value};
+}
+
+TFormulaValue TFormulaValue::FromVariant(const QVariant& value)
+{
+    const TVarType type = VarTypeOf(value);
+    TFormulaValue v;
+    if (type == varBoolean) {
+        v.Kind = fvBoolean;
+        v.Boolean = value.toBool();
+    } else if (SameVarTypeClass(type, varInteger)) {
+        v.Kind = fvInteger;
+        v.IntegerFits = toInt32(value, v.Integer);
+    } else if (SameVarTypeClass(type, varDouble)) {
+        v.Kind = fvFloat;
+        v.Float = value.toDouble();
+    }
+    return v;
+}
+
+QVariant TFormulaValue::ToVariant() const
+{
+    switch (Kind) {
+    case fvBoolean:
+        return QVariant(Boolean);
+    case fvInteger:
+        return QVariant(int32_t(Integer));
+    case fvFloat:
+        return QVariant(Float);
+    case fvOther:
+        break;
+    }
+    return {};
+}
+
+double TFormulaValue::ToDouble() const
+{
+    switch (Kind) {
+    case fvBoolean:
+        return Boolean ? 1 : 0;
+    case fvInteger:
+        return double(int32_t(Integer));
+    case fvFloat:
+        return Float;
+    case fvOther:
+        break;
+    }
+    return 0;
 }
 
 // Operands
@@ -225,6 +317,8 @@ QString TWellParameter::GetText() const
 
 QVariant TWellParameter::GetValue()
 {
+    if (m_numberGetter)
+        return GetFormulaValue().ToVariant();
     if (!m_getter)
         return QVariant(0);
     TVArray values;
@@ -238,9 +332,23 @@ QVariant TWellParameter::GetValue()
     return QVariant(0);
 }
 
+TFormulaValue TWellParameter::GetFormulaValue()
+{
+    if (!m_numberGetter)
+        return TFormulaValue::FromVariant(GetValue());
+    m_numbers.clear();
+    m_numberGetter(m_numbers);
+    for (double v : m_numbers)
+        if (!std::isnan(v))
+            return TFormulaValue::OfFloat(v);
+    return TFormulaValue::OfInteger(0);
+}
+
 std::unique_ptr<formulas::TParameter> TWellParameter::Clone() const
 {
-    return std::make_unique<TWellParameter>(m_name, m_getter);
+    auto copy = std::make_unique<TWellParameter>(m_name, m_getter);
+    copy->SetNumberGetter(m_numberGetter);
+    return copy;
 }
 
 pugi::xml_node TWellParameter::SaveToXML(pugi::xml_node parent) const
@@ -264,6 +372,8 @@ QString TContentParameter::GetText() const
 
 QVariant TContentParameter::GetValue()
 {
+    if (m_numberGetter)
+        return GetFormulaValue().ToVariant();
     if (!m_getter)
         return QVariant(0);
     TVArray values;
@@ -285,9 +395,23 @@ QVariant TContentParameter::GetValue()
     return QVariant(qlonglong(std::clamp(rounded, -9.2e18, 9.2e18)));
 }
 
+TFormulaValue TContentParameter::GetFormulaValue()
+{
+    if (!m_numberGetter)
+        return TFormulaValue::FromVariant(GetValue());
+    m_numbers.clear();
+    m_numberGetter(m_numbers);
+    // As GetValue reads floating values: their mean, integer 0 without values.
+    if (m_numbers.empty())
+        return TFormulaValue::OfInteger(0);
+    return TFormulaValue::OfFloat(ArrayMean(m_numbers));
+}
+
 std::unique_ptr<formulas::TParameter> TContentParameter::Clone() const
 {
-    return std::make_unique<TContentParameter>(m_name, m_getter);
+    auto copy = std::make_unique<TContentParameter>(m_name, m_getter);
+    copy->SetNumberGetter(m_numberGetter);
+    return copy;
 }
 
 pugi::xml_node TContentParameter::SaveToXML(pugi::xml_node parent) const
@@ -300,6 +424,7 @@ pugi::xml_node TContentParameter::SaveToXML(pugi::xml_node parent) const
 TValueParameter::TValueParameter(const QVariant& value)
     : TParameter(tParamValue)
     , m_value(value)
+    , m_read(TFormulaValue::FromVariant(value))
 { }
 
 QString TValueParameter::GetText() const
@@ -355,11 +480,14 @@ QString TFormulaParameter::GetText() const
 
 QVariant TFormulaParameter::GetValue()
 {
-    if (!m_formula)
-        return QVariant(0);
-    QVariant value;
-    if (!m_formula->Evaluate(value))
-        return QVariant(0);
+    return GetFormulaValue().ToVariant();
+}
+
+TFormulaValue TFormulaParameter::GetFormulaValue()
+{
+    TFormulaValue value;
+    if (!m_formula || !m_formula->EvaluateValue(value))
+        return TFormulaValue::OfInteger(0);
     return value;
 }
 
@@ -519,17 +647,23 @@ pugi::xml_node TFormula::SaveToXML(pugi::xml_node parent) const
     return node;
 }
 
-bool TFormula::EvaluateOperands(TVarType kind, TVArray& values)
+bool TFormula::Evaluate(QVariant& value)
+{
+    TFormulaValue result;
+    const bool ok = EvaluateValue(result);
+    value = result.ToVariant();
+    return ok;
+}
+
+bool TFormula::EvaluateOperands(TFormulaValue::TKind kind, TFormulaValue (&values)[2])
 {
     const int needed = OperatorMinParamCount(m_operator);
-    if (GetParamCount() < needed)
+    if (GetParamCount() < needed || needed > int(std::size(values)))
         return false;
-    values.clear();
     for (int i = 0; i < needed; ++i) {
-        QVariant v = m_operands[size_t(i)]->GetValue();
-        if (!SameVarTypeClass(VarTypeOf(v), kind))
+        values[i] = m_operands[size_t(i)]->GetFormulaValue();
+        if (values[i].Kind != kind)
             return false;
-        values.push_back(std::move(v));
     }
     return true;
 }
@@ -555,31 +689,31 @@ uint8_t TBooleanFormula::CheckOperator(TOperator op) const
     return op == toAnd || op == toOr || op == toXOr || op == toNot ? feOK : feOperatorInvalid;
 }
 
-bool TBooleanFormula::Evaluate(QVariant& value)
+bool TBooleanFormula::EvaluateValue(TFormulaValue& value)
 {
     m_evaluated = false;
     m_value = false;
-    TVArray v;
-    if (EvaluateOperands(varBoolean, v)) {
+    TFormulaValue v[2];
+    if (EvaluateOperands(TFormulaValue::fvBoolean, v)) {
         m_evaluated = true;
         switch (m_operator) {
         case toAnd:
-            m_value = v[0].toBool() && v[1].toBool();
+            m_value = v[0].Boolean && v[1].Boolean;
             break;
         case toOr:
-            m_value = v[0].toBool() || v[1].toBool();
+            m_value = v[0].Boolean || v[1].Boolean;
             break;
         case toXOr:
-            m_value = v[0].toBool() != v[1].toBool();
+            m_value = v[0].Boolean != v[1].Boolean;
             break;
         case toNot:
-            m_value = !v[0].toBool();
+            m_value = !v[0].Boolean;
             break;
         default:
             m_evaluated = false;
         }
     }
-    value = QVariant(m_value);
+    value = TFormulaValue::OfBoolean(m_value);
     return m_evaluated;
 }
 
@@ -604,14 +738,15 @@ uint8_t TFloatFormula::CheckOperator(TOperator op) const
     return op <= toNeg ? feOK : feOperatorInvalid;
 }
 
-bool TFloatFormula::Evaluate(QVariant& value)
+bool TFloatFormula::EvaluateValue(TFormulaValue& value)
 {
     m_evaluated = false;
     m_value = kNaN;
-    TVArray v;
-    if (EvaluateOperands(varDouble, v)) {
-        const double a = v.empty() ? kNaN : v[0].toDouble();
-        const double b = v.size() < 2 ? kNaN : v[1].toDouble();
+    TFormulaValue v[2];
+    if (EvaluateOperands(TFormulaValue::fvFloat, v)) {
+        const int count = OperatorMinParamCount(m_operator);
+        const double a = count < 1 ? kNaN : v[0].Float;
+        const double b = count < 2 ? kNaN : v[1].Float;
         bool ok = true;
         double r = kNaN;
         switch (m_operator) {
@@ -659,7 +794,7 @@ bool TFloatFormula::Evaluate(QVariant& value)
             m_value = r;
         }
     }
-    value = QVariant(m_value);
+    value = TFormulaValue::OfFloat(m_value);
     return m_evaluated;
 }
 
@@ -698,23 +833,6 @@ uint8_t TIntegerFormula::CheckOperator(TOperator op) const
 
 namespace {
 
-bool toInt32(const QVariant& v, int64_t& out)
-{
-    bool ok = false;
-    if (v.typeId() == QMetaType::ULongLong) {
-        const qulonglong u = v.toULongLong(&ok);
-        if (!ok || u > qulonglong(INT32_MAX))
-            return false;
-        out = int64_t(u);
-        return true;
-    }
-    const qlonglong i = v.toLongLong(&ok);
-    if (!ok || i < INT32_MIN || i > INT32_MAX)
-        return false;
-    out = i;
-    return true;
-}
-
 bool fitsInt32(int64_t v)
 {
     return v >= INT32_MIN && v <= INT32_MAX;
@@ -732,18 +850,23 @@ bool roundedPower(long double base, long double exponent, int64_t& out)
 
 } // namespace
 
-bool TIntegerFormula::Evaluate(QVariant& value)
+bool TIntegerFormula::EvaluateValue(TFormulaValue& value)
 {
     m_evaluated = false;
     m_value = 0;
-    TVArray v;
+    TFormulaValue v[2];
     int64_t a = 0;
     int64_t b = 0;
-    bool ok = EvaluateOperands(varInteger, v);
-    if (ok && !v.empty())
-        ok = toInt32(v[0], a);
-    if (ok && v.size() > 1)
-        ok = toInt32(v[1], b);
+    bool ok = EvaluateOperands(TFormulaValue::fvInteger, v);
+    const int count = OperatorMinParamCount(m_operator);
+    if (ok && count > 0) {
+        ok = v[0].IntegerFits;
+        a = v[0].Integer;
+    }
+    if (ok && count > 1) {
+        ok = v[1].IntegerFits;
+        b = v[1].Integer;
+    }
     if (ok) {
         int64_t r = 0;
         switch (m_operator) {
@@ -781,7 +904,7 @@ bool TIntegerFormula::Evaluate(QVariant& value)
             m_value = int32_t(r);
         }
     }
-    value = QVariant(m_value);
+    value = TFormulaValue::OfInteger(m_value);
     return m_evaluated;
 }
 
@@ -817,12 +940,17 @@ bool ParseFormulaXML(const QByteArray& text, pugi::xml_document& document)
 
 void SetWellValueGetter(TFormula* formula, const TValueGetter& getter)
 {
-    setGetters(formula, getter, tParamWell, 0);
+    setGetters(formula, getter, tParamWell);
 }
 
 void SetContentValueGetter(TFormula* formula, const TValueGetter& getter)
 {
-    setGetters(formula, getter, tParamContent, 0);
+    setGetters(formula, getter, tParamContent);
+}
+
+void ForEachOperand(TFormula* formula, const std::function<void(formulas::TParameter& operand)>& visit)
+{
+    visitOperands(formula, visit, 0);
 }
 
 } // namespace kivo

@@ -73,6 +73,29 @@ inline constexpr const char* const TParamTypeNames[]
 
 // Gives every value of the named well or content in the current context; the formula process supplies it.
 using TValueGetter = std::function<void(const QString& name, TVArray& values)>;
+// Gives the numbers of one well or content operand in the current context: a getter bound to one operand, so
+// repeated evaluations resolve no name and build no variants. It wins over the operand's TValueGetter.
+using TNumberGetter = std::function<void(TDArray& values)>;
+
+// A value as the operators read it: the class of its type (formulas of one class take operands of that class
+// only) and its reading in that class. A formula's result has the class of the formula.
+struct TFormulaValue {
+    enum TKind : uint8_t { fvOther, fvBoolean, fvInteger, fvFloat };
+    TKind Kind = fvOther;
+    bool Boolean = false;
+    bool IntegerFits = false; // the integer lies in 32 bits, as the integer operators need
+    int64_t Integer = 0;
+    double Float = 0;
+
+    static TFormulaValue OfFloat(double value);
+    static TFormulaValue OfInteger(int32_t value);
+    static TFormulaValue OfBoolean(bool value);
+    static TFormulaValue FromVariant(const QVariant& value);
+    // Booleans as bool, integers as int, floats as double; nothing for another class.
+    QVariant ToVariant() const;
+    // As QVariant::toDouble reads ToVariant().
+    double ToDouble() const;
+};
 
 class TFormula;
 
@@ -88,10 +111,14 @@ public:
     TParamType ParamType() const { return m_type; }
     void SetValueGetter(TValueGetter getter) { m_getter = std::move(getter); }
     const TValueGetter& ValueGetter() const { return m_getter; }
+    void SetNumberGetter(TNumberGetter getter) { m_numberGetter = std::move(getter); }
+    const TNumberGetter& NumberGetter() const { return m_numberGetter; }
 
     virtual QString GetText() const = 0;
     // Non-const: a nested formula remembers its last evaluation.
     virtual QVariant GetValue() = 0;
+    // The same value as the operators read it; what evaluations use.
+    virtual TFormulaValue GetFormulaValue() { return TFormulaValue::FromVariant(GetValue()); }
     // Appends a "Parameter" element to the parent and returns it.
     virtual pugi::xml_node SaveToXML(pugi::xml_node parent) const;
     // A deep copy with the same value getter; nil for an operand of a kind that cannot be copied.
@@ -103,6 +130,8 @@ protected:
     { }
     TParamType m_type;
     TValueGetter m_getter;
+    TNumberGetter m_numberGetter;
+    TDArray m_numbers; // reused by the number getter
 };
 
 } // namespace formulas
@@ -116,6 +145,7 @@ public:
     QString GetText() const override;
     // The first numeric value the getter gives that is not NaN; integer 0 when there is none.
     QVariant GetValue() override;
+    TFormulaValue GetFormulaValue() override;
     pugi::xml_node SaveToXML(pugi::xml_node parent) const override;
     std::unique_ptr<formulas::TParameter> Clone() const override;
 
@@ -130,6 +160,7 @@ public:
     QString GetText() const override;
     // The mean of the content's valid values: floating when the last value is floating, else rounded.
     QVariant GetValue() override;
+    TFormulaValue GetFormulaValue() override;
     pugi::xml_node SaveToXML(pugi::xml_node parent) const override;
     std::unique_ptr<formulas::TParameter> Clone() const override;
 
@@ -143,11 +174,13 @@ public:
     const QVariant& Value() const { return m_value; }
     QString GetText() const override;
     QVariant GetValue() override { return m_value; }
+    TFormulaValue GetFormulaValue() override { return m_read; }
     pugi::xml_node SaveToXML(pugi::xml_node parent) const override;
     std::unique_ptr<formulas::TParameter> Clone() const override;
 
 private:
     QVariant m_value;
+    TFormulaValue m_read;
 };
 
 class TFormulaParameter final : public formulas::TParameter {
@@ -161,6 +194,7 @@ public:
     QString GetText() const override;
     // The nested formula's result; integer 0 when it is missing or fails.
     QVariant GetValue() override;
+    TFormulaValue GetFormulaValue() override;
     pugi::xml_node SaveToXML(pugi::xml_node parent) const override;
     // The copy owns a copy of the nested formula, also when this operand only shares it.
     std::unique_ptr<formulas::TParameter> Clone() const override;
@@ -204,7 +238,8 @@ public:
     // 0 when this class accepts the operator, 3 when not; the base accepts every one.
     virtual uint8_t CheckOperator(TOperator op) const;
     // The class's value (false, NaN or 0 on failure) and whether the evaluation succeeded.
-    virtual bool Evaluate(QVariant& value) = 0;
+    bool Evaluate(QVariant& value);
+    virtual bool EvaluateValue(TFormulaValue& value) = 0;
     // "Boolean", "Float" or "Integer".
     virtual QString FormulaType() const = 0;
     // Appends a "Formula" element; a formula with an error code writes nothing and gives a null node.
@@ -217,8 +252,8 @@ protected:
     explicit TFormula(pugi::xml_node node);
     TFormula(pugi::xml_node node, detail::FormulaReadContext& context);
     void CheckConstruction();
-    // Evaluates the first operands, as many as the operator needs, each of the class's kind.
-    bool EvaluateOperands(TVarType kind, TVArray& values);
+    // Evaluates the first operands, as many as the operator needs (two at most), each of the class's kind.
+    bool EvaluateOperands(TFormulaValue::TKind kind, TFormulaValue (&values)[2]);
 
     bool m_evaluated = false;
     uint8_t m_errorCode = feInvalidXML;
@@ -236,7 +271,7 @@ public:
     TBooleanFormula(pugi::xml_node node, detail::FormulaReadContext& context);
     bool Value() const { return m_value; }
     uint8_t CheckOperator(TOperator op) const override;
-    bool Evaluate(QVariant& value) override;
+    bool EvaluateValue(TFormulaValue& value) override;
     QString FormulaType() const override { return QStringLiteral("Boolean"); }
 
 private:
@@ -251,7 +286,7 @@ public:
     double Value() const { return m_value; }
     uint8_t CheckOperator(TOperator op) const override;
     // A NaN result (division by 0, logarithm of 0) is a success with the value NaN.
-    bool Evaluate(QVariant& value) override;
+    bool EvaluateValue(TFormulaValue& value) override;
     QString FormulaType() const override { return QStringLiteral("Float"); }
 
 private:
@@ -266,7 +301,7 @@ public:
     int32_t Value() const { return m_value; }
     uint8_t CheckOperator(TOperator op) const override;
     // Fails on 32-bit overflow and on division by 0.
-    bool Evaluate(QVariant& value) override;
+    bool EvaluateValue(TFormulaValue& value) override;
     QString FormulaType() const override { return QStringLiteral("Integer"); }
 
 private:
@@ -283,5 +318,7 @@ bool ParseFormulaXML(const QByteArray& text, pugi::xml_document& document);
 // Sets the getter of every well (content) operand, also inside nested formulas.
 void SetWellValueGetter(TFormula* formula, const TValueGetter& getter);
 void SetContentValueGetter(TFormula* formula, const TValueGetter& getter);
+// Visits every well, content and constant operand, also inside nested formulas.
+void ForEachOperand(TFormula* formula, const std::function<void(formulas::TParameter& operand)>& visit);
 
 } // namespace kivo

@@ -88,39 +88,56 @@ public:
             }
     }
 
-    // A content operand takes the mean of its values: it is given the mean, which reads the same, made once per
-    // content, group and cycle instead of once per well.
-    void ContentMean(const QString& content, const QString& group, int index, TVArray& values)
+    struct TContentEntries {
+        std::vector<int> Entries;
+        std::vector<std::optional<double>> Means; // none: no value at that cycle
+        std::vector<bool> Done;
+    };
+
+    // The entries of a first well, or nil; stable while the index lives.
+    const std::vector<int>* WellEntries(const QString& well) const
     {
-        values.clear();
-        const auto found = m_byContent.find({content, group});
-        if (found == m_byContent.end() || index < 0)
-            return;
-        TContentEntries& entries = *found;
-        if (size_t(index) >= entries.Done.size()) {
-            entries.Done.resize(size_t(index) + 1, false);
-            entries.Means.resize(size_t(index) + 1);
-        }
-        if (!entries.Done[size_t(index)]) {
-            TVArray all;
-            collect(entries.Entries, false, index, all);
-            TDArray numbers;
-            numbers.reserve(all.size());
-            for (const QVariant& value : all)
-                numbers.push_back(value.toDouble());
-            entries.Means[size_t(index)] = all.empty() ? std::nullopt : std::optional<double>(ArrayMean(numbers));
-            entries.Done[size_t(index)] = true;
-        }
-        if (const std::optional<double>& mean = entries.Means[size_t(index)])
-            values.emplace_back(*mean);
+        const auto found = m_byWell.constFind(well);
+        return found != m_byWell.constEnd() ? &*found : nullptr;
     }
 
-    void ByWell(const QString& well, bool dilution, int index, TVArray& values) const
+    TContentEntries* ContentEntries(const QString& content, const QString& group)
     {
-        values.clear();
-        const auto found = m_byWell.constFind(well);
-        if (found != m_byWell.constEnd())
-            collect(*found, dilution, index, values);
+        const auto found = m_byContent.find({content, group});
+        return found != m_byContent.end() ? &*found : nullptr;
+    }
+
+    // A content operand takes the mean of its values: it is given the mean, which reads the same, made once per
+    // content, group and cycle instead of once per well.
+    void ContentMean(TContentEntries* entries, int index, TDArray& values)
+    {
+        if (!entries || index < 0)
+            return;
+        if (size_t(index) >= entries->Done.size()) {
+            entries->Done.resize(size_t(index) + 1, false);
+            entries->Means.resize(size_t(index) + 1);
+        }
+        if (!entries->Done[size_t(index)]) {
+            TDArray numbers;
+            Collect(&entries->Entries, false, index, numbers);
+            entries->Means[size_t(index)] = numbers.empty() ? std::nullopt : std::optional<double>(ArrayMean(numbers));
+            entries->Done[size_t(index)] = true;
+        }
+        if (const std::optional<double>& mean = entries->Means[size_t(index)])
+            values.push_back(*mean);
+    }
+
+    void Collect(const std::vector<int>* entries, bool dilution, int index, TDArray& values) const
+    {
+        if (!entries)
+            return;
+        for (int entry : *entries) {
+            const TEntry& e = m_entries[size_t(entry)];
+            if (dilution)
+                values.push_back(e.Dilution);
+            else if (size_t(index) < e.Values.size())
+                values.push_back(e.Values[size_t(index)]);
+        }
     }
 
 private:
@@ -129,27 +146,19 @@ private:
         std::vector<double> Values;
     };
 
-    void collect(const std::vector<int>& entries, bool dilution, int index, TVArray& values) const
-    {
-        values.reserve(entries.size());
-        for (int entry : entries) {
-            const TEntry& e = m_entries[size_t(entry)];
-            if (dilution)
-                values.emplace_back(e.Dilution);
-            else if (size_t(index) < e.Values.size())
-                values.emplace_back(e.Values[size_t(index)]);
-        }
-    }
-
-    struct TContentEntries {
-        std::vector<int> Entries;
-        std::vector<std::optional<double>> Means; // none: no value at that cycle
-        std::vector<bool> Done;
-    };
-
     std::vector<TEntry> m_entries;
     QHash<QString, std::vector<int>> m_byWell;
     QHash<std::pair<QString, QString>, TContentEntries> m_byContent;
+};
+
+// A well or content operand bound to the index: its name is resolved once per item (a named well) or data group
+// (the current well, a content of the current group), not per value.
+struct TBoundOperand {
+    enum TKind { CurrentWell, CurrentDilution, NamedWell, Content };
+    TKind Kind = NamedWell;
+    QString Name;
+    const std::vector<int>* Wells = nullptr;
+    TOperandIndex::TContentEntries* Contents = nullptr;
 };
 
 // The concerned contents as filters: any of the content entries and any of the "Group " entries, both when both
@@ -245,13 +254,30 @@ void TFormulaProcess::Calculate()
         request.GroupName = m_currentGroup;
     };
     std::unique_ptr<TOperandIndex> operands;
-    SetContentValueGetter(formula, [&](const QString& name, TVArray& values) {
-        operands->ContentMean(name, m_currentGroup, std::max(m_currentIndex, 0), values);
-    });
-    SetWellValueGetter(formula, [&](const QString& name, TVArray& values) {
-        const bool dilution = name == QLatin1String("dil(x)");
-        const QString& well = dilution || name == QLatin1String("x") ? m_currentWell : name;
-        operands->ByWell(well, dilution, std::max(m_currentIndex, 0), values);
+    std::vector<TBoundOperand> bound;
+    ForEachOperand(formula, [&](formulas::TParameter& operand) {
+        TBoundOperand binding;
+        if (operand.ParamType() == tParamWell) {
+            binding.Name = static_cast<const TWellParameter&>(operand).WellName();
+            binding.Kind = binding.Name == QLatin1String("dil(x)") ? TBoundOperand::CurrentDilution
+                : binding.Name == QLatin1String("x")               ? TBoundOperand::CurrentWell
+                                                                   : TBoundOperand::NamedWell;
+        } else if (operand.ParamType() == tParamContent) {
+            binding.Name = static_cast<const TContentParameter&>(operand).ContentName();
+            binding.Kind = TBoundOperand::Content;
+        } else {
+            return;
+        }
+        const size_t slot = bound.size();
+        bound.push_back(binding);
+        operand.SetNumberGetter([&, slot](TDArray& values) {
+            const TBoundOperand& b = bound[slot];
+            const int index = std::max(m_currentIndex, 0);
+            if (b.Kind == TBoundOperand::Content)
+                operands->ContentMean(b.Contents, index, values);
+            else
+                operands->Collect(b.Wells, b.Kind == TBoundOperand::CurrentDilution, index, values);
+        });
     });
 
     const TConcernedWells concerned(m_settings.ConcernedContents());
@@ -261,6 +287,9 @@ void TFormulaProcess::Calculate()
         m_currentChannel = item->GetChannelName();
         m_currentChromatic = item->Chromatic() ? item->Chromatic()->GetIndexText() : QString();
         operands = std::make_unique<TOperandIndex>(*m_source->GetDataList(m_currentChannel, m_currentChromatic));
+        for (TBoundOperand& b : bound)
+            if (b.Kind == TBoundOperand::NamedWell)
+                b.Wells = operands->WellEntries(b.Name);
         if (m_settings.UnitString == ParentUnit) {
             result->UnitKind = item->UnitKind;
             result->UnitText = item->UnitText;
@@ -282,15 +311,21 @@ void TFormulaProcess::Calculate()
                 continue;
             m_currentWell = well->Name();
             m_currentGroup = well->Group()->Name();
+            for (TBoundOperand& b : bound) {
+                if (b.Kind == TBoundOperand::Content)
+                    b.Contents = operands->ContentEntries(b.Name, m_currentGroup);
+                else if (b.Kind != TBoundOperand::NamedWell)
+                    b.Wells = operands->WellEntries(m_currentWell);
+            }
             auto list = std::make_unique<TSingleDataList>();
             list->Reserve(group->DataCount());
             for (int l = 0; l < group->DataCount(); ++l) {
                 m_currentIndex = l;
                 const bool used = group->IsValueUsed(l);
                 double value = SharedNaN;
-                QVariant evaluated;
-                if (used && formula->Evaluate(evaluated))
-                    value = evaluated.toDouble();
+                TFormulaValue evaluated;
+                if (used && formula->EvaluateValue(evaluated))
+                    value = evaluated.ToDouble();
                 TSingleData single = list->Add(value, result->UnitKind);
                 if (std::isnan(value))
                     single.SetValid(false);
@@ -302,8 +337,7 @@ void TFormulaProcess::Calculate()
             AddData(std::move(result));
     }
     // Nothing may call back into this calculation once it is over.
-    SetContentValueGetter(formula, {});
-    SetWellValueGetter(formula, {});
+    ForEachOperand(formula, [](formulas::TParameter& operand) { operand.SetNumberGetter({}); });
     m_source->OnGetOperand = nullptr;
     AdoptValueTransformer(m_basedOnProcID);
     m_ready = false;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <map>
+#include <span>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -79,6 +80,25 @@ QStringList wellsOf(const TEvaluationProcess& process)
     return FirstWells(process.GetData(0));
 }
 
+// A formula over every well and the values it gives the well, as FlaggedValues shows them.
+struct FormulaWellCase {
+    const char* name;
+    std::unique_ptr<TFormula> formula;
+    const char* well;
+    QStringList values;
+};
+
+void expectWellValues(TProcessChain& chain, TRawDataProcess& root, std::span<const FormulaWellCase> cases)
+{
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.formula && c.formula->IsValid()) << c.name;
+        auto* formula = AddProcess<TFormulaProcess>(chain, root.GetID(), formulaOf(c.formula->Clone()));
+        ASSERT_EQ(formula->GetDataCount(), 1) << c.name;
+        EXPECT_EQ(FlaggedValues(GroupOfWell(formula->GetData(0), c.well)), c.values) << c.name;
+        EXPECT_FALSE(root.OnGetOperand) << c.name;
+    }
+}
+
 } // namespace
 
 TEST(FormulaProcess, OperandsAreTheWellItsDilutionANamedWellAndAContentOfItsGroup)
@@ -86,12 +106,7 @@ TEST(FormulaProcess, OperandsAreTheWellItsDilutionANamedWellAndAContentOfItsGrou
     auto chain = OpenTestRun(formulaRun());
     TRawDataProcess* root = RootOf(*chain);
     root->SetWellsExcluded({{2, 2}}, false); // B02
-    const struct {
-        const char* name;
-        std::unique_ptr<TFormula> formula;
-        const char* well;
-        QStringList values;
-    } cases[] = {
+    const FormulaWellCase cases[] = {
         // The blank of the well's own group: 3 in A, 10 in B.
         {"x - B", operation(toMinus, well("x"), content("B")), "B01", {"27", "27"}},
         {"x - B in B", operation(toMinus, well("x"), content("B")), "D01", {"50", "50"}},
@@ -100,12 +115,37 @@ TEST(FormulaProcess, OperandsAreTheWellItsDilutionANamedWellAndAContentOfItsGrou
         {"excluded", operation(toMinus, well("x"), content("B")), "B02", {"NaN!-", "NaN!-"}},
         {"x / A01 - B", ratioMinusBlank(), "B01", {"12", QString::number(130.0 / 102 - 103, 'g', 10)}},
     };
-    for (const auto& c : cases) {
-        auto* formula = AddProcess<TFormulaProcess>(*chain, root->GetID(), formulaOf(c.formula->Clone()));
-        ASSERT_EQ(formula->GetDataCount(), 1) << c.name;
-        EXPECT_EQ(FlaggedValues(GroupOfWell(formula->GetData(0), c.well)), c.values) << c.name;
-        EXPECT_FALSE(root->OnGetOperand) << c.name;
-    }
+    expectWellValues(*chain, *root, cases);
+}
+
+TEST(FormulaProcess, IntegerAndBooleanFormulasGiveTheirResultsAsNumbers)
+{
+    auto chain = OpenTestRun(formulaRun());
+    auto value = [](const QVariant& v) { return std::make_unique<TValueParameter>(v); };
+    auto make = [](auto formula) -> std::unique_ptr<TFormula> { return formula; };
+    auto operands = [](auto... operand) {
+        TParameters list;
+        (list.push_back(std::move(operand)), ...);
+        return list;
+    };
+    // A well or content operand without values reads as integer 0 and feeds an integer formula; one with values
+    // reads as a float, which an integer or Boolean formula refuses (NaN).
+    const FormulaWellCase cases[] = {
+        {"7 / 2", make(std::make_unique<TIntegerFormula>(toDiv, operands(value(7), value(2)))), "B01", {"3", "3"}},
+        {"X2 + 5 in B", make(std::make_unique<TIntegerFormula>(toPlus, operands(content("X2"), value(5)))), "D01",
+            {"5", "5"}},
+        {"X2 + 5 in A", make(std::make_unique<TIntegerFormula>(toPlus, operands(content("X2"), value(5)))), "B01",
+            {"NaN!", "NaN!"}},
+        {"7 / H12", make(std::make_unique<TIntegerFormula>(toDiv, operands(value(7), well("H12")))), "B01",
+            {"NaN!", "NaN!"}},
+        {"-(2^31 - 1) - 2", make(std::make_unique<TIntegerFormula>(toMinus, operands(value(-INT32_MAX), value(2)))),
+            "B01", {"NaN!", "NaN!"}},
+        {"NOT False", make(std::make_unique<TBooleanFormula>(toNot, operands(value(false)))), "B01", {"1", "1"}},
+        {"True AND False", make(std::make_unique<TBooleanFormula>(toAnd, operands(value(true), value(false)))), "B01",
+            {"0", "0"}},
+        {"NOT x", make(std::make_unique<TBooleanFormula>(toNot, operands(well("x")))), "B01", {"NaN!", "NaN!"}},
+    };
+    expectWellValues(*chain, *RootOf(*chain), cases);
 }
 
 TEST(FormulaProcess, ConcernedContentsSelectByContentAndByGroup)

@@ -177,6 +177,40 @@ TEST(EvaluationData, HandlesStayValidAcrossAppendsAndHandOver)
     EXPECT_TRUE(list == nullptr);
 }
 
+TEST(EvaluationData, TextsAndColoursReadBackPerValue)
+{
+    TSingleDataList list;
+    // More different texts than are looked up before a new one is stored, then the first ones again.
+    for (int i = 0; i < 40; ++i)
+        list.AddString(QStringLiteral("t%1").arg(i), i, 0);
+    for (int i = 0; i < 40; ++i)
+        list.AddString(QStringLiteral("t%1").arg(i), i, 0);
+    list.AddString(QString(), 0, 0);
+    list.AddString(QStringLiteral(""), 0, 0);
+    TSingleData plain = list.Add(1, 0);
+    for (int i = 0; i < 80; ++i)
+        EXPECT_EQ(list[i].AsString().Text(), QStringLiteral("t%1").arg(i % 40)) << i;
+    EXPECT_TRUE(list[80].AsString().Text().isNull());
+    EXPECT_FALSE(list[81].AsString().Text().isNull());
+    EXPECT_TRUE(list[81].AsString().Text().isEmpty());
+    list[3].AsString().SetText("changed");
+    EXPECT_EQ(list[3].AsString().Text(), "changed");
+    EXPECT_EQ(list[43].AsString().Text(), "t3");
+
+    // A colour set back to white reads white; values added after a colour was set are white.
+    EXPECT_EQ(plain.Color(), DefaultSingleDataColor);
+    list[5].SetColor(0xFF);
+    list[6].SetColor(0xFF00);
+    list[6].SetColor(DefaultSingleDataColor);
+    TSingleData later = list.Add(2, 0);
+    EXPECT_EQ(list[5].Color(), 0xFFu);
+    EXPECT_EQ(list[6].Color(), DefaultSingleDataColor);
+    EXPECT_EQ(later.Color(), DefaultSingleDataColor);
+    later.SetColor(0x123456);
+    EXPECT_EQ(later.Color(), 0x123456u);
+    EXPECT_EQ(plain.Color(), DefaultSingleDataColor);
+}
+
 TEST(EvaluationData, TextAndWellScanValues)
 {
     TSingleDataList list;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <sstream>
 
@@ -290,6 +291,51 @@ TEST(Formulas, WellAndContentValues)
     QVariant v;
     EXPECT_TRUE(f.Evaluate(v));
     EXPECT_EQ(v.toDouble(), (2.0 + 6.0) - 2.0);
+}
+
+TEST(Formulas, NumberGettersReadAsValueGettersWithTheSameNumbers)
+{
+    const TDArray cases[] = {{}, {test::NaN}, {test::NaN, 4.5, 7}, {-0.0}, {1.0, test::NaN, 2.5}, {3, 9.5}};
+    for (const TDArray& numbers : cases) {
+        const TValueGetter asVariants
+            = [&numbers](const QString&, TVArray& out) { out.assign(numbers.begin(), numbers.end()); };
+        const TNumberGetter asNumbers = [&numbers](TDArray& out) { out = numbers; };
+        TWellParameter well("A1", asVariants);
+        TContentParameter content("S", asVariants);
+        const QVariant wellBefore = well.GetValue();
+        const QVariant contentBefore = content.GetValue();
+        // The number getter wins over the value getter.
+        well.SetValueGetter([](const QString&, TVArray& out) { out = {99.0}; });
+        content.SetValueGetter([](const QString&, TVArray& out) { out = {99.0}; });
+        well.SetNumberGetter(asNumbers);
+        content.SetNumberGetter(asNumbers);
+        for (const auto& [before, after] :
+            {std::pair {wellBefore, well.GetValue()}, std::pair {contentBefore, content.GetValue()},
+                std::pair {wellBefore, well.GetFormulaValue().ToVariant()},
+                std::pair {contentBefore, content.GetFormulaValue().ToVariant()}}) {
+            EXPECT_EQ(after.typeId(), before.typeId()) << numbers.size();
+            EXPECT_EQ(std::bit_cast<uint64_t>(after.toDouble()), std::bit_cast<uint64_t>(before.toDouble()))
+                << numbers.size();
+        }
+    }
+
+    // Every leaf operand is visited, nested ones included.
+    TParameters inner;
+    inner.push_back(std::make_unique<TWellParameter>("A1"));
+    inner.push_back(std::make_unique<TContentParameter>("S"));
+    TParameters ops;
+    ops.push_back(std::make_unique<TFormulaParameter>(make(kFloat, toPlus, std::move(inner))));
+    ops.push_back(val(2.0));
+    TFloatFormula f(toMinus, std::move(ops));
+    QStringList visited;
+    ForEachOperand(&f, [&visited](formulas::TParameter& operand) {
+        visited << operand.GetText();
+        operand.SetNumberGetter([](TDArray& out) { out = {3.0}; });
+    });
+    EXPECT_EQ(visited, (QStringList {"[Well A1]", "[Content S]", "2"}));
+    QVariant v;
+    EXPECT_TRUE(f.Evaluate(v));
+    EXPECT_EQ(v, QVariant(4.0));
 }
 
 namespace {
