@@ -72,7 +72,8 @@ RepairRows readTestRuns(const QString& dbf)
     for (int r = 0; r < t.recordCount(); ++r) {
         if (t.isDeleted(r))
             continue;
-        auto& row = rows[std::stoi(t.value(r, "NR"))];
+        const std::string number = t.value(r, "NR");
+        auto& row = rows[number.find_first_not_of(' ') == std::string::npos ? -1 : std::stoi(number)];
         for (int f = 0; f < int(t.fields().size()); ++f) {
             std::string text;
             if (t.fields()[size_t(f)].type == 'M')
@@ -178,6 +179,13 @@ TEST(DatabaseRepair, RepairKeepsEveryRunAndCorrectsOnlyThoseThatPassed)
     ASSERT_TRUE(setRunMemo(dbf, 7, "AUDIT", ""));
     for (int run : {3, 4, 5, 6, 10})
         ASSERT_TRUE(r.manager.CalcHashValue(kRepairRunPath, run)) << run;
+    {
+        // A record without a number: no backup file can name it, yet its memo texts must come back.
+        dbfio::Table t;
+        ASSERT_TRUE(t.open(QFile::encodeName(dbf).toStdString(), true));
+        const int orphan = t.appendRecord();
+        ASSERT_TRUE(t.setMemo(orphan, t.fieldIndex("AUDIT"), "orphan entry") && t.close());
+    }
     const RepairRows before = readTestRuns(dbf);
 
     ScopedScriptedProgressBoxes progressBoxes;
@@ -209,17 +217,19 @@ TEST(DatabaseRepair, RepairKeepsEveryRunAndCorrectsOnlyThoseThatPassed)
     EXPECT_TRUE(ends(after.at(4).at("AUDIT"), "Audit trail entry missing or wrong!"));
     EXPECT_EQ(after.at(6).at("ST_MISC"), "");
     EXPECT_EQ(after.at(7).at("AMHV"), before.at(7).at("AMHV"));
+    EXPECT_EQ(after.at(-1).at("AUDIT"), "orphan entry");
     for (const auto& [run, fields] : after)
-        EXPECT_EQ(r.manager.CheckHashValue(kRepairRunPath, run),
-            run == 7 ? hcManipulated : (run == 8 ? hcCheckFailed : hcUnchanged))
-            << run;
+        if (run > 0)
+            EXPECT_EQ(r.manager.CheckHashValue(kRepairRunPath, run),
+                run == 7 ? hcManipulated : (run == 8 ? hcCheckFailed : hcUnchanged))
+                << run;
 
     const QString report = QString::fromUtf8(test::ReadAll(r.Data(QStringLiteral("chvErrorReport.txt"))));
     const QStringList lines = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(wrongHashRuns(lines), QList<int>({7, 8}));
-    for (const char* kept :
-        {"Test run no. 8 has no date or time: kept.", "Test run no. 8 has fewer than 2 measurement records: kept.",
-            "Test run no. 10 has fewer than 2 measurement records: kept."})
+    for (const char* kept : {"Test run without a valid number (record 13): not checked.",
+             "Test run no. 8 has no date or time: kept.", "Test run no. 8 has fewer than 2 measurement records: kept.",
+             "Test run no. 10 has fewer than 2 measurement records: kept."})
         EXPECT_TRUE(lines.contains(QLatin1String(kept))) << kept << "\n" << report.toStdString();
     const ScriptedMessageBoxHandler::Record box = r.boxes.Last();
     EXPECT_EQ(box.Text,
@@ -228,7 +238,7 @@ TEST(DatabaseRepair, RepairKeepsEveryRunAndCorrectsOnlyThoseThatPassed)
     EXPECT_EQ(box.Buttons, QStringList({"OK", "Open File"}));
     EXPECT_FALSE(QFile::exists(bin.FilePath(QStringLiteral("opened.txt"))));
     const QStringList texts = progressBoxes.Last().Texts;
-    for (const char* step : {"Save memo entries (1 of 12)", "Check hash values...", "Clear memo fields...",
+    for (const char* step : {"Save memo entries (1 of 13)", "Check hash values...", "Clear memo fields...",
              "Refill memo fields...", "Recalc hash values..."})
         EXPECT_TRUE(texts.contains(QLatin1String(step))) << step;
 
