@@ -3,6 +3,7 @@
 #include "core/GlobalPaths.h"
 #include "core/ScriptedCredentialsHandler.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/ScriptedProgressBoxHandler.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/SemaMap.h"
@@ -37,11 +38,15 @@ struct OpenedRun {
 // A copy of a generated installation with the program's services over it and the manager on top.
 class ReaderOpening {
 public:
-    explicit ReaderOpening(const QString& variant = QStringLiteral("base"), const char* expImpLibrary = nullptr)
+    // The libraries: test libraries of the build named instead of the built ones.
+    explicit ReaderOpening(const QString& variant = QStringLiteral("base"), const char* expImpLibrary = nullptr,
+        const char* loginLibrary = nullptr)
         : m_installation(variant)
     {
         if (expImpLibrary)
-            UseExpImpLibrary(expImpLibrary);
+            UseTestLibrary("ExpImpDLL=libkivo_expimp.so", expImpLibrary);
+        if (loginLibrary)
+            UseTestLibrary("LoginDLL=libkivo_login.so", loginLibrary);
         LoadIniFile();
         ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
         m_layer = std::make_unique<ScopedDataAccessLayer>();
@@ -100,14 +105,15 @@ public:
     }
 
 private:
-    // Names a test library of the build as the export/import library of the copy.
-    void UseExpImpLibrary(const char* fileName)
+    // Names a test library of the build in the copy's KIVO.INI instead of the entry.
+    void UseTestLibrary(const char* entry, const char* fileName)
     {
         const QString target = m_installation.Native(QStringLiteral("Reader/ExeDLL/")) + QLatin1String(fileName);
         EXPECT_TRUE(QFile::copy(QStringLiteral(KIVO_BINARY_DIR "/tests/fixtures/") + QLatin1String(fileName), target));
         const QString iniPath = m_installation.Native(QStringLiteral("Program/KIVO.INI"));
         QByteArray ini = ReadAll(iniPath);
-        ini.replace("ExpImpDLL=libkivo_expimp.so", QByteArray("ExpImpDLL=") + fileName);
+        const QByteArray key = QByteArray(entry).split('=').first();
+        ini.replace(entry, key + '=' + fileName);
         QFile file(iniPath);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ini) == ini.size());
     }
@@ -346,15 +352,19 @@ TEST(TestRunSignatures, FailedSigningPutsTheRunBack)
     struct Case {
         const char* user;
         const char* password;
+        const char* loginLibrary;
         QString box; // empty: no box
+        QString reason; // the box holds this
     };
     const Case cases[] = {
-        {"Reviewer1", "wrong", {}},
-        {"Guest1", "Guest-1", QStringLiteral("Error creating Signature!\rInternal error (")}, // no role to sign
+        {"Reviewer1", "wrong", nullptr, {}, {}},
+        {"Reviewer1", "Reviewer-1", "libfake_reader_no_sign.so", QStringLiteral("Signing not available"), {}},
+        {"Guest1", "Guest-1", nullptr, QStringLiteral("Error creating Signature!\rInternal error ("),
+            QStringLiteral("may not sign")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user);
-        ReaderOpening opening;
+        ReaderOpening opening(QStringLiteral("base"), nullptr, c.loginLibrary);
         const QString before = opening.Settings(1);
         opening.Store.Documents[QStringLiteral("1")] = QStringLiteral("<settings/>");
         opening.Credentials.EnqueueCredentials(QLatin1String(c.user), QLatin1String(c.password));
@@ -362,10 +372,11 @@ TEST(TestRunSignatures, FailedSigningPutsTheRunBack)
         EXPECT_FALSE(opening.Manager->CreateSignature(1));
         opening.ExpectBox(c.box, QStringLiteral("Creating Signature Error"));
         if (!c.box.isEmpty())
-            EXPECT_TRUE(opening.Boxes.Last().Text.contains(QStringLiteral("may not sign")));
+            EXPECT_TRUE(opening.Boxes.Last().Text.contains(c.reason));
         EXPECT_EQ(opening.Settings(1), before);
         EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 1), hcUnchanged);
-        EXPECT_EQ(opening.Verification(1), QStringLiteral("0:"));
+        if (!c.loginLibrary)
+            EXPECT_EQ(opening.Verification(1), QStringLiteral("0:"));
         EXPECT_FALSE(DatabaseBusy);
     }
 }
@@ -378,6 +389,55 @@ TEST(TestRunSignatures, SigningIsRefusedWhileTheTableIsBusy)
     EXPECT_FALSE(opening.Manager->CreateSignature(1));
     EXPECT_EQ(opening.Boxes.Count(), 0);
     EXPECT_EQ(opening.Verification(1), QStringLiteral("0:"));
+}
+
+// Writes one field of a run's record past the checks, as another program would.
+void WriteRecordField(TTestRunManager& manager, int32_t number, const QString& field, const QString& value)
+{
+    std::unique_ptr<TDataSet> record = manager.OpenTestRunRecordSet(number, false);
+    ASSERT_TRUE(record && record->RecordCount() == 1);
+    record->Edit();
+    record->FieldByName(field).SetAsString(value);
+    record->Post();
+    GetDALInterface()->CloseDataSet(record);
+}
+
+// The settings texts of a list of runs, in blocks of ten: only texts of three characters or more, only runs that
+// exist; the export marks are cleared on the way.
+TEST(TestRunSettings, RestoreWritesTheStoredTextsOfTheListedRuns)
+{
+    ReaderOpening opening;
+    ScopedScriptedProgressBoxes progress;
+    TTestRunManager& manager = *opening.Manager;
+    WriteRecordField(manager, 1, QStringLiteral("SELEXP"), QStringLiteral("S"));
+    WriteRecordField(manager, 2, QStringLiteral("ST_MISC"), QStringLiteral(" ab "));
+    WriteRecordField(manager, 12, QStringLiteral("ST_MISC"), QStringLiteral("  <x/>  "));
+
+    // Runs 13 and 99 do not exist; 12 is the first run of the second block.
+    manager.RestoreSettings({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 99}, QStringLiteral("Copy"));
+    EXPECT_EQ(opening.Store.Documents.keys(), QStringList({QStringLiteral("12"), QStringLiteral("5")}));
+    EXPECT_EQ(opening.Store.Documents.value(QStringLiteral("12")), QStringLiteral("<x/>"));
+    EXPECT_TRUE(opening.Store.Documents.value(QStringLiteral("5")).startsWith(QStringLiteral("<?xml")));
+    std::unique_ptr<TDataSet> record = manager.GetTestRunRecord(1);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->FieldByName(QStringLiteral("SELEXP")).AsString().trimmed().isEmpty());
+    ASSERT_EQ(progress.Count(), 1);
+    EXPECT_FALSE(progress.Last().Open);
+
+    // Few runs: no progress box.
+    manager.RestoreSettings({5}, QStringLiteral("Open Test Run"));
+    EXPECT_EQ(progress.Count(), 1);
+    EXPECT_EQ(opening.Boxes.Count(), 0);
+}
+
+TEST(TestRunSettings, TableWithoutSettingsTextsRestoresNothing)
+{
+    ReaderOpening opening(QStringLiteral("legacy-schema"));
+    opening.Manager->RestoreSettings({1, 2, 3}, QStringLiteral("Copy"));
+    EXPECT_TRUE(opening.Store.Documents.isEmpty());
+    EXPECT_EQ(opening.Boxes.Count(), 0);
+    EXPECT_FALSE(opening.Manager->HasSignatures(1));
+    EXPECT_FALSE(opening.Manager->CreateSignature(1)); // without a signature field nothing is signed
 }
 
 } // namespace
