@@ -121,16 +121,6 @@ void BM_WholeChainFromCorrection(benchmark::State& state)
     state.counters["groups"] = dynamic_cast<TFitCalcProcess*>(whole.assay.Standards)->GetValidGroupCount();
 }
 
-// Counts the recalculations of the process it observes.
-class RecalcCounter : public IProcessObserver {
-public:
-    void SourceCleared(int32_t) override { }
-    TEvaluationProcess* GetProcess() override { return nullptr; }
-    void SourceChanged(int32_t) override { ++Count; }
-    void SourceDestroyed(int32_t) override { }
-    int Count = 0;
-};
-
 void BM_WholeChainSlopeRangeMove(benchmark::State& state)
 {
     WholeChain whole;

@@ -402,16 +402,6 @@ TEST(KineticFitProcess, SeededPlateOf384WellsFitsEveryWell)
 
 namespace {
 
-// Counts the recalculations of the process it observes.
-class RecalcCounter : public IProcessObserver {
-public:
-    void SourceCleared(int32_t) override { }
-    TEvaluationProcess* GetProcess() override { return nullptr; }
-    void SourceChanged(int32_t) override { ++Count; }
-    void SourceDestroyed(int32_t) override { }
-    int Count = 0;
-};
-
 // Every value of every item of the process, bit by bit.
 std::vector<uint64_t> bitsOf(const TEvaluationProcess* process)
 {

@@ -27,6 +27,16 @@ struct AssayChain {
 // Builds it on the chain of an opened assay run; the slope runs over cycles 1 ... cycles - 2.
 AssayChain BuildAssayChain(TProcessChain& chain);
 
+// Counts the recalculations of the process it observes: each one ends with a change signal to its observers.
+class RecalcCounter : public IProcessObserver {
+public:
+    void SourceCleared(int32_t) override { }
+    TEvaluationProcess* GetProcess() override { return nullptr; }
+    void SourceChanged(int32_t) override { ++Count; }
+    void SourceDestroyed(int32_t) override { }
+    int Count = 0;
+};
+
 // The fit settings of a method by its type, with the log axes and the range.
 TKinFitObj KineticFitSettings(TFitType type, bool xLog = false, bool yLog = false, TRange* range = nullptr);
 
