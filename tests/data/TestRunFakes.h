@@ -77,10 +77,13 @@ public:
     RecordingBusinessLayer(const RecordingBusinessLayer&) = delete;
     RecordingBusinessLayer& operator=(const RecordingBusinessLayer&) = delete;
 
-    void WriteAuditTrail(const QString& text, int32_t testRunNo, IProcessChain*) override
+    TRunRecordWrite WriteAuditTrail(
+        const QString& text, int32_t testRunNo, IProcessChain*, TDatabaseBusySection*) override
     {
-        if (!NoAuditTrail)
-            Entries << QStringLiteral("%1: %2").arg(testRunNo).arg(text);
+        if (NoAuditTrail)
+            return TRunRecordWrite::NotWritten;
+        Entries << QStringLiteral("%1: %2").arg(testRunNo).arg(text);
+        return TRunRecordWrite::Written;
     }
 
     QStringList Entries;
