@@ -75,7 +75,7 @@ public:
     virtual void ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos, bool& aborted) = 0;
     // The run's record, positioned on it; nil when there is none.
     virtual std::unique_ptr<TDataSet> GetTestRunRecord(int32_t testRunNo) = 0;
-    // 0 when there is none or on failure.
+    // 0 when there is none or on failure, -1 while the table stays busy.
     virtual int32_t GetMaxTestRunNo() = 0;
     // The number of runs of the last listing.
     virtual int32_t GetTestRunCount() = 0;
@@ -228,6 +228,8 @@ public:
     QString FieldName(TSemaId id, int index = 0);
 
 private:
+    // The highest run number without taking the busy section (the caller holds it); 0 when none or on failure.
+    int32_t MaxTestRunNo();
     std::unique_ptr<TDataSet> OpenRecords(const TIArray& testRunNos, bool readOnly);
     void CloseRecords(std::unique_ptr<TDataSet>& dataset);
     // The memo file of the test-run table grew by more than allowed since the size was taken: warned and logged.

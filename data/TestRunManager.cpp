@@ -643,32 +643,12 @@ std::unique_ptr<TDataSet> TTestRunManager::GetTestRunRecord(int32_t testRunNo)
     return dataset;
 }
 
-int32_t TTestRunManager::GetMaxTestRunNo()
-{
-    return 0;
-}
-
-void TTestRunManager::GetTestRunList(TADispDataRecord&, uint8_t& resultCode, TTestRuns&)
-{
-    resultCode = 2;
-}
-
-std::optional<QStringList> TTestRunManager::GetWellNames(int32_t, int32_t&)
-{
-    return std::nullopt;
-}
-
 bool TTestRunManager::ImportDroppedFiles(const QStringList&, TIArray&)
 {
     return false;
 }
 
 bool TTestRunManager::ImportTestRuns(TIArray&, const QStringList*)
-{
-    return false;
-}
-
-bool TTestRunManager::IsLargeTestRun(int32_t)
 {
     return false;
 }

@@ -9,10 +9,7 @@
 #include "data/SemaMap.h"
 #include "data/TestRun.h"
 #include "model/Parameter.h"
-#include "tests/data/DalFixture.h"
-#include "tests/data/DataMapperRuns.h"
-#include "tests/data/TestRunFakes.h"
-#include "tests/support/RecordingLog.h"
+#include "tests/data/ReaderOpening.h"
 
 #include <QFile>
 
@@ -20,125 +17,6 @@
 
 namespace kivo::test {
 namespace {
-
-const QString kOpeningRunPath = QStringLiteral("C:\\Users\\Operator1\\Data\\");
-
-// What one opening handed out; the plates go last.
-struct OpenedRun {
-    std::unique_ptr<TPlateManager> Plates;
-    std::unique_ptr<TParameterList> Parameters;
-    TMeasuredData Data;
-    std::unique_ptr<TSpectraDataGroup> Spectra;
-    QString StoredHash;
-    QString MapVersion;
-    bool Aborted = false;
-    bool Loaded() const { return !Data.empty() || Spectra != nullptr; }
-};
-
-// A copy of a generated installation with the program's services over it and the manager on top.
-class ReaderOpening {
-public:
-    // The libraries: test libraries of the build named instead of the built ones.
-    explicit ReaderOpening(const QString& variant = QStringLiteral("base"), const char* expImpLibrary = nullptr,
-        const char* loginLibrary = nullptr)
-        : m_installation(variant)
-    {
-        if (expImpLibrary)
-            UseTestLibrary("ExpImpDLL=libkivo_expimp.so", expImpLibrary);
-        if (loginLibrary)
-            UseTestLibrary("LoginDLL=libkivo_login.so", loginLibrary);
-        LoadIniFile();
-        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
-        m_layer = std::make_unique<ScopedDataAccessLayer>();
-        Manager = std::make_unique<TTestRunManager>();
-    }
-    ~ReaderOpening()
-    {
-        Manager.reset();
-        Libraries.UnloadExpImpLibrary();
-        FreeTestrunSemaMap();
-        NoAuditTrail = false;
-        TestRunSigned = false;
-    }
-    ReaderOpening(const ReaderOpening&) = delete;
-    ReaderOpening& operator=(const ReaderOpening&) = delete;
-
-    OpenedRun OpenRun(int32_t& number)
-    {
-        OpenedRun run;
-        run.Data = Manager->OpenTestRun(
-            number, run.Parameters, run.Plates, run.StoredHash, run.MapVersion, run.Aborted, run.Spectra);
-        return run;
-    }
-    OpenedRun Open(int32_t number) { return OpenRun(number); }
-
-    QString Settings(int32_t number)
-    {
-        std::unique_ptr<TDataSet> record = Manager->GetTestRunRecord(number);
-        return record ? record->FieldByName(QStringLiteral("ST_MISC")).AsString() : QStringLiteral("<none>");
-    }
-    QString Verification(int32_t number)
-    {
-        QString text;
-        EXPECT_TRUE(Libraries.VerifyTestRunSignatures(kOpeningRunPath, number, text));
-        return text;
-    }
-    QStringList BoxTexts() const
-    {
-        QStringList texts;
-        for (const ScriptedMessageBoxHandler::Record& box : Boxes.Records())
-            texts << box.Text;
-        return texts;
-    }
-
-    // No box when start is empty, else exactly one that begins so, with that caption.
-    void ExpectBox(const QString& start, const QString& caption) const
-    {
-        const QStringList texts = BoxTexts();
-        if (start.isEmpty()) {
-            EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
-            return;
-        }
-        ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(texts.first().startsWith(start)) << texts.first().toStdString();
-        EXPECT_EQ(Boxes.Last().Caption, caption);
-    }
-
-private:
-    // Names a test library of the build in the copy's KIVO.INI instead of the entry.
-    void UseTestLibrary(const char* entry, const char* fileName)
-    {
-        const QString target = m_installation.Native(QStringLiteral("Reader/ExeDLL/")) + QLatin1String(fileName);
-        EXPECT_TRUE(QFile::copy(QStringLiteral(KIVO_BINARY_DIR "/tests/fixtures/") + QLatin1String(fileName), target));
-        const QString iniPath = m_installation.Native(QStringLiteral("Program/KIVO.INI"));
-        QByteArray ini = ReadAll(iniPath);
-        const QByteArray key = QByteArray(entry).split('=').first();
-        ini.replace(entry, key + '=' + fileName);
-        QFile file(iniPath);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ini) == ini.size());
-    }
-
-    ScopedRecordingErrors m_errors;
-    TempInstallation m_installation;
-    std::unique_ptr<ScopedDataAccessLayer> m_layer;
-
-public:
-    ScopedReader Reader {QStringLiteral("HA1"), QStringLiteral("5.20")};
-    ScopedScriptedMessageBoxes Boxes;
-    ScopedScriptedCredentials Credentials;
-    RecordingLog Log;
-    TScopedInstall<ILogManager> LogInstall {LogManagerInstance(), &Log};
-    RecordingBusinessLayer Business;
-    TestRunSettingsStore Store;
-    FakeProcessManager Processes;
-    TExpImpManager Libraries;
-    TScopedInstall<IExpImpManager> LibrariesInstall {ExpImpManagerInstance(), &Libraries};
-    std::unique_ptr<TTestRunManager> Manager;
-};
-
-// The buttons of a Yes/No box, 1-based as the scripted boxes take them.
-constexpr int kYes = 1;
-constexpr int kNo = 2;
 
 const QString kAbortedByError = QStringLiteral("Open test run aborted due to an error: \r");
 
@@ -389,17 +267,6 @@ TEST(TestRunSignatures, SigningIsRefusedWhileTheTableIsBusy)
     EXPECT_FALSE(opening.Manager->CreateSignature(1));
     EXPECT_EQ(opening.Boxes.Count(), 0);
     EXPECT_EQ(opening.Verification(1), QStringLiteral("0:"));
-}
-
-// Writes one field of a run's record past the checks, as another program would.
-void WriteRecordField(TTestRunManager& manager, int32_t number, const QString& field, const QString& value)
-{
-    std::unique_ptr<TDataSet> record = manager.OpenTestRunRecordSet(number, false);
-    ASSERT_TRUE(record && record->RecordCount() == 1);
-    record->Edit();
-    record->FieldByName(field).SetAsString(value);
-    record->Post();
-    GetDALInterface()->CloseDataSet(record);
 }
 
 // The settings texts of a list of runs, in blocks of ten: only texts of three characters or more, only runs that

@@ -1,0 +1,84 @@
+// Listing a test-run table of 2,000 runs as the list window does: one query over the fields of the 16 columns.
+#include "core/GlobalPaths.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "data/SemaMap.h"
+#include "data/TestRun.h"
+#include "readerlibs/dbfio/Dbfio.h"
+#include "tools/kivo-dump/RunDump.h"
+#include "tools/mkreaderfix/Generator.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace kivo;
+
+namespace {
+
+constexpr int kListedRuns = 2000;
+
+// Appends copies of the first record with the following numbers until the table holds `runs` records.
+bool FillTestRunTable(const std::string& path, int runs, std::string* error)
+{
+    dbfio::Table table;
+    if (!table.open(path, true)) {
+        *error = table.error();
+        return false;
+    }
+    const std::string first(table.raw(0));
+    const int numberField = table.fieldIndex("NR");
+    int next = 0;
+    for (int i = 0; i < table.recordCount(); ++i)
+        next = std::max(next, std::stoi(table.value(i, numberField)));
+    while (table.recordCount() < runs) {
+        const int record = table.appendRecord(first);
+        if (record < 0 || !table.setNumber(record, numberField, ++next)) {
+            *error = table.error();
+            return false;
+        }
+    }
+    if (!table.flush() || !table.close()) {
+        *error = table.error();
+        return false;
+    }
+    return true;
+}
+
+void BM_ListTestRuns(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    fix::GeneratorOptions options;
+    options.out = dir.path().toStdString() + "/root";
+    std::string error;
+    if (!dir.isValid() || !fix::Generate(options, &error)
+        || !FillTestRunTable(options.out + "/Users/Operator1/Data/TESTRUN.DBF", kListedRuns, &error)) {
+        state.SkipWithError(("cannot write the installation: " + error).c_str());
+        return;
+    }
+    dump::ScopedInstallation installation(dir.path() + QStringLiteral("/root"), QStringLiteral("Operator1"));
+    if (!installation.Ok()) {
+        state.SkipWithError(installation.Error().toStdString().c_str());
+        return;
+    }
+    LoadIniFile();
+    ReaderShortId = QStringLiteral("HA1");
+    ScopedScriptedMessageBoxes boxes;
+    {
+        TTestRunManager manager;
+        for (auto _ : state) {
+            TADispDataRecord columns;
+            uint8_t code = 99;
+            TTestRuns rows;
+            manager.GetTestRunList(columns, code, rows);
+            if (code != 0 || rows.size() != size_t(kListedRuns)) {
+                state.SkipWithError("the runs were not listed");
+                break;
+            }
+            benchmark::DoNotOptimize(rows.data());
+        }
+    }
+    FreeTestrunSemaMap();
+}
+BENCHMARK(BM_ListTestRuns)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
