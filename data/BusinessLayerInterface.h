@@ -41,6 +41,26 @@ inline bool IsWritten(TRunRecordWrite result)
 class IBusinessLayer {
 public:
     virtual ~IBusinessLayer() = default;
+    // Created on first use.
+    virtual ITestRunManager* GetTestRunManager() = 0;
+    // The current user's data path.
+    virtual QString GetUserDataPath() = 0;
+    // False when there is no chain of that id.
+    virtual bool DeleteChain(int32_t chainId) = 0;
+    virtual void FillDataSet(TDataSet* dataset) = 0;
+    // The run's audit trail, read once without the busy section; empty when no trail is kept.
+    virtual QString ReadAuditTrail(int32_t testRunNo) = 0;
+    // Empty: KIVO.INI in the program folder.
+    virtual void LoadIniFile(const QString& fileName) = 0;
+    // Stops the test-run monitor and asks the user manager for a login; false when nobody logged in.
+    virtual bool Relogin() = 0;
+    // Brings the data services up again (after a change of user: the user databases with the user's paths).
+    virtual void Reset() = 0;
+    // Clears the run's modified flag "M" or "m"; "X" stays. `held` as for WriteAuditTrail.
+    virtual TRunRecordWrite ResetModifiedFlag(int32_t testRunNo, TDatabaseBusySection* held = nullptr) = 0;
+    // Sets the run's modified flag to "M" (or "m" with lowerCase) unless it is "m" or "X" already.
+    virtual TRunRecordWrite WriteModifiedFlag(bool lowerCase, int32_t testRunNo, TDatabaseBusySection* held = nullptr)
+        = 0;
     // Appends one entry to the run's audit trail; with a chain (or the current chain showing the run), the chain gets
     // the new trail. `held` is the busy section the caller holds already (an import, a merge); without one, the
     // write takes its own section.

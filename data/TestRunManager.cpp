@@ -7,7 +7,7 @@
 #include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
 #include "core/Termination.h"
-#include "data/BusinessLayerInterface.h"
+#include "data/BusinessLayer.h"
 #include "data/DataMapper.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
@@ -186,15 +186,7 @@ bool TTestRunManager::IsStoredSettingsEmpty(int32_t testRunNo)
 
 void TTestRunManager::CheckMemoFileGrowth(qint32 sizeBefore, const QString& loggedBy)
 {
-    if (!m_dal || m_dal->CheckBlobFileSize(sizeBefore, TestRunTableName(), UserDatabaseName()) != 2)
-        return;
-    ZEPMessageBox(nullptr,
-        QStringLiteral("Warning: Size of the memo-file unnaturaly raised!\rPlease close the Application and call "
-                       "ZEP-Support to avoid lost of data!"),
-        QStringLiteral("Database Warning!"), MB_OK, ICON_WARNING);
-    if (ILogManager* log = GetLogManager())
-        log->LogError(
-            QStringLiteral("MemoFileSize raised unnaturaly!"), QStringLiteral("KIVO Database Error"), loggedBy);
+    kivo::CheckMemoFileGrowth(m_dal, sizeBefore, TestRunTableName(), UserDatabaseName(), loggedBy);
 }
 
 void TTestRunManager::RestoreSettings(const TIArray& testRunNos, const QString& title)

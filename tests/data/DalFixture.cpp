@@ -36,6 +36,18 @@ TempInstallation::TempInstallation(const QString& generatedVariant)
     UseRoot();
 }
 
+void TempInstallation::UseTestLibrary(const char* entry, const char* fileName)
+{
+    const QString target = Native(QStringLiteral("Reader/ExeDLL/")) + QLatin1String(fileName);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KIVO_BINARY_DIR "/tests/fixtures/") + QLatin1String(fileName), target));
+    const QString iniPath = Native(QStringLiteral("Program/KIVO.INI"));
+    QByteArray ini = ReadAll(iniPath);
+    const QByteArray key = QByteArray(entry).split('=').first();
+    ini.replace(entry, key + '=' + fileName);
+    QFile file(iniPath);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ini) == ini.size());
+}
+
 void TempInstallation::UseRoot()
 {
     EXPECT_TRUE(InstallationRoot().load(m_dir.Path()));

@@ -26,6 +26,9 @@ public:
     // The native path of a file below the root ("Users/Operator1/Data/TESTRUN.DBF").
     QString Native(const QString& relative) const { return m_dir.FilePath(relative); }
     QString Root() const { return m_dir.Path(); }
+    // Names a test library of the build (tests/fixtures) in the copy's KIVO.INI instead of the entry
+    // ("ExpImpDLL=libkivo_expimp.so") and copies it into the library folder.
+    void UseTestLibrary(const char* entry, const char* fileName);
 
     // The repository of the reader installation: fifteen rows, USERDB 1 for the user's databases.
     static QByteArray RepositoryPacket();

@@ -108,18 +108,7 @@ public:
     }
 
 private:
-    // Names a test library of the build in the copy's KIVO.INI instead of the entry.
-    void UseTestLibrary(const char* entry, const char* fileName)
-    {
-        const QString target = m_installation.Native(QStringLiteral("Reader/ExeDLL/")) + QLatin1String(fileName);
-        EXPECT_TRUE(QFile::copy(QStringLiteral(KIVO_BINARY_DIR "/tests/fixtures/") + QLatin1String(fileName), target));
-        const QString iniPath = m_installation.Native(QStringLiteral("Program/KIVO.INI"));
-        QByteArray ini = ReadAll(iniPath);
-        const QByteArray key = QByteArray(entry).split('=').first();
-        ini.replace(entry, key + '=' + fileName);
-        QFile file(iniPath);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ini) == ini.size());
-    }
+    void UseTestLibrary(const char* entry, const char* fileName) { m_installation.UseTestLibrary(entry, fileName); }
 
     ScopedRecordingErrors m_errors;
     TempInstallation m_installation;

@@ -77,6 +77,19 @@ public:
     RecordingBusinessLayer(const RecordingBusinessLayer&) = delete;
     RecordingBusinessLayer& operator=(const RecordingBusinessLayer&) = delete;
 
+    ITestRunManager* GetTestRunManager() override { return nullptr; }
+    QString GetUserDataPath() override { return {}; }
+    bool DeleteChain(int32_t) override { return false; }
+    void FillDataSet(TDataSet*) override { }
+    QString ReadAuditTrail(int32_t) override { return {}; }
+    void LoadIniFile(const QString&) override { }
+    bool Relogin() override { return false; }
+    void Reset() override { }
+    TRunRecordWrite ResetModifiedFlag(int32_t, TDatabaseBusySection*) override { return TRunRecordWrite::NotWritten; }
+    TRunRecordWrite WriteModifiedFlag(bool, int32_t, TDatabaseBusySection*) override
+    {
+        return TRunRecordWrite::NotWritten;
+    }
     TRunRecordWrite WriteAuditTrail(
         const QString& text, int32_t testRunNo, IProcessChain*, TDatabaseBusySection*) override
     {
