@@ -466,6 +466,23 @@ void TTable::DeleteTable()
         Fail(error);
 }
 
+qint64 TTable::PhysicalRecordIndex() const
+{
+    const dbase::DbfTable* cursor = Table();
+    return cursor && cursor->isOpen() ? cursor->recordIndex() : -1;
+}
+
+bool TTable::RecallRecord(qint64 physicalIndex)
+{
+    dbase::DbfTable* cursor = Table();
+    if (!cursor || !cursor->isOpen())
+        return false;
+    if (cursor->recallRecord(physicalIndex))
+        return true;
+    SetLastError(toRec(cursor->error()));
+    return false;
+}
+
 void TTable::Open()
 {
     if (Active())

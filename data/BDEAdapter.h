@@ -142,6 +142,10 @@ public:
     // Creates (replacing an existing table) from the field definitions; raises on failure.
     void CreateTable();
     void DeleteTable();
+    // The physical (0-based) index of the current record in the table file; -1 without one.
+    qint64 PhysicalRecordIndex() const;
+    // Takes the deletion mark off the record at that physical index; false (with LastError) when it cannot.
+    bool RecallRecord(qint64 physicalIndex);
 
     void Open() override;
     void Close() override;

@@ -212,6 +212,20 @@ bool TDALWrapper::DeleteCurRec(TDataSet* dataset, bool pack)
     return result;
 }
 
+bool TDALWrapper::PackTable(TDataSet* dataset)
+{
+    bool result = false;
+    ForDataSet(dataset, methodName("PackTable"), [&](TAdapter* a) {
+        try {
+            a->PackTable(dataset);
+            result = true;
+        } catch (const EDatabaseError& e) {
+            dataset->SetLastError(e.Error());
+        }
+    });
+    return result;
+}
+
 bool TDALWrapper::DeleteTable(TDataSet* dataset)
 {
     bool result = false;

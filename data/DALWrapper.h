@@ -50,6 +50,8 @@ public:
     std::unique_ptr<TDataSet> CreateTableFromDataSet(TDataSet* dataset, const QString& tableName, bool force);
     bool DeleteCurRec(TDataSet* dataset, bool pack);
     bool DeleteTable(TDataSet* dataset);
+    // False when the adapter cannot pack the table (the reason is in the dataset's LastError).
+    bool PackTable(TDataSet* dataset);
     void FillDataSet(TDataSet* dataset);
     QString GetDBName(const TDataSet* dataset);
     QString GetDirectory(TDataSet* dataset);

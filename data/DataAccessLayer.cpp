@@ -4,6 +4,7 @@
 #include "core/HandledException.h"
 #include "core/MessageBoxes.h"
 #include "core/XMLDocument.h"
+#include "data/BDEAdapter.h"
 #include "data/LogManager.h"
 #include "platform/PosixIo.h"
 
@@ -314,6 +315,23 @@ std::unique_ptr<TDataSet> TDALInterface::SetUpSelect(
     std::unique_ptr<TDataSet> query = m_wrapper->SetUpSelect(DefOf(dbName), select, DefaultSessionName, rec);
     error = toResult(rec);
     return query;
+}
+
+qint64 TDALInterface::PhysicalRecordIndex(TDataSet* dataset)
+{
+    const TTable* table = dynamic_cast<const TTable*>(dataset);
+    return table ? table->PhysicalRecordIndex() : -1;
+}
+
+bool TDALInterface::RecallRecord(TDataSet* dataset, qint64 physicalIndex)
+{
+    TTable* table = dynamic_cast<TTable*>(dataset);
+    return table && table->RecallRecord(physicalIndex);
+}
+
+bool TDALInterface::PackTable(TDataSet* dataset)
+{
+    return m_wrapper->PackTable(dataset);
 }
 
 IStructuredQueries* StructuredQueriesOf(IDALInterface* layer)

@@ -27,6 +27,14 @@ public:
     virtual std::unique_ptr<TDataSet> SetUpSelect(
         const QString& dbName, const dbase::Select& select, DBErrorResult& error)
         = 0;
+    // The physical (0-based) index of a table's current record in its file; -1 without one or for another kind of
+    // dataset.
+    virtual qint64 PhysicalRecordIndex(TDataSet* dataset) { return -1; }
+    // Takes the deletion mark off the record at that physical index of the dataset's table (a record the dataset no
+    // longer shows); false when it cannot.
+    virtual bool RecallRecord(TDataSet* dataset, qint64 physicalIndex) { return false; }
+    // Removes the deleted records of the dataset's table; every open of the table is closed for it.
+    virtual bool PackTable(TDataSet* dataset) { return false; }
 };
 
 // The structured queries of a data access layer; none when the layer has none (a fake of core's tests).
@@ -90,6 +98,9 @@ public:
     bool SetUpQueryWithDataSet(TDataSet* dataset, const QString& sql, DBErrorResult& error, bool flag) override;
     std::unique_ptr<TDataSet> SetUpSelect(
         const QString& dbName, const dbase::Select& select, DBErrorResult& error) override;
+    qint64 PhysicalRecordIndex(TDataSet* dataset) override;
+    bool RecallRecord(TDataSet* dataset, qint64 physicalIndex) override;
+    bool PackTable(TDataSet* dataset) override;
     void StartTransaction(TDataSet* dataset) override;
     bool TransferTable(TDataSet* source, const QString& tableName, bool force) override;
 

@@ -228,6 +228,10 @@ public:
     QString FieldName(TSemaId id, int index = 0);
 
 private:
+    // A change of the run's record is possible: not marked, and its hash check holds (else the user is told).
+    bool CheckBeforeChange(int32_t testRunNo, const QString& what, const QString& caption);
+    // The new hash after a change; a failure is shown and logged (the run then fails its check).
+    bool RehashAfterChange(int32_t testRunNo, const QString& caption, const QString& loggedBy);
     // The highest run number without taking the busy section (the caller holds it); 0 when none or on failure.
     int32_t MaxTestRunNo();
     std::unique_ptr<TDataSet> OpenRecords(const TIArray& testRunNos, bool readOnly);

@@ -607,16 +607,6 @@ void TTestRunManager::NotifyListeners()
 void TTestRunManager::StartMonitor() { }
 void TTestRunManager::StopMonitor() { }
 
-bool TTestRunManager::SetTestRunComment(int32_t, const QString&)
-{
-    return false;
-}
-
-int TTestRunManager::DeleteTestRun(int32_t, bool)
-{
-    return 1;
-}
-
 bool TTestRunManager::MeasurementTableExists(int32_t testRunNo)
 {
     return m_dal && m_dal->ExistsTable(QString::number(testRunNo), UserDatabaseName(), DefaultSessionName);

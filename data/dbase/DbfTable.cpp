@@ -476,6 +476,26 @@ bool DbfTable::deleteRecord()
     return true;
 }
 
+bool DbfTable::recallRecord(qint64 physicalIndex)
+{
+    if (!requireWritable())
+        return false;
+    if (m_state != State::Browse || m_transaction)
+        return fail(
+            DbCatData, DbDataState, QStringLiteral("A record is recalled only in browse state without cached updates"));
+    if (physicalIndex < 0 || physicalIndex >= qint64(m_fileCount))
+        return fail(DbCatData, DbDataState, QStringLiteral("No record %1 to recall").arg(physicalIndex));
+    const quint32 index = quint32(physicalIndex);
+    QByteArray record(recordAt(index), m_recordLength);
+    record[0] = ' ';
+    HeaderLock lock(m_file.get());
+    if (!lock.lock(true, &m_error) || !m_file->writeRecords(index, record.constData(), 1, &m_error))
+        return false;
+    recordAt(index)[0] = ' ';
+    updateView(index);
+    return true;
+}
+
 bool DbfTable::setText(int field, const QString& value)
 {
     if (!requireEditing(field))

@@ -58,6 +58,9 @@ public:
     void cancel();
     // Marks the current record deleted; pack removes it.
     bool deleteRecord();
+    // Takes the deletion mark off the record at that physical (0-based) index, which shows again when it matches
+    // the filter. Only in browse state without cached updates.
+    bool recallRecord(qint64 physicalIndex);
 
     // Field values while editing. A value that does not fit fails (never truncated); "" writes NULL into C and M.
     bool setText(int field, const QString& value);

@@ -94,6 +94,13 @@ public:
         return texts;
     }
 
+    const TempInstallation& Installation() const { return m_installation; }
+    // The native path of a table of the user's data folder ("TESTRUN", "3").
+    QString DataTable(const QString& name) const
+    {
+        return m_installation.Native(QStringLiteral("Users/Operator1/Data/") + name + QStringLiteral(".DBF"));
+    }
+
     // No box when start is empty, else exactly one that begins so, with that caption.
     void ExpectBox(const QString& start, const QString& caption) const
     {

@@ -1,6 +1,6 @@
 #pragma once
-// A log manager that records the error entries ("detail | entry | logged by") and the information entries, and
-// drops the rest.
+// A log manager that records the error entries ("detail | entry | logged by"), the user actions ("entry | lines
+// joined by / | logged by") and the information entries, and drops the rest.
 
 #include "core/LogInterface.h"
 
@@ -15,10 +15,15 @@ public:
     {
         errors << detail + QStringLiteral(" | ") + entry + QStringLiteral(" | ") + loggedBy;
     }
-    void LogUserAction(const QString&, const QStringList*, const QString&) override { }
+    void LogUserAction(const QString& entry, const QStringList* lines, const QString& loggedBy) override
+    {
+        userActions << entry + QStringLiteral(" | ") + (lines ? lines->join(QLatin1Char('/')) : QString())
+                + QStringLiteral(" | ") + loggedBy;
+    }
     void LogAction(const QString&, const QStringList*) override { }
     QStringList errors;
     QStringList information;
+    QStringList userActions;
 };
 
 } // namespace kivo::test
