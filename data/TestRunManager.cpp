@@ -583,7 +583,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Listeners. The monitor, the list and maintenance, and merging are not available in this manager yet: they
+// Listeners. The monitor, the list and maintenance are not available in this manager yet: they
 // answer what an operation answers when it did nothing.
 
 void TTestRunManager::AddChangeListener(TTestRunChangeListener listener)
@@ -633,11 +633,6 @@ bool TTestRunManager::ImportDroppedFiles(const QStringList&, TIArray&)
 bool TTestRunManager::ImportTestRuns(TIArray&, const QStringList*)
 {
     return false;
-}
-
-int TTestRunManager::MergeTestruns(int32_t, int32_t, uint8_t&, uint8_t)
-{
-    return 1;
 }
 
 void TTestRunManager::RecalcHashValues(TProgressBox*) { }

@@ -41,9 +41,18 @@ bool writeFileFlushed(const QString& path, const QByteArray& data, DbError* erro
     return true;
 }
 
-bool replaceFiles(const QList<FileReplacement>& files, DbError* error)
+namespace {
+
+QString bakOf(const QString& target)
 {
-    auto bakOf = [](const QString& target) { return target + QStringLiteral(".bak"); };
+    return target + QStringLiteral(".bak");
+}
+
+} // namespace
+
+bool replaceFilesKeeping(const QList<FileReplacement>& files, KeptReplacement* kept, DbError* error)
+{
+    *kept = KeptReplacement();
     QList<bool> hadTarget;
     for (const FileReplacement& f : files) {
         hadTarget.append(exists(f.target));
@@ -95,13 +104,57 @@ bool replaceFiles(const QList<FileReplacement>& files, DbError* error)
         setError(error, DbFileIo, message);
         return false;
     }
-    // 3. The new names are durable before the old copies go (as far as the folder can be flushed: the new files
+    // 3. The new names are durable before the old copies may go (as far as the folder can be flushed: the new files
     // are in place already, so a failed flush fails nothing).
     if (!files.isEmpty())
         io::syncFolder(QFileInfo(files.first().target).absolutePath());
-    for (int i = 0; i < files.size(); ++i)
-        if (hadTarget[i])
-            io::removeFile(bakOf(files[i].target));
+    kept->files = files;
+    kept->hadTarget = hadTarget;
+    return true;
+}
+
+bool commitReplacement(KeptReplacement* kept, DbError* error)
+{
+    QStringList left;
+    for (int i = 0; i < kept->files.size(); ++i)
+        if (kept->hadTarget[i] && !io::removeFile(bakOf(kept->files[i].target)))
+            left.append(bakOf(kept->files[i].target));
+    *kept = KeptReplacement();
+    if (left.isEmpty())
+        return true;
+    setError(error, DbFileIo, QStringLiteral("Cannot delete %1").arg(left.join(QStringLiteral(", "))));
+    return false;
+}
+
+bool restoreReplacement(KeptReplacement* kept, DbError* error)
+{
+    QStringList unrestored;
+    for (int i = 0; i < kept->files.size(); ++i) {
+        const QString& target = kept->files[i].target;
+        if (kept->hadTarget[i]) {
+            if (!io::renameFile(bakOf(target), target))
+                unrestored.append(bakOf(target));
+        } else if (!io::removeFile(target)) {
+            unrestored.append(target);
+        }
+    }
+    if (!kept->files.isEmpty())
+        io::syncFolder(QFileInfo(kept->files.first().target).absolutePath());
+    *kept = KeptReplacement();
+    if (unrestored.isEmpty())
+        return true;
+    setError(error, DbFileIo,
+        QStringLiteral("Cannot put back the former files; they are kept as %1")
+            .arg(unrestored.join(QStringLiteral(", "))));
+    return false;
+}
+
+bool replaceFiles(const QList<FileReplacement>& files, DbError* error)
+{
+    KeptReplacement kept;
+    if (!replaceFilesKeeping(files, &kept, error))
+        return false;
+    commitReplacement(&kept, nullptr); // a .bak that stays is removed by the next replacement
     return true;
 }
 

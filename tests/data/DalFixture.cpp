@@ -186,4 +186,26 @@ QByteArray ReadAll(const QString& nativePath)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+TestRunRecords ReadTestRunRecords(const QString& dbf)
+{
+    TestRunRecords rows;
+    dbfio::Table t;
+    EXPECT_TRUE(t.open(QFile::encodeName(dbf).toStdString(), false)) << t.error();
+    for (int r = 0; r < t.recordCount(); ++r) {
+        if (t.isDeleted(r))
+            continue;
+        const std::string number = t.value(r, "NR");
+        auto& row = rows[number.find_first_not_of(' ') == std::string::npos ? -1 : std::stoi(number)];
+        for (int f = 0; f < int(t.fields().size()); ++f) {
+            std::string text;
+            if (t.fields()[size_t(f)].type == 'M')
+                EXPECT_TRUE(t.memo(r, f, &text)) << t.error();
+            else
+                text = t.value(r, f);
+            row[t.fields()[size_t(f)].name] = text;
+        }
+    }
+    return rows;
+}
+
 } // namespace kivo::test

@@ -11,6 +11,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
+#include <string>
+
 namespace kivo::test {
 
 class TempInstallation {
@@ -57,6 +60,11 @@ private:
     TDALRepository m_repository;
     IDALInterface* m_layer = nullptr;
 };
+
+// Every field of every record (not deleted) of a test-run table, by run number (-1 for a record without one):
+// memo texts for memo fields, stored text for the others.
+using TestRunRecords = std::map<int, std::map<std::string, std::string>>;
+TestRunRecords ReadTestRunRecords(const QString& dbf);
 
 // Reads a whole file.
 QByteArray ReadAll(const QString& nativePath);

@@ -61,31 +61,6 @@ public:
     TScopedInstall<IExpImpManager> installed {ExpImpManagerInstance(), &manager};
 };
 
-// Every field of every record of the test-run table: memo texts for memo fields, stored text for the others.
-using RepairRows = std::map<int, std::map<std::string, std::string>>;
-
-RepairRows readTestRuns(const QString& dbf)
-{
-    RepairRows rows;
-    dbfio::Table t;
-    EXPECT_TRUE(t.open(QFile::encodeName(dbf).toStdString(), false)) << t.error();
-    for (int r = 0; r < t.recordCount(); ++r) {
-        if (t.isDeleted(r))
-            continue;
-        const std::string number = t.value(r, "NR");
-        auto& row = rows[number.find_first_not_of(' ') == std::string::npos ? -1 : std::stoi(number)];
-        for (int f = 0; f < int(t.fields().size()); ++f) {
-            std::string text;
-            if (t.fields()[size_t(f)].type == 'M')
-                EXPECT_TRUE(t.memo(r, f, &text)) << t.error();
-            else
-                text = t.value(r, f);
-            row[t.fields()[size_t(f)].name] = text;
-        }
-    }
-    return rows;
-}
-
 bool setRunMemo(const QString& dbf, int run, const char* field, const std::string& text)
 {
     dbfio::Table t;
@@ -186,7 +161,7 @@ TEST(DatabaseRepair, RepairKeepsEveryRunAndCorrectsOnlyThoseThatPassed)
         const int orphan = t.appendRecord();
         ASSERT_TRUE(t.setMemo(orphan, t.fieldIndex("AUDIT"), "orphan entry") && t.close());
     }
-    const RepairRows before = readTestRuns(dbf);
+    const test::TestRunRecords before = test::ReadTestRunRecords(dbf);
 
     ScopedScriptedProgressBoxes progressBoxes;
     TProgressBoxPtr progress = ShowProgressMessage(QStringLiteral("Repair"), QString(), 0, 100, false);
@@ -195,7 +170,7 @@ TEST(DatabaseRepair, RepairKeepsEveryRunAndCorrectsOnlyThoseThatPassed)
     CloseProgressMessage(progress);
     EXPECT_EQ(r.errors.Count(), 0) << r.errors.Last().UserText.toStdString();
 
-    const RepairRows after = readTestRuns(dbf);
+    const test::TestRunRecords after = test::ReadTestRunRecords(dbf);
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [run, fields] : before) {
         SCOPED_TRACE(run);
@@ -245,7 +220,7 @@ TEST(DatabaseRepair, RepairKeepsEveryRunAndCorrectsOnlyThoseThatPassed)
     // Again, now opening the report: the repaired runs stay as they are.
     r.boxes.EnqueueButton(2);
     EXPECT_FALSE(r.Repair());
-    const RepairRows again = readTestRuns(dbf);
+    const test::TestRunRecords again = test::ReadTestRunRecords(dbf);
     // The repair's own entry is no signature: a second repair replaces it by the plain "invalid" entry.
     EXPECT_TRUE(ends(again.at(5).at("SIGNATURES"), "Signature invalid!"));
     for (const auto& [run, fields] : after)
@@ -299,7 +274,7 @@ TEST(DatabaseRepair, FailuresBeforeClearingChangeNothing)
     }
     // "Retry" clears the table once the replacement works again.
     {
-        const RepairRows before = readTestRuns(dbf);
+        const test::TestRunRecords before = test::ReadTestRunRecords(dbf);
         ScopedFileFailure failure(FileCall::Rename, 1, EIO, dbf);
         r.boxes.Clear();
         r.boxes.EnqueueButton(1); // Retry
@@ -307,7 +282,7 @@ TEST(DatabaseRepair, FailuresBeforeClearingChangeNothing)
         EXPECT_FALSE(r.Repair());
         EXPECT_TRUE(failure.fired());
         ASSERT_EQ(r.boxes.Count(), 2);
-        EXPECT_TRUE(readTestRuns(dbf) == before);
+        EXPECT_TRUE(test::ReadTestRunRecords(dbf) == before);
         EXPECT_LT(test::ReadAll(dbt).size(), dbtBefore.size() + 4096);
     }
     // Missing files: a message and nothing else.

@@ -95,11 +95,15 @@ public:
     {
         if (NoAuditTrail)
             return TRunRecordWrite::NotWritten;
+        if (!IsWritten(Answer))
+            return Answer;
         Entries << QStringLiteral("%1: %2").arg(testRunNo).arg(text);
-        return TRunRecordWrite::Written;
+        return Answer;
     }
 
     QStringList Entries;
+    // What every write comes to; an entry is recorded only when it counts as written.
+    TRunRecordWrite Answer = TRunRecordWrite::Written;
 
 private:
     IBusinessLayer* m_previous = nullptr;

@@ -269,6 +269,66 @@ TEST_F(DbfWriteTest, FailedRenameLeavesTheOriginalTableIntact)
     EXPECT_EQ(column(path(), QStringLiteral("NR")), QStringList({"1", "3"}));
 }
 
+TEST_F(DbfWriteTest, KeptReplacementIsDroppedOnCommitAndPutBackOnRestore)
+{
+    fill(path(), 2);
+    const QString dbf = dir.FilePath(QStringLiteral("RUNS.DBF"));
+    const QString dbt = dir.FilePath(QStringLiteral("RUNS.DBT"));
+    const QString extra = dir.FilePath(QStringLiteral("EXTRA.DBF")); // no target before the replacement
+    const QByteArray oldDbf = test::readFile(dbf);
+    const QByteArray oldDbt = test::readFile(dbt);
+    auto replace = [&](KeptReplacement* kept) {
+        DbError error;
+        for (const QString& target : {dbf, dbt, extra})
+            EXPECT_TRUE(writeFileFlushed(target + QStringLiteral(".new"), "new " + target.toUtf8(), &error));
+        EXPECT_TRUE(replaceFilesKeeping({{dbf, dbf + QStringLiteral(".new")}, {dbt, dbt + QStringLiteral(".new")},
+                                            {extra, extra + QStringLiteral(".new")}},
+            kept, &error))
+            << error.message.toStdString();
+        EXPECT_TRUE(kept->isPending());
+        EXPECT_EQ(test::readFile(dbf), "new " + dbf.toUtf8());
+        EXPECT_EQ(test::readFile(dbf + QStringLiteral(".bak")), oldDbf);
+        EXPECT_EQ(test::readFile(dbt + QStringLiteral(".bak")), oldDbt);
+    };
+    const QStringList tableFiles {"RUNS.DBF", "RUNS.DBT"};
+    {
+        // Restore puts the former files back byte for byte and removes what had no former file.
+        KeptReplacement kept;
+        replace(&kept);
+        DbError error;
+        EXPECT_TRUE(restoreReplacement(&kept, &error)) << error.message.toStdString();
+        EXPECT_FALSE(kept.isPending());
+        EXPECT_EQ(test::readFile(dbf), oldDbf);
+        EXPECT_EQ(test::readFile(dbt), oldDbt);
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), tableFiles);
+    }
+    {
+        // A restore that cannot rename says which copy is kept, and keeps it.
+        KeptReplacement kept;
+        replace(&kept);
+        DbError error;
+        {
+            const ScopedFileFailure failure(FileCall::Rename, 1, EIO, dbf + QStringLiteral(".bak"));
+            EXPECT_FALSE(restoreReplacement(&kept, &error));
+        }
+        EXPECT_TRUE(error.message.contains(QStringLiteral("RUNS.DBF.bak"))) << error.message.toStdString();
+        EXPECT_EQ(test::readFile(dbf + QStringLiteral(".bak")), oldDbf);
+        EXPECT_EQ(test::readFile(dbt), oldDbt);
+        ASSERT_TRUE(io::renameFile(dbf + QStringLiteral(".bak"), dbf));
+    }
+    {
+        // Commit keeps the new files and drops the copies.
+        KeptReplacement kept;
+        replace(&kept);
+        DbError error;
+        EXPECT_TRUE(commitReplacement(&kept, &error));
+        EXPECT_FALSE(kept.isPending());
+        EXPECT_EQ(test::readFile(dbt), "new " + dbt.toUtf8());
+        EXPECT_EQ(test::readFile(extra), "new " + extra.toUtf8());
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList({"EXTRA.DBF", "RUNS.DBF", "RUNS.DBT"}));
+    }
+}
+
 TEST_F(DbfWriteTest, CreateCopyAndDelete)
 {
     DbError error;
