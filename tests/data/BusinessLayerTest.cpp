@@ -7,16 +7,23 @@
 #include "core/GlobalPaths.h"
 #include "core/NumberFormats.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/SettingsManager.h"
+#include "core/UserManager.h"
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/SemaMap.h"
 #include "data/TestRun.h"
+#include "data/ViewNames.h"
+#include "data/WorkflowServices.h"
+#include "tests/core/SettingsTestSupport.h"
 #include "tests/data/DalFixture.h"
 #include "tests/data/DataMapperRuns.h"
 #include "tests/data/TestRunFakes.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/ScopedFormatSettings.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -292,9 +299,10 @@ TEST(BusinessLayerAuditTrail, MemoGrowthIsWarnedAndLogged)
     SetLoggingSwitchQuery([] { return true; });
     GrowingMemoLayer layer(GetDALRepository());
     layer.ResetDatabases();
-    InstallDALInterface(&layer);
-    EXPECT_EQ(run.Business.WriteAuditTrail(QStringLiteral("Entry"), 1, nullptr), TRunRecordWrite::Written);
-    InstallDALInterface(nullptr);
+    {
+        TScopedInstall<IDALInterface> layerInstall {DALInterfaceInstance(), &layer};
+        EXPECT_EQ(run.Business.WriteAuditTrail(QStringLiteral("Entry"), 1, nullptr), TRunRecordWrite::Written);
+    }
     SetLoggingSwitchQuery({});
     ASSERT_EQ(run.Boxes.Count(), 1);
     EXPECT_EQ(run.Boxes.Last().Caption, QStringLiteral("Database Warning!"));
@@ -314,6 +322,159 @@ TEST(BusinessLayerCreation, SeparatorsArePointAndBlankWhateverTheLocale)
         EXPECT_EQ(GetFormatSettings().ThousandSeparator, QLatin1Char(' '));
         EXPECT_EQ(GetDecimalSeparatorMode(), 1);
     }
+}
+
+// The steps of a reset and a new login, in the order the services see them.
+class RecordingRunManager : public TTestRunManager {
+public:
+    explicit RecordingRunManager(QStringList& steps)
+        : m_steps(steps)
+    { }
+    void StopMonitor() override { m_steps << QStringLiteral("stop monitor"); }
+    void Reset() override { m_steps << QStringLiteral("reset test runs"); }
+
+private:
+    QStringList& m_steps;
+};
+
+class RecordingChains : public FakeProcessManager {
+public:
+    explicit RecordingChains(QStringList& steps)
+        : m_steps(steps)
+    { }
+    void ClearChains() override { m_steps << QStringLiteral("clear chains"); }
+
+private:
+    QStringList& m_steps;
+};
+
+class RecordingDatabases : public TDALInterface {
+public:
+    RecordingDatabases(IDALRepository* repository, QStringList& steps)
+        : TDALInterface(repository)
+        , m_steps(steps)
+    { }
+    void ResetDatabases() override
+    {
+        m_steps << QStringLiteral("reset databases");
+        TDALInterface::ResetDatabases();
+    }
+
+private:
+    QStringList& m_steps;
+};
+
+class RecordingUsers : public IUserManager {
+public:
+    explicit RecordingUsers(QStringList& steps)
+        : m_steps(steps)
+    { }
+    bool LoadUserFromRegistry(const QString&, int) override { return false; }
+    const TUser* GetUser() const override { return &User; }
+    bool Login() override
+    {
+        m_steps << QStringLiteral("login");
+        return true;
+    }
+    bool SetUser(const QString&, const QString&, const QString&, int) override { return false; }
+    bool SetExternalUser(const QString&, const QString&, const QString&) override { return false; }
+
+    TUser User;
+
+private:
+    QStringList& m_steps;
+};
+
+TEST(BusinessLayerReset, StepsInOrderAndNothingCreatedWhileClosing)
+{
+    BusinessInstallation run;
+    QStringList steps;
+    RecordingChains chains(steps);
+    RecordingDatabases layer(GetDALRepository(), steps);
+    TScopedInstall<IDALInterface> layerInstall {DALInterfaceInstance(), &layer};
+    RecordingRunManager manager(steps);
+    TScopedInstall<ITestRunManager> managerInstall {TestRunManagerInstance(), &manager};
+    RecordingUsers users(steps);
+    TScopedInstall<IUserManager> usersInstall {UserManagerInstance(), &users};
+
+    // Without a published repository the layer publishes its own.
+    IDALRepository* fixtureRepository = GetDALRepository();
+    SetDALRepository(nullptr);
+    run.Business.Reset();
+    EXPECT_EQ(steps,
+        QStringList({QStringLiteral("stop monitor"), QStringLiteral("clear chains"), QStringLiteral("reset databases"),
+            QStringLiteral("reset test runs")}));
+    EXPECT_NE(GetDALRepository(), nullptr);
+    EXPECT_NE(GetDALRepository(), fixtureRepository);
+
+    steps.clear();
+    ProgramClosing = true;
+    run.Business.Reset();
+    ProgramClosing = false;
+    EXPECT_EQ(steps,
+        QStringList(
+            {QStringLiteral("stop monitor"), QStringLiteral("clear chains"), QStringLiteral("reset databases")}));
+
+    steps.clear();
+    EXPECT_TRUE(run.Business.Relogin());
+    EXPECT_EQ(steps, QStringList({QStringLiteral("stop monitor"), QStringLiteral("login")}));
+}
+
+TEST(BusinessLayerCreation, StartUpCreatesTheLayerOnceWithItsServices)
+{
+    ScopedRecordingErrors errors;
+    ScopedScriptedMessageBoxes boxes;
+    ScopedSeparators separators;
+    TempInstallation installation(QStringLiteral("base"));
+    IBusinessLayer* business = InitGuiBusinessLayer();
+    ASSERT_NE(dynamic_cast<TBusinessLayer*>(business), nullptr);
+    EXPECT_EQ(GetBusinessLayer(), business);
+    EXPECT_EQ(InitGuiBusinessLayer(), business);
+    EXPECT_NE(IniFile, nullptr);
+    EXPECT_NE(SettingsTestRunServicesInstance().Peek(), nullptr);
+    EXPECT_FALSE(PathKeyTable().empty());
+    EXPECT_EQ(GetFormatSettings().ThousandSeparator, QLatin1Char(' '));
+    EXPECT_EQ(boxes.Count(), 0);
+
+    BusinessLayerInstance().Release();
+    BusinessLayerInstance().SetFactory({});
+    SettingsTestRunServicesInstance().Install(nullptr);
+    TestRunManagerInstance().SetFactory({});
+}
+
+// A changed test-run scope saved through the settings manager: one audit entry through the business layer, by the
+// current user, and the run still verifies.
+TEST(BusinessLayerSettings, TestRunSettingsSaveWritesOneAuditEntryAndKeepsTheHash)
+{
+    BusinessInstallation run;
+    QStringList steps;
+    RecordingUsers users(steps);
+    users.User.Name = QStringLiteral("Reviewer1");
+    TScopedInstall<IUserManager> usersInstall {UserManagerInstance(), &users};
+    InstallSettingsTestRunServices();
+    const TIDString run1 {QStringLiteral("1"), kBusinessRunPath};
+    const int before = BusinessInstallation::EntryCount(run.Business.ReadAuditTrail(1));
+    {
+        TSettingsManager manager;
+        manager.SetScopeId(stTestrun, run1);
+        SettingsOwner owner;
+        ASSERT_EQ(manager.RegisterSettingsObj(&owner, QStringLiteral("Chain_1"), QStringLiteral("TChain"),
+                      owner.Apply(), owner.Collect(), {{QStringLiteral("Cycles"), stTestrun, run1, true}}, QString()),
+            rrRegistered);
+        owner.state[QStringLiteral("Cycles")] = 12;
+        manager.SaveScopeValues(stTestrun, TIDString(), false, QString());
+        // Saved again without a change: no further entry.
+        manager.SaveScopeValues(stTestrun, TIDString(), false, QString());
+        manager.UnregisterAllObjects();
+    }
+    SettingsTestRunServicesInstance().Install(nullptr);
+    const QString trail = run.Business.ReadAuditTrail(1);
+    EXPECT_EQ(BusinessInstallation::EntryCount(trail), before + 1);
+    EXPECT_TRUE(trail.endsWith(QStringLiteral(", User 'Reviewer1': Settings have been changed.")))
+        << trail.toStdString();
+    EXPECT_EQ(run.Check(1), hcUnchanged);
+    EXPECT_TRUE(
+        QFileInfo::exists(run.Installation.Native(QStringLiteral("Users/Operator1/Data/Settings/TestrunProp1.xml"))));
 }
 
 } // namespace
