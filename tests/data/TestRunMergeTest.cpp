@@ -2,9 +2,12 @@
 // chromatic merge of runs 1 and 11, the checks and their state codes on tables changed with the raw DBF layer, the
 // refusals, and failures at every step of the merge.
 #include "data/TestRunMerge.h"
+#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
+#include "core/NumberFormats.h"
 #include "core/ScriptedCredentialsHandler.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "data/BusinessLayer.h"
 #include "data/ExpImpManager.h"
 #include "data/ParameterList.h"
 #include "data/SemaMap.h"
@@ -125,8 +128,9 @@ std::vector<std::string> mergeFieldNames(const QString& path)
 // A copy of a generated installation with the data access layer, the libraries and the test-run manager over it.
 class MergeInstallation {
 public:
-    explicit MergeInstallation(
-        const QString& variant = QStringLiteral("base"), const std::function<void(MergeInstallation&)>& prepare = {})
+    // realBusiness: the program's business layer writes the audit entries instead of the recording one.
+    explicit MergeInstallation(const QString& variant = QStringLiteral("base"),
+        const std::function<void(MergeInstallation&)>& prepare = {}, bool realBusiness = false)
         : m_installation(variant)
     {
         if (prepare)
@@ -134,11 +138,19 @@ public:
         LoadIniFile();
         ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
         m_layer.emplace();
+        if (realBusiness) {
+            m_business.emplace();
+            m_businessInstall.emplace(BusinessLayerInstance(), &*m_business);
+        }
         Manager = std::make_unique<TTestRunManager>();
     }
     ~MergeInstallation()
     {
         Manager.reset();
+        m_businessInstall.reset();
+        m_business.reset();
+        SetDecimalSeparatorMode(m_separatorMode);
+        SetFormatSettings(m_formats);
         Libraries.UnloadExpImpLibrary();
         FreeTestrunSemaMap();
         NoAuditTrail = false;
@@ -198,6 +210,13 @@ public:
     TScopedInstall<IExpImpManager> LibrariesInstall {ExpImpManagerInstance(), &Libraries};
     std::unique_ptr<TTestRunManager> Manager;
     const ScopedRecordingErrors& Errors() const { return m_errors; }
+
+private:
+    // The business layer sets its own separators.
+    uint16_t m_separatorMode = GetDecimalSeparatorMode();
+    TFormatSettings m_formats = GetFormatSettings();
+    std::optional<TBusinessLayer> m_business;
+    std::optional<TScopedInstall<IBusinessLayer>> m_businessInstall;
 };
 
 // Both runs as they are stored: their records and the bytes of their tables.
@@ -224,7 +243,10 @@ int32_t mergeParameter(const TParameterList& parameters, TSemaId id)
 
 TEST(TestRunMerge, CyclesOfRuns2And10)
 {
-    MergeInstallation m;
+    // A joined table left behind by an interrupted merge is never taken for this one's.
+    MergeInstallation m(
+        QStringLiteral("base"),
+        [](MergeInstallation& m) { ASSERT_TRUE(QFile::copy(m.Table(4), m.Data(QStringLiteral("2tmp.DBF")))); }, true);
     // Copies: an open table is never replaced or removed.
     TempDir copies;
     ASSERT_TRUE(QFile::copy(m.Table(10), copies.FilePath(QStringLiteral("10.DBF"))));
@@ -260,8 +282,9 @@ TEST(TestRunMerge, CyclesOfRuns2And10)
     EXPECT_TRUE(mergeRecordOf(m.TestRuns(), 10).empty());
     EXPECT_FALSE(QFile::exists(m.Table(10)));
     EXPECT_TRUE(m.Leftovers().isEmpty()) << m.Leftovers().join(' ').toStdString();
-    EXPECT_EQ(m.Business.Entries,
-        QStringList({QStringLiteral("2: Appended test run 10 to this test run (added data as new cycle(s))")}));
+    EXPECT_TRUE(QString::fromStdString(record.at("AUDIT"))
+                    .endsWith(QStringLiteral("Appended test run 10 to this test run (added data as new cycle(s))")))
+        << record.at("AUDIT");
     EXPECT_EQ(m.Check(2), hcUnchanged);
 
     // The merged run opens with the cycle count its kinetic windows give.
@@ -281,7 +304,7 @@ TEST(TestRunMerge, CyclesOfRuns2And10)
 
 TEST(TestRunMerge, ChromaticsOfRuns1And11)
 {
-    MergeInstallation m;
+    MergeInstallation m(QStringLiteral("base"), {}, true);
     TempDir copies;
     ASSERT_TRUE(QFile::copy(m.Table(1), copies.FilePath(QStringLiteral("1.DBF"))));
     ASSERT_TRUE(QFile::copy(m.Table(11), copies.FilePath(QStringLiteral("11.DBF"))));
@@ -317,8 +340,10 @@ TEST(TestRunMerge, ChromaticsOfRuns1And11)
     EXPECT_TRUE(mergeRecordOf(m.TestRuns(), 11).empty());
     EXPECT_FALSE(QFile::exists(m.Table(11)));
     EXPECT_TRUE(m.Leftovers().isEmpty()) << m.Leftovers().join(' ').toStdString();
-    EXPECT_EQ(m.Business.Entries,
-        QStringList({QStringLiteral("1: Appended test run 11 to this test run (added data as new wavelength(s))")}));
+    EXPECT_TRUE(
+        QString::fromStdString(record.at("AUDIT"))
+            .endsWith(QStringLiteral("Appended test run 11 to this test run (added data as new wavelength(s))")))
+        << record.at("AUDIT");
     EXPECT_EQ(m.Check(1), hcUnchanged);
 }
 
@@ -554,6 +579,7 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         uint8_t state;
         Outcome outcome;
         bool auditRefused = false;
+        bool realBusiness = false;
     };
     const std::vector<Case> cases {
         {"creating the joined table", FileCall::Open, 1, "2tmp.DBF.new", msCopy, BothIntact},
@@ -564,10 +590,12 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         {"marking the source deleted", FileCall::Write, 2, "TESTRUN.DBF", msReplace, MergedSourceKept},
         {"removing the source's table", FileCall::Unlink, 1, "10.DBF", msReplace, MergedSourceTableKept},
         {"writing the audit entry", FileCall::Write, 1, "nothing", msAuditTrail, MergedUnhashed, true},
+        {"writing the audit entry's memo", FileCall::Write, 1, "TESTRUN.DBT", msAuditTrail, MergedUnhashed, false,
+            true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MergeInstallation m;
+        MergeInstallation m(QStringLiteral("base"), {}, c.realBusiness);
         const MergeSnapshot before = mergeSnapshot(m, 2, 10);
         if (c.auditRefused)
             m.Business.Answer = TRunRecordWrite::NotWritten;
