@@ -19,6 +19,7 @@
 #include "tests/data/DalFixture.h"
 #include "tests/data/DataMapperRuns.h"
 #include "tests/data/TestRunFakes.h"
+#include "tests/data/dbase/DbaseFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -505,6 +506,24 @@ TEST(TestRunMerge, SpecialTablesMergeAsTheyShould)
         EXPECT_EQ(m.Check(2), hcUnchanged);
     }
     {
+        // Two spectra: the cycles follow the four leading fields.
+        MergeInstallation m(QStringLiteral("base"), [](MergeInstallation& m) {
+            ASSERT_TRUE(mergeCopyRecord(m.TestRuns(), 4, 13));
+            ASSERT_TRUE(mergeSetRunValue(m.TestRuns(), 13, "TIME", "15:05:47"));
+            ASSERT_TRUE(QFile::copy(m.Table(4), m.Table(13)));
+        });
+        EXPECT_EQ(m.MergeDirectly(mkSpectrum, 4, 13), msMerged);
+        const std::vector<std::string> names = mergeFieldNames(m.Table(4));
+        EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.begin() + 7),
+            std::vector<std::string>({"WAVELENGTH", "M1", "M2", "KONZ_MANT"}));
+        dbfio::Table merged;
+        ASSERT_TRUE(merged.open(QFile::encodeName(m.Table(4)).toStdString(), false));
+        EXPECT_EQ(merged.value(0, "M2"), "600.0000");
+        EXPECT_EQ(merged.value(5, "M2"), merged.value(5, "M1"));
+        EXPECT_EQ(mergeRecordOf(m.TestRuns(), 4).at("KINWIN1"), "2");
+        EXPECT_EQ(m.Check(4), hcUnchanged);
+    }
+    {
         // Dual emission on a "QU" reader: the target's texts and chromatics count twice, its type becomes single.
         MergeInstallation m(QStringLiteral("base"), [](MergeInstallation& m) {
             ASSERT_TRUE(mergeSetRunValue(m.TestRuns(), 1, "MESSTYP", "8"));
@@ -580,6 +599,7 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         Outcome outcome;
         bool auditRefused = false;
         bool realBusiness = false;
+        QString heldOpen = QString(); // a table another user has open
     };
     const std::vector<Case> cases {
         {"creating the joined table", FileCall::Open, 1, "2tmp.DBF.new", msCopy, BothIntact},
@@ -589,6 +609,10 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         {"storing the protocol fields", FileCall::Write, 1, "TESTRUN.DBF", msReplace, BothIntact},
         {"marking the source deleted", FileCall::Write, 2, "TESTRUN.DBF", msReplace, MergedSourceKept},
         {"removing the source's table", FileCall::Unlink, 1, "10.DBF", msReplace, MergedSourceTableKept},
+        {"the source's table open elsewhere", FileCall::Write, 1, "nothing", msReplace, BothIntact, false, false,
+            "10.DBF"},
+        {"the target's table open elsewhere", FileCall::Write, 1, "nothing", msReplace, BothIntact, false, false,
+            "2.DBF"},
         {"writing the audit entry", FileCall::Write, 1, "nothing", msAuditTrail, MergedUnhashed, true},
         {"writing the audit entry's memo", FileCall::Write, 1, "TESTRUN.DBT", msAuditTrail, MergedUnhashed, false,
             true},
@@ -601,9 +625,13 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
             m.Business.Answer = TRunRecordWrite::NotWritten;
         uint8_t state = 255;
         {
+            ShortLockWait quick;
+            dbfio::Table other;
+            if (!c.heldOpen.isEmpty())
+                ASSERT_TRUE(other.open(QFile::encodeName(m.Data(c.heldOpen)).toStdString(), false));
             const ScopedFileFailure failure(c.call, c.nth, EIO, m.Data(c.file));
             EXPECT_EQ(m.Manager->MergeTestruns(2, 10, state, mkCycles), 0);
-            EXPECT_EQ(failure.fired(), !c.auditRefused);
+            EXPECT_EQ(failure.fired(), c.file != QLatin1String("nothing"));
         }
         EXPECT_EQ(state, c.state);
         EXPECT_TRUE(m.Leftovers().isEmpty()) << m.Leftovers().join(' ').toStdString();
