@@ -1021,7 +1021,7 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
     if (!busy)
         return 1;
     int answer = 0;
-    bool merged = false;
+    bool notify = false; // the listeners read the table again, so they are told once it is free
     try {
         // A run that fails its check or carries signatures is never merged: a merge would make a manipulated run
         // valid again, or void the signatures.
@@ -1044,9 +1044,15 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
             }
             if (!refusal.isEmpty()) {
                 ZEPMessageBox(nullptr, refusal, kMergeCaption, MB_OK, ICON_STOP);
-                NotifyListeners();
-                return 1;
+                notify = true;
+                answer = 1;
+                break;
             }
+        }
+        if (answer != 0) {
+            busy.Release();
+            NotifyListeners();
+            return answer;
         }
         const bool checkMemo = IsLoggingSwitchedOn();
         const qint32 memoSize = checkMemo ? m_dal->BlobFileSize(TestRunTableName(), UserDatabaseName()) : 0;
@@ -1057,7 +1063,7 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
                 state = manager->CheckMerge();
                 if (state == msMerged) {
                     manager->Merge(state);
-                    merged = true;
+                    notify = true;
                 }
             }
         }
@@ -1073,7 +1079,7 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
         answer = 1;
     }
     busy.Release();
-    if (merged)
+    if (notify)
         NotifyListeners();
     return answer;
 }
