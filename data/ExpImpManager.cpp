@@ -30,6 +30,13 @@ constexpr int32_t kUserCapacity = 1024; // 255 characters of UTF-8, with room to
 const char* const kExpImpLabel = "Export/import library";
 const char* const kLoginLabel = "Login library";
 
+// The library's file dialogs run on the main thread, inside CallExpImp.
+QString& lastChosenFile()
+{
+    static QString file;
+    return file;
+}
+
 int32_t hostChooseFile(void*, int32_t save, const char* title, const char* suggested, char* path, int32_t pathCap)
 {
     try {
@@ -45,6 +52,7 @@ int32_t hostChooseFile(void*, int32_t save, const char* title, const char* sugge
         if (bytes.size() + 1 > pathCap)
             return 0;
         std::memcpy(path, bytes.constData(), size_t(bytes.size()) + 1);
+        lastChosenFile() = chosen;
         return 1;
     } catch (...) {
         return 0;
@@ -345,6 +353,7 @@ bool TExpImpManager::CallExpImp(
     int mode, const QString& path, const QString& fileName, bool& aborted, bool oldForm, TNumberMap* numberMap)
 {
     m_lastError.clear();
+    lastChosenFile().clear();
     aborted = false;
     if (numberMap)
         numberMap->clear();
@@ -406,6 +415,11 @@ bool TExpImpManager::CallExpImp(
     }
     m_expImpInUse = false;
     return ok;
+}
+
+QString TExpImpManager::LastChosenFile() const
+{
+    return lastChosenFile();
 }
 
 bool TExpImpManager::ImportFileAvailable()

@@ -62,6 +62,8 @@ public:
     virtual bool ExpImpInUse() const = 0;
     virtual bool LoginInUse() const = 0;
     virtual QString LastError() const = 0;
+    // The file the user chose in the library's file dialog during the last CallExpImp; empty when none.
+    virtual QString LastChosenFile() const { return {}; }
 };
 
 class TExpImpManager : public TManager, public IExpImpManager {
@@ -89,6 +91,7 @@ public:
     bool ExpImpInUse() const override { return m_expImpInUse; }
     bool LoginInUse() const override { return m_loginInUse; }
     QString LastError() const override { return m_lastError; }
+    QString LastChosenFile() const override;
 
     bool IsExpImpLoaded() const { return m_expImp.handle != nullptr; }
     // How often the export/import library was loaded.

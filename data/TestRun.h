@@ -9,6 +9,8 @@
 #include "core/Manager.h"
 #include "core/SemaIds.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -232,6 +234,12 @@ private:
     bool CheckBeforeChange(int32_t testRunNo, const QString& what, const QString& caption);
     // The new hash after a change; a failure is shown and logged (the run then fails its check).
     bool RehashAfterChange(int32_t testRunNo, const QString& caption, const QString& loggedBy);
+    // Empties the export marks of the listed runs (of every run without a list), with a progress box for more
+    // than 20 runs when a title is given.
+    void ClearExportMarks(const TIArray* testRunNos, const QString& title);
+    // Copies or exports the runs inside the caller's busy section after every one passed its check, and restores
+    // the settings of the copies by the library's number map. True when the library did it.
+    bool CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, QList<QPair<int, int>>& numberMap);
     // The highest run number without taking the busy section (the caller holds it); 0 when none or on failure.
     int32_t MaxTestRunNo();
     std::unique_ptr<TDataSet> OpenRecords(const TIArray& testRunNos, bool readOnly);

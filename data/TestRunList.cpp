@@ -42,17 +42,8 @@ const TGridColDef kTestRunColumns[TestRunColumnCount] = {
 // Decided anew at every listing.
 std::array<bool, TestRunColumnCount> columnAvailable {};
 
-const QString kStoredSettingsField = QStringLiteral("ST_MISC");
 // The measurement type of a row whose type is no number.
 constexpr int kUnknownMeasType = MESSID_UNDEF;
-
-bool readerLettersAre(const char* letters)
-{
-    QString own;
-    int number = 0;
-    return SplitReaderShortId(ReaderShortId, own, number) ? own == QLatin1String(letters)
-                                                          : ReaderShortId == QLatin1String(letters);
-}
 
 // The reader of that type lists time-resolved runs under the method it measured them with.
 int mappedTimeResolvedType(int type)
@@ -69,6 +60,14 @@ int mappedTimeResolvedType(int type)
 }
 
 } // namespace
+
+bool ReaderLettersAre(const char* letters)
+{
+    QString own;
+    int number = 0;
+    return SplitReaderShortId(ReaderShortId, own, number) ? own == QLatin1String(letters)
+                                                          : ReaderShortId == QLatin1String(letters);
+}
 
 const TGridColDef& TestRunColumn(int column)
 {
@@ -178,7 +177,7 @@ void TTestRunManager::GetTestRunList(TADispDataRecord& columns, uint8_t& resultC
         const TGridColDef& def = kTestRunColumns[j];
         QString field;
         if (j == SettingsColumn) {
-            field = kStoredSettingsField;
+            field = StoredSettingsField;
         } else {
             field = FieldName(def.Sema, def.FieldIndex);
             if (field.isEmpty())
@@ -205,7 +204,7 @@ void TTestRunManager::GetTestRunList(TADispDataRecord& columns, uint8_t& resultC
         rows.resize(size_t(count));
         resultCode = 0;
         IFormSettings* store = GetFormSettings();
-        const bool timeResolvedMapping = readerLettersAre("VP");
+        const bool timeResolvedMapping = ReaderLettersAre("VP");
         // The newest run comes first.
         size_t row = size_t(count);
         for (query->First(); !query->Eof() && row > 0; query->Next()) {

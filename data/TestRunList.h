@@ -45,6 +45,13 @@ QString WellScanText(const QString& text);
 // The long name of the measurement type (the number AND 127); "Unknown" for no number or one outside the table.
 QString MeasTypeText(const QString& text);
 
+// The fields every test-run table addresses by fixed name: the stored settings text and the export mark.
+inline const QString StoredSettingsField = QStringLiteral("ST_MISC");
+inline const QString ExportMarkField = QStringLiteral("SELEXP");
+
+// The chosen reader's short id begins with these letters ("TD" for "TD2").
+bool ReaderLettersAre(const char* letters);
+
 // Files larger than this make a run large (the loading message warns).
 inline constexpr qint32 LargeTestRunBytes = 0x4FFFFF;
 

@@ -1,14 +1,21 @@
 // Changing and removing test runs: the comment, the deletion, copies, exports and imports through the export/import
 // library, and the database-wide services. A change of a run's record is made only while its hash check holds, and
 // its hash is recalculated in the same busy section.
+#include "core/ErrorManager.h"
+#include "core/ExportNames.h"
 #include "core/FormSettings.h"
 #include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
+#include "core/ProgressBoxes.h"
+#include "data/BusinessLayer.h"
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/TestRun.h"
+#include "data/TestRunList.h"
+
+#include <QFileInfo>
 
 namespace kivo {
 
@@ -17,9 +24,19 @@ namespace {
 const QString kCommentCaption = QStringLiteral("Test Run Comment");
 const QString kDeleteCaption = QStringLiteral("Delete Test Run(s)");
 
+const QString kSupportLine = QStringLiteral("\rPlease contact support!");
+// The runs of one selection filter.
+constexpr size_t kBlockRuns = 10;
+
 void showMaintenanceStop(const QString& text, const QString& caption)
 {
     ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
+}
+
+QString recordFieldText(const TDataSet& dataset, const QString& field)
+{
+    const int index = field.isEmpty() ? -1 : dataset.FieldIndex(field);
+    return index < 0 ? QString() : dataset.FieldText(index).trimmed();
 }
 
 } // namespace
@@ -145,6 +162,234 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
     --m_count;
     NotifyListeners();
     return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Copy, export and import
+
+void TTestRunManager::ClearExportMarks(const TIArray* testRunNos, const QString& title)
+{
+    std::unique_ptr<TDataSet> dataset = testRunNos ? OpenRecords(*testRunNos, false) : OpenTestRunRecordSet(-1, false);
+    if (!dataset || !dataset->Active()) {
+        CloseRecords(dataset);
+        return;
+    }
+    const int markIndex = dataset->FieldIndex(ExportMarkField);
+    TProgressBoxPtr progress;
+    if (!title.isEmpty() && testRunNos && testRunNos->size() > 20)
+        progress = ShowProgressMessage(
+            title, QStringLiteral("Finish operation..."), 1, int32_t(dataset->RecordCount()), false);
+    int done = 0;
+    if (markIndex >= 0)
+        for (dataset->First(); !dataset->Eof(); dataset->Next()) {
+            if (!recordFieldText(*dataset, ExportMarkField).isEmpty()) {
+                dataset->Edit();
+                dataset->SetFieldValue(markIndex, QString());
+                dataset->Post();
+            }
+            SetProgressPosition(progress.get(), ++done);
+        }
+    CloseRecords(dataset);
+    CloseProgressMessage(progress);
+}
+
+bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap)
+{
+    numberMap.clear();
+    const QString title = copy ? QStringLiteral("Copy test run(s) - please wait!")
+                               : QStringLiteral("Export test run(s) - please wait!");
+    const QString caption = QStringLiteral("Managing test runs");
+    IExpImpManager* libraries = GetExpImpManager();
+    const QString path = TestRunPath();
+
+    // Every run must pass its check before anything is written: the library would stop at the first that fails.
+    QStringList failing;
+    for (int32_t number : testRunNos)
+        if (IsTestRunMarked(number) || !libraries || libraries->CheckHashValue(path, number, 1) != hcUnchanged)
+            failing << QString::number(number);
+    if (!failing.isEmpty()) {
+        showMaintenanceStop(
+            QStringLiteral("These test runs failed their hash check; nothing was %1:\r%2")
+                .arg(copy ? QStringLiteral("copied") : QStringLiteral("exported"), failing.join(QStringLiteral(", "))),
+            caption);
+        aborted = true;
+        return false;
+    }
+
+    const size_t blocks = (testRunNos.size() + kBlockRuns - 1) / kBlockRuns;
+    TProgressBoxPtr progress
+        = ShowProgressMessage(title, QStringLiteral("Prepare operation..."), 1, int32_t(blocks), false);
+    ClearExportMarks(nullptr, QString());
+    const bool checkMemo = IsLoggingSwitchedOn();
+    const qint32 memoSize = checkMemo ? m_dal->BlobFileSize(TestRunTableName(), UserDatabaseName()) : 0;
+    const QString numberField = FieldName(SP_MeasDBNr);
+    const QString signatureField = FieldName(SP_Signatures);
+    IFormSettings* store = GetFormSettings();
+    QString name;
+    bool failed = false;
+    for (size_t b = 0; b < blocks; ++b) {
+        const TIArray block(testRunNos.begin() + qsizetype(b * kBlockRuns),
+            testRunNos.begin() + qsizetype(std::min(testRunNos.size(), (b + 1) * kBlockRuns)));
+        std::unique_ptr<TDataSet> dataset = OpenRecords(block, false);
+        TIArray changed;
+        if (dataset && dataset->Active()) {
+            name = dataset->IsEmpty() ? QString() : recordFieldText(*dataset, FieldName(SP_TestName));
+            const int markIndex = dataset->FieldIndex(ExportMarkField);
+            const int settingsIndex = dataset->FieldIndex(StoredSettingsField);
+            const int signatureIndex = signatureField.isEmpty() ? -1 : dataset->FieldIndex(signatureField);
+            for (dataset->First(); !dataset->Eof(); dataset->Next()) {
+                dataset->Edit();
+                if (markIndex >= 0)
+                    dataset->SetFieldValue(markIndex, QStringLiteral("S"));
+                const bool signedRun = signatureIndex >= 0 && !recordFieldText(*dataset, signatureField).isEmpty();
+                // The settings travel with an unsigned run; a signed one keeps those it was signed with.
+                if (!signedRun && settingsIndex >= 0 && store) {
+                    const QString number = recordFieldText(*dataset, numberField);
+                    const std::optional<QStringList> lines = store->GetTestRunSettingsText(number);
+                    const QString text = lines ? lines->join(QString()) : QString();
+                    if (!text.isEmpty() && text != dataset->FieldText(settingsIndex)) {
+                        dataset->SetFieldValue(settingsIndex, text);
+                        changed.push_back(number.toInt());
+                    }
+                }
+                dataset->Post();
+            }
+        }
+        CloseRecords(dataset);
+        for (int32_t number : changed)
+            if (!RehashAfterChange(number, caption, QStringLiteral("TTestRunManager.ExportOrCopyTestRuns")))
+                failed = true;
+        SetProgressPosition(progress.get(), int32_t(b + 1));
+    }
+    CloseProgressMessage(progress);
+
+    if (!failed) {
+        if (!copy && testRunNos.size() > 1)
+            name += QLatin1Char('+');
+        const QString fileName = CleanExportNameToken(QStringLiteral("RUN") + name);
+        TProgressBoxPtr wait;
+        if (copy)
+            wait = ShowWaitMessage(title, QStringLiteral("Busy..."));
+        if (!libraries->CallExpImp(
+                copy ? emCopy : emExport, path, fileName, aborted, ReaderLettersAre("TD"), &numberMap)) {
+            showMaintenanceStop(libraries->LastError() + kSupportLine, caption);
+            failed = true;
+        } else if (aborted && !libraries->LastError().isEmpty()) {
+            // The library stopped on its own (a cancel leaves no text).
+            showMaintenanceStop(libraries->LastError(), caption);
+        }
+        CloseProgressMessage(wait);
+    }
+    ClearExportMarks(&testRunNos, failed || aborted ? QString() : title);
+    if (checkMemo
+        && kivo::CheckMemoFileGrowth(m_dal, memoSize, TestRunTableName(), UserDatabaseName(),
+            QStringLiteral("TTestRunManager.ExportOrCopyTestRuns")))
+        failed = true;
+    if (failed || aborted)
+        return false;
+    if (copy) {
+        TIArray copies;
+        for (const auto& [source, copyNo] : numberMap)
+            copies.push_back(copyNo);
+        RestoreSettings(copies, title);
+    }
+    return true;
+}
+
+void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos, bool& aborted)
+{
+    aborted = false;
+    TDatabaseBusySection busy;
+    if (!busy || !m_dal || testRunNos.empty())
+        return;
+    TNumberMap numberMap;
+    CopyOrExport(copy, testRunNos, aborted, numberMap);
+}
+
+bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newTestRunNos)
+{
+    QStringList imports;
+    QStringList rejected;
+    for (const QString& file : files) {
+        const QString extension = QFileInfo(file).suffix().toUpper();
+        (extension == QLatin1String("RUC") || extension == QLatin1String("RUN") ? imports : rejected) << file;
+    }
+    bool result = false;
+    if (!imports.isEmpty())
+        result = ImportTestRuns(newTestRunNos, &imports);
+    if (!rejected.isEmpty())
+        ZEPMessageBox(nullptr,
+            QStringLiteral("Only *.RUC or *.RUN files can be imported! These files are not imported: \r")
+                + rejected.join(QLatin1Char('\r')),
+            QStringLiteral("Import Test Runs!"), MB_OK, ICON_WARNING);
+    return result;
+}
+
+bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* files)
+{
+    newTestRunNos.clear();
+    const QString caption = QStringLiteral("Importing test runs");
+    TProgressBoxPtr wait
+        = ShowWaitMessage(QStringLiteral("Importing data - please wait!"), QStringLiteral("Importing test runs..."));
+    TDatabaseBusySection busy;
+    IExpImpManager* libraries = GetExpImpManager();
+    if (!busy || !m_dal || !libraries) {
+        CloseProgressMessage(wait);
+        return false;
+    }
+    const QString path = TestRunPath();
+    // Each imported run: its new number, its former one and the file it came from.
+    struct Imported {
+        int32_t number;
+        int32_t former;
+        QString file;
+    };
+    std::vector<Imported> imported;
+    bool aborted = false;
+    if (files) {
+        QString errors;
+        for (const QString& file : *files) {
+            SetProgressText(wait.get(), QStringLiteral("Importing File: ") + file);
+            TNumberMap numberMap;
+            if (libraries->CallExpImp(emImportFile, path, file, aborted, false, &numberMap)) {
+                if (!aborted)
+                    for (const auto& [former, number] : numberMap)
+                        imported.push_back({number, former, file});
+            } else {
+                errors += QStringLiteral("File %1 not imported: %2\r").arg(file, libraries->LastError());
+            }
+            aborted = false;
+        }
+        if (!errors.trimmed().isEmpty())
+            showMaintenanceStop(errors, caption);
+    } else {
+        TNumberMap numberMap;
+        if (!libraries->CallExpImp(
+                emImport, path, QStringLiteral("RUN"), aborted, ReaderLettersAre("TD"), &numberMap)) {
+            showMaintenanceStop(libraries->LastError() + kSupportLine, caption);
+            CloseProgressMessage(wait);
+            return false;
+        }
+        if (!aborted)
+            for (const auto& [former, number] : numberMap)
+                imported.push_back({number, former, libraries->LastChosenFile()});
+    }
+    if (imported.empty()) {
+        CloseProgressMessage(wait);
+        return false;
+    }
+    IBusinessLayer* business = GetBusinessLayer();
+    for (const Imported& run : imported) {
+        newTestRunNos.push_back(run.number);
+        // Importing is the importing user's trust decision: the run's trail names where it came from.
+        if (business)
+            business->WriteAuditTrail(
+                QStringLiteral("Imported from file %1 (former test run %2)").arg(run.file).arg(run.former), run.number,
+                nullptr, &busy);
+    }
+    RestoreSettings(newTestRunNos, QStringLiteral("Restore settings of imported test runs..."));
+    CloseProgressMessage(wait);
+    return true;
 }
 
 } // namespace kivo

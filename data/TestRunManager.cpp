@@ -612,27 +612,12 @@ bool TTestRunManager::MeasurementTableExists(int32_t testRunNo)
     return m_dal && m_dal->ExistsTable(QString::number(testRunNo), UserDatabaseName(), DefaultSessionName);
 }
 
-void TTestRunManager::ExportOrCopyTestRuns(bool, const TIArray&, bool& aborted)
-{
-    aborted = true;
-}
-
 std::unique_ptr<TDataSet> TTestRunManager::GetTestRunRecord(int32_t testRunNo)
 {
     std::unique_ptr<TDataSet> dataset = OpenTestRunRecordSet(testRunNo, true);
     if (dataset && dataset->RecordCount() == 0)
         CloseRecords(dataset);
     return dataset;
-}
-
-bool TTestRunManager::ImportDroppedFiles(const QStringList&, TIArray&)
-{
-    return false;
-}
-
-bool TTestRunManager::ImportTestRuns(TIArray&, const QStringList*)
-{
-    return false;
 }
 
 void TTestRunManager::RecalcHashValues(TProgressBox*) { }
