@@ -600,6 +600,7 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         bool auditRefused = false;
         bool realBusiness = false;
         QString heldOpen = QString(); // a table another user has open
+        const char* library = nullptr; // the export/import library instead of the built one
     };
     const std::vector<Case> cases {
         {"creating the joined table", FileCall::Open, 1, "2tmp.DBF.new", msCopy, BothIntact},
@@ -613,13 +614,21 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
             "10.DBF"},
         {"the target's table open elsewhere", FileCall::Write, 1, "nothing", msReplace, BothIntact, false, false,
             "2.DBF"},
+        {"recalculating the hash value", FileCall::Write, 1, "nothing", msHash, MergedUnhashed, false, true, QString(),
+            "libfailing_calchv.so"},
         {"writing the audit entry", FileCall::Write, 1, "nothing", msAuditTrail, MergedUnhashed, true},
         {"writing the audit entry's memo", FileCall::Write, 1, "TESTRUN.DBT", msAuditTrail, MergedUnhashed, false,
             true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MergeInstallation m(QStringLiteral("base"), {}, c.realBusiness);
+        MergeInstallation m(
+            QStringLiteral("base"),
+            [&](MergeInstallation& m) {
+                if (c.library)
+                    m.Installation().UseTestLibrary("ExpImpDLL=libkivo_expimp.so", c.library);
+            },
+            c.realBusiness);
         const MergeSnapshot before = mergeSnapshot(m, 2, 10);
         if (c.auditRefused)
             m.Business.Answer = TRunRecordWrite::NotWritten;
@@ -655,9 +664,12 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
             EXPECT_EQ(after.SourceTable, before.SourceTable);
             EXPECT_EQ(m.Check(2), hcUnchanged);
         } else {
-            // Without its audit entry the merged run gets no new hash: it reads as changed.
+            // Without its audit entry or its new hash the merged run reads as changed.
             EXPECT_TRUE(after.Source.empty());
             EXPECT_EQ(m.Check(2), hcManipulated);
+            EXPECT_EQ(QString::fromStdString(after.Target.at("AUDIT"))
+                          .endsWith(QStringLiteral("(added data as new cycle(s))")),
+                c.state == msHash);
         }
     }
 }
