@@ -1,5 +1,7 @@
 #include "data/TestRun.h"
 
+#include "data/TestRunMonitor.h"
+
 #include <mutex>
 
 namespace kivo {
@@ -23,7 +25,9 @@ TBusySleeper& busySleeper()
     return sleeper;
 }
 
-void sleepWhileBusy(std::chrono::milliseconds step)
+} // namespace
+
+void BusySleep(std::chrono::milliseconds step)
 {
     TBusySleeper sleeper;
     {
@@ -35,8 +39,6 @@ void sleepWhileBusy(std::chrono::milliseconds step)
     else
         std::this_thread::sleep_for(step);
 }
-
-} // namespace
 
 TBusySleeper SetBusySleeper(TBusySleeper sleeper)
 {
@@ -59,7 +61,7 @@ bool TDatabaseBusySection::Acquire(TWait wait)
         // Waiting for ourselves would only run out the time: the holder is below us on this thread's stack.
         if (wait == bwTryOnce || step >= BusyWaitSteps || busyHolder.load(std::memory_order_acquire) == self)
             return false;
-        sleepWhileBusy(BusyStep);
+        BusySleep(BusyStep);
     }
 }
 
@@ -70,6 +72,13 @@ void TDatabaseBusySection::Release()
     m_held = false;
     busyHolder.store(std::thread::id(), std::memory_order_release);
     DatabaseBusy.store(false, std::memory_order_release);
+    TTestRunMonitor::BusySectionReleased();
+}
+
+bool DatabaseBusyHeldHere()
+{
+    return DatabaseBusy.load(std::memory_order_acquire)
+        && busyHolder.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 TManagerInstance<ITestRunManager>& TestRunManagerInstance()

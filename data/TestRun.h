@@ -36,6 +36,7 @@ class TParameterList;
 class TPlateManager;
 class TProgressBox;
 class TSpectraDataGroup;
+class TTestRunMonitor;
 
 // The columns of the test-run list.
 inline constexpr int TestRunColumnCount = 16;
@@ -132,6 +133,10 @@ extern std::atomic<bool> TestRunSigned;
 using TBusySleeper = std::function<void(std::chrono::milliseconds)>;
 // Installs the sleeper (empty: the thread's own sleep) and answers the one installed before.
 TBusySleeper SetBusySleeper(TBusySleeper sleeper);
+// Sleeps through the installed sleeper.
+void BusySleep(std::chrono::milliseconds time);
+// True when the calling thread holds DatabaseBusy.
+bool DatabaseBusyHeldHere();
 
 // Keeps the monitor and the operations off the test-run table at the same time: DatabaseBusy is taken by an
 // atomic exchange, so two threads never both see it clear. A waiting section waits in steps of BusyStep, at most
@@ -185,7 +190,7 @@ public:
     void ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos, bool& aborted) override;
     std::unique_ptr<TDataSet> GetTestRunRecord(int32_t testRunNo) override;
     int32_t GetMaxTestRunNo() override;
-    int32_t GetTestRunCount() override { return m_count; }
+    int32_t GetTestRunCount() override { return m_count.load(); }
     TCloseTestRunEvent GetCloseTestRunEvent() const override { return m_closeTestRunEvent; }
     void GetTestRunList(TADispDataRecord& columns, uint8_t& resultCode, TTestRuns& rows) override;
     std::optional<QStringList> GetWellNames(int32_t testRunNo, int32_t& wellCount) override;
@@ -228,6 +233,14 @@ public:
     QString TestRunTableName();
     QString TestRunPath();
     QString FieldName(TSemaId id, int index = 0);
+    // The native path of the test-run table, resolved here on the main thread for the monitor; empty when the
+    // data access layer or the map cannot name it.
+    QString TestRunTablePath();
+    TTestRunMonitor& Monitor() { return *m_monitor; }
+
+protected:
+    // The listing records how many runs it found; the monitor compares the table with it.
+    void SetListedCount(int32_t count) { m_count = count; }
 
 private:
     // A change of the run's record is possible: not marked, and its hash check holds (else the user is told).
@@ -251,11 +264,12 @@ private:
     void MarkManipulated(int32_t testRunNo);
 
     IDALInterface* m_dal = nullptr;
-    int32_t m_count = 0;
+    std::atomic<int32_t> m_count {0}; // read by the monitor thread
     std::vector<TTestRunChangeListener> m_listeners;
     TCloseTestRunEvent m_closeTestRunEvent;
     std::set<int32_t> m_marked; // opened although a manipulation was detected
     std::set<int32_t> m_readOnly; // opened read-only: marked, or with signatures that are not valid
+    std::unique_ptr<TTestRunMonitor> m_monitor;
 };
 
 // Makes the test-run manager over the reader database the one GetTestRunManager creates on first use.

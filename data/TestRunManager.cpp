@@ -2,6 +2,7 @@
 // the record, and the signatures.
 #include "core/ErrorManager.h"
 #include "core/FormSettings.h"
+#include "core/GlobalPaths.h"
 #include "core/HandledException.h"
 #include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
@@ -15,6 +16,7 @@
 #include "data/ProcessManagerInterface.h"
 #include "data/SemaMap.h"
 #include "data/TestRun.h"
+#include "data/TestRunMonitor.h"
 #include "data/dbase/Filter.h"
 #include "model/EvaluationData.h"
 #include "model/Parameter.h"
@@ -80,6 +82,7 @@ QString publicKeyOfSection(const QString& signatures, int signatureNo)
 // ---------------------------------------------------------------------------------------------------------------
 
 TTestRunManager::TTestRunManager()
+    : m_monitor(std::make_unique<TTestRunMonitor>(m_count, [this] { NotifyListeners(); }))
 {
     DatabaseBusy = false;
     QMutexLocker lock(&listenerLock());
@@ -97,6 +100,7 @@ TTestRunManager::TTestRunManager()
 
 TTestRunManager::~TTestRunManager()
 {
+    m_monitor.reset();
     QMutexLocker lock(&listenerLock());
     m_listeners.clear();
     m_count = 0;
@@ -126,6 +130,17 @@ QString TTestRunManager::TestRunTableName()
 QString TTestRunManager::TestRunPath()
 {
     return m_dal ? m_dal->GetDirPath(UserDatabaseName()) : QString();
+}
+
+QString TTestRunManager::TestRunTablePath()
+{
+    QString folder = TestRunPath();
+    const QString table = TestRunTableName();
+    if (folder.isEmpty() || table.isEmpty())
+        return {};
+    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('\\');
+    return NativePath(folder + table);
 }
 
 QString TTestRunManager::FieldName(TSemaId id, int index)
@@ -583,7 +598,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Listeners. The monitor, the list and maintenance are not available in this manager yet: they
+// Listeners and the monitor. The list and maintenance are not available in this manager yet: they
 // answer what an operation answers when it did nothing.
 
 void TTestRunManager::AddChangeListener(TTestRunChangeListener listener)
@@ -594,18 +609,34 @@ void TTestRunManager::AddChangeListener(TTestRunChangeListener listener)
 
 void TTestRunManager::NotifyListeners()
 {
+    // Every listener runs on the main thread, where it may update windows and use the table.
+    if (!m_monitor->NotifyHere())
+        return;
     std::vector<TTestRunChangeListener> listeners;
     {
         QMutexLocker lock(&listenerLock());
         listeners = m_listeners;
     }
-    for (const TTestRunChangeListener& listener : listeners)
-        if (listener)
+    for (const TTestRunChangeListener& listener : listeners) {
+        if (!listener)
+            continue;
+        try {
             listener(this);
+        } catch (...) { // one failing window must not keep the others from their update
+        }
+    }
 }
 
-void TTestRunManager::StartMonitor() { }
-void TTestRunManager::StopMonitor() { }
+void TTestRunManager::StartMonitor()
+{
+    if (!DebugMode && !m_monitor->Running())
+        m_monitor->Start(TestRunTablePath());
+}
+
+void TTestRunManager::StopMonitor()
+{
+    m_monitor->Stop();
+}
 
 bool TTestRunManager::MeasurementTableExists(int32_t testRunNo)
 {

@@ -1,4 +1,5 @@
 #include "data/TestRun.h"
+#include "tests/data/TestRunFakes.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,17 +15,7 @@
 namespace kivo {
 namespace {
 
-// Installs a sleeper for one test and puts the thread's own sleep back after.
-class ScopedBusySleeper {
-public:
-    explicit ScopedBusySleeper(TBusySleeper sleeper)
-        : m_previous(SetBusySleeper(std::move(sleeper)))
-    { }
-    ~ScopedBusySleeper() { SetBusySleeper(std::move(m_previous)); }
-
-private:
-    TBusySleeper m_previous;
-};
+using test::ScopedBusySleeper;
 
 // A thread that takes the section and keeps it until told to let go.
 class BusyHolderThread {

@@ -6,6 +6,7 @@
 #include "core/FormSettings.h"
 #include "data/BusinessLayerInterface.h"
 #include "data/ProcessManagerInterface.h"
+#include "data/TestRun.h"
 
 #include <QMap>
 #include <QStringList>
@@ -135,6 +136,20 @@ public:
 
 private:
     IFormSettings* m_previous = nullptr;
+};
+
+// Installs a sleeper of the busy section for one test and puts the thread's own sleep back after.
+class ScopedBusySleeper {
+public:
+    explicit ScopedBusySleeper(TBusySleeper sleeper)
+        : m_previous(SetBusySleeper(std::move(sleeper)))
+    { }
+    ~ScopedBusySleeper() { SetBusySleeper(std::move(m_previous)); }
+    ScopedBusySleeper(const ScopedBusySleeper&) = delete;
+    ScopedBusySleeper& operator=(const ScopedBusySleeper&) = delete;
+
+private:
+    TBusySleeper m_previous;
 };
 
 } // namespace kivo::test
