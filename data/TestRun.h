@@ -238,10 +238,6 @@ public:
     QString TestRunTablePath();
     TTestRunMonitor& Monitor() { return *m_monitor; }
 
-protected:
-    // The listing records how many runs it found; the monitor compares the table with it.
-    void SetListedCount(int32_t count) { m_count = count; }
-
 private:
     // A change of the run's record is possible: not marked, and its hash check holds (else the user is told).
     bool CheckBeforeChange(int32_t testRunNo, const QString& what, const QString& caption);

@@ -11,12 +11,9 @@
 #include "model/Parameter.h"
 #include "tests/data/ReaderOpening.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace kivo::test {
 namespace {
@@ -308,45 +305,6 @@ TEST(TestRunSettings, TableWithoutSettingsTextsRestoresNothing)
     EXPECT_EQ(opening.Boxes.Count(), 0);
     EXPECT_FALSE(opening.Manager->HasSignatures(1));
     EXPECT_FALSE(opening.Manager->CreateSignature(1)); // without a signature field nothing is signed
-}
-
-// The credentials dialog runs its own event loop while signing holds the table: a listener told then would be
-// refused the table, so it neither runs nor blocks there, and runs once the section has ended.
-TEST(TestRunSignatures, AListenerToldDuringTheCredentialsDialogRunsAfterTheSection)
-{
-    class DialogWithEvents : public ScriptedCredentialsHandler {
-    public:
-        bool AskCredentials(const TCredentialsRequest& request, QString& user, TPassword& password) override
-        {
-            WhileShown();
-            return ScriptedCredentialsHandler::AskCredentials(request, user, password);
-        }
-        std::function<void()> WhileShown;
-    };
-    ReaderOpening opening;
-    DialogWithEvents dialog;
-    TScopedInstall<ICredentialsHandler> dialogInstall {CredentialsHandlerInstance(), &dialog};
-    std::vector<bool> tableTaken; // per listener call: whether it got the table
-    opening.Manager->AddChangeListener([&](ITestRunManager*) {
-        TDatabaseBusySection section;
-        tableTaken.push_back(section.Held());
-    });
-    bool toldWhileShown = false;
-    dialog.WhileShown = [&] {
-        ASSERT_TRUE(DatabaseBusy);
-        opening.Manager->NotifyListeners();
-        // as the monitor thread tells it, handled by the dialog's event loop
-        std::thread([&] { opening.Manager->NotifyListeners(); }).join();
-        QCoreApplication::sendPostedEvents();
-        toldWhileShown = !tableTaken.empty();
-    };
-
-    EXPECT_FALSE(opening.Manager->CreateSignature(1)); // the dialog is cancelled
-    EXPECT_EQ(dialog.Requests().size(), 1u);
-    EXPECT_FALSE(toldWhileShown);
-    EXPECT_FALSE(DatabaseBusy);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(tableTaken, std::vector<bool> {true}); // both calls carried nothing more than one
 }
 
 } // namespace

@@ -1,14 +1,10 @@
 // The test-run monitor on a copy of the generated reader installation: what a poll notices, when it leaves the
-// table alone, and how the listeners are told on the main thread. Polls are triggered; no test waits for the
-// interval.
+// table alone, and how the listeners are told on the main thread, also while an operation holds the table. Polls are
+// triggered; no test waits for the interval.
 #include "data/TestRunMonitor.h"
-#include "core/GlobalPaths.h"
-#include "data/SemaMap.h"
-#include "data/TestRun.h"
 #include "data/WorkflowServices.h"
 #include "data/dbase/DbfEngine.h"
-#include "tests/data/DalFixture.h"
-#include "tests/data/TestRunFakes.h"
+#include "tests/data/ReaderOpening.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -16,40 +12,28 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace kivo::test {
 namespace {
 
 constexpr std::chrono::seconds kMonitorDeadline {20};
 
-// The manager whose listing the test plays.
-class ListedTestRunManager : public TTestRunManager {
-public:
-    using TTestRunManager::SetListedCount;
-};
-
-// A copy of the generated installation with the data access layer and the manager over it. Only triggered polls
-// run, and the pause before a notification passes at once.
+// The manager over a copy of the generated installation, told listeners counted. Only triggered polls run, and
+// the pause before a notification passes at once.
 class MonitoredReader {
 public:
     MonitoredReader()
-        : m_installation(QStringLiteral("base"))
     {
-        LoadIniFile();
-        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
-        m_layer = std::make_unique<ScopedDataAccessLayer>();
-        Manager = std::make_unique<ListedTestRunManager>();
         Manager->AddChangeListener([this](ITestRunManager* sender) {
-            EXPECT_EQ(sender, Manager.get());
+            EXPECT_EQ(sender, Manager);
             EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
             ++Told;
         });
-        Path = Manager->TestRunTablePath();
     }
     ~MonitoredReader()
     {
-        Manager.reset();
-        FreeTestrunSemaMap();
+        Opening.Manager.reset();
         MonitorInterval = m_interval;
         ProgramClosing = false;
         DebugMode = false;
@@ -69,7 +53,16 @@ public:
     }
 
     int64_t TableCount() const { return TTestRunMonitor::ReadRecordCount(Path).value_or(-1); }
-    void ListAgain() { Manager->SetListedCount(int32_t(TableCount())); }
+    // As a list window does when it is told.
+    void ListAgain()
+    {
+        TADispDataRecord columns;
+        uint8_t result = 9;
+        TTestRuns rows;
+        Manager->GetTestRunList(columns, result, rows);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(int64_t(rows.size()), TableCount());
+    }
 
     // As the reader software writes: a new record, or one deleted, straight into the table.
     void AppendRun(int number)
@@ -87,18 +80,16 @@ public:
 
 private:
     int32_t m_interval = MonitorInterval.exchange(3600 * 1000);
-    ScopedRecordingErrors m_errors;
-    TempInstallation m_installation;
-    std::unique_ptr<ScopedDataAccessLayer> m_layer;
 
 public:
+    ReaderOpening Opening;
+    TTestRunManager* Manager = Opening.Manager.get();
+    QString Path = Manager->TestRunTablePath();
     int Pauses = 0;
     ScopedBusySleeper Sleeper {[this](std::chrono::milliseconds time) {
         EXPECT_EQ(time, TTestRunMonitor::NotifyPause);
         ++Pauses;
     }};
-    std::unique_ptr<ListedTestRunManager> Manager;
-    QString Path;
     int Told = 0;
 };
 
@@ -220,6 +211,45 @@ TEST(TestRunMonitor, ListenersRunInOrderOnTheMainThreadPastOneThatThrows)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(calls, QStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_EQ(reader.Told, 2);
+}
+
+// The credentials dialog runs its own event loop while signing holds the table: a listener told then would be
+// refused the table, so it neither runs nor blocks there, and runs once the section has ended.
+TEST(TestRunMonitor, AListenerToldDuringTheCredentialsDialogOfSigningRunsAfterTheSection)
+{
+    class DialogWithEvents : public ScriptedCredentialsHandler {
+    public:
+        bool AskCredentials(const TCredentialsRequest& request, QString& user, TPassword& password) override
+        {
+            WhileShown();
+            return ScriptedCredentialsHandler::AskCredentials(request, user, password);
+        }
+        std::function<void()> WhileShown;
+    };
+    ReaderOpening opening;
+    DialogWithEvents dialog;
+    TScopedInstall<ICredentialsHandler> dialogInstall {CredentialsHandlerInstance(), &dialog};
+    std::vector<bool> tableTaken; // per listener call: whether it got the table
+    opening.Manager->AddChangeListener([&](ITestRunManager*) {
+        TDatabaseBusySection section;
+        tableTaken.push_back(section.Held());
+    });
+    bool toldWhileShown = false;
+    dialog.WhileShown = [&] {
+        ASSERT_TRUE(DatabaseBusy);
+        opening.Manager->NotifyListeners();
+        // as the monitor thread tells it, handled by the dialog's event loop
+        std::thread([&] { opening.Manager->NotifyListeners(); }).join();
+        QCoreApplication::sendPostedEvents();
+        toldWhileShown = !tableTaken.empty();
+    };
+
+    EXPECT_FALSE(opening.Manager->CreateSignature(1)); // the dialog is cancelled
+    EXPECT_EQ(dialog.Requests().size(), 1u);
+    EXPECT_FALSE(toldWhileShown);
+    EXPECT_FALSE(DatabaseBusy);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(tableTaken, std::vector<bool> {true}); // both calls carried nothing more than one
 }
 
 } // namespace
