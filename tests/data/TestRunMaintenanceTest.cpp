@@ -4,6 +4,8 @@
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/data/ReaderOpening.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 namespace kivo::test {
@@ -76,6 +78,7 @@ TEST(TestRunDelete, DeletesRecordTableAndSettingsAndLogsTheUser)
     EXPECT_FALSE(opening.Store.Documents.contains(QStringLiteral("3")));
     EXPECT_EQ(
         opening.Log.userActions, QStringList {QStringLiteral("TestRunDeleted | Table/FileName: 3 | TTestRunManager")});
+    QCoreApplication::sendPostedEvents(); // the listeners are told once the deletion has released the table
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(StoredRecords(opening.DataTable(QStringLiteral("TESTRUN"))), before); // marked, not packed
 
