@@ -499,6 +499,7 @@ TEST(TestRunMerge, SpecialTablesMergeAsTheyShould)
         });
         EXPECT_EQ(m.MergeDirectly(mkCycles, 2, 10), msMerged);
         const std::vector<std::string> names = mergeFieldNames(m.Table(2));
+        ASSERT_EQ(names.size(), 53u);
         EXPECT_EQ(std::count(names.begin(), names.end(), "PLATZ"), 0);
         EXPECT_EQ(names[33], "M31");
         EXPECT_EQ(names[42], "M40");
@@ -514,6 +515,7 @@ TEST(TestRunMerge, SpecialTablesMergeAsTheyShould)
         });
         EXPECT_EQ(m.MergeDirectly(mkSpectrum, 4, 13), msMerged);
         const std::vector<std::string> names = mergeFieldNames(m.Table(4));
+        ASSERT_GE(names.size(), 7u);
         EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.begin() + 7),
             std::vector<std::string>({"WAVELENGTH", "M1", "M2", "KONZ_MANT"}));
         dbfio::Table merged;
