@@ -1,8 +1,11 @@
 #include "core/ServicePasswords.h"
 
 #include "core/GlobalPaths.h"
+#include "core/MessageBoxes.h"
 
 #include <sodium.h>
+
+#include <optional>
 
 namespace kivo {
 
@@ -17,6 +20,16 @@ constexpr size_t ServicePasswordHashBytes = 32;
 QString storedHash(TServicePassword which)
 {
     return ReadIniString(QStringLiteral("Service"), ServicePasswordKey(which), QString()).trimmed();
+}
+
+// NotSet or Unusable when the setting cannot verify any entry; nothing when it can.
+std::optional<TServicePasswordCheck> settingRefusal(const QByteArray& hash)
+{
+    if (hash.isEmpty())
+        return TServicePasswordCheck::NotSet;
+    if (!hash.startsWith("$argon2id$") || hash.size() >= crypto_pwhash_STRBYTES || sodium_init() < 0)
+        return TServicePasswordCheck::Unusable;
+    return std::nullopt;
 }
 
 } // namespace
@@ -34,12 +47,8 @@ bool IsServicePasswordSet(TServicePassword which)
 TServicePasswordCheck CheckServicePassword(TServicePassword which, const QString& entry)
 {
     const QByteArray hash = storedHash(which).toLatin1();
-    if (hash.isEmpty())
-        return TServicePasswordCheck::NotSet;
-    if (!hash.startsWith("$argon2id$") || hash.size() >= crypto_pwhash_STRBYTES)
-        return TServicePasswordCheck::Unusable;
-    if (sodium_init() < 0)
-        return TServicePasswordCheck::Unusable;
+    if (const std::optional<TServicePasswordCheck> refused = settingRefusal(hash))
+        return *refused;
     char stored[crypto_pwhash_STRBYTES] = {};
     memcpy(stored, hash.constData(), size_t(hash.size()));
     QByteArray password = entry.toUtf8();
@@ -113,6 +122,21 @@ QString ServicePasswordRefusedText(TServicePassword which)
         = IsServicePasswordSet(which) ? QStringLiteral("is not a valid password hash") : QStringLiteral("is not set");
     return QStringLiteral("%1 is not available: the service password [Service] %2 in KIVO.INI %3.")
         .arg(function, ServicePasswordKey(which), reason);
+}
+
+TServiceAuthorisation AuthoriseServiceFunction(TServicePassword which, const QString& text)
+{
+    TServiceAuthorisation authorisation;
+    authorisation.m_which = which;
+    // An empty or unusable setting refuses the function before anything is asked.
+    if (settingRefusal(storedHash(which).toLatin1())) {
+        ZEPMessageBox(
+            nullptr, ServicePasswordRefusedText(which), QStringLiteral("Password required"), MB_OK, ICON_STOP);
+        return authorisation;
+    }
+    authorisation.m_granted = ZEPPasswordBox(nullptr, text, QStringLiteral("Password required"), -1,
+        [which](const QString& entry) { return VerifyServicePassword(entry, which); });
+    return authorisation;
 }
 
 } // namespace kivo

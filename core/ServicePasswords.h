@@ -30,4 +30,22 @@ QString ServicePasswordHashWithSalt(const QString& password, const QByteArray& s
 // The message for a service function that is refused because the setting is missing or unusable.
 QString ServicePasswordRefusedText(TServicePassword which);
 
+// Proof that the right service password was entered for one service function. Only AuthoriseServiceFunction makes
+// one that grants anything; a default one grants nothing.
+class TServiceAuthorisation {
+public:
+    TServiceAuthorisation() = default;
+    // True when it grants the service function `which`.
+    bool Grants(TServicePassword which) const { return m_granted && m_which == which; }
+
+private:
+    friend TServiceAuthorisation AuthoriseServiceFunction(TServicePassword which, const QString& text);
+    bool m_granted = false;
+    TServicePassword m_which = TServicePassword::HashRecalculation;
+};
+
+// Asks for the service password of that function in the password box (text, caption "Password required"); without a
+// usable setting it shows ServicePasswordRefusedText and asks nothing. Grants only for the right password.
+TServiceAuthorisation AuthoriseServiceFunction(TServicePassword which, const QString& text);
+
 } // namespace kivo

@@ -8,6 +8,7 @@
 #include "core/BaseClasses.h"
 #include "core/Manager.h"
 #include "core/SemaIds.h"
+#include "core/ServicePasswords.h"
 
 #include <QList>
 #include <QPair>
@@ -103,9 +104,10 @@ public:
         std::unique_ptr<TPlateManager>& plates, QString& storedHashText, QString& mapVersion, bool& aborted,
         std::unique_ptr<TSpectraDataGroup>& spectra)
         = 0;
-    virtual void RecalcHashValues(TProgressBox* progress) = 0;
+    // Service functions: only with the authorisation AuthoriseServiceFunction gave for them (core/ServicePasswords.h).
+    virtual void RecalcHashValues(const TServiceAuthorisation& authorised, TProgressBox* progress) = 0;
     virtual void AddChangeListener(TTestRunChangeListener listener) = 0;
-    virtual bool RepairDatabase(TProgressBox* progress) = 0;
+    virtual bool RepairDatabase(const TServiceAuthorisation& authorised, TProgressBox* progress) = 0;
     // Takes the data access layer and the test-run map again and leaves the monitor stopped.
     virtual void Reset() = 0;
     virtual void SetCloseTestRunEvent(TCloseTestRunEvent event) = 0;
@@ -202,9 +204,9 @@ public:
     TMeasuredData OpenTestRun(int32_t& testRunNo, std::unique_ptr<TParameterList>& parameters,
         std::unique_ptr<TPlateManager>& plates, QString& storedHashText, QString& mapVersion, bool& aborted,
         std::unique_ptr<TSpectraDataGroup>& spectra) override;
-    void RecalcHashValues(TProgressBox* progress) override;
+    void RecalcHashValues(const TServiceAuthorisation& authorised, TProgressBox* progress) override;
     void AddChangeListener(TTestRunChangeListener listener) override;
-    bool RepairDatabase(TProgressBox* progress) override;
+    bool RepairDatabase(const TServiceAuthorisation& authorised, TProgressBox* progress) override;
     void Reset() override;
     void SetCloseTestRunEvent(TCloseTestRunEvent event) override { m_closeTestRunEvent = std::move(event); }
     bool CreateSignature(int32_t testRunNo) override;
@@ -249,6 +251,11 @@ private:
     // Copies or exports the runs inside the caller's busy section after every one passed its check, and restores
     // the settings of the copies by the library's number map. True when the library did it.
     bool CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, QList<QPair<int, int>>& numberMap);
+    // Copies the run, then empties the copy's signatures with an audit entry naming them, in one busy section. The
+    // copy's number; 0 when there is none.
+    int32_t CopyForOpening(int32_t testRunNo, bool& aborted);
+    // In the error log, which keeps it whatever the logging switch says, with the user's name.
+    void LogServiceUse(const QString& function);
     // The highest run number without taking the busy section (the caller holds it); 0 when none or on failure.
     int32_t MaxTestRunNo();
     std::unique_ptr<TDataSet> OpenRecords(const TIArray& testRunNos, bool readOnly);

@@ -7,6 +7,7 @@
 #include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
+#include "core/UserManager.h"
 #include "data/BusinessLayer.h"
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
@@ -16,6 +17,8 @@
 #include "data/TestRunList.h"
 
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace kivo {
 
@@ -390,6 +393,130 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
     RestoreSettings(newTestRunNos, QStringLiteral("Restore settings of imported test runs..."));
     CloseProgressMessage(wait);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Copy and Open: a working copy of a run signed by an older program, whose settings must be stored before it can be
+// evaluated. Storing them would void every signature, so the copy carries none.
+
+namespace {
+
+const QString kOpenCopyCaption = QStringLiteral("Open Test Run");
+
+// "Name Date Meaning" of every signature section, joined by ", ".
+QString signerList(const QString& signatures)
+{
+    QStringList signers;
+    QStringList current;
+    const auto flush = [&] {
+        if (!current.isEmpty())
+            signers << current.join(QLatin1Char(' '));
+        current.clear();
+    };
+    for (const QString& raw : signatures.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            flush();
+        for (const char* key : {"Name=", "Date=", "Meaning="})
+            if (line.startsWith(QLatin1String(key)))
+                current << line.mid(qsizetype(std::strlen(key)));
+    }
+    flush();
+    return signers.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
+{
+    aborted = false;
+    TDatabaseBusySection busy;
+    if (!busy || !m_dal) {
+        aborted = true;
+        return 0;
+    }
+    TNumberMap numberMap;
+    if (!CopyOrExport(true, {testRunNo}, aborted, numberMap))
+        return 0;
+    int32_t copyNo = 0;
+    for (const auto& [source, copy] : numberMap)
+        if (source == testRunNo)
+            copyNo = copy;
+    if (copyNo <= 0
+        || !CheckBeforeChange(copyNo, QStringLiteral("removing the signatures of the copy"), kOpenCopyCaption))
+        return 0;
+    const QString signatureField = FieldName(SP_Signatures);
+    std::unique_ptr<TDataSet> dataset = OpenTestRunRecordSet(copyNo, false);
+    QString signers;
+    bool emptied = false;
+    if (dataset && dataset->Active() && dataset->RecordCount() == 1) {
+        const int index = dataset->FieldIndex(signatureField);
+        if (index >= 0) {
+            dataset->First();
+            signers = signerList(dataset->FieldText(index));
+            dataset->Edit();
+            dataset->SetFieldValue(index, QString());
+            dataset->Post();
+            emptied = true;
+        }
+    }
+    CloseRecords(dataset);
+    if (!emptied || !RehashAfterChange(copyNo, kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun")))
+        return 0;
+    if (IBusinessLayer* business = GetBusinessLayer())
+        business->WriteAuditTrail(QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
+                                      .arg(testRunNo)
+                                      .arg(signers),
+            copyNo, nullptr, &busy);
+    return copyNo;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Service functions: only with the service password entered for them, and every use in the error log, which is
+// kept whatever the logging switch says.
+
+void TTestRunManager::LogServiceUse(const QString& function)
+{
+    IUserManager* users = GetUserManager();
+    const TUser* user = users ? users->GetUser() : nullptr;
+    if (ILogManager* log = GetLogManager())
+        log->LogError(QStringLiteral("%1 started by user %2").arg(function, user ? user->Name : QString()),
+            QStringLiteral("KIVO Service Function"), QStringLiteral("TTestRunManager"));
+}
+
+void TTestRunManager::RecalcHashValues(const TServiceAuthorisation& authorised, TProgressBox* progress)
+{
+    if (!authorised.Grants(TServicePassword::HashRecalculation) || !m_dal)
+        return;
+    TDatabaseBusySection busy;
+    if (!busy)
+        return;
+    LogServiceUse(QStringLiteral("Recalculation of hash values"));
+    const QString skipped
+        = m_dal->RecalcHashValues(UserDatabaseName(), TestRunTableName(), FieldName(SP_MeasDBNr), progress);
+    // Runs that failed their check kept their hash; the user must know which.
+    if (!skipped.trimmed().isEmpty())
+        ZEPMessageBox(nullptr, skipped.trimmed(), QStringLiteral("Recalculate hash values"), MB_OK, ICON_WARNING);
+}
+
+bool TTestRunManager::RepairDatabase(const TServiceAuthorisation& authorised, TProgressBox* progress)
+{
+    if (!authorised.Grants(TServicePassword::Repair) || !m_dal)
+        return false;
+    if (ReaderLettersAre("TD")) {
+        ZEPMessageBox(nullptr, QStringLiteral("Database has no Memofields: Repaire DB not necessary!"),
+            QStringLiteral("Repaire database..."), MB_OK, ICON_INFORMATION);
+        return true;
+    }
+    // The monitor ends for good: the repair replaces the table under it.
+    StopMonitor();
+    TDatabaseBusySection busy;
+    if (!busy)
+        return false;
+    LogServiceUse(QStringLiteral("Database check and repair"));
+    return m_dal->RepairDatabase(UserDatabaseName(), TestRunTableName(), FieldName(SP_MeasDBNr),
+        FieldName(SP_AuditTrail), FieldName(SP_Signatures), FieldName(SP_Date), FieldName(SP_Time), StoredSettingsField,
+        nullptr, progress);
 }
 
 } // namespace kivo

@@ -291,13 +291,19 @@ bool TTestRunManager::CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool
     const QString path = TestRunPath();
     // Old signature: signed by a program that did not store the settings.
     if (HasSignatures(testRunNo) && IsStoredSettingsEmpty(testRunNo)) {
-        ZEPDefMessageBox(nullptr,
+        // Storing its settings would void the signatures: only an unsigned copy can be evaluated.
+        const int answer = ZEPDefMessageBox(nullptr,
             QStringLiteral("Test run can not be opened because \rit contains a signature created with an old "
-                           "software version.\rCreate a copy of the test run and open the copy!"),
-            kOpenCaption, QStringLiteral("Cancel"), ICON_WARNING);
-        aborted = true;
+                           "software version.\rCreate a copy of the test run and open the copy!\rThe copy will not "
+                           "be signed."),
+            kOpenCaption, QStringLiteral("Copy and Open#Cancel"), ICON_WARNING);
+        const int32_t copyNo = answer == 1 ? CopyForOpening(testRunNo, aborted) : 0;
         NotifyListeners();
-        return false;
+        if (copyNo <= 0) {
+            aborted = true;
+            return false;
+        }
+        testRunNo = copyNo;
     }
 
     const int hash = libraries ? libraries->CheckHashValue(path, testRunNo, 1) : hcNotAvailable;
@@ -649,13 +655,6 @@ std::unique_ptr<TDataSet> TTestRunManager::GetTestRunRecord(int32_t testRunNo)
     if (dataset && dataset->RecordCount() == 0)
         CloseRecords(dataset);
     return dataset;
-}
-
-void TTestRunManager::RecalcHashValues(TProgressBox*) { }
-
-bool TTestRunManager::RepairDatabase(TProgressBox*)
-{
-    return false;
 }
 
 void UseReaderTestRunManager()

@@ -191,6 +191,41 @@ TEST_F(InstallationTest, PasswordBoxChecksTheScrambledEntryAgainstTheStoredHash)
     EXPECT_FALSE(VerifyServicePassword("rep-pw", TServicePassword::Repair));
 }
 
+// Only the right password of that function authorises it; an empty setting asks nothing and says why.
+TEST_F(InstallationTest, ServiceFunctionIsAuthorisedOnlyByItsPassword)
+{
+    struct Case {
+        QByteArray ini;
+        QStringList entries;
+        bool granted;
+        int passwordBoxes;
+    };
+    const QByteArray hash = ServicePasswordHash("rep-pw").toLatin1();
+    const Case cases[] = {
+        {"[Service]\r\nRepairPassword=\r\n", {}, false, 0},
+        {"[Service]\r\nRepairPassword=not-a-hash\r\n", {}, false, 0},
+        {"[Service]\r\nRepairPassword=" + hash + "\r\n", {"wrong"}, false, 1},
+        {"[Service]\r\nRepairPassword=" + hash + "\r\n", {"wrong", "rep-pw"}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini.toStdString());
+        writeIni(c.ini);
+        LoadIniFile();
+        boxes.Clear();
+        for (const QString& entry : c.entries)
+            boxes.EnqueuePassword(entry);
+        const TServiceAuthorisation authorisation
+            = AuthoriseServiceFunction(TServicePassword::Repair, QStringLiteral("Service password:"));
+        EXPECT_EQ(authorisation.Grants(TServicePassword::Repair), c.granted);
+        EXPECT_FALSE(authorisation.Grants(TServicePassword::HashRecalculation));
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Password required"));
+        if (!c.passwordBoxes)
+            EXPECT_EQ(boxes.Last().Text, ServicePasswordRefusedText(TServicePassword::Repair));
+    }
+    EXPECT_FALSE(TServiceAuthorisation().Grants(TServicePassword::Repair));
+}
+
 TEST_F(InstallationTest, SaltedHashIsReproducibleAndReadLikeTheRandomOne)
 {
     const QByteArray salt(16, '\x2A');

@@ -155,5 +155,43 @@ TEST(TestRunExport, NameFromTheTestNameCannotLeaveTheFolder)
     EXPECT_EQ(opening.Boxes.Count(), 0);
 }
 
+// A run signed by an older program without its settings opens as an unsigned working copy; the source keeps its
+// signature, and the copy opens directly the next time.
+TEST(TestRunCopyAndOpen, OldSignatureRunOpensAsAnUnsignedCopy)
+{
+    ReaderOpening opening;
+    TBusinessLayer business;
+    TScopedInstall<IBusinessLayer> businessInstall {BusinessLayerInstance(), &business};
+    ScopedScriptedProgressBoxes progress;
+    opening.Boxes.EnqueueButton(1); // "Copy and Open"
+    int32_t number = 6;
+    const OpenedRun run = opening.OpenRun(number);
+    EXPECT_TRUE(run.Loaded());
+    EXPECT_FALSE(run.Aborted);
+    EXPECT_EQ(number, 13);
+    ASSERT_EQ(opening.Boxes.Count(), 1) << opening.BoxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(opening.Boxes.Last().Text.endsWith(QStringLiteral("\rThe copy will not be signed.")));
+    EXPECT_EQ(opening.Boxes.Last().Buttons, (QStringList {QStringLiteral("Copy and Open"), QStringLiteral("Cancel")}));
+    EXPECT_FALSE(TestRunSigned);
+
+    EXPECT_FALSE(opening.Manager->HasSignatures(13));
+    EXPECT_EQ(opening.Verification(13), QStringLiteral("0:"));
+    EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 13), hcUnchanged);
+    const QString trail = business.ReadAuditTrail(13);
+    EXPECT_EQ(trail.count(QStringLiteral("Unsigned working copy of run 6; signatures of Reviewer1 ")), 1)
+        << trail.toStdString();
+    EXPECT_TRUE(trail.contains(QStringLiteral(" not carried over")));
+    EXPECT_EQ(opening.Verification(6), QStringLiteral("1:0"));
+    EXPECT_TRUE(opening.Manager->HasSignatures(6));
+
+    opening.Boxes.Clear();
+    number = 13;
+    EXPECT_TRUE(opening.OpenRun(number).Loaded());
+    EXPECT_EQ(number, 13);
+    EXPECT_EQ(opening.Boxes.Count(), 0);
+    EXPECT_EQ(opening.Manager->GetMaxTestRunNo(), 13);
+    EXPECT_FALSE(DatabaseBusy);
+}
+
 } // namespace
 } // namespace kivo::test

@@ -138,5 +138,60 @@ TEST(TestRunDelete, FailedTableDeletionRecallsTheRecord)
     EXPECT_TRUE(opening.Open(3).Loaded());
 }
 
+// The service functions run only with the authorisation for them, which only the right password gives.
+TEST(TestRunService, ServiceFunctionsRunOnlyWithTheirPassword)
+{
+    ReaderOpening opening;
+    TTestRunManager& manager = *opening.Manager;
+    const auto uses = [&] {
+        QStringList found;
+        for (const QString& entry : opening.Log.errors)
+            if (entry.contains(QStringLiteral("started by user")))
+                found << entry.section(QStringLiteral(" started"), 0, 0);
+        return found;
+    };
+    manager.RecalcHashValues(TServiceAuthorisation(), nullptr);
+    EXPECT_FALSE(manager.RepairDatabase(TServiceAuthorisation(), nullptr));
+
+    opening.Boxes.EnqueuePassword(QStringLiteral("HashService-2"));
+    EXPECT_FALSE(AuthoriseServiceFunction(TServicePassword::HashRecalculation, QStringLiteral("Password:"))
+                     .Grants(TServicePassword::HashRecalculation));
+    opening.Boxes.EnqueuePassword(QStringLiteral("HashService-1"));
+    const TServiceAuthorisation hash
+        = AuthoriseServiceFunction(TServicePassword::HashRecalculation, QStringLiteral("Password:"));
+    ASSERT_TRUE(hash.Grants(TServicePassword::HashRecalculation));
+    EXPECT_FALSE(manager.RepairDatabase(hash, nullptr)); // granted for the other function
+    {
+        TDatabaseBusySection busy;
+        manager.RecalcHashValues(hash, nullptr);
+    }
+    EXPECT_TRUE(uses().isEmpty());
+    opening.Boxes.Clear();
+
+    manager.RecalcHashValues(hash, nullptr);
+    EXPECT_EQ(uses(), QStringList {QStringLiteral("Recalculation of hash values")});
+    // The run that fails its check keeps its hash and is named.
+    ASSERT_EQ(opening.Boxes.Count(), 1);
+    EXPECT_TRUE(opening.Boxes.Last().Text.contains(QStringLiteral("test run no. 7")))
+        << opening.Boxes.Last().Text.toStdString();
+    EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 7), hcManipulated);
+
+    opening.Boxes.EnqueuePassword(QStringLiteral("Repair-1"));
+    const TServiceAuthorisation repair
+        = AuthoriseServiceFunction(TServicePassword::Repair, QStringLiteral("Password:"));
+    manager.RepairDatabase(repair, nullptr);
+    EXPECT_EQ(uses(),
+        (QStringList {QStringLiteral("Recalculation of hash values"), QStringLiteral("Database check and repair")}));
+    EXPECT_FALSE(DatabaseBusy);
+
+    // A reader database without memo fields needs no repair.
+    ScopedReader reader {QStringLiteral("TD1"), QStringLiteral("5.20")};
+    opening.Boxes.Clear();
+    EXPECT_TRUE(manager.RepairDatabase(repair, nullptr));
+    EXPECT_EQ(
+        opening.BoxTexts(), QStringList {QStringLiteral("Database has no Memofields: Repaire DB not necessary!")});
+    EXPECT_EQ(uses().size(), 2);
+}
+
 } // namespace
 } // namespace kivo::test

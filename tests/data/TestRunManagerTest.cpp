@@ -37,7 +37,7 @@ TEST(TestRunOpening, EachRunOfTheInstallationGetsItsOutcome)
         {3, {}, true, false, {}, false},
         {4, {}, true, false, {}, false}, // spectral: spectra, no data list
         {5, {}, true, false, {}, true},
-        {6, {1}, false, true, QStringLiteral("Test run can not be opened because \rit contains a signature"), false},
+        {6, {2}, false, true, QStringLiteral("Test run can not be opened because \rit contains a signature"), false},
         {7, {kNo}, false, true, manipulated, false},
         {8, {}, false, false, QStringLiteral("Test run 8 can not be opened: its measurement table is missing."), false},
     };

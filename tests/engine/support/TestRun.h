@@ -149,9 +149,9 @@ public:
     bool IsLargeTestRun(int32_t) override { return false; }
     bool HasSignatures(int32_t) override { return false; }
     int MergeTestruns(int32_t, int32_t, uint8_t&, uint8_t) override { return 1; }
-    void RecalcHashValues(TProgressBox*) override { }
+    void RecalcHashValues(const TServiceAuthorisation&, TProgressBox*) override { }
     void AddChangeListener(TTestRunChangeListener) override { }
-    bool RepairDatabase(TProgressBox*) override { return false; }
+    bool RepairDatabase(const TServiceAuthorisation&, TProgressBox*) override { return false; }
     void Reset() override { }
     void SetCloseTestRunEvent(TCloseTestRunEvent event) override { m_closeEvent = std::move(event); }
     bool CreateSignature(int32_t) override { return false; }
