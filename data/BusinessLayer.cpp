@@ -100,7 +100,8 @@ void reportRunWrite(const QString& message, const QString& text, const QString& 
 // "busy" at once.
 class RunRecordWriter {
 public:
-    explicit RunRecordWriter(TDatabaseBusySection* held)
+    // Without mayTakeOwn only the caller's held section lets the write go on.
+    explicit RunRecordWriter(TDatabaseBusySection* held, bool mayTakeOwn = true)
         : Map(GetTestrunSemaMap())
         , Names(Map)
         , Dal(GetDALInterface())
@@ -109,7 +110,7 @@ public:
             return;
         if (held && held->Held())
             m_held = true;
-        else
+        else if (mayTakeOwn)
             m_own.emplace();
     }
     // Nothing when the write may go on; else what it came to, a busy table reported.
@@ -302,23 +303,38 @@ QString TBusinessLayer::ReadAuditTrail(int32_t testRunNo)
 TRunRecordWrite TBusinessLayer::WriteAuditTrail(
     const QString& text, int32_t testRunNo, IProcessChain* chain, TDatabaseBusySection* held)
 {
+    return AppendEntry(text, testRunNo, chain, held, true);
+}
+
+TRunRecordWrite TBusinessLayer::AppendAuditTrailEntry(
+    const QString& text, int32_t testRunNo, TDatabaseBusySection& held)
+{
+    return AppendEntry(text, testRunNo, nullptr, &held, false);
+}
+
+TRunRecordWrite TBusinessLayer::AppendEntry(
+    const QString& text, int32_t testRunNo, IProcessChain* chain, TDatabaseBusySection* held, bool rehash)
+{
     const QString method = QStringLiteral("TBusinessLayer.WriteAuditTrail");
     if (NoAuditTrail)
         return TRunRecordWrite::NotWritten;
-    if (!chain) {
+    if (!chain && rehash) {
         IProcessManager* processes = ProcessManagerInstance().Peek();
         chain = processes ? processes->GetChain(-1) : nullptr;
         if (!IsChainReady(chain) || chain->GetRawDataTestRunID() != testRunNo)
             chain = nullptr;
     }
-    const RunRecordWriter writer(held);
+    // Without its own hash step the entry belongs to the caller's change: only inside the caller's section.
+    const RunRecordWriter writer(held, rehash);
     if (const std::optional<TRunRecordWrite> refusal
         = writer.Refusal(QStringLiteral("the audit-trail entry"), testRunNo, method))
         return *refusal;
     TTestrunSMMap* map = writer.Map;
     const RunRecordNames& names = writer.Names;
     IDALInterface* dal = writer.Dal;
-    const HashBefore hash(dal, names, testRunNo);
+    std::optional<HashBefore> hash;
+    if (rehash)
+        hash.emplace(dal, names, testRunNo);
     std::unique_ptr<TDataSet> dataset = openRunRecord(dal, names, testRunNo, false);
     if (!dataset)
         return TRunRecordWrite::NotWritten;
@@ -355,15 +371,17 @@ TRunRecordWrite TBusinessLayer::WriteAuditTrail(
             if (TParameter* parameter = parameters->GetParameter(SP_AuditTrail))
                 parameter->SetValueText(trail, 0);
     TRunRecordWrite result = TRunRecordWrite::WrittenUnhashed;
-    if (hash.Valid) {
-        result = hash.Store(testRunNo, method);
+    if (!hash) {
+        // The caller's change is not complete yet: its own new hash follows.
+    } else if (hash->Valid) {
+        result = hash->Store(testRunNo, method);
     } else {
         // The entry is kept; a new hash would make a run that failed its check read as valid.
         reportRunWrite(QStringLiteral("Audit trail written without hash value!"),
             QStringLiteral("The audit-trail entry of test run %1 was written without a new hash value: the test run "
                            "fails its check.\r%2")
                 .arg(testRunNo)
-                .arg(hash.Reason),
+                .arg(hash->Reason),
             method, false);
     }
     const QString signatures = dal->ReadSignatures(

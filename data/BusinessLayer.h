@@ -41,8 +41,12 @@ public:
     TRunRecordWrite WriteModifiedFlag(bool lowerCase, int32_t testRunNo, TDatabaseBusySection* held = nullptr) override;
     TRunRecordWrite WriteAuditTrail(
         const QString& text, int32_t testRunNo, IProcessChain* chain, TDatabaseBusySection* held = nullptr) override;
+    TRunRecordWrite AppendAuditTrailEntry(const QString& text, int32_t testRunNo, TDatabaseBusySection& held) override;
 
 private:
+    TRunRecordWrite AppendEntry(
+        const QString& text, int32_t testRunNo, IProcessChain* chain, TDatabaseBusySection* held, bool rehash);
+
     std::unique_ptr<TDALRepository> m_repository;
 };
 

@@ -67,6 +67,11 @@ public:
     virtual TRunRecordWrite WriteAuditTrail(
         const QString& text, int32_t testRunNo, IProcessChain* chain, TDatabaseBusySection* held = nullptr)
         = 0;
+    // Appends one entry as a step of a change that the caller checked before and gives a new hash value after (a
+    // merge, a working copy): no hash check and no new hash here. Only inside the caller's held section, else
+    // Busy. Answers WrittenUnhashed when the entry is stored.
+    virtual TRunRecordWrite AppendAuditTrailEntry(const QString& text, int32_t testRunNo, TDatabaseBusySection& held)
+        = 0;
 };
 
 // The installed business layer, or nullptr.

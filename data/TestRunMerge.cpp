@@ -509,7 +509,8 @@ bool TCopyManager::AppendMergeAuditTrail()
     if (!business)
         return false;
     const QString entry = QStringLiteral("Appended test run %1 to this test run").arg(m_source) + AuditDetail();
-    return IsWritten(business->WriteAuditTrail(entry, m_target, nullptr, m_held));
+    // The merge checked both runs before and gives the kept run its new hash next.
+    return m_held && IsWritten(business->AppendAuditTrailEntry(entry, m_target, *m_held));
 }
 
 bool TCopyManager::RecalcHash()

@@ -217,6 +217,32 @@ TEST(BusinessLayerAuditTrail, RunFailingItsCheckGetsEntriesButNoFlagAndNoNewHash
     EXPECT_EQ(run.Log.errors.size(), 3);
 }
 
+// An entry that is one step of the caller's change: no hash check and no new hash of its own, nothing reported; the
+// caller's new hash completes it. It is written only inside the caller's held section.
+TEST(BusinessLayerAuditTrail, EntryOfTheCallersChangeIsLeftToTheCallersHash)
+{
+    BusinessInstallation run;
+    const int before = BusinessInstallation::EntryCount(run.Business.ReadAuditTrail(1));
+    {
+        TDatabaseBusySection held;
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(run.Business.AppendAuditTrailEntry(QStringLiteral("Working copy"), 1, held),
+            TRunRecordWrite::WrittenUnhashed);
+        EXPECT_EQ(BusinessInstallation::EntryCount(run.Business.ReadAuditTrail(1)), before + 1);
+        EXPECT_EQ(run.Check(1), hcManipulated);
+        ASSERT_TRUE(run.Libraries.CalcHashValue(kBusinessRunPath, 1));
+        EXPECT_EQ(run.Check(1), hcUnchanged);
+    }
+    EXPECT_EQ(run.Errors.Count(), 0);
+    EXPECT_TRUE(run.Log.errors.isEmpty());
+
+    TDatabaseBusySection released;
+    released.Release();
+    EXPECT_EQ(run.Business.AppendAuditTrailEntry(QStringLiteral("Outside"), 1, released), TRunRecordWrite::Busy);
+    EXPECT_EQ(BusinessInstallation::EntryCount(run.Business.ReadAuditTrail(1)), before + 1);
+    EXPECT_EQ(run.Errors.Count(), 1);
+}
+
 TEST(BusinessLayerAuditTrail, LegacySchemaKeepsNoAuditTrail)
 {
     BusinessInstallation run(QStringLiteral("legacy-schema"));

@@ -101,6 +101,10 @@ public:
         Entries << QStringLiteral("%1: %2").arg(testRunNo).arg(text);
         return Answer;
     }
+    TRunRecordWrite AppendAuditTrailEntry(const QString& text, int32_t testRunNo, TDatabaseBusySection& held) override
+    {
+        return WriteAuditTrail(text, testRunNo, nullptr, &held);
+    }
 
     QStringList Entries;
     // What every write comes to; an entry is recorded only when it counts as written.

@@ -287,6 +287,8 @@ TEST(TestRunMerge, CyclesOfRuns2And10)
                     .endsWith(QStringLiteral("Appended test run 10 to this test run (added data as new cycle(s))")))
         << record.at("AUDIT");
     EXPECT_EQ(m.Check(2), hcUnchanged);
+    // The entry is a step of the merge, which gives the new hash itself: nothing reads as a failed write.
+    EXPECT_EQ(m.Errors().Count(), 0);
 
     // The merged run opens with the cycle count its kinetic windows give.
     int32_t number = 2;
