@@ -354,11 +354,12 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
         for (const QString& file : *files) {
             SetProgressText(wait.get(), QStringLiteral("Importing File: ") + file);
             TNumberMap numberMap;
-            if (libraries->CallExpImp(emImportFile, path, file, aborted, false, &numberMap)) {
-                if (!aborted)
-                    for (const auto& [former, number] : numberMap)
-                        imported.push_back({number, former, file});
-            } else {
+            const bool called = libraries->CallExpImp(emImportFile, path, file, aborted, false, &numberMap);
+            if (called && !aborted) {
+                for (const auto& [former, number] : numberMap)
+                    imported.push_back({number, former, file});
+            } else if (!called || !libraries->LastError().isEmpty()) {
+                // A refused file stops the library without a failure status; its text says why.
                 errors += QStringLiteral("File %1 not imported: %2\r").arg(file, libraries->LastError());
             }
             aborted = false;
@@ -376,6 +377,8 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
         if (!aborted)
             for (const auto& [former, number] : numberMap)
                 imported.push_back({number, former, libraries->LastChosenFile()});
+        else if (!libraries->LastError().isEmpty())
+            showMaintenanceStop(libraries->LastError(), caption); // refused by the library, not cancelled
     }
     if (imported.empty()) {
         CloseProgressMessage(wait);

@@ -193,5 +193,25 @@ TEST(TestRunCopyAndOpen, OldSignatureRunOpensAsAnUnsignedCopy)
     EXPECT_FALSE(DatabaseBusy);
 }
 
+// A damaged exchange file is refused whole with the library's reason; nothing is added.
+TEST(TestRunImport, DamagedFileIsNamedAndAddsNothing)
+{
+    ReaderOpening opening;
+    TempDir dir;
+    const QString file = dir.FilePath(QStringLiteral("damaged.RUN"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write("PK\x03\x04 not an archive") > 0);
+    out.close();
+    TIArray numbers {99};
+    EXPECT_FALSE(opening.Manager->ImportDroppedFiles({file}, numbers));
+    EXPECT_TRUE(numbers.empty());
+    ASSERT_EQ(opening.Boxes.Count(), 1);
+    EXPECT_TRUE(opening.Boxes.Last().Text.startsWith(QStringLiteral("File %1 not imported: ").arg(file)))
+        << opening.Boxes.Last().Text.toStdString();
+    EXPECT_EQ(opening.Boxes.Last().Caption, QStringLiteral("Importing test runs"));
+    EXPECT_EQ(opening.Manager->GetMaxTestRunNo(), 12);
+    EXPECT_TRUE(opening.Business.Entries.isEmpty());
+}
+
 } // namespace
 } // namespace kivo::test
