@@ -135,8 +135,18 @@ public:
         Documents.insert(testRunNo, text);
     }
     void DeleteTestRunSettings(const QString& testRunNo, int) override { Documents.remove(testRunNo); }
+    bool ReadStoredPlateIDs(int32_t testRunNo, QStringList& ids) override
+    {
+        if (!PlateIds.contains(testRunNo))
+            return false;
+        const QStringList stored = PlateIds.value(testRunNo);
+        for (qsizetype i = 0; i < ids.size() && i < stored.size(); ++i)
+            ids[i] = stored[i];
+        return true;
+    }
 
     QMap<QString, QString> Documents;
+    QMap<int32_t, QStringList> PlateIds; // the plate IDs of the layout stored for a run
 
 private:
     IFormSettings* m_previous = nullptr;

@@ -140,6 +140,23 @@ TEST(TestRunList, ReaderTypeAndModifiedMarkChangeTheShownTexts)
     EXPECT_EQ(Cell(list.Run(1), 0), QStringLiteral("M"));
 }
 
+// A modified run shows the plate IDs of the layout stored for it; an unmodified one those of its record.
+TEST(TestRunList, ModifiedRunShowsTheStoredPlateIds)
+{
+    ReaderOpening opening;
+    WriteRecordField(*opening.Manager, 1, opening.Manager->FieldName(SP_ModifState), QStringLiteral("X"));
+    opening.Store.PlateIds[1] = {QStringLiteral("Plate A"), QStringLiteral("Plate B")};
+    opening.Store.PlateIds[2] = {QStringLiteral("Plate C")};
+    const QString recordId3 = Cell(ListRuns(*opening.Manager).Run(1), 5);
+    const QString run2Id1 = Cell(ListRuns(*opening.Manager).Run(2), 3);
+    const Listing list = ListRuns(*opening.Manager);
+    EXPECT_EQ(Cell(list.Run(1), 3), QStringLiteral("Plate A"));
+    EXPECT_EQ(Cell(list.Run(1), 4), QStringLiteral("Plate B"));
+    EXPECT_EQ(Cell(list.Run(1), 5), recordId3);
+    EXPECT_EQ(Cell(list.Run(2), 3), run2Id1);
+    EXPECT_NE(run2Id1, QStringLiteral("Plate C"));
+}
+
 TEST(TestRunList, BusyTableAnswersNothing)
 {
     ReaderOpening opening;
