@@ -464,13 +464,17 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
         }
     }
     CloseRecords(dataset);
-    if (!emptied || !RehashAfterChange(copyNo, kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun")))
+    if (!emptied)
         return 0;
+    // The line is a step of this change: one new hash covers the emptied signatures and the entry.
     if (IBusinessLayer* business = GetBusinessLayer())
-        business->WriteAuditTrail(QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
-                                      .arg(testRunNo)
-                                      .arg(signers),
-            copyNo, nullptr, &busy);
+        business->AppendAuditTrailEntry(
+            QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
+                .arg(testRunNo)
+                .arg(signers),
+            copyNo, busy);
+    if (!RehashAfterChange(copyNo, kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun")))
+        return 0;
     return copyNo;
 }
 

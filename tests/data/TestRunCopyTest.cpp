@@ -183,6 +183,9 @@ TEST(TestRunCopyAndOpen, OldSignatureRunOpensAsAnUnsignedCopy)
     EXPECT_TRUE(trail.contains(QStringLiteral(" not carried over")));
     EXPECT_EQ(opening.Verification(6), QStringLiteral("1:0"));
     EXPECT_TRUE(opening.Manager->HasSignatures(6));
+    // Emptying the signatures and the line are one change under one new hash: no write reads as failed.
+    EXPECT_TRUE(opening.Log.errors.filter(QStringLiteral("TBusinessLayer")).isEmpty())
+        << opening.Log.errors.join(QLatin1Char('|')).toStdString();
 
     opening.Boxes.Clear();
     number = 13;
