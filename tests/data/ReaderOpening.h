@@ -50,10 +50,7 @@ public:
             UseTestLibrary("ExpImpDLL=libkivo_expimp.so", expImpLibrary);
         if (loginLibrary)
             UseTestLibrary("LoginDLL=libkivo_login.so", loginLibrary);
-        LoadIniFile();
-        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
-        m_layer = std::make_unique<ScopedDataAccessLayer>();
-        Manager = std::make_unique<TTestRunManager>();
+        Start();
     }
     ~ReaderOpening()
     {
@@ -95,6 +92,8 @@ public:
     }
 
     const TempInstallation& Installation() const { return m_installation; }
+    TempInstallation& Installation() { return m_installation; }
+    const ScopedRecordingErrors& Errors() const { return m_errors; }
     // The native path of a table of the user's data folder ("TESTRUN", "3").
     QString DataTable(const QString& name) const
     {
@@ -112,6 +111,21 @@ public:
         ASSERT_EQ(texts.size(), 1) << texts.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(texts.first().startsWith(start)) << texts.first().toStdString();
         EXPECT_EQ(Boxes.Last().Caption, caption);
+    }
+
+protected:
+    struct TDeferredStart { };
+    // The copy alone: the derived fixture changes it before Start() loads the INI file, the data access layer and
+    // the manager.
+    ReaderOpening(const QString& variant, TDeferredStart)
+        : m_installation(variant)
+    { }
+    void Start()
+    {
+        LoadIniFile();
+        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
+        m_layer = std::make_unique<ScopedDataAccessLayer>();
+        Manager = std::make_unique<TTestRunManager>();
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/data/DalFixture.h"
 #include "tests/data/DataMapperRuns.h"
+#include "tests/data/ReaderOpening.h"
 #include "tests/data/TestRunFakes.h"
 #include "tests/data/dbase/DbaseFixtures.h"
 
@@ -33,7 +34,6 @@
 namespace kivo::test {
 namespace {
 
-const QString kMergeRunPath = QStringLiteral("C:\\Users\\Operator1\\Data\\");
 const QString kMergeDb = QStringLiteral("ReaderUser");
 
 using MergeRecord = std::map<std::string, std::string>;
@@ -126,24 +126,21 @@ std::vector<std::string> mergeFieldNames(const QString& path)
     return names;
 }
 
-// A copy of a generated installation with the data access layer, the libraries and the test-run manager over it.
-class MergeInstallation {
+// The installation copy of the opening tests, changed by `prepare` before it starts, with the merge's helpers.
+class MergeInstallation : public ReaderOpening {
 public:
     // realBusiness: the program's business layer writes the audit entries instead of the recording one.
     explicit MergeInstallation(const QString& variant = QStringLiteral("base"),
         const std::function<void(MergeInstallation&)>& prepare = {}, bool realBusiness = false)
-        : m_installation(variant)
+        : ReaderOpening(variant, TDeferredStart {})
     {
         if (prepare)
             prepare(*this);
-        LoadIniFile();
-        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
-        m_layer.emplace();
         if (realBusiness) {
             m_business.emplace();
             m_businessInstall.emplace(BusinessLayerInstance(), &*m_business);
         }
-        Manager = std::make_unique<TTestRunManager>();
+        Start();
     }
     ~MergeInstallation()
     {
@@ -152,22 +149,18 @@ public:
         m_business.reset();
         SetDecimalSeparatorMode(m_separatorMode);
         SetFormatSettings(m_formats);
-        Libraries.UnloadExpImpLibrary();
-        FreeTestrunSemaMap();
-        NoAuditTrail = false;
-        TestRunSigned = false;
     }
     MergeInstallation(const MergeInstallation&) = delete;
     MergeInstallation& operator=(const MergeInstallation&) = delete;
 
     QString Data(const QString& file) const
     {
-        return m_installation.Native(QStringLiteral("Users/Operator1/Data/") + file);
+        return Installation().Native(QStringLiteral("Users/Operator1/Data/") + file);
     }
     QString TestRuns() const { return Data(QStringLiteral("TESTRUN.DBF")); }
     QString Table(int run) const { return Data(QStringLiteral("%1.DBF").arg(run)); }
-    int Check(int run) { return Libraries.CheckHashValue(kMergeRunPath, run); }
-    bool Rehash(int run) { return Libraries.CalcHashValue(kMergeRunPath, run); }
+    int Check(int run) { return Libraries.CheckHashValue(kOpeningRunPath, run); }
+    bool Rehash(int run) { return Libraries.CalcHashValue(kOpeningRunPath, run); }
     // The check of the kind's manager alone.
     uint8_t CheckMerge(uint8_t kind, int a, int b)
     {
@@ -193,24 +186,6 @@ public:
                 files << name;
         return files;
     }
-    TempInstallation& Installation() { return m_installation; }
-
-private:
-    ScopedRecordingErrors m_errors;
-    TempInstallation m_installation;
-    std::optional<ScopedDataAccessLayer> m_layer;
-
-public:
-    ScopedReader Reader {QStringLiteral("HA1"), QStringLiteral("5.20")};
-    ScopedScriptedMessageBoxes Boxes;
-    ScopedScriptedCredentials Credentials;
-    RecordingBusinessLayer Business;
-    TestRunSettingsStore Store;
-    FakeProcessManager Processes;
-    TExpImpManager Libraries;
-    TScopedInstall<IExpImpManager> LibrariesInstall {ExpImpManagerInstance(), &Libraries};
-    std::unique_ptr<TTestRunManager> Manager;
-    const ScopedRecordingErrors& Errors() const { return m_errors; }
 
 private:
     // The business layer sets its own separators.
