@@ -773,6 +773,13 @@ bool TCopyChromManager::CheckLayout()
             return false;
         }
     }
+    // The table that goes on may only hold further records of the last well: other wells have no partner.
+    for (; !m_targetTable.eof(); m_targetTable.next())
+        if (mergeWellName(m_targetTable, targetWell) != targetPrevious)
+            return false;
+    for (; !m_sourceTable.eof(); m_sourceTable.next())
+        if (mergeWellName(m_sourceTable, sourceWell) != sourcePrevious)
+            return false;
     return true;
 }
 

@@ -399,6 +399,29 @@ TEST(TestRunMerge, StateCodes)
             ASSERT_TRUE(t.setValue(record, field, text) && t.close());
         };
     };
+    // The run's table without its last `count` records.
+    auto dropLastRecords = [](int run, int count) {
+        return [=](MergeInstallation& m) {
+            const std::string file = QFile::encodeName(m.Table(run)).toStdString();
+            std::vector<dbfio::Field> defs;
+            std::vector<std::string> rows;
+            {
+                dbfio::Table old;
+                ASSERT_TRUE(old.open(file, false)) << old.error();
+                defs = old.fields();
+                for (int r = 0; r + count < old.recordCount(); ++r)
+                    rows.emplace_back(old.raw(r));
+            }
+            for (dbfio::Field& f : defs)
+                f.offset = 0;
+            ASSERT_TRUE(QFile::remove(m.Table(run)));
+            dbfio::Table t;
+            ASSERT_TRUE(t.create(file, dbfio::Level::Dbase3, defs)) << t.error();
+            for (const std::string& row : rows)
+                t.appendRecord(row);
+            ASSERT_TRUE(t.close()) << t.error();
+        };
+    };
     const std::vector<Case> cases {
         {"cycles of runs 2 and 10", "base", {}, mkCycles, 2, 10, msMerged},
         {"a run merged with itself", "base", {}, mkCycles, 2, 2, msError},
@@ -417,6 +440,8 @@ TEST(TestRunMerge, StateCodes)
             msMerged},
         {"cycles: another content", "base", renameWell(10, 5, "CONTENT", "X99"), mkCycles, 2, 10, msLayout},
         {"chromatics: another well", "base", renameWell(11, 7, "WELLNUM", "Z01"), mkChromatics, 1, 11, msLayout},
+        {"chromatics: a source without the last wells", "base", dropLastRecords(11, 3), mkChromatics, 1, 11, msLayout},
+        {"chromatics: a target without the last wells", "base", dropLastRecords(1, 3), mkChromatics, 1, 11, msLayout},
         {"chromatics of runs 1 and 11", "base", {}, mkChromatics, 1, 11, msMerged},
         {"9 chromatics in a field of width 1", "chroma-width-1", setValue(1, "NOCHROMA", "8"), mkChromatics, 1, 11,
             msMerged},
