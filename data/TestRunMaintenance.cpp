@@ -240,22 +240,31 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
             const int markIndex = dataset->FieldIndex(ExportMarkField);
             const int settingsIndex = dataset->FieldIndex(StoredSettingsField);
             const int signatureIndex = signatureField.isEmpty() ? -1 : dataset->FieldIndex(signatureField);
-            for (dataset->First(); !dataset->Eof(); dataset->Next()) {
-                dataset->Edit();
-                if (markIndex >= 0)
-                    dataset->SetFieldValue(markIndex, QStringLiteral("S"));
-                const bool signedRun = signatureIndex >= 0 && !recordFieldText(*dataset, signatureField).isEmpty();
-                // The settings travel with an unsigned run; a signed one keeps those it was signed with.
-                if (!signedRun && settingsIndex >= 0 && store) {
-                    const QString number = recordFieldText(*dataset, numberField);
-                    const std::optional<QStringList> lines = store->GetTestRunSettingsText(number);
-                    const QString text = lines ? lines->join(QString()) : QString();
-                    if (!text.isEmpty() && text != dataset->FieldText(settingsIndex)) {
-                        dataset->SetFieldValue(settingsIndex, text);
-                        changed.push_back(number.toInt());
+            try {
+                for (dataset->First(); !dataset->Eof(); dataset->Next()) {
+                    dataset->Edit();
+                    if (markIndex >= 0)
+                        dataset->SetFieldValue(markIndex, QStringLiteral("S"));
+                    const bool signedRun = signatureIndex >= 0 && !recordFieldText(*dataset, signatureField).isEmpty();
+                    // The settings travel with an unsigned run; a signed one keeps those it was signed with.
+                    int32_t settingsOf = 0;
+                    if (!signedRun && settingsIndex >= 0 && store) {
+                        const QString number = recordFieldText(*dataset, numberField);
+                        const std::optional<QStringList> lines = store->GetTestRunSettingsText(number);
+                        const QString text = lines ? lines->join(QString()) : QString();
+                        if (!text.isEmpty() && text != dataset->FieldText(settingsIndex)) {
+                            dataset->SetFieldValue(settingsIndex, text);
+                            settingsOf = number.toInt();
+                        }
                     }
+                    dataset->Post();
+                    if (settingsOf != 0)
+                        changed.push_back(settingsOf);
                 }
-                dataset->Post();
+            } catch (const EDatabaseError& e) {
+                // The runs written so far still get their new hash below; nothing is copied or exported.
+                showMaintenanceStop(e.Message() + kSupportLine, caption);
+                failed = true;
             }
         }
         CloseRecords(dataset);
@@ -263,6 +272,8 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
             if (!RehashAfterChange(number, caption, QStringLiteral("TTestRunManager.ExportOrCopyTestRuns")))
                 failed = true;
         SetProgressPosition(progress.get(), int32_t(b + 1));
+        if (failed)
+            break;
     }
     CloseProgressMessage(progress);
 

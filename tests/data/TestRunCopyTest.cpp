@@ -5,6 +5,7 @@
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/ScriptedProgressBoxHandler.h"
 #include "data/BusinessLayer.h"
+#include "platform/FileFailureHook.h"
 #include "tests/data/ReaderOpening.h"
 #include "tests/support/TempDir.h"
 
@@ -56,6 +57,31 @@ TEST(TestRunCopy, FailingRunStopsTheWholeSelection)
             << opening.Boxes.Last().Text.toStdString();
         EXPECT_EQ(manager.GetMaxTestRunNo(), 12);
         EXPECT_EQ(opening.Settings(1), before);
+    }
+}
+
+// A record that cannot be written stops the selection; the runs whose settings were already written keep a valid
+// hash, and nothing leaves the call as an exception.
+TEST(TestRunCopy, FailedSettingsWriteStopsTheSelectionAndKeepsEveryRunValid)
+{
+    for (bool copy : {true, false}) {
+        SCOPED_TRACE(copy);
+        ReaderOpening opening;
+        TTestRunManager& manager = *opening.Manager;
+        opening.Store.Documents[QStringLiteral("3")] = QStringLiteral("<settings run=\"3\"/>");
+        opening.Store.Documents[QStringLiteral("1")] = QStringLiteral("<settings run=\"1\"/>");
+        bool aborted = false;
+        {
+            // The first write is run 1's record, the second run 3's.
+            ScopedFileFailure failure(FileCall::Write, 2, EIO, opening.DataTable(QStringLiteral("TESTRUN")));
+            EXPECT_NO_THROW(manager.ExportOrCopyTestRuns(copy, {3, 1}, aborted));
+            EXPECT_TRUE(failure.fired());
+        }
+        EXPECT_EQ(manager.GetMaxTestRunNo(), 12);
+        for (int32_t run : {1, 3})
+            EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, run), hcUnchanged) << run;
+        EXPECT_EQ(opening.Boxes.Count(), 1);
+        EXPECT_FALSE(DatabaseBusy);
     }
 }
 
