@@ -91,11 +91,15 @@ bool TTestRunManager::SetTestRunComment(int32_t testRunNo, const QString& commen
     if (dataset && dataset->Active() && dataset->RecordCount() == 1) {
         const int index = dataset->FieldIndex(FieldName(SP_Comment));
         if (index >= 0) {
-            dataset->First();
-            dataset->Edit();
-            dataset->SetFieldValue(index, comment);
-            dataset->Post();
-            written = true;
+            try {
+                dataset->First();
+                dataset->Edit();
+                dataset->SetFieldValue(index, comment);
+                dataset->Post();
+                written = true;
+            } catch (const EDatabaseError& e) {
+                showMaintenanceStop(e.Message(), kCommentCaption);
+            }
         }
     }
     CloseRecords(dataset);
@@ -317,7 +321,11 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
     if (!busy || !m_dal || testRunNos.empty())
         return;
     TNumberMap numberMap;
-    CopyOrExport(copy, testRunNos, aborted, numberMap);
+    try {
+        CopyOrExport(copy, testRunNos, aborted, numberMap);
+    } catch (const EDatabaseError& e) {
+        showMaintenanceStop(e.Message() + kSupportLine, QStringLiteral("Managing test runs"));
+    }
 }
 
 bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newTestRunNos)
@@ -404,7 +412,11 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
                 QStringLiteral("Imported from file %1 (former test run %2)").arg(run.file).arg(run.former), run.number,
                 nullptr, &busy);
     }
-    RestoreSettings(newTestRunNos, QStringLiteral("Restore settings of imported test runs..."));
+    try {
+        RestoreSettings(newTestRunNos, QStringLiteral("Restore settings of imported test runs..."));
+    } catch (const EDatabaseError& e) {
+        showMaintenanceStop(e.Message() + kSupportLine, caption);
+    }
     CloseProgressMessage(wait);
     return true;
 }
@@ -449,44 +461,49 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
         aborted = true;
         return 0;
     }
-    TNumberMap numberMap;
-    if (!CopyOrExport(true, {testRunNo}, aborted, numberMap))
-        return 0;
-    int32_t copyNo = 0;
-    for (const auto& [source, copy] : numberMap)
-        if (source == testRunNo)
-            copyNo = copy;
-    if (copyNo <= 0
-        || !CheckBeforeChange(copyNo, QStringLiteral("removing the signatures of the copy"), kOpenCopyCaption))
-        return 0;
-    const QString signatureField = FieldName(SP_Signatures);
-    std::unique_ptr<TDataSet> dataset = OpenTestRunRecordSet(copyNo, false);
-    QString signers;
-    bool emptied = false;
-    if (dataset && dataset->Active() && dataset->RecordCount() == 1) {
-        const int index = dataset->FieldIndex(signatureField);
-        if (index >= 0) {
-            dataset->First();
-            signers = signerList(dataset->FieldText(index));
-            dataset->Edit();
-            dataset->SetFieldValue(index, QString());
-            dataset->Post();
-            emptied = true;
+    try {
+        TNumberMap numberMap;
+        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap))
+            return 0;
+        int32_t copyNo = 0;
+        for (const auto& [source, copy] : numberMap)
+            if (source == testRunNo)
+                copyNo = copy;
+        if (copyNo <= 0
+            || !CheckBeforeChange(copyNo, QStringLiteral("removing the signatures of the copy"), kOpenCopyCaption))
+            return 0;
+        const QString signatureField = FieldName(SP_Signatures);
+        std::unique_ptr<TDataSet> dataset = OpenTestRunRecordSet(copyNo, false);
+        QString signers;
+        bool emptied = false;
+        if (dataset && dataset->Active() && dataset->RecordCount() == 1) {
+            const int index = dataset->FieldIndex(signatureField);
+            if (index >= 0) {
+                dataset->First();
+                signers = signerList(dataset->FieldText(index));
+                dataset->Edit();
+                dataset->SetFieldValue(index, QString());
+                dataset->Post();
+                emptied = true;
+            }
         }
+        CloseRecords(dataset);
+        if (!emptied)
+            return 0;
+        // The line is a step of this change: one new hash covers the emptied signatures and the entry.
+        if (IBusinessLayer* business = GetBusinessLayer())
+            business->AppendAuditTrailEntry(
+                QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
+                    .arg(testRunNo)
+                    .arg(signers),
+                copyNo, busy);
+        if (!RehashAfterChange(copyNo, kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun")))
+            return 0;
+        return copyNo;
+    } catch (const EDatabaseError& e) {
+        showMaintenanceStop(e.Message() + kSupportLine, kOpenCopyCaption);
+        return 0;
     }
-    CloseRecords(dataset);
-    if (!emptied)
-        return 0;
-    // The line is a step of this change: one new hash covers the emptied signatures and the entry.
-    if (IBusinessLayer* business = GetBusinessLayer())
-        business->AppendAuditTrailEntry(
-            QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
-                .arg(testRunNo)
-                .arg(signers),
-            copyNo, busy);
-    if (!RehashAfterChange(copyNo, kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun")))
-        return 0;
-    return copyNo;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

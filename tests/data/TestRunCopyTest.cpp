@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kivo::test {
 namespace {
 
@@ -81,6 +83,69 @@ TEST(TestRunCopy, FailedSettingsWriteStopsTheSelectionAndKeepsEveryRunValid)
         for (int32_t run : {1, 3})
             EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, run), hcUnchanged) << run;
         EXPECT_EQ(opening.Boxes.Count(), 1);
+        EXPECT_FALSE(DatabaseBusy);
+    }
+}
+
+// A record write that fails after the library made its copies, or during a comment, Copy and Open or an import, is
+// shown to the user; it never leaves the operation as an exception.
+TEST(TestRunMaintenance, FailedRecordWriteIsShownNotThrown)
+{
+    struct Case {
+        const char* name;
+        int nthWrite;
+        std::function<void(ReaderOpening&)> run;
+        std::function<void(ReaderOpening&)> prepare = nullptr;
+    };
+    TempDir dir;
+    const QString file = dir.FilePath(QStringLiteral("one.RUN"));
+    const Case cases[] = {
+        {"comment", 1,
+            [](ReaderOpening& opening) {
+                EXPECT_FALSE(opening.Manager->SetTestRunComment(1, QStringLiteral("x")));
+                EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 1), hcUnchanged);
+            }},
+        {"copy, clearing the marks", 3,
+            [](ReaderOpening& opening) {
+                bool aborted = false;
+                opening.Manager->ExportOrCopyTestRuns(true, {3, 1}, aborted);
+            }},
+        {"copy and open", 2,
+            [](ReaderOpening& opening) {
+                opening.Boxes.EnqueueButton(1); // "Copy and Open"
+                int32_t number = 6;
+                EXPECT_FALSE(opening.OpenRun(number).Loaded());
+                EXPECT_EQ(opening.Verification(6), QStringLiteral("1:0"));
+            }},
+        {"import, restoring the settings", 2,
+            [&](ReaderOpening& opening) {
+                TIArray numbers;
+                EXPECT_TRUE(opening.Manager->ImportDroppedFiles({file}, numbers));
+                EXPECT_EQ(numbers, TIArray {13});
+            },
+            [&](ReaderOpening& opening) {
+                ScopedScriptedFileDialogs dialogs;
+                dialogs.EnqueueFile(file);
+                bool aborted = true;
+                opening.Manager->ExportOrCopyTestRuns(false, {1}, aborted);
+                ASSERT_FALSE(aborted);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderOpening opening;
+        TBusinessLayer business;
+        TScopedInstall<IBusinessLayer> businessInstall {BusinessLayerInstance(), &business};
+        ScopedScriptedProgressBoxes progress;
+        opening.Store.Documents[QStringLiteral("3")] = QStringLiteral("<settings run=\"3\"/>");
+        opening.Store.Documents[QStringLiteral("1")] = QStringLiteral("<settings run=\"1\"/>");
+        if (c.prepare)
+            c.prepare(opening);
+        ScopedFileFailure failure(FileCall::Write, c.nthWrite, EIO, opening.DataTable(QStringLiteral("TESTRUN")));
+        EXPECT_NO_THROW(c.run(opening));
+        EXPECT_TRUE(failure.fired());
+        EXPECT_TRUE(opening.BoxTexts().join(QLatin1Char('|')).contains(QStringLiteral("Input/output error")))
+            << opening.BoxTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(DatabaseBusy);
     }
 }
