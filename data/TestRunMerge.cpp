@@ -806,10 +806,8 @@ bool TCopyChromManager::ChromCountFits()
             typeField = kDefaultMessTypField;
         const bool targetTwo = IsTwoChannelMessTyp(messTypOf(RecordText(m_target, typeField)));
         const bool sourceTwo = IsTwoChannelMessTyp(messTypOf(RecordText(m_source, typeField)));
-        if (targetTwo && !sourceTwo)
-            total = 2.0 * m_targetChromatics + m_sourceChromatics;
-        else if (sourceTwo && !targetTwo)
-            total = 2.0 * m_sourceChromatics + m_targetChromatics;
+        // Each dual-emission run counts twice, as the protocol fields are written.
+        total = (targetTwo ? 2.0 : 1.0) * m_targetChromatics + (sourceTwo ? 2.0 : 1.0) * m_sourceChromatics;
     }
     return total <= maximum;
 }
