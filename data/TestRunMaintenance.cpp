@@ -118,6 +118,9 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
         if (answer != IDOK || !m_closeTestRunEvent)
             return 2;
         m_closeTestRunEvent(testRunNo);
+        // Its closing can be cancelled: a run still open keeps its record and table.
+        if (processes->FindChainOfTestRun(testRunNo, chainId))
+            return 2;
     }
     TDatabaseBusySection busy;
     IStructuredQueries* queries = StructuredQueriesOf(m_dal);

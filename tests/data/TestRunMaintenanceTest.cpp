@@ -90,30 +90,36 @@ TEST(TestRunDelete, DeletesRecordTableAndSettingsAndLogsTheUser)
     EXPECT_FALSE(DatabaseBusy);
 }
 
-// An open run is closed first, through the main window's event; without that event nothing is deleted.
+// An open run is closed first, through the main window's event; without that event, or when the run stays open (its
+// closing was cancelled), nothing is deleted.
 TEST(TestRunDelete, OpenRunIsDeletedOnlyAfterItWasClosed)
 {
     struct Case {
         int button; // 1 OK, 2 Cancel
         bool closeEvent;
+        bool closes;
         int result;
     };
-    const Case cases[] = {{1, false, 2}, {2, true, 2}, {1, true, 0}};
+    const Case cases[] = {{1, false, false, 2}, {2, true, true, 2}, {1, true, false, 2}, {1, true, true, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button * 10 + c.closeEvent);
+        SCOPED_TRACE(c.button * 100 + c.closeEvent * 10 + c.closes);
         ReaderOpening opening;
         TTestRunManager& manager = *opening.Manager;
         opening.Processes.Chain = std::make_unique<FakeProcessChain>();
         opening.Processes.Chain->TestRunNo = 2;
         QList<int32_t> closed;
         if (c.closeEvent)
-            manager.SetCloseTestRunEvent([&](int32_t number) { closed << number; });
+            manager.SetCloseTestRunEvent([&](int32_t number) {
+                closed << number;
+                if (c.closes)
+                    opening.Processes.Chain.reset();
+            });
         opening.Boxes.EnqueueButton(c.button);
 
         EXPECT_EQ(manager.DeleteTestRun(2, false), c.result);
         opening.ExpectBox(QStringLiteral("Test run no. 2 is opened!\rClose and delete the test run?"),
             QStringLiteral("Delete Test Run(s)"));
-        EXPECT_EQ(closed, c.result == 0 ? QList<int32_t> {2} : QList<int32_t> {});
+        EXPECT_EQ(closed, c.button == 1 && c.closeEvent ? QList<int32_t> {2} : QList<int32_t> {});
         EXPECT_EQ(manager.MeasurementTableExists(2), c.result != 0);
         EXPECT_EQ(bool(manager.GetTestRunRecord(2)), c.result != 0);
     }
