@@ -727,6 +727,10 @@ uint8_t TCopyChromManager::CheckMerge()
     uint8_t code = TCopyManager::CheckMerge();
     if (code != msMerged)
         return code;
+    // Only the "QU" reader's runs keep a second channel as chromatics of their own; elsewhere the merged run would
+    // read the second channel's rows as chromatics and never read the source's.
+    if (m_readerCode != kQuReader && (IsTwoChannelRun(m_target) || IsTwoChannelRun(m_source)))
+        return msLayout;
     if (!ChromCountFits())
         return msChromatics;
     if (!SameFieldCount())
@@ -799,17 +803,18 @@ bool TCopyChromManager::ChromCountFits()
     const double maximum = std::pow(10.0, double(m_dal->GetFieldSize(m_records.get(), field))) - 1;
     m_targetChromatics = RecordText(m_target, field).toInt();
     m_sourceChromatics = RecordText(m_source, field).toInt();
-    double total = double(m_targetChromatics) + m_sourceChromatics;
-    if (m_readerCode == kQuReader) {
-        QString typeField = FieldName(SP_MeasTyp);
-        if (!HasRecordField(typeField))
-            typeField = kDefaultMessTypField;
-        const bool targetTwo = IsTwoChannelMessTyp(messTypOf(RecordText(m_target, typeField)));
-        const bool sourceTwo = IsTwoChannelMessTyp(messTypOf(RecordText(m_source, typeField)));
-        // Each dual-emission run counts twice, as the protocol fields are written.
-        total = (targetTwo ? 2.0 : 1.0) * m_targetChromatics + (sourceTwo ? 2.0 : 1.0) * m_sourceChromatics;
-    }
+    // Each dual-emission run counts twice, as the protocol fields are written.
+    const double total = (IsTwoChannelRun(m_target) ? 2.0 : 1.0) * m_targetChromatics
+        + (IsTwoChannelRun(m_source) ? 2.0 : 1.0) * m_sourceChromatics;
     return total <= maximum;
+}
+
+bool TCopyChromManager::IsTwoChannelRun(int32_t number)
+{
+    QString typeField = FieldName(SP_MeasTyp);
+    if (!HasRecordField(typeField))
+        typeField = kDefaultMessTypField;
+    return IsTwoChannelMessTyp(messTypOf(RecordText(number, typeField)));
 }
 
 bool TCopyChromManager::PlanTable()

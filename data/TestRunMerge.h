@@ -169,6 +169,8 @@ protected:
     QString AuditDetail() const override;
     bool ChromCountFits();
     bool SameFieldCount() const;
+    // The run's measurement type keeps two channels per chromatic.
+    bool IsTwoChannelRun(int32_t number);
 
     QString m_readerCode;
     int32_t m_targetChromatics = 0;

@@ -456,8 +456,10 @@ TEST(TestRunMerge, StateCodes)
         {"two dual emission runs both count twice", "chroma-width-1",
             both(both(setValue(1, "MESSTYP", "8"), setValue(11, "MESSTYP", "8")), setValue(1, "NOCHROMA", "4")),
             mkChromatics, 1, 11, msChromatics, "QU"},
-        {"dual emission counts once on other readers", "chroma-width-1",
-            both(setValue(11, "MESSTYP", "8"), setValue(1, "NOCHROMA", "8")), mkChromatics, 1, 11, msMerged},
+        // Elsewhere a second channel would be read as chromatics and the source's rows never.
+        {"a dual emission source on other readers", "chroma-width-1",
+            both(setValue(11, "MESSTYP", "8"), setValue(1, "NOCHROMA", "8")), mkChromatics, 1, 11, msLayout},
+        {"a dual emission target on other readers", "base", setValue(1, "MESSTYP", "8"), mkChromatics, 1, 11, msLayout},
         {"chromatics: other field counts", "base", extraField(11, "M2", 'N', 16, "KONZ_MANT"), mkChromatics, 1, 11,
             msFieldCount},
         {"chromatics: a sample id only the source has", "base",
