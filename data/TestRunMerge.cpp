@@ -791,7 +791,14 @@ bool TCopyChromManager::SameFieldCount() const
 {
     const int target = m_targetTable.fieldCount() - (HasSampleIdField(m_targetTable) ? 1 : 0);
     const int source = m_sourceTable.fieldCount() - (HasSampleIdField(m_sourceTable) ? 1 : 0);
-    return target == source;
+    if (target != source)
+        return false;
+    // The records are copied field by name: a source field the target lacks would be lost with the source run.
+    const QString sampleId = FieldName(SM_SampleId);
+    for (const dbase::FieldDef& f : m_sourceTable.fieldDefs())
+        if (m_targetTable.fieldIndex(f.name) < 0 && f.name.compare(sampleId, Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
 }
 
 bool TCopyChromManager::ChromCountFits()

@@ -462,6 +462,10 @@ TEST(TestRunMerge, StateCodes)
         {"a dual emission target on other readers", "base", setValue(1, "MESSTYP", "8"), mkChromatics, 1, 11, msLayout},
         {"chromatics: other field counts", "base", extraField(11, "M2", 'N', 16, "KONZ_MANT"), mkChromatics, 1, 11,
             msFieldCount},
+        // Fields are copied by name: one the target lacks would be lost with the source run.
+        {"chromatics: a source field the target lacks", "base",
+            both(extraField(11, "M2", 'N', 16, "KONZ_MANT"), extraField(1, "REMARK", 'N', 16, "KONZ_MANT")),
+            mkChromatics, 1, 11, msFieldCount},
         {"chromatics: a sample id only the source has", "base",
             [](MergeInstallation& m) {
                 mergeRewriteTable(m.Table(1), [](std::vector<dbfio::Field>& defs) { defs.pop_back(); });
