@@ -265,6 +265,9 @@ private:
     // Opening: the existence of record and measurement table, the hash check and the signatures; false ends it.
     bool CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool& readOnly);
     void MarkManipulated(int32_t testRunNo);
+    // A run open in an evaluation is closed (its settings saved) once the user agreed to `question`; false when it
+    // stays open: declined, no close event, or its closing was cancelled.
+    bool CloseIfOpen(int32_t testRunNo, const QString& question, const QString& caption);
 
     IDALInterface* m_dal = nullptr;
     std::atomic<int32_t> m_count {0}; // read by the monitor thread

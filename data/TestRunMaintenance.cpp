@@ -12,7 +12,6 @@
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
-#include "data/ProcessManagerInterface.h"
 #include "data/TestRun.h"
 #include "data/TestRunList.h"
 
@@ -109,19 +108,10 @@ bool TTestRunManager::SetTestRunComment(int32_t testRunNo, const QString& commen
 
 int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
 {
-    IProcessManager* processes = GetProcessManager();
-    int32_t chainId = -1;
-    if (processes && processes->FindChainOfTestRun(testRunNo, chainId)) {
-        const int answer = ZEPMessageBox(nullptr,
-            QStringLiteral("Test run no. %1 is opened!\rClose and delete the test run?").arg(testRunNo), kDeleteCaption,
-            MB_OKCANCEL, ICON_INFORMATION);
-        if (answer != IDOK || !m_closeTestRunEvent)
-            return 2;
-        m_closeTestRunEvent(testRunNo);
-        // Its closing can be cancelled: a run still open keeps its record and table.
-        if (processes->FindChainOfTestRun(testRunNo, chainId))
-            return 2;
-    }
+    if (!CloseIfOpen(testRunNo,
+            QStringLiteral("Test run no. %1 is opened!\rClose and delete the test run?").arg(testRunNo),
+            kDeleteCaption))
+        return 2;
     TDatabaseBusySection busy;
     IStructuredQueries* queries = StructuredQueriesOf(m_dal);
     if (!busy || !queries)

@@ -271,6 +271,19 @@ void TTestRunManager::MarkManipulated(int32_t testRunNo)
             QStringLiteral("Opened read-only although a manipulation was detected."), testRunNo, nullptr);
 }
 
+bool TTestRunManager::CloseIfOpen(int32_t testRunNo, const QString& question, const QString& caption)
+{
+    IProcessManager* processes = GetProcessManager();
+    int32_t chainId = -1;
+    if (!processes || !processes->FindChainOfTestRun(testRunNo, chainId))
+        return true;
+    if (ZEPMessageBox(nullptr, question, caption, MB_OKCANCEL, ICON_INFORMATION) != IDOK || !m_closeTestRunEvent)
+        return false;
+    m_closeTestRunEvent(testRunNo);
+    // Its closing can be cancelled: a run still open keeps its record and table.
+    return !processes->FindChainOfTestRun(testRunNo, chainId);
+}
+
 bool TTestRunManager::CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool& readOnly)
 {
     // A run without its record or its measurement table has nothing the checks could confirm.

@@ -11,7 +11,6 @@
 #include "data/BusinessLayerInterface.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
-#include "data/ProcessManagerInterface.h"
 #include "data/SemaMap.h"
 #include "data/TestRun.h"
 #include "data/dbase/DbfEngine.h"
@@ -1020,21 +1019,11 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
         return 1;
     // Open runs are closed first, with their settings and audit entries saved: the merge replaces and removes
     // tables that must not be open anywhere.
-    if (IProcessManager* processes = GetProcessManager()) {
-        for (int32_t number : {first, second}) {
-            int32_t chain = -1;
-            if (!processes->FindChainOfTestRun(number, chain))
-                continue;
-            const int answer = ZEPMessageBox(nullptr,
+    for (int32_t number : {first, second})
+        if (!CloseIfOpen(number,
                 QStringLiteral("Test run no. %1 is opened!\rClose and merge the test run?").arg(number),
-                QStringLiteral("Merge Test Run(s)"), MB_OKCANCEL, ICON_INFORMATION);
-            if (answer != IDOK || !m_closeTestRunEvent)
-                return 2;
-            m_closeTestRunEvent(number);
-            if (processes->FindChainOfTestRun(number, chain))
-                return 2;
-        }
-    }
+                QStringLiteral("Merge Test Run(s)")))
+            return 2;
     TDatabaseBusySection busy;
     if (!busy)
         return 1;
