@@ -186,6 +186,28 @@ QByteArray ReadAll(const QString& nativePath)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+namespace {
+
+// The run number of a record; -1 for a record without one.
+int fixtureRunNumber(const dbfio::Table& t, int record)
+{
+    const std::string number = t.value(record, "NR");
+    return number.find_first_not_of(' ') == std::string::npos ? -1 : std::stoi(number);
+}
+
+} // namespace
+
+bool EditRunRecord(const QString& dbf, int run, const std::function<bool(dbfio::Table&, int record)>& edit)
+{
+    dbfio::Table t;
+    if (!t.open(QFile::encodeName(dbf).toStdString(), true))
+        return false;
+    for (int r = 0; r < t.recordCount(); ++r)
+        if (!t.isDeleted(r) && fixtureRunNumber(t, r) == run)
+            return edit(t, r) && t.close();
+    return false;
+}
+
 TestRunRecords ReadTestRunRecords(const QString& dbf)
 {
     TestRunRecords rows;
@@ -194,8 +216,7 @@ TestRunRecords ReadTestRunRecords(const QString& dbf)
     for (int r = 0; r < t.recordCount(); ++r) {
         if (t.isDeleted(r))
             continue;
-        const std::string number = t.value(r, "NR");
-        auto& row = rows[number.find_first_not_of(' ') == std::string::npos ? -1 : std::stoi(number)];
+        auto& row = rows[fixtureRunNumber(t, r)];
         for (int f = 0; f < int(t.fields().size()); ++f) {
             std::string text;
             if (t.fields()[size_t(f)].type == 'M')

@@ -11,8 +11,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
+
+namespace kivo::dbfio {
+class Table;
+}
 
 namespace kivo::test {
 
@@ -65,6 +70,10 @@ private:
 // memo texts for memo fields, stored text for the others.
 using TestRunRecords = std::map<int, std::map<std::string, std::string>>;
 TestRunRecords ReadTestRunRecords(const QString& dbf);
+
+// Opens the test-run table writable and lets `edit` change the record (not deleted) of the run; false when there is
+// no such record, the edit fails or the table cannot be written.
+bool EditRunRecord(const QString& dbf, int run, const std::function<bool(dbfio::Table&, int record)>& edit);
 
 // Reads a whole file.
 QByteArray ReadAll(const QString& nativePath);

@@ -63,13 +63,7 @@ public:
 
 bool setRunMemo(const QString& dbf, int run, const char* field, const std::string& text)
 {
-    dbfio::Table t;
-    if (!t.open(QFile::encodeName(dbf).toStdString(), true))
-        return false;
-    for (int r = 0; r < t.recordCount(); ++r)
-        if (!t.isDeleted(r) && std::stoi(t.value(r, "NR")) == run)
-            return t.setMemo(r, t.fieldIndex(field), text) && t.close();
-    return false;
+    return EditRunRecord(dbf, run, [&](dbfio::Table& t, int r) { return t.setMemo(r, t.fieldIndex(field), text); });
 }
 
 // The run numbers of the report lines "Wrong hash value found: Test run no.: N".

@@ -48,27 +48,16 @@ MergeRecord mergeRecordOf(const QString& dbf, int run)
 
 bool mergeSetRunValue(const QString& dbf, int run, const char* field, const std::string& text)
 {
-    dbfio::Table t;
-    if (!t.open(QFile::encodeName(dbf).toStdString(), true))
-        return false;
-    for (int r = 0; r < t.recordCount(); ++r)
-        if (!t.isDeleted(r) && std::stoi(t.value(r, "NR")) == run)
-            return t.setValue(r, field, text) && t.close();
-    return false;
+    return EditRunRecord(dbf, run, [&](dbfio::Table& t, int r) { return t.setValue(r, field, text); });
 }
 
 // Appends a copy of a run's record under a new number.
 bool mergeCopyRecord(const QString& dbf, int run, int newRun)
 {
-    dbfio::Table t;
-    if (!t.open(QFile::encodeName(dbf).toStdString(), true))
-        return false;
-    for (int r = 0; r < t.recordCount(); ++r)
-        if (!t.isDeleted(r) && std::stoi(t.value(r, "NR")) == run) {
-            const int added = t.appendRecord(t.raw(r));
-            return t.setNumber(added, "NR", newRun) && t.close();
-        }
-    return false;
+    return EditRunRecord(dbf, run, [&](dbfio::Table& t, int r) {
+        const int added = t.appendRecord(t.raw(r));
+        return t.setNumber(added, "NR", newRun);
+    });
 }
 
 // Rewrites a measurement table with other fields: values are kept by field name, new fields stay blank; `edit` may
