@@ -1,13 +1,9 @@
 // Listing a test-run table of 2,000 runs as the list window does: one query over the fields of the 16 columns.
-#include "core/GlobalPaths.h"
+#include "bench/GeneratedInstallation.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/SemaMap.h"
 #include "data/TestRun.h"
 #include "readerlibs/dbfio/Dbfio.h"
-#include "tools/kivo-dump/RunDump.h"
-#include "tools/mkreaderfix/Generator.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -46,22 +42,13 @@ bool FillTestRunTable(const std::string& path, int runs, std::string* error)
 
 void BM_ListTestRuns(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    fix::GeneratorOptions options;
-    options.out = dir.path().toStdString() + "/root";
-    std::string error;
-    if (!dir.isValid() || !fix::Generate(options, &error)
-        || !FillTestRunTable(options.out + "/Users/Operator1/Data/TESTRUN.DBF", kListedRuns, &error)) {
-        state.SkipWithError(("cannot write the installation: " + error).c_str());
-        return;
-    }
-    dump::ScopedInstallation installation(dir.path() + QStringLiteral("/root"), QStringLiteral("Operator1"));
+    const bench::GeneratedInstallation installation({}, [](const std::string& root, std::string* error) {
+        return FillTestRunTable(root + "/Users/Operator1/Data/TESTRUN.DBF", kListedRuns, error);
+    });
     if (!installation.Ok()) {
-        state.SkipWithError(installation.Error().toStdString().c_str());
+        state.SkipWithError(installation.Error().c_str());
         return;
     }
-    LoadIniFile();
-    ReaderShortId = QStringLiteral("HA1");
     ScopedScriptedMessageBoxes boxes;
     {
         TTestRunManager manager;

@@ -1,6 +1,6 @@
 // Opening the large kinetic run (1536 wells, two channels, 110 cycles) as the program does: the hash check and the
 // signature verification through the reader libraries, then the mapping into the data model.
-#include "core/GlobalPaths.h"
+#include "bench/GeneratedInstallation.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/ExpImpManager.h"
 #include "data/ParameterList.h"
@@ -9,10 +9,6 @@
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
 #include "model/SpectraData.h"
-#include "tools/kivo-dump/RunDump.h"
-#include "tools/mkreaderfix/Generator.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -22,24 +18,15 @@ namespace {
 
 void BM_OpenLargeRun(benchmark::State& state)
 {
-    QTemporaryDir dir;
     fix::GeneratorOptions options;
-    options.out = dir.path().toStdString() + "/root";
     options.large = true;
     options.libDir = KIVO_READER_LIB_DIR;
-    std::string error;
-    if (!dir.isValid() || !fix::Generate(options, &error)) {
-        state.SkipWithError(("cannot write the installation: " + error).c_str());
-        return;
-    }
-    dump::ScopedInstallation installation(dir.path() + QStringLiteral("/root"), QStringLiteral("Operator1"));
+    const bench::GeneratedInstallation installation(options);
     if (!installation.Ok()) {
-        state.SkipWithError(installation.Error().toStdString().c_str());
+        state.SkipWithError(installation.Error().c_str());
         return;
     }
-    LoadIniFile();
     ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
-    ReaderShortId = QStringLiteral("HA1");
     ReaderVersionText = QStringLiteral("5.20");
     ScopedScriptedMessageBoxes boxes;
     TExpImpManager libraries;
