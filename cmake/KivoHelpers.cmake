@@ -55,7 +55,6 @@ endfunction()
 # #include "core/XmlValues.h".
 function(kivo_add_library name)
     cmake_parse_arguments(L "SHARED;RECURSE;NO_PCH" "DIR;PCH_GROUP" "LINK;EXCLUDE" ${ARGN})
-    set(stub "")
     if(L_RECURSE)
         kivo_glob_sources(srcs ${L_DIR} RECURSE)
     else()
@@ -64,6 +63,23 @@ function(kivo_add_library name)
     if(L_EXCLUDE)
         list(REMOVE_ITEM srcs ${L_EXCLUDE})
     endif()
+    set(flags "")
+    foreach(f SHARED NO_PCH)
+        if(L_${f})
+            list(APPEND flags ${f})
+        endif()
+    endforeach()
+    if(L_PCH_GROUP)
+        list(APPEND flags PCH_GROUP ${L_PCH_GROUP})
+    endif()
+    kivo_add_library_from(${name} "${srcs}" ${flags} LINK ${L_LINK})
+endfunction()
+
+# kivo_add_library_from(<name> <sources> [SHARED] [NO_PCH] [PCH_GROUP <group>] LINK <libs...>): the library of
+# a list of sources, as kivo_add_library describes.
+function(kivo_add_library_from name srcs)
+    cmake_parse_arguments(L "SHARED;NO_PCH" "PCH_GROUP" "LINK" ${ARGN})
+    set(stub "")
     if(NOT srcs)
         # An empty folder still gives a target, so later work only adds files.
         set(stub ${CMAKE_BINARY_DIR}/generated/${name}_empty.cpp)
@@ -88,16 +104,41 @@ function(kivo_add_library name)
     endif()
 endfunction()
 
-# kivo_add_test(<name> DIR <dir> LINK <libs...> [GUI] [FIXTURES <fixtures...>] [EXCLUDE <files...>]): one
-# GoogleTest program for a test folder; FIXTURES names CTest fixtures every test of it needs; EXCLUDE leaves out
-# files that a shared library of the tests compiles.
+# kivo_add_gui_folder(<folder> LINK <libs...> [WIDGETS_LINK <libs...>] [EXCLUDE <files...>])
+# The two libraries of a GUI folder: kivo_<folder>, its QtCore part (every source below the folder but
+# <folder>/widgets, in subfolders too), built in every pass and never linking QtWidgets; and, with the GUI,
+# kivo_<folder>_widgets from <folder>/widgets (and its subfolders), which links the QtCore part, core/widgets and
+# QtWidgets. Files added to a subfolder join their library without a change here.
+function(kivo_add_gui_folder folder)
+    cmake_parse_arguments(G "" "" "LINK;WIDGETS_LINK;EXCLUDE" ${ARGN})
+    set(dir ${CMAKE_SOURCE_DIR}/${folder})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/widgets/")
+    if(G_EXCLUDE)
+        list(REMOVE_ITEM srcs ${G_EXCLUDE})
+    endif()
+    kivo_add_library_from(kivo_${folder} "${srcs}" LINK ${G_LINK})
+    if(KIVO_BUILD_GUI)
+        file(GLOB_RECURSE wsrcs CONFIGURE_DEPENDS ${dir}/widgets/*.cpp ${dir}/widgets/*.h)
+        kivo_add_library_from(kivo_${folder}_widgets "${wsrcs}" PCH_GROUP gui
+                              LINK kivo_${folder} kivo_core_widgets ${G_WIDGETS_LINK} Qt6::Widgets)
+    endif()
+endfunction()
+
+# kivo_add_test(<name> DIR <dir> LINK <libs...> [GUI] [FIXTURES <fixtures...>] [EXCLUDE <files...>]
+#               [EXCLUDE_DIRS <dirs...>]): one GoogleTest program for a test folder and its subfolders;
+# FIXTURES names CTest fixtures every test of it needs; EXCLUDE leaves out files that a shared library of the
+# tests compiles, EXCLUDE_DIRS subfolders that belong to another test program.
 # GUI tests get a QApplication (offscreen), the others a QCoreApplication; both come from the test main.
 function(kivo_add_test name)
-    cmake_parse_arguments(T "GUI" "DIR" "LINK;FIXTURES;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(T "GUI" "DIR" "LINK;FIXTURES;EXCLUDE;EXCLUDE_DIRS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp ${T_DIR}/*.h)
     if(T_EXCLUDE)
         list(REMOVE_ITEM srcs ${T_EXCLUDE})
     endif()
+    foreach(d ${T_EXCLUDE_DIRS})
+        list(FILTER srcs EXCLUDE REGEX "^${d}/")
+    endforeach()
     if(NOT srcs)
         return()
     endif()

@@ -3,6 +3,7 @@
 // itself at start-up; while none is installed nothing is registered. Tests install a recording store.
 
 #include "core/Manager.h"
+#include "core/SettingsDocuments.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,17 @@ public:
     virtual int32_t GetStopIndex() const = 0;
     // Stored bounds the store applies when it registers the range.
     virtual void SetBounds(int32_t start, int32_t stop) = 0;
+};
+
+// The column filter of a table view as the settings store keeps it ("FilteredCols"); the table view controllers
+// answer it, the store above them registers them.
+class ITableFilterSettings {
+public:
+    virtual ~ITableFilterSettings() = default;
+    // "Replicates only once" while the replicate filter is on, else the grid's saved filter.
+    virtual QString GetFilterSettingText() const = 0;
+    // A stored text: "Replicates only once" switches the replicate filter on, any other text is the grid's filter.
+    virtual void ApplyFilterSettingText(const QString& text) = 0;
 };
 
 class IFormSettings {
@@ -49,6 +61,12 @@ public:
     // True when the layout stored for the run has plate IDs; they then replace the first entries of ids (at most
     // as many as ids holds).
     virtual bool ReadStoredPlateIDs(int32_t testRunNo, QStringList& ids) { return false; }
+
+    // The table filter half: registers the table's filter in that scope (the test-run scope only while its
+    // identifier is set), so its stored filter is applied at once and collected with the scope; the store keeps
+    // the pointer until UnregisterTableFilter with the same table and scope.
+    virtual void RegisterTableFilterSettings(ITableFilterSettings* table, TSettingsType scope) { }
+    virtual void UnregisterTableFilter(ITableFilterSettings* table, TSettingsType scope) { }
 };
 
 // The installed store, or nullptr.

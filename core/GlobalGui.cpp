@@ -1,5 +1,8 @@
 #include "core/GlobalGui.h"
 
+#include "core/NumberFormats.h"
+#include "core/ProgramOptions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -36,15 +39,14 @@ const quint32 ContentColors[ContentColorCount] = {
     0xFF8562,
 };
 
-TFontRec& CommentFont()
+TFontRec CommentFont()
 {
-    static TFontRec font = [] {
-        TFontRec f;
-        f.Name = QStringLiteral("Tahoma");
-        f.PointSize = 0;
-        return f;
-    }();
-    return font;
+    return GetProgramOptions().DefaultEntryFont;
+}
+
+QString CycleWord()
+{
+    return GetCycleMode() ? QStringLiteral("Cycle") : QStringLiteral("Interval");
 }
 
 namespace {

@@ -34,7 +34,6 @@ inline constexpr const char* const MessTypeShortNames[]
         "Luminescence", "Fluorescence", "AlphaScreen", "TRF", "Absorbance", "Unknown"};
 inline constexpr const char* const PolarisationChannelNames[] = {"parallel", "perpendicular"};
 inline constexpr const char* const ChartDisplayModeNames[] = {"Single data", "Curves", "Color mode", "Spectrum"};
-inline constexpr const char* const CycleWord = "Cycle";
 inline constexpr const char* const KineticWord = "kinetic";
 inline constexpr const char* const EndPointWord = "end point";
 // A marked list entry carries these in place of its first and last blank.
@@ -44,8 +43,11 @@ static_assert(std::size(ContentNames) == CONTID_UNDEF + 1);
 static_assert(std::size(MessTypeLongNames) == MESSID_UNDEF + 1);
 static_assert(std::size(MessTypeShortNames) == MESSID_UNDEF + 1);
 
-// The font of comment windows: "Tahoma", regular, size 0 until the chart settings set it.
-TFontRec& CommentFont();
+// The font of comment windows, from the program options: "Tahoma", regular, size 0 until the settings set it.
+TFontRec CommentFont();
+// The word for a cycle in captions and messages: "Cycle" while the current test run counts cycles
+// (SetCycleMode), else "Interval".
+QString CycleWord();
 
 // Colours.
 inline constexpr quint32 clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,

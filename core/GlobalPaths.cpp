@@ -120,7 +120,6 @@ bool EnableQuantile = false;
 int MinimumWavelength = 180;
 int MaximumWavelength = 1200;
 int CurveFitMaxIterations = 200;
-QString RibbonColorScheme = QStringLiteral("Blue");
 QString ExportDir;
 QString ExportFormat = QStringLiteral("CSV");
 QString CsvSeparator = initialCsvSeparator();
@@ -269,7 +268,6 @@ void ResetGlobalPaths()
     ReaderInstance = 1;
     ReaderVersionText = QStringLiteral("0.00");
     resetIniValues();
-    RibbonColorScheme = QStringLiteral("Blue");
     ExportDir.clear();
     ExportFormat = QStringLiteral("CSV");
     CsvSeparator = initialCsvSeparator();

@@ -45,7 +45,6 @@ extern int MaximumWavelength;
 extern int CurveFitMaxIterations; // [CurveFit] MaxIterations, for the curve-fit library
 
 // Switches and export defaults.
-extern QString RibbonColorScheme;
 extern QString ExportDir;
 extern QString ExportFormat;
 extern QString CsvSeparator; // ";" when the decimal separator was "," at start, else ","

@@ -25,17 +25,17 @@ const char* const kScopeDatabases[] = {"CommonSettings", "WinUserSettings", "ZEP
 const char* const kScopeDocuments[] = {"KIVOProp", "WinUserProp", "ZEPUserProp", "TestrunProp"};
 const char* const kDefaultsSections[] = {"KivoDefaults", "WinUserDefaults", "ZEPUserDefaults", "TestrunDefaults"};
 
-enum class TValueClass { Float, Integer, String, Other };
+enum class TStoredValueKind { Float, Integer, String, Other };
 
-TValueClass valueClass(int type)
+TStoredValueKind valueClass(int type)
 {
     const TVarType t = TVarType(type);
     if (IsFloatVarType(t))
-        return TValueClass::Float;
+        return TStoredValueKind::Float;
     if (IsIntegerVarType(t))
-        return TValueClass::Integer;
+        return TStoredValueKind::Integer;
     // 258 is what a QString is: the same texts as the 8-bit string type.
-    return IsStringVarType(t) ? TValueClass::String : TValueClass::Other;
+    return IsStringVarType(t) ? TStoredValueKind::String : TStoredValueKind::Other;
 }
 
 QString childText(pugi::xml_node node, const char* name)
@@ -137,7 +137,7 @@ std::unique_ptr<TDefaultSettings> parseObjClass(pugi::xml_node element)
             reportDefaultsError(QStringLiteral("TSettingsManager.LoadDefaults.ParseObjClass"));
             break;
         }
-        if (valueClass(type) == TValueClass::Float) {
+        if (valueClass(type) == TStoredValueKind::Float) {
             double d = 0;
             value = TryXMLStrToFloat(text, d) ? d : 0.0;
         } else if (!TryVarAsType(text, TVarType(type), value)) {
@@ -168,14 +168,14 @@ QString SettingValueText(const QVariant& value)
 {
     const TVarType type = VarTypeOf(value);
     switch (valueClass(type)) {
-    case TValueClass::Float:
+    case TStoredValueKind::Float:
         return FloatToXMLString(value.toDouble());
-    case TValueClass::Integer:
+    case TStoredValueKind::Integer:
         return value.typeId() == QMetaType::ULongLong ? QString::number(value.toULongLong())
                                                       : QString::number(value.toLongLong());
-    case TValueClass::String:
+    case TStoredValueKind::String:
         return value.toString();
-    case TValueClass::Other:
+    case TStoredValueKind::Other:
         break;
     }
     switch (type) {
@@ -205,22 +205,22 @@ bool ReadSettingAttribute(pugi::xml_node attribute, TSettingValue& out)
     if (!readTypeCode(childText(attribute, "Type"), type))
         return false;
     const QString text = childText(attribute, "Value");
-    const TValueClass cls = valueClass(type);
+    const TStoredValueKind cls = valueClass(type);
     QVariant value;
     if (text.isEmpty()) {
-        if (cls == TValueClass::String)
+        if (cls == TStoredValueKind::String)
             value = QString(QLatin1String(""));
-        else if (cls == TValueClass::Float)
+        else if (cls == TStoredValueKind::Float)
             value = 0.0;
-        else if (cls == TValueClass::Integer)
+        else if (cls == TStoredValueKind::Integer)
             TryVarAsType(0, TVarType(type), value);
         else if (type == varBoolean)
             value = false;
-    } else if (cls == TValueClass::String) {
+    } else if (cls == TStoredValueKind::String) {
         value = text;
-    } else if ((cls == TValueClass::Float || cls == TValueClass::Integer) && isNanText(text)) {
+    } else if ((cls == TStoredValueKind::Float || cls == TStoredValueKind::Integer) && isNanText(text)) {
         value = std::numeric_limits<double>::quiet_NaN();
-    } else if (cls == TValueClass::Float) {
+    } else if (cls == TStoredValueKind::Float) {
         double d = 0;
         value = TryXMLStrToFloat(text, d) ? d : 0.0;
     } else {

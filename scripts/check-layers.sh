@@ -4,8 +4,23 @@
 # core/widgets only from the GUI folders and app; curvefit sees only the curve-fit contract and the number
 # writer; the dBASE engine sees only the platform;
 # readerlibs sees only its own headers; core and data see the libraries' C interface (core for the access code).
+# The GUI folders include each other only downward: output <- views <- charts <- calcdialogs, settings <- app
+# (calcdialogs and settings never include each other). Each is two libraries: its QtCore part, which includes no
+# widgets/ folder and no QtWidgets or QtPrintSupport header, and <folder>/widgets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The GUI folders each GUI folder may include, itself included.
+gui_below() {
+    case "$1" in
+        output) echo "output" ;;
+        views) echo "output views" ;;
+        charts) echo "output views charts" ;;
+        calcdialogs) echo "output views charts calcdialogs" ;;
+        settings) echo "output views charts settings" ;;
+        app) echo "output views charts calcdialogs settings app" ;;
+    esac
+}
 
 allowed_for() {
     case "$1" in
@@ -18,35 +33,74 @@ allowed_for() {
         data/dbase/*) echo "platform data/dbase" ;;
         data/*) echo "platform core model data readerlibs/kivo_readerlib.h" ;;
         engine/*) echo "platform core model data engine" ;;
-        views/* | calcdialogs/* | charts/* | settings/* | output/*)
-            echo "platform core core/widgets model data engine views calcdialogs charts settings output" ;;
+        app/main.cpp) echo "platform core core/widgets model data engine $(gui_below app) $(gui_below app | sed 's#\([a-z]*\)#\1/widgets#g')" ;;
+        output/* | views/* | charts/* | calcdialogs/* | settings/* | app/*)
+            local folder=${1%%/*} below
+            below=$(gui_below "$folder")
+            case "$1" in
+                */widgets/*) echo "platform core core/widgets model data engine $below $(echo "$below" | sed 's#\([a-z]*\)#\1/widgets#g')" ;;
+                *) echo "platform core model data engine $below" ;;
+            esac
+            ;;
         *) echo "*" ;;
     esac
+}
+
+# Files that must not see QtWidgets or QtPrintSupport: everything but widget folders, the program's entry, the
+# tests, the tools and the benchmarks.
+qtcore_only() {
+    case "$1" in
+        */widgets/* | app/main.cpp | tests/* | tools/* | bench/*) return 1 ;;
+        *) return 0 ;;
+    esac
+}
+
+qt_headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || echo /usr/include/x86_64-linux-gnu/qt6)
+widget_classes=""
+for module in QtWidgets QtPrintSupport; do
+    [ -d "$qt_headers/$module" ] || continue
+    widget_classes+=" $module $(ls "$qt_headers/$module" | grep -E '^Q[A-Za-z0-9]+$' | tr '\n' ' ')"
+done
+is_widget_header() {
+    local name=${1#QtWidgets/}
+    name=${name#QtPrintSupport/}
+    [[ " $widget_classes " == *" $name "* ]]
 }
 
 status=0
 while IFS= read -r file; do
     allowed=$(allowed_for "$file")
-    [ "$allowed" = "*" ] && continue
-    while IFS= read -r line; do
-        inc=${line#*\"}
-        inc=${inc%%\"*}
-        case "$inc" in */*) ;; *) continue ;; esac # same-folder includes
-        ok=0
-        for a in $allowed; do
-            case "$inc" in
-                "$a" | "$a"/*)
-                    # "core" must not admit core/widgets unless it is listed itself.
-                    if [ "$a" = core ] && [[ "$inc" == core/widgets/* ]]; then continue; fi
-                    ok=1
-                    break
-                    ;;
-            esac
-        done
-        if [ $ok -eq 0 ]; then
-            echo "$file: includes \"$inc\" from a higher layer"
-            status=1
-        fi
-    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+    if [ "$allowed" != "*" ]; then
+        while IFS= read -r line; do
+            inc=${line#*\"}
+            inc=${inc%%\"*}
+            case "$inc" in */*) ;; *) continue ;; esac # same-folder includes
+            ok=0
+            for a in $allowed; do
+                case "$inc" in
+                    "$a" | "$a"/*)
+                        # A folder does not admit its widgets/ subfolder unless that is listed itself.
+                        if [[ "$inc" == "$a"/widgets/* ]] && [[ " $allowed " != *" $a/widgets "* ]]; then continue; fi
+                        ok=1
+                        break
+                        ;;
+                esac
+            done
+            if [ $ok -eq 0 ]; then
+                echo "$file: includes \"$inc\" from a higher layer"
+                status=1
+            fi
+        done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+    fi
+    if qtcore_only "$file"; then
+        while IFS= read -r line; do
+            inc=${line#*<}
+            inc=${inc%%>*}
+            if is_widget_header "$inc"; then
+                echo "$file: includes <$inc>, a widget header, outside a widgets folder"
+                status=1
+            fi
+        done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$file" || true)
+    fi
 done < <(git ls-files '*.cpp' '*.h' '*.c')
 exit $status

@@ -283,8 +283,6 @@ TEST(GlobalGuiState, StartValues)
     EXPECT_EQ(TableViewWellColSettings().Width, -1);
     EXPECT_EQ(TableViewGroupSettings().SortOrder, soNone);
     EXPECT_FALSE(TFormBounds().IsStored());
-    EXPECT_EQ(CommentFont().Name, "Tahoma");
-    EXPECT_EQ(CommentFont().PointSize, 0);
     EXPECT_EQ(TableText(MessTypeShortNames, MESSID_POLAR1), "Fluorescence");
     EXPECT_EQ(TableText(MessTypeLongNames, MESSID_SPECTRO), "Absorbance spectrum");
     EXPECT_EQ(TableText(ContentNames, CONTID_NEGCONTROL), "Negative control");

@@ -1,4 +1,4 @@
-#include "app/KivoMainForm.h"
+#include "app/widgets/KivoMainForm.h"
 
 #include <QApplication>
 

@@ -1,0 +1,41 @@
+#pragma once
+// The test-run information of the header block of exported and printed results. The main window fills it for
+// the current test run; the table view adds its ranges note; the exporters and print pages only read it.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace kivo {
+
+class THeaderInfo {
+public:
+    virtual ~THeaderInfo() = default;
+
+    // Top-left cell of the block (0-based).
+    int32_t Col = 0;
+    int32_t Row = 0;
+    int32_t TestRunNo = -1; // not set
+    QStringList IDs; // the run's ID texts
+    QString TestName;
+    QString Date;
+    QString Time;
+    QString MeasurementType; // the measurement type's name
+    QString User; // the user's name
+    QString Path; // the user's data path
+    // For absorbance runs: "Absorbance values are displayed as OD", "... as mOD" or "... as transmission in %".
+    QString DisplayModeNote;
+    QString ConcentrationUnit;
+    QString RangesNote; // "Used range(s): " and the ranges, set by the table export
+};
+
+// The header of a spectrum table: the spectrum line besides the run's information.
+class TSpectrumHeaderInfo : public THeaderInfo {
+public:
+    void SetSpectrumCaption(const QString& caption) { SpectrumCaption = caption; }
+
+    QString SpectrumCaption;
+};
+
+} // namespace kivo

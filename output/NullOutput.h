@@ -1,0 +1,44 @@
+#pragma once
+// Printing and export before the subsystem is built: no workbook can be written, a print run prints nothing and
+// a settings dialog closes as soon as it is shown. The real implementations replace these class by class.
+
+#include "output/OutputFactory.h"
+
+namespace kivo {
+
+class TNullExcelPlateExporter : public IExcelPlateExporter {
+public:
+    bool AddSheet(const QString&, bool) override { return false; }
+    bool WriteHeaderBlock(const THeaderInfo&) override { return false; }
+    void WriteRow(const std::vector<int32_t>&, const std::vector<QVariant>&, int32_t, bool) override { }
+    int32_t CurrentRow() const override { return 0; }
+    bool WritePlate() override { return false; }
+    bool WriteWellScan(const IWellScanCell&) override { return false; }
+    bool NextBlock() override { return false; }
+    void StartNewBand() override { }
+    bool HasUnusedValues() const override { return false; }
+};
+
+class TNullPrintRun : public IPrintRun {
+public:
+    void Execute() override { }
+};
+
+class TNullOptionsDialog : public IOptionsDialog {
+public:
+    void ShowModalDialog(std::function<void()> onClose) override
+    {
+        if (onClose)
+            onClose();
+    }
+};
+
+class TNullOutputFactory : public IOutputFactory {
+public:
+    std::unique_ptr<IExcelPlateExporter> CreateExcelPlateExporter(TPlateInfo*) override;
+    std::unique_ptr<IPrintRun> CreatePrintRun(QObject*) override;
+    std::unique_ptr<IOptionsDialog> CreatePrintSettingsDialog() override;
+    std::unique_ptr<IOptionsDialog> CreateExcelSettingsDialog() override;
+};
+
+} // namespace kivo
