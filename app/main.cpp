@@ -1,3 +1,4 @@
+#include "app/widgets/GuiWidgets.h"
 #include "app/widgets/KivoMainForm.h"
 #include "core/ErrorManager.h"
 #include "core/MessageBoxes.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     kivo::SetMessageErrorManager(kivo::GetErrorManager());
     // The Qt message, wait and progress boxes; headless runs and tests keep their scripted handlers.
     kivo::TWidgetHandlers boxes;
+    // What is built of the GUI folders replaces their null factories and placeholder pages.
+    kivo::InstallGuiWidgets();
     kivo::TKivoForm form;
     kivo::SetMainForm(&form);
     form.show();

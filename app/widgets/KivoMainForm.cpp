@@ -1,8 +1,21 @@
 #include "app/widgets/KivoMainForm.h"
 
-#include <QLabel>
+#include "charts/ChartsFactory.h"
+#include "charts/widgets/ChartPages.h"
+#include "settings/SettingsFactory.h"
+#include "views/ViewsFactory.h"
+#include "views/widgets/ViewPages.h"
+
+#include <QTabWidget>
 
 namespace kivo {
+
+namespace {
+
+// The five enzyme-kinetic plots.
+constexpr int kEnzymeCharts = 5;
+
+} // namespace
 
 QString ProgramName()
 {
@@ -11,16 +24,58 @@ QString ProgramName()
 
 TKivoForm::TKivoForm(QWidget* parent)
     : QMainWindow(parent)
+    , m_settings(GetSettingsFactory()->CreateFormSettings())
+    , m_settingsInstall(std::make_unique<TScopedInstall<IFormSettings>>(FormSettingsInstance(), m_settings.get()))
 {
     setObjectName(QStringLiteral("KivoForm"));
     setWindowTitle(ProgramName());
     resize(1024, 720);
-    auto* empty = new QLabel(this);
-    empty->setObjectName(QStringLiteral("EmptyStateLabel"));
-    empty->setAlignment(Qt::AlignCenter);
-    setCentralWidget(empty);
+    BuildPages();
 }
 
-TKivoForm::~TKivoForm() = default;
+TKivoForm::~TKivoForm()
+{
+    // The pages go before the controllers they show.
+    delete m_pages;
+    m_pages = nullptr;
+}
+
+void TKivoForm::BuildPages()
+{
+    IViewsFactory* views = GetViewsFactory();
+    IChartsFactory* charts = GetChartsFactory();
+    m_plate = views->CreatePlateViewController(QStringLiteral("Microplate"));
+    m_table = views->CreateTableViewController();
+    m_protocol = views->CreateProtocolViewController();
+    m_userParameters = views->CreateUserParamViewController();
+    m_hiddenParameters = views->CreateTechParamViewController();
+    m_signal = charts->CreateSignalCurveController();
+    m_spectrum = charts->CreateSpectrumCurveController();
+    m_standards = charts->CreateStandardsCurveController();
+    std::vector<ISaturationCurveController*> enzyme;
+    for (int i = 0; i < kEnzymeCharts; ++i) {
+        m_enzymeCharts.push_back(charts->CreateSaturationCurveController(i));
+        enzyme.push_back(m_enzymeCharts.back().get());
+    }
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("WorkingPages"));
+    IViewPages* viewPages = GetViewPages();
+    IChartPages* chartPages = GetChartPages();
+    auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
+    m_pages->addTab(viewPages->CreatePlatePage(*m_plate, m_pages), caption(wpMicroplate));
+    m_pages->addTab(viewPages->CreateTablePage(*m_table, m_pages), caption(wpTable));
+    m_pages->addTab(chartPages->CreateChartPage(*m_signal, caption(wpSignal), m_pages), caption(wpSignal));
+    m_pages->addTab(chartPages->CreateChartPage(*m_spectrum, caption(wpSpectrum), m_pages), caption(wpSpectrum));
+    m_pages->addTab(chartPages->CreateChartPage(*m_standards, caption(wpStandardCurve), m_pages),
+        caption(wpStandardCurve));
+    m_pages->addTab(chartPages->CreateEnzymeKineticPage(enzyme, m_pages), caption(wpEnzymeKinetic));
+    m_pages->addTab(viewPages->CreateParamPage(*m_protocol, caption(wpProtocol), m_pages), caption(wpProtocol));
+    m_pages->addTab(viewPages->CreateParamPage(*m_userParameters, caption(wpUserParameters), m_pages),
+        caption(wpUserParameters));
+    m_pages->addTab(viewPages->CreateParamPage(*m_hiddenParameters, caption(wpHiddenParameters), m_pages),
+        caption(wpHiddenParameters));
+    setCentralWidget(m_pages);
+}
 
 } // namespace kivo

@@ -1,9 +1,37 @@
 #pragma once
-// The program's main window. For now the empty frame; the ribbon, trees and pages come with their work.
+// The program's main window. For now the frame: its settings store and its working pages, each page over the
+// controller of its view or chart (placeholders until those are built); the ribbon, trees and commands come with
+// their work.
+
+#include "charts/ChartContracts.h"
+#include "core/Manager.h"
+#include "settings/SettingsContracts.h"
+#include "views/ViewContracts.h"
 
 #include <QMainWindow>
 
+#include <memory>
+#include <vector>
+
+class QTabWidget;
+
 namespace kivo {
+
+// The working pages by index.
+enum TWorkingPage : int {
+    wpMicroplate,
+    wpTable,
+    wpSignal,
+    wpSpectrum,
+    wpStandardCurve,
+    wpEnzymeKinetic,
+    wpProtocol,
+    wpUserParameters,
+    wpHiddenParameters,
+};
+inline constexpr const char* const WorkingPageCaptions[] = {"Microplate View", "Table View", "Signal Curve",
+    "Spectrum", "Standard Curve", "Enzyme Kinetic Fit(s)", "Protocol Information", "21 CFR part 11",
+    "Hidden Parameters"};
 
 class TKivoForm : public QMainWindow {
     Q_OBJECT
@@ -11,6 +39,28 @@ class TKivoForm : public QMainWindow {
 public:
     explicit TKivoForm(QWidget* parent = nullptr);
     ~TKivoForm() override;
+
+    QTabWidget* WorkingPages() const { return m_pages; }
+    IPlateViewController* GetPlateViewController() const { return m_plate.get(); }
+    ITableViewController* GetTableViewController() const { return m_table.get(); }
+    IKivoFormSettings* GetFormSettings() const { return m_settings.get(); }
+
+private:
+    void BuildPages();
+
+    // The settings store is the program's while the window lives.
+    std::unique_ptr<IKivoFormSettings> m_settings;
+    std::unique_ptr<TScopedInstall<IFormSettings>> m_settingsInstall;
+    std::unique_ptr<IPlateViewController> m_plate;
+    std::unique_ptr<ITableViewController> m_table;
+    std::unique_ptr<IParamViewController> m_protocol;
+    std::unique_ptr<IParamViewController> m_userParameters;
+    std::unique_ptr<IParamViewController> m_hiddenParameters;
+    std::unique_ptr<ISignalCurveController> m_signal;
+    std::unique_ptr<ISpectrumCurveController> m_spectrum;
+    std::unique_ptr<IStandardsCurveController> m_standards;
+    std::vector<std::unique_ptr<ISaturationCurveController>> m_enzymeCharts;
+    QTabWidget* m_pages = nullptr;
 };
 
 // The program's name as windows show it.

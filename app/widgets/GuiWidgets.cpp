@@ -1,0 +1,20 @@
+#include "app/widgets/GuiWidgets.h"
+
+#include "calcdialogs/widgets/CalcDialogsWidgets.h"
+#include "charts/widgets/ChartsWidgets.h"
+#include "output/widgets/OutputWidgets.h"
+#include "settings/widgets/SettingsWidgets.h"
+#include "views/widgets/ViewsWidgets.h"
+
+namespace kivo {
+
+void InstallGuiWidgets()
+{
+    InstallOutputWidgets();
+    InstallViewsWidgets();
+    InstallChartsWidgets();
+    InstallCalcDialogsWidgets();
+    InstallSettingsWidgets();
+}
+
+} // namespace kivo

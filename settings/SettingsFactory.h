@@ -1,0 +1,41 @@
+#pragma once
+// The one entry to settings, layouts and templates for the main window: it makes the main window's settings store
+// (installed into FormSettingsInstance() while the window lives), keeps the layout and template managers, and
+// makes the option and template dialogs. Until the subsystem is built the null factory answers
+// (settings/NullSettings.h); settings/widgets installs the real one at start-up (InstallSettingsWidgets), tests
+// install recording fakes with TScopedInstall on SettingsFactoryInstance().
+
+#include "core/Manager.h"
+#include "settings/SettingsContracts.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace kivo {
+
+class ISettingsFactory {
+public:
+    virtual ~ISettingsFactory() = default;
+    virtual std::unique_ptr<IKivoFormSettings> CreateFormSettings() = 0;
+    virtual ILayoutManager& GetLayoutManager() = 0;
+    virtual ITemplateManager& GetTemplateManager() = 0;
+    virtual std::unique_ptr<IOptionsForm> CreateProgramOptionsDialog() = 0;
+    virtual std::unique_ptr<IOptionsForm> CreateSpectrumSettingsDialog() = 0;
+    virtual std::unique_ptr<IOptionsForm> CreateCSVSettingsDialog() = 0;
+    virtual std::unique_ptr<ITemplateDialog> CreateTemplateDialog(
+        const QString& name, bool hasCycles, TMessTypID messTyp, TTemplateDialogMode mode)
+        = 0;
+    virtual std::unique_ptr<IManageTemplatesDialog> CreateManageTemplatesDialog() = 0;
+    virtual std::unique_ptr<IManageTemplateButtonsDialog> CreateManageTemplateButtonsDialog(QObject* mainForm) = 0;
+    virtual std::unique_ptr<IMicroplateViewDialog> CreateMicroplateViewDialog() = 0;
+    // The calculations the reader software stored with the run's protocol; true when they were built.
+    virtual bool BuildEvaluationFromProtocol(QObject* mainForm, TProcessChain* chain) = 0;
+};
+
+// Its factory makes the null factory until another one is set or installed.
+TManagerInstance<ISettingsFactory>& SettingsFactoryInstance();
+// Never nullptr.
+ISettingsFactory* GetSettingsFactory();
+
+} // namespace kivo

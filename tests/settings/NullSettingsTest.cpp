@@ -1,0 +1,37 @@
+#include "settings/NullSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+
+TEST(SettingsFactory, NullStoreClosesEveryScopeAndManagersHoldNothing)
+{
+    ISettingsFactory* settings = GetSettingsFactory();
+    ASSERT_NE(dynamic_cast<TNullSettingsFactory*>(settings), nullptr);
+    EXPECT_EQ(GetKivoFormSettings(), nullptr);
+    const std::unique_ptr<IKivoFormSettings> store = settings->CreateFormSettings();
+    {
+        TScopedInstall<IFormSettings> install(FormSettingsInstance(), store.get());
+        EXPECT_EQ(GetKivoFormSettings(), store.get());
+        EXPECT_TRUE(store->CloseTestRunScope(0, QStringLiteral("Save changes?")));
+        EXPECT_TRUE(store->SaveAndCloseAll());
+        EXPECT_FALSE(store->IsLayoutChanged());
+    }
+    EXPECT_EQ(GetKivoFormSettings(), nullptr);
+
+    EXPECT_FALSE(settings->GetLayoutManager().IsUserLayout());
+    EXPECT_TRUE(settings->GetLayoutManager().ReadSavedLayouts().empty());
+    ITemplateManager& templates = settings->GetTemplateManager();
+    EXPECT_TRUE(templates.GetTemplateNames().isEmpty());
+    EXPECT_EQ(templates.LoadTemplateFile(QStringLiteral("T"), true, false), nullptr);
+    EXPECT_EQ(templates.ApplyTemplateOnOpen(QStringLiteral("P"), stTestrun, {}, MESSID_FLUO1, false, true), 0);
+    bool closed = false;
+    auto options = settings->CreateProgramOptionsDialog();
+    TOptionsDialogEvents events;
+    events.OnCloseDlg = [&] { closed = true; };
+    options->SetEvents(events);
+    options->ShowModalDialog();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(settings->CreateTemplateDialog(QStringLiteral("T"), false, MESSID_FLUO1, tdmSave)->GetSelectedTemplate(),
+        nullptr);
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The views before the subsystem is built: controllers that keep what they are attached to (the placeholder pages
+// read it) and otherwise answer nothing, dialogs that are never confirmed. The real implementations replace these
+// class by class.
+
+#include "views/ViewsFactory.h"
+
+namespace kivo {
+
+class TNullPlateViewController : public IPlateViewController {
+public:
+    void Attach(IPlateDataSource* dataSource, TRows* rows) override;
+    void SetEvents(const TPlateViewEvents&) override { }
+    void SetPlate(const TPlate* plate) override;
+    void SetGridSize(int32_t columns, int32_t rows, bool fromPlate) override;
+    void SetRows(TRows* rows) override { m_rows = rows; }
+    TPlateColorSettings GetColorSettings() const override { return m_colors; }
+    void SetColorSettings(const TPlateColorSettings& settings) override { m_colors = settings; }
+    void ApplyDialogColorSettings() override { }
+    void SetValueRange(double, double) override { }
+    void UpdateValueRange(double, double) override { }
+    void SetDetailsCaption(const QString&) override { }
+    void SetLegendInFirstColumn(bool) override { }
+    bool GetLegendInFirstColumn() const override { return false; }
+    void SetRowColorsInLegend(bool) override { }
+    int32_t GetZoomPercent() const override { return 0; }
+    void SetZoomPercent(double) override { }
+    void Zoom(bool) override { }
+    void SetZoomBusy(bool) override { }
+    bool IsZoomBusy() const override { return false; }
+    bool IsMaxZoomReached() const override { return false; }
+    void UpdateLayout() override { }
+    void InvalidateCache() override { }
+    void ClearCache() override { }
+    void Redraw() override;
+    void RefreshWellDetails(int32_t, TRows*) override { }
+    void ShowWellScanDetails(int32_t, int32_t, int32_t) override { }
+    void ToggleMarkedWells() override { }
+    int32_t FindSelectedCell(int32_t, int32_t) const override { return -1; }
+    int32_t FindMarkedCell(int32_t, int32_t) const override { return -1; }
+    void SelectCell(int32_t, int32_t, bool) override { }
+    void UnselectCell(int32_t, int32_t, bool) override { }
+    void ClearSelection(bool) override { }
+    void UnmarkCellsOutsideRange(int32_t, int32_t, int32_t, int32_t) override { }
+    TCellArray GetSelected() const override { return {}; }
+    void ShowHint(int32_t, int32_t) override { }
+    void HideHint() override { }
+    void ExportToExcel(const QStringList&, const THeaderInfo&, bool, const TProcessList&) override { }
+
+    // What the placeholder page shows.
+    IPlateDataSource* DataSource() const { return m_dataSource; }
+    TRows* Rows() const { return m_rows; }
+    int32_t GridColumns() const { return m_columns; }
+    int32_t GridRows() const { return m_gridRows; }
+    // Called by Redraw and by every change of the grid; the placeholder repaints.
+    std::function<void()> OnRedraw;
+
+private:
+    IPlateDataSource* m_dataSource = nullptr;
+    TRows* m_rows = nullptr;
+    const TPlate* m_plate = nullptr;
+    int32_t m_columns = 0;
+    int32_t m_gridRows = 0;
+    TPlateColorSettings m_colors;
+};
+
+class TNullTableViewController : public ITableViewController {
+public:
+    QString GetFilterSettingText() const override { return {}; }
+    void ApplyFilterSettingText(const QString&) override { }
+    void Attach(IPlateDataSource*, TRows*) override { }
+    void SetRows(TRows*) override { }
+    IRangeCreationObserver* GetRangeObserver() override { return nullptr; }
+    void Rebuild() override { }
+    void CollectSelectedRanges() override { }
+    void UpdateIntervalGroups() override { }
+    void SetShowUnusedWells(bool) override { }
+    bool GetShowUnusedWells() const override { return false; }
+    void SetLegendInHeader(bool) override { }
+    bool GetLegendInHeader() const override { return true; }
+    void SetShowSpectrum(bool) override { }
+    bool GetShowSpectrum() const override { return false; }
+    void SetFilterEnabled(bool) override { }
+    bool ColumnMoved() override { return false; }
+    int32_t GetColumnRowPosition(int32_t) const override { return -1; }
+    void FitColumnWidths() override { }
+    int32_t ExportCSV(const QString&, const THeaderInfo&, const TProcessList&) override { return -2; }
+    void CopyToExcel(const TSpectrumHeaderInfo&) override { }
+    void ExportToExcel(const QString&, const TProcessList&, const THeaderInfo&) override { }
+};
+
+class TNullParamViewController : public IParamViewController {
+public:
+    void Build(const TParameterList*, bool) override { }
+    void Resize() override { }
+    void ExportToExcel(const THeaderInfo&) override { }
+    void SetOnCommentChanged(std::function<void(const QString&)>) override { }
+};
+
+class TNullWellStatDialog : public IWellStatDialog {
+public:
+    void SetOnConfirm(std::function<void(IWellStatDialog&)>) override { }
+    void SetChangedProcess(TEvaluationProcess* process) override { m_changed = process; }
+    TEvaluationProcess* GetChangedProcess() const override { return m_changed; }
+    void SetProcessList(const TProcessCaptionList&) override { }
+    void SelectMethod(int32_t) override { }
+    TEvaluationProcess* GetSelectedProcess() const override { return nullptr; }
+    TStatCalc GetMethod() const override { return CALCID_AVG; }
+    void Show() override { }
+    bool IsVisible() const override { return false; }
+    void Close() override { }
+
+private:
+    TEvaluationProcess* m_changed = nullptr;
+};
+
+class TNullAddWavelengthDialog : public IAddWavelengthDialog {
+public:
+    void SetRange(double, double) override { }
+    void SelectMin() override { }
+    void SelectMax() override { }
+    void SelectWLEdit(double) override { }
+    void SetCrosshairLabelVisible(bool) override { }
+    bool Execute() override { return false; }
+    QString Selection() const override { return {}; }
+};
+
+class TNullColorSettingsDialog : public IColorSettingsDialog {
+public:
+    void SetOnConfirm(std::function<void()>) override { }
+    void SetSettings(const TPlateColorSettings& settings) override { m_settings = settings; }
+    void ShowSettings(const TPlateColorSettings& settings) override { m_settings = settings; }
+    TPlateColorSettings GetSettings() const override { return m_settings; }
+
+private:
+    TPlateColorSettings m_settings;
+};
+
+class TNullViewsFactory : public IViewsFactory {
+public:
+    std::unique_ptr<IPlateViewController> CreatePlateViewController(const QString& name) override;
+    std::unique_ptr<ITableViewController> CreateTableViewController() override;
+    std::unique_ptr<IParamViewController> CreateProtocolViewController() override;
+    std::unique_ptr<IParamViewController> CreateTechParamViewController() override;
+    std::unique_ptr<IParamViewController> CreateUserParamViewController() override;
+    std::unique_ptr<IWellStatDialog> CreateWellStatDialog() override;
+    std::unique_ptr<IAddWavelengthDialog> CreateAddWavelengthDialog() override;
+    std::unique_ptr<IColorSettingsDialog> CreateColorSettingsDialog(const std::vector<int32_t>& helpContexts) override;
+    void ShowWellDetails(const TWell*, TRows*, const TPlate*, IPlateDataSource*, int32_t, int32_t) override { }
+    void CloseWellDetails() override { }
+};
+
+} // namespace kivo

@@ -1,0 +1,58 @@
+#pragma once
+// The page widgets of the plate, table and protocol views, each shown over its controller. Until the views are
+// built the placeholder pages answer: a page named after its view and, for the plate, one labelled cell per well of
+// the controller's data source. views/widgets replaces them page by page (InstallViewsWidgets); tests install
+// their own with TScopedInstall on ViewPagesInstance().
+
+#include "core/Manager.h"
+#include "views/ViewContracts.h"
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace kivo {
+
+class IViewPages {
+public:
+    virtual ~IViewPages() = default;
+    virtual QWidget* CreatePlatePage(IPlateViewController& controller, QWidget* parent) = 0;
+    virtual QWidget* CreateTablePage(ITableViewController& controller, QWidget* parent) = 0;
+    // The protocol, hidden-parameter and user-parameter pages; title: the page's caption.
+    virtual QWidget* CreateParamPage(IParamViewController& controller, const QString& title, QWidget* parent) = 0;
+};
+
+TManagerInstance<IViewPages>& ViewPagesInstance();
+// Never nullptr.
+IViewPages* GetViewPages();
+
+class TNullPlateViewController;
+
+// The plate page until the microplate view is built: one cell per well of the grid, labelled with the well's name
+// and the first value its data source gives; rebuilt whenever the controller redraws.
+class TPlatePlaceholder : public QWidget {
+    Q_OBJECT
+
+public:
+    TPlatePlaceholder(IPlateViewController& controller, QWidget* parent);
+    ~TPlatePlaceholder() override;
+    void Rebuild();
+    // The text shown for a well (1-based row and column): the well's name and its first value, when it has one.
+    static QString CellText(IPlateDataSource* source, int32_t row, int32_t col);
+
+private:
+    TNullPlateViewController* m_controller;
+    QWidget* m_cells = nullptr;
+};
+
+// A page that names what will be shown there.
+QLabel* CreatePlaceholderLabel(const QString& title, const QString& objectName, QWidget* parent);
+
+class TNullViewPages : public IViewPages {
+public:
+    QWidget* CreatePlatePage(IPlateViewController& controller, QWidget* parent) override;
+    QWidget* CreateTablePage(ITableViewController& controller, QWidget* parent) override;
+    QWidget* CreateParamPage(IParamViewController& controller, const QString& title, QWidget* parent) override;
+};
+
+} // namespace kivo
