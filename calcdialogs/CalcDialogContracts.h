@@ -146,8 +146,7 @@ public:
         = 0;
     // -1 for none.
     virtual int32_t GetFitPictureIndex(
-        TFitType fitType, bool logX, bool logY, bool logForm, int32_t ecIc, bool alternative) const
-        = 0;
+        TFitType fitType, bool logX, bool logY, bool logForm, int32_t ecIc, bool alternative) const = 0;
     // Indexes 0 to 4; others leave the image as it is.
     virtual void GetFormulaBitmap(int32_t index, QImage& image) = 0;
     virtual void GetFormulaDescBitmap(int32_t index, QImage& image) = 0;

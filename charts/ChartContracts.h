@@ -12,10 +12,10 @@
 #include "output/HeaderInfo.h"
 
 #include <QPoint>
-#include <QtCore/qnamespace.h>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QtCore/qnamespace.h>
 
 #include <cstdint>
 #include <functional>
@@ -177,8 +177,8 @@ class ISignalCurveController : public virtual IRangedCurveController {
 public:
     // color: the colour of a maximum-slope line in ($FFFFFF: none given), the colour of an ordinary curve out.
     virtual void AddSignalCurve(const TCurveValues& values, const QString& title, quint32& color) = 0;
-    virtual void AddInjectionMarker(int32_t volumeGroup, const TNumberFormatRec& volumeFormat, int32_t col,
-        int32_t row, double volume, double duration, double startTime)
+    virtual void AddInjectionMarker(int32_t volumeGroup, const TNumberFormatRec& volumeFormat, int32_t col, int32_t row,
+        double volume, double duration, double startTime)
         = 0;
     virtual void SetShowInjections(bool show) = 0;
     virtual void UpdateInjectionMarkers() = 0;
@@ -261,8 +261,8 @@ public:
         = 0;
     virtual void SetStandardFormat(const TNumberFormatRec& standard) = 0;
     // apply: the chosen format and whether it is kept; standard: the dialog wants the standard shown.
-    virtual void SetCallbacks(std::function<void(const TNumberFormatRec& format, bool keep)> apply,
-        std::function<void()> standard)
+    virtual void SetCallbacks(
+        std::function<void(const TNumberFormatRec& format, bool keep)> apply, std::function<void()> standard)
         = 0;
     virtual void ShowModalDialog() = 0;
 };

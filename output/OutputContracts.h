@@ -55,8 +55,9 @@ public:
     // false when the workbook cannot be written.
     virtual bool WriteHeaderBlock(const THeaderInfo& header) = 0;
     // The values at the current row plus the offset, in the given columns; then the next row is current.
-    virtual void WriteRow(const std::vector<int32_t>& cols, const std::vector<QVariant>& values, int32_t rowOffset,
-        bool bold) = 0;
+    virtual void WriteRow(
+        const std::vector<int32_t>& cols, const std::vector<QVariant>& values, int32_t rowOffset, bool bold)
+        = 0;
     // The sheet row the next WriteRow writes at.
     virtual int32_t CurrentRow() const = 0;
     // Writes the block; false when the workbook cannot be written.

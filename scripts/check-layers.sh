@@ -11,38 +11,39 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The GUI folders each GUI folder may include, itself included.
-gui_below() {
-    case "$1" in
-        output) echo "output" ;;
-        views) echo "output views" ;;
-        charts) echo "output views charts" ;;
-        calcdialogs) echo "output views charts calcdialogs" ;;
-        settings) echo "output views charts settings" ;;
-        app) echo "output views charts calcdialogs settings app" ;;
-    esac
-}
+declare -A gui_below=(
+    [output]="output"
+    [views]="output views"
+    [charts]="output views charts"
+    [calcdialogs]="output views charts calcdialogs"
+    [settings]="output views charts settings"
+    [app]="output views charts calcdialogs settings app"
+)
+base="platform core model data engine"
 
+# Sets allowed to the folders (or files) that file may include, "*" for anything.
 allowed_for() {
     case "$1" in
-        platform/*) echo "platform" ;;
-        core/widgets/*) echo "platform core core/widgets" ;;
-        core/*) echo "platform core readerlibs/kivo_readerlib.h" ;;
-        model/*) echo "platform core model" ;;
-        curvefit/*) echo "curvefit model/CurveFitInterface.h core/FloatText.h" ;;
-        readerlibs/*) echo "readerlibs" ;;
-        data/dbase/*) echo "platform data/dbase" ;;
-        data/*) echo "platform core model data readerlibs/kivo_readerlib.h" ;;
-        engine/*) echo "platform core model data engine" ;;
-        app/main.cpp) echo "platform core core/widgets model data engine $(gui_below app) $(gui_below app | sed 's#\([a-z]*\)#\1/widgets#g')" ;;
+        platform/*) allowed="platform" ;;
+        core/widgets/*) allowed="platform core core/widgets" ;;
+        core/*) allowed="platform core readerlibs/kivo_readerlib.h" ;;
+        model/*) allowed="platform core model" ;;
+        curvefit/*) allowed="curvefit model/CurveFitInterface.h core/FloatText.h" ;;
+        readerlibs/*) allowed="readerlibs" ;;
+        data/dbase/*) allowed="platform data/dbase" ;;
+        data/*) allowed="platform core model data readerlibs/kivo_readerlib.h" ;;
+        engine/*) allowed="$base" ;;
         output/* | views/* | charts/* | calcdialogs/* | settings/* | app/*)
-            local folder=${1%%/*} below
-            below=$(gui_below "$folder")
+            local folder=${1%%/*} f
+            allowed="$base ${gui_below[$folder]}"
             case "$1" in
-                */widgets/*) echo "platform core core/widgets model data engine $below $(echo "$below" | sed 's#\([a-z]*\)#\1/widgets#g')" ;;
-                *) echo "platform core model data engine $below" ;;
+                */widgets/* | app/main.cpp)
+                    allowed+=" core/widgets"
+                    for f in ${gui_below[$folder]}; do allowed+=" $f/widgets"; done
+                    ;;
             esac
             ;;
-        *) echo "*" ;;
+        *) allowed="*" ;;
     esac
 }
 
@@ -69,7 +70,7 @@ is_widget_header() {
 
 status=0
 while IFS= read -r file; do
-    allowed=$(allowed_for "$file")
+    allowed_for "$file"
     if [ "$allowed" != "*" ]; then
         while IFS= read -r line; do
             inc=${line#*\"}
@@ -87,7 +88,10 @@ while IFS= read -r file; do
                 esac
             done
             if [ $ok -eq 0 ]; then
-                echo "$file: includes \"$inc\" from a higher layer"
+                case "$inc" in
+                    */widgets/*) echo "$file: includes \"$inc\", widgets, from a QtCore library or a lower layer" ;;
+                    *) echo "$file: includes \"$inc\" from a higher layer" ;;
+                esac
                 status=1
             fi
         done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)

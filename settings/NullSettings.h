@@ -129,7 +129,8 @@ public:
     std::unique_ptr<IOptionsForm> CreateProgramOptionsDialog() override;
     std::unique_ptr<IOptionsForm> CreateSpectrumSettingsDialog() override;
     std::unique_ptr<IOptionsForm> CreateCSVSettingsDialog() override;
-    std::unique_ptr<ITemplateDialog> CreateTemplateDialog(const QString&, bool, TMessTypID, TTemplateDialogMode) override;
+    std::unique_ptr<ITemplateDialog> CreateTemplateDialog(
+        const QString&, bool, TMessTypID, TTemplateDialogMode) override;
     std::unique_ptr<IManageTemplatesDialog> CreateManageTemplatesDialog() override;
     std::unique_ptr<IManageTemplateButtonsDialog> CreateManageTemplateButtonsDialog(QObject*) override;
     std::unique_ptr<IMicroplateViewDialog> CreateMicroplateViewDialog() override;

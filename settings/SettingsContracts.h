@@ -128,8 +128,8 @@ public:
     virtual std::unique_ptr<TTemplateXMLFile> CreateTemplateFromTestRun(
         TSettingsType scope, const TIDString& testRunId, TTemplateType type, bool hasCycles, TMessTypID messTyp)
         = 0;
-    virtual bool SaveTemplateAs(TTemplateXMLFile* templateFile, const QString& name, const QString& description,
-        bool keepOwnProtocols)
+    virtual bool SaveTemplateAs(
+        TTemplateXMLFile* templateFile, const QString& name, const QString& description, bool keepOwnProtocols)
         = 0;
 };
 

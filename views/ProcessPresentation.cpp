@@ -85,7 +85,8 @@ QString kineticCaption(const TEvaluationProcess* process, bool withSource)
 }
 
 // The chromatic of a table calculation's source: empty without source, channel or chromatic.
-QString chromaticSourceText(const TEvaluationProcess* source, const QString& channel, int32_t chromatic, bool withSource)
+QString chromaticSourceText(
+    const TEvaluationProcess* source, const QString& channel, int32_t chromatic, bool withSource)
 {
     if (!source || channel.trimmed().isEmpty() || chromatic < 0)
         return {};
@@ -322,8 +323,8 @@ QString GetProcessCaption(const TEvaluationProcess* process, bool withSource)
         const TDiffCurveObj* s = settingsOf<TDiffCurveObj>(process);
         if (!s)
             return {};
-        return QStringLiteral("Order: ") + QString::number(s->Order) + QStringLiteral(" (Range ")
-            + rangeNumber(process) + QLatin1Char(')') + based;
+        return QStringLiteral("Order: ") + QString::number(s->Order) + QStringLiteral(" (Range ") + rangeNumber(process)
+            + QLatin1Char(')') + based;
     }
     case tpSpecCalc:
         return {};

@@ -73,9 +73,9 @@ TWellScanningValue::~TWellScanningValue()
 std::unique_ptr<TWellScanningValue> TWellScanningValue::CreateCopy(const TWellScanningValue& source)
 {
     // The largest border goes in as the scan diameter, so a copy of a cell without one falls back to the well width.
-    auto copy = std::make_unique<TWellScanningValue>(source.MatrixDim, source.WellWidth, source.SquareWell,
-        source.Statistic, source.MaxBorder, source.ProbeSize, source.ScanMode, source.Layout, source.PointSpacing,
-        source.Direction);
+    auto copy
+        = std::make_unique<TWellScanningValue>(source.MatrixDim, source.WellWidth, source.SquareWell, source.Statistic,
+            source.MaxBorder, source.ProbeSize, source.ScanMode, source.Layout, source.PointSpacing, source.Direction);
     copy->PointSpacing = source.PointSpacing;
     copy->Value = source.Value;
     copy->InvalidState = source.InvalidState;
@@ -324,8 +324,8 @@ void TWellScanningValue::ExportToExcel(const QString& sheetName)
     exporter->WriteWellScan(*this);
     if (exporter->HasUnusedValues()) {
         const int32_t noteRow = block.Row + block.RowCount + 3;
-        exporter->WriteRow({0}, {QStringLiteral("Gray fields contain unused values")},
-            noteRow - exporter->CurrentRow(), false);
+        exporter->WriteRow(
+            {0}, {QStringLiteral("Gray fields contain unused values")}, noteRow - exporter->CurrentRow(), false);
     }
 }
 
@@ -368,8 +368,8 @@ bool TWellScanningValue::ExportToTextFile() const
     if (!path.isEmpty() && WriteFileAtomically(path, ScanValuesText().toUtf8(), &error))
         return true;
     const QString text = QStringLiteral("The scan values could not be written: ") + error;
-    ReportHandledError(QStringLiteral("TWellScanningValue"), text, HandledKind(), text,
-        QStringLiteral("ExportToTextFile"), true);
+    ReportHandledError(
+        QStringLiteral("TWellScanningValue"), text, HandledKind(), text, QStringLiteral("ExportToTextFile"), true);
     return false;
 }
 

@@ -64,8 +64,8 @@ public:
     virtual TProcessList GetChainProcesses(int32_t chainNumber) = 0;
     // The chain's processes in tree order, each once, whose type is allowed; needsData: only those with data
     // groups; needsCycles: only those with several cycles; leaveOutBaseline: no baseline corrections.
-    virtual TProcessCaptionList GetChainProcessList(TProcessChain* chain, const TProcessTypes& allowed,
-        bool needsData, bool needsCycles, bool leaveOutBaseline)
+    virtual TProcessCaptionList GetChainProcessList(
+        TProcessChain* chain, const TProcessTypes& allowed, bool needsData, bool needsCycles, bool leaveOutBaseline)
         = 0;
     // Sets the used diameter of every well-scan cell of the current run.
     virtual void SetWellBorder(double diameter) = 0;
@@ -146,8 +146,8 @@ public:
     virtual void ShowHint(int32_t row, int32_t col) = 0;
     virtual void HideHint() = 0;
     // One sheet per cycle name; the process list is the one shown.
-    virtual void ExportToExcel(const QStringList& sheetNames, const THeaderInfo& header, bool wellScan,
-        const TProcessList& processes)
+    virtual void ExportToExcel(
+        const QStringList& sheetNames, const THeaderInfo& header, bool wellScan, const TProcessList& processes)
         = 0;
 };
 

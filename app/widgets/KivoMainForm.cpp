@@ -67,12 +67,12 @@ void TKivoForm::BuildPages()
     m_pages->addTab(viewPages->CreateTablePage(*m_table, m_pages), caption(wpTable));
     m_pages->addTab(chartPages->CreateChartPage(*m_signal, caption(wpSignal), m_pages), caption(wpSignal));
     m_pages->addTab(chartPages->CreateChartPage(*m_spectrum, caption(wpSpectrum), m_pages), caption(wpSpectrum));
-    m_pages->addTab(chartPages->CreateChartPage(*m_standards, caption(wpStandardCurve), m_pages),
-        caption(wpStandardCurve));
+    m_pages->addTab(
+        chartPages->CreateChartPage(*m_standards, caption(wpStandardCurve), m_pages), caption(wpStandardCurve));
     m_pages->addTab(chartPages->CreateEnzymeKineticPage(enzyme, m_pages), caption(wpEnzymeKinetic));
     m_pages->addTab(viewPages->CreateParamPage(*m_protocol, caption(wpProtocol), m_pages), caption(wpProtocol));
-    m_pages->addTab(viewPages->CreateParamPage(*m_userParameters, caption(wpUserParameters), m_pages),
-        caption(wpUserParameters));
+    m_pages->addTab(
+        viewPages->CreateParamPage(*m_userParameters, caption(wpUserParameters), m_pages), caption(wpUserParameters));
     m_pages->addTab(viewPages->CreateParamPage(*m_hiddenParameters, caption(wpHiddenParameters), m_pages),
         caption(wpHiddenParameters));
     setCentralWidget(m_pages);

@@ -29,9 +29,8 @@ enum TWorkingPage : int {
     wpUserParameters,
     wpHiddenParameters,
 };
-inline constexpr const char* const WorkingPageCaptions[] = {"Microplate View", "Table View", "Signal Curve",
-    "Spectrum", "Standard Curve", "Enzyme Kinetic Fit(s)", "Protocol Information", "21 CFR part 11",
-    "Hidden Parameters"};
+inline constexpr const char* const WorkingPageCaptions[] = {"Microplate View", "Table View", "Signal Curve", "Spectrum",
+    "Standard Curve", "Enzyme Kinetic Fit(s)", "Protocol Information", "21 CFR part 11", "Hidden Parameters"};
 
 class TKivoForm : public QMainWindow {
     Q_OBJECT

@@ -31,6 +31,6 @@ TEST(CalcDialogsFactory, OneControllerWhileAProcessManagerIsGiven)
     ASSERT_NE(wizard, nullptr);
     EXPECT_FALSE(wizard->IsVisible());
     EXPECT_FALSE(IsStdCalcWizardVisible());
-    EXPECT_EQ(GetCalcDialogsFactory()->GetFormulaPictures().GetFitPictureIndex(ftLinReg, false, false, false, 0, false),
-        -1);
+    EXPECT_EQ(
+        GetCalcDialogsFactory()->GetFormulaPictures().GetFitPictureIndex(ftLinReg, false, false, false, 0, false), -1);
 }

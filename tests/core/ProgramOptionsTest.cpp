@@ -1,6 +1,6 @@
+#include "core/ProgramOptions.h"
 #include "core/GlobalGui.h"
 #include "core/NumberFormats.h"
-#include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
 
 #include <gtest/gtest.h>

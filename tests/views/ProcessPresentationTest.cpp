@@ -103,8 +103,8 @@ TEST_F(Captions, ByKindSettingsAndSources)
         {"average", [&] { return statistic(CALCID_AVG); }, "Average", "Average based on Raw Data", "Statistics"},
         {"median at 50 %", [&] { return statistic(CALCID_MEDIAN, 50); }, "Median", "Median based on Raw Data",
             "Statistics"},
-        {"quantile", [&] { return statistic(CALCID_MEDIAN, 25); }, "Quantile (25)",
-            "Quantile (25) based on Raw Data", "Statistics"},
+        {"quantile", [&] { return statistic(CALCID_MEDIAN, 25); }, "Quantile (25)", "Quantile (25) based on Raw Data",
+            "Statistics"},
         {"blank correction with median",
             [&] {
                 TCorrectionObj s;
@@ -128,8 +128,9 @@ TEST_F(Captions, ByKindSettingsAndSources)
                 return AddProcess<TBaselineCorrectionProcess>(chain, raw->GetID(), s);
             },
             "Baseline correction", "Baseline correction (Division)", "Data corrected"},
-        {"ratio, no polarization run", [&] { return AddProcess<TChannelCalcProcess>(chain, raw->GetID(), TChannelCalcObj()); },
-            "Ratio", "Ratio based on Raw Data", "TR-FRET Calculations"},
+        {"ratio, no polarization run",
+            [&] { return AddProcess<TChannelCalcProcess>(chain, raw->GetID(), TChannelCalcObj()); }, "Ratio",
+            "Ratio based on Raw Data", "TR-FRET Calculations"},
         {"slope: of", [&] { return kinetic(KINID_SLOPE, range0); }, "Slope of Range 1",
             "Slope of Range 1 based on Raw Data", "Kinetic calculations"},
         {"time to max: in, seconds", [&] { return kinetic(KINID_TIMETOMAX, range0); }, "Time to max in Range 1",
@@ -160,8 +161,7 @@ TEST_F(Captions, ByKindSettingsAndSources)
                 return AddProcess<TWellStatProcess>(chain, raw->GetID(), s);
             },
             "Maximum", "Maximum based on Raw Data", "Well statistics"},
-        {"validation",
-            [&] { return AddProcess<TGoodBadProcess>(chain, raw->GetID(), TGoodBadCalcObj(tpRawData)); },
+        {"validation", [&] { return AddProcess<TGoodBadProcess>(chain, raw->GetID(), TGoodBadCalcObj(tpRawData)); },
             "good / bad", "good / bad based on Raw Data", "Validations"},
         {"smoothing",
             [&] {
@@ -172,8 +172,8 @@ TEST_F(Captions, ByKindSettingsAndSources)
             },
             "Moving average - Width: 3 (Range 1)", "Moving average - Width: 3 (Range 1) based on Raw Data",
             "Curve smoothing"},
-        {"scaling", [&] { return AddProcess<TScalingProcess>(chain, raw->GetID(), range1); },
-            "Scaled curve (Range 2)", "Scaled curve (Range 2) based on Raw Data", "Curve scaling"},
+        {"scaling", [&] { return AddProcess<TScalingProcess>(chain, raw->GetID(), range1); }, "Scaled curve (Range 2)",
+            "Scaled curve (Range 2) based on Raw Data", "Curve scaling"},
         {"differentiation",
             [&] {
                 TDiffCurveObj s;

@@ -48,8 +48,8 @@ std::unique_ptr<TWellScanningValue> fullMatrix(int n, double wellWidth, const TD
 // A matrix scan of N x N points, spacing 1 (given in thousandths), all points present, scan diameter d.
 std::unique_ptr<TWellScanningValue> matrixScan(int n, double scanDiameter, const TDArray& values = {})
 {
-    auto cell = std::make_unique<TWellScanningValue>(n, 10, false, CALCID_AVG, scanDiameter, 3, gtMatrix,
-        TBArray(size_t(n * n), true), 1000, dBiLeftHorTop);
+    auto cell = std::make_unique<TWellScanningValue>(
+        n, 10, false, CALCID_AVG, scanDiameter, 3, gtMatrix, TBArray(size_t(n * n), true), 1000, dBiLeftHorTop);
     cell->AssignScanValues(values);
     return cell;
 }
@@ -156,12 +156,9 @@ TEST(DisplayCells, WellBorderByShape)
     };
     const Case cases[] = {
         {1, 1, 0, false, false}, // diameter 0: not even the centre
-        {1, 1, NaN, false, false},
-        {1, 1, 1, true, true},
-        {0, 1, 2, true, true}, // distance 1, radius 1
+        {1, 1, NaN, false, false}, {1, 1, 1, true, true}, {0, 1, 2, true, true}, // distance 1, radius 1
         {0, 0, 2, false, true}, // the corner: distance 1.41 but both coordinates within 1
-        {0, 0, 2.9, true, true},
-        {5, 5, 10, false, false}, // outside the matrix
+        {0, 0, 2.9, true, true}, {5, 5, 10, false, false}, // outside the matrix
     };
     for (const Case& c : cases) {
         EXPECT_EQ(round->IsInsideWellBorder(c.row, c.col, c.diameter), c.round) << c.row << c.col << c.diameter;
@@ -361,8 +358,7 @@ TEST(DisplayCells, ExportToWorkbookMarksPointsOutsideTheScanDiameterUsed)
         QStringList({"CreateExcelPlateExporter Well A01", "AddSheet A01", "WriteWellScan 3 Well A01", "WritePlate",
             "WriteRow 6 0:Gray fields contain unused values"}));
     // The corners lie outside the scan diameter 2 and count as used; the centre was switched off.
-    EXPECT_EQ(output.WrittenCells,
-        QStringList({"1/1", "2/1", "3/1", "6/1", "5/0", "/1", "7/1", "8/1", "9/1"}));
+    EXPECT_EQ(output.WrittenCells, QStringList({"1/1", "2/1", "3/1", "6/1", "5/0", "/1", "7/1", "8/1", "9/1"}));
 }
 
 class WellScanTextExport : public ProgramInstallationFixture {

@@ -24,8 +24,8 @@ public:
         m_owner.Calls << QStringLiteral("WriteHeaderBlock %1").arg(header.TestName);
         return m_owner.Answers.AddSheet;
     }
-    void WriteRow(const std::vector<int32_t>& cols, const std::vector<QVariant>& values, int32_t rowOffset,
-        bool bold) override
+    void WriteRow(
+        const std::vector<int32_t>& cols, const std::vector<QVariant>& values, int32_t rowOffset, bool bold) override
     {
         QString line = QStringLiteral("WriteRow %1").arg(m_row + rowOffset);
         for (size_t i = 0; i < cols.size() && i < values.size(); ++i)

@@ -3,8 +3,7 @@
 namespace kivo::test {
 
 bool ScriptedPlateDataSource::GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex,
-    TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated, bool, bool, bool, uint8_t,
-    int32_t)
+    TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated, bool, bool, bool, uint8_t, int32_t)
 {
     Calls << QStringLiteral("GetValues %1,%2").arg(row).arg(col);
     groupColorIndex = 1;
