@@ -129,9 +129,10 @@ endfunction()
 #               [EXCLUDE_DIRS <dirs...>]): one GoogleTest program for a test folder and its subfolders;
 # FIXTURES names CTest fixtures every test of it needs; EXCLUDE leaves out files that a shared library of the
 # tests compiles, EXCLUDE_DIRS subfolders that belong to another test program.
-# GUI tests get a QApplication (offscreen), the others a QCoreApplication; both come from the test main.
+# GUI tests get a QApplication (offscreen), QTGUI tests a QGuiApplication (offscreen, label nongui), the others a
+# QCoreApplication; all come from the test main.
 function(kivo_add_test name)
-    cmake_parse_arguments(T "GUI" "DIR" "LINK;FIXTURES;EXCLUDE;EXCLUDE_DIRS" ${ARGN})
+    cmake_parse_arguments(T "GUI;QTGUI" "DIR" "LINK;FIXTURES;EXCLUDE;EXCLUDE_DIRS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp ${T_DIR}/*.h)
     if(T_EXCLUDE)
         list(REMOVE_ITEM srcs ${T_EXCLUDE})
@@ -150,6 +151,9 @@ function(kivo_add_test name)
     if(T_GUI)
         target_link_libraries(${name} PRIVATE ${T_LINK} kivo_test_main_gui)
         set(labels gui)
+    elseif(T_QTGUI)
+        target_link_libraries(${name} PRIVATE ${T_LINK} kivo_test_main_qtgui)
+        set(labels nongui)
     else()
         target_link_libraries(${name} PRIVATE ${T_LINK} kivo_test_main)
         set(labels nongui)

@@ -106,7 +106,9 @@ TProgressBoxPtr ShowProgressMessage(
         qInfo().noquote() << "[wait]" << title << ":" << text;
         view = std::make_unique<THeadlessView>();
     }
-    return std::make_unique<TProgressBox>(std::move(view), r.WithBar, std::min(start, end), std::max(start, end));
+    auto box = std::make_unique<TProgressBox>(std::move(view), r.WithBar, std::min(start, end), std::max(start, end));
+    box->m_text = text;
+    return box;
 }
 
 void SetProgressPosition(TProgressBox* box, int32_t value)
@@ -131,8 +133,10 @@ void SetProgressPositionFloat(TProgressBox* box, double value)
 
 void SetProgressText(TProgressBox* box, const QString& text)
 {
-    if (box && !box->Aborted())
+    if (box && !box->Aborted()) {
+        box->m_text = text;
         box->View()->SetText(text);
+    }
 }
 
 void CloseProgressMessage(TProgressBoxPtr& box)

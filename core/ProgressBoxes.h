@@ -48,6 +48,9 @@ TManagerInstance<IProgressBoxHandler>& ProgressBoxHandlerInstance();
 void SetProgressBoxHandler(IProgressBoxHandler* handler);
 IProgressBoxHandler* GetProgressBoxHandler();
 
+class TProgressBox;
+using TProgressBoxPtr = std::unique_ptr<TProgressBox>;
+
 // One shown box, held by the caller.
 class TProgressBox {
 public:
@@ -63,6 +66,8 @@ public:
     // The bar position at the last repaint (0 at creation).
     int LastPosition() const { return m_lastPosition; }
     int32_t TopPosition() const { return m_topPosition; }
+    // The text shown now.
+    const QString& Text() const { return m_text; }
     // -1 centres the box vertically on the main window; a value equal to the current one does nothing.
     void SetTopPosition(int32_t top);
 
@@ -71,14 +76,16 @@ public:
 private:
     friend void SetProgressPosition(TProgressBox*, int32_t);
     friend void SetProgressPositionFloat(TProgressBox*, double);
+    friend void SetProgressText(TProgressBox*, const QString&);
+    friend TProgressBoxPtr ShowProgressMessage(const QString&, const QString&, int32_t, int32_t, bool);
     std::unique_ptr<IProgressBoxView> m_view;
     bool m_withBar;
     double m_rangeLow;
     double m_rangeHigh;
     int m_lastPosition = 0;
     int32_t m_topPosition = -1;
+    QString m_text;
 };
-using TProgressBoxPtr = std::unique_ptr<TProgressBox>;
 
 // A wait box: title and text only.
 TProgressBoxPtr ShowWaitMessage(const QString& title, const QString& text);

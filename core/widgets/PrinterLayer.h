@@ -4,24 +4,16 @@
 // and installs it; tests install a page sink that records the parts.
 
 #include "core/Manager.h"
+#include "core/PrintTargets.h"
 #include "core/widgets/GuiHelpers.h"
 
+#include <QPicture>
+#include <QSize>
 #include <QString>
 
 #include <memory>
 
 namespace kivo {
-
-// Output targets; any other value counts as the screen.
-enum TPrintTarget : int { ptPrinter = 0, ptScreen = 1, ptHTML = 2, ptPDF = 3 };
-
-// The answers of TZEPPrinter::AddPrintPart, also given by the routines that print through it.
-enum TPrintPartResult : int {
-    prPlaced = 0,
-    prPageLimit = 1, // the part would need page 81; nothing was placed and printing stops
-    prNothingToPrint = 2, // no bitmap
-};
-inline constexpr int MaxPrintPages = 80;
 
 class TZEPPrinter {
 public:
@@ -36,9 +28,19 @@ public:
     // The target's pixels per inch, by which a rendering scales against the screen.
     virtual int TargetPixelsPerInch(int target) const = 0;
     // A white bitmap as wide as the target's printable area and as high as the rest of the current page, or as
-    // the whole printable height when the rest is empty or lower than neededHeight (0: no need); nullptr when
-    // the target has no printable area.
+    // the whole printable height when the rest is empty or lower than neededHeight (0: no need, -1: always
+    // the whole page); nullptr when the target has no printable area.
     virtual std::unique_ptr<TZEPBitmap> NewPrintPartBitmap(int neededHeight, int target) = 0;
+    // A vector part (a chart's picture, drawn in target pixels from its top-left corner) with the size of the
+    // part bitmap it stands for, placed and answered as that bitmap would be. PDF pages play it as vectors; the
+    // printer, the preview and HTML get it rasterised at their resolution.
+    virtual int AddPrintPicture(const QPicture& picture, QSize size, const QString& title, int& position,
+        int& pageIndex, double scale, bool closePage, int usedHeight)
+        = 0;
+    // The y at which the next part goes on the current page; 0 without pages or when the page is closed.
+    virtual int GetCurrentPageY() const = 0;
+    // The size in target pixels that parts may fill on one page: inside the margins, without header and footer.
+    virtual void GetPrintableAreaSize(int target, int& width, int& height) = 0;
 };
 
 // The program's printer layer; none until the printing subsystem installs its job or factory.

@@ -1,4 +1,5 @@
-// One Qt application object per test program: widget tests get a QApplication, the others a QCoreApplication.
+// One Qt application object per test program: widget tests get a QApplication, tests of QtCore libraries that
+// paint text a QGuiApplication (offscreen, also in the sanitizer pass), the others a QCoreApplication.
 #include "core/MessageBoxes.h"
 #include "core/ScriptedMessageBoxHandler.h"
 
@@ -7,6 +8,9 @@
 #ifdef KIVO_TEST_GUI
 #include <QApplication>
 using TestApp = QApplication;
+#elif defined(KIVO_TEST_QTGUI)
+#include <QGuiApplication>
+using TestApp = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApp = QCoreApplication;

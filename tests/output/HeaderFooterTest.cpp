@@ -1,0 +1,258 @@
+#include "output/HeaderFooter.h"
+
+#include "core/XMLDocument.h"
+#include "core/XmlValues.h"
+
+#include <QFontMetrics>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+
+namespace {
+
+pugi::xml_node Parse(TXMLDocument& doc, const char* xml)
+{
+    EXPECT_TRUE(doc.LoadFromText(QByteArray(xml)));
+    return doc.DocumentElement();
+}
+
+QString Xml(const THeaderFooterTable& table)
+{
+    TXMLDocument doc;
+    pugi::xml_node root = doc.Document().append_child("Header");
+    table.SaveToXML(root);
+    return QString::fromUtf8(doc.SaveToText());
+}
+
+std::unique_ptr<THeaderFooterTable> RoundTrip(const THeaderFooterTable& table)
+{
+    TXMLDocument doc;
+    table.SaveToXML(doc.Document().append_child("Header"));
+    TXMLDocument again;
+    EXPECT_TRUE(again.LoadFromText(doc.SaveToText()));
+    QString error;
+    auto read = THeaderFooterTable::CreateFromXML(again.DocumentElement().first_child(), {}, &error);
+    EXPECT_TRUE(read) << error.toStdString();
+    return read;
+}
+
+// The hex text as earlier versions wrote it: whole words only, the tail dropped.
+QString OldWayHex(const QByteArray& bmp)
+{
+    QString text;
+    for (qsizetype i = 0; i + 4 <= bmp.size(); i += 4)
+        text += QStringLiteral("$%1")
+                    .arg(qFromLittleEndian<quint32>(bmp.constData() + i), 8, 16, QLatin1Char('0'))
+                    .toUpper();
+    return text;
+}
+
+// A 32-bit BMP (no compression) of four pixels in one row at 300 dots per inch: 70 bytes.
+QByteArray FourPixelBmp32()
+{
+    QByteArray bmp(70, '\0');
+    char* d = bmp.data();
+    d[0] = 'B';
+    d[1] = 'M';
+    qToLittleEndian<quint32>(70, d + 2);
+    qToLittleEndian<quint32>(54, d + 10);
+    qToLittleEndian<quint32>(40, d + 14);
+    qToLittleEndian<qint32>(4, d + 18);
+    qToLittleEndian<qint32>(1, d + 22);
+    qToLittleEndian<quint16>(1, d + 26);
+    qToLittleEndian<quint16>(32, d + 28);
+    qToLittleEndian<quint32>(16, d + 34);
+    qToLittleEndian<qint32>(11811, d + 38); // 300 dpi
+    qToLittleEndian<qint32>(11811, d + 42);
+    const quint32 pixels[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00123456}; // BGRA little-endian words
+    for (int i = 0; i < 4; ++i)
+        qToLittleEndian<quint32>(pixels[i], d + 54 + 4 * i);
+    return bmp;
+}
+
+} // namespace
+
+TEST(HeaderFooterTable, NewTableWritesClearPensAndNoRows)
+{
+    const QString xml = Xml(THeaderFooterTable());
+    const QString line = QStringLiteral("Color=\"536870912\" Mode=\"4\" Style=\"5\" Width=\"0\"");
+    for (const char* name : {"TopLine", "LeftLine", "RightLine", "BottomLine"})
+        EXPECT_TRUE(xml.contains(QStringLiteral("<%1 %2").arg(QLatin1String(name), line))) << name << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<HFRows/>"))) << xml.toStdString();
+    EXPECT_LT(xml.indexOf(QStringLiteral("BottomLine")), xml.indexOf(QStringLiteral("HFRows")));
+}
+
+TEST(HeaderFooterTable, TextColumnsPensAndEmptyColumnsRoundTrip)
+{
+    THeaderFooterTable table;
+    table.TopLine = {0x0000FF, 4, psSolid, 2};
+    table.BottomLine = {clWindowText, 6, psDash, 1};
+    auto* row = table.AddRow();
+    auto* text = static_cast<THeaderFooterTextCol*>(row->FirstCol.get());
+    text->SetText(QStringLiteral("Run <#TestRunNo#> & \"more\""));
+    text->Font = {QStringLiteral("DejaVu Serif"), 12, true, false, true, false, 0x00FF00};
+    row->SetThirdCol(nullptr);
+    table.Rows.push_back(std::make_unique<THeaderFooterTableRow>());
+
+    const auto read = RoundTrip(table);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->TopLine, table.TopLine);
+    EXPECT_EQ(read->BottomLine, table.BottomLine);
+    EXPECT_EQ(read->LeftLine, THFPen());
+    ASSERT_EQ(read->RowCount(), 2);
+    const auto* readText = dynamic_cast<const THeaderFooterTextCol*>(read->GetRow(0)->FirstCol.get());
+    ASSERT_TRUE(readText);
+    EXPECT_EQ(readText->Text, text->Text);
+    EXPECT_EQ(readText->Font, text->Font);
+    EXPECT_TRUE(dynamic_cast<const THeaderFooterTextCol*>(read->GetRow(0)->SecondCol.get()));
+    EXPECT_FALSE(read->GetRow(0)->ThirdCol);
+    EXPECT_FALSE(read->GetRow(1)->FirstCol || read->GetRow(1)->SecondCol || read->GetRow(1)->ThirdCol);
+    EXPECT_EQ(read->GetRow(2), nullptr);
+
+    const THeaderFooterTextCol fresh;
+    EXPECT_EQ(fresh.Font.Name, "Tahoma");
+    EXPECT_EQ(fresh.Font.PointSize, 10);
+    EXPECT_EQ(int32_t(fresh.Font.Color), clWindowText);
+}
+
+TEST(HeaderFooterTable, ReadsColumnKindsAndKeepsRowPlaces)
+{
+    TXMLDocument doc;
+    const pugi::xml_node node = Parse(doc,
+        "<HeaderFooterTable><HFRows>"
+        "<HFRowSettings><FirstCol ColType=\"Text\"><Text>A</Text></FirstCol><SecondCol ColType=\"Picture\"/>"
+        "<ThirdCol/></HFRowSettings>"
+        "<Other/><HFRowSettings/></HFRows></HeaderFooterTable>");
+    QString error;
+    const auto table = THeaderFooterTable::CreateFromXML(node, {}, &error);
+    ASSERT_TRUE(table) << error.toStdString();
+    ASSERT_EQ(table->RowCount(), 3) << "a child that is no row keeps its place";
+    const THeaderFooterTableRow* row = table->GetRow(0);
+    EXPECT_TRUE(dynamic_cast<const THeaderFooterTextCol*>(row->FirstCol.get()));
+    EXPECT_TRUE(dynamic_cast<const THeaderFooterBmpCol*>(row->SecondCol.get())) << "any other type is a picture";
+    EXPECT_TRUE(dynamic_cast<const THeaderFooterBmpCol*>(row->ThirdCol.get())) << "so is a missing type";
+    EXPECT_TRUE(static_cast<const THeaderFooterBmpCol*>(row->ThirdCol.get())->Bitmap.isNull());
+    EXPECT_FALSE(table->GetRow(1)->FirstCol);
+    EXPECT_EQ(table->TopLine, THFPen()) << "a missing line keeps the default pen";
+
+    TXMLDocument other;
+    const auto empty = THeaderFooterTable::CreateFromXML(Parse(other, "<Header/>"), {}, &error);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->RowCount(), 0);
+}
+
+TEST(HeaderFooterTable, DamagedElementsGiveAnErrorAndNoTable)
+{
+    const char* cases[] = {
+        "<HeaderFooterTable><TopLine Color=\"0\" Mode=\"4\" Style=\"5\"/></HeaderFooterTable>",
+        "<HeaderFooterTable><LeftLine Color=\"x\" Mode=\"4\" Style=\"5\" Width=\"0\"/></HeaderFooterTable>",
+        "<HeaderFooterTable><HFRows><HFRowSettings><FirstCol ColType=\"Text\"><Font Size=\"10\" Name=\"A\"/>"
+        "</FirstCol></HFRowSettings></HFRows></HeaderFooterTable>",
+        "<HeaderFooterTable><HFRows><HFRowSettings><FirstCol ColType=\"Text\"><Font Size=\"10\" Name=\"A\" "
+        "Color=\"0\"><Style Bold=\"maybe\" Italic=\"False\" Underline=\"False\" StrikeOut=\"False\"/></Font>"
+        "</FirstCol></HFRowSettings></HFRows></HeaderFooterTable>",
+        "<HeaderFooterTable><HFRows><HFRowSettings><FirstCol ColType=\"Bitmap\"><Bitmap>$424DXY</Bitmap>"
+        "</FirstCol></HFRowSettings></HFRows></HeaderFooterTable>",
+        "<HeaderFooterTable><HFRows><HFRowSettings><FirstCol ColType=\"Bitmap\"><Bitmap/>"
+        "</FirstCol></HFRowSettings></HFRows></HeaderFooterTable>",
+        "<HeaderFooterTable><HFRows><HFRowSettings><FirstCol ColType=\"Bitmap\"><Bitmap>$00000000</Bitmap>"
+        "</FirstCol></HFRowSettings></HFRows></HeaderFooterTable>",
+    };
+    for (const char* xml : cases) {
+        TXMLDocument doc;
+        QString error;
+        EXPECT_FALSE(THeaderFooterTable::CreateFromXML(Parse(doc, xml), {}, &error)) << xml;
+        EXPECT_FALSE(error.isEmpty()) << xml;
+    }
+}
+
+TEST(HeaderFooterTable, PicturesRoundTripWithResolutionAndOldTablesRead)
+{
+    QImage rgb(2, 2, QImage::Format_RGB32);
+    rgb.setPixel(0, 0, qRgb(255, 0, 0));
+    rgb.setPixel(1, 0, qRgb(0, 255, 0));
+    rgb.setPixel(0, 1, qRgb(0, 0, 255));
+    rgb.setPixel(1, 1, qRgb(10, 20, 30));
+    const QString hex = EncodeHFBitmap(rgb, 300);
+    EXPECT_TRUE(hex.startsWith(QStringLiteral("$")));
+    EXPECT_EQ(hex.size() % 9, 0);
+    EXPECT_EQ(hex.size() / 9, 18) << "a 70-byte 24-bit BMP is 17.5 words: the last one is padded";
+
+    THeaderFooterTable table;
+    auto* row = table.AddRow();
+    auto bmp = std::make_unique<THeaderFooterBmpCol>();
+    bmp->SetBitmap(rgb, 300);
+    row->SetSecondCol(std::move(bmp));
+    const auto read = RoundTrip(table);
+    ASSERT_TRUE(read);
+    const auto* col = dynamic_cast<const THeaderFooterBmpCol*>(read->GetRow(0)->SecondCol.get());
+    ASSERT_TRUE(col);
+    EXPECT_EQ(col->Resolution, 300);
+    ASSERT_EQ(col->Bitmap.size(), QSize(2, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(col->Bitmap.pixel(x, y), rgb.pixel(x, y)) << x << "," << y;
+
+    // A 32-bit picture as earlier versions stored it, without its last two bytes, reads whole.
+    const QByteArray bmp32 = FourPixelBmp32();
+    int resolution = 0;
+    const QImage old = DecodeHFBitmap(OldWayHex(bmp32), resolution);
+    EXPECT_EQ(resolution, 300);
+    ASSERT_EQ(old.size(), QSize(4, 1));
+    EXPECT_EQ(old.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(old.pixel(3, 0) & 0xFFFFFF, 0x003456u) << "the two lost bytes read as zeros";
+    // And written anew it round-trips too.
+    const QImage again = DecodeHFBitmap(EncodeHFBitmap(old, resolution), resolution);
+    EXPECT_EQ(resolution, 300);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(again.pixel(x, 0) & 0xFFFFFF, old.pixel(x, 0) & 0xFFFFFF);
+    // Longer data than the header states is cut.
+    EXPECT_EQ(DecodeHFBitmap(OldWayHex(bmp32 + QByteArray(8, '\x7f')), resolution).size(), QSize(4, 1));
+}
+
+TEST(HeaderFooterTable, MeasuresTextsPicturesAndEmptyColumns)
+{
+    QImage canvas(1, 1, QImage::Format_RGB32);
+    THeaderFooterTextCol raw;
+    raw.SetText(QStringLiteral("#PageNo# of #NoPages#"));
+    EXPECT_EQ(raw.GetText(3, 7, QStringLiteral("T")), "#PageNo# of #NoPages#") << "without callback: raw";
+    raw.OnGetText = [](int32_t page, int32_t pages, const QString& title, const QString& text, QString& result) {
+        result = QString(text)
+                     .replace(QStringLiteral("#PageNo#"), QString::number(page))
+                     .replace(QStringLiteral("#NoPages#"), QString::number(pages))
+            + title;
+    };
+    EXPECT_EQ(raw.GetText(3, 7, QStringLiteral("!")), "3 of 7!");
+    EXPECT_EQ(raw.GetHeight(nullptr, 300), 0);
+    EXPECT_GT(raw.GetHeight(&canvas, 300), raw.GetHeight(&canvas, 96));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize((10 * 300 + 36) / 72);
+    EXPECT_EQ(raw.GetWidth(&canvas, 300, QStringLiteral("T")),
+        QFontMetrics(font, &canvas).horizontalAdvance(QStringLiteral("99 of 99T")))
+        << "widths are those of page 99 of 99";
+
+    THeaderFooterBmpCol picture;
+    EXPECT_EQ(picture.GetHeight(&canvas, 300), 0);
+    QImage image(40, 20, QImage::Format_RGB32);
+    picture.SetBitmap(image, 96);
+    EXPECT_EQ(picture.GetWidth(nullptr, 300, QString()), 125);
+    EXPECT_EQ(picture.GetHeight(nullptr, 300), 62) << "62.5 rounds to even";
+
+    THeaderFooterTable table;
+    table.Rows.push_back(std::make_unique<THeaderFooterTableRow>());
+    EXPECT_EQ(table.GetHeight(&canvas, 300), 0) << "empty columns measure 0";
+    table.GetRow(0)->SetSecondCol(THeaderFooterBmpCol::CreateCopy(picture));
+    table.AddRow();
+    EXPECT_EQ(table.GetHeight(&canvas, 300), 62 + THeaderFooterTextCol().GetHeight(&canvas, 300));
+    EXPECT_EQ(table.GetHeight(nullptr, 300), 0);
+
+    const auto copy = THeaderFooterTable::CreateCopy(table);
+    EXPECT_EQ(copy->GetHeight(&canvas, 300), table.GetHeight(&canvas, 300));
+    table.DeleteRow(copy->GetRow(0));
+    EXPECT_EQ(table.RowCount(), 2) << "a row of another table is not deleted";
+    table.DeleteRow(table.GetRow(0));
+    ASSERT_EQ(table.RowCount(), 1);
+    EXPECT_TRUE(dynamic_cast<const THeaderFooterTextCol*>(table.GetRow(0)->FirstCol.get()));
+}
