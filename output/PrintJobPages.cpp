@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 
 namespace kivo {
@@ -23,12 +25,83 @@ namespace {
 
 // Larger page pictures are kept on disk once they take no more parts.
 constexpr qint64 kMaxPixelsInMemory = 1000000;
+// A swap file is a sequence of blocks of 32-bit words (image lines are whole words): a head word with this bit
+// and a count stands for the following word repeated count times, a head word without it for count literal words.
+constexpr quint32 kRunBit = 0x80000000u;
+constexpr qsizetype kMinRun = 3;
+constexpr qsizetype kMaxBlock = 0x7FFFFFFF;
 // The gap below a part, in screen pixels.
 constexpr int kPartGap = 8;
 
 int nearestInt(double value)
 {
     return int(std::nearbyint(value));
+}
+
+QByteArray PackRuns(const quint32* words, qsizetype count)
+{
+    QByteArray out;
+    auto put = [&out](quint32 word) { out.append(reinterpret_cast<const char*>(&word), sizeof word); };
+    auto runAt = [&](qsizetype i) {
+        qsizetype j = i + 1;
+        while (j < count && words[j] == words[i] && j - i < kMaxBlock)
+            ++j;
+        return j - i;
+    };
+    qsizetype i = 0;
+    while (i < count) {
+        const qsizetype run = runAt(i);
+        if (run >= kMinRun) {
+            put(kRunBit | quint32(run));
+            put(words[i]);
+            i += run;
+            continue;
+        }
+        qsizetype end = i + run;
+        while (end < count && end - i < kMaxBlock) {
+            const qsizetype next = runAt(end);
+            if (next >= kMinRun)
+                break;
+            end += next;
+        }
+        end = std::min(end, i + kMaxBlock);
+        put(quint32(end - i));
+        out.append(reinterpret_cast<const char*>(words + i), (end - i) * qsizetype(sizeof(quint32)));
+        i = end;
+    }
+    return out;
+}
+
+// False when the data does not fill exactly count words.
+bool UnpackRuns(const QByteArray& packed, quint32* words, qsizetype count)
+{
+    const char* data = packed.constData();
+    const qsizetype total = packed.size() / qsizetype(sizeof(quint32));
+    qsizetype at = 0;
+    qsizetype filled = 0;
+    auto word = [data](qsizetype index) {
+        quint32 w;
+        std::memcpy(&w, data + index * qsizetype(sizeof w), sizeof w);
+        return w;
+    };
+    while (at < total) {
+        const quint32 head = word(at++);
+        const qsizetype n = qsizetype(head & ~kRunBit);
+        if (n > count - filled)
+            return false;
+        if (head & kRunBit) {
+            if (at >= total)
+                return false;
+            std::fill_n(words + filled, n, word(at++));
+        } else {
+            if (n > total - at)
+                return false;
+            std::memcpy(words + filled, data + at * qsizetype(sizeof(quint32)), size_t(n) * sizeof(quint32));
+            at += n;
+        }
+        filled += n;
+    }
+    return filled == count && packed.size() % qsizetype(sizeof(quint32)) == 0;
 }
 
 // The paper of the current printer as the PDF and HTML writers lay it out: its size, its orientation, no margins.
@@ -106,9 +179,9 @@ QImage TPrintPage::GetBitmap() const
     if (!m_swapped)
         return m_bitmap;
     QImage bitmap(m_width, m_height, m_format);
-    io::File file;
-    if (bitmap.isNull() || !file.open(m_fileName, O_RDONLY)
-        || !file.readAt(0, reinterpret_cast<char*>(bitmap.bits()), bitmap.sizeInBytes()))
+    QByteArray packed;
+    if (bitmap.isNull() || !io::readFile(m_fileName, &packed)
+        || !UnpackRuns(packed, reinterpret_cast<quint32*>(bitmap.bits()), bitmap.sizeInBytes() / 4))
         return QImage();
     bitmap.setColorTable(m_colorTable);
     bitmap.setDotsPerMeterX(m_dotsPerMetreX);
@@ -132,9 +205,12 @@ void TPrintPage::SwapOut(const QString& folder, int number)
     if (m_swapped || folder.isEmpty() || qint64(m_bitmap.width()) * m_bitmap.height() <= kMaxPixelsInMemory)
         return;
     const QString name = QStringLiteral("%1/page%2.raw").arg(folder).arg(number);
+    // Pages are mostly paper: runs of equal words make a page's file a small fraction of its pixels.
+    const QByteArray packed
+        = PackRuns(reinterpret_cast<const quint32*>(m_bitmap.constBits()), m_bitmap.sizeInBytes() / 4);
     io::File file;
-    const bool written = file.open(name, O_WRONLY | O_CREAT | O_EXCL, 0600)
-        && file.write(reinterpret_cast<const char*>(m_bitmap.constBits()), m_bitmap.sizeInBytes()) && file.close();
+    const bool written
+        = !packed.isEmpty() && file.open(name, O_WRONLY | O_CREAT | O_EXCL, 0600) && file.write(packed) && file.close();
     if (!written) {
         // It stays in memory.
         io::removeFile(name);

@@ -4,8 +4,8 @@
 // footer onto a painter of a target: preview images, PDF (vectors stay vectors) and HTML (one file, one embedded
 // PNG per page). The print job of the widgets library (TZEPPrintJob) is the face over these pages.
 //
-// A page picture of more than 1,000,000 pixels is kept in a private temporary folder once no more parts can go
-// onto it, so a long job holds one page in memory; the folder goes with the pages.
+// A page picture of more than 1,000,000 pixels is kept compressed in a private temporary folder once no more parts
+// can go onto it, so a long job holds one page in memory; the folder goes with the pages.
 
 #include "output/HeaderFooter.h"
 

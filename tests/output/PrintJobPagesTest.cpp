@@ -189,6 +189,10 @@ TEST(PrintJobPages, SwappedPagesRenderAsInMemoryAndLeaveNoFiles)
         p.fillRect(QRect(100, 200, 300, 400), Qt::darkGreen);
         p.fillRect(QRect(part.width() - 50, part.height() - 50, 50, 50), Qt::magenta);
     }
+    // Pixels without runs beside runs of two.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            part.setPixel(500 + x, 700 + y, x % 8 < 2 ? 0x102030 : quint32(x * 7919 + y * 104729) & 0xFFFFFF);
     auto footer = PageNumberTable(QStringLiteral("Page: #PageNo# of #NoPages#"));
     TPrintJobPages kept(QStringLiteral("X"), nullptr, footer.get());
     TPrintJobPages swapped(QStringLiteral("X"), nullptr, footer.get());
@@ -196,6 +200,7 @@ TEST(PrintJobPages, SwappedPagesRenderAsInMemoryAndLeaveNoFiles)
     Add(swapped, part, 600, true);
     EXPECT_FALSE(kept.Page(0).Swapped()) << "the open page stays in memory";
     ASSERT_TRUE(swapped.Page(0).Swapped());
+    EXPECT_EQ(swapped.Page(0).GetBitmap(), part) << "read back as it was";
     const QString folder = swapped.SwapFolder();
     EXPECT_TRUE(QFileInfo::exists(swapped.Page(0).FileName()));
     // A part on a new page retires the page before it.
