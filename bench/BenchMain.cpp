@@ -1,10 +1,21 @@
-// Benchmarks run with a QCoreApplication so code that needs Qt's event loop or locale works as in the program.
+// Benchmarks run with a QCoreApplication so code that needs Qt's event loop or locale works as in the program;
+// built with KIVO_BENCH_QTGUI, with a QGuiApplication (offscreen) for benchmarks that draw text.
+#ifdef KIVO_BENCH_QTGUI
+#include <QGuiApplication>
+using BenchApp = QGuiApplication;
+#else
 #include <QCoreApplication>
+using BenchApp = QCoreApplication;
+#endif
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+#ifdef KIVO_BENCH_QTGUI
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    BenchApp app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -182,8 +182,7 @@ std::unique_ptr<THeaderFooterTextCol> THeaderFooterTextCol::CreateFromXML(
     pugi::xml_node node, THFGetTextEvent onGetText)
 {
     auto col = std::make_unique<THeaderFooterTextCol>(std::move(onGetText));
-    if (pugi::xml_node text = node.child("Text"))
-        col->Text = FromXml(text.child_value());
+    col->Text = ReadXMLNodeString(node, QStringLiteral("Text"), QString(), false);
     if (pugi::xml_node font = node.child("Font")) {
         col->Font.PointSize = RequiredInt(font, "Size");
         col->Font.Name = RequiredAttribute(font, "Name");
@@ -226,7 +225,7 @@ int THeaderFooterTextCol::GetWidth(const QPaintDevice* canvas, int pixelsPerInch
 void THeaderFooterTextCol::SaveToXML(pugi::xml_node node) const
 {
     WriteAttribute(node, "ColType", QStringLiteral("Text"));
-    node.append_child("Text").text().set(ToXml(Text).constData());
+    WriteXMLNodeString(node, QStringLiteral("Text"), Text, false);
     pugi::xml_node font = node.append_child("Font");
     WriteAttribute(font, "Size", QString::number(std::lround(Font.PointSize)));
     WriteAttribute(font, "Name", Font.Name);
@@ -267,9 +266,9 @@ std::unique_ptr<THeaderFooterBmpCol> THeaderFooterBmpCol::CreateCopy(const THead
 std::unique_ptr<THeaderFooterBmpCol> THeaderFooterBmpCol::CreateFromXML(pugi::xml_node node)
 {
     auto col = std::make_unique<THeaderFooterBmpCol>();
-    if (pugi::xml_node bitmap = node.child("Bitmap")) {
+    if (node.child("Bitmap")) {
         int resolution = 96;
-        col->Bitmap = DecodeHFBitmap(FromXml(bitmap.child_value()), resolution);
+        col->Bitmap = DecodeHFBitmap(ReadXMLNodeString(node, QStringLiteral("Bitmap"), QString(), false), resolution);
         col->Resolution = resolution;
     }
     return col;
@@ -299,7 +298,7 @@ void THeaderFooterBmpCol::SaveToXML(pugi::xml_node node) const
 {
     WriteAttribute(node, "ColType", QStringLiteral("Bitmap"));
     if (!Bitmap.isNull())
-        node.append_child("Bitmap").text().set(ToXml(EncodeHFBitmap(Bitmap, Resolution)).constData());
+        WriteXMLNodeString(node, QStringLiteral("Bitmap"), EncodeHFBitmap(Bitmap, Resolution), false);
 }
 
 std::unique_ptr<THeaderFooterCol> THeaderFooterBmpCol::Clone() const

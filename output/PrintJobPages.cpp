@@ -446,43 +446,26 @@ void TPrintJobPages::ShowPageProgress(TProgressBox* waitWindow, const QString& b
     QCoreApplication::processEvents();
 }
 
-bool TPrintJobPages::WritePdf(QIODevice& device, TProgressBox* waitWindow, QString* error)
+bool TPrintJobPages::ForEachPage(
+    TProgressBox* waitWindow, QString* error, const std::function<void(int index, int count)>& render)
 {
-    QPdfWriter writer(&device);
-    writer.setResolution(PdfWriterResolution);
-    writer.setTitle(m_jobName);
-    writer.setCreator(QStringLiteral("Kivo"));
-    writer.setPageLayout(WriterPageLayout());
-    const int scale = GetTargetScaleFactor(ptPDF);
-    SetResolution(TargetPixelsPerInch(ptPDF));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return fail(error, QStringLiteral("The PDF writer cannot start"));
-    const int width = nearestInt(writer.width() / double(scale));
-    const int height = nearestInt(writer.height() / double(scale));
     const QString base = waitWindow ? waitWindow->Text() : QString();
     const int count = PageCount();
     bool ok = true;
     for (int i = 0; i < count && ok; ++i) {
-        if (i > 0)
-            writer.newPage();
         ShowPageProgress(waitWindow, base, i, count);
-        if (m_pages[size_t(i)]->Swapped() && m_pages[size_t(i)]->GetBitmap().isNull()) {
+        if (m_pages[size_t(i)]->Swapped() && m_pages[size_t(i)]->GetBitmap().isNull())
             ok = fail(error, QStringLiteral("Page %1 cannot be read back from the temporary folder").arg(i + 1));
-            break;
-        }
-        painter.save();
-        painter.scale(scale, scale);
-        RenderPage(painter, width, height, ptPDF, i, count);
-        painter.restore();
+        else
+            render(i, count);
     }
-    painter.end();
     if (waitWindow && count > 2)
         SetProgressText(waitWindow, base);
     return ok;
 }
 
-bool TPrintJobPages::RenderPDF(const QString& fileName, TProgressBox* waitWindow, QString* error)
+bool TPrintJobPages::WriteOutput(
+    const QString& fileName, QString* error, const std::function<bool(QByteArray& data)>& produce)
 {
     QString pathError;
     const QString native = NativePath(fileName, &pathError, false);
@@ -492,44 +475,53 @@ bool TPrintJobPages::RenderPDF(const QString& fileName, TProgressBox* waitWindow
     else if (native.isEmpty())
         fail(error, pathError);
     else {
-        QByteArray pdf;
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        ok = WritePdf(buffer, waitWindow, error);
-        buffer.close();
+        QByteArray data;
         // Only a complete document replaces the file.
-        ok = ok && WriteFileAtomically(native, pdf, error);
+        ok = produce(data) && WriteFileAtomically(native, data, error);
     }
     ClearPages();
     return ok;
 }
 
+bool TPrintJobPages::RenderPDF(const QString& fileName, TProgressBox* waitWindow, QString* error)
+{
+    return WriteOutput(fileName, error, [&](QByteArray& pdf) {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(PdfWriterResolution);
+        writer.setTitle(m_jobName);
+        writer.setCreator(QStringLiteral("Kivo"));
+        writer.setPageLayout(WriterPageLayout());
+        const int scale = GetTargetScaleFactor(ptPDF);
+        SetResolution(TargetPixelsPerInch(ptPDF));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return fail(error, QStringLiteral("The PDF writer cannot start"));
+        const int width = nearestInt(writer.width() / double(scale));
+        const int height = nearestInt(writer.height() / double(scale));
+        return ForEachPage(waitWindow, error, [&](int i, int count) {
+            if (i > 0)
+                writer.newPage();
+            painter.save();
+            painter.scale(scale, scale);
+            RenderPage(painter, width, height, ptPDF, i, count);
+            painter.restore();
+        });
+    });
+}
+
 bool TPrintJobPages::RenderHTML(const QString& fileName, TProgressBox* waitWindow, QString* error)
 {
-    QString pathError;
-    const QString native = NativePath(fileName, &pathError, false);
-    bool ok = false;
-    if (m_pages.empty())
-        fail(error, QStringLiteral("There are no pages to write"));
-    else if (native.isEmpty())
-        fail(error, pathError);
-    else {
+    return WriteOutput(fileName, error, [&](QByteArray& html) {
         const int scale = GetTargetScaleFactor(ptHTML);
         const QSize paper = WriterPageLayout().fullRectPixels(PdfWriterResolution).size();
         const int width = nearestInt(paper.width() / double(scale));
         const int height = nearestInt(paper.height() / double(scale));
         SetResolution(TargetPixelsPerInch(ptHTML));
-        const QString base = waitWindow ? waitWindow->Text() : QString();
-        const int count = PageCount();
-        QByteArray html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
-            + m_jobName.toHtmlEscaped().toUtf8() + "</title>\n</head>\n<body>\n";
-        ok = true;
-        for (int i = 0; i < count && ok; ++i) {
-            ShowPageProgress(waitWindow, base, i, count);
-            if (m_pages[size_t(i)]->Swapped() && m_pages[size_t(i)]->GetBitmap().isNull()) {
-                ok = fail(error, QStringLiteral("Page %1 cannot be read back from the temporary folder").arg(i + 1));
-                break;
-            }
+        html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + m_jobName.toHtmlEscaped().toUtf8()
+            + "</title>\n</head>\n<body>\n";
+        const bool ok = ForEachPage(waitWindow, error, [&](int i, int count) {
             QImage bitmap(width, height, QImage::Format_RGB32);
             bitmap.fill(Qt::white);
             {
@@ -540,21 +532,14 @@ bool TPrintJobPages::RenderHTML(const QString& fileName, TProgressBox* waitWindo
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            if (!bitmap.save(&buffer, "PNG")) {
-                ok = fail(error, QStringLiteral("Page %1 cannot be written as a picture").arg(i + 1));
-                break;
-            }
+            bitmap.save(&buffer, "PNG");
             html += "<p><img src=\"data:image/png;base64," + png.toBase64() + "\" width=\"" + QByteArray::number(width)
                 + "\" height=\"" + QByteArray::number(height) + "\" alt=\"Page " + QByteArray::number(i + 1)
                 + "\"></p>\n";
-        }
+        });
         html += "</body>\n</html>\n";
-        if (waitWindow && count > 2)
-            SetProgressText(waitWindow, base);
-        ok = ok && WriteFileAtomically(native, html, error);
-    }
-    ClearPages();
-    return ok;
+        return ok;
+    });
 }
 
 } // namespace kivo

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,16 +127,18 @@ public:
     void ClearPages();
 
 protected:
-    // " (page i of n)" after the wait box's base text from three pages on, and pending events processed.
-    static void ShowPageProgress(TProgressBox* waitWindow, const QString& base, int index, int count);
+    // Renders each page with the wait box's progress (" (page i of n)" after its text from three pages on, pending
+    // events processed); false with *error when a swapped page cannot be read back.
+    bool ForEachPage(TProgressBox* waitWindow, QString* error, const std::function<void(int index, int count)>& render);
 
 private:
+    static void ShowPageProgress(TProgressBox* waitWindow, const QString& base, int index, int count);
     int Place(QImage* bitmap, const QPicture* picture, QSize size, const QString& title, int usedHeight, bool closePage,
         double scale, int& pageIndex, int& y);
     // Moves a page that takes no more parts out of memory.
     void Retire(TPrintPage& page);
-    // The PDF of all pages; false with *error.
-    bool WritePdf(QIODevice& device, TProgressBox* waitWindow, QString* error);
+    // Replaces the file by what produce made of the pages, when it succeeded; frees the pages either way.
+    bool WriteOutput(const QString& fileName, QString* error, const std::function<bool(QByteArray& data)>& produce);
 
     QString m_jobName;
     const THeaderFooterTable* m_header;

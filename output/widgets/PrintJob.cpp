@@ -79,18 +79,15 @@ bool TZEPPrintJob::PrintPages(TProgressBox* waitWindow, QString* error)
     canvas->setFont(font);
     canvas->setPen(Qt::black);
     SetResolution(kivo::TargetPixelsPerInch(ptPrinter) * GetTargetScaleFactor(ptPrinter));
-    const QString base = waitWindow ? waitWindow->Text() : QString();
     const QSize page = printer->PageSize();
-    const int count = PageCount();
-    for (int i = 0; i < count; ++i) {
-        ShowPageProgress(waitWindow, base, i, count);
-        RenderPage(*canvas, page.width(), page.height(), ptPrinter, i, count);
-        if (i + 1 < count)
+    const bool rendered = ForEachPage(waitWindow, error, [&](int i, int count) {
+        if (i > 0)
             printer->NewPage();
-    }
-    const bool ok = printer->EndDoc(error);
-    if (waitWindow && count > 2)
-        SetProgressText(waitWindow, base);
+        RenderPage(*canvas, page.width(), page.height(), ptPrinter, i, count);
+    });
+    if (!rendered)
+        printer->Abort();
+    const bool ok = rendered && printer->EndDoc(error);
     ClearPages();
     return ok;
 }

@@ -39,12 +39,7 @@ public:
     struct PicturePart {
         QPicture Picture;
         QSize Size;
-        QString Title;
-        int Top = 0;
-        int Page = 0;
-        double Scale = 0;
-        bool ClosePage = false;
-        int UsedHeight = 0;
+        Part Placed; // without bitmap
     };
 
     std::vector<Part> Parts;
@@ -69,7 +64,7 @@ public:
     {
         const int result = Place(title, position, pageIndex, closePage, usedHeight);
         if (result == prPlaced)
-            Pictures.push_back({picture, size, title, position, pageIndex, scale, closePage, usedHeight});
+            Pictures.push_back({picture, size, {QImage(), title, position, pageIndex, scale, closePage, usedHeight}});
         return result;
     }
 
