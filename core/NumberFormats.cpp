@@ -335,11 +335,11 @@ bool isSeparatorChar(QChar c, QChar decimal)
     return c == QLatin1Char('.') || c == QLatin1Char(',') || c == decimal;
 }
 
-// A plain decimal number: optional sign, digits with at most one "," or "." as the decimal mark.
-bool parsePlainNumber(const QString& text, double& value)
+// The C-locale text of a plain decimal number: optional sign, digits with at most one "," or "." as the decimal mark.
+bool plainNumberText(const QString& text, QByteArray& c)
 {
     const QChar decimal = CurrentDecimalSeparator();
-    QByteArray c;
+    c.clear();
     qsizetype i = 0;
     if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
         c += char(text[i++].unicode());
@@ -357,7 +357,13 @@ bool parsePlainNumber(const QString& text, double& value)
             return false;
         }
     }
-    if (digits == 0)
+    return digits > 0;
+}
+
+bool parsePlainNumber(const QString& text, double& value)
+{
+    QByteArray c;
+    if (!plainNumberText(text, c))
         return false;
     bool ok = false;
     const double v = QLocale::c().toDouble(QString::fromLatin1(c), &ok);
@@ -589,11 +595,13 @@ double StrToValue(const QString& text)
     if (!isIntegerText(baseText, base) || !isIntegerText(exponentText, exponent))
         return mantissa;
     double result = kNaN;
-    if (base == 10 && std::llabs(exponent) < 100000) {
-        // Through the decimal text, so that 1.5E-3 is the double nearest 0.0015.
+    QByteArray mantissaDigits;
+    if (base == 10 && std::llabs(exponent) < 100000 && plainNumberText(mantissaText, mantissaDigits)) {
+        // From the decimal text as written, so that 1.5E-3 is the double nearest 0.0015 and the shortest text of a
+        // double reads back to that double (a mantissa rounded to a double first could round twice).
         bool ok = false;
         result = QLocale::c().toDouble(
-            QString::number(mantissa, 'g', 17) + QLatin1Char('e') + QString::number(exponent), &ok);
+            QString::fromLatin1(mantissaDigits) + QLatin1Char('e') + QString::number(exponent), &ok);
         if (!ok)
             result = mantissa * std::pow(10.0, double(exponent));
     } else {

@@ -281,6 +281,9 @@ TEST_F(NumberFormats, StrToValueReadsBothDecimalMarks)
         }
     }
     EXPECT_EQ(StrToValue("1.5E-3"), 0.0015); // the nearest double, not 1.5 * 0.001
+    // A mantissa of 17 digits is not rounded to a double before the exponent applies.
+    EXPECT_EQ(StrToValue("-2.1325000995008148E-174"), -2.1325000995008148E-174);
+    EXPECT_EQ(StrToValue("5E-324"), 5E-324);
 
     double v = 7;
     EXPECT_FALSE(TryStrToValue("abc", v));

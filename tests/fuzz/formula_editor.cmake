@@ -1,0 +1,2 @@
+kivo_add_fuzz(formula_editor SOURCE ${CMAKE_CURRENT_LIST_DIR}/FormulaEditorFuzz.cpp
+              CORPUS ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/formula_editor LINK kivo_calcdialogs)
