@@ -7,8 +7,6 @@
 #include "tests/calcdialogs/formula/FormulaScript.h"
 #include "tests/support/FuzzCheck.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -63,13 +61,19 @@ void checkRoundTrip(const TFormula& formula)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString script = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QStringList words = script.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     TFormulaInterpreter editor;
     int count = 0;
-    for (const QString& word : words) {
-        if (++count > kMaxWords)
+    qsizetype i = 0;
+    while (i < script.size() && count < kMaxWords) {
+        while (i < script.size() && script.at(i).isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < script.size() && !script.at(i).isSpace())
+            ++i;
+        if (i == start)
             break;
-        RunScriptWord(editor, word);
+        ++count;
+        RunScriptWord(editor, script.mid(start, i - start));
         checkLine(editor);
         const size_t tokenCount = editor.Tokens().size();
         QString message;
