@@ -299,34 +299,34 @@ private:
         return true;
     }
 
-    // Left-associative levels: "+" "-" and the logical operators, then "*" "/".
-    bool parseSum(Node& node)
+    static bool isSumOperator(TOperator op)
     {
-        const NestingGuard guard(m_nesting);
-        if (!guard.Allowed() || !parseProduct(node))
+        return op == toPlus || op == toMinus || op == toAnd || op == toOr || op == toXOr;
+    }
+    static bool isProductOperator(TOperator op) { return op == toMult || op == toDiv; }
+
+    // A left-associative level: terms of the next tighter level joined by the level's operators.
+    bool parseLevel(Node& node, bool (TokenParser::*term)(Node&), bool (*atLevel)(TOperator))
+    {
+        if (!(this->*term)(node))
             return false;
-        for (TOperator op = peekOperator(); op == toPlus || op == toMinus || op == toAnd || op == toOr || op == toXOr;
-             op = peekOperator()) {
+        for (TOperator op = peekOperator(); atLevel(op); op = peekOperator()) {
             ++m_index;
             Node right;
-            if (!parseProduct(right) || !combine(op, node, &right, node))
+            if (!(this->*term)(right) || !combine(op, node, &right, node))
                 return false;
         }
         return true;
     }
 
-    bool parseProduct(Node& node)
+    // "+" "-" and the logical operators; the whole line and every bracket group.
+    bool parseSum(Node& node)
     {
-        if (!parsePower(node))
-            return false;
-        for (TOperator op = peekOperator(); op == toMult || op == toDiv; op = peekOperator()) {
-            ++m_index;
-            Node right;
-            if (!parsePower(right) || !combine(op, node, &right, node))
-                return false;
-        }
-        return true;
+        const NestingGuard guard(m_nesting);
+        return guard.Allowed() && parseLevel(node, &TokenParser::parseProduct, isSumOperator);
     }
+
+    bool parseProduct(Node& node) { return parseLevel(node, &TokenParser::parsePower, isProductOperator); }
 
     // Right-associative: 2^x^3 is 2^(x^3).
     bool parsePower(Node& node)
