@@ -58,6 +58,12 @@ inline constexpr quint32 clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x00
 
 inline constexpr int ContentColorCount = 27;
 extern const quint32 ContentColors[ContentColorCount];
+// Line colours of the well cells by TContentID: sample black, blank blue, standard red, the three controls dark
+// green, undefined black.
+inline constexpr quint32 ContentLineColors[] = {clBlack, clBlue, clRed, clGreen, clGreen, clGreen, clBlack};
+static_assert(std::size(ContentLineColors) == CONTID_UNDEF + 1);
+// By the missing-value kind of a display cell (0..7): what the views show in place of a missing number.
+inline constexpr const auto& MissingValueTexts = ConcentrationStatusTexts;
 
 struct TRGB {
     int R = 0, G = 0, B = 0; // 0..255

@@ -83,6 +83,7 @@ std::unique_ptr<TWellScanningValue> TWellScanningValue::CreateCopy(const TWellSc
     copy->UnitId = source.UnitId;
     copy->Factor = source.Factor;
     copy->NumberFormat = source.NumberFormat;
+    copy->ProcessType = source.ProcessType;
     copy->Row = source.Row;
     copy->Col = source.Col;
     copy->Source = source.Source;

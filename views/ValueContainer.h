@@ -41,13 +41,14 @@ public:
 
     QVariant Value; // a number (NaN: none) or a text
     quint32 Color = 0xFFFFFF; // background as the data model coloured the value
-    uint8_t InvalidState = 1; // 0 valid, 1 no value; the views show NaN as ConcentrationStatusTexts[InvalidState]
+    uint8_t InvalidState = 1; // the missing-value kind: the views show NaN as MissingValueTexts[InvalidState]
     QVariant XValue; // the cycle time of a kinetic value, the wavelength of a spectrum value
     QVariant ZValue; // the cycle time of a spectrum value; empty in other cells
     uint8_t UnitId = 0; // UnitNames index; 16: UnitText
     QString UnitText;
     double Factor = 1.0;
     TNumberFormatRec NumberFormat;
+    TProcessType ProcessType = tpUnknown; // the process whose result the cell shows; picks the number format
     int32_t Row = 0;
     int32_t Col = 0; // for data cells the cycle index
     TValueSource Source;

@@ -1,0 +1,770 @@
+#include "views/plate/WellViewController.h"
+
+#include "core/NumberFormats.h"
+#include "core/ProgramOptions.h"
+#include "core/ProgramState.h"
+
+#include <QDebug>
+#include <QFontMetrics>
+#include <QMetaObject>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+constexpr int32_t kDefaultFontHeight = 8;
+// Deactivated wells show their colours this much lighter.
+constexpr double kDeactivatedLighten = 1.3;
+// A value range narrower than this is rounded to 6 decimals, so that noise in the last digits keeps the scale.
+constexpr double kRoundedSpanLimit = 1e12;
+// Pixel figures stay within this range before they become integers (a huge value must not overflow).
+constexpr double kPixelLimit = 1e7;
+
+int px(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int(std::nearbyint(std::clamp(v, -kPixelLimit, kPixelLimit)));
+}
+
+QColor qtColor(quint32 color)
+{
+    const TRGB c = ColorChannels(ColorToRGB(color));
+    return QColor(c.R, c.G, c.B);
+}
+
+Qt::BrushStyle qtBrushStyle(TBrushStyle style)
+{
+    static constexpr Qt::BrushStyle byStyle[] = {Qt::SolidPattern, Qt::NoBrush, Qt::HorPattern, Qt::VerPattern,
+        Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    return style >= 0 && size_t(style) < std::size(byStyle) ? byStyle[style] : Qt::SolidPattern;
+}
+
+// A rectangle by its edges; the right and bottom edge lie outside it.
+QRect edges(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
+template <class F> void guarded(const char* routine, F&& body)
+{
+    try {
+        body();
+    } catch (...) {
+        // Drawing and queries of one well must not take the view down; the user sees nothing.
+        qWarning().noquote() << QStringLiteral("Error in TWellViewController.") + QLatin1String(routine);
+    }
+}
+
+// The colour of the one line of spectrum mode: the spectrum the main window selected.
+quint32 spectrumLineColor()
+{
+    const int32_t selected = ProgramState().SelectedSpectrumIndex;
+    if (selected == SpectrumIndexBlankCorrected)
+        return clBlue;
+    return selected >= 0 ? clRed : clBlack;
+}
+
+double pointX(const TValueEntry& point, bool last = false)
+{
+    if (point.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    const TValuePtr& cell = last ? point.back() : point.front();
+    return cell ? VariantNumber(cell->XValue) : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Curves: x from the first to the last x over the width; without two different x values, pixels are x units.
+struct TXScale {
+    double S = 1;
+    int X0 = 0;
+    int X(double x) const { return px(x * S) - X0; }
+};
+
+TXScale xScale(double first, double last, int width)
+{
+    TXScale scale;
+    if (!std::isnan(first) && !std::isnan(last) && first != last)
+        scale.S = width / std::fabs(last - first);
+    scale.X0 = std::isnan(first) ? px(scale.S) : px(first * scale.S);
+    return scale;
+}
+
+// Curves: values from 0 (or a negative minimum) up to the maximum over the span, upwards from the base line.
+struct TYScale {
+    double Q = 1;
+    int Base = 0;
+    int M = 0;
+    int Y(double v) const { return Base + M - px(v * Q); }
+};
+
+TYScale yScale(double minimum, double maximum, int span, int base)
+{
+    if (std::isnan(minimum) || minimum > 0)
+        minimum = 0;
+    if (std::isnan(maximum))
+        maximum = 0;
+    double d = maximum - minimum;
+    if (d == 0)
+        d = std::fabs(maximum);
+    if (d < kRoundedSpanLimit)
+        d = std::nearbyint(d * 1e6) / 1e6;
+    TYScale scale;
+    scale.Q = d == 0 ? 1 : span / d;
+    scale.Base = base;
+    scale.M = px(minimum * scale.Q);
+    return scale;
+}
+
+QPen linePen(const QColor& color)
+{
+    QPen pen(color);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+} // namespace
+
+TManagerInstance<IWellScanDetailsFactory>& WellScanDetailsFactoryInstance()
+{
+    static TManagerInstance<IWellScanDetailsFactory> instance;
+    return instance;
+}
+
+TManagerInstance<IColorSettingsDialog>& ColorSettingsDialogInstance()
+{
+    static TManagerInstance<IColorSettingsDialog> instance;
+    return instance;
+}
+
+void GetValueText(int32_t index, const TValueArray& points, quint32& color, QString& text)
+{
+    text.clear();
+    color = clWhite;
+    const TValue* cell = ShownCell(points, index);
+    if (!cell || (!cell->Used && !cell->ShowUnused))
+        return;
+    const double x = CellNumber(*cell);
+    if (std::isinf(x))
+        text = QStringLiteral("overflow");
+    else if (std::isnan(x) && VariantIsNumber(cell->Value))
+        text = TableText(MissingValueTexts, cell->InvalidState);
+    else
+        text = FormatValue(cell->Value, cell->NumberFormat, true, cell->ProcessType);
+    color = cell->Color;
+}
+
+// What the lines of one DrawWell share.
+struct TWellViewController::TCellPaint {
+    QPainter& Painter;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t VisibleRows = 1;
+    int32_t ViewMode = pvmValues;
+    int32_t Cycle = -1;
+    int32_t LineIndex = -1;
+    bool Active = true;
+    bool WellScan = false;
+    bool BlackText = false;
+    QColor Background {};
+    Qt::BrushStyle BackgroundStyle = Qt::SolidPattern;
+    QFont Font {};
+    int32_t TextOffset = 0;
+    quint32 LineColor = clBlack;
+    double MinValue = 0;
+    double MaxValue = 0;
+};
+
+TWellViewController::TWellViewController(const QString& name)
+    : Name(name)
+{ }
+
+TWellViewController::~TWellViewController()
+{
+    if (m_details) {
+        m_details->SetOnConfirm({});
+        guarded("Destroy", [&] { m_details->Close(); });
+        m_details.reset();
+    }
+    m_source = nullptr;
+}
+
+void TWellViewController::Attach(IPlateDataSource* dataSource, const TImageList* images)
+{
+    InitPlateColorSettings(m_colors);
+    m_source = dataSource;
+    SetUnusedMarkImages(images);
+    DetailRow = DetailCol = -1;
+    DeactivatedDrawn = false;
+}
+
+void TWellViewController::SetColorSettings(const TPlateColorSettings& settings)
+{
+    m_colors = settings;
+    if (IColorSettingsDialog* dialog = ColorSettingsDialogInstance().Peek())
+        dialog->SetSettings(settings);
+    if (m_details && m_details->IsVisible())
+        m_details->SetViewFromSettings();
+}
+
+void TWellViewController::ApplyDialogColorSettings()
+{
+    IColorSettingsDialog* dialog = ColorSettingsDialogInstance().Peek();
+    if (!dialog)
+        return;
+    SetColorSettings(dialog->GetSettings());
+    if (OnChange)
+        OnChange();
+    if (m_details && m_details->IsVisible())
+        m_details->RepaintPicture();
+}
+
+quint32 TWellViewController::GetValueColor(double x) const
+{
+    return PlateValueColor(m_colors, x);
+}
+
+QFont TWellViewController::cellFont() const
+{
+    QFont font(PlateFontName);
+    const int32_t size = FontSizeRef ? *FontSizeRef : kDefaultFontHeight;
+    font.setPixelSize(std::max(1, std::abs(size)));
+    return font;
+}
+
+bool TWellViewController::fetch(int32_t col, int32_t row, const TRows* rows)
+{
+    return m_request.Fetch(m_source, col, row, RowModelLineCount(rows), false);
+}
+
+void TWellViewController::DrawWell(QPainter& painter, const QRect& cell, int32_t col, int32_t row, bool active,
+    const TRows* rows, int32_t cycle, bool, int32_t viewMode, bool wellScan, int32_t lineIndex, bool blackText)
+{
+    DeactivatedDrawn = false;
+    if (cell.isEmpty())
+        return;
+    painter.save();
+    painter.translate(cell.topLeft());
+    painter.setClipRect(QRect(QPoint(0, 0), cell.size()), Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    guarded("DrawWell", [&] {
+        drawWell(painter, cell.size(), col, row, active, rows, cycle, viewMode, wellScan, lineIndex, blackText);
+    });
+    m_request.Release();
+    painter.restore();
+}
+
+void TWellViewController::drawWell(QPainter& painter, const QSize& size, int32_t col, int32_t row, bool active,
+    const TRows* rows, int32_t cycle, int32_t viewMode, bool wellScan, int32_t lineIndex, bool blackText)
+{
+    if (!m_source)
+        return;
+    const QRect all(QPoint(0, 0), size);
+    const bool spectra = viewMode == pvmSpectra;
+    const TRows& model = spectra || !rows ? m_request.SingleRow(spectra ? spectrumLineColor() : clBlack) : *rows;
+    const int32_t n = wellScan ? 1 : model.VisibleCount();
+    if (n <= 0)
+        return;
+    const bool delivered = m_request.Fetch(m_source, col, row, n, spectra);
+    const int32_t first = m_request.FirstLineWithPoints();
+    if (delivered) {
+        TCellPaint cell {painter};
+        cell.Width = all.width();
+        cell.Height = all.height();
+        cell.VisibleRows = std::max(1, model.VisibleCount());
+        cell.ViewMode = viewMode;
+        cell.Cycle = cycle;
+        cell.LineIndex = lineIndex;
+        cell.Active = active;
+        cell.WellScan = wellScan;
+        cell.BlackText = blackText;
+        cell.MinValue = m_request.MinValue;
+        cell.MaxValue = m_request.MaxValue;
+        TBrushStyle style = bsSolid;
+        cell.Background = qtColor(GetContentColor(m_request.GroupColorIndex, style));
+        cell.BackgroundStyle = qtBrushStyle(style);
+        if (style != bsSolid)
+            painter.fillRect(all, Qt::white); // the gaps of a hatch show a fresh cell
+        painter.fillRect(all, QBrush(cell.Background, cell.BackgroundStyle));
+        cell.Font = cellFont();
+        painter.setFont(cell.Font);
+        painter.setPen(Qt::black);
+
+        if (first >= 0 && m_request.Content(first) != CONTID_UNDEF) {
+            const std::vector<int> order = model.GetDisplayOrder(true);
+            if (order.empty())
+                return;
+            const int32_t textHeight = QFontMetrics(cell.Font).height();
+            const int32_t h = px(double(cell.Height) / n);
+            const bool singleValueLine = viewMode == pvmValues && lineIndex >= 0;
+            cell.TextOffset = ((singleValueLine ? cell.Height : h) - textHeight) / 2;
+            for (int32_t i = 0; i < n; ++i) {
+                if (!m_request.HasData(i) || m_request.Lines[size_t(i)].front().empty())
+                    continue;
+                if (singleValueLine && i != lineIndex)
+                    continue;
+                const TValueArray& points = m_request.Lines[size_t(i)];
+                const TValuePtr& firstCell = points.front().front();
+                if (!active)
+                    cell.LineColor = clGray;
+                else if (viewMode == pvmValues || (firstCell && CellHoldsText(*firstCell)))
+                    cell.LineColor = ContentLineColors[m_request.Content(i)];
+                else
+                    cell.LineColor = size_t(i) < order.size() ? model.Color(order[size_t(i)]) : clBlack;
+                drawLine(cell, points, lineIndex, h * i - 1);
+            }
+        }
+        if (row == DetailRow && col == DetailCol)
+            queueDetailsRefresh(cycle, RowModelLineCount(rows));
+    }
+    if (active)
+        return;
+    const bool empty
+        = delivered && (first < 0 || m_request.Content(first) == CONTID_UNDEF) && m_request.Content(0) == CONTID_UNDEF;
+    if (empty) {
+        painter.fillRect(all, Qt::white);
+    } else {
+        // Over everything, lines and texts included: the well is switched off.
+        painter.fillRect(all, QBrush(qtColor(clGray), Qt::BDiagPattern));
+        DeactivatedDrawn = true;
+    }
+}
+
+void TWellViewController::drawLine(TCellPaint& cell, const TValueArray& points, int32_t lineIndex, int32_t top)
+{
+    if (points.empty())
+        return;
+    switch (cell.ViewMode) {
+    case pvmValues:
+        drawValueLine(cell, points, lineIndex >= 0 ? 0 : top);
+        break;
+    case pvmKinetic:
+        drawKineticLine(cell, points);
+        break;
+    case pvmColors:
+        drawColorLine(cell, points, top);
+        break;
+    case pvmSpectra:
+        drawSpectrumLine(cell, points);
+        break;
+    default:
+        break;
+    }
+}
+
+void TWellViewController::drawCellText(
+    TCellPaint& cell, const TValueArray& points, const QRect& band, int32_t margin, int32_t y)
+{
+    const int32_t index
+        = cell.ViewMode == pvmColors ? std::min<int32_t>(cell.Cycle, int32_t(points.size()) - 1) : cell.Cycle;
+    quint32 color = clWhite;
+    QString text;
+    GetValueText(index, points, color, text);
+    QBrush brush(cell.Background, cell.BackgroundStyle);
+    QColor fontColor = qtColor(cell.LineColor);
+    if (color != clWhite) {
+        // A colour of its own fills the band whatever the background's hatch.
+        brush = QBrush(qtColor(color));
+        fontColor = qtColor(ContrastTextColor(color));
+    }
+    if (cell.BlackText)
+        fontColor = Qt::black;
+    QFont font = cell.Font;
+    if (const TValue* shown = ShownCell(points, index)) {
+        if (shown->TextStyle == 0)
+            fontColor = brush.color(); // hidden
+        else if (shown->TextStyle == 1)
+            font.setUnderline(true);
+    }
+    QPainter& p = cell.Painter;
+    p.fillRect(band, brush);
+    if (text.isEmpty())
+        return;
+    const QFontMetrics metrics(font);
+    const int32_t x = cell.Width - (metrics.horizontalAdvance(text) + margin);
+    p.setFont(font);
+    p.setPen(fontColor);
+    p.drawText(x, y + metrics.ascent(), text);
+    p.setFont(cell.Font);
+}
+
+void TWellViewController::drawValueLine(TCellPaint& cell, const TValueArray& points, int32_t top)
+{
+    const int32_t k = cell.LineIndex >= 0 ? 1 : cell.VisibleRows;
+    const QRect band = edges(0, top, cell.Width, top + px(double(cell.Height) / k) + 1);
+    drawCellText(cell, points, band, int32_t(cell.Width * 0.05), top + cell.TextOffset);
+}
+
+void TWellViewController::drawKineticLine(TCellPaint& cell, const TValueArray& points)
+{
+    const TValue* first = ShownCell(points, 0);
+    if (points.size() < 2 || !first || CellHoldsText(*first) || first->IsSpectrum)
+        return;
+    const TXScale xs = xScale(pointX(points.front()), pointX(points.back()), cell.Width);
+    const TYScale ys = yScale(cell.MinValue, cell.MaxValue, cell.Height - 4, cell.Height - 2);
+    QPainter& p = cell.Painter;
+    p.setPen(linePen(qtColor(cell.LineColor)));
+    const double v0 = CellNumber(*first);
+    QPoint at(0, std::isnan(v0) ? 0 : ys.Y(v0));
+    const size_t step = size_t(std::max(1, px(double(points.size()) / cell.Width)));
+    for (size_t i = 1; i < points.size(); i += step) {
+        const TValueEntry& point = points[i];
+        const double x = pointX(point);
+        if (std::isnan(x))
+            continue;
+        const double v = CellNumber(*point.front());
+        const QPoint to(xs.X(x), std::isnan(v) ? at.y() : ys.Y(v));
+        p.drawLine(at, to);
+        at = to;
+    }
+}
+
+void TWellViewController::drawColorLine(TCellPaint& cell, const TValueArray& points, int32_t top)
+{
+    QPainter& p = cell.Painter;
+    const int32_t bottom = top + px(double(cell.Height) / cell.VisibleRows) + 1;
+    const size_t count = points.size();
+    if (cell.Cycle < 0) {
+        // A heat strip over all cycles, one pixel column per point taken.
+        for (int32_t i = 0; i < cell.Width; ++i) {
+            const size_t index = std::min(size_t(double(count) / cell.Width * i), count - 1);
+            const TValueEntry& point = points[index];
+            if (point.empty() || !point.front() || CellHoldsText(*point.front()))
+                continue;
+            p.fillRect(edges(i, top, i + 1, bottom), qtColor(GetValueColor(CellNumber(*point.front()))));
+        }
+        return;
+    }
+    const TValueEntry& point = points[std::min(size_t(cell.Cycle), count - 1)];
+    if (point.empty() || !point.front())
+        return;
+    const TValue& shown = *point.front();
+    if (CellHoldsText(shown)) {
+        drawCellText(cell, points, edges(0, top, cell.Width, bottom), 0, top);
+    } else if (cell.WellScan) {
+        const auto* scan = dynamic_cast<const TWellScanningValue*>(&shown);
+        if (scan && scan->MatrixDim > 0)
+            drawScanMatrix(cell, *scan);
+    } else {
+        quint32 color = GetValueColor(CellNumber(shown));
+        if (!cell.Active)
+            LightenColor(color, kDeactivatedLighten);
+        p.fillRect(edges(0, top, cell.Width, bottom), qtColor(color));
+    }
+}
+
+void TWellViewController::drawScanMatrix(TCellPaint& cell, const TWellScanningValue& scan)
+{
+    const int32_t n = scan.MatrixDim;
+    const double e = std::min(double(cell.Width) / n, double(cell.Height) / n);
+    const int32_t left = px((cell.Width - n * e) / 2);
+    const int32_t top = px((cell.Height - n * e) / 2);
+    const QImage* mark = GetUnusedMarkBitmap(false);
+    for (int32_t r = 0; r < n && size_t(r) < scan.Grid.size(); ++r) {
+        const TWellRow& points = scan.Grid[size_t(r)];
+        for (int32_t c = 0; c < n && size_t(c) < points.size(); ++c) {
+            const TScanPoint& point = points[size_t(c)];
+            if (!point.Present || std::isnan(point.Value))
+                continue;
+            const QRect square = edges(left + px(c * e), top + px(r * e), left + px(e + c * e), top + px(e + r * e));
+            if (point.UsedFlag) {
+                quint32 color = GetValueColor(point.Value);
+                if (!cell.Active)
+                    LightenColor(color, kDeactivatedLighten);
+                cell.Painter.fillRect(square, qtColor(color));
+            } else if (mark && !mark->isNull()) {
+                cell.Painter.fillRect(square, QBrush(*mark));
+            }
+        }
+    }
+}
+
+void TWellViewController::drawSpectrumLine(TCellPaint& cell, const TValueArray& points)
+{
+    const bool bar = GetProgramOptions().ShowSpectrumBar;
+    const int32_t barHeight = bar ? std::max(1, px(cell.Height * 0.05)) : 0;
+    const int32_t margin = bar ? 4 : 2;
+    size_t from = 0, to = points.size();
+    if (cell.Cycle >= 0) {
+        if (size_t(cell.Cycle) >= points.size())
+            return;
+        from = size_t(cell.Cycle);
+        to = from + 1;
+    }
+    const TValueEntry& cycle0 = points.front();
+    const double firstWavelength = pointX(cycle0);
+    const double lastWavelength = pointX(cycle0, true);
+    const TXScale xs = xScale(firstWavelength, lastWavelength, cell.Width);
+    const int32_t base = cell.Height - margin - barHeight;
+    const TYScale ys = yScale(cell.MinValue, cell.MaxValue, cell.Height - 2 * margin - barHeight, base);
+
+    // Ratios, percentages and OD differences get a dashed line at their neutral value.
+    double reference = std::numeric_limits<double>::quiet_NaN();
+    if (!cycle0.empty() && cycle0.front()) {
+        switch (cycle0.front()->NumberFormat.ValueClass) {
+        case vDeltaOD:
+            reference = 0;
+            break;
+        case vRatioCalc:
+            reference = 1;
+            break;
+        case vPercentCalc:
+            reference = 100;
+            break;
+        default:
+            break;
+        }
+    }
+
+    QPainter& p = cell.Painter;
+    const QPen pen = linePen(qtColor(cell.LineColor));
+    std::vector<int32_t> positions;
+    for (size_t c = from; c < to; ++c) {
+        const TValueEntry& wavelengths = points[c];
+        if (wavelengths.size() <= 1)
+            continue;
+        p.setPen(pen);
+        const size_t step = size_t(std::max(1, px(double(wavelengths.size()) / cell.Width)));
+        positions.clear();
+        int32_t position = 0;
+        QPoint at;
+        bool started = false;
+        bool curve = true;
+        for (size_t k = 0; k < wavelengths.size(); k += step) {
+            const TValuePtr& wavelength = wavelengths[k];
+            const double x = wavelength ? VariantNumber(wavelength->XValue) : std::nan("");
+            if (k > 0 && !std::isnan(x))
+                position = xs.X(x);
+            positions.push_back(position);
+            // The curve ends at the first cell that is no spectrum number.
+            curve = curve && wavelength && VariantIsNumber(wavelength->Value) && wavelength->IsSpectrum;
+            if (!curve)
+                continue;
+            const double v = CellNumber(*wavelength);
+            const QPoint next(position, std::isnan(v) ? (started ? at.y() : 0) : ys.Y(v));
+            if (started)
+                p.drawLine(at, next);
+            at = next;
+            started = true;
+        }
+        if (!std::isnan(reference)) {
+            const int32_t y = ys.Y(reference);
+            const QPen gray = linePen(qtColor(clGray));
+            const QPen background = linePen(cell.Background);
+            for (size_t s = 0; s + 1 < positions.size(); ++s) {
+                p.setPen(s % 2 == 0 ? gray : background);
+                p.drawLine(positions[s], y, positions[s + 1], y);
+            }
+            p.setPen(pen);
+        }
+    }
+
+    if (bar && cell.Active && !std::isnan(firstWavelength) && !std::isnan(lastWavelength)
+        && firstWavelength != lastWavelength) {
+        for (int32_t x = 0; x < cell.Width; ++x) {
+            const double nm = SpectrumColumnWavelength(x, cell.Width, firstWavelength, lastWavelength, false);
+            p.fillRect(x, base, 1, barHeight, qtColor(WavelengthToColor(nm, 0)));
+        }
+    }
+}
+
+void TWellViewController::GetWellTexts(
+    int32_t col, int32_t row, bool& deactivated, const TRows* rows, int32_t index, QStringList& texts)
+{
+    texts.clear();
+    guarded("GetWellTexts", [&] {
+        if (!m_source)
+            return;
+        fetch(col, row, rows);
+        deactivated = m_request.Deactivated;
+        for (int32_t i = 0; i < m_request.LineCount(); ++i) {
+            quint32 color = clWhite;
+            QString text;
+            if (m_request.HasData(i))
+                GetValueText(index, m_request.Lines[size_t(i)], color, text);
+            texts << text;
+        }
+    });
+    m_request.Release();
+}
+
+void TWellViewController::GetWidestText(int32_t col, int32_t row, QString& text, int32_t index, const TRows* rows)
+{
+    text.clear();
+    bool deactivated = false;
+    QStringList texts;
+    GetWellTexts(col, row, deactivated, rows, index, texts);
+    guarded("GetWidestText", [&] {
+        const QFontMetrics metrics(cellFont());
+        int widest = -1;
+        for (const QString& t : texts) {
+            const int width = metrics.horizontalAdvance(t);
+            if (width > widest) {
+                widest = width;
+                text = t;
+            }
+        }
+    });
+}
+
+std::optional<QStringList> TWellViewController::GetWellInfos(int32_t col, int32_t row)
+{
+    std::optional<QStringList> infos;
+    guarded("GetWellInfos", [&] {
+        if (m_source)
+            infos = m_source->GetWellInfos(col, row, 0);
+    });
+    return infos;
+}
+
+std::shared_ptr<TWellScanningValue> TWellViewController::GetWellScanCell(
+    int32_t row, int32_t col, const TRows* rows, int32_t index)
+{
+    std::shared_ptr<TWellScanningValue> found;
+    guarded("GetWellScanCell", [&] {
+        fetch(col, row, rows);
+        found = lastScanCell(index);
+    });
+    m_request.Release();
+    return found;
+}
+
+void TWellViewController::SetScanPointUsed(
+    int32_t row, int32_t col, const TRows* rows, int32_t index, bool used, int32_t pointRow, int32_t pointCol)
+{
+    guarded("SetScanPointUsed", [&] {
+        fetch(col, row, rows);
+        for (const TValueArray& line : m_request.Lines)
+            if (auto cell = ScanCellWithMinimum(line, index))
+                cell->SetPointUsed(pointRow, pointCol, used);
+    });
+    m_request.Release();
+}
+
+std::shared_ptr<TWellScanningValue> TWellViewController::lastScanCell(int32_t index) const
+{
+    std::shared_ptr<TWellScanningValue> found;
+    for (const TValueArray& line : m_request.Lines)
+        if (auto cell = ScanCellWithMinimum(line, index))
+            found = std::move(cell);
+    return found;
+}
+
+bool TWellViewController::ensureDetailsWindow()
+{
+    if (m_details)
+        return true;
+    IWellScanDetailsFactory* factory = WellScanDetailsFactoryInstance().Get();
+    if (!factory)
+        return false;
+    m_details = factory->CreateWellScanDetails(*this, WellScanDetailsHelpContext, Name);
+    if (!m_details)
+        return false;
+    m_details->SetOnConfirm([this](bool byUser) { DetailsConfirmed(byUser); });
+    return true;
+}
+
+void TWellViewController::ShowWellScanDetails(int32_t col, int32_t row, bool readOnly, const TRows* rows, int32_t index)
+{
+    guarded("ShowWellScanDetails", [&] {
+        if (!ensureDetailsWindow())
+            return;
+        fetch(col, row, rows);
+        const std::shared_ptr<TWellScanningValue> cell = lastScanCell(index);
+        const int32_t groupColorIndex = m_request.GroupColorIndex;
+        m_request.Release();
+        if (!cell)
+            return;
+        // The window's pending result belongs to the well it showed so far: confirmed before its cell is replaced.
+        if (m_details->HasUnconfirmedChanges())
+            m_details->ConfirmChanges();
+        m_details->SetWellMatrix(cell.get());
+        DetailRow = row;
+        DetailCol = col;
+        m_details->SetDetailsCaption(DetailsCaption);
+        TBrushStyle style = bsSolid;
+        const quint32 color = GetContentColor(groupColorIndex, style);
+        m_details->ShowWellScan(col, row, style, color, readOnly);
+    });
+}
+
+bool TWellViewController::loadDetailsCell(int32_t row, int32_t col, int32_t lineCount, int32_t index)
+{
+    if (!m_details)
+        return false;
+    m_request.Fetch(m_source, col, row, lineCount, false);
+    const std::shared_ptr<TWellScanningValue> found = lastScanCell(index);
+    m_request.Release();
+    if (!found)
+        return false;
+    m_details->SetWellMatrix(found.get());
+    return true;
+}
+
+bool TWellViewController::LoadDetailsCell(int32_t row, int32_t col, const TRows* rows, int32_t index)
+{
+    bool loaded = false;
+    guarded("LoadDetailsCell", [&] { loaded = loadDetailsCell(row, col, RowModelLineCount(rows), index); });
+    return loaded;
+}
+
+void TWellViewController::refreshDetails(int32_t index, int32_t lineCount)
+{
+    if (!m_details || !m_details->IsVisible())
+        return;
+    loadDetailsCell(DetailRow, DetailCol, lineCount, index);
+    m_details->UpdateResults();
+    m_details->RepaintPicture();
+}
+
+void TWellViewController::RefreshDetails(int32_t index, const TRows* rows)
+{
+    guarded("RefreshDetails", [&] { refreshDetails(index, RowModelLineCount(rows)); });
+}
+
+void TWellViewController::queueDetailsRefresh(int32_t index, int32_t lineCount)
+{
+    if (!m_details || !m_details->IsVisible())
+        return;
+    m_refreshIndex = index;
+    m_refreshLines = lineCount;
+    if (m_refreshQueued)
+        return;
+    // A paint must not change data: the refresh recalculates, so it runs after the paint.
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        &m_queueContext,
+        [this] {
+            m_refreshQueued = false;
+            guarded("RefreshDetails", [&] { refreshDetails(m_refreshIndex, m_refreshLines); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TWellViewController::DetailsConfirmed(bool byUser)
+{
+    guarded("DetailsConfirmed", [&] {
+        if (m_details) {
+            if (TWellScanningValue* cell = m_details->GetWellMatrix(); cell && m_source)
+                m_source->SetValue(cell, m_details->GetCalcMethod());
+            if (byUser)
+                m_details->Close();
+        }
+        if (OnChange)
+            OnChange();
+    });
+}
+
+void TWellViewController::FireScanPointChanged(
+    int32_t wellRow, int32_t wellCol, bool used, int32_t pointRow, int32_t pointCol)
+{
+    guarded("FireScanPointChanged", [&] {
+        if (OnScanPointChanged)
+            OnScanPointChanged(wellRow, wellCol, used, pointRow, pointCol);
+    });
+}
+
+} // namespace kivo
