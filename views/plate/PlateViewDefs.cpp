@@ -100,27 +100,13 @@ const QImage* GetUnusedMarkBitmap(bool valueDisplay)
 
 bool CellHoldsText(const TValue& cell)
 {
-    const TVarType type = VarTypeOf(cell.Value);
-    return type == varUString || type == varString;
+    return IsStringVarType(VarTypeOf(cell.Value));
 }
 
 bool VariantIsNumber(const QVariant& value)
 {
-    switch (VarTypeOf(value)) {
-    case varSmallint:
-    case varInteger:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-        return true;
-    default:
-        return false;
-    }
+    const TVarType type = VarTypeOf(value);
+    return IsFloatVarType(type) || IsIntegerVarType(type);
 }
 
 double VariantNumber(const QVariant& value)

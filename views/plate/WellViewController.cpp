@@ -598,10 +598,11 @@ void TWellViewController::GetWidestText(int32_t col, int32_t row, QString& text,
     QStringList texts;
     GetWellTexts(col, row, deactivated, rows, index, texts);
     guarded("GetWidestText", [&] {
-        const QFontMetrics metrics(cellFont());
+        const TTextMeasure measure
+            = [metrics = QFontMetrics(cellFont())](const QString& t) { return metrics.horizontalAdvance(t); };
         int widest = -1;
         for (const QString& t : texts) {
-            const int width = metrics.horizontalAdvance(t);
+            const int width = measure(t);
             if (width > widest) {
                 widest = width;
                 text = t;

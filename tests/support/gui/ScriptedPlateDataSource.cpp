@@ -64,6 +64,7 @@ void ScriptedPlateDataSource::SetValue(TWellScanningValue* cell, TStatCalc metho
 {
     Calls << QStringLiteral("SetValue %1").arg(int(method));
     LastSetValueCell = cell;
+    LastSetValueCaption = cell ? cell->Caption : QString();
 }
 
 } // namespace kivo::test

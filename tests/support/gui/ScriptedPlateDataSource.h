@@ -45,7 +45,9 @@ public:
     std::function<std::optional<QStringList>(int32_t row, int32_t col)> Infos;
     QStringList Calls;
     TRequest LastRequest;
+    // The cell SetValue was last given (valid only as long as its giver keeps it) and its caption.
     TWellScanningValue* LastSetValueCell = nullptr;
+    QString LastSetValueCaption;
 
     bool GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent& rowContent,
         double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits, bool useSelMode,

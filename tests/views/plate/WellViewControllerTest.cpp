@@ -698,8 +698,7 @@ TEST_F(WellScanDetails, PendingChangesAreConfirmedBeforeAnotherWell)
     EXPECT_EQ(window.Calls.mid(0, 2),
         (QStringList {QStringLiteral("ConfirmChanges"), QStringLiteral("SetWellMatrix R1C2 line 1")}));
     EXPECT_EQ(source.Calls.filter(QStringLiteral("SetValue")), QStringList {QStringLiteral("SetValue 6")});
-    ASSERT_NE(source.LastSetValueCell, nullptr);
-    EXPECT_EQ(source.LastSetValueCell->Caption, QStringLiteral("R1C1 line 1"));
+    EXPECT_EQ(source.LastSetValueCaption, QStringLiteral("R1C1 line 1"));
     EXPECT_EQ(changes, 1);
 }
 
