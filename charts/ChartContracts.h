@@ -27,6 +27,7 @@ namespace kivo {
 
 class IFitParameterTable;
 class TAxisReference; // an axis of a chart with its stored scaling (chart layer)
+class TChart; // the chart a controller draws on (chart layer)
 class TChartSeries; // one drawn series (chart layer)
 class TCurveData;
 class TEvaluationData;
@@ -78,11 +79,17 @@ struct TAxisScaleState {
 
 // What a controller tells the main window; empty callbacks are not called.
 struct TChartCallbacks {
-    std::function<void(int32_t curveIndex)> OnCurveSelected;
+    // A curve was selected: its data (nil when none) and the wells of its first point.
+    std::function<void(const TEvaluationData* data, const TCellArray& cells)> OnCurveSelected;
+    std::function<void(int32_t curveIndex)> OnCurveIndexSelected;
+    // The axis dialog changed an axis: the main window may rebuild the chart (rebuilt) and ask for another
+    // logarithmic state (log).
+    std::function<void(uint8_t position, bool logarithmic, bool& rebuilt, bool& log, double maximum, double minimum)>
+        OnAxisRebuild;
+    std::function<void(TAxisReference* axis)> OnAxisChanged;
+    std::function<void(TChart* chart)> OnChartChanged;
     std::function<void(double x, double y)> OnCrosshairMoved; // NaN when the crosshair is off
     std::function<void()> OnAxisTitles;
-    std::function<void()> OnAxisRebuild;
-    std::function<void(TAxisReference* axis)> OnAxisChanged;
     std::function<void()> OnCommentsChanged;
     std::function<void(bool xLog, bool yLog)> OnAxisScalingChanged;
     std::function<void()> OnStandardsChanged;
@@ -91,10 +98,27 @@ struct TChartCallbacks {
     std::function<void()> OnFitResultsRefresh;
 };
 
-// TChartCurveController: what every chart controller answers.
-class IChartCurveController {
+// The series of a chart, in the order of the controller's curves.
+using TAChartSeries = std::vector<TChartSeries*>;
+
+// The face of every chart controller that the axis and curves dialogs work through.
+class ICurveController {
 public:
-    virtual ~IChartCurveController() = default;
+    virtual ~ICurveController() = default;
+    // The series of the active curves, of the active fitted curves, of the active data curves.
+    virtual void GetActiveSeries(TAChartSeries& series) = 0;
+    virtual void GetActiveFitSeries(TAChartSeries& series) = 0;
+    virtual TChart* GetChart() = 0;
+    virtual void GetActiveDataSeries(TAChartSeries& series) = 0;
+    virtual bool HasActiveFitSeries() = 0;
+    virtual bool HasActiveDataSeries() = 0;
+    // The dialog changed the colour of a series.
+    virtual void SeriesColorChanged(TChartSeries* series) = 0;
+};
+
+// TChartCurveController: what every chart controller answers.
+class IChartCurveController : public virtual ICurveController {
+public:
     virtual void SetCallbacks(const TChartCallbacks& callbacks) = 0;
     // While set (a chart popup is open) mouse presses and moves are ignored.
     virtual void SetPopupOpen(bool open) = 0;
@@ -112,8 +136,11 @@ public:
     virtual void SetCustomLegendPosition(bool custom) = 0;
     // Counts bulk updates up (true) or down, never below 0.
     virtual void SetUpdating(bool begin) = 0;
+    // One repaint lock more (up) or less; the chart repaints when the last one goes.
+    virtual void LockDrawing(bool up) = 0;
     virtual void UpdateAxisLabels(TAxisReference* axis) = 0;
-    virtual void ApplyAxisSettings(TAxisReference* axis, bool fromDialog) = 0;
+    // A rebuilt chart gives the axis a new reference, which axis then holds.
+    virtual void ApplyAxisSettings(TAxisReference*& axis, bool fromDialog) = 0;
     // NaN without series; nil axis: all axes.
     virtual double GetMaxYValue(TAxisReference* axis, bool activeOnly) const = 0;
     virtual double GetMinYValue(TAxisReference* axis, bool activeOnly) const = 0;
@@ -123,7 +150,7 @@ public:
 };
 
 // TCurveController: curves with crosshair, comments, axes and zoom.
-class ICurveController : public virtual IChartCurveController {
+class ICurvePlotController : public virtual IChartCurveController {
 public:
     virtual void PutCrosshairOnCurve(int32_t index) = 0;
     virtual void MoveCrosshairToX(double x) = 0;
@@ -157,7 +184,7 @@ public:
 };
 
 // TRangedCurveController: range ribbons over the time axis.
-class IRangedCurveController : public virtual ICurveController {
+class IRangedCurveController : public virtual ICurvePlotController {
 public:
     virtual void ShowRanges(TRangeList* ranges) = 0;
     // -1 for nil.
@@ -187,7 +214,7 @@ public:
 };
 
 // TStandardsCurveController.
-class IStandardsCurveController : public virtual ICurveController {
+class IStandardsCurveController : public virtual ICurvePlotController {
 public:
     virtual bool GetLogScales(bool& xLog, bool& yLog) const = 0;
     virtual void SetLogScales(bool xLog, bool yLog) = 0;
@@ -206,7 +233,7 @@ public:
 };
 
 // TSpectrumCurveController.
-class ISpectrumCurveController : public virtual ICurveController {
+class ISpectrumCurveController : public virtual ICurvePlotController {
 public:
     virtual void AddWavelengthLines(const TEvaluationDataList& data) = 0;
     virtual void RemoveChromaticLines() = 0;
@@ -272,7 +299,7 @@ public:
 class IChartSettingsRegistry {
 public:
     virtual ~IChartSettingsRegistry() = default;
-    virtual void RegisterCommentSettings(ICurveController* controller) = 0;
+    virtual void RegisterCommentSettings(ICurvePlotController* controller) = 0;
     virtual void RegisterLegendSettings(const QString& chartName, const QString& legendName) = 0;
     virtual void RegisterChromaticLineSettings(TChartSeries* line, int32_t lineNumber) = 0;
     virtual void RegisterSignalAxis(TAxisReference* axis, bool horizontal) = 0;

@@ -12,6 +12,14 @@ namespace kivo {
 // The base and curve operations of every null controller family.
 template <class I> class TNullCurveController : public I {
 public:
+    void GetActiveSeries(TAChartSeries& series) override { series.clear(); }
+    void GetActiveFitSeries(TAChartSeries& series) override { series.clear(); }
+    TChart* GetChart() override { return nullptr; }
+    void GetActiveDataSeries(TAChartSeries& series) override { series.clear(); }
+    bool HasActiveFitSeries() override { return false; }
+    bool HasActiveDataSeries() override { return false; }
+    void SeriesColorChanged(TChartSeries*) override { }
+
     void SetCallbacks(const TChartCallbacks&) override { }
     void SetPopupOpen(bool open) override { m_popupOpen = open; }
     bool IsPopupOpen() const override { return m_popupOpen; }
@@ -27,8 +35,9 @@ public:
     bool IsLegendVisible() const override { return m_legendVisible; }
     void SetCustomLegendPosition(bool) override { }
     void SetUpdating(bool) override { }
+    void LockDrawing(bool) override { }
     void UpdateAxisLabels(TAxisReference*) override { }
-    void ApplyAxisSettings(TAxisReference*, bool) override { }
+    void ApplyAxisSettings(TAxisReference*&, bool) override { }
     double GetMaxYValue(TAxisReference*, bool) const override { return std::nan(""); }
     double GetMinYValue(TAxisReference*, bool) const override { return std::nan(""); }
     void SaveChartImage(const QString&, const QString&, const QString&, bool, bool) override { }

@@ -4,7 +4,7 @@
 
 namespace kivo {
 
-QWidget* TNullChartPages::CreateChartPage(ICurveController&, const QString& title, QWidget* parent)
+QWidget* TNullChartPages::CreateChartPage(ICurvePlotController&, const QString& title, QWidget* parent)
 {
     QString name = title;
     name.remove(QLatin1Char(' '));

@@ -18,7 +18,7 @@ class IChartPages {
 public:
     virtual ~IChartPages() = default;
     // title: the chart's caption.
-    virtual QWidget* CreateChartPage(ICurveController& controller, const QString& title, QWidget* parent) = 0;
+    virtual QWidget* CreateChartPage(ICurvePlotController& controller, const QString& title, QWidget* parent) = 0;
     // The five enzyme-kinetic plots on one page.
     virtual QWidget* CreateEnzymeKineticPage(
         const std::vector<ISaturationCurveController*>& controllers, QWidget* parent)
@@ -31,7 +31,7 @@ IChartPages* GetChartPages();
 
 class TNullChartPages : public IChartPages {
 public:
-    QWidget* CreateChartPage(ICurveController& controller, const QString& title, QWidget* parent) override;
+    QWidget* CreateChartPage(ICurvePlotController& controller, const QString& title, QWidget* parent) override;
     QWidget* CreateEnzymeKineticPage(
         const std::vector<ISaturationCurveController*>& controllers, QWidget* parent) override;
 };

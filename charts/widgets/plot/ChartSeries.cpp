@@ -1,0 +1,522 @@
+#include "charts/widgets/plot/ChartSeries.h"
+
+#include "charts/widgets/plot/Chart.h"
+#include "core/FloatText.h"
+#include "core/widgets/GuiHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+// How far from a line a click still hits it.
+constexpr double LineHitDistance = 3;
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double length = QPointF::dotProduct(ab, ab);
+    double t = length > 0 ? QPointF::dotProduct(p - a, ab) / length : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF d = p - (a + t * ab);
+    return std::sqrt(QPointF::dotProduct(d, d));
+}
+
+QString pointText(double value)
+{
+    return GeneralFloatText(value, 15, 15, QLatin1Char('.'));
+}
+
+} // namespace
+
+TChartSeries::TChartSeries(TChart* chart, TChartAxis* horizontal, TChartAxis* vertical)
+    : QCPAbstractPlottable(
+        (horizontal ? horizontal : chart->BottomAxis())->Axis(), (vertical ? vertical : chart->LeftAxis())->Axis())
+    , m_chart(chart)
+    , m_horizontal(horizontal)
+    , m_vertical(vertical)
+    , m_color(chart->FreeSeriesColor())
+{
+    setPen(linePen());
+    m_marksFont.setPointSize(8);
+    chart->AddSeriesInternal(this);
+}
+
+TChartSeries::~TChartSeries()
+{
+    m_chart->ForgetSeriesInternal(this);
+}
+
+void TChartSeries::changed()
+{
+    m_chart->Changed();
+}
+
+void TChartSeries::SetHorizAxis(TChartAxis* axis)
+{
+    m_horizontal = axis;
+    setKeyAxis((axis ? axis : m_chart->BottomAxis())->Axis());
+    changed();
+}
+
+void TChartSeries::SetVertAxis(TChartAxis* axis)
+{
+    m_vertical = axis;
+    setValueAxis((axis ? axis : m_chart->LeftAxis())->Axis());
+    changed();
+}
+
+int TChartSeries::AddXY(double x, double y, quint32 color)
+{
+    m_x.push_back(x);
+    m_y.push_back(y);
+    m_pointColors.push_back(color);
+    changed();
+    return Count() - 1;
+}
+
+void TChartSeries::Reserve(int count)
+{
+    m_x.reserve(size_t(count));
+    m_y.reserve(size_t(count));
+    m_pointColors.reserve(size_t(count));
+}
+
+void TChartSeries::Clear()
+{
+    m_x.clear();
+    m_y.clear();
+    m_pointColors.clear();
+    changed();
+}
+
+void TChartSeries::GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const
+{
+    minimum = maximum = positiveMinimum = kNaN;
+    const std::vector<double>& values = horizontal ? m_x : m_y;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (std::isnan(m_x[i]) || std::isnan(m_y[i]))
+            continue;
+        const double v = values[i];
+        if (std::isnan(minimum)) {
+            minimum = maximum = v;
+        } else {
+            minimum = std::min(minimum, v);
+            maximum = std::max(maximum, v);
+        }
+        if (v > 0 && (std::isnan(positiveMinimum) || v < positiveMinimum))
+            positiveMinimum = v;
+    }
+}
+
+void TChartSeries::SetTitle(const QString& title)
+{
+    setName(title);
+    changed();
+}
+
+void TChartSeries::SetSeriesColor(quint32 color)
+{
+    m_color = color;
+    setPen(linePen());
+    changed();
+}
+
+void TChartSeries::SetActive(bool active)
+{
+    setVisible(active);
+    changed();
+}
+
+void TChartSeries::SetShowInLegend(bool show)
+{
+    m_showInLegend = show;
+    changed();
+}
+
+void TChartSeries::SetLinePen(const TSeriesPen& pen)
+{
+    m_pen = pen;
+    setPen(linePen());
+    changed();
+}
+
+void TChartSeries::SetLineWidth(int width)
+{
+    m_pen.Width = width;
+    setPen(linePen());
+    changed();
+}
+
+QColor TChartSeries::lineColor() const
+{
+    return ToQColor(m_color);
+}
+
+QPen TChartSeries::linePen() const
+{
+    if (!m_pen.Visible || ChartPenStyle(m_pen.Style) == Qt::NoPen)
+        return QPen(Qt::NoPen);
+    return QPen(lineColor(), m_pen.Width, ChartPenStyle(m_pen.Style));
+}
+
+bool TChartSeries::pixelOf(int index, QPointF& pixel) const
+{
+    const double x = m_x[size_t(index)];
+    const double y = m_y[size_t(index)];
+    if (std::isnan(x) || std::isnan(y))
+        return false;
+    const QCPAxis* key = mKeyAxis.data();
+    const QCPAxis* value = mValueAxis.data();
+    if (!key || !value)
+        return false;
+    // A logarithmic axis has no place for values at or below 0.
+    if ((key->scaleType() == QCPAxis::stLogarithmic && x <= 0)
+        || (value->scaleType() == QCPAxis::stLogarithmic && y <= 0))
+        return false;
+    pixel = QPointF(key->coordToPixel(x), value->coordToPixel(y));
+    return true;
+}
+
+void TChartSeries::drawLine(QCPPainter* painter) const
+{
+    const QPen pen = linePen();
+    if (pen.style() == Qt::NoPen)
+        return;
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    QVector<QPointF> run;
+    run.reserve(Count());
+    const auto flush = [&] {
+        if (run.size() > 1)
+            painter->drawPolyline(run.constData(), int(run.size()));
+        run.clear();
+    };
+    QPointF pixel;
+    for (int i = 0; i < Count(); ++i) {
+        if (pixelOf(i, pixel))
+            run.append(pixel);
+        else
+            flush();
+    }
+    flush();
+}
+
+int TChartSeries::Clicked(QPoint pixel) const
+{
+    if (linePen().style() == Qt::NoPen)
+        return -1;
+    const QPointF p(pixel);
+    QPointF a, b;
+    bool hasA = false;
+    for (int i = 0; i < Count(); ++i) {
+        const bool hasB = pixelOf(i, b);
+        if (hasA && hasB && distanceToSegment(p, a, b) <= LineHitDistance) {
+            const QPointF da = p - a, db = p - b;
+            return QPointF::dotProduct(db, db) < QPointF::dotProduct(da, da) ? i : i - 1;
+        }
+        a = b;
+        hasA = hasB;
+    }
+    return -1;
+}
+
+QString TChartSeries::MarkText(int index, bool valueOnly) const
+{
+    if (index < 0 || index >= Count())
+        return QString();
+    QString text
+        = valueOnly ? pointText(YValue(index)) : pointText(XValue(index)) + QLatin1Char(' ') + pointText(YValue(index));
+    if (OnGetMarkText)
+        OnGetMarkText(const_cast<TChartSeries*>(this), index, text);
+    return text;
+}
+
+void TChartSeries::DrawLegendSymbol(QPainter& painter, const QRect& rect) const
+{
+    QPen pen = linePen();
+    if (pen.style() == Qt::NoPen)
+        return;
+    pen.setWidth(std::min(pen.width(), 3));
+    painter.setPen(pen);
+    const int y = rect.center().y();
+    painter.drawLine(rect.left() + 2, y, rect.right() - 2, y);
+}
+
+double TChartSeries::selectTest(const QPointF&, bool, QVariant*) const
+{
+    return -1;
+}
+
+QCPRange TChartSeries::getKeyRange(bool& foundRange, QCP::SignDomain) const
+{
+    double minimum, maximum, positive;
+    GetValueRange(true, minimum, maximum, positive);
+    foundRange = !std::isnan(minimum);
+    return foundRange ? QCPRange(minimum, maximum) : QCPRange();
+}
+
+QCPRange TChartSeries::getValueRange(bool& foundRange, QCP::SignDomain, const QCPRange&) const
+{
+    double minimum, maximum, positive;
+    GetValueRange(false, minimum, maximum, positive);
+    foundRange = !std::isnan(minimum);
+    return foundRange ? QCPRange(minimum, maximum) : QCPRange();
+}
+
+void TChartSeries::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const
+{
+    DrawLegendSymbol(*painter, rect.toRect());
+}
+
+// Line series.
+
+void TLineSeries::SetPointerVisible(bool visible)
+{
+    m_pointerVisible = visible;
+    changed();
+}
+
+void TLineSeries::SetPointerStyle(int style)
+{
+    m_pointerStyle = style;
+    changed();
+}
+
+void TLineSeries::SetPointerSize(int size)
+{
+    m_pointerSize = size;
+    changed();
+}
+
+quint32 TLineSeries::PointColor(int index) const
+{
+    if (index < 0 || index >= Count())
+        return DefaultPointColor;
+    return m_pointColors[size_t(index)];
+}
+
+quint32 TLineSeries::PointBorderColor(int index) const
+{
+    if (index < 0 || size_t(index) >= m_borderColors.size())
+        return DefaultPointColor;
+    return m_borderColors[size_t(index)];
+}
+
+void TLineSeries::SetPointColors(int index, quint32 fill, quint32 border)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_pointColors[size_t(index)] = fill;
+    if (m_borderColors.size() < m_x.size())
+        m_borderColors.resize(m_x.size(), DefaultPointColor);
+    m_borderColors[size_t(index)] = border;
+    changed();
+}
+
+void TLineSeries::Clear()
+{
+    m_borderColors.clear();
+    TChartSeries::Clear();
+}
+
+void TLineSeries::drawPointer(QPainter& painter, QPointF c, quint32 fill, quint32 border) const
+{
+    painter.setPen(QPen(border == DefaultPointColor ? QColor(Qt::black) : ToQColor(border), 1));
+    painter.setBrush(fill == DefaultPointColor ? lineColor() : ToQColor(fill));
+    const double s = m_pointerSize;
+    switch (m_pointerStyle) {
+    case 0:
+        painter.drawRect(QRectF(c.x() - s, c.y() - s, 2 * s, 2 * s));
+        break;
+    case 1:
+        painter.drawEllipse(c, s, s);
+        break;
+    case 2:
+    case 3: {
+        const double d = m_pointerStyle == 2 ? -s : s;
+        const QPointF triangle[3] = {{c.x(), c.y() + d}, {c.x() - s, c.y() - d}, {c.x() + s, c.y() - d}};
+        painter.drawPolygon(triangle, 3);
+        break;
+    }
+    case 4:
+        painter.drawLine(QPointF(c.x() - s, c.y()), QPointF(c.x() + s, c.y()));
+        painter.drawLine(QPointF(c.x(), c.y() - s), QPointF(c.x(), c.y() + s));
+        break;
+    case 5:
+        painter.drawLine(QPointF(c.x() - s, c.y() - s), QPointF(c.x() + s, c.y() + s));
+        painter.drawLine(QPointF(c.x() - s, c.y() + s), QPointF(c.x() + s, c.y() - s));
+        break;
+    case 6:
+        painter.drawLine(QPointF(c.x() - s, c.y()), QPointF(c.x() + s, c.y()));
+        painter.drawLine(QPointF(c.x(), c.y() - s), QPointF(c.x(), c.y() + s));
+        painter.drawLine(QPointF(c.x() - s, c.y() - s), QPointF(c.x() + s, c.y() + s));
+        painter.drawLine(QPointF(c.x() - s, c.y() + s), QPointF(c.x() + s, c.y() - s));
+        break;
+    case 7: {
+        const QPointF diamond[4] = {{c.x(), c.y() - s}, {c.x() + s, c.y()}, {c.x(), c.y() + s}, {c.x() - s, c.y()}};
+        painter.drawPolygon(diamond, 4);
+        break;
+    }
+    case 8:
+        painter.drawPoint(c);
+        break;
+    default:
+        break;
+    }
+}
+
+void TLineSeries::draw(QCPPainter* painter)
+{
+    drawLine(painter);
+    if (!PointsShown())
+        return;
+    const bool plainBorders = m_borderColors.empty();
+    if (m_pointerStyle == 0) {
+        // Rectangles of one colour pair in one call: most points share the series' colours.
+        struct TGroup {
+            quint32 Fill, Border;
+            QVector<QRectF> Rects;
+        };
+        std::vector<TGroup> groups;
+        const double s = m_pointerSize;
+        QPointF pixel;
+        for (int i = 0; i < Count(); ++i) {
+            if (!pixelOf(i, pixel))
+                continue;
+            const quint32 fill = m_pointColors[size_t(i)];
+            const quint32 border = plainBorders ? DefaultPointColor : PointBorderColor(i);
+            auto it = std::find_if(
+                groups.begin(), groups.end(), [&](const TGroup& g) { return g.Fill == fill && g.Border == border; });
+            if (it == groups.end()) {
+                groups.push_back({fill, border, {}});
+                it = groups.end() - 1;
+            }
+            it->Rects.append(QRectF(pixel.x() - s, pixel.y() - s, 2 * s, 2 * s));
+        }
+        for (const TGroup& group : groups) {
+            painter->setPen(QPen(group.Border == DefaultPointColor ? QColor(Qt::black) : ToQColor(group.Border), 1));
+            painter->setBrush(group.Fill == DefaultPointColor ? lineColor() : ToQColor(group.Fill));
+            painter->drawRects(group.Rects.constData(), int(group.Rects.size()));
+        }
+        return;
+    }
+    QPointF pixel;
+    for (int i = 0; i < Count(); ++i) {
+        if (pixelOf(i, pixel))
+            drawPointer(
+                *painter, pixel, m_pointColors[size_t(i)], plainBorders ? DefaultPointColor : PointBorderColor(i));
+    }
+}
+
+int TLineSeries::Clicked(QPoint pixel) const
+{
+    if (PointsShown()) {
+        const double reach = m_pointerSize + 1;
+        QPointF p;
+        int best = -1;
+        double bestDistance = 0;
+        for (int i = 0; i < Count(); ++i) {
+            if (!pixelOf(i, p))
+                continue;
+            const double dx = std::fabs(p.x() - pixel.x());
+            const double dy = std::fabs(p.y() - pixel.y());
+            if (dx <= reach && dy <= reach && (best < 0 || dx + dy < bestDistance)) {
+                best = i;
+                bestDistance = dx + dy;
+            }
+        }
+        if (best >= 0)
+            return best;
+    }
+    return TChartSeries::Clicked(pixel);
+}
+
+void TLineSeries::DrawLegendSymbol(QPainter& painter, const QRect& rect) const
+{
+    TChartSeries::DrawLegendSymbol(painter, rect);
+    if (PointsShown()) {
+        const quint32 fill = Count() > 0 ? m_pointColors[0] : DefaultPointColor;
+        drawPointer(painter, QPointF(rect.center()), fill, DefaultPointColor);
+    }
+}
+
+// Fast lines.
+
+void TFastLineSeries::draw(QCPPainter* painter)
+{
+    drawLine(painter);
+}
+
+// Error bars.
+
+int TErrorBarSeries::AddXYError(double x, double y, double error)
+{
+    m_error.push_back(error);
+    return AddXY(x, y);
+}
+
+void TErrorBarSeries::SetErrorWidth(int pixels)
+{
+    m_errorWidth = pixels;
+    changed();
+}
+
+void TErrorBarSeries::Clear()
+{
+    m_error.clear();
+    TChartSeries::Clear();
+}
+
+void TErrorBarSeries::GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const
+{
+    TChartSeries::GetValueRange(horizontal, minimum, maximum, positiveMinimum);
+    if (horizontal)
+        return;
+    for (int i = 0; i < Count(); ++i) {
+        const double error = std::fabs(m_error[size_t(i)]);
+        if (std::isnan(m_x[size_t(i)]) || std::isnan(m_y[size_t(i)]) || std::isnan(error))
+            continue;
+        minimum = std::min(minimum, m_y[size_t(i)] - error);
+        maximum = std::max(maximum, m_y[size_t(i)] + error);
+        const double low = m_y[size_t(i)] - error;
+        if (low > 0 && (std::isnan(positiveMinimum) || low < positiveMinimum))
+            positiveMinimum = low;
+    }
+}
+
+void TErrorBarSeries::draw(QCPPainter* painter)
+{
+    const QPen pen = linePen();
+    if (pen.style() == Qt::NoPen)
+        return;
+    painter->setPen(pen);
+    const QCPAxis* value = mValueAxis.data();
+    const double half = m_errorWidth / 2.0;
+    QPointF pixel;
+    for (int i = 0; i < Count(); ++i) {
+        const double error = std::fabs(m_error[size_t(i)]);
+        if (!pixelOf(i, pixel) || std::isnan(error))
+            continue;
+        const double top = value->coordToPixel(m_y[size_t(i)] + error);
+        const double bottom = value->coordToPixel(m_y[size_t(i)] - error);
+        painter->drawLine(QPointF(pixel.x(), top), QPointF(pixel.x(), bottom));
+        painter->drawLine(QPointF(pixel.x() - half, top), QPointF(pixel.x() + half, top));
+        painter->drawLine(QPointF(pixel.x() - half, bottom), QPointF(pixel.x() + half, bottom));
+    }
+}
+
+int TErrorBarSeries::Clicked(QPoint pixel) const
+{
+    QPointF p;
+    for (int i = 0; i < Count(); ++i) {
+        if (pixelOf(i, p) && std::fabs(p.x() - pixel.x()) <= m_errorWidth / 2.0 + 1
+            && std::fabs(p.y() - pixel.y()) <= LineHitDistance)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace kivo

@@ -1,0 +1,183 @@
+#pragma once
+// The series of a chart (charts/widgets/plot/Chart.h): QCustomPlot plottables that draw their points in the order
+// they were added. A point whose x or y is NaN is a gap: it keeps its index, is not drawn, not hit and not counted
+// in the axis ranges. Colours are Windows colour values ($00BBGGRR).
+
+#include <QFont>
+#include <QPen>
+#include <QString>
+
+#include <qcustomplot.h>
+
+#include <functional>
+#include <vector>
+
+namespace kivo {
+
+class TChart;
+class TChartAxis;
+
+// The point colour that stands for the series colour.
+inline constexpr quint32 DefaultPointColor = 0x20000000;
+
+// Line pen of a series: visible, TeeChart style 0-5 (see ChartPenStyle), width in pixels.
+struct TSeriesPen {
+    bool Visible = true;
+    int Style = 0;
+    int Width = 1;
+};
+
+class TChartSeries : public QCPAbstractPlottable {
+    Q_OBJECT
+public:
+    // Drawn against the given axes (nil: the chart's bottom and left axis).
+    TChartSeries(TChart* chart, TChartAxis* horizontal = nullptr, TChartAxis* vertical = nullptr);
+    ~TChartSeries() override;
+
+    TChart* ParentChart() const { return m_chart; }
+    TChartAxis* HorizAxis() const { return m_horizontal; }
+    TChartAxis* VertAxis() const { return m_vertical; }
+    void SetHorizAxis(TChartAxis* axis);
+    void SetVertAxis(TChartAxis* axis);
+
+    // Points.
+    int Count() const { return int(m_x.size()); }
+    double XValue(int index) const { return m_x[size_t(index)]; }
+    double YValue(int index) const { return m_y[size_t(index)]; }
+    const std::vector<double>& XValues() const { return m_x; }
+    const std::vector<double>& YValues() const { return m_y; }
+    int AddXY(double x, double y, quint32 color = DefaultPointColor);
+    void Reserve(int count);
+    virtual void Clear();
+    // The range of the non-gap points in x or y (NaN when none), and their smallest value above 0.
+    virtual void GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const;
+
+    QString Title() const { return name(); }
+    void SetTitle(const QString& title);
+    quint32 SeriesColor() const { return m_color; }
+    void SetSeriesColor(quint32 color);
+    bool Active() const { return visible(); }
+    void SetActive(bool active);
+    bool ShowInLegend() const { return m_showInLegend; }
+    void SetShowInLegend(bool show);
+    const TSeriesPen& LinePen() const { return m_pen; }
+    void SetLinePen(const TSeriesPen& pen);
+    void SetLineWidth(int width);
+    QFont MarksFont() const { return m_marksFont; }
+    void SetMarksFont(const QFont& font) { m_marksFont = font; }
+    // The cursor over the series.
+    Qt::CursorShape Cursor() const { return m_cursor; }
+    void SetCursor(Qt::CursorShape cursor) { m_cursor = cursor; }
+    int Tag = 0;
+
+    // The point index under the pixel (-1 none): a point within its pointer, else the nearer end of a line
+    // segment within a few pixels.
+    virtual int Clicked(QPoint pixel) const;
+    // The mark text of a point: the mark-text event's, else "x y" (or the value only).
+    QString MarkText(int index, bool valueOnly) const;
+    // The symbol of the series in its legend entry.
+    virtual void DrawLegendSymbol(QPainter& painter, const QRect& rect) const;
+
+    std::function<void(TChartSeries* series)> OnMouseEnter;
+    std::function<void(TChartSeries* series)> OnMouseLeave;
+    std::function<void(TChartSeries* series, int index, QString& text)> OnGetMarkText;
+
+    // QCustomPlot.
+    double selectTest(const QPointF& pos, bool onlySelectable, QVariant* details = nullptr) const override;
+    QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth,
+        const QCPRange& inKeyRange = QCPRange()) const override;
+
+protected:
+    // The pixel of point i; false for a gap.
+    bool pixelOf(int index, QPointF& pixel) const;
+    QColor lineColor() const;
+    QPen linePen() const;
+    void drawLine(QCPPainter* painter) const;
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
+    void changed();
+
+    TChart* m_chart;
+    TChartAxis* m_horizontal;
+    TChartAxis* m_vertical;
+    std::vector<double> m_x;
+    std::vector<double> m_y;
+    std::vector<quint32> m_pointColors;
+    quint32 m_color = 0;
+    bool m_showInLegend = true;
+    TSeriesPen m_pen;
+    QFont m_marksFont;
+    Qt::CursorShape m_cursor = Qt::ArrowCursor;
+};
+
+// A line through the points with a pointer at each: TeeChart style 0 rectangle, 1 circle, 2 triangle, 3 down
+// triangle, 4 cross, 5 diagonal cross, 6 star, 7 diamond, 8 small dot, 9 nothing. Each point has its own fill and
+// border colour (DefaultPointColor: the series colour, black).
+class TLineSeries : public TChartSeries {
+    Q_OBJECT
+public:
+    using TChartSeries::TChartSeries;
+
+    bool PointerVisible() const { return m_pointerVisible; }
+    void SetPointerVisible(bool visible);
+    int PointerStyle() const { return m_pointerStyle; }
+    void SetPointerStyle(int style);
+    // Half the pointer's width in pixels.
+    int PointerSize() const { return m_pointerSize; }
+    void SetPointerSize(int size);
+    quint32 PointColor(int index) const;
+    quint32 PointBorderColor(int index) const;
+    void SetPointColors(int index, quint32 fill, quint32 border);
+    // True when points are drawn.
+    bool PointsShown() const { return m_pointerVisible && m_pointerStyle != 9; }
+
+    void Clear() override;
+    int Clicked(QPoint pixel) const override;
+    void DrawLegendSymbol(QPainter& painter, const QRect& rect) const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    void drawPointer(QPainter& painter, QPointF center, quint32 fill, quint32 border) const;
+
+    bool m_pointerVisible = true;
+    int m_pointerStyle = 0;
+    int m_pointerSize = 3;
+    std::vector<quint32> m_borderColors;
+};
+
+// A plain line, drawn fast: no pointers, no point colours.
+class TFastLineSeries : public TChartSeries {
+    Q_OBJECT
+public:
+    using TChartSeries::TChartSeries;
+
+protected:
+    void draw(QCPPainter* painter) override;
+};
+
+// Vertical error bars around the points: y - error to y + error, with whiskers ErrorWidth pixels wide.
+class TErrorBarSeries : public TChartSeries {
+    Q_OBJECT
+public:
+    using TChartSeries::TChartSeries;
+
+    int AddXYError(double x, double y, double error);
+    double ErrorValue(int index) const { return m_error[size_t(index)]; }
+    int ErrorWidth() const { return m_errorWidth; }
+    void SetErrorWidth(int pixels);
+
+    void Clear() override;
+    void GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const override;
+    int Clicked(QPoint pixel) const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    std::vector<double> m_error;
+    int m_errorWidth = 20;
+};
+
+} // namespace kivo
