@@ -203,6 +203,7 @@ TChartCurveController::TChartCurveController(TChart* chart)
     XFormat = InitNumberFormat(vCycleTimeS, ChartProcessType);
     if (!chart)
         return;
+    m_chartDestroyed = QObject::connect(chart, &QObject::destroyed, [this] { chartDestroyed(); });
     chart->SetZoomPen(QPen(Qt::black, 1, Qt::DotLine));
     chart->SetZoomBrush(QBrush(Qt::black, Qt::BDiagPattern));
     chart->OnLegendRect = [this](const QRect& rect) { LegendRectChanged(rect); };
@@ -221,14 +222,29 @@ TChartCurveController::TChartCurveController(TChart* chart)
 
 TChartCurveController::~TChartCurveController()
 {
+    QObject::disconnect(m_chartDestroyed);
     m_destroying = true;
     Busy = true;
     if (Chart) {
-        TipTool->OnGetText = nullptr;
+        if (TipTool)
+            TipTool->OnGetText = nullptr;
         Chart->OnLegendRect = nullptr;
         Chart->OnGetAxisLabel = nullptr;
     }
     ClearSeries(true);
+}
+
+void TChartCurveController::chartDestroyed()
+{
+    for (TCurveRecord& rec : Curves) {
+        if (rec.OwnsData)
+            delete rec.Data;
+    }
+    Curves.clear();
+    PointLabels.clear();
+    SelectedIndex = -1;
+    HoverSeries = nullptr;
+    TipTool = nullptr;
 }
 
 void TChartCurveController::GetActiveSeries(TAChartSeries& series)

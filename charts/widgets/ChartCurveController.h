@@ -222,8 +222,12 @@ protected:
     void applyPointStates(const TCurveRecord& rec);
 
 private:
+    // The chart frees its series when it goes; the curves then stand for nothing.
+    void chartDestroyed();
+
     int32_t m_updates = 0;
     bool m_destroying = false;
+    QMetaObject::Connection m_chartDestroyed;
 };
 
 } // namespace kivo

@@ -141,8 +141,8 @@ TChartAxis::TChartAxis(TChart* chart, QCPAxis* axis, TAxisKind kind)
     m_axis->setLabelFont(defaultChartFont());
     SetColor(0);
     SetGridPen(QPen(ToQColor(m_gridColor), 0, Qt::DotLine));
-    if (kind == TAxisKind::Helper)
-        SetVisible(false);
+    m_axis->grid()->setZeroLinePen(Qt::NoPen);
+    SetVisible(kind != TAxisKind::Helper);
 }
 
 TChartAxis::~TChartAxis() = default;
@@ -646,6 +646,8 @@ TChart::TChart(QWidget* parent)
     m_right = std::make_unique<TChartAxis>(this, yAxis2, TAxisKind::Standard);
     m_top->SetVisible(false);
     m_right->SetVisible(false);
+    // Bands fill the plot from edge to edge.
+    axisRect()->insetLayout()->setMargins(QMargins());
     layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmBuffered);
     m_legend = new TChartLegend(this);
     m_legend->setVisible(false);
@@ -653,6 +655,7 @@ TChart::TChart(QWidget* parent)
     m_zoomOverlay = new TZoomOverlay(this);
     m_tipTool = std::make_unique<TMarksTipTool>(this);
     connect(this, &QCustomPlot::afterReplot, this, [this] {
+        m_replotted = true;
         if (OnAfterDraw)
             OnAfterDraw();
     });
@@ -1184,6 +1187,12 @@ void TChart::setHover(TChartSeries* series)
     }
 }
 
+void TChart::replotOverlay()
+{
+    if (m_replotted)
+        layer(QStringLiteral("overlay"))->replot();
+}
+
 void TChart::mousePressEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
@@ -1204,7 +1213,7 @@ void TChart::mouseMoveEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (m_zoomDragging) {
         m_zoomEnd = point;
-        layer(QStringLiteral("overlay"))->replot();
+        replotOverlay();
     }
     setHover(SeriesAt(point));
     m_tipTool->MouseMoved(point, event->globalPosition().toPoint());
@@ -1217,7 +1226,7 @@ void TChart::mouseReleaseEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (m_zoomDragging) {
         m_zoomDragging = false;
-        layer(QStringLiteral("overlay"))->replot();
+        replotOverlay();
         if (m_allowZoom) {
             if (point.x() > m_zoomStart.x() && point.y() > m_zoomStart.y())
                 ZoomRect(QRect(m_zoomStart, point));

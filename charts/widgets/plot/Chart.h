@@ -336,6 +336,8 @@ private:
     void applyAxes();
     void placeBands();
     void setHover(TChartSeries* series);
+    // Only the zoom rectangle's layer is drawn again.
+    void replotOverlay();
     void orderLayers();
     std::vector<TChartAxis*> zoomableAxes() const;
 
@@ -360,6 +362,7 @@ private:
     QBrush m_zoomBrush {Qt::black, Qt::BDiagPattern};
     bool m_zoomed = false;
     std::vector<std::pair<TChartAxis*, TAxisScale>> m_unzoomed;
+    bool m_replotted = false; // the layers have their paint buffers
     bool m_zoomDragging = false;
     QPoint m_zoomStart;
     QPoint m_zoomEnd;
