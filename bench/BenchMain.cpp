@@ -1,6 +1,10 @@
 // Benchmarks run with a QCoreApplication so code that needs Qt's event loop or locale works as in the program;
-// built with KIVO_BENCH_QTGUI, with a QGuiApplication (offscreen) for benchmarks that draw text.
-#ifdef KIVO_BENCH_QTGUI
+// built with KIVO_BENCH_QTGUI, with a QGuiApplication for benchmarks that draw text, with KIVO_BENCH_GUI, a
+// QApplication for those of widgets; both on the offscreen platform unless another is asked for.
+#if defined(KIVO_BENCH_GUI)
+#include <QApplication>
+using BenchApp = QApplication;
+#elif defined(KIVO_BENCH_QTGUI)
 #include <QGuiApplication>
 using BenchApp = QGuiApplication;
 #else
@@ -11,7 +15,7 @@ using BenchApp = QCoreApplication;
 
 int main(int argc, char** argv)
 {
-#ifdef KIVO_BENCH_QTGUI
+#if defined(KIVO_BENCH_GUI) || defined(KIVO_BENCH_QTGUI)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif

@@ -374,40 +374,40 @@ void TLineSeries::draw(QCPPainter* painter)
     if (!PointsShown())
         return;
     const bool plainBorders = m_borderColors.empty();
-    if (m_pointerStyle == 0) {
-        // Rectangles of one colour pair in one call: most points share the series' colours.
-        struct TGroup {
-            quint32 Fill, Border;
-            QVector<QRectF> Rects;
-        };
-        std::vector<TGroup> groups;
-        const double s = m_pointerSize;
-        QPointF pixel;
+    const auto borderOf = [&](int i) { return plainBorders ? DefaultPointColor : PointBorderColor(i); };
+    QPointF pixel;
+    if (painter->modes().testFlag(QCPPainter::pmVectorized)) {
         for (int i = 0; i < Count(); ++i) {
-            if (!pixelOf(i, pixel))
-                continue;
-            const quint32 fill = m_pointColors[size_t(i)];
-            const quint32 border = plainBorders ? DefaultPointColor : PointBorderColor(i);
-            auto it = std::find_if(
-                groups.begin(), groups.end(), [&](const TGroup& g) { return g.Fill == fill && g.Border == border; });
-            if (it == groups.end()) {
-                groups.push_back({fill, border, {}});
-                it = groups.end() - 1;
-            }
-            it->Rects.append(QRectF(pixel.x() - s, pixel.y() - s, 2 * s, 2 * s));
-        }
-        for (const TGroup& group : groups) {
-            painter->setPen(QPen(group.Border == DefaultPointColor ? QColor(Qt::black) : ToQColor(group.Border), 1));
-            painter->setBrush(group.Fill == DefaultPointColor ? lineColor() : ToQColor(group.Fill));
-            painter->drawRects(group.Rects.constData(), int(group.Rects.size()));
+            if (pixelOf(i, pixel))
+                drawPointer(*painter, pixel, m_pointColors[size_t(i)], borderOf(i));
         }
         return;
     }
-    QPointF pixel;
+    // On pixels each colour pair's pointer is drawn once and then copied: a chart of many points spends its
+    // time here.
+    struct TSprite {
+        quint32 Fill, Border;
+        QImage Image;
+    };
+    std::vector<TSprite> sprites;
+    const int s = m_pointerSize;
     for (int i = 0; i < Count(); ++i) {
-        if (pixelOf(i, pixel))
-            drawPointer(
-                *painter, pixel, m_pointColors[size_t(i)], plainBorders ? DefaultPointColor : PointBorderColor(i));
+        if (!pixelOf(i, pixel))
+            continue;
+        const quint32 fill = m_pointColors[size_t(i)];
+        const quint32 border = borderOf(i);
+        auto it = std::find_if(
+            sprites.begin(), sprites.end(), [&](const TSprite& g) { return g.Fill == fill && g.Border == border; });
+        if (it == sprites.end()) {
+            QImage image(2 * s + 1, 2 * s + 1, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter sprite(&image);
+            drawPointer(sprite, QPointF(s, s), fill, border);
+            sprite.end();
+            sprites.push_back({fill, border, std::move(image)});
+            it = sprites.end() - 1;
+        }
+        painter->drawImage(QPoint(int(std::lround(pixel.x())) - s, int(std::lround(pixel.y())) - s), it->Image);
     }
 }
 

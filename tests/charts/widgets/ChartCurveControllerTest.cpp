@@ -588,3 +588,45 @@ TEST_F(ChartController, AxisLabelsGoThroughTheController)
     chart.OnGetAxisLabel(chart.LeftAxis(), 2.5, text);
     EXPECT_EQ(text, QStringLiteral("2") + CurrentDecimalSeparator() + QStringLiteral("5"));
 }
+
+TEST_F(ChartController, SeriesOrderErrorBarsAndRepaintLocks)
+{
+    addThreeCurves();
+    controller.SetLegendVisible(true);
+    TChartSeries* a = controller.GetSeries(0);
+    TChartSeries* c = controller.GetSeries(2);
+    chart.MoveSeriesToFirst(c);
+    EXPECT_EQ(chart.SeriesIndex(c), 0);
+    chart.ExchangeSeries(1, 2);
+    EXPECT_EQ(chart.Legend()->Entries(), std::vector<TChartSeries*>({c, controller.GetSeries(1), a}));
+    c->SetActive(false);
+    EXPECT_EQ(chart.Legend()->Entries().size(), 2u);
+    EXPECT_DOUBLE_EQ(controller.GetMaxYValue(nullptr, true), 2);
+    EXPECT_DOUBLE_EQ(controller.GetMaxYValue(nullptr, false), 3);
+
+    // Error bars count in the range of their axis.
+    auto* bars = new TErrorBarSeries(&chart);
+    bars->AddXYError(5, 2, 1.5);
+    double minimum, maximum;
+    chart.LeftAxis()->GetRange(minimum, maximum);
+    EXPECT_DOUBLE_EQ(minimum, 0.5);
+    EXPECT_DOUBLE_EQ(maximum, 3.5);
+
+    // Nested locks: one replot when the last one goes; none while repainting is off.
+    QCoreApplication::processEvents();
+    QSignalSpy replots(&chart, &QCustomPlot::afterReplot);
+    controller.LockDrawing(true);
+    controller.LockDrawing(true);
+    a->SetTitle(QStringLiteral(" X "));
+    controller.LockDrawing(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 0);
+    controller.LockDrawing(false);
+    ASSERT_TRUE(WaitFor([&] { return replots.count() == 1; }));
+    chart.SetAutoRepaint(false);
+    a->SetTitle(QStringLiteral(" Y "));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 1);
+    chart.SetAutoRepaint(true);
+    ASSERT_TRUE(WaitFor([&] { return replots.count() == 2; }));
+}

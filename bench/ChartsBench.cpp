@@ -1,0 +1,99 @@
+// A signal chart of a 1536-well kinetic run: 1,536 curves of 110 points, each with its pointers, added in one update
+// (target under 200 ms), its replot at 1000 x 700 pixels (under 150 ms) and its rendering at twice that size in
+// 32-bit colour for print (under 400 ms). Times are per operation, in milliseconds.
+#include "charts/widgets/ChartCurveController.h"
+#include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartSeries.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace kivo;
+
+namespace {
+
+constexpr int Curves = 1536;
+constexpr int Points = 110;
+
+// The base with the operations a concrete controller adds left empty.
+class TBenchController : public TChartCurveController {
+public:
+    using TChartCurveController::TChartCurveController;
+    TAxisReference* FindAxisByID(int32_t) override { return nullptr; }
+    TAxisReference* GetXAxisReference() override { return nullptr; }
+    TAxisReference* GetDepthAxisReference() override { return nullptr; }
+    bool IsPointActive(const TCurveRecord&, int32_t) override { return true; }
+    void ScrollX(int32_t) override { }
+    void ScrollY(int32_t) override { }
+    void StoreLabelWidths() override { }
+    void RestoreLabelWidths(bool) override { }
+};
+
+struct TSignalChart {
+    TSignalChart()
+    {
+        chart.resize(1000, 700);
+        chart.show();
+        QCoreApplication::processEvents();
+    }
+    void AddCurves()
+    {
+        controller.SetUpdating(true);
+        TDArray x(Points), y(Points);
+        for (int i = 0; i < Points; ++i)
+            x[size_t(i)] = 30.0 * i;
+        for (int curve = 0; curve < Curves; ++curve) {
+            for (int i = 0; i < Points; ++i)
+                y[size_t(i)] = 1000 + curve + 200 * std::sin(i / 15.0 + curve);
+            controller.AddLineSeries(x, y);
+        }
+        controller.SetUpdating(false);
+    }
+
+    TChart chart;
+    TBenchController controller {&chart};
+};
+
+void BM_AddCurvesInOneUpdate(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto signal = std::make_unique<TSignalChart>();
+        state.ResumeTiming();
+        signal->AddCurves();
+        state.PauseTiming();
+        signal.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddCurvesInOneUpdate)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Replot(benchmark::State& state)
+{
+    TSignalChart signal;
+    signal.AddCurves();
+    signal.chart.replot();
+    for (auto _ : state)
+        signal.chart.replot();
+}
+BENCHMARK(BM_Replot)->Unit(benchmark::kMillisecond);
+
+void BM_HighResolutionRender(benchmark::State& state)
+{
+    TSignalChart signal;
+    signal.AddCurves();
+    signal.chart.replot();
+    int leftMargin = 0;
+    for (auto _ : state) {
+        auto bitmap = signal.controller.RenderBitmap(2000, 1400, 2, {}, {}, leftMargin, true, true);
+        benchmark::DoNotOptimize(bitmap);
+    }
+}
+BENCHMARK(BM_HighResolutionRender)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,10 @@
+if(KIVO_BUILD_GUI)
+    # Charts are widgets: their benchmark main makes a QApplication.
+    add_library(kivo_bench_main_gui STATIC ${CMAKE_CURRENT_SOURCE_DIR}/BenchMain.cpp)
+    target_compile_definitions(kivo_bench_main_gui PRIVATE KIVO_BENCH_GUI)
+    target_link_libraries(kivo_bench_main_gui PUBLIC benchmark::benchmark Qt6::Widgets)
+    add_executable(charts_bench ${CMAKE_CURRENT_SOURCE_DIR}/ChartsBench.cpp)
+    set_target_properties(charts_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    target_compile_options(charts_bench PRIVATE ${KIVO_WARNINGS})
+    target_link_libraries(charts_bench PRIVATE kivo_charts_widgets benchmark::benchmark kivo_bench_main_gui)
+endif()
