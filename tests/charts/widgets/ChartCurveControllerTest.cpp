@@ -549,15 +549,15 @@ TEST_F(ChartController, AxesOfTheirOwn)
 
     // From the dialog with a rebuilt chart: the reference is looked up again and takes the asked state.
     TChartCallbacks callbacks;
-    callbacks.OnAxisRebuild = [](uint8_t position, bool logarithmic, bool& rebuilt, bool& askLog, double max,
-                                  double min) {
-        EXPECT_EQ(position, 0);
-        EXPECT_FALSE(logarithmic);
-        EXPECT_DOUBLE_EQ(max, 2.0); // the left axis of the old reference
-        EXPECT_DOUBLE_EQ(min, 1.0);
-        rebuilt = true;
-        askLog = true;
-    };
+    callbacks.OnAxisRebuild
+        = [](uint8_t position, bool logarithmic, bool& rebuilt, bool& askLog, double max, double min) {
+              EXPECT_EQ(position, 0);
+              EXPECT_FALSE(logarithmic);
+              EXPECT_DOUBLE_EQ(max, 2.0); // the left axis of the old reference
+              EXPECT_DOUBLE_EQ(min, 1.0);
+              rebuilt = true;
+              askLog = true;
+          };
     TAxisReference* changed = nullptr;
     callbacks.OnAxisChanged = [&](TAxisReference* ref) { changed = ref; };
     controller.SetCallbacks(callbacks);

@@ -68,9 +68,8 @@ public:
     // The main window passes the chart's mouse events on.
     void WireMouse()
     {
-        Chart->OnMouseDown = [this](int x, int y, Qt::MouseButton, Qt::KeyboardModifiers shift) {
-            ChartMouseDown(x, y, shift);
-        };
+        Chart->OnMouseDown
+            = [this](int x, int y, Qt::MouseButton, Qt::KeyboardModifiers shift) { ChartMouseDown(x, y, shift); };
         Chart->OnMouseMove = [this](int x, int y) { ChartMouseMove(x, y); };
         Chart->OnMouseUp = [this](int, int, Qt::MouseButton) { ChartMouseUp(); };
     }
