@@ -234,7 +234,7 @@ TChartCurveController::~TChartCurveController()
     ClearSeries(true);
 }
 
-void TChartCurveController::chartDestroyed()
+void TChartCurveController::forgetCurves()
 {
     for (TCurveRecord& rec : Curves) {
         if (rec.OwnsData)
@@ -244,34 +244,36 @@ void TChartCurveController::chartDestroyed()
     PointLabels.clear();
     SelectedIndex = -1;
     HoverSeries = nullptr;
+}
+
+void TChartCurveController::chartDestroyed()
+{
+    forgetCurves();
     TipTool = nullptr;
+}
+
+void TChartCurveController::activeSeries(TAChartSeries& series, int kind) const
+{
+    series.clear();
+    for (const TCurveRecord& rec : Curves) {
+        if (rec.Series && rec.Series->Active() && (kind < 0 || rec.Kind == kind))
+            series.push_back(rec.Series);
+    }
 }
 
 void TChartCurveController::GetActiveSeries(TAChartSeries& series)
 {
-    series.clear();
-    for (const TCurveRecord& rec : Curves) {
-        if (rec.Series && rec.Series->Active())
-            series.push_back(rec.Series);
-    }
+    activeSeries(series, -1);
 }
 
 void TChartCurveController::GetActiveFitSeries(TAChartSeries& series)
 {
-    series.clear();
-    for (const TCurveRecord& rec : Curves) {
-        if (rec.Kind == 1 && rec.Series && rec.Series->Active())
-            series.push_back(rec.Series);
-    }
+    activeSeries(series, 1);
 }
 
 void TChartCurveController::GetActiveDataSeries(TAChartSeries& series)
 {
-    series.clear();
-    for (const TCurveRecord& rec : Curves) {
-        if (rec.Kind == 0 && rec.Series && rec.Series->Active())
-            series.push_back(rec.Series);
-    }
+    activeSeries(series, 0);
 }
 
 bool TChartCurveController::HasActiveFitSeries()
@@ -740,7 +742,7 @@ int32_t TChartCurveController::FindPointIndexByY(double value) const
     return FindNearestPointIndex(series->YValues().data(), series->Count(), value, false);
 }
 
-double TChartCurveController::GetMaxYValue(TAxisReference* axis, bool activeOnly) const
+double TChartCurveController::yExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const
 {
     double result = kNaN;
     for (const TCurveRecord& rec : Curves) {
@@ -750,26 +752,21 @@ double TChartCurveController::GetMaxYValue(TAxisReference* axis, bool activeOnly
             continue;
         double minimum, maximum, positive;
         rec.Series->GetValueRange(false, minimum, maximum, positive);
-        if (!std::isnan(maximum) && (std::isnan(result) || maximum > result))
-            result = maximum;
+        const double value = largest ? maximum : minimum;
+        if (!std::isnan(value) && (std::isnan(result) || (largest ? value > result : value < result)))
+            result = value;
     }
     return result;
 }
 
+double TChartCurveController::GetMaxYValue(TAxisReference* axis, bool activeOnly) const
+{
+    return yExtreme(axis, activeOnly, true);
+}
+
 double TChartCurveController::GetMinYValue(TAxisReference* axis, bool activeOnly) const
 {
-    double result = kNaN;
-    for (const TCurveRecord& rec : Curves) {
-        if (!rec.Series || (activeOnly && !rec.Series->Active()))
-            continue;
-        if (axis && axis->Axis && rec.Series->VertAxis() != axis->Axis)
-            continue;
-        double minimum, maximum, positive;
-        rec.Series->GetValueRange(false, minimum, maximum, positive);
-        if (!std::isnan(minimum) && (std::isnan(result) || minimum < result))
-            result = minimum;
-    }
-    return result;
+    return yExtreme(axis, activeOnly, false);
 }
 
 void TChartCurveController::SetCurveData(
@@ -824,14 +821,7 @@ void TChartCurveController::ClearSeries(bool unregisterSettings)
             Chart->RemoveSeries(rec.Series);
         Chart->LockDrawing(false);
     }
-    for (TCurveRecord& rec : Curves) {
-        if (rec.OwnsData)
-            delete rec.Data;
-    }
-    Curves.clear();
-    PointLabels.clear();
-    SelectedIndex = -1;
-    HoverSeries = nullptr;
+    forgetCurves();
 }
 
 void TChartCurveController::UpdateAxisLabels(TAxisReference* axisRef)

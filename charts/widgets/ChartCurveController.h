@@ -222,8 +222,14 @@ protected:
     void applyPointStates(const TCurveRecord& rec);
 
 private:
+    // Drops the curves (and the data they own), the selection and the hover series.
+    void forgetCurves();
     // The chart frees its series when it goes; the curves then stand for nothing.
     void chartDestroyed();
+    // The series of the active curves of a kind (-1: any).
+    void activeSeries(TAChartSeries& series, int kind) const;
+    // The largest or smallest y of the curves (drawn against the axis, active only); NaN when none.
+    double yExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const;
 
     int32_t m_updates = 0;
     bool m_destroying = false;

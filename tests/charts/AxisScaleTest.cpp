@@ -128,27 +128,31 @@ TEST(AxisScale, ManualLimitsAreCheckedAtTheShownPrecision)
 
 TEST(AxisScale, MinutesAndHoursAreComparedAsEntered)
 {
-    for (TValueClass valueClass : {vCycleTimeM, vCycleTimeH, vTimeFormat}) {
-        SCOPED_TRACE(TValueClassNames[valueClass]);
+    // Seconds go through their text: 1.25 shows as "1" and is then below the limit. Minutes, hours and clock
+    // time have texts that do not read back as numbers.
+    struct Case {
+        TValueClass valueClass;
+        const char* msg;
+    };
+    const Case cases[] = {
+        {vCycleTimeM, ""},
+        {vCycleTimeH, ""},
+        {vTimeFormat, ""},
+        {vCycleTimeS, "Minium Value for this axis must be higher or equal 1.25!\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(TValueClassNames[c.valueClass]);
         TAxisLimits limits;
         limits.LowerLimit = 1.25;
-        limits.NumberFormat = explicitFormat(valueClass, 0);
+        limits.NumberFormat = explicitFormat(c.valueClass, 0);
         TAxisScale scale = dataScale(0, 10);
         bool log = false;
         QString msg;
         CheckAxisScaling(scale, limits, false, false, log, 1.25, 7.75, msg);
-        EXPECT_TRUE(msg.isEmpty()) << msg.toStdString();
-        expectRange(scale, 1.25, 7.75);
+        EXPECT_EQ(msg, c.msg);
+        if (msg.isEmpty())
+            expectRange(scale, 1.25, 7.75);
     }
-    // Seconds go through their text: 1.25 shows as "1" and is then below the limit.
-    TAxisLimits limits;
-    limits.LowerLimit = 1.25;
-    limits.NumberFormat = explicitFormat(vCycleTimeS, 0);
-    TAxisScale scale = dataScale(0, 10);
-    bool log = false;
-    QString msg;
-    CheckAxisScaling(scale, limits, false, false, log, 1.25, 7.75, msg);
-    EXPECT_EQ(msg, "Minium Value for this axis must be higher or equal 1.25!\r");
 }
 
 TEST(AxisScale, LogarithmicSwitch)

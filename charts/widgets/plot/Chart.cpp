@@ -962,66 +962,59 @@ QRect TChart::PlotRect() const
     return axisRect()->rect();
 }
 
-void TChart::refreshDataRangesFor(TChartAxis* target)
-{
-    double minimum = kNaN, maximum = kNaN, positive = kNaN;
-    const auto merge = [&](double lo, double hi, double pos) {
+namespace {
+
+// The range of the values of several series together; NaN while there are none.
+struct TRangeSum {
+    double Min = kNaN, Max = kNaN, Pos = kNaN;
+    void Add(const TChartSeries* series, bool horizontal)
+    {
+        double lo, hi, pos;
+        series->GetValueRange(horizontal, lo, hi, pos);
         if (std::isnan(lo))
             return;
-        minimum = std::isnan(minimum) ? lo : std::min(minimum, lo);
-        maximum = std::isnan(maximum) ? hi : std::max(maximum, hi);
+        Min = std::isnan(Min) ? lo : std::min(Min, lo);
+        Max = std::isnan(Max) ? hi : std::max(Max, hi);
         if (!std::isnan(pos))
-            positive = std::isnan(positive) ? pos : std::min(positive, pos);
-    };
+            Pos = std::isnan(Pos) ? pos : std::min(Pos, pos);
+    }
+};
+
+} // namespace
+
+void TChart::refreshDataRangesFor(TChartAxis* target)
+{
+    TRangeSum range;
     for (TChartSeries* series : m_series) {
         if (!series->Active())
             continue;
-        const bool horizontal = series->HorizAxis() == target || (!series->HorizAxis() && target == m_bottom.get());
-        const bool vertical = series->VertAxis() == target || (!series->VertAxis() && target == m_left.get());
-        if (!horizontal && !vertical)
-            continue;
-        double lo, hi, pos;
-        series->GetValueRange(horizontal, lo, hi, pos);
-        merge(lo, hi, pos);
+        if (series->HorizAxis() == target || (!series->HorizAxis() && target == m_bottom.get()))
+            range.Add(series, true);
+        else if (series->VertAxis() == target || (!series->VertAxis() && target == m_left.get()))
+            range.Add(series, false);
     }
-    target->SetDataRange(minimum, maximum, positive);
+    target->SetDataRange(range.Min, range.Max, range.Pos);
 }
 
 void TChart::refreshDataRanges()
 {
-    struct TRange {
-        double Min = kNaN, Max = kNaN, Pos = kNaN;
-        void Merge(double lo, double hi, double pos)
-        {
-            if (std::isnan(lo))
-                return;
-            Min = std::isnan(Min) ? lo : std::min(Min, lo);
-            Max = std::isnan(Max) ? hi : std::max(Max, hi);
-            if (!std::isnan(pos))
-                Pos = std::isnan(Pos) ? pos : std::min(Pos, pos);
-        }
-    };
     std::vector<TChartAxis*> axes = AllAxes();
-    std::vector<TRange> ranges(axes.size());
+    std::vector<TRangeSum> ranges(axes.size());
     const auto slot
         = [&axes](TChartAxis* axis) { return size_t(std::find(axes.begin(), axes.end(), axis) - axes.begin()); };
     const size_t bottom = slot(m_bottom.get());
     const size_t left = slot(m_left.get());
-    TChartSeries* last = nullptr;
+    const TChartSeries* last = nullptr;
     size_t lastVertical = left;
     for (TChartSeries* series : m_series) {
         if (!series->Active())
             continue;
-        double lo, hi, pos;
-        series->GetValueRange(true, lo, hi, pos);
-        ranges[series->HorizAxis() ? slot(series->HorizAxis()) : bottom].Merge(lo, hi, pos);
+        ranges[series->HorizAxis() ? slot(series->HorizAxis()) : bottom].Add(series, true);
         // Neighbouring series mostly share their axis.
         size_t vertical = left;
-        if (series->VertAxis()) {
+        if (series->VertAxis())
             vertical = last && last->VertAxis() == series->VertAxis() ? lastVertical : slot(series->VertAxis());
-        }
-        series->GetValueRange(false, lo, hi, pos);
-        ranges[vertical].Merge(lo, hi, pos);
+        ranges[vertical].Add(series, false);
         last = series;
         lastVertical = vertical;
     }
