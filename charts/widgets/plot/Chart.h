@@ -34,7 +34,8 @@ namespace kivo {
 class TChart;
 class TChartSeries;
 
-// TeeChart-style pen styles of series and axes: 0 solid, 1 dash, 2 dot, 3 dash dot, 4 dash dot dot, 5 none.
+// Pen styles of series and axes as stored settings number them: 0 solid, 1 dash, 2 dot, 3 dash dot, 4 dash dot dot, 5
+// none.
 Qt::PenStyle ChartPenStyle(int style);
 
 enum class TAxisKind {

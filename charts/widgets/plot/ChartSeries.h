@@ -20,7 +20,7 @@ class TChartAxis;
 // The point colour that stands for the series colour.
 inline constexpr quint32 DefaultPointColor = 0x20000000;
 
-// Line pen of a series: visible, TeeChart style 0-5 (see ChartPenStyle), width in pixels.
+// Line pen of a series: visible, style 0-5 (see ChartPenStyle), width in pixels.
 struct TSeriesPen {
     bool Visible = true;
     int Style = 0;
@@ -110,7 +110,7 @@ protected:
     Qt::CursorShape m_cursor = Qt::ArrowCursor;
 };
 
-// A line through the points with a pointer at each: TeeChart style 0 rectangle, 1 circle, 2 triangle, 3 down
+// A line through the points with a pointer at each: style 0 rectangle, 1 circle, 2 triangle, 3 down
 // triangle, 4 cross, 5 diagonal cross, 6 star, 7 diamond, 8 small dot, 9 nothing. Each point has its own fill and
 // border colour (DefaultPointColor: the series colour, black).
 class TLineSeries : public TChartSeries {
