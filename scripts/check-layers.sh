@@ -4,6 +4,8 @@
 # core/widgets only from the GUI folders and app; curvefit sees only the curve-fit contract and the number
 # writer; the dBASE engine sees only the platform;
 # readerlibs sees only its own headers; core and data see the libraries' C interface (core for the access code).
+# data/ has wings above it: data/rules and data/zip see data/ (never each other), data/testruns sees all three;
+# data/ itself sees none of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +18,9 @@ allowed_for() {
         curvefit/*) echo "curvefit model/CurveFitInterface.h core/FloatText.h" ;;
         readerlibs/*) echo "readerlibs" ;;
         data/dbase/*) echo "platform data/dbase" ;;
+        data/rules/*) echo "platform core model data data/rules readerlibs/kivo_readerlib.h" ;;
+        data/zip/*) echo "platform core model data data/zip readerlibs/kivo_readerlib.h" ;;
+        data/testruns/*) echo "platform core model data data/rules data/zip data/testruns readerlibs/kivo_readerlib.h" ;;
         data/*) echo "platform core model data readerlibs/kivo_readerlib.h" ;;
         engine/*) echo "platform core model data engine" ;;
         views/* | calcdialogs/* | charts/* | settings/* | output/*)
@@ -36,8 +41,9 @@ while IFS= read -r file; do
         for a in $allowed; do
             case "$inc" in
                 "$a" | "$a"/*)
-                    # "core" must not admit core/widgets unless it is listed itself.
+                    # "core" must not admit core/widgets unless it is listed itself; within data/, "data" admits no wing.
                     if [ "$a" = core ] && [[ "$inc" == core/widgets/* ]]; then continue; fi
+                    if [ "$a" = data ] && [[ "$file" == data/* && "$inc" =~ ^data/(rules|zip|testruns)/ ]]; then continue; fi
                     ok=1
                     break
                     ;;
