@@ -19,6 +19,7 @@
 #include "data/rules/ParameterList.h"
 #include "data/rules/SemaMap.h"
 #include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunManager.h"
 #include "model/Parameter.h"
 
@@ -31,40 +32,14 @@ namespace {
 const QString kBusinessSender = QStringLiteral("TBusinessLayer");
 const QString kDatabaseErrorEntry = QStringLiteral("KIVO Database Error");
 
-// The names the test-run map gives for the record of one run; empty without a map.
-struct RunRecordNames {
-    QString Database;
-    QString Table;
-    QString NumberField;
-
-    explicit RunRecordNames(TTestrunSMMap* map)
-    {
-        if (!map)
-            return;
-        Database = map->DatabaseName();
-        Table = map->ParamTableName();
-        NumberField = Field(map, SP_MeasDBNr);
-    }
-    static QString Field(TTestrunSMMap* map, TSemaId id)
-    {
-        if (!map)
-            return {};
-        TFldName pattern;
-        map->GetDBFieldName(id, 0, pattern);
-        return pattern.Name.trimmed();
-    }
-    bool IsValid() const { return !Table.isEmpty() && !NumberField.isEmpty(); }
-};
-
-// The run's record, open with exactly one record on it; none otherwise.
-std::unique_ptr<TDataSet> openRunRecord(
-    IDALInterface* dal, const RunRecordNames& names, int32_t testRunNo, bool readOnly)
+// The run's record, open read-only with exactly one record on it; none otherwise.
+std::unique_ptr<TDataSet> openRunRecord(IDALInterface* dal, const TRunRecordNames& names, int32_t testRunNo)
 {
     if (!dal || !names.IsValid())
         return nullptr;
     // The filter holds a number the program formats itself, never text from stored data.
     std::unique_ptr<TDataSet> dataset = dal->CreateFilteredDataSet(names.Table, names.Database, omOpen,
-        names.NumberField + QStringLiteral(" = ") + QString::number(testRunNo), DefaultSessionName, readOnly);
+        names.NumberField + QStringLiteral(" = ") + QString::number(testRunNo), DefaultSessionName, true);
     if (dataset && dataset->Active() && dataset->RecordCount() == 1) {
         dataset->First();
         return dataset;
@@ -87,93 +62,6 @@ void logDatabaseError(const QString& detail, const QString& loggedBy)
 {
     if (ILogManager* log = GetLogManager())
         log->LogError(detail, kDatabaseErrorEntry, loggedBy);
-}
-
-// Reported through the error manager and logged: a write on a run that did not happen, or not completely.
-void reportRunWrite(const QString& message, const QString& text, const QString& method, bool show)
-{
-    ReportHandledError(kBusinessSender, message, HandledKind(), text, method, show);
-    logDatabaseError(text, method);
-}
-
-// The names and the data access layer of a write on one run's record, inside the section the caller holds, else
-// one of our own taken with the usual wait; a thread that holds the flag without handing its section over gets
-// "busy" at once.
-class RunRecordWriter {
-public:
-    // Without mayTakeOwn only the caller's held section lets the write go on.
-    explicit RunRecordWriter(TDatabaseBusySection* held, bool mayTakeOwn = true)
-        : Map(GetTestrunSemaMap())
-        , Names(Map)
-        , Dal(GetDALInterface())
-    {
-        if (!Dal || !Names.IsValid())
-            return;
-        if (held && held->Held())
-            m_held = true;
-        else if (mayTakeOwn)
-            m_own.emplace();
-    }
-    // Nothing when the write may go on; else what it came to, a busy table reported.
-    std::optional<TRunRecordWrite> Refusal(const QString& what, int32_t testRunNo, const QString& method) const;
-
-    TTestrunSMMap* const Map;
-    const RunRecordNames Names;
-    IDALInterface* const Dal;
-
-private:
-    bool m_held = false;
-    std::optional<TDatabaseBusySection> m_own;
-};
-
-// What the hash check before a change allows: a new hash only for a run whose check answered "unchanged".
-struct HashBefore {
-    IExpImpManager* Libraries = GetExpImpManager();
-    QString Path;
-    bool Valid = false;
-    QString Reason;
-
-    HashBefore(IDALInterface* dal, const RunRecordNames& names, int32_t testRunNo)
-        : Path(dal->GetDirPath(names.Database))
-    {
-        Valid = Libraries && Libraries->CheckHashValue(Path, testRunNo) == hcUnchanged;
-        if (!Valid)
-            Reason = Libraries && !Libraries->LastError().isEmpty()
-                ? Libraries->LastError()
-                : QStringLiteral("The hash value of the test run could not be confirmed.");
-    }
-    // After the change: the new hash value, or Incomplete (shown and logged) when it could not be stored.
-    TRunRecordWrite Store(int32_t testRunNo, const QString& method) const
-    {
-        if (Libraries->CalcHashValue(Path, testRunNo))
-            return TRunRecordWrite::Written;
-        const QString reason = Libraries->LastError();
-        reportRunWrite(QStringLiteral("Hash value not written!"),
-            QStringLiteral("The change of test run %1 is incomplete: its hash value could not be recalculated, "
-                           "the test run now fails its check.")
-                    .arg(testRunNo)
-                + (reason.isEmpty() ? QString() : QStringLiteral("\r") + reason),
-            method, true);
-        return TRunRecordWrite::Incomplete;
-    }
-};
-
-void reportBusy(const QString& what, int32_t testRunNo, const QString& method)
-{
-    reportRunWrite(QStringLiteral("Database busy!"),
-        QStringLiteral("The test-run table is busy: %1 of test run %2 was not written.").arg(what).arg(testRunNo),
-        method, true);
-}
-
-std::optional<TRunRecordWrite> RunRecordWriter::Refusal(
-    const QString& what, int32_t testRunNo, const QString& method) const
-{
-    if (!Dal || !Names.IsValid())
-        return TRunRecordWrite::NotWritten;
-    if (m_held || (m_own && m_own->Held()))
-        return std::nullopt;
-    reportBusy(what, testRunNo, method);
-    return TRunRecordWrite::Busy;
 }
 
 QString currentUserName()
@@ -285,14 +173,13 @@ QString TBusinessLayer::ReadAuditTrail(int32_t testRunNo)
 {
     if (NoAuditTrail)
         return {};
-    TTestrunSMMap* map = GetTestrunSemaMap();
-    const RunRecordNames names(map);
+    const TRunRecordNames names;
     IDALInterface* dal = GetDALInterface();
-    std::unique_ptr<TDataSet> dataset = openRunRecord(dal, names, testRunNo, true);
+    std::unique_ptr<TDataSet> dataset = openRunRecord(dal, names, testRunNo);
     if (!dataset)
         return {};
     QString text;
-    const QString field = RunRecordNames::Field(map, SP_AuditTrail);
+    const QString field = names.Field(SP_AuditTrail);
     if (field.isEmpty() || dal->GetFieldSize(dataset.get(), field) < 1)
         NoAuditTrail = true;
     else
@@ -325,68 +212,42 @@ TRunRecordWrite TBusinessLayer::AppendEntry(
         if (!IsChainReady(chain) || chain->GetRawDataTestRunID() != testRunNo)
             chain = nullptr;
     }
+    TRunRecordChange change(testRunNo, QStringLiteral("the audit-trail entry"), method, held);
     // Without its own hash step the entry belongs to the caller's change: only inside the caller's section.
-    const RunRecordWriter writer(held, rehash);
-    if (const std::optional<TRunRecordWrite> refusal
-        = writer.Refusal(QStringLiteral("the audit-trail entry"), testRunNo, method))
-        return *refusal;
-    TTestrunSMMap* map = writer.Map;
-    const RunRecordNames& names = writer.Names;
-    IDALInterface* dal = writer.Dal;
-    std::optional<HashBefore> hash;
     if (rehash)
-        hash.emplace(dal, names, testRunNo);
-    std::unique_ptr<TDataSet> dataset = openRunRecord(dal, names, testRunNo, false);
-    if (!dataset)
-        return TRunRecordWrite::NotWritten;
-    const QString field = RunRecordNames::Field(map, SP_AuditTrail);
-    if (field.isEmpty() || dal->GetFieldSize(dataset.get(), field) < 1) {
-        closeRunRecord(dal, dataset);
-        NoAuditTrail = true;
-        return TRunRecordWrite::NotWritten;
-    }
+        change.EvenWhenFailing();
+    else
+        change.AsStepOfCallersChange();
     const bool checkMemo = IsLoggingSwitchedOn();
-    const qint32 memoSize = checkMemo ? dal->BlobFileSize(names.Table, names.Database) : 0;
+    qint32 memoSize = 0;
     QString trail;
-    try {
-        const TField audit = dataset->FieldByName(field);
-        trail = audit.AsString();
+    const TRunRecordWrite result = change.Run([&](TRunRecordChange& c) {
+        TDataSet* record = c.Record();
+        if (!record)
+            return TRunRecordChange::erNothing;
+        const QString field = c.Names().Field(SP_AuditTrail);
+        if (field.isEmpty() || c.Dal()->GetFieldSize(record, field) < 1) {
+            NoAuditTrail = true;
+            return TRunRecordChange::erNothing;
+        }
+        if (checkMemo)
+            memoSize = c.Dal()->BlobFileSize(c.Names().Table, c.Names().Database);
+        trail = record->FieldByName(field).AsString();
         AppendUserComment(trail, currentUserName(), text);
-        dataset->Edit();
-        audit.SetAsString(trail);
-        dataset->Post();
-    } catch (const std::exception& e) {
-        // Nothing was stored: the caller learns it, the run stays as it was.
-        closeRunRecord(dal, dataset);
-        reportRunWrite(QStringLiteral("Audit trail not written!"),
-            QStringLiteral("The audit-trail entry of test run %1 could not be written: %2")
-                .arg(testRunNo)
-                .arg(QString::fromUtf8(e.what())),
-            method, true);
-        return TRunRecordWrite::NotWritten;
-    }
-    closeRunRecord(dal, dataset);
+        c.Write({{field, trail}});
+        return TRunRecordChange::erWritten;
+    });
+    if (!IsWritten(result))
+        return result;
 
     if (IsChainReady(chain))
         if (TParameterList* parameters = chain->GetParameters())
             if (TParameter* parameter = parameters->GetParameter(SP_AuditTrail))
                 parameter->SetValueText(trail, 0);
-    TRunRecordWrite result = TRunRecordWrite::WrittenUnhashed;
-    if (!hash) {
-        // The caller's change is not complete yet: its own new hash follows.
-    } else if (hash->Valid) {
-        result = hash->Store(testRunNo, method);
-    } else {
-        // The entry is kept; a new hash would make a run that failed its check read as valid.
-        reportRunWrite(QStringLiteral("Audit trail written without hash value!"),
-            QStringLiteral("The audit-trail entry of test run %1 was written without a new hash value: the test run "
-                           "fails its check.\r%2")
-                .arg(testRunNo)
-                .arg(hash->Reason),
-            method, false);
-    }
-    const QString signatures = dal->ReadSignatures(
-        names.Table, names.Database, testRunNo, names.NumberField, RunRecordNames::Field(map, SP_Signatures));
+    const TRunRecordNames& names = change.Names();
+    IDALInterface* dal = change.Dal();
+    const QString signatures
+        = dal->ReadSignatures(names.Table, names.Database, testRunNo, names.NumberField, names.Field(SP_Signatures));
     WriteAuditTrailBackup({trail, signatures}, testRunNo);
     if (chain)
         chain->SetAuditTrail(trail);
@@ -402,46 +263,17 @@ namespace {
 TRunRecordWrite writeModifiedFlagField(int32_t testRunNo, TDatabaseBusySection* held, const QString& method,
     const QString& errorText, const QString& errorCaption, const std::function<std::optional<QString>(QString)>& change)
 {
-    const RunRecordWriter writer(held);
-    if (const std::optional<TRunRecordWrite> refusal
-        = writer.Refusal(QStringLiteral("the modified flag"), testRunNo, method))
-        return *refusal;
-    TTestrunSMMap* map = writer.Map;
-    const RunRecordNames& names = writer.Names;
-    IDALInterface* dal = writer.Dal;
-    const HashBefore hash(dal, names, testRunNo);
-    if (!hash.Valid) {
-        reportRunWrite(QStringLiteral("Modified flag not written!"),
-            QStringLiteral("The modified flag of test run %1 was not changed: the test run fails its check.\r%2")
-                .arg(testRunNo)
-                .arg(hash.Reason),
-            method, true);
-        return TRunRecordWrite::Refused;
-    }
-    const QString field = RunRecordNames::Field(map, SP_ModifState);
-    std::unique_ptr<TDataSet> dataset;
-    try {
-        dataset = openRunRecord(dal, names, testRunNo, false);
-        if (!dataset)
-            return TRunRecordWrite::NotWritten;
-        if (field.isEmpty() || dal->GetFieldSize(dataset.get(), field) <= 0) {
-            closeRunRecord(dal, dataset);
-            return TRunRecordWrite::NotWritten;
-        }
-        const TField flag = dataset->FieldByName(field);
-        if (const std::optional<QString> value = change(flag.AsString().trimmed())) {
-            dataset->Edit();
-            flag.SetAsString(*value);
-            dataset->Post();
-        }
-        closeRunRecord(dal, dataset);
-        return hash.Store(testRunNo, method);
-    } catch (const std::exception&) {
-        if (dataset)
-            closeRunRecord(dal, dataset);
-        showFlagError(errorText, errorCaption);
-        return TRunRecordWrite::NotWritten;
-    }
+    TRunRecordChange write(testRunNo, QStringLiteral("the modified flag"), method, held);
+    write.OnFailure([&](const QString&) { showFlagError(errorText, errorCaption); });
+    return write.Run([&](TRunRecordChange& c) {
+        TDataSet* record = c.Record();
+        const QString field = c.Names().Field(SP_ModifState);
+        if (!record || field.isEmpty() || c.Dal()->GetFieldSize(record, field) <= 0)
+            return TRunRecordChange::erNothing;
+        if (const std::optional<QString> value = change(record->FieldByName(field).AsString().trimmed()))
+            c.Write({{field, *value}});
+        return TRunRecordChange::erWritten;
+    });
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "data/ExpImpManager.h"
 #include "data/testruns/BusinessLayer.h"
 #include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunList.h"
 #include "data/testruns/TestRunManager.h"
 
@@ -44,67 +45,44 @@ QString recordFieldText(const TDataSet& dataset, const QString& field)
 
 } // namespace
 
-bool TTestRunManager::CheckBeforeChange(int32_t testRunNo, const QString& what, const QString& caption)
+std::unique_ptr<TRunRecordChange> TTestRunManager::RecordChange(int32_t testRunNo, const QString& what,
+    const QString& action, const QString& caption, const QString& method, TDatabaseBusySection* held)
 {
-    if (IsTestRunMarked(testRunNo)) {
-        showMaintenanceStop(QStringLiteral("Test run %1 was opened although a manipulation was detected: %2 is not "
-                                           "possible!")
-                                .arg(testRunNo)
-                                .arg(what),
-            caption);
-        return false;
-    }
-    IExpImpManager* libraries = GetExpImpManager();
-    if (libraries && libraries->CheckHashValue(TestRunPath(), testRunNo, 1) == hcUnchanged)
-        return true;
-    const QString reason = libraries ? libraries->LastError() : QString();
-    showMaintenanceStop(
-        QStringLiteral("Test run %1 failed its hash check: %2 is not possible!").arg(testRunNo).arg(what)
-            + (reason.isEmpty() ? QString() : QStringLiteral("\r") + reason),
-        caption);
-    return false;
-}
-
-bool TTestRunManager::RehashAfterChange(int32_t testRunNo, const QString& caption, const QString& loggedBy)
-{
-    IExpImpManager* libraries = GetExpImpManager();
-    if (libraries && libraries->CalcHashValue(TestRunPath(), testRunNo))
-        return true;
-    // The record changed without a new hash: the run now fails its check, which the user must learn.
-    const QString reason = libraries ? libraries->LastError() : QString();
-    const QString text
-        = QStringLiteral("Test run %1 was changed, but its hash value could not be recalculated!").arg(testRunNo)
-        + (reason.isEmpty() ? QString() : QStringLiteral("\r") + reason);
-    showMaintenanceStop(text, caption);
-    if (ILogManager* log = GetLogManager())
-        log->LogError(text, QStringLiteral("KIVO Database Error"), loggedBy);
-    return false;
+    auto change = std::make_unique<TRunRecordChange>(testRunNo, what, method, held);
+    change->ForMarkedRun(IsTestRunMarked(testRunNo));
+    change->OnRefusal([action, caption](const TRunRecordChange::TRefusal& refusal) {
+        if (refusal.Marked)
+            showMaintenanceStop(QStringLiteral("Test run %1 was opened although a manipulation was detected: %2 is "
+                                               "not possible!")
+                                    .arg(refusal.TestRunNo)
+                                    .arg(action),
+                caption);
+        else
+            showMaintenanceStop(QStringLiteral("Test run %1 failed its hash check: %2 is not possible!")
+                                    .arg(refusal.TestRunNo)
+                                    .arg(action)
+                    + QStringLiteral("\r") + refusal.Reason,
+                caption);
+    });
+    change->OnFailure([caption](const QString& reason) { showMaintenanceStop(reason, caption); });
+    return change;
 }
 
 bool TTestRunManager::SetTestRunComment(int32_t testRunNo, const QString& comment)
 {
-    TDatabaseBusySection busy;
-    if (!busy || !m_dal || !CheckBeforeChange(testRunNo, QStringLiteral("changing the comment"), kCommentCaption))
+    if (!m_dal)
         return false;
-    std::unique_ptr<TDataSet> dataset = OpenTestRunRecordSet(testRunNo, false);
-    bool written = false;
-    if (dataset && dataset->Active() && dataset->RecordCount() == 1) {
-        const int index = dataset->FieldIndex(FieldName(SP_Comment));
-        if (index >= 0) {
-            try {
-                dataset->First();
-                dataset->Edit();
-                dataset->SetFieldValue(index, comment);
-                dataset->Post();
-                written = true;
-            } catch (const EDatabaseError& e) {
-                showMaintenanceStop(e.Message(), kCommentCaption);
-            }
-        }
-    }
-    CloseRecords(dataset);
-    return written
-        && RehashAfterChange(testRunNo, kCommentCaption, QStringLiteral("TTestRunManager.SetTestRunComment"));
+    const QString field = FieldName(SP_Comment);
+    const std::unique_ptr<TRunRecordChange> change
+        = RecordChange(testRunNo, QStringLiteral("the comment"), QStringLiteral("changing the comment"),
+            kCommentCaption, QStringLiteral("TTestRunManager.SetTestRunComment"), nullptr);
+    return change->Run([&](TRunRecordChange& c) {
+        TDataSet* record = c.Record();
+        if (!record || field.isEmpty() || record->FieldIndex(field) < 0)
+            return TRunRecordChange::erNothing;
+        c.Write({{field, comment}});
+        return TRunRecordChange::erWritten;
+    }) == TRunRecordWrite::Written;
 }
 
 int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
@@ -194,7 +172,8 @@ void TTestRunManager::ClearExportMarks(const TIArray* testRunNos, const QString&
     CloseProgressMessage(progress);
 }
 
-bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap)
+bool TTestRunManager::CopyOrExport(
+    bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap, TDatabaseBusySection& busy)
 {
     numberMap.clear();
     const QString title = copy ? QStringLiteral("Copy test run(s) - please wait!")
@@ -232,7 +211,8 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
         const TIArray block(testRunNos.begin() + qsizetype(b * kBlockRuns),
             testRunNos.begin() + qsizetype(std::min(testRunNos.size(), (b + 1) * kBlockRuns)));
         std::unique_ptr<TDataSet> dataset = OpenRecords(block, false);
-        TIArray changed;
+        // The settings each unsigned run takes along, written below as a change of its record.
+        QList<QPair<int32_t, QString>> settings;
         if (dataset && dataset->Active()) {
             name = dataset->IsEmpty() ? QString() : recordFieldText(*dataset, FieldName(SP_TestName));
             const int markIndex = dataset->FieldIndex(ExportMarkField);
@@ -240,35 +220,41 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
             const int signatureIndex = signatureField.isEmpty() ? -1 : dataset->FieldIndex(signatureField);
             try {
                 for (dataset->First(); !dataset->Eof(); dataset->Next()) {
-                    dataset->Edit();
-                    if (markIndex >= 0)
+                    // The mark is outside the hash: it needs no change of its own.
+                    if (markIndex >= 0) {
+                        dataset->Edit();
                         dataset->SetFieldValue(markIndex, QStringLiteral("S"));
+                        dataset->Post();
+                    }
                     const bool signedRun = signatureIndex >= 0 && !recordFieldText(*dataset, signatureField).isEmpty();
                     // The settings travel with an unsigned run; a signed one keeps those it was signed with.
-                    int32_t settingsOf = 0;
                     if (!signedRun && settingsIndex >= 0 && store) {
                         const QString number = recordFieldText(*dataset, numberField);
                         const std::optional<QStringList> lines = store->GetTestRunSettingsText(number);
                         const QString text = lines ? lines->join(QString()) : QString();
-                        if (!text.isEmpty() && text != dataset->FieldText(settingsIndex)) {
-                            dataset->SetFieldValue(settingsIndex, text);
-                            settingsOf = number.toInt();
-                        }
+                        if (!text.isEmpty() && text != dataset->FieldText(settingsIndex))
+                            settings.append({number.toInt(), text});
                     }
-                    dataset->Post();
-                    if (settingsOf != 0)
-                        changed.push_back(settingsOf);
                 }
             } catch (const EDatabaseError& e) {
-                // The runs written so far still get their new hash below; nothing is copied or exported.
                 showMaintenanceStop(e.Message() + kSupportLine, caption);
                 failed = true;
             }
         }
         CloseRecords(dataset);
-        for (int32_t number : changed)
-            if (!RehashAfterChange(number, caption, QStringLiteral("TTestRunManager.ExportOrCopyTestRuns")))
-                failed = true;
+        // The runs written so far keep their new hash; nothing is copied or exported after a failure.
+        for (const auto& [number, text] : settings) {
+            if (failed)
+                break;
+            const std::unique_ptr<TRunRecordChange> change
+                = RecordChange(number, QStringLiteral("the settings"), QStringLiteral("storing the settings"), caption,
+                    QStringLiteral("TTestRunManager.ExportOrCopyTestRuns"), &busy);
+            change->OnFailure([&](const QString& reason) { showMaintenanceStop(reason + kSupportLine, caption); });
+            failed = change->Run([&](TRunRecordChange& c) {
+                c.Write({{StoredSettingsField, text}});
+                return TRunRecordChange::erWritten;
+            }) != TRunRecordWrite::Written;
+        }
         SetProgressPosition(progress.get(), int32_t(b + 1));
         if (failed)
             break;
@@ -316,7 +302,7 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
         return;
     TNumberMap numberMap;
     try {
-        CopyOrExport(copy, testRunNos, aborted, numberMap);
+        CopyOrExport(copy, testRunNos, aborted, numberMap, busy);
     } catch (const EDatabaseError& e) {
         showMaintenanceStop(e.Message() + kSupportLine, QStringLiteral("Managing test runs"));
     }
@@ -457,43 +443,36 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
     }
     try {
         TNumberMap numberMap;
-        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap))
+        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy))
             return 0;
         int32_t copyNo = 0;
         for (const auto& [source, copy] : numberMap)
             if (source == testRunNo)
                 copyNo = copy;
-        if (copyNo <= 0
-            || !CheckBeforeChange(copyNo, QStringLiteral("removing the signatures of the copy"), kOpenCopyCaption))
+        if (copyNo <= 0)
             return 0;
         const QString signatureField = FieldName(SP_Signatures);
-        std::unique_ptr<TDataSet> dataset = OpenTestRunRecordSet(copyNo, false);
-        QString signers;
-        bool emptied = false;
-        if (dataset && dataset->Active() && dataset->RecordCount() == 1) {
-            const int index = dataset->FieldIndex(signatureField);
-            if (index >= 0) {
-                dataset->First();
-                signers = signerList(dataset->FieldText(index));
-                dataset->Edit();
-                dataset->SetFieldValue(index, QString());
-                dataset->Post();
-                emptied = true;
-            }
-        }
-        CloseRecords(dataset);
-        if (!emptied)
-            return 0;
-        // The line is a step of this change: one new hash covers the emptied signatures and the entry.
-        if (IBusinessLayer* business = GetBusinessLayer())
-            business->AppendAuditTrailEntry(
-                QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
-                    .arg(testRunNo)
-                    .arg(signers),
-                copyNo, busy);
-        if (!RehashAfterChange(copyNo, kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun")))
-            return 0;
-        return copyNo;
+        const std::unique_ptr<TRunRecordChange> change = RecordChange(copyNo,
+            QStringLiteral("the signatures of the copy"), QStringLiteral("removing the signatures of the copy"),
+            kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun"), &busy);
+        change->OnFailure([](const QString& reason) { showMaintenanceStop(reason + kSupportLine, kOpenCopyCaption); });
+        const TRunRecordWrite result = change->Run([&](TRunRecordChange& c) {
+            TDataSet* record = c.Record();
+            if (!record || signatureField.isEmpty() || record->FieldIndex(signatureField) < 0)
+                return TRunRecordChange::erNothing;
+            const QString signers = signerList(record->FieldByName(signatureField).AsString());
+            c.Write({{signatureField, QString()}});
+            c.CloseRecord();
+            // The line is a step of this change: one new hash covers the emptied signatures and the entry.
+            if (IBusinessLayer* business = GetBusinessLayer())
+                business->AppendAuditTrailEntry(
+                    QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
+                        .arg(testRunNo)
+                        .arg(signers),
+                    copyNo, c.Section());
+            return TRunRecordChange::erWritten;
+        });
+        return result == TRunRecordWrite::Written ? copyNo : 0;
     } catch (const EDatabaseError& e) {
         showMaintenanceStop(e.Message() + kSupportLine, kOpenCopyCaption);
         return 0;

@@ -18,6 +18,7 @@
 #include "data/testruns/BusinessLayer.h"
 #include "data/testruns/DataMapper.h"
 #include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunMonitor.h"
 #include "model/EvaluationData.h"
 #include "model/Parameter.h"
@@ -146,12 +147,7 @@ QString TTestRunManager::TestRunTablePath()
 
 QString TTestRunManager::FieldName(TSemaId id, int index)
 {
-    TTestrunSMMap* map = GetTestrunSemaMap();
-    if (!map)
-        return {};
-    TFldName pattern;
-    map->GetDBFieldName(id, index, pattern);
-    return pattern.Name;
+    return RunRecordFieldName(GetTestrunSemaMap(), id, index);
 }
 
 std::unique_ptr<TDataSet> TTestRunManager::OpenRecords(const TIArray& testRunNos, bool readOnly)
@@ -506,64 +502,41 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
         return false;
     }
     IExpImpManager* libraries = GetExpImpManager();
-    const QString path = TestRunPath();
     int code = 7;
-    QString message;
     QString libraryError;
-    {
-        TDatabaseBusySection busy;
-        if (!busy)
-            return false;
-        if (!libraries || libraries->CheckHashValue(path, testRunNo, 1) != hcUnchanged) {
-            QString reason = libraries ? libraries->LastError() : QString();
-            showStop(QStringLiteral("Error creating Signature!\rThe test run failed its hash check.")
-                    + (reason.isEmpty() ? QString() : QStringLiteral("\r") + reason),
-                errorCaption);
-            return false;
+    const std::unique_ptr<TRunRecordChange> change = RecordChange(testRunNo, QStringLiteral("the signature"),
+        QStringLiteral("signing"), errorCaption, QStringLiteral("TTestRunManager.CreateSignature"), nullptr);
+    change->OnRefusal([&](const TRunRecordChange::TRefusal& refusal) {
+        showStop(QStringLiteral("Error creating Signature!\rThe test run failed its hash check.\r") + refusal.Reason,
+            errorCaption);
+    });
+    const TRunRecordWrite written = change->Run([&](TRunRecordChange& c) {
+        TDataSet* record = c.Record();
+        if (!record)
+            return TRunRecordChange::erNothing;
+        // The settings are stored with the first signature only; later ones keep them.
+        bool settingsWritten = false;
+        if (record->FieldIndex(kSettingsField) >= 0 && trimmedText(*record, FieldName(SP_Signatures)).isEmpty()) {
+            IFormSettings* store = GetFormSettings();
+            const std::optional<QStringList> lines
+                = store ? store->GetTestRunSettingsText(QString::number(testRunNo)) : std::nullopt;
+            const QString text = lines ? lines->join(QString()) : QString();
+            if (!text.isEmpty() && text != record->FieldByName(kSettingsField).AsString()) {
+                c.Write({{kSettingsField, text}});
+                settingsWritten = true;
+            }
         }
-        std::unique_ptr<TDataSet> dataset = OpenTestRunRecordSet(testRunNo, false);
-        if (dataset && dataset->RecordCount() == 1) {
-            const int settingsIndex = dataset->FieldIndex(kSettingsField);
-            const QString oldSettings = settingsIndex >= 0 ? dataset->FieldText(settingsIndex) : QString();
-            bool settingsWritten = false;
-            // The settings are stored with the first signature only; later ones keep them.
-            if (settingsIndex >= 0 && trimmedText(*dataset, FieldName(SP_Signatures)).isEmpty()) {
-                IFormSettings* store = GetFormSettings();
-                const std::optional<QStringList> lines
-                    = store ? store->GetTestRunSettingsText(QString::number(testRunNo)) : std::nullopt;
-                const QString text = lines ? lines->join(QString()) : QString();
-                if (!text.isEmpty() && text != oldSettings) {
-                    dataset->Edit();
-                    dataset->SetFieldValue(settingsIndex, text);
-                    dataset->Post();
-                    settingsWritten = true;
-                }
-            }
-            CloseRecords(dataset);
-            if (settingsWritten && !libraries->CalcHashValue(path, testRunNo)) {
-                code = 5;
-            } else {
-                code = libraries->SignTestRun(path, testRunNo);
-            }
-            libraryError = libraries->LastError(); // before the restoring calls replace it
-            message = QStringLiteral("Error creating Signature!\r");
-            if (code != 0 && settingsWritten) {
-                // Put the run back as it was and make its hash match again.
-                std::unique_ptr<TDataSet> restore = OpenTestRunRecordSet(testRunNo, false);
-                if (restore && restore->RecordCount() == 1) {
-                    restore->Edit();
-                    restore->SetFieldValue(settingsIndex, oldSettings);
-                    restore->Post();
-                }
-                CloseRecords(restore);
-                if (!libraries->CalcHashValue(path, testRunNo))
-                    message += QStringLiteral("The former settings were restored, but the hash value could not "
-                                              "be recalculated!\r");
-            }
-        } else {
-            CloseRecords(dataset);
-        }
-    }
+        c.CloseRecord();
+        // The signing library checks the hash first: the stored settings need theirs before.
+        code = settingsWritten && !c.Rehash() ? 5 : libraries->SignTestRun(c.RunPath(), testRunNo);
+        libraryError = libraries->LastError();
+        if (code == 0)
+            return TRunRecordChange::erHashed; // the library stored the new hash with the signature
+        return settingsWritten ? TRunRecordChange::erFailed : TRunRecordChange::erNothing;
+    });
+    if (written == TRunRecordWrite::Refused || written == TRunRecordWrite::Busy)
+        return false;
+    QString message = QStringLiteral("Error creating Signature!\r");
     switch (code) {
     case 0: {
         IProcessManager* processes = GetProcessManager();

@@ -13,6 +13,8 @@
 namespace kivo {
 
 class IDALInterface;
+class TDatabaseBusySection;
+class TRunRecordChange;
 class TTestRunMonitor;
 
 // How the signatures of a run allow it to be opened.
@@ -87,16 +89,17 @@ public:
     TTestRunMonitor& Monitor() { return *m_monitor; }
 
 private:
-    // A change of the run's record is possible: not marked, and its hash check holds (else the user is told).
-    bool CheckBeforeChange(int32_t testRunNo, const QString& what, const QString& caption);
-    // The new hash after a change; a failure is shown and logged (the run then fails its check).
-    bool RehashAfterChange(int32_t testRunNo, const QString& caption, const QString& loggedBy);
+    // The guarded change of the run's record for one of the manager's operations: `what` names the change in
+    // reports ("the comment"), `action` in the box that refuses it ("changing the comment").
+    std::unique_ptr<TRunRecordChange> RecordChange(int32_t testRunNo, const QString& what, const QString& action,
+        const QString& caption, const QString& method, TDatabaseBusySection* held);
     // Empties the export marks of the listed runs (of every run without a list), with a progress box for more
     // than 20 runs when a title is given.
     void ClearExportMarks(const TIArray* testRunNos, const QString& title);
     // Copies or exports the runs inside the caller's busy section after every one passed its check, and restores
     // the settings of the copies by the library's number map. True when the library did it.
-    bool CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, QList<QPair<int, int>>& numberMap);
+    bool CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, QList<QPair<int, int>>& numberMap,
+        TDatabaseBusySection& busy);
     // Copies the run, then empties the copy's signatures with an audit entry naming them, in one busy section. The
     // copy's number; 0 when there is none.
     int32_t CopyForOpening(int32_t testRunNo, bool& aborted);

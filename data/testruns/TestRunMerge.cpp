@@ -16,6 +16,7 @@
 #include "data/rules/SemaMap.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunManager.h"
 
 #include <QDateTime>
@@ -189,11 +190,7 @@ QString TCopyManager::TablePath(const QString& name) const
 
 QString TCopyManager::FieldName(TSemaId id, int index) const
 {
-    if (!m_map)
-        return {};
-    TFldName pattern;
-    m_map->GetDBFieldName(id, index, pattern);
-    return pattern.Name;
+    return RunRecordFieldName(m_map, id, index);
 }
 
 bool TCopyManager::GotoRecordOf(int32_t number)
@@ -415,12 +412,8 @@ bool TCopyManager::Merge(uint8_t& state)
         state = msAuditTrail;
         return false;
     }
-    if (!RecalcHash()) {
-        state = msHash;
-        return false;
-    }
-    state = sourceRemoved ? msMerged : msReplace;
-    return sourceRemoved;
+    state = sourceRemoved ? msMerged : msSourceKept;
+    return true;
 }
 
 bool TCopyManager::ReplaceTable()
@@ -511,13 +504,6 @@ bool TCopyManager::AppendMergeAuditTrail()
     const QString entry = QStringLiteral("Appended test run %1 to this test run").arg(m_source) + AuditDetail();
     // The merge checked both runs before and gives the kept run its new hash next.
     return m_held && IsWritten(business->AppendAuditTrailEntry(entry, m_target, *m_held));
-}
-
-bool TCopyManager::RecalcHash()
-{
-    CloseRecords();
-    IExpImpManager* libraries = GetExpImpManager();
-    return libraries && m_dal && libraries->CalcHashValue(m_dal->GetDirPath(m_database), m_target);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1030,32 +1016,33 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
         return 1;
     int answer = 0;
     bool notify = false; // the listeners read the table again, so they are told once it is free
+    const int32_t target = std::min(first, second);
+    const auto refuse = [&](const QString& text) {
+        ZEPMessageBox(nullptr, text, kMergeCaption, MB_OK, ICON_STOP);
+        notify = true;
+        answer = 1;
+    };
+    const auto failedCheck = [](int32_t number, bool manipulated, const QString& reason) {
+        return QStringLiteral("Test run no. %1 failed its hash check and can not be merged.").arg(number)
+            + (manipulated ? QStringLiteral("\rManipulation of the test run detected!")
+                           : (reason.isEmpty() ? QString() : QStringLiteral("\r") + reason));
+    };
     try {
         // A run that fails its check or carries signatures is never merged: a merge would make a manipulated run
-        // valid again, or void the signatures.
+        // valid again, or void the signatures. The source is only read, the target's check is its change's.
         IExpImpManager* libraries = GetExpImpManager();
-        const QString path = TestRunPath();
         for (int32_t number : {first, second}) {
-            const int check = libraries ? libraries->CheckHashValue(path, number, 1) : hcNotAvailable;
-            QString refusal;
-            if (check != hcUnchanged) {
-                QString reason = libraries ? libraries->LastError() : QString();
-                refusal = QStringLiteral("Test run no. %1 failed its hash check and can not be merged.").arg(number);
-                if (check == hcManipulated)
-                    refusal += QStringLiteral("\rManipulation of the test run detected!");
-                else if (!reason.isEmpty())
-                    refusal += QStringLiteral("\r") + reason;
-            } else if (HasSignatures(number)) {
-                refusal = QStringLiteral("Test run no. %1 is signed and can NOT be merged.\rPlease copy the signed "
-                                         "test run first and merge the copied test run")
-                              .arg(number);
-            }
-            if (!refusal.isEmpty()) {
-                ZEPMessageBox(nullptr, refusal, kMergeCaption, MB_OK, ICON_STOP);
-                notify = true;
-                answer = 1;
+            const int check = number == target ? hcUnchanged
+                : libraries                    ? libraries->CheckHashValue(TestRunPath(), number, 1)
+                                               : hcNotAvailable;
+            if (check != hcUnchanged)
+                refuse(failedCheck(number, check == hcManipulated, libraries ? libraries->LastError() : QString()));
+            else if (HasSignatures(number))
+                refuse(QStringLiteral("Test run no. %1 is signed and can NOT be merged.\rPlease copy the signed "
+                                      "test run first and merge the copied test run")
+                           .arg(number));
+            if (answer != 0)
                 break;
-            }
         }
         if (answer != 0) {
             busy.Release();
@@ -1064,17 +1051,31 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
         }
         const bool checkMemo = IsLoggingSwitchedOn();
         const qint32 memoSize = checkMemo ? m_dal->BlobFileSize(TestRunTableName(), UserDatabaseName()) : 0;
-        {
+        TRunRecordChange change(
+            target, QStringLiteral("the merge"), QStringLiteral("TTestRunManager.MergeTestruns"), &busy);
+        change.OnlyInHeldSection()
+            .ForMarkedRun(IsTestRunMarked(target))
+            .OnRefusal([&](const TRunRecordChange::TRefusal& refusal) {
+                refuse(
+                    failedCheck(refusal.TestRunNo, refusal.Marked || refusal.Check == hcManipulated, refusal.Reason));
+            });
+        const TRunRecordWrite written = change.Run([&](TRunRecordChange& c) {
             std::unique_ptr<TCopyManager> manager
-                = CreateCopyManager(kind, map, first, second, UserDatabaseName(), &busy);
-            if (manager) {
-                state = manager->CheckMerge();
-                if (state == msMerged) {
-                    manager->Merge(state);
-                    notify = true;
-                }
-            }
-        }
+                = CreateCopyManager(kind, map, first, second, UserDatabaseName(), &c.Section());
+            if (!manager)
+                return TRunRecordChange::erNothing;
+            state = manager->CheckMerge();
+            if (state != msMerged)
+                return TRunRecordChange::erNothing;
+            notify = true;
+            if (manager->Merge(state))
+                return TRunRecordChange::erWritten;
+            // Without its audit entry the merged run keeps failing its check; before the replacement both runs
+            // are as they were.
+            return state == msAuditTrail ? TRunRecordChange::erUnfinished : TRunRecordChange::erNothing;
+        });
+        if (written == TRunRecordWrite::Incomplete && (state == msMerged || state == msSourceKept))
+            state = msHash;
         if (first != second) {
             // The joined table is in place or was never wanted: nothing of it stays behind.
             dbase::DbError ignored;

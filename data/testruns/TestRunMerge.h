@@ -4,7 +4,8 @@
 // cycles of a spectrum. The managers build the joined measurement table beside the target's as "<target>tmp",
 // check it, put it in place of the target's table while keeping the former one, store the target's new protocol
 // fields, and only then drop the former table, the source's record and its table; the audit entry and the new hash
-// value of the target come last. A failure up to the stored protocol fields leaves both runs as they were.
+// value of the target come last: the merge is an edit of the target's guarded record change
+// (data/testruns/RunRecordChange.h). A failure up to the stored protocol fields leaves both runs as they were.
 
 #include "core/SemaIds.h"
 #include "data/dbase/DbfTable.h"
@@ -34,14 +35,15 @@ enum TMergeState : uint8_t {
     msLayout = 4,
     msFieldCount = 5, // cycles: the joined table exceeds the table level's limits; chromatics: different cycles
     msCopy = 6,
-    msReplace = 7, // also: the merged run is complete, but the source run could not be removed
+    msReplace = 7, // the target's table or protocol fields could not be replaced: both runs as they were
     msAuditTrail = 8,
     msHash = 9,
     msChromatics = 10,
     msSpectrum = 11, // at least one run is a measured spectrum (cycles and chromatics)
     msLambdaRange = 12,
     msNotSpectra = 13, // a spectrum merge of runs that are not both spectra
-    msStartedEarlier = 14 // the source started before the target
+    msStartedEarlier = 14, // the source started before the target
+    msSourceKept = 15 // merged and complete, but the source run (its record or its table) could not be removed
 };
 
 // The measurement type's two-channel flag and its single-channel counterpart.
@@ -60,7 +62,8 @@ public:
     TCopyManager& operator=(const TCopyManager&) = delete;
 
     virtual uint8_t CheckMerge();
-    // True when merged; otherwise the state says what failed.
+    // True when the target holds the merged run with its audit entry (state msMerged or msSourceKept); its new
+    // hash is the caller's. Otherwise the state says what failed.
     bool Merge(uint8_t& state);
 
     int32_t Target() const { return m_target; }
@@ -103,7 +106,6 @@ protected:
     bool ReplaceTable();
     bool RemoveSource();
     bool AppendMergeAuditTrail();
-    bool RecalcHash();
     void CloseRecords();
 
     IDALInterface* m_dal = nullptr;

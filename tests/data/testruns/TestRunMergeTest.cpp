@@ -157,13 +157,14 @@ public:
         std::unique_ptr<TCopyManager> manager = CreateCopyManager(kind, GetTestrunSemaMap(), a, b, kMergeDb, nullptr);
         return manager ? manager->CheckMerge() : 255;
     }
-    // The manager's merge alone (no hash check of the runs before).
+    // The manager's merge alone (no hash check of the runs before), with the new hash its record change gives.
     uint8_t MergeDirectly(uint8_t kind, int a, int b)
     {
         TDatabaseBusySection busy;
         std::unique_ptr<TCopyManager> manager = CreateCopyManager(kind, GetTestrunSemaMap(), a, b, kMergeDb, &busy);
         uint8_t state = 255;
-        manager->Merge(state);
+        if (manager->Merge(state))
+            EXPECT_TRUE(Rehash(manager->Target()));
         return state;
     }
     // Files of the data folder besides the runs' tables and the test-run table.
@@ -611,8 +612,8 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         {"renaming the target's table", FileCall::Rename, 1, "2.DBF", msReplace, BothIntact},
         {"renaming the joined table", FileCall::Rename, 1, "2tmp.DBF", msReplace, BothIntact},
         {"storing the protocol fields", FileCall::Write, 1, "TESTRUN.DBF", msReplace, BothIntact},
-        {"marking the source deleted", FileCall::Write, 2, "TESTRUN.DBF", msReplace, MergedSourceKept},
-        {"removing the source's table", FileCall::Unlink, 1, "10.DBF", msReplace, MergedSourceTableKept},
+        {"marking the source deleted", FileCall::Write, 2, "TESTRUN.DBF", msSourceKept, MergedSourceKept},
+        {"removing the source's table", FileCall::Unlink, 1, "10.DBF", msSourceKept, MergedSourceTableKept},
         {"the source's table open elsewhere", FileCall::Write, 1, "nothing", msReplace, BothIntact, false, false,
             "10.DBF"},
         {"the target's table open elsewhere", FileCall::Write, 1, "nothing", msReplace, BothIntact, false, false,
