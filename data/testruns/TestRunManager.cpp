@@ -591,8 +591,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Listeners and the monitor. The list and maintenance are not available in this manager yet: they
-// answer what an operation answers when it did nothing.
+// Listeners and the monitor
 
 void TTestRunManager::AddChangeListener(TTestRunChangeListener listener)
 {
@@ -613,9 +612,17 @@ void TTestRunManager::NotifyListeners()
     for (const TTestRunChangeListener& listener : listeners) {
         if (!listener)
             continue;
+        // One failing window must not keep the others from their update; its failure is reported.
         try {
             listener(this);
-        } catch (...) { // one failing window must not keep the others from their update
+        } catch (const std::exception& e) {
+            if (IErrorManager* errors = GetErrorManager())
+                errors->HandleError(QStringLiteral("TTestRunManager"), e);
+        } catch (...) {
+            ReportHandledError(QStringLiteral("TTestRunManager"),
+                QStringLiteral("A test-run listener raised an exception of unknown type"), HandledKind(),
+                QStringLiteral("Error while notifying the test-run listeners"),
+                QStringLiteral("TTestRunManager.NotifyListeners"), false);
         }
     }
 }

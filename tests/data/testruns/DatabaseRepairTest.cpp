@@ -1,5 +1,6 @@
 // The hash check, the hash recalculation and the repair of the test-run table, on copies of the generated reader
 // installation with the built export/import library.
+#include "core/AuditTrail.h"
 #include "core/GlobalPaths.h"
 #include "core/ScriptedProgressBoxHandler.h"
 #include "data/ExpImpManager.h"
@@ -224,6 +225,45 @@ TEST(DatabaseRepair, RepairKeepsEveryRunAndCorrectsOnlyThoseThatPassed)
                 EXPECT_TRUE(again.at(run).at(name) == text) << run << " " << name;
     EXPECT_TRUE(QString::fromUtf8(test::ReadAll(bin.FilePath(QStringLiteral("opened.txt"))))
                     .endsWith(QStringLiteral("chvErrorReport.txt")));
+}
+
+// A run number stored in two records: the first record's memo texts have the run's backup file, the repeat has
+// none and is named in the report; both records keep their own texts.
+TEST(DatabaseRepair, RepeatedRunNumberKeepsTheFirstRecordsBackup)
+{
+    RepairInstallation r(QStringLiteral("base"));
+    const QString dbf = r.Data(QStringLiteral("TESTRUN.DBF"));
+    ASSERT_TRUE(setRunMemo(dbf, 3, "AUDIT", "first record"));
+    int repeat = -1;
+    {
+        dbfio::Table t;
+        ASSERT_TRUE(t.open(QFile::encodeName(dbf).toStdString(), true));
+        repeat = t.appendRecord();
+        ASSERT_TRUE(t.setNumber(repeat, "NR", 3) && t.setMemo(repeat, t.fieldIndex("AUDIT"), "second record"));
+        ASSERT_TRUE(t.close());
+    }
+    r.boxes.EnqueueButton(1); // "OK" on the report message
+    EXPECT_FALSE(r.Repair());
+
+    QStringList backup;
+    ASSERT_NE(ReadAuditTrailBackup(3, &backup), abMissing);
+    ASSERT_FALSE(backup.isEmpty());
+    EXPECT_EQ(backup.first(), QStringLiteral("first record"));
+    const QStringList lines = QString::fromUtf8(test::ReadAll(r.Data(QStringLiteral("chvErrorReport.txt"))))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "Test run no. 3 appears more than once: kept unchanged; record %1 has no backup file of its own.")
+                                   .arg(repeat + 1)))
+        << lines.join('\n').toStdString();
+    dbfio::Table t;
+    ASSERT_TRUE(t.open(QFile::encodeName(dbf).toStdString(), false));
+    std::vector<std::string> audits;
+    for (int rec = 0; rec < t.recordCount(); ++rec) {
+        std::string text;
+        if (!t.isDeleted(rec) && t.value(rec, "NR") == "3" && t.memo(rec, t.fieldIndex("AUDIT"), &text))
+            audits.push_back(text);
+    }
+    EXPECT_EQ(audits, std::vector<std::string>({"first record", "second record"}));
 }
 
 TEST(DatabaseRepair, FailuresBeforeClearingChangeNothing)

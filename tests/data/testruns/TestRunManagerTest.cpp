@@ -308,5 +308,20 @@ TEST(TestRunSettings, TableWithoutSettingsTextsRestoresNothing)
     EXPECT_FALSE(opening.Manager->CreateSignature(1)); // without a signature field nothing is signed
 }
 
+// A listener that throws is reported, as a throwing observer is; the listeners after it are still told.
+TEST(TestRunListeners, ThrowingListenerIsReportedAndTheOthersAreTold)
+{
+    ReaderOpening opening;
+    int told = 0;
+    opening.Manager->AddChangeListener([](ITestRunManager*) { throw std::runtime_error("window gone"); });
+    opening.Manager->AddChangeListener([](ITestRunManager*) { throw 42; });
+    opening.Manager->AddChangeListener([&](ITestRunManager*) { ++told; });
+    opening.Manager->NotifyListeners();
+    EXPECT_EQ(told, 1);
+    ASSERT_EQ(opening.Errors().Count(), 2);
+    EXPECT_EQ(opening.Errors().Entries()[0].Sender, QStringLiteral("TTestRunManager"));
+    EXPECT_EQ(opening.Errors().Last().MethodName, QStringLiteral("TTestRunManager.NotifyListeners"));
+}
+
 } // namespace
 } // namespace kivo::test
