@@ -12,6 +12,7 @@
 #include "data/dbase/Select.h"
 #include "data/rules/SemaMap.h"
 #include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/RunRecordChange.h"
 
 #include <QSet>
 
@@ -143,6 +144,146 @@ int32_t TTestRunManager::GetMaxTestRunNo()
     return MaxTestRunNo();
 }
 
+namespace {
+
+// The fields of the available columns, in column order: the k-th available column reads the k-th selected field.
+struct TListQuery {
+    std::array<int, TestRunColumnCount> QueryField {};
+    QList<dbase::SelectColumn> Selected;
+};
+
+// What the values of one listed run say about it beyond the columns.
+struct TRowFlags {
+    int MeasType = kUnknownMeasType;
+    bool Invalid = false;
+    bool TimeResolved = false;
+    bool Modified = false;
+};
+
+// Decides which columns the table has (columnAvailable) and the fields the listing selects.
+TListQuery planListQuery(IDALInterface* dal, TDataSet* prepared, TTestrunSMMap* map, const QString& table)
+{
+    TListQuery plan;
+    try {
+        prepared->Open();
+    } catch (...) {
+        // Without field definitions every column is unavailable and the query fails.
+    }
+    for (int j = 0; j < TestRunColumnCount; ++j) {
+        const TGridColDef& def = kTestRunColumns[j];
+        QString field;
+        if (j == SettingsColumn) {
+            field = StoredSettingsField;
+        } else {
+            field = RunRecordFieldName(map, def.Sema, def.FieldIndex);
+            if (field.isEmpty())
+                field = QLatin1String(def.DefaultField);
+        }
+        const bool available = !field.isEmpty() && prepared->Active() && dal->GetFieldSize(prepared, field) > 0;
+        columnAvailable[size_t(j)] = available;
+        plan.QueryField[size_t(j)] = available ? int(plan.Selected.size()) : -1;
+        if (!available)
+            continue;
+        // DATE and TIME are reserved words: qualified and quoted.
+        if (def.Sema == SP_Date || def.Sema == SP_Time)
+            plan.Selected << dbase::col(table, field, dbase::Quoting::Quoted);
+        else
+            plan.Selected << dbase::col(field);
+    }
+    return plan;
+}
+
+// The column's text of the current query record, converted as the column shows it; notes what it says in flags.
+QString listValue(const TGridColDef& def, QString text, TTestRunRow& entry, TRowFlags& flags)
+{
+    if (def.Sema == SP_MeasTyp) {
+        bool ok = false;
+        flags.MeasType = text.toInt(&ok);
+        if (!ok) {
+            flags.MeasType = kUnknownMeasType;
+            flags.Invalid = true;
+        }
+    }
+    if (def.Converter)
+        text = def.Converter(text);
+    switch (def.Sema) {
+    case SP_Date:
+        IsoDateTextToDate(text);
+        break;
+    case SP_Time:
+        TimeTextToTime(text);
+        break;
+    case SP_MeasDBNr: {
+        bool ok = false;
+        entry.TestRunNo = text.toInt(&ok);
+        if (!ok) {
+            entry.TestRunNo = 0;
+            flags.Invalid = true;
+        }
+        break;
+    }
+    case SP_TimeResolved:
+        flags.TimeResolved = text.toInt() == 1;
+        break;
+    case SP_ModifState:
+        if (text.contains(QLatin1Char('m')) || text.contains(QLatin1Char('X'))) {
+            flags.Modified = true;
+            text = text.toUpper();
+        }
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+// One listed run from the current query record.
+void readListRow(
+    TDataSet& query, const TListQuery& plan, bool timeResolvedMapping, IFormSettings* store, TTestRunRow& entry)
+{
+    TRowFlags flags;
+    for (int i = 0; i < TestRunColumnCount; ++i) {
+        const int k = plan.QueryField[size_t(i)];
+        if (k < 0)
+            continue;
+        QString text = listValue(kTestRunColumns[i], query.FieldText(k).trimmed(), entry, flags);
+        if (i == SettingsColumn && text.isEmpty())
+            text = QStringLiteral("*");
+        entry.Values[size_t(i)] = text;
+    }
+    if (flags.Invalid)
+        entry.Values[0] = QStringLiteral("INVALID");
+    if (timeResolvedMapping && flags.TimeResolved) {
+        const int mapped = mappedTimeResolvedType(flags.MeasType);
+        if (mapped != flags.MeasType && plan.QueryField[9] >= 0)
+            entry.Values[9] = MeasTypeText(QString::number(mapped));
+    }
+    if (flags.Modified && store) {
+        QStringList ids;
+        for (int i = 3; i <= 5; ++i)
+            ids << entry.Values[size_t(i)].toString();
+        if (store->ReadStoredPlateIDs(entry.TestRunNo, ids))
+            for (int i = 3; i <= 5; ++i)
+                if (plan.QueryField[size_t(i)] >= 0)
+                    entry.Values[size_t(i)] = ids.value(i - 3);
+    }
+}
+
+TADispDataRecord listColumns(TTestrunSMMap* map)
+{
+    TADispDataRecord columns;
+    for (int j = 0; j < TestRunColumnCount; ++j) {
+        const TGridColDef& def = kTestRunColumns[j];
+        QString caption = QLatin1String(def.Caption);
+        if (caption.isEmpty())
+            map->GetSemaTitle(def.Sema, caption);
+        columns.push_back({j, caption, def.Width});
+    }
+    return columns;
+}
+
+} // namespace
+
 void TTestRunManager::GetTestRunList(TADispDataRecord& columns, uint8_t& resultCode, TTestRuns& rows)
 {
     rows.clear();
@@ -165,40 +306,12 @@ void TTestRunManager::GetTestRunList(TADispDataRecord& columns, uint8_t& resultC
         resultCode = 1;
         return;
     }
-
-    // The fields of the available columns, in column order; the k-th available column reads the k-th field.
-    std::array<int, TestRunColumnCount> queryField {};
-    QList<dbase::SelectColumn> selected;
-    try {
-        prepared->Open();
-    } catch (...) {
-        // Without field definitions every column is unavailable and the query below fails.
-    }
-    for (int j = 0; j < TestRunColumnCount; ++j) {
-        const TGridColDef& def = kTestRunColumns[j];
-        QString field;
-        if (j == SettingsColumn) {
-            field = StoredSettingsField;
-        } else {
-            field = FieldName(def.Sema, def.FieldIndex);
-            if (field.isEmpty())
-                field = QLatin1String(def.DefaultField);
-        }
-        const bool available = !field.isEmpty() && prepared->Active() && m_dal->GetFieldSize(prepared.get(), field) > 0;
-        columnAvailable[size_t(j)] = available;
-        queryField[size_t(j)] = available ? int(selected.size()) : -1;
-        if (!available)
-            continue;
-        // DATE and TIME are reserved words: qualified and quoted.
-        if (def.Sema == SP_Date || def.Sema == SP_Time)
-            selected << dbase::col(table, field, dbase::Quoting::Quoted);
-        else
-            selected << dbase::col(field);
-    }
+    const TListQuery plan = planListQuery(m_dal, prepared.get(), map, table);
     m_dal->CloseDataSet(prepared);
 
     DBErrorResult error;
-    std::unique_ptr<TDataSet> query = queries->SetUpSelect(database, dbase::Select::columns(table, selected), error);
+    std::unique_ptr<TDataSet> query
+        = queries->SetUpSelect(database, dbase::Select::columns(table, plan.Selected), error);
     if (query && error.ErrorCategory == 0 && query->Active()) {
         const qint64 count = query->RecordCount();
         m_count = int32_t(count);
@@ -208,89 +321,12 @@ void TTestRunManager::GetTestRunList(TADispDataRecord& columns, uint8_t& resultC
         const bool timeResolvedMapping = ReaderLettersAre("VP");
         // The newest run comes first.
         size_t row = size_t(count);
-        for (query->First(); !query->Eof() && row > 0; query->Next()) {
-            TTestRunRow& entry = rows[--row];
-            int measType = kUnknownMeasType;
-            bool invalid = false;
-            bool timeResolved = false;
-            bool modified = false;
-            for (int i = 0; i < TestRunColumnCount; ++i) {
-                const int k = queryField[size_t(i)];
-                if (k < 0)
-                    continue;
-                const TGridColDef& def = kTestRunColumns[i];
-                QString text = query->FieldText(k).trimmed();
-                if (def.Sema == SP_MeasTyp) {
-                    bool ok = false;
-                    measType = text.toInt(&ok);
-                    if (!ok) {
-                        measType = kUnknownMeasType;
-                        invalid = true;
-                    }
-                }
-                if (def.Converter)
-                    text = def.Converter(text);
-                switch (def.Sema) {
-                case SP_Date:
-                    IsoDateTextToDate(text);
-                    break;
-                case SP_Time:
-                    TimeTextToTime(text);
-                    break;
-                case SP_MeasDBNr: {
-                    bool ok = false;
-                    entry.TestRunNo = text.toInt(&ok);
-                    if (!ok) {
-                        entry.TestRunNo = 0;
-                        invalid = true;
-                    }
-                    break;
-                }
-                case SP_TimeResolved:
-                    timeResolved = text.toInt() == 1;
-                    break;
-                case SP_ModifState:
-                    if (text.contains(QLatin1Char('m')) || text.contains(QLatin1Char('X'))) {
-                        modified = true;
-                        text = text.toUpper();
-                    }
-                    break;
-                default:
-                    break;
-                }
-                if (i == SettingsColumn && text.isEmpty())
-                    text = QStringLiteral("*");
-                entry.Values[size_t(i)] = text;
-            }
-            if (invalid)
-                entry.Values[0] = QStringLiteral("INVALID");
-            if (timeResolvedMapping && timeResolved) {
-                const int mapped = mappedTimeResolvedType(measType);
-                if (mapped != measType && queryField[9] >= 0)
-                    entry.Values[9] = MeasTypeText(QString::number(mapped));
-            }
-            if (modified && store) {
-                QStringList ids;
-                for (int i = 3; i <= 5; ++i)
-                    ids << entry.Values[size_t(i)].toString();
-                if (store->ReadStoredPlateIDs(entry.TestRunNo, ids))
-                    for (int i = 3; i <= 5; ++i)
-                        if (queryField[size_t(i)] >= 0)
-                            entry.Values[size_t(i)] = ids.value(i - 3);
-            }
-        }
+        for (query->First(); !query->Eof() && row > 0; query->Next())
+            readListRow(*query, plan, timeResolvedMapping, store, rows[--row]);
     }
     if (query)
         m_dal->CloseDataSet(query);
-
-    columns.clear();
-    for (int j = 0; j < TestRunColumnCount; ++j) {
-        const TGridColDef& def = kTestRunColumns[j];
-        QString caption = QLatin1String(def.Caption);
-        if (caption.isEmpty())
-            map->GetSemaTitle(def.Sema, caption);
-        columns.push_back({j, caption, def.Width});
-    }
+    columns = listColumns(map);
 }
 
 std::optional<QStringList> TTestRunManager::GetWellNames(int32_t testRunNo, int32_t& wellCount)

@@ -27,6 +27,7 @@ namespace {
 
 const QString kCommentCaption = QStringLiteral("Test Run Comment");
 const QString kDeleteCaption = QStringLiteral("Delete Test Run(s)");
+const QString kManagingCaption = QStringLiteral("Managing test runs");
 
 const QString kSupportLine = QStringLiteral("\rPlease contact support!");
 // The runs of one selection filter.
@@ -172,13 +173,52 @@ void TTestRunManager::ClearExportMarks(const TIArray* testRunNos, const QString&
     CloseProgressMessage(progress);
 }
 
+QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& block, QString& name, bool& failed)
+{
+    const QString numberField = FieldName(SP_MeasDBNr);
+    const QString signatureField = FieldName(SP_Signatures);
+    IFormSettings* store = GetFormSettings();
+    QList<QPair<int32_t, QString>> settings;
+    std::unique_ptr<TDataSet> dataset = OpenRecords(block, false);
+    if (dataset && dataset->Active()) {
+        name = dataset->IsEmpty() ? QString() : recordFieldText(*dataset, FieldName(SP_TestName));
+        const int markIndex = dataset->FieldIndex(ExportMarkField);
+        const int settingsIndex = dataset->FieldIndex(StoredSettingsField);
+        const int signatureIndex = signatureField.isEmpty() ? -1 : dataset->FieldIndex(signatureField);
+        try {
+            for (dataset->First(); !dataset->Eof(); dataset->Next()) {
+                // The mark is outside the hash: it needs no change of its own.
+                if (markIndex >= 0) {
+                    dataset->Edit();
+                    dataset->SetFieldValue(markIndex, QStringLiteral("S"));
+                    dataset->Post();
+                }
+                const bool signedRun = signatureIndex >= 0 && !recordFieldText(*dataset, signatureField).isEmpty();
+                // The settings travel with an unsigned run; a signed one keeps those it was signed with.
+                if (!signedRun && settingsIndex >= 0 && store) {
+                    const QString number = recordFieldText(*dataset, numberField);
+                    const std::optional<QStringList> lines = store->GetTestRunSettingsText(number);
+                    const QString text = lines ? lines->join(QString()) : QString();
+                    if (!text.isEmpty() && text != dataset->FieldText(settingsIndex))
+                        settings.append({number.toInt(), text});
+                }
+            }
+        } catch (const EDatabaseError& e) {
+            showMaintenanceStop(e.Message() + kSupportLine, kManagingCaption);
+            failed = true;
+        }
+    }
+    CloseRecords(dataset);
+    return settings;
+}
+
 bool TTestRunManager::CopyOrExport(
     bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap, TDatabaseBusySection& busy)
 {
     numberMap.clear();
     const QString title = copy ? QStringLiteral("Copy test run(s) - please wait!")
                                : QStringLiteral("Export test run(s) - please wait!");
-    const QString caption = QStringLiteral("Managing test runs");
+    const QString& caption = kManagingCaption;
     IExpImpManager* libraries = GetExpImpManager();
     const QString path = TestRunPath();
 
@@ -202,46 +242,13 @@ bool TTestRunManager::CopyOrExport(
     ClearExportMarks(nullptr, QString());
     const bool checkMemo = IsLoggingSwitchedOn();
     const qint32 memoSize = checkMemo ? m_dal->BlobFileSize(TestRunTableName(), UserDatabaseName()) : 0;
-    const QString numberField = FieldName(SP_MeasDBNr);
-    const QString signatureField = FieldName(SP_Signatures);
-    IFormSettings* store = GetFormSettings();
     QString name;
     bool failed = false;
     for (size_t b = 0; b < blocks; ++b) {
         const TIArray block(testRunNos.begin() + qsizetype(b * kBlockRuns),
             testRunNos.begin() + qsizetype(std::min(testRunNos.size(), (b + 1) * kBlockRuns)));
-        std::unique_ptr<TDataSet> dataset = OpenRecords(block, false);
-        // The settings each unsigned run takes along, written below as a change of its record.
-        QList<QPair<int32_t, QString>> settings;
-        if (dataset && dataset->Active()) {
-            name = dataset->IsEmpty() ? QString() : recordFieldText(*dataset, FieldName(SP_TestName));
-            const int markIndex = dataset->FieldIndex(ExportMarkField);
-            const int settingsIndex = dataset->FieldIndex(StoredSettingsField);
-            const int signatureIndex = signatureField.isEmpty() ? -1 : dataset->FieldIndex(signatureField);
-            try {
-                for (dataset->First(); !dataset->Eof(); dataset->Next()) {
-                    // The mark is outside the hash: it needs no change of its own.
-                    if (markIndex >= 0) {
-                        dataset->Edit();
-                        dataset->SetFieldValue(markIndex, QStringLiteral("S"));
-                        dataset->Post();
-                    }
-                    const bool signedRun = signatureIndex >= 0 && !recordFieldText(*dataset, signatureField).isEmpty();
-                    // The settings travel with an unsigned run; a signed one keeps those it was signed with.
-                    if (!signedRun && settingsIndex >= 0 && store) {
-                        const QString number = recordFieldText(*dataset, numberField);
-                        const std::optional<QStringList> lines = store->GetTestRunSettingsText(number);
-                        const QString text = lines ? lines->join(QString()) : QString();
-                        if (!text.isEmpty() && text != dataset->FieldText(settingsIndex))
-                            settings.append({number.toInt(), text});
-                    }
-                }
-            } catch (const EDatabaseError& e) {
-                showMaintenanceStop(e.Message() + kSupportLine, caption);
-                failed = true;
-            }
-        }
-        CloseRecords(dataset);
+        // The settings each unsigned run takes along, written as a change of its record.
+        const QList<QPair<int32_t, QString>> settings = MarkForExport(block, name, failed);
         // The runs written so far keep their new hash; nothing is copied or exported after a failure.
         for (const auto& [number, text] : settings) {
             if (failed)

@@ -79,6 +79,30 @@ QString publicKeyOfSection(const QString& signatures, int signatureNo)
     return end < 0 ? QString() : rest.left(end);
 }
 
+// The message of a signing that answered code (not 0, 1 or 8's own text).
+QString signingErrorText(int code, const QString& libraryError)
+{
+    const QString prefix = QStringLiteral("Error creating Signature!\r");
+    switch (code) {
+    case 2:
+        return prefix + QStringLiteral("Setting Key format failed!");
+    case 3:
+        return prefix + QStringLiteral("Can't load public or private key!");
+    case 4:
+        return prefix + QStringLiteral("Error opening or reading database!");
+    case 5:
+        return prefix + QStringLiteral("Error during calculation of hash value!");
+    case 6:
+        return prefix + QStringLiteral("Internal error (") + libraryError + QStringLiteral(")!");
+    case 7:
+        return prefix + QStringLiteral("Test run not found in data base!");
+    case 8:
+        return QStringLiteral("Signing not available");
+    default:
+        return prefix + QStringLiteral("Internal error (code %1)!").arg(code);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -536,58 +560,36 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
     });
     if (written == TRunRecordWrite::Refused || written == TRunRecordWrite::Busy)
         return false;
-    QString message = QStringLiteral("Error creating Signature!\r");
-    switch (code) {
-    case 0: {
-        IProcessManager* processes = GetProcessManager();
-        IProcessChain* chain = processes ? processes->GetChain(-1) : nullptr;
-        if (IsChainReady(chain) && chain->GetRawDataTestRunID() == testRunNo) {
-            chain->SetSignatures(m_dal->ReadSignatures(
-                TestRunTableName(), UserDatabaseName(), testRunNo, FieldName(SP_MeasDBNr), FieldName(SP_Signatures)));
-            if (TParameterList* parameters = chain->GetParameters()) {
-                if (TParameter* comment = parameters->GetParameter(SP_Comment))
-                    comment->SetReadOnly(true);
-                if (TParameter* signatures = parameters->GetParameter(SP_Signatures))
-                    signatures->SetValueText(chain->GetSignatures(), 0);
-            }
-        }
-        NotifyListeners();
+    if (code == 0) {
+        SignedRunChanged(testRunNo);
         ZEPMessageBox(nullptr, QStringLiteral("Test run signed successfully"), QStringLiteral("Creating Signature"),
             MB_OK, ICON_INFORMATION);
         TestRunSigned = true;
         return true;
     }
-    case 1:
-        return false;
-    case 2:
-        message += QStringLiteral("Setting Key format failed!");
-        break;
-    case 3:
-        message += QStringLiteral("Can't load public or private key!");
-        break;
-    case 4:
-        message += QStringLiteral("Error opening or reading database!");
-        break;
-    case 5:
-        message += QStringLiteral("Error during calculation of hash value!");
-        break;
-    case 6:
-        message += QStringLiteral("Internal error (") + libraryError + QStringLiteral(")!");
-        break;
-    case 7:
-        message += QStringLiteral("Test run not found in data base!");
-        break;
-    case 8:
-        // Without a signing routine nothing was signed.
+    // Without a signing routine nothing was signed.
+    if (code == 8)
         TestRunSigned = false;
-        message = QStringLiteral("Signing not available");
-        break;
-    default:
-        message += QStringLiteral("Internal error (code %1)!").arg(code);
-        break;
-    }
-    showStop(message, errorCaption);
+    if (code != 1)
+        showStop(signingErrorText(code, libraryError), errorCaption);
     return false;
+}
+
+void TTestRunManager::SignedRunChanged(int32_t testRunNo)
+{
+    IProcessManager* processes = GetProcessManager();
+    IProcessChain* chain = processes ? processes->GetChain(-1) : nullptr;
+    if (IsChainReady(chain) && chain->GetRawDataTestRunID() == testRunNo) {
+        chain->SetSignatures(m_dal->ReadSignatures(
+            TestRunTableName(), UserDatabaseName(), testRunNo, FieldName(SP_MeasDBNr), FieldName(SP_Signatures)));
+        if (TParameterList* parameters = chain->GetParameters()) {
+            if (TParameter* comment = parameters->GetParameter(SP_Comment))
+                comment->SetReadOnly(true);
+            if (TParameter* signatures = parameters->GetParameter(SP_Signatures))
+                signatures->SetValueText(chain->GetSignatures(), 0);
+        }
+    }
+    NotifyListeners();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

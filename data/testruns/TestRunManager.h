@@ -67,8 +67,9 @@ public:
     // Turns the verification answer "count:codes" into a decision, asking the user about signatures that are not
     // valid.
     TSignatureCheck CheckSignatures(const QString& verification, int32_t testRunNo);
-    // The public key of the signature (1-based) as its section in the run's signature field names it; empty when
-    // there is no such section or key line.
+    // The public key of the signature (1-based) as its section in the run's signature field names it: the whole
+    // text after "PublicKey=" up to CR LF, its first character included; empty when there is no such section or
+    // key line.
     QString GetSignaturePublicKey(int32_t testRunNo, int signatureNo);
     // The run's record of the test-run table, selected by its number; a negative number gives the whole table.
     std::unique_ptr<TDataSet> OpenTestRunRecordSet(int32_t testRunNo, bool readOnly);
@@ -100,6 +101,9 @@ private:
     // the settings of the copies by the library's number map. True when the library did it.
     bool CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, QList<QPair<int, int>>& numberMap,
         TDatabaseBusySection& busy);
+    // Marks the runs of one block "S" and answers the settings each unsigned one takes along (number, text); the
+    // test name of the block's first run goes to name. A failure is shown and sets failed.
+    QList<QPair<int32_t, QString>> MarkForExport(const TIArray& block, QString& name, bool& failed);
     // Copies the run, then empties the copy's signatures with an audit entry naming them, in one busy section. The
     // copy's number; 0 when there is none.
     int32_t CopyForOpening(int32_t testRunNo, bool& aborted);
@@ -114,6 +118,8 @@ private:
     // Opening: the existence of record and measurement table, the hash check and the signatures; false ends it.
     bool CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool& readOnly);
     void MarkManipulated(int32_t testRunNo);
+    // A signature was added: the open chain of the run shows it, the listeners are told.
+    void SignedRunChanged(int32_t testRunNo);
     // A run open in an evaluation is closed (its settings saved) once the user agreed to `question`; false when it
     // stays open: declined, no close event, or its closing was cancelled.
     bool CloseIfOpen(int32_t testRunNo, const QString& question, const QString& caption);
