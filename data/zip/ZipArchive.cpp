@@ -591,6 +591,181 @@ bool TUnZip::UnzipFiles()
     }
 }
 
+// One extraction of TUnZip::unzipFiles over the opened archive: the entries one after another.
+class TUnZipRun {
+public:
+    TUnZipRun(TUnZip& unzip, io::File& file, qint64 fileSize, const QString& shownArc, const QStringList& masks)
+        : m_unzip(unzip)
+        , m_file(file)
+        , m_fileSize(fileSize)
+        , m_shownArc(shownArc)
+        , m_masks(masks)
+    { }
+
+    bool Run()
+    {
+        for (qint64 pos = 0;;) {
+            const TStep step = NextEntry(pos);
+            if (step == stUnreadable)
+                return ReadFailed();
+            if (step == stStop)
+                break;
+        }
+        return m_ok;
+    }
+
+    bool ReadFailed()
+    {
+        m_unzip.reportError(
+            QStringLiteral("unzip of [") + m_shownArc + QStringLiteral("]: cannot read: ") + m_file.errorText());
+        return false;
+    }
+
+private:
+    enum TStep { stNext, stStop, stUnreadable };
+
+    void Failed(const QString& text)
+    {
+        m_unzip.reportError(text);
+        m_ok = false;
+    }
+    void EntryFailed(const QString& entry, const QString& why)
+    {
+        Failed(QStringLiteral("unzip of [") + m_shownArc + QStringLiteral("]: ") + entry + why);
+    }
+    // The entry at pos, which moves on to the next one.
+    TStep NextEntry(qint64& pos);
+    // The entry's target, after the overwrite question; empty when it is not written.
+    TStep DecideTarget(const QString& targetText, QString& target);
+    TStep Extract(const LocalHeader& h, qint64 dataStart, const QString& name);
+
+    TUnZip& m_unzip;
+    io::File& m_file;
+    qint64 m_fileSize;
+    QString m_shownArc;
+    QStringList m_masks;
+    qint64 m_budget = kUnzipMaxTotalSize;
+    bool m_ok = true;
+};
+
+TUnZipRun::TStep TUnZipRun::NextEntry(qint64& pos)
+{
+    char header[kLocalHeaderSize];
+    const qint64 got = std::clamp<qint64>(m_fileSize - pos, 0, kLocalHeaderSize);
+    if (!m_file.readAt(pos, header, got))
+        return stUnreadable;
+    const quint32 signature = got >= 4 ? le32(header) : 0;
+    if (got >= 4 && (signature == kCentralSignature || signature == kEndSignature))
+        return stStop;
+    if (got < kLocalHeaderSize || signature != kLocalSignature) {
+        // Without a valid header nothing tells where the next entry starts.
+        Failed(QStringLiteral("Invalid file header"));
+        return stStop;
+    }
+    const LocalHeader h = parseLocalHeader(header);
+    const qint64 dataStart = pos + kLocalHeaderSize + h.NameLength + h.ExtraLength;
+    const qint64 dataEnd = dataStart + h.PackedSize;
+    if (dataEnd > m_fileSize) {
+        Failed(QStringLiteral("unzip of [") + m_shownArc + QStringLiteral("]: the archive is truncated!"));
+        return stStop;
+    }
+    if (h.NameLength > kMaxNameLength || h.ExtraLength > kMaxNameLength) {
+        Failed(QStringLiteral("Invalid file name !"));
+        pos = dataEnd;
+        return stNext;
+    }
+    QByteArray storedName(h.NameLength, Qt::Uninitialized);
+    if (!m_file.readAt(pos + kLocalHeaderSize, storedName.data(), storedName.size()))
+        return stUnreadable;
+    const QString name = ZipNameFromBytes(storedName);
+    pos = dataEnd;
+    if (!isBareName(name)) {
+        EntryFailed(name, QStringLiteral(" refused: entries are only extracted into the target directory!"));
+        return stNext;
+    }
+    if (std::none_of(m_masks.cbegin(), m_masks.cend(), [&](const QString& s) { return MatchFileSpec(name, s); }))
+        return stNext;
+    if (h.Flags & 0x08) {
+        // The sizes follow the data, so the next header cannot be found.
+        EntryFailed(name, QStringLiteral(" failed!"));
+        return stStop;
+    }
+    if ((h.Flags & 0x01) || h.Method > 6) {
+        EntryFailed(name, QStringLiteral(" failed!"));
+        return stNext;
+    }
+    return Extract(h, dataStart, name);
+}
+
+TUnZipRun::TStep TUnZipRun::DecideTarget(const QString& targetText, QString& target)
+{
+    QString error;
+    target = resolvePath(targetText, &error);
+    if (target.isEmpty()) {
+        Failed(ioErrorText(3) + QLatin1Char(' ') + error);
+        return stNext;
+    }
+    if (QFileInfo::exists(target)) {
+        const ExistingTarget choice = decideForExisting(m_unzip.m_overwrite, targetText);
+        if (choice != ExistingTarget::Replace)
+            target.clear();
+        if (choice == ExistingTarget::Cancel) {
+            m_ok = false;
+            return stStop;
+        }
+    }
+    return stNext;
+}
+
+TUnZipRun::TStep TUnZipRun::Extract(const LocalHeader& h, qint64 dataStart, const QString& name)
+{
+    const QString targetText = m_unzip.m_extrPath + name;
+    QString target;
+    if (DecideTarget(targetText, target) == stStop)
+        return stStop;
+    if (target.isEmpty())
+        return stNext;
+    if (h.Size > m_budget) {
+        EntryFailed(name, QStringLiteral(" refused: its size exceeds the limit of an extraction!"));
+        return stNext;
+    }
+    if (h.Method == 0 && h.PackedSize != h.Size) {
+        EntryFailed(name, QStringLiteral(" failed: its sizes do not agree!"));
+        return stNext;
+    }
+    TZipPercent percent(h.PackedSize);
+    TZipBitReader in(TZipBitReader::FileSource(m_file, dataStart), h.PackedSize, [&](qint64 left) {
+        if (m_unzip.OnProgress)
+            m_unzip.OnProgress(&m_unzip, qint16(100 - percent.Of(left)));
+    });
+    QByteArray data;
+    QString decodeError;
+    const bool decoded = decodeEntry(in, h, data, decodeError);
+    if (in.SourceFailed())
+        return stUnreadable;
+    if (!decoded) {
+        if (decodeError == ZipDataEndsEarlyText())
+            EntryFailed(name, QStringLiteral(": ") + decodeError);
+        else
+            Failed(decodeError);
+        return stNext;
+    }
+    const quint32 computed = crcOf(data);
+    if (computed != h.Crc) {
+        Failed(QStringLiteral("wrong CRC (") + targetText + QStringLiteral(" CRC = ") + hexCrc(h.Crc)
+            + QStringLiteral(" calculated CRC = ") + hexCrc(computed));
+        return stNext;
+    }
+    m_budget -= h.Size;
+    QString error;
+    if (!WriteFileAtomically(target, data, &error)) {
+        Failed(error);
+        return stNext;
+    }
+    setModificationTime(target, h.DosDate, h.DosTime);
+    return stNext;
+}
+
 bool TUnZip::unzipFiles()
 {
     const QString delims(kZipSpecSeparator);
@@ -601,7 +776,6 @@ bool TUnZip::unzipFiles()
     }
     if (!arcName.contains(QLatin1Char('.')))
         arcName += QStringLiteral(".ZIP");
-    const QString shownArc = ZipUpperCase(arcName);
     QStringList masks;
     const int words = WordCount(m_files, delims);
     for (int i = 1; i <= words && masks.size() < kUnzipMaxMasks; ++i) {
@@ -626,127 +800,9 @@ bool TUnZip::unzipFiles()
         return false;
     }
     qint64 fileSize = 0;
-    auto readFailed = [&] {
-        reportError(QStringLiteral("unzip of [") + shownArc + QStringLiteral("]: cannot read: ") + file.errorText());
-        return false;
-    };
-    if (!file.size(&fileSize))
-        return readFailed();
-
-    bool ok = true;
-    qint64 budget = kUnzipMaxTotalSize;
-    auto entryFailed = [&](const QString& entry, const QString& why) {
-        reportError(QStringLiteral("unzip of [") + shownArc + QStringLiteral("]: ") + entry + why);
-        ok = false;
-    };
-    qint64 pos = 0;
-    for (;;) {
-        char header[kLocalHeaderSize];
-        const qint64 got = std::clamp<qint64>(fileSize - pos, 0, kLocalHeaderSize);
-        if (!file.readAt(pos, header, got))
-            return readFailed();
-        const quint32 signature = got >= 4 ? le32(header) : 0;
-        if (got >= 4 && (signature == kCentralSignature || signature == kEndSignature))
-            break;
-        if (got < kLocalHeaderSize || signature != kLocalSignature) {
-            // Without a valid header nothing tells where the next entry starts.
-            reportError(QStringLiteral("Invalid file header"));
-            ok = false;
-            break;
-        }
-        const LocalHeader h = parseLocalHeader(header);
-        const qint64 dataStart = pos + kLocalHeaderSize + h.NameLength + h.ExtraLength;
-        const qint64 dataEnd = dataStart + h.PackedSize;
-        if (dataEnd > fileSize) {
-            reportError(QStringLiteral("unzip of [") + shownArc + QStringLiteral("]: the archive is truncated!"));
-            ok = false;
-            break;
-        }
-        if (h.NameLength > kMaxNameLength || h.ExtraLength > kMaxNameLength) {
-            reportError(QStringLiteral("Invalid file name !"));
-            ok = false;
-            pos = dataEnd;
-            continue;
-        }
-        QByteArray storedName(h.NameLength, Qt::Uninitialized);
-        if (!file.readAt(pos + kLocalHeaderSize, storedName.data(), storedName.size()))
-            return readFailed();
-        const QString name = ZipNameFromBytes(storedName);
-        pos = dataEnd;
-        if (!isBareName(name)) {
-            entryFailed(name, QStringLiteral(" refused: entries are only extracted into the target directory!"));
-            continue;
-        }
-        if (std::none_of(masks.cbegin(), masks.cend(), [&](const QString& s) { return MatchFileSpec(name, s); }))
-            continue;
-        if (h.Flags & 0x08) {
-            // The sizes follow the data, so the next header cannot be found.
-            entryFailed(name, QStringLiteral(" failed!"));
-            break;
-        }
-        if ((h.Flags & 0x01) || h.Method > 6) {
-            entryFailed(name, QStringLiteral(" failed!"));
-            continue;
-        }
-        const QString targetText = m_extrPath + name;
-        const QString target = resolvePath(targetText, &error);
-        if (target.isEmpty()) {
-            reportError(ioErrorText(3) + QLatin1Char(' ') + error);
-            ok = false;
-            continue;
-        }
-        if (QFileInfo::exists(target)) {
-            const ExistingTarget choice = decideForExisting(m_overwrite, targetText);
-            if (choice == ExistingTarget::Keep)
-                continue;
-            if (choice == ExistingTarget::Cancel) {
-                ok = false;
-                break;
-            }
-        }
-        if (h.Size > budget) {
-            entryFailed(name, QStringLiteral(" refused: its size exceeds the limit of an extraction!"));
-            continue;
-        }
-        if (h.Method == 0 && h.PackedSize != h.Size) {
-            entryFailed(name, QStringLiteral(" failed: its sizes do not agree!"));
-            continue;
-        }
-
-        TZipPercent percent(h.PackedSize);
-        TZipBitReader in(TZipBitReader::FileSource(file, dataStart), h.PackedSize, [&](qint64 left) {
-            if (OnProgress)
-                OnProgress(this, qint16(100 - percent.Of(left)));
-        });
-        QByteArray data;
-        QString decodeError;
-        const bool decoded = decodeEntry(in, h, data, decodeError);
-        if (in.SourceFailed())
-            return readFailed();
-        if (!decoded) {
-            if (decodeError == ZipDataEndsEarlyText())
-                entryFailed(name, QStringLiteral(": ") + decodeError);
-            else
-                reportError(decodeError);
-            ok = false;
-            continue;
-        }
-        const quint32 computed = crcOf(data);
-        if (computed != h.Crc) {
-            reportError(QStringLiteral("wrong CRC (") + targetText + QStringLiteral(" CRC = ") + hexCrc(h.Crc)
-                + QStringLiteral(" calculated CRC = ") + hexCrc(computed));
-            ok = false;
-            continue;
-        }
-        budget -= h.Size;
-        if (!WriteFileAtomically(target, data, &error)) {
-            reportError(error);
-            ok = false;
-            continue;
-        }
-        setModificationTime(target, h.DosDate, h.DosTime);
-    }
-    return ok;
+    const bool sized = file.size(&fileSize);
+    TUnZipRun run(*this, file, fileSize, ZipUpperCase(arcName), masks);
+    return sized ? run.Run() : run.ReadFailed();
 }
 
 } // namespace kivo

@@ -123,6 +123,8 @@ public:
     bool UnzipFiles();
 
 private:
+    friend class TUnZipRun;
+
     bool unzipFiles();
     void reportError(const QString& text);
 

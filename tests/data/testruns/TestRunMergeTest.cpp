@@ -163,8 +163,9 @@ public:
         TDatabaseBusySection busy;
         std::unique_ptr<TCopyManager> manager = CreateCopyManager(kind, GetTestrunSemaMap(), a, b, kMergeDb, &busy);
         uint8_t state = 255;
-        if (manager->Merge(state))
+        if (manager->Merge(state)) {
             EXPECT_TRUE(Rehash(manager->Target()));
+        }
         return state;
     }
     // Files of the data folder besides the runs' tables and the test-run table.
