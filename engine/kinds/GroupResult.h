@@ -8,6 +8,7 @@
 #include "model/EvaluationData.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace kivo {
 
@@ -21,18 +22,28 @@ public:
 
     // The result item, for its unit and number format.
     TEvaluationData& Item() { return *m_result; }
+    // The result's data groups carry no time and no temperature (figures that belong to no cycle).
+    void WithoutTimes() { m_withTimes = false; }
 
     // For each data group of the source: fill(group, list, time) fills a list with room for the group's values,
-    // which becomes the result's data group; time starts as the group's and fill may change it.
+    // which becomes the result's data group; time starts as the group's and fill may change it. A fill that
+    // answers a bool leaves the group out with false.
     template <class Fill> void AddGroups(Fill fill)
     {
         for (int g = 0; g < m_source.AllDataGroupCount(); ++g) {
             const TDataGroup* group = m_source.GetAllDataGroup(g);
             auto list = std::make_unique<TSingleDataList>();
             list->Reserve(group->DataCount());
-            double time = group->Time();
-            fill(*group, *list, time);
-            m_added |= m_result->AddDataGroup(ListGroupWells(group), std::move(list), time, group->Temperature());
+            double time = m_withTimes ? group->Time() : SharedNaN;
+            if constexpr (std::is_same_v<std::invoke_result_t<Fill, const TDataGroup&, TSingleDataList&, double&>,
+                              bool>) {
+                if (!fill(*group, *list, time))
+                    continue;
+            } else {
+                fill(*group, *list, time);
+            }
+            m_added |= m_result->AddDataGroup(
+                ListGroupWells(group), std::move(list), time, m_withTimes ? group->Temperature() : SharedNaN);
         }
     }
 
@@ -47,6 +58,7 @@ private:
     const TEvaluationData& m_source;
     std::unique_ptr<TEvaluationData> m_result;
     bool m_added = false;
+    bool m_withTimes = true;
 };
 
 } // namespace kivo
