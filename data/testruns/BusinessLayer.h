@@ -4,10 +4,10 @@
 // manager up in order (again after a change of user). It also writes the record of one test run: the audit trail
 // and the modified flag.
 //
-// Every write on a run's record keeps the run's hash honest: it works inside one busy section (its own, or the one
-// its caller holds), asks the hash check first, changes the record, and stores a new hash value only when the
-// check answered "unchanged". A run that fails its check still gets its audit entries, without a new hash, so it
-// keeps failing; its modified flag is not written. Each of these outcomes is reported.
+// Every write on a run's record is an edit of the guarded record change (data/testruns/RunRecordChange.h): inside
+// one busy section (its own, or the one its caller holds), after the hash check, with a new hash value only when
+// the check answered "unchanged". A run that fails its check still gets its audit entries, without a new hash, so
+// it keeps failing; its modified flag is not written. Each of these outcomes is reported.
 
 #include "data/testruns/BusinessLayerInterface.h"
 
