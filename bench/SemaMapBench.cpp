@@ -3,7 +3,7 @@
 // every value as a per-value look-up would.
 #include "bench/LargeTable.h"
 #include "data/BDEAdapter.h"
-#include "data/SemaMap.h"
+#include "data/rules/SemaMap.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 // Listing a test-run table of 2,000 runs as the list window does: one query over the fields of the 16 columns.
 #include "bench/GeneratedInstallation.h"
 #include "core/ScriptedMessageBoxHandler.h"
-#include "data/SemaMap.h"
-#include "data/TestRun.h"
+#include "data/rules/SemaMap.h"
+#include "data/testruns/TestRunManager.h"
 #include "readerlibs/dbfio/Dbfio.h"
 
 #include <benchmark/benchmark.h>

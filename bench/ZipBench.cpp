@@ -1,9 +1,9 @@
 // Shrink and Unshrink of 10 MB of mixed data (text, numbers, runs and noise), each with the per-byte progress event
 // as the archive writer and reader raise it: the percentage of the file after each byte compressed, and of the
 // compressed data before each byte read.
-#include "data/ZipArchive.h"
-#include "data/ZipBits.h"
-#include "data/ZipShrink.h"
+#include "data/zip/ZipArchive.h"
+#include "data/zip/ZipBits.h"
+#include "data/zip/ZipShrink.h"
 #include "tests/data/zip/ZipTestSupport.h"
 
 #include <QObject>

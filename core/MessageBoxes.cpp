@@ -27,6 +27,21 @@ void reportStopBox(int icon, const QString& message, const QString& userText, co
     t_reporting = false;
 }
 
+// What every box request starts with; the lines are the text split at CR.
+TMessageBoxRequest boxRequest(
+    TBoxKind kind, QObject* owner, const QString& caption, const QString& text, int icon, int helpContext)
+{
+    TMessageBoxRequest r;
+    r.Kind = kind;
+    r.Owner = owner;
+    r.Caption = caption;
+    r.Text = text;
+    r.Lines = SplitText(text, QChar(13));
+    r.Icon = icon;
+    r.HelpContext = helpContext;
+    return r;
+}
+
 TMessageBoxAnswer show(TMessageBoxRequest& r)
 {
     if (r.Icon == ICON_DEFAULT)
@@ -128,14 +143,7 @@ QString ButtonCaptionWithAccelerator(const QString& caption)
 int ZEPMessageBox(QObject* owner, const QString& text, const QString& caption, int buttons, int icon, int helpContext)
 {
     reportStopBox(icon, caption + QLatin1Char(' ') + text, text, QStringLiteral("ZEPMessageBox"));
-    TMessageBoxRequest r;
-    r.Kind = TBoxKind::MessageBox;
-    r.Owner = owner;
-    r.Caption = caption;
-    r.Text = text;
-    r.Lines = SplitText(text, QChar(13));
-    r.Icon = icon;
-    r.HelpContext = helpContext;
+    TMessageBoxRequest r = boxRequest(TBoxKind::MessageBox, owner, caption, text, icon, helpContext);
     const TButtonSet set = MessageBoxButtons(buttons);
     r.Buttons = set.Captions;
     r.DefaultButton = set.DefaultButton;
@@ -160,14 +168,7 @@ int ZEPDefMessageBox(QObject* owner, const QString& text, const QString& caption
     int icon, int helpContext)
 {
     reportStopBox(icon, caption + QLatin1Char(' ') + text, text, QStringLiteral("ZEPDefMessageBox"));
-    TMessageBoxRequest r;
-    r.Kind = TBoxKind::DefMessageBox;
-    r.Owner = owner;
-    r.Caption = caption;
-    r.Text = text;
-    r.Lines = SplitText(text, QChar(13));
-    r.Icon = icon;
-    r.HelpContext = helpContext;
+    TMessageBoxRequest r = boxRequest(TBoxKind::DefMessageBox, owner, caption, text, icon, helpContext);
     r.Buttons = SplitText(buttonCaptions, QLatin1Char('#'));
     return defBox(r);
 }
@@ -176,14 +177,8 @@ int ZEPDefMessageBoxWithGrid(QObject* owner, const QStringList& columnTitles, co
     const QStringList& buttonCaptions, const QString& caption, const QString& text, int icon, int helpContext)
 {
     reportStopBox(icon, caption, QString(), QStringLiteral("ZEPDefMessageBox"));
-    TMessageBoxRequest r;
-    r.Kind = TBoxKind::DefMessageBoxWithGrid;
-    r.Owner = owner;
-    r.Caption = caption;
-    r.Text = text;
+    TMessageBoxRequest r = boxRequest(TBoxKind::DefMessageBoxWithGrid, owner, caption, text, icon, helpContext);
     r.Lines = QStringList {text}; // one word-wrapped line
-    r.Icon = icon;
-    r.HelpContext = helpContext;
     r.Buttons = buttonCaptions;
     r.ColumnTitles = columnTitles;
     r.Grid = grid;
@@ -194,14 +189,7 @@ void ZEPTextAlignmentBox(QObject* owner, const QString& text, const QString& cap
     int helpContext, const QString& startText, int maxLength, int& alignment, TFontRec& font)
 {
     resultText.clear();
-    TMessageBoxRequest r;
-    r.Kind = TBoxKind::TextAlignmentBox;
-    r.Owner = owner;
-    r.Caption = caption;
-    r.Text = text;
-    r.Lines = SplitText(text, QChar(13));
-    r.Icon = ICON_NONE;
-    r.HelpContext = helpContext;
+    TMessageBoxRequest r = boxRequest(TBoxKind::TextAlignmentBox, owner, caption, text, ICON_NONE, helpContext);
     r.Buttons = QStringList {QStringLiteral("OK"), QStringLiteral("Font..."), QStringLiteral("Cancel")};
     r.DefaultButton = 1;
     r.CancelButton = 3;
@@ -220,14 +208,7 @@ void ZEPTextAlignmentBox(QObject* owner, const QString& text, const QString& cap
 bool ZEPPasswordBox(
     QObject* owner, const QString& text, const QString& caption, int helpContext, const TPasswordVerifier& verifier)
 {
-    TMessageBoxRequest r;
-    r.Kind = TBoxKind::PasswordBox;
-    r.Owner = owner;
-    r.Caption = caption;
-    r.Text = text;
-    r.Lines = SplitText(text, QChar(13));
-    r.Icon = ICON_PASSWORD;
-    r.HelpContext = helpContext;
+    TMessageBoxRequest r = boxRequest(TBoxKind::PasswordBox, owner, caption, text, ICON_PASSWORD, helpContext);
     r.Buttons = QStringList {QStringLiteral("OK"), QStringLiteral("Cancel")};
     r.DefaultButton = 1;
     r.CancelButton = 2;

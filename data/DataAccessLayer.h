@@ -5,7 +5,7 @@
 // (core/DALInterface.h) then creates the layer on first use, and GetLogManager (core/LogInterface.h) the log
 // manager (data/LogManager.h).
 //
-// The hash check, the hash recalculation and the repair of a test-run table are in data/DatabaseRepair.cpp.
+// The hash check, the hash recalculation and the repair of a test-run table are in data/testruns/DatabaseRepair.cpp.
 
 #include "core/DALInterface.h"
 #include "core/Manager.h"

@@ -138,7 +138,7 @@ void InstallExpImpLoginService();
 bool ParseNumberMap(const QString& text, TNumberMap* map);
 
 // ---------------------------------------------------------------------------------------------------------------
-// Exchange files (data/ExchangeFiles.cpp): templates (.KTF), layouts (.KLF), headers and footers (.KHF) and
+// Exchange files (data/zip/ExchangeFiles.cpp): templates (.KTF), layouts (.KLF), headers and footers (.KHF) and
 // formulas (.KWF) packed into ZIP archives by the unit's one writer and reader, with the file dialogs around them.
 // The calling windows give the documents' files, the folders and the dialog texts. The file dialogs are the one
 // dialog of core/FileDialogs.h: it shows the file type text with the mask "*." + extension and owns its window

@@ -312,6 +312,12 @@ public:
     void SourceDestroyed(int32_t id) override;
 
 protected:
+    // Ends a calculation of results: the values take the source's transformer, Ready is cleared.
+    void EndCalculation()
+    {
+        AdoptValueTransformer(m_basedOnProcID);
+        m_ready = false;
+    }
     TBasedOnProcess(TProcessChain* chain, TProcessType type);
     // Registers with the process (a second source of a kind); remembered so the process leaves it at the end.
     void AttachTo(TEvaluationProcess* source);

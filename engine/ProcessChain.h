@@ -6,8 +6,8 @@
 
 #include "core/TypeDefs.h"
 #include "core/XMLDocument.h"
-#include "data/ParameterList.h"
 #include "data/ProcessManagerInterface.h"
+#include "data/rules/ParameterList.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/Ranges.h"
 #include "model/PlateLayout.h"

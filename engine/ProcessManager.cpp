@@ -301,7 +301,7 @@ int32_t TProcessManager::FindEqualCorrectionProcess(
     return CreateOK;
 }
 
-// Each kind fills Construct when it exists; until then its create operation answers CreateFailed.
+// Each create operation hands CreateOrFind its kind's constructor in the request.
 
 namespace {
 

@@ -41,7 +41,7 @@ size_t slotOf(TProcessReaderKey key)
 }
 
 // Each kind of process adds its reader here, one line per kind:
-//     table[slotOf({tpReplicateStat})] = ReadProcess<TReplicateStatProcess>;
+//     table[slotOf({tpReplicateStat})] = ReadProcess<TReplStatProcess>;
 void addBuiltInReaders(TReaderTable& table)
 {
     table[slotOf({tpReplicateStat})] = ReadProcess<TReplStatProcess>;

@@ -4,7 +4,7 @@
 #include "core/HandledException.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
-#include "data/ParameterList.h"
+#include "data/rules/ParameterList.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "model/Calculators.h"

@@ -5,7 +5,7 @@
 // loaded once, when the run is opened, and never read from the database again: its calculation only re-applies the
 // display unit and the absorbance display (OD, mOD, % transmission) to the stored values. Main thread only.
 
-#include "data/TestRun.h"
+#include "data/testruns/TestRun.h"
 #include "engine/EvaluationProcess.h"
 #include "model/SpectraData.h"
 

@@ -199,9 +199,9 @@ std::unique_ptr<TCalculator> CreateQualityCalculator(TQualityCalc id)
     case QCCALCID_ZPRIME:
         return std::make_unique<TPA2Calculator>(ZPrimeFactor);
     case QCCALCID_SB:
-        return std::make_unique<TPA2Calculator>(SignalToBackground);
+        return std::make_unique<TPA2Calculator>(TArraysRoutine(SignalToBackground));
     case QCCALCID_SN:
-        return std::make_unique<TPA2Calculator>(SignalToNoise);
+        return std::make_unique<TPA2Calculator>(TArraysRoutine(SignalToNoise));
     case QCCALCID_PERCENTRATIO:
         return std::make_unique<TPD3Calculator>(PercentOfRange);
     }

@@ -365,16 +365,26 @@ double ZPrimeFactor(std::span<const double> first, std::span<const double> secon
     return 1 - (3 * ArrayStdDevN(first) + 3 * ArrayStdDevN(second)) / d;
 }
 
+double SignalToNoise(std::span<const double> signal, const TBlankFigures& blank)
+{
+    const double deviation = ArrayStdDevN(signal);
+    return SafeDivide(std::fabs(ArrayMean(signal) - blank.Mean),
+        std::sqrt(deviation * deviation + blank.Deviation * blank.Deviation));
+}
+
 double SignalToNoise(std::span<const double> first, std::span<const double> second)
 {
-    const double m1 = ArrayMean(first), m2 = ArrayMean(second);
-    const double s1 = ArrayStdDevN(first), s2 = ArrayStdDevN(second);
-    return SafeDivide(std::fabs(m1 - m2), std::sqrt(s1 * s1 + s2 * s2));
+    return SignalToNoise(first, TBlankFigures {ArrayMean(second), ArrayStdDevN(second)});
+}
+
+double SignalToBackground(std::span<const double> signal, const TBlankFigures& blank)
+{
+    return SafeDivide(ArrayMean(signal), blank.Mean);
 }
 
 double SignalToBackground(std::span<const double> first, std::span<const double> second)
 {
-    return SafeDivide(ArrayMean(first), ArrayMean(second));
+    return SignalToBackground(first, TBlankFigures {ArrayMean(second), kNaN}); // S/B needs no deviation
 }
 
 double PercentOfRange(double low, double high, double value)

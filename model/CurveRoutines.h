@@ -29,7 +29,16 @@ double XAtMaxSlidingSlope(std::span<const double> x, std::span<const double> y, 
 
 // Assay quality from two controls; population deviations.
 double ZPrimeFactor(std::span<const double> first, std::span<const double> second);
+// The blank's figures, for a caller that takes them once for many signals.
+struct TBlankFigures {
+    double Mean;
+    double Deviation; // population standard deviation
+};
+// |mean(signal) - blank mean| / sqrt(SD(signal)^2 + blank SD^2)
+double SignalToNoise(std::span<const double> signal, const TBlankFigures& blank);
 double SignalToNoise(std::span<const double> first, std::span<const double> second);
+// mean(signal) / blank mean
+double SignalToBackground(std::span<const double> signal, const TBlankFigures& blank);
 double SignalToBackground(std::span<const double> first, std::span<const double> second); // first mean / second
 double PercentOfRange(double low, double high, double value); // 100 * (value - low) / (high - low)
 

@@ -676,14 +676,6 @@ TBooleanFormula::TBooleanFormula(TOperator op, TParameters operands)
     CheckConstruction();
 }
 
-TBooleanFormula::TBooleanFormula(pugi::xml_node node)
-    : TFormula(node)
-{ }
-
-TBooleanFormula::TBooleanFormula(pugi::xml_node node, detail::FormulaReadContext& context)
-    : TFormula(node, context)
-{ }
-
 uint8_t TBooleanFormula::CheckOperator(TOperator op) const
 {
     return op == toAnd || op == toOr || op == toXOr || op == toNot ? feOK : feOperatorInvalid;
@@ -724,14 +716,6 @@ TFloatFormula::TFloatFormula(TOperator op, TParameters operands)
 {
     CheckConstruction();
 }
-
-TFloatFormula::TFloatFormula(pugi::xml_node node)
-    : TFormula(node)
-{ }
-
-TFloatFormula::TFloatFormula(pugi::xml_node node, detail::FormulaReadContext& context)
-    : TFormula(node, context)
-{ }
 
 uint8_t TFloatFormula::CheckOperator(TOperator op) const
 {
@@ -805,14 +789,6 @@ TIntegerFormula::TIntegerFormula(TOperator op, TParameters operands)
 {
     CheckConstruction();
 }
-
-TIntegerFormula::TIntegerFormula(pugi::xml_node node)
-    : TFormula(node)
-{ }
-
-TIntegerFormula::TIntegerFormula(pugi::xml_node node, detail::FormulaReadContext& context)
-    : TFormula(node, context)
-{ }
 
 uint8_t TIntegerFormula::CheckOperator(TOperator op) const
 {

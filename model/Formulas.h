@@ -245,12 +245,13 @@ public:
     // Appends a "Formula" element; a formula with an error code writes nothing and gives a null node.
     virtual pugi::xml_node SaveToXML(pugi::xml_node parent) const;
 
+    // Reads the operator and the operands; the error code is 0 or 4. The classes inherit these two.
+    explicit TFormula(pugi::xml_node node);
+    TFormula(pugi::xml_node node, detail::FormulaReadContext& context);
+
 protected:
     // The operator is checked by the subclass constructors (CheckConstruction), where the class is known.
     TFormula(TOperator op, TParameters operands);
-    // Reads the operator and the operands; the error code is 0 or 4.
-    explicit TFormula(pugi::xml_node node);
-    TFormula(pugi::xml_node node, detail::FormulaReadContext& context);
     void CheckConstruction();
     // Evaluates the first operands, as many as the operator needs (two at most), each of the class's kind.
     bool EvaluateOperands(TFormulaValue::TKind kind, TFormulaValue (&values)[2]);
@@ -266,9 +267,8 @@ private:
 
 class TBooleanFormula final : public TFormula {
 public:
+    using TFormula::TFormula;
     TBooleanFormula(TOperator op, TParameters operands);
-    explicit TBooleanFormula(pugi::xml_node node);
-    TBooleanFormula(pugi::xml_node node, detail::FormulaReadContext& context);
     bool Value() const { return m_value; }
     uint8_t CheckOperator(TOperator op) const override;
     bool EvaluateValue(TFormulaValue& value) override;
@@ -280,9 +280,8 @@ private:
 
 class TFloatFormula final : public TFormula {
 public:
+    using TFormula::TFormula;
     TFloatFormula(TOperator op, TParameters operands);
-    explicit TFloatFormula(pugi::xml_node node);
-    TFloatFormula(pugi::xml_node node, detail::FormulaReadContext& context);
     double Value() const { return m_value; }
     uint8_t CheckOperator(TOperator op) const override;
     // A NaN result (division by 0, logarithm of 0) is a success with the value NaN.
@@ -295,9 +294,8 @@ private:
 
 class TIntegerFormula final : public TFormula {
 public:
+    using TFormula::TFormula;
     TIntegerFormula(TOperator op, TParameters operands);
-    explicit TIntegerFormula(pugi::xml_node node);
-    TIntegerFormula(pugi::xml_node node, detail::FormulaReadContext& context);
     int32_t Value() const { return m_value; }
     uint8_t CheckOperator(TOperator op) const override;
     // Fails on 32-bit overflow and on division by 0.

@@ -7,6 +7,8 @@
 # The GUI folders include each other only downward: output <- views <- charts <- calcdialogs, settings <- app
 # (calcdialogs and settings never include each other). Each is two libraries: its QtCore part, which includes no
 # widgets/ folder and no QtWidgets or QtPrintSupport header, and <folder>/widgets.
+# data/ has wings above it: data/rules and data/zip see data/ (never each other), data/testruns sees all three;
+# data/ itself sees none of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +33,9 @@ allowed_for() {
         curvefit/*) allowed="curvefit model/CurveFitInterface.h core/FloatText.h" ;;
         readerlibs/*) allowed="readerlibs" ;;
         data/dbase/*) allowed="platform data/dbase" ;;
+        data/rules/*) allowed="platform core model data data/rules readerlibs/kivo_readerlib.h" ;;
+        data/zip/*) allowed="platform core model data data/zip readerlibs/kivo_readerlib.h" ;;
+        data/testruns/*) allowed="platform core model data data/rules data/zip data/testruns readerlibs/kivo_readerlib.h" ;;
         data/*) allowed="platform core model data readerlibs/kivo_readerlib.h" ;;
         engine/*) allowed="$base" ;;
         output/* | views/* | charts/* | calcdialogs/* | settings/* | app/*)
@@ -82,6 +87,10 @@ while IFS= read -r file; do
                     "$a" | "$a"/*)
                         # A folder does not admit its widgets/ subfolder unless that is listed itself.
                         if [[ "$inc" == "$a"/widgets/* ]] && [[ " $allowed " != *" $a/widgets "* ]]; then continue; fi
+                        # Within data/, "data" admits no wing.
+                        if [ "$a" = data ] && [[ "$file" == data/* && "$inc" =~ ^data/(rules|zip|testruns)/ ]]; then
+                            continue
+                        fi
                         ok=1
                         break
                         ;;

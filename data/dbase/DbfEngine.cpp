@@ -276,6 +276,21 @@ bool copyTable(const QString& sourcePath, const QString& targetPath, DbError* er
     return true;
 }
 
+bool copyTableVerified(const QString& sourcePath, const QString& targetPath, DbError* error)
+{
+    if (!copyTable(sourcePath, targetPath, error))
+        return false;
+    QByteArray sourceDbf, sourceDbt, copyDbf, copyDbt;
+    const bool same = io::readFile(findTableFile(sourcePath), &sourceDbf)
+        && io::readFile(findTableFile(sourcePath, QStringLiteral("dbt")), &sourceDbt)
+        && io::readFile(findTableFile(targetPath), &copyDbf)
+        && io::readFile(findTableFile(targetPath, QStringLiteral("dbt")), &copyDbt) && !copyDbf.isEmpty()
+        && sourceDbf.startsWith(copyDbf.chopped(1)) && sourceDbt == copyDbt;
+    if (!same)
+        setError(error, DbCatFile, DbFileIo, QStringLiteral("the copy differs from the table"));
+    return same;
+}
+
 bool deleteTable(const QString& path, DbError* error)
 {
     const QString dbf = findTableFile(path);

@@ -20,6 +20,9 @@ bool createTable(
     const QString& path, const QList<FieldDef>& fields, TableLevel level, DbError* error, bool replace = false);
 // Copies the table files (records as stored, memo file as is) to `targetPath`, replacing a table there.
 bool copyTable(const QString& sourcePath, const QString& targetPath, DbError* error);
+// copyTable, then reads both tables' files back: the copy's records and memo file must be those of the source
+// (the record count of the header may differ only in the end-of-file mark the copy writes).
+bool copyTableVerified(const QString& sourcePath, const QString& targetPath, DbError* error);
 // Deletes the table's files; true when there is no table. Fails while the table is open anywhere.
 bool deleteTable(const QString& path, DbError* error);
 // Removes the deleted records; the memo file stays as it is. Needs the table closed everywhere.

@@ -2,6 +2,7 @@
 
 #include "core/XmlValues.h"
 #include "engine/ProcessChain.h"
+#include "engine/kinds/GroupResult.h"
 #include "engine/kinds/KindSupport.h"
 #include "engine/kinds/KineticProcess.h"
 
@@ -120,19 +121,16 @@ void TBaselineCorrectionProcess::Calculate()
             matches = false;
             break;
         }
-        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
-        result->UnitKind = item->UnitKind;
-        result->UnitText = item->UnitText;
-        result->NumberFormat = GetResultNumberFormat(this, result.get(), item->NumberFormat.ValueClass);
-        bool added = false;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = item->GetAllDataGroup(g);
-            const double base = baseline->GetAllDataGroup(g)->GetValue(0);
-            auto list = std::make_unique<TSingleDataList>();
-            list->Reserve(group->DataCount());
-            for (int cycle = 0; cycle < group->DataCount(); ++cycle) {
-                const bool used = group->IsValueUsed(cycle);
-                const double value = group->GetValue(cycle);
+        TGroupResult result(*item, true);
+        result.Item().UnitKind = item->UnitKind;
+        result.Item().UnitText = item->UnitText;
+        result.Item().NumberFormat = GetResultNumberFormat(this, &result.Item(), item->NumberFormat.ValueClass);
+        int g = 0;
+        result.AddGroups([&](const TDataGroup& group, TSingleDataList& list, double&) {
+            const double base = baseline->GetAllDataGroup(g++)->GetValue(0);
+            for (int cycle = 0; cycle < group.DataCount(); ++cycle) {
+                const bool used = group.IsValueUsed(cycle);
+                const double value = group.GetValue(cycle);
                 double corrected = SharedNaN;
                 if (used && !std::isnan(value) && !std::isnan(base)) {
                     if (!m_baseLine.UseDivision)
@@ -140,20 +138,17 @@ void TBaselineCorrectionProcess::Calculate()
                     else if (base != 0)
                         corrected = value / base;
                 }
-                list->Add(corrected, result->UnitKind).SetUsed(used);
+                list.Add(corrected, item->UnitKind).SetUsed(used);
             }
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
-        }
-        if (added)
-            AddData(std::move(result));
+        });
+        result.KeepIn(*this);
     }
     if (!matches) {
         // A partial correction would pass for a whole one: nothing is shown, and the source is still observed
         // so that its next change corrects again.
         ClearResults(true);
     }
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
+    EndCalculation();
 }
 
 QString TBaselineCorrectionProcess::GetSettingsText() const

@@ -108,6 +108,25 @@ double controlRatio(const TControlEntries& a, const TControlEntries& b, const TC
     return SafeDivide(na, nb);
 }
 
+// The empty result item of channel A's item: its chromatic joins both channels' filters ("A / B" for a ratio or
+// different emissions; the chromatic's number when the run has several).
+std::unique_ptr<TEvaluationData> channelResultItem(
+    const TEvaluationData& a, const TEvaluationData& b, bool ratio, const QString& chromaticNumber)
+{
+    const QString excitationA = a.Chromatic() ? a.Chromatic()->ExcitationFilter() : QString();
+    const QString excitationB = b.Chromatic() ? b.Chromatic()->ExcitationFilter() : QString();
+    const QString emissionA = a.Chromatic() ? a.Chromatic()->EmissionFilter() : QString();
+    const QString emissionB = b.Chromatic() ? b.Chromatic()->EmissionFilter() : QString();
+    QString emission;
+    if (ratio || emissionA != emissionB)
+        emission = emissionA + QStringLiteral(" / ") + emissionB;
+    if (!chromaticNumber.isEmpty())
+        emission += QStringLiteral(" [") + chromaticNumber + QLatin1Char(']');
+    return a.CreateEmpty(
+        std::make_unique<TChromatic>(0, excitationA == excitationB ? excitationA : QString(), emission),
+        std::make_unique<TChannel>(QStringLiteral("A")));
+}
+
 } // namespace
 
 TChannelCalcProcess::TChannelCalcProcess(TProcessChain* chain, int32_t basedOnProcID, const TChannelCalcObj& settings)
@@ -149,6 +168,32 @@ void TChannelCalcProcess::ChangeSettings(const TChannelCalcObj& settings)
         return;
     m_settings.Assign(&settings);
     Recalculate();
+}
+
+void TChannelCalcProcess::ChannelValues(const TCalculator& calculator, double factor, const TDataGroup& groupA,
+    const TDataGroup& groupB, const std::vector<double>* ratioN, uint8_t unitKind, TSingleDataList& list) const
+{
+    const TChannelCalc type = m_settings.ChannelCalcTypeID;
+    for (int cycle = 0; cycle < groupA.DataCount(); ++cycle) {
+        // A null handle beyond B's values reads as NaN and not used.
+        const TSingleData valueA = groupA.GetSingleData(cycle);
+        const TSingleData valueB = groupB.GetSingleData(cycle);
+        double value;
+        const double ratio = ratioN ? (*ratioN)[size_t(cycle)] : SharedNaN;
+        if (ratioN)
+            value = calculator.CalcValues4(valueA.GetValue(), valueB.GetValue(), factor, ratio);
+        else if (type == CHCALCID_RATIO)
+            value = calculator.CalcValues3(valueA.GetValue(), valueB.GetValue(), factor);
+        else
+            value = calculator.CalcValues2(valueA.GetValue(), valueB.GetValue());
+        TSingleData single = list.Add(value, unitKind);
+        if (!valueA.IsUsed() || !valueB.IsUsed()) {
+            single.SetValid(false);
+            single.SetUsed(false);
+        } else if (ratioN && std::isnan(ratio)) {
+            single.SetUsed(false);
+        }
+    }
 }
 
 void TChannelCalcProcess::Calculate()
@@ -194,18 +239,8 @@ void TChannelCalcProcess::Calculate()
         const TEvaluationData* b = itemsB->GetData(i);
         if (a->AllDataGroupCount() != b->AllDataGroupCount())
             continue;
-        const QString excitationA = a->Chromatic() ? a->Chromatic()->ExcitationFilter() : QString();
-        const QString excitationB = b->Chromatic() ? b->Chromatic()->ExcitationFilter() : QString();
-        const QString emissionA = a->Chromatic() ? a->Chromatic()->EmissionFilter() : QString();
-        const QString emissionB = b->Chromatic() ? b->Chromatic()->EmissionFilter() : QString();
-        QString emission;
-        if (type == CHCALCID_RATIO || emissionA != emissionB)
-            emission = emissionA + QStringLiteral(" / ") + emissionB;
-        if (manyChromatics)
-            emission += QStringLiteral(" [") + chromatic + QLatin1Char(']');
-        std::unique_ptr<TEvaluationData> result = a->CreateEmpty(
-            std::make_unique<TChromatic>(0, excitationA == excitationB ? excitationA : QString(), emission),
-            std::make_unique<TChannel>(channelA));
+        std::unique_ptr<TEvaluationData> result
+            = channelResultItem(*a, *b, type == CHCALCID_RATIO, manyChromatics ? chromatic : QString());
         result->UnitKind = unitKind;
         result->NumberFormat = GetResultNumberFormat(this, result.get(), a->NumberFormat.ValueClass);
 
@@ -247,26 +282,7 @@ void TChannelCalcProcess::Calculate()
                 const TDataGroup* groupB = b->GetAllDataGroup(positionsB[j]);
                 auto list = std::make_unique<TSingleDataList>();
                 list->Reserve(groupA->DataCount());
-                for (int cycle = 0; cycle < groupA->DataCount(); ++cycle) {
-                    // A null handle beyond B's values reads as NaN and not used.
-                    const TSingleData valueA = groupA->GetSingleData(cycle);
-                    const TSingleData valueB = groupB->GetSingleData(cycle);
-                    double value;
-                    const double ratio = deltaF ? ratioN[size_t(cycle)] : SharedNaN;
-                    if (deltaF)
-                        value = calculator->CalcValues4(valueA.GetValue(), valueB.GetValue(), factor, ratio);
-                    else if (type == CHCALCID_RATIO)
-                        value = calculator->CalcValues3(valueA.GetValue(), valueB.GetValue(), factor);
-                    else
-                        value = calculator->CalcValues2(valueA.GetValue(), valueB.GetValue());
-                    TSingleData single = list->Add(value, unitKind);
-                    if (!valueA.IsUsed() || !valueB.IsUsed()) {
-                        single.SetValid(false);
-                        single.SetUsed(false);
-                    } else if (deltaF && std::isnan(ratio)) {
-                        single.SetUsed(false);
-                    }
-                }
+                ChannelValues(*calculator, factor, *groupA, *groupB, deltaF ? &ratioN : nullptr, unitKind, *list);
                 added |= result->AddDataGroup(
                     ListGroupWells(groupA), std::move(list), groupA->Time(), groupA->Temperature());
             }
@@ -274,8 +290,7 @@ void TChannelCalcProcess::Calculate()
         if (added)
             AddData(std::move(result));
     }
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
+    EndCalculation();
 }
 
 QString TChannelCalcProcess::GetSettingsText() const

@@ -12,6 +12,8 @@
 
 namespace kivo {
 
+class TCalculator;
+
 class TChannelCalcProcess : public TBasedOnProcess {
 public:
     // Computes at once.
@@ -44,6 +46,11 @@ public:
     TProcessSettings GetSettings() const override { return &m_settings; }
 
 private:
+    // The values of one pair of data groups, cycle by cycle; ratioN (delta F only) holds the control ratio per
+    // cycle.
+    void ChannelValues(const TCalculator& calculator, double factor, const TDataGroup& groupA, const TDataGroup& groupB,
+        const std::vector<double>* ratioN, uint8_t unitKind, TSingleDataList& list) const;
+
     TChannelCalcObj m_settings;
 };
 

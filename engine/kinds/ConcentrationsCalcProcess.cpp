@@ -3,6 +3,7 @@
 #include "core/XmlValues.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
+#include "engine/kinds/GroupResult.h"
 #include "engine/kinds/KindSupport.h"
 #include "model/CurveRoutines.h"
 #include "model/Statistics.h"
@@ -87,38 +88,35 @@ void TConcentrationsCalcProcess::Calculate()
     const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
     for (int i = 0; i < items->Count(); ++i) {
         const TEvaluationData* item = items->GetData(i);
-        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
+        TGroupResult result(*item, true);
+        result.WithoutTimes();
+        TEvaluationData& resultItem = result.Item();
         if (type == CCCALCID_MINUS) {
-            result->UnitKind = item->UnitKind;
-            result->UnitText = item->UnitText;
+            resultItem.UnitKind = item->UnitKind;
+            resultItem.UnitText = item->UnitText;
             TNumberFormatRec format;
-            result->NumberFormat = GetTempSetting(*result, format) ? format : item->NumberFormat;
+            resultItem.NumberFormat = GetTempSetting(resultItem, format) ? format : item->NumberFormat;
         } else {
-            result->UnitKind = isRatio(type) ? 0 : PercentUnitKind;
-            result->NumberFormat = GetResultNumberFormat(this, result.get(), isRatio(type) ? vRatioCalc : vPercentCalc);
+            resultItem.UnitKind = isRatio(type) ? 0 : PercentUnitKind;
+            resultItem.NumberFormat
+                = GetResultNumberFormat(this, &resultItem, isRatio(type) ? vRatioCalc : vPercentCalc);
         }
-        bool added = false;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = item->GetAllDataGroup(g);
-            const TWell* well = group->GetWell(0);
+        result.AddGroups([&](const TDataGroup& group, TSingleDataList& list, double&) {
+            const TWell* well = group.GetWell(0);
             if (!well || !well->Content())
-                continue;
+                return false;
             const double known = well->Content()->Concentration;
-            auto list = std::make_unique<TSingleDataList>();
-            list->Reserve(group->DataCount());
-            for (int cycle = 0; cycle < group->DataCount(); ++cycle) {
-                const bool used = group->IsValueUsed(cycle) && !std::isnan(known);
+            for (int cycle = 0; cycle < group.DataCount(); ++cycle) {
+                const bool used = group.IsValueUsed(cycle) && !std::isnan(known);
                 const double value
-                    = used ? compare(type, group->GetValue(cycle), known, m_settings.RatioFactor) : std::nan("");
-                list->Add(value, result->UnitKind).SetUsed(used);
+                    = used ? compare(type, group.GetValue(cycle), known, m_settings.RatioFactor) : std::nan("");
+                list.Add(value, resultItem.UnitKind).SetUsed(used);
             }
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), std::nan(""), std::nan(""));
-        }
-        if (added)
-            AddData(std::move(result));
+            return true;
+        });
+        result.KeepIn(*this);
     }
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
+    EndCalculation();
 }
 
 QString TConcentrationsCalcProcess::GetSettingsText() const

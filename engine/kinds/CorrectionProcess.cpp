@@ -4,6 +4,7 @@
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/GroupIndex.h"
+#include "engine/kinds/GroupResult.h"
 #include "engine/kinds/KindSupport.h"
 #include "engine/kinds/ReplStatProcess.h"
 
@@ -88,17 +89,15 @@ void TCorrectionProcess::Calculate()
         if (statItem)
             statIndex.emplace(*statItem);
 
-        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
+        TGroupResult result(*item, true);
         const TEvaluationData* model = statItem ? statItem : item;
-        result->UnitKind = model->UnitKind;
-        result->UnitText = model->UnitText;
-        result->NumberFormat = GetResultNumberFormat(this, result.get(), model->NumberFormat.ValueClass);
-        bool added = false;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = item->GetAllDataGroup(g);
-            const TWell* well = group->GetWell(0);
+        result.Item().UnitKind = model->UnitKind;
+        result.Item().UnitText = model->UnitText;
+        result.Item().NumberFormat = GetResultNumberFormat(this, &result.Item(), model->NumberFormat.ValueClass);
+        result.AddGroups([&](const TDataGroup& group, TSingleDataList& list, double&) {
+            const TWell* well = group.GetWell(0);
             if (!well || !well->Content() || !well->Group() || well->Content()->Name() == letter)
-                continue;
+                return false;
             const TDataGroup* control = nullptr;
             if (statIndex) {
                 const std::vector<int>& found = perGroup ? statIndex->ByContentAndGroup(letter, well->Group()->Name())
@@ -106,27 +105,23 @@ void TCorrectionProcess::Calculate()
                 if (!found.empty())
                     control = statItem->GetAllDataGroup(found.front());
             }
-            auto list = std::make_unique<TSingleDataList>();
-            list->Reserve(group->DataCount());
-            for (int cycle = 0; cycle < group->DataCount(); ++cycle) {
-                const bool used = group->IsValueUsed(cycle);
+            for (int cycle = 0; cycle < group.DataCount(); ++cycle) {
+                const bool used = group.IsValueUsed(cycle);
                 double value = SharedNaN;
                 if (used) {
                     // A group without controls is corrected by 0; controls without a usable value at the cycle
                     // leave nothing to correct by.
                     const double offset
                         = control ? (cycle < control->DataCount() ? control->GetValue(cycle) : SharedNaN) : 0.0;
-                    value = group->GetValue(cycle) - offset;
+                    value = group.GetValue(cycle) - offset;
                 }
-                list->Add(value, result->UnitKind).SetUsed(used);
+                list.Add(value, model->UnitKind).SetUsed(used);
             }
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
-        }
-        if (added)
-            AddData(std::move(result));
+            return true;
+        });
+        result.KeepIn(*this);
     }
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
+    EndCalculation();
 }
 
 QString TCorrectionProcess::GetSettingsText() const

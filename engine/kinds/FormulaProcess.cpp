@@ -5,6 +5,7 @@
 #include "core/XmlValues.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
+#include "engine/kinds/GroupResult.h"
 #include "engine/kinds/KindSupport.h"
 #include "model/FormulaText.h"
 #include "model/Statistics.h"
@@ -283,32 +284,19 @@ void TFormulaProcess::Calculate()
     const TConcernedWells concerned(m_settings.ConcernedContents());
     const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
     for (const TEvaluationData* item : *items) {
-        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
+        TGroupResult result(*item, true);
         m_currentChannel = item->GetChannelName();
         m_currentChromatic = item->Chromatic() ? item->Chromatic()->GetIndexText() : QString();
         operands = std::make_unique<TOperandIndex>(*m_source->GetDataList(m_currentChannel, m_currentChromatic));
         for (TBoundOperand& b : bound)
             if (b.Kind == TBoundOperand::NamedWell)
                 b.Wells = operands->WellEntries(b.Name);
-        if (m_settings.UnitString == ParentUnit) {
-            result->UnitKind = item->UnitKind;
-            result->UnitText = item->UnitText;
-            result->NumberFormat = item->NumberFormat;
-        } else if (m_settings.UnitString == NoUnit) {
-            result->UnitKind = 0;
-            result->NumberFormat = GetResultNumberFormat(this, result.get(), vNone);
-        } else {
-            const auto [kind, valueClass] = unitOfText(m_settings.UnitString);
-            result->UnitKind = kind;
-            result->UnitText = m_settings.UnitString;
-            result->NumberFormat = GetResultNumberFormat(this, nullptr, valueClass);
-        }
-        bool added = false;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = item->GetAllDataGroup(g);
-            const TWell* well = group->GetWell(0);
+        PrepareUnit(result.Item(), *item);
+        const uint8_t unitKind = result.Item().UnitKind;
+        result.AddGroups([&](const TDataGroup& group, TSingleDataList& list, double&) {
+            const TWell* well = group.GetWell(0);
             if (!well || !well->Content() || !well->Group() || !concerned.Contains(*well))
-                continue;
+                return false;
             m_currentWell = well->Name();
             m_currentGroup = well->Group()->Name();
             for (TBoundOperand& b : bound) {
@@ -317,30 +305,43 @@ void TFormulaProcess::Calculate()
                 else if (b.Kind != TBoundOperand::NamedWell)
                     b.Wells = operands->WellEntries(m_currentWell);
             }
-            auto list = std::make_unique<TSingleDataList>();
-            list->Reserve(group->DataCount());
-            for (int l = 0; l < group->DataCount(); ++l) {
+            for (int l = 0; l < group.DataCount(); ++l) {
                 m_currentIndex = l;
-                const bool used = group->IsValueUsed(l);
+                const bool used = group.IsValueUsed(l);
                 double value = SharedNaN;
                 TFormulaValue evaluated;
                 if (used && formula->EvaluateValue(evaluated))
                     value = evaluated.ToDouble();
-                TSingleData single = list->Add(value, result->UnitKind);
+                TSingleData single = list.Add(value, unitKind);
                 if (std::isnan(value))
                     single.SetValid(false);
                 single.SetUsed(used);
             }
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
-        }
-        if (added)
-            AddData(std::move(result));
+            return true;
+        });
+        result.KeepIn(*this);
     }
     // Nothing may call back into this calculation once it is over.
     ForEachOperand(formula, [](formulas::TParameter& operand) { operand.SetNumberGetter({}); });
     m_source->OnGetOperand = nullptr;
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
+    EndCalculation();
+}
+
+void TFormulaProcess::PrepareUnit(TEvaluationData& result, const TEvaluationData& item)
+{
+    if (m_settings.UnitString == ParentUnit) {
+        result.UnitKind = item.UnitKind;
+        result.UnitText = item.UnitText;
+        result.NumberFormat = item.NumberFormat;
+    } else if (m_settings.UnitString == NoUnit) {
+        result.UnitKind = 0;
+        result.NumberFormat = GetResultNumberFormat(this, &result, vNone);
+    } else {
+        const auto [kind, valueClass] = unitOfText(m_settings.UnitString);
+        result.UnitKind = kind;
+        result.UnitText = m_settings.UnitString;
+        result.NumberFormat = GetResultNumberFormat(this, nullptr, valueClass);
+    }
 }
 
 QString TFormulaProcess::GetSettingsText() const

@@ -46,6 +46,9 @@ public:
     TProcessSettings GetSettings() const override { return &m_settings; }
 
 private:
+    // The unit and number format of a result item: the source item's, none, or the unit text chosen.
+    void PrepareUnit(TEvaluationData& result, const TEvaluationData& item);
+
     QString m_currentWell;
     QString m_currentGroup = QStringLiteral("A");
     QString m_currentChannel = QStringLiteral("A");

@@ -1,4 +1,5 @@
 #include "engine/kinds/GoodBadProcess.h"
+#include "engine/kinds/GroupResult.h"
 
 #include "core/XmlValues.h"
 #include "engine/EngineState.h"
@@ -200,16 +201,12 @@ void TGoodBadProcess::Calculate()
         const std::vector<double> upper
             = withUnknown ? thresholdPerCycle(m_settings.Thresholds2[size_t(i)], *item, index, plate, cycles) : lower;
 
-        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
-        result->UnitKind = 0;
-        result->NumberFormat = GetResultNumberFormat(this, result.get(), vNone);
-        bool added = false;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = item->GetAllDataGroup(g);
-            auto list = std::make_unique<TSingleDataList>();
-            list->Reserve(group->DataCount());
-            for (int k = 0; k < group->DataCount(); ++k) {
-                const TSingleData source = group->GetSingleData(k);
+        TGroupResult result(*item, true);
+        result.Item().UnitKind = 0;
+        result.Item().NumberFormat = GetResultNumberFormat(this, &result.Item(), vNone);
+        result.AddGroups([&](const TDataGroup& group, TSingleDataList& list, double&) {
+            for (int k = 0; k < group.DataCount(); ++k) {
+                const TSingleData source = group.GetSingleData(k);
                 const bool used = source.IsUsed();
                 int code = CodeUnknown;
                 QString text;
@@ -228,7 +225,7 @@ void TGoodBadProcess::Calculate()
                         text = m_settings.UnknownText;
                     }
                 }
-                TSingleDataString single = list->AddString(text, code, result->UnitKind);
+                TSingleDataString single = list.AddString(text, code, 0);
                 if (code == CodeNotAvailable)
                     single.SetValid(false);
                 else
@@ -237,13 +234,10 @@ void TGoodBadProcess::Calculate()
                                                                : m_settings.UnknownColor));
                 single.SetUsed(used);
             }
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
-        }
-        if (added)
-            AddData(std::move(result));
+        });
+        result.KeepIn(*this);
     }
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
+    EndCalculation();
 }
 
 QString TGoodBadProcess::GetSettingsText() const

@@ -1,4 +1,5 @@
 #include "engine/kinds/KineticProcess.h"
+#include "engine/kinds/GroupResult.h"
 
 #include "core/XmlValues.h"
 #include "engine/ProcessChain.h"
@@ -197,26 +198,24 @@ void TKineticProcess::Calculate()
     y.reserve(times.size());
     for (int i = 0; i < items->Count() && calculator; ++i) {
         const TEvaluationData* item = items->GetData(i);
-        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(false);
-        result->UnitKind = resultUnitKind(type, item->UnitKind);
-        if (result->UnitKind == item->UnitKind)
-            result->UnitText = item->UnitText;
+        TGroupResult result(*item, false);
+        TEvaluationData& resultItem = result.Item();
+        resultItem.UnitKind = resultUnitKind(type, item->UnitKind);
+        if (resultItem.UnitKind == item->UnitKind)
+            resultItem.UnitText = item->UnitText;
         const TValueClass defaultClass = isSlopeType(type) ? vKinCalc : item->NumberFormat.ValueClass;
-        result->NumberFormat = GetResultNumberFormat(this, result.get(), defaultClass);
-        bool added = false;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = item->GetAllDataGroup(g);
+        resultItem.NumberFormat = GetResultNumberFormat(this, &resultItem, defaultClass);
+        result.AddGroups([&](const TDataGroup& group, TSingleDataList& list, double& time) {
             x.clear();
             y.clear();
             for (int32_t j = 0; j < count; ++j) {
                 const int cycle = start + j;
-                if (cycle < group->DataCount() && group->IsValueUsed(cycle)) {
+                if (cycle < group.DataCount() && group.IsValueUsed(cycle)) {
                     x.push_back(times[size_t(j)]);
-                    y.push_back(group->GetValue(cycle));
+                    y.push_back(group.GetValue(cycle));
                 }
             }
             double value = SharedNaN;
-            double time = group->Time();
             if (!y.empty()) {
                 switch (type) {
                 case KINID_SLOPE:
@@ -243,16 +242,12 @@ void TKineticProcess::Calculate()
             } else if (windowTime) {
                 time = SharedNaN;
             }
-            auto list = std::make_unique<TSingleDataList>();
-            const bool used = group->DataCount() > 0 && group->IsValueUsed(0);
-            list->Add(value, result->UnitKind).SetUsed(used);
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), time, group->Temperature());
-        }
-        if (added)
-            AddData(std::move(result));
+            const bool used = group.DataCount() > 0 && group.IsValueUsed(0);
+            list.Add(value, resultItem.UnitKind).SetUsed(used);
+        });
+        result.KeepIn(*this);
     }
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
+    EndCalculation();
 }
 
 QString TKineticProcess::GetSettingsText() const

@@ -4,8 +4,10 @@
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/BaseContent.h"
+#include "engine/kinds/GroupResult.h"
 #include "engine/kinds/KindSupport.h"
 #include "model/Calculators.h"
+#include "model/CurveRoutines.h"
 #include "model/Statistics.h"
 
 #include <QSet>
@@ -19,7 +21,7 @@ namespace kivo {
 namespace {
 
 using TGroupValue = TQualityProcess::TGroupValue;
-using TCyclePairs = std::vector<std::vector<TGroupValue>>; // per cycle
+using TCyclePairs = TQualityProcess::TCyclePairs;
 
 TQualityCalcObj readQualitySettings(pugi::xml_node node)
 {
@@ -164,6 +166,96 @@ private:
     std::map<Key, TFigures> m_figures;
 };
 
+// The figures of one source item, each computed once per restriction (or content and group) and cycle.
+class TItemFigures {
+public:
+    TItemFigures(const TQualityCalcObj& settings, TCalculator& calculator, const TEvaluationData& item,
+        const TCyclePairs& base1Values, const TCyclePairs& base2Values, const TCyclePairs& base1Means,
+        const TCyclePairs& base2Means)
+        : m_settings(settings)
+        , m_calculator(calculator)
+        , m_item(item)
+        , m_index(item)
+        , m_base1Cycles(int(base1Values.size()))
+        , m_base1Means(base1Means)
+        , m_base2Means(base2Means)
+        , m_blanks(base1Values)
+        , m_seconds(base2Values)
+    { }
+
+    // Z' of the two controls at the cycle.
+    double ZPrime(const QString& restriction, int cycle, int cycles)
+    {
+        return m_zPrimes.Of(restriction, cycles).Get(cycle, [&] {
+            return m_calculator.CalcArrays(m_blanks.At(restriction, cycle), m_seconds.At(restriction, cycle));
+        });
+    }
+
+    // The value's percentage between the 0 % and the 100 % reference at the cycle.
+    double Percent(const QString& restriction, int cycle, int cycles, double value)
+    {
+        const double zero = m_zeros.Of(restriction, cycles).Get(cycle, [&] {
+            return ArrayMean(restricted(m_base2Means, cycle, restriction)) * m_settings.P0Val / 100;
+        });
+        const double hundred = m_hundreds.Of(restriction, cycles).Get(cycle, [&] {
+            return ArrayMean(restricted(m_base1Means, cycle, restriction)) * m_settings.P100Val / 100;
+        });
+        return m_calculator.CalcValues3(zero, hundred, value);
+    }
+
+    // Signal to blank or signal to noise of the replicates of the content in the group against the first control.
+    double Signal(const QString& content, const QString& groupName, const QString& restriction, int cycle, int cycles)
+    {
+        return m_signals.Of({content, groupName}, cycles).Get(cycle, [&] {
+            // The replicates of the well's content in its group, each value used and valid at the cycle.
+            m_signal.clear();
+            for (int position : m_index.ByContentAndGroup(content, groupName)) {
+                const TDataGroup* replicate = m_item.GetAllDataGroup(position);
+                if (replicate->DataCount() > m_base1Cycles)
+                    continue;
+                const TSingleData value = replicate->GetSingleData(cycle);
+                if (value.IsUsed() && !value.IsInvalid())
+                    m_signal.push_back(value.GetValue());
+            }
+            const TBlankFigures blank = Blank(restriction, cycle, cycles);
+            return m_settings.QCalcTypeID == QCCALCID_SB ? SignalToBackground(m_signal, blank)
+                                                         : SignalToNoise(m_signal, blank);
+        });
+    }
+
+private:
+    // The first control's figures at the cycle, taken once (the deviation only for signal to noise).
+    TBlankFigures Blank(const QString& restriction, int cycle, int cycles)
+    {
+        TBlankFigures blank {SharedNaN, SharedNaN};
+        blank.Mean = m_blankMeans.Of(restriction, cycles).Get(cycle, [&] {
+            return ArrayMean(m_blanks.At(restriction, cycle));
+        });
+        if (m_settings.QCalcTypeID != QCCALCID_SB)
+            blank.Deviation = m_blankDeviations.Of(restriction, cycles).Get(cycle, [&] {
+                return ArrayStdDevN(m_blanks.At(restriction, cycle));
+            });
+        return blank;
+    }
+
+    const TQualityCalcObj& m_settings;
+    TCalculator& m_calculator;
+    const TEvaluationData& m_item;
+    const TDataGroupIndex m_index;
+    const int m_base1Cycles;
+    const TCyclePairs& m_base1Means;
+    const TCyclePairs& m_base2Means;
+    TRestrictedValues m_blanks;
+    TRestrictedValues m_seconds;
+    TFigureCache<QString> m_zPrimes; // by group restriction
+    TFigureCache<QString> m_zeros;
+    TFigureCache<QString> m_hundreds;
+    TFigureCache<std::pair<QString, QString>> m_signals; // by content and group
+    TFigureCache<QString> m_blankMeans;
+    TFigureCache<QString> m_blankDeviations;
+    std::vector<double> m_signal;
+};
+
 } // namespace
 
 TQualityProcess::TQualityProcess(TProcessChain* chain, int32_t basedOnProcID, const TQualityCalcObj& settings)
@@ -193,15 +285,18 @@ void TQualityProcess::ChangeSettings(const TQualityCalcObj& settings)
     Recalculate();
 }
 
-double TQualityProcess::BaseValue(
-    const TBaseMeans& means, int itemIndex, int cycleIndex, const QString& groupName, int32_t percent) const
+double TQualityProcess::BaseValue(const TBaseMeans& means, int itemIndex, int cycleIndex, const QString& groupName,
+    int32_t percent, double fixedValue) const
 {
     if (itemIndex < 0 || size_t(itemIndex) >= means.size() || cycleIndex < 0
         || size_t(cycleIndex) >= means[size_t(itemIndex)].size())
         return 0;
     const std::vector<TGroupValue>& pairs = means[size_t(itemIndex)][size_t(cycleIndex)];
+    const bool percentage = m_settings.QCalcTypeID == QCCALCID_PERCENTRATIO;
     double value = SharedNaN;
-    if (groupName.isEmpty()) {
+    if (percentage && !std::isnan(fixedValue)) {
+        value = fixedValue; // one reference for every group
+    } else if (groupName.isEmpty()) {
         if (!pairs.empty())
             value = pairs.front().second;
     } else {
@@ -211,19 +306,61 @@ double TQualityProcess::BaseValue(
                 break;
             }
     }
-    if (m_settings.QCalcTypeID == QCCALCID_PERCENTRATIO)
+    if (percentage)
         value = value * percent / 100;
     return value;
 }
 
 double TQualityProcess::GetBase1Value(int itemIndex, int cycleIndex, const QString& groupName) const
 {
-    return BaseValue(m_base1Means, itemIndex, cycleIndex, groupName, m_settings.P100Val);
+    return BaseValue(m_base1Means, itemIndex, cycleIndex, groupName, m_settings.P100Val, m_settings.Fix100Val);
 }
 
 double TQualityProcess::GetBase2Value(int itemIndex, int cycleIndex, const QString& groupName) const
 {
-    return BaseValue(m_base2Means, itemIndex, cycleIndex, groupName, m_settings.P0Val);
+    return BaseValue(m_base2Means, itemIndex, cycleIndex, groupName, m_settings.P0Val, m_settings.Fix0Val);
+}
+
+bool TQualityProcess::SelectBases(
+    int i, TEvaluationData& item, QSet<QString>& controlWells, TCyclePairs& base1Values, TCyclePairs& base2Values)
+{
+    const TQualityCalc type = m_settings.QCalcTypeID;
+    const bool percentage = type == QCCALCID_PERCENTRATIO;
+    const bool zPrime = type == QCCALCID_ZPRIME;
+    const bool withGroup = !m_settings.IgnoreGroups && !m_settings.EachGroup;
+    const TPlate* plate = m_chain && m_chain->PlateManager() ? m_chain->PlateManager()->GetPlate(0) : nullptr;
+    const TDataGroupIndex index(item);
+    auto addControlWells = [&](const std::vector<int>& positions) {
+        for (int position : positions)
+            for (const TWell* well : item.GetAllDataGroup(position)->Wells())
+                if (well)
+                    controlWells.insert(well->Name());
+    };
+    if (percentage && !std::isnan(m_settings.Fix100Val)) {
+        const int cycles = item.AllDataGroupCount() > 0 ? item.GetAllDataGroup(0)->DataCount() : 0;
+        base1Values.assign(size_t(cycles), {TGroupValue(QString(), m_settings.Fix100Val)});
+        m_base1Means[size_t(i)] = base1Values;
+    } else {
+        const std::vector<int> positions
+            = SelectBaseContent(item, index, ParseBaseContent(m_settings.Base1, withGroup, plate));
+        addControlWells(positions);
+        base1Values = baseValues(item, positions);
+        m_base1Means[size_t(i)] = baseMeans(base1Values);
+    }
+    if (percentage && !std::isnan(m_settings.Fix0Val)) {
+        base2Values.assign(m_base1Means[size_t(i)].size(), {TGroupValue(QString(), m_settings.Fix0Val)});
+        m_base2Means[size_t(i)] = base2Values;
+    } else if (zPrime || percentage) {
+        const std::vector<int> positions
+            = SelectBaseContent(item, index, ParseBaseContent(m_settings.Base2, withGroup, plate));
+        if (positions.empty())
+            return false;
+        if (zPrime)
+            addControlWells(positions);
+        base2Values = baseValues(item, positions);
+        m_base2Means[size_t(i)] = baseMeans(base2Values);
+    }
+    return true;
 }
 
 void TQualityProcess::Calculate()
@@ -243,142 +380,54 @@ void TQualityProcess::Calculate()
     }
     const bool percentage = type == QCCALCID_PERCENTRATIO;
     const bool zPrime = type == QCCALCID_ZPRIME;
-    const bool fixed100 = percentage && !std::isnan(m_settings.Fix100Val);
-    const bool fixed0 = percentage && !std::isnan(m_settings.Fix0Val);
-    const bool withGroup = !m_settings.IgnoreGroups && !m_settings.EachGroup;
-    const TPlate* plate = m_chain && m_chain->PlateManager() ? m_chain->PlateManager()->GetPlate(0) : nullptr;
-    const TBaseContent base1 = ParseBaseContent(m_settings.Base1, withGroup, plate);
-    const TBaseContent base2 = ParseBaseContent(m_settings.Base2, withGroup, plate);
     const uint8_t unitKind = percentage ? PercentUnitKind : 0;
     const TValueClass valueClass = percentage ? vPercentCalc : zPrime ? vQualityCalc1 : vQualityCalc2;
 
     for (int i = 0; i < items->Count(); ++i) {
         TEvaluationData* item = items->GetData(i);
         item->ApplyFilters(false);
-        const TDataGroupIndex index(*item);
         QSet<QString> controlWells;
-        auto addControlWells = [&](const std::vector<int>& positions) {
-            for (int position : positions)
-                for (const TWell* well : item->GetAllDataGroup(position)->Wells())
-                    if (well)
-                        controlWells.insert(well->Name());
-        };
-
         TCyclePairs base1Values;
-        if (fixed100) {
-            const int cycles = item->AllDataGroupCount() > 0 ? item->GetAllDataGroup(0)->DataCount() : 0;
-            base1Values.assign(size_t(cycles), {TGroupValue(QString(), m_settings.Fix100Val)});
-            m_base1Means[size_t(i)] = base1Values;
-        } else {
-            const std::vector<int> positions = SelectBaseContent(*item, index, base1);
-            addControlWells(positions);
-            base1Values = baseValues(*item, positions);
-            m_base1Means[size_t(i)] = baseMeans(base1Values);
-        }
         TCyclePairs base2Values;
-        if (fixed0) {
-            base2Values.assign(m_base1Means[size_t(i)].size(), {TGroupValue(QString(), m_settings.Fix0Val)});
-            m_base2Means[size_t(i)] = base2Values;
-        } else if (zPrime || percentage) {
-            const std::vector<int> positions = SelectBaseContent(*item, index, base2);
-            if (positions.empty())
-                continue;
-            if (zPrime)
-                addControlWells(positions);
-            base2Values = baseValues(*item, positions);
-            m_base2Means[size_t(i)] = baseMeans(base2Values);
-        }
+        if (!SelectBases(i, *item, controlWells, base1Values, base2Values))
+            continue;
         // Without the first control nothing can be judged in this item; the next items still are.
         if (!percentage && base1Values.empty())
             continue;
 
-        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
-        result->UnitKind = unitKind;
-        result->NumberFormat = GetResultNumberFormat(this, result.get(), valueClass);
-        const int base1Cycles = int(base1Values.size());
-        TFigureCache<QString> zPrimes; // by group restriction
-        TFigureCache<QString> zeros;
-        TFigureCache<QString> hundreds;
-        TFigureCache<std::pair<QString, QString>> signalFigures; // by content and group
-        TFigureCache<QString> blankMeanFigures;
-        TFigureCache<QString> blankDeviationFigures;
-        TRestrictedValues blanks(base1Values);
-        TRestrictedValues seconds(base2Values);
-        const std::vector<int> noReplicates;
-        std::vector<double> signal;
-        bool added = false;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = item->GetAllDataGroup(g);
-            const TWell* well = group->GetWell(0);
+        TGroupResult result(*item, true);
+        result.Item().UnitKind = unitKind;
+        result.Item().NumberFormat = GetResultNumberFormat(this, &result.Item(), valueClass);
+        TItemFigures figures(
+            m_settings, *calculator, *item, base1Values, base2Values, m_base1Means[size_t(i)], m_base2Means[size_t(i)]);
+        result.AddGroups([&](const TDataGroup& group, TSingleDataList& list, double&) {
+            const TWell* well = group.GetWell(0);
             const bool control = well && controlWells.contains(well->Name());
             const bool qualifies
                 = well && well->Content() && well->Group() && (percentage || (zPrime ? control : !control));
             const QString groupName = groupOf(well);
             const QString restriction = m_settings.EachGroup ? groupName : QString();
             const QString content = qualifies ? well->Content()->Name() : QString();
-            const int cycles = group->DataCount();
-            auto& zPrimeOf = zPrimes.Of(restriction, zPrime ? cycles : 0);
-            auto& zeroOf = zeros.Of(restriction, percentage ? cycles : 0);
-            auto& hundredOf = hundreds.Of(restriction, percentage ? cycles : 0);
-            auto& signalOf = signalFigures.Of({content, groupName}, qualifies && !zPrime && !percentage ? cycles : 0);
-            auto& blankMeans = blankMeanFigures.Of(restriction, cycles);
-            auto& blankDeviations = blankDeviationFigures.Of(restriction, cycles);
-            const std::vector<int>& replicates
-                = qualifies && !zPrime && !percentage ? index.ByContentAndGroup(content, groupName) : noReplicates;
-            auto list = std::make_unique<TSingleDataList>();
-            list->Reserve(group->DataCount());
-            for (int k = 0; k < group->DataCount(); ++k) {
-                const TSingleData source = group->GetSingleData(k);
+            const int cycles = group.DataCount();
+            for (int k = 0; k < cycles; ++k) {
+                const TSingleData source = group.GetSingleData(k);
                 const bool used = qualifies && source.IsUsed();
                 double figure = SharedNaN;
-                if (used && zPrime) {
-                    figure = zPrimeOf.Get(k,
-                        [&] { return calculator->CalcArrays(blanks.At(restriction, k), seconds.At(restriction, k)); });
-                } else if (used && percentage) {
-                    const double zero = zeroOf.Get(k, [&] {
-                        return ArrayMean(restricted(m_base2Means[size_t(i)], k, restriction)) * m_settings.P0Val / 100;
-                    });
-                    const double hundred = hundredOf.Get(k, [&] {
-                        return ArrayMean(restricted(m_base1Means[size_t(i)], k, restriction)) * m_settings.P100Val
-                            / 100;
-                    });
-                    figure = calculator->CalcValues3(zero, hundred, source.GetValue());
-                } else if (used) {
-                    // The replicates of the well's content in its group, each value used and valid at the cycle.
-                    figure = signalOf.Get(k, [&] {
-                        signal.clear();
-                        for (int position : replicates) {
-                            const TDataGroup* replicate = item->GetAllDataGroup(position);
-                            if (replicate->DataCount() > base1Cycles)
-                                continue;
-                            const TSingleData value = replicate->GetSingleData(k);
-                            if (value.IsUsed() && !value.IsInvalid())
-                                signal.push_back(value.GetValue());
-                        }
-                        // SignalToBackground and SignalToNoise with the blank's figures taken once per cycle.
-                        const double blankMean
-                            = blankMeans.Get(k, [&] { return ArrayMean(blanks.At(restriction, k)); });
-                        if (type == QCCALCID_SB)
-                            return SafeDivide(ArrayMean(signal), blankMean);
-                        const double blankDeviation
-                            = blankDeviations.Get(k, [&] { return ArrayStdDevN(blanks.At(restriction, k)); });
-                        const double deviation = ArrayStdDevN(signal);
-                        return SafeDivide(std::fabs(ArrayMean(signal) - blankMean),
-                            std::sqrt(deviation * deviation + blankDeviation * blankDeviation));
-                    });
-                }
-                TSingleData single = list->Add(figure, unitKind);
+                if (used && zPrime)
+                    figure = figures.ZPrime(restriction, k, cycles);
+                else if (used && percentage)
+                    figure = figures.Percent(restriction, k, cycles, source.GetValue());
+                else if (used)
+                    figure = figures.Signal(content, groupName, restriction, k, cycles);
+                TSingleData single = list.Add(figure, unitKind);
                 if (std::isnan(figure))
                     single.SetValid(false);
                 single.SetUsed(used);
             }
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
-        }
-        if (added)
-            AddData(std::move(result));
+        });
+        result.KeepIn(*this);
     }
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
+    EndCalculation();
 }
 
 QString TQualityProcess::GetSettingsText() const

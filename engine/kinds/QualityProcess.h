@@ -6,6 +6,7 @@
 #include "engine/EvaluationProcess.h"
 #include "model/CalcObjects.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <pugixml.hpp>
@@ -19,8 +20,10 @@ class TQualityProcess : public TBasedOnProcess {
 public:
     // (group name, value); a fixed reference has no group.
     using TGroupValue = std::pair<QString, double>;
+    // Per cycle, the values (or means) with their groups.
+    using TCyclePairs = std::vector<std::vector<TGroupValue>>;
     // Per source item, per cycle, the mean of each group in order of first appearance.
-    using TBaseMeans = std::vector<std::vector<std::vector<TGroupValue>>>;
+    using TBaseMeans = std::vector<TCyclePairs>;
 
     // Computes at once.
     TQualityProcess(TProcessChain* chain, int32_t basedOnProcID, const TQualityCalcObj& settings);
@@ -36,7 +39,7 @@ public:
     const TBaseMeans& Base2Means() const { return m_base2Means; }
     // The reference the calculation used for the item and cycle: of the group of that name, or the first group's
     // for an empty name; NaN without such a group; 0 for an item or cycle out of range. For the percentage scaled
-    // by P100Val (P0Val) / 100.
+    // by P100Val (P0Val) / 100; a fixed reference is the fixed value so scaled, whatever the group.
     double GetBase1Value(int itemIndex, int cycleIndex, const QString& groupName) const;
     double GetBase2Value(int itemIndex, int cycleIndex, const QString& groupName) const;
     // Recalculates when the settings differ.
@@ -52,8 +55,13 @@ public:
     TProcessSettings GetSettings() const override { return &m_settings; }
 
 private:
-    double BaseValue(
-        const TBaseMeans& means, int itemIndex, int cycleIndex, const QString& groupName, int32_t percent) const;
+    double BaseValue(const TBaseMeans& means, int itemIndex, int cycleIndex, const QString& groupName, int32_t percent,
+        double fixedValue) const;
+    // The two controls of the item: their values per cycle and the means of item i; the wells of the controls
+    // that exclude a well from its own figure. False when the item gets no result (its second control selects
+    // nothing).
+    bool SelectBases(
+        int i, TEvaluationData& item, QSet<QString>& controlWells, TCyclePairs& base1Values, TCyclePairs& base2Values);
 
     TQualityCalcObj m_settings;
     TBaseMeans m_base1Means;

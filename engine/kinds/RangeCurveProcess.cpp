@@ -1,6 +1,7 @@
 #include "engine/kinds/RangeCurveProcess.h"
 
 #include "engine/ProcessChain.h"
+#include "engine/kinds/GroupResult.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,36 +26,29 @@ void TRangeCurveProcess::Calculate()
     TDArray curve;
     for (int i = 0; i < items->Count(); ++i) {
         const TEvaluationData* item = items->GetData(i);
-        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
-        PrepareItem(*result, *item);
-        bool added = false;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = item->GetAllDataGroup(g);
-            const int count = group->DataCount();
+        TGroupResult result(*item, true);
+        PrepareItem(result.Item(), *item);
+        result.AddGroups([&](const TDataGroup& group, TSingleDataList& list, double&) {
+            const int count = group.DataCount();
             values.clear();
             for (int cycle = start; cycle <= stop && cycle < count; ++cycle)
-                values.push_back(group->GetValue(cycle));
+                values.push_back(group.GetValue(cycle));
             double factor = 1;
             curve.clear();
             const bool computed
                 = !values.empty() && TransformRange(values, curve, factor) && curve.size() == values.size();
-            const bool used = computed && ValuesUsed(count > 0 && group->IsValueUsed(0));
-            auto list = std::make_unique<TSingleDataList>();
-            list->Reserve(count);
+            const bool used = computed && ValuesUsed(count > 0 && group.IsValueUsed(0));
             for (int cycle = 0; cycle < count; ++cycle) {
                 double value = SharedNaN;
                 if (computed)
                     value = cycle >= start && cycle <= stop ? curve[size_t(cycle - start)]
-                                                            : OutsideValue(group->GetValue(cycle), factor);
-                list->Add(value, result->UnitKind).SetUsed(used);
+                                                            : OutsideValue(group.GetValue(cycle), factor);
+                list.Add(value, result.Item().UnitKind).SetUsed(used);
             }
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
-        }
-        if (added)
-            AddData(std::move(result));
+        });
+        result.KeepIn(*this);
     }
-    AdoptValueTransformer(m_basedOnProcID);
-    m_ready = false;
+    EndCalculation();
 }
 
 } // namespace kivo

@@ -5,7 +5,7 @@
 // can reuse fit results stored with the process in a template or test-run document; those are never fitted again.
 // The enzyme kinetics builds private instances for a linear standard curve.
 
-#include "data/ParameterList.h"
+#include "data/rules/ParameterList.h"
 #include "engine/kinds/FitCalcProcess.h"
 #include "model/FitObj.h"
 

@@ -131,7 +131,7 @@ void writeRuns(const QString& folder)
     ASSERT_TRUE(t.deleteRecord());
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeFaultTestFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
@@ -164,7 +164,7 @@ TEST_F(FileFaultTest, EveryFailedCallLosesNothing)
     const Operation operations[] = {
         {"registry write", work + QStringLiteral("/reg"),
             [&] {
-                writeFile(work + QStringLiteral("/reg/registry-user.json"),
+                writeFaultTestFile(work + QStringLiteral("/reg/registry-user.json"),
                     R"({ "format": "kivo-registry/1", "keys": { "Software\\Kivo": { "First": "one" } } })");
             },
             [&](QString* error) {
@@ -174,7 +174,7 @@ TEST_F(FileFaultTest, EveryFailedCallLosesNothing)
                     TRegValue::string(QStringLiteral("two")), error);
             }},
         {"INI save", work + QStringLiteral("/ini"),
-            [&] { writeFile(work + QStringLiteral("/ini/KIVO.INI"), "[A]\r\nKey=old\r\n"); },
+            [&] { writeFaultTestFile(work + QStringLiteral("/ini/KIVO.INI"), "[A]\r\nKey=old\r\n"); },
             [&](QString* error) {
                 TMemIniFile ini;
                 const QString file = work + QStringLiteral("/ini/KIVO.INI");
@@ -183,7 +183,7 @@ TEST_F(FileFaultTest, EveryFailedCallLosesNothing)
                 ini.writeString(QStringLiteral("A"), QStringLiteral("Key"), QStringLiteral("new"));
                 return ini.saveToFile(file, error);
             }},
-        {"text-table append", logFolder, [&] { writeFile(logFolder + QStringLiteral("/userlog.txt"), kLog); },
+        {"text-table append", logFolder, [&] { writeFaultTestFile(logFolder + QStringLiteral("/userlog.txt"), kLog); },
             [&](QString* error) {
                 return caught(
                     [&] {
@@ -197,7 +197,7 @@ TEST_F(FileFaultTest, EveryFailedCallLosesNothing)
                     },
                     error);
             }},
-        {"text-table rewrite", logFolder, [&] { writeFile(logFolder + QStringLiteral("/userlog.txt"), kLog); },
+        {"text-table rewrite", logFolder, [&] { writeFaultTestFile(logFolder + QStringLiteral("/userlog.txt"), kLog); },
             [&](QString* error) {
                 return caught(
                     [&] {
@@ -213,7 +213,7 @@ TEST_F(FileFaultTest, EveryFailedCallLosesNothing)
                     error);
             }},
         {"XML document save", settings,
-            [&] { writeFile(settings + QStringLiteral("/Doc.xml"), "<?xml version=\"1.0\"?><Old/>"); },
+            [&] { writeFaultTestFile(settings + QStringLiteral("/Doc.xml"), "<?xml version=\"1.0\"?><Old/>"); },
             [&](QString* error) {
                 std::unique_ptr<TXMLDocument> doc = dal->CreateXMLDocument(
                     QStringLiteral("Doc"), QStringLiteral("WinUserSettings"), DefaultSessionName, false);

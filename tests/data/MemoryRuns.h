@@ -3,7 +3,7 @@
 // a test-run table and measurement tables that each test fills) and in a copy of the generated installation.
 
 #include "core/XMLDocument.h"
-#include "data/SemaMap.h"
+#include "data/rules/SemaMap.h"
 #include "tests/data/DalFixture.h"
 #include "tests/data/MemoryReaderDal.h"
 #include "tests/support/RecordingErrorManager.h"

@@ -134,7 +134,9 @@ TEST(QualityProcess, PercentageReferencesAreMeansOfGroupMeansOrFixedValues)
     EXPECT_TRUE(ResultsAt(*pc, 1).contains("A01=" + figure(100 * -8.0 / 90)));
     EXPECT_EQ(pc->GetBase1Value(0, 1, {}), 100);
     EXPECT_EQ(pc->GetBase2Value(0, 0, {}), 10);
-    EXPECT_TRUE(std::isnan(pc->GetBase2Value(0, 0, "A"))); // a fixed pair has no group
+    // A fixed reference holds for every group, named or not.
+    EXPECT_EQ(pc->GetBase2Value(0, 0, "A"), 10);
+    EXPECT_EQ(pc->GetBase1Value(0, 0, "B"), 100);
 }
 
 TEST(QualityProcess, AnItemWithoutItsFirstControlHasNoResultButTheOthersDo)

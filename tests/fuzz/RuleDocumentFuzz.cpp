@@ -2,7 +2,7 @@
 // itself back to a text that reads and writes again unchanged, and every sema produces its values over a small
 // map without harm.
 #include "core/HandledException.h"
-#include "data/RuleDocument.h"
+#include "data/rules/RuleDocument.h"
 
 #include <algorithm>
 #include <cstdint>

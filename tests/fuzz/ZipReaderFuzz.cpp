@@ -2,11 +2,11 @@
 // archive file, extracted into a scratch folder), 1-3 one decoder on the rest (Unshrink, Unreduce with the factor
 // from the second byte, Explode with the general purpose flags from the second byte; the output size from the
 // third and fourth byte).
-#include "data/ZipArchive.h"
-#include "data/ZipBits.h"
-#include "data/ZipExplode.h"
-#include "data/ZipReduce.h"
-#include "data/ZipShrink.h"
+#include "data/zip/ZipArchive.h"
+#include "data/zip/ZipBits.h"
+#include "data/zip/ZipExplode.h"
+#include "data/zip/ZipReduce.h"
+#include "data/zip/ZipShrink.h"
 
 #include <QByteArray>
 #include <QDir>

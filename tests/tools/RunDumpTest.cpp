@@ -2,7 +2,7 @@
 // KIVO_UPDATE_GOLDEN=1 in the environment the tests write the texts instead (then review the difference).
 #include "tools/kivo-dump/RunDump.h"
 #include "core/GlobalPaths.h"
-#include "data/SemaMap.h"
+#include "data/rules/SemaMap.h"
 #include "tests/data/DalFixture.h"
 #include "tests/support/RecordingErrorManager.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/Enumerations.h"
 #include "core/SemaIds.h"
-#include "data/RuleDocument.h"
+#include "data/rules/RuleDocument.h"
 #include "tools/mkreaderfix/Writers.h"
 
 #include <pugixml.hpp>

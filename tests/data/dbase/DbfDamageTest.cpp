@@ -16,7 +16,7 @@ using namespace kivo::dbase;
 namespace {
 
 // SAMPLE.DBF: header 257 bytes, records of 64 bytes; fields NR@1, NAME@7, CH@27, KF@29, USED@45, DAY@46, AUDIT@54.
-constexpr int kHeader = 257;
+constexpr int kDamageHeader = 257;
 
 void patch(QByteArray& bytes, int at, const QByteArray& with)
 {
@@ -44,10 +44,10 @@ TEST(DbfDamage, DamagedHeadersFailTheOpen)
         {"unsupported version", [](QByteArray& f, QByteArray&) { f[0] = 0x30; }, "unsupported version"},
         {"fewer records than counted", [](QByteArray& f, QByteArray&) { patch(f, 4, QByteArray("\xE8\x03\0\0", 4)); },
             "shorter than its 1000 records"},
-        {"descriptors without end mark", [](QByteArray& f, QByteArray&) { f[kHeader - 1] = ' '; }, "descriptors"},
+        {"descriptors without end mark", [](QByteArray& f, QByteArray&) { f[kDamageHeader - 1] = ' '; }, "descriptors"},
         {"descriptors filling the header without end mark",
             [](QByteArray& f, QByteArray&) {
-                f.remove(kHeader - 1, 1);
+                f.remove(kDamageHeader - 1, 1);
                 patch(f, 8, QByteArray("\x00\x01", 2));
             },
             "descriptors without end mark"},
@@ -97,7 +97,7 @@ TEST(DbfDamage, DamagedValuesAreReportedWhereTheyAreRead)
         test::TempDir dir;
         const QString path = test::writeSampleTable(dir.Path());
         QByteArray dbf = test::readFile(path);
-        patch(dbf, kHeader + c.at, c.bytes);
+        patch(dbf, kDamageHeader + c.at, c.bytes);
         test::writeFile(path, dbf);
         DbfTable t;
         ASSERT_TRUE(t.open(path)) << c.name;

@@ -1,5 +1,5 @@
-#include "data/EvaluationRules.h"
-#include "data/LookupTables.h"
+#include "data/rules/EvaluationRules.h"
+#include "data/rules/LookupTables.h"
 #include "tests/data/rules/FakeSemaMap.h"
 #include "tests/support/RecordingErrorManager.h"
 

@@ -2,8 +2,8 @@
 // A semantic map for the rule tests: two in-memory cursors (the test run's parameter record and its measurement
 // records) with filters, the semas of a rule document read over it, and value texts that a test sets directly.
 
-#include "data/RuleDocument.h"
-#include "data/SemaMapInterf.h"
+#include "data/rules/RuleDocument.h"
+#include "data/rules/SemaMapInterf.h"
 
 #include <QString>
 #include <QStringList>

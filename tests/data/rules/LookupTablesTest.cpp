@@ -1,4 +1,4 @@
-#include "data/LookupTables.h"
+#include "data/rules/LookupTables.h"
 #include "core/Enumerations.h"
 
 #include <gtest/gtest.h>

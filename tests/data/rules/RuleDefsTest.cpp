@@ -1,5 +1,5 @@
-#include "data/RuleDefs.h"
-#include "data/EvaluationRules.h"
+#include "data/rules/RuleDefs.h"
+#include "data/rules/EvaluationRules.h"
 #include "tests/data/rules/FakeSemaMap.h"
 #include "tests/support/NumericExpect.h"
 #include "tests/support/RecordingErrorManager.h"

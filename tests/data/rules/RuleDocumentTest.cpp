@@ -1,4 +1,4 @@
-#include "data/RuleDocument.h"
+#include "data/rules/RuleDocument.h"
 #include "core/FormatSettings.h"
 #include "tests/data/rules/FakeSemaMap.h"
 #include "tests/support/RecordingErrorManager.h"

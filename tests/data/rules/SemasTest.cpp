@@ -1,4 +1,4 @@
-#include "data/Semas.h"
+#include "data/rules/Semas.h"
 #include "model/Parameter.h"
 #include "tests/data/rules/FakeSemaMap.h"
 #include "tests/support/RecordingErrorManager.h"

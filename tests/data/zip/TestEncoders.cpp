@@ -1,7 +1,7 @@
 #include "tests/data/zip/TestEncoders.h"
 
-#include "data/ZipExplode.h"
-#include "data/ZipReduce.h"
+#include "data/zip/ZipExplode.h"
+#include "data/zip/ZipReduce.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "data/ZipBits.h"
-#include "data/ZipExplode.h"
-#include "data/ZipReduce.h"
-#include "data/ZipShrink.h"
+#include "data/zip/ZipBits.h"
+#include "data/zip/ZipExplode.h"
+#include "data/zip/ZipReduce.h"
+#include "data/zip/ZipShrink.h"
 #include "tests/data/zip/TestEncoders.h"
 #include "tests/data/zip/ZipTestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "data/ZipStrings.h"
-#include "data/ZipArchive.h"
+#include "data/zip/ZipStrings.h"
+#include "data/zip/ZipArchive.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Archives built byte by byte for the reader's tests, the installed unzip program as the independent check of
 // what the writer produces, and a recorder of the components' events.
 
-#include "data/ZipArchive.h"
+#include "data/zip/ZipArchive.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,8 +4,8 @@
 // build on it too.
 
 #include "core/FormSettings.h"
-#include "data/ParameterList.h"
-#include "data/TestRun.h"
+#include "data/rules/ParameterList.h"
+#include "data/testruns/TestRun.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"

@@ -1,0 +1,338 @@
+#include "data/testruns/BusinessLayer.h"
+
+#include "core/AuditTrail.h"
+#include "core/DALInterface.h"
+#include "core/ErrorManager.h"
+#include "core/GlobalPaths.h"
+#include "core/HandledException.h"
+#include "core/LogInterface.h"
+#include "core/MessageBoxes.h"
+#include "core/NumberFormats.h"
+#include "core/SettingsManager.h"
+#include "core/UserManager.h"
+#include "data/DALRepository.h"
+#include "data/DataAccessLayer.h"
+#include "data/DataSet.h"
+#include "data/ExpImpManager.h"
+#include "data/ProcessManagerInterface.h"
+#include "data/WorkflowServices.h"
+#include "data/rules/ParameterList.h"
+#include "data/rules/SemaMap.h"
+#include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/RunRecordChange.h"
+#include "data/testruns/TestRunManager.h"
+#include "model/Parameter.h"
+
+#include <optional>
+
+namespace kivo {
+
+namespace {
+
+const QString kBusinessSender = QStringLiteral("TBusinessLayer");
+const QString kDatabaseErrorEntry = QStringLiteral("KIVO Database Error");
+
+// The run's record, open read-only with exactly one record on it; none otherwise.
+std::unique_ptr<TDataSet> openRunRecord(IDALInterface* dal, const TRunRecordNames& names, int32_t testRunNo)
+{
+    if (!dal || !names.IsValid())
+        return nullptr;
+    // The filter holds a number the program formats itself, never text from stored data.
+    std::unique_ptr<TDataSet> dataset = dal->CreateFilteredDataSet(names.Table, names.Database, omOpen,
+        names.NumberField + QStringLiteral(" = ") + QString::number(testRunNo), DefaultSessionName, true);
+    if (dataset && dataset->Active() && dataset->RecordCount() == 1) {
+        dataset->First();
+        return dataset;
+    }
+    if (dataset)
+        dal->CloseDataSet(dataset);
+    return nullptr;
+}
+
+void closeRunRecord(IDALInterface* dal, std::unique_ptr<TDataSet>& dataset)
+{
+    if (!dataset)
+        return;
+    dataset->SetActive(false);
+    dal->CloseDataSet(dataset);
+    dataset.reset();
+}
+
+void logDatabaseError(const QString& detail, const QString& loggedBy)
+{
+    if (ILogManager* log = GetLogManager())
+        log->LogError(detail, kDatabaseErrorEntry, loggedBy);
+}
+
+QString currentUserName()
+{
+    IUserManager* users = GetUserManager();
+    return users ? users->GetUser()->Name : QString();
+}
+
+void showFlagError(const QString& text, const QString& caption)
+{
+    ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
+}
+
+class TSettingsTestRunServices : public ISettingsTestRunServices {
+public:
+    bool HasSignatures(int32_t testRunNo) override
+    {
+        ITestRunManager* manager = kivo::GetTestRunManager();
+        return manager && manager->HasSignatures(testRunNo);
+    }
+    void NotifyListeners() override
+    {
+        if (ITestRunManager* manager = kivo::GetTestRunManager())
+            manager->NotifyListeners();
+    }
+    bool WriteAuditTrail(const QString& text, int32_t testRunNo) override
+    {
+        IBusinessLayer* business = GetBusinessLayer();
+        return business && IsWritten(business->WriteAuditTrail(text, testRunNo, nullptr));
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TBusinessLayer::TBusinessLayer()
+{
+    SetDecimalSeparatorMode(1);
+}
+
+TBusinessLayer::~TBusinessLayer()
+{
+    // The data access layer reads the repository it was created over: both go together.
+    if (m_repository && GetDALRepository() == m_repository.get()) {
+        FreeDALInterface();
+        SetDALRepository(nullptr);
+    }
+}
+
+ITestRunManager* TBusinessLayer::GetTestRunManager()
+{
+    return kivo::GetTestRunManager();
+}
+
+QString TBusinessLayer::GetUserDataPath()
+{
+    IUserManager* users = GetUserManager();
+    return users ? users->GetUser()->DataPath : QString();
+}
+
+bool TBusinessLayer::DeleteChain(int32_t chainId)
+{
+    IProcessManager* processes = ProcessManagerInstance().Peek();
+    return processes && processes->DeleteChain(chainId);
+}
+
+void TBusinessLayer::FillDataSet(TDataSet* dataset)
+{
+    if (IDALInterface* dal = GetDALInterface())
+        dal->FillDataSet(dataset);
+}
+
+void TBusinessLayer::LoadIniFile(const QString& fileName)
+{
+    kivo::LoadIniFile(fileName);
+}
+
+bool TBusinessLayer::Relogin()
+{
+    if (ITestRunManager* manager = TestRunManagerInstance().Peek())
+        manager->StopMonitor();
+    IUserManager* users = GetUserManager();
+    return users && users->Login();
+}
+
+void TBusinessLayer::Reset()
+{
+    if (ITestRunManager* manager = TestRunManagerInstance().Peek())
+        manager->StopMonitor();
+    if (IProcessManager* processes = ProcessManagerInstance().Peek())
+        processes->ClearChains();
+    if (IDALInterface* dal = PeekDALInterface())
+        dal->ResetDatabases();
+    if (!GetDALRepository()) {
+        if (!m_repository)
+            m_repository = std::make_unique<TDALRepository>();
+        SetDALRepository(m_repository.get());
+    }
+    if (ProgramClosing)
+        return;
+    GetDALInterface();
+    GetProcessManager();
+    if (ITestRunManager* manager = TestRunManagerInstance().Peek())
+        manager->Reset();
+}
+
+QString TBusinessLayer::ReadAuditTrail(int32_t testRunNo)
+{
+    if (NoAuditTrail)
+        return {};
+    const TRunRecordNames names;
+    IDALInterface* dal = GetDALInterface();
+    std::unique_ptr<TDataSet> dataset = openRunRecord(dal, names, testRunNo);
+    if (!dataset)
+        return {};
+    QString text;
+    const QString field = names.Field(SP_AuditTrail);
+    if (field.isEmpty() || dal->GetFieldSize(dataset.get(), field) < 1)
+        NoAuditTrail = true;
+    else
+        text = dataset->FieldByName(field).AsString();
+    closeRunRecord(dal, dataset);
+    return text;
+}
+
+TRunRecordWrite TBusinessLayer::WriteAuditTrail(
+    const QString& text, int32_t testRunNo, IProcessChain* chain, TDatabaseBusySection* held)
+{
+    return AppendEntry(text, testRunNo, chain, held, true);
+}
+
+TRunRecordWrite TBusinessLayer::AppendAuditTrailEntry(
+    const QString& text, int32_t testRunNo, TDatabaseBusySection& held)
+{
+    return AppendEntry(text, testRunNo, nullptr, &held, false);
+}
+
+TRunRecordWrite TBusinessLayer::AppendEntry(
+    const QString& text, int32_t testRunNo, IProcessChain* chain, TDatabaseBusySection* held, bool rehash)
+{
+    const QString method = QStringLiteral("TBusinessLayer.WriteAuditTrail");
+    if (NoAuditTrail)
+        return TRunRecordWrite::NotWritten;
+    if (!chain && rehash) {
+        IProcessManager* processes = ProcessManagerInstance().Peek();
+        chain = processes ? processes->GetChain(-1) : nullptr;
+        if (!IsChainReady(chain) || chain->GetRawDataTestRunID() != testRunNo)
+            chain = nullptr;
+    }
+    TRunRecordChange change(testRunNo, QStringLiteral("the audit-trail entry"), method, held);
+    // Without its own hash step the entry belongs to the caller's change: only inside the caller's section.
+    if (rehash)
+        change.EvenWhenFailing();
+    else
+        change.AsStepOfCallersChange();
+    const bool checkMemo = IsLoggingSwitchedOn();
+    qint32 memoSize = 0;
+    QString trail;
+    const TRunRecordWrite result = change.Run([&](TRunRecordChange& c) {
+        TDataSet* record = c.Record();
+        if (!record)
+            return TRunRecordChange::erNothing;
+        const QString field = c.Names().Field(SP_AuditTrail);
+        if (field.isEmpty() || c.Dal()->GetFieldSize(record, field) < 1) {
+            NoAuditTrail = true;
+            return TRunRecordChange::erNothing;
+        }
+        if (checkMemo)
+            memoSize = c.Dal()->BlobFileSize(c.Names().Table, c.Names().Database);
+        trail = record->FieldByName(field).AsString();
+        AppendUserComment(trail, currentUserName(), text);
+        c.Write({{field, trail}});
+        return TRunRecordChange::erWritten;
+    });
+    if (!IsWritten(result))
+        return result;
+
+    if (IsChainReady(chain))
+        if (TParameterList* parameters = chain->GetParameters())
+            if (TParameter* parameter = parameters->GetParameter(SP_AuditTrail))
+                parameter->SetValueText(trail, 0);
+    const TRunRecordNames& names = change.Names();
+    IDALInterface* dal = change.Dal();
+    const QString signatures
+        = dal->ReadSignatures(names.Table, names.Database, testRunNo, names.NumberField, names.Field(SP_Signatures));
+    WriteAuditTrailBackup({trail, signatures}, testRunNo);
+    if (chain)
+        chain->SetAuditTrail(trail);
+    if (checkMemo)
+        CheckMemoFileGrowth(dal, memoSize, names.Table, names.Database, method);
+    return result;
+}
+
+namespace {
+
+// The modified flag is written only on a run whose check answered "unchanged"; change gives the new text of the
+// flag, or nothing to leave it.
+TRunRecordWrite writeModifiedFlagField(int32_t testRunNo, TDatabaseBusySection* held, const QString& method,
+    const QString& errorText, const QString& errorCaption, const std::function<std::optional<QString>(QString)>& change)
+{
+    TRunRecordChange write(testRunNo, QStringLiteral("the modified flag"), method, held);
+    write.OnFailure([&](const QString&) { showFlagError(errorText, errorCaption); });
+    return write.Run([&](TRunRecordChange& c) {
+        TDataSet* record = c.Record();
+        const QString field = c.Names().Field(SP_ModifState);
+        if (!record || field.isEmpty() || c.Dal()->GetFieldSize(record, field) <= 0)
+            return TRunRecordChange::erNothing;
+        if (const std::optional<QString> value = change(record->FieldByName(field).AsString().trimmed()))
+            c.Write({{field, *value}});
+        return TRunRecordChange::erWritten;
+    });
+}
+
+} // namespace
+
+TRunRecordWrite TBusinessLayer::ResetModifiedFlag(int32_t testRunNo, TDatabaseBusySection* held)
+{
+    return writeModifiedFlagField(testRunNo, held, QStringLiteral("TBusinessLayer.ResetModifiedFlag"),
+        QStringLiteral("Error resetting modified flag! Please contact support"),
+        QStringLiteral("Reset Modified Flag..."), [](const QString& value) -> std::optional<QString> {
+            // Posted also without a change, as the flag field is rewritten on every reset.
+            return value.toUpper() == QLatin1String("M") ? QString() : value;
+        });
+}
+
+TRunRecordWrite TBusinessLayer::WriteModifiedFlag(bool lowerCase, int32_t testRunNo, TDatabaseBusySection* held)
+{
+    const QString flag = lowerCase ? QStringLiteral("m") : QStringLiteral("M");
+    return writeModifiedFlagField(testRunNo, held, QStringLiteral("TBusinessLayer.WriteModifiedFlag"),
+        QStringLiteral("Error writing modified flag! Please contact support"), QStringLiteral("Write Modified Flag..."),
+        [flag](const QString& value) -> std::optional<QString> {
+            if (value.toUpper() == QLatin1String("X"))
+                return std::nullopt;
+            return value == QLatin1String("m") ? value : flag;
+        });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+bool CheckMemoFileGrowth(
+    IDALInterface* dal, qint32 sizeBefore, const QString& tableName, const QString& dbName, const QString& loggedBy)
+{
+    if (!dal || dal->CheckBlobFileSize(sizeBefore, tableName, dbName) != 2)
+        return false;
+    ZEPMessageBox(nullptr,
+        QStringLiteral("Warning: Size of the memo-file unnaturaly raised!\rPlease close the Application and call "
+                       "ZEP-Support to avoid lost of data!"),
+        QStringLiteral("Database Warning!"), MB_OK, ICON_WARNING);
+    logDatabaseError(QStringLiteral("MemoFileSize raised unnaturaly!"), loggedBy);
+    return true;
+}
+
+void InstallSettingsTestRunServices()
+{
+    static TSettingsTestRunServices services;
+    SettingsTestRunServicesInstance().Install(&services);
+}
+
+IBusinessLayer* GetBusinessLayer(const QString& iniFileName)
+{
+    if (IBusinessLayer* business = BusinessLayerInstance().Peek())
+        return business;
+    BusinessLayerInstance().SetFactory([] { return std::make_unique<TBusinessLayer>(); });
+    IBusinessLayer* business = BusinessLayerInstance().Get();
+    UseReaderTestRunManager();
+    InstallSettingsTestRunServices();
+    GetUserManager();
+    if (business)
+        business->LoadIniFile(iniFileName);
+    return business;
+}
+
+} // namespace kivo

@@ -1,0 +1,350 @@
+#include "data/testruns/RunRecordChange.h"
+
+#include "core/DALInterface.h"
+#include "core/HandledException.h"
+#include "core/LogInterface.h"
+#include "data/DataSet.h"
+#include "data/ExpImpManager.h"
+#include "data/rules/SemaMap.h"
+#include "data/testruns/TestRun.h"
+
+namespace kivo {
+
+namespace {
+
+const QString kChangeSender = QStringLiteral("TRunRecordChange");
+const QString kDatabaseErrorEntry = QStringLiteral("KIVO Database Error");
+// The flag of every hash check before a change (see the header).
+constexpr quint8 kCheckFlag = 1;
+
+QString capitalised(const QString& text)
+{
+    return text.left(1).toUpper() + text.mid(1);
+}
+
+QString withReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral("\r") + reason;
+}
+
+} // namespace
+
+QString RunRecordFieldName(TTestrunSMMap* map, TSemaId id, int index)
+{
+    if (!map)
+        return {};
+    TFldName pattern;
+    map->GetDBFieldName(id, index, pattern);
+    return pattern.Name.trimmed();
+}
+
+TRunRecordNames::TRunRecordNames(TTestrunSMMap* map)
+    : Map(map)
+{
+    if (!map)
+        return;
+    Database = map->DatabaseName();
+    Table = map->ParamTableName();
+    NumberField = Field(SP_MeasDBNr);
+}
+
+TRunRecordNames::TRunRecordNames()
+    : TRunRecordNames(GetTestrunSemaMap())
+{ }
+
+QString TRunRecordNames::Field(TSemaId id, int index) const
+{
+    return RunRecordFieldName(Map, id, index);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TRunRecordChange::TRunRecordChange(
+    int32_t testRunNo, const QString& what, const QString& method, TDatabaseBusySection* held)
+    : m_testRunNo(testRunNo)
+    , m_what(what)
+    , m_method(method)
+    , m_held(held)
+    , m_dal(GetDALInterface())
+    , m_libraries(GetExpImpManager())
+{ }
+
+TRunRecordChange::~TRunRecordChange()
+{
+    CloseRecord();
+}
+
+TRunRecordChange& TRunRecordChange::OnlyInHeldSection()
+{
+    m_mayTakeOwn = false;
+    return *this;
+}
+
+TRunRecordChange& TRunRecordChange::EvenWhenFailing()
+{
+    m_evenWhenFailing = true;
+    return *this;
+}
+
+TRunRecordChange& TRunRecordChange::AsStepOfCallersChange()
+{
+    m_step = true;
+    m_mayTakeOwn = false;
+    return *this;
+}
+
+TRunRecordChange& TRunRecordChange::ForMarkedRun(bool marked)
+{
+    m_marked = marked;
+    return *this;
+}
+
+TRunRecordChange& TRunRecordChange::OnRefusal(TRefusalReport report)
+{
+    m_onRefusal = std::move(report);
+    return *this;
+}
+
+TRunRecordChange& TRunRecordChange::OnFailure(TFailureReport report)
+{
+    m_onFailure = std::move(report);
+    return *this;
+}
+
+QString TRunRecordChange::RunPath() const
+{
+    return m_dal ? m_dal->GetDirPath(m_names.Database) : QString();
+}
+
+TDatabaseBusySection& TRunRecordChange::Section()
+{
+    return m_own ? *m_own : *m_held;
+}
+
+void TRunRecordChange::Report(const QString& message, const QString& text, bool show) const
+{
+    ReportHandledError(kChangeSender, message, HandledKind(), text, m_method, show);
+    if (ILogManager* log = GetLogManager())
+        log->LogError(text, kDatabaseErrorEntry, m_method);
+}
+
+bool TRunRecordChange::TakeSection()
+{
+    if (m_held && m_held->Held())
+        return true;
+    // A thread that holds the flag without handing its section over gets "busy" at once from the section.
+    if (m_mayTakeOwn)
+        m_own.emplace();
+    if (m_own && m_own->Held())
+        return true;
+    m_own.reset();
+    Report(QStringLiteral("Database busy!"),
+        QStringLiteral("The test-run table is busy: %1 of test run %2 was not written.").arg(m_what).arg(m_testRunNo),
+        true);
+    return false;
+}
+
+bool TRunRecordChange::CheckRun()
+{
+    TRefusal refusal;
+    refusal.TestRunNo = m_testRunNo;
+    if (!m_marked) {
+        ITestRunManager* manager = TestRunManagerInstance().Peek();
+        m_marked = manager && manager->IsTestRunMarked(m_testRunNo);
+    }
+    refusal.Marked = *m_marked;
+    if (!refusal.Marked) {
+        refusal.Check = m_libraries ? m_libraries->CheckHashValue(RunPath(), m_testRunNo, kCheckFlag) : hcNotAvailable;
+        if (refusal.Check == hcUnchanged)
+            return m_passed = true;
+        refusal.Reason = m_libraries ? m_libraries->LastError() : QString();
+    }
+    if (refusal.Reason.isEmpty())
+        refusal.Reason = refusal.Marked
+            ? QStringLiteral("The test run was opened although a manipulation was detected.")
+            : QStringLiteral("The hash value of the test run could not be confirmed.");
+    m_reason = refusal.Reason;
+    if (m_evenWhenFailing)
+        return true;
+    if (m_onRefusal)
+        m_onRefusal(refusal);
+    else
+        Report(capitalised(m_what) + QStringLiteral(" not written!"),
+            withReason(QStringLiteral("%1 of test run %2 was not changed: the test run fails its check.")
+                           .arg(capitalised(m_what))
+                           .arg(m_testRunNo),
+                refusal.Reason),
+            true);
+    return false;
+}
+
+TDataSet* TRunRecordChange::Record()
+{
+    if (m_recordOpened)
+        return m_record.get();
+    m_recordOpened = true;
+    if (!m_dal || !m_names.IsValid())
+        return nullptr;
+    // The filter holds a number the program formats itself, never text from stored data.
+    m_record = m_dal->CreateFilteredDataSet(m_names.Table, m_names.Database, omOpen,
+        m_names.NumberField + QStringLiteral(" = ") + QString::number(m_testRunNo), DefaultSessionName, false);
+    if (m_record && m_record->Active() && m_record->RecordCount() == 1) {
+        m_record->First();
+        return m_record.get();
+    }
+    CloseRecord();
+    return nullptr;
+}
+
+void TRunRecordChange::CloseRecord()
+{
+    m_recordOpened = false;
+    if (!m_record)
+        return;
+    if (m_record->Active() && m_record->State() != dsBrowse)
+        m_record->Cancel();
+    m_record->SetActive(false);
+    if (m_dal)
+        m_dal->CloseDataSet(m_record);
+    m_record.reset();
+}
+
+void TRunRecordChange::Write(const QList<QPair<QString, QString>>& values)
+{
+    TDataSet* record = Record();
+    if (!record)
+        throw EDatabaseError(QStringLiteral("The record of test run %1 is not there.").arg(m_testRunNo));
+    QList<QPair<QString, QString>> former;
+    record->Edit();
+    try {
+        for (const auto& [field, value] : values) {
+            const TField target = record->FieldByName(field);
+            former.append({field, target.AsString()});
+            target.SetAsString(value);
+        }
+        record->Post();
+    } catch (...) {
+        // Nothing of this write reached the table: the record keeps its values.
+        if (record->State() != dsBrowse)
+            record->Cancel();
+        throw;
+    }
+    // The first value of a field is the one to put back.
+    for (const auto& entry : former) {
+        bool known = false;
+        for (const auto& kept : m_former)
+            known = known || kept.first == entry.first;
+        if (!known)
+            m_former.append(entry);
+    }
+}
+
+bool TRunRecordChange::Restore()
+{
+    if (m_former.isEmpty())
+        return true;
+    try {
+        TDataSet* record = Record();
+        if (!record)
+            return false;
+        record->Edit();
+        for (const auto& [field, value] : m_former)
+            record->FieldByName(field).SetAsString(value);
+        record->Post();
+        m_former.clear();
+        return true;
+    } catch (const std::exception&) {
+        if (m_record && m_record->State() != dsBrowse)
+            m_record->Cancel();
+        return false;
+    }
+}
+
+bool TRunRecordChange::Rehash()
+{
+    CloseRecord(); // the library reads the table itself
+    m_hashedInEdit = m_libraries && m_libraries->CalcHashValue(RunPath(), m_testRunNo);
+    return m_hashedInEdit;
+}
+
+TRunRecordWrite TRunRecordChange::StoreHash()
+{
+    if (m_libraries && m_libraries->CalcHashValue(RunPath(), m_testRunNo))
+        return TRunRecordWrite::Written;
+    Report(QStringLiteral("Hash value not written!"),
+        withReason(QStringLiteral("The change of test run %1 is incomplete: its hash value could not be recalculated, "
+                                  "the test run now fails its check.")
+                       .arg(m_testRunNo),
+            m_libraries ? m_libraries->LastError() : QString()),
+        true);
+    return TRunRecordWrite::Incomplete;
+}
+
+TRunRecordWrite TRunRecordChange::Run(const TEdit& edit)
+{
+    if (!m_dal || !m_names.IsValid())
+        return TRunRecordWrite::NotWritten;
+    if (!TakeSection())
+        return TRunRecordWrite::Busy;
+    if (!m_step && !CheckRun())
+        return TRunRecordWrite::Refused;
+
+    TEditResult result = erNothing;
+    try {
+        result = edit(*this);
+    } catch (const std::exception& e) {
+        const QString reason = dynamic_cast<const EDatabaseError*>(&e) ? static_cast<const EDatabaseError&>(e).Message()
+                                                                       : QString::fromUtf8(e.what());
+        result = erFailed;
+        if (m_onFailure)
+            m_onFailure(reason);
+        else
+            Report(capitalised(m_what) + QStringLiteral(" not written!"),
+                QStringLiteral("%1 of test run %2 could not be written: %3")
+                    .arg(capitalised(m_what))
+                    .arg(m_testRunNo)
+                    .arg(reason),
+                true);
+    }
+    const bool restored = result != erFailed || Restore();
+    CloseRecord();
+
+    switch (result) {
+    case erNothing:
+        return TRunRecordWrite::NotWritten;
+    case erUnfinished:
+        return TRunRecordWrite::Incomplete;
+    case erHashed:
+        return m_passed ? TRunRecordWrite::Written : TRunRecordWrite::WrittenUnhashed;
+    case erFailed:
+        // The former values are back; a hash stored in between belongs to the new ones.
+        if (!restored)
+            Report(QStringLiteral("Test run changed!"),
+                QStringLiteral("%1 of test run %2 failed, and its former values could not be put back: the test run "
+                               "now fails its check.")
+                    .arg(capitalised(m_what))
+                    .arg(m_testRunNo),
+                true);
+        else if (m_hashedInEdit && StoreHash() == TRunRecordWrite::Incomplete)
+            return TRunRecordWrite::Incomplete;
+        return restored ? TRunRecordWrite::NotWritten : TRunRecordWrite::Incomplete;
+    case erWritten:
+        break;
+    }
+    if (m_step)
+        return TRunRecordWrite::WrittenUnhashed; // the caller's new hash completes it
+    if (!m_passed) {
+        // Kept; a new hash would make a run that failed its check read as valid.
+        Report(capitalised(m_what) + QStringLiteral(" written without hash value!"),
+            withReason(
+                QStringLiteral("%1 of test run %2 was written without a new hash value: the test run fails its check.")
+                    .arg(capitalised(m_what))
+                    .arg(m_testRunNo),
+                m_reason),
+            false);
+        return TRunRecordWrite::WrittenUnhashed;
+    }
+    return StoreHash();
+}
+
+} // namespace kivo

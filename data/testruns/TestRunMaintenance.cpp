@@ -1,0 +1,537 @@
+// Changing and removing test runs: the comment, the deletion, copies, exports and imports through the export/import
+// library, and the database-wide services. A change of a run's record is made only while its hash check holds, and
+// its hash is recalculated in the same busy section.
+#include "core/ErrorManager.h"
+#include "core/ExportNames.h"
+#include "core/FormSettings.h"
+#include "core/LogInterface.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgressBoxes.h"
+#include "core/UserManager.h"
+#include "data/DataAccessLayer.h"
+#include "data/DataSet.h"
+#include "data/ExpImpManager.h"
+#include "data/testruns/BusinessLayer.h"
+#include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/RunRecordChange.h"
+#include "data/testruns/TestRunList.h"
+#include "data/testruns/TestRunManager.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace kivo {
+
+namespace {
+
+const QString kCommentCaption = QStringLiteral("Test Run Comment");
+const QString kDeleteCaption = QStringLiteral("Delete Test Run(s)");
+const QString kManagingCaption = QStringLiteral("Managing test runs");
+
+const QString kSupportLine = QStringLiteral("\rPlease contact support!");
+// The runs of one selection filter.
+constexpr size_t kBlockRuns = 10;
+
+void showMaintenanceStop(const QString& text, const QString& caption)
+{
+    ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
+}
+
+QString recordFieldText(const TDataSet& dataset, const QString& field)
+{
+    const int index = field.isEmpty() ? -1 : dataset.FieldIndex(field);
+    return index < 0 ? QString() : dataset.FieldText(index).trimmed();
+}
+
+} // namespace
+
+std::unique_ptr<TRunRecordChange> TTestRunManager::RecordChange(int32_t testRunNo, const QString& what,
+    const QString& action, const QString& caption, const QString& method, TDatabaseBusySection* held)
+{
+    auto change = std::make_unique<TRunRecordChange>(testRunNo, what, method, held);
+    change->ForMarkedRun(IsTestRunMarked(testRunNo));
+    change->OnRefusal([action, caption](const TRunRecordChange::TRefusal& refusal) {
+        if (refusal.Marked)
+            showMaintenanceStop(QStringLiteral("Test run %1 was opened although a manipulation was detected: %2 is "
+                                               "not possible!")
+                                    .arg(refusal.TestRunNo)
+                                    .arg(action),
+                caption);
+        else
+            showMaintenanceStop(QStringLiteral("Test run %1 failed its hash check: %2 is not possible!")
+                                    .arg(refusal.TestRunNo)
+                                    .arg(action)
+                    + QStringLiteral("\r") + refusal.Reason,
+                caption);
+    });
+    change->OnFailure([caption](const QString& reason) { showMaintenanceStop(reason, caption); });
+    return change;
+}
+
+bool TTestRunManager::SetTestRunComment(int32_t testRunNo, const QString& comment)
+{
+    if (!m_dal)
+        return false;
+    const QString field = FieldName(SP_Comment);
+    const std::unique_ptr<TRunRecordChange> change
+        = RecordChange(testRunNo, QStringLiteral("the comment"), QStringLiteral("changing the comment"),
+            kCommentCaption, QStringLiteral("TTestRunManager.SetTestRunComment"), nullptr);
+    return change->Run([&](TRunRecordChange& c) {
+        TDataSet* record = c.Record();
+        if (!record || field.isEmpty() || record->FieldIndex(field) < 0)
+            return TRunRecordChange::erNothing;
+        c.Write({{field, comment}});
+        return TRunRecordChange::erWritten;
+    }) == TRunRecordWrite::Written;
+}
+
+int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
+{
+    if (!CloseIfOpen(testRunNo,
+            QStringLiteral("Test run no. %1 is opened!\rClose and delete the test run?").arg(testRunNo),
+            kDeleteCaption))
+        return 2;
+    TDatabaseBusySection busy;
+    IStructuredQueries* queries = StructuredQueriesOf(m_dal);
+    if (!busy || !queries)
+        return 1;
+
+    // The record goes first, so that no listed run is left without its measurement table; it comes back when the
+    // table cannot be deleted.
+    std::unique_ptr<TDataSet> record = OpenTestRunRecordSet(testRunNo, false);
+    if (!record || !record->Active() || record->RecordCount() != 1) {
+        CloseRecords(record);
+        return 1;
+    }
+    record->First();
+    const qint64 physicalIndex = queries->PhysicalRecordIndex(record.get());
+    if (physicalIndex < 0 || !m_dal->DeleteCurRec(record.get(), false)) {
+        CloseRecords(record);
+        return 1;
+    }
+    std::unique_ptr<TDataSet> table
+        = m_dal->CreateDataSet(QString::number(testRunNo), UserDatabaseName(), omPrepare, DefaultSessionName, false);
+    const bool deleted = table && m_dal->DeleteTable(table.get());
+    if (table)
+        m_dal->CloseDataSet(table);
+    if (!deleted) {
+        if (!queries->RecallRecord(record.get(), physicalIndex))
+            if (ILogManager* log = GetLogManager())
+                log->LogError(QStringLiteral("The record of test run %1 could not be recalled after its measurement "
+                                             "table was not deleted.")
+                                  .arg(testRunNo),
+                    QStringLiteral("KIVO Database Error"), QStringLiteral("TTestRunManager.DeleteTestRun"));
+        CloseRecords(record);
+        return 1;
+    }
+    CloseRecords(record);
+    if (pack) {
+        std::unique_ptr<TDataSet> whole = OpenTestRunRecordSet(-1, false);
+        // A failed pack leaves the record deleted; a later pack removes it.
+        if (whole)
+            queries->PackTable(whole.get());
+        CloseRecords(whole);
+    }
+    if (IFormSettings* store = GetFormSettings())
+        store->DeleteTestRunSettings(QString::number(testRunNo), 0);
+    if (ILogManager* log = GetLogManager()) {
+        const QStringList lines {QStringLiteral("Table/FileName: %1").arg(testRunNo)};
+        log->LogUserAction(QStringLiteral("TestRunDeleted"), &lines, QStringLiteral("TTestRunManager"));
+    }
+    --m_count;
+    NotifyListeners();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Copy, export and import
+
+void TTestRunManager::ClearExportMarks(const TIArray* testRunNos, const QString& title)
+{
+    std::unique_ptr<TDataSet> dataset = testRunNos ? OpenRecords(*testRunNos, false) : OpenTestRunRecordSet(-1, false);
+    if (!dataset || !dataset->Active()) {
+        CloseRecords(dataset);
+        return;
+    }
+    const int markIndex = dataset->FieldIndex(ExportMarkField);
+    TProgressBoxPtr progress;
+    if (!title.isEmpty() && testRunNos && testRunNos->size() > 20)
+        progress = ShowProgressMessage(
+            title, QStringLiteral("Finish operation..."), 1, int32_t(dataset->RecordCount()), false);
+    int done = 0;
+    if (markIndex >= 0)
+        for (dataset->First(); !dataset->Eof(); dataset->Next()) {
+            if (!recordFieldText(*dataset, ExportMarkField).isEmpty()) {
+                dataset->Edit();
+                dataset->SetFieldValue(markIndex, QString());
+                dataset->Post();
+            }
+            SetProgressPosition(progress.get(), ++done);
+        }
+    CloseRecords(dataset);
+    CloseProgressMessage(progress);
+}
+
+QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& block, QString& name, bool& failed)
+{
+    const QString numberField = FieldName(SP_MeasDBNr);
+    const QString signatureField = FieldName(SP_Signatures);
+    IFormSettings* store = GetFormSettings();
+    QList<QPair<int32_t, QString>> settings;
+    std::unique_ptr<TDataSet> dataset = OpenRecords(block, false);
+    if (dataset && dataset->Active()) {
+        name = dataset->IsEmpty() ? QString() : recordFieldText(*dataset, FieldName(SP_TestName));
+        const int markIndex = dataset->FieldIndex(ExportMarkField);
+        const int settingsIndex = dataset->FieldIndex(StoredSettingsField);
+        const int signatureIndex = signatureField.isEmpty() ? -1 : dataset->FieldIndex(signatureField);
+        try {
+            for (dataset->First(); !dataset->Eof(); dataset->Next()) {
+                // The mark is outside the hash: it needs no change of its own.
+                if (markIndex >= 0) {
+                    dataset->Edit();
+                    dataset->SetFieldValue(markIndex, QStringLiteral("S"));
+                    dataset->Post();
+                }
+                const bool signedRun = signatureIndex >= 0 && !recordFieldText(*dataset, signatureField).isEmpty();
+                // The settings travel with an unsigned run; a signed one keeps those it was signed with.
+                if (!signedRun && settingsIndex >= 0 && store) {
+                    const QString number = recordFieldText(*dataset, numberField);
+                    const std::optional<QStringList> lines = store->GetTestRunSettingsText(number);
+                    const QString text = lines ? lines->join(QString()) : QString();
+                    if (!text.isEmpty() && text != dataset->FieldText(settingsIndex))
+                        settings.append({number.toInt(), text});
+                }
+            }
+        } catch (const EDatabaseError& e) {
+            showMaintenanceStop(e.Message() + kSupportLine, kManagingCaption);
+            failed = true;
+        }
+    }
+    CloseRecords(dataset);
+    return settings;
+}
+
+bool TTestRunManager::CopyOrExport(
+    bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap, TDatabaseBusySection& busy)
+{
+    numberMap.clear();
+    const QString title = copy ? QStringLiteral("Copy test run(s) - please wait!")
+                               : QStringLiteral("Export test run(s) - please wait!");
+    const QString& caption = kManagingCaption;
+    IExpImpManager* libraries = GetExpImpManager();
+    const QString path = TestRunPath();
+
+    // Every run must pass its check before anything is written: the library would stop at the first that fails.
+    QStringList failing;
+    for (int32_t number : testRunNos)
+        if (IsTestRunMarked(number) || !libraries || libraries->CheckHashValue(path, number, 1) != hcUnchanged)
+            failing << QString::number(number);
+    if (!failing.isEmpty()) {
+        showMaintenanceStop(
+            QStringLiteral("These test runs failed their hash check; nothing was %1:\r%2")
+                .arg(copy ? QStringLiteral("copied") : QStringLiteral("exported"), failing.join(QStringLiteral(", "))),
+            caption);
+        aborted = true;
+        return false;
+    }
+
+    const size_t blocks = (testRunNos.size() + kBlockRuns - 1) / kBlockRuns;
+    TProgressBoxPtr progress
+        = ShowProgressMessage(title, QStringLiteral("Prepare operation..."), 1, int32_t(blocks), false);
+    ClearExportMarks(nullptr, QString());
+    const bool checkMemo = IsLoggingSwitchedOn();
+    const qint32 memoSize = checkMemo ? m_dal->BlobFileSize(TestRunTableName(), UserDatabaseName()) : 0;
+    QString name;
+    bool failed = false;
+    for (size_t b = 0; b < blocks; ++b) {
+        const TIArray block(testRunNos.begin() + qsizetype(b * kBlockRuns),
+            testRunNos.begin() + qsizetype(std::min(testRunNos.size(), (b + 1) * kBlockRuns)));
+        // The settings each unsigned run takes along, written as a change of its record.
+        const QList<QPair<int32_t, QString>> settings = MarkForExport(block, name, failed);
+        // The runs written so far keep their new hash; nothing is copied or exported after a failure.
+        for (const auto& [number, text] : settings) {
+            if (failed)
+                break;
+            const std::unique_ptr<TRunRecordChange> change
+                = RecordChange(number, QStringLiteral("the settings"), QStringLiteral("storing the settings"), caption,
+                    QStringLiteral("TTestRunManager.ExportOrCopyTestRuns"), &busy);
+            change->OnFailure([&](const QString& reason) { showMaintenanceStop(reason + kSupportLine, caption); });
+            failed = change->Run([&](TRunRecordChange& c) {
+                c.Write({{StoredSettingsField, text}});
+                return TRunRecordChange::erWritten;
+            }) != TRunRecordWrite::Written;
+        }
+        SetProgressPosition(progress.get(), int32_t(b + 1));
+        if (failed)
+            break;
+    }
+    CloseProgressMessage(progress);
+
+    if (!failed) {
+        if (!copy && testRunNos.size() > 1)
+            name += QLatin1Char('+');
+        const QString fileName = CleanExportNameToken(QStringLiteral("RUN") + name);
+        TProgressBoxPtr wait;
+        if (copy)
+            wait = ShowWaitMessage(title, QStringLiteral("Busy..."));
+        if (!libraries->CallExpImp(
+                copy ? emCopy : emExport, path, fileName, aborted, ReaderLettersAre("TD"), &numberMap)) {
+            showMaintenanceStop(libraries->LastError() + kSupportLine, caption);
+            failed = true;
+        } else if (aborted && !libraries->LastError().isEmpty()) {
+            // The library stopped on its own (a cancel leaves no text).
+            showMaintenanceStop(libraries->LastError(), caption);
+        }
+        CloseProgressMessage(wait);
+    }
+    ClearExportMarks(&testRunNos, failed || aborted ? QString() : title);
+    if (checkMemo
+        && kivo::CheckMemoFileGrowth(m_dal, memoSize, TestRunTableName(), UserDatabaseName(),
+            QStringLiteral("TTestRunManager.ExportOrCopyTestRuns")))
+        failed = true;
+    if (failed || aborted)
+        return false;
+    if (copy) {
+        TIArray copies;
+        for (const auto& [source, copyNo] : numberMap)
+            copies.push_back(copyNo);
+        RestoreSettings(copies, title);
+    }
+    return true;
+}
+
+void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos, bool& aborted)
+{
+    aborted = false;
+    TDatabaseBusySection busy;
+    if (!busy || !m_dal || testRunNos.empty())
+        return;
+    TNumberMap numberMap;
+    try {
+        CopyOrExport(copy, testRunNos, aborted, numberMap, busy);
+    } catch (const EDatabaseError& e) {
+        showMaintenanceStop(e.Message() + kSupportLine, QStringLiteral("Managing test runs"));
+    }
+}
+
+bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newTestRunNos)
+{
+    QStringList imports;
+    QStringList rejected;
+    for (const QString& file : files) {
+        const QString extension = QFileInfo(file).suffix().toUpper();
+        (extension == QLatin1String("RUC") || extension == QLatin1String("RUN") ? imports : rejected) << file;
+    }
+    bool result = false;
+    if (!imports.isEmpty())
+        result = ImportTestRuns(newTestRunNos, &imports);
+    if (!rejected.isEmpty())
+        ZEPMessageBox(nullptr,
+            QStringLiteral("Only *.RUC or *.RUN files can be imported! These files are not imported: \r")
+                + rejected.join(QLatin1Char('\r')),
+            QStringLiteral("Import Test Runs!"), MB_OK, ICON_WARNING);
+    return result;
+}
+
+bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* files)
+{
+    newTestRunNos.clear();
+    const QString caption = QStringLiteral("Importing test runs");
+    TProgressBoxPtr wait
+        = ShowWaitMessage(QStringLiteral("Importing data - please wait!"), QStringLiteral("Importing test runs..."));
+    TDatabaseBusySection busy;
+    IExpImpManager* libraries = GetExpImpManager();
+    if (!busy || !m_dal || !libraries) {
+        CloseProgressMessage(wait);
+        return false;
+    }
+    const QString path = TestRunPath();
+    // Each imported run: its new number, its former one and the file it came from.
+    struct Imported {
+        int32_t number;
+        int32_t former;
+        QString file;
+    };
+    std::vector<Imported> imported;
+    bool aborted = false;
+    if (files) {
+        QString errors;
+        for (const QString& file : *files) {
+            SetProgressText(wait.get(), QStringLiteral("Importing File: ") + file);
+            TNumberMap numberMap;
+            const bool called = libraries->CallExpImp(emImportFile, path, file, aborted, false, &numberMap);
+            if (called && !aborted) {
+                for (const auto& [former, number] : numberMap)
+                    imported.push_back({number, former, file});
+            } else if (!called || !libraries->LastError().isEmpty()) {
+                // A refused file stops the library without a failure status; its text says why.
+                errors += QStringLiteral("File %1 not imported: %2\r").arg(file, libraries->LastError());
+            }
+            aborted = false;
+        }
+        if (!errors.trimmed().isEmpty())
+            showMaintenanceStop(errors, caption);
+    } else {
+        TNumberMap numberMap;
+        if (!libraries->CallExpImp(
+                emImport, path, QStringLiteral("RUN"), aborted, ReaderLettersAre("TD"), &numberMap)) {
+            showMaintenanceStop(libraries->LastError() + kSupportLine, caption);
+            CloseProgressMessage(wait);
+            return false;
+        }
+        if (!aborted)
+            for (const auto& [former, number] : numberMap)
+                imported.push_back({number, former, libraries->LastChosenFile()});
+        else if (!libraries->LastError().isEmpty())
+            showMaintenanceStop(libraries->LastError(), caption); // refused by the library, not cancelled
+    }
+    if (imported.empty()) {
+        CloseProgressMessage(wait);
+        return false;
+    }
+    IBusinessLayer* business = GetBusinessLayer();
+    for (const Imported& run : imported) {
+        newTestRunNos.push_back(run.number);
+        // Importing is the importing user's trust decision: the run's trail names where it came from.
+        if (business)
+            business->WriteAuditTrail(
+                QStringLiteral("Imported from file %1 (former test run %2)").arg(run.file).arg(run.former), run.number,
+                nullptr, &busy);
+    }
+    try {
+        RestoreSettings(newTestRunNos, QStringLiteral("Restore settings of imported test runs..."));
+    } catch (const EDatabaseError& e) {
+        showMaintenanceStop(e.Message() + kSupportLine, caption);
+    }
+    CloseProgressMessage(wait);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Copy and Open: a working copy of a run signed by an older program, whose settings must be stored before it can be
+// evaluated. Storing them would void every signature, so the copy carries none.
+
+namespace {
+
+const QString kOpenCopyCaption = QStringLiteral("Open Test Run");
+
+// "Name Date Meaning" of every signature section, joined by ", ".
+QString signerList(const QString& signatures)
+{
+    QStringList signers;
+    QStringList current;
+    const auto flush = [&] {
+        if (!current.isEmpty())
+            signers << current.join(QLatin1Char(' '));
+        current.clear();
+    };
+    for (const QString& raw : signatures.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            flush();
+        for (const char* key : {"Name=", "Date=", "Meaning="})
+            if (line.startsWith(QLatin1String(key)))
+                current << line.mid(qsizetype(std::strlen(key)));
+    }
+    flush();
+    return signers.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
+{
+    aborted = false;
+    TDatabaseBusySection busy;
+    if (!busy || !m_dal) {
+        aborted = true;
+        return 0;
+    }
+    try {
+        TNumberMap numberMap;
+        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy))
+            return 0;
+        int32_t copyNo = 0;
+        for (const auto& [source, copy] : numberMap)
+            if (source == testRunNo)
+                copyNo = copy;
+        if (copyNo <= 0)
+            return 0;
+        const QString signatureField = FieldName(SP_Signatures);
+        const std::unique_ptr<TRunRecordChange> change = RecordChange(copyNo,
+            QStringLiteral("the signatures of the copy"), QStringLiteral("removing the signatures of the copy"),
+            kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun"), &busy);
+        change->OnFailure([](const QString& reason) { showMaintenanceStop(reason + kSupportLine, kOpenCopyCaption); });
+        const TRunRecordWrite result = change->Run([&](TRunRecordChange& c) {
+            TDataSet* record = c.Record();
+            if (!record || signatureField.isEmpty() || record->FieldIndex(signatureField) < 0)
+                return TRunRecordChange::erNothing;
+            const QString signers = signerList(record->FieldByName(signatureField).AsString());
+            c.Write({{signatureField, QString()}});
+            c.CloseRecord();
+            // The line is a step of this change: one new hash covers the emptied signatures and the entry.
+            if (IBusinessLayer* business = GetBusinessLayer())
+                business->AppendAuditTrailEntry(
+                    QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
+                        .arg(testRunNo)
+                        .arg(signers),
+                    copyNo, c.Section());
+            return TRunRecordChange::erWritten;
+        });
+        return result == TRunRecordWrite::Written ? copyNo : 0;
+    } catch (const EDatabaseError& e) {
+        showMaintenanceStop(e.Message() + kSupportLine, kOpenCopyCaption);
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Service functions: only with the service password entered for them, and every use in the error log, which is
+// kept whatever the logging switch says.
+
+void TTestRunManager::LogServiceUse(const QString& function)
+{
+    IUserManager* users = GetUserManager();
+    const TUser* user = users ? users->GetUser() : nullptr;
+    if (ILogManager* log = GetLogManager())
+        log->LogError(QStringLiteral("%1 started by user %2").arg(function, user ? user->Name : QString()),
+            QStringLiteral("KIVO Service Function"), QStringLiteral("TTestRunManager"));
+}
+
+void TTestRunManager::RecalcHashValues(const TServiceAuthorisation& authorised, TProgressBox* progress)
+{
+    if (!authorised.Grants(TServicePassword::HashRecalculation) || !m_dal)
+        return;
+    TDatabaseBusySection busy;
+    if (!busy)
+        return;
+    LogServiceUse(QStringLiteral("Recalculation of hash values"));
+    const QString skipped
+        = m_dal->RecalcHashValues(UserDatabaseName(), TestRunTableName(), FieldName(SP_MeasDBNr), progress);
+    // Runs that failed their check kept their hash; the user must know which.
+    if (!skipped.trimmed().isEmpty())
+        ZEPMessageBox(nullptr, skipped.trimmed(), QStringLiteral("Recalculate hash values"), MB_OK, ICON_WARNING);
+}
+
+bool TTestRunManager::RepairDatabase(const TServiceAuthorisation& authorised, TProgressBox* progress)
+{
+    if (!authorised.Grants(TServicePassword::Repair) || !m_dal)
+        return false;
+    if (ReaderLettersAre("TD")) {
+        ZEPMessageBox(nullptr, QStringLiteral("Database has no Memofields: Repaire DB not necessary!"),
+            QStringLiteral("Repaire database..."), MB_OK, ICON_INFORMATION);
+        return true;
+    }
+    // The monitor ends for good: the repair replaces the table under it.
+    StopMonitor();
+    TDatabaseBusySection busy;
+    if (!busy)
+        return false;
+    LogServiceUse(QStringLiteral("Database check and repair"));
+    return m_dal->RepairDatabase(UserDatabaseName(), TestRunTableName(), FieldName(SP_MeasDBNr),
+        FieldName(SP_AuditTrail), FieldName(SP_Signatures), FieldName(SP_Date), FieldName(SP_Time), StoredSettingsField,
+        nullptr, progress);
+}
+
+} // namespace kivo

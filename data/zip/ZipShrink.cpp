@@ -1,0 +1,319 @@
+#include "data/zip/ZipShrink.h"
+
+#include "data/zip/ZipBits.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace kivo {
+
+namespace {
+
+constexpr int kFirstFree = 257;
+constexpr int kControlCode = 256;
+constexpr int kInitialBits = 9;
+constexpr int kMaxBits = 13;
+// Open addressing over at most 7935 dynamic codes: twice as many slots keep probes short. A slot holds the key
+// (prefix << 8 | byte) + 1 above the code, so a probe reads one word; 0 marks an empty slot.
+constexpr int kHashBits = 14;
+constexpr quint32 kHashSize = 1u << kHashBits;
+constexpr int kSlotCodeBits = 16;
+
+class ShrinkEncoder {
+public:
+    ShrinkEncoder(qint64 inputSize)
+        : m_parent(kLzwTableSize, 0)
+        , m_value(kLzwTableSize, 0)
+        , m_inUse(kLzwTableSize, 0)
+        , m_children(kLzwTableSize, 0)
+        , m_slots(kHashSize, 0)
+    {
+        // Most data shrinks; what does not grows the buffer once or twice.
+        m_out.resize(qsizetype(inputSize - inputSize / 4 + 64));
+        m_leaves.reserve(kLzwTableSize);
+    }
+
+    QByteArray Run(const unsigned char* data, qint64 size, const TShrinkProgress& progress)
+    {
+        if (size <= 0)
+            return QByteArray();
+        int w = data[0];
+        if (progress)
+            progress(1);
+        for (qint64 i = 1; i < size; ++i) {
+            const int k = data[i];
+            for (;;) {
+                const int found = lookup(w, k);
+                if (found >= 0) {
+                    w = found;
+                    break;
+                }
+                if (m_nextFree < kLzwTableSize) {
+                    emitCode(w);
+                    add(w, k);
+                    w = k;
+                    break;
+                }
+                // The table is full, and decoders expect a partial clear before they must add the next code. The
+                // code sent before it must survive the clear: a leaf would be freed while the entry after the
+                // clear names it as prefix, which decoders resolve differently. So a leaf is sent as its prefix
+                // (never a leaf) and its last byte starts the next string.
+                if (w < kControlCode || m_children[size_t(w)] > 0) {
+                    emitCode(w);
+                    clearAndAdd(w, k);
+                    w = k;
+                    break;
+                }
+                const int prefix = m_parent[size_t(w)];
+                const int last = m_value[size_t(w)];
+                emitCode(prefix);
+                clearAndAdd(prefix, last);
+                w = last;
+            }
+            if (progress)
+                progress(i + 1);
+        }
+        emitCode(w);
+        while (m_pending > 0) {
+            ensureRoom();
+            m_out[m_length++] = char(m_acc & 0xFF);
+            m_acc >>= 8;
+            m_pending = std::max(m_pending - 8, 0);
+        }
+        m_out.resize(m_length);
+        return m_out;
+    }
+
+private:
+    static quint32 slotOf(quint32 key) { return (key * 2654435761u) >> (32 - kHashBits); }
+    static quint32 keyOf(int prefix, int byte) { return (quint32(prefix) << 8 | quint32(byte)) + 1; }
+
+    int lookup(int prefix, int byte) const
+    {
+        const quint32 key = keyOf(prefix, byte);
+        for (quint32 s = slotOf(key);; s = (s + 1) & (kHashSize - 1)) {
+            const quint64 slot = m_slots[s];
+            if (slot == 0)
+                return -1;
+            if (quint32(slot >> kSlotCodeBits) == key)
+                return int(slot & 0xFFFF);
+        }
+    }
+
+    void insert(int prefix, int byte, int code)
+    {
+        const quint32 key = keyOf(prefix, byte);
+        quint32 s = slotOf(key);
+        while (m_slots[s] != 0)
+            s = (s + 1) & (kHashSize - 1);
+        m_slots[s] = quint64(key) << kSlotCodeBits | quint64(code);
+    }
+
+    void add(int prefix, int byte)
+    {
+        const int code = m_nextFree;
+        m_parent[size_t(code)] = quint16(prefix);
+        m_value[size_t(code)] = quint8(byte);
+        m_inUse[size_t(code)] = 1;
+        if (prefix >= kFirstFree)
+            ++m_children[size_t(prefix)];
+        insert(prefix, byte, code);
+        do
+            ++m_nextFree;
+        while (m_nextFree < kLzwTableSize && m_inUse[size_t(m_nextFree)]);
+    }
+
+    void clearAndAdd(int prefix, int byte)
+    {
+        putBits(kControlCode, m_bits);
+        putBits(2, m_bits);
+        partialClear();
+        add(prefix, byte);
+    }
+
+    void partialClear()
+    {
+        // Collected without a branch per code: whether a code is a leaf follows no pattern.
+        m_leaves.resize(kLzwTableSize);
+        size_t count = 0;
+        for (int c = kFirstFree; c < kLzwTableSize; ++c) {
+            m_leaves[count] = c;
+            count += size_t(m_inUse[size_t(c)] & (m_children[size_t(c)] == 0));
+        }
+        m_leaves.resize(count);
+        for (int c : m_leaves) {
+            m_inUse[size_t(c)] = 0;
+            if (m_parent[size_t(c)] >= kFirstFree)
+                --m_children[size_t(m_parent[size_t(c)])];
+        }
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+        m_nextFree = kLzwTableSize;
+        for (int c = kLzwTableSize - 1; c >= kFirstFree; --c) {
+            if (m_inUse[size_t(c)])
+                insert(m_parent[size_t(c)], m_value[size_t(c)], c);
+            else
+                m_nextFree = c;
+        }
+    }
+
+    void emitCode(int code)
+    {
+        while (code >= (1 << m_bits) && m_bits < kMaxBits) {
+            putBits(kControlCode, m_bits);
+            putBits(1, m_bits);
+            ++m_bits;
+        }
+        putBits(code, m_bits);
+    }
+
+    // Codes gather in a 64-bit word that goes out four bytes at a time.
+    void putBits(int value, int n)
+    {
+        m_acc |= quint64(value) << m_pending;
+        m_pending += n;
+        if (m_pending >= 32) {
+            ensureRoom();
+            const quint32 word = qToLittleEndian(quint32(m_acc));
+            std::memcpy(m_out.data() + m_length, &word, 4);
+            m_length += 4;
+            m_acc >>= 32;
+            m_pending -= 32;
+        }
+    }
+
+    void ensureRoom()
+    {
+        if (m_length + 4 > m_out.size())
+            m_out.resize(m_out.size() * 2 + 64);
+    }
+
+    std::vector<quint16> m_parent;
+    std::vector<quint8> m_value;
+    std::vector<quint8> m_inUse;
+    std::vector<quint16> m_children; // in-use codes that have this code as prefix
+    std::vector<quint64> m_slots;
+    int m_nextFree = kFirstFree;
+    int m_bits = kInitialBits;
+    quint64 m_acc = 0;
+    int m_pending = 0;
+    QByteArray m_out;
+    qsizetype m_length = 0;
+    std::vector<int> m_leaves;
+};
+
+} // namespace
+
+QByteArray Shrink(const char* data, qint64 size, const TShrinkProgress& progress)
+{
+    ShrinkEncoder encoder(size);
+    return encoder.Run(reinterpret_cast<const unsigned char*>(data), size, progress);
+}
+
+bool Unshrink(TZipBitReader& in, qint64 size, QByteArray& out, QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    std::vector<qint16> parent;
+    std::vector<quint8> value;
+    std::vector<quint8> inUse;
+    std::vector<quint8> stack;
+    try {
+        parent.assign(kLzwTableSize, -1);
+        value.assign(kLzwTableSize, 0);
+        inUse.assign(kLzwTableSize, 0);
+        stack.assign(kLzwStackSize, 0);
+        out.resize(qsizetype(size));
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("LZW_Init failed"));
+    }
+    for (int c = 0; c < kControlCode; ++c) {
+        inUse[size_t(c)] = 1;
+        value[size_t(c)] = quint8(c);
+    }
+    char* o = out.data();
+    qint64 pos = 0;
+    int bits = kInitialBits;
+    int prev = -1;
+    int nextFree = kFirstFree;
+
+    auto partialClear = [&] {
+        std::vector<quint8> hasChild(kLzwTableSize, 0);
+        for (int c = kFirstFree; c < kLzwTableSize; ++c)
+            if (inUse[size_t(c)] && parent[size_t(c)] >= kFirstFree)
+                hasChild[size_t(parent[size_t(c)])] = 1;
+        for (int c = kFirstFree; c < kLzwTableSize; ++c)
+            if (inUse[size_t(c)] && !hasChild[size_t(c)])
+                inUse[size_t(c)] = 0;
+        nextFree = kFirstFree;
+        while (nextFree < kLzwTableSize && inUse[size_t(nextFree)])
+            ++nextFree;
+    };
+
+    // Codes wider than 16 bits cannot name a table entry; the width stops there.
+    constexpr int kWidestCode = 16;
+    while (pos < size) {
+        const int code = int(in.Bits(bits));
+        if (in.Overrun())
+            return fail(ZipDataEndsEarlyText());
+        if (code == kControlCode) {
+            const int sub = int(in.Bits(bits));
+            if (in.Overrun())
+                return fail(ZipDataEndsEarlyText());
+            if (sub == 1) {
+                if (bits < kWidestCode)
+                    ++bits;
+            } else if (sub == 2) {
+                partialClear();
+            } else {
+                return fail(QStringLiteral("unknown compression code found during uncompress!"));
+            }
+            continue;
+        }
+        if (code >= kLzwTableSize)
+            return fail(QStringLiteral("uncompress error (CurrCode > LZW_TABLE_SIZE)!"));
+        int start = code;
+        bool repeatFirst = false;
+        if (!inUse[size_t(code)]) {
+            // The code the encoder has just made from the previous string and its own first byte.
+            if (prev < 0 || code != nextFree)
+                return fail(QStringLiteral("uncompress error (code %1 is not defined)!").arg(code));
+            start = prev;
+            repeatFirst = true;
+        }
+        int sp = 0;
+        int c = start;
+        while (c >= kFirstFree) {
+            if (sp >= kLzwStackSize)
+                return fail(QStringLiteral("uncompress error (StackIdx > LZW_STACK_SIZE) (%1)!").arg(sp + 1));
+            stack[size_t(sp++)] = value[size_t(c)];
+            c = parent[size_t(c)];
+            if (c < 0)
+                return fail(QStringLiteral("uncompress error (code %1 is not defined)!").arg(code));
+        }
+        const quint8 first = quint8(c);
+        o[pos++] = char(first);
+        while (sp > 0 && pos < size)
+            o[pos++] = char(stack[size_t(--sp)]);
+        if (repeatFirst && pos < size)
+            o[pos++] = char(first);
+        if (prev >= 0 && nextFree < kLzwTableSize) {
+            parent[size_t(nextFree)] = qint16(prev);
+            value[size_t(nextFree)] = first;
+            inUse[size_t(nextFree)] = 1;
+            do
+                ++nextFree;
+            while (nextFree < kLzwTableSize && inUse[size_t(nextFree)]);
+        }
+        prev = code;
+    }
+    return true;
+}
+
+} // namespace kivo
