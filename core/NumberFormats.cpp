@@ -619,6 +619,46 @@ bool TryStrToValue(const QString& text, double& value)
     return true;
 }
 
+bool TryTextToNumber(const QString& text, double& value)
+{
+    const QString t = text.trimmed();
+    const QChar decimal = CurrentDecimalSeparator();
+    QByteArray c;
+    qsizetype i = 0;
+    auto digitsFrom = [&](qsizetype& at) {
+        const qsizetype start = at;
+        while (at < t.size() && t[at].unicode() >= u'0' && t[at].unicode() <= u'9')
+            c += char(t[at++].unicode());
+        return at - start;
+    };
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        c += char(t[i++].unicode());
+    qsizetype mantissa = digitsFrom(i);
+    if (i < t.size() && t[i] == decimal) {
+        c += '.';
+        ++i;
+        mantissa += digitsFrom(i);
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < t.size() && (t[i] == QLatin1Char('E') || t[i] == QLatin1Char('e'))) {
+        c += 'e';
+        ++i;
+        if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+            c += char(t[i++].unicode());
+        if (digitsFrom(i) == 0)
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(QString::fromLatin1(c), &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
 TNumberFormatDef GetDefaultNumberFormat(TValueClass valueClass)
 {
     const int c = int(valueClass) < ValueClassCount ? int(valueClass) : int(vNone);

@@ -159,6 +159,10 @@ QString FormatFloat3Digits(double value); // empty for NaN
 double StrToValue(const QString& text);
 // False exactly when StrToValue gives NaN (value untouched then).
 bool TryStrToValue(const QString& text, double& value);
+// A number as the current format settings write it, and nothing else: blanks around, a sign, digits with at most
+// one decimal separator of the settings, an exponent ("E", a sign, digits). False otherwise (value untouched), so
+// "A1", "1-2" and "1,5" under a "." separator stay texts.
+bool TryTextToNumber(const QString& text, double& value);
 
 TNumberFormatDef GetDefaultNumberFormat(TValueClass valueClass);
 TNumberFormatDef GetCurrentNumberFormat(TValueClass valueClass);

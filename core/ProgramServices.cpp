@@ -55,6 +55,12 @@ std::function<void()>& beepHandler()
     return handler;
 }
 
+TDesktopOpener& desktopOpener()
+{
+    static TDesktopOpener opener;
+    return opener;
+}
+
 } // namespace
 
 void RegisterProgramMessages()
@@ -250,6 +256,18 @@ void Beep()
 {
     if (beepHandler())
         beepHandler()();
+}
+
+void SetDesktopOpener(TDesktopOpener opener)
+{
+    desktopOpener() = std::move(opener);
+}
+
+bool OpenWithDesktop(const QString& nativePath, QString* errorText)
+{
+    if (desktopOpener())
+        return desktopOpener()(nativePath, errorText);
+    return ShellOpen(nativePath, errorText);
 }
 
 bool ShowHelpTopic(int helpContext)

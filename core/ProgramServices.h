@@ -71,6 +71,13 @@ quint64 CappedFreeDiskSpace(const QString& nativePath, bool* ok = nullptr);
 void SetBeepHandler(std::function<void()> handler);
 void Beep();
 
+// Opens a native file with the desktop's opener (a written workbook, a report). The program's opener is ShellOpen;
+// tests set one that records. False with *errorText when the file cannot be opened.
+using TDesktopOpener = std::function<bool(const QString& nativePath, QString* errorText)>;
+// An empty opener puts ShellOpen back.
+void SetDesktopOpener(TDesktopOpener opener);
+bool OpenWithDesktop(const QString& nativePath, QString* errorText = nullptr);
+
 // Opens the help file at the context. A missing help file or a failing opener is told in a box; false then.
 bool ShowHelpTopic(int helpContext);
 

@@ -2,6 +2,8 @@
 // The test-run information of the header block of exported and printed results. The main window fills it for
 // the current test run; the table view adds its ranges note; the exporters and print pages only read it.
 
+#include "output/ExcelBlocks.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,15 +11,15 @@
 
 namespace kivo {
 
-class THeaderInfo {
+class THeaderInfo : public TInfo {
 public:
-    virtual ~THeaderInfo() = default;
+    // The block's top-left cell (0-based).
+    explicit THeaderInfo(int32_t col = 0, int32_t row = 0)
+        : TInfo(col, row)
+    { }
 
-    // Top-left cell of the block (0-based).
-    int32_t Col = 0;
-    int32_t Row = 0;
     int32_t TestRunNo = -1; // not set
-    QStringList IDs; // the run's ID texts
+    QStringList IDs; // the run's ID texts; an empty one takes no row
     QString TestName;
     QString Date;
     QString Time;
@@ -33,6 +35,7 @@ public:
 // The header of a spectrum table: the spectrum line besides the run's information.
 class TSpectrumHeaderInfo : public THeaderInfo {
 public:
+    using THeaderInfo::THeaderInfo;
     void SetSpectrumCaption(const QString& caption) { SpectrumCaption = caption; }
 
     QString SpectrumCaption;

@@ -12,6 +12,7 @@ public:
     bool WriteHeaderBlock(const THeaderInfo&) override { return false; }
     void WriteRow(const std::vector<int32_t>&, const std::vector<QVariant>&, int32_t, bool) override { }
     int32_t CurrentRow() const override { return 0; }
+    void SetCurrentRow(int32_t) override { }
     bool WritePlate() override { return false; }
     bool WriteWellScan(const IWellScanCell&) override { return false; }
     bool NextBlock() override { return false; }

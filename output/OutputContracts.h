@@ -40,6 +40,9 @@ class IProcessNodeDescriber {
 public:
     virtual ~IProcessNodeDescriber() = default;
     virtual void DescribeNode(IInfoObject* node, IDisplayInfo& target) = 0;
+    // While on, descriptions are plain text (no symbol fonts, no tables per item): a workbook holds it on from
+    // its first description until its writer ends. Describers without such modes ignore it.
+    virtual void SetPlainDescriptionMode(bool on) { (void)on; }
 };
 TManagerInstance<IProcessNodeDescriber>& ProcessNodeDescriberInstance();
 // The installed describer; nullptr when none (nothing is written beside blocks then).
@@ -58,8 +61,10 @@ public:
     virtual void WriteRow(
         const std::vector<int32_t>& cols, const std::vector<QVariant>& values, int32_t rowOffset, bool bold)
         = 0;
-    // The sheet row the next WriteRow writes at.
+    // The sheet row the next WriteRow writes at; the next block is placed two rows below it.
     virtual int32_t CurrentRow() const = 0;
+    // Each sheet starts at row 0, or at 2 above a header block.
+    virtual void SetCurrentRow(int32_t row) = 0;
     // Writes the block; false when the workbook cannot be written.
     virtual bool WritePlate() = 0;
     // Fills the block from the well's scan points, then WritePlate.

@@ -1,5 +1,6 @@
 #include "output/widgets/OutputWidgets.h"
 
+#include "output/excel/ExcelOutputFactory.h"
 #include "output/widgets/QtPrinterDevice.h"
 
 namespace kivo {
@@ -7,8 +8,8 @@ namespace kivo {
 void InstallOutputWidgets()
 {
     InstallQtPrinterDevice();
-    // The exporters, the print run and the settings dialogs are not built yet: their null factory stays. A built
-    // one sets its factory here, e.g. OutputFactoryInstance().SetFactory(...).
+    // Built parts set their factory here; the Excel export's writes workbooks.
+    OutputFactoryInstance().SetFactory([] { return std::make_unique<TExcelOutputFactory>(); });
 }
 
 } // namespace kivo

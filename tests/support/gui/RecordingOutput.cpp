@@ -34,6 +34,11 @@ public:
         m_row += rowOffset + 1;
     }
     int32_t CurrentRow() const override { return m_row; }
+    void SetCurrentRow(int32_t row) override
+    {
+        m_owner.Calls << QStringLiteral("SetCurrentRow %1").arg(row);
+        m_row = row;
+    }
     bool WritePlate() override
     {
         m_owner.Calls << QStringLiteral("WritePlate");

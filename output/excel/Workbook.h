@@ -1,0 +1,157 @@
+#pragma once
+// The workbooks of the Excel export, held in memory and saved as .xlsx files through libxlsxwriter: sheets in tab
+// order, number and text cells, a format per cell composed by range calls (bold, font, alignment, wrapping, edges,
+// the light-up pattern of unused values), and column widths. A text always stays a text: nothing written here
+// becomes a formula, a date or a number. A cell takes 16 bytes; texts are kept once per workbook.
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kivo {
+
+class CellRange;
+
+class Workbook {
+public:
+    enum Alignment { AlignGeneral, AlignLeft, AlignCenter, AlignRight };
+    enum Edge { EdgeLeft, EdgeTop, EdgeRight, EdgeBottom, EdgeInsideVertical };
+    enum Line { LineNone, LineThin, LineMedium };
+
+    // A cell's format as the save writes it.
+    struct Format {
+        bool bold = false;
+        QString fontName; // empty: the default font
+        int alignment = AlignGeneral;
+        bool wrapText = false;
+        int left = LineNone;
+        int top = LineNone;
+        int right = LineNone;
+        int bottom = LineNone;
+        bool lightUpPattern = false;
+        friend bool operator==(const Format&, const Format&) = default;
+    };
+
+    static constexpr int MaxRows = 1048576;
+    static constexpr int MaxColumns = 16384;
+    static constexpr int MaxSheetNameLength = 31;
+    static constexpr int MaxTextLength = 32767;
+
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    // The columns a sheet offers: the format's 16,384, or fewer to act as an older format (tests use 256).
+    int columnLimit() const { return m_columnLimit; }
+    void setColumnLimit(int columns);
+
+    int sheetCount() const { return int(m_sheets.size()); }
+    // In tab order; empty out of range.
+    QString sheetName(int index) const;
+    // The sheet of that name in any case; -1 when none.
+    int indexOfSheet(const QString& name) const;
+    // The tab index of the current sheet; -1 before the first one.
+    int currentSheet() const;
+    // 1 to 31 characters, none of [ ] : * ? / \, no apostrophe first or last.
+    static bool isValidSheetName(const QString& name);
+    // Adds an empty sheet and makes it current: the first one alone, later ones before the current sheet, or after
+    // it with afterCurrent. False, and nothing added, for a name that is not valid or that a sheet has already in
+    // any case.
+    bool addSheet(const QString& name, bool afterCurrent);
+
+    // Cells of the current sheet (invalid before the first sheet).
+    CellRange range(int row1, int col1, int row2, int col2);
+    CellRange cell(int row, int col);
+
+    // A number as a number (NaN and infinities clear the value); every other value as its text, cut to 32,767
+    // characters (an empty text, an invalid or null value clear it). The cell keeps its format.
+    static QVariant cellValueOf(const QVariant& value);
+
+    // Reading back: an invalid value for an empty cell, else a double or a QString.
+    QVariant value(int sheet, int row, int col) const;
+    Format format(int sheet, int row, int col) const;
+    // -1 when not set.
+    double columnWidth(int sheet, int col) const;
+    // Rows up to the last one holding a cell.
+    int rowCount(int sheet) const;
+    // Cells held, with a value or only a format.
+    qint64 cellCount() const;
+    // Bytes the cells, rows and texts take (allocated capacity).
+    qint64 memoryUse() const;
+
+    // Writes the workbook with libxlsxwriter into a private temporary folder, then replaces the file atomically;
+    // progress(done, total) after each sheet. False with *error when it cannot be written: an existing file is
+    // then untouched and no temporary file stays.
+    bool save(const QString& nativePath, QString* error = nullptr,
+        const std::function<void(int done, int total)>& progress = {}) const;
+
+private:
+    friend class CellRange;
+    struct Cell;
+    struct Sheet;
+
+    Cell* touch(Sheet* sheet, int row, int col);
+    const Cell* find(const Sheet* sheet, int row, int col) const;
+    quint32 textIndex(const QString& text);
+    quint32 fontIndex(const QString& name);
+    void store(Cell* cell, const QVariant& value);
+    const Sheet* sheetAt(int index) const;
+
+    std::vector<std::unique_ptr<Sheet>> m_sheets; // tab order
+    Sheet* m_current = nullptr;
+    int m_columnLimit = MaxColumns;
+    std::vector<QString> m_texts;
+    QHash<QString, quint32> m_textIndex;
+    std::vector<QString> m_fonts; // 0: the default font
+};
+
+// A rectangle of cells of one sheet (0-based, corners included). What it is told lands in its sheet; a default
+// range (no sheet) does nothing. Cells beyond the workbook's limits are left out.
+class CellRange {
+public:
+    CellRange() = default;
+
+    bool isValid() const { return m_book && m_sheet; }
+    int firstRow() const { return m_row1; }
+    int firstColumn() const { return m_col1; }
+    int lastRow() const { return m_row2; }
+    int lastColumn() const { return m_col2; }
+    // The cell at these offsets from the top-left corner; it may lie outside the range.
+    CellRange cell(int rowOffset, int columnOffset) const;
+    // The rows and columns of that count from the top-left corner.
+    CellRange span(int rowCount, int columnCount) const;
+
+    // Every cell of the range gets the value (see Workbook::cellValueOf).
+    void setValue(const QVariant& value) const;
+    // Row by row from the top-left corner, as far as the range reaches.
+    void setValues(const std::vector<std::vector<QVariant>>& rows) const;
+    void setBold(bool bold) const;
+    void setFontName(const QString& name) const;
+    void setAlignment(int alignment) const;
+    void setWrapText(bool wrap) const;
+    // One of the edges (Workbook::EdgeLeft ...) with a line (Workbook::LineThin ...).
+    void setEdge(int edge, int line) const;
+    void setLightUpPattern() const;
+    // The width of every column of the range, in characters of the default font.
+    void setColumnWidth(double width) const;
+
+private:
+    friend class Workbook;
+    CellRange(Workbook* book, Workbook::Sheet* sheet, int row1, int col1, int row2, int col2);
+    template <class F> void forEachCell(F change) const;
+
+    Workbook* m_book = nullptr;
+    Workbook::Sheet* m_sheet = nullptr;
+    int m_row1 = 0;
+    int m_col1 = 0;
+    int m_row2 = -1;
+    int m_col2 = -1;
+};
+
+} // namespace kivo

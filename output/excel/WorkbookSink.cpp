@@ -1,0 +1,77 @@
+#include "output/excel/WorkbookSink.h"
+
+#include "core/ExportNames.h"
+#include "core/FileDialogs.h"
+#include "core/GlobalPaths.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgramServices.h"
+#include "core/ProgressBoxes.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kivo {
+
+namespace {
+
+const QString Caption = QStringLiteral("Excel Export");
+
+} // namespace
+
+TManagerInstance<IWorkbookSink>& WorkbookSinkInstance()
+{
+    static TManagerInstance<IWorkbookSink> instance([] { return std::make_unique<TFileWorkbookSink>(); });
+    return instance;
+}
+
+IWorkbookSink* GetWorkbookSink()
+{
+    return WorkbookSinkInstance().Get();
+}
+
+QString SuggestedWorkbookPath(const QString& testName)
+{
+    QString name = CleanExportNameToken(testName);
+    if (name.isEmpty())
+        name = QStringLiteral("Workbook");
+    name += QStringLiteral(".xlsx");
+    const QString folder = ExportDir.isEmpty() ? QString() : NativePath(ExportDir);
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+void TFileWorkbookSink::TakeWorkbook(std::unique_ptr<Workbook> workbook, const QString& testName)
+{
+    if (!workbook || workbook->sheetCount() == 0)
+        return;
+    TFileDialogRequest request;
+    request.Save = true;
+    request.Title = Caption;
+    request.SuggestedName = SuggestedWorkbookPath(testName);
+    request.Filters = {QStringLiteral("Excel workbooks (*.xlsx)")};
+    QString path;
+    if (!ZEPChooseFile(request, path))
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+
+    const int sheets = workbook->sheetCount();
+    TProgressBoxPtr box;
+    if (sheets >= WorkbookProgressSheets)
+        box = ShowProgressMessage(Caption, QStringLiteral("Saving the workbook ..."), 0, sheets, false);
+    QString error;
+    const bool saved = workbook->save(path, &error, [&](int done, int) { SetProgressPosition(box.get(), done); });
+    CloseProgressMessage(box);
+    if (!saved) {
+        ZEPMessageBox(nullptr, QStringLiteral("The workbook could not be saved as ") + path + QStringLiteral(":\r") + error,
+            Caption, MB_OK, ICON_STOP, -1);
+        return;
+    }
+    QString openError;
+    if (!OpenWithDesktop(path, &openError))
+        ZEPMessageBox(nullptr,
+            QStringLiteral("The workbook was saved as ") + path + QStringLiteral(" but could not be opened:\r")
+                + openError,
+            Caption, MB_OK, ICON_WARNING, -1);
+}
+
+} // namespace kivo

@@ -1,0 +1,50 @@
+#include "tests/output/excel/ExcelTestSupport.h"
+
+namespace kivo::test {
+
+void KeptWorkbooks::TakeWorkbook(std::unique_ptr<Workbook> workbook, const QString& testName)
+{
+    Books.push_back(std::move(workbook));
+    TestNames << testName;
+}
+
+QStringList SheetNames(const Workbook& book)
+{
+    QStringList names;
+    for (int i = 0; i < book.sheetCount(); ++i)
+        names << book.sheetName(i);
+    return names;
+}
+
+QString CellText(const Workbook& book, int sheet, int row, int col)
+{
+    const QVariant value = book.value(sheet, row, col);
+    if (!value.isValid())
+        return {};
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+QStringList FilledCells(const Workbook& book, int sheet)
+{
+    QStringList cells;
+    const int rows = book.rowCount(sheet);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < book.columnLimit(); ++c) {
+            const QString text = CellText(book, sheet, r, c);
+            if (!text.isEmpty())
+                cells << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(text);
+        }
+    return cells;
+}
+
+int FilledColumns(const Workbook& book, int sheet, int row)
+{
+    int count = 0;
+    for (int c = 0; c < book.columnLimit(); ++c)
+        count += book.value(sheet, row, c).isValid() ? 1 : 0;
+    return count;
+}
+
+} // namespace kivo::test

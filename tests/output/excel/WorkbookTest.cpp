@@ -1,0 +1,196 @@
+// The workbook model: sheets in the spreadsheet's order, cells that keep numbers and texts apart, formats composed
+// range by range, the format's limits, and the save that replaces a file atomically or leaves it as it was.
+#include "output/excel/Workbook.h"
+
+#include "core/StringUtils.h"
+#include "platform/FileFailureHook.h"
+#include "tests/output/excel/ExcelTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <limits>
+
+using namespace kivo;
+using namespace kivo::test;
+
+TEST(Workbook, SheetsTakeTheSpreadsheetsPlacesAndTheAddedOneBecomesCurrent)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<QString, bool>> adds; // name, after current
+        QStringList order;
+        QString current;
+    } cases[] = {
+        {"the first alone", {{"A", false}}, {"A"}, "A"},
+        {"before the current one", {{"A", false}, {"B", false}}, {"B", "A"}, "B"},
+        {"after the current one", {{"A", false}, {"B", false}, {"C", true}}, {"B", "C", "A"}, "C"},
+        {"before a current one in the middle", {{"A", false}, {"B", false}, {"C", true}, {"D", false}},
+            {"B", "D", "C", "A"}, "D"},
+        {"added last first reads ascending", {{"Cycle 3", false}, {"Cycle 2", false}, {"Cycle 1", false}},
+            {"Cycle 1", "Cycle 2", "Cycle 3"}, "Cycle 1"},
+        {"after current follows it", {{"500 nm", true}, {"600 nm", true}, {"700 nm", true}},
+            {"500 nm", "600 nm", "700 nm"}, "700 nm"},
+    };
+    for (const auto& c : cases) {
+        Workbook book;
+        for (const auto& [name, after] : c.adds)
+            EXPECT_TRUE(book.addSheet(name, after)) << c.what;
+        EXPECT_EQ(SheetNames(book), c.order) << c.what;
+        EXPECT_EQ(book.sheetName(book.currentSheet()), c.current) << c.what;
+    }
+}
+
+TEST(Workbook, RefusesNamesTheFormatRefusesAndNamesInUse)
+{
+    Workbook book;
+    EXPECT_EQ(book.currentSheet(), -1);
+    EXPECT_FALSE(book.cell(0, 0).isValid()); // nothing to write into yet
+    ASSERT_TRUE(book.addSheet(QStringLiteral("Data"), false));
+    for (const QString& name : {QString(), QString(32, QLatin1Char('x')), QStringLiteral("a[b"), QStringLiteral("a:b"),
+             QStringLiteral("'quoted"), QStringLiteral("quoted'"), QStringLiteral("DATA"), QStringLiteral("data")})
+        EXPECT_FALSE(book.addSheet(name, false)) << name.toStdString();
+    EXPECT_EQ(SheetNames(book), QStringList {"Data"});
+    EXPECT_TRUE(book.addSheet(QString(31, QLatin1Char('x')), false));
+    EXPECT_TRUE(book.addSheet(QStringLiteral(" "), false));
+    EXPECT_TRUE(book.addSheet(QStringLiteral("it's"), false));
+}
+
+TEST(Workbook, CellsKeepNumbersAsNumbersAndEveryTextAsText)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        QVariant given;
+        QVariant stored; // invalid: an empty cell
+    } cases[] = {
+        {1.5, 1.5},
+        {-3, -3.0},
+        {qint64(1) << 40, double(qint64(1) << 40)},
+        {QStringLiteral("=1+1"), QStringLiteral("=1+1")},
+        {QStringLiteral("1-2"), QStringLiteral("1-2")},
+        {QStringLiteral("12.5"), QStringLiteral("12.5")}, // a text stays a text, whatever it looks like
+        {QStringLiteral("01.02.2024"), QStringLiteral("01.02.2024")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("@SUM(A1)")},
+        {nan, QVariant()},
+        {std::numeric_limits<double>::infinity(), QVariant()},
+        {QString(), QVariant()},
+        {QVariant(), QVariant()},
+        {NullVariant(), QVariant()},
+        {QString(40000, QLatin1Char('y')), QString(Workbook::MaxTextLength, QLatin1Char('y'))},
+    };
+    Workbook book;
+    ASSERT_TRUE(book.addSheet(QStringLiteral("Values"), false));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        book.cell(int(i), 0).setValue(cases[i].given);
+        const QVariant stored = book.value(0, int(i), 0);
+        EXPECT_EQ(stored.isValid(), cases[i].stored.isValid()) << i;
+        if (cases[i].stored.isValid()) {
+            EXPECT_EQ(stored.typeId(), cases[i].stored.typeId()) << i;
+            EXPECT_EQ(stored, cases[i].stored) << i;
+        }
+    }
+    // Clearing a value keeps the cell's format.
+    const CellRange cell = book.cell(0, 1);
+    cell.setValue(2);
+    cell.setBold(true);
+    cell.setValue(QString());
+    EXPECT_FALSE(book.value(0, 0, 1).isValid());
+    EXPECT_TRUE(book.format(0, 0, 1).bold);
+}
+
+TEST(Workbook, RangeCallsComposeEachCellsFormat)
+{
+    Workbook book;
+    ASSERT_TRUE(book.addSheet(QStringLiteral("F"), false));
+    const CellRange block = book.range(1, 1, 3, 3); // B2:D4
+    block.setValues({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+    block.setBold(true);
+    book.range(1, 1, 1, 3).setAlignment(Workbook::AlignCenter);
+    for (int edge : {Workbook::EdgeLeft, Workbook::EdgeTop, Workbook::EdgeRight, Workbook::EdgeBottom})
+        block.setEdge(edge, Workbook::LineThin);
+    block.setEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
+    book.range(3, 1, 3, 3).setEdge(Workbook::EdgeBottom, Workbook::LineMedium);
+    book.cell(2, 2).setLightUpPattern();
+    book.cell(2, 2).setFontName(QStringLiteral("Courier New"));
+    book.cell(2, 3).setWrapText(true);
+    book.range(0, 1, 0, 2).setColumnWidth(21);
+
+    auto format = [&](int row, int col) { return book.format(0, row, col); };
+    const Workbook::Format topLeft = format(1, 1);
+    EXPECT_TRUE(topLeft.bold);
+    EXPECT_EQ(topLeft.alignment, Workbook::AlignCenter);
+    EXPECT_EQ(topLeft.left, Workbook::LineThin);
+    EXPECT_EQ(topLeft.top, Workbook::LineThin);
+    EXPECT_EQ(topLeft.right, Workbook::LineThin); // the inner line beside it
+    EXPECT_EQ(topLeft.bottom, Workbook::LineNone);
+    const Workbook::Format middle = format(2, 2);
+    EXPECT_EQ(middle.alignment, Workbook::AlignGeneral);
+    EXPECT_EQ(middle.left, Workbook::LineThin);
+    EXPECT_EQ(middle.right, Workbook::LineThin);
+    EXPECT_EQ(middle.top, Workbook::LineNone);
+    EXPECT_TRUE(middle.lightUpPattern);
+    EXPECT_EQ(middle.fontName, "Courier New");
+    EXPECT_TRUE(format(2, 3).wrapText);
+    EXPECT_EQ(format(3, 2).bottom, Workbook::LineMedium); // the later call wins
+    EXPECT_EQ(format(0, 0), Workbook::Format());
+    EXPECT_EQ(book.columnWidth(0, 1), 21);
+    EXPECT_EQ(book.columnWidth(0, 3), -1);
+    EXPECT_EQ(book.value(0, 3, 3).toDouble(), 9);
+}
+
+TEST(Workbook, WritesBeyondTheFormatsLimitsAreLeftOut)
+{
+    Workbook book;
+    book.setColumnLimit(256);
+    ASSERT_TRUE(book.addSheet(QStringLiteral("L"), false));
+    book.cell(0, 255).setValue(1);
+    book.cell(0, 256).setValue(2);
+    book.cell(-1, 0).setValue(3);
+    book.cell(Workbook::MaxRows, 0).setValue(4);
+    book.range(1, 250, 1, 300).setValue(5);
+    EXPECT_EQ(book.value(0, 0, 255).toDouble(), 1);
+    EXPECT_FALSE(book.value(0, 0, 256).isValid());
+    EXPECT_EQ(FilledColumns(book, 0, 1), 6);
+    EXPECT_EQ(book.cellCount(), 7);
+}
+
+TEST(Workbook, SaveReplacesTheFileAndAFailedOneLeavesItAsItWas)
+{
+    TempDir dir;
+    const QString path = dir.FilePath(QStringLiteral("book.xlsx"));
+    const QByteArray old("the workbook before");
+    dir.WriteFile(QStringLiteral("book.xlsx"), old);
+    Workbook book;
+    ASSERT_TRUE(book.addSheet(QStringLiteral("S"), false));
+    book.cell(0, 0).setValue(QStringLiteral("text"));
+
+    for (FileCall call : {FileCall::Write, FileCall::Rename}) {
+        ScopedFileFailure failure(call, 1);
+        QString error;
+        EXPECT_FALSE(book.save(path, &error)) << fileCallName(call);
+        EXPECT_FALSE(error.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(failure.fired());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old) << fileCallName(call);
+        EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList {"book.xlsx"});
+    }
+
+    int lastProgress = 0;
+    QString error;
+    ASSERT_TRUE(book.save(path, &error, [&](int done, int total) { lastProgress = done * 100 / total; }))
+        << error.toStdString();
+    EXPECT_EQ(lastProgress, 100);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("PK")); // a zip container
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList {"book.xlsx"});
+
+    Workbook empty;
+    EXPECT_FALSE(empty.save(dir.FilePath(QStringLiteral("none.xlsx")), &error));
+    EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral("none.xlsx"))));
+}
