@@ -405,18 +405,53 @@ TExcelFitResultExporter::TExcelFitResultExporter(const THeaderInfo* header, TExc
 
 namespace {
 
-// The group's enzyme dilution factor: its entry, the first one beyond the list, none (NaN) for an empty list.
-double enzymeDilution(const TEnzymKinObj& settings, int group)
+// The dilution factor given for the group: by its name where the settings name the groups, else by its place
+// (the first factor beyond the list); NaN when none is given, also for every group of an empty list.
+double enzymeDilution(const TEnzymKinObj& settings, int group, const QString& groupName)
 {
     const TDArray& factors = settings.EnzymeDilutions;
+    if (!settings.DilutionGroups.empty()) {
+        const auto named = std::find(settings.DilutionGroups.begin(), settings.DilutionGroups.end(), groupName);
+        const size_t at = size_t(named - settings.DilutionGroups.begin());
+        return named != settings.DilutionGroups.end() && at < factors.size() ? factors[at] : kNaN;
+    }
     if (group >= 0 && size_t(group) < factors.size())
         return factors[size_t(group)];
     return factors.empty() ? kNaN : factors.front();
 }
 
-QString chromaticName(const std::pair<QString, const TChromatic*>& entry, size_t index)
+struct TFitWavelength {
+    QString Chromatic; // the index text the fit records carry
+    QString Text; // the filters as the process shows them
+};
+struct TFitChannel {
+    QString Name;
+    std::vector<TFitWavelength> Wavelengths;
+};
+
+// The channels and wavelengths of the fit records, in their order. The texts come from the process, or from its
+// source where the process holds no results (every fit failed).
+std::vector<TFitChannel> fitChannels(const TFitCalcProcess& process)
 {
-    return entry.second ? entry.second->GetIndexText() : QString::number(index + 1);
+    const TProcessChain* chain = process.Chain();
+    const TEvaluationProcess* source = chain ? chain->GetProcessByID(process.GetSourceID()) : nullptr;
+    std::vector<TFitChannel> channels;
+    for (const TResultRecChrom& record : process.GroupResults()) {
+        auto channel = std::find_if(
+            channels.begin(), channels.end(), [&](const TFitChannel& c) { return c.Name == record.channel; });
+        if (channel == channels.end())
+            channel = channels.insert(channels.end(), {record.channel, {}});
+        auto& wavelengths = channel->Wavelengths;
+        if (std::any_of(wavelengths.begin(), wavelengths.end(),
+                [&](const TFitWavelength& w) { return w.Chromatic == record.chromatic; }))
+            continue;
+        const int index = record.chromatic.toInt() - 1;
+        QString text = process.GetChromaticFilterText(record.channel, index);
+        if (text.isEmpty() && source)
+            text = source->GetChromaticFilterText(record.channel, index);
+        wavelengths.push_back({record.chromatic, text});
+    }
+    return channels;
 }
 
 } // namespace
@@ -426,8 +461,11 @@ TColMatrix TExcelFitResultExporter::GroupRows(
 {
     TColMatrix rows;
     if (const auto* enzyme = dynamic_cast<const TEnzymKinProcess*>(&process)) {
-        rows.push_back({QStringLiteral("Enzyme Dilution Factor"), enzymeDilution(enzyme->Settings(), group)});
-        rows.push_back({QStringLiteral("Extinction Coefficient"), enzyme->Settings().GetCoeffFactor(group)});
+        const QString name = process.GetGroupName(group);
+        rows.push_back({QStringLiteral("Enzyme Dilution Factor"), enzymeDilution(enzyme->Settings(), group, name)});
+        // Coefficients are kept by the group's letters, as the calculation reads them.
+        rows.push_back(
+            {QStringLiteral("Extinction Coefficient"), enzyme->Settings().GetCoeffFactor(LettersToNumber(name) - 1)});
     }
     IFitParameterTable* table = nullptr;
     QString equation;
@@ -447,19 +485,17 @@ bool TExcelFitResultExporter::ExportFitProcess(const TFitCalcProcess& process)
     const int32_t S = Header ? Header->Col : 0;
     SeveralGroups = process.GetValidGroupCount() > 1;
     TParamColumnPrinter printer(Controller, S, CurrentRow, SeveralGroups);
-    const TChannelNames channels = process.GetChannels();
-    for (const auto& channel : channels)
-        printer.Channels << channel.first;
+    const std::vector<TFitChannel> channels = fitChannels(process);
+    for (const TFitChannel& channel : channels)
+        printer.Channels << channel.Name;
     int32_t R = CurrentRow + 1;
 
     QString equation;
-    if (!channels.empty()) {
-        const TChromaticTexts chromatics = process.GetChromaticFilterTexts(channels.front().first);
-        if (!chromatics.empty()) {
-            IFitParameterTable* table = nullptr;
-            QString name;
-            process.GetFitResult(channels.front().first, chromaticName(chromatics.front(), 0), 0, table, equation, name);
-        }
+    if (!channels.empty() && !channels.front().Wavelengths.empty()) {
+        IFitParameterTable* table = nullptr;
+        QString name;
+        process.GetFitResult(
+            channels.front().Name, channels.front().Wavelengths.front().Chromatic, 0, table, equation, name);
     }
     printer.Put(R, S, QStringLiteral("Formula:"));
     printer.Put(R, S + 1, equation);
@@ -479,16 +515,16 @@ bool TExcelFitResultExporter::ExportFitProcess(const TFitCalcProcess& process)
     }
 
     bool firstBlock = true;
-    for (const auto& [channel, channelObject] : channels) {
-        const TChromaticTexts chromatics = process.GetChromaticFilterTexts(channel);
+    for (const TFitChannel& fitChannel : channels) {
+        const QString& channel = fitChannel.Name;
         printer.Wavelengths.clear();
-        for (const auto& chromatic : chromatics)
-            printer.Wavelengths << chromatic.first;
-        for (size_t w = 0; w < chromatics.size(); ++w) {
-            QString wavelength = chromatics[w].first;
+        for (const TFitWavelength& w : fitChannel.Wavelengths)
+            printer.Wavelengths << w.Text;
+        for (const TFitWavelength& w : fitChannel.Wavelengths) {
+            QString wavelength = w.Text;
             if (channels.size() > 1)
                 wavelength += QStringLiteral(" / ") + channel;
-            const QString chromatic = chromaticName(chromatics[w], w);
+            const QString& chromatic = w.Chromatic;
             if (SeveralGroups) {
                 printer.Put(firstBlock ? R + 2 : R, S, wavelength);
                 int32_t tallest = 0;

@@ -8,6 +8,12 @@ void KeptWorkbooks::TakeWorkbook(std::unique_ptr<Workbook> workbook, const QStri
     TestNames << testName;
 }
 
+void LineDescriber::DescribeNode(IInfoObject*, IDisplayInfo& target)
+{
+    for (const QString& line : Lines)
+        target.AddLine(line, 0);
+}
+
 QStringList SheetNames(const Workbook& book)
 {
     QStringList names;

@@ -1,7 +1,8 @@
 #pragma once
-// What the Excel export's tests share: a workbook sink that keeps the workbooks controllers hand over, and the
-// cells of a sheet as short texts.
+// What the Excel export's tests share: a workbook sink that keeps the workbooks controllers hand over, a node
+// describer, and the cells of a sheet as short texts.
 
+#include "output/OutputContracts.h"
 #include "output/excel/WorkbookSink.h"
 
 #include <QStringList>
@@ -21,6 +22,20 @@ public:
 
 private:
     TScopedInstall<IWorkbookSink> m_install {WorkbookSinkInstance(), this};
+};
+
+// A node describer that writes its lines for every node and records the plain mode switches ("on", "off");
+// installed while it lives.
+class LineDescriber : public IProcessNodeDescriber {
+public:
+    void DescribeNode(IInfoObject*, IDisplayInfo& target) override;
+    void SetPlainDescriptionMode(bool on) override { Modes << (on ? "on" : "off"); }
+
+    QStringList Lines;
+    QStringList Modes;
+
+private:
+    TScopedInstall<IProcessNodeDescriber> m_install {ProcessNodeDescriberInstance(), this};
 };
 
 // The tab names in order.
