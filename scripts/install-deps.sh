@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqcustomplot-dev libpugixml-dev libeigen3-dev
           libxlsxwriter-dev libsodium-dev zlib1g-dev libjpeg62-turbo-dev xvfb xauth fonts-dejavu-core
-          poppler-utils unzip clang-format python3-dbfread)
+          poppler-utils unzip clang-format python3-dbfread python3-openpyxl)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

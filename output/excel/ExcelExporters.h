@@ -152,8 +152,8 @@ public:
 
 private:
     // The enzyme rows (enzyme kinetics) and parameter rows of a group; hasTable false without a parameter table.
-    TColMatrix GroupRows(const TFitCalcProcess& process, const QString& channel, const QString& chromatic,
-        int group, bool& hasTable) const;
+    TColMatrix GroupRows(const TFitCalcProcess& process, const QString& channel, const QString& chromatic, int group,
+        bool& hasTable) const;
 };
 
 // Sheet names of fit processes: a fit name met once stays bare; names met more than once get " (1)", " (2)" ...

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -53,6 +54,18 @@ bool fail(QString* error, const QString& text)
 uint8_t lxwLine(quint32 line)
 {
     return line == Workbook::LineMedium ? LXW_BORDER_MEDIUM : line == Workbook::LineThin ? LXW_BORDER_THIN : 0;
+}
+
+// The file format reads "_xHHHH_" as the character HHHH (libxlsxwriter writes control characters so); a text that
+// holds such a sequence itself keeps it by an escaped underscore.
+QByteArray fileText(const QString& text)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    if (!text.contains(QLatin1String("_x")))
+        return text.toUtf8();
+    QString escaped = text;
+    escaped.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+    return escaped.toUtf8();
 }
 
 } // namespace
@@ -144,8 +157,8 @@ CellRange Workbook::range(int row1, int col1, int row2, int col2)
 {
     if (!m_current)
         return {};
-    return CellRange(this, m_current, std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
-        std::max(col1, col2));
+    return CellRange(
+        this, m_current, std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2));
 }
 
 CellRange Workbook::cell(int row, int col)
@@ -295,6 +308,17 @@ int Workbook::rowCount(int sheet) const
     return int(rows);
 }
 
+std::vector<int> Workbook::cellColumns(int sheet, int row) const
+{
+    std::vector<int> columns;
+    const Sheet* s = sheetAt(sheet);
+    if (!s || row < 0 || size_t(row) >= s->rows.size())
+        return columns;
+    for (const Cell& cell : s->rows[size_t(row)])
+        columns.push_back(cell.column);
+    return columns;
+}
+
 qint64 Workbook::cellCount() const
 {
     qint64 count = 0;
@@ -400,7 +424,7 @@ bool Workbook::save(
                 } else if (cell.kind == CellText) {
                     QByteArray& text = utf8[cell.text];
                     if (text.isNull())
-                        text = m_texts[cell.text].toUtf8();
+                        text = fileText(m_texts[cell.text]);
                     result = worksheet_write_string(ws, lxw_row_t(r), cell.column, text.constData(), f);
                 } else if (f) {
                     result = worksheet_write_blank(ws, lxw_row_t(r), cell.column, f);
@@ -487,9 +511,8 @@ void CellRange::setValues(const std::vector<std::vector<QVariant>>& rows) const
 
 void CellRange::setBold(bool bold) const
 {
-    forEachCell([&](Workbook::Cell& cell, int, int) {
-        cell.format = bold ? cell.format | BoldBit : cell.format & ~BoldBit;
-    });
+    forEachCell(
+        [&](Workbook::Cell& cell, int, int) { cell.format = bold ? cell.format | BoldBit : cell.format & ~BoldBit; });
 }
 
 void CellRange::setFontName(const QString& name) const
@@ -509,9 +532,8 @@ void CellRange::setAlignment(int alignment) const
 
 void CellRange::setWrapText(bool wrap) const
 {
-    forEachCell([&](Workbook::Cell& cell, int, int) {
-        cell.format = wrap ? cell.format | WrapBit : cell.format & ~WrapBit;
-    });
+    forEachCell(
+        [&](Workbook::Cell& cell, int, int) { cell.format = wrap ? cell.format | WrapBit : cell.format & ~WrapBit; });
 }
 
 void CellRange::setEdge(int edge, int line) const
@@ -520,9 +542,8 @@ void CellRange::setEdge(int edge, int line) const
         return;
     const quint32 value = quint32(line) & 3;
     auto draw = [&](CellRange cells, int side) {
-        cells.forEachCell([&](Workbook::Cell& cell, int, int) {
-            cell.format = withField(cell.format, edgeShift(side), 3, value);
-        });
+        cells.forEachCell(
+            [&](Workbook::Cell& cell, int, int) { cell.format = withField(cell.format, edgeShift(side), 3, value); });
     };
     switch (edge) {
     case Workbook::EdgeLeft:

@@ -80,6 +80,8 @@ public:
     double columnWidth(int sheet, int col) const;
     // Rows up to the last one holding a cell.
     int rowCount(int sheet) const;
+    // The columns of the cells a row holds, ascending.
+    std::vector<int> cellColumns(int sheet, int row) const;
     // Cells held, with a value or only a format.
     qint64 cellCount() const;
     // Bytes the cells, rows and texts take (allocated capacity).

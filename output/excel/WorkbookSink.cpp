@@ -62,8 +62,9 @@ void TFileWorkbookSink::TakeWorkbook(std::unique_ptr<Workbook> workbook, const Q
     const bool saved = workbook->save(path, &error, [&](int done, int) { SetProgressPosition(box.get(), done); });
     CloseProgressMessage(box);
     if (!saved) {
-        ZEPMessageBox(nullptr, QStringLiteral("The workbook could not be saved as ") + path + QStringLiteral(":\r") + error,
-            Caption, MB_OK, ICON_STOP, -1);
+        ZEPMessageBox(nullptr,
+            QStringLiteral("The workbook could not be saved as ") + path + QStringLiteral(":\r") + error, Caption,
+            MB_OK, ICON_STOP, -1);
         return;
     }
     QString openError;

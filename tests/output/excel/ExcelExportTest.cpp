@@ -116,8 +116,8 @@ TEST(ExcelExporter, HeaderBlockWritesTheRunsInformationRowByRow)
                 "5,0=ID3: Lot 3", "6,0=Absorbance", "6,3=Absorbance values are displayed as OD"},
             8},
         {&spectrum,
-            {"2,0=User: ", "2,3=Path: ", "2,10=Test ID: 12", "3,0=Test Name: ", "3,8=Date: ", "3,10=Time: ",
-                "6,0=Used range(s): Range 1; ", "8,4=Spectrum of A1"},
+            {"2,0=User: ", "2,3=Path: ", "2,10=Test ID: 12",
+                "3,0=Test Name: ", "3,8=Date: ", "3,10=Time: ", "6,0=Used range(s): Range 1; ", "8,4=Spectrum of A1"},
             9},
     };
     for (const auto& c : cases) {

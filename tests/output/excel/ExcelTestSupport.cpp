@@ -37,7 +37,7 @@ QStringList FilledCells(const Workbook& book, int sheet)
     QStringList cells;
     const int rows = book.rowCount(sheet);
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < book.columnLimit(); ++c) {
+        for (int c : book.cellColumns(sheet, r)) {
             const QString text = CellText(book, sheet, r, c);
             if (!text.isEmpty())
                 cells << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(text);
@@ -48,7 +48,7 @@ QStringList FilledCells(const Workbook& book, int sheet)
 int FilledColumns(const Workbook& book, int sheet, int row)
 {
     int count = 0;
-    for (int c = 0; c < book.columnLimit(); ++c)
+    for (int c : book.cellColumns(sheet, row))
         count += book.value(sheet, row, c).isValid() ? 1 : 0;
     return count;
 }
