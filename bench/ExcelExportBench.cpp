@@ -39,6 +39,15 @@ public:
         Saved = workbook->save(Folder.filePath(QStringLiteral("bench.xlsx")));
     }
 
+    void Report(benchmark::State& state) const
+    {
+        state.counters["cells"] = Cells;
+        state.counters["model_bytes_per_cell"] = ModelBytes / Cells;
+        state.counters["heap_bytes_per_cell"] = HeapBytes / Cells;
+        if (!Saved)
+            state.SkipWithError("the workbook was not saved");
+    }
+
     QTemporaryDir Folder;
     double HeapBefore = 0;
     double Cells = 0;
@@ -91,11 +100,7 @@ void BM_TableToSavedFile(benchmark::State& state)
         TExcelTableExporter exporter(false);
         exporter.ExportTable(*list, header);
     }
-    state.counters["cells"] = sink.Cells;
-    state.counters["model_bytes_per_cell"] = sink.ModelBytes / sink.Cells;
-    state.counters["heap_bytes_per_cell"] = sink.HeapBytes / sink.Cells;
-    if (!sink.Saved)
-        state.SkipWithError("the workbook was not saved");
+    sink.Report(state);
 }
 BENCHMARK(BM_TableToSavedFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -123,11 +128,7 @@ void BM_PlateSheetPerCycle(benchmark::State& state)
             }
         }
     }
-    state.counters["cells"] = sink.Cells;
-    state.counters["model_bytes_per_cell"] = sink.ModelBytes / sink.Cells;
-    state.counters["heap_bytes_per_cell"] = sink.HeapBytes / sink.Cells;
-    if (!sink.Saved)
-        state.SkipWithError("the workbook was not saved");
+    sink.Report(state);
 }
 BENCHMARK(BM_PlateSheetPerCycle)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 

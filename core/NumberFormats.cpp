@@ -335,6 +335,17 @@ bool isSeparatorChar(QChar c, QChar decimal)
     return c == QLatin1Char('.') || c == QLatin1Char(',') || c == decimal;
 }
 
+// The C-locale number of the text when it is finite.
+bool finiteNumber(const QByteArray& text, double& value)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(QString::fromLatin1(text), &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
 // The C-locale text of a plain decimal number: optional sign, digits with at most one "," or "." as the decimal mark.
 bool plainNumberText(const QString& text, QByteArray& c)
 {
@@ -365,12 +376,7 @@ bool parsePlainNumber(const QString& text, double& value)
     QByteArray c;
     if (!plainNumberText(text, c))
         return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(QString::fromLatin1(c), &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    return finiteNumber(c, value);
 }
 
 // The digits of a text with one leading "-" and, when allowed, its decimal marks; more than one mark fails.
@@ -649,14 +655,7 @@ bool TryTextToNumber(const QString& text, double& value)
         if (digitsFrom(i) == 0)
             return false;
     }
-    if (i != t.size())
-        return false;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(QString::fromLatin1(c), &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    return i == t.size() && finiteNumber(c, value);
 }
 
 TNumberFormatDef GetDefaultNumberFormat(TValueClass valueClass)

@@ -121,19 +121,19 @@ TDisplayInfo::TDisplayInfo(TExcelController* controller)
 TDisplayInfo::~TDisplayInfo()
 {
     CloseBox();
-    if (m_plainMode)
-        if (IProcessNodeDescriber* describer = GetProcessNodeDescriber())
-            describer->SetPlainDescriptionMode(false);
+    // Only the describer that was switched, while it is still the installed one.
+    if (m_plainDescriber && m_plainDescriber == GetProcessNodeDescriber())
+        m_plainDescriber->SetPlainDescriptionMode(false);
 }
 
 void TDisplayInfo::SetTarget(const CellRange& cell)
 {
     CloseBox();
     Target = cell;
-    if (!m_plainMode) {
-        m_plainMode = true;
-        if (IProcessNodeDescriber* describer = GetProcessNodeDescriber())
-            describer->SetPlainDescriptionMode(true);
+    if (!m_plainDescriber) {
+        m_plainDescriber = GetProcessNodeDescriber();
+        if (m_plainDescriber)
+            m_plainDescriber->SetPlainDescriptionMode(true);
     }
     Line = 1;
     LastSignPos = 0;

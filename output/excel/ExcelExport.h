@@ -22,6 +22,7 @@
 namespace kivo {
 
 class IInfoObject;
+class IProcessNodeDescriber;
 class TEvaluationProcess;
 
 // A sheet name as the workbook takes it: an empty name becomes " "; in "a - b" every "Interval" of a becomes
@@ -111,7 +112,7 @@ public:
 
 private:
     void WriteAt(int32_t line, const QString& text, int32_t x);
-    bool m_plainMode = false;
+    IProcessNodeDescriber* m_plainDescriber = nullptr; // switched to plain descriptions here
 };
 
 class TExcelExporter {

@@ -1,5 +1,6 @@
 #include "output/excel/Workbook.h"
 
+#include "core/StringUtils.h"
 #include "platform/AtomicFile.h"
 #include "platform/PosixIo.h"
 
@@ -223,22 +224,10 @@ QVariant Workbook::cellValueOf(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong: {
+    const TVarType type = VarTypeOf(value);
+    if (IsIntegerVarType(type) || IsFloatVarType(type)) {
         const double number = value.toDouble();
         return std::isfinite(number) ? QVariant(number) : QVariant();
-    }
-    default:
-        break;
     }
     const QString text = value.toString().left(MaxTextLength);
     return text.isEmpty() ? QVariant() : QVariant(text);

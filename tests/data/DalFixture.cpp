@@ -3,6 +3,9 @@
 #include "core/GlobalPaths.h"
 #include "core/Termination.h"
 #include "data/DataAccessLayer.h"
+#include "data/ExpImpManager.h"
+#include "data/rules/SemaMap.h"
+#include "data/testruns/TestRunManager.h"
 #include "platform/InstallationRoot.h"
 #include "readerlibs/dbfio/Dbfio.h"
 
@@ -227,6 +230,41 @@ TestRunRecords ReadTestRunRecords(const QString& dbf)
         }
     }
     return rows;
+}
+
+struct GeneratedRunAccess::Services {
+    ScopedDataAccessLayer layer;
+    ScopedScriptedMessageBoxes boxes;
+    TExpImpManager libraries;
+    TScopedInstall<IExpImpManager> librariesInstall {ExpImpManagerInstance(), &libraries};
+    TTestRunManager runs;
+    TScopedInstall<ITestRunManager> runsInstall {TestRunManagerInstance(), &runs};
+};
+
+GeneratedRunAccess::GeneratedRunAccess(const QString& variant)
+    : m_installation(variant)
+    , m_shortId(ReaderShortId)
+    , m_version(ReaderVersionText)
+{
+    LoadIniFile();
+    ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
+    ReaderShortId = QStringLiteral("HA1");
+    ReaderVersionText = QStringLiteral("5.20");
+    m_services = std::make_unique<Services>();
+}
+
+GeneratedRunAccess::~GeneratedRunAccess()
+{
+    m_services->libraries.UnloadExpImpLibrary();
+    m_services.reset();
+    FreeTestrunSemaMap();
+    ReaderShortId = m_shortId;
+    ReaderVersionText = m_version;
+}
+
+ScriptedMessageBoxHandler& GeneratedRunAccess::Boxes()
+{
+    return m_services->boxes;
 }
 
 } // namespace kivo::test

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace kivo::dbfio {
@@ -64,6 +65,27 @@ public:
 private:
     TDALRepository m_repository;
     IDALInterface* m_layer = nullptr;
+};
+
+// The runs of a generated installation, opened as the program opens them while it lives: a copy of the variant
+// with its KIVO.INI loaded, reader HA1 5.20, the data access layer, the export/import library and the test-run
+// manager installed, boxes scripted. At its end the library is unloaded, the semantic map freed and the reader's
+// globals put back.
+class GeneratedRunAccess {
+public:
+    explicit GeneratedRunAccess(const QString& variant = QStringLiteral("base"));
+    ~GeneratedRunAccess();
+    GeneratedRunAccess(const GeneratedRunAccess&) = delete;
+    GeneratedRunAccess& operator=(const GeneratedRunAccess&) = delete;
+
+    ScriptedMessageBoxHandler& Boxes();
+
+private:
+    struct Services;
+    TempInstallation m_installation;
+    QString m_shortId;
+    QString m_version;
+    std::unique_ptr<Services> m_services;
 };
 
 // Every field of every record (not deleted) of a test-run table, by run number (-1 for a record without one):

@@ -1,11 +1,5 @@
 // The raw-data process over the real test-run manager: a run of the generated reader installation is checked,
 // mapped and handed to the chain as the program does it.
-#include "core/GlobalPaths.h"
-#include "core/Manager.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "data/ExpImpManager.h"
-#include "data/rules/SemaMap.h"
-#include "data/testruns/TestRunManager.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "model/EvaluationData.h"
@@ -21,43 +15,24 @@ namespace kivo::test {
 TEST(GeneratedRunOpening, RawDataProcessOpensRunTwoThroughTheTestRunManager)
 {
     ScopedRecordingErrors errors;
-    TempInstallation installation(QStringLiteral("base"));
-    LoadIniFile();
-    ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
-    const QString shortId = ReaderShortId;
-    const QString version = ReaderVersionText;
-    ReaderShortId = QStringLiteral("HA1");
-    ReaderVersionText = QStringLiteral("5.20");
-    {
-        ScopedDataAccessLayer layer;
-        ScopedScriptedMessageBoxes boxes;
-        TExpImpManager libraries;
-        TScopedInstall<IExpImpManager> librariesInstall(ExpImpManagerInstance(), &libraries);
-        TTestRunManager manager;
-        TScopedInstall<ITestRunManager> managerInstall(TestRunManagerInstance(), &manager);
-
-        TProcessChain chain;
-        int32_t outcome = 0;
-        TRawDataProcess* raw = AddRawDataProcess(chain, 2, &outcome);
-        ASSERT_NE(raw, nullptr) << errors.Count();
-        EXPECT_EQ(outcome, 2);
-        EXPECT_TRUE(chain.IsReady());
-        EXPECT_TRUE(boxes.Records().empty());
-        EXPECT_EQ(errors.Count(), 0);
-        // Run 2: two chromatics of 48 measured wells over 30 cycles.
-        ASSERT_EQ(raw->GetDataCount(), 2);
-        for (int d = 0; d < raw->GetDataCount(); ++d) {
-            const TEvaluationData* item = raw->GetData(d);
-            ASSERT_EQ(item->AllDataGroupCount(), 48);
-            for (int g = 0; g < item->AllDataGroupCount(); ++g)
-                EXPECT_EQ(item->GetAllDataGroup(g)->DataCount(), 30);
-        }
-        EXPECT_EQ(chain.PlateManager()->GetPlate(0)->WellCount(), 48);
-        libraries.UnloadExpImpLibrary();
+    GeneratedRunAccess access;
+    TProcessChain chain;
+    int32_t outcome = 0;
+    TRawDataProcess* raw = AddRawDataProcess(chain, 2, &outcome);
+    ASSERT_NE(raw, nullptr) << errors.Count();
+    EXPECT_EQ(outcome, 2);
+    EXPECT_TRUE(chain.IsReady());
+    EXPECT_TRUE(access.Boxes().Records().empty());
+    EXPECT_EQ(errors.Count(), 0);
+    // Run 2: two chromatics of 48 measured wells over 30 cycles.
+    ASSERT_EQ(raw->GetDataCount(), 2);
+    for (int d = 0; d < raw->GetDataCount(); ++d) {
+        const TEvaluationData* item = raw->GetData(d);
+        ASSERT_EQ(item->AllDataGroupCount(), 48);
+        for (int g = 0; g < item->AllDataGroupCount(); ++g)
+            EXPECT_EQ(item->GetAllDataGroup(g)->DataCount(), 30);
     }
-    FreeTestrunSemaMap();
-    ReaderShortId = shortId;
-    ReaderVersionText = version;
+    EXPECT_EQ(chain.PlateManager()->GetPlate(0)->WellCount(), 48);
 }
 
 } // namespace kivo::test

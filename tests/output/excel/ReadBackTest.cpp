@@ -1,11 +1,6 @@
 // The saved files read back by another reader: Debian's python3-openpyxl, run by the system's python3 (another
 // python3 on PATH may not see Debian's module), compares each file with the model it was saved from. Skipped
 // visibly without the module. The fit sheets come from a standards chain on run 1 of the generated installation.
-#include "core/GlobalPaths.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "data/ExpImpManager.h"
-#include "data/SemaMap.h"
-#include "data/TestRun.h"
 #include "engine/kinds/StandardsCalcProcess.h"
 #include "output/excel/ExcelExporters.h"
 #include "tests/data/DalFixture.h"
@@ -173,50 +168,32 @@ void exportProtocol()
 void exportRunOneFits(KeptWorkbooks& kept)
 {
     ScopedRecordingErrors errors;
-    TempInstallation installation(QStringLiteral("base"));
-    LoadIniFile();
-    ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
-    const QString shortId = ReaderShortId;
-    const QString version = ReaderVersionText;
-    ReaderShortId = QStringLiteral("HA1");
-    ReaderVersionText = QStringLiteral("5.20");
+    GeneratedRunAccess access;
     {
-        ScopedDataAccessLayer layer;
-        ScopedScriptedMessageBoxes boxes;
-        TExpImpManager libraries;
-        TScopedInstall<IExpImpManager> librariesInstall(ExpImpManagerInstance(), &libraries);
-        TTestRunManager runs;
-        TScopedInstall<ITestRunManager> runsInstall(TestRunManagerInstance(), &runs);
-        {
-            ScopedProcessManager manager;
-            const int32_t chainId = manager.NewChain();
-            int32_t id = -1;
-            manager.CreateRawDataProcess(1, id, chainId);
-            TProcessChain* chain = manager.GetChain(chainId);
-            ASSERT_NE(chain, nullptr);
-            ASSERT_NE(RootOf(*chain), nullptr) << errors.Count();
-            std::vector<TEvaluationProcess*> processes;
-            for (TFitType type : {ftDoseResp, ftLinReg}) {
-                TStdCalcObj settings;
-                settings.SetFitTypeClass(TFitTypeClass(type, GetFitTypeName(type), GetFitTypeName(type)));
-                processes.push_back(AddProcess<TStandardsCalcProcess>(*chain, RootOf(*chain)->GetID(), settings));
-            }
-            THeaderInfo header;
-            header.TestName = "ABS Standard";
-            header.TestRunNo = 1;
-            TExcelExporter exporter;
-            EXPECT_TRUE(exporter.ExportFitResults(header, processes));
-            IFitParameterTable* table = nullptr;
-            QString equation;
-            QString name;
-            static_cast<TFitCalcProcess*>(processes[0])->GetFitResult("A", "1", 0, table, equation, name);
-            ASSERT_NE(table, nullptr) << "the 4-parameter fit of run 1";
+        ScopedProcessManager manager;
+        const int32_t chainId = manager.NewChain();
+        int32_t id = -1;
+        manager.CreateRawDataProcess(1, id, chainId);
+        TProcessChain* chain = manager.GetChain(chainId);
+        ASSERT_NE(chain, nullptr);
+        ASSERT_NE(RootOf(*chain), nullptr) << errors.Count();
+        std::vector<TEvaluationProcess*> processes;
+        for (TFitType type : {ftDoseResp, ftLinReg}) {
+            TStdCalcObj settings;
+            settings.SetFitTypeClass(TFitTypeClass(type, GetFitTypeName(type), GetFitTypeName(type)));
+            processes.push_back(AddProcess<TStandardsCalcProcess>(*chain, RootOf(*chain)->GetID(), settings));
         }
-        libraries.UnloadExpImpLibrary();
+        THeaderInfo header;
+        header.TestName = "ABS Standard";
+        header.TestRunNo = 1;
+        TExcelExporter exporter;
+        EXPECT_TRUE(exporter.ExportFitResults(header, processes));
+        IFitParameterTable* table = nullptr;
+        QString equation;
+        QString name;
+        static_cast<TFitCalcProcess*>(processes[0])->GetFitResult("A", "1", 0, table, equation, name);
+        ASSERT_NE(table, nullptr) << "the 4-parameter fit of run 1";
     }
-    FreeTestrunSemaMap();
-    ReaderShortId = shortId;
-    ReaderVersionText = version;
     ASSERT_EQ(kept.Books.size(), 1u);
     const Workbook& book = *kept.Books[0];
     EXPECT_EQ(SheetNames(book), (QStringList {"Linear regression fit", "4-Parameter fit"}));
