@@ -24,7 +24,7 @@ using namespace kivo::test;
 namespace {
 
 // The program's sink with a desktop opener that records what it is asked to open.
-class SinkTest : public ::testing::Test {
+class ProgramWorkbookSink : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -63,7 +63,7 @@ protected:
 
 } // namespace
 
-TEST_F(SinkTest, TheChosenFileIsWrittenAndOpenedOnce)
+TEST_F(ProgramWorkbookSink, TheChosenFileIsWrittenAndOpenedOnce)
 {
     const QString path = dir.FilePath(QStringLiteral("export.xlsx"));
     dialogs.EnqueueFile(path);
@@ -87,7 +87,7 @@ TEST_F(SinkTest, TheChosenFileIsWrittenAndOpenedOnce)
     EXPECT_FALSE(progress.Last().Open);
 }
 
-TEST_F(SinkTest, CancelWritesNothingAndOpensNothing)
+TEST_F(ProgramWorkbookSink, CancelWritesNothingAndOpensNothing)
 {
     dialogs.EnqueueCancel();
     Export(2);
@@ -97,7 +97,7 @@ TEST_F(SinkTest, CancelWritesNothingAndOpensNothing)
     EXPECT_EQ(boxes.Count(), 0);
 }
 
-TEST_F(SinkTest, AFailedSaveShowsABoxAndKeepsTheOldFile)
+TEST_F(ProgramWorkbookSink, AFailedSaveShowsABoxAndKeepsTheOldFile)
 {
     const QString path = dir.WriteFile(QStringLiteral("kept.xlsx"), "the old workbook");
     for (FileCall call : {FileCall::Write, FileCall::Rename}) {
@@ -116,7 +116,7 @@ TEST_F(SinkTest, AFailedSaveShowsABoxAndKeepsTheOldFile)
     }
 }
 
-TEST_F(SinkTest, TheSuggestedFileLiesInTheExportFolderNamedAfterTheRun)
+TEST_F(ProgramWorkbookSink, TheSuggestedFileLiesInTheExportFolderNamedAfterTheRun)
 {
     dir.WriteFile(QStringLiteral("kivo-root.ini"), "");
     ASSERT_TRUE(InstallationRoot().load(dir.Path()));
