@@ -1,10 +1,12 @@
 #pragma once
 // What the views, captions and commands read of the current test run, written by the main window when a run is
-// loaded, activated or closed; main thread only. The run's signature flag, the start flags and the spectrum
-// selection list keep their own homes (data/TestRun.h, core/GlobalPaths.h, data/ViewNames.h); the word for a
-// cycle is CycleWord() (core/GlobalGui.h).
+// loaded, activated or closed, and the start values of the command line, written once at start-up; main thread
+// only. The run's signature flag, the start flags and the spectrum selection list keep their own homes
+// (data/TestRun.h, core/GlobalPaths.h, data/ViewNames.h); the word for a cycle is CycleWord() (core/GlobalGui.h).
 
 #include "core/Enumerations.h"
+
+#include <QString>
 
 #include <cstdint>
 
@@ -27,6 +29,13 @@ struct TProgramState {
     bool HasSpectra = false; // the raw data of the active run holds spectra
     bool ClosingTestRun = false;
     bool ShowKmAndVmax = true;
+
+    // The command line's start values; empty when not given.
+    QString StartReaderId; // reader short id
+    QString StartUserName; // upper case
+    QString StartUserPath;
+    QString StartTestRunText; // the fourth parameter as given
+    int32_t StartTestRunNo = 0; // the fourth parameter when it converts to an integer, else 0
 
     friend bool operator==(const TProgramState&, const TProgramState&) = default;
 };

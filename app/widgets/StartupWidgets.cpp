@@ -1,0 +1,112 @@
+#include "app/widgets/StartupWidgets.h"
+
+#include "app/widgets/FSelReader.h"
+#include "app/widgets/GuiWidgets.h"
+#include "app/widgets/KivoMainForm.h"
+#include "app/widgets/KivoStartImageForm.h"
+#include "core/widgets/WidgetServices.h"
+
+#include <QApplication>
+
+namespace kivo {
+
+namespace {
+
+// The main window as the starter hands over to it. Opening runs and the list of last opened runs come with the
+// main window's test-run handling; until then a run asked for at the start stays closed.
+class TStarterMainForm : public IStarterMainWindow {
+public:
+    explicit TStarterMainForm(TKivoForm& form)
+        : m_form(form)
+    { }
+    void ShowMainWindow() override
+    {
+        m_form.show();
+        CloseStartImageForm();
+    }
+    void LoadTestRun(int32_t, bool) override { }
+    bool OpenFirstRecentTestRun() override { return false; }
+    void SetStarterHooks(std::function<void()> stopAutoLock, std::function<void()> startAutoLock) override
+    {
+        m_stopAutoLock = std::move(stopAutoLock);
+        m_startAutoLock = std::move(startAutoLock);
+    }
+
+private:
+    TKivoForm& m_form;
+    std::function<void()> m_stopAutoLock;
+    std::function<void()> m_startAutoLock;
+};
+
+} // namespace
+
+TStartupWidgets::TStartupWidgets() = default;
+
+TStartupWidgets::~TStartupWidgets()
+{
+    ReleaseWindows();
+    UninstallHandlers();
+}
+
+void TStartupWidgets::InstallHandlers()
+{
+    if (!m_handlers)
+        m_handlers = std::make_unique<TWidgetHandlers>();
+    InstallGuiWidgets();
+    // Boxes and the selection window close while no other window is shown; only the started program ends when
+    // its last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TStartupWidgets::UninstallHandlers()
+{
+    m_handlers.reset();
+}
+
+void TStartupWidgets::SetApplicationTitle(const QString& title)
+{
+    QApplication::setApplicationDisplayName(title);
+}
+
+IStarterMainWindow* TStartupWidgets::CreateMainWindow()
+{
+    m_form = std::make_unique<TKivoForm>();
+    SetMainForm(m_form.get());
+    m_main = std::make_unique<TStarterMainForm>(*m_form);
+    return m_main.get();
+}
+
+void TStartupWidgets::ShowReaderSelection(TReaderListModel& readers, std::function<void()> closed)
+{
+    m_selection = std::make_unique<TFSelReader>(readers, std::move(closed));
+    m_selection->show();
+    ForceForegroundWindow(m_selection.get());
+}
+
+void TStartupWidgets::HideReaderSelection()
+{
+    if (m_selection)
+        m_selection->hide();
+}
+
+void TStartupWidgets::ShowStartWindow()
+{
+    ShowStartImageForm();
+}
+
+void TStartupWidgets::StartupFinished()
+{
+    QApplication::setApplicationDisplayName(ProgramName());
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+void TStartupWidgets::ReleaseWindows()
+{
+    CloseStartImageForm();
+    m_selection.reset();
+    SetMainForm(nullptr);
+    m_main.reset();
+    m_form.reset();
+}
+
+} // namespace kivo

@@ -1,0 +1,164 @@
+#include "app/startup/AppStarter.h"
+#include "core/GlobalPaths.h"
+#include "core/LogInterface.h"
+#include "core/ProgramState.h"
+#include "core/Termination.h"
+#include "core/UserManager.h"
+#include "data/testruns/TestRunManager.h"
+#include "data/testruns/TestRunMonitor.h"
+#include "platform/NamedMutex.h"
+#include "readerlibs/dbfio/Dbfio.h"
+#include "tests/support/RecordingLog.h"
+#include "tests/support/gui/StartedInstallation.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+const QString kUserPath = QStringLiteral("C:\\Users\\Operator1");
+
+// Appends a copy of the last record to the test-run table, as the reader software adds a run.
+bool appendRun(const QString& table)
+{
+    dbfio::Table t;
+    if (!t.open(table.toStdString(), true))
+        return false;
+    const std::string last(t.raw(t.recordCount() - 1));
+    return t.appendRecord(last) >= 0 && t.close();
+}
+
+} // namespace
+
+TEST(StartupSequence, UsersOfTheRegistryAndTheCommandLineStartExecuteOnly)
+{
+    const struct {
+        const char* what;
+        QStringList parameters;
+        QString user;
+    } cases[] = {
+        {"registry user", {}, "Operator1"},
+        {"command-line user", {"HA1", "Operator1", kUserPath}, "OPERATOR1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedInstallation program;
+        ASSERT_TRUE(program.IsValid());
+        RecordingLog log;
+        TScopedInstall<ILogManager> logInstall {LogManagerInstance(), &log};
+        EXPECT_TRUE(program.Start(c.parameters));
+        EXPECT_FALSE(ApplicationTerminating());
+        EXPECT_EQ(program.Boxes.Count(), 0) << program.Boxes.Last().Text.toStdString();
+        EXPECT_TRUE(program.Credentials.Requests().empty());
+        const TUser* user = GetUserManager()->GetUser();
+        EXPECT_EQ(user->Name, c.user);
+        EXPECT_TRUE(user->IsExecuteOnly());
+        EXPECT_EQ(user->DataPath, "C:\\Users\\Operator1\\Data\\");
+        EXPECT_EQ(program.Windows.Main()->Calls, QStringList({"hooks", "show"}));
+        EXPECT_EQ(program.Windows.Calls,
+            QStringList({"handlers", "title KIVO - initalizing...", "main window", "start window", "hide selection",
+                "finished"}));
+        EXPECT_TRUE(log.information.contains("Application startet (WinUser: " + GetWindowsUserName()
+            + " Reader: Halvar[C:\\Reader\\] ZEPUser: " + c.user + ")"))
+            << log.information.join('\n').toStdString();
+        program.Sequence().Finish();
+        EXPECT_EQ(program.Windows.Calls.mid(6), QStringList({"release", "no handlers"}));
+    }
+}
+
+TEST(StartupSequence, AnUnknownUserGetsTheLoginWithTheNamePreset)
+{
+    const struct {
+        const char* what;
+        QStringList parameters;
+        QByteArray registryUser;
+        bool logIn;
+        QString preset;
+    } cases[] = {
+        {"command line, logged in", {"HA1", "Nobody1", kUserPath}, {}, true, "NOBODY1"},
+        {"command line, cancelled", {"HA1", "Nobody1", kUserPath}, {}, false, "NOBODY1"},
+        {"registry, logged in", {}, "\"Nobody2\"", true, "Nobody2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedInstallation program;
+        if (!c.registryUser.isEmpty())
+            program.SetReaderRegistryValue("USER", c.registryUser);
+        if (c.logIn)
+            program.Credentials.EnqueueCredentials("Operator1", StartedInstallation::Operator1Password);
+        else
+            program.Credentials.EnqueueCancel();
+        program.Start(c.parameters);
+        ASSERT_EQ(program.Credentials.Requests().size(), 1u);
+        EXPECT_EQ(program.Credentials.Requests().front().PresetUser, c.preset);
+        EXPECT_EQ(ApplicationTerminating(), !c.logIn);
+        if (c.logIn) {
+            // A login gives the user's own rights: full ones for Operator1.
+            EXPECT_EQ(GetUserManager()->GetUser()->Name, "Operator1");
+            EXPECT_FALSE(GetUserManager()->GetUser()->IsExecuteOnly());
+            EXPECT_EQ(program.Windows.Main()->Calls, QStringList({"hooks", "show"}));
+        } else {
+            EXPECT_EQ(GetUserManager()->GetUser()->Name, QString());
+            EXPECT_EQ(program.Windows.Main()->Calls, QStringList());
+            EXPECT_FALSE(program.Windows.Calls.contains("finished"));
+        }
+    }
+}
+
+TEST(StartupSequence, TheMonitorTellsTheListenersOfARunTheReaderSoftwareAdded)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(program.Start());
+    auto* runs = dynamic_cast<TTestRunManager*>(GetTestRunManager());
+    ASSERT_NE(runs, nullptr);
+    ASSERT_TRUE(runs->Monitor().Running());
+    // Listed as the test-run window lists them: from now on the count agrees.
+    TADispDataRecord columns;
+    uint8_t result = 9;
+    TTestRuns rows;
+    runs->GetTestRunList(columns, result, rows);
+    ASSERT_EQ(result, 0);
+    // Two checks, each triggered: the second began after the first trigger, whatever check was running then. A
+    // notification is posted before its check counts, so it is delivered here.
+    const auto pollAndDeliver = [&] {
+        const uint64_t checks = runs->Monitor().Stats().Checks;
+        for (uint64_t n : {checks + 1, checks + 2}) {
+            runs->Monitor().TriggerPoll();
+            ASSERT_TRUE(runs->Monitor().WaitForChecks(n, std::chrono::seconds(30)));
+        }
+        QCoreApplication::processEvents();
+    };
+    pollAndDeliver(); // what the start's own polls may have posted before the listing
+    int told = 0;
+    runs->AddChangeListener([&](ITestRunManager*) { ++told; });
+    pollAndDeliver();
+    EXPECT_EQ(told, 0);
+
+    ASSERT_TRUE(appendRun(program.Native("Users/Operator1/Data/TESTRUN.DBF")));
+    pollAndDeliver();
+    EXPECT_GE(told, 1);
+}
+
+TEST(StartupSequence, DebugStartsNoMonitor)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(program.Start({"DEBUG"}));
+    EXPECT_TRUE(DebugMode);
+    EXPECT_EQ(program.Windows.Main()->Calls, QStringList({"hooks", "show"}));
+    auto* runs = dynamic_cast<TTestRunManager*>(GetTestRunManager());
+    ASSERT_NE(runs, nullptr);
+    EXPECT_FALSE(runs->Monitor().Running());
+}
+
+TEST(StartupSequence, AWrongRootEndsTheStartWithABox)
+{
+    StartedInstallation program;
+    EXPECT_FALSE(program.Sequence().Start({"kivo", "--root"}));
+    EXPECT_EQ(program.Boxes.Last().Text, "--root needs a folder");
+    EXPECT_TRUE(ApplicationTerminating());
+    EXPECT_EQ(program.Windows.Calls, QStringList({"handlers"}));
+}
