@@ -8,9 +8,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace kivo {
@@ -65,7 +68,15 @@ TFSelReader::TFSelReader(TReaderListModel& readers, std::function<void()> closed
     layout->addWidget(prompt);
     layout->addWidget(m_grid);
     layout->addLayout(buttons);
-    resize(560, 260);
+    // Wide enough for the longest control software path, within the screen.
+    int gridWidth = 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < m_readers.columnCount(); ++column)
+        gridWidth += m_grid->horizontalHeader()->sectionSize(column);
+    const QMargins margins = layout->contentsMargins();
+    int width = std::max(560, gridWidth + margins.left() + margins.right());
+    if (const QScreen* screen = this->screen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    resize(width, 260);
 
     setTabOrder(m_grid, m_ok);
     setTabOrder(m_ok, m_cancel);

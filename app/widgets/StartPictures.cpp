@@ -26,7 +26,9 @@ void DrawLabelTexts(QPixmap& picture, const std::vector<const QLabel*>& labels)
     for (const QLabel* label : labels) {
         painter.setFont(label->font());
         painter.setPen(label->palette().color(QPalette::WindowText));
-        painter.drawText(label->geometry(), int(label->alignment()), label->text());
+        // A text longer than its place ends in an ellipsis rather than a cut glyph.
+        const QString text = painter.fontMetrics().elidedText(label->text(), Qt::ElideRight, label->width());
+        painter.drawText(label->geometry(), int(label->alignment()), text);
     }
 }
 
