@@ -2,7 +2,9 @@
 #include "app/startup/ReaderListModel.h"
 #include "app/widgets/AboutForm.h"
 #include "app/widgets/FSelReader.h"
+#include "app/widgets/KivoMainForm.h"
 #include "app/widgets/KivoStartImageForm.h"
+#include "app/widgets/StartupWidgets.h"
 #include "platform/InstallationRoot.h"
 
 #include <QApplication>
@@ -203,6 +205,40 @@ TEST(AboutWindow, EscapeClosesItAndOnlyOneIsShown)
     QTRY_VERIFY_WITH_TIMEOUT(!first->Fading(), 20000);
     QTest::keyClick(first.data(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 20000);
+}
+
+// The windows as the start-up drives them: the hidden main window, whose first show closes the start window, and
+// the selection window, whose frame close tells the start once with no reader chosen.
+TEST(StartupWidgets, TheMainWindowsFirstShowClosesTheStartWindow)
+{
+    TStartupWidgets windows;
+    IStarterMainWindow* main = windows.CreateMainWindow();
+    ASSERT_NE(windows.Form(), nullptr);
+    EXPECT_FALSE(windows.Form()->isVisible());
+
+    windows.ShowStartWindow();
+    QPointer<TKivoStartImageForm> start = StartImageForm();
+    ASSERT_FALSE(start.isNull());
+    EXPECT_TRUE(start->isVisible());
+    main->ShowMainWindow();
+    EXPECT_TRUE(windows.Form()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(start.isNull(), 20000);
+
+    TReaderListModel readers;
+    readers.SetReaders(twoReaders());
+    int closed = 0;
+    windows.ShowReaderSelection(readers, [&] { ++closed; });
+    ASSERT_NE(windows.ReaderSelection(), nullptr);
+    EXPECT_TRUE(windows.ReaderSelection()->isVisible());
+    windows.ReaderSelection()->close();
+    QTRY_COMPARE_WITH_TIMEOUT(closed, 1, 20000);
+    EXPECT_EQ(readers.SelectedReader(), nullptr);
+
+    windows.StartupFinished();
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    windows.ReleaseWindows();
+    EXPECT_EQ(windows.Form(), nullptr);
+    EXPECT_EQ(windows.ReaderSelection(), nullptr);
 }
 
 // The application object takes its own options off the command line before the start-up reads the rest.
