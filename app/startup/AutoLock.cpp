@@ -107,8 +107,11 @@ void TAutoLock::AutoLockOnMessage(QEvent::Type type)
 {
     if (!IsUserInput(type) || !m_timer)
         return;
-    StopAutoLock();
-    StartAutoLock();
+    // The interval is read again and runs from zero. The filter stays installed: this runs inside it, while the
+    // application walks its filters.
+    SetupAutoLock();
+    if (!m_on)
+        StopAutoLock();
 }
 
 void TAutoLock::AutoLockTimeout()

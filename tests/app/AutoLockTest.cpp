@@ -121,6 +121,13 @@ TEST_F(AutoLockTest, KeyAndMouseInputRestartsTheFullIntervalAndPassesOn)
         lock.StartAutoLock();
     }
     EXPECT_TRUE(lock.FilterInstalled());
+
+    // Switched off in the meantime: the next input ends the auto-lock.
+    setInterval("0");
+    QEvent key(QEvent::KeyPress);
+    QCoreApplication::sendEvent(&target, &key);
+    EXPECT_FALSE(lock.FilterInstalled());
+    EXPECT_FALSE(lock.LockTimer()->IsActive());
 }
 
 TEST_F(AutoLockTest, ExpiryUnloadsTheLibrariesAndChangesTheUserOnce)
