@@ -33,8 +33,9 @@ QLabel* hiddenLabel(QWidget* parent, const char* name, const QString& text, cons
 
 } // namespace
 
+// Raised once, not kept on top: the login and the boxes of the start come up over it.
 TKivoStartImageForm::TKivoStartImageForm(const TProgramVersion& version, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
     , m_texts(MakeStartImageTexts(version))
 {
     setObjectName(QStringLiteral("KivoStartImageForm"));
