@@ -254,6 +254,10 @@ public:
     // Destroy notification: every row that holds the object drops it.
     void InfoObjectDestroyed(IInfoObject* source);
 
+    // Which rows the workflow tree gives new data nodes: 0 the run's rows anew from row 0, 1 the next free rows
+    // ("WorkflowAppendMode"), 2 none (while stored settings are applied, which set the rows themselves).
+    uint8_t RowMode = 0;
+
 private:
     bool valid(int index) const { return index >= 0 && index < Count(); }
     void attach(int index, IInfoObject* object);

@@ -350,6 +350,21 @@ int TRawDataProcess::AddSpectrumWavelength(double wavelength)
     return index;
 }
 
+bool TRawDataProcess::RemoveSpectrumWavelength(const TEvaluationData* item)
+{
+    if (!m_spectra || !item || !item->IsSpectrumSlice() || !HasData(item))
+        return false;
+    TEvaluationData* owned = const_cast<TEvaluationData*>(item);
+    m_results->Remove(owned);
+    delete owned;
+    for (int i = 0; i < GetDataCount(); ++i)
+        GetData(i)->ResultIndex = i;
+    DataChanged();
+    UpdateValueLimits(false);
+    Recalculate();
+    return true;
+}
+
 bool TRawDataProcess::WavelengthChanged(double oldWavelength, double newWavelength)
 {
     TEvaluationProcess::WavelengthChanged(oldWavelength, newWavelength);

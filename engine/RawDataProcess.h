@@ -69,6 +69,9 @@ public:
     // False when refused (no spectra, fewer than 2 cycles, cycles out of range or equal, a calculation that is not
     // valid) and when one with these settings exists (index: its position). index: the new position.
     bool AddSpectrumKineticCalc(const TSpecCalcObj& settings, int& index);
+    // Drops a wavelength that AddSpectrumWavelength cut out of the spectra and recalculates; false, and nothing
+    // done, for any other item.
+    bool RemoveSpectrumWavelength(const TEvaluationData* item);
     // False, and nothing done, when the calculation is not held.
     bool DeleteSpectrumKineticCalc(const TKinCalcSpectraDataGroup* calc);
     // The stored display type and spectral kinetic calculations of the raw-data element.

@@ -1,0 +1,98 @@
+#pragma once
+// The content filter tree: the groups of the current test run's plate, below each its content kinds and contents,
+// below them the wells. Checking wells chooses the wells the curve charts draw. The store keeps a grid from plate
+// position to well node, so wells are checked and found by row and column; its controller builds it from plate 0
+// and selects the wells of a curve. The tree shows and checks nothing unless the current run is kinetic or holds
+// spectra. Main thread only.
+
+#include "app/trees/TreeGUIController.h"
+#include "core/BaseClasses.h"
+#include "core/Enumerations.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace kivo {
+
+class TProcessChain;
+class TWell;
+
+// A group of the plate; Caption holds the group name.
+class TGroupTreeNode : public TSelectableTreeNode {
+public:
+    TGroupTreeNode(const QString& displayText, const QString& caption, int32_t groupNumber);
+    QString DisplayText; // shown in the tree
+    int32_t GroupNumber = 0; // the group name read as column letters
+};
+
+// A content kind of a group (Caption one letter) or one content (Caption its name).
+class TContentGroupTreeNode : public TGroupTreeNode {
+public:
+    TContentGroupTreeNode(const QString& displayText, const QString& caption, int32_t groupNumber,
+        TContentID contentKind, TSelectableTreeNode* parent);
+    TContentID ContentKind = CONTID_UNDEF; // also the node's image
+};
+
+// One well; Caption and DisplayText are its name.
+class TWellTreeNode : public TContentGroupTreeNode {
+public:
+    TWellTreeNode(const QString& displayText, const QString& caption, int32_t groupNumber, TContentID contentKind,
+        TSelectableTreeNode* parent, TWell* well);
+    TWell* Well = nullptr; // not owned
+};
+
+class TContentFilterTreeDataSource : public TTreeDataSource {
+    Q_OBJECT
+
+public:
+    TContentFilterTreeDataSource() = default;
+    ~TContentFilterTreeDataSource() override;
+
+    // The current run is kinetic or holds spectra: only then does the tree show and check anything.
+    static bool IsActive();
+
+    // Column 0 the node's display text; empty while not active.
+    QVariant GetCellValue(int record, int column) const override;
+    // The value as a check state for the node, its subtree and its ancestors.
+    void SetCellValue(int record, int column, const QVariant& value) override;
+    // A content node's kind; -1 for the others and while not active.
+    int GetImageIndex(const TSelectableTreeNode* node) const override;
+    // A well node also enters the grid at its well's position.
+    int AddNode(std::unique_ptr<TSelectableTreeNode> node) override;
+    void DeleteNode(int record, bool keepSettings = false) override;
+
+    // Nil for a position without a node (and while not active).
+    TWellTreeNode* GetWellNode(int32_t row, int32_t column) const;
+    void CheckWell(int32_t row, int32_t column);
+    void UncheckWell(int32_t row, int32_t column);
+    // (row, column) of every checked well node, in node order ("SelectedWells" of the run's settings).
+    TCellArray GetCheckedWells() const;
+
+private:
+    void writeWellCheck(int32_t row, int32_t column, bool checked);
+
+    std::vector<std::vector<TWellTreeNode*>> m_wellGrid; // [row][column], nil where no node
+};
+
+class TContentFilterTreeController : public TTreeGUIController {
+public:
+    TContentFilterTreeController() = default;
+
+    void Attach(ITreeView* treeList);
+    TContentFilterTreeDataSource* GetDataSource() const;
+    void Reset();
+    // The groups, kinds, contents and wells of plate 0 of a ready chain; then the top nodes are expanded.
+    void Build(TProcessChain* chain);
+    void CheckWell(int32_t row, int32_t column);
+    void UncheckWell(int32_t row, int32_t column);
+    // One cell: its well node is selected, its ancestors expanded; several: the parents of their well nodes join
+    // the selection, expanded with everything below.
+    void SelectWells(const TCellArray& cells);
+    // A content or well node: its group number; a group node 126 while it or a node below it is selected, else 128.
+    int GetStyleCode(const TSelectableTreeNode* node) override;
+    void Refresh() override;
+};
+
+} // namespace kivo

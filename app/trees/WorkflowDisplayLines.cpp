@@ -1,0 +1,480 @@
+// The display lines of one well that the workflow tree's store builds for the plate view, the table view and the
+// charts: one line per data row, per checked node or per given node, each line the entries of one data series.
+
+#include "app/trees/WorkflowTreeDataSource.h"
+#include "core/GlobalPaths.h"
+#include "core/ProgramState.h"
+#include "core/SemaIds.h"
+#include "data/rules/ParameterList.h"
+#include "data/testruns/ViewNames.h"
+#include "engine/EvaluationProcess.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "model/EvaluationData.h"
+#include "model/Parameter.h"
+#include "model/PlateLayout.h"
+#include "model/SpectraData.h"
+#include "views/ProcessPresentation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+// Degrees Celsius: a temperature curve.
+constexpr uint8_t UnitDegreesCelsius = 10;
+// Concentrations, shown with the content's unit.
+constexpr uint8_t UnitConcentration = 13;
+// A unit of the item's own text.
+constexpr uint8_t UnitOwnText = 16;
+
+QString missingValueText(uint8_t state)
+{
+    return state < std::size(MissingValueTexts) ? QString::fromUtf8(MissingValueTexts[state]) : QString();
+}
+
+// "S1" or, with a sample ID, "ID (S1)".
+QString wellCaption(const TWell* well)
+{
+    const QString content = well->Content() ? well->Content()->Name() : QString();
+    const QString sampleId = well->SampleId().trimmed();
+    return sampleId.isEmpty() ? content : well->SampleId() + QStringLiteral(" (") + content + QLatin1Char(')');
+}
+
+bool holdsWell(const TDataGroup* group, const TWell* well)
+{
+    const TDataGroupWells& wells = group->Wells();
+    return std::find(wells.begin(), wells.end(), well) != wells.end();
+}
+
+// The plate's own format when it has one, else the standard format of the class.
+TNumberFormatRec plateFormat(const TNumberFormatRec& own, TValueClass valueClass)
+{
+    return own.ValueClass != vNone || own.Explicit ? own : InitNumberFormat(valueClass, tpUnknown);
+}
+
+QString formatNumber(double value, const TNumberFormatRec& format)
+{
+    return FormatValue(QVariant(value), format, true, tpUnknown);
+}
+
+TValue* firstCell(TValueArray& line)
+{
+    return line.empty() || line.front().empty() ? nullptr : line.front().front().get();
+}
+
+} // namespace
+
+struct TWorkflowTreeDataSource::TLineBuild {
+    const TWellLinesRequest& Request;
+    TLines& Lines;
+    TRowContent& RowContents;
+    TWellLinesResult& Result;
+    TPlate* Plate = nullptr;
+    TWell* Well = nullptr;
+    int32_t ReferenceChain = -1;
+    // The spectra of the spectrum views when the request is for them.
+    TSpectraDataGroup* SelectedSpectra = nullptr;
+    const TEvaluationProcess* SelectedSpectraProcess = nullptr;
+};
+
+void TWorkflowTreeDataSource::GetValuesForWell(
+    const TWellLinesRequest& request, TLines& lines, TRowContent& rowContents, TWellLinesResult& result)
+{
+    result.Maximum = -1.0E308;
+    result.Minimum = 1.0E308;
+    TWorkflowNode* reference = request.TreeNode;
+    if (!reference && request.NodeList && !request.NodeList->empty())
+        reference = request.NodeList->front();
+    const TPlateManager* plates = FindPlateManager(reference);
+    TPlate* plate = plates ? plates->GetPlate(request.PlateIndex) : nullptr;
+    TWell* well = plate ? plate->GetWellAt(request.Row, request.Column) : nullptr;
+    if (!well || !well->Content() || !well->Group())
+        return;
+    result.WellUnused = well->State() != 0;
+    TLineBuild build {request, lines, rowContents, result, plate, well, reference->ChainID};
+    auto fits = [&](int line) { return line >= 0 && line < int(lines.size()) && line < int(rowContents.size()); };
+
+    if (!request.CheckBoxMode && request.SpectrumMode) {
+        IEngineProcessManager* manager = GetEngineProcessManager();
+        const TProcessChain* chain = manager ? manager->GetChain(-1) : nullptr;
+        const TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
+        const int32_t selected = ProgramState().SelectedSpectrumIndex;
+        if (raw) {
+            build.SelectedSpectraProcess = raw;
+            if (selected == SpectrumIndexBlankCorrected)
+                build.SelectedSpectra = raw->BlankCorrectedSpectra();
+            else if (selected == SpectrumIndexPlain)
+                build.SelectedSpectra = raw->Spectra();
+            else if (selected >= 0)
+                build.SelectedSpectra = raw->GetSpectrumKineticCalc(selected);
+        }
+        if (build.SelectedSpectra && fits(0))
+            BuildLine(build, nullptr, 0);
+        return;
+    }
+    if (request.TreeNode) {
+        const TWorkflowNodeArray nodes = NodesOfChain(request.TreeNode->ChainID);
+        if (request.CheckBoxMode) {
+            int next = 0;
+            for (TWorkflowNode* node : nodes) {
+                if (!node->Checked || !(node->RowIndex >= 0 || node->Checkable) || !node->HasData() || !fits(next))
+                    continue;
+                if (IsChartData(node, request.SpectrumMode))
+                    BuildLine(build, node, next++);
+            }
+        } else if (ScanFilter) {
+            for (TWorkflowNode* node : nodes) {
+                const TEvaluationDataList* list = node->DataList();
+                const TEvaluationData* item = list && list->Count() == 1 ? list->GetData(0) : nullptr;
+                const TDataGroup* first = item && item->DataGroupCount() > 0 ? item->GetDataGroup(0) : nullptr;
+                if (first && first->GetSingleData(0).IsWellScan() && fits(0)
+                    && item->GetChromaticName() == ScanFilter->Chromatic
+                    && item->GetChannelName() == ScanFilter->Channel)
+                    BuildLine(build, node, 0);
+            }
+        } else if (m_rows) {
+            const std::vector<int> order = m_rows->GetDisplayOrder(true);
+            if (int(lines.size()) < int(order.size()))
+                return;
+            for (TWorkflowNode* node : nodes) {
+                auto position = std::find(order.begin(), order.end(), node->RowIndex);
+                if (node->RowIndex >= 0 && position != order.end() && fits(int(position - order.begin())))
+                    BuildLine(build, node, int(position - order.begin()));
+            }
+        }
+        return;
+    }
+    if (request.NodeList)
+        for (size_t i = 0; i < request.NodeList->size(); ++i)
+            if (fits(int(i)))
+                BuildLine(build, (*request.NodeList)[i], int(i));
+}
+
+void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, int line)
+{
+    const TWell* well = build.Well;
+    build.RowContents[size_t(line)] = well->Content()->ContentId();
+    TValueArray& cells = build.Lines[size_t(line)];
+    TContentID contentId = CONTID_UNDEF;
+    const bool showGroup = build.Plate->GroupCount() > 1;
+    TWellLinesResult& result = build.Result;
+
+    const TEvaluationDataList* list = node ? node->DataList() : nullptr;
+    if (list && list->Count() == 1) {
+        GetMinMaxOfChainRows(result.Minimum, result.Maximum, build.ReferenceChain);
+        const TEvaluationProcess* process = node->NodeProcess;
+        const TProcessChain* chain = process ? process->Chain() : FindProcessChain(node);
+        if (!chain)
+            return;
+        const bool multiChannel = chain->GetChannelCount() > 1;
+        const bool multiChromatic = chain->GetChromaticCount() > 1;
+        const TEvaluationData* item = list->GetData(0);
+        BuildDataLine(item, well, showGroup, build.Request.WithUnits, result.GroupText, chain->GetParameters(),
+            chain->GetChainID(), contentId, cells);
+        const bool raw = process && process->GetProcessType() == tpRawData;
+        for (TValueEntry& entry : cells)
+            for (TValuePtr& cell : entry) {
+                cell->ShowUnused = cell->ShowUnused || raw;
+                if (process)
+                    cell->ProcessType = process->GetProcessType();
+            }
+        TValue* first = firstCell(cells);
+        if (!first || first->Caption == QLatin1String(TemperatureCaption) || !process)
+            return;
+        first->Caption += QLatin1Char(' ') + GetProcessCaption(process, false);
+        if (multiChannel || multiChromatic) {
+            const int chromatic = item->Chromatic() ? item->Chromatic()->Index() : 0;
+            first->Caption += QStringLiteral(" (") + process->GetChromaticFilterText(item->GetChannelName(), chromatic)
+                + QLatin1Char(' ') + item->GetChannelName() + QStringLiteral(" [") + QString::number(chromatic + 1)
+                + QStringLiteral("] )");
+        }
+        return;
+    }
+
+    const TSpectraDataGroup* spectra = node ? GetSpectraGroupOfNode(node, false) : build.SelectedSpectra;
+    if (spectra && !list) {
+        const double minimum = spectra->GetMinimumAll();
+        const double maximum = spectra->GetMaximumAll();
+        if (minimum < result.Minimum || std::isnan(result.Minimum))
+            result.Minimum = minimum;
+        if (maximum > result.Maximum || std::isnan(result.Maximum))
+            result.Maximum = maximum;
+        BuildSpectrumLines(spectra, well, showGroup, result.GroupText, contentId, true, cells);
+        TValue* first = firstCell(cells);
+        if (!first)
+            return;
+        const auto* calc = dynamic_cast<const TKinCalcSpectraDataGroup*>(spectra);
+        const TEvaluationProcess* owner = node ? node->NodeProcess : build.SelectedSpectraProcess;
+        if (calc) {
+            first->Caption += QLatin1Char(' ') + QString::fromUtf8(SpectrumCalcNames[size_t(calc->CalcType())]);
+            if (calc->IsPercent())
+                first->Caption += QStringLiteral(" (%)");
+        }
+        const bool blankCorrected
+            = calc ? calc->IsBlankCorrected() : owner && owner->BlankCorrectedSpectra() == spectra;
+        first->Caption += blankCorrected ? QStringLiteral(" Spectrum blank corrected") : QStringLiteral(" Spectrum");
+        if (calc)
+            first->Caption += QStringLiteral(" (Cycle %1 %2  Cycle %3)")
+                                  .arg(calc->GetFirstCycle())
+                                  .arg(QString::fromUtf8(SpectrumCalcSymbols[size_t(calc->CalcType())]))
+                                  .arg(calc->GetSecondCycle());
+        return;
+    }
+
+    if (node && node->PlateManagerData())
+        BuildSettingsLine(
+            well, node->Caption, build.Request.WithUnits, build.Plate, result.GroupText, contentId, cells);
+}
+
+void TWorkflowTreeDataSource::GetMinMaxOfChainRows(double& minimum, double& maximum, int32_t chainId) const
+{
+    minimum = kNaN;
+    maximum = kNaN;
+    const int rows = m_rows ? m_rows->Count() : 0;
+    for (const TWorkflowNode* node : NodesOfChain(chainId)) {
+        const TEvaluationDataList* list = node->DataList();
+        if (node->RowIndex < 0 || node->RowIndex >= rows || !list || list->Count() != 1)
+            continue;
+        const auto* item = dynamic_cast<const TEvaluationCycleData*>(list->GetData(0));
+        if (!item)
+            continue;
+        const double low = item->GetMinimum();
+        const double high = item->GetMaximum();
+        if (std::isnan(minimum) || low < minimum)
+            minimum = low;
+        if (std::isnan(maximum) || high > maximum)
+            maximum = high;
+    }
+}
+
+int TWorkflowTreeDataSource::FindWellIndex(const TWellGroup* group, int32_t row, int32_t column)
+{
+    for (int i = 0; group && i < group->WellCount(); ++i)
+        if (group->GetWell(i)->Row() == row && group->GetWell(i)->Column() == column)
+            return i;
+    return -1;
+}
+
+void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const TWell* well, bool showGroup,
+    bool withUnits, QString& groupText, const TParameterList* parameters, int32_t chainId, TContentID& contentId,
+    TValueArray& line)
+{
+    const auto* cycleData = dynamic_cast<const TEvaluationCycleData*>(item);
+    const int cycles = cycleData ? cycleData->CycleCount() : 1;
+    groupText = well->Group() ? well->Group()->Name() : QString();
+    TGridTypes scanMode = gtNone;
+    if (parameters)
+        parameters->GetGridTypeValue(SP_ScanMode, 0, scanMode);
+    if (!well->Content())
+        return;
+    int groupIndex = -1;
+    const TDataGroup* group = nullptr;
+    for (int g = 0; g < item->DataGroupCount() && !group; ++g)
+        if (holdsWell(item->GetDataGroup(g), well)) {
+            group = item->GetDataGroup(g);
+            groupIndex = g;
+        }
+    if (!group)
+        return;
+    contentId = well->Content()->ContentId();
+    const QString unit = well->Content()->ConcentrationUnit;
+    line.assign(size_t(cycles), TValueEntry());
+    for (int i = 0; i < cycles; ++i) {
+        const TSingleData value = group->GetSingleData(i);
+        TValuePtr cell;
+        if (value.IsWellScan() && (scanMode == gtMatrix || scanMode == gtUserDefined)) {
+            cell = GetWellScanCell(chainId, item->Channel() ? item->Channel()->Index() : 0,
+                item->Chromatic() ? item->Chromatic()->Index() : 0, groupIndex, i, parameters, &value);
+        }
+        if (!cell) {
+            cell = std::make_shared<TValue>();
+            const int at = cycles < 2 ? 0 : i;
+            const TSingleData shown = group->GetSingleData(at);
+            cell->Color = shown.Color();
+            cell->Value
+                = shown.IsString() ? QVariant(shown.AsString().Text()) : QVariant(group->GetTransformedValue(at));
+            cell->InvalidState = shown.InvalidReason();
+            if (cycles >= 2 && cycleData->GetCycle(i))
+                cell->XValue = cycleData->GetCycle(i)->Time();
+        }
+        cell->UnitId = item->UnitKind;
+        cell->UnitText = item->UnitKind == UnitOwnText ? item->UnitText : QString();
+        if (item->UnitKind == UnitConcentration && !unit.trimmed().isEmpty() && withUnits) {
+            if (cell->Value.typeId() == QMetaType::QString) {
+                cell->Value = cell->Value.toString() + QLatin1Char(' ') + unit;
+            } else {
+                const double number = cell->Value.toDouble();
+                if (std::isinf(number))
+                    cell->Value = QStringLiteral("overflow");
+                else if (std::isnan(number))
+                    cell->Value = missingValueText(cell->InvalidState);
+                else
+                    cell->Value = formatNumber(number, item->NumberFormat) + QLatin1Char(' ') + unit;
+            }
+        }
+        cell->Factor = 1.0;
+        cell->NumberFormat = item->NumberFormat;
+        cell->Row = groupIndex;
+        cell->Col = i;
+        cell->Source = item;
+        cell->Caption.clear();
+        cell->ShowUnused = false;
+        cell->Used = group->IsValueUsed(i);
+        cell->TextStyle = group->GetObjectFlag(i, well);
+        cell->IsSpectrum = false;
+        line[size_t(i)].push_back(std::move(cell));
+    }
+    TValue* first = firstCell(line);
+    if (!first)
+        return;
+    if (first->UnitId == UnitDegreesCelsius) {
+        first->Caption = QString::fromUtf8(TemperatureCaption);
+        return;
+    }
+    first->Caption = wellCaption(well);
+    if (showGroup && !groupText.isEmpty())
+        first->Caption += QLatin1Char(' ') + groupText;
+    if (group->WellCount() == 1)
+        first->Caption += QLatin1Char(' ') + well->Name();
+}
+
+void TWorkflowTreeDataSource::BuildSpectrumLines(const TSpectraDataGroup* group, const TWell* well, bool showGroup,
+    QString& groupText, TContentID& contentId, bool showUnused, TValueArray& line) const
+{
+    const TWellSpectrum* spectrum = group->WellSpectrumRef(well->Row(), well->Column());
+    if (!spectrum || spectrum->SpectrumData.IsEmpty() || spectrum->SpectrumData.CycleCount() == 0)
+        return;
+    groupText = well->Group() ? well->Group()->Name() : QString();
+    if (!well->Content())
+        return;
+    contentId = well->Content()->ContentId();
+    QString caption = wellCaption(well);
+    if (showGroup && !groupText.isEmpty())
+        caption += QLatin1Char(' ') + groupText;
+    caption += QLatin1Char(' ') + well->Name();
+    const int wavelengths = spectrum->SpectrumData.Count();
+    line.assign(size_t(group->CycleCount()), TValueEntry());
+    for (int c = 0; c < group->CycleCount(); ++c) {
+        for (int w = 0; w < wavelengths; ++w) {
+            auto cell = std::make_shared<TValue>();
+            cell->Value = group->GetTransformedValue(well->Row(), well->Column(), c, w);
+            cell->XValue = spectrum->SpectrumData.Wavelength(w);
+            if (const TCycle* cycle = group->GetCycle(c))
+                cell->ZValue = cycle->Time();
+            cell->InvalidState = 0;
+            cell->UnitId = group->UnitKind();
+            cell->Factor = 1.0;
+            cell->NumberFormat = group->GetNumberFormat();
+            cell->Row = well->Row() * well->Column();
+            cell->Col = w;
+            cell->Source = group;
+            cell->ShowUnused = showUnused;
+            cell->Used = spectrum->Used;
+            cell->IsSpectrum = true;
+            if (w == 0)
+                cell->Caption = caption;
+            line[size_t(c)].push_back(std::move(cell));
+        }
+    }
+}
+
+void TWorkflowTreeDataSource::BuildSettingsLine(const TWell* well, const QString& caption, bool withUnits,
+    const TPlate* plate, QString& groupText, TContentID& contentId, TValueArray& line) const
+{
+    auto cell = std::make_shared<TValue>();
+    cell->UnitId = 0;
+    cell->Factor = 1.0;
+    cell->Row = 0;
+    cell->Col = 0;
+    cell->Source = well;
+    cell->Used = well->State() == 0;
+    cell->ShowUnused = true;
+    cell->InvalidState = 0;
+    line.assign(1, TValueEntry {cell});
+    groupText = well->Group() ? well->Group()->Name() : QString();
+    const TContent* content = well->Content();
+    if (!content)
+        return;
+    contentId = content->ContentId();
+    if (caption == QLatin1String(LayoutItemNames[0])) {
+        cell->Value = plate->GroupCount() > 1 ? content->Name() + QStringLiteral("  ") + groupText : content->Name();
+    } else if (caption == QLatin1String(LayoutItemNames[1])) {
+        cell->NumberFormat = plateFormat(plate->ConcentrationFormat, vConcentration);
+        if (std::isnan(content->Concentration)) {
+            cell->Value = QString();
+        } else {
+            QString text = formatNumber(content->Concentration, cell->NumberFormat);
+            if (withUnits && !content->ConcentrationUnit.trimmed().isEmpty())
+                text += QLatin1Char(' ') + content->ConcentrationUnit;
+            cell->Value = text;
+        }
+    } else if (caption == QLatin1String(LayoutItemNames[2])) {
+        cell->NumberFormat = plateFormat(plate->DilutionFormat, vDilution);
+        cell->Value = std::isnan(content->Dilution) ? QString() : formatNumber(content->Dilution, cell->NumberFormat);
+    } else if (caption == QLatin1String(LayoutItemNames[3])) {
+        cell->Value = well->SampleId();
+    } else {
+        cell->Value = QString();
+        if (!caption.contains(QLatin1String("Volume ")))
+            return;
+        const int pump = caption.mid(7).trimmed().toInt();
+        for (int i = 0; i < well->InjectionCount(); ++i) {
+            const TInjection* injection = well->GetInjection(i);
+            if (injection->PumpIndex + 1 != pump)
+                continue;
+            cell->NumberFormat = plateFormat(plate->VolumeFormat, vVolumes);
+            cell->Value = std::isnan(injection->Volume) ? QStringLiteral("-")
+                                                        : formatNumber(injection->Volume, cell->NumberFormat);
+        }
+    }
+}
+
+std::shared_ptr<TWellScanningValue> TWorkflowTreeDataSource::GetWellScanCell(int32_t chainId, int32_t channel,
+    int32_t chromatic, int32_t group, int32_t cycle, const TParameterList* parameters, const TSingleData* data)
+{
+    if (chainId < 0 || channel < 0 || chromatic < 0 || group < 0 || cycle < 0)
+        return nullptr;
+    std::shared_ptr<TWellScanningValue>& cell = m_scanCells[chainId][TScanKey {channel, chromatic, group, cycle}];
+    if (!cell) {
+        TGridTypes mode = gtNone;
+        double wellWidth = 0;
+        TWellShapes shape = wsRound;
+        const TParameter* scan = nullptr;
+        if (parameters) {
+            parameters->GetGridTypeValue(SP_ScanMode, 0, mode);
+            parameters->GetDoubleValue(SP_WellWidth, 0, wellWidth);
+            parameters->GetWellShapeValue(SP_WellShape, 0, shape);
+            scan = parameters->GetParameter(SN_ScanParameter);
+        }
+        int32_t dimension = 0;
+        double diameter = 0;
+        double spacing = 0;
+        TBArray layout;
+        if (const auto* matrix = dynamic_cast<const TMatrixScanParameter*>(scan); matrix && mode == gtMatrix) {
+            dimension = matrix->MatrixDimension();
+            diameter = matrix->ScanWidth();
+            layout = HexToBoolArray(matrix->ScanLayout());
+            spacing = matrix->Resolution();
+        } else if (const auto* square = dynamic_cast<const TSquareScanParameter*>(scan);
+                   square && mode == gtUserDefined) {
+            dimension = square->MatrixDimension();
+            spacing = square->Resolution();
+        }
+        cell = std::make_shared<TWellScanningValue>(dimension, wellWidth, shape == wsSquare, GetScanStatistic(chainId),
+            diameter, ProbeSize, mode, layout, spacing, dBiLeftHorTop);
+        cell->BindReference(data ? data->WellScanReference() : nullptr);
+    }
+    if (data)
+        cell->AssignScanValues(data->AsWellScan().GetScanValues());
+    const double border = GetScanBorder(chainId);
+    cell->SetWellBorder(border > -1 ? border : cell->MaxBorder);
+    cell->ApplyThresholds(GetScanThresholds(chainId));
+    // Last, so that the value follows the border and the thresholds from the first request on.
+    cell->Recalculate();
+    return cell;
+}
+
+} // namespace kivo

@@ -1,0 +1,203 @@
+// The display lines of a well that the workflow tree's store builds for the plate, the table and the charts.
+#include "app/trees/WorkflowGUIController.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "engine/ProcessChain.h"
+#include "engine/RawDataProcess.h"
+#include "model/CalcObjects.h"
+#include "model/EvaluationData.h"
+#include "model/PlateLayout.h"
+#include "tests/app/trees/TreeTestSupport.h"
+#include "tests/support/RecordingErrorManager.h"
+#include "tests/support/ResultRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+class WorkflowLines : public ::testing::Test {
+protected:
+    WorkflowLines()
+    {
+        for (int i = 0; i < 5; ++i)
+            rows.AddRow(0, false);
+        controller.Attach(&view, &rows);
+    }
+
+    TProcessChain& open(TestRun run, int32_t number = 7)
+    {
+        TProcessChain& chain = manager.OpenRun(std::move(run), number);
+        controller.Build(&chain);
+        return chain;
+    }
+    // The lines of the well for the selected node's run, sized as the views size them.
+    TLines lines(int32_t row, int32_t col, int count, TWellLinesResult* result = nullptr)
+    {
+        TLines built(static_cast<size_t>(count));
+        TRowContent contents(static_cast<size_t>(count), CONTID_UNDEF);
+        TWellLinesRequest request;
+        request.TreeNode = controller.FirstSelected();
+        request.Row = row;
+        request.Column = col;
+        TWellLinesResult own;
+        controller.GetDataSource()->GetValuesForWell(request, built, contents, result ? *result : own);
+        return built;
+    }
+    static const TEvaluationData* sourceOf(const TValueArray& line)
+    {
+        const auto* item = std::get_if<const TEvaluationData*>(&line.front().front()->Source);
+        return item ? *item : nullptr;
+    }
+
+    ScopedTreeState state;
+    ScopedRecordingErrors errors;
+    ScopedScriptedMessageBoxes boxes;
+    ScopedProcessManager manager;
+    TRows rows;
+    FakeTreeView view;
+    TWorkflowGUIController controller;
+};
+
+} // namespace
+
+TEST_F(WorkflowLines, OneLinePerDisplayRowInDisplayOrder)
+{
+    TestRunBuilder builder(96);
+    builder.Cycles(3).FillPlate();
+    for (const char* ex : {"340", "405", "485", "544", "590"})
+        builder.Chromatic(ex, "620");
+    open(builder.Build());
+    ASSERT_EQ(rows.VisibleCount(), 5);
+    // Fewer lines than shown rows: nothing at all.
+    for (const TValueArray& line : lines(1, 1, 3))
+        EXPECT_TRUE(line.empty());
+    TLines five = lines(1, 1, 5);
+    ASSERT_EQ(five.size(), 5u);
+    for (int p = 0; p < 5; ++p) {
+        ASSERT_EQ(five[size_t(p)].size(), 3u) << "an entry per cycle";
+        EXPECT_EQ(sourceOf(five[size_t(p)])->Chromatic()->Index(), p);
+    }
+    // The node holding row 3 shown at display position 0 fills line 0.
+    rows.MoveRow(3, 0);
+    five = lines(1, 1, 5);
+    EXPECT_EQ(sourceOf(five[0])->Chromatic()->Index(), 3);
+    EXPECT_EQ(sourceOf(five[1])->Chromatic()->Index(), 0);
+    // The first cell names the well and the process.
+    const TValue& first = *five[0].front().front();
+    EXPECT_TRUE(first.Caption.startsWith("X1 A01 Raw Data (")) << first.Caption.toStdString();
+    EXPECT_EQ(first.Col, 0);
+    EXPECT_TRUE(first.ShowUnused) << "raw data";
+    EXPECT_EQ(first.ProcessType, tpRawData);
+    EXPECT_DOUBLE_EQ(five[0][2].front()->XValue.toDouble(), 20.0) << "the time of cycle 3";
+}
+
+TEST_F(WorkflowLines, ChannelBCaptionNamesFilterChannelAndChromatic)
+{
+    TestRunBuilder builder(96);
+    builder.Cycles(2).Channels(2).Chromatic("485", "520", "620").FillPlate();
+    TProcessChain& chain = open(builder.Build());
+    const TLines two = lines(1, 1, 2);
+    ASSERT_FALSE(two[1].empty());
+    const QString filter = chain.GetRawDataProcess()->GetChromaticFilterText("B", 0);
+    ASSERT_FALSE(filter.isEmpty());
+    EXPECT_TRUE(two[1].front().front()->Caption.endsWith(" (" + filter + " B [1] )"))
+        << two[1].front().front()->Caption.toStdString();
+    EXPECT_EQ(sourceOf(two[1])->GetChannelName(), "B");
+}
+
+TEST_F(WorkflowLines, ExtremesComeFromCycleDataOnly)
+{
+    TestRunBuilder builder(96);
+    builder.Cycles(4).FillPlate();
+    TProcessChain& chain = open(builder.Build());
+    TWellLinesResult result;
+    ASSERT_FALSE(lines(2, 3, 5, &result)[0].empty());
+    EXPECT_FALSE(std::isnan(result.Minimum));
+    EXPECT_FALSE(std::isnan(result.Maximum));
+    EXPECT_EQ(result.GroupText, "A");
+
+    // A slope per well is end-point data: the rows it holds give no extremes.
+    TKinCalcObj slope;
+    slope.SetCalcType(KINID_SLOPE);
+    slope.Range = chain.Ranges().FindByID(chain.AddRange(0, 3));
+    int32_t id = -1;
+    ASSERT_EQ(manager.CreateKineticProcess(chain.GetRawDataProcessID(), slope, id, chain.GetChainID()), CreateOK);
+    controller.AddProcessNode(&chain, chain.GetProcessByID(id));
+    const TLines built = lines(2, 3, 5, &result);
+    ASSERT_EQ(built[0].size(), 1u) << "one entry";
+    EXPECT_EQ(sourceOf(built[0]), chain.GetProcessByID(id)->GetData(0));
+    EXPECT_TRUE(std::isnan(result.Minimum));
+    EXPECT_TRUE(std::isnan(result.Maximum));
+}
+
+TEST_F(WorkflowLines, ScanCellsOnlyForMatrixAndUserDefinedScans)
+{
+    TProcessChain& orbital = open(ScanRun(gtOrbital), 1);
+    TLines built = lines(1, 1, 5);
+    ASSERT_FALSE(built[0].empty());
+    EXPECT_EQ(dynamic_cast<TWellScanningValue*>(built[0].front().front().get()), nullptr);
+    EXPECT_EQ(controller.GetDataSource()->CachedScanCellCount(orbital.GetChainID()), 0);
+
+    TProcessChain& matrix = open(ScanRun(gtMatrix), 2);
+    built = lines(1, 1, 5);
+    auto* cell = dynamic_cast<TWellScanningValue*>(built[0].front().front().get());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->MatrixDim, 3);
+    EXPECT_DOUBLE_EQ(cell->Value.toDouble(), built[0].front().front()->Value.toDouble());
+    EXPECT_EQ(controller.GetDataSource()->CachedScanCellCount(matrix.GetChainID()), 2) << "one per cycle";
+    // The next request hands out the same cells, written anew.
+    const TLines again = lines(1, 1, 5);
+    EXPECT_EQ(again[0].front().front().get(), built[0].front().front().get());
+    EXPECT_EQ(again[0].front().front()->Caption, built[0].front().front()->Caption);
+    // The statistic of the run reaches its cells.
+    controller.GetDataSource()->SetScanStatistic(matrix.GetChainID(), CALCID_MAX);
+    EXPECT_EQ(cell->Statistic, CALCID_MAX);
+    controller.GetDataSource()->FreeScanCells(matrix.GetChainID());
+    EXPECT_EQ(controller.GetDataSource()->CachedScanCellCount(matrix.GetChainID()), 0);
+    EXPECT_EQ(cell->MatrixDim, 3) << "the lines still hold their cells";
+}
+
+TEST_F(WorkflowLines, SettingsLines)
+{
+    TestRunBuilder builder(96);
+    builder.Content("A", "S1", {"A01"}, 2.5, 4, "ng/ml").Content("A", "X1", {"A02"}, std::nan(""), 1);
+    builder.Content("B", "B", {"A03"});
+    TProcessChain& chain = open(builder.Build());
+    TPlate* plate = chain.PlateManager()->GetPlate(0);
+    TWell* standard = plate->FindWell("A01");
+    TWell* sample = plate->FindWell("A02");
+    standard->AddInjection(std::make_unique<TInjection>(1, std::nan(""), 1, 0, 1, 100));
+    sample->AddInjection(std::make_unique<TInjection>(0, 20, 1, 0, 0, 100));
+    sample->SetSampleId("P-17");
+    struct Case {
+        const char* caption;
+        const TWell* well;
+        bool withUnits;
+        QString value;
+    };
+    const Case cases[] = {
+        {"Layout", standard, false, "S1  A"}, // two groups: the group after two blanks
+        {"Standard Concentrations", standard, true, "2.5 ng/ml"},
+        {"Standard Concentrations", standard, false, "2.5"},
+        {"Standard Concentrations", sample, true, ""},
+        {"Dilutions", standard, false, "4"},
+        {"Sample IDs", sample, false, "P-17"},
+        {"Volume 2", standard, false, "-"}, // a pump-2 injection without volume
+        {"Volume 2", sample, false, ""}, // no pump-2 injection
+        {"Volume 1", sample, false, "20"},
+    };
+    for (const Case& c : cases) {
+        TValueArray line;
+        QString groupText;
+        TContentID content = CONTID_UNDEF;
+        controller.GetDataSource()->BuildSettingsLine(c.well, c.caption, c.withUnits, plate, groupText, content, line);
+        ASSERT_EQ(line.size(), 1u) << c.caption;
+        EXPECT_EQ(line[0][0]->Value.toString(), c.value) << c.caption << " " << c.well->Name().toStdString();
+        EXPECT_EQ(groupText, "A");
+        EXPECT_TRUE(line[0][0]->ShowUnused);
+    }
+}

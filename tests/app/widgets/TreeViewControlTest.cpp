@@ -1,0 +1,93 @@
+// The workflow tree in a real QTreeView: the window's side of the tree controller.
+#include "app/widgets/TreeViewControl.h"
+
+#include "app/trees/WorkflowGUIController.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "engine/ProcessChain.h"
+#include "tests/app/trees/TreeTestSupport.h"
+
+#include <QApplication>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+// The captions of the view's rows below the parent, as the view shows them.
+QStringList shownCaptions(QTreeView& view, const QModelIndex& parent = {})
+{
+    QStringList captions;
+    QAbstractItemModel* model = view.model();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        captions << index.data().toString();
+        if (view.isExpanded(index))
+            captions << shownCaptions(view, index);
+    }
+    return captions;
+}
+
+} // namespace
+
+TEST(TreeViewControl, ShowsRunTwoAndHandsChecksToTheStore)
+{
+    GeneratedRuns runs;
+    ScopedScriptedMessageBoxes boxes;
+    TRows rows;
+    for (int i = 0; i < 5; ++i)
+        rows.AddRow(0, false);
+    QTreeView view;
+    view.setObjectName(QStringLiteral("WorkflowTree"));
+    TTreeViewControl control(&view);
+    TWorkflowGUIController controller;
+    controller.Attach(&control, &rows);
+    TProcessChain* chain = runs.Open(2);
+    ASSERT_NE(chain, nullptr);
+    controller.Build(chain);
+    view.show();
+    QApplication::processEvents();
+
+    ASSERT_EQ(view.model(), controller.Model());
+    EXPECT_EQ(view.selectionModel(), controller.Model()->SelectionModel());
+    const QStringList captions = shownCaptions(view);
+    EXPECT_EQ(captions.mid(0, 8),
+        QStringList({"FL Kinetic (2)", "Test Settings", "Layout", "Standard Concentrations", "Injections", "Volume 1",
+            "Data", "Temperature"}));
+    EXPECT_EQ(captions.size(), 11) << captions.join('|').toStdString();
+    EXPECT_EQ(view.model()->headerData(1, Qt::Horizontal).toString(), "Row");
+    // The run node is the view's current and selected row.
+    TWorkflowNode* run = controller.GetDataSource()->GetTestRunNode(chain->GetChainID());
+    EXPECT_EQ(controller.Model()->NodeOf(view.currentIndex()), run);
+
+    // With check boxes shown, a click on a check box reaches the store and checks the subtree.
+    controller.SetShowCheckBoxes(true);
+    TWorkflowNode* group = FindWorkflowNode(*controller.GetDataSource(), "Data");
+    ASSERT_NE(group, nullptr);
+    const QModelIndex index = controller.Model()->IndexOf(group);
+    ASSERT_TRUE(view.model()->flags(index) & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(index.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::PartiallyChecked) << "rows check nodes";
+    EXPECT_TRUE(view.model()->setData(index, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(group->Checked);
+    for (TSelectableTreeNode* below : controller.GetDataSource()->Descendants(group))
+        EXPECT_TRUE(below->Checked) << below->Caption.toStdString();
+    EXPECT_TRUE(view.model()->setData(index, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(group->Checked);
+    EXPECT_FALSE(FindWorkflowNode(*controller.GetDataSource(), "Temperature")->Checked);
+
+    // A change of the node list rebuilds the model; the view keeps the expansion of every node.
+    TWorkflowTreeDataSource& source = *controller.GetDataSource();
+    const TWorkflowNode* folder = FindWorkflowNode(source, "Raw Data");
+    view.collapse(controller.Model()->IndexOf(folder));
+    const int added = source.AddNode(std::make_unique<TWorkflowNode>(
+        QStringLiteral("passing"), nullptr, ImageOther, -1, TWorkflowNodeData(), nullptr, false, nullptr, -1));
+    source.DeleteNode(added, true);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.isExpanded(controller.Model()->IndexOf(folder)));
+    EXPECT_TRUE(view.isExpanded(controller.Model()->IndexOf(group)));
+    EXPECT_TRUE(view.isExpanded(controller.Model()->IndexOf(run)));
+    controller.Attach(nullptr, &rows);
+    EXPECT_EQ(view.model(), nullptr);
+}
