@@ -702,7 +702,11 @@ bool TWorkflowGUIController::CloseTestRun(bool keepChain)
     const int32_t chainId = run->ChainID;
     {
         TUpdate update(*this);
-        source->FreeScanCells(chainId);
+        // A kept chain is built again and keeps its statistic and limits.
+        if (keepChain)
+            source->FreeScanCells(chainId);
+        else
+            source->ForgetScanSettings(chainId);
         unwatchChain(chainId);
         removeSubtree(run, keepChain);
     }

@@ -400,6 +400,13 @@ void TWorkflowTreeDataSource::FreeScanCells(int32_t chainId)
     }
 }
 
+void TWorkflowTreeDataSource::ForgetScanSettings(int32_t chainId)
+{
+    FreeScanCells(chainId);
+    m_scanStatistic.erase(chainId);
+    m_scanThresholds.erase(chainId);
+}
+
 int TWorkflowTreeDataSource::CachedScanCellCount(int32_t chainId) const
 {
     auto it = m_scanCells.find(chainId);

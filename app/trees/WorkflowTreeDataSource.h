@@ -141,6 +141,8 @@ public:
     void SetScanBorder(int32_t chainId, double diameter);
     // Frees the run's cells, its border (-1) and its threshold switches (the limits stay).
     void FreeScanCells(int32_t chainId);
+    // A closed run's entries go altogether: automatic mode opens every cycle under a new chain ID.
+    void ForgetScanSettings(int32_t chainId);
     int CachedScanCellCount(int32_t chainId) const;
 
     // The data group of the node's single item holding the well at (row, column) of that plate; nil when none.

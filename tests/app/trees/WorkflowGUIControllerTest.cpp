@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kivo;
 using namespace kivo::test;
 
@@ -510,4 +512,88 @@ TEST_F(GeneratedWorkflow, ClosingARunOrFreeingTheControllerLeavesNoObserver)
     EXPECT_EQ(raw->Observers().Count(), rawObservers - 1);
     EXPECT_EQ(average->Observers().Count(), 0);
     average->Recalculate();
+}
+
+TEST_F(GeneratedWorkflow, ClosingARunForgetsItsScanSettings)
+{
+    TProcessChain* chain = build(1);
+    ASSERT_NE(chain, nullptr);
+    const int32_t chainId = chain->GetChainID();
+    TWellScanThresholds thresholds;
+    thresholds.UseBelow = true;
+    thresholds.Below = 3;
+    controller->SetWellScanThresholds(thresholds);
+    controller->SetScanStatisticOfCurrentRun(CALCID_MAX);
+    controller->SetWellBorder(false, 2.5);
+    EXPECT_EQ(controller->GetScanStatisticOfCurrentRun(), CALCID_MAX);
+    EXPECT_EQ(controller->GetWellBorder(), 2.5);
+    EXPECT_TRUE(controller->GetWellScanThresholds().UseBelow);
+    select(node("Layout", chain));
+    EXPECT_TRUE(controller->CloseTestRun(false)) << "no run left";
+    EXPECT_EQ(runs.Manager.GetChain(chainId), nullptr);
+    EXPECT_EQ(source().Count(), 0);
+    EXPECT_EQ(source().GetScanStatistic(chainId), CALCID_AVG);
+    EXPECT_EQ(source().GetScanBorder(chainId), -1);
+    EXPECT_TRUE(std::isnan(source().GetScanThresholds(chainId).Below)) << "the default";
+    EXPECT_TRUE(controller->RawGroupNodes().empty());
+}
+
+TEST_F(GeneratedWorkflow, ExtremesOfANodeListComeFromItsOwnRun)
+{
+    // The first run holds end-point data only, the second cycle data.
+    TProcessChain& endPoint = runs.Manager.OpenRun(TestRunBuilder(96).FillPlate().Build(), 8);
+    controller->Build(&endPoint);
+    TProcessChain& kinetic = runs.Manager.OpenRun(TestRunBuilder(96).Cycles(3).FillPlate().Build(), 9);
+    controller->Build(&kinetic);
+    ASSERT_LT(endPoint.GetChainID(), kinetic.GetChainID());
+    TWorkflowNodeArray nodes;
+    for (TWorkflowNode* n : source().NodesOfChain(kinetic.GetChainID()))
+        if (n->DataList() && n->DataList()->Count() == 1 && !n->DataList()->Temperature)
+            nodes.push_back(n);
+    ASSERT_EQ(nodes.size(), 1u);
+    TLines lines(1);
+    TRowContent contents(1, CONTID_UNDEF);
+    int32_t group = 0;
+    double minimum = 0, maximum = 0;
+    bool unused = true;
+    ASSERT_TRUE(
+        controller->GetValuesForNodes(2, 1, lines, group, contents, minimum, maximum, unused, false, false, nodes, 0));
+    ASSERT_EQ(lines[0].size(), 3u);
+    EXPECT_FALSE(std::isnan(minimum));
+    EXPECT_FALSE(std::isnan(maximum));
+    EXPECT_EQ(group, 1);
+}
+
+TEST_F(GeneratedWorkflow, DeletingAWavelengthCutOutOfSpectra)
+{
+    TestRunBuilder builder(96);
+    builder.Cycles(2).Spectra(400, 600, 10).Content("A", "S1", {"A01", "A02"});
+    TProcessChain& chain = runs.Manager.OpenRun(builder.Build(), 8);
+    auto* raw = dynamic_cast<TRawDataProcess*>(chain.GetRawDataProcess());
+    ASSERT_NE(raw, nullptr);
+    ASSERT_EQ(raw->AddSpectrumWavelength(450), 0);
+    controller->Build(&chain);
+    TWorkflowNode* slice = nullptr;
+    for (TWorkflowNode* n : source().NodesOfChain(chain.GetChainID()))
+        if (n->DataList() && n->DataList()->OnlySlices())
+            slice = n;
+    ASSERT_NE(slice, nullptr) << NodeOutline(source()).join('|').toStdString();
+    select(slice);
+    EXPECT_TRUE(controller->CanDeleteSelected());
+    // No: the wavelength stays.
+    boxes.EnqueueButton(kNo);
+    controller->DeleteNode();
+    EXPECT_EQ(raw->GetDataCount(), 1);
+    ASSERT_EQ(boxTexts().size(), 1);
+    EXPECT_EQ(
+        boxTexts()[0], "Do you really want to delete Wavelength \r" + raw->GetData(0)->Chromatic()->ExcitationFilter());
+    EXPECT_EQ(boxes.Last().Caption, "Delete Wavelength");
+    // Yes: the process drops it and the run's tree is built again without it.
+    boxes.EnqueueButton(kYes);
+    EXPECT_TRUE(controller->DeleteNode());
+    EXPECT_EQ(raw->GetDataCount(), 0);
+    for (TWorkflowNode* n : source().NodesOfChain(chain.GetChainID()))
+        EXPECT_FALSE(n->DataList() && n->DataList()->Count() > 0) << n->Caption.toStdString();
+    EXPECT_NE(FindWorkflowNode(source(), "Spectrum", chain.GetChainID()), nullptr);
+    EXPECT_EQ(controller->WatchedProcessCount(chain.GetChainID()), 1) << "the raw data is watched again";
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kivo;
 using namespace kivo::test;
 
@@ -249,4 +251,8 @@ TEST_F(WorkflowStore, WellScanSettingsPerRun)
     // The raw data's caption reads the run's statistic through the store.
     EXPECT_EQ(source.GetWellScanCell(7, -1, 0, 0, 0, nullptr, nullptr), nullptr);
     EXPECT_EQ(source.CachedScanCellCount(7), 0);
+    // A closed run forgets its limits and statistic too.
+    source.ForgetScanSettings(7);
+    EXPECT_TRUE(std::isnan(source.GetScanThresholds(7).Below)) << "the default";
+    EXPECT_EQ(source.GetScanStatistic(7), CALCID_AVG);
 }
