@@ -845,43 +845,26 @@ bool TWorkflowGUIController::GetValues(int32_t col, int32_t row, TLines& lines, 
     TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits,
     bool useSelMode, uint8_t selMode, int32_t plateIndex)
 {
-    TWorkflowTreeDataSource* source = GetDataSource();
-    TWorkflowNode* selected = FirstSelected();
-    if (!source || !selected)
-        return false;
-    source->ScanFilter = m_displayMode == dmPlateAndTable && !m_ignoreSelMode ? ChannelChromFilter : nullptr;
-    TWellLinesRequest request;
-    request.TreeNode = selected;
-    request.Column = col;
-    request.Row = row;
-    request.PlateIndex = plateIndex;
-    request.SpectrumMode = spectrumMode;
-    request.WithUnits = withUnits;
-    request.CheckBoxMode = useSelMode ? selMode != 0 : ShowCheckBoxes();
-    TWellLinesResult result;
-    source->GetValuesForWell(request, lines, rowContent, result);
-    groupColorIndex = LettersToNumber(result.GroupText);
-    minValue = result.Minimum;
-    maxValue = result.Maximum;
-    deactivated = result.WellUnused;
-    return true;
+    TWellLinesRequest request {FirstSelected(), nullptr, col, row, plateIndex, spectrumMode, withUnits,
+        useSelMode ? selMode != 0 : ShowCheckBoxes()};
+    return requestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
 }
 
 bool TWorkflowGUIController::GetValuesForNodes(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex,
     TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits,
     const TWorkflowNodeArray& nodes, int32_t plateIndex)
 {
+    TWellLinesRequest request {nullptr, &nodes, col, row, plateIndex, spectrumMode, withUnits, false};
+    return requestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
+}
+
+bool TWorkflowGUIController::requestLines(const TWellLinesRequest& request, TLines& lines, int32_t& groupColorIndex,
+    TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
+{
     TWorkflowTreeDataSource* source = GetDataSource();
     if (!source || !FirstSelected())
         return false;
     source->ScanFilter = m_displayMode == dmPlateAndTable && !m_ignoreSelMode ? ChannelChromFilter : nullptr;
-    TWellLinesRequest request;
-    request.NodeList = &nodes;
-    request.Column = col;
-    request.Row = row;
-    request.PlateIndex = plateIndex;
-    request.SpectrumMode = spectrumMode;
-    request.WithUnits = withUnits;
     TWellLinesResult result;
     source->GetValuesForWell(request, lines, rowContent, result);
     groupColorIndex = LettersToNumber(result.GroupText);

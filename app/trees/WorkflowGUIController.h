@@ -162,6 +162,9 @@ public:
 private:
     class TChainObserver;
     TProcessChain* currentChain() const;
+    // The lines of a well for the plate view or a node list; false without a selected node.
+    bool requestLines(const TWellLinesRequest& request, TLines& lines, int32_t& groupColorIndex,
+        TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated);
     TWorkflowNode* runNodeOf(TWorkflowNode* node) const;
     void watch(TEvaluationProcess* process);
     void unwatch(TEvaluationProcess* process);

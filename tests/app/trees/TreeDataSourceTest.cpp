@@ -40,6 +40,9 @@ private:
 // The base store with plain cells: column 0 the caption, the check state written as a boolean.
 class PlainSource : public TTreeDataSource {
 public:
+    // The nodes go while Freed still lives.
+    ~PlainSource() override { FreeNodes(); }
+
     QVariant GetCellValue(int record, int column) const override
     {
         const TSelectableTreeNode* node = GetNode(record);

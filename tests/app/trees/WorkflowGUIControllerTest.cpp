@@ -324,7 +324,7 @@ TEST_F(GeneratedWorkflow, DeletingAskFirstAndKeepsWhatOthersNeed)
     TProcessChain* chain = build(2);
     ASSERT_NE(chain, nullptr);
     TEvaluationProcess* average = statistic(chain, CALCID_AVG);
-    TEvaluationProcess* median = statistic(chain, CALCID_MEDIAN);
+    const int32_t medianId = statistic(chain, CALCID_MEDIAN)->GetID();
     slope(chain, average->GetID());
     const int nodes = source().Count();
 
@@ -344,7 +344,7 @@ TEST_F(GeneratedWorkflow, DeletingAskFirstAndKeepsWhatOthersNeed)
         "Process Average based on Raw Data is not deletable!\rEither it contains raw data or it is a base process of "
         "an other process!");
     EXPECT_EQ(boxes.Last().Caption, "Delete Node");
-    EXPECT_EQ(chain->GetProcessByID(median->GetID()), nullptr);
+    EXPECT_EQ(chain->GetProcessByID(medianId), nullptr);
     EXPECT_EQ(FindWorkflowNode(source(), "Median"), nullptr);
     ASSERT_NE(FindWorkflowNode(source(), "Average"), nullptr);
     EXPECT_EQ(controller->FirstSelected(), source().GetTestRunNode(chain->GetChainID())) << "the parent is selected";
