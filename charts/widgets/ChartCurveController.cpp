@@ -323,7 +323,6 @@ std::unique_ptr<TZEPBitmap> TChartCurveController::RenderBitmap(int width, int h
     TChart& chart = *Chart;
     chart.LockDrawing(true);
     TRenderState state(chart);
-    const int chartLeftMargin = chart.Margins().left();
     TChartLegend* legend = chart.Legend();
     const int reference = legend->Font().pointSize() > 0 ? legend->Font().pointSize() : 8;
     const TRenderScales r = ComputeRenderScales(QSize(width, height), chart.size(), scale, PrintFontSize, reference);
@@ -374,7 +373,7 @@ std::unique_ptr<TZEPBitmap> TChartCurveController::RenderBitmap(int width, int h
         legend->SetPosition(RoundEven(legendPlace.x() * r.Sx), RoundEven(legendPlace.y() * r.Sy));
     }
 
-    const TRenderedChart rendered {QSize(width, height), r.Sx, r.Sy, scale, xText, yText, leftMargin, chartLeftMargin};
+    const TRenderedChart rendered {QSize(width, height), r.Sx, r.Sy, scale, xText, yText, leftMargin};
     const QImage image
         = chart.RenderImage(QSize(width, height), trueColor ? QImage::Format_RGB32 : QImage::Format_RGB16,
             [this, &rendered](QPainter& painter) { DrawRenderOverlay(painter, rendered); });
@@ -942,7 +941,7 @@ QPicture TChartCurveController::CopyToPicture(QSize size, const QString& xText, 
     rendered.Sy = Chart->height() > 0 ? double(size.height()) / Chart->height() : 1;
     rendered.XText = xText;
     rendered.YText = yText;
-    rendered.LeftMargin = rendered.ChartLeftMargin = Chart->Margins().left();
+    rendered.LeftMargin = Chart->Margins().left();
     return Chart->CopyToPicture(size, [this, &rendered](QPainter& painter) { DrawRenderOverlay(painter, rendered); });
 }
 

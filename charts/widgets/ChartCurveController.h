@@ -88,7 +88,7 @@ bool CheckAxisScaling(
     TAxisReference* axisRef, bool autoScale, bool zeroBased, bool& log, double minimum, double maximum, QString& msg);
 
 // A chart drawn at another size, for what is drawn over it: its size, the factors from the chart's size, the
-// scale of its fonts and pens, the read-out texts, and the left margin rendered and on screen.
+// scale of its fonts and pens, the read-out texts and the rendered left margin.
 struct TRenderedChart {
     QSize Size;
     double Sx = 1;
@@ -97,7 +97,6 @@ struct TRenderedChart {
     QString XText;
     QString YText;
     int LeftMargin = 0;
-    int ChartLeftMargin = 0;
 };
 
 class TChartCurveController : public virtual IChartCurveController {

@@ -1175,25 +1175,22 @@ void TCurveController::DrawRenderOverlay(QPainter& painter, const TRenderedChart
         const double vy = valueToPixel(CrosshairVLine->VertAxis(), CrosshairVLine->YValue(0));
         textAt(vx + RoundEven(2 * rendered.Sx), vy - h - RoundEven(2 * rendered.Sy), rendered.XText);
     }
-    const int chartPlotWidth = Chart->width() - rendered.ChartLeftMargin;
-    if (!Comments.empty() && chartPlotWidth > 0) {
-        const double factor = double(rendered.Size.width() - rendered.LeftMargin) / chartPlotWidth;
+    if (!Comments.empty()) {
         QFont commentFont = ToQFont(CommentFont());
         if (rendered.Scale > 0)
             commentFont.setPointSizeF(std::max(1.0, commentFont.pointSizeF() * rendered.Scale));
         painter.setFont(commentFont);
         const int line = QFontMetrics(commentFont).boundingRect(QStringLiteral("Wy")).height();
-        QWidget* parent = commentParent();
-        const QPoint chartPlace = parent == Chart.data() ? QPoint() : Chart->mapTo(parent, QPoint());
+        // Comments stand at their axis values, also those of a chart that is not shown.
+        const TChartAxis* vertical = !Axes.empty() ? Axes.front()->Axis : nullptr;
         for (const QPointer<TFixableComment>& comment : Comments) {
-            if (!comment || !comment->GetVisible())
+            if (!comment)
                 continue;
-            const int x
-                = rendered.LeftMargin + RoundEven((comment->x() - chartPlace.x() - rendered.ChartLeftMargin) * factor);
-            const int y = RoundEven((comment->y() - chartPlace.y()) * rendered.Sy);
+            const double x = valueToPixel(Chart->BottomAxis(), comment->XValue());
+            const double y = vertical ? valueToPixel(vertical, comment->YValue()) : CommentTopWithoutAxis * rendered.Sy;
             for (int i = 0; i < comment->LineCount(); ++i)
-                painter.drawText(
-                    QRectF(x, y + i * line, 4000, line + 4), Qt::AlignLeft | Qt::AlignTop, comment->GetLine(i));
+                painter.drawText(QRectF(RoundEven(x), RoundEven(y) + i * line, 4000, line + 4),
+                    Qt::AlignLeft | Qt::AlignTop, comment->GetLine(i));
         }
     }
     painter.restore();
