@@ -545,3 +545,41 @@ TEST_F(CurveChart, PrintedChartsShowTheReadOutsAndCommentsAtTheirPlaces)
     for (const char* expected : {"X: 50 s", "Y: 5.0", "Peak here"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected << "\n" << text.toStdString();
 }
+
+TEST_F(CurveChart, CurvesOfAWellAndClicksOnCurves)
+{
+    signalCurve();
+    controller->AddCurve(times(), TDArray(times().size(), 2.0), signal);
+    controller->AddCurve(times(), TDArray(times().size(), 3.0), signal);
+    const TCell a1 {0, 0}, b2 {1, 1}, c3 {2, 2};
+    controller->SetCurveData(0, nullptr, TCellArrayArray(times().size(), TCellArray {a1}), -1, false);
+    controller->SetCurveData(1, nullptr, TCellArrayArray(times().size(), TCellArray {b2, a1}), -1, false);
+    controller->SetCurveData(2, nullptr, TCellArrayArray(times().size(), TCellArray {c3}), -1, false);
+    std::vector<int32_t> indices;
+    controller->CurvesOfWell(0, 0, indices);
+    EXPECT_EQ(indices, std::vector<int32_t>({0, 1}));
+    // A hidden curve stands for no well.
+    controller->GetSeries(0)->SetActive(false);
+    controller->CurvesOfWell(0, 0, indices);
+    EXPECT_EQ(indices, std::vector<int32_t>({1}));
+    controller->SelectCurveOfWell(c3);
+    EXPECT_EQ(controller->SelectedIndex, 2);
+    controller->SelectCurveOfWell(TCell {7, 7});
+    EXPECT_EQ(controller->SelectedIndex, 2);
+
+    // Without the crosshair a click selects the curve; with it, a click on the selected curve moves the crosshair
+    // there and one on another curve selects that one.
+    controller->HandleSeriesClick(controller->GetSeries(1), 0, 0);
+    EXPECT_EQ(controller->SelectedIndex, 1);
+    controller->SetCrosshairLockToData(false);
+    controller->SetCrosshairActive(true);
+    layout();
+    controller->HandleSeriesClick(controller->GetSeries(1), pixel(20, 0).x(), 0);
+    EXPECT_NEAR(controller->GetCrosshairX(), 20, 0.2);
+    EXPECT_NEAR(moves.back().second, 2, 1e-12);
+    controller->HandleSeriesClick(controller->GetSeries(2), pixel(80, 0).x(), 0);
+    EXPECT_EQ(controller->SelectedIndex, 2);
+    // The crosshair went along to the same x on the new curve.
+    EXPECT_NEAR(controller->GetCrosshairX(), 20, 0.2);
+    EXPECT_NEAR(moves.back().second, 3, 1e-12);
+}

@@ -307,3 +307,27 @@ TEST_F(RangeRibbons, ClearingTheCurvesHidesTheRibbonsAndAddingOneFitsThem)
     controller.ShowRanges(&chain->Ranges());
     EXPECT_TRUE(shape(0)->Active());
 }
+
+TEST_F(RangeRibbons, AFreedControllerIsToldNothingMore)
+{
+    const int observers = range(0)->Observers().Count();
+    {
+        TChart other;
+        TTestCurveController freed {&other};
+        freed.ShowRanges(&chain->Ranges());
+        ASSERT_EQ(freed.Ribbons.Count(), 1);
+        EXPECT_EQ(range(0)->Observers().Count(), observers + 1);
+    }
+    EXPECT_EQ(range(0)->Observers().Count(), observers);
+    // The chain's ranges change, come and go; the controller still shown follows them.
+    range(0)->SetBounds(3, 6);
+    chain->AddRange(1, 2);
+    chain->Ranges().DeleteRange(range(0));
+    ASSERT_EQ(controller.Ribbons.Count(), chain->Ranges().Count());
+    for (int i = 0; i < controller.Ribbons.Count(); ++i) {
+        const TRange* shown = controller.Ribbons.GetRibbon(i)->Range;
+        EXPECT_EQ(chain->Ranges().FindByID(shown->GetID()), shown);
+        EXPECT_DOUBLE_EQ(shape(i)->X0(), shown->StartTime());
+        EXPECT_DOUBLE_EQ(shape(i)->X1(), shown->StopTime());
+    }
+}
