@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace kivo;
@@ -36,6 +37,21 @@ public:
     void RestoreLabelWidths(bool) override { }
 };
 
+// The curves of the signal chart, each handed to added (when given) after it was added.
+void addSignalCurves(TChartCurveController& controller, const std::function<void(int index)>& added)
+{
+    TDArray x(Points), y(Points);
+    for (int i = 0; i < Points; ++i)
+        x[size_t(i)] = 30.0 * i;
+    for (int curve = 0; curve < Curves; ++curve) {
+        for (int i = 0; i < Points; ++i)
+            y[size_t(i)] = 1000 + curve + 200 * std::sin(i / 15.0 + curve);
+        const int index = controller.AddLineSeries(x, y);
+        if (added)
+            added(index);
+    }
+}
+
 struct TSignalChart {
     TSignalChart()
     {
@@ -46,14 +62,7 @@ struct TSignalChart {
     void AddCurves()
     {
         controller.SetUpdating(true);
-        TDArray x(Points), y(Points);
-        for (int i = 0; i < Points; ++i)
-            x[size_t(i)] = 30.0 * i;
-        for (int curve = 0; curve < Curves; ++curve) {
-            for (int i = 0; i < Points; ++i)
-                y[size_t(i)] = 1000 + curve + 200 * std::sin(i / 15.0 + curve);
-            controller.AddLineSeries(x, y);
-        }
+        addSignalCurves(controller, nullptr);
         controller.SetUpdating(false);
     }
 
@@ -118,16 +127,10 @@ struct TCurveChart {
         axisRef->Axis = CreateCustomAxis(&chart, 0, QStringLiteral("Signal"));
         controller.Axes.push_back(axisRef);
         controller.AxisZoomFactors.push_back(1.0);
-        TDArray x(Points), y(Points);
-        for (int i = 0; i < Points; ++i)
-            x[size_t(i)] = 30.0 * i;
-        for (int curve = 0; curve < Curves; ++curve) {
-            for (int i = 0; i < Points; ++i)
-                y[size_t(i)] = 1000 + curve + 200 * std::sin(i / 15.0 + curve);
-            const int index = controller.AddLineSeries(x, y);
+        addSignalCurves(controller, [this, axisRef](int index) {
             controller.GetSeries(index)->SetVertAxis(axisRef->Axis);
             axisRef->SeriesIndices.push_back(index);
-        }
+        });
         controller.LayoutAxes();
         controller.SetUpdating(false);
         chart.BottomAxis()->SetMinMax(0, 30.0 * (Points - 1));

@@ -8,6 +8,7 @@
 #include "tests/charts/RecordingChartDialogs.h"
 #include "tests/charts/widgets/CurveTestController.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/WholeChain.h"
 
 #include <QSignalSpy>
 
@@ -19,16 +20,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-// Counts the recalculations of the process it observes.
-class RecalculationCounter : public IProcessObserver {
-public:
-    void SourceCleared(int32_t) override { }
-    TEvaluationProcess* GetProcess() override { return nullptr; }
-    void SourceChanged(int32_t) override { ++Count; }
-    void SourceDestroyed(int32_t) override { }
-    int Count = 0;
-};
 
 TestRun elevenCycles()
 {
@@ -78,7 +69,7 @@ protected:
     ScopedProcessManager manager;
     TProcessChain* chain = nullptr;
     TKineticProcess* kinetic = nullptr;
-    RecalculationCounter recalculations;
+    RecalcCounter recalculations;
     TChart chart;
     TTestCurveController controller {&chart};
 };
