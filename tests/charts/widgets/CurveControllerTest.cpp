@@ -583,3 +583,39 @@ TEST_F(CurveChart, CurvesOfAWellAndClicksOnCurves)
     EXPECT_NEAR(controller->GetCrosshairX(), 20, 0.2);
     EXPECT_NEAR(moves.back().second, 3, 1e-12);
 }
+
+TEST_F(CurveChart, AxisScaleStatesForTheMainWindowsControls)
+{
+    signalCurve();
+    struct Case {
+        const char* what;
+        bool automaticMinimum, automaticMaximum;
+        double lowerLimit;
+        bool zeroBased, autoScale;
+    };
+    const Case cases[] = {
+        {"automatic", true, true, 0, false, true},
+        {"manual", false, false, 0, false, false},
+        {"automatic maximum from zero", false, true, 0, true, true},
+        {"automatic minimum from zero", true, false, -1.7e308, true, true},
+        {"never at zero", false, true, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAxisScale scale = signal->Axis->Scale();
+        scale.SetMinMax(2, 8);
+        scale.SetAutomaticMinimum(c.automaticMinimum);
+        scale.SetAutomaticMaximum(c.automaticMaximum);
+        signal->Axis->SetScale(scale);
+        signal->LowerLimit = c.lowerLimit;
+        const TAxisScaleState state = controller->GetAxisScaleState(signal);
+        EXPECT_EQ(state.ZeroBased, c.zeroBased);
+        EXPECT_EQ(state.AutoScale, c.autoScale);
+        EXPECT_FALSE(state.Log);
+    }
+    SetAxisLogarithmic(chart->BottomAxis(), true);
+    const TAxisScaleState x = controller->GetXAxisInfo();
+    EXPECT_TRUE(x.Log);
+    EXPECT_DOUBLE_EQ(x.Min, 0);
+    EXPECT_DOUBLE_EQ(x.Max, 100);
+}
