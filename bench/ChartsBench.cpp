@@ -1,7 +1,10 @@
 // A signal chart of a 1536-well kinetic run: 1,536 curves of 110 points, each with its pointers, added in one update
 // (target under 200 ms), its replot at 1000 x 700 pixels (under 150 ms) and its rendering at twice that size in
-// 32-bit colour for print (under 400 ms). Times are per operation, in milliseconds.
+// 32-bit colour for print (under 400 ms); on the curve controller one zoom step of 125 % and one pan step with
+// their replot (under 100 ms each). Times are per operation, in milliseconds.
+#include "charts/CurveRules.h"
 #include "charts/widgets/ChartCurveController.h"
+#include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 
@@ -10,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace kivo;
@@ -33,6 +37,21 @@ public:
     void RestoreLabelWidths(bool) override { }
 };
 
+// The curves of the signal chart, each handed to added (when given) after it was added.
+void addSignalCurves(TChartCurveController& controller, const std::function<void(int index)>& added)
+{
+    TDArray x(Points), y(Points);
+    for (int i = 0; i < Points; ++i)
+        x[size_t(i)] = 30.0 * i;
+    for (int curve = 0; curve < Curves; ++curve) {
+        for (int i = 0; i < Points; ++i)
+            y[size_t(i)] = 1000 + curve + 200 * std::sin(i / 15.0 + curve);
+        const int index = controller.AddLineSeries(x, y);
+        if (added)
+            added(index);
+    }
+}
+
 struct TSignalChart {
     TSignalChart()
     {
@@ -43,14 +62,7 @@ struct TSignalChart {
     void AddCurves()
     {
         controller.SetUpdating(true);
-        TDArray x(Points), y(Points);
-        for (int i = 0; i < Points; ++i)
-            x[size_t(i)] = 30.0 * i;
-        for (int curve = 0; curve < Curves; ++curve) {
-            for (int i = 0; i < Points; ++i)
-                y[size_t(i)] = 1000 + curve + 200 * std::sin(i / 15.0 + curve);
-            controller.AddLineSeries(x, y);
-        }
+        addSignalCurves(controller, nullptr);
         controller.SetUpdating(false);
     }
 
@@ -95,5 +107,72 @@ void BM_HighResolutionRender(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HighResolutionRender)->Unit(benchmark::kMillisecond);
+
+// The curve controller with the curves on a vertical axis of its own, as the signal chart draws them.
+class TBenchCurveController : public TCurveController {
+public:
+    using TCurveController::TCurveController;
+    bool IsPointActive(const TCurveRecord&, int32_t) override { return true; }
+};
+
+struct TCurveChart {
+    TCurveChart()
+    {
+        chart.resize(1000, 700);
+        chart.show();
+        QCoreApplication::processEvents();
+        controller.SetUpdating(true);
+        auto* axisRef = new TAxisReference(&controller);
+        axisRef->ID = 1;
+        axisRef->Axis = CreateCustomAxis(&chart, 0, QStringLiteral("Signal"));
+        controller.Axes.push_back(axisRef);
+        controller.AxisZoomFactors.push_back(1.0);
+        addSignalCurves(controller, [this, axisRef](int index) {
+            controller.GetSeries(index)->SetVertAxis(axisRef->Axis);
+            axisRef->SeriesIndices.push_back(index);
+        });
+        controller.LayoutAxes();
+        controller.SetUpdating(false);
+        chart.BottomAxis()->SetMinMax(0, 30.0 * (Points - 1));
+        axisRef->Axis->SetMinMax(700, 2800);
+        controller.XAxis->StoreScaling();
+        axisRef->StoreScaling();
+        chart.replot();
+        QCoreApplication::processEvents();
+    }
+
+    TChart chart;
+    TBenchCurveController controller {&chart};
+};
+
+// One zoom step and the replot it queued; the unzoomed chart comes back outside the timing.
+void BM_ZoomStep(benchmark::State& state)
+{
+    TCurveChart curves;
+    for (auto _ : state) {
+        curves.controller.ZoomByPercent(false, QPointF(), ZoomInPercent);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        curves.controller.ResetAxes();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
+
+// One pan step of 40 pixels on a zoomed chart, back and forth, with the replot it queued.
+void BM_PanStep(benchmark::State& state)
+{
+    TCurveChart curves;
+    curves.controller.ZoomByPercent(false, QPointF(), 200);
+    QCoreApplication::processEvents();
+    int pixels = 40;
+    for (auto _ : state) {
+        curves.controller.ScrollX(pixels);
+        QCoreApplication::processEvents();
+        pixels = -pixels;
+    }
+}
+BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -159,6 +159,8 @@ public:
     virtual void SetCrosshairLockToData(bool toData) = 0;
     virtual void SetCrosshairPosition(double x, double y) = 0;
     virtual void ResetCrosshair() = 0;
+    // Back at its x after a zoom reset.
+    virtual void RestoreCrosshair() = 0;
     virtual double GetCrosshairX() const = 0; // NaN when off
     virtual void ShowChart(bool show) = 0;
     virtual void Rescale() = 0;

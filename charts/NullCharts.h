@@ -3,6 +3,7 @@
 // fit results windows without pages, format dialogs that close at once. The real implementations replace these
 // class by class.
 
+#include "charts/ChartDialogHook.h"
 #include "charts/ChartsFactory.h"
 
 #include <cmath>
@@ -49,6 +50,7 @@ public:
     void SetCrosshairLockToData(bool) override { }
     void SetCrosshairPosition(double, double) override { }
     void ResetCrosshair() override { }
+    void RestoreCrosshair() override { }
     double GetCrosshairX() const override { return std::nan(""); }
     void ShowChart(bool) override { }
     void Rescale() override { }
@@ -175,7 +177,7 @@ public:
     std::unique_ptr<ISaturationCurveController> CreateSaturationCurveController(int32_t index) override;
     IFitResultsWindow* GetFitResultsWindow(TFitResultsKind kind, std::function<void()>, QObject*) override;
     void CloseFitResultWindows() override { }
-    void CloseChartSettingsWindows() override { }
+    void CloseChartSettingsWindows() override { GetChartDialogHook()->CloseChartDialogs(); }
     IFormatSettingsDialog* GetFormatSettingsDialog() override { return &m_formatDialog; }
     std::unique_ptr<INumberSettingsDialog> CreateNumberSettingsDialog() override;
 

@@ -1,5 +1,6 @@
 #include "charts/widgets/ChartCurveController.h"
 
+#include "charts/ChartDialogHook.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"
@@ -314,8 +315,8 @@ void TChartCurveController::UpdateChartLayout(bool, double scale)
     Chart->SetMarginLeft(labelWidth(left, maximum) / 2 + RoundEven(scale * 10));
 }
 
-std::unique_ptr<TZEPBitmap> TChartCurveController::RenderBitmap(int width, int height, double scale, const QString&,
-    const QString&, int& leftMargin, bool keepTitle, bool trueColor)
+std::unique_ptr<TZEPBitmap> TChartCurveController::RenderBitmap(int width, int height, double scale,
+    const QString& xText, const QString& yText, int& leftMargin, bool keepTitle, bool trueColor)
 {
     if (!Chart || width <= 0 || height <= 0)
         return nullptr;
@@ -354,6 +355,8 @@ std::unique_ptr<TZEPBitmap> TChartCurveController::RenderBitmap(int width, int h
             }
         } else if (qobject_cast<TFastLineSeries*>(series)) {
             series->SetLineWidth(RenderedLineWidth(TRenderedLine::FastLine, series->LinePen().Width, scale));
+        } else if (qobject_cast<TChartShape*>(series)) {
+            series->SetMarksFont(withPointSize(series->MarksFont(), r.FontSize));
         }
     }
     for (TChartAxis* axis : chart.AllAxes()) {
@@ -370,8 +373,10 @@ std::unique_ptr<TZEPBitmap> TChartCurveController::RenderBitmap(int width, int h
         legend->SetPosition(RoundEven(legendPlace.x() * r.Sx), RoundEven(legendPlace.y() * r.Sy));
     }
 
+    const TRenderedChart rendered {QSize(width, height), r.Sx, r.Sy, scale, xText, yText, leftMargin};
     const QImage image
-        = chart.RenderImage(QSize(width, height), trueColor ? QImage::Format_RGB32 : QImage::Format_RGB16);
+        = chart.RenderImage(QSize(width, height), trueColor ? QImage::Format_RGB32 : QImage::Format_RGB16,
+            [this, &rendered](QPainter& painter) { DrawRenderOverlay(painter, rendered); });
     auto bitmap = std::make_unique<TZEPBitmap>(width, height, image.format());
     static_cast<QImage&>(*bitmap) = image;
 
@@ -558,8 +563,10 @@ void TChartCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool fro
                 axisRef = GetDepthAxisReference();
             else
                 axisRef = GetXAxisReference();
-            if (axisRef && axisRef->Axis && axisRef->Axis->Logarithmic() != log)
+            if (axisRef && axisRef->Axis && axisRef->Axis->Logarithmic() != log) {
                 SetAxisLogarithmic(axisRef->Axis, log);
+                GetChartDialogHook()->ReloadAxisDialog(this, axisRef);
+            }
         }
     } else if (!fromDialog && Callbacks.OnAxisChanged) {
         Callbacks.OnAxisChanged(axisRef);
@@ -920,9 +927,22 @@ void TChartCurveController::ResetBackImage()
     Chart->SetBackImage(image);
 }
 
-QPicture TChartCurveController::CopyToPicture(QSize size)
+void TChartCurveController::DrawRenderOverlay(QPainter&, const TRenderedChart&) { }
+
+QPicture TChartCurveController::CopyToPicture(QSize size, const QString& xText, const QString& yText)
 {
-    return Chart ? Chart->CopyToPicture(size) : QPicture();
+    if (!Chart)
+        return QPicture();
+    if (!size.isValid() || size.isEmpty())
+        size = Chart->size();
+    TRenderedChart rendered;
+    rendered.Size = size;
+    rendered.Sx = Chart->width() > 0 ? double(size.width()) / Chart->width() : 1;
+    rendered.Sy = Chart->height() > 0 ? double(size.height()) / Chart->height() : 1;
+    rendered.XText = xText;
+    rendered.YText = yText;
+    rendered.LeftMargin = Chart->Margins().left();
+    return Chart->CopyToPicture(size, [this, &rendered](QPainter& painter) { DrawRenderOverlay(painter, rendered); });
 }
 
 } // namespace kivo

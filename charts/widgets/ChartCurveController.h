@@ -87,6 +87,18 @@ bool SetAxisLogarithmic(TChartAxis* axis, bool log);
 bool CheckAxisScaling(
     TAxisReference* axisRef, bool autoScale, bool zeroBased, bool& log, double minimum, double maximum, QString& msg);
 
+// A chart drawn at another size, for what is drawn over it: its size, the factors from the chart's size, the
+// scale of its fonts and pens, the read-out texts and the rendered left margin.
+struct TRenderedChart {
+    QSize Size;
+    double Sx = 1;
+    double Sy = 1;
+    double Scale = 1;
+    QString XText;
+    QString YText;
+    int LeftMargin = 0;
+};
+
 class TChartCurveController : public virtual IChartCurveController {
 public:
     // Nil chart: a controller that holds none and does nothing visible.
@@ -183,8 +195,8 @@ public:
         const QString& yText, bool keepTitle, bool highRes, bool toClipboard, double scale);
     // A white back image of the chart's size.
     void ResetBackImage();
-    // The chart as a picture at its size (or the given one), for print pages.
-    QPicture CopyToPicture(QSize size = QSize());
+    // The chart as a picture at its size (or the given one), for print pages, with the read-out texts.
+    QPicture CopyToPicture(QSize size = QSize(), const QString& xText = QString(), const QString& yText = QString());
     void UpdateLegendMargin();
     void UpdateRightMargin();
     void LegendRectChanged(const QRect& rect);
@@ -217,6 +229,8 @@ public:
     bool PopupOpen = false; // a chart popup is open: presses and moves are ignored
 
 protected:
+    // Draws over a rendering while its axes are laid out for its size; nothing here.
+    virtual void DrawRenderOverlay(QPainter& painter, const TRenderedChart& rendered);
     // While an update or the freeing runs, rendering and layout do nothing.
     bool chartReady() const { return Chart && !Busy; }
     void applyPointStates(const TCurveRecord& rec);

@@ -37,14 +37,17 @@ protected:
     double getTickStep(const QCPRange& range) override
     {
         const double increment = m_axis->DesiredIncrement();
+        double step = 0;
         if (increment > 0 && std::isfinite(increment)) {
-            double step = increment;
+            step = increment;
             const double most = maxTicks();
             while (range.size() / step > most)
                 step *= 2;
-            return step;
+        } else {
+            step = QCPAxisTicker::getTickStep(range);
         }
-        return QCPAxisTicker::getTickStep(range);
+        m_axis->NoteLabelIncrement(m_axis->Logarithmic() ? 0 : step);
+        return step;
     }
 
     int getSubTickCount(double tickStep) override
@@ -728,6 +731,15 @@ void TChart::MoveSeriesToFirst(TChartSeries* series)
     orderLayers();
 }
 
+void TChart::MoveSeriesToLast(TChartSeries* series)
+{
+    const auto it = std::find(m_series.begin(), m_series.end(), series);
+    if (it == m_series.end() || it + 1 == m_series.end())
+        return;
+    std::rotate(it, it + 1, m_series.end());
+    orderLayers();
+}
+
 void TChart::ExchangeSeries(int first, int second)
 {
     if (!Series(first) || !Series(second) || first == second)
@@ -921,11 +933,15 @@ void TChart::ZoomRect(const QRect& rect)
         for (TChartAxis* axis : zoomableAxes())
             m_unzoomed.emplace_back(axis, axis->Scale());
     }
-    for (TChartAxis* axis : zoomableAxes()) {
-        QCPAxis* a = axis->Axis();
-        const double first = a->pixelToCoord(axis->Horizontal() ? rect.left() : rect.bottom());
-        const double second = a->pixelToCoord(axis->Horizontal() ? rect.right() : rect.top());
-        axis->SetMinMax(std::min(first, second), std::max(first, second));
+    if (OnZoomRect) {
+        OnZoomRect(rect);
+    } else {
+        for (TChartAxis* axis : zoomableAxes()) {
+            QCPAxis* a = axis->Axis();
+            const double first = a->pixelToCoord(axis->Horizontal() ? rect.left() : rect.bottom());
+            const double second = a->pixelToCoord(axis->Horizontal() ? rect.right() : rect.top());
+            axis->SetMinMax(std::min(first, second), std::max(first, second));
+        }
     }
     m_zoomed = true;
     if (OnZoom)
@@ -1112,7 +1128,7 @@ TChartSeries* TChart::SeriesAt(QPoint point, int* pointIndex) const
     return nullptr;
 }
 
-QPicture TChart::CopyToPicture(QSize size)
+QPicture TChart::CopyToPicture(QSize size, const TRenderOverlay& overlay)
 {
     if (!size.isValid() || size.isEmpty())
         size = this->size();
@@ -1123,6 +1139,8 @@ QPicture TChart::CopyToPicture(QSize size)
         painter.setMode(QCPPainter::pmNoCaching);
         painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
         toPainter(&painter, size.width(), size.height());
+        if (overlay)
+            overlay(painter);
     }
     picture.setBoundingRect(QRect(QPoint(0, 0), size));
     // The widget's own layout again, for hit tests until its next replot.
@@ -1130,9 +1148,9 @@ QPicture TChart::CopyToPicture(QSize size)
     return picture;
 }
 
-void TChart::RenderTo(QPainter& painter, QSize size)
+void TChart::RenderTo(QPainter& painter, QSize size, const TRenderOverlay& overlay)
 {
-    const QPicture picture = CopyToPicture(size);
+    const QPicture picture = CopyToPicture(size, overlay);
     // A played picture is scaled to the device's resolution; one chart pixel stays one painter unit.
     QPaintDevice* device = painter.device();
     painter.save();
@@ -1143,13 +1161,15 @@ void TChart::RenderTo(QPainter& painter, QSize size)
     painter.restore();
 }
 
-QImage TChart::RenderImage(QSize size, QImage::Format format)
+QImage TChart::RenderImage(QSize size, QImage::Format format, const TRenderOverlay& overlay)
 {
     QImage image(size, format);
     image.fill(Qt::white);
     {
         QCPPainter painter(&image);
         toPainter(&painter, size.width(), size.height());
+        if (overlay)
+            overlay(painter);
     }
     updateLayout();
     return image;
@@ -1204,6 +1224,7 @@ void TChart::mousePressEvent(QMouseEvent* event)
 void TChart::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
+    m_mouse = point;
     if (m_zoomDragging) {
         m_zoomEnd = point;
         replotOverlay();

@@ -68,6 +68,9 @@ public:
     void SetLogarithmic(bool on);
     double DesiredIncrement() const { return m_scale.DesiredIncrement; }
     void SetDesiredIncrement(double increment);
+    // The distance of the labels as last laid out; 0 before the first layout and on a logarithmic axis.
+    double LabelIncrement() const { return m_labelIncrement; }
+    void NoteLabelIncrement(double increment) { m_labelIncrement = increment; }
     // The range shown (GetAxisRange).
     void GetRange(double& minimum, double& maximum) const;
 
@@ -122,6 +125,7 @@ private:
     bool m_visible = true;
     int m_titleAngle = 0;
     int m_labelSize = 0;
+    double m_labelIncrement = 0;
     quint32 m_color = 0;
     int m_penWidth = 1;
     quint32 m_gridColor = 0xC0C0C0;
@@ -224,6 +228,7 @@ public:
     // Removes and frees the series.
     void RemoveSeries(TChartSeries* series);
     void MoveSeriesToFirst(TChartSeries* series);
+    void MoveSeriesToLast(TChartSeries* series);
     void ExchangeSeries(int first, int second);
     const std::vector<quint32>& Palette() const { return m_palette; }
     void SetPalette(const std::vector<quint32>& palette);
@@ -281,7 +286,8 @@ public:
     void SetZoomBrush(const QBrush& brush) { m_zoomBrush = brush; }
     bool Zoomed() const { return m_zoomed; }
     void SetZoomed(bool zoomed);
-    // Zooms every axis but the helpers to the pixel rectangle; undoing puts their scaling back.
+    // Zooms every axis but the helpers to the pixel rectangle (or lets OnZoomRect do it); undoing puts their
+    // scaling back.
     void ZoomRect(const QRect& rect);
     void UndoZoom();
 
@@ -294,16 +300,22 @@ public:
     // The plot (the rectangle the horizontal axis spans over all bands), in widget pixels.
     QRect PlotRect() const;
 
+    // Where the mouse was last moved over the chart.
+    QPoint MousePosition() const { return m_mouse; }
     // The topmost active series with a line or point within a few pixels, and its nearest point.
     TChartSeries* SeriesAt(QPoint point, int* pointIndex = nullptr) const;
 
+    // Draws what the chart does not hold itself over a rendering, while the axes are laid out for its size.
+    using TRenderOverlay = std::function<void(QPainter& painter)>;
     // Draws the chart at that size onto the painter (vector drawing, no cached pixmaps); the widget stays as it
     // is and no event runs.
-    void RenderTo(QPainter& painter, QSize size);
-    QPicture CopyToPicture(QSize size = QSize());
-    QImage RenderImage(QSize size, QImage::Format format);
+    void RenderTo(QPainter& painter, QSize size, const TRenderOverlay& overlay = {});
+    QPicture CopyToPicture(QSize size = QSize(), const TRenderOverlay& overlay = {});
+    QImage RenderImage(QSize size, QImage::Format format, const TRenderOverlay& overlay = {});
 
     // Events.
+    // Set: zooming by a rectangle is the owner's; the chart changes no axis itself.
+    std::function<void(const QRect& rect)> OnZoomRect;
     std::function<void()> OnZoom;
     std::function<void()> OnUndoZoom;
     // The text of an axis label; text holds the default one.
@@ -371,6 +383,7 @@ private:
     int m_zoom3D = 100;
     QRect m_titleRect;
     QPointer<TChartSeries> m_hover;
+    QPoint m_mouse;
 };
 
 } // namespace kivo

@@ -519,4 +519,93 @@ int TErrorBarSeries::Clicked(QPoint pixel) const
     return -1;
 }
 
+// Shapes.
+
+namespace {
+
+// Between a shape's frame and its text.
+constexpr int ShapeTextPadding = 3;
+
+} // namespace
+
+TChartShape::TChartShape(TChart* chart, TChartAxis* horizontal, TChartAxis* vertical)
+    : TChartSeries(chart, horizontal, vertical)
+{
+    m_showInLegend = false;
+}
+
+void TChartShape::SetXRange(double x0, double x1)
+{
+    m_x0 = x0;
+    m_x1 = x1;
+    changed();
+}
+
+void TChartShape::SetYRange(double y0, double y1)
+{
+    m_y0 = y0;
+    m_y1 = y1;
+    changed();
+}
+
+void TChartShape::SetText(const QString& text)
+{
+    m_text = text;
+    changed();
+}
+
+void TChartShape::SetVerticalTextAlignment(Qt::Alignment alignment)
+{
+    m_vertical = alignment;
+    changed();
+}
+
+void TChartShape::SetTextStyle(bool bold, bool italic)
+{
+    m_marksFont.setBold(bold);
+    m_marksFont.setItalic(italic);
+    changed();
+}
+
+QRectF TChartShape::PixelRect() const
+{
+    const QCPAxis* key = mKeyAxis.data();
+    const QCPAxis* value = mValueAxis.data();
+    if (!key || !value)
+        return QRectF();
+    const QPointF a(key->coordToPixel(m_x0), value->coordToPixel(m_y0));
+    const QPointF b(key->coordToPixel(m_x1), value->coordToPixel(m_y1));
+    return QRectF(a, b).normalized();
+}
+
+void TChartShape::GetValueRange(bool, double& minimum, double& maximum, double& positiveMinimum) const
+{
+    minimum = maximum = positiveMinimum = kNaN;
+}
+
+int TChartShape::Clicked(QPoint) const
+{
+    return -1;
+}
+
+void TChartShape::DrawLegendSymbol(QPainter&, const QRect&) const { }
+
+void TChartShape::draw(QCPPainter* painter)
+{
+    if (!mKeyAxis || !mValueAxis)
+        return;
+    const QRectF rect = PixelRect();
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(linePen());
+    painter->drawRect(rect);
+    if (m_text.isEmpty())
+        return;
+    painter->setFont(m_marksFont);
+    painter->setPen(lineColor());
+    const QRectF inner = rect.adjusted(ShapeTextPadding, ShapeTextPadding, -ShapeTextPadding, -ShapeTextPadding);
+    // Titles of narrow ribbons run on to the right of their frame rather than being cut.
+    const QRectF text(inner.left(), inner.top(), std::max(inner.width(), 4000.0), inner.height());
+    painter->drawText(text, Qt::AlignLeft | m_vertical | Qt::TextSingleLine, m_text);
+}
+
 } // namespace kivo

@@ -180,4 +180,43 @@ private:
     int m_errorWidth = 20;
 };
 
+// A rectangle from (X0, Y0) to (X1, Y1) in its axes' values with a text inside: its frame in the series colour
+// and pen, no fill, the text in the marks font and the series colour. It counts in no axis range, is never hit
+// by a click and shows in no legend.
+class TChartShape : public TChartSeries {
+    Q_OBJECT
+public:
+    TChartShape(TChart* chart, TChartAxis* horizontal = nullptr, TChartAxis* vertical = nullptr);
+
+    double X0() const { return m_x0; }
+    double X1() const { return m_x1; }
+    double Y0() const { return m_y0; }
+    double Y1() const { return m_y1; }
+    void SetXRange(double x0, double x1);
+    void SetYRange(double y0, double y1);
+    QString Text() const { return m_text; }
+    void SetText(const QString& text);
+    // Qt::AlignTop, Qt::AlignVCenter or Qt::AlignBottom; the text is always left-aligned.
+    Qt::Alignment VerticalTextAlignment() const { return m_vertical; }
+    void SetVerticalTextAlignment(Qt::Alignment alignment);
+    void SetTextStyle(bool bold, bool italic);
+    // The rectangle in widget pixels as last laid out.
+    QRectF PixelRect() const;
+
+    void GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const override;
+    int Clicked(QPoint pixel) const override;
+    void DrawLegendSymbol(QPainter& painter, const QRect& rect) const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+
+private:
+    double m_x0 = 0;
+    double m_x1 = 0;
+    double m_y0 = 0;
+    double m_y1 = 0;
+    QString m_text;
+    Qt::Alignment m_vertical = Qt::AlignTop;
+};
+
 } // namespace kivo

@@ -1,0 +1,33 @@
+#include "charts/ChartDialogHook.h"
+
+namespace kivo {
+
+namespace {
+
+class TNullChartDialogHook : public IChartDialogHook {
+public:
+    void ShowAxisSettingsDialog(
+        IChartCurveController*, const TAxisDialogRequest&, std::function<void(int32_t)>) override
+    { }
+    void ShowCurvesSettingsDialog(IChartCurveController*, bool) override { }
+    void CloseChartDialogs() override { }
+    void ResetAxisDialog(IChartCurveController*) override { }
+    void ShowAxisData(IChartCurveController*, TAxisReference*) override { }
+    void ReloadAxisDialog(IChartCurveController*, TAxisReference*) override { }
+    void ReleaseChartDialogs(IChartCurveController*) override { }
+};
+
+} // namespace
+
+TManagerInstance<IChartDialogHook>& ChartDialogHookInstance()
+{
+    static TManagerInstance<IChartDialogHook> instance([] { return std::make_unique<TNullChartDialogHook>(); });
+    return instance;
+}
+
+IChartDialogHook* GetChartDialogHook()
+{
+    return ChartDialogHookInstance().Get();
+}
+
+} // namespace kivo

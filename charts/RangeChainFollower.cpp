@@ -1,0 +1,96 @@
+#include "charts/RangeChainFollower.h"
+
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+
+namespace kivo {
+
+namespace {
+
+IEngineProcessManager* processManager()
+{
+    return EngineProcessManagerInstance().Peek();
+}
+
+TProcessChain* chainOf(int32_t chainID)
+{
+    IEngineProcessManager* manager = processManager();
+    if (!manager)
+        return nullptr;
+    try {
+        return manager->GetChain(chainID);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+TProcessChain* CurrentProcessChain()
+{
+    return chainOf(-1);
+}
+
+TRangeChainFollower::TRangeChainFollower(IRangeCreationObserver* target)
+    : m_target(target)
+{ }
+
+TRangeChainFollower::~TRangeChainFollower()
+{
+    Leave();
+}
+
+TProcessChain* TRangeChainFollower::Chain() const
+{
+    // A freed chain may leave its address and number to a new one; that one never heard of this follower, and
+    // leaving it is harmless.
+    if (!m_chain || chainOf(m_chainID) != m_chain)
+        return nullptr;
+    return m_chain;
+}
+
+void TRangeChainFollower::Follow(TProcessChain* chain)
+{
+    if (chain && chain == Chain())
+        return;
+    Leave();
+    if (!chain)
+        return;
+    m_chain = chain;
+    m_chainID = chain->GetChainID();
+    chain->AddRangeCreationObserver(this);
+}
+
+void TRangeChainFollower::Leave()
+{
+    if (TProcessChain* chain = Chain())
+        chain->RemoveRangeCreationObserver(this);
+    m_chain = nullptr;
+    m_chainID = -1;
+}
+
+void TRangeChainFollower::RangeChanged(int32_t rangeNumber)
+{
+    if (m_target)
+        m_target->RangeChanged(rangeNumber);
+}
+
+void TRangeChainFollower::RangeDeleted(int32_t rangeNumber)
+{
+    if (m_target)
+        m_target->RangeDeleted(rangeNumber);
+}
+
+void TRangeChainFollower::RangeRenumbered(int32_t oldNumber, int32_t newNumber)
+{
+    if (m_target)
+        m_target->RangeRenumbered(oldNumber, newNumber);
+}
+
+void TRangeChainFollower::RangeCreated(int32_t rangeNumber)
+{
+    if (m_target)
+        m_target->RangeCreated(rangeNumber);
+}
+
+} // namespace kivo

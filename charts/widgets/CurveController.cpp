@@ -1,0 +1,1235 @@
+#include "charts/widgets/CurveController.h"
+
+#include "charts/ChartDialogHook.h"
+#include "charts/CurveRules.h"
+#include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartSeries.h"
+#include "core/GlobalGui.h"
+#include "core/GlobalPaths.h"
+#include "core/widgets/HintForms.h"
+#include "model/EvaluationData.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+// A press this close to a crosshair line grabs it.
+constexpr int CrosshairGrab = 1;
+// A comment without a vertical axis stands this far below the chart's top.
+constexpr int CommentTopWithoutAxis = 20;
+// The chart's left margin after the axes were made anew.
+constexpr int InitialLeftMargin = 55;
+// The names of axis positions in the axis dialog's list.
+const char* const AxisPositionNames[] = {"Left", "Right", "Top", "Bottom", "LeftBottom", "RightTop"};
+
+// The crosshair lines follow the axes they are drawn on and must not widen them.
+class TCrosshairLine : public TFastLineSeries {
+public:
+    using TFastLineSeries::TFastLineSeries;
+    void GetValueRange(bool, double& minimum, double& maximum, double& positiveMinimum) const override
+    {
+        minimum = maximum = positiveMinimum = kNaN;
+    }
+};
+
+// Sets the two points of a line unless it holds them already, so that a redraw handler changes nothing twice.
+void setLine(TChartSeries* line, double x0, double y0, double x1, double y1)
+{
+    if (!line)
+        return;
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (line->Count() == 2 && same(line->XValue(0), x0) && same(line->YValue(0), y0) && same(line->XValue(1), x1)
+        && same(line->YValue(1), y1))
+        return;
+    line->Clear();
+    line->AddXY(x0, y0);
+    line->AddXY(x1, y1);
+}
+
+void setAxes(TChartSeries* line, TChartAxis* horizontal, TChartAxis* vertical)
+{
+    if (!line)
+        return;
+    if (line->HorizAxis() != horizontal)
+        line->SetHorizAxis(horizontal);
+    if (line->VertAxis() != vertical)
+        line->SetVertAxis(vertical);
+}
+
+double pixelToValue(const TChartAxis* axis, double pixel)
+{
+    return axis ? axis->Axis()->pixelToCoord(pixel) : kNaN;
+}
+
+double valueToPixel(const TChartAxis* axis, double value)
+{
+    return axis ? axis->Axis()->coordToPixel(value) : kNaN;
+}
+
+// The length of the axis in pixels as last laid out.
+double axisLength(const TChartAxis* axis)
+{
+    const QRect rect = axis->Axis()->axisRect()->rect();
+    return axis->Horizontal() ? rect.width() : rect.height();
+}
+
+// A zoomed range that shows less than the saved scaling of the axis can be panned.
+bool showsLessThanSaved(const TAxisReference& axisRef, double minimum, double maximum)
+{
+    TAxisScale saved = axisRef.Axis->Scale();
+    saved.Minimum = double(axisRef.SavedMinimum);
+    saved.Maximum = double(axisRef.SavedMaximum);
+    saved.Automatic = axisRef.SavedAutomatic;
+    saved.AutomaticMinimum = axisRef.SavedAutomaticMinimum;
+    saved.AutomaticMaximum = axisRef.SavedAutomaticMaximum;
+    double savedMin, savedMax;
+    saved.GetRange(savedMin, savedMax);
+    return !(minimum <= savedMin && maximum >= savedMax);
+}
+
+} // namespace
+
+TCurveController::TCurveController(TChart* chart)
+    : TRangedCurveController(chart)
+{
+    InitCrosshairColor();
+    InitAxes(true);
+    if (!chart)
+        return;
+    chart->OnZoomRect = [this](const QRect& rect) { ZoomToRectangle(rect); };
+    chart->OnUndoZoom = [this] { ResetAxes(); };
+    CrosshairAxis = chart->AddHelperAxis(true);
+    CrosshairAxis->SetMinMax(0, HelperAxisMaximum);
+    for (QPointer<TFastLineSeries>* line : {&CrosshairHLine, &CrosshairVLine}) {
+        auto* series = new TCrosshairLine(chart, CrosshairAxis, RibbonAxis);
+        series->SetShowInLegend(false);
+        series->SetActive(false);
+        series->SetSeriesColor(CrosshairColor);
+        series->SetLinePen({true, 0, DefaultLineWidth + 1});
+        *line = series;
+    }
+    chart->OnAfterDraw = [this] { Rescale(); };
+}
+
+TCurveController::~TCurveController()
+{
+    Busy = true;
+    if (Chart) {
+        Chart->OnZoomRect = nullptr;
+        Chart->OnUndoZoom = nullptr;
+        Chart->OnAfterDraw = nullptr;
+        for (const QPointer<TErrorBarSeries>& series : ErrorSeries)
+            Chart->RemoveSeries(series);
+        for (const QPointer<TChartSeries>& separator : Separators)
+            Chart->RemoveSeries(separator);
+        Chart->RemoveSeries(CrosshairHLine);
+        Chart->RemoveSeries(CrosshairVLine);
+        for (TAxisReference* axisRef : Axes)
+            Chart->RemoveAxis(axisRef->Axis);
+        Chart->RemoveAxis(CrosshairAxis);
+    }
+    ClearComments();
+    for (TAxisReference* axisRef : Axes)
+        delete axisRef;
+    Axes.clear();
+    GetChartDialogHook()->ReleaseChartDialogs(this);
+}
+
+// Axes.
+
+void TCurveController::InitCrosshairColor()
+{
+    CrosshairColor = clGray;
+}
+
+void TCurveController::InitAxes(bool)
+{
+    if (!XAxis)
+        XAxis = std::make_unique<TAxisReference>(this);
+    TAxisReference& x = *XAxis;
+    x.AutoIncrement = true;
+    x.LowerLimit = 0;
+    x.UpperLimit = kNaN;
+    x.ID = 0;
+    x.Position = 3;
+    x.ValueKind = 0;
+    x.Controller = this;
+    x.SeriesIndices.clear();
+    TimeFactor = 1.0;
+    if (Chart) {
+        TChartAxis* bottom = Chart->BottomAxis();
+        x.Axis = bottom;
+        bottom->SetPenWidth(AxisWidth);
+        bottom->SetTickWidth(AxisWidth / 2);
+        bottom->SetLogarithmic(false);
+        bottom->SetMinMax(0, 2);
+        bottom->SetVisible(true);
+        bottom->SetAutomatic(true);
+        Chart->SetMarginLeft(InitialLeftMargin);
+        for (TAxisReference* axisRef : Axes)
+            Chart->RemoveAxis(axisRef->Axis);
+    }
+    for (TAxisReference* axisRef : Axes)
+        delete axisRef;
+    Axes.clear();
+    AxisZoomFactors.clear();
+    GetChartDialogHook()->ResetAxisDialog(this);
+}
+
+TAxisReference* TCurveController::FindAxisByID(int32_t id)
+{
+    for (TAxisReference* axisRef : Axes) {
+        if (axisRef->ID == id)
+            return axisRef;
+    }
+    return nullptr;
+}
+
+TAxisReference* TCurveController::GetAxis(int32_t index) const
+{
+    return index >= 0 && index < int32_t(Axes.size()) ? Axes[size_t(index)] : nullptr;
+}
+
+TAxisReference* TCurveController::referenceOf(const TChartAxis* axis) const
+{
+    if (!axis)
+        return nullptr;
+    if (XAxis && XAxis->Axis == axis)
+        return XAxis.get();
+    for (TAxisReference* axisRef : Axes) {
+        if (axisRef->Axis == axis)
+            return axisRef;
+    }
+    return nullptr;
+}
+
+void TCurveController::LayoutAxes()
+{
+    const int count = int(Axes.size());
+    for (int i = 0; i < count; ++i) {
+        if (!Axes[size_t(i)]->Axis)
+            continue;
+        const TBandPosition band = BandPosition(i, count);
+        Axes[size_t(i)]->Axis->SetPositions(band.Start, band.End);
+    }
+    BuildSeparators();
+    UpdateChartLayout(false, 1.0);
+}
+
+void TCurveController::BuildSeparators()
+{
+    if (!Chart)
+        return;
+    for (const QPointer<TChartSeries>& separator : Separators)
+        Chart->RemoveSeries(separator);
+    Separators.clear();
+    const int count = int(Axes.size());
+    for (int k = 1; k < count; ++k) {
+        // Drawn on the helper axes, the separators span the plot whatever the x range shows.
+        auto* line = new TCrosshairLine(Chart.data(), CrosshairAxis, RibbonAxis);
+        const double y = SeparatorHeight(k, count);
+        line->AddXY(0, y);
+        line->AddXY(HelperAxisMaximum, y);
+        line->SetSeriesColor(clBlack);
+        line->SetLinePen({true, 0, DefaultLineWidth + 1});
+        line->SetShowInLegend(false);
+        line->SetActive(true);
+        Separators.emplace_back(line);
+    }
+}
+
+void TCurveController::UpdateChartLayout(bool force, double scale)
+{
+    if (!Chart || (Busy && !force))
+        return;
+    if (Chart->View3D()) {
+        TChartCurveController::UpdateChartLayout(force, scale);
+        return;
+    }
+    const int left = RoundEven(scale * 30);
+    int largest = 0;
+    for (TAxisReference* axisRef : Axes) {
+        TChartAxis* axis = axisRef->Axis;
+        if (!axis)
+            continue;
+        int candidate = 0;
+        if (axisRef->MaxLabelWidth == -1) {
+            double minimum, maximum;
+            GetAxisRange(axis, minimum, maximum);
+            const QFontMetrics metrics(axis->LabelFont());
+            int widest = 0;
+            for (double value : {maximum, (minimum + maximum) / 2}) {
+                const double shown = StrToValue(FormatValue(value, axisRef->NumberFormat, true, ChartProcessType));
+                widest = std::max(widest,
+                    metrics.horizontalAdvance(FormatValue(shown, axisRef->NumberFormat, true, ChartProcessType)));
+            }
+            candidate = widest + left;
+        } else {
+            const int size = RoundEven(scale * axisRef->MaxLabelWidth);
+            axis->SetLabelSize(size);
+            candidate = size + left;
+        }
+        largest = std::max(largest, candidate);
+    }
+    if (largest > Chart->Margins().left())
+        Chart->SetMarginLeft(largest);
+    if (force)
+        return;
+    PlaceComments();
+}
+
+void TCurveController::FormatAxisLabel(TChartAxis* axis, double value, QString& text)
+{
+    TChartCurveController::FormatAxisLabel(axis, value, text);
+    TAxisReference* axisRef = referenceOf(axis);
+    if (!axisRef)
+        return;
+    double minimum, maximum;
+    GetAxisRange(axis, minimum, maximum);
+    const double increment = axis->Logarithmic() ? 0 : axis->LabelIncrement();
+    const TAxisLabelValue label
+        = AxisLabelValue(value, minimum, maximum, increment, GetFormatDigits(axisRef->NumberFormat, ChartProcessType));
+    const TNumberFormatRec format = label.Fine ? FineLabelFormat(axisRef->NumberFormat) : axisRef->NumberFormat;
+    text = FormatValue(label.Value, format, true, ChartProcessType);
+    if (!label.Inner)
+        return;
+    const int width = QFontMetrics(axis->LabelFont()).horizontalAdvance(text);
+    if (width > axisRef->MaxLabelWidth)
+        axisRef->MaxLabelWidth = width;
+}
+
+void TCurveController::UpdateAxisLabels(TAxisReference* axisRef)
+{
+    TChartCurveController::UpdateAxisLabels(axisRef);
+    if (!axisRef)
+        return;
+    if (CrosshairActive && CrosshairPlaced())
+        placeCrosshair(SelectedIndex, GetCrosshairX(), CrosshairHLine->YValue(0));
+    if (axisRef->Position == 0)
+        UpdateChartLayout(false, 1.0);
+}
+
+void TCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog)
+{
+    TChartCurveController::ApplyAxisSettings(axisRef, fromDialog);
+    if (axisRef && axisRef == XAxis.get())
+        BuildSeparators();
+    PlaceComments();
+}
+
+TAxisScaleState TCurveController::GetAxisScaleState(const TAxisReference* axisRef) const
+{
+    TAxisScaleState state;
+    if (!axisRef || !axisRef->Axis)
+        return state;
+    const TAxisScale scale = axisRef->Axis->Scale();
+    state.Log = scale.Logarithmic;
+    state.ZeroBased
+        = !scale.Automatic && (scale.AutomaticMinimum || scale.AutomaticMaximum) && !(axisRef->LowerLimit > 0);
+    state.AutoScale = scale.Automatic || state.ZeroBased;
+    scale.GetRange(state.Min, state.Max);
+    state.Format = axisRef->NumberFormat;
+    state.Title = axisRef->Title;
+    return state;
+}
+
+TAxisScaleState TCurveController::GetXAxisInfo() const
+{
+    return GetAxisScaleState(XAxis.get());
+}
+
+QStringList TCurveController::GetAxisList(int32_t& index, TAxisScaleState& state) const
+{
+    QStringList titles;
+    for (const TAxisReference* axisRef : Axes)
+        titles << axisRef->Title;
+    if (index < 0 || index >= int32_t(Axes.size()))
+        index = 0;
+    state = GetAxisScaleState(const_cast<TCurveController*>(this)->FindAxisByID(index + 1));
+    return titles;
+}
+
+void TCurveController::ApplyAxisPointStyles(bool always)
+{
+    if (Axes.size() <= 1 && !always)
+        return;
+    for (const TAxisReference* axisRef : Axes) {
+        for (int32_t index : axisRef->SeriesIndices) {
+            if (auto* line = qobject_cast<TLineSeries*>(GetSeries(index)))
+                line->SetPointerStyle(axisRef->PointStyle);
+        }
+    }
+}
+
+void TCurveController::StoreLabelWidths()
+{
+    if (XAxis)
+        XAxis->LabelWidth = XAxis->MaxLabelWidth;
+    for (TAxisReference* axisRef : Axes)
+        axisRef->LabelWidth = axisRef->MaxLabelWidth;
+}
+
+void TCurveController::RestoreLabelWidths(bool restore)
+{
+    if (XAxis)
+        XAxis->MaxLabelWidth = restore ? XAxis->LabelWidth : -1;
+    for (TAxisReference* axisRef : Axes)
+        axisRef->MaxLabelWidth = restore ? axisRef->LabelWidth : -1;
+}
+
+void TCurveController::SeriesMouseEnter(TChartSeries* series)
+{
+    TChartCurveController::SeriesMouseEnter(series);
+    if (!qobject_cast<TLineSeries*>(series))
+        return;
+    for (const TAxisReference* axisRef : Axes) {
+        if (axisRef->Axis && series->VertAxis() == axisRef->Axis) {
+            YFormat = axisRef->NumberFormat;
+            break;
+        }
+    }
+    int index = -1;
+    for (int32_t i = 0; i < int32_t(Curves.size()); ++i) {
+        if (Curves[size_t(i)].Series == series)
+            index = i;
+    }
+    if (index < 0 || !PointLabels[size_t(index)] || !TipTool)
+        return;
+    int point = -1;
+    Chart->SeriesAt(Chart->MousePosition(), &point);
+    const QStringList& labels = *PointLabels[size_t(index)];
+    if (point >= 0 && point < labels.size() && !labels[point].trimmed().isEmpty())
+        TipPrefix = labels[point];
+}
+
+// Error bars.
+
+void TCurveController::AddErrorBars(
+    const TDArray& x, const TDArray& y, const TDArray& errors, TAxisReference* axisRef, int32_t curveIndex)
+{
+    if (!Chart || x.size() != y.size() || x.size() != errors.size())
+        return;
+    auto* series = new TErrorBarSeries(Chart.data(), nullptr, axisRef ? axisRef->Axis : nullptr);
+    series->SetErrorWidth(20);
+    series->SetLinePen({true, 0, DefaultLineWidth});
+    series->Tag = curveIndex;
+    if (TChartSeries* curve = GetSeries(curveIndex))
+        series->SetSeriesColor(curve->SeriesColor());
+    series->SetShowInLegend(false);
+    series->Reserve(int(x.size()));
+    for (size_t i = 0; i < x.size(); ++i)
+        series->AddXYError(x[i], y[i], errors[i]);
+    series->SetActive(ErrorBarsVisible);
+    ErrorSeries.emplace_back(series);
+}
+
+int32_t TCurveController::IndexOfErrorSeries(int32_t curveIndex) const
+{
+    for (size_t i = 0; i < ErrorSeries.size(); ++i) {
+        if (ErrorSeries[i] && ErrorSeries[i]->Tag == curveIndex)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+void TCurveController::SetErrorBarsVisible(bool visible)
+{
+    ErrorBarsVisible = visible;
+    double highest = kNaN, lowest = kNaN;
+    for (const QPointer<TErrorBarSeries>& series : ErrorSeries) {
+        if (!series)
+            continue;
+        series->SetActive(visible);
+        for (int i = 0; i < series->Count(); ++i) {
+            const double error = std::fabs(series->ErrorValue(i));
+            const double y = series->YValue(i);
+            if (std::isnan(y) || std::isnan(error) || std::isnan(series->XValue(i)))
+                continue;
+            highest = std::isnan(highest) ? y + error : std::max(highest, y + error);
+            lowest = std::isnan(lowest) ? y - error : std::min(lowest, y - error);
+        }
+    }
+    if (!visible || ErrorSeries.empty() || !ErrorSeries.front())
+        return;
+    TChartAxis* axis = ErrorSeries.front()->VertAxis();
+    if (!axis)
+        axis = Chart->LeftAxis();
+    TAxisScale scale = axis->Scale();
+    WidenForErrorBars(scale, highest, lowest);
+    if (!(scale == axis->Scale()))
+        axis->SetScale(scale);
+}
+
+void TCurveController::SeriesColorChanged(TChartSeries* series)
+{
+    TChartCurveController::SeriesColorChanged(series);
+    for (int32_t i = 0; i < int32_t(Curves.size()); ++i) {
+        if (Curves[size_t(i)].Series != series)
+            continue;
+        const int32_t index = IndexOfErrorSeries(i);
+        if (index >= 0)
+            ErrorSeries[size_t(index)]->SetSeriesColor(series->SeriesColor());
+    }
+}
+
+// Curves.
+
+void TCurveController::SelectCurve(int32_t index)
+{
+    if (index < 0 || index >= int32_t(Curves.size()))
+        return;
+    const double shownX = CrosshairActive && CrosshairPlaced() ? GetCrosshairX() : kNaN;
+    if (const int32_t old = IndexOfErrorSeries(SelectedIndex); old >= 0)
+        ErrorSeries[size_t(old)]->SetLineWidth(DefaultLineWidth);
+    if (const int32_t now = IndexOfErrorSeries(index); now >= 0)
+        ErrorSeries[size_t(now)]->SetLineWidth(DefaultLineWidth + 1);
+    TChartCurveController::SelectCurve(index);
+    PutCrosshairOnCurve(index);
+    if (Callbacks.OnAxisTitles) {
+        const bool onAxis = std::any_of(Axes.begin(), Axes.end(), [index](const TAxisReference* a) {
+            return std::find(a->SeriesIndices.begin(), a->SeriesIndices.end(), index) != a->SeriesIndices.end();
+        });
+        if (onAxis)
+            Callbacks.OnAxisTitles();
+    }
+    if (!std::isnan(shownX))
+        MoveCrosshairToX(shownX);
+}
+
+void TCurveController::CurvesOfWell(int32_t row, int32_t column, std::vector<int32_t>& indices) const
+{
+    indices.clear();
+    const TCell cell {row, column};
+    for (int32_t i = 0; i < int32_t(Curves.size()); ++i) {
+        const TCurveRecord& rec = Curves[size_t(i)];
+        if (!rec.Series || !rec.Series->Active())
+            continue;
+        const bool has = std::any_of(rec.Wells.begin(), rec.Wells.end(),
+            [&cell](const TCellArray& wells) { return std::find(wells.begin(), wells.end(), cell) != wells.end(); });
+        if (has)
+            indices.push_back(i);
+    }
+}
+
+void TCurveController::SelectCurveOfWell(const TCell& cell)
+{
+    std::vector<int32_t> indices;
+    CurvesOfWell(cell.Row, cell.Col, indices);
+    if (!indices.empty())
+        SelectCurve(indices.front());
+}
+
+void TCurveController::HandleSeriesClick(TChartSeries* series, double x, double)
+{
+    if (!CrosshairActive) {
+        SelectClickedSeries(series);
+        return;
+    }
+    int32_t found = -1;
+    for (int32_t i = 0; i < int32_t(Curves.size()); ++i) {
+        const TChartSeries* s = Curves[size_t(i)].Series;
+        if (s && s == series && qobject_cast<const TLineSeries*>(s) && s->LinePen().Visible)
+            found = i;
+    }
+    if (found < 0)
+        return;
+    if (found == SelectedIndex)
+        MoveCrosshairToX(pixelToValue(series->HorizAxis() ? series->HorizAxis() : Chart->BottomAxis(), x));
+    else
+        SelectCurve(found);
+}
+
+TChartSeries* TCurveController::GetSelectedLineSeries() const
+{
+    return qobject_cast<TLineSeries*>(GetSeries(SelectedIndex));
+}
+
+TSelectedCurveData TCurveController::GetSelectedEvaluationData() const
+{
+    if (SelectedIndex < 0 || SelectedIndex >= int32_t(Curves.size()) || !Curves[size_t(SelectedIndex)].Data)
+        return {};
+    return static_cast<const TEvaluationData*>(Curves[size_t(SelectedIndex)].Data);
+}
+
+QString TCurveController::GetSelectedTitle() const
+{
+    const TChartSeries* series = GetSeries(SelectedIndex);
+    if (!series)
+        return QString();
+    QString title = series->Title();
+    UnmarkText(title);
+    return title.trimmed();
+}
+
+void TCurveController::ClearSeries(bool unregisterSettings)
+{
+    if (Chart) {
+        for (const QPointer<TErrorBarSeries>& series : ErrorSeries)
+            Chart->RemoveSeries(series);
+    }
+    ErrorSeries.clear();
+    TRangedCurveController::ClearSeries(unregisterSettings);
+    InitAxes(unregisterSettings);
+    ResetCrosshair();
+}
+
+// Crosshair.
+
+bool TCurveController::CrosshairPlaced() const
+{
+    return CrosshairHLine && CrosshairVLine && CrosshairHLine->Count() > 0 && CrosshairVLine->Count() > 0;
+}
+
+double TCurveController::GetCrosshairX() const
+{
+    return CrosshairActive && CrosshairPlaced() ? CrosshairVLine->XValue(0) : kNaN;
+}
+
+void TCurveController::crosshairMoved(double x, double y)
+{
+    if (Callbacks.OnCrosshairMoved)
+        Callbacks.OnCrosshairMoved(x, y);
+}
+
+void TCurveController::placeCrosshair(int32_t curve, double x, double y)
+{
+    const TChartSeries* series = GetSeries(curve);
+    if (!Chart || !series)
+        return;
+    TChartAxis* horizontal = series->HorizAxis() ? series->HorizAxis() : Chart->BottomAxis();
+    TChartAxis* vertical = series->VertAxis() ? series->VertAxis() : Chart->LeftAxis();
+    setAxes(CrosshairVLine, horizontal, vertical);
+    setAxes(CrosshairHLine, horizontal, vertical);
+    double bottom, top, left, right;
+    GetAxisRange(vertical, bottom, top);
+    GetAxisRange(horizontal, left, right);
+    setLine(CrosshairVLine, x, bottom, x, top);
+    setLine(CrosshairHLine, left, y, right, y);
+}
+
+void TCurveController::SetCrosshairPosition(double x, double y)
+{
+    if (SelectedIndex < 0 || SelectedIndex >= int32_t(Curves.size()))
+        return;
+    placeCrosshair(SelectedIndex, x, y);
+    if (CrosshairActive)
+        crosshairMoved(x, y);
+}
+
+void TCurveController::PutCrosshairOnCurve(int32_t index)
+{
+    if (index < 0)
+        index = SelectedIndex;
+    const TChartSeries* series = GetSeries(index);
+    if (!series || !XAxis || series->Count() == 0)
+        return;
+    double minimum, maximum;
+    GetAxisRange(XAxis->Axis, minimum, maximum);
+    const int point = FindNearestPointIndex(series->XValues().data(), series->Count(), (minimum + maximum) / 2, true);
+    if (point < 0)
+        return;
+    placeCrosshair(index, series->XValue(point), series->YValue(point));
+    if (CrosshairActive && index == SelectedIndex)
+        crosshairMoved(series->XValue(point), series->YValue(point));
+}
+
+void TCurveController::SetCrosshairActive(bool active)
+{
+    if (Curves.empty())
+        active = false;
+    if (active == CrosshairActive)
+        return;
+    if (active && SelectedIndex < 0)
+        return;
+    if (active)
+        PutCrosshairOnCurve(-1);
+    for (TFastLineSeries* line : {CrosshairHLine.data(), CrosshairVLine.data()}) {
+        if (!line)
+            continue;
+        line->SetActive(active);
+        Chart->MoveSeriesToLast(line);
+    }
+    CrosshairActive = active;
+    if (active && CrosshairPlaced()) {
+        const double x = CrosshairVLine->XValue(0);
+        crosshairMoved(x, CrosshairHLine->YValue(0));
+        MoveCrosshairToX(x);
+    } else if (!active) {
+        crosshairMoved(kNaN, kNaN);
+    }
+}
+
+void TCurveController::MoveCrosshairToX(double x)
+{
+    const TChartSeries* series = GetSeries(SelectedIndex);
+    if (!series)
+        return;
+    if (CrosshairOnCurve) {
+        const double y = InterpolateYAtX(SelectedIndex, x);
+        if (!std::isnan(y))
+            SetCrosshairPosition(x, y);
+        return;
+    }
+    const int32_t point = FindPointIndexByX(x);
+    if (point >= 0)
+        SetCrosshairPosition(series->XValue(point), series->YValue(point));
+}
+
+void TCurveController::MoveCrosshairToY(double y)
+{
+    const TChartSeries* series = GetSeries(SelectedIndex);
+    if (!series)
+        return;
+    if (CrosshairOnCurve) {
+        const double x = InterpolateXAtY(SelectedIndex, y);
+        if (!std::isnan(x))
+            SetCrosshairPosition(x, y);
+        return;
+    }
+    const int32_t point = FindPointIndexByY(y);
+    if (point >= 0)
+        SetCrosshairPosition(series->XValue(point), series->YValue(point));
+}
+
+double TCurveController::InterpolateYAtX(int32_t curve, double x) const
+{
+    const TChartSeries* series = GetSeries(curve);
+    if (!series)
+        return kNaN;
+    const bool log = XAxis && XAxis->Axis && XAxis->Axis->Logarithmic();
+    return kivo::InterpolateYAtX(series->XValues().data(), series->YValues().data(), series->Count(), x, log);
+}
+
+double TCurveController::InterpolateXAtY(int32_t curve, double y) const
+{
+    const TChartSeries* series = GetSeries(curve);
+    if (!series)
+        return kNaN;
+    const TChartAxis* vertical = series->VertAxis() ? series->VertAxis() : (Chart ? Chart->LeftAxis() : nullptr);
+    const bool log = vertical && vertical->Logarithmic();
+    return kivo::InterpolateXAtY(series->XValues().data(), series->YValues().data(), series->Count(), y, log);
+}
+
+void TCurveController::ResetCrosshair()
+{
+    if (CrosshairActive) {
+        CrosshairActive = false;
+        for (TFastLineSeries* line : {CrosshairHLine.data(), CrosshairVLine.data()}) {
+            if (line)
+                line->SetActive(false);
+        }
+        crosshairMoved(kNaN, kNaN);
+    }
+    for (TFastLineSeries* line : {CrosshairHLine.data(), CrosshairVLine.data()}) {
+        if (line)
+            line->Clear();
+    }
+}
+
+void TCurveController::RestoreCrosshair()
+{
+    if (CrosshairActive && CrosshairPlaced())
+        MoveCrosshairToX(GetCrosshairX());
+}
+
+void TCurveController::Rescale()
+{
+    if (!chartReady())
+        return;
+    if (CrosshairActive && CrosshairPlaced())
+        placeCrosshair(SelectedIndex, CrosshairVLine->XValue(0), CrosshairHLine->YValue(0));
+    UpdateChartLayout(false, 1.0);
+}
+
+// Zoom and pan.
+
+void TCurveController::setAxisRange(TAxisReference* axisRef, double minimum, double maximum)
+{
+    axisRef->Axis->SetMinMax(minimum, maximum);
+    UpdateAxisLabels(axisRef);
+}
+
+bool TCurveController::CalcZoomRange(
+    double& percent, const TAxisReference* axisRef, double& newMin, double& newMax, double center) const
+{
+    if (!axisRef || !axisRef->Axis)
+        return false;
+    double minimum, maximum;
+    GetAxisRange(axisRef->Axis, minimum, maximum);
+    return kivo::CalcZoomRange(percent, minimum, maximum, axisRef->Axis->Logarithmic(), axisRef->LowerLimit,
+        axisRef->UpperLimit, center, newMin, newMax);
+}
+
+void TCurveController::ZoomByPercent(bool fromMouse, QPointF point, double percent)
+{
+    if (!Chart || !XAxis || percent / 100 * ZoomFactor > MaxZoomFactor)
+        return;
+    double p = percent, newMin, newMax;
+    if (!CalcZoomRange(p, XAxis.get(), newMin, newMax, kNaN))
+        return;
+    ZoomAroundPoint(fromMouse, point, percent);
+}
+
+void TCurveController::ZoomAroundPoint(bool fromMouse, QPointF point, double percent)
+{
+    if (!Chart || !XAxis)
+        return;
+    PanningAllowed = false;
+    const QPointF local = fromMouse ? QPointF(Chart->mapFromGlobal(point.toPoint())) : QPointF();
+    AxisZoomFactors.resize(Axes.size(), 1.0);
+    for (size_t i = 0; i < Axes.size(); ++i) {
+        TAxisReference* axisRef = Axes[i];
+        if (!axisRef->Axis)
+            continue;
+        double p = percent, newMin, newMax;
+        const double center = fromMouse ? pixelToValue(axisRef->Axis, local.y()) : kNaN;
+        if (!CalcZoomRange(p, axisRef, newMin, newMax, center))
+            continue;
+        AxisZoomFactors[i] *= p / 100;
+        const bool less = showsLessThanSaved(*axisRef, newMin, newMax);
+        setAxisRange(axisRef, newMin, newMax);
+        PanningAllowed = PanningAllowed || less;
+    }
+    double p = percent, newMin, newMax;
+    const double center = fromMouse ? pixelToValue(XAxis->Axis, local.x()) : kNaN;
+    if (CalcZoomRange(p, XAxis.get(), newMin, newMax, center)) {
+        ZoomFactor *= p / 100;
+        const bool less = showsLessThanSaved(*XAxis, newMin, newMax);
+        setAxisRange(XAxis.get(), newMin, newMax);
+        PanningAllowed = PanningAllowed || less;
+    }
+    PlaceComments();
+}
+
+void TCurveController::ZoomToRectangle(const QRect& rect)
+{
+    if (!Chart || !XAxis || !XAxis->Axis)
+        return;
+    AxisZoomFactors.resize(Axes.size(), 1.0);
+    for (size_t i = 0; i < Axes.size(); ++i) {
+        TAxisReference* axisRef = Axes[i];
+        if (!axisRef->Axis)
+            continue;
+        double minimum, maximum;
+        GetAxisRange(axisRef->Axis, minimum, maximum);
+        const double press = pixelToValue(axisRef->Axis, rect.top());
+        if (!(press >= minimum && press <= maximum))
+            continue;
+        // A rectangle that runs on into the next band zooms this one to its end.
+        const double release = std::clamp(pixelToValue(axisRef->Axis, rect.bottom()), minimum, maximum);
+        const double low = std::min(press, release), high = std::max(press, release);
+        const double factor
+            = kivo::ZoomFactor(axisRef->Axis->Logarithmic(), AxisZoomFactors[i], maximum, minimum, high, low);
+        if (factor != AxisZoomFactors[i] && factor <= MaxZoomFactor) {
+            AxisZoomFactors[i] = factor;
+            setAxisRange(axisRef, low, high);
+            PanningAllowed = true;
+        }
+    }
+    double minimum, maximum;
+    GetAxisRange(XAxis->Axis, minimum, maximum);
+    const double press = pixelToValue(XAxis->Axis, rect.left());
+    const double release = pixelToValue(XAxis->Axis, rect.right());
+    double factor = ZoomFactor;
+    double low = minimum, high = maximum;
+    if (press >= minimum && press <= maximum) {
+        low = std::min(press, release);
+        high = std::max(press, release);
+        factor = kivo::ZoomFactor(XAxis->Axis->Logarithmic(), ZoomFactor, maximum, minimum, high, low);
+    }
+    if (factor != ZoomFactor && factor <= MaxZoomFactor) {
+        ZoomFactor = factor;
+        XAxis->Axis->SetMinMax(low, high);
+    }
+    UpdateAxisLabels(XAxis.get());
+    PanningAllowed = true;
+    PlaceComments();
+}
+
+void TCurveController::PanAxis(TAxisReference* axisRef, int32_t pixels)
+{
+    if (!Chart || !axisRef || !axisRef->Axis)
+        return;
+    double minimum, maximum;
+    GetAxisRange(axisRef->Axis, minimum, maximum);
+    PanRange(minimum, maximum, pixels, axisLength(axisRef->Axis), axisRef->LowerLimit, axisRef->UpperLimit);
+    axisRef->Axis->SetMinMax(minimum, maximum);
+    PlaceComments();
+}
+
+void TCurveController::ScrollX(int32_t pixels)
+{
+    PanAxis(XAxis.get(), pixels);
+}
+
+void TCurveController::ScrollY(int32_t pixels)
+{
+    for (TAxisReference* axisRef : Axes) {
+        if (!axisRef->Axis)
+            continue;
+        double minimum, maximum;
+        GetAxisRange(axisRef->Axis, minimum, maximum);
+        const double value = pixelToValue(axisRef->Axis, PanStart.y());
+        if (value >= minimum && value <= maximum)
+            PanAxis(axisRef, pixels);
+    }
+}
+
+void TCurveController::ResetAxes()
+{
+    AxisZoomFactors.assign(Axes.size(), 1.0);
+    for (TAxisReference* axisRef : Axes) {
+        if (!axisRef->Axis)
+            continue;
+        axisRef->ApplyScaling();
+        UpdateAxisLabels(axisRef);
+    }
+    if (XAxis && XAxis->Axis) {
+        XAxis->ApplyScaling();
+        UpdateAxisLabels(XAxis.get());
+    }
+    ZoomFactor = 1.0;
+    PanningAllowed = false;
+    PlaceComments();
+}
+
+void TCurveController::ResetZoom()
+{
+    const bool byRectangle = Chart && Chart->Zoomed();
+    TChartCurveController::ResetZoom();
+    MouseOnChart = false;
+    DraggingVLine = DraggingHLine = false;
+    // A zoom by percent or a pan leaves the chart unzoomed in its own eyes; its undo then tells nobody.
+    if (!byRectangle)
+        ResetAxes();
+}
+
+// Mouse.
+
+void TCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift)
+{
+    if (!Chart || PopupOpen || SelectingByLegend)
+        return;
+    MouseOnChart = true;
+    DraggingVLine = DraggingHLine = false;
+    if (CrosshairActive && CrosshairPlaced()) {
+        const double vx = valueToPixel(CrosshairVLine->HorizAxis(), CrosshairVLine->XValue(0));
+        const double hy = valueToPixel(CrosshairHLine->VertAxis(), CrosshairHLine->YValue(0));
+        DraggingVLine = std::fabs(x - vx) <= CrosshairGrab;
+        DraggingHLine = !DraggingVLine && std::fabs(y - hy) <= CrosshairGrab;
+        if (DraggingVLine || DraggingHLine) {
+            Chart->SetAllowZoom(false);
+            return;
+        }
+    }
+    TRangedCurveController::ChartMouseDown(x, y, shift);
+    if (shift.testFlag(Qt::ShiftModifier) && PanningAllowed)
+        Chart->SetAllowZoom(false);
+}
+
+void TCurveController::ChartMouseMove(int32_t x, int32_t y)
+{
+    if (!Chart || PopupOpen)
+        return;
+    if (DraggingVLine) {
+        MoveCrosshairToX(pixelToValue(CrosshairVLine->HorizAxis(), x));
+        return;
+    }
+    if (DraggingHLine) {
+        MoveCrosshairToY(pixelToValue(CrosshairHLine->VertAxis(), y));
+        return;
+    }
+    if (!MouseOnChart && CrosshairActive && CrosshairPlaced() && DragStartX < 0) {
+        const double vx = valueToPixel(CrosshairVLine->HorizAxis(), CrosshairVLine->XValue(0));
+        const double hy = valueToPixel(CrosshairHLine->VertAxis(), CrosshairHLine->YValue(0));
+        if (std::fabs(x - vx) <= CrosshairGrab) {
+            Chart->setCursor(Qt::SizeHorCursor);
+            return;
+        }
+        if (std::fabs(y - hy) <= CrosshairGrab) {
+            Chart->setCursor(Qt::SizeVerCursor);
+            return;
+        }
+    }
+    TRangedCurveController::ChartMouseMove(x, y);
+}
+
+void TCurveController::ChartMouseUp()
+{
+    MouseOnChart = false;
+    if (DraggingVLine || DraggingHLine) {
+        DraggingVLine = DraggingHLine = false;
+        return;
+    }
+    TRangedCurveController::ChartMouseUp();
+    for (const QPointer<TFixableComment>& comment : Comments) {
+        if (comment && comment->Editing())
+            comment->StoreText();
+    }
+}
+
+void TCurveController::ChartRedrawn()
+{
+    TRangedCurveController::ChartRedrawn();
+    PlaceComments();
+}
+
+// Comments.
+
+QWidget* TCurveController::commentParent() const
+{
+    return Chart && Chart->parentWidget() ? Chart->parentWidget() : Chart.data();
+}
+
+QPoint TCurveController::commentPixel(double x, double y) const
+{
+    const double px = valueToPixel(Chart->BottomAxis(), x);
+    const double py = !Axes.empty() && Axes.front()->Axis ? valueToPixel(Axes.front()->Axis, y) : CommentTopWithoutAxis;
+    QPoint point(RoundEven(px), RoundEven(py));
+    QWidget* parent = commentParent();
+    return parent == Chart.data() ? point : Chart->mapTo(parent, point);
+}
+
+void TCurveController::moveComment(TFixableComment* comment)
+{
+    const QPoint point = commentPixel(comment->XValue(), comment->YValue());
+    comment->MoveTo(point.x(), point.y());
+}
+
+TFixableComment* TCurveController::newComment()
+{
+    auto* comment = new TFixableComment(commentParent());
+    comment->setObjectName(QStringLiteral("ChartComment%1").arg(Comments.size() + 1));
+    QObject::connect(comment, &TFixableComment::closed, comment, [this, comment] { CommentClosed(comment); });
+    Comments.emplace_back(comment);
+    return comment;
+}
+
+void TCurveController::InsertCommentAtMouse(QPoint screenPoint)
+{
+    if (!Chart)
+        return;
+    const QPoint point = Chart->mapFromGlobal(screenPoint);
+    const double x = pixelToValue(Chart->BottomAxis(), point.x());
+    const double y = !Axes.empty() && Axes.front()->Axis ? pixelToValue(Axes.front()->Axis, point.y()) : 0;
+    TFixableComment* comment = newComment();
+    QWidget* parent = commentParent();
+    const QPoint at = parent == Chart.data() ? point : Chart->mapTo(parent, point);
+    comment->ShowAt(at.x(), at.y(), QString());
+    comment->SetXValue(x);
+    comment->SetYValue(y);
+}
+
+void TCurveController::AddComment(const QString& text, double x, double y)
+{
+    if (!Chart)
+        return;
+    TFixableComment* comment = newComment();
+    if (Chart->isVisible()) {
+        const QPoint at = commentPixel(x, y);
+        comment->ShowAt(at.x(), at.y(), text);
+    } else {
+        comment->SetText(text);
+    }
+    comment->SetXValue(x);
+    comment->SetYValue(y);
+}
+
+void TCurveController::PlaceComments()
+{
+    if (!Chart || !Chart->isVisible() || Busy || Comments.empty())
+        return;
+    SetUpdating(true);
+    for (const QPointer<TFixableComment>& comment : Comments) {
+        if (!comment)
+            continue;
+        moveComment(comment);
+        comment->RealignCloseButton();
+        if (comment->GetVisible())
+            comment->raise();
+    }
+    SetUpdating(false);
+}
+
+void TCurveController::LockComments(bool lock)
+{
+    for (const QPointer<TFixableComment>& comment : Comments) {
+        if (comment)
+            comment->LockEvents(lock);
+    }
+}
+
+void TCurveController::ShowComments()
+{
+    LockComments(false);
+    if (Chart && Chart->isVisible()) {
+        const bool repaint = Chart->AutoRepaint();
+        Chart->SetAutoRepaint(false);
+        for (const QPointer<TFixableComment>& comment : Comments) {
+            if (!comment)
+                continue;
+            moveComment(comment);
+            if (!comment->GetVisible()) {
+                SetCommentVisible(comment, true);
+                comment->raise();
+            }
+        }
+        Chart->SetAutoRepaint(repaint);
+    }
+    LockComments(true);
+    // The lock that hiding took goes with showing.
+    if (m_commentsHidden) {
+        LockComments(true);
+        m_commentsHidden = false;
+    }
+}
+
+void TCurveController::HideComments()
+{
+    if (!m_commentsHidden) {
+        LockComments(false);
+        m_commentsHidden = true;
+    }
+    for (const QPointer<TFixableComment>& comment : Comments) {
+        if (comment)
+            SetCommentVisible(comment, false);
+    }
+}
+
+void TCurveController::CommentClosed(TFixableComment* comment)
+{
+    for (auto it = Comments.begin(); it != Comments.end();) {
+        TFixableComment* c = *it;
+        const bool goes = !c || (comment ? c == comment : !c->GetVisible());
+        if (goes) {
+            if (c)
+                c->Release();
+            it = Comments.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (Callbacks.OnCommentsChanged)
+        Callbacks.OnCommentsChanged();
+}
+
+void TCurveController::ClearComments()
+{
+    for (const QPointer<TFixableComment>& comment : Comments) {
+        if (comment)
+            comment->Release();
+    }
+    Comments.clear();
+    m_commentsHidden = false;
+}
+
+TFixableComment* TCurveController::GetComment(int32_t index) const
+{
+    return index >= 0 && index < int32_t(Comments.size()) ? Comments[size_t(index)].data() : nullptr;
+}
+
+// Showing and updating.
+
+void TCurveController::ShowChart(bool show)
+{
+    if (!Chart || (show && !HasSeries()))
+        return;
+    SetUpdating(true);
+    Chart->SetAutoRepaint(false);
+    HideComments();
+    Chart->setVisible(show);
+    if (show)
+        ShowComments();
+    Chart->SetAutoRepaint(true);
+    SetUpdating(false);
+    UpdateChartLayout(false, 1.0);
+}
+
+// Rendering.
+
+void TCurveController::DrawRenderOverlay(QPainter& painter, const TRenderedChart& rendered)
+{
+    if (!Chart)
+        return;
+    QFont font = Chart->Legend()->Font();
+    font.setPointSize(std::max(1, RoundEven(PrintFontSize * (rendered.Scale > 0 ? rendered.Scale : 1))));
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const int h = QFontMetrics(font).boundingRect(QStringLiteral("Wy")).height();
+    const auto textAt = [&painter, h](double x, double y, const QString& text) {
+        if (!text.isEmpty() && std::isfinite(x) && std::isfinite(y))
+            painter.drawText(QRectF(x, y, 4000, h + 4), Qt::AlignLeft | Qt::AlignTop, text);
+    };
+    if (CrosshairActive && CrosshairPlaced()) {
+        const double hx = valueToPixel(CrosshairHLine->HorizAxis(), CrosshairHLine->XValue(0));
+        const double hy = valueToPixel(CrosshairHLine->VertAxis(), CrosshairHLine->YValue(0));
+        textAt(hx + RoundEven(5 * rendered.Sx), hy - h - RoundEven(2 * rendered.Sy), rendered.YText);
+        const double vx = valueToPixel(CrosshairVLine->HorizAxis(), CrosshairVLine->XValue(0));
+        const double vy = valueToPixel(CrosshairVLine->VertAxis(), CrosshairVLine->YValue(0));
+        textAt(vx + RoundEven(2 * rendered.Sx), vy - h - RoundEven(2 * rendered.Sy), rendered.XText);
+    }
+    if (!Comments.empty()) {
+        QFont commentFont = ToQFont(CommentFont());
+        if (rendered.Scale > 0)
+            commentFont.setPointSizeF(std::max(1.0, commentFont.pointSizeF() * rendered.Scale));
+        painter.setFont(commentFont);
+        const int line = QFontMetrics(commentFont).boundingRect(QStringLiteral("Wy")).height();
+        // Comments stand at their axis values, also those of a chart that is not shown.
+        const TChartAxis* vertical = !Axes.empty() ? Axes.front()->Axis : nullptr;
+        for (const QPointer<TFixableComment>& comment : Comments) {
+            if (!comment)
+                continue;
+            const double x = valueToPixel(Chart->BottomAxis(), comment->XValue());
+            const double y = vertical ? valueToPixel(vertical, comment->YValue()) : CommentTopWithoutAxis * rendered.Sy;
+            for (int i = 0; i < comment->LineCount(); ++i)
+                painter.drawText(QRectF(RoundEven(x), RoundEven(y) + i * line, 4000, line + 4),
+                    Qt::AlignLeft | Qt::AlignTop, comment->GetLine(i));
+        }
+    }
+    painter.restore();
+}
+
+// Dialogs.
+
+void TCurveController::ShowAxisSettingsDialog(TAxisReference* clickedAxis)
+{
+    TAxisDialogRequest request;
+    for (size_t i = 0; i < Axes.size(); ++i) {
+        const uint8_t position = Axes[i]->Position;
+        const QString name = position < std::size(AxisPositionNames) ? QString::fromLatin1(AxisPositionNames[position])
+                                                                     : QString::number(position);
+        request.AxisEntries << name + QStringLiteral(" Axis (") + QString::number(i + 1) + QLatin1Char(')');
+    }
+    if (clickedAxis && clickedAxis == XAxis.get()) {
+        request.HorizontalPage = true;
+    } else if (clickedAxis) {
+        request.AxisIndex = clickedAxis->ID - 1;
+    }
+    GetChartDialogHook()->ShowAxisSettingsDialog(this, request, [this](int32_t id) { LoadAxisData(id); });
+}
+
+void TCurveController::LoadAxisData(int32_t id)
+{
+    TAxisReference* axisRef = id == 0 ? XAxis.get() : FindAxisByID(id);
+    if (axisRef)
+        GetChartDialogHook()->ShowAxisData(this, axisRef);
+}
+
+void TCurveController::ShowCurvesSettingsDialog(bool editLegend)
+{
+    GetChartDialogHook()->ShowCurvesSettingsDialog(this, editLegend);
+}
+
+void TCurveController::CloseChartDialogs()
+{
+    GetChartDialogHook()->CloseChartDialogs();
+}
+
+} // namespace kivo

@@ -1,0 +1,171 @@
+#pragma once
+// The common controller of the main window's curve charts (TCurveController): vertical axes stacked in bands, one
+// per value kind, with separators between them; error bars; comments pinned to axis values; a crosshair that
+// follows the selected curve, is dragged or set from value fields; zooming by rectangle, by percentage around a
+// point and panning, within each axis' limits and a total zoom factor of 10000; labels and margins that follow
+// the label widths; the axis and curves dialogs; and rendering that draws the crosshair read-outs and comments.
+// The signal, spectrum, standards and saturation controllers derive from it.
+//
+// No nested event loop: layout is measured directly, and work the chart's redraw needs (crosshair lines, margins,
+// comment places) runs in its after-draw handler (Rescale), which changes nothing that is already right, so a
+// redraw queues no second one.
+
+#include "charts/widgets/RangedCurveController.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+namespace kivo {
+
+class TErrorBarSeries;
+class TFastLineSeries;
+class TFixableComment;
+
+class TCurveController : public TRangedCurveController {
+public:
+    explicit TCurveController(TChart* chart);
+    ~TCurveController() override;
+
+    // Virtual operations added.
+    // Every comment at the pixel of its axis values.
+    virtual void PlaceComments();
+    // Every axis back to its saved scaling, zoom factors 1.0, panning off.
+    void ResetAxes() override;
+    // The chart's zoom by a rectangle dragged from its top left (the press) to its bottom right.
+    virtual void ZoomToRectangle(const QRect& rect);
+    // The axis dialog's load event: it shows the reference with that id.
+    virtual void LoadAxisData(int32_t id);
+    virtual void InitCrosshairColor();
+    // A new x axis reference; the vertical ones go. Concrete controllers register their settings here.
+    virtual void InitAxes(bool unregister);
+    // -1: the selected curve; the crosshair goes to its point nearest to the middle of the x range.
+    void PutCrosshairOnCurve(int32_t index = -1) override;
+    void MoveCrosshairToX(double x) override;
+    void MoveCrosshairToY(double y) override;
+    // Showing a chart without curves does nothing.
+    void ShowChart(bool show) override;
+    // The chart's after-draw handler: crosshair lines and margins, unless busy.
+    void Rescale() override;
+    // point: a screen point, used when fromMouse.
+    void ZoomByPercent(bool fromMouse, QPointF point, double percent) override;
+
+    // Overrides of the base.
+    void UpdateChartLayout(bool force, double scale) override;
+    void FormatAxisLabel(TChartAxis* axis, double value, QString& text) override;
+    TAxisReference* FindAxisByID(int32_t id) override;
+    TAxisReference* GetXAxisReference() override { return XAxis.get(); }
+    TAxisReference* GetDepthAxisReference() override { return nullptr; }
+    void SeriesMouseEnter(TChartSeries* series) override;
+    void ScrollX(int32_t pixels) override;
+    void ScrollY(int32_t pixels) override;
+    void StoreLabelWidths() override;
+    void RestoreLabelWidths(bool restore) override;
+    void SelectCurve(int32_t index) override;
+    void ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog) override;
+    void ResetZoom() override;
+    void ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift) override;
+    void ChartMouseMove(int32_t x, int32_t y) override;
+    void ChartMouseUp() override;
+    void ChartRedrawn() override;
+    void SeriesColorChanged(TChartSeries* series) override;
+    // Error bars, curves and ribbons' heights go, the axes are made anew, the crosshair goes off.
+    void ClearSeries(bool unregisterSettings = true) override;
+    void UpdateAxisLabels(TAxisReference* axisRef) override;
+
+    // ICurvePlotController besides.
+    void SetCrosshairActive(bool active) override;
+    void SetCrosshairLockToData(bool toData) override { CrosshairOnCurve = !toData; }
+    // Only with a selected curve: the lines on its axes through (x, y).
+    void SetCrosshairPosition(double x, double y) override;
+    void ResetCrosshair() override;
+    void RestoreCrosshair() override;
+    double GetCrosshairX() const override;
+    void SetErrorBarsVisible(bool visible) override;
+    // x, y: pixels of the click.
+    void HandleSeriesClick(TChartSeries* series, double x, double y) override;
+    TChartSeries* GetSelectedLineSeries() const override;
+    TSelectedCurveData GetSelectedEvaluationData() const override;
+    QString GetSelectedTitle() const override;
+    void InsertCommentAtMouse(QPoint screenPoint) override;
+    void AddComment(const QString& text, double x, double y) override;
+    void ClearComments() override;
+    int32_t GetCommentCount() const override { return int32_t(Comments.size()); }
+    int32_t GetAxisCount() const override { return int32_t(Axes.size()); }
+    TAxisReference* GetAxis(int32_t index) const override;
+    QStringList GetAxisList(int32_t& index, TAxisScaleState& state) const override;
+    TAxisScaleState GetXAxisInfo() const override;
+    // With several vertical axes (or always) the curves of each axis take its point style.
+    void ApplyAxisPointStyles(bool always) override;
+    void ShowAxisSettingsDialog(TAxisReference* clickedAxis) override;
+    void ShowCurvesSettingsDialog(bool editLegend) override;
+
+    // Further operations.
+    // Bands for the vertical axes, their separators and the margin.
+    void LayoutAxes();
+    void BuildSeparators();
+    // Nothing for arrays of different lengths.
+    void AddErrorBars(
+        const TDArray& x, const TDArray& y, const TDArray& errors, TAxisReference* axisRef, int32_t curveIndex);
+    int32_t IndexOfErrorSeries(int32_t curveIndex) const;
+    // The active curves that stand for the well at one of their points.
+    void CurvesOfWell(int32_t row, int32_t column, std::vector<int32_t>& indices) const;
+    void SelectCurveOfWell(const TCell& cell);
+    // nil: every hidden comment goes.
+    void CommentClosed(TFixableComment* comment);
+    void ShowComments();
+    void HideComments();
+    // False detaches the comments' mouse and edit handlers, true attaches them again.
+    void LockComments(bool lock);
+    TFixableComment* GetComment(int32_t index) const;
+    void CloseChartDialogs();
+    TAxisScaleState GetAxisScaleState(const TAxisReference* axisRef) const;
+    // The reference's range zoomed by percent around center (NaN: its middle); see charts/CurveRules.h.
+    bool CalcZoomRange(
+        double& percent, const TAxisReference* axisRef, double& newMin, double& newMax, double center) const;
+    void ZoomAroundPoint(bool fromMouse, QPointF point, double percent);
+    void PanAxis(TAxisReference* axisRef, int32_t pixels);
+    double InterpolateYAtX(int32_t curve, double x) const;
+    double InterpolateXAtY(int32_t curve, double y) const;
+    // The crosshair lines hold a position.
+    bool CrosshairPlaced() const;
+
+    // State.
+    std::vector<QPointer<TErrorBarSeries>> ErrorSeries; // each tagged with its curve's index
+    quint32 CrosshairColor = clGray;
+    QPointer<TFastLineSeries> CrosshairHLine;
+    QPointer<TFastLineSeries> CrosshairVLine;
+    bool MouseOnChart = false;
+    bool CrosshairActive = false;
+    bool CrosshairOnCurve = false; // false: locked to the data points
+    bool DraggingVLine = false;
+    bool DraggingHLine = false;
+    TAxisRefList Axes; // vertical, in band order from the top; owned
+    std::unique_ptr<TAxisReference> XAxis;
+    std::vector<QPointer<TChartSeries>> Separators;
+    TChartAxis* CrosshairAxis = nullptr; // hidden, 0 .. 200; the chart's
+    std::vector<QPointer<TFixableComment>> Comments;
+    bool ErrorBarsVisible = false;
+    bool SettingsActive = false;
+
+protected:
+    void DrawRenderOverlay(QPainter& painter, const TRenderedChart& rendered) override;
+    // The reference of a chart axis: XAxis or a vertical one; nil for others.
+    TAxisReference* referenceOf(const TChartAxis* axis) const;
+
+private:
+    // The crosshair lines through (x, y) on the curve's axes; only what differs is changed.
+    void placeCrosshair(int32_t curve, double x, double y);
+    void crosshairMoved(double x, double y);
+    QWidget* commentParent() const;
+    // The comment at the pixel of its values (y 20 pixels below the top without vertical axes).
+    void moveComment(TFixableComment* comment);
+    QPoint commentPixel(double x, double y) const;
+    void setAxisRange(TAxisReference* axisRef, double minimum, double maximum);
+    TFixableComment* newComment();
+
+    bool m_commentsHidden = false;
+};
+
+} // namespace kivo
