@@ -3,6 +3,7 @@
 // model's numbers, its validity and the fit state.
 
 #include "curvefit/FitModel.h"
+#include "curvefit/LevMar.h"
 
 #include <cstdint>
 
@@ -34,6 +35,15 @@ void FitKnots(const TFitInput& in, TFitOutput& out); // point to point and cubic
 void FitDoseResponse(const TFitInput& in, TFitOutput& out);
 void FitHyperbola(const TFitInput& in, TFitOutput& out);
 void FitExponential(const TFitInput& in, TFitOutput& out);
+
+// Start values in the solver's space, where x (Michaelis-Menten) and the responses are multiplied by their unit
+// scales. The 4-parameter fit works on ln x; its plateaus are fixed where fixedB or fixedT is not NaN, and sign is
+// the direction of the curve (+1 rising, -1 falling).
+struct DoseResponseStart {
+    double b = kNaN, t = kNaN, s = kNaN, theta = kNaN, sign = 1;
+};
+DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double ySpan, double fixedB, double fixedT);
+Vec<2> StartHyperbola(const TFitInput& in, double xScale, double yScale); // Vmax, Km
 
 // r² = 1 - SSE/SST of the prepared model over the points; SST centred unless told otherwise, NaN when 0.
 double RSquared(const TFitInput& in, const TFitModel& model, bool centred, double* sse = nullptr);

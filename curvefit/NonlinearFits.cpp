@@ -256,6 +256,52 @@ void finish(const TFitInput& in, TFitOutput& out)
 
 } // namespace
 
+DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double ySpan, double fixedB, double fixedT)
+{
+    // Plateaus just beyond the data, then the logit line of the scaled responses against ln x.
+    const double sy = yScale;
+    const double yMin = *std::min_element(in.Y, in.Y + in.n) * sy;
+    DoseResponseStart start;
+    start.b = std::isnan(fixedB) ? yMin - 0.02 * ySpan : fixedB;
+    start.t = std::isnan(fixedT) ? yMin + 1.02 * ySpan : fixedT;
+    auto logit = [&](int i) {
+        const double w = std::clamp((in.Y[i] * sy - start.b) / (start.t - start.b), 0.01, 0.99);
+        return std::log(w / (1 - w));
+    };
+    const LineFit l = lineThrough(
+        in.n, [&](int i) { return in.lnX[i]; }, logit, [](int) { return true; });
+    const LineFit corr = lineThrough(
+        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.Y[i] * sy; }, [](int) { return true; });
+    start.sign = corr.ok && corr.slope < 0 ? -1 : 1;
+    start.s = l.slope;
+    start.theta = l.ok ? -l.intercept / l.slope : kNaN;
+    if (!l.ok || !(std::fabs(start.s) >= 1e-3) || !std::isfinite(start.theta)) {
+        double mean = 0;
+        for (int i = 0; i < in.n; ++i)
+            mean += in.lnX[i];
+        start.s = start.sign;
+        start.theta = mean / in.n;
+    }
+    return start;
+}
+
+Vec<2> StartHyperbola(const TFitInput& in, double xScale, double yScale)
+{
+    const double sx = xScale, sy = yScale;
+    auto X = [&](int i) { return in.X[i] * sx; };
+    auto Y = [&](int i) { return in.Y[i] * sy; };
+    // The Lineweaver-Burk line 1/Y = (Km/Vmax)(1/X) + 1/Vmax.
+    const LineFit lb = lineThrough(
+        in.n, [&](int i) { return 1.0 / X(i); }, [&](int i) { return 1.0 / Y(i); },
+        [&](int i) { return in.X[i] != 0 && in.Y[i] != 0; });
+    double v0 = 1 / lb.intercept, k0 = lb.slope / lb.intercept;
+    if (!lb.ok || !(lb.intercept > 0) || !std::isfinite(v0) || !std::isfinite(k0)) {
+        v0 = 1.1 * *std::max_element(in.Y, in.Y + in.n) * sy;
+        k0 = medianOf(in.X, in.n) * sx;
+    }
+    return Vec<2>(v0, k0);
+}
+
 void FitDoseResponse(const TFitInput& in, TFitOutput& out)
 {
     TFitModel& m = out.model;
@@ -275,28 +321,8 @@ void FitDoseResponse(const TFitInput& in, TFitOutput& out)
     if (!freeB && !freeT && !(fixedB < fixedT))
         return;
 
-    // Start values: plateaus just beyond the data, then the logit line of the scaled responses against ln x.
-    const double yMin = *std::min_element(in.Y, in.Y + in.n) * sy;
-    const double b0 = freeB ? yMin - 0.02 * ySpan : fixedB;
-    const double t0 = freeT ? yMin + 1.02 * ySpan : fixedT;
-    auto logit = [&](int i) {
-        const double w = std::clamp((in.Y[i] * sy - b0) / (t0 - b0), 0.01, 0.99);
-        return std::log(w / (1 - w));
-    };
-    const LineFit l = lineThrough(
-        in.n, [&](int i) { return in.lnX[i]; }, logit, [](int) { return true; });
-    const LineFit corr = lineThrough(
-        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.Y[i] * sy; }, [](int) { return true; });
-    const double sign = corr.ok && corr.slope < 0 ? -1 : 1;
-    double s0 = l.slope, theta0 = l.ok ? -l.intercept / l.slope : kNaN;
-    if (!l.ok || !(std::fabs(s0) >= 1e-3) || !std::isfinite(theta0)) {
-        double mean = 0;
-        for (int i = 0; i < in.n; ++i)
-            mean += in.lnX[i];
-        s0 = sign;
-        theta0 = mean / in.n;
-    }
-
+    const DoseResponseStart start = StartDoseResponse(in, sy, ySpan, fixedB, fixedT);
+    const double b0 = start.b, t0 = start.t;
     auto solve = [&](double s, double theta) {
         if (freeB && freeT)
             return solveLogistic<true, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
@@ -306,10 +332,10 @@ void FitDoseResponse(const TFitInput& in, TFitOutput& out)
             return solveLogistic<false, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
         return solveLogistic<false, false>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
     };
-    DoseResponseFit f = solve(s0, theta0);
+    DoseResponseFit f = solve(start.s, start.theta);
     if (f.state != fsOk) {
         // One retry from a plain slope at the median dose; taken only when it passes every check.
-        const DoseResponseFit retry = solve(sign, medianOf(in.lnX, in.n));
+        const DoseResponseFit retry = solve(start.sign, medianOf(in.lnX, in.n));
         if (retry.state == fsOk)
             f = retry;
     }
@@ -333,19 +359,8 @@ void FitHyperbola(const TFitInput& in, TFitOutput& out)
     if (!beginTwoParameterFit(in, out, scaling))
         return;
     const double sx = scaling.x, sy = scaling.y, ySpan = scaling.ySpan;
-    auto X = [&](int i) { return in.X[i] * sx; };
-    auto Y = [&](int i) { return in.Y[i] * sy; };
-    // Start values from the Lineweaver-Burk line 1/Y = (Km/Vmax)(1/X) + 1/Vmax.
-    const LineFit lb = lineThrough(
-        in.n, [&](int i) { return 1.0 / X(i); }, [&](int i) { return 1.0 / Y(i); },
-        [&](int i) { return in.X[i] != 0 && in.Y[i] != 0; });
-    double v0 = 1 / lb.intercept, k0 = lb.slope / lb.intercept;
-    if (!lb.ok || !(lb.intercept > 0) || !std::isfinite(v0) || !std::isfinite(k0)) {
-        v0 = 1.1 * *std::max_element(in.Y, in.Y + in.n) * sy;
-        k0 = medianOf(in.X, in.n) * sx;
-    }
     const Hyperbola model {in.X, in.Y, in.n, sx, sy, ySpan};
-    Vec<2> p(v0, k0);
+    Vec<2> p = StartHyperbola(in, sx, sy);
     const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
     record(o, sy, out.diagnostics);
     out.state = o.status;
