@@ -8,6 +8,7 @@
 // differs from the library's (sum of squares beyond 1e-7 relative, or a fit only one side reaches).
 
 #include "bench/CurveFitBench.h"
+#include "bench/MallocCounter.h"
 #include "curvefit/Fits.h"
 
 #include <gsl/gsl_blas.h>
@@ -16,47 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 using namespace kivo;
 using namespace kivo::test;
 using namespace kivo::bench;
-
-// GSL allocates with malloc: a counting layer over glibc's allocator, on for this thread only while a GSL fit is
-// counted. Everything still ends in glibc's own functions, so memory from either side is freed consistently.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void __libc_free(void* p);
-}
-
-namespace {
-thread_local bool t_countMalloc = false;
-thread_local long t_mallocs = 0;
-} // namespace
-
-extern "C" {
-void* malloc(size_t size)
-{
-    t_mallocs += t_countMalloc;
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size)
-{
-    t_mallocs += t_countMalloc;
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size)
-{
-    t_mallocs += t_countMalloc;
-    return __libc_realloc(p, size);
-}
-void free(void* p)
-{
-    __libc_free(p);
-}
-}
 
 namespace {
 
@@ -131,6 +95,7 @@ public:
     GslFitter(bool logistic, size_t n)
         : m_logistic(logistic)
         , m_lnX(n)
+        , m_work(n)
     {
         gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
         params.trs = gsl_multifit_nlinear_trs_lm;
@@ -163,6 +128,7 @@ public:
             for (int i = 0; i < n; ++i)
                 m_lnX[size_t(i)] = std::log(c.x[size_t(i)]);
             in.lnX = m_lnX.data();
+            in.work = m_work.data();
             const auto [lo, hi] = std::minmax_element(c.y.begin(), c.y.end());
             const cf::DoseResponseStart s = cf::StartDoseResponse(in, 1, *hi - *lo, cf::kNaN, cf::kNaN);
             const double start[] = {s.b, s.s, s.theta, s.t};
@@ -189,7 +155,7 @@ public:
 
 private:
     bool m_logistic;
-    std::vector<double> m_lnX;
+    std::vector<double> m_lnX, m_work;
     Data m_data {};
     gsl_multifit_nlinear_fdf m_fdf {};
     gsl_multifit_nlinear_workspace* m_w = nullptr;
@@ -204,11 +170,9 @@ void countPass(benchmark::State& state, GslFitter& gsl, const char* fitterName, 
     long allocations = 0;
     int failed = 0, differ = 0;
     for (const SeededCurve& c : curves) {
-        t_mallocs = 0;
-        t_countMalloc = true;
+        CountMallocs count;
         const GslFit g = gsl.Fit(c);
-        t_countMalloc = false;
-        allocations += t_mallocs;
+        allocations += count.Count();
         iterations += double(g.iterations);
         fEvaluations += double(g.fEvaluations);
         jEvaluations += double(g.jEvaluations);

@@ -3,10 +3,10 @@
 //
 // Each fit set also reports, from one untimed pass over its curves, the mean solver iterations and evaluations
 // (one evaluation gives the residuals and the Jacobian), the heap allocations per fit with the result object and
-// its table, and the failed fits.
+// its table (counted at malloc, which also sees the allocations of Qt's strings), and the failed fits.
 
 #include "bench/CurveFitBench.h"
-#include "tests/support/AllocationCounter.h"
+#include "bench/MallocCounter.h"
 
 #include <cmath>
 
@@ -59,13 +59,13 @@ void countPass(benchmark::State& state, ICurveFitter& fitter, const std::vector<
     int failed = 0;
     static const TFitObj settings;
     for (const SeededCurve& c : curves) {
-        CountAllocations count;
+        CountMallocs count;
         fitter.Fit(c.x, c.y, 1, settings);
         std::unique_ptr<TCurveFitResult> r;
         failed += fitter.GetResult(r) != 4;
         const FitDiagnostics d = r->GetDiagnostics();
         r.reset();
-        allocations += count.Count();
+        allocations += double(count.Count());
         iterations += d.iterations;
         evaluations += d.evaluations;
     }

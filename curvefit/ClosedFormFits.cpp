@@ -59,18 +59,24 @@ double RSquared(const TFitInput& in, const TFitModel& model, bool centred, doubl
     for (int i = 0; i < in.n; ++i)
         largest = std::max(largest, std::fabs(in.Y[i]));
     const int e = largest > 0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
+    // Where 2^-e is a normal number, multiplying by it rounds exactly as ldexp does.
+    const bool normal = e >= -1022 && e <= 1022;
+    const double factor = normal ? std::ldexp(1.0, -e) : 0;
+    auto scaled = [&](double v) { return normal ? v * factor : std::ldexp(v, -e); };
     double mean = 0;
     bool allEqual = true;
     if (centred) {
         for (int i = 0; i < in.n; ++i) {
-            mean += std::ldexp(in.Y[i], -e);
+            mean += scaled(in.Y[i]);
             allEqual = allEqual && in.Y[i] == in.Y[0];
         }
         mean /= in.n;
     }
     double s = 0, sst = 0;
     for (int i = 0; i < in.n; ++i) {
-        const double r = std::ldexp(in.Y[i] - model.Eval(in.X[i]), -e), d = std::ldexp(in.Y[i], -e) - mean;
+        // The 4-parameter fit has ln X at hand already.
+        const double f = in.lnX && model.type == ftDoseResp ? model.EvalLnX(in.lnX[i]) : model.Eval(in.X[i]);
+        const double r = scaled(in.Y[i] - f), d = scaled(in.Y[i]) - mean;
         s += r * r;
         sst += d * d;
     }

@@ -13,10 +13,12 @@ struct TFitInput {
     const double* X = nullptr; // fitted space, ascending
     const double* Y = nullptr;
     const double* lnX = nullptr; // ln x of the 4-parameter fit
+    double* work = nullptr; // n doubles of scratch for the 4-parameter fit's start values
     int n = 0;
     bool forceThroughZero = false;
     double bottom = kNaN, top = kNaN; // fixed plateaus of the 4-parameter fit, y units; NaN = free
     int maxIterations = 200;
+    LevMarSteps steps; // the fitters always take the defaults
 };
 
 struct TFitOutput {

@@ -118,11 +118,12 @@ template <bool FreeB, bool FreeT> struct Logistic4 {
             return p[iT];
         return fixedT;
     }
-    void Point(int i, const Vec<N>& p, double& r, Vec<N>& g) const
+    // exp(-|z|), z = S (ln x - theta): the one library call of a point.
+    double Term(int i, const Vec<N>& p) const { return std::exp(-std::fabs(p[iS] * (lnX[i] - p[iTheta]))); }
+    void Row(int i, const Vec<N>& p, double e, double& r, Vec<N>& g) const
     {
         const double b = B(p), t = T(p), s = p[iS], d = lnX[i] - p[iTheta];
         const double z = s * d;
-        const double e = std::exp(-std::fabs(z));
         const double q = 1.0 / (1.0 + e);
         const double sigma = z >= 0 ? q : e * q;
         const double rest = z >= 0 ? e * q : q; // 1 - sigma
@@ -166,7 +167,7 @@ DoseResponseFit solveLogistic(const TFitInput& in, double yScale, double fixedB,
     p[M::iTheta] = theta0;
     if constexpr (FreeT)
         p[M::iT] = t0;
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.steps);
     record(o, yScale, diag);
     DoseResponseFit f;
     f.state = o.status;
@@ -264,12 +265,13 @@ DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double y
     DoseResponseStart start;
     start.b = std::isnan(fixedB) ? yMin - 0.02 * ySpan : fixedB;
     start.t = std::isnan(fixedT) ? yMin + 1.02 * ySpan : fixedT;
-    auto logit = [&](int i) {
+    // The logits once each: the line needs every one twice.
+    for (int i = 0; i < in.n; ++i) {
         const double w = std::clamp((in.Y[i] * sy - start.b) / (start.t - start.b), 0.01, 0.99);
-        return std::log(w / (1 - w));
-    };
+        in.work[i] = std::log(w / (1 - w));
+    }
     const LineFit l = lineThrough(
-        in.n, [&](int i) { return in.lnX[i]; }, logit, [](int) { return true; });
+        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.work[i]; }, [](int) { return true; });
     const LineFit corr = lineThrough(
         in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.Y[i] * sy; }, [](int) { return true; });
     start.sign = corr.ok && corr.slope < 0 ? -1 : 1;
@@ -361,7 +363,7 @@ void FitHyperbola(const TFitInput& in, TFitOutput& out)
     const double sx = scaling.x, sy = scaling.y, ySpan = scaling.ySpan;
     const Hyperbola model {in.X, in.Y, in.n, sx, sy, ySpan};
     Vec<2> p = StartHyperbola(in, sx, sy);
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.steps);
     record(o, sy, out.diagnostics);
     out.state = o.status;
     if (out.state != fsOk)
@@ -403,7 +405,7 @@ void FitExponential(const TFitInput& in, TFitOutput& out)
     }
     const Exponential model {in.X, in.Y, in.n, sx, sy, ySpan, in.X[in.n - 1] * sx - in.X[0] * sx};
     Vec<2> p(k0, b0);
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.steps);
     record(o, sy, out.diagnostics);
     out.state = o.status;
     if (out.state != fsOk)
