@@ -8,8 +8,8 @@
 // differs from the library's (sum of squares beyond 1e-7 relative, or a fit only one side reaches).
 
 #include "bench/CurveFitBench.h"
-#include "bench/MallocCounter.h"
 #include "curvefit/Fits.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_errno.h>
@@ -170,7 +170,7 @@ void countPass(benchmark::State& state, GslFitter& gsl, const char* fitterName, 
     long allocations = 0;
     int failed = 0, differ = 0;
     for (const SeededCurve& c : curves) {
-        CountMallocs count;
+        CountAllocations count;
         const GslFit g = gsl.Fit(c);
         allocations += count.Count();
         iterations += double(g.iterations);

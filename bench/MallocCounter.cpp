@@ -1,9 +1,10 @@
-#include "bench/MallocCounter.h"
+// The allocation counter of tests/support, counting at malloc: a layer over glibc's allocator for the whole
+// program. It hands every call on to glibc's own functions, so memory from either side (and from functions not
+// replaced here, such as memalign) is freed consistently.
+#include "tests/support/AllocationCounter.h"
 
 #include <cstddef>
 
-// glibc's own allocator, which the counting layer below hands every call to: memory from either side, and from
-// functions not replaced here (memalign and the like), is therefore freed consistently.
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
@@ -13,8 +14,11 @@ void __libc_free(void* p);
 
 namespace {
 
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
+void noteAllocation()
+{
+    using namespace kivo::test::detail;
+    t_allocations += t_countingAllocations;
+}
 
 } // namespace
 
@@ -22,19 +26,19 @@ extern "C" {
 
 void* malloc(size_t size)
 {
-    t_allocations += t_counting;
+    noteAllocation();
     return __libc_malloc(size);
 }
 
 void* calloc(size_t count, size_t size)
 {
-    t_allocations += t_counting;
+    noteAllocation();
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* p, size_t size)
 {
-    t_allocations += t_counting;
+    noteAllocation();
     return __libc_realloc(p, size);
 }
 
@@ -44,23 +48,3 @@ void free(void* p)
 }
 
 } // extern "C"
-
-namespace kivo::bench {
-
-CountMallocs::CountMallocs()
-{
-    t_allocations = 0;
-    t_counting = true;
-}
-
-CountMallocs::~CountMallocs()
-{
-    t_counting = false;
-}
-
-long CountMallocs::Count() const
-{
-    return t_allocations;
-}
-
-} // namespace kivo::bench

@@ -6,7 +6,7 @@
 // its table (counted at malloc, which also sees the allocations of Qt's strings), and the failed fits.
 
 #include "bench/CurveFitBench.h"
-#include "bench/MallocCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <cmath>
 
@@ -59,7 +59,7 @@ void countPass(benchmark::State& state, ICurveFitter& fitter, const std::vector<
     int failed = 0;
     static const TFitObj settings;
     for (const SeededCurve& c : curves) {
-        CountMallocs count;
+        CountAllocations count;
         fitter.Fit(c.x, c.y, 1, settings);
         std::unique_ptr<TCurveFitResult> r;
         failed += fitter.GetResult(r) != 4;

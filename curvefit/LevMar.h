@@ -58,7 +58,7 @@ enum : uint8_t {
     lmStopDecrease = 3,
     lmStopExact = 4,
     lmStopLambda = 5,
-    lmStopPredicted = 6,
+    lmStopPredicted = 6
 };
 
 struct LevMarOutcome {

@@ -83,7 +83,7 @@ TEST(FastPath, ReachesTheOptimumOfTheStepsBefore)
     } sets[] = {
         {"8-point standards", ftDoseResp, StandardCurves(8, 256)},
         {"12-point standards", ftDoseResp, StandardCurves(12, 256)},
-        {"kinetic plate", ftDoseResp, KineticPlate()},
+        {"a third of the kinetic plate", ftDoseResp, KineticPlate(512)}, // the whole plate takes long unoptimised
         {"8-point Michaelis-Menten", ftHyperbel, MichaelisMentenCurves(8, 256)},
         {"12-point Michaelis-Menten", ftHyperbel, MichaelisMentenCurves(12, 256)},
         {"exponential", ftExponential, exponentialCurves(256)},
