@@ -24,8 +24,10 @@ using namespace kivo::bench;
 
 namespace {
 
-// Tolerances that reach the library's optimum on every curve of the sets (the "differ" counter says so).
-constexpr double kXtol = 1e-10, kGtol = 1e-10, kFtol = 0;
+// GSL stops when a step moves no parameter by more than 1e-8 of it, or the scaled gradient is as small: its
+// parameters then agree with the library's to the 8 digits the library is held to ("param digits" says how far
+// they do). Tighter tolerances only add evaluations; looser ones lose digits.
+constexpr double kXtol = 1e-8, kGtol = 1e-8, kFtol = 0;
 constexpr size_t kMaxIterations = 200;
 
 struct Data {
@@ -86,19 +88,24 @@ int hyperbolaDf(const gsl_vector* p, void* params, gsl_matrix* J)
 struct GslFit {
     bool ok = false;
     double sse = NAN;
+    double params[4] = {NAN, NAN, NAN, NAN}; // in the library's table order and form
     size_t iterations = 0, fEvaluations = 0, jEvaluations = 0;
 };
 
 // One fit set's GSL workspace, for curves of one length.
 class GslFitter {
 public:
-    GslFitter(bool logistic, size_t n)
+    // cholesky: GSL's normal-equations solver, as the library solves; otherwise its default, QR.
+    GslFitter(bool logistic, size_t n, bool cholesky)
         : m_logistic(logistic)
         , m_lnX(n)
         , m_work(n)
     {
         gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
         params.trs = gsl_multifit_nlinear_trs_lm;
+        if (cholesky)
+            params.solver = gsl_multifit_nlinear_solver_cholesky;
+
         m_fdf.f = logistic ? logisticF : hyperbolaF;
         m_fdf.df = logistic ? logisticDf : hyperbolaDf;
         m_fdf.fvv = nullptr;
@@ -147,6 +154,18 @@ public:
             == GSL_SUCCESS;
         const gsl_vector* r = gsl_multifit_nlinear_residual(m_w);
         gsl_blas_ddot(r, r, &f.sse);
+        const gsl_vector* x = gsl_multifit_nlinear_position(m_w);
+        if (m_logistic) {
+            // The library's form: Bottom below Top, IP rather than ln IP.
+            const bool swap = gsl_vector_get(x, 0) > gsl_vector_get(x, 3);
+            f.params[0] = gsl_vector_get(x, swap ? 3 : 0);
+            f.params[1] = swap ? -gsl_vector_get(x, 1) : gsl_vector_get(x, 1);
+            f.params[2] = std::exp(gsl_vector_get(x, 2));
+            f.params[3] = gsl_vector_get(x, swap ? 0 : 3);
+        } else {
+            f.params[0] = gsl_vector_get(x, 0);
+            f.params[1] = gsl_vector_get(x, 1);
+        }
         f.iterations = gsl_multifit_nlinear_niter(m_w);
         f.fEvaluations = m_fdf.nevalf;
         f.jEvaluations = m_fdf.nevaldf;
@@ -163,12 +182,14 @@ private:
 };
 
 // Fits every curve once with GSL and with the library, untimed, for the counters of the set.
-void countPass(benchmark::State& state, GslFitter& gsl, const char* fitterName, const std::vector<SeededCurve>& curves)
+void countPass(benchmark::State& state, GslFitter& gsl, bool logistic, const char* fitterName,
+    const std::vector<SeededCurve>& curves)
 {
     auto ours = Fitter(fitterName);
     double iterations = 0, fEvaluations = 0, jEvaluations = 0;
     long allocations = 0;
     int failed = 0, differ = 0;
+    double worstParam = 0;
     for (const SeededCurve& c : curves) {
         CountAllocations count;
         const GslFit g = gsl.Fit(c);
@@ -180,6 +201,15 @@ void countPass(benchmark::State& state, GslFitter& gsl, const char* fitterName, 
         const KivoFit k = FitCurve(*ours, c);
         const bool kOk = k.state == 4;
         differ += g.ok != kOk || (kOk && !(std::fabs(g.sse - k.diagnostics.sse) <= 1e-7 * k.diagnostics.sse));
+        if (g.ok && kOk) {
+            // Plateaus relative to the span, the other parameters relative to themselves.
+            const int count = logistic ? 4 : 2;
+            const double span = logistic ? k.params[3] - k.params[0] : 0;
+            for (int j = 0; j < count; ++j) {
+                const double size = logistic && (j == 0 || j == 3) ? span : std::fabs(k.params[size_t(j)]);
+                worstParam = std::max(worstParam, std::fabs(g.params[j] - k.params[size_t(j)]) / size);
+            }
+        }
     }
     const double n = double(curves.size());
     state.counters["iterations"] = iterations / n;
@@ -188,13 +218,14 @@ void countPass(benchmark::State& state, GslFitter& gsl, const char* fitterName, 
     state.counters["allocs"] = double(allocations) / n;
     state.counters["failed"] = failed;
     state.counters["differ"] = differ;
+    state.counters["param digits"] = -std::log10(worstParam); // where both fit, the least agreement
 }
 
 void gslEach(benchmark::State& state, bool logistic, const char* fitterName, const std::vector<SeededCurve>& curves)
 {
     gsl_set_error_handler_off();
-    GslFitter gsl(logistic, curves.front().x.size());
-    countPass(state, gsl, fitterName, curves);
+    GslFitter gsl(logistic, curves.front().x.size(), state.range(1) != 0);
+    countPass(state, gsl, logistic, fitterName, curves);
     size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(gsl.Fit(curves[i++ % curves.size()]));
@@ -204,25 +235,26 @@ void BM_Gsl_Fit4PL(benchmark::State& state)
 {
     gslEach(state, true, kFourParameterFit, StandardCurves(int(state.range(0)), 256));
 }
-BENCHMARK(BM_Gsl_Fit4PL)->Arg(8)->Arg(12);
+// The second argument: 0 GSL's default solver (QR), 1 its Cholesky solver, the faster here.
+BENCHMARK(BM_Gsl_Fit4PL)->ArgsProduct({{8, 12}, {0, 1}});
 
 void BM_Gsl_FitMM(benchmark::State& state)
 {
     gslEach(state, false, kMichaelisMentenFit, MichaelisMentenCurves(int(state.range(0)), 256));
 }
-BENCHMARK(BM_Gsl_FitMM)->Arg(8)->Arg(12);
+BENCHMARK(BM_Gsl_FitMM)->ArgsProduct({{8, 12}, {0, 1}});
 
 void BM_Gsl_KineticPlate4PL(benchmark::State& state)
 {
     gsl_set_error_handler_off();
     const auto curves = KineticPlate();
-    GslFitter gsl(true, curves.front().x.size());
-    countPass(state, gsl, kFourParameterFit, curves);
+    GslFitter gsl(true, curves.front().x.size(), state.range(0) != 0);
+    countPass(state, gsl, true, kFourParameterFit, curves);
     for (auto _ : state)
         for (const SeededCurve& c : curves)
             benchmark::DoNotOptimize(gsl.Fit(c));
     SetPerFit(state, int(curves.size()));
 }
-BENCHMARK(BM_Gsl_KineticPlate4PL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gsl_KineticPlate4PL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

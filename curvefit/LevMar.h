@@ -7,11 +7,12 @@
 // 1978), and the gain-ratio update of the damping of H. B. Nielsen, "Damping parameter in Marquardt's method"
 // (IMM-REP-1999-05, DTU, 1999), also in K. Madsen, H. B. Nielsen, O. Tingleff, "Methods for non-linear least
 // squares problems" (DTU, 2004), algorithm 3.16. The degeneracy test takes the condition of the Jacobian,
-// columns scaled by the parameters' natural sizes, from the singular values of its Givens-reduced triangle.
+// columns scaled by the parameters' natural sizes, from the singular values of its Givens-reduced triangle, which
+// one-sided Jacobi rotations (Hestenes) give to nearly full relative precision.
 //
-// Near the optimum the sum of squares is known only to the rounding of the fitted values, so a step whose
-// predicted decrease is below that rounding cannot be judged by comparing sums: the solver takes it and stops,
-// instead of rejecting it on rounding noise and raising the damping until the step vanishes.
+// Near the optimum the sum of squares is known only to the rounding of the fitted values, so a nearly undamped
+// step whose predicted decrease is below that rounding cannot be judged by comparing sums: the solver takes it and
+// stops, instead of rejecting it on rounding noise and raising the damping until the step vanishes.
 //
 // Every test is relative: the gradient to the residual and the Jacobian, each step to its parameter's natural
 // size, a decrease to the sum of squares. No test compares against an absolute number, so data multiplied by any
@@ -82,7 +83,8 @@ struct LevMarSteps {
 inline constexpr double kLmGradientTol = 1e-12;
 // Converged: no parameter moves by more than this fraction of its natural size, well above rounding (1e-16).
 inline constexpr double kLmStepTol = 1e-12;
-// Converged: actual and predicted decrease of the sum of squares are both about 50 rounding units of it.
+// Converged: a decrease of the sum of squares of about 50 rounding units of it, predicted for a nearly undamped
+// step, or both predicted and actual for a step taken.
 inline constexpr double kLmDecreaseTol = 1e-14;
 // Start damping: close to Gauss-Newton, as D already carries the scale of each column.
 inline constexpr double kLmLambdaStart = 1e-3;
