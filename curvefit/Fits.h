@@ -18,13 +18,14 @@ struct TFitInput {
     bool forceThroughZero = false;
     double bottom = kNaN, top = kNaN; // fixed plateaus of the 4-parameter fit, y units; NaN = free
     int maxIterations = 200;
-    LevMarSteps steps; // the fitters always take the defaults
+    LevMarPath path = LevMarPath::fast; // the reference steps only for the tests that compare the two
 };
 
 struct TFitOutput {
     TFitModel model; // type, flags and data range are set by the caller
     uint8_t state = 1;
     FitDiagnostics diagnostics;
+    int referenceRuns = 0; // solver runs whose outcome the reference steps decided
 };
 
 // Fit states besides the solver's.
@@ -49,5 +50,8 @@ Vec<2> StartHyperbola(const TFitInput& in, double xScale, double yScale); // Vma
 
 // r² = 1 - SSE/SST of the prepared model over the points; SST centred unless told otherwise, NaN when 0.
 double RSquared(const TFitInput& in, const TFitModel& model, bool centred, double* sse = nullptr);
+// The centred r² from a sum of squared residuals in units of the responses times 2^-ilogb(max |Y|), the unit scale
+// the nonlinear fits solve in: the solver's own sum, so that no pass over the points recomputes it.
+double RSquaredOfScaledSse(const TFitInput& in, double scaledSse);
 
 } // namespace kivo::cf

@@ -7,12 +7,40 @@
 // 1978), and the gain-ratio update of the damping of H. B. Nielsen, "Damping parameter in Marquardt's method"
 // (IMM-REP-1999-05, DTU, 1999), also in K. Madsen, H. B. Nielsen, O. Tingleff, "Methods for non-linear least
 // squares problems" (DTU, 2004), algorithm 3.16. The degeneracy test takes the condition of the Jacobian,
-// columns scaled by the parameters' natural sizes, from the singular values of its Givens-reduced triangle, which
-// one-sided Jacobi rotations (Hestenes) give to nearly full relative precision.
+// columns scaled by the parameters' natural sizes, from the singular values of its Givens-reduced triangle.
 //
-// Near the optimum the sum of squares is known only to the rounding of the fitted values, so a nearly undamped
-// step whose predicted decrease is below that rounding cannot be judged by comparing sums: the solver takes it and
-// stops, instead of rejecting it on rounding noise and raising the damping until the step vanishes.
+// Two sets of steps share the loop. The reference steps are the solver's original ones: the damped system by a
+// pivoting LDLt, every step judged by the sums of squares. The fast steps solve it by an LDLt without pivoting and
+// stop as soon as the optimum is reached to the digits the sum of squares has, which saves the last passes.
+//
+// Stop rules (tolerances below; A = JtJ, g = Jtr, D the running maximum of diag(A), lambda the damping, delta the
+// step, pred = delta.(lambda D delta - g) its predicted decrease, SSE the sum of squares at the current point):
+//   Both sets of steps, converged:
+//     - max_j |g_j|/sqrt(A_jj SSE) <= kLmGradientTol, tested before each step (also ends an exact fit);
+//     - |delta_j| <= kLmStepTol times parameter j's natural size, for every j;
+//     - a step taken whose actual and predicted decrease are both <= kLmDecreaseTol SSE.
+//   Both, failed: lambda beyond kLmLambdaMax without a step that lowers the sum (state 5), a step or a sum that is
+//   not finite (5), maxIterations steps without converging (6). After converging: a column of J whose squares
+//   underflow, or a scaled condition above kLmConditionLimit (19).
+//   Fast steps only, converged: a nearly undamped step (lambda <= kLmLambdaStart) that is taken where its sum is
+//   not above the current one, and then ends the run, when
+//     - pred <= kLmDecreaseTol SSE: near the optimum the sum is known only to its rounding, so comparing sums could
+//       only reject the step on rounding noise and raise the damping until the step vanishes; the run ends here
+//       even where the sum does not confirm the step; or
+//     - pred <= kLmLastStepTol SSE, pred^2 <= kLmNextTol SSE times the predicted decrease of the previous step taken
+//       (at the rate the decreases fall, the next step would decrease the sum by less than kLmNextTol SSE), and the
+//       scaled condition of A in the Frobenius norm is <= kLmFastCondition; a step the sum does not confirm is
+//       rejected as any other.
+//   The fast steps' condition is the Frobenius one of the summed A, an upper bound of the 2-norm condition that the
+//   reference steps take from the Givens-reduced Jacobian.
+//
+// On data that determine no optimum (a step between two standards, flat noise) neither set of steps converges
+// to anything: the parameters drift for hundreds of iterations, and whether a run ends at the iteration limit or
+// at a stop test far beyond the condition limit hangs on the rounding of each step. The fast steps therefore
+// settle only a clear outcome: converged within LevMarClearIterations(maxIterations) steps with a condition
+// <= kLmClearCondition, a hundredth of the limit. Anything else, failures included, is decided by the reference
+// steps from the same start, so a fit fails exactly where, and as, the reference steps make it fail; their
+// iterations and evaluations are then added to the fast steps'.
 //
 // Every test is relative: the gradient to the residual and the Jacobian, each step to its parameter's natural
 // size, a decrease to the sum of squares. No test compares against an absolute number, so data multiplied by any
@@ -38,6 +66,7 @@
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
+#include <Eigen/SVD>
 
 #include <algorithm>
 #include <cmath>
@@ -62,20 +91,22 @@ enum : uint8_t {
     lmStopPredicted = 6
 };
 
+// Which steps the solver takes.
+enum class LevMarPath : uint8_t {
+    fast, // the fast steps, with the reference steps deciding every outcome the fast steps do not settle clearly
+    reference, // only the reference steps
+};
+
 struct LevMarOutcome {
     uint8_t status = lmDivergent;
     uint8_t stop = 0;
-    int iterations = 0;
+    int iterations = 0; // of both sets of steps where the reference steps decided
     int evaluations = 0;
     double sse = std::numeric_limits<double>::quiet_NaN();
+    // The scaled condition: in the 2-norm where the reference steps decided, otherwise in the Frobenius norm, which
+    // is at least the 2-norm one and at most N times it.
     double condition = std::numeric_limits<double>::quiet_NaN();
-};
-
-// How the solver takes its steps. The defaults are the fast path. With both off it takes, bit for bit, the steps
-// of the solver before the fast path, which the tests keep as the reference whose optimum the fast path must reach.
-struct LevMarSteps {
-    bool cholesky = true; // the damped system by Cholesky, by the pivoting LDLT only where that fails
-    bool stopOnPredicted = true; // stop at a nearly undamped step that promises less than the rounding of the sum
+    bool reference = false; // the reference steps decided
 };
 
 // Converged: max_j |g_j|/sqrt(A_jj SSE), the cosine between a Jacobian column and the residual, is zero to
@@ -84,14 +115,33 @@ inline constexpr double kLmGradientTol = 1e-12;
 // Converged: no parameter moves by more than this fraction of its natural size, well above rounding (1e-16).
 inline constexpr double kLmStepTol = 1e-12;
 // Converged: a decrease of the sum of squares of about 50 rounding units of it, predicted for a nearly undamped
-// step, or both predicted and actual for a step taken.
+// step (fast steps), or both predicted and actual for a step taken.
 inline constexpr double kLmDecreaseTol = 1e-14;
+// Fast steps: a step predicted to decrease the sum by at most this fraction of it may be the last one, when the
+// decreases fall fast enough that the step after it would decrease the sum by less than kLmNextTol of it, a tenth
+// of kLmDecreaseTol, so that the parameters keep the digits the reference steps give them ...
+inline constexpr double kLmLastStepTol = 1e-10;
+inline constexpr double kLmNextTol = kLmDecreaseTol / 10;
+// ... and the problem is well conditioned (scaled condition in the Frobenius norm), where the decreases fall at a
+// steady rate. Near-degenerate problems can fall steadily for a few steps and then crawl.
+inline constexpr double kLmFastCondition = 1e4;
 // Start damping: close to Gauss-Newton, as D already carries the scale of each column.
 inline constexpr double kLmLambdaStart = 1e-3;
 // Stalled: with this much damping a step is far below the rounding of every parameter.
 inline constexpr double kLmLambdaMax = 1e16;
 // Degenerate: a scaled condition above this leaves fewer than half of the 16 digits for the parameters.
 inline constexpr double kLmConditionLimit = 1e8;
+// The fast steps settle a fit only with a condition this far below the limit, where the two sets of steps reach
+// the same side of it with room to spare ...
+inline constexpr double kLmClearCondition = kLmConditionLimit / 100;
+
+// ... and only within this many iterations for a limit of maxIterations: the reference steps take a few more
+// than the fast ones (at most about 25 on the seeded and degenerate sets), and must not run out of iterations
+// where the fast steps converged.
+constexpr int LevMarClearIterations(int maxIterations)
+{
+    return (maxIterations - 40) / 2;
+}
 
 namespace detail {
 
@@ -152,15 +202,16 @@ template <class Model, int N> bool accumulate(const Model& m, const Vec<N>& p, M
             gs[k] += J[k] * r;
         s += r * r;
     });
-    // Finite sums times zero add up to zero; an infinite or NaN sum makes the total NaN.
-    double nonFinite = s * 0;
+    // Each sum checked on its own: no chain of dependent operations.
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    bool finite = std::fabs(s) <= kLargest;
     int t = 0;
     for (int c = 0; c < N; ++c) {
         for (int k = c; k < N; ++k) {
-            nonFinite += a[t] * 0;
+            finite &= std::fabs(a[t]) <= kLargest;
             A(k, c) = A(c, k) = a[t++];
         }
-        nonFinite += gs[c] * 0;
+        finite &= std::fabs(gs[c]) <= kLargest;
         g[c] = gs[c];
     }
     sse = s;
@@ -168,49 +219,103 @@ template <class Model, int N> bool accumulate(const Model& m, const Vec<N>& p, M
     // outside what the solver can judge (its callers scale their data to about 1).
     if (residual && !(sse >= std::numeric_limits<double>::min()))
         return false;
-    return nonFinite == 0;
+    return finite;
 }
 
-// Solves M x = b for the damped normal equations by a Cholesky factorisation without pivoting, which M, positive
-// definite, allows; false when a pivot is not positive or the solution not finite, as on a singular system.
-template <int N> bool choleskySolve(const Mat<N>& M, const Vec<N>& b, Vec<N>& x)
+// Factorises the symmetric positive definite M = L D Lt without pivoting and without square roots: L unit lower
+// triangular (below its diagonal), inv = 1/D. False when a pivot is not positive, as on a matrix that is singular
+// to working precision. One division per column, so the chain of dependent divisions stays short.
+template <int N> bool ldlFactor(const Mat<N>& M, double (&L)[N][N], double (&inv)[N])
 {
-    double L[N][N];
+    double W[N][N]; // L times D, below the diagonal
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j) {
         double d = M(j, j);
 #pragma GCC unroll 4
         for (int k = 0; k < j; ++k)
-            d -= L[j][k] * L[j][k];
-        if (!(d > 0))
+            d -= W[j][k] * L[j][k];
+        if (!(d > 0) || !(d < HUGE_VAL))
             return false;
-        L[j][j] = std::sqrt(d);
+        inv[j] = 1 / d;
 #pragma GCC unroll 4
         for (int i = j + 1; i < N; ++i) {
             double v = M(i, j);
 #pragma GCC unroll 4
             for (int k = 0; k < j; ++k)
-                v -= L[i][k] * L[j][k];
-            L[i][j] = v / L[j][j];
+                v -= L[i][k] * W[j][k];
+            W[i][j] = v;
+            L[i][j] = v * inv[j];
         }
     }
+    return true;
+}
+
+// Solves M x = b for the damped normal equations of the fast steps; false where M cannot be factorised without
+// pivoting or the solution is not finite.
+template <int N> bool ldlSolve(const Mat<N>& M, const Vec<N>& b, Vec<N>& x)
+{
+    double L[N][N], inv[N];
+    if (!ldlFactor<N>(M, L, inv))
+        return false;
 #pragma GCC unroll 4
     for (int i = 0; i < N; ++i) {
         double v = b[i];
 #pragma GCC unroll 4
         for (int k = 0; k < i; ++k)
             v -= L[i][k] * x[k];
-        x[i] = v / L[i][i];
+        x[i] = v;
     }
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i)
+        x[i] *= inv[i];
 #pragma GCC unroll 4
     for (int i = N - 1; i >= 0; --i) {
         double v = x[i];
 #pragma GCC unroll 4
         for (int k = i + 1; k < N; ++k)
             v -= L[k][i] * x[k];
-        x[i] = v / L[i][i];
+        x[i] = v;
     }
     return x.allFinite();
+}
+
+// The condition of J S in the Frobenius norm, sqrt(trace(B) trace(B^-1)) for B = S JtJ S, from the summed JtJ:
+// no pass over the data. It bounds the condition in the 2-norm from above and exceeds it at most N times. The
+// squaring of the condition costs accuracy only where it approaches 1/sqrt(eps), far beyond what the fast steps
+// settle. HUGE_VAL where B is singular to working precision or not finite.
+template <int N> double frobeniusCondition(const Mat<N>& A, const Vec<N>& scale)
+{
+    const Mat<N> B = scale.asDiagonal() * A * scale.asDiagonal();
+    double L[N][N], inv[N];
+    if (!ldlFactor<N>(B, L, inv))
+        return HUGE_VAL;
+    // B^-1 = L^-t D^-1 L^-1: its trace sums the squared rows of X = L^-1, each divided by its pivot.
+    double X[N][N], traceInverse = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+        double row = 1;
+#pragma GCC unroll 4
+        for (int k = 0; k < j; ++k) {
+            double v = -L[j][k];
+#pragma GCC unroll 4
+            for (int m = k + 1; m < j; ++m)
+                v -= L[j][m] * X[m][k];
+            X[j][k] = v;
+            row += v * v;
+        }
+        traceInverse += row * inv[j];
+    }
+    const double c = std::sqrt(B.trace() * traceInverse);
+    return c < HUGE_VAL ? c : HUGE_VAL;
+}
+
+// Whether max_j |g_j|/sqrt(A_jj SSE) <= kLmGradientTol, by squares: no square root, no division.
+template <int N> bool gradientVanishes(const Mat<N>& A, const Vec<N>& g, double sse)
+{
+    bool vanishes = true;
+    for (int j = 0; j < N; ++j)
+        vanishes &= g[j] * g[j] <= (kLmGradientTol * kLmGradientTol) * (A(j, j) * sse);
+    return vanishes;
 }
 
 template <int N> double scaledGradient(const Mat<N>& A, const Vec<N>& g, double sse)
@@ -225,125 +330,69 @@ template <int N> double scaledGradient(const Mat<N>& A, const Vec<N>& g, double 
     return worst;
 }
 
-// The ratio of the largest to the smallest singular value of R, by one-sided Jacobi rotations of its columns
-// (Hestenes): they orthogonalise the columns, whose norms are then the singular values, each to nearly full
-// relative precision however small. HUGE_VAL for a singular or non-finite R.
-template <int N> double conditionOf(Mat<N> R)
-{
-    if (!R.allFinite())
-        return HUGE_VAL;
-    const double largest = R.cwiseAbs().maxCoeff();
-    if (!(largest > 0))
-        return HUGE_VAL;
-    R /= largest; // entries at most 1: no square overflows
-    constexpr double eps = std::numeric_limits<double>::epsilon();
-    for (int sweep = 0; sweep < 60; ++sweep) {
-        bool rotated = false;
-        for (int j = 0; j < N - 1; ++j)
-            for (int k = j + 1; k < N; ++k) {
-                const double alpha = R.col(j).squaredNorm(), beta = R.col(k).squaredNorm();
-                const double gamma = R.col(j).dot(R.col(k));
-                if (!(std::fabs(gamma) > eps * std::sqrt(alpha * beta)))
-                    continue;
-                rotated = true;
-                const double zeta = (beta - alpha) / (2 * gamma);
-                const double root = std::fabs(zeta) < 1e150 ? std::sqrt(1 + zeta * zeta) : std::fabs(zeta);
-                const double t = (zeta >= 0 ? 1 : -1) / (std::fabs(zeta) + root);
-                const double c = 1 / std::sqrt(1 + t * t), s = c * t;
-                for (int i = 0; i < N; ++i) {
-                    const double a = R(i, j), b = R(i, k);
-                    R(i, j) = c * a - s * b;
-                    R(i, k) = s * a + c * b;
-                }
-            }
-        if (!rotated)
-            break;
-    }
-    double smax = 0, smin = HUGE_VAL;
-    for (int j = 0; j < N; ++j) {
-        const double sv = R.col(j).norm();
-        smax = std::max(smax, sv);
-        smin = std::min(smin, sv);
-    }
-    return smin > 0 ? smax / smin : HUGE_VAL;
-}
-
-// The last pass, at the solution p: the sum of squares and the diagonal of JtJ (each summed as the solver's passes
-// sum them), and the condition of the Jacobian with each column scaled by its parameter's natural size. Givens
+// The condition of the Jacobian at p in the 2-norm, each column scaled by its parameter's natural size. Givens
 // rotations reduce the rows into a fixed triangle, so nothing is squared and nothing allocated.
-template <int N> struct FinalPass {
-    double sse = 0;
-    Vec<N> diagonal = Vec<N>::Zero();
-    double condition = HUGE_VAL;
-};
-
-template <class Model> FinalPass<Model::N> finalPass(const Model& m, const Vec<Model::N>& p)
+template <class Model> double givensCondition(const Model& m, const Vec<Model::N>& p)
 {
     constexpr int N = Model::N;
-    FinalPass<N> out;
     const Vec<N> scale = m.Scales(p);
-    double R[N][N] = {}; // upper triangle
-    double sse = 0, diagonal[N] = {};
-    forEachRow(m, p, [&](double r, const Vec<N>& J) {
-        sse += r * r;
-        double row[N];
-#pragma GCC unroll 4
-        for (int k = 0; k < N; ++k) {
-            diagonal[k] += J[k] * J[k];
-            row[k] = J[k] * scale[k];
-        }
-#pragma GCC unroll 4
+    Mat<N> R = Mat<N>::Zero();
+    forEachRow(m, p, [&](double, const Vec<N>& J) {
+        Vec<N> row = J.cwiseProduct(scale);
         for (int k = 0; k < N; ++k) {
             if (row[k] == 0)
                 continue;
-            double h = std::sqrt(R[k][k] * R[k][k] + row[k] * row[k]);
+            double h = std::sqrt(R(k, k) * R(k, k) + row[k] * row[k]);
             if (!(h > 0) || !std::isfinite(h))
-                h = std::hypot(R[k][k], row[k]); // only where the squares leave the range of double
-            const double c = R[k][k] / h, s = row[k] / h;
-#pragma GCC unroll 4
+                h = std::hypot(R(k, k), row[k]); // only where the squares leave the range of double
+            const double c = R(k, k) / h, s = row[k] / h;
             for (int j = k; j < N; ++j) {
-                const double t1 = R[k][j], t2 = row[j];
-                R[k][j] = c * t1 + s * t2;
+                const double t1 = R(k, j), t2 = row[j];
+                R(k, j) = c * t1 + s * t2;
                 row[j] = -s * t1 + c * t2;
             }
         }
     });
-    out.sse = sse;
-    Mat<N> triangle = Mat<N>::Zero();
-    for (int k = 0; k < N; ++k) {
-        out.diagonal[k] = diagonal[k];
-        for (int j = k; j < N; ++j)
-            triangle(k, j) = R[k][j];
-    }
-    out.condition = conditionOf<N>(triangle);
-    return out;
+    if (!R.allFinite())
+        return HUGE_VAL;
+    Eigen::JacobiSVD<Mat<N>> svd(R);
+    const auto sv = svd.singularValues();
+    const double smax = sv.maxCoeff(), smin = sv.minCoeff();
+    if (!(smax > 0))
+        return HUGE_VAL;
+    return smin > 0 ? smax / smin : HUGE_VAL;
 }
 
-} // namespace detail
-
-// Minimises the sum of squared residuals from the start p; p holds the solution, or the last accepted point of a
-// failed fit, on return.
-template <class Model>
-LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& p, int maxIterations, LevMarSteps steps = {})
+// One run of the fast (Fast) or the reference steps from p, within maxIterations. A run of the fast steps sets
+// clear when its outcome is settled: converged, with a condition below kLmClearCondition.
+template <bool Fast, class Model>
+LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool& clear)
 {
     constexpr int N = Model::N;
     LevMarOutcome out;
+    out.reference = !Fast;
+    clear = false;
     Mat<N> A, Anew;
     Vec<N> g, gnew;
     double sse = 0, sseNew = 0;
     out.evaluations = 1;
-    if (!p.allFinite() || !detail::accumulate(m, p, A, g, sse)) {
+    if (!p.allFinite() || !accumulate(m, p, A, g, sse)) {
         out.status = lmDivergent;
         return out;
     }
     Vec<N> D = A.diagonal();
     double lambda = kLmLambdaStart, nu = 2;
+    double lastPredicted = HUGE_VAL; // the predicted decrease of the last step taken
     bool converged = false;
     while (!converged) {
         // A perfect fit has a zero gradient as well and ends here; no test asks for a sum of exactly 0, which
         // squares of tiny residuals reach by underflow long before the fit is exact.
-        const double sg = detail::scaledGradient<N>(A, g, sse);
-        if (sg <= kLmGradientTol) {
+        bool vanishes;
+        if constexpr (Fast)
+            vanishes = gradientVanishes<N>(A, g, sse);
+        else
+            vanishes = scaledGradient<N>(A, g, sse) <= kLmGradientTol;
+        if (vanishes) {
             out.stop = sse == 0 ? lmStopExact : lmStopGradient;
             converged = true;
             break;
@@ -354,21 +403,29 @@ LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& p, int maxIterations, L
             return out;
         }
         ++out.iterations;
-        D = D.cwiseMax(A.diagonal());
-        Vec<N> Dsafe = D;
-        for (int j = 0; j < N; ++j)
-            if (!(Dsafe[j] > 0))
-                Dsafe[j] = 1; // a column that is still zero: its row of the system is zero, any damping will do
+        // Element by element: whole-vector copies of these small vectors stall on stores not yet done.
+        Vec<N> Dsafe;
         Mat<N> M = A;
-        M.diagonal() += lambda * Dsafe;
+        for (int j = 0; j < N; ++j) {
+            D[j] = std::max(D[j], A(j, j));
+            // A column that is still zero: its row of the system is zero, any damping will do.
+            Dsafe[j] = D[j] > 0 ? D[j] : 1;
+            M(j, j) += lambda * Dsafe[j];
+        }
         Vec<N> delta;
-        // A system that is singular to working precision goes to the pivoting factorisation.
-        if (!steps.cholesky || !detail::choleskySolve<N>(M, -g, delta))
+        if constexpr (Fast) {
+            // A system singular to working precision is no clear case.
+            if (!ldlSolve<N>(M, -g, delta)) {
+                out.sse = sse;
+                return out;
+            }
+        } else {
             delta = M.ldlt().solve(-g);
-        if (!delta.allFinite()) {
-            out.status = lmDivergent;
-            out.sse = sse;
-            return out;
+            if (!delta.allFinite()) {
+                out.status = lmDivergent;
+                out.sse = sse;
+                return out;
+            }
         }
         const Vec<N> scale = m.Scales(p);
         if ((delta.cwiseAbs().array() <= kLmStepTol * scale.array()).all()) {
@@ -378,15 +435,36 @@ LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& p, int maxIterations, L
         }
         const Vec<N> pNew = p + delta;
         const double predicted = delta.dot(lambda * Dsafe.cwiseProduct(delta) - g);
-        if (steps.stopOnPredicted && lambda <= kLmLambdaStart && predicted <= kLmDecreaseTol * sse) {
-            // A nearly undamped step that promises no more than the rounding of the sum: at the optimum.
-            p = pNew;
-            out.stop = lmStopPredicted;
-            converged = true;
-            break;
+        if constexpr (Fast) {
+            // A nearly undamped step that promises no more than the rounding of the sum, or that leaves, at the
+            // rate the decreases have been falling, less than that rounding to the step after it: the last step.
+            // It is taken where the sum confirms it, to the digits the sum has.
+            const bool atRounding = predicted <= kLmDecreaseTol * sse;
+            const bool last = atRounding
+                || (predicted <= kLmLastStepTol * sse && predicted * predicted <= kLmNextTol * sse * lastPredicted
+                    && frobeniusCondition<N>(A, m.Scales(p)) <= kLmFastCondition);
+            if (lambda <= kLmLambdaStart && last) {
+                ++out.evaluations;
+                const bool confirmed = pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew) && sseNew <= sse;
+                if (confirmed) {
+                    p = pNew;
+                    A = Anew;
+                    g = gnew;
+                    sse = sseNew;
+                }
+                if (confirmed || atRounding) {
+                    out.stop = lmStopPredicted;
+                    converged = true;
+                    break;
+                }
+                // A step the sum does not confirm above its rounding: rejected, as below.
+                lambda *= nu;
+                nu *= 2;
+                continue;
+            }
         }
         ++out.evaluations;
-        const bool finite = pNew.allFinite() && detail::accumulate(m, pNew, Anew, gnew, sseNew);
+        const bool finite = pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew);
         const double rho = finite && predicted > 0 ? (sse - sseNew) / predicted : -1;
         if (rho > 0) {
             const bool tinyDecrease = (sse - sseNew) <= kLmDecreaseTol * sse && predicted <= kLmDecreaseTol * sse;
@@ -397,6 +475,7 @@ LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& p, int maxIterations, L
             const double t = 2 * rho - 1;
             lambda *= std::max(1.0 / 3.0, 1 - t * t * t);
             nu = 2;
+            lastPredicted = predicted;
             if (tinyDecrease) {
                 out.stop = lmStopDecrease;
                 converged = true;
@@ -415,23 +494,44 @@ LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& p, int maxIterations, L
         }
     }
     out.sse = sse;
-    if (!p.allFinite()) {
-        out.status = lmDivergent;
-        return out;
-    }
-    const detail::FinalPass<N> last = detail::finalPass(m, p);
-    out.sse = last.sse;
-    if (!std::isfinite(last.sse)) {
+    if (!p.allFinite() || !std::isfinite(sse)) {
         out.status = lmDivergent;
         return out;
     }
     // A column whose squares underflow carries nothing the solver could use: its parameter stayed where it was.
-    if (!(last.diagonal.array() >= std::numeric_limits<double>::min()).all()) {
+    if (!(A.diagonal().array() >= std::numeric_limits<double>::min()).all()) {
         out.status = lmDegenerate;
         return out;
     }
-    out.condition = last.condition;
+    if constexpr (Fast) {
+        out.condition = frobeniusCondition<N>(A, m.Scales(p));
+        clear = out.condition <= kLmClearCondition;
+    } else {
+        out.condition = givensCondition(m, p);
+    }
     out.status = out.condition > kLmConditionLimit || std::isnan(out.condition) ? lmDegenerate : lmConverged;
+    return out;
+}
+
+} // namespace detail
+
+// Minimises the sum of squared residuals from the start p; p holds the solution, or the last accepted point of a
+// failed fit, on return.
+template <class Model>
+LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& p, int maxIterations, LevMarPath path = LevMarPath::fast)
+{
+    bool clear = false;
+    const int fastIterations = LevMarClearIterations(maxIterations);
+    if (path == LevMarPath::reference || fastIterations < 1)
+        return detail::runSteps<false>(m, p, maxIterations, clear);
+    const Vec<Model::N> start = p;
+    const LevMarOutcome fast = detail::runSteps<true>(m, p, fastIterations, clear);
+    if (clear)
+        return fast;
+    p = start;
+    LevMarOutcome out = detail::runSteps<false>(m, p, maxIterations, clear);
+    out.iterations += fast.iterations;
+    out.evaluations += fast.evaluations;
     return out;
 }
 

@@ -82,8 +82,10 @@ bool scaleData(const TFitInput& in, Scaling& s)
 }
 
 // The solver's outcome for the log; yScale is the scale of the responses it worked on.
-void record(const LevMarOutcome& o, double yScale, FitDiagnostics& d)
+void record(const LevMarOutcome& o, double yScale, TFitOutput& out)
 {
+    FitDiagnostics& d = out.diagnostics;
+    out.referenceRuns += o.reference;
     d.iterations += o.iterations;
     d.evaluations += o.evaluations;
     d.sse = o.sse / yScale / yScale;
@@ -152,11 +154,12 @@ template <bool FreeB, bool FreeT> struct Logistic4 {
 struct DoseResponseFit {
     uint8_t state = fsDegenerate;
     double b = kNaN, s = kNaN, theta = kNaN, t = kNaN;
+    LevMarOutcome solver;
 };
 
 template <bool FreeB, bool FreeT>
 DoseResponseFit solveLogistic(const TFitInput& in, double yScale, double fixedB, double fixedT, double ySpan, double b0,
-    double t0, double s0, double theta0, FitDiagnostics& diag)
+    double t0, double s0, double theta0, TFitOutput& out)
 {
     using M = Logistic4<FreeB, FreeT>;
     const M model {in.lnX, in.Y, in.n, yScale, fixedB, fixedT, ySpan};
@@ -167,10 +170,11 @@ DoseResponseFit solveLogistic(const TFitInput& in, double yScale, double fixedB,
     p[M::iTheta] = theta0;
     if constexpr (FreeT)
         p[M::iT] = t0;
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.steps);
-    record(o, yScale, diag);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.path);
+    record(o, yScale, out);
     DoseResponseFit f;
     f.state = o.status;
+    f.solver = o;
     f.b = model.B(p);
     f.t = model.T(p);
     f.s = p[M::iS];
@@ -246,12 +250,15 @@ bool beginTwoParameterFit(const TFitInput& in, TFitOutput& out, Scaling& scaling
     return scaleData(in, scaling);
 }
 
-void finish(const TFitInput& in, TFitOutput& out)
+// A valid model with its r². The solver's own sum of squares (in its units: responses times their unit scale) gives
+// it without a pass over the points; where the reference steps decided, r² comes from the model as it always did,
+// so that such a fit gives, bit for bit, the numbers it gave before the fast steps.
+void finish(const TFitInput& in, TFitOutput& out, const LevMarOutcome& o)
 {
     TFitModel& m = out.model;
     m.valid = true;
     m.Prepare();
-    m.params.back() = RSquared(in, m, true);
+    m.params.back() = o.reference ? RSquared(in, m, true) : RSquaredOfScaledSse(in, o.sse);
     out.state = fsOk;
 }
 
@@ -327,12 +334,12 @@ void FitDoseResponse(const TFitInput& in, TFitOutput& out)
     const double b0 = start.b, t0 = start.t;
     auto solve = [&](double s, double theta) {
         if (freeB && freeT)
-            return solveLogistic<true, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+            return solveLogistic<true, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out);
         if (freeB)
-            return solveLogistic<true, false>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+            return solveLogistic<true, false>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out);
         if (freeT)
-            return solveLogistic<false, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
-        return solveLogistic<false, false>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+            return solveLogistic<false, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out);
+        return solveLogistic<false, false>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out);
     };
     DoseResponseFit f = solve(start.s, start.theta);
     if (f.state != fsOk) {
@@ -351,7 +358,7 @@ void FitDoseResponse(const TFitInput& in, TFitOutput& out)
         out.state = fsDegenerate;
         return;
     }
-    finish(in, out);
+    finish(in, out, f.solver);
 }
 
 void FitHyperbola(const TFitInput& in, TFitOutput& out)
@@ -363,8 +370,8 @@ void FitHyperbola(const TFitInput& in, TFitOutput& out)
     const double sx = scaling.x, sy = scaling.y, ySpan = scaling.ySpan;
     const Hyperbola model {in.X, in.Y, in.n, sx, sy, ySpan};
     Vec<2> p = StartHyperbola(in, sx, sy);
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.steps);
-    record(o, sy, out.diagnostics);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.path);
+    record(o, sy, out);
     out.state = o.status;
     if (out.state != fsOk)
         return;
@@ -375,7 +382,7 @@ void FitHyperbola(const TFitInput& in, TFitOutput& out)
         return;
     }
     m.params = {vmax, km, kNaN};
-    finish(in, out);
+    finish(in, out, o);
 }
 
 void FitExponential(const TFitInput& in, TFitOutput& out)
@@ -405,13 +412,13 @@ void FitExponential(const TFitInput& in, TFitOutput& out)
     }
     const Exponential model {in.X, in.Y, in.n, sx, sy, ySpan, in.X[in.n - 1] * sx - in.X[0] * sx};
     Vec<2> p(k0, b0);
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.steps);
-    record(o, sy, out.diagnostics);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.path);
+    record(o, sy, out);
     out.state = o.status;
     if (out.state != fsOk)
         return;
     m.params = {p[0] * sx, p[1] / sy, kNaN};
-    finish(in, out);
+    finish(in, out, o);
 }
 
 } // namespace kivo::cf

@@ -12,6 +12,8 @@
 #include <Eigen/SVD>
 
 #include <algorithm>
+#include <map>
+#include <random>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -25,7 +27,8 @@ struct PathResult {
 };
 
 // One fit of a curve with ascending x, unweighted, no log axes: the input the fitter prepares, then the type's fit.
-PathResult fitPath(TFitType type, const SeededCurve& c, cf::LevMarSteps steps)
+PathResult fitPath(
+    TFitType type, const SeededCurve& c, cf::LevMarPath path, double bottom = NaN, int maxIterations = 200)
 {
     const int n = int(c.x.size());
     std::vector<double> lnX(c.x.size()), work(c.x.size());
@@ -37,7 +40,9 @@ PathResult fitPath(TFitType type, const SeededCurve& c, cf::LevMarSteps steps)
     in.lnX = lnX.data();
     in.work = work.data();
     in.n = n;
-    in.steps = steps;
+    in.path = path;
+    in.bottom = bottom;
+    in.maxIterations = maxIterations;
     cf::TFitOutput out;
     out.model.type = type;
     out.model.dataXMin = c.x.front();
@@ -75,7 +80,7 @@ std::vector<SeededCurve> exponentialCurves(int count)
 
 TEST(FastPath, ReachesTheOptimumOfTheStepsBefore)
 {
-    const cf::LevMarSteps before {false, false};
+    const cf::LevMarPath before = cf::LevMarPath::reference;
     const struct {
         const char* what;
         TFitType type;
@@ -94,7 +99,7 @@ TEST(FastPath, ReachesTheOptimumOfTheStepsBefore)
         int valid = 0;
         for (size_t i = 0; i < set.curves.size(); ++i) {
             SCOPED_TRACE(i);
-            const PathResult now = fitPath(set.type, set.curves[i], {});
+            const PathResult now = fitPath(set.type, set.curves[i], cf::LevMarPath::fast);
             const PathResult then = fitPath(set.type, set.curves[i], before);
             ASSERT_EQ(now.state, then.state);
             if (now.state != 4)
@@ -110,42 +115,54 @@ TEST(FastPath, ReachesTheOptimumOfTheStepsBefore)
     }
 }
 
-TEST(FastPath, ConditionMatchesTheSingularValues)
+TEST(FastPath, FailsWhereAndAsTheStepsBefore)
 {
-    // Triangles as the degeneracy test builds them, conditioned from 1 to beyond the limit, and at the ends of the
-    // range of double.
-    auto graded = [](double last, double factor) {
-        cf::Mat<4> r;
-        r << 3, 1, -2, 0.5, 0, 2, 1, -1, 0, 0, 1.5, 0.25, 0, 0, 0, last;
-        return cf::Mat<4>(r * factor);
-    };
+    // Data that determine no curve, on which the solver drifts until the iteration limit or a stop far beyond the
+    // condition limit: steps between two standards at every position and flat data, each at noise levels from
+    // 1e-6 to 0.1 of the step, also with a fixed bottom far off the data and with low iteration limits.
+    std::mt19937_64 rng(4242);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::normal_distribution<double> noise(0, 1);
     const struct {
         const char* what;
-        cf::Mat<4> r;
-    } cases[] = {
-        {"well conditioned", graded(1, 1)},
-        {"condition 1e4", graded(1e-4, 1)},
-        {"just below the limit", graded(2e-8, 1)},
-        {"beyond the limit", graded(1e-9, 1)},
-        {"condition 1e13", graded(1e-13, 1)},
-        {"entries near 1e300", graded(1e-3, 1e300)},
-        {"entries near 1e-300", graded(1e-3, 1e-300)},
-        {"orthogonal columns", cf::Mat<4>(cf::Vec<4>(1, 1e-3, 1e3, 7).asDiagonal())},
+        TFitType type;
+        bool flat;
+        double bottom;
+        int maxIterations;
+    } families[] = {
+        {"step", ftDoseResp, false, NaN, 200},
+        {"step, few iterations", ftDoseResp, false, NaN, 0},
+        {"step, bottom fixed off the data", ftDoseResp, false, -5000, 200},
+        {"flat", ftDoseResp, true, NaN, 200},
+        {"flat Michaelis-Menten", ftHyperbel, true, NaN, 200},
+        {"flat exponential", ftExponential, true, NaN, 200},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto sv = Eigen::JacobiSVD<cf::Mat<4>>(c.r).singularValues();
-        const double expected = sv.maxCoeff() / sv.minCoeff();
-        EXPECT_NEAR(cf::detail::conditionOf<4>(c.r), expected, 1e-10 * expected);
+    std::map<int, int> states;
+    for (const auto& family : families) {
+        SCOPED_TRACE(family.what);
+        for (int i = 0; i < 150; ++i) {
+            SCOPED_TRACE(i);
+            const int n = 6 + 2 * (i % 3) + 2 * (i % 3 == 2);
+            const int at = 1 + int(unit(rng) * (n - 1)); // the first point of the upper level
+            const double low = 1 + 100 * unit(rng);
+            const double high = low + (unit(rng) < 0.5 ? -1 : 1) * (10 + 1000 * unit(rng));
+            const double sd = std::pow(10.0, -6 + 5 * unit(rng)) * std::fabs(high - low);
+            SeededCurve c {StandardDoses(n), {}};
+            for (int k = 0; k < n; ++k)
+                c.y.push_back((family.flat || k < at ? low : high) + sd * noise(rng));
+            const int maxIterations = family.maxIterations > 0 ? family.maxIterations : 10 + i % 50;
+            const PathResult now = fitPath(family.type, c, cf::LevMarPath::fast, family.bottom, maxIterations);
+            const PathResult then = fitPath(family.type, c, cf::LevMarPath::reference, family.bottom, maxIterations);
+            ASSERT_EQ(now.state, then.state);
+            if (now.state == 4) {
+                EXPECT_LE(std::fabs(now.sse - then.sse), 1e-7 * then.sse) << now.sse << " vs " << then.sse;
+            }
+            ++states[now.state];
+        }
     }
-    // A zero column, or a non-finite entry, is singular.
-    cf::Mat<4> singular = graded(1, 1);
-    singular.col(2).setZero();
-    EXPECT_EQ(cf::detail::conditionOf<4>(singular), HUGE_VAL);
-    cf::Mat<4> nan = graded(1, 1);
-    nan(1, 3) = NaN;
-    EXPECT_EQ(cf::detail::conditionOf<4>(nan), HUGE_VAL);
-    EXPECT_EQ(cf::detail::conditionOf<4>(cf::Mat<4>::Zero()), HUGE_VAL);
+    // The families reach both failures the drift can end in.
+    EXPECT_GE(states[6], 100);
+    EXPECT_GE(states[19], 25);
 }
 
 TEST(FastPath, AFitterAllocatesOnlyItsResult)
