@@ -22,15 +22,10 @@
 //   Both, failed: lambda beyond kLmLambdaMax without a step that lowers the sum (state 5), a step or a sum that is
 //   not finite (5), maxIterations steps without converging (6). After converging: a column of J whose squares
 //   underflow, or a scaled condition above kLmConditionLimit (19).
-//   Fast steps only, converged: a nearly undamped step (lambda <= kLmLambdaStart) that is taken where its sum is
-//   not above the current one, and then ends the run, when
-//     - pred <= kLmDecreaseTol SSE: near the optimum the sum is known only to its rounding, so comparing sums could
-//       only reject the step on rounding noise and raise the damping until the step vanishes; the run ends here
-//       even where the sum does not confirm the step; or
-//     - pred <= kLmLastStepTol SSE, pred^2 <= kLmNextTol SSE times the predicted decrease of the previous step taken
-//       (at the rate the decreases fall, the next step would decrease the sum by less than kLmNextTol SSE), and the
-//       scaled condition of A in the Frobenius norm is <= kLmFastCondition; a step the sum does not confirm is
-//       rejected as any other.
+//   Fast steps only, converged: a nearly undamped step (lambda <= kLmLambdaStart) with pred <= kLmDecreaseTol SSE.
+//     Near the optimum the sum is known only to its rounding, so comparing sums could only reject such a step on
+//     rounding noise and raise the damping until the step vanishes. The step is taken where its sum is not above
+//     the current one, and the run ends either way.
 //   The fast steps' condition is the Frobenius one of the summed A, an upper bound of the 2-norm condition that the
 //   reference steps take from the Givens-reduced Jacobian.
 //
@@ -117,14 +112,6 @@ inline constexpr double kLmStepTol = 1e-12;
 // Converged: a decrease of the sum of squares of about 50 rounding units of it, predicted for a nearly undamped
 // step (fast steps), or both predicted and actual for a step taken.
 inline constexpr double kLmDecreaseTol = 1e-14;
-// Fast steps: a step predicted to decrease the sum by at most this fraction of it may be the last one, when the
-// decreases fall fast enough that the step after it would decrease the sum by less than kLmNextTol of it, a tenth
-// of kLmDecreaseTol, so that the parameters keep the digits the reference steps give them ...
-inline constexpr double kLmLastStepTol = 1e-10;
-inline constexpr double kLmNextTol = kLmDecreaseTol / 10;
-// ... and the problem is well conditioned (scaled condition in the Frobenius norm), where the decreases fall at a
-// steady rate. Near-degenerate problems can fall steadily for a few steps and then crawl.
-inline constexpr double kLmFastCondition = 1e4;
 // Start damping: close to Gauss-Newton, as D already carries the scale of each column.
 inline constexpr double kLmLambdaStart = 1e-3;
 // Stalled: with this much damping a step is far below the rounding of every parameter.
@@ -382,7 +369,6 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
     }
     Vec<N> D = A.diagonal();
     double lambda = kLmLambdaStart, nu = 2;
-    double lastPredicted = HUGE_VAL; // the predicted decrease of the last step taken
     bool converged = false;
     while (!converged) {
         // A perfect fit has a zero gradient as well and ends here; no test asks for a sum of exactly 0, which
@@ -436,31 +422,18 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
         const Vec<N> pNew = p + delta;
         const double predicted = delta.dot(lambda * Dsafe.cwiseProduct(delta) - g);
         if constexpr (Fast) {
-            // A nearly undamped step that promises no more than the rounding of the sum, or that leaves, at the
-            // rate the decreases have been falling, less than that rounding to the step after it: the last step.
-            // It is taken where the sum confirms it, to the digits the sum has.
-            const bool atRounding = predicted <= kLmDecreaseTol * sse;
-            const bool last = atRounding
-                || (predicted <= kLmLastStepTol * sse && predicted * predicted <= kLmNextTol * sse * lastPredicted
-                    && frobeniusCondition<N>(A, m.Scales(p)) <= kLmFastCondition);
-            if (lambda <= kLmLambdaStart && last) {
+            if (lambda <= kLmLambdaStart && predicted <= kLmDecreaseTol * sse) {
+                // A nearly undamped step that promises no more than the rounding of the sum: at the optimum. The
+                // step is taken where the sum confirms it, to the digits the sum has.
                 ++out.evaluations;
-                const bool confirmed = pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew) && sseNew <= sse;
-                if (confirmed) {
+                if (pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew) && sseNew <= sse) {
                     p = pNew;
                     A = Anew;
-                    g = gnew;
                     sse = sseNew;
                 }
-                if (confirmed || atRounding) {
-                    out.stop = lmStopPredicted;
-                    converged = true;
-                    break;
-                }
-                // A step the sum does not confirm above its rounding: rejected, as below.
-                lambda *= nu;
-                nu *= 2;
-                continue;
+                out.stop = lmStopPredicted;
+                converged = true;
+                break;
             }
         }
         ++out.evaluations;
@@ -475,7 +448,6 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
             const double t = 2 * rho - 1;
             lambda *= std::max(1.0 / 3.0, 1 - t * t * t);
             nu = 2;
-            lastPredicted = predicted;
             if (tinyDecrease) {
                 out.stop = lmStopDecrease;
                 converged = true;
