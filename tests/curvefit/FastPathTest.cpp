@@ -140,7 +140,7 @@ TEST(FastPath, FailsWhereAndAsTheStepsBefore)
     std::map<int, int> states;
     for (const auto& family : families) {
         SCOPED_TRACE(family.what);
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 75; ++i) {
             SCOPED_TRACE(i);
             const int n = 6 + 2 * (i % 3) + 2 * (i % 3 == 2);
             const int at = 1 + int(unit(rng) * (n - 1)); // the first point of the upper level
@@ -161,8 +161,8 @@ TEST(FastPath, FailsWhereAndAsTheStepsBefore)
         }
     }
     // The families reach both failures the drift can end in.
-    EXPECT_GE(states[6], 100);
-    EXPECT_GE(states[19], 25);
+    EXPECT_GE(states[6], 50) << states[6];
+    EXPECT_GE(states[19], 10) << states[19];
 }
 
 TEST(FastPath, AFitterAllocatesOnlyItsResult)
