@@ -1,122 +1,132 @@
 // The curve-fit library through its public path: the exported factory, a fitter, Fit, GetResult and the result
-// with its table. Synthetic data, fixed by seeds.
+// with its table. Synthetic data, fixed by seeds (tests/curvefit/SeededCurves.h).
+//
+// Each fit set also reports, from one untimed pass over its curves, the mean solver iterations and evaluations
+// (one evaluation gives the residuals and the Jacobian), the heap allocations per fit with the result object and
+// its table (counted at malloc, which also sees the allocations of Qt's strings), and the failed fits.
 
-#include "model/CurveFitInterface.h"
-
-#include <benchmark/benchmark.h>
+#include "bench/CurveFitBench.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <cmath>
-#include <memory>
-#include <random>
-#include <vector>
 
 extern "C" int kivo_curvefit_abi_version();
 extern "C" kivo::ICurveFitManager* kivo_create_curve_fit_manager(const kivo::CurveFitConfig* config);
 
 using namespace kivo;
+using namespace kivo::test;
+
+namespace kivo::bench {
+
+std::unique_ptr<ICurveFitter> Fitter(const char* name)
+{
+    const CurveFitConfig config;
+    const std::unique_ptr<ICurveFitManager> m(kivo_create_curve_fit_manager(&config));
+    return m->GetFitterByName(QString::fromUtf8(name));
+}
+
+KivoFit FitCurve(ICurveFitter& fitter, const SeededCurve& c)
+{
+    static const TFitObj settings;
+    KivoFit f;
+    fitter.Fit(c.x, c.y, 1, settings);
+    std::unique_ptr<TCurveFitResult> r;
+    f.state = fitter.GetResult(r);
+    if (r) {
+        f.diagnostics = r->GetDiagnostics();
+        for (int i = 0; i < r->GetParameterTable()->GetCount(); ++i)
+            f.params.push_back(r->GetParameterTable()->GetValue(i));
+    }
+    return f;
+}
+
+void SetPerFit(benchmark::State& state, int fitsPerIteration)
+{
+    state.counters["time per fit"] = benchmark::Counter(
+        fitsPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+} // namespace kivo::bench
+
+using namespace kivo::bench;
 
 namespace {
 
-std::unique_ptr<ICurveFitManager> manager()
+// Fits every curve once, untimed, for the counters of the set.
+void countPass(benchmark::State& state, ICurveFitter& fitter, const std::vector<SeededCurve>& curves)
 {
-    const CurveFitConfig config;
-    return std::unique_ptr<ICurveFitManager>(kivo_create_curve_fit_manager(&config));
+    double iterations = 0, evaluations = 0, allocations = 0;
+    int failed = 0;
+    static const TFitObj settings;
+    for (const SeededCurve& c : curves) {
+        CountAllocations count;
+        fitter.Fit(c.x, c.y, 1, settings);
+        std::unique_ptr<TCurveFitResult> r;
+        failed += fitter.GetResult(r) != 4;
+        const FitDiagnostics d = r->GetDiagnostics();
+        r.reset();
+        allocations += double(count.Count());
+        iterations += d.iterations;
+        evaluations += d.evaluations;
+    }
+    const double n = double(curves.size());
+    state.counters["iterations"] = iterations / n;
+    state.counters["evaluations"] = evaluations / n;
+    state.counters["allocs"] = allocations / n;
+    state.counters["failed"] = failed;
 }
 
-double logistic4(double x, double b, double s, double ip, double t)
+// One fit per benchmark iteration, cycling over the curves.
+void fitEach(benchmark::State& state, const char* fitterName, const std::vector<SeededCurve>& curves)
 {
-    return b + (t - b) / (1 + std::pow(ip / x, s));
-}
-
-struct Curve {
-    std::vector<double> x, y;
-};
-
-// Random plateaus, rising or falling slopes, the midpoint inside the doses, 1 % noise of the span.
-Curve randomCurve(std::mt19937_64& rng, const std::vector<double>& x, double ipFrom, double ipTo)
-{
-    std::uniform_real_distribution<double> unit(0, 1);
-    std::normal_distribution<double> noise(0, 1);
-    const double b = 100 + 900 * unit(rng), span = 1000 + 20000 * unit(rng);
-    const double slope = (unit(rng) < 0.5 ? -1 : 1) * (0.7 + 2.3 * unit(rng));
-    const double ip = ipFrom * std::pow(ipTo / ipFrom, unit(rng));
-    Curve c {x, {}};
-    for (double v : x)
-        c.y.push_back(logistic4(v, b, slope, ip, b + span) + 0.01 * span * noise(rng));
-    return c;
-}
-
-// Standards at log-spaced doses over 4 decades.
-std::vector<Curve> standardCurves(int points, int count)
-{
-    std::vector<double> x;
-    for (int i = 0; i < points; ++i)
-        x.push_back(0.01 * std::pow(1e4, double(i) / (points - 1)));
-    std::mt19937_64 rng {uint64_t(points)};
-    std::vector<Curve> curves;
-    for (int i = 0; i < count; ++i)
-        curves.push_back(randomCurve(rng, x, 0.1, 10));
-    return curves;
-}
-
-// Kinetic curves of a 1536-well plate at cycle times 10 ... 1000 s.
-std::vector<Curve> plate()
-{
-    std::vector<double> t;
-    for (int i = 0; i < 100; ++i)
-        t.push_back(10 + 990.0 * i / 99);
-    std::mt19937_64 rng(1536);
-    std::vector<Curve> curves;
-    for (int i = 0; i < 1536; ++i)
-        curves.push_back(randomCurve(rng, t, 150, 750));
-    return curves;
+    auto fitter = Fitter(fitterName);
+    countPass(state, *fitter, curves);
+    static const TFitObj settings;
+    size_t i = 0;
+    for (auto _ : state) {
+        const SeededCurve& c = curves[i++ % curves.size()];
+        fitter->Fit(c.x, c.y, 1, settings);
+        std::unique_ptr<TCurveFitResult> r;
+        benchmark::DoNotOptimize(fitter->GetResult(r));
+        benchmark::DoNotOptimize(r);
+    }
 }
 
 void BM_Fit4PL(benchmark::State& state)
 {
-    const auto curves = standardCurves(int(state.range(0)), 256);
-    auto m = manager();
-    auto fitter = m->GetFitterByName("4-Parameter fit");
-    TFitObj settings;
-    size_t i = 0;
-    int failed = 0;
-    for (auto _ : state) {
-        const Curve& c = curves[i++ % curves.size()];
-        fitter->Fit(c.x, c.y, 1, settings);
-        std::unique_ptr<TCurveFitResult> r;
-        failed += fitter->GetResult(r) != 4;
-        benchmark::DoNotOptimize(r);
-    }
-    state.counters["failed"] = failed;
+    fitEach(state, kFourParameterFit, StandardCurves(int(state.range(0)), 256));
 }
 BENCHMARK(BM_Fit4PL)->Arg(8)->Arg(12);
 
+void BM_FitMM(benchmark::State& state)
+{
+    fitEach(state, kMichaelisMentenFit, MichaelisMentenCurves(int(state.range(0)), 256));
+}
+BENCHMARK(BM_FitMM)->Arg(8)->Arg(12);
+
+// 1536 per-well fits of 100 points each, one fitter, one thread.
 void BM_KineticPlate4PL(benchmark::State& state)
 {
-    const auto curves = plate();
-    auto m = manager();
-    auto fitter = m->GetFitterByName("4-Parameter fit");
-    TFitObj settings;
-    int failed = 0;
+    const auto curves = KineticPlate();
+    auto fitter = Fitter(kFourParameterFit);
+    countPass(state, *fitter, curves);
+    static const TFitObj settings;
     for (auto _ : state) {
-        failed = 0;
-        for (const Curve& c : curves) {
+        for (const SeededCurve& c : curves) {
             fitter->Fit(c.x, c.y, 1, settings);
             std::unique_ptr<TCurveFitResult> r;
-            failed += fitter->GetResult(r) != 4;
+            benchmark::DoNotOptimize(fitter->GetResult(r));
             benchmark::DoNotOptimize(r);
         }
     }
-    state.counters["failed wells"] = failed;
-    state.SetItemsProcessed(int64_t(state.iterations()) * 1536);
+    SetPerFit(state, int(curves.size()));
 }
 BENCHMARK(BM_KineticPlate4PL)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<TCurveFitResult> fittedStandardCurve()
 {
-    auto m = manager();
-    auto fitter = m->GetFitterByName("4-Parameter fit");
-    const Curve c = standardCurves(12, 1)[0];
+    auto fitter = Fitter(kFourParameterFit);
+    const SeededCurve c = StandardCurves(12, 1)[0];
     TFitObj settings;
     fitter->Fit(c.x, c.y, 1, settings);
     std::unique_ptr<TCurveFitResult> r;
@@ -154,19 +164,20 @@ BENCHMARK(BM_FitCurve1001)->Unit(benchmark::kMicrosecond);
 
 void BM_FitAllTypes(benchmark::State& state)
 {
-    auto m = manager();
+    const CurveFitConfig config;
+    const std::unique_ptr<ICurveFitManager> m(kivo_create_curve_fit_manager(&config));
     auto fitter = m->GetFitter(int(state.range(0)));
     state.SetLabel(FitTypeToEnumName(fitter->GetFitType()).toStdString());
     // Positive, rising data that every type accepts.
-    const auto curves = standardCurves(12, 64);
+    auto curves = StandardCurves(12, 64);
+    for (SeededCurve& c : curves)
+        for (double& v : c.y)
+            v = std::fabs(v);
     TFitObj settings;
     size_t i = 0;
     for (auto _ : state) {
-        const Curve& c = curves[i++ % curves.size()];
-        std::vector<double> y = c.y;
-        for (double& v : y)
-            v = std::fabs(v);
-        fitter->Fit(c.x, y, 1, settings);
+        const SeededCurve& c = curves[i++ % curves.size()];
+        fitter->Fit(c.x, c.y, 1, settings);
         std::unique_ptr<TCurveFitResult> r;
         benchmark::DoNotOptimize(fitter->GetResult(r));
     }

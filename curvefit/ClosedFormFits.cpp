@@ -51,32 +51,64 @@ Line fitLine(const double* X, const double* Y, int from, int to)
 
 } // namespace
 
-double RSquared(const TFitInput& in, const TFitModel& model, bool centred, double* sse)
+namespace {
+
+// r² from the sum of squared residuals that sumSquares(scaled) gives, where scaled(v) multiplies by 2^-e, e the
+// exponent of the largest |Y| (exactly), so that squares of very large or very small responses neither overflow
+// nor underflow. The unscaled sum goes to sse.
+template <class SumSquares> double rSquared(const TFitInput& in, bool centred, SumSquares sumSquares, double* sse)
 {
-    // Sums of residuals scaled by a power of two (exact), so that squares of very large or very small
-    // responses neither overflow nor underflow.
     double largest = 0;
     for (int i = 0; i < in.n; ++i)
         largest = std::max(largest, std::fabs(in.Y[i]));
     const int e = largest > 0 && std::isfinite(largest) ? std::ilogb(largest) : 0;
+    // Where 2^-e is a normal number, multiplying by it rounds exactly as ldexp does.
+    const bool normal = e >= -1022 && e <= 1022;
+    const double factor = normal ? std::ldexp(1.0, -e) : 0;
+    auto scaled = [&](double v) { return normal ? v * factor : std::ldexp(v, -e); };
     double mean = 0;
     bool allEqual = true;
     if (centred) {
         for (int i = 0; i < in.n; ++i) {
-            mean += std::ldexp(in.Y[i], -e);
+            mean += scaled(in.Y[i]);
             allEqual = allEqual && in.Y[i] == in.Y[0];
         }
         mean /= in.n;
     }
-    double s = 0, sst = 0;
+    double sst = 0;
     for (int i = 0; i < in.n; ++i) {
-        const double r = std::ldexp(in.Y[i] - model.Eval(in.X[i]), -e), d = std::ldexp(in.Y[i], -e) - mean;
-        s += r * r;
+        const double d = scaled(in.Y[i]) - mean;
         sst += d * d;
     }
+    const double s = sumSquares(scaled);
     if (sse)
         *sse = std::ldexp(s, 2 * e);
     return sst > 0 && !(centred && allEqual) ? 1 - s / sst : kNaN;
+}
+
+} // namespace
+
+double RSquared(const TFitInput& in, const TFitModel& model, bool centred, double* sse)
+{
+    return rSquared(
+        in, centred,
+        [&](auto scaled) {
+            double s = 0;
+            for (int i = 0; i < in.n; ++i) {
+                // The 4-parameter fit has ln X at hand already.
+                const double f = in.lnX && model.type == ftDoseResp ? model.EvalLnX(in.lnX[i]) : model.Eval(in.X[i]);
+                const double r = scaled(in.Y[i] - f);
+                s += r * r;
+            }
+            return s;
+        },
+        sse);
+}
+
+double RSquaredOfScaledSse(const TFitInput& in, double scaledSse)
+{
+    return rSquared(
+        in, true, [&](auto) { return scaledSse; }, nullptr);
 }
 
 void FitLine(const TFitInput& in, TFitOutput& out)

@@ -128,9 +128,11 @@ uint8_t TCurveFitter::fit(std::span<const double> x, std::span<const double> y, 
     in.maxIterations = m_maxIterations;
     if (doseResponse) {
         m_lnX.resize(size_t(n));
+        m_work.resize(size_t(n));
         for (int i = 0; i < n; ++i)
             m_lnX[size_t(i)] = std::log(m_X[size_t(i)]);
         in.lnX = m_lnX.data();
+        in.work = m_work.data();
     }
 
     TFitOutput out;

@@ -44,7 +44,7 @@ private:
     uint8_t m_state = fsNone;
     // Working buffers.
     std::vector<int> m_order;
-    std::vector<double> m_x, m_y, m_X, m_Y, m_lnX;
+    std::vector<double> m_x, m_y, m_X, m_Y, m_lnX, m_work;
 };
 
 // A name a 4-parameter table may hold besides the midpoint ("Bottom", "EC10" ...), case ignored.

@@ -45,33 +45,27 @@ bool IsModelParam(TFitType type, int index)
     }
 }
 
-std::vector<QString> ParamNames(TFitType type, const QString& midpointName)
+ParamNameList ParamNames(TFitType type, const QString& midpointName)
 {
-    auto names = [](std::initializer_list<const char*> list) {
-        std::vector<QString> out;
-        out.reserve(list.size());
-        for (const char* n : list)
-            out.push_back(QString::fromUtf8(n));
-        return out;
-    };
+    // Literals: their QStrings point at static text, so a result's table copies them without allocating.
     switch (type) {
     case ftLinReg:
-        return names({"m", "b", "r²"});
-    case ftDoseResp: {
-        auto n = names({"Bottom", "Slope", "", "Top", "r²"});
-        n[2] = midpointName;
-        return n;
-    }
+        return {QStringLiteral("m"), QStringLiteral("b"), QStringLiteral("r²")};
+    case ftDoseResp:
+        return {QStringLiteral("Bottom"), QStringLiteral("Slope"), midpointName, QStringLiteral("Top"),
+            QStringLiteral("r²")};
     case ftSegmReg:
-        return names({"m1", "b1", "r1²", "m2", "b2", "r2²", "IntSectX", "IntSectY"});
+        return {QStringLiteral("m1"), QStringLiteral("b1"), QStringLiteral("r1²"), QStringLiteral("m2"),
+            QStringLiteral("b2"), QStringLiteral("r2²"), QStringLiteral("IntSectX"), QStringLiteral("IntSectY")};
     case ftPolynom2:
-        return names({"c1", "c2", "b", "r²"});
+        return {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("b"), QStringLiteral("r²")};
     case ftPolynom3:
-        return names({"c1", "c2", "c3", "b", "r²"});
+        return {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("b"),
+            QStringLiteral("r²")};
     case ftHyperbel:
-        return names({"Vmax", "Km", "r²"});
+        return {QStringLiteral("Vmax"), QStringLiteral("Km"), QStringLiteral("r²")};
     case ftExponential:
-        return names({"k", "b", "r²"});
+        return {QStringLiteral("k"), QStringLiteral("b"), QStringLiteral("r²")};
     default:
         return {};
     }
@@ -407,9 +401,7 @@ double TFitModel::Eval(double X) const
     case ftLinReg:
         return p[0] * X + p[1];
     case ftDoseResp:
-        if (!(X > 0))
-            return kNaN;
-        return plB + (plT - plB) * logistic(p[1] * (std::log(X) - lnIP));
+        return X > 0 ? EvalLnX(std::log(X)) : kNaN;
     case ftSegmReg:
         return X <= xSwitch ? p[0] * X + p[1] : p[3] * X + p[4];
     case ftPolynom2:
@@ -436,6 +428,11 @@ double TFitModel::Eval(double X) const
     default:
         return kNaN;
     }
+}
+
+double TFitModel::EvalLnX(double lnX) const
+{
+    return plB + (plT - plB) * logistic(params[1] * (lnX - lnIP));
 }
 
 uint8_t TFitModel::CalcY(double& y, double x) const

@@ -4,6 +4,7 @@
 
 #include "model/CurveFitInterface.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -15,8 +16,10 @@ inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Table entries of a type before the ECx entries, and which of them carry the model (must be finite).
 int ParamCount(TFitType type);
 bool IsModelParam(TFitType type, int index);
-// The library's own parameter names, in table order; the 4-parameter fit's third name is the midpoint name.
-std::vector<QString> ParamNames(TFitType type, const QString& midpointName);
+// The library's own parameter names, in table order (ParamCount of them); the 4-parameter fit's third name is the
+// midpoint name.
+using ParamNameList = std::array<QString, 8>;
+ParamNameList ParamNames(TFitType type, const QString& midpointName);
 // Whether a type fits on log x / log y when the flag asks for it.
 bool HonoursLogX(TFitType type);
 bool HonoursLogY(TFitType type);
@@ -42,6 +45,8 @@ struct TFitModel {
     void Prepare();
     // The fitted-space curve at X (no range check).
     double Eval(double X) const;
+    // The 4-parameter curve at ln X.
+    double EvalLnX(double lnX) const;
     uint8_t CalcY(double& y, double x) const;
     uint8_t CalcX(double& x, double y) const;
 };

@@ -21,8 +21,9 @@ void TFitParamTable::RemoveAt(int index)
 
 int TFitParamTable::IndexOf(const QString& name) const
 {
+    // Case folding keeps the length of a name, so only names of equal length need comparing.
     for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_entries[i].name.size() == name.size() && m_entries[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }

@@ -18,6 +18,7 @@ public:
     // False when the name is present already (case ignored). Appends at -1 or an index beyond the end.
     bool AddParameter(const QString& name, double value, int index = -1);
     void RemoveAt(int index);
+    void Reserve(int count) { m_entries.reserve(size_t(count)); }
     void SetNameAt(int index, const QString& name) { m_entries[size_t(index)].name = name; }
     void SetValueAt(int index, double value) { m_entries[size_t(index)].value = value; }
     int IndexOf(const QString& name) const;

@@ -1,6 +1,7 @@
 #include "curvefit/FitResult.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kivo::cf {
@@ -36,17 +37,19 @@ TFitResult::TFitResult(TFitModel model, const QString& midpointName, std::vector
         m_model.xSwitch = kNaN;
     }
     m_model.Prepare();
-    const std::vector<QString> ownNames = ParamNames(m_model.type, m_midpointName);
-    const std::vector<QString>& useNames = names && int(names->size()) == count ? *names : ownNames;
+    const ParamNameList ownNames = ParamNames(m_model.type, m_midpointName);
+    m_table.Reserve(count + (hasECEntries() ? int(m_percents.size()) : 0));
+    const bool renamed = names && int(names->size()) == count;
     for (int i = 0; i < count; ++i)
-        if (!m_table.AddParameter(useNames[size_t(i)], m_model.params[size_t(i)]))
+        if (!m_table.AddParameter(renamed ? (*names)[size_t(i)] : ownNames[size_t(i)], m_model.params[size_t(i)]))
             m_table.AddParameter(ownNames[size_t(i)], m_model.params[size_t(i)]);
     if (hasECEntries()) {
-        std::vector<int> kept;
-        for (int p : m_percents)
-            if (m_table.AddParameter(ecName(p), ECValue(p)))
-                kept.push_back(p);
-        m_percents = std::move(kept);
+        // Keeps the percents whose entry was added, in place.
+        size_t kept = 0;
+        for (size_t k = 0; k < m_percents.size(); ++k)
+            if (m_table.AddParameter(ecName(m_percents[k]), ECValue(m_percents[k])))
+                m_percents[kept++] = m_percents[k];
+        m_percents.resize(kept);
     }
 }
 
@@ -57,7 +60,16 @@ QString TFitResult::GetEquation() const
 
 QString TFitResult::ecName(int percent) const
 {
-    return (m_ecNameIndex == 1 ? QStringLiteral("IC") : QStringLiteral("EC")) + QString::number(percent);
+    // "EC1" ... "IC99", made once: the tables share them instead of allocating a name per result.
+    static const auto names = [] {
+        std::array<std::array<QString, 100>, 2> n;
+        for (int p = 1; p <= 99; ++p) {
+            n[0][size_t(p)] = QStringLiteral("EC") + QString::number(p);
+            n[1][size_t(p)] = QStringLiteral("IC") + QString::number(p);
+        }
+        return n;
+    }();
+    return names[m_ecNameIndex == 1 ? 1 : 0][size_t(percent)];
 }
 
 double TFitResult::ECValue(int percent) const

@@ -9,6 +9,34 @@
 // squares problems" (DTU, 2004), algorithm 3.16. The degeneracy test takes the condition of the Jacobian,
 // columns scaled by the parameters' natural sizes, from the singular values of its Givens-reduced triangle.
 //
+// Two sets of steps share the loop. The reference steps are the solver's original ones: the damped system by a
+// pivoting LDLt, every step judged by the sums of squares. The fast steps solve it by an LDLt without pivoting and
+// stop as soon as the optimum is reached to the digits the sum of squares has, which saves the last passes.
+//
+// Stop rules (tolerances below; A = JtJ, g = Jtr, D the running maximum of diag(A), lambda the damping, delta the
+// step, pred = delta.(lambda D delta - g) its predicted decrease, SSE the sum of squares at the current point):
+//   Both sets of steps, converged:
+//     - max_j |g_j|/sqrt(A_jj SSE) <= kLmGradientTol, tested before each step (also ends an exact fit);
+//     - |delta_j| <= kLmStepTol times parameter j's natural size, for every j;
+//     - a step taken whose actual and predicted decrease are both <= kLmDecreaseTol SSE.
+//   Both, failed: lambda beyond kLmLambdaMax without a step that lowers the sum (state 5), a step or a sum that is
+//   not finite (5), maxIterations steps without converging (6). After converging: a column of J whose squares
+//   underflow, or a scaled condition above kLmConditionLimit (19).
+//   Fast steps only, converged: a nearly undamped step (lambda <= kLmLambdaStart) with pred <= kLmDecreaseTol SSE.
+//     Near the optimum the sum is known only to its rounding, so comparing sums could only reject such a step on
+//     rounding noise and raise the damping until the step vanishes. The step is taken where its sum is not above
+//     the current one, and the run ends either way.
+//   The fast steps' condition is the Frobenius one of the summed A, an upper bound of the 2-norm condition that the
+//   reference steps take from the Givens-reduced Jacobian.
+//
+// On data that determine no optimum (a step between two standards, flat noise) neither set of steps converges
+// to anything: the parameters drift for hundreds of iterations, and whether a run ends at the iteration limit or
+// at a stop test far beyond the condition limit hangs on the rounding of each step. The fast steps therefore
+// settle only a clear outcome: converged within LevMarClearIterations(maxIterations) steps with a condition
+// <= kLmClearCondition, a hundredth of the limit. Anything else, failures included, is decided by the reference
+// steps from the same start, so a fit fails exactly where, and as, the reference steps make it fail; their
+// iterations and evaluations are then added to the fast steps'.
+//
 // Every test is relative: the gradient to the residual and the Jacobian, each step to its parameter's natural
 // size, a decrease to the sum of squares. No test compares against an absolute number, so data multiplied by any
 // factor converge and fail in the same way (as far as the squares stay within the range of double).
@@ -22,6 +50,14 @@
 //       Vec<N> Scales(const Vec<N>& p) const;  // natural size of each parameter (> 0), for the step and
 //                                              // degeneracy tests
 //   };
+//
+// A model whose points each need a library call (exp, pow) may split Point in two instead:
+//
+//       double Term(int i, const Vec<N>& p) const;  // the call
+//       void Row(int i, const Vec<N>& p, double term, double& r, Vec<N>& grad) const;  // the rest
+//
+// The solver then computes the terms of a block of points before their rows, so that the sums it keeps in
+// registers never have to be saved around a call.
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
@@ -29,6 +65,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
 
@@ -40,15 +77,31 @@ template <int N> using Mat = Eigen::Matrix<double, N, N>;
 // Outcomes, as fit states: 4 converged, 5 divergent, 6 out of iterations, 19 degenerate.
 enum : uint8_t { lmConverged = 4, lmDivergent = 5, lmMaxIterations = 6, lmDegenerate = 19 };
 // Why the solver stopped (diagnostics only).
-enum : uint8_t { lmStopGradient = 1, lmStopStep = 2, lmStopDecrease = 3, lmStopExact = 4, lmStopLambda = 5 };
+enum : uint8_t {
+    lmStopGradient = 1,
+    lmStopStep = 2,
+    lmStopDecrease = 3,
+    lmStopExact = 4,
+    lmStopLambda = 5,
+    lmStopPredicted = 6
+};
+
+// Which steps the solver takes.
+enum class LevMarPath : uint8_t {
+    fast, // the fast steps, with the reference steps deciding every outcome the fast steps do not settle clearly
+    reference, // only the reference steps
+};
 
 struct LevMarOutcome {
     uint8_t status = lmDivergent;
     uint8_t stop = 0;
-    int iterations = 0;
+    int iterations = 0; // of both sets of steps where the reference steps decided
     int evaluations = 0;
     double sse = std::numeric_limits<double>::quiet_NaN();
+    // The scaled condition: in the 2-norm where the reference steps decided, otherwise in the Frobenius norm, which
+    // is at least the 2-norm one and at most N times it.
     double condition = std::numeric_limits<double>::quiet_NaN();
+    bool reference = false; // the reference steps decided
 };
 
 // Converged: max_j |g_j|/sqrt(A_jj SSE), the cosine between a Jacobian column and the residual, is zero to
@@ -56,7 +109,8 @@ struct LevMarOutcome {
 inline constexpr double kLmGradientTol = 1e-12;
 // Converged: no parameter moves by more than this fraction of its natural size, well above rounding (1e-16).
 inline constexpr double kLmStepTol = 1e-12;
-// Converged: actual and predicted decrease of the sum of squares are both about 50 rounding units of it.
+// Converged: a decrease of the sum of squares of about 50 rounding units of it, predicted for a nearly undamped
+// step (fast steps), or both predicted and actual for a step taken.
 inline constexpr double kLmDecreaseTol = 1e-14;
 // Start damping: close to Gauss-Newton, as D already carries the scale of each column.
 inline constexpr double kLmLambdaStart = 1e-3;
@@ -64,36 +118,191 @@ inline constexpr double kLmLambdaStart = 1e-3;
 inline constexpr double kLmLambdaMax = 1e16;
 // Degenerate: a scaled condition above this leaves fewer than half of the 16 digits for the parameters.
 inline constexpr double kLmConditionLimit = 1e8;
+// The fast steps settle a fit only with a condition this far below the limit, where the two sets of steps reach
+// the same side of it with room to spare ...
+inline constexpr double kLmClearCondition = kLmConditionLimit / 100;
+
+// ... and only within this many iterations for a limit of maxIterations: the reference steps take a few more
+// than the fast ones (at most about 25 on the seeded and degenerate sets), and must not run out of iterations
+// where the fast steps converged.
+constexpr int LevMarClearIterations(int maxIterations)
+{
+    return (maxIterations - 40) / 2;
+}
 
 namespace detail {
 
+template <class Model>
+concept SplitModel = requires(const Model& m, const Vec<Model::N>& p, double& r, Vec<Model::N>& grad)
+{
+    {
+        m.Term(0, p)
+        } -> std::convertible_to<double>;
+    m.Row(0, p, 0.0, r, grad);
+};
+
+// Calls visit(r, grad) for every point in order. A split model's terms are computed a block at a time before the
+// block's rows, so that what visit keeps in registers is never saved around a library call.
+template <class Model, class Visit> void forEachRow(const Model& m, const Vec<Model::N>& p, Visit visit)
+{
+    constexpr int N = Model::N, kBlock = 16;
+    const int n = m.Count();
+    Vec<N> grad;
+    double r;
+    for (int first = 0; first < n; first += kBlock) {
+        const int count = std::min(kBlock, n - first);
+        if constexpr (SplitModel<Model>) {
+            double term[kBlock];
+            for (int k = 0; k < count; ++k)
+                term[k] = m.Term(first + k, p);
+            for (int k = 0; k < count; ++k) {
+                m.Row(first + k, p, term[k], r, grad);
+                visit(r, grad);
+            }
+        } else {
+            for (int i = first; i < first + count; ++i) {
+                m.Point(i, p, r, grad);
+                visit(r, grad);
+            }
+        }
+    }
+}
+
+// One pass over the points: A = JtJ, g = Jtr and the sum of squares. Each sum runs over the points in order, so
+// results are reproducible.
 template <class Model, int N> bool accumulate(const Model& m, const Vec<N>& p, Mat<N>& A, Vec<N>& g, double& sse)
 {
-    A.setZero();
-    g.setZero();
-    sse = 0;
-    const int n = m.Count();
-    Vec<N> J;
-    double r;
+    constexpr int kTriangle = N * (N + 1) / 2;
+    double a[kTriangle] = {}, gs[N] = {}, s = 0;
     bool residual = false;
-    for (int i = 0; i < n; ++i) {
-        m.Point(i, p, r, J);
+    forEachRow(m, p, [&](double r, const Vec<N>& J) {
         residual = residual || r != 0;
-        // Lower triangle by rank-1 updates; fixed order, so results are reproducible.
+        // Lower triangle by rank-1 updates.
+        int t = 0;
+#pragma GCC unroll 4
         for (int c = 0; c < N; ++c)
+#pragma GCC unroll 4
             for (int k = c; k < N; ++k)
-                A(k, c) += J[k] * J[c];
-        g += J * r;
-        sse += r * r;
+                a[t++] += J[k] * J[c];
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            gs[k] += J[k] * r;
+        s += r * r;
+    });
+    // Each sum checked on its own: no chain of dependent operations.
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    bool finite = std::fabs(s) <= kLargest;
+    int t = 0;
+    for (int c = 0; c < N; ++c) {
+        for (int k = c; k < N; ++k) {
+            finite &= std::fabs(a[t]) <= kLargest;
+            A(k, c) = A(c, k) = a[t++];
+        }
+        finite &= std::fabs(gs[c]) <= kLargest;
+        g[c] = gs[c];
     }
-    for (int c = 0; c < N; ++c)
-        for (int k = c + 1; k < N; ++k)
-            A(c, k) = A(k, c);
+    sse = s;
     // Squares that overflow, or residuals whose squares underflow, leave nothing to compare: such data lie
     // outside what the solver can judge (its callers scale their data to about 1).
     if (residual && !(sse >= std::numeric_limits<double>::min()))
         return false;
-    return std::isfinite(sse) && A.allFinite() && g.allFinite();
+    return finite;
+}
+
+// Factorises the symmetric positive definite M = L D Lt without pivoting and without square roots: L unit lower
+// triangular (below its diagonal), inv = 1/D. False when a pivot is not positive, as on a matrix that is singular
+// to working precision. One division per column, so the chain of dependent divisions stays short.
+template <int N> bool ldlFactor(const Mat<N>& M, double (&L)[N][N], double (&inv)[N])
+{
+    double W[N][N]; // L times D, below the diagonal
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+        double d = M(j, j);
+#pragma GCC unroll 4
+        for (int k = 0; k < j; ++k)
+            d -= W[j][k] * L[j][k];
+        if (!(d > 0) || !(d < HUGE_VAL))
+            return false;
+        inv[j] = 1 / d;
+#pragma GCC unroll 4
+        for (int i = j + 1; i < N; ++i) {
+            double v = M(i, j);
+#pragma GCC unroll 4
+            for (int k = 0; k < j; ++k)
+                v -= L[i][k] * W[j][k];
+            W[i][j] = v;
+            L[i][j] = v * inv[j];
+        }
+    }
+    return true;
+}
+
+// Solves M x = b for the damped normal equations of the fast steps; false where M cannot be factorised without
+// pivoting or the solution is not finite.
+template <int N> bool ldlSolve(const Mat<N>& M, const Vec<N>& b, Vec<N>& x)
+{
+    double L[N][N], inv[N];
+    if (!ldlFactor<N>(M, L, inv))
+        return false;
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i) {
+        double v = b[i];
+#pragma GCC unroll 4
+        for (int k = 0; k < i; ++k)
+            v -= L[i][k] * x[k];
+        x[i] = v;
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i)
+        x[i] *= inv[i];
+#pragma GCC unroll 4
+    for (int i = N - 1; i >= 0; --i) {
+        double v = x[i];
+#pragma GCC unroll 4
+        for (int k = i + 1; k < N; ++k)
+            v -= L[k][i] * x[k];
+        x[i] = v;
+    }
+    return x.allFinite();
+}
+
+// The condition of J S in the Frobenius norm, sqrt(trace(B) trace(B^-1)) for B = S JtJ S, from the summed JtJ:
+// no pass over the data. It bounds the condition in the 2-norm from above and exceeds it at most N times. The
+// squaring of the condition costs accuracy only where it approaches 1/sqrt(eps), far beyond what the fast steps
+// settle. HUGE_VAL where B is singular to working precision or not finite.
+template <int N> double frobeniusCondition(const Mat<N>& A, const Vec<N>& scale)
+{
+    const Mat<N> B = scale.asDiagonal() * A * scale.asDiagonal();
+    double L[N][N], inv[N];
+    if (!ldlFactor<N>(B, L, inv))
+        return HUGE_VAL;
+    // B^-1 = L^-t D^-1 L^-1: its trace sums the squared rows of X = L^-1, each divided by its pivot.
+    double X[N][N], traceInverse = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+        double row = 1;
+#pragma GCC unroll 4
+        for (int k = 0; k < j; ++k) {
+            double v = -L[j][k];
+#pragma GCC unroll 4
+            for (int m = k + 1; m < j; ++m)
+                v -= L[j][m] * X[m][k];
+            X[j][k] = v;
+            row += v * v;
+        }
+        traceInverse += row * inv[j];
+    }
+    const double c = std::sqrt(B.trace() * traceInverse);
+    return c < HUGE_VAL ? c : HUGE_VAL;
+}
+
+// Whether max_j |g_j|/sqrt(A_jj SSE) <= kLmGradientTol, by squares: no square root, no division.
+template <int N> bool gradientVanishes(const Mat<N>& A, const Vec<N>& g, double sse)
+{
+    bool vanishes = true;
+    for (int j = 0; j < N; ++j)
+        vanishes &= g[j] * g[j] <= (kLmGradientTol * kLmGradientTol) * (A(j, j) * sse);
+    return vanishes;
 }
 
 template <int N> double scaledGradient(const Mat<N>& A, const Vec<N>& g, double sse)
@@ -108,20 +317,15 @@ template <int N> double scaledGradient(const Mat<N>& A, const Vec<N>& g, double 
     return worst;
 }
 
-} // namespace detail
-
-// The condition of the Jacobian at p, each column scaled by its parameter's natural size. Givens rotations
-// reduce the rows into a fixed triangle, so nothing is squared and nothing allocated.
-template <class Model> double LevMarCondition(const Model& m, const Vec<Model::N>& p)
+// The condition of the Jacobian at p in the 2-norm, each column scaled by its parameter's natural size. Givens
+// rotations reduce the rows into a fixed triangle, so nothing is squared and nothing allocated.
+template <class Model> double givensCondition(const Model& m, const Vec<Model::N>& p)
 {
     constexpr int N = Model::N;
     const Vec<N> scale = m.Scales(p);
     Mat<N> R = Mat<N>::Zero();
-    Vec<N> row;
-    double r;
-    for (int i = 0; i < m.Count(); ++i) {
-        m.Point(i, p, r, row);
-        row = row.cwiseProduct(scale);
+    forEachRow(m, p, [&](double, const Vec<N>& J) {
+        Vec<N> row = J.cwiseProduct(scale);
         for (int k = 0; k < N; ++k) {
             if (row[k] == 0)
                 continue;
@@ -135,7 +339,7 @@ template <class Model> double LevMarCondition(const Model& m, const Vec<Model::N
                 row[j] = -s * t1 + c * t2;
             }
         }
-    }
+    });
     if (!R.allFinite())
         return HUGE_VAL;
     Eigen::JacobiSVD<Mat<N>> svd(R);
@@ -146,16 +350,20 @@ template <class Model> double LevMarCondition(const Model& m, const Vec<Model::N
     return smin > 0 ? smax / smin : HUGE_VAL;
 }
 
-// Minimises the sum of squared residuals from the start p; p holds the last accepted point on return.
-template <class Model> LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& p, int maxIterations)
+// One run of the fast (Fast) or the reference steps from p, within maxIterations. A run of the fast steps sets
+// clear when its outcome is settled: converged, with a condition below kLmClearCondition.
+template <bool Fast, class Model>
+LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool& clear)
 {
     constexpr int N = Model::N;
     LevMarOutcome out;
+    out.reference = !Fast;
+    clear = false;
     Mat<N> A, Anew;
     Vec<N> g, gnew;
     double sse = 0, sseNew = 0;
     out.evaluations = 1;
-    if (!p.allFinite() || !detail::accumulate(m, p, A, g, sse)) {
+    if (!p.allFinite() || !accumulate(m, p, A, g, sse)) {
         out.status = lmDivergent;
         return out;
     }
@@ -165,8 +373,12 @@ template <class Model> LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& 
     while (!converged) {
         // A perfect fit has a zero gradient as well and ends here; no test asks for a sum of exactly 0, which
         // squares of tiny residuals reach by underflow long before the fit is exact.
-        const double sg = detail::scaledGradient<N>(A, g, sse);
-        if (sg <= kLmGradientTol) {
+        bool vanishes;
+        if constexpr (Fast)
+            vanishes = gradientVanishes<N>(A, g, sse);
+        else
+            vanishes = scaledGradient<N>(A, g, sse) <= kLmGradientTol;
+        if (vanishes) {
             out.stop = sse == 0 ? lmStopExact : lmStopGradient;
             converged = true;
             break;
@@ -177,18 +389,29 @@ template <class Model> LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& 
             return out;
         }
         ++out.iterations;
-        D = D.cwiseMax(A.diagonal());
-        Vec<N> Dsafe = D;
-        for (int j = 0; j < N; ++j)
-            if (!(Dsafe[j] > 0))
-                Dsafe[j] = 1; // a column that is still zero: its row of the system is zero, any damping will do
+        // Element by element: whole-vector copies of these small vectors stall on stores not yet done.
+        Vec<N> Dsafe;
         Mat<N> M = A;
-        M.diagonal() += lambda * Dsafe;
-        const Vec<N> delta = M.ldlt().solve(-g);
-        if (!delta.allFinite()) {
-            out.status = lmDivergent;
-            out.sse = sse;
-            return out;
+        for (int j = 0; j < N; ++j) {
+            D[j] = std::max(D[j], A(j, j));
+            // A column that is still zero: its row of the system is zero, any damping will do.
+            Dsafe[j] = D[j] > 0 ? D[j] : 1;
+            M(j, j) += lambda * Dsafe[j];
+        }
+        Vec<N> delta;
+        if constexpr (Fast) {
+            // A system singular to working precision is no clear case.
+            if (!ldlSolve<N>(M, -g, delta)) {
+                out.sse = sse;
+                return out;
+            }
+        } else {
+            delta = M.ldlt().solve(-g);
+            if (!delta.allFinite()) {
+                out.status = lmDivergent;
+                out.sse = sse;
+                return out;
+            }
         }
         const Vec<N> scale = m.Scales(p);
         if ((delta.cwiseAbs().array() <= kLmStepTol * scale.array()).all()) {
@@ -197,9 +420,24 @@ template <class Model> LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& 
             break;
         }
         const Vec<N> pNew = p + delta;
-        ++out.evaluations;
-        const bool finite = pNew.allFinite() && detail::accumulate(m, pNew, Anew, gnew, sseNew);
         const double predicted = delta.dot(lambda * Dsafe.cwiseProduct(delta) - g);
+        if constexpr (Fast) {
+            if (lambda <= kLmLambdaStart && predicted <= kLmDecreaseTol * sse) {
+                // A nearly undamped step that promises no more than the rounding of the sum: at the optimum. The
+                // step is taken where the sum confirms it, to the digits the sum has.
+                ++out.evaluations;
+                if (pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew) && sseNew <= sse) {
+                    p = pNew;
+                    A = Anew;
+                    sse = sseNew;
+                }
+                out.stop = lmStopPredicted;
+                converged = true;
+                break;
+            }
+        }
+        ++out.evaluations;
+        const bool finite = pNew.allFinite() && accumulate(m, pNew, Anew, gnew, sseNew);
         const double rho = finite && predicted > 0 ? (sse - sseNew) / predicted : -1;
         if (rho > 0) {
             const bool tinyDecrease = (sse - sseNew) <= kLmDecreaseTol * sse && predicted <= kLmDecreaseTol * sse;
@@ -237,8 +475,35 @@ template <class Model> LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& 
         out.status = lmDegenerate;
         return out;
     }
-    out.condition = LevMarCondition(m, p);
+    if constexpr (Fast) {
+        out.condition = frobeniusCondition<N>(A, m.Scales(p));
+        clear = out.condition <= kLmClearCondition;
+    } else {
+        out.condition = givensCondition(m, p);
+    }
     out.status = out.condition > kLmConditionLimit || std::isnan(out.condition) ? lmDegenerate : lmConverged;
+    return out;
+}
+
+} // namespace detail
+
+// Minimises the sum of squared residuals from the start p; p holds the solution, or the last accepted point of a
+// failed fit, on return.
+template <class Model>
+LevMarOutcome LevMarSolve(const Model& m, Vec<Model::N>& p, int maxIterations, LevMarPath path = LevMarPath::fast)
+{
+    bool clear = false;
+    const int fastIterations = LevMarClearIterations(maxIterations);
+    if (path == LevMarPath::reference || fastIterations < 1)
+        return detail::runSteps<false>(m, p, maxIterations, clear);
+    const Vec<Model::N> start = p;
+    const LevMarOutcome fast = detail::runSteps<true>(m, p, fastIterations, clear);
+    if (clear)
+        return fast;
+    p = start;
+    LevMarOutcome out = detail::runSteps<false>(m, p, maxIterations, clear);
+    out.iterations += fast.iterations;
+    out.evaluations += fast.evaluations;
     return out;
 }
 

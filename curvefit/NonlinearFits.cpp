@@ -82,8 +82,10 @@ bool scaleData(const TFitInput& in, Scaling& s)
 }
 
 // The solver's outcome for the log; yScale is the scale of the responses it worked on.
-void record(const LevMarOutcome& o, double yScale, FitDiagnostics& d)
+void record(const LevMarOutcome& o, double yScale, TFitOutput& out)
 {
+    FitDiagnostics& d = out.diagnostics;
+    out.referenceRuns += o.reference;
     d.iterations += o.iterations;
     d.evaluations += o.evaluations;
     d.sse = o.sse / yScale / yScale;
@@ -118,11 +120,12 @@ template <bool FreeB, bool FreeT> struct Logistic4 {
             return p[iT];
         return fixedT;
     }
-    void Point(int i, const Vec<N>& p, double& r, Vec<N>& g) const
+    // exp(-|z|), z = S (ln x - theta): the one library call of a point.
+    double Term(int i, const Vec<N>& p) const { return std::exp(-std::fabs(p[iS] * (lnX[i] - p[iTheta]))); }
+    void Row(int i, const Vec<N>& p, double e, double& r, Vec<N>& g) const
     {
         const double b = B(p), t = T(p), s = p[iS], d = lnX[i] - p[iTheta];
         const double z = s * d;
-        const double e = std::exp(-std::fabs(z));
         const double q = 1.0 / (1.0 + e);
         const double sigma = z >= 0 ? q : e * q;
         const double rest = z >= 0 ? e * q : q; // 1 - sigma
@@ -151,11 +154,12 @@ template <bool FreeB, bool FreeT> struct Logistic4 {
 struct DoseResponseFit {
     uint8_t state = fsDegenerate;
     double b = kNaN, s = kNaN, theta = kNaN, t = kNaN;
+    LevMarOutcome solver;
 };
 
 template <bool FreeB, bool FreeT>
 DoseResponseFit solveLogistic(const TFitInput& in, double yScale, double fixedB, double fixedT, double ySpan, double b0,
-    double t0, double s0, double theta0, FitDiagnostics& diag)
+    double t0, double s0, double theta0, TFitOutput& out)
 {
     using M = Logistic4<FreeB, FreeT>;
     const M model {in.lnX, in.Y, in.n, yScale, fixedB, fixedT, ySpan};
@@ -166,10 +170,11 @@ DoseResponseFit solveLogistic(const TFitInput& in, double yScale, double fixedB,
     p[M::iTheta] = theta0;
     if constexpr (FreeT)
         p[M::iT] = t0;
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
-    record(o, yScale, diag);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.path);
+    record(o, yScale, out);
     DoseResponseFit f;
     f.state = o.status;
+    f.solver = o;
     f.b = model.B(p);
     f.t = model.T(p);
     f.s = p[M::iS];
@@ -245,16 +250,66 @@ bool beginTwoParameterFit(const TFitInput& in, TFitOutput& out, Scaling& scaling
     return scaleData(in, scaling);
 }
 
-void finish(const TFitInput& in, TFitOutput& out)
+// A valid model with its r². The solver's own sum of squares (in its units: responses times their unit scale) gives
+// it without a pass over the points; where the reference steps decided, r² comes from the model as it always did,
+// so that such a fit gives, bit for bit, the numbers it gave before the fast steps.
+void finish(const TFitInput& in, TFitOutput& out, const LevMarOutcome& o)
 {
     TFitModel& m = out.model;
     m.valid = true;
     m.Prepare();
-    m.params.back() = RSquared(in, m, true);
+    m.params.back() = o.reference ? RSquared(in, m, true) : RSquaredOfScaledSse(in, o.sse);
     out.state = fsOk;
 }
 
 } // namespace
+
+DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double ySpan, double fixedB, double fixedT)
+{
+    // Plateaus just beyond the data, then the logit line of the scaled responses against ln x.
+    const double sy = yScale;
+    const double yMin = *std::min_element(in.Y, in.Y + in.n) * sy;
+    DoseResponseStart start;
+    start.b = std::isnan(fixedB) ? yMin - 0.02 * ySpan : fixedB;
+    start.t = std::isnan(fixedT) ? yMin + 1.02 * ySpan : fixedT;
+    // The logits once each: the line needs every one twice.
+    for (int i = 0; i < in.n; ++i) {
+        const double w = std::clamp((in.Y[i] * sy - start.b) / (start.t - start.b), 0.01, 0.99);
+        in.work[i] = std::log(w / (1 - w));
+    }
+    const LineFit l = lineThrough(
+        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.work[i]; }, [](int) { return true; });
+    const LineFit corr = lineThrough(
+        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.Y[i] * sy; }, [](int) { return true; });
+    start.sign = corr.ok && corr.slope < 0 ? -1 : 1;
+    start.s = l.slope;
+    start.theta = l.ok ? -l.intercept / l.slope : kNaN;
+    if (!l.ok || !(std::fabs(start.s) >= 1e-3) || !std::isfinite(start.theta)) {
+        double mean = 0;
+        for (int i = 0; i < in.n; ++i)
+            mean += in.lnX[i];
+        start.s = start.sign;
+        start.theta = mean / in.n;
+    }
+    return start;
+}
+
+Vec<2> StartHyperbola(const TFitInput& in, double xScale, double yScale)
+{
+    const double sx = xScale, sy = yScale;
+    auto X = [&](int i) { return in.X[i] * sx; };
+    auto Y = [&](int i) { return in.Y[i] * sy; };
+    // The Lineweaver-Burk line 1/Y = (Km/Vmax)(1/X) + 1/Vmax.
+    const LineFit lb = lineThrough(
+        in.n, [&](int i) { return 1.0 / X(i); }, [&](int i) { return 1.0 / Y(i); },
+        [&](int i) { return in.X[i] != 0 && in.Y[i] != 0; });
+    double v0 = 1 / lb.intercept, k0 = lb.slope / lb.intercept;
+    if (!lb.ok || !(lb.intercept > 0) || !std::isfinite(v0) || !std::isfinite(k0)) {
+        v0 = 1.1 * *std::max_element(in.Y, in.Y + in.n) * sy;
+        k0 = medianOf(in.X, in.n) * sx;
+    }
+    return Vec<2>(v0, k0);
+}
 
 void FitDoseResponse(const TFitInput& in, TFitOutput& out)
 {
@@ -275,41 +330,21 @@ void FitDoseResponse(const TFitInput& in, TFitOutput& out)
     if (!freeB && !freeT && !(fixedB < fixedT))
         return;
 
-    // Start values: plateaus just beyond the data, then the logit line of the scaled responses against ln x.
-    const double yMin = *std::min_element(in.Y, in.Y + in.n) * sy;
-    const double b0 = freeB ? yMin - 0.02 * ySpan : fixedB;
-    const double t0 = freeT ? yMin + 1.02 * ySpan : fixedT;
-    auto logit = [&](int i) {
-        const double w = std::clamp((in.Y[i] * sy - b0) / (t0 - b0), 0.01, 0.99);
-        return std::log(w / (1 - w));
-    };
-    const LineFit l = lineThrough(
-        in.n, [&](int i) { return in.lnX[i]; }, logit, [](int) { return true; });
-    const LineFit corr = lineThrough(
-        in.n, [&](int i) { return in.lnX[i]; }, [&](int i) { return in.Y[i] * sy; }, [](int) { return true; });
-    const double sign = corr.ok && corr.slope < 0 ? -1 : 1;
-    double s0 = l.slope, theta0 = l.ok ? -l.intercept / l.slope : kNaN;
-    if (!l.ok || !(std::fabs(s0) >= 1e-3) || !std::isfinite(theta0)) {
-        double mean = 0;
-        for (int i = 0; i < in.n; ++i)
-            mean += in.lnX[i];
-        s0 = sign;
-        theta0 = mean / in.n;
-    }
-
+    const DoseResponseStart start = StartDoseResponse(in, sy, ySpan, fixedB, fixedT);
+    const double b0 = start.b, t0 = start.t;
     auto solve = [&](double s, double theta) {
         if (freeB && freeT)
-            return solveLogistic<true, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+            return solveLogistic<true, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out);
         if (freeB)
-            return solveLogistic<true, false>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+            return solveLogistic<true, false>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out);
         if (freeT)
-            return solveLogistic<false, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
-        return solveLogistic<false, false>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out.diagnostics);
+            return solveLogistic<false, true>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out);
+        return solveLogistic<false, false>(in, sy, fixedB, fixedT, ySpan, b0, t0, s, theta, out);
     };
-    DoseResponseFit f = solve(s0, theta0);
+    DoseResponseFit f = solve(start.s, start.theta);
     if (f.state != fsOk) {
         // One retry from a plain slope at the median dose; taken only when it passes every check.
-        const DoseResponseFit retry = solve(sign, medianOf(in.lnX, in.n));
+        const DoseResponseFit retry = solve(start.sign, medianOf(in.lnX, in.n));
         if (retry.state == fsOk)
             f = retry;
     }
@@ -323,7 +358,7 @@ void FitDoseResponse(const TFitInput& in, TFitOutput& out)
         out.state = fsDegenerate;
         return;
     }
-    finish(in, out);
+    finish(in, out, f.solver);
 }
 
 void FitHyperbola(const TFitInput& in, TFitOutput& out)
@@ -333,21 +368,10 @@ void FitHyperbola(const TFitInput& in, TFitOutput& out)
     if (!beginTwoParameterFit(in, out, scaling))
         return;
     const double sx = scaling.x, sy = scaling.y, ySpan = scaling.ySpan;
-    auto X = [&](int i) { return in.X[i] * sx; };
-    auto Y = [&](int i) { return in.Y[i] * sy; };
-    // Start values from the Lineweaver-Burk line 1/Y = (Km/Vmax)(1/X) + 1/Vmax.
-    const LineFit lb = lineThrough(
-        in.n, [&](int i) { return 1.0 / X(i); }, [&](int i) { return 1.0 / Y(i); },
-        [&](int i) { return in.X[i] != 0 && in.Y[i] != 0; });
-    double v0 = 1 / lb.intercept, k0 = lb.slope / lb.intercept;
-    if (!lb.ok || !(lb.intercept > 0) || !std::isfinite(v0) || !std::isfinite(k0)) {
-        v0 = 1.1 * *std::max_element(in.Y, in.Y + in.n) * sy;
-        k0 = medianOf(in.X, in.n) * sx;
-    }
     const Hyperbola model {in.X, in.Y, in.n, sx, sy, ySpan};
-    Vec<2> p(v0, k0);
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
-    record(o, sy, out.diagnostics);
+    Vec<2> p = StartHyperbola(in, sx, sy);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.path);
+    record(o, sy, out);
     out.state = o.status;
     if (out.state != fsOk)
         return;
@@ -358,7 +382,7 @@ void FitHyperbola(const TFitInput& in, TFitOutput& out)
         return;
     }
     m.params = {vmax, km, kNaN};
-    finish(in, out);
+    finish(in, out, o);
 }
 
 void FitExponential(const TFitInput& in, TFitOutput& out)
@@ -388,13 +412,13 @@ void FitExponential(const TFitInput& in, TFitOutput& out)
     }
     const Exponential model {in.X, in.Y, in.n, sx, sy, ySpan, in.X[in.n - 1] * sx - in.X[0] * sx};
     Vec<2> p(k0, b0);
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations);
-    record(o, sy, out.diagnostics);
+    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.path);
+    record(o, sy, out);
     out.state = o.status;
     if (out.state != fsOk)
         return;
     m.params = {p[0] * sx, p[1] / sy, kNaN};
-    finish(in, out);
+    finish(in, out, o);
 }
 
 } // namespace kivo::cf

@@ -4,40 +4,13 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-
-thread_local bool t_counting = false;
-thread_local int t_allocations = 0;
-
-} // namespace
-
-namespace kivo::test {
-
-CountAllocations::CountAllocations()
-{
-    t_allocations = 0;
-    t_counting = true;
-}
-
-CountAllocations::~CountAllocations()
-{
-    t_counting = false;
-}
-
-int CountAllocations::Count() const
-{
-    return t_allocations;
-}
-
-} // namespace kivo::test
-
 // Every form is replaced, so that whatever a library allocates with one form it frees with the matching one.
 namespace {
 
 void* allocate(std::size_t size, std::size_t alignment = 0) noexcept
 {
-    if (t_counting)
-        ++t_allocations;
+    if (kivo::test::detail::t_countingAllocations)
+        ++kivo::test::detail::t_allocations;
     if (size == 0)
         size = 1;
     if (alignment <= alignof(std::max_align_t))
