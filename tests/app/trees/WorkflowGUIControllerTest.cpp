@@ -15,6 +15,7 @@
 #include "tests/engine/support/WholeChain.h"
 #include "views/ProcessPresentation.h"
 
+#include <QFont>
 #include <gtest/gtest.h>
 
 #include <cmath>
