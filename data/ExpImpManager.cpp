@@ -417,6 +417,50 @@ bool TExpImpManager::CallExpImp(
     return ok;
 }
 
+bool TExpImpManager::RecoverRunFolder(const QString& path, TExpImpReceipt* receipt)
+{
+    *receipt = TExpImpReceipt();
+    m_lastError.clear();
+    auto recover = reinterpret_cast<KrlRecoverRunFolderFn>(Find(m_expImp, true, "KrlRecoverRunFolder"));
+    if (!recover) {
+        m_lastError = QStringLiteral("not supported");
+        return false;
+    }
+    const QString native = NativeRunPath(path, QStringLiteral("The test-run folder %1 cannot be settled.").arg(path));
+    if (native.isEmpty())
+        return false;
+    int32_t result = -1;
+    QByteArray text(4096, '\0');
+    QString libraryText;
+    const int32_t status = Call(m_expImp, &libraryText,
+        [&] { return recover(utf8(native).constData(), &result, text.data(), int32_t(text.size())); });
+    if (status != KRL_OK || result == KRL_RECOVER_BUSY || result == KRL_RECOVER_UNREADABLE) {
+        AddError(result == KRL_RECOVER_BUSY
+                ? QStringLiteral("Another program copies or imports test runs into %1.").arg(path)
+                : QStringLiteral("The export/import library could not settle %1.").arg(path));
+        AddError(libraryText);
+        return false;
+    }
+    // "<kind> <records before> <done|undone> <map>"
+    const QStringList parts = QString::fromUtf8(text.constData()).split(QLatin1Char(' '));
+    if (parts.size() == 1 && parts.first().isEmpty())
+        return true;
+    bool counted = false;
+    const qint64 before = parts.value(1).toLongLong(&counted);
+    TNumberMap map;
+    if (parts.size() != 4 || !counted || before < 0
+        || (parts[2] != QLatin1String("done") && parts[2] != QLatin1String("undone"))
+        || !ParseNumberMap(parts[3], &map)) {
+        AddError(QStringLiteral("The export/import library answered no receipt of %1.").arg(path));
+        return false;
+    }
+    receipt->Kind = parts[0];
+    receipt->RecordsBefore = before;
+    receipt->Done = parts[2] == QLatin1String("done");
+    receipt->Map = map;
+    return true;
+}
+
 QString TExpImpManager::LastChosenFile() const
 {
     return lastChosenFile();

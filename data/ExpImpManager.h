@@ -33,6 +33,16 @@ enum THashCheckAnswer : int {
 // Old and new numbers of the runs a copy or an import added, in the order they were added.
 using TNumberMap = QList<QPair<int, int>>;
 
+// What the export/import library last did in a run folder, after it settled an interrupted copy or import there
+// (its own journal): the kind ("copy" or "import"), the test-run table's record count before it, whether it was
+// done (or undone) and the runs it added.
+struct TExpImpReceipt {
+    QString Kind; // empty: the library keeps no receipt of the folder
+    qint64 RecordsBefore = -1;
+    bool Done = false;
+    TNumberMap Map;
+};
+
 class IExpImpManager {
 public:
     virtual ~IExpImpManager() = default;
@@ -64,6 +74,13 @@ public:
     virtual QString LastError() const = 0;
     // The file the user chose in the library's file dialog during the last CallExpImp; empty when none.
     virtual QString LastChosenFile() const { return {}; }
+    // Settles an interrupted copy or import of the library in the run folder and answers its receipt; false when
+    // the library cannot say (missing, without the routine, or its journal unreadable: LastError says why).
+    virtual bool RecoverRunFolder(const QString& path, TExpImpReceipt* receipt)
+    {
+        *receipt = TExpImpReceipt();
+        return false;
+    }
 };
 
 class TExpImpManager : public TManager, public IExpImpManager {
@@ -92,6 +109,7 @@ public:
     bool LoginInUse() const override { return m_loginInUse; }
     QString LastError() const override { return m_lastError; }
     QString LastChosenFile() const override;
+    bool RecoverRunFolder(const QString& path, TExpImpReceipt* receipt) override;
 
     bool IsExpImpLoaded() const { return m_expImp.handle != nullptr; }
     // How often the export/import library was loaded.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +24,10 @@ namespace {
 std::mutex g_mutex;
 std::vector<ScopedFileFailure::State*> g_armed;
 std::atomic<int> g_armedCount {0};
+// The armed kill: its call number (0: count only) and the changing calls counted.
+bool g_killArmed = false;
+int g_killAt = 0;
+int g_killCalls = 0;
 
 QString cleaned(const QString& path)
 {
@@ -82,10 +87,50 @@ int ScopedFileFailure::calls() const
     return m_state->calls;
 }
 
+ScopedFileKill::ScopedFileKill(int nth)
+{
+    std::lock_guard lock(g_mutex);
+    g_killArmed = true;
+    g_killAt = nth;
+    g_killCalls = 0;
+    ++g_armedCount;
+}
+
+ScopedFileKill::~ScopedFileKill()
+{
+    std::lock_guard lock(g_mutex);
+    g_killArmed = false;
+    g_killAt = 0;
+    --g_armedCount;
+}
+
+int ScopedFileKill::calls() const
+{
+    std::lock_guard lock(g_mutex);
+    return g_killCalls;
+}
+
+bool fileKillArmed()
+{
+    std::lock_guard lock(g_mutex);
+    return g_killArmed;
+}
+
+void countFileKillPoint()
+{
+    std::lock_guard lock(g_mutex);
+    if (g_killArmed && ++g_killCalls == g_killAt)
+        std::raise(SIGKILL);
+}
+
 bool fileCallFails(FileCall call, const QString& nativePath, int* error)
 {
     if (g_armedCount.load(std::memory_order_relaxed) == 0)
         return false;
+    const bool changing
+        = call == FileCall::Write || call == FileCall::Fsync || call == FileCall::Rename || call == FileCall::Unlink;
+    if (changing)
+        countFileKillPoint();
     const QString path = nativePath.isEmpty() ? QString() : cleaned(nativePath);
     std::lock_guard lock(g_mutex);
     bool fail = false;

@@ -38,6 +38,26 @@ private:
     State* m_state;
 };
 
+// Ends the process with SIGKILL at the nth (1-based) call that changes a file (write, flush, rename, remove) made
+// while the guard lives, as a power cut or a kill would end it there: a test runs an operation in a child process
+// under it, for every n, and checks what the files hold afterwards.
+class ScopedFileKill {
+public:
+    // nth 0: counts the calls only.
+    explicit ScopedFileKill(int nth);
+    ~ScopedFileKill();
+    ScopedFileKill(const ScopedFileKill&) = delete;
+    ScopedFileKill& operator=(const ScopedFileKill&) = delete;
+
+    // The changing calls counted so far (all of them, when the process is still alive).
+    int calls() const;
+};
+
+// For changing calls made outside the file layer (the reader libraries write through the C library): whether a
+// ScopedFileKill is armed, and counting such a call as one of its calls.
+bool fileKillArmed();
+void countFileKillPoint();
+
 // The layer asks this before each call: true when the call shall fail, with *error set.
 bool fileCallFails(FileCall call, const QString& nativePath, int* error);
 

@@ -26,8 +26,9 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
-// A component that Windows would refuse, so the stored data can never have meant it.
-bool hasForbiddenCharacter(const QString& part)
+} // namespace
+
+bool HasForbiddenNameCharacter(const QString& part)
 {
     for (QChar c : part) {
         const char16_t u = c.unicode();
@@ -48,6 +49,8 @@ bool hasForbiddenCharacter(const QString& part)
     }
     return false;
 }
+
+namespace {
 
 struct Parsed {
     bool native = false; // a native absolute path: parts below "/"
@@ -82,7 +85,7 @@ bool appendParts(
             out.parts.removeLast();
             continue;
         }
-        if (windowsForm && hasForbiddenCharacter(part)) {
+        if (windowsForm && HasForbiddenNameCharacter(part)) {
             setError(error, QStringLiteral("Path \"%1\": invalid character in \"%2\"").arg(path, part));
             return false;
         }

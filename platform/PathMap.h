@@ -11,6 +11,10 @@
 
 namespace kivo {
 
+// A file or folder name holds a character Windows refuses in names (below 0x20, 0x7F, < > : " | ? *): the stored
+// data can never have meant it.
+bool HasForbiddenNameCharacter(const QString& name);
+
 // Where a path may lead: anywhere, or only into the installation (onto a mapped drive).
 enum class PathScope { Anywhere, Installation };
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kivo::io {
@@ -278,37 +279,63 @@ bool File::syncData()
     return retried([&] { return ::fdatasync(m_fd); }) == 0 || failed(errno);
 }
 
-LockResult File::lock(qint64 start, qint64 length, bool exclusive, std::chrono::milliseconds wait)
+namespace {
+
+// Tries a lock until it is taken, another error comes, or the wait is over. attempt answers 0 or the errno of a
+// failure; `busy` is the errno of a lock held elsewhere.
+template <class Attempt> LockResult waitForLock(Attempt attempt, int busy, std::chrono::milliseconds wait, int* error)
 {
-    if (injected(FileCall::Lock))
-        return m_error == EAGAIN || m_error == EACCES ? LockResult::Busy : LockResult::Failed;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + wait;
     auto pause = std::chrono::microseconds(50);
     while (true) {
-        struct flock fl { };
-        fl.l_type = short(exclusive ? F_WRLCK : F_RDLCK);
-        fl.l_whence = SEEK_SET;
-        fl.l_start = off_t(start);
-        fl.l_len = off_t(length);
-        if (::fcntl(m_fd, F_OFD_SETLK, &fl) == 0)
+        const int err = attempt();
+        if (err == 0)
             return LockResult::Locked;
-        const int err = errno;
         if (err == EINTR)
             continue;
-        if (err != EAGAIN && err != EACCES) {
-            m_error = err;
+        if (err != busy) {
+            *error = err;
             return LockResult::Failed;
         }
         const auto now = Clock::now();
         if (now >= deadline) {
-            m_error = err;
+            *error = err;
             return LockResult::Busy;
         }
         std::this_thread::sleep_for(
             std::min<Clock::duration>(pause, std::chrono::duration_cast<Clock::duration>(deadline - now)));
         pause = std::min(pause * 2, kLongestPause);
     }
+}
+
+} // namespace
+
+LockResult File::lock(qint64 start, qint64 length, bool exclusive, std::chrono::milliseconds wait)
+{
+    if (injected(FileCall::Lock))
+        return m_error == EAGAIN || m_error == EACCES ? LockResult::Busy : LockResult::Failed;
+    return waitForLock(
+        [&] {
+            struct flock fl { };
+            fl.l_type = short(exclusive ? F_WRLCK : F_RDLCK);
+            fl.l_whence = SEEK_SET;
+            fl.l_start = off_t(start);
+            fl.l_len = off_t(length);
+            if (::fcntl(m_fd, F_OFD_SETLK, &fl) == 0)
+                return 0;
+            // Both answers mean "held elsewhere".
+            return errno == EACCES ? EAGAIN : errno;
+        },
+        EAGAIN, wait, &m_error);
+}
+
+LockResult File::lockWhole(bool exclusive, std::chrono::milliseconds wait)
+{
+    if (injected(FileCall::Lock))
+        return m_error == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
+    return waitForLock([&] { return ::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ? 0 : errno; },
+        EWOULDBLOCK, wait, &m_error);
 }
 
 void File::unlock(qint64 start, qint64 length)

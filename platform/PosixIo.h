@@ -88,6 +88,9 @@ public:
     LockResult lock(qint64 start, qint64 length, bool exclusive, std::chrono::milliseconds wait);
     LockResult lock(qint64 start, qint64 length, bool exclusive) { return lock(start, length, exclusive, lockWait()); }
     void unlock(qint64 start, qint64 length);
+    // A lock on the whole file or folder (flock), also on a folder opened read-only; it belongs to this File as
+    // the byte locks do. Waits up to `wait`.
+    LockResult lockWhole(bool exclusive, std::chrono::milliseconds wait);
 
 private:
     bool failed(int error);

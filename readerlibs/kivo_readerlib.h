@@ -19,7 +19,7 @@ extern "C" {
 
 /* Interface version, major << 16 | minor. A loader accepts a library of the same major version only. */
 #define KRL_ABI_MAJOR 1
-#define KRL_ABI_MINOR 0
+#define KRL_ABI_MINOR 1
 #define KRL_ABI_VERSION ((uint32_t)((KRL_ABI_MAJOR << 16) | KRL_ABI_MINOR))
 
 /* Status of every routine. */
@@ -41,6 +41,13 @@ extern "C" {
 #define KRL_CHECK_CANNOT_COMPUTE 3
 #define KRL_CHECK_NO_HASH 4
 #define KRL_CHECK_KEY_UNUSABLE 5
+
+/* Out value of KrlRecoverRunFolder. */
+#define KRL_RECOVER_NOTHING 0 /* nothing was cut short */
+#define KRL_RECOVER_UNDONE 1 /* a cut copy or import was undone */
+#define KRL_RECOVER_FINISHED 2 /* a cut copy or import was finished */
+#define KRL_RECOVER_BUSY 3 /* another process copies or imports into the folder now */
+#define KRL_RECOVER_UNREADABLE 4 /* the library's journal does not read (KrlLastError says why); left as it is */
 
 /* Log levels of KrlHost.log. */
 #define KRL_LOG_INFO 0
@@ -80,6 +87,12 @@ KRL_EXPORT int32_t ShowExpImp2(
 KRL_EXPORT int32_t ImportFile(
     const char* runDir, const char* filePath, uint8_t* aborted, char* numberMap, int32_t mapCap);
 
+/* Since interface 1.1. Settles a copy or an import that was cut short in runDir (finished when the test-run table
+ * holds its records, undone otherwise) and answers the receipt of the library's last copy or import there:
+ * "<copy|import> <record count of the test-run table before it> <done|undone> old>new;old>new", empty when there is
+ * none. Every entry point that writes settles the folder first. */
+KRL_EXPORT int32_t KrlRecoverRunFolder(const char* runDir, int32_t* result, char* receipt, int32_t receiptCap);
+
 typedef uint32_t (*KrlAbiVersionFn)(void);
 typedef void (*KrlSetHostFn)(const KrlHost*);
 typedef int32_t (*KrlLastErrorFn)(char*, int32_t);
@@ -87,6 +100,7 @@ typedef int32_t (*KrlCalcHVFn)(const char*, int32_t, int32_t*);
 typedef int32_t (*KrlCheckHVFn)(const char*, int32_t, int32_t*);
 typedef int32_t (*KrlShowExpImp2Fn)(const char*, const char*, const char*, uint8_t*, char*, int32_t);
 typedef int32_t (*KrlImportFileFn)(const char*, const char*, uint8_t*, char*, int32_t);
+typedef int32_t (*KrlRecoverRunFolderFn)(const char*, int32_t*, char*, int32_t);
 
 /* libkivo_login.so. userDbDir is the folder of the user store users.ini. */
 /* accepted 1: user receives the name, followed by "%" and its access code when the user has the role manage, and

@@ -363,6 +363,76 @@ bool clearMemoFields(const QString& path, DbError* error)
     return rebuildTable(path, true, error);
 }
 
+namespace {
+
+// The table opened for a record write, its header locked; nil with the error when it cannot be.
+std::unique_ptr<TableFile> openForRecord(const QString& path, OpenMode mode, qint64 index, DbError* error)
+{
+    const QString dbf = findTableFile(path);
+    if (dbf.isEmpty()) {
+        setError(error, DbCatFile, DbFileMissing, tableNameOf(path));
+        return nullptr;
+    }
+    std::unique_ptr<TableFile> file = TableFile::open(dbf, mode, error);
+    quint32 count = 0;
+    if (!file || !file->lockHeader(mode != OpenMode::ReadOnly, error) || !file->readRecordCount(&count, error))
+        return nullptr;
+    if (index < 0 || index >= qint64(count)) {
+        file->unlockHeader();
+        setError(error, DbCatData, DbDataBadValue,
+            QStringLiteral("The table %1 holds no record %2").arg(tableNameOf(path)).arg(index + 1));
+        return nullptr;
+    }
+    return file;
+}
+
+} // namespace
+
+bool readRecordBytes(const QString& path, qint64 index, QByteArray* bytes, DbError* error)
+{
+    std::unique_ptr<TableFile> file = openForRecord(path, OpenMode::ReadOnly, index, error);
+    if (!file)
+        return false;
+    bytes->resize(qsizetype(file->header().recordLength));
+    const bool ok = file->readRecords(quint32(index), 1, bytes->data(), error);
+    file->unlockHeader();
+    return ok;
+}
+
+bool writeRecordBytes(const QString& path, qint64 index, const QByteArray& bytes, DbError* error)
+{
+    std::unique_ptr<TableFile> file = openForRecord(path, OpenMode::ReadWrite, index, error);
+    if (!file)
+        return false;
+    bool ok = bytes.size() == qsizetype(file->header().recordLength);
+    if (!ok)
+        setError(error, DbCatData, DbDataBadValue,
+            QStringLiteral("%1 bytes are no record of %2").arg(bytes.size()).arg(tableNameOf(path)));
+    ok = ok && file->writeRecords(quint32(index), bytes.constData(), 1, error);
+    file->unlockHeader();
+    return ok && file->sync(error);
+}
+
+bool syncTable(const QString& path, DbError* error)
+{
+    const QString dbf = findTableFile(path);
+    if (dbf.isEmpty()) {
+        setError(error, DbCatFile, DbFileMissing, tableNameOf(path));
+        return false;
+    }
+    std::unique_ptr<TableFile> file = TableFile::open(dbf, OpenMode::ReadOnly, error);
+    return file && file->sync(error);
+}
+
+QList<FileReplacement> rebuildReplacements(const QString& path, bool memoFile)
+{
+    const TableFiles files = filesFor(path);
+    QList<FileReplacement> list {{files.dbf, newName(files.dbf)}};
+    if (memoFile)
+        list.append({files.dbt, newName(files.dbt)});
+    return list;
+}
+
 bool tableExists(const QString& path)
 {
     return !findTableFile(path).isEmpty();

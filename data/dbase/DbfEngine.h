@@ -4,6 +4,7 @@
 
 #include "data/dbase/DbfTable.h"
 #include "data/dbase/DbfTypes.h"
+#include "data/dbase/SafeReplace.h"
 
 #include <memory>
 
@@ -30,6 +31,17 @@ bool packTable(const QString& path, DbError* error);
 // Rebuilds the table with every memo field empty and a new, empty memo file (deleted records are dropped).
 // Needs the table closed everywhere.
 bool clearMemoFields(const QString& path, DbError* error);
+
+// The stored bytes of the record at a physical (0-based) index, deletion byte first; deleted records too.
+bool readRecordBytes(const QString& path, qint64 index, QByteArray* bytes, DbError* error);
+// Puts bytes read so back at their index (a change undone or redone), under the header lock, flushed to disk. The
+// index must hold a record and the bytes must be a record of the table.
+bool writeRecordBytes(const QString& path, qint64 index, const QByteArray& bytes, DbError* error);
+// Flushes the table's files to disk (a change is complete once they are).
+bool syncTable(const QString& path, DbError* error);
+// The files that packTable (memoFile false) or clearMemoFields (true) replace, so that a journal can name them
+// before the rebuild starts.
+QList<FileReplacement> rebuildReplacements(const QString& path, bool memoFile);
 
 bool tableExists(const QString& path);
 // The size of the table's file with that extension ("dbf", "dbt"); 0 when it does not exist.

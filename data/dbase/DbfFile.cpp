@@ -480,4 +480,13 @@ bool TableFile::writeRecordCount(quint32 count, DbError* error)
     return true;
 }
 
+bool TableFile::sync(DbError* error)
+{
+    if (!m_file.sync() || (m_memo && !m_memo->sync())) {
+        setError(error, DbCatFile, DbFileIo, QStringLiteral("Cannot flush %1 to disk").arg(path()));
+        return false;
+    }
+    return true;
+}
+
 } // namespace kivo::dbase

@@ -45,6 +45,7 @@ public:
     bool append(const QList<QByteArray>& texts, QList<quint32>* blocks, DbError* error);
     quint64 readCount() const { return m_reads.load(); }
     const QString& path() const { return m_file.path(); }
+    bool sync() { return m_file.sync(); }
 
     // An empty memo file: block 0 only, next free block 1.
     static QByteArray emptyFile();
@@ -76,6 +77,8 @@ public:
     bool writeRecords(quint32 first, const char* data, quint32 count, DbError* error);
     // Stores the record count and today's date and puts the end mark behind the last record.
     bool writeRecordCount(quint32 count, DbError* error);
+    // Flushes the table file and its memo file to disk.
+    bool sync(DbError* error);
 
 private:
     TableFile() = default;

@@ -149,6 +149,69 @@ bool restoreReplacement(KeptReplacement* kept, DbError* error)
     return false;
 }
 
+namespace {
+
+// The names of the files a settling step could not rename or remove.
+class Settling {
+public:
+    void rename(const QString& from, const QString& to)
+    {
+        if (!io::renameFile(from, to))
+            m_failed.append(from);
+    }
+    void removeIfThere(const QString& path)
+    {
+        if (exists(path) && !io::removeFile(path))
+            m_failed.append(path);
+    }
+    bool done(const QString& what, const QList<FileReplacement>& files, DbError* error) const
+    {
+        if (!files.isEmpty())
+            io::syncFolder(QFileInfo(files.first().target).absolutePath());
+        if (m_failed.isEmpty())
+            return true;
+        setError(error, DbFileIo, QStringLiteral("Cannot %1 %2").arg(what, m_failed.join(QStringLiteral(", "))));
+        return false;
+    }
+
+private:
+    QStringList m_failed;
+};
+
+} // namespace
+
+bool rollBackReplacement(const KeptReplacement& cut, DbError* error)
+{
+    Settling s;
+    for (int i = 0; i < cut.files.size(); ++i) {
+        const FileReplacement& f = cut.files[i];
+        const bool had = i < cut.hadTarget.size() && cut.hadTarget[i];
+        // A ".bak" beside both files is a leftover of an earlier failure that the replacement never reached: the
+        // target is the valid copy. Once either name is gone, the ".bak" is this replacement's former target.
+        if (exists(bakOf(f.target)) && (!exists(f.target) || !exists(f.replacement)))
+            s.rename(bakOf(f.target), f.target); // the old file takes its name back, over the replacement
+        else if (exists(bakOf(f.target)))
+            s.removeIfThere(bakOf(f.target));
+        else if (!had && !exists(f.replacement))
+            s.removeIfThere(f.target); // a new file without a former one took the name
+        s.removeIfThere(f.replacement);
+    }
+    return s.done(QStringLiteral("put back"), cut.files, error);
+}
+
+bool finishReplacement(const KeptReplacement& cut, DbError* error)
+{
+    Settling s;
+    for (const FileReplacement& f : cut.files) {
+        // Every replacement was written and flushed before the first target went aside.
+        if (!exists(f.target) && exists(f.replacement))
+            s.rename(f.replacement, f.target);
+        s.removeIfThere(bakOf(f.target));
+        s.removeIfThere(f.replacement);
+    }
+    return s.done(QStringLiteral("complete the replacement of"), cut.files, error);
+}
+
 bool replaceFiles(const QList<FileReplacement>& files, DbError* error)
 {
     KeptReplacement kept;

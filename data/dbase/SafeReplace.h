@@ -42,4 +42,10 @@ bool commitReplacement(KeptReplacement* kept, DbError* error);
 // one could not be put back, which the error names.
 bool restoreReplacement(KeptReplacement* kept, DbError* error);
 
+// After a replacement was cut short (the process ended within it), from what the files show: rollBack puts every
+// target back as it was, finish completes the replacement. Both may run again on their own result. hadTarget tells
+// whether each target existed before. False with the error when a file could not be renamed or removed.
+bool rollBackReplacement(const KeptReplacement& cut, DbError* error);
+bool finishReplacement(const KeptReplacement& cut, DbError* error);
+
 } // namespace kivo::dbase

@@ -18,6 +18,7 @@
 #include "data/WorkflowServices.h"
 #include "data/rules/ParameterList.h"
 #include "data/rules/SemaMap.h"
+#include "data/testruns/ChangeRecovery.h"
 #include "data/testruns/DatabaseBusySection.h"
 #include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunManager.h"
@@ -165,6 +166,8 @@ void TBusinessLayer::Reset()
         return;
     GetDALInterface();
     GetProcessManager();
+    // A change of the runs cut short by the end of the process is undone or finished before anything reads a run.
+    RecoverInterruptedChanges();
     if (ITestRunManager* manager = TestRunManagerInstance().Peek())
         manager->Reset();
 }

@@ -1,11 +1,13 @@
 #include "data/testruns/RunRecordChange.h"
 
 #include "core/DALInterface.h"
+#include "core/GlobalPaths.h"
 #include "core/HandledException.h"
 #include "core/LogInterface.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/rules/SemaMap.h"
+#include "data/testruns/ChangeJournal.h"
 #include "data/testruns/TestRun.h"
 
 namespace kivo {
@@ -286,8 +288,54 @@ TRunRecordWrite TRunRecordChange::Run(const TEdit& edit)
         return TRunRecordWrite::NotWritten;
     if (!TakeSection())
         return TRunRecordWrite::Busy;
+    // The journal: the enclosing change's, or one of this change's own, begun before the check, since a journal
+    // left by an interrupted change is recovered first.
+    std::optional<TChangeJournal> own;
+    if (!TChangeJournal::Current()) {
+        const QString runPath = RunPath();
+        own.emplace(NativePath(runPath), m_names.Table, runPath);
+        QString why;
+        if (!own->Begin("change", m_testRunNo, m_what, Section(), &why)) {
+            Report(capitalised(m_what) + QStringLiteral(" not written!"),
+                QStringLiteral("%1 of test run %2 was not written: %3")
+                    .arg(capitalised(m_what))
+                    .arg(m_testRunNo)
+                    .arg(why),
+                true);
+            return TRunRecordWrite::NotWritten;
+        }
+    }
+    const TRunRecordWrite result = RunJournaled(edit);
+    if (own) {
+        QString why;
+        // An incomplete change stays in the journal: the recovery undoes or finishes it.
+        if (result == TRunRecordWrite::Incomplete)
+            own->Leave();
+        else if (!own->Complete(&why))
+            Report(QStringLiteral("Journal not removed!"),
+                QStringLiteral("%1 of test run %2 was written, but %3; the change will be undone when the program "
+                               "starts again.")
+                    .arg(capitalised(m_what))
+                    .arg(m_testRunNo)
+                    .arg(why),
+                true);
+    }
+    return result;
+}
+
+TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
+{
     if (!m_step && !CheckRun())
         return TRunRecordWrite::Refused;
+    // The record's bytes before the edit: they undo it, hash included.
+    if (!TChangeJournal::Current()->AddRecord("image", m_testRunNo)) {
+        Report(capitalised(m_what) + QStringLiteral(" not written!"),
+            QStringLiteral("%1 of test run %2 was not written: its journal cannot be written.")
+                .arg(capitalised(m_what))
+                .arg(m_testRunNo),
+            true);
+        return TRunRecordWrite::NotWritten;
+    }
 
     TEditResult result = erNothing;
     try {

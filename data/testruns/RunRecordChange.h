@@ -5,6 +5,10 @@
 // modified flag, the audit entries, the signature, the working copy of "Copy and Open" and the merge are edits
 // run by this change.
 //
+// The change is journaled (data/testruns/ChangeJournal.h): the record's bytes before the edit are written, flushed,
+// to the journal of the change that encloses it, or of its own, so that a change cut short is undone (or, past
+// its commit, finished) by the recovery; an incomplete change leaves its journal for the recovery.
+//
 // The hash check is always asked with flag 1, as every operation of the test-run manager asks it; the
 // export/import library does not read the flag.
 //
@@ -115,6 +119,8 @@ public:
     void CloseRecord();
 
 private:
+    // The check, the edit and the new hash, once the journal is there.
+    TRunRecordWrite RunJournaled(const TEdit& edit);
     bool TakeSection();
     bool CheckRun();
     // Puts back what Write wrote; false when it could not.

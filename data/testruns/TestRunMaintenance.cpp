@@ -4,6 +4,7 @@
 #include "core/ErrorManager.h"
 #include "core/ExportNames.h"
 #include "core/FormSettings.h"
+#include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
@@ -11,12 +12,16 @@
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
+#include "data/dbase/DbfTable.h"
 #include "data/testruns/BusinessLayer.h"
+#include "data/testruns/ChangeJournal.h"
+#include "data/testruns/ChangeRecovery.h"
 #include "data/testruns/DatabaseBusySection.h"
 #include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunList.h"
 #include "data/testruns/TestRunManager.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstring>
@@ -353,51 +358,36 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
         int32_t former;
         QString file;
     };
-    std::vector<Imported> imported;
     bool aborted = false;
+    bool any = false;
     if (files) {
         QString errors;
         for (const QString& file : *files) {
             SetProgressText(wait.get(), QStringLiteral("Importing File: ") + file);
-            TNumberMap numberMap;
-            const bool called = libraries->CallExpImp(emImportFile, path, file, aborted, false, &numberMap);
-            if (called && !aborted) {
-                for (const auto& [former, number] : numberMap)
-                    imported.push_back({number, former, file});
-            } else if (!called || !libraries->LastError().isEmpty()) {
+            QString why;
+            const bool called = ImportJournaled(emImportFile, file, aborted, newTestRunNos, busy, &why);
+            any = any || (called && !aborted);
+            if (!called || (aborted && !why.isEmpty()))
                 // A refused file stops the library without a failure status; its text says why.
-                errors += QStringLiteral("File %1 not imported: %2\r").arg(file, libraries->LastError());
-            }
+                errors += QStringLiteral("File %1 not imported: %2\r").arg(file, why);
             aborted = false;
         }
         if (!errors.trimmed().isEmpty())
             showMaintenanceStop(errors, caption);
     } else {
-        TNumberMap numberMap;
-        if (!libraries->CallExpImp(
-                emImport, path, QStringLiteral("RUN"), aborted, ReaderLettersAre("TD"), &numberMap)) {
-            showMaintenanceStop(libraries->LastError() + kSupportLine, caption);
+        QString why;
+        if (!ImportJournaled(emImport, QStringLiteral("RUN"), aborted, newTestRunNos, busy, &why)) {
+            showMaintenanceStop(why + kSupportLine, caption);
             CloseProgressMessage(wait);
             return false;
         }
-        if (!aborted)
-            for (const auto& [former, number] : numberMap)
-                imported.push_back({number, former, libraries->LastChosenFile()});
-        else if (!libraries->LastError().isEmpty())
-            showMaintenanceStop(libraries->LastError(), caption); // refused by the library, not cancelled
+        any = !aborted;
+        if (aborted && !why.isEmpty())
+            showMaintenanceStop(why, caption); // refused by the library, not cancelled
     }
-    if (imported.empty()) {
+    if (!any || newTestRunNos.empty()) {
         CloseProgressMessage(wait);
         return false;
-    }
-    IBusinessLayer* business = GetBusinessLayer();
-    for (const Imported& run : imported) {
-        newTestRunNos.push_back(run.number);
-        // Importing is the importing user's trust decision: the run's trail names where it came from.
-        if (business)
-            business->WriteAuditTrail(
-                QStringLiteral("Imported from file %1 (former test run %2)").arg(run.file).arg(run.former), run.number,
-                nullptr, &busy);
     }
     try {
         RestoreSettings(newTestRunNos, QStringLiteral("Restore settings of imported test runs..."));
@@ -405,6 +395,64 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
         showMaintenanceStop(e.Message() + kSupportLine, caption);
     }
     CloseProgressMessage(wait);
+    return true;
+}
+
+namespace {
+
+// The records of the test-run table, deleted ones included, as the library counts them; -1 when it does not open.
+qint64 testRunRecordCount(const QString& table)
+{
+    dbase::DbfTable t;
+    return t.open(table) ? t.physicalRecordCount() : -1;
+}
+
+} // namespace
+
+bool TTestRunManager::ImportJournaled(
+    int mode, const QString& file, bool& aborted, TIArray& newTestRunNos, TDatabaseBusySection& busy, QString* why)
+{
+    IExpImpManager* libraries = GetExpImpManager();
+    const QString path = TestRunPath();
+    const TRunRecordNames names;
+    // The library's commit makes the import count as done: the runs' audit entries then follow, also after a cut.
+    TChangeJournal journal(NativePath(path), names.Table, path);
+    if (!journal.Begin("import", 0, QStringLiteral("the import"), busy, why))
+        return false;
+    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table));
+    const QString named = mode == emImportFile ? file : QString();
+    if (before < 0 || !journal.Add("library", {"import", QByteArray::number(before), named.toUtf8()})) {
+        *why = QStringLiteral("The journal of the import cannot be written.");
+        journal.Complete();
+        return false;
+    }
+    TNumberMap numberMap;
+    const bool called
+        = libraries->CallExpImp(mode, path, file, aborted, mode == emImport && ReaderLettersAre("TD"), &numberMap);
+    *why = libraries->LastError();
+    if (!called || aborted || numberMap.isEmpty()) {
+        journal.Complete(); // the library changed nothing
+        return called;
+    }
+    const QString from = mode == emImportFile ? file : libraries->LastChosenFile();
+    QList<QPair<int32_t, QString>> entries;
+    for (const auto& [former, number] : numberMap)
+        entries.append({number, QStringLiteral("Imported from file %1 (former test run %2)").arg(from).arg(former)});
+    bool journaled = true;
+    for (const auto& [number, text] : entries)
+        journaled = journaled && journal.Add("audit", {QByteArray::number(number), text.toUtf8()});
+    journaled = journaled && journal.Add("commit");
+    IBusinessLayer* business = GetBusinessLayer();
+    for (const auto& [number, text] : entries) {
+        newTestRunNos.push_back(number);
+        // Importing is the importing user's trust decision: the run's trail names where it came from.
+        if (business && business->WriteAuditTrail(text, number, nullptr, &busy) == TRunRecordWrite::Written)
+            journal.Add("done", {"audit", QByteArray::number(number)});
+    }
+    if (journaled)
+        journal.Complete();
+    else
+        journal.Leave();
     return true;
 }
 
@@ -416,28 +464,6 @@ namespace {
 
 const QString kOpenCopyCaption = QStringLiteral("Open Test Run");
 
-// "Name Date Meaning" of every signature section, joined by ", ".
-QString signerList(const QString& signatures)
-{
-    QStringList signers;
-    QStringList current;
-    const auto flush = [&] {
-        if (!current.isEmpty())
-            signers << current.join(QLatin1Char(' '));
-        current.clear();
-    };
-    for (const QString& raw : signatures.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            flush();
-        for (const char* key : {"Name=", "Date=", "Meaning="})
-            if (line.startsWith(QLatin1String(key)))
-                current << line.mid(qsizetype(std::strlen(key)));
-    }
-    flush();
-    return signers.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
@@ -448,39 +474,52 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
         aborted = true;
         return 0;
     }
+    // The library's copy makes the change count as done: a copy cut short after it still loses its signatures.
+    const QString path = TestRunPath();
+    const TRunRecordNames names;
+    TChangeJournal journal(NativePath(path), names.Table, path);
+    QString why;
+    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table));
+    if (!journal.Begin("copy", testRunNo, QStringLiteral("Copy and Open"), busy, &why)
+        || !journal.Add("library", {"copy", QByteArray::number(before)})) {
+        showMaintenanceStop(
+            why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kOpenCopyCaption);
+        journal.Complete();
+        aborted = true;
+        return 0;
+    }
     try {
         TNumberMap numberMap;
-        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy))
+        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy)) {
+            journal.Complete();
             return 0;
+        }
         int32_t copyNo = 0;
         for (const auto& [source, copy] : numberMap)
             if (source == testRunNo)
                 copyNo = copy;
-        if (copyNo <= 0)
+        if (copyNo <= 0) {
+            journal.Complete();
             return 0;
-        const QString signatureField = FieldName(SP_Signatures);
+        }
+        if (!journal.Add("unsign", {QByteArray::number(copyNo), QByteArray::number(testRunNo)})
+            || !journal.Add("commit")) {
+            journal.Leave(); // the recovery finishes the copy
+            return 0;
+        }
         const std::unique_ptr<TRunRecordChange> change = RecordChange(copyNo,
             QStringLiteral("the signatures of the copy"), QStringLiteral("removing the signatures of the copy"),
             kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun"), &busy);
         change->OnFailure([](const QString& reason) { showMaintenanceStop(reason + kSupportLine, kOpenCopyCaption); });
-        const TRunRecordWrite result = change->Run([&](TRunRecordChange& c) {
-            TDataSet* record = c.Record();
-            if (!record || signatureField.isEmpty() || record->FieldIndex(signatureField) < 0)
-                return TRunRecordChange::erNothing;
-            const QString signers = signerList(record->FieldByName(signatureField).AsString());
-            c.Write({{signatureField, QString()}});
-            c.CloseRecord();
-            // The line is a step of this change: one new hash covers the emptied signatures and the entry.
-            if (IBusinessLayer* business = GetBusinessLayer())
-                business->AppendAuditTrailEntry(
-                    QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
-                        .arg(testRunNo)
-                        .arg(signers),
-                    copyNo, c.Section());
-            return TRunRecordChange::erWritten;
-        });
+        const TRunRecordWrite result = change->Run(WorkingCopyUnsigning(testRunNo));
+        // Only a change cut within its steps is left to the recovery; a refused one was reported.
+        if (result == TRunRecordWrite::Incomplete)
+            journal.Leave();
+        else
+            journal.Complete();
         return result == TRunRecordWrite::Written ? copyNo : 0;
     } catch (const EDatabaseError& e) {
+        journal.Complete();
         showMaintenanceStop(e.Message() + kSupportLine, kOpenCopyCaption);
         return 0;
     }

@@ -78,6 +78,11 @@ public:
     // Writes the settings document of each run from the settings text stored in its record (texts of fewer than
     // three characters are not restored) and clears the runs' export marks. In blocks of ten runs.
     void RestoreSettings(const TIArray& testRunNos, const QString& title);
+    // One import of the export/import library (emImport or emImportFile) under a journal, with the imported runs'
+    // audit entries; their numbers are appended to newTestRunNos. False when the library failed (*why says why);
+    // *why also holds the library's text of a refused file.
+    bool ImportJournaled(
+        int mode, const QString& file, bool& aborted, TIArray& newTestRunNos, TDatabaseBusySection& busy, QString* why);
 
     // The names the test-run map gives.
     QString UserDatabaseName();

@@ -15,12 +15,14 @@
 #include "data/dbase/SafeReplace.h"
 #include "data/rules/SemaMap.h"
 #include "data/testruns/BusinessLayerInterface.h"
+#include "data/testruns/ChangeJournal.h"
 #include "data/testruns/DatabaseBusySection.h"
 #include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunManager.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -386,7 +388,7 @@ bool TCopyManager::Merge(uint8_t& state)
     if (state != msMerged)
         return false;
     state = msCopy;
-    if (!RemoveNewTable())
+    if (!RemoveNewTable() || !Journal("created", {QFileInfo(NewTablePath()).fileName().toUtf8() + ".DBF"}))
         return false;
     bool copied = false;
     try {
@@ -403,6 +405,10 @@ bool TCopyManager::Merge(uint8_t& state)
     state = msReplace;
     if (!ReplaceTable()) {
         CloseRecords();
+        if (m_uncommitted) {
+            state = msAuditTrail; // the journal's recovery puts the runs back
+            return false;
+        }
         RemoveNewTable();
         return false;
     }
@@ -434,6 +440,10 @@ bool TCopyManager::ReplaceTable()
     if (!error.isError() && !targetLock.open(TablePath(QString::number(m_target)), dbase::OpenMode::Exclusive))
         error = targetLock.error();
     dbase::KeptReplacement kept;
+    if (!error.isError()
+        && !Journal(
+            "replace", {QFileInfo(targetFile).fileName().toUtf8(), QFileInfo(newFile).fileName().toUtf8(), "1"}))
+        dbase::setError(&error, dbase::DbCatFile, dbase::DbFileIo, QStringLiteral("The journal cannot be written."));
     if (!error.isError())
         dbase::replaceFilesKeeping({{targetFile, newFile}}, &kept, &error);
     targetLock.close();
@@ -463,8 +473,48 @@ bool TCopyManager::ReplaceTable()
             QStringLiteral("TCopyManager.ReplaceTable"), false);
         return false;
     }
+    // Past the record's commit the merge counts as done: what finishing it takes goes into the journal first.
+    if (!JournalCommit()) {
+        ReportHandledError(kMergeSender, QStringLiteral("The journal cannot be written."), HandledKind(),
+            QStringLiteral("The merge of test run %1 is incomplete; it is undone when the program starts again.")
+                .arg(m_target),
+            QStringLiteral("TCopyManager.ReplaceTable"), false);
+        m_uncommitted = true;
+        return false;
+    }
     dbase::commitReplacement(&kept, nullptr); // a .bak left behind goes with the next replacement
     return true;
+}
+
+bool TCopyManager::Journal(const QByteArray& verb, std::initializer_list<QByteArray> args)
+{
+    TChangeJournal* journal = TChangeJournal::Current();
+    return !journal || journal->Add(verb, args);
+}
+
+QString TCopyManager::MergeAuditEntry() const
+{
+    const QString field = FieldName(SP_AuditTrail);
+    if (!HasRecordField(field) || m_dal->GetFieldSize(m_records.get(), field) <= 0)
+        return {};
+    return QStringLiteral("Appended test run %1 to this test run").arg(m_source) + AuditDetail();
+}
+
+bool TCopyManager::JournalCommit()
+{
+    TChangeJournal* journal = TChangeJournal::Current();
+    if (!journal)
+        return true;
+    qint64 index = -1;
+    QByteArray bytes;
+    if (!ReadRunRecordBytes(journal->TablePath(), FieldName(SP_MeasDBNr), m_source, &index, &bytes))
+        return false;
+    const QByteArray target = QByteArray::number(m_target);
+    const QString entry = MergeAuditEntry();
+    return journal->Add("drop", {QByteArray::number(m_source), QByteArray::number(index)})
+        && journal->Add("remove", {QByteArray::number(m_source)})
+        && (entry.isEmpty() || journal->Add("entry", {target, entry.toUtf8()})) && journal->Add("rehash", {target})
+        && journal->Add("commit");
 }
 
 bool TCopyManager::RemoveSource()
@@ -493,15 +543,13 @@ bool TCopyManager::RemoveSource()
 
 bool TCopyManager::AppendMergeAuditTrail()
 {
-    const QString field = FieldName(SP_AuditTrail);
-    const bool kept = HasRecordField(field) && m_dal->GetFieldSize(m_records.get(), field) > 0;
+    const QString entry = MergeAuditEntry();
     CloseRecords();
-    if (!kept)
+    if (entry.isEmpty())
         return true;
     IBusinessLayer* business = GetBusinessLayer();
     if (!business)
         return false;
-    const QString entry = QStringLiteral("Appended test run %1 to this test run").arg(m_source) + AuditDetail();
     // The merge checked both runs before and gives the kept run its new hash next.
     return m_held && IsWritten(business->AppendAuditTrailEntry(entry, m_target, *m_held));
 }

@@ -11,10 +11,12 @@
 #include "data/dbase/DbfTable.h"
 #include "data/dbase/DbfTypes.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 namespace kivo {
@@ -106,7 +108,13 @@ protected:
     bool ReplaceTable();
     bool RemoveSource();
     bool AppendMergeAuditTrail();
+    // The target's audit entry of the merge; empty when the table keeps no audit trail.
+    QString MergeAuditEntry() const;
     void CloseRecords();
+    // A line of the change's journal (data/testruns/ChangeJournal.h), when one runs; false when it was not written.
+    bool Journal(const QByteArray& verb, std::initializer_list<QByteArray> args = {});
+    // The steps that finish the merge past the record's commit, and the commit, in the journal.
+    bool JournalCommit();
 
     IDALInterface* m_dal = nullptr;
     TTestrunSMMap* m_map = nullptr;
@@ -121,6 +129,7 @@ protected:
     QList<dbase::FieldDef> m_newFields; // planned
     bool m_microseconds = false;
     bool m_valid = false;
+    bool m_uncommitted = false; // the record was committed, its journal line was not written
 
     QString TablePath(const QString& name) const;
     QString NewTablePath() const { return TablePath(QString::number(m_target) + QStringLiteral("tmp")); }

@@ -8,6 +8,7 @@
 #include "data/zip/ZipShrink.h"
 #include "data/zip/ZipStrings.h"
 #include "platform/AtomicFile.h"
+#include "platform/PathMap.h"
 #include "platform/PosixIo.h"
 
 #include <QDir>
@@ -155,10 +156,11 @@ bool isBareName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
+    // The names the path map refuses (":" among them) could never be opened again by the program.
     for (QChar c : name)
-        if (c.unicode() < 32 || isSeparator(c))
+        if (isSeparator(c))
             return false;
-    return true;
+    return !HasForbiddenNameCharacter(name);
 }
 
 void setModificationTime(const QString& nativePath, quint16 date, quint16 time)

@@ -32,8 +32,15 @@ bool HashKey::load(const std::string& path, std::string* error)
     std::string content, problem;
     if (!readProtectedFile(path, kMaxKeyFileSize, 07777 & ~0640u, &content, &problem))
         return refuse(problem);
-    auto wipe = [&] { sodium_memzero(content.data(), content.size()); };
+    const bool wellFormed = parse(content);
+    sodium_memzero(content.data(), content.size());
+    if (!wellFormed)
+        return refuse("not a key file of the form kivo-hmac-sha256/1");
+    return true;
+}
 
+bool HashKey::parse(std::string_view content)
+{
     std::vector<std::string_view> lines;
     std::string_view rest(content);
     while (!rest.empty()) {
@@ -44,17 +51,13 @@ bool HashKey::load(const std::string& path, std::string* error)
         lines.push_back(line);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
-    const bool wellFormed = lines.size() == 2 && lines[0] == kKeyHeader && lines[1].size() == 2 * Size
+    m_valid = lines.size() == 2 && lines[0] == kKeyHeader && lines[1].size() == 2 * Size
         && lines[1].find_first_not_of("0123456789abcdef") == std::string_view::npos && sodium_init() >= 0
         && sodium_hex2bin(m_bytes.data(), m_bytes.size(), lines[1].data(), lines[1].size(), nullptr, nullptr, nullptr)
             == 0;
-    wipe();
-    if (!wellFormed) {
+    if (!m_valid)
         sodium_memzero(m_bytes.data(), m_bytes.size());
-        return refuse("not a key file of the form kivo-hmac-sha256/1");
-    }
-    m_valid = true;
-    return true;
+    return m_valid;
 }
 
 } // namespace kivo::krl

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace kivo::krl {
 
@@ -19,6 +20,8 @@ public:
 
     // Reads a key file by its native path; false with *error ("key unusable: <path>: <why>").
     bool load(const std::string& path, std::string* error);
+    // The key of a key file's text, whatever file it came from; false when the text is none.
+    bool parse(std::string_view content);
     bool isValid() const { return m_valid; }
     const unsigned char* data() const { return m_bytes.data(); }
 

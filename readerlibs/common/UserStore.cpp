@@ -240,6 +240,9 @@ bool parseUserStore(std::string_view text, UserStore* store, std::string* error)
         for (const char* required : {"Password", "Roles", "UserPath"})
             if (!ini.find(section, required))
                 return refuse(where + ": " + required + " is missing");
+        for (const std::string& key : ini.keys(section))
+            if (hasControlCharacter(ini.value(section, key)))
+                return refuse(where + ": " + key + " holds a control character");
         u.password = ini.value(section, "Password");
         unsigned long long ops = 0;
         size_t mem = 0;
@@ -266,18 +269,31 @@ bool parseUserStore(std::string_view text, UserStore* store, std::string* error)
     return true;
 }
 
-std::string writeUserStore(const UserStore& store)
+bool hasControlCharacter(std::string_view value)
 {
-    std::string text = "[Store]\r\nFormat=" + std::string(kUserStoreFormat) + "\r\n";
+    return std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+bool writeUserStore(const UserStore& store, std::string* text, std::string* error)
+{
+    std::string out = "[Store]\r\nFormat=" + std::string(kUserStoreFormat) + "\r\n";
     for (const StoreUser& u : store.users) {
         std::string retired;
         for (const std::string& k : u.retiredKeys)
             retired += (retired.empty() ? "" : ",") + k;
-        text += "[User " + u.name + "]\r\nPassword=" + u.password + "\r\nRoles=" + rolesText(u.roles)
+        const std::pair<const char*, std::string_view> values[] = {{"name", u.name}, {"Password", u.password},
+            {"UserPath", u.userPath}, {"SignSalt", u.signSalt}, {"SignKey", u.signKey}, {"RetiredKeys", retired}};
+        for (const auto& [key, value] : values)
+            if (hasControlCharacter(value)) {
+                *error = "the " + std::string(key) + " of user " + u.name + " holds a control character";
+                return false;
+            }
+        out += "[User " + u.name + "]\r\nPassword=" + u.password + "\r\nRoles=" + rolesText(u.roles)
             + "\r\nUserPath=" + u.userPath + "\r\nSignSalt=" + u.signSalt + "\r\nSignKey=" + u.signKey
             + "\r\nRetiredKeys=" + retired + "\r\nDisabled=" + (u.disabled ? "1" : "0") + "\r\n";
     }
-    return text;
+    *text = std::move(out);
+    return true;
 }
 
 bool loadUserStoreFile(const std::string& path, UserStore* store, std::string* error)

@@ -75,9 +75,13 @@ bool isValidUserName(std::string_view name);
 bool parseRoles(std::string_view text, unsigned* roles);
 std::string rolesText(unsigned roles);
 
+// A stored value may not hold a control character (below 0x20): a line break would end the value and start a line
+// of the writer's choosing. The reader refuses them as the writer does.
+bool hasControlCharacter(std::string_view value);
 bool parseUserStore(std::string_view text, UserStore* store, std::string* error);
-// The text of the store, CR LF line ends.
-std::string writeUserStore(const UserStore& store);
+// The text of the store, CR LF line ends; false (with the user and key in *error) when a value holds a control
+// character.
+bool writeUserStore(const UserStore& store, std::string* text, std::string* error);
 // Reads a store file under the owner and permission rule.
 bool loadUserStoreFile(const std::string& path, UserStore* store, std::string* error);
 // users.ini of a folder, its name matched without regard to case.

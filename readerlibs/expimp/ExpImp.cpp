@@ -110,16 +110,72 @@ bool loadKey(const ReaderConfig& config, HashKey* key)
     return false;
 }
 
-// The measurement tables of new runs; removed again unless kept.
+// New runs' measurement tables are written as "<number>.KRN" and take their names only after the test-run table
+// holds their records, so that a copy or an import cut short leaves no table that blocks the next one. Before the
+// first table, the receipt "<test-run table>.KRJ" says what the change adds: "<copy|import> <record count before>
+// <old>new;...>"; a later call finds from it and the test-run table whether the change was done.
+constexpr std::string_view kNewTableSuffix = ".KRN";
+constexpr uint64_t kMaxReceiptSize = 1 << 20;
+
+std::string receiptPath(const ReaderConfig& config, const std::string& runDir)
+{
+    return joinPath(runDir, config.testRunTable + ".KRJ");
+}
+
+std::string newTablePath(const std::string& runDir, int64_t number)
+{
+    return joinPath(runDir, std::to_string(number) + std::string(kNewTableSuffix));
+}
+
+struct Receipt {
+    std::string kind;
+    int64_t recordsBefore = -1;
+    NumberPairs pairs;
+    std::string map;
+};
+
+bool parseNumber(std::string_view text, int64_t* value)
+{
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return ec == std::errc() && end == text.data() + text.size() && *value >= 0;
+}
+
+bool parseReceipt(std::string_view text, Receipt* r)
+{
+    if (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    const size_t a = text.find(' ');
+    const size_t b = a == std::string_view::npos ? a : text.find(' ', a + 1);
+    if (b == std::string_view::npos)
+        return false;
+    r->kind = std::string(text.substr(0, a));
+    if ((r->kind != "copy" && r->kind != "import") || !parseNumber(text.substr(a + 1, b - a - 1), &r->recordsBefore))
+        return false;
+    r->map = std::string(text.substr(b + 1));
+    std::string_view rest(r->map);
+    while (!rest.empty()) {
+        const size_t end = rest.find(';');
+        const std::string_view pair = rest.substr(0, end);
+        const size_t gt = pair.find('>');
+        int64_t from = 0, to = 0;
+        if (gt == std::string_view::npos || !parseNumber(pair.substr(0, gt), &from)
+            || !parseNumber(pair.substr(gt + 1), &to) || to == 0)
+            return false;
+        r->pairs.emplace_back(from, to);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return !r->pairs.empty();
+}
+
+// The measurement tables of new runs; removed again unless they took their names.
 class NewTables {
 public:
     ~NewTables()
     {
-        if (!m_keep)
-            for (const std::string& p : m_paths)
-                ::unlink(p.c_str());
+        for (const std::string& p : m_paths)
+            ::unlink(p.c_str());
     }
-    // Writes "<number>.DBF", never over an existing file, and opens it.
+    // Writes "<number>.KRN", never when "<number>.DBF" exists, and opens it.
     bool create(
         const std::string& runDir, int64_t number, std::string_view bytes, dbfio::Table* table, std::string* why)
     {
@@ -128,22 +184,114 @@ public:
             *why = "the table " + name + " already exists in " + runDir + " without a test run; nothing was changed";
             return false;
         }
-        const std::string path = joinPath(runDir, name);
+        const std::string path = newTablePath(runDir, number);
+        ::unlink(path.c_str()); // left by a change cut short that the receipt no longer names
         if (!writeNewFile(path, bytes, why))
             return false;
         m_paths.push_back(path);
+        m_numbers.push_back(number);
         if (!table->open(path, false)) {
             *why = "the measurement table is damaged: " + table->error();
             return false;
         }
         return true;
     }
-    void keep() { m_keep = true; }
+    // After the test-run table's commit: every table takes its name.
+    bool rename(const std::string& runDir, std::string* why)
+    {
+        for (size_t i = 0; i < m_paths.size(); ++i) {
+            if (::rename(m_paths[i].c_str(), measurementTablePath(runDir, m_numbers[i]).c_str()) != 0) {
+                *why = "cannot rename " + m_paths[i] + "; it takes its name when the folder is next settled";
+                m_paths.clear();
+                return false;
+            }
+        }
+        m_paths.clear();
+        syncFolder(runDir);
+        return true;
+    }
 
 private:
     std::vector<std::string> m_paths;
-    bool m_keep = false;
+    std::vector<int64_t> m_numbers;
 };
+
+// No new run's table may be there already: a table without its run is nobody's to replace.
+bool numbersFree(const std::string& runDir, const NumberPairs& pairs, std::string* why)
+{
+    for (const auto& [from, to] : pairs) {
+        const std::string name = std::to_string(to) + ".DBF";
+        if (!findNoCase(runDir, name).empty()) {
+            *why = "the table " + name + " already exists in " + runDir + " without a test run; nothing was changed";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the receipt of a change before its first table.
+bool writeReceipt(const ReaderConfig& config, const std::string& runDir, const char* kind, int recordsBefore,
+    const std::string& map, std::string* why)
+{
+    return writeFileAtomically(
+        receiptPath(config, runDir), std::string(kind) + " " + std::to_string(recordsBefore) + " " + map + "\n", why);
+}
+
+} // namespace
+
+int32_t settleRunFolder(const ReaderConfig& config, const std::string& runDir, int32_t* result, std::string* receipt)
+{
+    *result = KRL_RECOVER_NOTHING;
+    receipt->clear();
+    const std::string path = receiptPath(config, runDir);
+    if (!fileExists(path))
+        return KRL_OK;
+    std::string text, why;
+    Receipt r;
+    if (!readFile(path, kMaxReceiptSize, &text, &why) || !parseReceipt(text, &r)) {
+        *result = KRL_RECOVER_UNREADABLE;
+        setLastError("the receipt " + path + " does not read" + (why.empty() ? std::string() : ": " + why));
+        return KRL_OK;
+    }
+    dbfio::Table testRun;
+    if (!openTestRunTable(config, runDir, false, &testRun, &why)) {
+        setLastError(why);
+        return KRL_E_INTERNAL;
+    }
+    const int numberField = testRun.fieldIndex(config.numberField);
+    // Done when the test-run table holds a record of every new run: its commit is one write.
+    bool done = true;
+    for (const auto& [from, to] : r.pairs)
+        done = done && findRunRecord(testRun, numberField, to) >= 0;
+    testRun.close();
+    bool moved = false;
+    for (const auto& [from, to] : r.pairs) {
+        const std::string temp = newTablePath(runDir, to);
+        if (!fileExists(temp))
+            continue;
+        moved = true;
+        const std::string table = measurementTablePath(runDir, to);
+        if (done && !fileExists(table)) {
+            if (::rename(temp.c_str(), table.c_str()) != 0) {
+                setLastError("cannot rename " + temp + " to " + table);
+                return KRL_E_INTERNAL;
+            }
+        } else if (::unlink(temp.c_str()) != 0) {
+            setLastError("cannot remove " + temp);
+            return KRL_E_INTERNAL;
+        }
+    }
+    if (moved) {
+        syncFolder(runDir);
+        log(KRL_LOG_WARNING,
+            "a " + r.kind + " cut short in " + runDir + " was " + (done ? "finished" : "undone") + " (" + r.map + ")");
+        *result = done ? KRL_RECOVER_FINISHED : KRL_RECOVER_UNDONE;
+    }
+    *receipt = r.kind + " " + std::to_string(r.recordsBefore) + " " + (done ? "done" : "undone") + " " + r.map;
+    return KRL_OK;
+}
+
+namespace {
 
 // Drops the table's unwritten changes unless committed, before the table closes (closing would write them).
 class PendingChanges {
@@ -336,6 +484,11 @@ int32_t copyRuns(
     if (!newNumbers(testRun, config, sources, mapCapacity, &pairs, &map))
         return KRL_E_ARGUMENT;
 
+    int32_t settled = 0;
+    std::string receipt;
+    if (settleRunFolder(config, runDir, &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
+        || !numbersFree(runDir, pairs, &why) || !writeReceipt(config, runDir, "copy", testRun.recordCount(), map, &why))
+        return stop(aborted, why.empty() ? lastError() : why);
     NewTables tables;
     for (size_t k = 0; k < marked.size(); ++k) {
         const Marked& m = marked[k];
@@ -364,7 +517,8 @@ int32_t copyRuns(
     }
     if (!pending.commit(&why))
         return stop(aborted, why);
-    tables.keep();
+    if (!tables.rename(runDir, &why))
+        log(KRL_LOG_WARNING, why);
     *numberMap = map;
     log(KRL_LOG_INFO, "test runs copied (" + map + ")");
     return KRL_OK;
@@ -465,6 +619,12 @@ int32_t importRuns(const ReaderConfig& config, const std::string& runDir, const 
     if (!newNumbers(testRun, config, sources, mapCapacity, &pairs, &map))
         return KRL_E_ARGUMENT;
 
+    int32_t settled = 0;
+    std::string receipt;
+    if (settleRunFolder(config, runDir, &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
+        || !numbersFree(runDir, pairs, &why)
+        || !writeReceipt(config, runDir, "import", testRun.recordCount(), map, &why))
+        return stop(aborted, why.empty() ? lastError() : why);
     NewTables tables;
     for (size_t k = 0; k < runs.size(); ++k) {
         const RunFileEntry& run = runs[k];
@@ -485,7 +645,8 @@ int32_t importRuns(const ReaderConfig& config, const std::string& runDir, const 
     }
     if (!pending.commit(&why))
         return stop(aborted, why);
-    tables.keep();
+    if (!tables.rename(runDir, &why))
+        log(KRL_LOG_WARNING, why);
     *numberMap = map;
     log(KRL_LOG_INFO, "test runs imported from " + path + " (" + map + ")");
     return KRL_OK;

@@ -14,6 +14,10 @@ namespace kivo::krl {
 int32_t copyRuns(
     const ReaderConfig& config, const std::string& runDir, size_t mapCapacity, bool* aborted, std::string* numberMap);
 int32_t exportRuns(const ReaderConfig& config, const std::string& runDir, const std::string& fileName, bool* aborted);
+// Settles a copy or an import that was cut short in runDir from its receipt: the new tables take their names when
+// the test-run table holds their records and are removed otherwise. *result is a KRL_RECOVER_ value, *receipt the
+// receipt with "done" or "undone" (empty without one).
+int32_t settleRunFolder(const ReaderConfig& config, const std::string& runDir, int32_t* result, std::string* receipt);
 // filePath empty: the user chooses the file.
 int32_t importRuns(const ReaderConfig& config, const std::string& runDir, const std::string& filePath,
     size_t mapCapacity, bool* aborted, std::string* numberMap);

@@ -94,4 +94,20 @@ KRL_EXPORT int32_t ImportFile(
     });
 }
 
+KRL_EXPORT int32_t KrlRecoverRunFolder(const char* runDir, int32_t* result, char* receipt, int32_t receiptCap)
+{
+    return guarded([&]() -> int32_t {
+        if (!isAbsolutePath(runDir) || !result || !receipt || receiptCap < 1)
+            return refuseArgument("KrlRecoverRunFolder needs an absolute run folder and its out buffers");
+        *result = KRL_RECOVER_NOTHING;
+        receipt[0] = '\0';
+        ReaderConfig c;
+        if (!libraryConfig(&c))
+            return KRL_E_CONFIG;
+        std::string text;
+        const int32_t status = settleRunFolder(c, runDir, result, &text);
+        return status == KRL_OK ? copyText(text, receipt, receiptCap) : status;
+    });
+}
+
 } // extern "C"

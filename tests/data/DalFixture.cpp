@@ -39,6 +39,12 @@ TempInstallation::TempInstallation(const QString& generatedVariant)
     UseRoot();
 }
 
+TempInstallation::TempInstallation(const TExistingRoot& existing)
+    : m_root(existing.Path)
+{
+    UseRoot();
+}
+
 void TempInstallation::UseTestLibrary(const char* entry, const char* fileName)
 {
     const QString target = Native(QStringLiteral("Reader/ExeDLL/")) + QLatin1String(fileName);
@@ -53,7 +59,7 @@ void TempInstallation::UseTestLibrary(const char* entry, const char* fileName)
 
 void TempInstallation::UseRoot()
 {
-    EXPECT_TRUE(InstallationRoot().load(m_dir.Path()));
+    EXPECT_TRUE(InstallationRoot().load(m_root));
     ResetGlobalPaths();
     MainDir = QStringLiteral("C:\\Program\\");
     InitGlobalPaths();

@@ -28,13 +28,18 @@ public:
     // A copy of the reader installation the build's generator wrote for the variant (build/fixtures/<variant>),
     // with its own repository and tables.
     explicit TempInstallation(const QString& generatedVariant);
+    // An installation that is already there (another test's copy), used as it is and not removed.
+    struct TExistingRoot {
+        QString Path;
+    };
+    explicit TempInstallation(const TExistingRoot& existing);
     ~TempInstallation();
     TempInstallation(const TempInstallation&) = delete;
     TempInstallation& operator=(const TempInstallation&) = delete;
 
     // The native path of a file below the root ("Users/Operator1/Data/TESTRUN.DBF").
-    QString Native(const QString& relative) const { return m_dir.FilePath(relative); }
-    QString Root() const { return m_dir.Path(); }
+    QString Native(const QString& relative) const { return m_root + QLatin1Char('/') + relative; }
+    QString Root() const { return m_root; }
     // Names a test library of the build (tests/fixtures) in the copy's KIVO.INI instead of the entry
     // ("ExpImpDLL=libkivo_expimp.so") and copies it into the library folder.
     void UseTestLibrary(const char* entry, const char* fileName);
@@ -50,6 +55,7 @@ public:
 private:
     void UseRoot();
     TempDir m_dir;
+    QString m_root = m_dir.Path();
 };
 
 // The data access layer over the installation's repository, for one test; the user databases registered too

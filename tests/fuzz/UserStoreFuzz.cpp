@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (kivo::krl::parseUserStore(text, &store, &error)) {
         kivo::krl::UserStore again;
-        // What the writer writes, the reader reads.
-        FUZZ_CHECK(kivo::krl::parseUserStore(kivo::krl::writeUserStore(store), &again, &error));
+        // What the reader accepts, the writer writes, and the reader reads that again.
+        std::string written;
+        FUZZ_CHECK(kivo::krl::writeUserStore(store, &written, &error));
+        FUZZ_CHECK(kivo::krl::parseUserStore(written, &again, &error));
         FUZZ_CHECK(again.users.size() == store.users.size());
     }
     const kivo::krl::Digest content {};

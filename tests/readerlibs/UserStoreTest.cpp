@@ -17,7 +17,9 @@ TEST(UserStore, WritesWhatItReadsAndFindsNamesWithoutRegardToCase)
     UserStore store;
     std::string error;
     ASSERT_TRUE(parseUserStore(text, &store, &error)) << error;
-    EXPECT_EQ(writeUserStore(store), text);
+    std::string written;
+    ASSERT_TRUE(writeUserStore(store, &written, &error)) << error;
+    EXPECT_EQ(written, text);
     ASSERT_EQ(store.users.size(), test::DefaultTestUsers().size());
     const StoreUser* reviewer = store.find("REVIEWER1");
     ASSERT_TRUE(reviewer);
@@ -58,6 +60,8 @@ TEST(UserStore, RefusesEverythingButTheStoreFormat)
         {head + "[User Op]\r\n" + user + "[User OP]\r\n" + user, "twice"},
         {head + "[User Op]\r\n" + std::string(user).replace(user.find("evaluate"), 8, "evaluate,evaluate"), "role"},
         {head + "[User Op]\r\n" + std::string(user).replace(user.find("t=2"), 3, "t=1"), "cost"},
+        {head + "[User Op]\r\n" + std::string(user).replace(user.find("C:\\U"), 4, "C:\\\tU"),
+            "UserPath holds a control character"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -67,6 +71,39 @@ TEST(UserStore, RefusesEverythingButTheStoreFormat)
         EXPECT_FALSE(parseUserStore(c.text, &store, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_TRUE(store.users.empty());
+    }
+}
+
+TEST(UserStore, TheWriterRefusesControlCharactersInEveryValue)
+{
+    UserStore good;
+    std::string error;
+    ASSERT_TRUE(parseUserStore(test::UserStoreText().toStdString(), &good, &error)) << error;
+    struct Case {
+        const char* name;
+        void (*change)(StoreUser&);
+        const char* key;
+    };
+    const Case cases[] = {
+        {"a line break in the path", [](StoreUser& u) { u.userPath += "\r\n[User Evil]\r\nRoles=admin"; }, "UserPath"},
+        {"a line feed in the path", [](StoreUser& u) { u.userPath += "\n"; }, "UserPath"},
+        {"a tab in the path", [](StoreUser& u) { u.userPath += "\t"; }, "UserPath"},
+        {"a unit separator in the password", [](StoreUser& u) { u.password += "\x1F"; }, "Password"},
+        {"a line break in the signing salt", [](StoreUser& u) { u.signSalt += "\r"; }, "SignSalt"},
+        {"a line break in the signing key", [](StoreUser& u) { u.signKey += "\n"; }, "SignKey"},
+        {"a line break in a retired key", [](StoreUser& u) { u.retiredKeys.push_back("k\r\nDisabled=0"); },
+            "RetiredKeys"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserStore store = good;
+        c.change(store.users[1]);
+        std::string text = "unchanged";
+        error.clear();
+        EXPECT_FALSE(writeUserStore(store, &text, &error));
+        EXPECT_EQ(text, "unchanged");
+        EXPECT_NE(error.find(std::string("the ") + c.key + " of user " + store.users[1].name), std::string::npos)
+            << error;
     }
 }
 

@@ -66,7 +66,9 @@ QByteArray UserStoreText(const std::vector<TestUser>& users)
         s.disabled = u.Disabled;
         store.users.push_back(s);
     }
-    return QByteArray::fromStdString(krl::writeUserStore(store));
+    std::string text, error;
+    EXPECT_TRUE(krl::writeUserStore(store, &text, &error)) << error;
+    return QByteArray::fromStdString(text);
 }
 
 QByteArray ReaderIniText(bool withSignatureAndAudit, const QByteArray& keyFileLine)

@@ -70,6 +70,16 @@ TEST_F(KivoUsersTest, CreatesAStoreAndChangesItOnlyWithAnAdminPassword)
     ASSERT_EQ(r.exitCode, 0) << r.output.constData();
     EXPECT_EQ(mode(), 0600u);
     EXPECT_NE(run(args({"create", "Admin2"}), "admin-pw\n").exitCode, 0); // exists already
+    {
+        // Nothing is written for a path with a line break, not even a new store.
+        const QString kept = store;
+        store = dir.FilePath(QStringLiteral("other.ini"));
+        const Outcome refused = run(args({"create", "Admin2", "--user-path", "C:\\U\r\nX=1"}), "admin-pw\n");
+        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_TRUE(refused.output.contains("the user path holds a control character")) << refused.output.constData();
+        EXPECT_FALSE(QFile::exists(store));
+        store = kept;
+    }
 
     // A change without the admin's password, with a wrong one or by a user who is no admin changes nothing.
     const QByteArray before = [&] {
@@ -79,6 +89,7 @@ TEST_F(KivoUsersTest, CreatesAStoreAndChangesItOnlyWithAnAdminPassword)
     struct Refused {
         QStringList arguments;
         QByteArray input;
+        const char* says = nullptr;
     };
     const Refused refused[] = {
         {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U"}), "guest-pw\n"},
@@ -91,11 +102,21 @@ TEST_F(KivoUsersTest, CreatesAStoreAndChangesItOnlyWithAnAdminPassword)
         {args({"add", "Op%1", "--roles", "evaluate", "--user-path", "C:\\U", "--admin", "Admin1"}),
             "admin-pw\nguest-pw\n"},
         {args({"roles", "Admin1", "evaluate,root", "--admin", "Admin1"}), "admin-pw\n"},
+        // A line break in a stored value would start a line of the caller's choosing: here a user with every role.
+        {args({"add", "Guest1", "--roles", "evaluate", "--user-path",
+             "C:\\U\r\n[User Evil]\r\nPassword=x\r\nRoles=evaluate,manage,sign,admin", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "the user path holds a control character"},
+        {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U\n", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "the user path holds a control character"},
+        {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U\tX", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "the user path holds a control character"},
     };
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         r = run(c.arguments, c.input);
         EXPECT_NE(r.exitCode, 0) << r.output.constData();
+        if (c.says)
+            EXPECT_TRUE(r.output.contains(c.says)) << r.output.constData();
         QFile f(store);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);

@@ -147,6 +147,45 @@ TEST(ReaderFixtureGenerator, FailedSelfChecksNameTheirItem)
         EXPECT_TRUE(GenerateInto(dir, QString::number(n++), options, &error).isEmpty());
         EXPECT_NE(error.find("self-check"), std::string::npos) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        // Written beside the output folder and dropped: nothing partial is left under any name.
+        EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+}
+
+TEST(ReaderFixtureGenerator, BadInputsAreRefusedBeforeAnythingIsWritten)
+{
+    test::TempDir dir;
+    const QString libs = dir.FilePath(QStringLiteral("libs"));
+    dir.WriteFile(QStringLiteral("libs/libkivo_expimp.so"), "elf");
+    dir.WriteFile(QStringLiteral("badkey"), "kivo-hmac-sha256/1\r\nnot hex\r\n");
+    const QString old = dir.WriteFile(QStringLiteral("out/keep.txt"), "mine");
+    struct Case {
+        const char* what;
+        QString keyFile;
+        QString libDir;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a missing key file", dir.FilePath(QStringLiteral("nokey")), QString(), "key file unusable"},
+        {"a file that is no key file", dir.FilePath(QStringLiteral("badkey")), QString(), "is no key file"},
+        {"a missing library folder", QString(), dir.FilePath(QStringLiteral("nolibs")), "library folder missing"},
+        {"a library folder without the login library", QString(), libs, "libkivo_login.so"},
+    };
+    const QStringList before = QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* out : {"new", "out"}) {
+            fix::GeneratorOptions options;
+            options.out = dir.FilePath(QLatin1String(out)).toStdString();
+            options.force = true;
+            options.keyFile = c.keyFile.toStdString();
+            options.libDir = c.libDir.toStdString();
+            std::string error;
+            EXPECT_FALSE(fix::Generate(options, &error));
+            EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+            EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+            EXPECT_TRUE(QFile::exists(old));
+        }
     }
 }
 

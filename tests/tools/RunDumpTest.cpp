@@ -3,6 +3,7 @@
 #include "tools/kivo-dump/RunDump.h"
 #include "core/GlobalPaths.h"
 #include "data/rules/SemaMap.h"
+#include "readerlibs/dbfio/Dbfio.h"
 #include "tests/data/DalFixture.h"
 #include "tests/support/RecordingErrorManager.h"
 
@@ -207,6 +208,31 @@ TEST(RunDumpProgram, PrintsTheRunAndRefusesWhatItCannotMap)
     QByteArray out;
     ASSERT_EQ(run({dir.Path(), QStringLiteral("3")}, &out), 0);
     EXPECT_EQ(QString::fromUtf8(out), QString::fromUtf8(ReadAll(goldenPath(QStringLiteral("base"), 3))));
+    // Run 4's audit trail points past the end of the memo file: named as damaged, never shown as empty.
+    {
+        const QString path = dir.FilePath(QStringLiteral("Users/Operator1/Data/TESTRUN.DBF"));
+        dbfio::Table t;
+        ASSERT_TRUE(t.open(QFile::encodeName(path).toStdString(), false)) << t.error();
+        int record = 0;
+        while (record < t.recordCount() && t.value(record, "NR") != "4")
+            ++record;
+        ASSERT_LT(record, t.recordCount());
+        const qsizetype at = t.recordLength() * record + t.fields()[size_t(t.fieldIndex("AUDIT"))].offset;
+        t.close();
+        QByteArray bytes = ReadAll(path);
+        const qsizetype headerLength = quint8(bytes[8]) | (quint8(bytes[9]) << 8);
+        bytes.replace(headerLength + at, 10, "    999999");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    }
+    {
+        QProcess p;
+        p.start(QStringLiteral(KIVO_BINARY_DIR "/bin/kivo-dump"), {dir.Path(), QStringLiteral("4")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(said.contains(QLatin1String("the memo field AUDIT is damaged"))) << said.toStdString();
+    }
     const struct {
         const char* name;
         QStringList args;
@@ -217,6 +243,7 @@ TEST(RunDumpProgram, PrintsTheRunAndRefusesWhatItCannotMap)
         {"unsupported version",
             {QStringLiteral("--reader-version"), QStringLiteral("6.00"), dir.Path(), QStringLiteral("1")}, 1},
         {"no root", {dir.FilePath(QStringLiteral("none")), QStringLiteral("1")}, 1},
+        {"damaged memo", {dir.Path(), QStringLiteral("4")}, 1},
         {"no run number", {dir.Path()}, 2},
         {"run number no integer", {dir.Path(), QStringLiteral("x")}, 2},
         {"unknown option", {QStringLiteral("--all"), dir.Path(), QStringLiteral("1")}, 2},

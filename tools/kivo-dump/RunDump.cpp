@@ -3,18 +3,24 @@
 #include "core/DALInterface.h"
 #include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
+#include "core/NumberFormats.h"
 #include "core/SemaIds.h"
 #include "data/DALRepository.h"
 #include "data/DataAccessLayer.h"
+#include "data/dbase/DbfTable.h"
 #include "data/rules/ParameterList.h"
 #include "data/rules/SemaMap.h"
+#include "data/testruns/BusinessLayer.h"
+#include "data/testruns/ChangeRecovery.h"
 #include "data/testruns/DataMapper.h"
+#include "data/testruns/RunRecordChange.h"
 #include "model/EvaluationData.h"
 #include "model/Parameter.h"
 #include "model/PlateLayout.h"
 #include "model/SpectraData.h"
 #include "platform/InstallationRoot.h"
 
+#include <QDir>
 #include <QTextStream>
 
 #include <cmath>
@@ -196,6 +202,34 @@ void dumpSpectra(QTextStream& out, const TSpectraDataGroup& spectra)
     }
 }
 
+// The mapper shows a memo it cannot read as empty; the dump names it instead, so that a damaged record is never
+// taken for one with empty texts. False with *error naming the field.
+bool checkRecordMemos(int testRun, QString* error)
+{
+    const TRunRecordNames names;
+    IDALInterface* dal = GetDALInterface();
+    if (!dal || !names.IsValid())
+        return true; // the mapper says why it cannot map
+    dbase::DbfTable record;
+    const QString table = QDir(NativePath(dal->GetDirPath(names.Database))).filePath(names.Table);
+    if (!record.open(table, dbase::OpenMode::ReadOnly, dbase::Filter::eq(names.NumberField, testRun)))
+        return true;
+    for (bool more = record.first(); more; more = record.next())
+        for (int f = 0; f < record.fieldCount(); ++f) {
+            if (!record.field(f).isBlob())
+                continue;
+            bool ok = true;
+            record.text(f, &ok);
+            if (!ok) {
+                *error = QStringLiteral("test run %1: the memo field %2 is damaged (%3)")
+                             .arg(testRun)
+                             .arg(record.field(f).name, record.error().message);
+                return false;
+            }
+        }
+    return true;
+}
+
 } // namespace
 
 QString FixedNumber(double value)
@@ -242,6 +276,8 @@ bool DumpTestRun(int testRun, QString* text, QString* error)
         *error = QStringLiteral("Test run %1 cannot be loaded.").arg(testRun);
         return false;
     }
+    if (!checkRecordMemos(testRun, error))
+        return false;
     QTextStream out(text);
     out << "test run " << testRun << " map " << quoted(mapper.GetMapVersion()) << " "
         << (mapper.IsSpectral() ? "spectral" : "measurement") << " cycles " << mapper.NumberOfCycles() << "\n";
@@ -295,6 +331,20 @@ bool DumpInstallationRun(const DumpOptions& options, QString* text, QString* err
     // After the installation, which resets the paths and the reader globals.
     ReaderShortId = options.ReaderShortId;
     ReaderVersionText = options.ReaderVersion;
+    // A change of the runs cut short is undone or finished before a run is read, as at the program's start; the
+    // business layer writes the recovery's audit entries.
+    {
+        const uint16_t separators = GetDecimalSeparatorMode();
+        TBusinessLayer business;
+        TScopedInstall<IBusinessLayer> install(BusinessLayerInstance(), &business);
+        QString why;
+        const bool recovered = RecoverInterruptedChanges(nullptr, &why);
+        SetDecimalSeparatorMode(separators);
+        if (!recovered) {
+            *error = QStringLiteral("An interrupted change of the test runs could not be recovered: %1").arg(why);
+            return false;
+        }
+    }
     return DumpTestRun(options.TestRun, text, error);
 }
 

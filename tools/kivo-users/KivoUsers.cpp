@@ -221,6 +221,9 @@ bool hasEnabledAdmin(const UserStore& store)
 
 bool writeStore(const std::string& path, const UserStore& store, std::string* error)
 {
+    std::string text;
+    if (!writeUserStore(store, &text, error))
+        return false;
     const QString native = QString::fromStdString(path);
     // An existing file keeps its permissions through the atomic write: narrow them first.
     if (fileExists(path)) {
@@ -231,7 +234,7 @@ bool writeStore(const std::string& path, const UserStore& store, std::string* er
         }
     }
     QString why;
-    if (!kivo::WriteFileAtomically(native, QByteArray::fromStdString(writeUserStore(store)), &why, kStoreMode)) {
+    if (!kivo::WriteFileAtomically(native, QByteArray::fromStdString(text), &why, kStoreMode)) {
         *error = why.toStdString();
         return false;
     }
@@ -275,6 +278,9 @@ int run(const Options& o)
     const auto rolesOption = o.values.find("--roles");
     const auto pathOption = o.values.find("--user-path");
     const std::string userPath = pathOption == o.values.end() ? std::string() : pathOption->second;
+    // A line break would end the value in the store and start a line of the caller's choosing.
+    if (hasControlCharacter(userPath))
+        return fail("the user path holds a control character (a line break?): nothing was changed");
     if (o.command == "create" || o.command == "add") {
         if (!isValidUserName(name))
             return fail("\"" + name + "\" is no valid user name (no \"%[]=,\", no blanks at either end, 64 bytes)");

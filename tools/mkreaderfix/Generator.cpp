@@ -7,16 +7,21 @@
 #include "platform/IniFile.h"
 #include "platform/InstallationRoot.h"
 #include "readerlibs/common/Digest.h"
+#include "readerlibs/common/Files.h"
+#include "readerlibs/common/KeyFile.h"
 #include "readerlibs/common/UserStore.h"
 #include "tools/mkreaderfix/Writers.h"
 
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -271,18 +276,60 @@ std::string ReaderIni(const GeneratorOptions& options)
         "SignatureField=SIGNATURES", "AuditField=AUDIT", "ModifiedField=MODIFSTAT", "[Security]", keyEntry});
 }
 
-bool KeyFileText(const GeneratorOptions& options, std::string* text, std::string* error)
+// A key file is a few dozen bytes; anything larger is none.
+constexpr uint64_t kMaxKeyFileSize = 4096;
+constexpr const char* kLibraries[] = {"libkivo_expimp.so", "libkivo_login.so"};
+
+// The given key file's text when it is a key file.
+bool ReadGivenKeyFile(const std::string& path, std::string* text, std::string* error)
+{
+    std::string why;
+    if (!krl::readFile(path, kMaxKeyFileSize, text, &why)) {
+        *error = "key file unusable: " + why;
+        return false;
+    }
+    krl::HashKey key;
+    if (!key.parse(*text)) {
+        sodium_memzero(text->data(), text->size());
+        text->clear();
+        *error = "key file unusable: " + path + " is no key file of the form kivo-hmac-sha256/1";
+        return false;
+    }
+    return true;
+}
+
+// The inputs, checked before anything is written: a given key file must be one, a given library folder must hold
+// both libraries.
+bool CheckInputs(const GeneratorOptions& options, std::string* error)
 {
     if (!options.keyFile.empty()) {
-        std::ifstream in(options.keyFile, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
-            *error = "cannot read key file " + options.keyFile;
+        std::string text;
+        const bool ok = ReadGivenKeyFile(options.keyFile, &text, error);
+        sodium_memzero(text.data(), text.size());
+        if (!ok)
+            return false;
+    }
+    if (options.libDir.empty())
+        return true;
+    std::error_code ec;
+    if (!fs::is_directory(options.libDir, ec)) {
+        *error = "library folder missing: " + options.libDir;
+        return false;
+    }
+    for (const char* name : kLibraries) {
+        const std::string path = (fs::path(options.libDir) / name).string();
+        if (!fs::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0) {
+            *error = "library missing or unreadable: " + path;
             return false;
         }
-        *text = bytes;
-        return true;
     }
+    return true;
+}
+
+bool KeyFileText(const GeneratorOptions& options, std::string* text, std::string* error)
+{
+    if (!options.keyFile.empty())
+        return ReadGivenKeyFile(options.keyFile, text, error);
     krl::Digest key {};
     if (options.randomKey) {
         randombytes_buf(key.data(), key.size());
@@ -389,7 +436,7 @@ bool EmptyOrAbsent(const std::string& dir)
 
 bool CopyLibraries(const GeneratorOptions& options, const std::string& exeDll, std::string* error)
 {
-    for (const char* name : {"libkivo_expimp.so", "libkivo_login.so"}) {
+    for (const char* name : kLibraries) {
         const fs::path source = fs::path(options.libDir) / name;
         std::error_code ec;
         if (!fs::exists(source, ec)) {
@@ -446,19 +493,45 @@ bool MakeSecrets(const GeneratorOptions& options, Secrets* secrets, std::string*
         && UserStoreText(options, &secrets->users, &secrets->signerKey, error);
 }
 
-// Replaces a non-empty output folder when allowed.
-bool PrepareOutput(const GeneratorOptions& options, std::string* error)
+// A hidden folder beside the output folder, where the installation is written before it takes the output's name:
+// a failure or a cut leaves no partial installation under that name.
+bool MakeSibling(const std::string& out, std::string* sibling, std::string* error)
 {
-    if (EmptyOrAbsent(options.out))
-        return true;
-    if (!options.force) {
-        *error = "--out " + options.out + " is not empty (use --force to replace it)";
+    std::error_code ec;
+    std::string absolute = fs::absolute(out, ec).lexically_normal().string();
+    while (absolute.size() > 1 && absolute.back() == '/')
+        absolute.pop_back();
+    const fs::path target(absolute);
+    fs::create_directories(target.parent_path(), ec);
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".mkreaderfix-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        *error = "cannot create a folder beside " + out + ": " + std::strerror(errno);
         return false;
     }
+    // mkdtemp makes it private; the installation gets the usual mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(pattern.c_str(), 0777 & ~mask);
+    *sibling = pattern;
+    return true;
+}
+
+// Puts the written installation in place of the output folder (replaced when allowed).
+bool ReplaceOutput(const GeneratorOptions& options, const std::string& written, std::string* error)
+{
     std::error_code ec;
-    fs::remove_all(options.out, ec);
+    if (!EmptyOrAbsent(options.out)) {
+        fs::remove_all(options.out, ec);
+        if (ec) {
+            *error = "cannot remove " + options.out + ": " + ec.message();
+            return false;
+        }
+    } else if (fs::exists(options.out, ec)) {
+        fs::remove(options.out, ec);
+    }
+    fs::rename(written, options.out, ec);
     if (ec) {
-        *error = "cannot remove " + options.out + ": " + ec.message();
+        *error = "cannot rename " + written + " to " + options.out + ": " + ec.message();
         return false;
     }
     return true;
@@ -525,24 +598,40 @@ bool Generate(const GeneratorOptions& options, std::string* error)
         *error = "libsodium cannot start";
         return false;
     }
-    Secrets secrets;
-    if (!PrepareOutput(options, error) || !MakeSecrets(options, &secrets, error))
+    if (!EmptyOrAbsent(options.out) && !options.force) {
+        *error = "--out " + options.out + " is not empty (use --force to replace it)";
         return false;
-    if (!options.allVariants)
-        return GenerateOne(options, secrets, error);
-    for (const char* name : kVariants) {
-        GeneratorOptions one = options;
-        one.allVariants = false;
-        one.variant = name;
-        one.out = Join(options.out, name);
-        // The large run shows size, not a variant's change: written once.
-        one.large = options.large && one.variant == "base";
-        if (!GenerateOne(one, secrets, error)) {
-            *error = std::string(name) + ": " + *error;
-            return false;
+    }
+    Secrets secrets;
+    std::string sibling;
+    if (!CheckInputs(options, error) || !MakeSecrets(options, &secrets, error)
+        || !MakeSibling(options.out, &sibling, error))
+        return false;
+    GeneratorOptions into = options;
+    into.out = sibling;
+    bool written = true;
+    if (!options.allVariants) {
+        written = GenerateOne(into, secrets, error);
+    } else {
+        for (const char* name : kVariants) {
+            GeneratorOptions one = into;
+            one.allVariants = false;
+            one.variant = name;
+            one.out = Join(into.out, name);
+            // The large run shows size, not a variant's change: written once.
+            one.large = options.large && one.variant == "base";
+            if (!GenerateOne(one, secrets, error)) {
+                *error = std::string(name) + ": " + *error;
+                written = false;
+                break;
+            }
         }
     }
-    return true;
+    if (written && ReplaceOutput(options, sibling, error))
+        return true;
+    std::error_code ec;
+    fs::remove_all(sibling, ec);
+    return false;
 }
 
 } // namespace kivo::fix

@@ -47,8 +47,7 @@ bool UserStoreText(const GeneratorOptions& options, std::string* text, krl::Sign
         }
         store.users.push_back(std::move(u));
     }
-    *text = krl::writeUserStore(store);
-    return true;
+    return krl::writeUserStore(store, text, error);
 }
 
 bool SignRuns(const krl::SigningKey& key, const krl::ReaderConfig& config, const std::string& runDir,

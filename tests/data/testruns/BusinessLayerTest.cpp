@@ -303,8 +303,10 @@ TEST(BusinessLayerHashOrder, FailedHashAfterAChangeIsIncompleteAndTheRunFails)
     ASSERT_EQ(run.Log.errors.size(), 1);
     EXPECT_TRUE(run.Log.errors.first().endsWith(QStringLiteral("TBusinessLayer.WriteAuditTrail")));
 
-    // The flag is refused now that the run fails.
-    EXPECT_EQ(run.Business.WriteModifiedFlag(false, 1), TRunRecordWrite::Refused);
+    // The next change first undoes the incomplete one from its journal, so that the run verifies as before it,
+    // and then ends incomplete in the same way.
+    EXPECT_EQ(run.Business.WriteModifiedFlag(false, 1), TRunRecordWrite::Incomplete);
+    EXPECT_FALSE(run.Business.ReadAuditTrail(1).contains(QStringLiteral("Entry")));
 }
 
 // The memo file's size as the layer sees it grows by more than allowed between two looks.

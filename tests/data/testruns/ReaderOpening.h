@@ -120,6 +120,10 @@ protected:
     ReaderOpening(const QString& variant, TDeferredStart)
         : m_installation(variant)
     { }
+    // Over an installation that is already there (another process's copy).
+    ReaderOpening(const TempInstallation::TExistingRoot& existing, TDeferredStart)
+        : m_installation(existing)
+    { }
     void Start()
     {
         LoadIniFile();

@@ -1,0 +1,294 @@
+#include "data/testruns/ChangeJournal.h"
+
+#include "data/dbase/DbfEngine.h"
+#include "data/testruns/ChangeRecovery.h"
+#include "data/testruns/RunRecordChange.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sodium.h>
+
+#include <fcntl.h>
+
+namespace kivo {
+
+namespace {
+
+const QByteArray kJournalTag = QByteArrayLiteral("KIVO-JNL/1");
+const QByteArray kNoMac = QByteArrayLiteral("-");
+// A journal holds a few records' bytes and names; anything larger is none.
+constexpr qint64 kMaxJournalSize = qint64(64) << 20;
+
+thread_local TChangeJournal* t_current = nullptr;
+
+bool plainByte(char c)
+{
+    return c > 0x20 && c < 0x7F && c != '%';
+}
+
+} // namespace
+
+QByteArray EncodeJournalArgument(const QByteArray& bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        if (plainByte(c)) {
+            out += c;
+        } else {
+            out += '%';
+            out += QByteArray::number(quint8(c), 16).rightJustified(2, '0').toUpper();
+        }
+    }
+    return out;
+}
+
+qint64 TJournalEntry::Number(int i) const
+{
+    bool ok = false;
+    const qint64 n = Args.value(i).toLongLong(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+bool ReadRunRecordBytes(
+    const QString& tablePath, const QString& numberField, int32_t run, qint64* index, QByteArray* bytes)
+{
+    dbase::DbfTable table;
+    if (!table.open(tablePath, dbase::OpenMode::ReadOnly, dbase::Filter::eq(numberField, run))
+        || table.recordCount() != 1 || !table.first())
+        return false;
+    *index = table.recordIndex();
+    table.close();
+    dbase::DbError error;
+    return *index >= 0 && dbase::readRecordBytes(tablePath, *index, bytes, &error);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TRunFolderLock::TRunFolderLock(const QString& nativeFolder, std::chrono::milliseconds wait)
+{
+    if (!m_folder.open(nativeFolder, O_RDONLY | O_DIRECTORY))
+        return;
+    const io::LockResult result = m_folder.lockWhole(true, wait);
+    m_locked = result == io::LockResult::Locked;
+    m_busy = result == io::LockResult::Busy;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TChangeJournal::TChangeJournal(const QString& nativeFolder, const QString& table, const QString& windowsFolder)
+    : m_folder(nativeFolder)
+    , m_table(table)
+    , m_binding(kJournalTag + ' ' + windowsFolder.toUpper().toUtf8() + '|' + table.toUpper().toUtf8())
+    , m_key(TInstallationKey::Load())
+{ }
+
+TChangeJournal::~TChangeJournal()
+{
+    Close();
+}
+
+QString TChangeJournal::FileName(const QString& table)
+{
+    return table + QStringLiteral(".JNL");
+}
+
+TChangeJournal* TChangeJournal::Current()
+{
+    return t_current;
+}
+
+QString TChangeJournal::Path() const
+{
+    return QDir(m_folder).filePath(FileName(m_table));
+}
+
+QString TChangeJournal::TablePath() const
+{
+    return QDir(m_folder).filePath(m_table);
+}
+
+QByteArray TChangeJournal::Chain(const QByteArray& previous, const QByteArray& payload) const
+{
+    if (!m_key.IsValid() || sodium_init() < 0)
+        return kNoMac;
+    const QByteArray message = kJournalTag + '\n' + previous + '\n' + payload;
+    unsigned char mac[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256(
+        mac, reinterpret_cast<const unsigned char*>(message.constData()), quint64(message.size()), m_key.Data());
+    return QByteArray(reinterpret_cast<const char*>(mac), sizeof mac).toHex();
+}
+
+bool TChangeJournal::Begin(
+    const QByteArray& kind, int32_t run, const QString& what, TDatabaseBusySection& section, QString* error)
+{
+    if (t_current) {
+        *error = QStringLiteral("Another change of the test runs is running.");
+        return false;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_lock = std::make_unique<TRunFolderLock>(m_folder, io::lockWait());
+        if (!m_lock->Locked()) {
+            *error = m_lock->Busy() ? QStringLiteral("The test runs are being changed by another program instance.")
+                                    : QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
+            m_lock.reset();
+            return false;
+        }
+        if (!QFileInfo::exists(Path()))
+            break;
+        // Left by an interrupted change: recovered before anything else changes.
+        m_lock.reset();
+        if (attempt > 0 || !RecoverInterruptedChanges(&section, error))
+            return false;
+    }
+    if (!m_file.open(Path(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0644)) {
+        *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
+        m_lock.reset();
+        return false;
+    }
+    m_last = m_binding;
+    t_current = this;
+    // The journal's name is durable before the first step.
+    if (!Add("begin", {kind, QByteArray::number(run), what.toUtf8()}) || !io::syncFolder(m_folder)) {
+        *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
+        Close();
+        io::removeFile(Path());
+        return false;
+    }
+    return true;
+}
+
+bool TChangeJournal::Add(const QByteArray& verb, std::initializer_list<QByteArray> args)
+{
+    if (!m_file.isOpen())
+        return false;
+    QByteArray payload = verb;
+    for (const QByteArray& a : args)
+        payload += ' ' + EncodeJournalArgument(a);
+    const QByteArray mac = Chain(m_last, payload);
+    if (!m_file.write(mac + ' ' + payload + '\n') || !m_file.syncData())
+        return false;
+    m_last = mac;
+    return true;
+}
+
+bool TChangeJournal::AddRecord(const QByteArray& verb, int32_t run, bool* found)
+{
+    const TRunRecordNames names;
+    qint64 index = -1;
+    QByteArray bytes;
+    const bool read = names.IsValid() && ReadRunRecordBytes(TablePath(), names.NumberField, run, &index, &bytes);
+    if (found)
+        *found = read;
+    return !read || Add(verb, {QByteArray::number(run), QByteArray::number(index), bytes.toHex()});
+}
+
+bool TChangeJournal::Complete(QString* error)
+{
+    if (!m_file.isOpen())
+        return true;
+    dbase::DbError flushed;
+    dbase::syncTable(TablePath(), &flushed);
+    const bool removed = io::removeFile(Path());
+    const QString reason = io::errnoText(errno);
+    io::syncFolder(m_folder);
+    Close();
+    if (!removed && error)
+        *error = QStringLiteral("The journal %1 cannot be removed: %2").arg(Path(), reason);
+    return removed;
+}
+
+void TChangeJournal::Leave()
+{
+    Close();
+}
+
+void TChangeJournal::Close()
+{
+    if (t_current == this)
+        t_current = nullptr;
+    m_file.close();
+    m_lock.reset();
+}
+
+TChangeJournal::TReadResult TChangeJournal::Read(QList<TJournalEntry>* entries, qint64* complete, QString* error)
+{
+    entries->clear();
+    if (!QFileInfo::exists(Path()))
+        return rrNone;
+    QByteArray data;
+    QString why;
+    if (!io::readFile(Path(), &data, &why, kMaxJournalSize)) {
+        *error = why;
+        return rrUnreadable;
+    }
+    *complete = data.lastIndexOf('\n') + 1;
+    QList<QByteArray> lines = data.left(*complete).split('\n');
+    lines.removeLast(); // the empty rest after the last line end
+    QByteArray previous = m_binding;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray mac = line.left(space);
+        const QByteArray payload = space < 0 ? QByteArray() : line.mid(space + 1);
+        const QByteArray expected = Chain(previous, payload);
+        if (mac == kNoMac || expected == kNoMac) {
+            *error
+                = QStringLiteral("The journal %1 cannot be verified: the installation's key is unusable.").arg(Path());
+            return rrUnreadable;
+        }
+        if (space < 0 || payload.isEmpty() || expected != mac) {
+            *error = QStringLiteral("The journal %1 is damaged or was not written here: line %2 does not verify.")
+                         .arg(Path())
+                         .arg(i + 1);
+            return rrUnreadable;
+        }
+        previous = mac;
+        const QList<QByteArray> parts = payload.split(' ');
+        TJournalEntry entry;
+        entry.Verb = parts.first();
+        for (qsizetype k = 1; k < parts.size(); ++k)
+            entry.Args << QByteArray::fromPercentEncoding(parts[k]);
+        entries->append(entry);
+    }
+    if (!entries->isEmpty() && entries->first().Verb != "begin") {
+        *error = QStringLiteral("The journal %1 does not begin with its change.").arg(Path());
+        return rrUnreadable;
+    }
+    m_last = previous;
+    return rrRead;
+}
+
+TChangeJournal::TReadResult TChangeJournal::Adopt(
+    std::chrono::milliseconds wait, QList<TJournalEntry>* entries, QString* error)
+{
+    if (t_current) {
+        *error = QStringLiteral("Another change of the test runs is running.");
+        return rrBusy;
+    }
+    m_lock = std::make_unique<TRunFolderLock>(m_folder, wait);
+    if (!m_lock->Locked()) {
+        const bool busy = m_lock->Busy();
+        m_lock.reset();
+        if (busy)
+            return rrBusy;
+        if (!QFileInfo::exists(Path()))
+            return rrNone;
+        *error = QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
+        return rrUnreadable;
+    }
+    qint64 complete = 0;
+    const TReadResult result = Read(entries, &complete, error);
+    // A line cut while being written never happened: the lines that follow take its place.
+    if (result != rrRead || !m_file.open(Path(), O_WRONLY | O_APPEND) || !m_file.truncate(complete)) {
+        if (result == rrRead)
+            *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
+        Close();
+        return result == rrRead ? rrUnreadable : result;
+    }
+    t_current = this;
+    return rrRead;
+}
+
+} // namespace kivo

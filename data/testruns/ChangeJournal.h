@@ -1,0 +1,134 @@
+#pragma once
+// The journal of a change of the run folder that spans more than one file or more than one write of the test-run
+// table: the guarded record change, merge, import, delete, Copy and Open, repair. Before its first write a change
+// creates "<test-run table>.JNL" beside the table and writes, flushed, what it is and, before each step, what the
+// step needs to be undone: the bytes of the records it will change (so that their old hash holds again), the
+// files it creates or replaces. A change that has a point past which it counts as done (a merge's record commit,
+// an import's commit in the export/import library) writes "commit" there, after what finishing it takes. The
+// change commits by removing the journal. Recovery (data/testruns/ChangeRecovery.h) reads a journal left by a
+// change that ended within it and undoes the change or finishes it.
+//
+// Every line carries an HMAC-SHA-256 under the installation's key over the line and the line before it, bound to
+// the folder: a journal that was changed, shortened in the middle, put together from others or copied from another
+// folder does not read, and the recovery leaves it as it is. Without a usable key the lines carry none and the
+// recovery does not act on them. A last line without its line end was cut while being written: its step never
+// began, and it is left out.
+//
+// While a change runs it holds the folder's change lock (a whole-file lock on the folder, across the program's
+// instances), so the recovery of another instance never takes a running change for an interrupted one.
+
+#include "core/InstallationKey.h"
+#include "platform/PosixIo.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+namespace kivo {
+
+class TDatabaseBusySection;
+
+// One line of a journal.
+struct TJournalEntry {
+    QByteArray Verb;
+    QList<QByteArray> Args;
+
+    QByteArray Arg(int i) const { return Args.value(i); }
+    QString Text(int i) const { return QString::fromUtf8(Args.value(i)); }
+    // The argument as a whole number; -1 when it is none.
+    qint64 Number(int i) const;
+};
+
+// The lock of a run folder's changes.
+class TRunFolderLock {
+public:
+    // Waits up to `wait` for the folder.
+    TRunFolderLock(const QString& nativeFolder, std::chrono::milliseconds wait);
+    bool Locked() const { return m_locked; }
+    // Held elsewhere for the whole wait.
+    bool Busy() const { return m_busy; }
+
+private:
+    io::File m_folder;
+    bool m_locked = false;
+    bool m_busy = false;
+};
+
+class TChangeJournal {
+public:
+    // The journal beside the table in nativeFolder; windowsFolder (the folder as the repository names it) binds
+    // its lines to the folder.
+    TChangeJournal(const QString& nativeFolder, const QString& table, const QString& windowsFolder);
+    // A journal neither completed nor left stays as it is: the process is ending within the change.
+    ~TChangeJournal();
+    TChangeJournal(const TChangeJournal&) = delete;
+    TChangeJournal& operator=(const TChangeJournal&) = delete;
+
+    // "<table>.JNL".
+    static QString FileName(const QString& table);
+    // The journal of a change of this thread that runs now; nil when none does. A change run within another one
+    // (an audit entry of a merge or an import) writes into it instead of a journal of its own.
+    static TChangeJournal* Current();
+
+    // Takes the folder's change lock and writes the first line. A journal left by an interrupted change is
+    // recovered first, within `section` (the caller's busy section). False with *error when the folder is busy,
+    // the left journal could not be recovered, or the journal cannot be written.
+    bool Begin(const QByteArray& kind, int32_t run, const QString& what, TDatabaseBusySection& section, QString* error);
+    bool IsOpen() const { return m_file.isOpen(); }
+    // Appends a line and flushes it; false when it could not be written (the step must then not begin).
+    bool Add(const QByteArray& verb, std::initializer_list<QByteArray> args = {});
+    // "image" (before a step) or "after" (past the commit): the stored bytes of the run's record and where they
+    // stand. False when the line could not be written; a run without a single readable record adds nothing
+    // (*found false).
+    bool AddRecord(const QByteArray& verb, int32_t run, bool* found = nullptr);
+    // The change is done: the tables are flushed, the journal removed, the lock released. False when the journal
+    // could not be removed (the recovery would then find it).
+    bool Complete(QString* error = nullptr);
+    // The change could not be completed nor put back: the journal stays for the recovery; the lock is released.
+    void Leave();
+
+    const QString& NativeFolder() const { return m_folder; }
+    const QString& Table() const { return m_table; }
+    QString TablePath() const;
+    QString Path() const;
+
+    enum TReadResult {
+        rrNone, // no journal
+        rrRead,
+        rrBusy, // another change holds the folder
+        rrUnreadable // damaged, unverifiable or from elsewhere: *error says why
+    };
+    // Takes the folder's change lock (waiting up to `wait`) and reads the journal an interrupted change left. With
+    // rrRead this object carries that journal on: Current() answers it, so the recovery's steps write into it,
+    // and Complete() ends it. Otherwise the lock is released.
+    TReadResult Adopt(std::chrono::milliseconds wait, QList<TJournalEntry>* entries, QString* error);
+
+private:
+    QByteArray Chain(const QByteArray& previous, const QByteArray& payload) const;
+    // The lines of the left journal; *complete gets the length of its whole lines.
+    TReadResult Read(QList<TJournalEntry>* entries, qint64* complete, QString* error);
+    void Close();
+
+    QString m_folder;
+    QString m_table;
+    QByteArray m_binding;
+    TInstallationKey m_key;
+    io::File m_file;
+    std::unique_ptr<TRunFolderLock> m_lock;
+    QByteArray m_last; // the chain value of the last line written
+};
+
+// The bytes of a journal argument: printable ASCII but "%" as it is, all else as %XX.
+QByteArray EncodeJournalArgument(const QByteArray& bytes);
+
+// The physical index and stored bytes of the one record (not deleted) of the run in the test-run table; false
+// when there is no single such record or it cannot be read.
+bool ReadRunRecordBytes(
+    const QString& tablePath, const QString& numberField, int32_t run, qint64* index, QByteArray* bytes);
+
+} // namespace kivo

@@ -1,0 +1,471 @@
+#include "data/testruns/ChangeRecovery.h"
+
+#include "core/DALInterface.h"
+#include "core/GlobalPaths.h"
+#include "core/HandledException.h"
+#include "core/LogInterface.h"
+#include "data/DataSet.h"
+#include "data/ExpImpManager.h"
+#include "data/dbase/DbfEngine.h"
+#include "data/dbase/DbfTable.h"
+#include "data/testruns/BusinessLayerInterface.h"
+#include "data/testruns/ChangeJournal.h"
+#include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/RunRecordChange.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cstring>
+#include <optional>
+
+namespace kivo {
+
+namespace {
+
+const QString kRecoverySender = QStringLiteral("TChangeRecovery");
+const QString kRecoveryMethod = QStringLiteral("RecoverInterruptedChanges");
+const QString kRecoveryLogEntry = QStringLiteral("KIVO Database Error");
+
+// "Name Date Meaning" of every signature section, joined by ", ".
+QString signerList(const QString& signatures)
+{
+    QStringList signers;
+    QStringList current;
+    const auto flush = [&] {
+        if (!current.isEmpty())
+            signers << current.join(QLatin1Char(' '));
+        current.clear();
+    };
+    for (const QString& raw : signatures.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            flush();
+        for (const char* key : {"Name=", "Date=", "Meaning="})
+            if (line.startsWith(QLatin1String(key)))
+                current << line.mid(qsizetype(std::strlen(key)));
+    }
+    flush();
+    return signers.join(QStringLiteral(", "));
+}
+
+// A name of the journal: a file directly in the run folder, nothing that leads elsewhere.
+bool isPlainName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+// Carries an adopted journal on: undoes the change or finishes it. Steps that write a run's record go through the
+// guarded record change, which writes its bytes into the journal first, so a recovery cut short recovers again.
+class TRecovery {
+public:
+    TRecovery(TChangeJournal& journal, const QList<TJournalEntry>& entries, const TRunRecordNames& names,
+        const QString& runPath, TDatabaseBusySection& section)
+        : m_journal(journal)
+        , m_entries(entries)
+        , m_names(names)
+        , m_runPath(runPath)
+        , m_section(section)
+    { }
+
+    // Settles the change; *finished tells which way. False with *error when it could not be settled.
+    bool Run(bool* finished, QString* error);
+    QString What() const { return m_entries.isEmpty() ? QString() : m_entries.first().Text(2); }
+    // The runs whose records the recovery wrote.
+    const QList<int32_t>& ChangedRuns() const { return m_changed; }
+    // The recovery's entry in the run's trail, a step of the recovery: a run that verifies keeps verifying (the
+    // entry goes again when its new hash cannot be stored), one that fails keeps failing.
+    void Note(int32_t run, const QString& text);
+
+private:
+    bool Fail(const QString& text)
+    {
+        m_error = text;
+        return false;
+    }
+    QString Native(const QByteArray& name) const
+    {
+        return QDir(m_journal.NativeFolder()).filePath(QString::fromUtf8(name));
+    }
+    qint64 LastIndexOf(const QByteArray& verb) const;
+    // The finishing steps of a change past the export/import library's commit, from its receipt; false when the
+    // library's part was not done (the change is undone then).
+    bool StepsFromLibrary(const TJournalEntry& library, QList<TJournalEntry>* steps);
+    bool Undo();
+    bool Finish(const QList<TJournalEntry>& steps, qint64 from);
+    dbase::KeptReplacement Replacement(const TJournalEntry& e) const;
+    bool WriteRecord(int32_t run, qint64 index, const QByteArray& bytes);
+    bool DropRecord(int32_t run, qint64 index);
+    bool CheckDigest(const TJournalEntry& e);
+    // The run's record as it was before an attempt at a step that was cut short, back in place.
+    bool UndoUnfinishedAttempt(int32_t run, qint64 from);
+    bool Done(const QByteArray& step, int32_t run) const;
+    void Changed(int32_t run)
+    {
+        if (!m_changed.contains(run))
+            m_changed << run;
+    }
+
+    TChangeJournal& m_journal;
+    QList<TJournalEntry> m_entries;
+    const TRunRecordNames& m_names;
+    QString m_runPath;
+    TDatabaseBusySection& m_section;
+    QList<int32_t> m_changed;
+    QString m_error;
+};
+
+qint64 TRecovery::LastIndexOf(const QByteArray& verb) const
+{
+    for (qint64 i = m_entries.size() - 1; i >= 0; --i)
+        if (m_entries[i].Verb == verb)
+            return i;
+    return -1;
+}
+
+dbase::KeptReplacement TRecovery::Replacement(const TJournalEntry& e) const
+{
+    dbase::KeptReplacement r;
+    r.files.append({Native(e.Arg(0)), Native(e.Arg(1))});
+    r.hadTarget.append(e.Arg(2) == "1");
+    return r;
+}
+
+bool TRecovery::WriteRecord(int32_t run, qint64 index, const QByteArray& bytes)
+{
+    const QString table = m_journal.TablePath();
+    dbase::DbfTable layout;
+    if (!layout.open(table))
+        return Fail(layout.error().message);
+    const int field = layout.fieldIndex(m_names.NumberField);
+    if (field < 0)
+        return Fail(QStringLiteral("The test-run table has no field %1.").arg(m_names.NumberField));
+    const dbase::FieldDef number = layout.field(field);
+    layout.close();
+    // The record must still be the run's: a table packed or rebuilt since is not written blindly.
+    QByteArray stored;
+    dbase::DbError error;
+    if (!dbase::readRecordBytes(table, index, &stored, &error))
+        return Fail(error.message);
+    const auto numberIn
+        = [&](const QByteArray& record) { return record.mid(number.offset, number.length).trimmed().toLongLong(); };
+    if (stored.size() != bytes.size() || numberIn(stored) != run || numberIn(bytes) != run)
+        return Fail(
+            QStringLiteral("Record %1 of the test-run table is no longer test run %2.").arg(index + 1).arg(run));
+    if (stored == bytes)
+        return true;
+    if (!dbase::writeRecordBytes(table, index, bytes, &error))
+        return Fail(error.message);
+    Changed(run);
+    return true;
+}
+
+bool TRecovery::DropRecord(int32_t run, qint64 index)
+{
+    QByteArray stored;
+    dbase::DbError error;
+    if (!dbase::readRecordBytes(m_journal.TablePath(), index, &stored, &error))
+        return Fail(error.message);
+    if (stored.startsWith('*'))
+        return true;
+    stored[0] = '*';
+    const bool written = WriteRecord(run, index, stored);
+    m_changed.removeAll(run); // a removed run has no trail to write to
+    return written;
+}
+
+bool TRecovery::CheckDigest(const TJournalEntry& e)
+{
+    QByteArray bytes;
+    QString why;
+    if (!isPlainName(e.Text(0)) || !io::readFile(Native(e.Arg(0)), &bytes, &why))
+        return Fail(why.isEmpty() ? QStringLiteral("The journal names no file of the run folder.") : why);
+    if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() != e.Arg(1))
+        return Fail(
+            QStringLiteral("%1 is not the table the change wrote: the change is not finished.").arg(Native(e.Arg(0))));
+    return true;
+}
+
+bool TRecovery::Done(const QByteArray& step, int32_t run) const
+{
+    for (const TJournalEntry& e : m_entries)
+        if (e.Verb == "done" && e.Arg(0) == step && e.Number(1) == run)
+            return true;
+    return false;
+}
+
+bool TRecovery::UndoUnfinishedAttempt(int32_t run, qint64 from)
+{
+    // The last image of the run since `from`; an attempt is unfinished when no "done" of the run follows it.
+    qint64 image = -1;
+    for (qint64 i = from; i < m_entries.size(); ++i) {
+        const TJournalEntry& e = m_entries[i];
+        if (e.Verb == "image" && e.Number(0) == run)
+            image = i;
+        else if (e.Verb == "done" && e.Number(1) == run)
+            image = -1;
+    }
+    if (image < 0)
+        return true;
+    const TJournalEntry& e = m_entries[image];
+    return WriteRecord(run, e.Number(1), QByteArray::fromHex(e.Arg(2)));
+}
+
+bool TRecovery::Undo()
+{
+    for (qint64 i = m_entries.size() - 1; i >= 0; --i) {
+        const TJournalEntry& e = m_entries[i];
+        dbase::DbError error;
+        if (e.Verb == "image") {
+            if (!WriteRecord(int32_t(e.Number(0)), e.Number(1), QByteArray::fromHex(e.Arg(2))))
+                return false;
+        } else if (e.Verb == "replace") {
+            if (!isPlainName(e.Text(0)) || !isPlainName(e.Text(1)))
+                return Fail(QStringLiteral("The journal names no file of the run folder."));
+            if (!dbase::rollBackReplacement(Replacement(e), &error))
+                return Fail(error.message);
+        } else if (e.Verb == "created") {
+            if (!isPlainName(e.Text(0)))
+                return Fail(QStringLiteral("The journal names no file of the run folder."));
+            for (const QString& file : {Native(e.Arg(0)), Native(e.Arg(0)) + QStringLiteral(".new")})
+                if (QFileInfo::exists(file) && !io::removeFile(file))
+                    return Fail(QStringLiteral("Cannot remove %1: %2").arg(file, io::errnoText(errno)));
+        } else if (e.Verb == "backup") {
+            if (!isPlainName(e.Text(0)) || !isPlainName(e.Text(1)))
+                return Fail(QStringLiteral("The journal names no file of the run folder."));
+            if (!dbase::copyTable(Native(e.Arg(1)), Native(e.Arg(0)), &error))
+                return Fail(error.message);
+        }
+    }
+    return true;
+}
+
+bool TRecovery::StepsFromLibrary(const TJournalEntry& library, QList<TJournalEntry>* steps)
+{
+    IExpImpManager* libraries = GetExpImpManager();
+    TExpImpReceipt receipt;
+    if (!libraries || !libraries->RecoverRunFolder(m_runPath, &receipt))
+        return Fail(QStringLiteral("The export/import library cannot tell whether its part of %1 was done: %2")
+                        .arg(What(), libraries ? libraries->LastError() : QString()));
+    if (receipt.Kind != library.Text(0) || receipt.RecordsBefore != library.Number(1) || !receipt.Done)
+        return false;
+    const int32_t run = int32_t(m_entries.first().Number(1));
+    for (const auto& [former, added] : receipt.Map) {
+        TJournalEntry step;
+        if (library.Arg(0) == "import") {
+            step.Verb = "audit";
+            step.Args = {QByteArray::number(added),
+                QStringLiteral("Imported from file %1 (former test run %2)").arg(library.Text(2)).arg(former).toUtf8()};
+        } else if (former == run) {
+            step.Verb = "unsign";
+            step.Args = {QByteArray::number(added), QByteArray::number(former)};
+        } else {
+            continue;
+        }
+        steps->append(step);
+    }
+    return true;
+}
+
+bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
+{
+    // Nothing is written before the tables the change wrote are known to be its own.
+    for (const TJournalEntry& e : steps)
+        if (e.Verb == "digest" && !CheckDigest(e))
+            return false;
+    dbase::DbError error;
+    for (const TJournalEntry& e : m_entries)
+        if (e.Verb == "replace") {
+            if (!isPlainName(e.Text(0)) || !isPlainName(e.Text(1)))
+                return Fail(QStringLiteral("The journal names no file of the run folder."));
+            if (!dbase::finishReplacement(Replacement(e), &error))
+                return Fail(error.message);
+        }
+    IBusinessLayer* business = GetBusinessLayer();
+    IExpImpManager* libraries = GetExpImpManager();
+    for (const TJournalEntry& e : steps) {
+        const int32_t run = int32_t(e.Number(0));
+        if (e.Verb == "drop") {
+            if (!DropRecord(run, e.Number(1)))
+                return false;
+        } else if (e.Verb == "remove") {
+            if (!isPlainName(e.Text(0)))
+                return Fail(QStringLiteral("The journal names no file of the run folder."));
+            if (!dbase::deleteTable(Native(e.Arg(0)), &error))
+                return Fail(error.message);
+        } else if (e.Verb == "rehash") {
+            if (!libraries || !libraries->CalcHashValue(m_runPath, run))
+                return Fail(QStringLiteral("The hash value of test run %1 could not be stored: %2")
+                                .arg(run)
+                                .arg(libraries ? libraries->LastError() : QString()));
+            Changed(run);
+        } else if (e.Verb == "entry" || e.Verb == "audit" || e.Verb == "unsign") {
+            // A step done before the cut is not done again; one cut within is undone first.
+            if (Done(e.Verb, run))
+                continue;
+            if (!UndoUnfinishedAttempt(run, from))
+                return false;
+            bool written = false;
+            if (e.Verb == "entry") {
+                written = business && IsWritten(business->AppendAuditTrailEntry(e.Text(1), run, m_section));
+            } else if (e.Verb == "audit") {
+                written = business
+                    && business->WriteAuditTrail(e.Text(1), run, nullptr, &m_section) == TRunRecordWrite::Written;
+            } else {
+                TRunRecordChange change(run, QStringLiteral("the signatures of the copy"), kRecoveryMethod, &m_section);
+                change.OnlyInHeldSection();
+                written = change.Run(WorkingCopyUnsigning(int32_t(e.Number(1)))) == TRunRecordWrite::Written;
+            }
+            if (!written || !m_journal.Add("done", {e.Verb, QByteArray::number(run)}))
+                return Fail(QStringLiteral("Test run %1 could not be finished.").arg(run));
+            Changed(run);
+        }
+    }
+    return true;
+}
+
+void TRecovery::Note(int32_t run, const QString& text)
+{
+    IBusinessLayer* business = GetBusinessLayer();
+    IExpImpManager* libraries = GetExpImpManager();
+    qint64 index = -1;
+    QByteArray bytes;
+    if (!business || !libraries || !ReadRunRecordBytes(m_journal.TablePath(), m_names.NumberField, run, &index, &bytes))
+        return;
+    const bool valid = libraries->CheckHashValue(m_runPath, run, 1) == hcUnchanged;
+    if (IsWritten(business->AppendAuditTrailEntry(text, run, m_section)) && valid
+        && !libraries->CalcHashValue(m_runPath, run)) {
+        dbase::DbError error;
+        dbase::writeRecordBytes(m_journal.TablePath(), index, bytes, &error);
+    }
+}
+
+bool TRecovery::Run(bool* finished, QString* error)
+{
+    *finished = false;
+    if (m_entries.size() <= 1)
+        return true; // the journal was begun, nothing else
+    // The steps that finish a change stand before its commit line; what a change or an earlier recovery did past
+    // it follows.
+    const qint64 commit = LastIndexOf("commit");
+    const qint64 library = LastIndexOf("library");
+    bool ok = true;
+    if (commit >= 0) {
+        *finished = true;
+        ok = Finish(m_entries.mid(0, commit), commit + 1);
+    } else if (library >= 0) {
+        QList<TJournalEntry> steps;
+        *finished = StepsFromLibrary(m_entries[library], &steps);
+        ok = m_error.isEmpty() && (*finished ? Finish(steps, library + 1) : Undo());
+    } else {
+        ok = Undo();
+    }
+    if (!ok)
+        *error = m_error;
+    return ok;
+}
+
+void logRecovery(const QString& text, bool failed)
+{
+    if (ILogManager* log = GetLogManager())
+        log->LogError(text, kRecoveryLogEntry, kRecoveryMethod);
+    if (failed)
+        ReportHandledError(
+            kRecoverySender, QStringLiteral("Recovery failed!"), HandledKind(), text, kRecoveryMethod, true);
+}
+
+} // namespace
+
+TRunRecordChange::TEdit WorkingCopyUnsigning(int32_t sourceNo)
+{
+    return [sourceNo](TRunRecordChange& c) {
+        TDataSet* record = c.Record();
+        const QString field = c.Names().Field(SP_Signatures);
+        if (!record || field.isEmpty() || record->FieldIndex(field) < 0)
+            return TRunRecordChange::erNothing;
+        const QString signers = signerList(record->FieldByName(field).AsString());
+        c.Write({{field, QString()}});
+        c.CloseRecord();
+        // The line is a step of this change: one new hash covers the emptied signatures and the entry.
+        IBusinessLayer* business = GetBusinessLayer();
+        if (business)
+            business->AppendAuditTrailEntry(
+                QStringLiteral("Unsigned working copy of run %1; signatures of %2 not carried over")
+                    .arg(sourceNo)
+                    .arg(signers),
+                c.TestRunNo(), c.Section());
+        return TRunRecordChange::erWritten;
+    };
+}
+
+bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error)
+{
+    const TRunRecordNames names;
+    IDALInterface* dal = GetDALInterface();
+    if (!dal || !names.IsValid())
+        return true;
+    const QString runPath = dal->GetDirPath(names.Database);
+    const QString folder = runPath.isEmpty() ? QString() : NativePath(runPath);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return true;
+    std::optional<TDatabaseBusySection> own;
+    if (!held || !held->Held()) {
+        own.emplace();
+        if (!*own)
+            return true; // an operation runs: it found nothing left, or recovers itself
+        held = &*own;
+    }
+
+    // The library's own journal first: a program change around a copy or an import asks for its receipt.
+    IExpImpManager* libraries = GetExpImpManager();
+    if (libraries && QFileInfo::exists(QDir(folder).filePath(names.Table + QStringLiteral(".KRJ")))) {
+        TExpImpReceipt receipt;
+        if (!libraries->RecoverRunFolder(runPath, &receipt) && libraries->LastError() != QLatin1String("not supported"))
+            logRecovery(libraries->LastError(), true);
+    }
+
+    TChangeJournal journal(folder, names.Table, runPath);
+    QList<TJournalEntry> entries;
+    QString why;
+    switch (journal.Adopt(std::chrono::milliseconds(0), &entries, &why)) {
+    case TChangeJournal::rrNone:
+    case TChangeJournal::rrBusy:
+        return true;
+    case TChangeJournal::rrUnreadable:
+        logRecovery(
+            why + QStringLiteral(" It is left as it is; the test runs it names are as their checks find them."), true);
+        if (error)
+            *error = why;
+        return false;
+    case TChangeJournal::rrRead:
+        break;
+    }
+    TRecovery recovery(journal, entries, names, runPath, *held);
+    bool finished = false;
+    const bool settled = recovery.Run(&finished, &why);
+    const QString note = QStringLiteral("Recovery after an interruption: %1 %2.")
+                             .arg(recovery.What(), finished ? QStringLiteral("finished") : QStringLiteral("undone"));
+    if (settled)
+        for (int32_t run : recovery.ChangedRuns())
+            recovery.Note(run, note);
+    if (!settled || !journal.Complete(&why)) {
+        journal.Leave();
+        const QString text
+            = QStringLiteral("An interrupted change (%1) could not be recovered: %2").arg(recovery.What(), why);
+        logRecovery(text, true);
+        if (error)
+            *error = text;
+        return false;
+    }
+    if (entries.size() <= 1)
+        return true;
+    logRecovery(note, false);
+    if (ITestRunManager* manager = TestRunManagerInstance().Peek())
+        manager->NotifyListeners();
+    return true;
+}
+
+} // namespace kivo
