@@ -420,7 +420,7 @@ void TFitPage::FillGrid(size_t index, int rowCount)
         return;
     for (int i = 0; i < int(rows.size()) && i < grid->rowCount(); ++i)
         if (IsRemovableECName(rows[size_t(i)].Name))
-            grid->AddDeleteButton(1, i);
+            grid->AddDeleteButton(0, i);
 }
 
 void TFitPage::PaintColourBox(size_t index)
@@ -803,6 +803,8 @@ QImage TFitResForm::RenderGridBitmap(const TAdvStringGrid& grid, const QColor& c
 {
     const QFontMetrics metrics(font);
     const int pad = int(std::lround(2 * scale));
+    // As thick as one screen pixel.
+    const int lineWidth = std::max(1, int(std::lround(scale)));
     const int rows = grid.rowCount() + 1;
     const int columns = std::max(1, grid.columnCount());
     std::vector<int> widths(size_t(columns), 0);
@@ -817,38 +819,27 @@ QImage TFitResForm::RenderGridBitmap(const TAdvStringGrid& grid, const QColor& c
     if (columns == 1)
         widths.push_back(widths[0] / 2); // the colour needs a cell of its own
     const int rowHeight = metrics.height() + pad;
-    int width = 1;
+    int width = lineWidth;
     for (int w : widths)
-        width += w + 1;
-    const int height = rows * (rowHeight + 1) + 1;
+        width += w + lineWidth;
+    const int height = rows * (rowHeight + lineWidth) + lineWidth;
     QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    image.fill(QColor(128, 128, 128)); // the lines stay where no cell is painted
     QPainter painter(&image);
     painter.setFont(font);
-    int y = 1;
+    painter.setPen(Qt::black);
+    int y = lineWidth;
     for (int r = 0; r < rows; ++r) {
-        int x = 1;
+        int x = lineWidth;
         for (size_t c = 0; c < widths.size(); ++c) {
             const QRect cell(x, y, widths[c], rowHeight);
-            if (r == rows - 1 && c == 1)
-                painter.fillRect(cell, colour);
-            else
+            const bool colourCell = r == rows - 1 && c == 1;
+            painter.fillRect(cell, colourCell ? colour : QColor(Qt::white));
+            if (!colourCell)
                 painter.drawText(cell.adjusted(pad, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text(int(c), r));
-            x += widths[c] + 1;
+            x += widths[c] + lineWidth;
         }
-        y += rowHeight + 1;
-    }
-    painter.setPen(QColor(128, 128, 128));
-    int x = 0;
-    painter.drawLine(0, 0, 0, height - 1);
-    for (int w : widths) {
-        x += w + 1;
-        painter.drawLine(x, 0, x, height - 1);
-    }
-    y = 0;
-    for (int r = 0; r <= rows; ++r) {
-        painter.drawLine(0, y, width - 1, y);
-        y += rowHeight + 1;
+        y += rowHeight + lineWidth;
     }
     return image;
 }

@@ -110,7 +110,7 @@ TEST_F(FitResultsWindow, RebuildingKeepsFormulaNoteAndECxBoxAndMakesNewGrids)
     EXPECT_EQ(page->Tables.size(), 2u);
     ASSERT_EQ(page->Grids.size(), 2u);
     EXPECT_EQ(page->Grids[0]->Cell(0, 2), "EC50");
-    EXPECT_EQ(page->Grids[0]->CellObject(1, 2), nullptr); // EC50 stays
+    EXPECT_EQ(page->Grids[0]->CellObject(0, 2), nullptr); // EC50 stays
     const QLabel* formula = page->FormulaLabel;
     const QLabel* note = page->ODNoteLabel;
     const QGroupBox* box = page->ECBox;
@@ -126,7 +126,7 @@ TEST_F(FitResultsWindow, RebuildingKeepsFormulaNoteAndECxBoxAndMakesNewGrids)
     EXPECT_EQ(page->Grids[1]->rowCount(), 5); // all grids as high as the largest table
     EXPECT_EQ(page->Grids[0]->height(), 16 * 5 + 2);
     EXPECT_EQ(page->Grids[0]->Cell(0, 4), "EC30");
-    EXPECT_NE(page->Grids[0]->CellObject(1, 4), nullptr);
+    EXPECT_NE(page->Grids[0]->CellObject(0, 4), nullptr);
     EXPECT_EQ(page->Tables.size(), 2u); // not doubled
 }
 
