@@ -270,8 +270,8 @@ public:
     virtual void UpdateCurveColors() = 0;
     // The pages of the listed processes as parts of the print job under the title: 0 placed, 1 the page limit was
     // reached (printing stops), 2 nothing printed.
-    virtual int PrintFitResults(TZEPPrinter* printer, const std::vector<int32_t>& processIds, const QString& title,
-        bool closePage, int target)
+    virtual int PrintFitResults(
+        TZEPPrinter* printer, const std::vector<int32_t>& processIds, const QString& title, bool closePage, int target)
         = 0;
     virtual void Show() = 0;
     virtual bool IsVisible() const = 0;

@@ -149,7 +149,8 @@ TFitPageLayout::TFitPageLayout(
     const int height = FitGridHeight(RowCount);
     for (size_t i = 0; i < results.size(); ++i) {
         const TGuiFitResults& r = results[i];
-        const bool newRow = i == 0 || r.Channel != results[i - 1].Channel || r.ChromaticNo != results[i - 1].ChromaticNo;
+        const bool newRow
+            = i == 0 || r.Channel != results[i - 1].Channel || r.ChromaticNo != results[i - 1].ChromaticNo;
         if (newRow && i > 0)
             top += 16 * (RowCount + 1) + 6;
         if (newRow && SeveralWavelengths) {
@@ -162,8 +163,8 @@ TFitPageLayout::TFitPageLayout(
         grid.Group = resultGroup[i];
         grid.Columns = r.Table ? 2 : 1;
         grid.ColumnWidth = r.Table ? (ColumnWidth - 3) / 2 : ColumnWidth - 3;
-        grid.Rect = QRect(GroupLabels[size_t(grid.Group)].Rect.left(), top, grid.Columns * (grid.ColumnWidth + 1) + 2,
-            height);
+        grid.Rect = QRect(
+            GroupLabels[size_t(grid.Group)].Rect.left(), top, grid.Columns * (grid.ColumnWidth + 1) + 2, height);
         grid.Visible = RowCount >= 1;
         PlaceColourBox(grid);
         Grids.push_back(grid);
@@ -178,7 +179,9 @@ TFitPageLayout::TFitPageLayout(
         && !FormulaText.contains(QLatin1String("no formula available!"));
     if (HasODNote) {
         const bool lower = firstTable && firstTable->GetFitType() == ftDoseResp && GroupCount < 3;
-        ODNoteRect = QRect(3, 25 + (lower ? 12 : 0), ColumnWidth, FitLabelHeight);
+        // As wide as its text: a wrapped note would be cut by its one-line height.
+        ODNoteRect
+            = QRect(3, 25 + (lower ? 12 : 0), std::max(ColumnWidth, measure(ODNoteText, false) + 4), FitLabelHeight);
     }
 
     HasECBox = std::any_of(
@@ -234,8 +237,7 @@ std::vector<std::pair<int, int>> LineUpFitGrids(std::vector<TFitGridPlace>& grid
     return moved;
 }
 
-TFitWindowSize ComputeFitWindowSize(
-    const std::vector<std::vector<TFitPageExtent>>& pages, int tabWidth, int scrollBar)
+TFitWindowSize ComputeFitWindowSize(const std::vector<std::vector<TFitPageExtent>>& pages, int tabWidth, int scrollBar)
 {
     TFitWindowSize size;
     int width = 0;

@@ -151,8 +151,7 @@ struct TFitWindowSize {
 };
 // pages: the controls of each page, in page coordinates; tabWidth: the rotated tabs' width; scrollBar: a scroll
 // bar's thickness.
-TFitWindowSize ComputeFitWindowSize(
-    const std::vector<std::vector<TFitPageExtent>>& pages, int tabWidth, int scrollBar);
+TFitWindowSize ComputeFitWindowSize(const std::vector<std::vector<TFitPageExtent>>& pages, int tabWidth, int scrollBar);
 
 // The ECx percent of the page's process in the current chain's fit settings (kept with the calculation); false
 // when the process is no standards calculation or is calculating.

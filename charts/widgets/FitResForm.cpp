@@ -173,8 +173,8 @@ void TAdvStringGrid::AddDeleteButton(int col, int row)
     }
     button->setToolTip(QStringLiteral("Delete ") + Cell(col, row));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(x() + (col + 1) * (m_columnWidth + 1) + 2 - size, y() + row * (FitRowHeight + 1) + 2, size,
-        size);
+    button->setGeometry(
+        x() + (col + 1) * (m_columnWidth + 1) + 2 - size, y() + row * (FitRowHeight + 1) + 2, size, size);
     const QString text = Cell(col, row);
     connect(button, &QToolButton::clicked, this, [this, text] {
         if (OnDeleteCell)
@@ -239,6 +239,10 @@ TFitPage::TFitPage(TFitResForm* form, int32_t processId, const QString& caption)
 {
     Sheet = new QWidget;
     Sheet->setObjectName(QStringLiteral("P%1").arg(processId));
+    // The page's places are fixed in pixels: texts at 8 points fit the 15-pixel rows and labels.
+    QFont font = Sheet->font();
+    font.setPointSize(8);
+    Sheet->setFont(font);
     Sheet->setAccessibleName(caption);
     const int index = form->PCFitResults->addTab(Sheet, caption);
     form->PCFitResults->setTabToolTip(index, caption);
@@ -332,8 +336,8 @@ void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
         grid->setVisible(g.Visible);
         Grids.push_back(grid);
 
-        QLabel* caption = newLabel(Sheet, TFitPageLayout::CurveColorText, QStringLiteral("LCurveColor%1").arg(g.Result),
-            false);
+        QLabel* caption
+            = newLabel(Sheet, TFitPageLayout::CurveColorText, QStringLiteral("LCurveColor%1").arg(g.Result), false);
         caption->setGeometry(g.ColourLabel);
         caption->show();
         CurveColourLabels.push_back(caption);
@@ -356,7 +360,6 @@ void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
     }
     if (!ODNoteLabel && layout.HasODNote) {
         ODNoteLabel = newLabel(Sheet, TFitPageLayout::ODNoteText, QStringLiteral("LODNote"), false);
-        ODNoteLabel->setWordWrap(true);
         ODNoteLabel->setGeometry(layout.ODNoteRect);
         ODNoteLabel->show();
     }
@@ -712,10 +715,10 @@ void TFitResForm::AdjustSize()
     PCFitResults->setGeometry(0, 0, size.PageControl.width(), size.PageControl.height());
     ScrollBarHor->setVisible(size.HorizontalScrollBar);
     ScrollBarVert->setVisible(size.VerticalScrollBar);
-    ScrollBarHor->setGeometry(0, size.Panel.height() - scrollBar,
-        size.Panel.width() - (size.VerticalScrollBar ? scrollBar : 0), scrollBar);
-    ScrollBarVert->setGeometry(size.Panel.width() - scrollBar, 0, scrollBar,
-        size.Panel.height() - (size.HorizontalScrollBar ? scrollBar : 0));
+    ScrollBarHor->setGeometry(
+        0, size.Panel.height() - scrollBar, size.Panel.width() - (size.VerticalScrollBar ? scrollBar : 0), scrollBar);
+    ScrollBarVert->setGeometry(
+        size.Panel.width() - scrollBar, 0, scrollBar, size.Panel.height() - (size.HorizontalScrollBar ? scrollBar : 0));
     ScrollBarHor->setMaximum(size.HorizontalMaximum);
     ScrollBarVert->setMaximum(size.VerticalMaximum);
     ScrollBarHor->setValue(0);
@@ -774,8 +777,8 @@ void TFitResForm::BExcelExportButtonClick()
     bool exportable = false;
     for (int i = 0; i < chain->GetProcessCount(); ++i) {
         TEvaluationProcess* process = chain->GetProcessByIndex(i);
-        exportable = exportable || dynamic_cast<TStandardsCalcProcess*>(process)
-            || dynamic_cast<TEnzymKinProcess*>(process);
+        exportable
+            = exportable || dynamic_cast<TStandardsCalcProcess*>(process) || dynamic_cast<TEnzymKinProcess*>(process);
         if (auto* fit = dynamic_cast<TFitCalcProcess*>(process))
             fits.push_back(fit);
     }
@@ -918,7 +921,8 @@ int TFitResForm::PrintFitResults(
         for (size_t i = 0; i < page->Grids.size(); ++i) {
             TChartSeries* series = i < page->Series.size() ? page->Series[i] : nullptr;
             const QColor colour = series ? ToQColor(series->SeriesColor()) : QColor(Qt::white);
-            images.push_back(page->Grids[i]->isHidden() ? QImage() : RenderGridBitmap(*page->Grids[i], colour, scale, font));
+            images.push_back(
+                page->Grids[i]->isHidden() ? QImage() : RenderGridBitmap(*page->Grids[i], colour, scale, font));
         }
         const int firstHeight = images.empty() ? 0 : images.front().height();
         const int needed = firstHeight + int(std::lround(5 * line));
@@ -955,8 +959,8 @@ int TFitResForm::PrintFitResults(
                 if (wavelength.isEmpty())
                     return;
                 part.Painter->setFont(underlined);
-                part.Painter->drawText(QRect(0, part.Y, part.Bitmap->width(), int(line)),
-                    Qt::AlignLeft | Qt::AlignVCenter, wavelength);
+                part.Painter->drawText(
+                    QRect(0, part.Y, part.Bitmap->width(), int(line)), Qt::AlignLeft | Qt::AlignVCenter, wavelength);
                 part.Y += int(line);
             };
             const int firstRowHeight = images[members.front()].height() + captionLine;

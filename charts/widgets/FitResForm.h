@@ -130,7 +130,8 @@ public:
         OnGetHeaderInfo = std::move(handler);
     }
     void SetOnClose(std::function<void()> handler) override { OnClose = std::move(handler); }
-    void AddFitPage(int32_t processId, const QString& caption, bool showGroups, const TGuiFitResArray& results) override;
+    void AddFitPage(
+        int32_t processId, const QString& caption, bool showGroups, const TGuiFitResArray& results) override;
     int32_t RemoveProcessPage(int32_t processId) override;
     void RemoveAllPages() override;
     void ShowSeriesPage(TChartSeries* series) override;

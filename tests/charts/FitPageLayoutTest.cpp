@@ -69,10 +69,9 @@ TEST(FitPageLayout, CountsAndColumnWidthFollowTheResults)
         int groups, channels, wavelengths, columnWidth, rows;
     } cases[] = {
         {"one result", {FitResult("A", &t)}, 1, 1, 1, 175, 2},
-        {"AA and B, B twice", {FitResult("AA", &t), FitResult("B", &t), FitResult("B", &t)}, 2,
-            1, 1, 175, 2},
-        {"channels by their first character", {FitResult("A", &t, "1", "Ch1"), FitResult("A", &t, "1", "Dh2")}, 1, 2,
-            1, 175, 2},
+        {"AA and B, B twice", {FitResult("AA", &t), FitResult("B", &t), FitResult("B", &t)}, 2, 1, 1, 175, 2},
+        {"channels by their first character", {FitResult("A", &t, "1", "Ch1"), FitResult("A", &t, "1", "Dh2")}, 1, 2, 1,
+            175, 2},
         {"enzyme factors add two rows", {enzyme}, 1, 1, 1, 220, 4},
     };
     for (const auto& c : cases) {
@@ -139,8 +138,8 @@ TEST(FitPageLayout, FormulaAndODNoteFollowTheMeasurementAndTheFit)
             {FitResult("A", &t, "1", "A", "No Concentrations"), FitResult("B", &t, "1", "A", "  ")},
             "Formula:  no formula available! ", false, 0},
         {"the first real formula", MESSID_LUMI,
-            {FitResult("A", &t, "1", "A", "No Concentrations"), FitResult("B", &t, "1", "A", "y = c")}, "Formula: y = c",
-            false, 0},
+            {FitResult("A", &t, "1", "A", "No Concentrations"), FitResult("B", &t, "1", "A", "y = c")},
+            "Formula: y = c", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,8 +209,8 @@ TEST(FitPageLayout, RowsLineUpAgainWhenGridsGrow)
 TEST(FitPageLayout, TheWindowFitsItsPagesUpToTheScreenLimit)
 {
     const auto page = [](int right, int bottom) {
-        return std::vector<TFitPageExtent> {{QRect(3, 10, 100, 15), true, true}, {QRect(0, 0, right, bottom)},
-            {QRect(0, 0, 5000, 5000), false, false}};
+        return std::vector<TFitPageExtent> {
+            {QRect(3, 10, 100, 15), true, true}, {QRect(0, 0, right, bottom)}, {QRect(0, 0, 5000, 5000), false, false}};
     };
     const struct {
         const char* what;
@@ -252,7 +251,8 @@ TEST(FitPageLayout, RemovableNamesAndPercents)
     const struct {
         const char* text;
         int percent; // 0: refused
-    } percents[] = {{"30", 30}, {" 1", 1}, {"99", 99}, {"0", 0}, {"100", 0}, {"2.5", 0}, {"", 0}, {"-5", 0}, {"1e1", 0}};
+    } percents[]
+        = {{"30", 30}, {" 1", 1}, {"99", 99}, {"0", 0}, {"100", 0}, {"2.5", 0}, {"", 0}, {"-5", 0}, {"1e1", 0}};
     for (const auto& p : percents) {
         int value = 0;
         EXPECT_EQ(ParseECPercent(p.text, value), p.percent != 0) << p.text;

@@ -55,7 +55,10 @@ public:
     bool IsXLog() const override { return false; }
     bool IsYLog() const override { return false; }
     TFitType GetFitType() const override { return ftDoseResp; }
-    QString GetEquation() const override { return QStringLiteral("y = Bottom + (Top - Bottom) / (1 + (x/EC50)^Slope)"); }
+    QString GetEquation() const override
+    {
+        return QStringLiteral("y = Bottom + (Top - Bottom) / (1 + (x/EC50)^Slope)");
+    }
     IFitParameterTable* GetParameterTable() override { return &Table; }
     uint8_t CalcY(double&, double) const override { return cfNotComputable; }
     uint8_t CalcX(double&, double) const override { return cfNotComputable; }
