@@ -124,13 +124,11 @@ TAdvStringGrid::~TAdvStringGrid()
 void TAdvStringGrid::SetGridSize(int rows, int columns, int columnWidth)
 {
     m_columnWidth = columnWidth;
+    // Each section holds its cell and the line after it.
+    horizontalHeader()->setDefaultSectionSize(columnWidth + 1);
+    verticalHeader()->setDefaultSectionSize(FitRowHeight + 1);
     setRowCount(std::max(0, rows));
     setColumnCount(columns);
-    // Each section holds its cell and the line after it.
-    for (int c = 0; c < columns; ++c)
-        setColumnWidth(c, columnWidth + 1);
-    for (int r = 0; r < rows; ++r)
-        setRowHeight(r, FitRowHeight + 1);
 }
 
 QString TAdvStringGrid::Cell(int col, int row) const
