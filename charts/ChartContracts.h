@@ -36,6 +36,7 @@ class TEvaluationProcess;
 class TRangeList;
 class TRange;
 class TStdCurveData;
+class TZEPPrinter; // the print job (core/widgets/PrinterLayer.h)
 
 // The values of one curve as the main window hands them to a chart.
 struct TCurveValues {
@@ -269,6 +270,11 @@ public:
     virtual void RemoveAllPages() = 0;
     virtual void ShowSeriesPage(TChartSeries* series) = 0;
     virtual void UpdateCurveColors() = 0;
+    // The pages of the listed processes as parts of the print job under the title: 0 placed, 1 the page limit was
+    // reached (printing stops), 2 nothing printed.
+    virtual int PrintFitResults(
+        TZEPPrinter* printer, const std::vector<int32_t>& processIds, const QString& title, bool closePage, int target)
+        = 0;
     virtual void Show() = 0;
     virtual bool IsVisible() const = 0;
 };

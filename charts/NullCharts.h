@@ -148,6 +148,7 @@ public:
     void RemoveAllPages() override { }
     void ShowSeriesPage(TChartSeries*) override { }
     void UpdateCurveColors() override { }
+    int PrintFitResults(TZEPPrinter*, const std::vector<int32_t>&, const QString&, bool, int) override { return 2; }
     void Show() override { }
     bool IsVisible() const override { return false; }
 };

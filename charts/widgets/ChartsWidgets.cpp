@@ -1,11 +1,14 @@
 #include "charts/widgets/ChartsWidgets.h"
 
+#include "charts/widgets/FitResForm.h"
+
 namespace kivo {
 
 void InstallChartsWidgets()
 {
-    // Nothing is built yet: the null factory stays. A built part sets its factory here, e.g.
-    // ChartsFactoryInstance().SetFactory(...).
+    // The fit results windows are built; the chart controllers and dialogs are still the null factory's.
+    ChartsFactoryInstance().SetFactory([] { return std::make_unique<TFitResultsChartsFactory>(); });
+    ChartsFactoryInstance().Release();
 }
 
 } // namespace kivo
