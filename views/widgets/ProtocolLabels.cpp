@@ -202,6 +202,25 @@ QString TTitledParam::GetCaptionText() const
     return Caption() ? Caption()->text() : QString();
 }
 
+void TTitledParam::SetTitleWidth(int width)
+{
+    setWidth(m_control, width);
+    if (m_valuePart)
+        m_valuePart->move(ValueLeft(), m_valuePart->y());
+}
+
+void TTitledParam::SetValueWidth(int width)
+{
+    setWidth(m_valuePart, width);
+}
+
+void TTitledParam::SetTop(int top)
+{
+    TParameterView::SetTop(top);
+    if (m_valuePart)
+        m_valuePart->move(m_valuePart->x(), top);
+}
+
 int TTitledParam::ValueLeft() const
 {
     return m_control ? m_control->x() + m_control->width() + ParamValueGap : 0;
@@ -293,6 +312,7 @@ TParameterMemo::TParameterMemo(
     , m_options(options)
 {
     m_memo = addPart(new QPlainTextEdit(parent));
+    m_valuePart = m_memo;
     m_memo->setObjectName(QStringLiteral("Memo_") + (parameter ? parameter->Name() : QString()));
     m_memo->setAccessibleName(GetCaptionText());
     const int memoLeft = ValueLeft();
@@ -333,23 +353,6 @@ int TParameterMemo::GetValueWidth() const
     return m_memo ? m_memo->width() : 0;
 }
 
-void TParameterMemo::SetTitleWidth(int width)
-{
-    setWidth(m_control, width);
-    if (m_memo)
-        m_memo->move(ValueLeft(), m_memo->y());
-}
-
-void TParameterMemo::SetValueWidth(int width)
-{
-    setWidth(m_memo, width);
-}
-
-int TParameterMemo::GetWidth() const
-{
-    return TParameterView::GetWidth();
-}
-
 int TParameterMemo::GetHeight() const
 {
     return m_memo ? m_memo->height() : 0;
@@ -358,13 +361,6 @@ int TParameterMemo::GetHeight() const
 int TParameterMemo::GetTop() const
 {
     return m_memo ? m_memo->y() : TParameterView::GetTop();
-}
-
-void TParameterMemo::SetTop(int top)
-{
-    TParameterView::SetTop(top);
-    if (m_memo)
-        m_memo->move(m_memo->x(), top);
 }
 
 void TParameterMemo::MemoChanged(bool byUser)
@@ -399,6 +395,7 @@ TParameterImage::TParameterImage(QWidget* parent, const TParameter* parameter, i
     : TTitledParam(parent, parameter, left, top)
 {
     m_image = addPart(new QLabel(parent));
+    m_valuePart = m_image;
     m_image->setObjectName(QStringLiteral("Image_") + (parameter ? parameter->Name() : QString()));
     const IParamImageProvider* images = ParamImageProviderInstance().Peek();
     QPixmap picture;
@@ -433,33 +430,9 @@ int TParameterImage::GetValueWidth() const
     return m_image ? m_image->pixmap().width() : 0;
 }
 
-void TParameterImage::SetTitleWidth(int width)
-{
-    setWidth(m_control, width);
-    if (m_image)
-        m_image->move(ValueLeft(), m_image->y());
-}
-
-void TParameterImage::SetValueWidth(int width)
-{
-    setWidth(m_image, width);
-}
-
-int TParameterImage::GetWidth() const
-{
-    return TParameterView::GetWidth();
-}
-
 int TParameterImage::GetHeight() const
 {
     return m_image ? m_image->pixmap().height() : 0;
-}
-
-void TParameterImage::SetTop(int top)
-{
-    TParameterView::SetTop(top);
-    if (m_image)
-        m_image->move(m_image->x(), top);
 }
 
 // ---- grids

@@ -92,6 +92,10 @@ public:
     TTitledParam(QWidget* parent, const TParameter* parameter, int left, int top);
     ~TTitledParam() override;
     int GetTitleWidth() const override;
+    // The value part, when there is one, follows the caption's width and top.
+    void SetTitleWidth(int width) override;
+    void SetValueWidth(int width) override;
+    void SetTop(int top) override;
     QString GetCaptionText() const;
     QLabel* Caption() const { return qobject_cast<QLabel*>(m_control); }
     const TParameter* Parameter() const { return m_parameter; }
@@ -99,6 +103,8 @@ public:
 protected:
     // The right end of the caption plus the gap: where the value part starts.
     int ValueLeft() const;
+    // The one control right of the caption (memo, picture).
+    QPointer<QWidget> m_valuePart;
     // Hidden and freed with the view.
     template <class W> W* addPart(W* widget)
     {
@@ -139,12 +145,8 @@ public:
     // The page hears nothing of the memo once the view goes.
     ~TParameterMemo() override;
     int GetValueWidth() const override;
-    void SetTitleWidth(int width) override;
-    void SetValueWidth(int width) override;
-    int GetWidth() const override;
     int GetHeight() const override;
     int GetTop() const override;
-    void SetTop(int top) override;
 
     // Shows the vertical scroll bar only when the lines need it; byUser also reports the edit.
     void MemoChanged(bool byUser);
@@ -167,12 +169,7 @@ public:
     // positionFlag 0: bottom optic, any other value top optic.
     TParameterImage(QWidget* parent, const TParameter* parameter, int left, int top, int positionFlag);
     int GetValueWidth() const override;
-    void SetTitleWidth(int width) override;
-    void SetValueWidth(int width) override;
-    int GetWidth() const override;
     int GetHeight() const override;
-    // The picture moves with the caption.
-    void SetTop(int top) override;
     QLabel* Image() const { return m_image; }
 
     QString Description = QStringLiteral("-");

@@ -4,10 +4,9 @@
 #include "core/SemaIds.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
-#include "tests/data/DalFixture.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/support/ResultRecords.h"
-#include "tests/support/TempDir.h"
+#include "tests/views/protocol/GeneratedSignatures.h"
 
 #include <gtest/gtest.h>
 
@@ -139,11 +138,7 @@ TEST(ProtocolLabels, ListRowsOfFreeTextsMemosAndPictures)
 
 TEST(ProtocolLabels, SignatureTextOfTheGeneratedSignedRunShowsNoKeyOrSignature)
 {
-    TempDir dir;
-    ASSERT_TRUE(CopyGeneratedInstallation(dir.Path()));
-    const TestRunRecords records = ReadTestRunRecords(dir.FilePath("Users/Operator1/Data/TESTRUN.DBF"));
-    ASSERT_TRUE(records.count(5));
-    const QString stored = QString::fromStdString(records.at(5).at("SIGNATURES"));
+    const QString stored = GeneratedRunSignatures(5);
     ASSERT_TRUE(stored.contains("PublicKey=")) << stored.toStdString();
 
     const QString text = SignatureDisplayText(stored);

@@ -6,10 +6,9 @@
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "model/Parameter.h"
-#include "tests/data/DalFixture.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/support/ResultRecords.h"
-#include "tests/support/TempDir.h"
+#include "tests/views/protocol/GeneratedSignatures.h"
 #include "views/widgets/ViewsWidgets.h"
 
 #include <QApplication>
@@ -206,11 +205,8 @@ TEST(ProtocolLabelWidgets, MemoScrollsOnlyWhenItsLinesNeedIt)
 
 TEST(ProtocolLabelWidgets, CommentMemoIsReachedByTabAndLockedForSignedOrReadOnlyRuns)
 {
-    TempDir dir;
-    ASSERT_TRUE(CopyGeneratedInstallation(dir.Path()));
-    const TestRunRecords records = ReadTestRunRecords(dir.FilePath("Users/Operator1/Data/TESTRUN.DBF"));
-    ASSERT_TRUE(records.count(5));
-    const QString signatures = QString::fromStdString(records.at(5).at("SIGNATURES"));
+    const QString signatures = GeneratedRunSignatures(5);
+    ASSERT_FALSE(signatures.isEmpty());
     struct ReadOnlyRuns : InMemoryTestRunManager {
         bool IsTestRunReadOnly(int32_t run) const override { return run == 7; }
     } runs;
