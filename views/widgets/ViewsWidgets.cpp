@@ -1,11 +1,17 @@
 #include "views/widgets/ViewsWidgets.h"
 
+#include "engine/ProcessChain.h"
+#include "views/widgets/ProtocolLabels.h"
+
 namespace kivo {
 
 void InstallViewsWidgets()
 {
-    // Nothing of the views is built yet: the null factory and the placeholder pages stay. A built view sets its
-    // factory here, e.g. ViewsFactoryInstance().SetFactory(...), ViewPagesInstance().SetFactory(...).
+    // The views not built yet keep the null factory and the placeholder pages; a built view sets its factory
+    // here, e.g. ViewsFactoryInstance().SetFactory(...), ViewPagesInstance().SetFactory(...).
+    SetParameterGridFactory([](QObject* parent, const TParameterPairs& pairs) -> QObject* {
+        return CreateTemplateCompareGrid(qobject_cast<QWidget*>(parent), pairs);
+    });
 }
 
 } // namespace kivo
