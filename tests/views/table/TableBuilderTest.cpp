@@ -1,0 +1,286 @@
+#include "views/table/TableBuilder.h"
+
+#include "views/plate/WellViewController.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+
+using namespace kivo;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A plate of wells A1..B3: group "G1" in row 1, "G2" in row 2 (when two groups), B3 without content, A3 off.
+class ScriptedPlate : public ITablePlate {
+public:
+    int32_t groups = 1;
+    int32_t GroupCount() const override { return groups; }
+    bool GetWellLayoutInfo(int32_t row, int32_t col, bool& deactivated, QString& groupName, TContentID& content,
+        QString& contentName) const override
+    {
+        deactivated = row == 1 && col == 3;
+        groupName = groups >= 2 ? QStringLiteral("G%1").arg(row) : QStringLiteral("G1");
+        content = row == 2 && col == 3 ? CONTID_UNDEF : CONTID_SAMPLE;
+        contentName = content == CONTID_UNDEF ? QString() : QStringLiteral("S%1").arg(col);
+        return true;
+    }
+};
+
+// Line j of well (r, c) has cycles[j] points, point k holding r * 100 + c * 10 + j + k / 10; one cell may hold a
+// text, NaN or be left out; a well may make the source fail.
+class ScriptedSource : public IPlateDataSource {
+public:
+    std::vector<int32_t> cycles {1};
+    std::map<std::tuple<int, int, int, int>, QVariant> special; // (row, col, line, point)
+    int failAtRow = 0;
+    std::vector<bool> ignoreCalls;
+
+    bool GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent& rowContent, double&,
+        double&, bool&, bool, bool, bool, uint8_t, int32_t) override
+    {
+        if (row == failAtRow)
+            throw std::runtime_error("source failed");
+        groupColorIndex = row;
+        for (size_t j = 0; j < lines.size() && j < cycles.size(); ++j) {
+            rowContent[j] = CONTID_SAMPLE;
+            for (int k = 0; k < cycles[j]; ++k) {
+                auto cell = std::make_shared<TValue>();
+                cell->Value = row * 100 + col * 10 + int(j) + k / 10.0;
+                const auto it = special.find({row, col, int(j), k});
+                if (it != special.end())
+                    cell->Value = it->second;
+                cell->Used = true;
+                cell->NumberFormat = InitNumberFormat(vRawData, tpRawData);
+                lines[j].push_back({cell});
+            }
+        }
+        return true;
+    }
+    std::optional<QStringList> GetWellInfos(int32_t, int32_t, int32_t) override { return std::nullopt; }
+    void IgnoreSelMode(bool value) override { ignoreCalls.push_back(value); }
+    void SetValue(TWellScanningValue*, TStatCalc) override { }
+};
+
+// Records the calls in order and keeps the data source.
+class RecordingGrid : public ITableGridView {
+public:
+    QStringList calls;
+    std::unique_ptr<TTableViewList> list;
+    std::vector<THeader> columns;
+    bool filterActive = false;
+
+    void LockAndDisable() override { calls << "lock"; }
+    void Unlock() override { calls << "unlock"; }
+    void BeginUpdate() override { calls << "begin"; }
+    void EndUpdate() override { calls << "end"; }
+    bool HasDataSource() const override { return list != nullptr; }
+    void ClearDataSource() override
+    {
+        calls << "clear";
+        list.reset();
+    }
+    void SetDataSource(std::unique_ptr<TTableViewList> l) override
+    {
+        calls << "source";
+        list = std::move(l);
+    }
+    void RemoveColumns() override
+    {
+        calls << "remove";
+        columns.clear();
+    }
+    void AddColumn(const THeader& header, bool) override { columns.push_back(header); }
+    bool SaveFilter() override
+    {
+        calls << "save";
+        return filterActive;
+    }
+    void LoadFilter() override { calls << "load"; }
+    bool FilterTextEmpty() const override { return true; }
+    void TakeUpReplicateFilter() override { calls << "replicates"; }
+    void FitColumnWidths() override { calls << "fit"; }
+
+    QStringList Captions() const
+    {
+        QStringList out;
+        for (const THeader& h : columns)
+            out << h.Caption;
+        return out;
+    }
+};
+
+class TableBuilder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitNumberFormats();
+        builder.PlateRows = 2;
+        builder.PlateCols = 3;
+        builder.DataSource = &source;
+        builder.Grid = &grid;
+        builder.LegendInHeader = false;
+        builder.DataRows = {Row("Raw data", 1)};
+    }
+    static TTableDataRow Row(const QString& title, int32_t cycles, double step = 30)
+    {
+        TTableDataRow row;
+        row.Title = title;
+        row.CycleCount = cycles;
+        row.Color = 0x00FF00;
+        for (int k = 0; cycles >= 2 && k < cycles; ++k)
+            row.CycleTimes.push_back(k * step);
+        return row;
+    }
+    QStringList Column(int item) const
+    {
+        QStringList out;
+        for (int r = 0; r < grid.list->GetRecordCount(); ++r)
+            out << grid.list->GetDisplayText(r, item);
+        return out;
+    }
+
+    ScriptedPlate plate;
+    ScriptedSource source;
+    RecordingGrid grid;
+    TTableBuilder builder;
+};
+
+} // namespace
+
+TEST_F(TableBuilder, GroupsAndUnusedWells)
+{
+    builder.DataRows = {Row("Raw data", 1), Row("Sample IDs", 1)};
+    source.cycles = {1, 1};
+    builder.BuildTable(0, plate, false);
+    ASSERT_TRUE(grid.list);
+    EXPECT_EQ(grid.Captions(), (QStringList {"Well\nRow", "Well\nCol", "Content", "1", "2"}));
+    EXPECT_EQ(grid.calls, (QStringList {"lock", "save", "begin", "remove", "source", "fit", "end", "unlock"}));
+    EXPECT_EQ(source.ignoreCalls, (std::vector<bool> {true, false}));
+    EXPECT_FALSE(builder.NeedsRebuild);
+    EXPECT_FALSE(builder.GroupColumn);
+    EXPECT_TRUE(builder.HasDeactivated);
+    EXPECT_EQ(builder.Headers[3].ValueType, cvtFloat);
+    EXPECT_EQ(builder.Headers[4].ValueType, cvtText) << "sample IDs are texts";
+    // B3 has no content: five rows, A1 first.
+    EXPECT_EQ(Column(0), (QStringList {"A", "A", "A", "B", "B"}));
+    EXPECT_EQ(Column(1), (QStringList {"1", "2", "3", "1", "2"}));
+    EXPECT_EQ(Column(2)[0], "Sample S1");
+    EXPECT_EQ(grid.list->GetValue(0, 3).toDouble(), 110.0);
+    EXPECT_EQ(grid.list->GetValue(4, 4).toDouble(), 221.0);
+    EXPECT_FALSE(GetTableWellRow(grid.list.get(), 2).Active());
+    QAbstractItemModelTester tester(grid.list.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
+
+    // Two groups, unused wells shown: the data columns move right and B3 gets its row.
+    plate.groups = 2;
+    builder.ShowUnusedWells = true;
+    builder.NeedsRebuild = true;
+    grid.list.reset();
+    builder.BuildTable(0, plate, false);
+    EXPECT_TRUE(builder.GroupColumn);
+    EXPECT_EQ(grid.Captions(), (QStringList {"Well\nRow", "Well\nCol", "Content", "Group", "1", "2"}));
+    ASSERT_EQ(grid.list->GetRecordCount(), 6);
+    EXPECT_EQ(grid.list->GetDisplayText(5, 2), "unused ");
+    EXPECT_EQ(grid.list->GetDisplayText(5, 3), "G2");
+    EXPECT_EQ(grid.list->GetValue(0, 4).toDouble(), 110.0);
+}
+
+TEST_F(TableBuilder, CellsShowWhatThePlateShows)
+{
+    source.special[{1, 1, 0, 0}] = QStringLiteral("overflow text");
+    source.special[{1, 2, 0, 0}] = NaN;
+    builder.BuildTable(0, plate, false);
+    ASSERT_TRUE(grid.list);
+    EXPECT_EQ(grid.list->GetDisplayText(0, 3), "overflow text");
+    quint32 color = 0;
+    QString text;
+    TValueArray points {{std::make_shared<TValue>()}};
+    points[0][0]->Value = NaN;
+    GetValueText(0, points, color, text);
+    EXPECT_EQ(grid.list->GetDisplayText(1, 3), text) << "a missing value reads as the plate writes it";
+    EXPECT_FALSE(grid.list->GetValue(1, 3).isValid() && grid.list->GetValue(1, 3).typeId() == QMetaType::Double);
+}
+
+TEST_F(TableBuilder, CycleChoices)
+{
+    builder.Kinetic = true;
+    builder.TotalTime = 90;
+    builder.DataRows = {Row("Raw data", 3), Row("Blank", 1)};
+    source.cycles = {3, 1};
+
+    builder.BuildTable(-1, plate, false);
+    ASSERT_TRUE(grid.list);
+    const QStringList captions = grid.Captions().mid(3);
+    ASSERT_EQ(captions.size(), 4) << captions.join("|").toStdString();
+    EXPECT_TRUE(captions[0].startsWith("1 - 1\n0")) << captions[0].toStdString();
+    EXPECT_TRUE(captions[1].startsWith("1 - 2\n30")) << captions[1].toStdString();
+    EXPECT_TRUE(captions[2].startsWith("1 - 3\n60")) << captions[2].toStdString();
+    EXPECT_EQ(captions[3], "2");
+    EXPECT_EQ(builder.Headers[3].WidthGroup, builder.Headers[5].WidthGroup);
+    EXPECT_NE(builder.Headers[5].WidthGroup, builder.Headers[6].WidthGroup);
+    EXPECT_EQ(builder.Headers[4].CycleTime, 30.0);
+    EXPECT_EQ(grid.list->GetValue(0, 5).toDouble(), 110.2);
+    EXPECT_EQ(grid.list->GetValue(0, 6).toDouble(), 111.0);
+    EXPECT_FALSE(grid.calls.contains("fit")) << "widths are fitted for one cycle only";
+
+    // A range over cycles 2..4 of six.
+    builder.DataRows = {Row("Raw data", 6), Row("Blank", 1)};
+    source.cycles = {6, 1};
+    builder.SelectedRanges = {{2, 4}};
+    builder.NeedsRebuild = true;
+    grid.list.reset();
+    builder.BuildTable(-2, plate, false);
+    QStringList starts;
+    for (const QString& caption : grid.Captions().mid(3))
+        starts << caption.section('\n', 0, 0);
+    EXPECT_EQ(starts, (QStringList {"1 - 3", "1 - 4", "1 - 5", "2"}));
+    EXPECT_EQ(grid.list->GetValue(0, 3).toDouble(), 110.2);
+
+    // One cycle of a kinetic run, with the legend.
+    builder.LegendInHeader = true;
+    builder.NeedsRebuild = true;
+    grid.list.reset();
+    builder.BuildTable(4, plate, false);
+    const QStringList one = grid.Captions().mid(3);
+    ASSERT_EQ(one.size(), 2);
+    EXPECT_TRUE(one[0].startsWith("Raw data\n5 - 120")) << one[0].toStdString();
+    EXPECT_EQ(one[1], "Blank");
+    EXPECT_EQ(grid.list->GetValue(0, 3).toDouble(), 110.4);
+}
+
+TEST_F(TableBuilder, NothingToBuild)
+{
+    builder.DataRows.clear();
+    builder.BuildTable(0, plate, false);
+    EXPECT_TRUE(builder.NeedsRebuild) << "the next rebuild tries again";
+    EXPECT_EQ(grid.calls, (QStringList {"clear", "remove"}));
+
+    builder.DataRows = {Row("Raw data", 1)};
+    builder.ChainReady = [] { return false; };
+    grid.calls.clear();
+    builder.BuildTable(0, plate, false);
+    EXPECT_TRUE(builder.NeedsRebuild);
+    EXPECT_TRUE(grid.calls.isEmpty()) << "an unready chain changes nothing";
+
+    builder.NeedsRebuild = false;
+    builder.ChainReady = nullptr;
+    builder.BuildTable(0, plate, false);
+    EXPECT_TRUE(grid.calls.isEmpty());
+}
+
+TEST_F(TableBuilder, FailingSourceRestoresTheGrid)
+{
+    source.failAtRow = 2;
+    grid.filterActive = true;
+    EXPECT_THROW(builder.BuildTable(0, plate, false), std::runtime_error);
+    EXPECT_FALSE(builder.NeedsRebuild);
+    EXPECT_EQ(grid.calls, (QStringList {"lock", "save", "begin", "remove", "end", "load", "unlock"}));
+    EXPECT_EQ(source.ignoreCalls, (std::vector<bool> {true, false}));
+    EXPECT_FALSE(grid.list);
+}
