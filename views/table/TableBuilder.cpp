@@ -1,6 +1,7 @@
 #include "views/table/TableBuilder.h"
 
 #include "core/StringUtils.h"
+#include "views/plate/PlateViewDefs.h"
 #include "views/plate/WellViewController.h"
 
 #include <QScopeGuard>
@@ -37,8 +38,7 @@ void FillCell(TWells& wells, int32_t row, int32_t column, const TValueArray& poi
         = index >= 0 && index < int32_t(points.size()) && !points[size_t(index)].empty() && points[size_t(index)][0];
     const TValue* v = exists ? points[size_t(index)][0].get() : nullptr;
     const QVariant& value = v ? v->Value : QVariant();
-    const bool number = v && value.isValid() && value.typeId() != QMetaType::QString && value.canConvert<double>()
-        && !std::isnan(value.toDouble());
+    const bool number = v && VariantIsNumber(value) && !std::isnan(value.toDouble());
     if (number) {
         wells.SetNumber(row, column, value.toDouble());
         wells.SetUsed(row, column, v->Used);

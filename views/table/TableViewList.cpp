@@ -1,6 +1,7 @@
 #include "views/table/TableViewList.h"
 
 #include "core/StringUtils.h"
+#include "views/plate/PlateViewDefs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -211,23 +212,6 @@ size_t TWells::ByteSize() const
 
 namespace {
 
-bool IsNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsText(const QVariant& value)
 {
     return value.typeId() == QMetaType::QString;
@@ -249,6 +233,22 @@ QVariant TextAsInteger(const QString& text)
     if (!std::isfinite(x) || std::fabs(x) >= 9.2e18)
         return {};
     return qint64(std::trunc(x));
+}
+
+// A text read by the column's value type; floating-point columns read it as a number only when asked.
+QVariant ConvertText(const QString& text, TColumnValueType type, bool readNumbers)
+{
+    switch (type) {
+    case cvtDateTime:
+        return TextAsDate(text);
+    case cvtInteger:
+        return TextAsInteger(text);
+    case cvtFloat:
+        return readNumbers ? QVariant(StrToValue(text)) : QVariant(text);
+    case cvtText:
+        break;
+    }
+    return text;
 }
 
 } // namespace
@@ -299,21 +299,8 @@ QVariant TTableViewList::GetValue(int32_t record, int32_t item) const
     if (!validCell(record, item))
         return {};
     QVariant value = m_rows.Value(record, GetItemHandle(item));
-    if (IsText(value)) {
-        switch (m_columns[size_t(item)].ValueType) {
-        case cvtDateTime:
-            value = TextAsDate(value.toString());
-            break;
-        case cvtInteger:
-            value = TextAsInteger(value.toString());
-            break;
-        case cvtFloat:
-            value = StrToValue(value.toString());
-            break;
-        case cvtText:
-            break;
-        }
-    }
+    if (IsText(value))
+        value = ConvertText(value.toString(), m_columns[size_t(item)].ValueType, true);
     if (value.typeId() == QMetaType::Double && std::isnan(value.toDouble()))
         return {};
     return value;
@@ -340,7 +327,7 @@ void TTableViewList::SetValue(int32_t record, int32_t item, const QVariant& valu
         return;
     }
     double x = std::numeric_limits<double>::quiet_NaN();
-    if (IsNumber(value))
+    if (VariantIsNumber(value))
         x = value.toDouble();
     else if (IsText(value))
         x = StrToValue(value.toString());
@@ -446,19 +433,9 @@ QVariant GetTableCellValue(const TTableViewList* list, int32_t record, int32_t i
         if (at >= 0)
             raw = text.left(at);
     }
-    if (IsText(raw)) {
-        switch (list->ItemValueType(item)) {
-        case cvtDateTime:
-            raw = TextAsDate(raw.toString());
-            break;
-        case cvtInteger:
-            raw = TextAsInteger(raw.toString());
-            break;
-        case cvtFloat:
-        case cvtText:
-            break;
-        }
-    }
+    // Excel reads number texts itself; floating-point texts go as they stand.
+    if (IsText(raw))
+        raw = ConvertText(raw.toString(), list->ItemValueType(item), false);
     if (!raw.isValid() || (raw.typeId() == QMetaType::Double && std::isnan(raw.toDouble())))
         return empty;
     return raw;

@@ -13,9 +13,9 @@
 
 using namespace kivo;
 
-namespace {
+namespace builder_test {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 
 // A plate of wells A1..B3: group "G1" in row 1, "G2" in row 2 (when two groups), B3 without content, A3 off.
 class ScriptedPlate : public ITablePlate {
@@ -34,7 +34,7 @@ public:
 };
 
 // Line j of well (r, c) has cycles[j] points, point k holding r * 100 + c * 10 + j + k / 10; one cell may hold a
-// text, NaN or be left out; a well may make the source fail.
+// text, kMissing or be left out; a well may make the source fail.
 class ScriptedSource : public IPlateDataSource {
 public:
     std::vector<int32_t> cycles {1};
@@ -127,6 +127,16 @@ protected:
         builder.Grid = &grid;
         builder.LegendInHeader = false;
         builder.DataRows = {Row("Raw data", 1)};
+        // The well columns in creation order; the program-wide settings come back afterwards.
+        for (int i = 0; i < 4; ++i) {
+            saved[i] = *wellSettings[i];
+            wellSettings[i]->Position = i;
+        }
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < 4; ++i)
+            *wellSettings[i] = saved[i];
     }
     static TTableDataRow Row(const QString& title, int32_t cycles, double step = 30)
     {
@@ -146,13 +156,17 @@ protected:
         return out;
     }
 
+    TColSettingsObj* wellSettings[4] = {&TableViewWellRowSettings(), &TableViewWellColSettings(),
+        &TableViewContentSettings(), &TableViewGroupSettings()};
+    TColSettingsObj saved[4];
     ScriptedPlate plate;
     ScriptedSource source;
     RecordingGrid grid;
     TTableBuilder builder;
 };
 
-} // namespace
+} // namespace builder_test
+using namespace builder_test;
 
 TEST_F(TableBuilder, GroupsAndUnusedWells)
 {
@@ -194,14 +208,15 @@ TEST_F(TableBuilder, GroupsAndUnusedWells)
 TEST_F(TableBuilder, CellsShowWhatThePlateShows)
 {
     source.special[{1, 1, 0, 0}] = QStringLiteral("overflow text");
-    source.special[{1, 2, 0, 0}] = NaN;
+    source.special[{1, 2, 0, 0}] = kMissing;
     builder.BuildTable(0, plate, false);
     ASSERT_TRUE(grid.list);
     EXPECT_EQ(grid.list->GetDisplayText(0, 3), "overflow text");
     quint32 color = 0;
     QString text;
     TValueArray points {{std::make_shared<TValue>()}};
-    points[0][0]->Value = NaN;
+    points[0][0]->Value = kMissing;
+    points[0][0]->Used = true;
     GetValueText(0, points, color, text);
     EXPECT_EQ(grid.list->GetDisplayText(1, 3), text) << "a missing value reads as the plate writes it";
     EXPECT_FALSE(grid.list->GetValue(1, 3).isValid() && grid.list->GetValue(1, 3).typeId() == QMetaType::Double);

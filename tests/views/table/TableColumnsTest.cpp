@@ -6,7 +6,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace columns_test {
 
 // Restores the program-wide well-column settings a test changes.
 class WellSettings : public ::testing::Test {
@@ -27,7 +27,8 @@ protected:
     TColSettingsObj saved[4];
 };
 
-} // namespace
+} // namespace columns_test
+using namespace columns_test;
 
 TEST_F(WellSettings, WellHeadersWithAndWithoutGroups)
 {

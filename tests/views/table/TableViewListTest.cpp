@@ -1,5 +1,6 @@
 #include "views/table/TableViewList.h"
 
+#include "core/FormatSettings.h"
 #include "core/StringUtils.h"
 
 #include <QAbstractItemModelTester>
@@ -13,7 +14,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace list_test {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -65,7 +66,8 @@ protected:
     TTableViewList list {TwoWells(), Headers(), tpRawData};
 };
 
-} // namespace
+} // namespace list_test
+using namespace list_test;
 
 TEST(TableWells, CompactCellsKeepWhatWasStored)
 {
@@ -185,9 +187,11 @@ TEST_F(TableViewList, DatesReadWithTheProgramsDateFormat)
 {
     TWells wells(ColumnCount);
     wells.AddRow(1, 1, true, CONTID_SAMPLE, 0, Format(vRawData));
+    const QString text = QDate(2023, 11, 5).toString(GetFormatSettings().ShortDateFormat);
     QDate expected;
-    ASSERT_TRUE(TryStrToDate("2023-11-05", expected));
-    wells.SetText(0, cDate, "2023-11-05");
+    ASSERT_TRUE(TryStrToDate(text, expected));
+    EXPECT_EQ(expected.day(), 5);
+    wells.SetText(0, cDate, text);
     TTableViewList dates(std::move(wells), Headers(), tpRawData);
     EXPECT_EQ(dates.GetValue(0, cDate).toDateTime().date(), expected);
     EXPECT_EQ(GetTableCellValue(&dates, 0, cDate, {}).toDateTime().date(), expected);
