@@ -8,6 +8,7 @@
 #include "core/Enumerations.h"
 #include "core/GlobalGui.h"
 #include "settings/SettingsContracts.h"
+#include "views/table/TableRowObject.h"
 
 #include <QString>
 
@@ -94,7 +95,7 @@ inline constexpr const char* WavelengthPrefix = "Wavelength: ";
 // Spectrum nodes never take a data row; they are known by this in their caption (any case).
 bool IsSpectrumCaption(const QString& caption);
 
-class TWorkflowNode : public TSelectableTreeNode, public IInfoObject, public INodeSettings {
+class TWorkflowNode : public TSelectableTreeNode, public IInfoObject, public INodeSettings, public ITableRowObject {
 public:
     // A row from 0 to below the row model's count becomes the node's row and is shown there; -2 marks a spectrum
     // node. Any row but -1 checks the node.
@@ -152,6 +153,11 @@ public:
     // The format of the node's single data item; the default record otherwise.
     TNumberFormatRec GetNumberFormat() const override;
     void SetNumberFormat(const TNumberFormatRec& format) override;
+
+    // ITableRowObject
+    TEvaluationProcess* TableRowProcess() const override { return NodeProcess; }
+    const TEvaluationDataList* TableRowData() const override { return DataList(); }
+    TColSettingsObj& TableRowSettings() override { return ColSettings; }
 
 private:
     QString buildUniqueId();

@@ -1,11 +1,18 @@
 #include "views/table/TableBuilder.h"
 
+#include "core/GlobalPaths.h"
+#include "core/ProgramState.h"
 #include "core/StringUtils.h"
+#include "data/testruns/ViewNames.h"
+#include "engine/EvaluationProcess.h"
+#include "model/EvaluationData.h"
+#include "model/SpectraData.h"
 #include "views/plate/PlateViewDefs.h"
 #include "views/plate/WellViewController.h"
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivo {
@@ -31,12 +38,13 @@ uint8_t DataValueType(const QString& title)
                                                                                                       : cvtFloat;
 }
 
-// Fills a cell from point index of a line: a number as it is, anything else as the text the plate shows.
-void FillCell(TWells& wells, int32_t row, int32_t column, const TValueArray& points, int32_t index)
+// Fills a cell from value element of point index of a line: a number as it is, anything else as the text the
+// plate shows.
+void FillCell(TWells& wells, int32_t row, int32_t column, const TValueArray& points, int32_t index, int32_t element = 0)
 {
-    const bool exists
-        = index >= 0 && index < int32_t(points.size()) && !points[size_t(index)].empty() && points[size_t(index)][0];
-    const TValue* v = exists ? points[size_t(index)][0].get() : nullptr;
+    const bool exists = index >= 0 && index < int32_t(points.size()) && element >= 0
+        && element < int32_t(points[size_t(index)].size()) && points[size_t(index)][size_t(element)];
+    const TValue* v = exists ? points[size_t(index)][size_t(element)].get() : nullptr;
     const QVariant& value = v ? v->Value : QVariant();
     const bool number = v && VariantIsNumber(value) && !std::isnan(value.toDouble());
     if (number) {
@@ -49,7 +57,12 @@ void FillCell(TWells& wells, int32_t row, int32_t column, const TValueArray& poi
     quint32 color = NoCellColor;
     QString text;
     try {
-        GetValueText(index, points, color, text);
+        if (element == 0) {
+            GetValueText(index, points, color, text);
+        } else if (exists) {
+            const TValueArray single {{points[size_t(index)][size_t(element)]}};
+            GetValueText(0, single, color, text);
+        }
     } catch (...) {
         text.clear();
     }
@@ -61,7 +74,100 @@ void FillCell(TWells& wells, int32_t row, int32_t column, const TValueArray& poi
     }
 }
 
+// The cycle count and times of a row from element 0 of its data: a cycle series gives its cycles, any other item
+// one; without items one when the row refers to a process, else none.
+void ReadCycles(const ITableRowObject& object, TTableDataRow& row)
+{
+    const TEvaluationDataList* list = object.TableRowData();
+    const TEvaluationProcess* process = object.TableRowProcess();
+    const TEvaluationData* first = nullptr;
+    if (list && list->Count() > 0)
+        first = list->GetData(0);
+    else if (!list && process && process->GetDataCount() > 0)
+        first = process->GetData(0);
+    if (!first) {
+        row.CycleCount = process ? 1 : 0;
+        return;
+    }
+    const auto* cycles = dynamic_cast<const TEvaluationCycleData*>(first);
+    if (!cycles) {
+        row.CycleCount = 1;
+        return;
+    }
+    row.CycleCount = cycles->CycleCount();
+    row.CycleTimes.resize(size_t(row.CycleCount));
+    for (int32_t k = 0; k < row.CycleCount; ++k) {
+        const TCycle* c = cycles->GetCycle(k);
+        row.CycleTimes[size_t(k)] = c ? c->Time() : std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+// Shows the hourglass for its lifetime.
+class TTableWaitCursor {
+public:
+    explicit TTableWaitCursor(bool on)
+        : m_on(on)
+    {
+        set(true);
+    }
+    ~TTableWaitCursor() { set(false); }
+    TTableWaitCursor(const TTableWaitCursor&) = delete;
+    TTableWaitCursor& operator=(const TTableWaitCursor&) = delete;
+
+private:
+    void set(bool value) const
+    {
+        if (IProgressBoxHandler* handler = m_on ? GetProgressBoxHandler() : nullptr)
+            handler->SetWaitCursor(value);
+    }
+    bool m_on;
+};
+
 } // namespace
+
+std::vector<TTableDataRow> TableDataRows(TRows& rows, bool withCycles)
+{
+    rows.Renumber();
+    const std::vector<int> order = rows.GetDisplayOrder(true);
+    const QStringList titles = rows.GetVisibleTitles();
+    std::vector<TTableDataRow> out;
+    out.reserve(order.size());
+    for (size_t j = 0; j < order.size(); ++j) {
+        const int index = order[j];
+        TTableDataRow row;
+        row.Title = int(j) < titles.size() ? titles[int(j)] : rows.Title(index);
+        row.Caption = rows.Caption(index);
+        row.Position = rows.Position(index);
+        row.Color = rows.Color(index);
+        if (auto* object = dynamic_cast<ITableRowObject*>(rows.InfoObject(index))) {
+            row.Settings = &object->TableRowSettings();
+            if (withCycles)
+                ReadCycles(*object, row);
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+const TSpectraDataGroup* TableSpectrum(const TEvaluationProcess* rawData, int32_t selected, QString& legendStart)
+{
+    legendStart.clear();
+    if (!rawData)
+        return nullptr;
+    if (selected == SpectrumIndexBlankCorrected) {
+        legendStart = SpectrumLegendStart(selected, {});
+        return rawData->BlankCorrectedSpectra();
+    }
+    if (selected < 0) {
+        legendStart = SpectrumLegendStart(SpectrumIndexPlain, {});
+        return rawData->Spectra();
+    }
+    const TKinCalcSpectraDataGroup* calc = rawData->GetSpectrumKineticCalc(selected);
+    if (!calc)
+        return nullptr;
+    legendStart = SpectrumLegendStart(selected, QString::fromUtf8(SpectrumCalcNames[size_t(calc->CalcType())]));
+    return calc;
+}
 
 void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool layoutMode)
 {
@@ -70,22 +176,47 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
     GroupColumn = plate.GroupCount() >= 2;
     HasDeactivated = false;
     const int32_t fixedCount = GroupColumn ? 4 : 3;
-    if (DataRows.empty()) {
+    if (!ShowSpectrum && DataRows.empty()) {
         Grid->ClearDataSource();
         Grid->RemoveColumns();
         return;
     }
     if (!layoutMode && ChainReady && !ChainReady())
         return;
+    const int32_t wellCount = layoutMode ? 0 : PlateRows * PlateCols;
 
     Grid->LockAndDisable();
     if (DataSource)
         DataSource->IgnoreSelMode(true);
     const bool filterSaved = Grid->SaveFilter();
+
+    // The box counts the columns each well adds (wavelengths, or the cycles of the longest row) per well and once
+    // for the columns.
+    int32_t perWell = 1;
+    m_spectrum = ShowSpectrum && !layoutMode ? Spectrum : nullptr;
+    if (ShowSpectrum) {
+        perWell = m_spectrum ? m_spectrum->WavelengthCount() : 0;
+    } else {
+        for (const TTableDataRow& row : DataRows)
+            perWell = std::max(perWell, row.CycleCount);
+    }
+    const bool hourglass = !RunsLoading && (wellCount == 0 || cycle >= 0);
+    TTableWaitCursor waitCursor(hourglass);
+    TProgressBoxPtr box;
+    if (!RunsLoading && !hourglass && !AutoMode && !AutomaticMode) {
+        const QString text = ShowSpectrum
+            ? QStringLiteral("Adding new wavelength columns...")
+            : QStringLiteral("Adding new ") + CycleWord().toLower() + QStringLiteral(" columns...");
+        box = ShowProgressMessage(
+            QStringLiteral("Updating table - please wait"), text, 1, perWell * wellCount + perWell, ShowSpectrum);
+    }
+    int32_t position = 0;
+
     // Whether the build completes or fails, the grid comes back usable and the next rebuild starts afresh.
     const auto restore = qScopeGuard([&] {
         if (filterSaved)
             Grid->LoadFilter();
+        CloseProgressMessage(box);
         NeedsRebuild = false;
         Grid->Unlock();
         if (DataSource)
@@ -107,10 +238,13 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
             row.Settings = nullptr;
     }
     const TCycleSelection selection {cycle, SelectedRanges};
-    addDataColumns(cycle, selection, fixedCount);
+    if (!ShowSpectrum)
+        addDataColumns(cycle, selection, fixedCount, box.get(), position);
+    else
+        addWavelengthColumns();
 
     TWells wells(int32_t(Headers.size()));
-    addRows(cycle, selection, plate, fixedCount, wells);
+    addRows(cycle, selection, plate, fixedCount, wells, box.get(), position, perWell);
 
     for (const int32_t index : WellColumnOrder(Headers, fixedCount))
         Grid->AddColumn(Headers[size_t(index)], true);
@@ -122,7 +256,7 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
             Headers[i].Settings->Position = int32_t(i);
     }
     Grid->SetDataSource(std::make_unique<TTableViewList>(std::move(wells), Headers, ProcessType));
-    if (cycle >= 0)
+    if (!ShowSpectrum && cycle >= 0)
         Grid->FitColumnWidths();
     if (ReplicatesOnlyOnce && Grid->FilterTextEmpty())
         Grid->TakeUpReplicateFilter();
@@ -130,7 +264,30 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
     Grid->EndUpdate();
 }
 
-void TTableBuilder::addDataColumns(int32_t cycle, const TCycleSelection& selection, int32_t fixedCount)
+void TTableBuilder::addWavelengthColumns()
+{
+    if (!m_spectrum)
+        return;
+    const TSpectraDataGroup* raw = RawSpectrum ? RawSpectrum : m_spectrum;
+    const QString start = LegendInHeader ? SpectrumLegend : QString();
+    const int32_t widthGroup = int32_t(Headers.size());
+    for (int32_t k = 0; k < m_spectrum->WavelengthCount(); ++k) {
+        const double wavelength = m_spectrum->WavelengthAt(k);
+        THeader h;
+        h.Caption = WavelengthCaption(start, wavelength);
+        h.Wavelength = wavelength;
+        h.Color = ColorFromBgr(WavelengthToColor(wavelength, 0));
+        h.TextColor = WavelengthTextColor(raw->WavelengthAt(k));
+        h.Alignment = 1;
+        h.DataIndex = int32_t(Headers.size());
+        h.RowPosition = -1;
+        h.WidthGroup = widthGroup;
+        h.ValueType = cvtFloat;
+        Headers.push_back(h);
+    }
+}
+void TTableBuilder::addDataColumns(
+    int32_t cycle, const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position)
 {
     double factor = 1;
     TValueClass timeClass = vCycleTimeS;
@@ -174,6 +331,7 @@ void TTableBuilder::addDataColumns(int32_t cycle, const TCycleSelection& selecti
             continue;
         }
         for (int32_t k = 0; k < row.CycleCount; ++k) {
+            SetProgressPosition(box, ++position);
             if (!(selection.IsCycleSelected(k) || row.CycleCount == 1))
                 continue;
             THeader column = h;
@@ -192,15 +350,17 @@ void TTableBuilder::addDataColumns(int32_t cycle, const TCycleSelection& selecti
     }
 }
 
-void TTableBuilder::addRows(
-    int32_t cycle, const TCycleSelection& selection, const ITablePlate& plate, int32_t fixedCount, TWells& wells)
+void TTableBuilder::addRows(int32_t cycle, const TCycleSelection& selection, const ITablePlate& plate,
+    int32_t fixedCount, TWells& wells, TProgressBox* box, int32_t& position, int32_t perWell)
 {
-    const auto lineCount = DataRows.size();
+    const size_t lineCount = ShowSpectrum ? 1 : DataRows.size();
+    const int32_t spectrumCycle = std::max(cycle, 0);
+    bool aborted = false;
     TLines lines;
     TRowContent contents;
     const TNumberFormatRec standard = InitNumberFormat(vRawData, ProcessType);
-    for (int32_t r = 1; r <= PlateRows; ++r) {
-        for (int32_t c = 1; c <= PlateCols; ++c) {
+    for (int32_t r = 1; r <= PlateRows && !aborted; ++r) {
+        for (int32_t c = 1; c <= PlateCols && !aborted; ++c) {
             lines.assign(lineCount, {});
             contents.assign(lineCount, CONTID_UNDEF);
             int32_t groupColorIndex = 0;
@@ -209,7 +369,7 @@ void TTableBuilder::addRows(
             bool sourceDeactivated = false;
             if (DataSource) {
                 DataSource->GetValues(c, r, lines, groupColorIndex, contents, minValue, maxValue, sourceDeactivated,
-                    false, true, true, 0, 0);
+                    ShowSpectrum, true, true, 0, 0);
             }
             bool deactivated = false;
             QString groupName;
@@ -230,7 +390,19 @@ void TTableBuilder::addRows(
             if (fixedCount == 4)
                 wells.SetText(row, 3, groupName);
             int32_t x = fixedCount;
-            for (size_t j = 0; j < lineCount; ++j) {
+            if (ShowSpectrum) {
+                // An abort keeps the rows made so far, this one included.
+                const TValueArray* points = lines.empty() ? nullptr : &lines[0];
+                for (int32_t k = 0; m_spectrum && k < m_spectrum->WavelengthCount(); ++k) {
+                    if (points)
+                        FillCell(wells, row, x + k, *points, spectrumCycle, k);
+                    if (box && box->Aborted()) {
+                        aborted = true;
+                        break;
+                    }
+                }
+            }
+            for (size_t j = 0; !ShowSpectrum && j < lineCount; ++j) {
                 static const TValueArray none;
                 const TValueArray& points = j < lines.size() ? lines[j] : none;
                 if (cycle >= 0) {
@@ -243,6 +415,8 @@ void TTableBuilder::addRows(
                         FillCell(wells, row, x++, points, k);
                 }
             }
+            position += perWell;
+            SetProgressPosition(box, position);
         }
     }
 }

@@ -2,18 +2,24 @@
 // Builds the data table from the plate data source: the column descriptions, the grid's columns and the rows of
 // one well each, for one cycle, all cycles or the cycles of the selected ranges.
 
+#include "core/ProgressBoxes.h"
 #include "views/ViewContracts.h"
 #include "views/table/TableColumns.h"
+#include "views/table/TableRowObject.h"
 #include "views/table/TableViewList.h"
 
 #include <QColor>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace kivo {
+
+class TRows;
+class TSpectraDataGroup;
 
 // The two questions the builder asks a plate.
 class ITablePlate {
@@ -65,6 +71,15 @@ struct TTableDataRow {
     std::vector<double> CycleTimes;
 };
 
+// The visible rows of the row model (renumbered first) in display order. The cycle counts and times are read when
+// withCycles (a kinetic run, or a table of all or of selected cycles); rows whose object is no ITableRowObject get no
+// settings and no cycles.
+std::vector<TTableDataRow> TableDataRows(TRows& rows, bool withCycles);
+
+// The spectrum a spectrum table shows: -2 the blank-corrected spectra of the raw-data process, -1 its spectra,
+// n >= 0 its n-th spectral kinetic calculation; nil when it has none. legendStart gets the caption start.
+const TSpectraDataGroup* TableSpectrum(const TEvaluationProcess* rawData, int32_t selected, QString& legendStart);
+
 class TTableBuilder {
 public:
     // Builds when NeedsRebuild is set. cycle >= 0 that cycle, -1 all cycles, -2 those of SelectedRanges. Errors of
@@ -93,11 +108,24 @@ public:
     double TotalTime = 0; // seconds
     // The process chain is ready; without it the chain counts as ready.
     std::function<bool()> ChainReady;
+    // Spectrum mode: one column per wavelength of Spectrum (none: the well columns only) instead of the data
+    // columns; the text colours follow the wavelengths of RawSpectrum (Spectrum when nil).
+    bool ShowSpectrum = false;
+    const TSpectraDataGroup* Spectrum = nullptr;
+    const TSpectraDataGroup* RawSpectrum = nullptr;
+    QString SpectrumLegend; // the caption start with LegendInHeader
+    // Progress: none while runs load; a box unless in automatic mode (AutomaticMode counts too).
+    bool RunsLoading = false;
+    bool AutoMode = false;
 
 private:
-    void addDataColumns(int32_t cycle, const TCycleSelection& selection, int32_t fixedCount);
-    void addRows(
-        int32_t cycle, const TCycleSelection& selection, const ITablePlate& plate, int32_t fixedCount, TWells& wells);
+    void addDataColumns(
+        int32_t cycle, const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position);
+    void addWavelengthColumns();
+    void addRows(int32_t cycle, const TCycleSelection& selection, const ITablePlate& plate, int32_t fixedCount,
+        TWells& wells, TProgressBox* box, int32_t& position, int32_t perWell);
+
+    const TSpectraDataGroup* m_spectrum = nullptr; // the spectrum of the build running
 };
 
 } // namespace kivo

@@ -1,5 +1,8 @@
 #include "views/table/TableBuilder.h"
 
+#include "core/ScriptedProgressBoxHandler.h"
+#include "model/EvaluationData.h"
+#include "model/SpectraData.h"
 #include "views/plate/WellViewController.h"
 
 #include <QAbstractItemModelTester>
@@ -41,13 +44,29 @@ public:
     std::map<std::tuple<int, int, int, int>, QVariant> special; // (row, col, line, point)
     int failAtRow = 0;
     std::vector<bool> ignoreCalls;
+    // In spectrum mode line 0 has cycles[0] points of this many values, value k of point p r * 100 + c * 10 + p + k
+    // / 100.
+    int wavelengths = 0;
 
     bool GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent& rowContent, double&,
-        double&, bool&, bool, bool, bool, uint8_t, int32_t) override
+        double&, bool&, bool spectrumMode, bool, bool, uint8_t, int32_t) override
     {
         if (row == failAtRow)
             throw std::runtime_error("source failed");
         groupColorIndex = row;
+        if (spectrumMode) {
+            for (int p = 0; p < cycles[0] && !lines.empty(); ++p) {
+                TValueArray::value_type point;
+                for (int k = 0; k < wavelengths; ++k) {
+                    auto cell = std::make_shared<TValue>();
+                    cell->Value = row * 100 + col * 10 + p + k / 100.0;
+                    cell->Used = true;
+                    point.push_back(cell);
+                }
+                lines[0].push_back(point);
+            }
+            return true;
+        }
         for (size_t j = 0; j < lines.size() && j < cycles.size(); ++j) {
             rowContent[j] = CONTID_SAMPLE;
             for (int k = 0; k < cycles[j]; ++k) {
@@ -74,6 +93,7 @@ public:
     QStringList calls;
     std::unique_ptr<TTableViewList> list;
     std::vector<THeader> columns;
+    std::vector<bool> wellColumns;
     bool filterActive = false;
 
     void LockAndDisable() override { calls << "lock"; }
@@ -95,8 +115,13 @@ public:
     {
         calls << "remove";
         columns.clear();
+        wellColumns.clear();
     }
-    void AddColumn(const THeader& header, bool) override { columns.push_back(header); }
+    void AddColumn(const THeader& header, bool wellColumn) override
+    {
+        columns.push_back(header);
+        wellColumns.push_back(wellColumn);
+    }
     bool SaveFilter() override
     {
         calls << "save";
@@ -114,6 +139,29 @@ public:
             out << h.Caption;
         return out;
     }
+};
+
+// A row object of the row model with its own list and settings.
+class RowObject : public IInfoObject, public ITableRowObject {
+public:
+    TEvaluationProcess* process = nullptr;
+    std::unique_ptr<TEvaluationDataList> list;
+    TColSettingsObj settings;
+
+    void GetInfoText(QString& text) override { text.clear(); }
+    TNoRefCountInterfacedObject* GetInfoObject() override { return nullptr; }
+    void SetDestroyNotify(const void*, TInfoDestroyNotify) override { }
+    TEvaluationProcess* TableRowProcess() const override { return process; }
+    const TEvaluationDataList* TableRowData() const override { return list.get(); }
+    TColSettingsObj& TableRowSettings() override { return settings; }
+};
+
+// An object of the row model that is no table row.
+class OtherObject : public IInfoObject {
+public:
+    void GetInfoText(QString& text) override { text.clear(); }
+    TNoRefCountInterfacedObject* GetInfoObject() override { return nullptr; }
+    void SetDestroyNotify(const void*, TInfoDestroyNotify) override { }
 };
 
 class TableBuilder : public ::testing::Test {
@@ -298,4 +346,172 @@ TEST_F(TableBuilder, FailingSourceRestoresTheGrid)
     EXPECT_EQ(grid.calls, (QStringList {"lock", "save", "begin", "remove", "end", "load", "unlock"}));
     EXPECT_EQ(source.ignoreCalls, (std::vector<bool> {true, false}));
     EXPECT_FALSE(grid.list);
+}
+
+TEST_F(TableBuilder, DataRowsComeFromTheRowModel)
+{
+    RowObject plain; // a list with an item that is no cycle series: one cycle
+    TEvaluationData item;
+    plain.list = std::make_unique<TEvaluationDataList>();
+    plain.list->Add(&item);
+    RowObject empty; // an empty list: none
+    empty.list = std::make_unique<TEvaluationDataList>();
+    OtherObject other;
+    TRows rows;
+    for (int i = 0; i < 4; ++i)
+        rows.AddRow(quint32(0x10 * (i + 1)), true);
+    rows.SetRow(0, true, &plain);
+    rows.SetRow(1, true, &empty);
+    rows.SetRow(2, true, &other);
+    rows.SetRow(3, false, &plain);
+    rows.SetTitle(0, QStringLiteral("Raw data"));
+    rows.SetTitle(1, QStringLiteral("Empty"));
+    rows.SetCaption(2, QStringLiteral("Layout"));
+    rows.SetPosition(0, 2);
+    rows.SetPosition(1, 0);
+    rows.SetPosition(2, 1);
+
+    struct Case {
+        bool withCycles;
+        std::vector<int32_t> cycles; // in display order: Empty, the other object, Raw data
+    };
+    for (const Case& c : {Case {false, {0, 0, 0}}, Case {true, {0, 0, 1}}}) {
+        const std::vector<TTableDataRow> data = TableDataRows(rows, c.withCycles);
+        ASSERT_EQ(data.size(), 3u);
+        EXPECT_EQ(data[0].Title, "Empty");
+        EXPECT_EQ(data[2].Title, "Raw data");
+        EXPECT_EQ(data[2].Position, 2);
+        EXPECT_EQ(data[2].Color, 0x10u);
+        EXPECT_EQ(data[0].Settings, &empty.settings);
+        EXPECT_EQ(data[1].Settings, nullptr) << "objects that are no table rows have no settings";
+        EXPECT_EQ(data[2].Settings, &plain.settings);
+        for (size_t j = 0; j < data.size(); ++j)
+            EXPECT_EQ(data[j].CycleCount, c.cycles[j]) << j;
+    }
+
+    // Built from them: a layout column, and each column keeps its row's settings and stores its place.
+    builder.DataRows = TableDataRows(rows, false);
+    builder.BuildTable(0, plate, false);
+    ASSERT_EQ(builder.Headers.size(), 6u);
+    EXPECT_TRUE(builder.Headers[4].IsLayout);
+    EXPECT_EQ(builder.Headers[5].Settings, &plain.settings);
+    EXPECT_EQ(plain.settings.Position, 5);
+    EXPECT_EQ(grid.columns[5].Settings, &plain.settings) << "the grid takes width, group and sort from it";
+    EXPECT_EQ(grid.wellColumns, (std::vector<bool> {true, true, true, false, false, false}));
+
+    // The layout editor's table keeps no settings.
+    builder.NeedsRebuild = true;
+    grid.list.reset();
+    builder.BuildTable(0, plate, true);
+    for (const THeader& h : builder.Headers)
+        EXPECT_EQ(h.Settings, nullptr) << h.Caption.toStdString();
+}
+
+TEST_F(TableBuilder, SpectrumMode)
+{
+    TSpectraDataGroup spectrum(2, 470, 650, 30, 3, nullptr);
+    ASSERT_EQ(spectrum.WavelengthCount(), 7);
+    builder.ShowSpectrum = true;
+    builder.DataRows.clear();
+    source.cycles = {2};
+    source.wavelengths = 7;
+
+    // Without a spectrum of the chosen source: the well columns only.
+    builder.BuildTable(-1, plate, false);
+    ASSERT_TRUE(grid.list);
+    EXPECT_EQ(grid.Captions(), (QStringList {"Well\nRow", "Well\nCol", "Content"}));
+    EXPECT_EQ(grid.list->GetRecordCount(), 5);
+
+    builder.Spectrum = &spectrum;
+    builder.SpectrumLegend = QStringLiteral("Spectrum");
+    struct Case {
+        bool legend;
+        int32_t cycle;
+        const char* first;
+    };
+    for (const Case& c : {Case {false, -1, "Lambda 470 nm"}, Case {true, 1, "Spectrum\nLambda \n470 nm"}}) {
+        builder.LegendInHeader = c.legend;
+        builder.NeedsRebuild = true;
+        grid.list.reset();
+        grid.calls.clear();
+        builder.BuildTable(c.cycle, plate, false);
+        ASSERT_TRUE(grid.list);
+        ASSERT_EQ(builder.Headers.size(), 10u);
+        EXPECT_EQ(builder.Headers[3].Caption, c.first);
+        EXPECT_FALSE(grid.calls.contains("fit")) << "wavelength columns keep their widths";
+        // Point max(cycle, 0), value k per wavelength.
+        const double point = std::max(c.cycle, 0);
+        EXPECT_DOUBLE_EQ(grid.list->GetValue(0, 3).toDouble(), 110 + point);
+        EXPECT_DOUBLE_EQ(grid.list->GetValue(0, 9).toDouble(), 110 + point + 0.06);
+    }
+    struct Column {
+        int index;
+        double nm;
+        QColor text;
+    };
+    for (const Column& c : {Column {3, 470, Qt::white}, Column {4, 500, Qt::black}, Column {9, 650, Qt::white}}) {
+        const THeader& h = builder.Headers[size_t(c.index)];
+        EXPECT_EQ(h.Wavelength, c.nm);
+        EXPECT_EQ(h.TextColor, c.text) << c.nm;
+        EXPECT_EQ(h.Color, ColorFromBgr(WavelengthToColor(c.nm, 0)));
+        EXPECT_EQ(h.Settings, nullptr);
+        EXPECT_EQ(h.RowPosition, -1);
+        EXPECT_EQ(h.WidthGroup, builder.Headers[3].WidthGroup);
+    }
+}
+
+TEST_F(TableBuilder, Progress)
+{
+    ScopedScriptedProgressBoxes boxes;
+    builder.Kinetic = true;
+    builder.DataRows = {Row("Raw data", 3)};
+    source.cycles = {3};
+
+    // One cycle: the hourglass only, off again afterwards.
+    builder.BuildTable(0, plate, false);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_FALSE(boxes.WaitCursor());
+
+    // All cycles: a box without Abort, moved to its end; none while runs load.
+    builder.NeedsRebuild = true;
+    grid.list.reset();
+    builder.BuildTable(-1, plate, false);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Request.Title, "Updating table - please wait");
+    EXPECT_EQ(boxes.Last().Request.Text, "Adding new " + CycleWord().toLower() + " columns...");
+    EXPECT_FALSE(boxes.Last().Request.WithAbort);
+    EXPECT_FALSE(boxes.Last().Open);
+    // The box counts 3 cycles per well and once for the columns; the columns, then every well shown (B3 is not)
+    // move the bar.
+    const std::vector<int>& moves = boxes.Last().Positions;
+    ASSERT_GE(moves.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(moves.begin(), moves.end()));
+    EXPECT_EQ(moves.back(), ProgressBarPosition(3 + 5 * 3, 1, 3 * 6 + 3));
+    for (bool loading : {true, false}) {
+        builder.RunsLoading = loading;
+        builder.AutoMode = !loading;
+        builder.NeedsRebuild = true;
+        grid.list.reset();
+        builder.BuildTable(-1, plate, false);
+        EXPECT_EQ(boxes.Count(), 1) << "no box while runs load or in automatic mode";
+    }
+    builder.AutoMode = false;
+
+    // Spectrum mode offers Abort; the rows made so far stay, the current one included.
+    TSpectraDataGroup spectrum(2, 470, 650, 30, 3, nullptr);
+    builder.ShowSpectrum = true;
+    builder.Spectrum = &spectrum;
+    source.wavelengths = 7;
+    boxes.AbortNextAfter(2);
+    builder.NeedsRebuild = true;
+    grid.list.reset();
+    builder.BuildTable(-1, plate, false);
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Last().Request.Text, "Adding new wavelength columns...");
+    EXPECT_TRUE(boxes.Last().Request.WithAbort);
+    EXPECT_TRUE(boxes.Last().Aborted);
+    ASSERT_TRUE(grid.list);
+    EXPECT_EQ(grid.list->GetRecordCount(), 3) << "aborted in the third well";
+    EXPECT_DOUBLE_EQ(grid.list->GetValue(2, 3).toDouble(), 130.0);
+    EXPECT_FALSE(builder.NeedsRebuild);
 }
