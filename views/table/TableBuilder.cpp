@@ -125,6 +125,16 @@ private:
 
 } // namespace
 
+bool TLayoutTablePlate::GetWellLayoutInfo(
+    int32_t row, int32_t col, bool& deactivated, QString& groupName, TContentID& content, QString& contentName) const
+{
+    uint8_t state = 0;
+    content = CONTID_UNDEF;
+    const bool found = m_layout.GetWellLayoutInfo(row, col, contentName, content, groupName, state);
+    deactivated = found && state != 0;
+    return found;
+}
+
 std::vector<TTableDataRow> TableDataRows(TRows& rows, bool withCycles)
 {
     rows.Renumber();

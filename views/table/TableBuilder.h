@@ -3,6 +3,7 @@
 // one well each, for one cycle, all cycles or the cycles of the selected ranges.
 
 #include "core/ProgressBoxes.h"
+#include "model/PlateLayout.h"
 #include "views/ViewContracts.h"
 #include "views/table/TableColumns.h"
 #include "views/table/TableRowObject.h"
@@ -29,6 +30,20 @@ public:
     // False when the well is not found (outputs: not deactivated, no group, CONTID_UNDEF, no name).
     virtual bool GetWellLayoutInfo(int32_t row, int32_t col, bool& deactivated, QString& groupName, TContentID& content,
         QString& contentName) const = 0;
+};
+
+// The plate's own layout as the builder asks it: a well of a state other than 0 is deactivated.
+class TLayoutTablePlate : public ITablePlate {
+public:
+    explicit TLayoutTablePlate(const IPlateLayoutInfo& layout)
+        : m_layout(layout)
+    { }
+    int32_t GroupCount() const override { return m_layout.GroupCount(); }
+    bool GetWellLayoutInfo(int32_t row, int32_t col, bool& deactivated, QString& groupName, TContentID& content,
+        QString& contentName) const override;
+
+private:
+    const IPlateLayoutInfo& m_layout;
 };
 
 // The grid that shows the table, worked by the builder in this order: LockAndDisable, (SaveFilter), BeginUpdate,

@@ -3,6 +3,7 @@
 #include "core/ScriptedProgressBoxHandler.h"
 #include "model/EvaluationData.h"
 #include "model/SpectraData.h"
+#include "tests/views/table/RecordingTableGrid.h"
 #include "views/plate/WellViewController.h"
 
 #include <QAbstractItemModelTester>
@@ -15,6 +16,7 @@
 #include <tuple>
 
 using namespace kivo;
+using kivo::test::RecordingTableGrid;
 
 namespace builder_test {
 
@@ -87,60 +89,6 @@ public:
     void SetValue(TWellScanningValue*, TStatCalc) override { }
 };
 
-// Records the calls in order and keeps the data source.
-class RecordingGrid : public ITableGridView {
-public:
-    QStringList calls;
-    std::unique_ptr<TTableViewList> list;
-    std::vector<THeader> columns;
-    std::vector<bool> wellColumns;
-    bool filterActive = false;
-
-    void LockAndDisable() override { calls << "lock"; }
-    void Unlock() override { calls << "unlock"; }
-    void BeginUpdate() override { calls << "begin"; }
-    void EndUpdate() override { calls << "end"; }
-    bool HasDataSource() const override { return list != nullptr; }
-    void ClearDataSource() override
-    {
-        calls << "clear";
-        list.reset();
-    }
-    void SetDataSource(std::unique_ptr<TTableViewList> l) override
-    {
-        calls << "source";
-        list = std::move(l);
-    }
-    void RemoveColumns() override
-    {
-        calls << "remove";
-        columns.clear();
-        wellColumns.clear();
-    }
-    void AddColumn(const THeader& header, bool wellColumn) override
-    {
-        columns.push_back(header);
-        wellColumns.push_back(wellColumn);
-    }
-    bool SaveFilter() override
-    {
-        calls << "save";
-        return filterActive;
-    }
-    void LoadFilter() override { calls << "load"; }
-    bool FilterTextEmpty() const override { return true; }
-    void TakeUpReplicateFilter() override { calls << "replicates"; }
-    void FitColumnWidths() override { calls << "fit"; }
-
-    QStringList Captions() const
-    {
-        QStringList out;
-        for (const THeader& h : columns)
-            out << h.Caption;
-        return out;
-    }
-};
-
 // A row object of the row model with its own list and settings.
 class RowObject : public IInfoObject, public ITableRowObject {
 public:
@@ -209,7 +157,7 @@ protected:
     TColSettingsObj saved[4];
     ScriptedPlate plate;
     ScriptedSource source;
-    RecordingGrid grid;
+    RecordingTableGrid grid;
     TTableBuilder builder;
 };
 
