@@ -254,6 +254,7 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
         addWavelengthColumns();
 
     TWells wells(int32_t(Headers.size()));
+    wells.Reserve(PlateRows * PlateCols);
     addRows(cycle, selection, plate, fixedCount, wells, box.get(), position, perWell);
 
     for (const int32_t index : WellColumnOrder(Headers, fixedCount))

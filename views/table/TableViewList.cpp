@@ -103,6 +103,14 @@ int32_t TWells::AddRow(
     return RowCount() - 1;
 }
 
+void TWells::Reserve(int32_t rows)
+{
+    if (rows <= 0)
+        return;
+    m_rows.reserve(size_t(rows));
+    m_cells.reserve(size_t(rows) * size_t(m_columns));
+}
+
 uint16_t TWells::formatIndex(const TNumberFormatRec& format)
 {
     // Tables meet a handful of formats; the last one found is the likeliest.

@@ -85,6 +85,8 @@ public:
     int32_t AddRow(int32_t row, int32_t col, bool active, TContentID content, int32_t groupColorIndex,
         const TNumberFormatRec& format);
     void Clear();
+    // Room for this many rows, so that a table of known size is stored without regrowing.
+    void Reserve(int32_t rows);
 
     // Cells. Numbers (integers and dates included) stay numbers, anything else becomes a text.
     QVariant Value(int32_t row, int32_t column) const;

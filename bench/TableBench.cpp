@@ -1,0 +1,198 @@
+// The data table of all 110 cycles of the large kinetic run (1536 wells, two data rows: 337,920 cells, 223
+// columns), built once through a source answering from memory (the builder's own cost) and once over the workflow
+// tree controller, as the main window builds it.
+#include "app/trees/WorkflowGUIController.h"
+#include "bench/GeneratedInstallation.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "core/ScriptedProgressBoxHandler.h"
+#include "data/ExpImpManager.h"
+#include "data/rules/SemaMap.h"
+#include "data/testruns/TestRunManager.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "model/PlateLayout.h"
+#include "views/table/TableBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+using namespace kivo;
+
+namespace {
+
+// Answers every well with the lines the workflow source gave it once.
+class MemorySource : public IPlateDataSource {
+public:
+    std::map<std::pair<int32_t, int32_t>, TLines> Wells;
+    bool GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent&, double&, double&,
+        bool&, bool, bool, bool, uint8_t, int32_t) override
+    {
+        groupColorIndex = 0;
+        const auto it = Wells.find({row, col});
+        if (it == Wells.end())
+            return false;
+        for (size_t j = 0; j < lines.size() && j < it->second.size(); ++j)
+            lines[j] = it->second[j];
+        return true;
+    }
+    std::optional<QStringList> GetWellInfos(int32_t, int32_t, int32_t) override { return std::nullopt; }
+    void IgnoreSelMode(bool) override { }
+    void SetValue(TWellScanningValue*, TStatCalc) override { }
+};
+
+// Takes the data source as the grid would, resetting its view.
+class BenchGrid : public ITableGridView {
+public:
+    std::unique_ptr<TTableViewList> List;
+    void LockAndDisable() override { }
+    void Unlock() override { }
+    void BeginUpdate() override { }
+    void EndUpdate() override { }
+    bool HasDataSource() const override { return List != nullptr; }
+    void ClearDataSource() override { List.reset(); }
+    void SetDataSource(std::unique_ptr<TTableViewList> list) override { List = std::move(list); }
+    void RemoveColumns() override { }
+    void AddColumn(const THeader&, bool) override { }
+    bool SaveFilter() override { return false; }
+    void LoadFilter() override { }
+    bool FilterTextEmpty() const override { return true; }
+    void TakeUpReplicateFilter() override { }
+    void FitColumnWidths() override { }
+};
+
+// Run 9 of the large installation opened into the workflow tree controller.
+class LargeRunTable {
+public:
+    LargeRunTable()
+        : m_installation(options())
+    {
+        if (!m_installation.Ok()) {
+            Error = m_installation.Error();
+            return;
+        }
+        InitNumberFormats();
+        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
+        ReaderVersionText = QStringLiteral("5.20");
+        for (int i = 0; i < 5; ++i)
+            m_rows.AddRow(0, false);
+        Controller.Attach(nullptr, &m_rows);
+        const int32_t chainId = m_processes.NewChain();
+        int32_t id = -1;
+        if (m_processes.CreateRawDataProcess(9, id, chainId) != CreateOK) {
+            Error = "run 9 did not open";
+            return;
+        }
+        TProcessChain* chain = m_processes.GetChain(chainId);
+        Controller.Build(chain);
+        Plate = chain->PlateManager()->GetPlate(0);
+        Builder.PlateRows = Plate->RowCount();
+        Builder.PlateCols = Plate->ColumnCount();
+        Builder.Grid = &Grid;
+        Builder.Kinetic = true;
+        Builder.AutoMode = true;
+        Builder.DataRows = TableDataRows(m_rows, true);
+        if (Builder.DataRows.size() != 2 || Builder.DataRows[0].CycleCount != 110) {
+            Error = "run 9 has not two rows of 110 cycles";
+            return;
+        }
+        Builder.TotalTime = Builder.DataRows[0].CycleTimes.back();
+        Controller.IgnoreSelMode(true);
+        for (int32_t r = 1; r <= Builder.PlateRows; ++r) {
+            for (int32_t c = 1; c <= Builder.PlateCols; ++c) {
+                TLines lines(2);
+                TRowContent contents(2, CONTID_UNDEF);
+                int32_t group = 0;
+                double minimum = 0, maximum = 0;
+                bool deactivated = false;
+                Controller.GetValues(
+                    c, r, lines, group, contents, minimum, maximum, deactivated, false, true, true, 0, 0);
+                Memory.Wells[{r, c}] = std::move(lines);
+            }
+        }
+        Controller.IgnoreSelMode(false);
+    }
+    ~LargeRunTable()
+    {
+        Grid.List.reset();
+        m_libraries.UnloadExpImpLibrary();
+        FreeTestrunSemaMap();
+    }
+
+    // One build of all cycles; false when the table is not the whole run.
+    bool Build(benchmark::State& state)
+    {
+        state.PauseTiming();
+        Grid.List.reset();
+        Builder.NeedsRebuild = true;
+        state.ResumeTiming();
+        Builder.BuildTable(-1, TLayoutTablePlate(*Plate), false);
+        return Grid.List && Grid.List->GetRecordCount() == 1536 && Grid.List->columnCount() == 223;
+    }
+    void Report(benchmark::State& state) const
+    {
+        if (!Grid.List)
+            return;
+        const TWells& rows = Grid.List->Rows();
+        const double cells = double(rows.RowCount()) * rows.ColumnCount();
+        state.counters["cells"] = cells;
+        state.counters["bytes_per_cell"] = double(rows.ByteSize()) / cells;
+    }
+
+    std::string Error;
+    TWorkflowGUIController Controller;
+    MemorySource Memory;
+    BenchGrid Grid;
+    TTableBuilder Builder;
+    const TPlate* Plate = nullptr;
+
+private:
+    static fix::GeneratorOptions options()
+    {
+        fix::GeneratorOptions o;
+        o.large = true;
+        o.libDir = KIVO_READER_LIB_DIR;
+        return o;
+    }
+
+    bench::GeneratedInstallation m_installation;
+    ScopedScriptedMessageBoxes m_boxes;
+    ScopedScriptedProgressBoxes m_progress;
+    TExpImpManager m_libraries;
+    TScopedInstall<IExpImpManager> m_librariesInstall {ExpImpManagerInstance(), &m_libraries};
+    TTestRunManager m_testRuns;
+    TScopedInstall<ITestRunManager> m_testRunsInstall {TestRunManagerInstance(), &m_testRuns};
+    TProcessManager m_processes;
+    TRows m_rows;
+};
+
+void RunBuild(benchmark::State& state, bool live)
+{
+    LargeRunTable table;
+    if (!table.Error.empty()) {
+        state.SkipWithError(table.Error.c_str());
+        return;
+    }
+    table.Builder.DataSource = live ? static_cast<IPlateDataSource*>(&table.Controller) : &table.Memory;
+    for (auto _ : state) {
+        if (!table.Build(state)) {
+            state.SkipWithError("the table is not the whole run");
+            return;
+        }
+    }
+    table.Report(state);
+}
+
+void BM_TableAllCyclesFromMemory(benchmark::State& state)
+{
+    RunBuild(state, false);
+}
+void BM_TableAllCyclesLive(benchmark::State& state)
+{
+    RunBuild(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_TableAllCyclesFromMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableAllCyclesLive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
