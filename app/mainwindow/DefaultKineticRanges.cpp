@@ -27,8 +27,12 @@ std::vector<std::pair<int32_t, int32_t>> DefaultKineticRanges(const TDefaultRang
     if (!input.IsKinetic)
         return ranges;
 
-    if (UsesIntegrationWindow(input) && (input.IntegStart != 0 || input.IntegStop != 0))
-        ranges.emplace_back(input.IntegStart - 1, input.IntegStop - 1);
+    if (UsesIntegrationWindow(input) && (input.IntegStart != 0 || input.IntegStop != 0)) {
+        // A range holds cycles of the run: a window starting before the first cycle begins there, and one whose
+        // stop lies before its start holds its start cycle.
+        const int32_t start = std::max(input.IntegStart - 1, 0);
+        ranges.emplace_back(start, std::max(input.IntegStop - 1, start));
+    }
 
     if (!input.UsesInjectors)
         return ranges;

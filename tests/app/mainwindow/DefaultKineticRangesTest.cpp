@@ -19,7 +19,8 @@ TEST(DefaultKineticRanges, IntegrationWindowOfTheTimeResolvedKindsAndTheCnReader
     };
     const Case cases[] = {
         {true, MESSID_ALPHA, "HA", 3, 10, {{2, 9}}}, {true, MESSID_TRF, "HA", 1, 1, {{0, 0}}},
-        {true, MESSID_TRF2, "HA", 0, 5, {{-1, 4}}}, {true, MESSID_NEPHEL, "HA", 2, 0, {{1, -1}}},
+        {true, MESSID_TRF2, "HA", 0, 5, {{0, 4}}}, // from before the first cycle
+        {true, MESSID_NEPHEL, "HA", 2, 0, {{1, 1}}}, // the stop before the start
         {true, MESSID_ABSORP, "CN", 4, 6, {{3, 5}}}, {true, MESSID_ALPHA, "HA", 0, 0, {}}, // no window stored
         {true, MESSID_ABSORP, "HA", 3, 10, {}}, // another kind
         {true, MESSID_FLUO1, "QU", 3, 10, {}}, {false, MESSID_ALPHA, "CN", 3, 10, {}}, // not kinetic
