@@ -390,6 +390,9 @@ bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitM
             w.Number(r, "DILUTION", 1.0);
             w.Number(r, "MTIME", run.wellMode ? wellIndex * 2.5 : 0.0);
             w.Number(r, "TEMP", 25.0 + rng.Noise(0.2));
+            // The volume pump 1 gave each well.
+            if (run.pump)
+                w.Number(r, "VOLPUMP1", 50.0);
             if (well.concentration >= 0) {
                 const int exponent = static_cast<int>(std::floor(std::log10(well.concentration)));
                 w.Number(r, "KONZ_MANT", well.concentration / std::pow(10.0, exponent));

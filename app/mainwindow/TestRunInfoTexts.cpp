@@ -1,0 +1,74 @@
+#include "app/mainwindow/TestRunInfoTexts.h"
+
+#include <cmath>
+
+namespace kivo {
+
+QString TTestRunInfoTexts::WindowCaption(const QString& readerDisplayName, int32_t readerNo)
+{
+    QString caption = readerDisplayName;
+    if (readerNo > 1)
+        caption += QStringLiteral(" (") + QString::number(readerNo) + QLatin1Char(')');
+    return caption + QStringLiteral(" - KIVO  ZEP NORIMAT");
+}
+
+QString TTestRunInfoTexts::ReaderPanel(const QString& readerDisplayName)
+{
+    return QStringLiteral("Selected reader: ") + readerDisplayName;
+}
+
+QString TTestRunInfoTexts::UserPanel(const QString& userName, const QString& dataPath, bool executeOnly)
+{
+    QString text = QStringLiteral("User: ") + userName + QStringLiteral("  (data path: ") + dataPath + QLatin1Char(')');
+    if (executeOnly)
+        text += QStringLiteral("   -   limited rights: READ ONLY!");
+    return text;
+}
+
+QString TTestRunInfoTexts::TestNameLine(const QString& testName, const QString& templateName)
+{
+    QString text = QStringLiteral("Test Name: ") + testName;
+    if (!templateName.isEmpty())
+        text += QStringLiteral(" (based on Template: ") + templateName + QLatin1Char(')');
+    return text;
+}
+
+QString TTestRunInfoTexts::DateTimeLine(const QString& date, const QString& time)
+{
+    return QStringLiteral("Date: ") + date + QStringLiteral("  Time: ") + time;
+}
+
+QString TTestRunInfoTexts::PlateExportName(
+    const QString& testName, const QString& channel, const QString& date, const QString& time, const QString& measDbNr)
+{
+    QString name = QStringLiteral("Test run: ") + testName;
+    if (!channel.isEmpty())
+        name += QLatin1Char(' ') + channel;
+    return name + QLatin1Char(' ') + date + QLatin1Char(' ') + time + QLatin1Char(' ') + measDbNr
+        + QStringLiteral(".dbf");
+}
+
+QString TTestRunInfoTexts::CycleWord(const QString& kineticTimeText)
+{
+    return kineticTimeText.toUpper().contains(QLatin1String("INTERVAL")) ? QStringLiteral("Interval")
+                                                                         : QStringLiteral("Cycle");
+}
+
+int32_t TTestRunInfoTexts::KineticTime(bool isKinetic, const QString& lastCycleTime)
+{
+    constexpr int32_t NoTime = 5;
+    if (!isKinetic)
+        return NoTime;
+    bool ok = false;
+    const double time = lastCycleTime.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(time) || std::abs(time) > 2e9)
+        return NoTime;
+    return int32_t(std::lround(time));
+}
+
+bool TTestRunInfoTexts::ShowManipulated(const QString& modifState, bool markedRun)
+{
+    return modifState == QLatin1String("X") || markedRun;
+}
+
+} // namespace kivo
