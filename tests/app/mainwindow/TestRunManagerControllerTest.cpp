@@ -11,6 +11,7 @@
 #include "tests/data/testruns/TestRunFakes.h"
 #include "tests/support/TempDir.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -479,4 +480,36 @@ TEST(TestRunManagerController, OnlyRegularLocalFilesOfADropReachTheImport)
     EXPECT_EQ(files, QStringList({canonicalRun, QFileInfo(text).canonicalFilePath(), canonicalRun}));
     EXPECT_EQ(refused.size(), 5);
     EXPECT_TRUE(refused.contains("https://example.org/c.RUN"));
+}
+
+TEST(TestRunManagerController, TheListSortsByTheKindOfItsColumn)
+{
+    TTestRunListModel model;
+    TTestRunSortProxy sorted;
+    sorted.setSourceModel(&model);
+    QAbstractItemModelTester modelTester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester proxyTester(&sorted, QAbstractItemModelTester::FailureReportingMode::Warning);
+    TTestRuns rows {listRow(9), listRow(10), listRow(100), listRow(2)};
+    rows[0].Values[0] = QStringLiteral("INVALID");
+    rows[1].Values[1] = QStringLiteral("yes");
+    rows[2].Values[1] = QStringLiteral("yes");
+    rows[2].Values[15] = QStringLiteral("<settings/>");
+    model.SetRows({}, rows);
+    sorted.sort(10, Qt::AscendingOrder);
+    QStringList order;
+    for (int row = 0; row < sorted.rowCount(); ++row)
+        order << sorted.index(row, 10).data().toString();
+    EXPECT_EQ(order, QStringList({"2", "9", "10", "100"})); // as numbers, not as texts
+    EXPECT_EQ(model.index(0, 2).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::Invalid));
+    EXPECT_EQ(
+        model.index(1, 2).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::SignedWithoutSettings));
+    EXPECT_EQ(model.index(2, 2).data(TTestRunListModel::RowStyleRole).toInt(), int(TTestRunRowStyle::Normal));
+    EXPECT_EQ(model.CellText(7, 2), QString());
+    EXPECT_EQ(model.CellText(0, 16), QString());
+
+    sorted.SetColumnFilter(10, QStringLiteral("10"));
+    EXPECT_EQ(sorted.rowCount(), 2); // 10 and 100
+    sorted.SetColumnFilter(10, {});
+    model.SetRows({}, {listRow(1)});
+    EXPECT_EQ(sorted.rowCount(), 1);
 }
