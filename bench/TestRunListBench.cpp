@@ -48,7 +48,9 @@ bool FillTestRunTable(const std::string& path, int runs, std::string* error)
     return true;
 }
 
-void BM_ListTestRuns(benchmark::State& state)
+// Runs the iterations over the manager of an installation with kListedRuns runs; body answers false when the runs
+// were not listed.
+template <class Body> void RunOverListedRuns(benchmark::State& state, Body body)
 {
     const bench::GeneratedInstallation installation({}, [](const std::string& root, std::string* error) {
         return FillTestRunTable(root + "/Users/Operator1/Data/TESTRUN.DBF", kListedRuns, error);
@@ -60,54 +62,45 @@ void BM_ListTestRuns(benchmark::State& state)
     ScopedScriptedMessageBoxes boxes;
     {
         TTestRunManager manager;
-        for (auto _ : state) {
-            TADispDataRecord columns;
-            uint8_t code = 99;
-            TTestRuns rows;
-            manager.GetTestRunList(columns, code, rows);
-            if (code != 0 || rows.size() != size_t(kListedRuns)) {
+        for (auto _ : state)
+            if (!body(manager)) {
                 state.SkipWithError("the runs were not listed");
                 break;
             }
-            benchmark::DoNotOptimize(rows.data());
-        }
     }
     FreeTestrunSemaMap();
 }
+
+void BM_ListTestRuns(benchmark::State& state)
+{
+    RunOverListedRuns(state, [](TTestRunManager& manager) {
+        TADispDataRecord columns;
+        uint8_t code = 99;
+        TTestRuns rows;
+        manager.GetTestRunList(columns, code, rows);
+        benchmark::DoNotOptimize(rows.data());
+        return code == 0 && rows.size() == size_t(kListedRuns);
+    });
+}
 BENCHMARK(BM_ListTestRuns)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Target: under 100 ms for the 2,000 runs.
+// The window's reload: the listing, the model's reset and a sort by date. Target: under 100 ms for the 2,000 runs.
 void BM_ReloadAndSortTestRunList(benchmark::State& state)
 {
-    const bench::GeneratedInstallation installation({}, [](const std::string& root, std::string* error) {
-        return FillTestRunTable(root + "/Users/Operator1/Data/TESTRUN.DBF", kListedRuns, error);
+    TTestRunListModel model;
+    TTestRunSortProxy sorted;
+    sorted.setSourceModel(&model);
+    RunOverListedRuns(state, [&](TTestRunManager& manager) {
+        TADispDataRecord columns;
+        uint8_t code = 99;
+        TTestRuns rows;
+        manager.GetTestRunList(columns, code, rows);
+        model.SetRows(std::move(columns), std::move(rows));
+        sorted.sort(-1);
+        sorted.sort(6, Qt::AscendingOrder);
+        benchmark::DoNotOptimize(sorted.index(0, 6).data());
+        return code == 0 && sorted.rowCount() == kListedRuns;
     });
-    if (!installation.Ok()) {
-        state.SkipWithError(installation.Error().c_str());
-        return;
-    }
-    ScopedScriptedMessageBoxes boxes;
-    {
-        TTestRunManager manager;
-        TTestRunListModel model;
-        TTestRunSortProxy sorted;
-        sorted.setSourceModel(&model);
-        for (auto _ : state) {
-            TADispDataRecord columns;
-            uint8_t code = 99;
-            TTestRuns rows;
-            manager.GetTestRunList(columns, code, rows);
-            model.SetRows(std::move(columns), std::move(rows));
-            sorted.sort(-1);
-            sorted.sort(6, Qt::AscendingOrder);
-            if (code != 0 || sorted.rowCount() != kListedRuns) {
-                state.SkipWithError("the runs were not listed");
-                break;
-            }
-            benchmark::DoNotOptimize(sorted.index(0, 6).data());
-        }
-    }
-    FreeTestrunSemaMap();
 }
 BENCHMARK(BM_ReloadAndSortTestRunList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

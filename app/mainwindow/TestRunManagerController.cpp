@@ -353,28 +353,27 @@ void TTestRunManagerController::OpenSelected(bool fromButton)
 
 void TTestRunManagerController::CopySelected()
 {
-    if (!m_runs || !CheckSelection(false))
-        return;
-    const TIArray numbers = SelectedTestRuns();
-    SetBusy(true);
-    bool aborted = false;
-    m_runs->ExportOrCopyTestRuns(true, numbers, aborted);
-    EndCommand(true);
-    ReselectTestRuns(numbers);
-    if (m_view)
-        m_view->BringToFront();
+    CopyOrExportSelected(true);
 }
 
 void TTestRunManagerController::ExportSelected()
+{
+    CopyOrExportSelected(false);
+}
+
+void TTestRunManagerController::CopyOrExportSelected(bool copy)
 {
     if (!m_runs || !CheckSelection(false))
         return;
     const TIArray numbers = SelectedTestRuns();
     SetBusy(true);
     bool aborted = false;
-    m_runs->ExportOrCopyTestRuns(false, numbers, aborted);
-    EndCommand(false);
-    if (aborted && m_view)
+    m_runs->ExportOrCopyTestRuns(copy, numbers, aborted);
+    // A copy adds runs; an export changes nothing listed.
+    EndCommand(copy);
+    if (copy)
+        ReselectTestRuns(numbers);
+    else if (aborted && m_view)
         m_view->SelectRows({});
     if (m_view)
         m_view->BringToFront();

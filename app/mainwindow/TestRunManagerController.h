@@ -147,6 +147,7 @@ signals:
 
 private:
     void ShowTestRuns();
+    void CopyOrExportSelected(bool copy);
     // Ends a command: the notifications posted meanwhile only mark the list pending, then the one reload.
     void EndCommand(bool reload);
     void ReselectTestRuns(const TIArray& numbers);

@@ -4,8 +4,8 @@
 #include "core/LogInterface.h"
 #include "data/testruns/TestRunManager.h"
 #include "data/testruns/TestRunMonitor.h"
-#include "readerlibs/dbfio/Dbfio.h"
 #include "tests/data/testruns/TestRunFakes.h"
+#include "tests/support/ReaderRuns.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/gui/StartedInstallation.h"
 
@@ -134,15 +134,6 @@ struct StartedManagerWindow {
     std::unique_ptr<TTestRunManagerController> controller;
 };
 
-bool appendListedRun(const QString& table)
-{
-    dbfio::Table t;
-    if (!t.open(table.toStdString(), true))
-        return false;
-    const std::string last(t.raw(t.recordCount() - 1));
-    return t.appendRecord(last) >= 0 && t.close();
-}
-
 } // namespace
 
 TEST(TestRunManagerInstallation, MergingTenAndTwoAppendsTenToTwo)
@@ -171,7 +162,7 @@ TEST(TestRunManagerInstallation, ARunAddedDuringADeleteIsListedOnceAfterIt)
     bool added = false;
     window.hooked->BeforeDelete = [&] {
         if (!added)
-            added = appendListedRun(table);
+            added = AppendCopyOfLastRun(table);
         EXPECT_FALSE(window.runs->Monitor().Running());
     };
     window.Select({3, 4});
