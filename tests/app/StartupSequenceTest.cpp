@@ -7,7 +7,7 @@
 #include "data/testruns/TestRunManager.h"
 #include "data/testruns/TestRunMonitor.h"
 #include "platform/NamedMutex.h"
-#include "readerlibs/dbfio/Dbfio.h"
+#include "tests/support/ReaderRuns.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/gui/StartedInstallation.h"
 
@@ -21,16 +21,6 @@ using namespace kivo::test;
 namespace {
 
 const QString kUserPath = QStringLiteral("C:\\Users\\Operator1");
-
-// Appends a copy of the last record to the test-run table, as the reader software adds a run.
-bool appendRun(const QString& table)
-{
-    dbfio::Table t;
-    if (!t.open(table.toStdString(), true))
-        return false;
-    const std::string last(t.raw(t.recordCount() - 1));
-    return t.appendRecord(last) >= 0 && t.close();
-}
 
 } // namespace
 
@@ -138,7 +128,7 @@ TEST(StartupSequence, TheMonitorTellsTheListenersOfARunTheReaderSoftwareAdded)
     pollAndDeliver();
     EXPECT_EQ(told, 0);
 
-    ASSERT_TRUE(appendRun(program.Native("Users/Operator1/Data/TESTRUN.DBF")));
+    ASSERT_TRUE(AppendCopyOfLastRun(program.Native("Users/Operator1/Data/TESTRUN.DBF")));
     pollAndDeliver();
     EXPECT_GE(told, 1);
 }

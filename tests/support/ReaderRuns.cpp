@@ -178,6 +178,15 @@ void ReaderInstallation::WriteMeasurementTable(const QString& path, int wells, i
     ASSERT_TRUE(t.close()) << t.error();
 }
 
+bool AppendCopyOfLastRun(const QString& testRunTable)
+{
+    dbfio::Table t;
+    if (!t.open(testRunTable.toStdString(), true))
+        return false;
+    const std::string last(t.raw(t.recordCount() - 1));
+    return t.appendRecord(last) >= 0 && t.close();
+}
+
 QByteArray FileBytes(const QString& path)
 {
     QFile f(path);

@@ -74,5 +74,7 @@ private:
 
 // The whole file.
 QByteArray FileBytes(const QString& path);
+// Appends a copy of the last record to the test-run table, as the reader software adds a run.
+bool AppendCopyOfLastRun(const QString& testRunTable);
 
 } // namespace kivo::test
