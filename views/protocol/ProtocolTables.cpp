@@ -141,6 +141,16 @@ int ShownGroups(const TBArray& shown, int& usedIndex)
     return count;
 }
 
+// The shown groups' count (0 without SP_VolumeUsed), their flags and the used index.
+int InjectionGroups(const TParameterList& list, TBArray& blank, TBArray& shown, int& usedIndex)
+{
+    usedIndex = -1;
+    if (!list.HasParameter(SP_VolumeUsed))
+        return 0;
+    VolumeGroupFlags(list, blank, shown);
+    return ShownGroups(shown, usedIndex);
+}
+
 void WritePlaceholders(
     TParameterList& list, const TBArray& blank, std::initializer_list<std::pair<TSemaId, const char*>> values)
 {
@@ -721,13 +731,10 @@ TProtocolTableContent TProtocolTableContent::Injection(TParameterList& list)
     TProtocolTableContent content;
     content.Kind = TProtocolTableKind::Injection;
     content.Title = QStringLiteral("Injection settings");
-    if (!list.HasParameter(SP_VolumeUsed))
-        return content;
     TBArray blank;
     TBArray shown;
-    VolumeGroupFlags(list, blank, shown);
     int u = -1;
-    const int n = ShownGroups(shown, u);
+    const int n = InjectionGroups(list, blank, shown, u);
     if (n == 0)
         return content;
     WritePlaceholders(list, blank,
@@ -758,13 +765,10 @@ TProtocolTableContent TProtocolTableContent::CorvinInjection(TParameterList& lis
     TProtocolTableContent content;
     content.Kind = TProtocolTableKind::CorvinInjection;
     content.Title = QStringLiteral("Injection settings");
-    if (!list.HasParameter(SP_VolumeUsed))
-        return content;
     TBArray blank;
     TBArray shown;
-    VolumeGroupFlags(list, blank, shown);
     int u = -1;
-    const int n = ShownGroups(shown, u);
+    const int n = InjectionGroups(list, blank, shown, u);
     if (n == 0)
         return content;
     int airGapIndex = u;

@@ -25,12 +25,12 @@ using namespace kivo::test;
 
 namespace {
 
-TResultRecord B(bool on)
+TResultRecord CtlBool(bool on)
 {
     return OrdinalRecord(tpBoolean, on ? 1 : 0);
 }
 
-void Set(TParameterList& list, TSemaId id, TResultRecordArray values, const QString& unit = {})
+void SetParam(TParameterList& list, TSemaId id, TResultRecordArray values, const QString& unit = {})
 {
     list.RemoveParameter(id);
     auto p = std::make_unique<TParameter>(id, SemaIdToStr(id), unit, values, 0);
@@ -44,35 +44,35 @@ std::unique_ptr<TParameterList> SmallRun(bool withPause = true)
 {
     auto list = std::make_unique<TParameterList>();
     TParameterList& l = *list;
-    Set(l, SP_ReaderType, {TextRecord("VP")});
-    Set(l, SP_MeasTyp, {OrdinalRecord(tpMessTypID, MESSID_FLUO1)});
-    Set(l, SP_PlateName, {TextRecord("Plate 96")});
-    Set(l, SP_NoOfCycles, {IntRecord(10)});
-    Set(l, SP_MessMode, {OrdinalRecord(tpMessMode, mmPlatemode)});
-    Set(l, SP_KineticTime, {DoubleRecord(30)}, "s");
-    Set(l, SP_Flashes, {IntRecord(20)});
-    Set(l, SP_ExcitFilter, {IntRecord(485)}, "nm");
-    Set(l, SP_EmissFilter, {IntRecord(520)}, "nm");
-    Set(l, SP_Gain, {IntRecord(1200)});
-    Set(l, SP_ShakeMode, {OrdinalRecord(tpShakeMode, smShakeBfCycl)});
-    Set(l, SP_ShakeWidthDia, {IntRecord(3)}, "mm");
+    SetParam(l, SP_ReaderType, {TextRecord("VP")});
+    SetParam(l, SP_MeasTyp, {OrdinalRecord(tpMessTypID, MESSID_FLUO1)});
+    SetParam(l, SP_PlateName, {TextRecord("Plate 96")});
+    SetParam(l, SP_NoOfCycles, {IntRecord(10)});
+    SetParam(l, SP_MessMode, {OrdinalRecord(tpMessMode, mmPlatemode)});
+    SetParam(l, SP_KineticTime, {DoubleRecord(30)}, "s");
+    SetParam(l, SP_Flashes, {IntRecord(20)});
+    SetParam(l, SP_ExcitFilter, {IntRecord(485)}, "nm");
+    SetParam(l, SP_EmissFilter, {IntRecord(520)}, "nm");
+    SetParam(l, SP_Gain, {IntRecord(1200)});
+    SetParam(l, SP_ShakeMode, {OrdinalRecord(tpShakeMode, smShakeBfCycl)});
+    SetParam(l, SP_ShakeWidthDia, {IntRecord(3)}, "mm");
     if (withPause) {
-        Set(l, SP_PauseCycle, {IntRecord(4)});
-        Set(l, SP_PauseDuration, {DoubleRecord(60)}, "s");
+        SetParam(l, SP_PauseCycle, {IntRecord(4)});
+        SetParam(l, SP_PauseDuration, {DoubleRecord(60)}, "s");
     }
-    Set(l, SP_VolumeUsed, {B(true), B(true)});
-    Set(l, SP_PumpUsed, {B(true), B(false)});
-    Set(l, SM_VolOfPump, {DoubleRecord(20), DoubleRecord(30)}, "µl");
-    Set(l, SP_PumpForVol, {IntRecord(1), IntRecord(2)});
-    Set(l, SP_InjectionSpeed, {IntRecord(300), IntRecord(300)});
-    Set(l, SP_InjectionStartTime, {DoubleRecord(0), DoubleRecord(5)});
-    Set(l, SP_InjectionStartCycle, {IntRecord(2), IntRecord(3)});
-    Set(l, SP_PositioningDelay, {DoubleRecord(0.2)}, "s");
-    Set(l, SP_Comment, {TextRecord("first comment")});
+    SetParam(l, SP_VolumeUsed, {CtlBool(true), CtlBool(true)});
+    SetParam(l, SP_PumpUsed, {CtlBool(true), CtlBool(false)});
+    SetParam(l, SM_VolOfPump, {DoubleRecord(20), DoubleRecord(30)}, "µl");
+    SetParam(l, SP_PumpForVol, {IntRecord(1), IntRecord(2)});
+    SetParam(l, SP_InjectionSpeed, {IntRecord(300), IntRecord(300)});
+    SetParam(l, SP_InjectionStartTime, {DoubleRecord(0), DoubleRecord(5)});
+    SetParam(l, SP_InjectionStartCycle, {IntRecord(2), IntRecord(3)});
+    SetParam(l, SP_PositioningDelay, {DoubleRecord(0.2)}, "s");
+    SetParam(l, SP_Comment, {TextRecord("first comment")});
     return list;
 }
 
-struct Written {
+struct WrittenStep {
     QString What;
     QString Text;
     QStringList Captions;
@@ -81,7 +81,7 @@ struct Written {
 // Records what an export hands over, in order.
 class RecordingSink : public IParamViewExportSink {
 public:
-    RecordingSink(std::vector<Written>& log, bool addSheetFails)
+    RecordingSink(std::vector<WrittenStep>& log, bool addSheetFails)
         : m_log(log)
         , m_fails(addSheetFails)
     { }
@@ -97,12 +97,12 @@ public:
     void WriteParamList(TParamListInfo& block) override { m_log.push_back({"list", {}, block.Captions}); }
 
 private:
-    std::vector<Written>& m_log;
+    std::vector<WrittenStep>& m_log;
     bool m_fails;
 };
 
 struct ScopedRecordingSink {
-    std::vector<Written> Log;
+    std::vector<WrittenStep> Log;
     bool Fails = false;
     ScopedRecordingSink()
     {
@@ -113,15 +113,15 @@ struct ScopedRecordingSink {
     QStringList Steps() const
     {
         QStringList steps;
-        for (const Written& w : Log)
+        for (const WrittenStep& w : Log)
             steps << (w.Text.isEmpty() ? w.What : w.What + ":" + w.Text);
         return steps;
     }
 };
 
 // A page as the main window shows it.
-struct Page {
-    explicit Page(TViewController& controller, QSize size = {800, 600})
+struct ParamPage {
+    explicit ParamPage(TViewController& controller, QSize size = {800, 600})
     {
         window.resize(size);
         auto* layout = new QVBoxLayout(&window);
@@ -155,7 +155,7 @@ TEST(ProtocolViewController, BuildsTheStackAndRebuildsOnlyWhenForced)
 {
     std::unique_ptr<TParameterList> run = SmallRun();
     TProtocolViewController controller;
-    Page page(controller);
+    ParamPage page(controller);
     controller.Build(run.get(), false);
     EXPECT_EQ(ObjectNames(controller),
         (QStringList {"BasicsParamTable", "KineticTable", "OpticTable", "ShakingTable", "PauseSettingTable",
@@ -198,7 +198,7 @@ TEST(ProtocolViewController, CommentEditsReachTheCopyAndTheHandlerButNotTheRun)
 {
     std::unique_ptr<TParameterList> run = SmallRun();
     TProtocolViewController controller;
-    Page page(controller);
+    ParamPage page(controller);
     QStringList handed;
     controller.SetOnCommentChanged([&](const QString& text) { handed << text; });
     controller.Build(run.get(), false);
@@ -229,7 +229,7 @@ TEST(ProtocolViewController, KeyboardScrollsThePageAndTabReachesTheComment)
 {
     std::unique_ptr<TParameterList> run = SmallRun();
     TProtocolViewController controller;
-    Page page(controller, {500, 200});
+    ParamPage page(controller, {500, 200});
     controller.Build(run.get(), false);
     QApplication::processEvents();
     QScrollArea* box = controller.Box();
@@ -263,16 +263,17 @@ TEST(ProtocolViewController, KeyboardScrollsThePageAndTabReachesTheComment)
 TEST(ProtocolViewController, ExportHandsTheBlocksOverInPageOrder)
 {
     std::unique_ptr<TParameterList> run = SmallRun();
-    Set(*run, SP_ScanMode, {OrdinalRecord(tpGridTypes, gtOrbital)});
-    Set(*run, SP_ScanDiameter, {IntRecord(3)}, "mm");
-    Set(*run, SP_ReaderType, {TextRecord("QU")});
-    Set(*run, SP_Reader, {TextRecord("Quendo FS")});
-    Set(*run, SP_MeasPos, {OrdinalRecord(tpMessPos, mpTop)});
-    Set(*run, SP_NoOfChroma, {IntRecord(2)});
-    Set(*run, SP_ExcitFilter, {IntRecord(485), IntRecord(530)}, "nm");
-    Set(*run, SP_ZFocus, {IntRecord(20)}, "mm");
+    SetParam(*run, SP_ScanMode, {OrdinalRecord(tpGridTypes, gtOrbital)});
+    SetParam(*run, SP_ScanDiameter, {IntRecord(3)}, "mm");
+    SetParam(*run, SP_ReaderType, {TextRecord("QU")});
+    SetParam(*run, SP_Reader, {TextRecord("Quendo FS")});
+    SetParam(*run, SP_MeasPos, {OrdinalRecord(tpMessPos, mpTop)});
+    SetParam(*run, SP_NoOfChroma, {IntRecord(2)});
+    SetParam(*run, SP_ExcitFilter, {IntRecord(485), IntRecord(530)}, "nm");
+    SetParam(*run, SP_ZFocus, {IntRecord(20)}, "mm");
+    SetParam(*run, SP_PositioningDelay, {DoubleRecord(2)}, "s");
     TProtocolViewController controller;
-    Page page(controller);
+    ParamPage page(controller);
     controller.Build(run.get(), false);
     ScopedRecordingSink sink;
     controller.ExportToExcel(THeaderInfo());
@@ -296,17 +297,17 @@ TEST(ProtocolViewController, ExportHandsTheBlocksOverInPageOrder)
 TEST(ProtocolViewController, HiddenAndUserPages)
 {
     std::unique_ptr<TParameterList> run = SmallRun();
-    Set(*run, SP_MeasTyp, {OrdinalRecord(tpMessTypID, MESSID_ABSORP)});
-    Set(*run, SP_ABS0, {DoubleRecord(0.1)});
-    Set(*run, SP_ABS100, {DoubleRecord(2.9)});
-    Set(*run, SP_LastReqValue, {DoubleRecord(31000)});
-    Set(*run, SP_AuditTrail, {TextRecord("opened by Operator1")});
-    Set(*run, SP_Reader, {TextRecord("VP 1")});
+    SetParam(*run, SP_MeasTyp, {OrdinalRecord(tpMessTypID, MESSID_ABSORP)});
+    SetParam(*run, SP_ABS0, {DoubleRecord(0.1)});
+    SetParam(*run, SP_ABS100, {DoubleRecord(2.9)});
+    SetParam(*run, SP_LastReqValue, {DoubleRecord(31000)});
+    SetParam(*run, SP_AuditTrail, {TextRecord("opened by Operator1")});
+    SetParam(*run, SP_Reader, {TextRecord("VP 1")});
     auto copies = std::make_shared<TParamDisplayCopy>();
     TTechParamViewController tech(copies);
     TUserParamViewController user(copies);
-    Page techPage(tech);
-    Page userPage(user);
+    ParamPage techPage(tech);
+    ParamPage userPage(user);
     tech.Build(run.get(), false);
     user.Build(run.get(), false);
     EXPECT_EQ(tech.DisplayList(), user.DisplayList()) << "one display copy";
@@ -346,10 +347,12 @@ TEST(ProtocolViewController, GeneratedRunPagesGrabbed)
         TTechParamViewController tech(copies);
         TUserParamViewController user(copies);
         for (TViewController* c : std::initializer_list<TViewController*> {&protocol, &tech, &user}) {
-            Page page(*c, {900, 1400});
+            ParamPage page(*c, {900, 1400});
             c->Build(chain->GetParameters(), false);
             QApplication::processEvents();
-            ASSERT_FALSE(c->Tables().empty()) << run;
+            // A run without hidden parameters has an empty hidden-parameter page.
+            if (c != &tech)
+                ASSERT_FALSE(c->Tables().empty()) << run;
             for (TParamTable* table : c->Tables()) {
                 // Every child control lies inside its group box.
                 for (QWidget* child : table->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
