@@ -2,6 +2,7 @@
 
 #include "engine/ProcessChain.h"
 #include "views/widgets/ProtocolLabels.h"
+#include "views/widgets/ProtocolViewController.h"
 
 namespace kivo {
 
@@ -9,6 +10,8 @@ void InstallViewsWidgets()
 {
     // The views not built yet keep the null factory and the placeholder pages; a built view sets its factory
     // here, e.g. ViewsFactoryInstance().SetFactory(...), ViewPagesInstance().SetFactory(...).
+    ViewsFactoryInstance().SetFactory([] { return std::make_unique<TProtocolViewsFactory>(); });
+    ViewPagesInstance().SetFactory([] { return std::make_unique<TProtocolViewPages>(); });
     SetParameterGridFactory([](QObject* parent, const TParameterPairs& pairs) -> QObject* {
         return CreateTemplateCompareGrid(qobject_cast<QWidget*>(parent), pairs);
     });
