@@ -4,6 +4,8 @@
 #include "calcdialogs/widgets/Calculations.h"
 #include "calcdialogs/widgets/DefKinRangeForm.h"
 
+#include <QCoreApplication>
+
 namespace kivo {
 
 TCalcDialogsFactory::TViewMakers CalcDialogsViewMakers()
@@ -23,6 +25,9 @@ void InstallCalcDialogsWidgets()
     CalcDialogsFactoryInstance().SetFactory(
         [] { return std::make_unique<TCalcDialogsFactory>(CalcDialogsViewMakers()); });
     CalcDialogsFactoryInstance().Release();
+    // The dialogs are windows: they go while the application still exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { CalcDialogsFactoryInstance().Release(); });
 }
 
 } // namespace kivo
