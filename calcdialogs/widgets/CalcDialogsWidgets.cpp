@@ -1,11 +1,33 @@
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
 
+#include "calcdialogs/CalculationController.h"
+#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/DefKinRangeForm.h"
+
+#include <QCoreApplication>
+
 namespace kivo {
+
+TCalcDialogsFactory::TViewMakers CalcDialogsViewMakers()
+{
+    TCalcDialogsFactory::TViewMakers makers;
+    makers.Calculations = [](TCalculationController& controller) -> std::unique_ptr<ICalculationsView> {
+        return std::make_unique<TCalculations>(controller);
+    };
+    makers.RangeDialog = [](TRangeDialogController& controller) -> std::unique_ptr<IRangeDialogView> {
+        return std::make_unique<TDefKinRangeForm>(controller);
+    };
+    return makers;
+}
 
 void InstallCalcDialogsWidgets()
 {
-    // Nothing is built yet: the null factory stays. A built part sets its factory here, e.g.
-    // CalcDialogsFactoryInstance().SetFactory(...).
+    CalcDialogsFactoryInstance().SetFactory(
+        [] { return std::make_unique<TCalcDialogsFactory>(CalcDialogsViewMakers()); });
+    CalcDialogsFactoryInstance().Release();
+    // The dialogs are windows: they go while the application still exists.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { CalcDialogsFactoryInstance().Release(); });
 }
 
 } // namespace kivo

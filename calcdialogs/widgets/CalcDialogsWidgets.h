@@ -1,10 +1,14 @@
 #pragma once
-// Start-up of the widgets of the calculation dialogs (calcdialogs/CalcDialogsFactory.h): installs the factories whose
-// products are built. Called once by the program before the main window is made, and by widget tests that want the real
-// ones.
+// Start-up of the widgets of the calculation dialogs (calcdialogs/CalcDialogsFactory.h): installs the factory whose
+// controllers drive the real forms. Called once by the program before the main window is made, and by widget tests
+// that want the real ones.
+
+#include "calcdialogs/CalculationController.h"
 
 namespace kivo {
 
+// The makers of the calculation dialog and the kinetic range dialog.
+TCalcDialogsFactory::TViewMakers CalcDialogsViewMakers();
 void InstallCalcDialogsWidgets();
 
 } // namespace kivo

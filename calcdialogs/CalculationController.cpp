@@ -1,0 +1,669 @@
+#include "calcdialogs/CalculationController.h"
+
+#include "calcdialogs/NullCalcDialogs.h"
+#include "calcdialogs/RangeDialogController.h"
+#include "core/HandledException.h"
+#include "core/ProgramState.h"
+#include "engine/EvaluationProcess.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "engine/SettingsObjects.h"
+
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace kivo {
+
+const std::array<TCalculationPageDef, CalculationPageCount> CalculationPages = {{
+    {"PCorrections", "Corrections", tpCorrections, 3310},
+    {"PReplicates", "Replicate Statistics", tpReplicateStat, 3360},
+    {"PChannel", "Channel Calculations", tpChannelCalc, 3330},
+    {"PCurveSmooth", "Curve Smoothing", tpSmoothCurve, 3350},
+    {"PCKinCurveFit", "Kinetic Curve Fitting", tpKineticCurveFit, 3450},
+    {"PKinetics", "Kinetic Calculations", tpKineticCalculation, 3340},
+    {"PStandards", "Standard Curve Calculations", tpStandardsCalculation, 3370},
+    {"PConcentrCalc", "Concentration Calculations", tpConcentrations, 3380},
+    {"PDataCalc", "Data Calculations", tpTableCalculation, 3320},
+    {"PValidations", "Validations", tpGoodBad, 3390},
+    {"PQuality", "Assay Quality", tpQuality, 3400},
+    {"PFormula", "User Defined Formula", tpFormula, 3410},
+    {"PEnzymKin", "Enzyme Kinetic", tpEnzymKinetic, 3420},
+    {"PScaling", "Curve Scaling", tpScalingCurve, 3430},
+    {"PDifferentiation", "Differentiation", tpDiffCurve, 0},
+    {"PSpecCalc", "Spectrum Calculations", tpSpecCalc, 3460},
+}};
+
+const std::array<const char*, CalculationPageCount> TabHints = {
+    "Blank corrections,\rneg. control corrections,\rbaseline correction",
+    "Average,\rstandard deviation, %CV,\rminimum and maximum calculations",
+    "Polarisation,\ranisotropy and\rintensity",
+    "Curve smoothing, using\rmoving average method",
+    "Curve fitting methods\rover a kinetic range",
+    "Calculations\r(Sum, Min, Max, Avg, Slope..)\rover a kinetic range",
+    "Curve fitting methods\rfor standard curve calculation",
+    "Ratio, difference and percentage deviation\rbetween known and calculated concentrations",
+    "Div., sub., mult. and sum\rcalculations between\rdifferent input data",
+    "Good, bad and unknown\rand HIT Criteria\rdecisions on selectable\rinput data",
+    "Z',\rsignal/blank,\rsignal/noise and\rpercentage calculations",
+    "Well and content based formula",
+    "Enzym kinetic calculations (Vmax, Km)",
+    "Curve scaling",
+    "Differentiation",
+    "Spectrum kinetic calculations (difference and ratio between cycles)",
+};
+
+namespace {
+
+// False while an Apply runs: a free requested then waits for the next Acquire.
+bool s_freeAllowed = true;
+
+class TApplyRunning {
+public:
+    TApplyRunning() { s_freeAllowed = false; }
+    ~TApplyRunning() { s_freeAllowed = true; }
+    TApplyRunning(const TApplyRunning&) = delete;
+    TApplyRunning& operator=(const TApplyRunning&) = delete;
+};
+
+bool NeedsCycles(TProcessType type)
+{
+    switch (type) {
+    case tpKineticCalculation:
+    case tpSmoothCurve:
+    case tpEnzymKinetic:
+    case tpScalingCurve:
+    case tpDiffCurve:
+    case tpSpecCalc:
+    case tpKineticCurveFit:
+    case tpKineticFitResult:
+    case tpCorrections:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first value count of the first data group of the first result item; -1 without.
+int FirstGroupValueCount(const TEvaluationProcess* process)
+{
+    const TEvaluationData* data = process ? process->GetData(0) : nullptr;
+    const TDataGroup* group = data && data->DataGroupCount() > 0 ? data->GetDataGroup(0) : nullptr;
+    return group ? group->DataCount() : -1;
+}
+
+} // namespace
+
+int PageIndexOfType(TProcessType type)
+{
+    if (type == tpKineticFitResult)
+        type = tpKineticCurveFit;
+    for (int i = 0; i < CalculationPageCount; ++i)
+        if (CalculationPages[size_t(i)].Type == type)
+            return i;
+    return -1;
+}
+
+QString TabHintText(int index, const QString& tabCaption)
+{
+    if (index == ChannelPageIndex && tabCaption == QLatin1String("TR-FRET Calculations"))
+        return QStringLiteral("Ratio and\rdelta F");
+    return index >= 0 && index < CalculationPageCount ? QString::fromUtf8(TabHints[size_t(index)]) : QString();
+}
+
+// ---- THeadlessCalculationsView
+
+THeadlessCalculationsView::THeadlessCalculationsView()
+{
+    SheetEnabled.fill(true);
+    TabVisible.fill(true);
+    TabVisible[DifferentiationPageIndex] = false;
+    for (int i = 0; i < CalculationPageCount; ++i)
+        SheetCaptions[size_t(i)] = QString::fromUtf8(CalculationPages[size_t(i)].Caption);
+}
+
+void THeadlessCalculationsView::CloseForm()
+{
+    const bool wasShown = Shown;
+    Shown = false;
+    if (wasShown && OnClosed)
+        OnClosed();
+}
+
+void THeadlessCalculationsView::SetCaptions(
+    const QString& form, const QString& apply, const QString& applyHint, const QString& cancel)
+{
+    Caption = form;
+    ApplyCaption = apply;
+    ApplyHint = applyHint;
+    CancelCaption = cancel;
+}
+
+void THeadlessCalculationsView::SetSheetEnabled(int index, bool enabled)
+{
+    SheetEnabled.at(size_t(index)) = enabled;
+}
+
+bool THeadlessCalculationsView::IsSheetEnabled(int index) const
+{
+    return index >= 0 && index < CalculationPageCount && SheetEnabled[size_t(index)];
+}
+
+void THeadlessCalculationsView::SetTabVisible(int index, bool visible)
+{
+    TabVisible.at(size_t(index)) = visible;
+}
+
+bool THeadlessCalculationsView::IsTabVisible(int index) const
+{
+    return index >= 0 && index < CalculationPageCount && TabVisible[size_t(index)];
+}
+
+void THeadlessCalculationsView::SetSheetCaption(int index, const QString& caption, const QString& groupCaption)
+{
+    SheetCaptions.at(size_t(index)) = caption;
+    GroupCaptions.at(size_t(index)) = groupCaption;
+}
+
+std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers()
+{
+    static std::array<TPageMaker, CalculationPageCount> makers;
+    return makers;
+}
+
+// ---- TCalculationController
+
+TCalculationController::TCalculationController(
+    IWorkflowProcesses* workflow, IEngineProcessManager* processManager, const TCalculationsViewMaker& viewMaker)
+    : m_workflow(workflow)
+    , m_processManager(processManager)
+{
+    m_chain = processManager ? processManager->GetChain(-1) : nullptr;
+    m_form = viewMaker ? viewMaker(*this) : nullptr;
+    if (!m_form) {
+        auto headless = std::make_unique<THeadlessCalculationsView>();
+        headless->OnClosed = [this] { FormClosed(); };
+        m_form = std::move(headless);
+    }
+    for (int i = 0; i < CalculationPageCount; ++i) {
+        const TPageMaker& maker = CalculationPageMakers()[size_t(i)];
+        std::unique_ptr<TProcessPageController> page = maker ? maker(m_form.get(), this) : nullptr;
+        if (!page)
+            page = std::make_unique<TUnbuiltPageController>(m_form.get(), this, CalculationPages[size_t(i)].Type);
+        page->SetPageIndex(i);
+        m_pages[size_t(i)] = std::move(page);
+    }
+
+    // The channel page only for polarisation and TR-FRET runs, the spectrum page only for spectra.
+    const TMessTypID measType = ProgramState().CurrentMeasType;
+    m_form->SetTabVisible(ChannelPageIndex, false);
+    if (measType == MESSID_POLAR1) {
+        m_form->SetSheetCaption(
+            ChannelPageIndex, QStringLiteral("FP Calculations"), QStringLiteral(" FP Calculations "));
+        m_form->SetTabVisible(ChannelPageIndex, true);
+    } else if (measType == MESSID_TRF2) {
+        m_form->SetSheetCaption(
+            ChannelPageIndex, QStringLiteral("TR-FRET Calculations"), QStringLiteral(" TR-FRET Calculations "));
+        m_form->SetTabVisible(ChannelPageIndex, true);
+    }
+    m_form->SetTabVisible(SpectrumPageIndex, measType == MESSID_SPECTRO);
+    m_form->SetTabVisible(DifferentiationPageIndex, false);
+    m_currentPage = m_pages[0].get();
+    m_form->SetActivePage(0);
+}
+
+TCalculationController::~TCalculationController()
+{
+    // The form goes first: its last close must not reach pages that are gone.
+    m_form.reset();
+}
+
+bool TCalculationController::FreeAllowed()
+{
+    return s_freeAllowed;
+}
+
+TProcessPageController* TCalculationController::Page(int index) const
+{
+    return index >= 0 && index < CalculationPageCount ? m_pages[size_t(index)].get() : nullptr;
+}
+
+TProcessPageController* TCalculationController::PageOfType(TProcessType type, const char* operation) const
+{
+    if (TProcessPageController* page = Page(PageIndexOfType(type)))
+        return page;
+    // Callers never pass such a type; refused and reported instead of failing the caller.
+    if (IErrorManager* errors = GetErrorManager())
+        errors->HandleError(QStringLiteral("TCalculationController"),
+            std::invalid_argument(QStringLiteral("%1: no page for the process type %2")
+                                      .arg(QString::fromUtf8(operation), QString::number(int(type)))
+                                      .toStdString()));
+    return nullptr;
+}
+
+int32_t TCalculationController::GetChainIdentNr() const
+{
+    return m_chain ? m_chain->GetChainID() : -1;
+}
+
+void TCalculationController::SetHelpContexts()
+{
+    const int32_t channelHelp = ProgramState().CurrentMeasType == MESSID_POLAR1 ? 3335
+        : ProgramState().CurrentMeasType == MESSID_TRF2                         ? 3337
+                                                                                : 3330;
+    const int index = m_currentPage ? m_currentPage->PageIndex() : 0;
+    const int32_t help = index == ChannelPageIndex ? channelHelp : CalculationPages[size_t(index)].HelpContext;
+    m_form->SetHelpContext(help > 0 ? help : CalculationsHelpContext);
+}
+
+void TCalculationController::FillInputLists(TEvaluationProcess* leftOut)
+{
+    for (const auto& page : m_pages) {
+        const TProcessType type = page->ProcessType();
+        const bool correctionsOrSpectrum = type == tpCorrections || type == tpSpecCalc;
+        const TProcessTypes allowed = GetAllowedSourceTypes(type, type == tpCorrections);
+        if (!m_chain)
+            return;
+        TProcessCaptionList list = m_workflow ? m_workflow->GetChainProcessList(
+                                       m_chain, allowed, type != tpSpecCalc, NeedsCycles(type), correctionsOrSpectrum)
+                                              : TProcessCaptionList();
+        if (leftOut) {
+            const auto it = std::find_if(
+                list.begin(), list.end(), [leftOut](const auto& entry) { return entry.second == leftOut; });
+            if (it != list.end())
+                list.erase(it);
+        }
+        if (type == tpStandardsCalculation)
+            std::erase_if(list, [](const auto& entry) { return FirstGroupValueCount(entry.second) != 1; });
+        page->FillInputList(std::move(list));
+    }
+}
+
+void TCalculationController::DisableApply()
+{
+    m_applyEnabled = false;
+    if (m_form->IsShown())
+        m_form->SetApplyEnabled(false);
+}
+
+void TCalculationController::DataChanged(TEvaluationProcess* selectedInput)
+{
+    if (!m_form->IsShown() || !m_currentPage)
+        return;
+    m_busy = true;
+    TProcessPageController* page = m_currentPage;
+    if (!page->EditedProcess()) {
+        const int32_t slot = page->InputSlot();
+        if (selectedInput && slot == 1)
+            page->SetInput1(selectedInput);
+        else if (selectedInput && slot == 2)
+            page->SetInput2(selectedInput);
+        if (m_onInputChanged && (slot == 1 || slot == 2))
+            m_onInputChanged(slot == 1 ? page->Input1() : page->Input2());
+    }
+    m_applyEnabled = page->IsValid();
+    m_form->SetApplyEnabled(m_applyEnabled);
+    m_busy = false;
+}
+
+void TCalculationController::ProcessCtrlSelected(int32_t slot)
+{
+    if (m_currentPage)
+        m_currentPage->SetInputSlot(slot);
+}
+
+bool TCalculationController::PageChanging(int newIndex)
+{
+    DisableApply();
+    TProcessPageController* page = Page(newIndex);
+    if (!page)
+        return true;
+    m_currentPage = page;
+    SetHelpContexts();
+    m_form->HighlightTab(-1);
+    m_currentPage->ShowPage();
+    m_form->HighlightTab(newIndex);
+    if (m_currentPage->ProcessType() == tpCorrections)
+        DisableApply();
+    else
+        DataChanged();
+    return true;
+}
+
+void TCalculationController::ApplyClick()
+{
+    if (!m_applyEnabled || !m_currentPage)
+        return;
+    TApplyRunning running;
+    DisableApply();
+    m_currentPage->Apply();
+    if (m_changeMode)
+        CloseDialog();
+    else
+        FillInputLists();
+}
+
+void TCalculationController::CloseDialog()
+{
+    DisableApply();
+    // Queued: the caller (often a handler of the form itself) finishes first, and no nested event loop runs.
+    QTimer::singleShot(0, &m_queue, [this] {
+        if (m_form->IsShown())
+            m_form->CloseForm();
+    });
+}
+
+void TCalculationController::FormClosed()
+{
+    for (const auto& page : m_pages)
+        page->Reset();
+    DisableApply();
+    if (m_events.OnDialogClosed)
+        m_events.OnDialogClosed();
+}
+
+void TCalculationController::RangesClick()
+{
+    if (IsChainReady(m_chain))
+        ShowKineticRangeDialog(m_chain);
+}
+
+void TCalculationController::ShowDefineCalculations(TProcessType type, TInputChangedEvent inputChanged)
+{
+    TProcessPageController* target = nullptr;
+    if (type != tpUnknown && !(target = PageOfType(type, "ShowDefineCalculations")))
+        return;
+    m_onInputChanged = std::move(inputChanged);
+    m_form->SetCaptions(QStringLiteral("Define Calculations..."), QStringLiteral("Apply"),
+        QStringLiteral("Apply the changes"), QStringLiteral("Close"));
+    FillInputLists();
+    m_changeMode = false;
+    if (target) {
+        m_currentPage = target;
+    } else {
+        for (const auto& page : m_pages) {
+            page->SetEditedProcess(nullptr);
+            const int index = page->PageIndex();
+            if (m_form->IsSheetEnabled(index) && m_form->IsTabVisible(index)) {
+                m_currentPage = page.get();
+                break;
+            }
+        }
+    }
+    m_currentPage->SetEditedProcess(nullptr);
+    m_currentPage->ShowPage();
+    m_form->SetTabsVisible(true);
+    SetHelpContexts();
+    m_form->ShowForm();
+    m_form->SetActivePage(m_currentPage->PageIndex());
+    if (m_events.OnDialogShown)
+        m_events.OnDialogShown(this);
+    if (m_currentPage->ProcessType() == tpCorrections)
+        DisableApply();
+    else
+        DataChanged();
+}
+
+void TCalculationController::ShowChangeCalculation(TProcessType type, TInputChangedEvent inputChanged)
+{
+    TProcessPageController* page = PageOfType(type, "ShowChangeCalculation");
+    if (!page)
+        return;
+    m_onInputChanged = std::move(inputChanged);
+    m_changeMode = true;
+    m_form->SetCaptions(QStringLiteral("Change Calculation"), QStringLiteral("OK"),
+        QStringLiteral("Apply the changes and close the window"), QStringLiteral("Cancel"));
+    m_currentPage = page;
+    m_form->SetActivePage(page->PageIndex());
+    SetHelpContexts();
+    page->ShowPage();
+    m_form->SetTabsVisible(false);
+}
+
+void TCalculationController::DisableAllPages()
+{
+    for (int i = 0; i < CalculationPageCount; ++i) {
+        try {
+            m_form->SetSheetEnabled(i, false);
+        } catch (...) { }
+    }
+}
+
+void TCalculationController::SetPageEnabled(TProcessType type, bool enabled)
+{
+    const int index = PageIndexOfType(type);
+    if (index < 0) {
+        PageOfType(type, "SetPageEnabled");
+        return;
+    }
+    try {
+        m_form->SetSheetEnabled(index, enabled);
+    } catch (...) { }
+}
+
+TEvaluationProcess* TCalculationController::GetPageEditedProcess(TProcessType type) const
+{
+    TProcessPageController* page = PageOfType(type, "GetPageEditedProcess");
+    return page ? page->EditedProcess() : nullptr;
+}
+
+TEvaluationProcess* TCalculationController::GetPageInputProcess(TProcessType type, int32_t slot) const
+{
+    TProcessPageController* page = PageOfType(type, "GetPageInputProcess");
+    return page ? page->InputProcess(slot) : nullptr;
+}
+
+void TCalculationController::SetPageEditedProcess(TProcessType type, TEvaluationProcess* process)
+{
+    if (TProcessPageController* page = PageOfType(type, "SetPageEditedProcess"))
+        page->SetEditedProcess(process);
+}
+
+void TCalculationController::SelectPageInput(TProcessType type, int32_t processNumber, int32_t slot)
+{
+    TProcessPageController* page = PageOfType(type, "SelectPageInput");
+    if (!page)
+        return;
+    FillInputLists(type == tpSpecCalc ? nullptr : page->EditedProcess());
+    page->SelectInput(processNumber, slot);
+}
+
+void TCalculationController::SetEvents(const TCalculationDialogEvents& events)
+{
+    m_events = events;
+    for (const auto& page : m_pages)
+        page->SetEvents(m_events);
+}
+
+void TCalculationController::EnableCorrections(bool, bool, bool, bool, bool)
+{
+    // The corrections page takes these once it is built; nothing to do while a change is handled.
+    if (m_busy)
+        return;
+}
+
+void TCalculationController::SetStdCalcLogScales(bool, bool) { }
+
+void TCalculationController::UpdateDecimalSeparators()
+{
+    if (m_form->IsShown())
+        m_form->ReapplyDecimalSeparators();
+}
+
+void TCalculationController::EditShown(TProcessPageController* page)
+{
+    if (!page)
+        return;
+    m_form->ShowForm();
+    if (m_events.OnDialogShown)
+        m_events.OnDialogShown(this);
+    DisableApply();
+}
+
+// The pages' fill routines come with the pages; until then each Edit shows its page as it is.
+void TCalculationController::EditChannelCalc(TChannelCalc, int32_t, bool, bool, const QString&, const QString&, double)
+{
+    EditShown(PageOfType(tpChannelCalc, "EditChannelCalc"));
+}
+
+void TCalculationController::EditConcentrationCalc(TConcentrCalc, double)
+{
+    EditShown(PageOfType(tpConcentrations, "EditConcentrationCalc"));
+}
+
+void TCalculationController::EditCorrection(int32_t, int32_t)
+{
+    EditShown(PageOfType(tpCorrections, "EditCorrection"));
+}
+
+void TCalculationController::EditCurveSmooth(int32_t, int32_t)
+{
+    EditShown(PageOfType(tpSmoothCurve, "EditCurveSmooth"));
+}
+
+void TCalculationController::EditCurveDiff(int32_t, int32_t)
+{
+    EditShown(PageOfType(tpDiffCurve, "EditCurveDiff"));
+}
+
+void TCalculationController::EditCurveScaling(int32_t)
+{
+    EditShown(PageOfType(tpScalingCurve, "EditCurveScaling"));
+}
+
+void TCalculationController::EditDataCalc(
+    int32_t, int32_t, TRangeCalc, double, const QString&, const QString&, int32_t, int32_t)
+{
+    EditShown(PageOfType(tpTableCalculation, "EditDataCalc"));
+}
+
+void TCalculationController::EditEnzymKin(const QString&, int32_t, int32_t, const TEnzymKinObj&)
+{
+    EditShown(PageOfType(tpEnzymKinetic, "EditEnzymKin"));
+}
+
+void TCalculationController::EditFormula(std::unique_ptr<TFormulaObject>)
+{
+    EditShown(PageOfType(tpFormula, "EditFormula"));
+}
+
+void TCalculationController::EditGoodBad(const TGoodBadCalcObj&)
+{
+    EditShown(PageOfType(tpGoodBad, "EditGoodBad"));
+}
+
+void TCalculationController::EditKineticCalc(const TKinCalcObj&, int32_t)
+{
+    EditShown(PageOfType(tpKineticCalculation, "EditKineticCalc"));
+}
+
+void TCalculationController::EditKineticFit(const TKinFitObj&, const T2SArray&, const TBArray&)
+{
+    EditShown(PageOfType(tpKineticCurveFit, "EditKineticFit"));
+}
+
+void TCalculationController::EditQuality(const TQualityCalcObj&)
+{
+    EditShown(PageOfType(tpQuality, "EditQuality"));
+}
+
+void TCalculationController::EditReplStat(TStatCalc, int32_t)
+{
+    EditShown(PageOfType(tpReplicateStat, "EditReplStat"));
+}
+
+void TCalculationController::EditStdCalc(const TStdCalcObj&)
+{
+    EditShown(PageOfType(tpStandardsCalculation, "EditStdCalc"));
+}
+
+void TCalculationController::EditSpecCalc(const TSpecCalcObj&)
+{
+    EditShown(PageOfType(tpSpecCalc, "EditSpecCalc"));
+}
+
+// ---- TCalcDialogsFactory
+
+TCalcDialogsFactory::TCalcDialogsFactory(TViewMakers makers)
+    : m_makers(std::move(makers))
+    , m_null(std::make_unique<TNullCalcDialogsFactory>())
+{ }
+
+TCalcDialogsFactory::~TCalcDialogsFactory() = default;
+
+ICalculationController* TCalcDialogsFactory::AcquireCalculationController(
+    IWorkflowProcesses* workflow, IEngineProcessManager* processManager)
+{
+    if (!processManager)
+        return nullptr;
+    if (m_controller && m_freePending)
+        FreeCalculationController();
+    if (!m_controller) {
+        try {
+            m_controller = std::make_unique<TCalculationController>(workflow, processManager, m_makers.Calculations);
+        } catch (...) {
+            m_controller.reset();
+            return nullptr;
+        }
+    }
+    return m_controller.get();
+}
+
+void TCalcDialogsFactory::FreeCalculationController()
+{
+    if (!m_controller)
+        return; // nothing to free: the next controller must live
+    if (!TCalculationController::FreeAllowed()) {
+        m_freePending = true;
+        return;
+    }
+    m_freePending = false;
+    TApplyRunning freeing;
+    m_controller.reset();
+}
+
+IStdCalcWizard* TCalcDialogsFactory::GetStdCalcWizard(TProcessChain* chain, bool logX, bool logY)
+{
+    return m_null->GetStdCalcWizard(chain, logX, logY);
+}
+
+void TCalcDialogsFactory::FreeStdCalcWizard()
+{
+    m_null->FreeStdCalcWizard();
+}
+
+bool TCalcDialogsFactory::IsStdCalcWizardVisible() const
+{
+    return m_null->IsStdCalcWizardVisible();
+}
+
+void TCalcDialogsFactory::ShowKineticRangeDialog(TProcessChain* chain)
+{
+    if (!m_rangeDialog) {
+        m_rangeDialog = std::make_unique<TRangeDialogController>(m_makers.RangeDialog);
+        m_rangeDialog->OnCloseButton = [this] { FreeRangeDialog(); };
+    }
+    m_rangeDialog->ShowForChain(chain);
+}
+
+void TCalcDialogsFactory::CloseKineticRangeDialog()
+{
+    if (m_rangeDialog)
+        m_rangeDialog->Close();
+}
+
+void TCalcDialogsFactory::FreeRangeDialog()
+{
+    // The button's own handler is still running: the controller goes once it returns, unless it was shown again.
+    QTimer::singleShot(0, &m_queue, [this] {
+        if (m_rangeDialog && !m_rangeDialog->Form().IsShown())
+            m_rangeDialog.reset();
+    });
+}
+
+IFormulaPictures& TCalcDialogsFactory::GetFormulaPictures()
+{
+    return m_null->GetFormulaPictures();
+}
+
+} // namespace kivo

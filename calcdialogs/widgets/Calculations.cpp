@@ -1,0 +1,241 @@
+#include "calcdialogs/widgets/Calculations.h"
+
+#include "core/ProgramServices.h"
+#include "core/widgets/GuiHelpers.h"
+#include "core/widgets/HintForms.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kivo {
+
+namespace {
+
+// The hint disappears after twice the hint pause.
+constexpr int TabHintMilliseconds = 2 * 2500;
+
+} // namespace
+
+TFormBounds& TCalculations::Bounds()
+{
+    static TFormBounds bounds;
+    return bounds;
+}
+
+TCalculations::TCalculations(TCalculationController& controller, QWidget* parent)
+    : QDialog(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("Calculations"));
+    setWindowTitle(QStringLiteral("Define Calculations..."));
+    setModal(false);
+    resize(794, 372);
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PCCalculations"));
+    m_pages->setTabPosition(QTabWidget::West);
+    m_pages->setUsesScrollButtons(true);
+    m_pages->tabBar()->setMouseTracking(true);
+    m_pages->tabBar()->installEventFilter(this);
+    for (int i = 0; i < CalculationPageCount; ++i) {
+        const TCalculationPageDef& def = CalculationPages[size_t(i)];
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QString::fromUtf8(def.SheetName));
+        auto* group = new QGroupBox(QLatin1Char(' ') + QString::fromUtf8(def.Caption) + QLatin1Char(' '), sheet);
+        group->setObjectName(QStringLiteral("GB") + QString::fromUtf8(def.SheetName).mid(1));
+        group->setMouseTracking(true);
+        group->installEventFilter(this);
+        auto* placeholder = new QLabel(group);
+        placeholder->setObjectName(QStringLiteral("LPlaceholder") + QString::number(i));
+        auto* groupLayout = new QVBoxLayout(group);
+        groupLayout->addWidget(placeholder);
+        groupLayout->addStretch();
+        auto* sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->addWidget(group);
+        m_pages->addTab(sheet, QString::fromUtf8(def.Caption));
+        m_sheets[size_t(i)] = sheet;
+        m_groups[size_t(i)] = group;
+    }
+    m_pages->setTabVisible(DifferentiationPageIndex, false);
+
+    m_apply = new QPushButton(QStringLiteral("Apply"), this);
+    m_apply->setObjectName(QStringLiteral("BApply"));
+    m_apply->setEnabled(false);
+    m_apply->setToolTip(QStringLiteral("Apply the changes"));
+    m_help = new QPushButton(QStringLiteral("Help"), this);
+    m_help->setObjectName(QStringLiteral("BHelp"));
+    m_cancel = new QPushButton(QStringLiteral("Close"), this);
+    m_cancel->setObjectName(QStringLiteral("Cancel"));
+    m_apply->setAutoDefault(false);
+    m_help->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_apply);
+    buttons->addWidget(m_help);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pages, 1);
+    layout->addLayout(buttons);
+    setTabOrder(m_pages, m_apply);
+    setTabOrder(m_apply, m_help);
+    setTabOrder(m_help, m_cancel);
+
+    connect(m_apply, &QPushButton::clicked, this, [this] { m_controller.ApplyClick(); });
+    connect(m_help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_helpContext); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { FinishClose(); });
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!m_settingPage)
+            m_controller.PageChanging(index);
+    });
+
+    m_hint = new TMyHintForm(this);
+    m_hint->hide();
+    RestoreFormBounds(this, Bounds());
+}
+
+TCalculations::~TCalculations()
+{
+    HideTabHint();
+    if (m_everShown)
+        StoreFormBounds(this, Bounds(), false);
+    else
+        Bounds() = TFormBounds();
+}
+
+void TCalculations::ShowForm()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TCalculations::showEvent(QShowEvent* event)
+{
+    m_everShown = true;
+    QDialog::showEvent(event);
+}
+
+void TCalculations::FinishClose()
+{
+    if (!isVisible())
+        return;
+    HideTabHint();
+    hide();
+    m_controller.FormClosed();
+}
+
+void TCalculations::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    FinishClose();
+}
+
+void TCalculations::SetCaptions(
+    const QString& form, const QString& apply, const QString& applyHint, const QString& cancel)
+{
+    setWindowTitle(form);
+    m_apply->setText(apply);
+    m_apply->setToolTip(applyHint);
+    m_cancel->setText(cancel);
+}
+
+void TCalculations::SetApplyEnabled(bool enabled)
+{
+    m_apply->setEnabled(enabled);
+}
+
+void TCalculations::SetTabsVisible(bool visible)
+{
+    m_pages->tabBar()->setVisible(visible);
+}
+
+void TCalculations::SetActivePage(int index)
+{
+    m_settingPage = true;
+    m_pages->setCurrentIndex(index);
+    m_settingPage = false;
+}
+
+void TCalculations::SetSheetEnabled(int index, bool enabled)
+{
+    m_pages->setTabEnabled(index, enabled);
+}
+
+bool TCalculations::IsSheetEnabled(int index) const
+{
+    return m_pages->isTabEnabled(index);
+}
+
+void TCalculations::SetTabVisible(int index, bool visible)
+{
+    if (index == DifferentiationPageIndex)
+        visible = false; // never a tab of its own
+    m_pages->setTabVisible(index, visible);
+}
+
+bool TCalculations::IsTabVisible(int index) const
+{
+    return m_pages->isTabVisible(index);
+}
+
+void TCalculations::SetSheetCaption(int index, const QString& caption, const QString& groupCaption)
+{
+    m_pages->setTabText(index, caption);
+    m_groups[size_t(index)]->setTitle(groupCaption);
+}
+
+void TCalculations::ShowTabHint(int index)
+{
+    if (!m_hintTimer) {
+        m_hintTimer = new QTimer(m_hint);
+        m_hintTimer->setObjectName(QStringLiteral("TabHintTimer"));
+        m_hintTimer->setSingleShot(true);
+        m_hintTimer->setInterval(TabHintMilliseconds);
+        connect(m_hintTimer, &QTimer::timeout, this, [this] { HideTabHint(); });
+    }
+    if (index == m_hintIndex)
+        return;
+    m_hintTimer->start();
+    m_hintIndex = index;
+    const QRect tab = m_pages->tabBar()->tabRect(index);
+    const QPoint at = m_pages->tabBar()->mapTo(this, QPoint(tab.right(), tab.top()));
+    m_hint->ShowText(TabHintText(index, m_pages->tabText(index)), true);
+    m_hint->MoveTo(at.x(), at.y());
+    m_hint->ShowHint();
+}
+
+void TCalculations::HideTabHint()
+{
+    m_hint->HideHint();
+    if (m_hintTimer)
+        m_hintTimer->stop();
+    m_hintIndex = -1;
+}
+
+bool TCalculations::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        if (watched == m_pages->tabBar()) {
+            const int index = m_pages->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (index >= 0 && m_pages->isTabVisible(index))
+                ShowTabHint(index);
+            else
+                HideTabHint();
+        } else {
+            HideTabHint();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kivo

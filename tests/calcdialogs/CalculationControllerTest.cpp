@@ -1,0 +1,320 @@
+// The calculation dialog's controller over a headless form: the first usable page, tabs by measurement type,
+// define and change mode, the input lists, frees during an Apply, types without a page.
+#include "calcdialogs/CalculationController.h"
+#include "core/ProgramState.h"
+#include "model/CalcObjects.h"
+#include "tests/engine/support/TestRun.h"
+#include "tests/support/RecordingErrorManager.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+// The chain's processes whose type is allowed, in chain order; each request is recorded.
+struct RecordingWorkflow : IWorkflowProcesses {
+    struct Request {
+        TProcessTypes Allowed;
+        bool NeedsData;
+        bool NeedsCycles;
+        bool LeaveOutBaseline;
+    };
+    TProcessList GetChainProcesses(int32_t) override { return {}; }
+    TProcessCaptionList GetChainProcessList(TProcessChain* chain, const TProcessTypes& allowed, bool needsData,
+        bool needsCycles, bool leaveOutBaseline) override
+    {
+        Requests.push_back({allowed, needsData, needsCycles, leaveOutBaseline});
+        TProcessCaptionList list;
+        for (int i = 0; i < chain->GetProcessCount(); ++i) {
+            TEvaluationProcess* process = chain->GetProcessByIndex(i);
+            if (allowed.Contains(process->GetProcessType()))
+                list.emplace_back(QStringLiteral("P%1").arg(process->GetID()), process);
+        }
+        return list;
+    }
+    void SetWellBorder(double) override { }
+    std::vector<Request> Requests;
+};
+
+// A replicate statistics page that fires its confirm event with its input's number as the quantile.
+class TestReplicatePage : public TUnbuiltPageController {
+public:
+    TestReplicatePage(ICalculationsView* form, TCalculationController* controller)
+        : TUnbuiltPageController(form, controller, tpReplicateStat)
+    { }
+    void SetEvents(const TCalculationDialogEvents& events) override { m_confirm = events.RepStatConfirmed; }
+    bool Apply() override
+    {
+        if (m_confirm) {
+            TReplStatObj settings;
+            m_confirm(this, settings);
+        }
+        return true;
+    }
+
+private:
+    std::function<void(TProcessPageController*, const TReplStatObj&)> m_confirm;
+};
+
+// Sets a page maker for one test.
+class ScopedPageMaker {
+public:
+    ScopedPageMaker(int index, TPageMaker maker)
+        : m_index(index)
+        , m_previous(std::exchange(CalculationPageMakers()[size_t(index)], std::move(maker)))
+    { }
+    ~ScopedPageMaker() { CalculationPageMakers()[size_t(m_index)] = std::move(m_previous); }
+
+private:
+    int m_index;
+    TPageMaker m_previous;
+};
+
+THeadlessCalculationsView& formOf(TCalculationController& controller)
+{
+    return dynamic_cast<THeadlessCalculationsView&>(controller.Form());
+}
+
+class CalculationControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramState();
+        ProgramState().CurrentMeasType = MESSID_FLUO1;
+        chain = &manager.OpenRun(TestRunBuilder(96).Cycles(5).Content("A", "X1", {"A01", "A02"}).Build());
+    }
+    void TearDown() override { ResetProgramState(); }
+
+    ScopedProcessManager manager;
+    TProcessChain* chain = nullptr;
+    RecordingWorkflow workflow;
+};
+
+} // namespace
+
+TEST_F(CalculationControllerTest, TheFirstUsablePageOpensAndApplyFollowsItsValidity)
+{
+    TCalculationController controller(&workflow, &manager);
+    THeadlessCalculationsView& form = formOf(controller);
+    form.SheetEnabled[0] = false; // corrections not allowed on this run
+    controller.ShowDefineCalculations(tpUnknown, {});
+    EXPECT_TRUE(form.Shown);
+    EXPECT_EQ(form.ActivePage, 1);
+    EXPECT_EQ(controller.CurrentPage()->ProcessType(), tpReplicateStat);
+    EXPECT_TRUE(form.ApplyEnabled);
+    EXPECT_EQ(form.HelpContext, 3360);
+    EXPECT_EQ(form.Caption, "Define Calculations...");
+    EXPECT_EQ(form.ApplyCaption, "Apply");
+    EXPECT_EQ(form.CancelCaption, "Close");
+
+    // The corrections page waits for a change of a control.
+    EXPECT_TRUE(controller.PageChanging(0));
+    EXPECT_FALSE(form.ApplyEnabled);
+    controller.DataChanged();
+    EXPECT_TRUE(form.ApplyEnabled);
+    controller.ShowDefineCalculations(tpCorrections, {});
+    EXPECT_FALSE(form.ApplyEnabled);
+}
+
+TEST_F(CalculationControllerTest, TheChannelAndSpectrumTabsFollowTheMeasurementType)
+{
+    struct Case {
+        TMessTypID Type;
+        bool ChannelTab;
+        const char* Caption;
+        int32_t Help;
+        bool SpectrumTab;
+    };
+    const Case cases[] = {
+        {MESSID_POLAR1, true, "FP Calculations", 3335, false},
+        {MESSID_TRF2, true, "TR-FRET Calculations", 3337, false},
+        {MESSID_FLUO1, false, "Channel Calculations", 3330, false},
+        {MESSID_SPECTRO, false, "Channel Calculations", 3330, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(TMessTypIDNames[c.Type]);
+        ProgramState().CurrentMeasType = c.Type;
+        TCalculationController controller(&workflow, &manager);
+        THeadlessCalculationsView& form = formOf(controller);
+        EXPECT_EQ(form.TabVisible[ChannelPageIndex], c.ChannelTab);
+        EXPECT_EQ(form.TabVisible[SpectrumPageIndex], c.SpectrumTab);
+        EXPECT_FALSE(form.TabVisible[DifferentiationPageIndex]);
+        EXPECT_EQ(form.SheetCaptions[ChannelPageIndex], c.Caption);
+        controller.PageChanging(ChannelPageIndex);
+        EXPECT_EQ(form.HelpContext, c.Help);
+    }
+    EXPECT_EQ(TabHintText(ChannelPageIndex, QStringLiteral("TR-FRET Calculations")), "Ratio and\rdelta F");
+    EXPECT_EQ(
+        TabHintText(ChannelPageIndex, QStringLiteral("FP Calculations")), "Polarisation,\ranisotropy and\rintensity");
+}
+
+TEST_F(CalculationControllerTest, DefineModeStaysOpenAndListsTheNewProcessChangeModeClosesOnOk)
+{
+    ScopedPageMaker page(1, [](ICalculationsView* form, TCalculationController* controller) {
+        return std::make_unique<TestReplicatePage>(form, controller);
+    });
+    TCalculationController controller(&workflow, &manager);
+    THeadlessCalculationsView& form = formOf(controller);
+    int confirmed = 0;
+    int closed = 0;
+    TCalculationDialogEvents events;
+    events.RepStatConfirmed = [&](TProcessPageController*, const TReplStatObj&) {
+        ++confirmed;
+        AddProcess<CopyProcess>(*chain, RootOf(*chain)->GetID(), tpReplicateStat);
+    };
+    events.OnDialogClosed = [&] { ++closed; };
+    controller.SetEvents(events);
+
+    controller.ShowDefineCalculations(tpReplicateStat, {});
+    TProcessPageController* kinetic = controller.Page(5);
+    const size_t before = kinetic->InputList()->size();
+    controller.ApplyClick();
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_TRUE(form.Shown);
+    EXPECT_FALSE(form.ApplyEnabled);
+    // The kinetic page takes replicate statistics as input: the new one is listed and chosen.
+    EXPECT_EQ(kinetic->InputList()->size(), before + 1);
+    EXPECT_EQ(kinetic->Input1()->GetProcessType(), tpReplicateStat);
+    controller.ApplyClick(); // Apply is off until a control changes
+    EXPECT_EQ(confirmed, 1);
+
+    TEvaluationProcess* edited = chain->GetProcessByIndex(chain->GetProcessCount() - 1);
+    controller.SetPageEditedProcess(tpReplicateStat, edited);
+    controller.ShowChangeCalculation(tpReplicateStat, {});
+    EXPECT_EQ(form.Caption, "Change Calculation");
+    EXPECT_EQ(form.ApplyCaption, "OK");
+    EXPECT_FALSE(form.TabsVisible);
+    controller.EditReplStat(CALCID_AVG, 50);
+    EXPECT_FALSE(form.ApplyEnabled);
+    controller.DataChanged();
+    controller.ApplyClick();
+    EXPECT_EQ(confirmed, 2);
+    EXPECT_TRUE(form.Shown); // closed by a queued call, not inside the handler
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.Shown);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(controller.GetPageEditedProcess(tpReplicateStat), nullptr);
+}
+
+TEST_F(CalculationControllerTest, OnlyDefineModeTakesANewInputAndTellsIt)
+{
+    TEvaluationProcess* other = AddProcess<CopyProcess>(*chain, RootOf(*chain)->GetID());
+    for (const bool changeMode : {false, true}) {
+        SCOPED_TRACE(changeMode);
+        TCalculationController controller(&workflow, &manager);
+        std::vector<TEvaluationProcess*> told;
+        if (changeMode) {
+            controller.SetPageEditedProcess(tpKineticCalculation, other);
+            controller.ShowChangeCalculation(tpKineticCalculation, [&](TEvaluationProcess* p) { told.push_back(p); });
+            controller.EditKineticCalc(TKinCalcObj(), 0);
+        } else {
+            controller.ShowDefineCalculations(tpKineticCalculation, [&](TEvaluationProcess* p) { told.push_back(p); });
+        }
+        told.clear();
+        controller.ProcessCtrlSelected(1);
+        controller.DataChanged(RootOf(*chain));
+        TProcessPageController* page = controller.CurrentPage();
+        if (changeMode) {
+            EXPECT_TRUE(told.empty());
+            EXPECT_NE(page->Input1(), RootOf(*chain));
+        } else {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], RootOf(*chain));
+            EXPECT_EQ(page->Input1(), RootOf(*chain));
+        }
+    }
+}
+
+TEST_F(CalculationControllerTest, InputListsAskForWhatEachKindNeeds)
+{
+    TCalculationController controller(&workflow, &manager);
+    workflow.Requests.clear();
+    controller.FillInputLists();
+    ASSERT_EQ(workflow.Requests.size(), size_t(CalculationPageCount));
+    struct Case {
+        int Page;
+        bool NeedsData;
+        bool NeedsCycles;
+        bool LeaveOutBaseline;
+    };
+    const Case cases[] = {
+        {0, true, true, true}, // corrections: wide set, cycles, no baselines
+        {1, true, false, false}, {5, true, true, false}, {6, true, false, false}, {12, true, true, false},
+        {15, false, true, true}, // spectra need no data groups
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Page);
+        const RecordingWorkflow::Request& request = workflow.Requests[size_t(c.Page)];
+        EXPECT_EQ(request.NeedsData, c.NeedsData);
+        EXPECT_EQ(request.NeedsCycles, c.NeedsCycles);
+        EXPECT_EQ(request.LeaveOutBaseline, c.LeaveOutBaseline);
+        EXPECT_EQ(request.Allowed,
+            GetAllowedSourceTypes(
+                CalculationPages[size_t(c.Page)].Type, CalculationPages[size_t(c.Page)].Type == tpCorrections));
+    }
+
+    // A left-out process is dropped; the standards page keeps end-point data only (the raw data has 5 cycles).
+    TEvaluationProcess* stat = AddProcess<CopyProcess>(*chain, RootOf(*chain)->GetID());
+    controller.FillInputLists(stat);
+    for (int i = 0; i < CalculationPageCount; ++i)
+        for (const auto& entry : controller.Page(i)->InputList().value_or(TProcessCaptionList()))
+            EXPECT_NE(entry.second, stat) << i;
+    EXPECT_FALSE(controller.Page(6)->InputList().has_value());
+
+    // The controller refills the lists, then the page picks the number.
+    TProcessPageController* kinetic = controller.Page(5);
+    controller.SelectPageInput(tpKineticCalculation, RootOf(*chain)->GetID(), 1);
+    EXPECT_EQ(kinetic->Input1(), RootOf(*chain));
+    controller.SelectPageInput(tpKineticCalculation, 9999, 1);
+    EXPECT_EQ(kinetic->Input1(), kinetic->InputList()->back().second);
+}
+
+TEST_F(CalculationControllerTest, ATypeWithoutAPageIsRefusedAndReported)
+{
+    ScopedRecordingErrors errors;
+    TCalculationController controller(&workflow, &manager);
+    controller.ShowDefineCalculations(tpWellStat, {});
+    EXPECT_FALSE(formOf(controller).Shown);
+    EXPECT_EQ(controller.GetPageInputProcess(tpRawData, 1), nullptr);
+    controller.SetPageEnabled(tpUnknown, false);
+    EXPECT_EQ(errors.Count(), 3);
+    EXPECT_TRUE(errors.Last().Message.contains("no page"));
+    // Both fit kinds share the fitting page.
+    EXPECT_EQ(PageIndexOfType(tpKineticFitResult), PageIndexOfType(tpKineticCurveFit));
+}
+
+TEST_F(CalculationControllerTest, AFreeDuringTheConfirmEventWaitsForTheNextAcquire)
+{
+    ScopedPageMaker page(1, [](ICalculationsView* form, TCalculationController* controller) {
+        return std::make_unique<TestReplicatePage>(form, controller);
+    });
+    TCalcDialogsFactory factory;
+    TScopedInstall<ICalcDialogsFactory> install(CalcDialogsFactoryInstance(), &factory);
+
+    // A free without a controller leaves the next controller alone.
+    FreeCalculationController();
+    EXPECT_FALSE(factory.FreePending());
+    ICalculationController* first = AcquireCalculationController(&workflow, &manager);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(AcquireCalculationController(&workflow, &manager), first);
+
+    TCalculationDialogEvents events;
+    events.RepStatConfirmed = [&](TProcessPageController*, const TReplStatObj&) { FreeCalculationController(); };
+    first->SetEvents(events);
+    first->ShowDefineCalculations(tpReplicateStat, {});
+    factory.Controller()->ApplyClick();
+    EXPECT_TRUE(IsCalculationControllerOpen());
+    EXPECT_TRUE(factory.FreePending());
+    ICalculationController* second = AcquireCalculationController(&workflow, &manager);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(factory.FreePending());
+    EXPECT_FALSE(second->IsChangeMode());
+    EXPECT_EQ(second->GetChainIdentNr(), chain->GetChainID());
+    FreeCalculationController();
+    EXPECT_FALSE(IsCalculationControllerOpen());
+    EXPECT_EQ(AcquireCalculationController(&workflow, nullptr), nullptr);
+}

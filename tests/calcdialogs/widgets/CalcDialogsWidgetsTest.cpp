@@ -1,0 +1,207 @@
+// The calculation dialog and the kinetic range dialog as real widgets driven by QTest: pages and tabs, hints,
+// Escape, bounds across a free, and editing ranges in the table.
+#include "calcdialogs/widgets/CalcDialogsWidgets.h"
+#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/DefKinRangeForm.h"
+#include "core/ProgramState.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/HintForms.h"
+#include "data/testruns/TestRun.h"
+#include "model/CalcObjects.h"
+#include "tests/engine/support/TestRun.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+// Pictures of the windows for a look by eye, when a folder is named.
+void saveShot(QWidget& window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class CalcDialogsWidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramState();
+        ProgramState().CurrentMeasType = MESSID_TRF2;
+        ProgramState().CurrentKineticTime = 490;
+        TestRunSigned = false;
+        chain = &manager.OpenRun(TestRunBuilder(96).Cycles(50).Content("A", "X1", {"A01", "A02"}).Build());
+    }
+    void TearDown() override
+    {
+        TestRunSigned = false;
+        ResetProgramState();
+    }
+
+    ScopedScriptedMessageBoxes boxes;
+    ScopedProcessManager manager;
+    TProcessChain* chain = nullptr;
+    TCalcDialogsFactory factory {CalcDialogsViewMakers()};
+    TScopedInstall<ICalcDialogsFactory> install {CalcDialogsFactoryInstance(), &factory};
+};
+
+TCalculations& formOf(ICalculationController* controller)
+{
+    return dynamic_cast<TCalculations&>(dynamic_cast<TCalculationController*>(controller)->Form());
+}
+
+} // namespace
+
+TEST_F(CalcDialogsWidgetsTest, EachKindOpensItsSheetAndTheButtonsFollowInOrder)
+{
+    ICalculationController* controller = AcquireCalculationController(nullptr, &manager);
+    ASSERT_NE(controller, nullptr);
+    TCalculations& form = formOf(controller);
+    for (int i = 0; i < CalculationPageCount; ++i) {
+        const TProcessType type = CalculationPages[size_t(i)].Type;
+        SCOPED_TRACE(TProcessTypeNames[type]);
+        controller->ShowDefineCalculations(type, {});
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.Pages()->currentIndex(), i);
+        EXPECT_EQ(form.Pages()->currentWidget()->objectName(), CalculationPages[size_t(i)].SheetName);
+    }
+    EXPECT_EQ(form.Pages()->tabText(ChannelPageIndex), "TR-FRET Calculations");
+    EXPECT_TRUE(form.Pages()->isTabVisible(ChannelPageIndex));
+    EXPECT_FALSE(form.Pages()->isTabVisible(SpectrumPageIndex));
+    EXPECT_FALSE(form.Pages()->isTabVisible(DifferentiationPageIndex));
+
+    controller->ShowDefineCalculations(tpReplicateStat, {});
+    auto* apply = form.findChild<QPushButton*>("BApply");
+    auto* help = form.findChild<QPushButton*>("BHelp");
+    auto* cancel = form.findChild<QPushButton*>("Cancel");
+    ASSERT_TRUE(apply && help && cancel);
+    EXPECT_TRUE(apply->isEnabled());
+    // Tab order: the pages, Apply, Help, Close.
+    QWidget* w = form.Pages();
+    std::vector<QWidget*> order;
+    for (int n = 0; n < 200 && order.size() < 3; ++n) {
+        w = w->nextInFocusChain();
+        if (w == apply || w == help || w == cancel)
+            order.push_back(w);
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*> {apply, help, cancel}));
+    saveShot(form, QStringLiteral("calculations-define"));
+
+    // Clicking a tab changes the page through the controller: the corrections page waits for a change.
+    form.Pages()->setCurrentIndex(0);
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(form.HelpContext(), 3310);
+
+    // Change mode: no tabs, OK and Cancel.
+    controller->ShowChangeCalculation(tpKineticCalculation, {});
+    controller->EditKineticCalc(TKinCalcObj(), 0);
+    EXPECT_FALSE(form.Pages()->tabBar()->isVisible());
+    EXPECT_EQ(apply->text(), "OK");
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(form.windowTitle(), "Change Calculation");
+    saveShot(form, QStringLiteral("calculations-change"));
+}
+
+TEST_F(CalcDialogsWidgetsTest, TabHintsEscapeAndBoundsAcrossAFree)
+{
+    ICalculationController* controller = AcquireCalculationController(nullptr, &manager);
+    int closed = 0;
+    TCalculationDialogEvents events;
+    events.OnDialogClosed = [&] { ++closed; };
+    controller->SetEvents(events);
+    controller->ShowDefineCalculations(tpReplicateStat, {});
+    TCalculations& form = formOf(controller);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    QTabBar* tabs = form.Pages()->tabBar();
+    const auto moveTo = [](QWidget* widget, QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    };
+    moveTo(tabs, tabs->tabRect(ChannelPageIndex).center());
+    EXPECT_EQ(form.ShownHintIndex(), ChannelPageIndex);
+    EXPECT_TRUE(form.HintWindow()->isVisible());
+    auto* timer = form.findChild<QTimer*>("TabHintTimer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    saveShot(form, QStringLiteral("calculations-hint"));
+    timer->stop();
+    moveTo(tabs, tabs->tabRect(ChannelPageIndex).center() + QPoint(1, 1));
+    EXPECT_FALSE(timer->isActive()); // the same tab does not start the hint again
+    moveTo(form.Group(1), QPoint(5, 5));
+    EXPECT_EQ(form.ShownHintIndex(), -1);
+    EXPECT_FALSE(form.HintWindow()->isVisible());
+
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(closed, 1);
+
+    controller->ShowDefineCalculations(tpReplicateStat, {});
+    formOf(controller).setGeometry(120, 130, 820, 400);
+    FreeCalculationController();
+    controller = AcquireCalculationController(nullptr, &manager);
+    controller->ShowDefineCalculations(tpReplicateStat, {});
+    EXPECT_EQ(formOf(controller).size(), QSize(820, 400));
+    FreeCalculationController();
+}
+
+TEST_F(CalcDialogsWidgetsTest, TheRangeDialogMakesEditsAndDeletesRanges)
+{
+    ShowKineticRangeDialog(chain);
+    ASSERT_NE(factory.RangeDialog(), nullptr);
+    auto& form = dynamic_cast<TDefKinRangeForm&>(factory.RangeDialog()->Form());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTableWidget* table = form.Table();
+    EXPECT_EQ(table->horizontalHeaderItem(TDefKinRangeForm::ColStartCycle)->text(), "Start " + CycleWord().toLower());
+
+    QTest::mouseClick(form.findChild<QPushButton*>("BNewRange"), Qt::LeftButton);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, TDefKinRangeForm::ColStopCycle)->text(), "50");
+    auto* editor = table->findChild<QSpinBox*>("StartCycleEdit");
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "7");
+    EXPECT_EQ(editor->value(), 7);
+    QTest::keyClick(editor, Qt::Key_Return); // the view commits by a queued call
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chain->Ranges().GetItem(0)->GetStartIndex() == 6; }, 5000));
+    EXPECT_EQ(table->item(0, TDefKinRangeForm::ColStartCycle)->text(), "7");
+    saveShot(form, QStringLiteral("range-dialog"));
+
+    table->selectRow(0);
+    boxes.EnqueueButton(1);
+    QTest::mouseClick(form.findChild<QPushButton*>("BDelRange"), Qt::LeftButton);
+    EXPECT_EQ(boxes.Last().Text, "Do you really want to delete Range 1?");
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(chain->Ranges().Count(), 0);
+
+    // Hidden, signed, shown again: read-only.
+    CloseKineticRangeDialog();
+    EXPECT_FALSE(form.isVisible());
+    TestRunSigned = true;
+    ShowKineticRangeDialog(chain);
+    EXPECT_FALSE(form.findChild<QPushButton*>("BNewRange")->isEnabled());
+    EXPECT_FALSE(form.findChild<QPushButton*>("BDelRange")->isEnabled());
+    EXPECT_FALSE(table->isEnabled());
+    saveShot(form, QStringLiteral("range-dialog-signed"));
+
+    // Escape is the Close button: the controller goes after its handler.
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return factory.RangeDialog() == nullptr; }, 5000));
+}
