@@ -1,0 +1,193 @@
+// The signal chart on an offscreen chart: an axis per value kind with its first curve's scaling, the time unit of
+// the x axis, the special lines, and cycles of kinetic data switched off and on through their points.
+#include "charts/widgets/SignalCurveController.h"
+#include "charts/SignalCurveRules.h"
+#include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartSeries.h"
+#include "core/NumberFormats.h"
+#include "core/ProgramState.h"
+#include "model/EvaluationData.h"
+#include "model/PlateLayout.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace kivo;
+
+namespace {
+
+class SignalChart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitNumberFormats();
+        ResetProgramState();
+        window.resize(900, 700);
+        chart = new TChart(&window);
+        chart->setObjectName(QStringLiteral("SignalCurve"));
+        chart->setGeometry(40, 30, 800, 600);
+        chart->LeftAxis()->SetVisible(false);
+        window.show();
+        QCoreApplication::processEvents();
+        controller = std::make_unique<TSignalCurveController>(chart);
+
+        // Well A1 over three cycles at 0, 10 and 20 s.
+        auto windows = std::make_unique<TKineticWindowList>();
+        auto* kineticWindow = new TKineticWindow(0);
+        for (int c = 0; c < 3; ++c)
+            kineticWindow->AddCycle(std::make_unique<TCycle>(c + 1, 10.0 * c, std::nan("")));
+        windows->Add(kineticWindow);
+        data = std::make_unique<TEvaluationCycleData>(std::move(windows));
+        TWell* well = plate.AddWell(std::make_unique<TWell>("A1"));
+        auto values = std::make_unique<TSingleDataList>();
+        for (int c = 0; c < 3; ++c)
+            values->Add(1.0 + c, 1);
+        ASSERT_TRUE(data->AddDataGroup({well}, std::move(values), std::nan(""), std::nan("")));
+    }
+
+    TCurveValues curve(uint8_t kind, TValueClass valueClass, std::vector<double> ys, const QString& name = {})
+    {
+        TCurveValues values;
+        for (size_t i = 0; i < ys.size(); ++i)
+            values.Points.emplace_back(10.0 * double(i), ys[i]);
+        values.ValueKind = kind;
+        values.KindName = name;
+        values.NumberFormat = InitNumberFormat(valueClass, ChartProcessType);
+        values.GroupIndex = 0;
+        values.Data = data.get();
+        return values;
+    }
+    quint32 add(const TCurveValues& values, const QString& title = QStringLiteral("A1"), quint32 color = NoLineColor)
+    {
+        controller->AddSignalCurve(values, title, color);
+        return color;
+    }
+
+    QWidget window;
+    TChart* chart = nullptr;
+    TPlate plate {"Plate", 96};
+    std::unique_ptr<TEvaluationCycleData> data;
+    std::unique_ptr<TSignalCurveController> controller;
+};
+
+} // namespace
+
+TEST_F(SignalChart, AnAxisPerValueKindInItsOwnColour)
+{
+    add(curve(2, vOd, {0.1, 0.5, 0.9}));
+    add(curve(6, vRawData, {100, 500, 900}));
+    add(curve(2, vOd, {0.2, 0.4, 0.8})); // the OD axis again
+    ASSERT_EQ(controller->Axes.size(), 2u);
+    EXPECT_EQ(controller->Axes[0]->ID, 1);
+    EXPECT_EQ(controller->Axes[1]->ID, 2);
+    EXPECT_EQ(controller->Axes[0]->Axis->Color(), 0x000000u);
+    EXPECT_EQ(controller->Axes[1]->Axis->Color(), 0xFF0000u);
+    EXPECT_EQ(controller->Axes[0]->UnitText, "OD");
+    EXPECT_EQ(controller->Axes[1]->UnitText, "RFU");
+    EXPECT_EQ(controller->Axes[0]->SeriesIndices, (std::vector<int32_t> {0, 2}));
+    EXPECT_EQ(controller->Curves[1].Series->VertAxis(), controller->Axes[1]->Axis);
+
+    add(curve(NamedValueKind, vRawData, {1, 2}, "Ratio"));
+    add(curve(NamedValueKind, vRawData, {1, 2}, "Ratio"));
+    add(curve(NamedValueKind, vRawData, {1, 2}, "Slope"));
+    ASSERT_EQ(controller->Axes.size(), 4u);
+    EXPECT_EQ(controller->Axes[2]->Title, "Ratio");
+    EXPECT_EQ(controller->Axes[3]->Title, "Slope");
+
+    // A line without data needs the axis of its kind; a curve without points adds nothing.
+    TCurveValues line = curve(7, vRawData, {1, 2});
+    line.Data = nullptr;
+    add(line, "Threshold");
+    add(curve(7, vRawData, {}));
+    EXPECT_EQ(controller->Axes.size(), 4u);
+    EXPECT_EQ(controller->Curves.size(), 6u);
+}
+
+TEST_F(SignalChart, NewAxisScaledByItsFirstCurve)
+{
+    add(curve(2, vOd, {5, 5, 5}));
+    add(curve(6, vRawData, {0, 3, 7}));
+    const TAxisScale equal = controller->Axes[0]->Axis->Scale();
+    EXPECT_FALSE(equal.AutomaticMinimum);
+    EXPECT_FALSE(equal.AutomaticMaximum);
+    EXPECT_EQ(equal.Minimum, 4);
+    EXPECT_EQ(equal.Maximum, 6);
+    const TAxisScale fromZero = controller->Axes[1]->Axis->Scale();
+    EXPECT_FALSE(fromZero.AutomaticMinimum);
+    EXPECT_EQ(fromZero.Minimum, 0);
+    EXPECT_TRUE(fromZero.AutomaticMaximum);
+    // A negative curve on the same axis makes it automatic.
+    add(curve(6, vRawData, {-1, 3}));
+    EXPECT_TRUE(controller->Axes[1]->Axis->Scale().Automatic);
+}
+
+TEST_F(SignalChart, TimeAxisInTheUnitOfTheLongestCurve)
+{
+    EXPECT_EQ(controller->XAxis->Axis->Title(), "Time in s");
+    add(curve(2, vOd, {1, 2, 3}));
+    EXPECT_EQ(controller->TimeFactor, 1);
+    EXPECT_EQ(controller->Curves[0].Series->XValue(2), 20);
+    TCurveValues longRun = curve(2, vOd, {1, 2});
+    longRun.Points[1].first = 1200;
+    add(longRun);
+    EXPECT_DOUBLE_EQ(controller->TimeFactor, 1.0 / 60);
+    EXPECT_EQ(controller->XAxis->Axis->Title(), "Time in minutes");
+    EXPECT_EQ(controller->XAxis->NumberFormat.ValueClass, vCycleTimeM);
+    EXPECT_DOUBLE_EQ(controller->Curves[1].Series->XValue(1), 20);
+
+    controller->ClearSeries();
+    EXPECT_EQ(controller->XAxis->Axis->Title(), "Time in s");
+    EXPECT_TRUE(controller->Axes.empty());
+}
+
+TEST_F(SignalChart, SpecialLinesAndTheSettingsCurveLimit)
+{
+    add(curve(2, vOd, {1, 2, 3}));
+    TCurveValues threshold = curve(2, vOd, {1.5, 1.5});
+    threshold.Data = nullptr;
+    EXPECT_EQ(add(threshold, "A1 Threshold", 0x123456), 0x123456u);
+    auto* line = dynamic_cast<TLineSeries*>(controller->Curves[1].Series);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->PointsShown());
+    EXPECT_EQ(line->SeriesColor(), clRed);
+    EXPECT_EQ(line->Title(), " A1 Threshold ");
+
+    add(threshold, "A1 Max Slope Line", NoLineColor);
+    auto* slope = dynamic_cast<TLineSeries*>(controller->Curves[2].Series);
+    ASSERT_NE(slope, nullptr);
+    const quint32 ownColour = slope->SeriesColor();
+    EXPECT_NE(ownColour, NoLineColor);
+    EXPECT_EQ(slope->LinePen().Style, 1); // dashed
+    add(threshold, "B1 Max Slope Line", 0x00FF00);
+    EXPECT_EQ(controller->Curves[3].Series->SeriesColor(), 0x00FF00u);
+
+    // Curves 5 .. 19 report their colour, the 20th does not.
+    for (int i = 4; i < 19; ++i)
+        EXPECT_NE(add(curve(2, vOd, {1, 2})), NoLineColor) << i;
+    EXPECT_EQ(add(curve(2, vOd, {1, 2})), NoLineColor);
+    EXPECT_EQ(controller->Curves.size(), 20u);
+}
+
+TEST_F(SignalChart, ClickedCycleSwitchedOffInTheData)
+{
+    add(curve(2, vOd, {1, 2, 3}));
+    const TCurveRecord& rec = controller->Curves[0];
+    ASSERT_EQ(rec.Wells.size(), 1u);
+    EXPECT_TRUE(controller->IsPointActive(rec, 1));
+    controller->SetPointActive(rec, 1, false);
+    EXPECT_FALSE(data->GetDataGroup(0)->IsValueUsed(1));
+    EXPECT_FALSE(controller->IsPointActive(rec, 1));
+    auto* line = dynamic_cast<TLineSeries*>(rec.Series);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->PointColor(1), clSilver);
+    EXPECT_EQ(line->PointBorderColor(1), line->SeriesColor());
+    controller->SetPointActive(rec, 1, true);
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(1));
+
+    controller->SelectCurveOfData(data.get());
+    EXPECT_EQ(controller->SelectedIndex, 0);
+}
