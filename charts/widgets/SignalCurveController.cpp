@@ -86,26 +86,19 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
     const double smallest = ArrayMin(ys);
     const double largest = ArrayMax(ys);
 
-    TAxisReference* axisRef = nullptr;
-    int32_t index = -1;
-    if (found < 0) {
-        axisRef = addValueAxis(values);
-        index = AddLineSeries(x, y);
-        if (index < 0)
-            return;
-        TAxisScale scale = axisRef->Axis->Scale();
+    const bool newAxis = found < 0;
+    TAxisReference* axisRef = newAxis ? addValueAxis(values) : Axes[size_t(found)];
+    const int32_t index = AddLineSeries(x, y);
+    if (index < 0)
+        return;
+    TAxisScale scale = axisRef->Axis->Scale();
+    if (newAxis)
         ScaleNewSignalAxis(scale, smallest, largest);
-        axisRef->Axis->SetScale(scale);
-        axisRef->Axis->SetVisible(true);
-    } else {
-        axisRef = Axes[size_t(found)];
-        index = AddLineSeries(x, y);
-        if (index < 0)
-            return;
-        TAxisScale scale = axisRef->Axis->Scale();
+    else
         WidenSignalAxis(scale, smallest, largest);
-        axisRef->Axis->SetScale(scale);
-    }
+    axisRef->Axis->SetScale(scale);
+    if (newAxis)
+        axisRef->Axis->SetVisible(true);
     UpdateAxisLabels(axisRef);
     axisRef->StoreScaling();
     UpdateAxisLabels(XAxis.get());
