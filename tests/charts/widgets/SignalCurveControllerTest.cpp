@@ -5,9 +5,9 @@
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/NumberFormats.h"
-#include "core/ProgramState.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
+#include "tests/charts/widgets/ChartTestController.h"
 
 #include <QWidget>
 
@@ -24,15 +24,7 @@ class SignalChart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitNumberFormats();
-        ResetProgramState();
-        window.resize(900, 700);
-        chart = new TChart(&window);
-        chart->setObjectName(QStringLiteral("SignalCurve"));
-        chart->setGeometry(40, 30, 800, 600);
-        chart->LeftAxis()->SetVisible(false);
-        window.show();
-        QCoreApplication::processEvents();
+        chart = test::ShowBandChart(window, QStringLiteral("SignalCurve"));
         controller = std::make_unique<TSignalCurveController>(chart);
 
         // Well A1 over three cycles at 0, 10 and 20 s.
