@@ -21,6 +21,7 @@ class QPainter;
 namespace kivo {
 
 class TWellViewController;
+class THeaderFooterTable;
 
 enum TPlateViewMode : int32_t { pvmValues, pvmKinetic, pvmColors, pvmSpectra };
 inline constexpr const char* const PlateViewModeNames[]
@@ -141,6 +142,9 @@ public:
     bool DeactivatedDrawn = false;
     // The plate view's cell font height in pixels (the sign is ignored), read at each drawing; 8 while unset.
     const int32_t* FontSizeRef = nullptr;
+    // The header and footer the details window prints with; none by default, owned by whoever sets them.
+    THeaderFooterTable* HeaderTable = nullptr;
+    THeaderFooterTable* FooterTable = nullptr;
 
 private:
     struct TCellPaint;

@@ -216,6 +216,14 @@ protected:
     TempDir work;
 };
 
+// The Release build kills at every file call; under the sanitizers, where each point costs ten times as much, every
+// third call and the last keep the test suite's time on two cores within bounds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKillStride = 3;
+#else
+constexpr int kKillStride = 1;
+#endif
+
 // One operation per test, so that they run side by side.
 class ChangeRecoveryKill : public ChangeRecovery, public ::testing::WithParamInterface<const char*> { };
 
@@ -240,7 +248,9 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
 
         int good = 0;
         int undone = 0;
-        for (int n = 1; n <= whole.Calls; ++n) {
+        int tried = 0;
+        for (int n = 1; n <= whole.Calls; n = n < whole.Calls ? std::min(n + kKillStride, whole.Calls) : n + 1) {
+            ++tried;
             SCOPED_TRACE(n);
             const QString root = freshCopy(QStringLiteral("cut"));
             const QString data = QDir(root).filePath(kData);
@@ -277,9 +287,9 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
                 && state == msMerged)
                 ++good;
         }
-        std::printf("%s: %d kill points, %d good (%d undone, %d finished)\n", qPrintable(operation), whole.Calls, good,
-            undone, whole.Calls - undone);
-        EXPECT_EQ(good, whole.Calls);
+        std::printf("%s: %d kill points, %d tried, %d good (%d undone, %d finished)\n", qPrintable(operation),
+            whole.Calls, tried, good, undone, tried - undone);
+        EXPECT_EQ(good, tried);
     }
 }
 
