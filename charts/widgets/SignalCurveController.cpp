@@ -3,12 +3,43 @@
 #include "charts/SignalCurveRules.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
+#include "data/testruns/TestRun.h"
+#include "engine/EvaluationProcess.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
 #include "model/EvaluationData.h"
 #include "model/Statistics.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
 namespace kivo {
+
+namespace {
+
+const QString SignalPrefix = QStringLiteral("SignalCurve");
+
+// The process of the current chain whose results hold the data; nil when none does.
+TEvaluationProcess* processOfData(const TEvaluationData* data)
+{
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    TProcessChain* chain = manager && data ? manager->GetChain() : nullptr;
+    if (!chain)
+        return nullptr;
+    for (int i = 0; i < chain->GetProcessCount(); ++i) {
+        TEvaluationProcess* process = chain->GetProcessByIndex(i);
+        for (int j = 0; process && j < process->GetDataCount(); ++j) {
+            if (process->GetData(j) == data)
+                return process;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 TSignalCurveController::TSignalCurveController(TChart* chart)
     : TCurveController(chart)
@@ -17,7 +48,22 @@ TSignalCurveController::TSignalCurveController(TChart* chart)
     InitAxes(false);
 }
 
-TSignalCurveController::~TSignalCurveController() = default;
+TSignalCurveController::~TSignalCurveController()
+{
+    unregisterAxes();
+    removeMarkers();
+}
+
+void TSignalCurveController::unregisterAxes()
+{
+    IChartSettingsRegistry* registry = GetChartSettingsRegistry();
+    if (!registry)
+        return;
+    if (XAxis)
+        registry->UnregisterAxis(XAxis.get(), true, SignalPrefix);
+    for (TAxisReference* axisRef : Axes)
+        registry->UnregisterAxis(axisRef, false, SignalPrefix);
+}
 
 void TSignalCurveController::chooseTimeUnit(double totalSeconds)
 {
@@ -97,8 +143,12 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
     else
         WidenSignalAxis(scale, smallest, largest);
     axisRef->Axis->SetScale(scale);
-    if (newAxis)
+    if (newAxis) {
         axisRef->Axis->SetVisible(true);
+        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+            registry->RegisterSignalAxis(axisRef, false);
+        AddAxisDialogEntry(axisRef);
+    }
     UpdateAxisLabels(axisRef);
     axisRef->StoreScaling();
     UpdateAxisLabels(XAxis.get());
@@ -114,7 +164,10 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
             line->SetPointerVisible(false);
         }
     }
-    LayoutAxes();
+    if (Busy)
+        m_layoutPending = true;
+    else
+        layoutAxes();
 
     TCellArrayArray wells;
     if (values.Data && values.GroupIndex >= 0 && values.GroupIndex < values.Data->DataGroupCount()) {
@@ -145,10 +198,28 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
             series->SetSeriesColor(color);
         break;
     case TSignalLineKind::Ordinary:
-        if (int32_t(Curves.size()) < SignalSettingsCurveLimit)
+        if (int32_t(Curves.size()) < SignalSettingsCurveLimit) {
+            if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+                registry->RegisterSignalSeries(series, title.trimmed());
             color = series->SeriesColor();
+        }
         break;
     }
+    RefreshAxisDialog();
+}
+
+void TSignalCurveController::layoutAxes()
+{
+    m_layoutPending = false;
+    ++LayoutPasses;
+    LayoutAxes();
+}
+
+void TSignalCurveController::SetUpdating(bool begin)
+{
+    TCurveController::SetUpdating(begin);
+    if (!Busy && m_layoutPending)
+        layoutAxes();
 }
 
 void TSignalCurveController::UpdateTimeAxisTitle()
@@ -187,9 +258,10 @@ void TSignalCurveController::SetPointActive(const TCurveRecord& rec, int32_t ind
     TCurveController::SetPointActive(rec, index, active);
 }
 
-void TSignalCurveController::InitAxes(bool unregister)
+void TSignalCurveController::InitAxes(bool reg)
 {
-    TCurveController::InitAxes(unregister);
+    unregisterAxes();
+    TCurveController::InitAxes(reg);
     m_longestTime = 0;
     XAxis->UnitText = QStringLiteral("s");
     XAxis->NumberFormat = XFormat;
@@ -201,6 +273,197 @@ void TSignalCurveController::InitAxes(bool unregister)
     } else {
         XAxis->Title = QStringLiteral("Time in ") + XAxis->UnitText;
     }
+    if (reg) {
+        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+            registry->RegisterSignalAxis(XAxis.get(), true);
+    }
+}
+
+void TSignalCurveController::HandleSeriesClick(TChartSeries* series, double x, double y)
+{
+    ClickedCurve = -1;
+    ClickedPoint = -1;
+    const auto* line = qobject_cast<const TLineSeries*>(series);
+    for (int32_t i = 0; line && i < int32_t(Curves.size()); ++i) {
+        const TCurveRecord& rec = Curves[size_t(i)];
+        if (rec.Series != series || rec.Kind != 0 || !dynamic_cast<const TEvaluationCycleData*>(rec.Data)
+            || !line->PointsShown())
+            continue;
+        const QPoint pixel(int(std::lround(x)), int(std::lround(y)));
+        const int32_t point = series->Clicked(pixel);
+        const TChartAxis* horizontal = series->HorizAxis() ? series->HorizAxis() : Chart->BottomAxis();
+        const TChartAxis* vertical = series->VertAxis() ? series->VertAxis() : Chart->LeftAxis();
+        if (point < 0)
+            break;
+        // Only a hit on the point's marker switches it; the line between selects.
+        const double px = horizontal->Axis()->coordToPixel(series->XValue(point));
+        const double py = vertical->Axis()->coordToPixel(series->YValue(point));
+        const int reach = line->PointerSize() + 1;
+        if (std::abs(px - x) > reach || std::abs(py - y) > reach)
+            break;
+        ClickedCurve = i;
+        ClickedPoint = point;
+        ToggleClickedPoint();
+        return;
+    }
+    TCurveController::HandleSeriesClick(series, x, y);
+}
+
+void TSignalCurveController::ToggleClickedPoint()
+{
+    if (TestRunSigned || ClickedCurve < 0 || ClickedCurve >= int32_t(Curves.size()) || ClickedPoint < 0)
+        return;
+    // A copy: the dependants told below may rebuild the chart.
+    const TCurveRecord rec = Curves[size_t(ClickedCurve)];
+    const int32_t point = ClickedPoint;
+    if (!SetSignalPointActive(rec.Data, rec.GroupIndex, point, !IsPointActive(rec, point)))
+        return;
+    SetPointColor(rec.Series, point, IsPointActive(rec, point));
+    if (TEvaluationProcess* process = processOfData(rec.Data))
+        process->UsedValuesChanged();
+}
+
+// Injection markers.
+
+void TSignalCurveController::AddInjectionMarker(int32_t volumeGroup, const TNumberFormatRec& volumeFormat, int32_t,
+    int32_t, double volume, double duration, double startTime)
+{
+    if (!Chart)
+        return;
+    for (const TInjectionMarker& marker : InjectionMarkers) {
+        if (marker.VolumeGroup == volumeGroup)
+            return;
+    }
+    TInjectionMarker marker;
+    marker.StartTime = startTime;
+    marker.EndTime = startTime + duration;
+    marker.VolumeGroup = volumeGroup;
+    marker.Volume = volume;
+    auto* image = new QLabel(Chart.data());
+    image->setObjectName(QStringLiteral("InjectionMarker") + QString::number(volumeGroup));
+    image->setAttribute(Qt::WA_TranslucentBackground);
+    image->setAttribute(Qt::WA_NoSystemBackground);
+    if (MarkerBitmap && !MarkerBitmap->isNull()) {
+        image->setPixmap(QPixmap::fromImage(*MarkerBitmap));
+        image->resize(MarkerBitmap->size());
+    }
+    image->move(0, 0);
+    image->setToolTip(InjectionMarkerHint(volumeGroup, duration, volume, volumeFormat));
+    image->hide();
+    marker.Image = image;
+    InjectionMarkers.push_back(std::move(marker));
+}
+
+void TSignalCurveController::SetShowInjections(bool show)
+{
+    if (show == ShowInjections)
+        return;
+    ShowInjections = show;
+    UpdateInjectionMarkers();
+}
+
+void TSignalCurveController::UpdateInjectionMarkers()
+{
+    if (Busy || InjectionMarkers.empty() || !Chart || !XAxis || !XAxis->Axis)
+        return;
+    const QCPAxis* axis = XAxis->Axis->Axis();
+    const int width = InjectionMarkers.front().Image ? InjectionMarkers.front().Image->width() : 0;
+    const QRect rect = axis->axisRect()->rect();
+    for (TInjectionMarker& marker : InjectionMarkers) {
+        if (!marker.Image)
+            continue;
+        const TMarkerPlace place = PlaceInjectionMarker(axis->coordToPixel(marker.StartTime * TimeFactor), width,
+            rect.bottom(), rect.left(), rect.right(), ShowInjections);
+        marker.Image->move(place.Left, place.Top);
+        marker.Image->setVisible(place.Visible);
+        if (place.Visible)
+            marker.Image->raise();
+    }
+}
+
+void TSignalCurveController::SetMarkerBitmap(const TZEPBitmap& bitmap, bool forPrint)
+{
+    auto picture = std::make_unique<TZEPBitmap>();
+    static_cast<QImage&>(*picture) = bitmap;
+    if (!picture->isNull())
+        RotateBitmap(*picture, 3);
+    if (forPrint) {
+        PrintMarkerBitmap = std::move(picture);
+        return;
+    }
+    MarkerBitmap = std::move(picture);
+    for (TInjectionMarker& marker : InjectionMarkers) {
+        if (!marker.Image)
+            continue;
+        marker.Image->setPixmap(QPixmap::fromImage(*MarkerBitmap));
+        marker.Image->resize(MarkerBitmap->size());
+    }
+}
+
+void TSignalCurveController::removeMarkers()
+{
+    for (TInjectionMarker& marker : InjectionMarkers)
+        delete marker.Image.data();
+    InjectionMarkers.clear();
+}
+
+void TSignalCurveController::PlaceComments()
+{
+    TCurveController::PlaceComments();
+    UpdateInjectionMarkers();
+}
+
+void TSignalCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift)
+{
+    TCurveController::ChartMouseDown(x, y, shift);
+    if (LegendDragStart.x() >= 0 && ShowInjections) {
+        SetShowInjections(false);
+        MarkersHiddenForDrag = true;
+    }
+}
+
+void TSignalCurveController::ChartMouseMove(int32_t x, int32_t y)
+{
+    // Work the redraws ask for waits until the move is handled.
+    SetUpdating(true);
+    TCurveController::ChartMouseMove(x, y);
+    SetUpdating(false);
+}
+
+void TSignalCurveController::ChartMouseUp()
+{
+    TCurveController::ChartMouseUp();
+    if (MarkersHiddenForDrag) {
+        MarkersHiddenForDrag = false;
+        SetShowInjections(true);
+    }
+}
+
+void TSignalCurveController::ClearSeries(bool unregisterSettings)
+{
+    removeMarkers();
+    ClickedCurve = -1;
+    ClickedPoint = -1;
+    TCurveController::ClearSeries(unregisterSettings);
+}
+
+std::unique_ptr<TZEPBitmap> TSignalCurveController::RenderBitmap(int width, int height, double scale,
+    const QString& xText, const QString& yText, int& leftMargin, bool keepTitle, bool trueColor)
+{
+    std::unique_ptr<TZEPBitmap> bitmap
+        = TCurveController::RenderBitmap(width, height, scale, xText, yText, leftMargin, keepTitle, trueColor);
+    if (!bitmap || !ShowInjections || !Chart || !MarkerBitmap)
+        return bitmap;
+    QPainter painter(bitmap.get());
+    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    for (const TInjectionMarker& marker : InjectionMarkers) {
+        if (!marker.Image || marker.Image->isHidden())
+            continue;
+        const TRenderedMarker place = RenderedMarkerPlace(marker.Image->pos(), Chart->Margins().left(), Chart->width(),
+            Chart->height(), leftMargin, width, height, PrintMarkerBitmap && !PrintMarkerBitmap->isNull());
+        painter.drawImage(place.Position, place.Print ? *PrintMarkerBitmap : *MarkerBitmap);
+    }
+    return bitmap;
 }
 
 } // namespace kivo

@@ -5,10 +5,14 @@
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/NumberFormats.h"
+#include "data/testruns/TestRun.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
 #include "tests/charts/widgets/ChartTestController.h"
+#include "tests/engine/support/TestRun.h"
+#include "tests/support/gui/RecordingChartSettings.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -182,4 +186,166 @@ TEST_F(SignalChart, ClickedCycleSwitchedOffInTheData)
 
     controller->SelectCurveOfData(data.get());
     EXPECT_EQ(controller->SelectedIndex, 0);
+}
+
+namespace {
+
+// Counts what a process tells its observers.
+class CountingObserver : public IProcessObserver {
+public:
+    int Changed = 0;
+    void SourceCleared(int32_t) override { }
+    TEvaluationProcess* GetProcess() override { return nullptr; }
+    void SourceChanged(int32_t) override { ++Changed; }
+    void SourceDestroyed(int32_t) override { }
+};
+
+TZEPBitmap filled(int width, int height, QColor color)
+{
+    TZEPBitmap bitmap(width, height);
+    bitmap.fill(color);
+    return bitmap;
+}
+
+} // namespace
+
+TEST_F(SignalChart, AxesAndOrdinaryCurvesRegisterTheirSettings)
+{
+    test::RecordingChartSettingsRegistry registry;
+    add(curve(2, vOd, {0.1, 0.5}));
+    add(curve(6, vRawData, {1, 5}));
+    EXPECT_EQ(registry.Calls.count(QStringLiteral("RegisterSignalAxis Y")), 2);
+    for (int i = 2; i < 20; ++i)
+        add(curve(2, vOd, {1, 2}), QStringLiteral("C%1").arg(i));
+    EXPECT_EQ(registry.Calls.filter(QStringLiteral("RegisterSignalSeries")).size(), 19);
+    EXPECT_FALSE(registry.Calls.contains(QStringLiteral("RegisterSignalSeries C19")));
+    registry.Calls.clear();
+    controller->ClearSeries();
+    EXPECT_EQ(registry.Calls.filter(QStringLiteral("UnregisterAxis Y SignalCurve")).size(), 2);
+    EXPECT_TRUE(registry.Calls.contains(QStringLiteral("RegisterSignalAxis X")));
+}
+
+TEST_F(SignalChart, InjectionMarkersOnePerVolumeGroupUnderTheTimeAxis)
+{
+    controller->SetMarkerBitmap(filled(8, 12, Qt::red), false);
+    controller->SetMarkerBitmap(filled(8, 12, Qt::blue), true);
+    add(curve(2, vOd, {1, 2, 3}));
+    chart->BottomAxis()->SetMinMax(0, 20);
+    chart->replot();
+    controller->AddInjectionMarker(1, InitNumberFormat(vVolumes, ChartProcessType), 1, 1, 25, 3, 10);
+    controller->AddInjectionMarker(1, InitNumberFormat(vVolumes, ChartProcessType), 2, 1, 30, 3, 15);
+    controller->AddInjectionMarker(2, InitNumberFormat(vVolumes, ChartProcessType), 2, 1, 30, 3, 50);
+    ASSERT_EQ(controller->InjectionMarkers.size(), 2u);
+    QLabel* marker = controller->InjectionMarkers[0].Image;
+    const QStringList hint = marker->toolTip().split('\n');
+    ASSERT_EQ(hint.size(), 3);
+    EXPECT_EQ(hint[0], "Injection (volume group) 1");
+    EXPECT_TRUE(hint[1].startsWith("Duration:  3")) << hint[1].toStdString();
+    EXPECT_TRUE(hint[2].startsWith("Volume: 25")) << hint[2].toStdString();
+
+    controller->UpdateInjectionMarkers();
+    EXPECT_TRUE(marker->isHidden());
+    controller->SetShowInjections(true);
+    EXPECT_FALSE(marker->isHidden());
+    EXPECT_TRUE(controller->InjectionMarkers[1].Image->isHidden()); // at 50 s, beyond the axis
+    const int right = int(std::lround(chart->BottomAxis()->Axis()->coordToPixel(10)));
+    EXPECT_EQ(marker->x() + marker->width(), right);
+
+    // A legend drag hides them until the drop.
+    controller->SetLegendVisible(true);
+    chart->replot();
+    const QPoint legend = controller->LegendRect.center();
+    ASSERT_TRUE(controller->LegendRect.isValid());
+    controller->ChartMouseDown(legend.x(), legend.y(), Qt::NoModifier);
+    EXPECT_TRUE(marker->isHidden());
+    controller->ChartMouseUp();
+    EXPECT_FALSE(marker->isHidden());
+
+    // Rendered at twice the size the print picture is drawn, at the chart's size the screen one.
+    const QPoint topLeft = marker->pos();
+    for (const double scale : {1.0, 2.0}) {
+        int left = 0;
+        const int w = int(chart->width() * scale), h = int(chart->height() * scale);
+        auto bitmap = controller->RenderBitmap(w, h, scale, {}, {}, left, true, true);
+        ASSERT_NE(bitmap, nullptr);
+        const TRenderedMarker place
+            = RenderedMarkerPlace(topLeft, chart->Margins().left(), chart->width(), chart->height(), left, w, h, true);
+        const QColor pixel = bitmap->pixelColor(place.Position + QPoint(2, 2));
+        EXPECT_EQ(pixel, scale == 1.0 ? QColor(Qt::red) : QColor(Qt::blue)) << scale;
+    }
+    controller->ClearSeries();
+    EXPECT_TRUE(controller->InjectionMarkers.empty());
+}
+
+TEST(SignalChartOnARun, ClickedCycleIsSwitchedAndItsProcessTellsItsDependants)
+{
+    QWidget window;
+    TChart* chart = test::ShowBandChart(window, QStringLiteral("SignalCurve"));
+    test::ScopedProcessManager manager;
+    TProcessChain& chain = manager.OpenRun(test::TestRunBuilder(96).Cycles(4).FillPlate().Build());
+    TEvaluationProcess* raw = test::RootOf(chain);
+    ASSERT_NE(raw, nullptr);
+    ASSERT_NE(dynamic_cast<TEvaluationCycleData*>(raw->GetData(0)), nullptr);
+    CountingObserver observer;
+    raw->AddObserver(&observer);
+    TSignalCurveController controller(chart);
+
+    TCurveValues values;
+    TEvaluationData* data = raw->GetData(0);
+    for (int c = 0; c < 4; ++c)
+        values.Points.emplace_back(10.0 * c, 1.0 + c);
+    values.ValueKind = 6;
+    values.NumberFormat = InitNumberFormat(vRawData, ChartProcessType);
+    values.GroupIndex = 0;
+    values.Data = data;
+    quint32 color = NoLineColor;
+    controller.AddSignalCurve(values, QStringLiteral("A01"), color);
+    chart->replot();
+    ASSERT_EQ(controller.Curves.size(), 1u);
+    TChartSeries* series = controller.Curves[0].Series;
+    const auto pixelOf = [series, chart](int point) {
+        return QPointF(chart->BottomAxis()->Axis()->coordToPixel(series->XValue(point)),
+            series->VertAxis()->Axis()->coordToPixel(series->YValue(point)));
+    };
+
+    // A signed run changes nothing.
+    TestRunSigned = true;
+    QPointF p = pixelOf(2);
+    controller.HandleSeriesClick(series, p.x(), p.y());
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(2));
+    TestRunSigned = false;
+
+    controller.HandleSeriesClick(series, p.x(), p.y());
+    EXPECT_FALSE(data->GetDataGroup(0)->IsValueUsed(2));
+    EXPECT_EQ(observer.Changed, 1);
+    auto* line = dynamic_cast<TLineSeries*>(series);
+    EXPECT_EQ(line->PointColor(2), clSilver);
+
+    // Between two points the click selects and switches nothing.
+    const QPointF middle = (pixelOf(0) + pixelOf(1)) / 2;
+    controller.HandleSeriesClick(series, middle.x(), middle.y());
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(0));
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(1));
+    EXPECT_EQ(observer.Changed, 1);
+    EXPECT_EQ(controller.SelectedIndex, 0);
+
+    controller.HandleSeriesClick(series, p.x(), p.y());
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(2));
+    EXPECT_EQ(observer.Changed, 2);
+    raw->RemoveObserver(&observer);
+}
+
+TEST_F(SignalChart, CurvesAddedInOneUpdateLayTheAxesOutOnce)
+{
+    const int before = controller->LayoutPasses;
+    controller->SetUpdating(true);
+    add(curve(2, vOd, {1, 2}));
+    add(curve(6, vRawData, {1, 2}));
+    add(curve(2, vOd, {3, 4}));
+    EXPECT_EQ(controller->LayoutPasses, before);
+    controller->SetUpdating(false);
+    EXPECT_EQ(controller->LayoutPasses, before + 1);
+    EXPECT_LT(controller->Axes[0]->Axis->StartPosition(), controller->Axes[1]->Axis->StartPosition());
+    add(curve(2, vOd, {5, 6}));
+    EXPECT_EQ(controller->LayoutPasses, before + 2);
 }
