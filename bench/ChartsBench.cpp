@@ -5,6 +5,7 @@
 // cycles, an axis per channel) added in one update, its axes laid out once at the end (under 300 ms). Times are per
 // operation, in milliseconds.
 #include "charts/CurveRules.h"
+#include "charts/SignalCurveRules.h"
 #include "charts/widgets/ChartCurveController.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/SignalCurveController.h"
