@@ -1,12 +1,17 @@
 // A signal chart of a 1536-well kinetic run: 1,536 curves of 110 points, each with its pointers, added in one update
 // (target under 200 ms), its replot at 1000 x 700 pixels (under 150 ms) and its rendering at twice that size in
 // 32-bit colour for print (under 400 ms); on the curve controller one zoom step of 125 % and one pan step with
-// their replot (under 100 ms each). Times are per operation, in milliseconds.
+// their replot (under 100 ms each); the signal controller's 3,072 curves of a 1536-well run in two channels (110
+// cycles, an axis per channel) added in one update, its axes laid out once at the end (under 300 ms). Times are per
+// operation, in milliseconds.
 #include "charts/CurveRules.h"
+#include "charts/SignalCurveRules.h"
 #include "charts/widgets/ChartCurveController.h"
 #include "charts/widgets/CurveController.h"
+#include "charts/widgets/SignalCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
+#include "model/EvaluationData.h"
 
 #include <QCoreApplication>
 
@@ -84,6 +89,47 @@ void BM_AddCurvesInOneUpdate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AddCurvesInOneUpdate)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Both channels of every well: values of OD and RFU, so two value axes.
+void BM_SignalCurvesOfRunNine(benchmark::State& state)
+{
+    std::vector<TCurveValues> curves(2 * Curves);
+    for (int curve = 0; curve < 2 * Curves; ++curve) {
+        TCurveValues& values = curves[size_t(curve)];
+        const bool od = curve % 2 == 0;
+        values.ValueKind = od ? 2 : 6;
+        values.NumberFormat = InitNumberFormat(od ? vOd : vRawData, ChartProcessType);
+        values.Data = nullptr;
+        for (int i = 0; i < Points; ++i)
+            values.Points.emplace_back(30.0 * i, 1000 + curve + 200 * std::sin(i / 15.0 + curve));
+    }
+    TEvaluationData data;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto chart = std::make_unique<TChart>();
+        chart->resize(1000, 700);
+        chart->show();
+        QCoreApplication::processEvents();
+        auto controller = std::make_unique<TSignalCurveController>(chart.get());
+        state.ResumeTiming();
+        controller->SetUpdating(true);
+        quint32 color = NoLineColor;
+        for (int curve = 0; curve < 2 * Curves; ++curve) {
+            // The first curve of each kind brings data so its axis is made.
+            TCurveValues& values = curves[size_t(curve)];
+            values.Data = curve < 2 ? &data : nullptr;
+            controller->AddSignalCurve(values, QStringLiteral("W%1").arg(curve), color);
+        }
+        controller->SetUpdating(false);
+        state.PauseTiming();
+        state.counters["layouts"] = controller->LayoutPasses;
+        controller.reset();
+        chart.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SignalCurvesOfRunNine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Replot(benchmark::State& state)
 {

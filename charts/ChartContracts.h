@@ -46,7 +46,7 @@ struct TCurveValues {
     QString KindName;
     TNumberFormatRec NumberFormat;
     int32_t GroupIndex = 0; // the well record in Data
-    const TEvaluationData* Data = nullptr; // not owned; nil for lines without data
+    TEvaluationData* Data = nullptr; // not owned (its cycles are switched on the chart); nil for lines without data
 };
 
 // One shown fit result of the fit results window.

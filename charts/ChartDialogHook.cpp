@@ -14,6 +14,8 @@ public:
     void ResetAxisDialog(IChartCurveController*) override { }
     void ShowAxisData(IChartCurveController*, TAxisReference*) override { }
     void ReloadAxisDialog(IChartCurveController*, TAxisReference*) override { }
+    void AddAxisEntry(IChartCurveController*, const QString&) override { }
+    void RefreshAxisDialog(IChartCurveController*) override { }
     void ReleaseChartDialogs(IChartCurveController*) override { }
 };
 

@@ -44,6 +44,10 @@ public:
     virtual void ShowAxisData(IChartCurveController* controller, TAxisReference* axis) = 0;
     // A rebuilt chart gave the axis a new reference: an open axis dialog loads it and applies it again.
     virtual void ReloadAxisDialog(IChartCurveController* controller, TAxisReference* axis) = 0;
+    // The controller made a vertical axis: an open axis dialog of it lists the entry ("Left Axis (2)").
+    virtual void AddAxisEntry(IChartCurveController* controller, const QString& entry) = 0;
+    // The controller's curves or axes changed: an open axis dialog of it shows them again.
+    virtual void RefreshAxisDialog(IChartCurveController* controller) = 0;
     // The controller goes: the shared dialogs are released and made again for the next one that needs them.
     virtual void ReleaseChartDialogs(IChartCurveController* controller) = 0;
 };

@@ -198,6 +198,9 @@ public:
     // Every group follows its well's inactive flag (an active well's group is used unless its value is invalid);
     // then the observers are told.
     void ApplyInactiveWells();
+    // Used flags of single values in its results were switched: the observers are told, the process itself does
+    // not recalculate.
+    void UsedValuesChanged() { NotifySourceChanged(); }
 
     // ---- formula operand values: the hook a formula process installs on its source
     TOperandHook OnGetOperand;

@@ -1198,15 +1198,34 @@ void TCurveController::DrawRenderOverlay(QPainter& painter, const TRenderedChart
 
 // Dialogs.
 
+namespace {
+
+QString axisEntry(uint8_t position, size_t index)
+{
+    const QString name = position < std::size(AxisPositionNames) ? QString::fromLatin1(AxisPositionNames[position])
+                                                                 : QString::number(position);
+    return name + QStringLiteral(" Axis (") + QString::number(index + 1) + QLatin1Char(')');
+}
+
+} // namespace
+
+void TCurveController::AddAxisDialogEntry(const TAxisReference* axisRef)
+{
+    const auto it = std::find(Axes.begin(), Axes.end(), axisRef);
+    if (it != Axes.end())
+        GetChartDialogHook()->AddAxisEntry(this, axisEntry(axisRef->Position, size_t(it - Axes.begin())));
+}
+
+void TCurveController::RefreshAxisDialog()
+{
+    GetChartDialogHook()->RefreshAxisDialog(this);
+}
+
 void TCurveController::ShowAxisSettingsDialog(TAxisReference* clickedAxis)
 {
     TAxisDialogRequest request;
-    for (size_t i = 0; i < Axes.size(); ++i) {
-        const uint8_t position = Axes[i]->Position;
-        const QString name = position < std::size(AxisPositionNames) ? QString::fromLatin1(AxisPositionNames[position])
-                                                                     : QString::number(position);
-        request.AxisEntries << name + QStringLiteral(" Axis (") + QString::number(i + 1) + QLatin1Char(')');
-    }
+    for (size_t i = 0; i < Axes.size(); ++i)
+        request.AxisEntries << axisEntry(Axes[i]->Position, i);
     if (clickedAxis && clickedAxis == XAxis.get()) {
         request.HorizontalPage = true;
     } else if (clickedAxis) {

@@ -120,6 +120,9 @@ public:
     void LockComments(bool lock);
     TFixableComment* GetComment(int32_t index) const;
     void CloseChartDialogs();
+    // An open axis dialog lists the new vertical axis, and shows the chart's axes and curves again.
+    void AddAxisDialogEntry(const TAxisReference* axisRef);
+    void RefreshAxisDialog();
     TAxisScaleState GetAxisScaleState(const TAxisReference* axisRef) const;
     // The reference's range zoomed by percent around center (NaN: its middle); see charts/CurveRules.h.
     bool CalcZoomRange(

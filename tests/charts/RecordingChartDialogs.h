@@ -45,6 +45,14 @@ public:
     {
         Calls.push_back({QStringLiteral("ReloadAxisDialog"), controller, axis});
     }
+    void AddAxisEntry(IChartCurveController* controller, const QString& entry) override
+    {
+        Calls.push_back({QStringLiteral("AddAxisEntry ") + entry, controller});
+    }
+    void RefreshAxisDialog(IChartCurveController* controller) override
+    {
+        Calls.push_back({QStringLiteral("RefreshAxisDialog"), controller});
+    }
     void ReleaseChartDialogs(IChartCurveController* controller) override
     {
         Calls.push_back({QStringLiteral("ReleaseChartDialogs"), controller});

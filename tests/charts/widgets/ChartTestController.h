@@ -5,10 +5,13 @@
 #include "charts/widgets/ChartCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
+#include "core/NumberFormats.h"
+#include "core/ProgramState.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <functional>
 #include <set>
@@ -94,6 +97,22 @@ inline bool WaitFor(const std::function<bool()>& condition)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return true;
+}
+
+// An 800 x 600 chart of that name in the shown 900 x 700 window, after fresh number formats and program state;
+// its left axis is hidden, as the curves stand on axes of their own.
+inline TChart* ShowBandChart(QWidget& window, const QString& name)
+{
+    InitNumberFormats();
+    ResetProgramState();
+    window.resize(900, 700);
+    auto* chart = new TChart(&window);
+    chart->setObjectName(name);
+    chart->setGeometry(40, 30, 800, 600);
+    chart->LeftAxis()->SetVisible(false);
+    window.show();
+    QCoreApplication::processEvents();
+    return chart;
 }
 
 } // namespace kivo::test

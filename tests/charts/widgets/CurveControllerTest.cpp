@@ -41,16 +41,7 @@ class CurveChart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitNumberFormats();
-        ResetProgramState();
-        window.resize(900, 700);
-        chart = new TChart(&window);
-        chart->setObjectName(QStringLiteral("CurveChart"));
-        chart->setGeometry(40, 30, 800, 600);
-        // The curves stand on axes of their own.
-        chart->LeftAxis()->SetVisible(false);
-        window.show();
-        QCoreApplication::processEvents();
+        chart = ShowBandChart(window, QStringLiteral("CurveChart"));
         controller = std::make_unique<TTestCurveController>(chart);
         controller->WireMouse();
         TChartCallbacks callbacks;

@@ -1,0 +1,716 @@
+#include "charts/widgets/ChartControllers.h"
+
+#include "charts/SignalCurveRules.h"
+#include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartSeries.h"
+#include "core/AuditTrail.h"
+#include "data/ProcessManagerInterface.h"
+#include "engine/EvaluationProcess.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "engine/SettingsObjects.h"
+#include "model/EvaluationData.h"
+#include "model/PlateLayout.h"
+#include "model/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+constexpr uint8_t CircleStyle = 1;
+constexpr uint8_t RectangleStyle = 0;
+
+TProcessChain* readyChain()
+{
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    TProcessChain* chain = manager ? manager->GetChain() : nullptr;
+    return IsChainReady(chain) ? chain : nullptr;
+}
+
+TEvaluationProcess* chainProcess(int32_t processId)
+{
+    TProcessChain* chain = readyChain();
+    return chain ? chain->GetProcessByID(processId) : nullptr;
+}
+
+// The chromatic index of a chromatic number text: the number - 1, 0 when it is none.
+int chromaticIndex(const QString& chromatic)
+{
+    bool ok = false;
+    const int number = chromatic.toInt(&ok);
+    return ok ? number - 1 : 0;
+}
+
+// The range rule of a new vertical axis of the standards.
+void scaleNewStandardsAxis(TAxisScale& scale, double minimum, double maximum)
+{
+    if (std::isnan(minimum) || std::isnan(maximum))
+        return;
+    if (minimum == 0 && maximum == 0) {
+        scale.SetMinMax(-1, 1);
+        return;
+    }
+    if (minimum == maximum) {
+        if (minimum > 0)
+            minimum = 0;
+        else
+            maximum = 0;
+    }
+    if (minimum >= 0 || scale.Logarithmic) {
+        if (scale.Logarithmic) {
+            scale.SetMinMax(minimum, maximum);
+            scale.SetAutomatic(true);
+        } else {
+            scale.SetAutomatic(false);
+            scale.Minimum = 0;
+            scale.Maximum = maximum;
+            scale.SetAutomaticMaximum(true);
+        }
+    } else if (maximum >= 0) {
+        scale.SetAutomatic(true);
+    } else {
+        scale.SetAutomatic(false);
+        scale.Minimum = minimum;
+        scale.Maximum = 0;
+        scale.SetAutomaticMinimum(true);
+    }
+}
+
+} // namespace
+
+TStandardsCurveController::TStandardsCurveController(TChart* chart)
+    : TCurveController(chart)
+{
+    XFormat = InitNumberFormat(vConcentration, ChartProcessType);
+    RangeMode = false;
+    if (Chart)
+        Chart->SetAllowZoom(true);
+    InitAxes(false);
+}
+
+TStandardsCurveController::~TStandardsCurveController()
+{
+    if (!m_axesDetached)
+        detachAxes();
+}
+
+void TStandardsCurveController::detachAxes()
+{
+    UnregisterAxisSettings(XAxis.get(), true);
+    for (TAxisReference* axisRef : Axes)
+        UnregisterAxisSettings(axisRef, false);
+    m_axesDetached = true;
+}
+
+QString TStandardsCurveController::processName(const TChartSeries* series) const
+{
+    const TEvaluationProcess* process = series ? chainProcess(series->Tag) : nullptr;
+    return process ? process->GetFullName() : QString();
+}
+
+int32_t TStandardsCurveController::dataCurveOf(int32_t index) const
+{
+    if (index < 0 || index >= int32_t(Curves.size()))
+        return -1;
+    if (Curves[size_t(index)].Kind == 0)
+        return index;
+    for (const auto& [fit, data] : FitPairs) {
+        if (fit == index)
+            return data;
+    }
+    return -1;
+}
+
+QString TStandardsCurveController::curveTitle(const QString& title, int32_t processId, const QString& chromatic,
+    const QString& channel, const QString& group, int32_t groupCount) const
+{
+    QString text = QLatin1Char(' ') + title;
+    const TEvaluationProcess* process = chainProcess(processId);
+    if (process && process->GetDataCount() > 1)
+        text += QStringLiteral(" (") + process->GetChromaticFilterText(channel, chromaticIndex(chromatic))
+            + QLatin1Char(')');
+    if (groupCount > 1)
+        text += QStringLiteral(" for group: ") + group;
+    return text + QLatin1Char(' ');
+}
+
+const TCurveRecordGroup* TStandardsCurveController::FindCurveRecordGroup(
+    int32_t processId, const QString& chromatic, const QString& channel, const QString& group) const
+{
+    for (const TProcessConcentrations& process : Concentrations) {
+        if (process.ProcessID != processId)
+            continue;
+        for (const TCurveRecordChromArray& chrom : process.Chromatics) {
+            if (chrom.ChromaticName != chromatic)
+                continue;
+            for (const TCurveRecordChannelArray& chan : chrom.Channels) {
+                if (chan.ChannelName != channel)
+                    continue;
+                for (const TCurveRecordGroup& entry : chan.Groups) {
+                    if (entry.GroupName == group)
+                        return &entry;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+void TStandardsCurveController::addToIndex(
+    int32_t processId, const QString& chromatic, const QString& channel, const QString& group, int32_t index)
+{
+    auto process = std::find_if(Concentrations.begin(), Concentrations.end(),
+        [&](const TProcessConcentrations& p) { return p.ProcessID == processId; });
+    if (process == Concentrations.end()) {
+        Concentrations.push_back({processId, {}});
+        process = Concentrations.end() - 1;
+    }
+    auto chrom = std::find_if(process->Chromatics.begin(), process->Chromatics.end(),
+        [&](const TCurveRecordChromArray& c) { return c.ChromaticName == chromatic; });
+    if (chrom == process->Chromatics.end()) {
+        process->Chromatics.push_back({chromatic, {}});
+        chrom = process->Chromatics.end() - 1;
+    }
+    auto chan = std::find_if(chrom->Channels.begin(), chrom->Channels.end(),
+        [&](const TCurveRecordChannelArray& c) { return c.ChannelName == channel; });
+    if (chan == chrom->Channels.end()) {
+        chrom->Channels.push_back({channel, {}});
+        chan = chrom->Channels.end() - 1;
+    }
+    chan->Groups.push_back({group, index, Curves[size_t(index)]});
+}
+
+void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32& color)
+{
+    if (!XAxis || !Chart)
+        return;
+    TChartAxis* xAxis = XAxis->Axis;
+    xAxis->SetLogarithmic(points.XLog);
+    if (points.XLog && !xAxis->Scale().Automatic) {
+        double minimum = 0, maximum = 0;
+        xAxis->GetRange(minimum, maximum);
+        if (maximum < 0)
+            xAxis->SetAutomaticMaximum(true);
+        if (minimum < 0)
+            xAxis->SetAutomaticMinimum(true);
+    }
+    if (const TCurveRecordGroup* known
+        = FindCurveRecordGroup(points.ProcessID, points.ChromaticName, points.ChannelName, points.GroupName)) {
+        if (known->Record.Series)
+            color = known->Record.Series->SeriesColor();
+        return;
+    }
+    TDArray x = points.X;
+    for (double& value : x)
+        value *= TimeFactor;
+    const TNumberFormatRec format
+        = points.Data ? points.Data->NumberFormat : InitNumberFormat(vRawData, ChartProcessType);
+    const double smallest = ArrayMin(points.Y);
+    const double largest = ArrayMax(points.Y);
+
+    int32_t index = -1;
+    if (!Axes.empty()) {
+        index = AddLineSeries(x, points.Y);
+        if (index < 0)
+            return;
+        TChartAxis* axis = Axes[0]->Axis;
+        const TAxisScale scale = axis->Scale();
+        if ((scale.AutomaticMaximum && smallest < 0) || (scale.AutomaticMinimum && largest > 0))
+            axis->SetAutomatic(true);
+    } else {
+        auto* axisRef = new TAxisReference(this);
+        axisRef->AutoIncrement = true;
+        axisRef->LowerLimit = kNaN;
+        axisRef->UpperLimit = kNaN;
+        axisRef->ID = 1;
+        axisRef->ValueKind = points.ValueKind;
+        axisRef->NumberFormat = format;
+        axisRef->LabelWidth = -1;
+        axisRef->MaxLabelWidth = -1;
+        axisRef->Position = 0;
+        axisRef->UnitText = SignalAxisUnitText(points.ValueKind, points.UnitText);
+        axisRef->Title = points.ValueKind == NamedValueKind
+            ? points.UnitText
+            : GetValueAxisCaption(points.ValueKind, format, MESSID_FLUO1);
+        axisRef->PointStyle = RectangleStyle;
+        axisRef->Axis = CreateCustomAxis(Chart.data(), 0, axisRef->Title);
+        axisRef->Axis->SetVisible(true);
+        axisRef->Axis->SetAutomatic(false);
+        axisRef->Axis->SetLogarithmic(points.YLog);
+        Axes.push_back(axisRef);
+        AxisZoomFactors.push_back(1.0);
+        index = AddLineSeries(x, points.Y);
+        if (index < 0)
+            return;
+        TAxisScale scale = axisRef->Axis->Scale();
+        scaleNewStandardsAxis(scale, smallest, largest);
+        axisRef->Axis->SetScale(scale);
+        RegisterAxisSettings(axisRef, false);
+        AddAxisDialogEntry(axisRef);
+    }
+    TAxisReference* yRef = Axes[0];
+    UpdateAxisLabels(yRef);
+    UpdateAxisLabels(XAxis.get());
+    yRef->StoreScaling();
+    XAxis->StoreScaling();
+
+    AddErrorBars(x, points.Y, points.Errors, yRef, index);
+    LayoutAxes();
+    TChartSeries* series = Curves[size_t(index)].Series;
+    series->SetVertAxis(yRef->Axis);
+    SetCurveData(index, points.Data, points.Wells, points.GroupIndex, false);
+    if (auto* line = qobject_cast<TLineSeries*>(series)) {
+        line->SetPointerStyle(CircleStyle);
+        line->SetPointerVisible(true);
+    }
+    TSeriesPen pen = series->LinePen();
+    pen.Visible = false;
+    series->SetLinePen(pen);
+    series->SetTitle(curveTitle(
+        points.Title, points.ProcessID, points.ChromaticName, points.ChannelName, points.GroupName, points.GroupCount));
+    series->Tag = points.ProcessID;
+    PointLabels[size_t(index)] = std::make_unique<QStringList>(points.PointLabels);
+    ApplyPointStates(index);
+
+    addToIndex(points.ProcessID, points.ChromaticName, points.ChannelName, points.GroupName, index);
+    yRef->SeriesIndices.push_back(index);
+    RegisterSeriesSettings(series);
+    color = series->SeriesColor();
+    RefreshAxisDialog();
+}
+
+TChartSeries* TStandardsCurveController::AddGroupCurve(TGroupCurve curve)
+{
+    if (!curve.Data || !XAxis || !Chart)
+        return nullptr;
+    const TCurveRecordGroup* group = FindCurveRecordGroup(
+        curve.ProcessID, curve.Data->ChromaticName, curve.Data->ChannelName, curve.Data->GroupName);
+    if (!group || group->CurveIndex < 0 || Axes.empty() || curve.X.empty() || curve.X.size() != curve.Y.size())
+        return nullptr;
+    const int32_t dataIndex = group->CurveIndex;
+    if (curve.X.size() == 1) {
+        curve.X.push_back(0);
+        curve.Y.push_back(0);
+    }
+    for (double& value : curve.X)
+        value *= TimeFactor;
+    const int32_t index = AddLineSeries(curve.X, curve.Y);
+    if (index < 0)
+        return nullptr;
+    TAxisReference* yRef = Axes[0];
+    UpdateAxisLabels(yRef);
+    UpdateAxisLabels(XAxis.get());
+
+    // The new series must not rescale the axes.
+    const TAxisScale xScale = XAxis->Axis->Scale();
+    const TAxisScale yScale = yRef->Axis->Scale();
+    double minimum = 0, maximum = 0;
+    yRef->Axis->GetRange(minimum, maximum);
+    XAxis->Axis->SetAutomatic(false);
+    yRef->Axis->SetMinMax(minimum, maximum);
+    yRef->Axis->SetAutomatic(false);
+
+    const TCurveRecord& dataRec = Curves[size_t(dataIndex)];
+    TChartSeries* series = Curves[size_t(index)].Series;
+    series->SetVertAxis(yRef->Axis);
+    auto* line = qobject_cast<TLineSeries*>(series);
+    if (line)
+        line->SetPointerStyle(yRef->PointStyle);
+    if (curve.Marker)
+        series->SetLinePen({true, 1, series->LinePen().Width});
+    const TCellArrayArray wells = dataRec.Wells;
+    const quint32 dataColor = dataRec.Series ? dataRec.Series->SeriesColor() : series->SeriesColor();
+    Curves[size_t(index)].GroupIndex = -1;
+    Curves[size_t(index)].Wells = wells;
+    const QString chromatic = curve.Data->ChromaticName;
+    const QString channel = curve.Data->ChannelName;
+    const QString groupName = curve.Data->GroupName;
+    m_fitData.push_back(std::move(curve.Data));
+
+    Chart->ExchangeSeries(Chart->SeriesIndex(series), Chart->SeriesIndex(dataRec.Series));
+    Curves[size_t(index)].Kind = curve.Marker ? 2 : 1;
+    if (curve.Marker)
+        series->SetShowInLegend(false);
+    FitPairs.emplace_back(index, dataIndex);
+
+    series->SetTitle(curveTitle(curve.Title, curve.ProcessID, chromatic, channel, groupName, curve.GroupCount));
+    yRef->SeriesIndices.push_back(index);
+    if (line)
+        line->SetPointerVisible(false);
+    series->SetSeriesColor(curve.Marker ? curve.Color : dataColor);
+    series->Tag = curve.ProcessID;
+    RegisterSeriesSettings(series);
+
+    if (curve.Marker && series->Count() > 1) {
+        // The label at the second point: the series title, bold, in the line's colour.
+        QFont font = series->MarksFont();
+        font.setBold(true);
+        series->SetMarksFont(font);
+        QStringList labels;
+        for (int i = 0; i < series->Count(); ++i)
+            labels << (i == 1 ? series->Title().trimmed() : QString());
+        PointLabels[size_t(index)] = std::make_unique<QStringList>(labels);
+    }
+
+    XAxis->Axis->SetScale(xScale);
+    TAxisScale restored = yRef->Axis->Scale();
+    restored.Automatic = yScale.Automatic;
+    restored.AutomaticMinimum = yScale.AutomaticMinimum;
+    restored.AutomaticMaximum = yScale.AutomaticMaximum;
+    yRef->Axis->SetScale(restored);
+    return series;
+}
+
+void TStandardsCurveController::StandardsPointClick(TChartSeries* series, int32_t pointIndex)
+{
+    ClickedCurve = -1;
+    ClickedPoint = -1;
+    for (int32_t i = 0; i < int32_t(Curves.size()); ++i) {
+        if (Curves[size_t(i)].Series != series)
+            continue;
+        ClickedCurve = i;
+        const auto* line = qobject_cast<const TLineSeries*>(series);
+        if (Curves[size_t(i)].Kind == 0 && line && !line->LinePen().Visible && line->PointsShown())
+            ClickedPoint = pointIndex;
+        return;
+    }
+}
+
+void TStandardsCurveController::HandleSeriesClick(TChartSeries* series, double x, double y)
+{
+    StandardsPointClick(series, series ? series->Clicked(QPoint(int(std::lround(x)), int(std::lround(y)))) : -1);
+    TCurveController::HandleSeriesClick(series, x, y);
+}
+
+void TStandardsCurveController::ToggleClickedPoint()
+{
+    if (ClickedCurve < 0 || ClickedCurve >= int32_t(Curves.size()) || ClickedPoint < 0 || !readyChain())
+        return;
+    // A copy: the observers of the raw data may rebuild the chart under the call.
+    const TCurveRecord rec = Curves[size_t(ClickedCurve)];
+    const int32_t point = ClickedPoint;
+    SetPointActive(rec, point, !IsPointActive(rec, point));
+    if (Callbacks.OnStandardsChanged)
+        Callbacks.OnStandardsChanged();
+}
+
+bool TStandardsCurveController::IsPointActive(const TCurveRecord& rec, int32_t index)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain)
+        return true;
+    if (rec.Wells.empty())
+        return false;
+    if (index < 0 || index >= int32_t(rec.Wells.size()))
+        return true;
+    const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
+    if (!plate)
+        return false;
+    for (const TCell& cell : rec.Wells[size_t(index)]) {
+        const TWell* well = plate->FindWell(MakeWellName(cell.Row, cell.Col));
+        if (well && well->State() == 0)
+            return true;
+    }
+    return false;
+}
+
+void TStandardsCurveController::SetPointActive(const TCurveRecord& rec, int32_t index, bool active)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain || index < 0 || index >= int32_t(rec.Wells.size()))
+        return;
+    const TCellArray cells = rec.Wells[size_t(index)];
+    if (TEvaluationProcess* rawData = chain->GetRawDataProcess())
+        rawData->SetWellsExcluded(cells, active);
+    // Its observers may have rebuilt the chart: no record is touched here.
+}
+
+TSelectedCurveData TStandardsCurveController::GetSelectedCurveData() const
+{
+    const int32_t data = dataCurveOf(SelectedIndex);
+    if (data < 0 || !Curves[size_t(data)].Data)
+        return {};
+    return static_cast<const TEvaluationData*>(Curves[size_t(data)].Data);
+}
+
+void TStandardsCurveController::SelectProcessCurve(const TEvaluationData* data, const TEvaluationProcess* process)
+{
+    if (!data)
+        return;
+    for (size_t k = 0; k < FitPairs.size() && k < m_fitData.size(); ++k) {
+        const TStdCurveData* fit = m_fitData[k].get();
+        if (fit && fit->Process == process && fit->ChromaticName == data->GetChromaticName()
+            && fit->ChannelName == data->GetChannelName()) {
+            SelectCurve(FitPairs[k].first);
+            return;
+        }
+    }
+    for (int32_t i = int32_t(Curves.size()) - 1; i >= 0; --i) {
+        if (Curves[size_t(i)].Data == data) {
+            SelectCurve(i);
+            return;
+        }
+    }
+}
+
+bool TStandardsCurveController::GetLogScales(bool& xLog, bool& yLog) const
+{
+    xLog = false;
+    yLog = false;
+    if (!XAxis || !XAxis->Axis)
+        return false;
+    xLog = XAxis->Axis->Logarithmic();
+    if (Axes.empty() || !Axes[0]->Axis)
+        return false;
+    yLog = Axes[0]->Axis->Logarithmic();
+    return true;
+}
+
+void TStandardsCurveController::SetLogScales(bool xLog, bool yLog)
+{
+    if (!XAxis)
+        return;
+    m_settingLogScales = true;
+    auto switchAxis = [this](TAxisReference* axisRef, bool log) {
+        if (!axisRef || !SetAxisLogarithmic(axisRef->Axis, log) || !Callbacks.OnAxisRebuild)
+            return;
+        bool rebuilt = false;
+        bool wanted = log;
+        double minimum = 0, maximum = 0;
+        GetAxisRange(axisRef->Axis, minimum, maximum);
+        Callbacks.OnAxisRebuild(axisRef->Position, log, rebuilt, wanted, maximum, minimum);
+        if (wanted != log)
+            SetAxisLogarithmic(axisRef->Axis, wanted);
+    };
+    switchAxis(XAxis.get(), xLog);
+    switchAxis(Axes.empty() ? nullptr : Axes[0], yLog);
+    m_settingLogScales = false;
+}
+
+bool TStandardsCurveController::GetXAxisRange(double& minimum, double& maximum) const
+{
+    if (!XAxis || !XAxis->Axis)
+        return false;
+    GetAxisRange(XAxis->Axis, minimum, maximum);
+    return minimum < maximum;
+}
+
+void TStandardsCurveController::SetXAxisUnit(const QString& unit, bool reregister)
+{
+    if (!XAxis)
+        return;
+    if (reregister)
+        UnregisterAxisSettings(XAxis.get(), true);
+    XAxis->UnitText = unit;
+    XAxis->NumberFormat = InitNumberFormat(vConcentration, ChartProcessType);
+    XAxis->ValueKind = 13;
+    XAxis->Title = QStringLiteral("Concentrations");
+    if (XAxis->Axis)
+        XAxis->Axis->SetTitle(XAxis->Title);
+    if (reregister)
+        RegisterAxisSettings(XAxis.get(), true);
+    QString title = XAxis->Title;
+    const int in = title.indexOf(QLatin1String(" in "));
+    if (in >= 0)
+        title.truncate(in);
+    if (!unit.trimmed().isEmpty())
+        title += QStringLiteral(" in ") + unit;
+    XAxis->Title = title;
+    if (XAxis->Axis)
+        XAxis->Axis->SetTitle(title);
+    if (Callbacks.OnAxisTitles)
+        Callbacks.OnAxisTitles();
+}
+
+void TStandardsCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog)
+{
+    if (m_settingLogScales || !axisRef || !axisRef->Axis)
+        return;
+    const bool logBefore = axisRef->Axis->Logarithmic();
+    TCurveController::ApplyAxisSettings(axisRef, fromDialog);
+    if (fromDialog && axisRef && axisRef->Axis && axisRef->Axis->Logarithmic() == logBefore
+        && Callbacks.OnAxisRebuild) {
+        bool rebuilt = false;
+        bool log = logBefore;
+        double minimum = 0, maximum = 0;
+        GetAxisRange(axisRef->Axis, minimum, maximum);
+        Callbacks.OnAxisRebuild(axisRef->Position, logBefore, rebuilt, log, maximum, minimum);
+    }
+}
+
+void TStandardsCurveController::ClearSeries(bool unregisterSettings)
+{
+    for (TCurveRecord& rec : Curves) {
+        rec.OwnsData = false;
+        rec.Wells.clear();
+    }
+    Concentrations.clear();
+    FitPairs.clear();
+    ClickedCurve = -1;
+    ClickedPoint = -1;
+    TCurveController::ClearSeries(unregisterSettings);
+    m_fitData.clear();
+}
+
+void TStandardsCurveController::InitAxes(bool unregister)
+{
+    for (TAxisReference* axisRef : Axes)
+        UnregisterAxisSettings(axisRef, false);
+    UnregisterAxisSettings(XAxis.get(), true);
+    TCurveController::InitAxes(unregister);
+    SetXAxisUnit(QString(), false);
+    if (unregister)
+        RegisterAxisSettings(XAxis.get(), true);
+}
+
+void TStandardsCurveController::moveCrosshairToPoint(bool horizontal, double value)
+{
+    const int32_t data = dataCurveOf(SelectedIndex);
+    const TChartSeries* standards = GetSeries(data);
+    const TChartSeries* selected = GetSeries(SelectedIndex);
+    if (!standards || !selected)
+        return;
+    int32_t nearest = -1;
+    double distance = 0;
+    for (int32_t i = 0; i < standards->Count(); ++i) {
+        const double v = horizontal ? standards->XValue(i) : standards->YValue(i);
+        if (std::isnan(v))
+            continue;
+        if (nearest < 0 || std::abs(v - value) < distance) {
+            nearest = i;
+            distance = std::abs(v - value);
+        }
+    }
+    if (nearest < 0)
+        return;
+    if (data == SelectedIndex) {
+        SetCrosshairPosition(standards->XValue(nearest), standards->YValue(nearest));
+    } else if (horizontal) {
+        const double x = standards->XValue(nearest);
+        const double y = InterpolateYAtX(SelectedIndex, x);
+        if (!std::isnan(y))
+            SetCrosshairPosition(x, y);
+    } else {
+        const double y = standards->YValue(nearest);
+        const double x = InterpolateXAtY(SelectedIndex, y);
+        if (!std::isnan(x))
+            SetCrosshairPosition(x, y);
+    }
+}
+
+void TStandardsCurveController::MoveCrosshairToX(double x)
+{
+    if (CrosshairOnCurve)
+        TCurveController::MoveCrosshairToX(x);
+    else
+        moveCrosshairToPoint(true, x);
+}
+
+void TStandardsCurveController::MoveCrosshairToY(double y)
+{
+    if (CrosshairOnCurve)
+        TCurveController::MoveCrosshairToY(y);
+    else
+        moveCrosshairToPoint(false, y);
+}
+
+void TStandardsCurveController::UnregisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
+{
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && axisRef)
+        registry->UnregisterGroupAxis(axisRef, isXAxis, QString(), Prefix);
+}
+
+void TStandardsCurveController::RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
+{
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && axisRef)
+        registry->RegisterStandardsAxis(axisRef, isXAxis);
+}
+
+void TStandardsCurveController::RegisterSeriesSettings(TChartSeries* series)
+{
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && series)
+        registry->RegisterStandardsSeries(series, series->Title().trimmed(), processName(series));
+}
+
+void TStandardsCurveController::UnregisterSeriesSettings(TChartSeries* series)
+{
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && series)
+        registry->UnregisterGroupSeries(series, series->Title().trimmed(), processName(series));
+}
+
+// Enzyme kinetics.
+
+TSaturationCurveController::TSaturationCurveController(TChart* chart, const QString& chartName)
+    : TStandardsCurveController(chart)
+    , ChartName(chartName)
+{
+    Prefix = QStringLiteral("SaturationCurve");
+}
+
+TSaturationCurveController::~TSaturationCurveController()
+{
+    // Under this chart's own ids, before the base would detach them under its ones.
+    detachAxes();
+}
+
+QString TSaturationCurveController::chartTitle() const
+{
+    const QStringList lines = Chart ? Chart->TitleLines() : QStringList();
+    return lines.join(QString());
+}
+
+void TSaturationCurveController::BuildAxesWithCurrentScales(const TStandardPoints& points, quint32& color)
+{
+    TStandardPoints current = points;
+    current.XLog = XAxis && XAxis->Axis && XAxis->Axis->Logarithmic();
+    current.YLog = !Axes.empty() && Axes[0]->Axis && Axes[0]->Axis->Logarithmic();
+    BuildAxes(current, color);
+}
+
+void TSaturationCurveController::SetXAxisUnit(const QString& name, bool reregister)
+{
+    if (!XAxis)
+        return;
+    const bool again = reregister && !XAxis->UnitText.trimmed().isEmpty();
+    if (again)
+        UnregisterAxisSettings(XAxis.get(), true);
+    XAxis->UnitText = name;
+    XAxis->Title = name;
+    XAxis->NumberFormat = InitNumberFormat(vConcentration, ChartProcessType);
+    XAxis->ValueKind = NamedValueKind;
+    if (XAxis->Axis)
+        XAxis->Axis->SetTitle(name);
+    if (again)
+        RegisterAxisSettings(XAxis.get(), true);
+    if (Callbacks.OnAxisTitles)
+        Callbacks.OnAxisTitles();
+}
+
+void TSaturationCurveController::UnregisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
+{
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && axisRef)
+        registry->UnregisterGroupAxis(axisRef, isXAxis, chartTitle(), Prefix);
+}
+
+void TSaturationCurveController::RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
+{
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && axisRef)
+        registry->RegisterSaturationAxis(axisRef, isXAxis, chartTitle());
+}
+
+void TSaturationCurveController::RegisterSeriesSettings(TChartSeries* series)
+{
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && series)
+        registry->RegisterSaturationSeries(series, series->Title().trimmed(), processName(series) + ChartName);
+}
+
+void TSaturationCurveController::UnregisterSeriesSettings(TChartSeries* series)
+{
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && series)
+        registry->UnregisterGroupSeries(series, series->Title().trimmed(), processName(series) + ChartName);
+}
+
+} // namespace kivo

@@ -1,0 +1,169 @@
+#pragma once
+// The standard-curve chart (TStandardsCurveController) and the enzyme-kinetic charts (TSaturationCurveController):
+// per standards process and group its measured standards as circles with error bars, and the fitted curve (or a
+// labelled marker line) through them. An index by process, chromatic, channel and group lets a fitted curve find its
+// standards; switching a standard off excludes its wells in the raw data, whose dependants then recalculate.
+
+#include "charts/ChartContracts.h"
+#include "charts/widgets/CurveController.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kivo {
+
+class TStdCurveData;
+
+struct TCurveRecordGroup {
+    QString GroupName;
+    int32_t CurveIndex = -1; // the group's data curve; -1 none
+    TCurveRecord Record; // a copy of that curve's record
+};
+struct TCurveRecordChannelArray {
+    QString ChannelName;
+    std::vector<TCurveRecordGroup> Groups;
+};
+struct TCurveRecordChromArray {
+    QString ChromaticName; // the chromatic number as text
+    std::vector<TCurveRecordChannelArray> Channels;
+};
+struct TProcessConcentrations {
+    int32_t ProcessID = -1;
+    std::vector<TCurveRecordChromArray> Chromatics;
+};
+
+// The standards of one group as the main window hands them to BuildAxes.
+struct TStandardPoints {
+    TDArray X; // concentrations
+    TDArray Y; // signals
+    bool YLog = false;
+    bool XLog = false;
+    int32_t GroupCount = 1; // of the process
+    int32_t GroupIndex = 0;
+    TEvaluationData* Data = nullptr; // the points' data, not owned; may be nil
+    QString GroupName;
+    QString ChannelName;
+    QString ChromaticName;
+    int32_t ProcessID = -1;
+    QString Title;
+    QString UnitText; // the name of a value kind 16
+    uint8_t ValueKind = 0;
+    TCellArrayArray Wells; // per point
+    QStringList PointLabels;
+    TDArray Errors; // per point, for the error bars
+};
+
+// The fitted curve or a marker line of a group, for AddGroupCurve.
+struct TGroupCurve {
+    TDArray X;
+    TDArray Y;
+    quint32 Color = 0; // marker line only
+    int32_t LabelLeft = 0; // marker line only: where its label sits next to its second point
+    int32_t LabelTop = 0;
+    bool Marker = false;
+    std::unique_ptr<TStdCurveData> Data; // names process, chromatic, channel and group; owned by the curve
+    int32_t GroupCount = 1;
+    int32_t ProcessID = -1;
+    QString Title;
+};
+
+class TStandardsCurveController : public TCurveController, public virtual IStandardsCurveController {
+public:
+    explicit TStandardsCurveController(TChart* chart);
+    ~TStandardsCurveController() override;
+
+    // Adds the standards of one group; color receives the data curve's colour (that of the curve already shown
+    // for the same process, chromatic, channel and group, which then adds nothing).
+    virtual void BuildAxes(const TStandardPoints& points, quint32& color);
+    // The fitted curve or marker line of a group whose standards are shown; nil when nothing was added.
+    TChartSeries* AddGroupCurve(TGroupCurve curve);
+    const TCurveRecordGroup* FindCurveRecordGroup(
+        int32_t processId, const QString& chromatic, const QString& channel, const QString& group) const;
+    // The clicked curve and, for a click on a point marker of a data curve, the point (else -1).
+    void StandardsPointClick(TChartSeries* series, int32_t pointIndex);
+
+    // IStandardsCurveController.
+    bool GetLogScales(bool& xLog, bool& yLog) const override;
+    void SetLogScales(bool xLog, bool yLog) override;
+    bool GetXAxisRange(double& minimum, double& maximum) const override;
+    void SetXAxisUnit(const QString& unit, bool reregister) override;
+    void SelectProcessCurve(const TEvaluationData* data, const TEvaluationProcess* process) override;
+    TSelectedCurveData GetSelectedCurveData() const override;
+    // Switches the clicked standard; nothing without one or while the chain is not ready. The standards-changed
+    // callback follows.
+    void ToggleClickedPoint() override;
+
+    // Overrides.
+    void UnregisterSeriesSettings(TChartSeries* series) override;
+    bool IsPointActive(const TCurveRecord& rec, int32_t index) override;
+    void SetPointActive(const TCurveRecord& rec, int32_t index, bool active) override;
+    void ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog) override;
+    void ClearSeries(bool unregisterSettings = true) override;
+    void InitAxes(bool unregister) override;
+    void MoveCrosshairToX(double x) override;
+    void MoveCrosshairToY(double y) override;
+    void HandleSeriesClick(TChartSeries* series, double x, double y) override;
+
+    virtual void UnregisterAxisSettings(TAxisReference* axisRef, bool isXAxis);
+    virtual void RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis);
+    virtual void RegisterSeriesSettings(TChartSeries* series);
+
+    std::vector<TProcessConcentrations> Concentrations;
+    std::vector<std::pair<int32_t, int32_t>> FitPairs; // (fitted or marker curve, its data curve)
+    QString Prefix = QStringLiteral("StandardsCurve");
+    int32_t ClickedCurve = -1;
+    int32_t ClickedPoint = -1;
+
+protected:
+    // The full name of the process of the series' tag; empty when there is none.
+    QString processName(const TChartSeries* series) const;
+    // The data curve of a curve: itself for a data curve, through the fit pairs for the others; -1 none.
+    int32_t dataCurveOf(int32_t index) const;
+    // Detaches the settings of the concentration axis and every vertical axis (once, when the controller goes).
+    void detachAxes();
+    bool m_axesDetached = false;
+    // " " + title (+ chromatic text) (+ " for group: " + group) + " ".
+    QString curveTitle(const QString& title, int32_t processId, const QString& chromatic, const QString& channel,
+        const QString& group, int32_t groupCount) const;
+
+private:
+    void addToIndex(
+        int32_t processId, const QString& chromatic, const QString& channel, const QString& group, int32_t index);
+    void moveCrosshairToPoint(bool horizontal, double value);
+
+    std::vector<std::unique_ptr<TStdCurveData>> m_fitData; // owned by the curves of the fit pairs
+    bool m_settingLogScales = false;
+};
+
+// One of the five enzyme-kinetic charts; its title text keeps its axis settings apart from the others'.
+class TSaturationCurveController : public TStandardsCurveController, public virtual ISaturationCurveController {
+public:
+    explicit TSaturationCurveController(TChart* chart, const QString& chartName = QString());
+    ~TSaturationCurveController() override;
+
+    // BuildAxes on the current logarithmic states of the axes.
+    void BuildAxesWithCurrentScales(const TStandardPoints& points, quint32& color);
+    void SetXAxisUnit(const QString& name, bool reregister) override;
+
+    void UnregisterAxisSettings(TAxisReference* axisRef, bool isXAxis) override;
+    void RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis) override;
+    void RegisterSeriesSettings(TChartSeries* series) override;
+    void UnregisterSeriesSettings(TChartSeries* series) override;
+
+    void SetActiveChart(bool active) override { m_active = active; }
+    bool IsActiveChart() const override { return m_active; }
+
+    // The chart component's name ("MichaelisChart" ...), part of its series' settings names.
+    QString ChartName;
+
+private:
+    QString chartTitle() const;
+    bool m_active = false;
+};
+
+} // namespace kivo

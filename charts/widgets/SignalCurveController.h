@@ -1,0 +1,99 @@
+#pragma once
+// The main window's signal chart (TSignalCurveController): kinetic signals of wells over time, each curve on the
+// vertical axis of its value kind (made on first use, with its own colour and scaling), times shown in the unit
+// that suits them, and single cycles of a well switched off and on by clicking their points (the flags live in
+// the evaluation data).
+
+#include "charts/ChartContracts.h"
+#include "charts/widgets/CurveController.h"
+
+#include "core/BaseClasses.h"
+#include "core/NumberFormats.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QLabel;
+
+namespace kivo {
+
+class TEvaluationData;
+
+// One injection marker: the first injection of a volume group, shown as a picture under the time axis.
+struct TInjectionMarker {
+    double StartTime = 0; // seconds
+    double EndTime = 0; // start + duration
+    int32_t VolumeGroup = 0; // from 1
+    double Volume = 0; // microlitres
+    QPointer<QLabel> Image; // on the chart, owned
+};
+
+class TSignalCurveController : public TCurveController, public virtual ISignalCurveController {
+public:
+    explicit TSignalCurveController(TChart* chart);
+    ~TSignalCurveController() override;
+
+    // Adds one curve; nothing without points, or without data when no axis of its kind exists yet. color: the
+    // colour of a maximum-slope line (NoLineColor: its own) in, the colour of an ordinary curve out.
+    void AddSignalCurve(const TCurveValues& values, const QString& title, quint32& color) override;
+    // The bottom axis title: its text before " in ", then " in " and the time unit.
+    void UpdateTimeAxisTitle() override;
+    // Selects the first curve of that data.
+    void SelectCurveOfData(const TEvaluationData* data) override;
+    // One marker per volume group (the first injection given); hidden until placed.
+    void AddInjectionMarker(int32_t volumeGroup, const TNumberFormatRec& volumeFormat, int32_t col, int32_t row,
+        double volume, double duration, double startTime) override;
+    void SetShowInjections(bool show) override;
+    // Each marker's right edge at its injection time under the time axis; shown only within the axis.
+    void UpdateInjectionMarkers() override;
+    // The screen picture (given to every marker) or the print picture of the markers.
+    void SetMarkerBitmap(const TZEPBitmap& bitmap, bool forPrint);
+    // Switches the clicked cycle's used flag; nothing on a signed run or without a clicked cycle point. The process
+    // whose results hold the data tells its dependants.
+    void ToggleClickedPoint();
+
+    bool IsPointActive(const TCurveRecord& rec, int32_t index) override;
+    void SetPointActive(const TCurveRecord& rec, int32_t index, bool active) override;
+    // With register the settings of the time axis are registered again.
+    void InitAxes(bool reg) override;
+    void PlaceComments() override;
+    // A click on a point marker of a cycle-data curve switches that cycle; elsewhere on a line it selects.
+    void HandleSeriesClick(TChartSeries* series, double x, double y) override;
+    void ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift) override;
+    void ChartMouseMove(int32_t x, int32_t y) override;
+    void ChartMouseUp() override;
+    void ClearSeries(bool unregisterSettings = true) override;
+    // Curves added within an update lay the axes out once, when the update ends.
+    void SetUpdating(bool begin) override;
+    std::unique_ptr<TZEPBitmap> RenderBitmap(int width, int height, double scale, const QString& xText,
+        const QString& yText, int& leftMargin, bool keepTitle, bool trueColor) override;
+
+    // The measurement type whose captions the value axes take.
+    TMessTypID MessType = MESSID_FLUO1;
+    std::vector<TInjectionMarker> InjectionMarkers;
+    std::unique_ptr<TZEPBitmap> MarkerBitmap;
+    std::unique_ptr<TZEPBitmap> PrintMarkerBitmap;
+    bool ShowInjections = false;
+    bool MarkersHiddenForDrag = false;
+    int32_t ClickedCurve = -1;
+    int32_t ClickedPoint = -1;
+    int32_t LayoutPasses = 0; // the axes laid out after added curves
+
+private:
+    // The time unit of the x axis for curves up to totalSeconds long.
+    void chooseTimeUnit(double totalSeconds);
+    TAxisReference* addValueAxis(const TCurveValues& values);
+    void unregisterAxes();
+    void removeMarkers();
+
+    void layoutAxes();
+
+    double m_longestTime = 0;
+    bool m_layoutPending = false;
+};
+
+} // namespace kivo

@@ -1,0 +1,351 @@
+// The signal chart on an offscreen chart: an axis per value kind with its first curve's scaling, the time unit of
+// the x axis, the special lines, and cycles of kinetic data switched off and on through their points.
+#include "charts/widgets/SignalCurveController.h"
+#include "charts/SignalCurveRules.h"
+#include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartSeries.h"
+#include "core/NumberFormats.h"
+#include "data/testruns/TestRun.h"
+#include "model/EvaluationData.h"
+#include "model/PlateLayout.h"
+#include "tests/charts/widgets/ChartTestController.h"
+#include "tests/engine/support/TestRun.h"
+#include "tests/support/gui/RecordingChartSettings.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace kivo;
+
+namespace {
+
+class SignalChart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        chart = test::ShowBandChart(window, QStringLiteral("SignalCurve"));
+        controller = std::make_unique<TSignalCurveController>(chart);
+
+        // Well A1 over three cycles at 0, 10 and 20 s.
+        auto windows = std::make_unique<TKineticWindowList>();
+        auto* kineticWindow = new TKineticWindow(0);
+        for (int c = 0; c < 3; ++c)
+            kineticWindow->AddCycle(std::make_unique<TCycle>(c + 1, 10.0 * c, std::nan("")));
+        windows->Add(kineticWindow);
+        data = std::make_unique<TEvaluationCycleData>(std::move(windows));
+        TWell* well = plate.AddWell(std::make_unique<TWell>("A1"));
+        auto values = std::make_unique<TSingleDataList>();
+        for (int c = 0; c < 3; ++c)
+            values->Add(1.0 + c, 1);
+        ASSERT_TRUE(data->AddDataGroup({well}, std::move(values), std::nan(""), std::nan("")));
+    }
+
+    TCurveValues curve(uint8_t kind, TValueClass valueClass, std::vector<double> ys, const QString& name = {})
+    {
+        TCurveValues values;
+        for (size_t i = 0; i < ys.size(); ++i)
+            values.Points.emplace_back(10.0 * double(i), ys[i]);
+        values.ValueKind = kind;
+        values.KindName = name;
+        values.NumberFormat = InitNumberFormat(valueClass, ChartProcessType);
+        values.GroupIndex = 0;
+        values.Data = data.get();
+        return values;
+    }
+    quint32 add(const TCurveValues& values, const QString& title = QStringLiteral("A1"), quint32 color = NoLineColor)
+    {
+        controller->AddSignalCurve(values, title, color);
+        return color;
+    }
+
+    QWidget window;
+    TChart* chart = nullptr;
+    TPlate plate {"Plate", 96};
+    std::unique_ptr<TEvaluationCycleData> data;
+    std::unique_ptr<TSignalCurveController> controller;
+};
+
+} // namespace
+
+TEST_F(SignalChart, AnAxisPerValueKindInItsOwnColour)
+{
+    add(curve(2, vOd, {0.1, 0.5, 0.9}));
+    add(curve(6, vRawData, {100, 500, 900}));
+    add(curve(2, vOd, {0.2, 0.4, 0.8})); // the OD axis again
+    ASSERT_EQ(controller->Axes.size(), 2u);
+    EXPECT_EQ(controller->Axes[0]->ID, 1);
+    EXPECT_EQ(controller->Axes[1]->ID, 2);
+    EXPECT_EQ(controller->Axes[0]->Axis->Color(), 0x000000u);
+    EXPECT_EQ(controller->Axes[1]->Axis->Color(), 0xFF0000u);
+    EXPECT_EQ(controller->Axes[0]->UnitText, "OD");
+    EXPECT_EQ(controller->Axes[1]->UnitText, "RFU");
+    EXPECT_EQ(controller->Axes[0]->SeriesIndices, (std::vector<int32_t> {0, 2}));
+    EXPECT_EQ(controller->Curves[1].Series->VertAxis(), controller->Axes[1]->Axis);
+
+    add(curve(NamedValueKind, vRawData, {1, 2}, "Ratio"));
+    add(curve(NamedValueKind, vRawData, {1, 2}, "Ratio"));
+    add(curve(NamedValueKind, vRawData, {1, 2}, "Slope"));
+    ASSERT_EQ(controller->Axes.size(), 4u);
+    EXPECT_EQ(controller->Axes[2]->Title, "Ratio");
+    EXPECT_EQ(controller->Axes[3]->Title, "Slope");
+
+    // A line without data needs the axis of its kind; a curve without points adds nothing.
+    TCurveValues line = curve(7, vRawData, {1, 2});
+    line.Data = nullptr;
+    add(line, "Threshold");
+    add(curve(7, vRawData, {}));
+    EXPECT_EQ(controller->Axes.size(), 4u);
+    EXPECT_EQ(controller->Curves.size(), 6u);
+}
+
+TEST_F(SignalChart, NewAxisScaledByItsFirstCurve)
+{
+    add(curve(2, vOd, {5, 5, 5}));
+    add(curve(6, vRawData, {0, 3, 7}));
+    const TAxisScale equal = controller->Axes[0]->Axis->Scale();
+    EXPECT_FALSE(equal.AutomaticMinimum);
+    EXPECT_FALSE(equal.AutomaticMaximum);
+    EXPECT_EQ(equal.Minimum, 4);
+    EXPECT_EQ(equal.Maximum, 6);
+    const TAxisScale fromZero = controller->Axes[1]->Axis->Scale();
+    EXPECT_FALSE(fromZero.AutomaticMinimum);
+    EXPECT_EQ(fromZero.Minimum, 0);
+    EXPECT_TRUE(fromZero.AutomaticMaximum);
+    // A negative curve on the same axis makes it automatic.
+    add(curve(6, vRawData, {-1, 3}));
+    EXPECT_TRUE(controller->Axes[1]->Axis->Scale().Automatic);
+}
+
+TEST_F(SignalChart, TimeAxisInTheUnitOfTheLongestCurve)
+{
+    EXPECT_EQ(controller->XAxis->Axis->Title(), "Time in s");
+    add(curve(2, vOd, {1, 2, 3}));
+    EXPECT_EQ(controller->TimeFactor, 1);
+    EXPECT_EQ(controller->Curves[0].Series->XValue(2), 20);
+    TCurveValues longRun = curve(2, vOd, {1, 2});
+    longRun.Points[1].first = 1200;
+    add(longRun);
+    EXPECT_DOUBLE_EQ(controller->TimeFactor, 1.0 / 60);
+    EXPECT_EQ(controller->XAxis->Axis->Title(), "Time in minutes");
+    EXPECT_EQ(controller->XAxis->NumberFormat.ValueClass, vCycleTimeM);
+    EXPECT_DOUBLE_EQ(controller->Curves[1].Series->XValue(1), 20);
+
+    controller->ClearSeries();
+    EXPECT_EQ(controller->XAxis->Axis->Title(), "Time in s");
+    EXPECT_TRUE(controller->Axes.empty());
+}
+
+TEST_F(SignalChart, SpecialLinesAndTheSettingsCurveLimit)
+{
+    add(curve(2, vOd, {1, 2, 3}));
+    TCurveValues threshold = curve(2, vOd, {1.5, 1.5});
+    threshold.Data = nullptr;
+    EXPECT_EQ(add(threshold, "A1 Threshold", 0x123456), 0x123456u);
+    auto* line = dynamic_cast<TLineSeries*>(controller->Curves[1].Series);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->PointsShown());
+    EXPECT_EQ(line->SeriesColor(), clRed);
+    EXPECT_EQ(line->Title(), " A1 Threshold ");
+
+    add(threshold, "A1 Max Slope Line", NoLineColor);
+    auto* slope = dynamic_cast<TLineSeries*>(controller->Curves[2].Series);
+    ASSERT_NE(slope, nullptr);
+    const quint32 ownColour = slope->SeriesColor();
+    EXPECT_NE(ownColour, NoLineColor);
+    EXPECT_EQ(slope->LinePen().Style, 1); // dashed
+    add(threshold, "B1 Max Slope Line", 0x00FF00);
+    EXPECT_EQ(controller->Curves[3].Series->SeriesColor(), 0x00FF00u);
+
+    // Curves 5 .. 19 report their colour, the 20th does not.
+    for (int i = 4; i < 19; ++i)
+        EXPECT_NE(add(curve(2, vOd, {1, 2})), NoLineColor) << i;
+    EXPECT_EQ(add(curve(2, vOd, {1, 2})), NoLineColor);
+    EXPECT_EQ(controller->Curves.size(), 20u);
+}
+
+TEST_F(SignalChart, ClickedCycleSwitchedOffInTheData)
+{
+    add(curve(2, vOd, {1, 2, 3}));
+    const TCurveRecord& rec = controller->Curves[0];
+    ASSERT_EQ(rec.Wells.size(), 1u);
+    EXPECT_TRUE(controller->IsPointActive(rec, 1));
+    controller->SetPointActive(rec, 1, false);
+    EXPECT_FALSE(data->GetDataGroup(0)->IsValueUsed(1));
+    EXPECT_FALSE(controller->IsPointActive(rec, 1));
+    auto* line = dynamic_cast<TLineSeries*>(rec.Series);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->PointColor(1), clSilver);
+    EXPECT_EQ(line->PointBorderColor(1), line->SeriesColor());
+    controller->SetPointActive(rec, 1, true);
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(1));
+
+    controller->SelectCurveOfData(data.get());
+    EXPECT_EQ(controller->SelectedIndex, 0);
+}
+
+namespace {
+
+// Counts what a process tells its observers.
+class CountingObserver : public IProcessObserver {
+public:
+    int Changed = 0;
+    void SourceCleared(int32_t) override { }
+    TEvaluationProcess* GetProcess() override { return nullptr; }
+    void SourceChanged(int32_t) override { ++Changed; }
+    void SourceDestroyed(int32_t) override { }
+};
+
+TZEPBitmap filled(int width, int height, QColor color)
+{
+    TZEPBitmap bitmap(width, height);
+    bitmap.fill(color);
+    return bitmap;
+}
+
+} // namespace
+
+TEST_F(SignalChart, AxesAndOrdinaryCurvesRegisterTheirSettings)
+{
+    test::RecordingChartSettingsRegistry registry;
+    add(curve(2, vOd, {0.1, 0.5}));
+    add(curve(6, vRawData, {1, 5}));
+    EXPECT_EQ(registry.Calls.count(QStringLiteral("RegisterSignalAxis Y")), 2);
+    for (int i = 2; i < 20; ++i)
+        add(curve(2, vOd, {1, 2}), QStringLiteral("C%1").arg(i));
+    EXPECT_EQ(registry.Calls.filter(QStringLiteral("RegisterSignalSeries")).size(), 19);
+    EXPECT_FALSE(registry.Calls.contains(QStringLiteral("RegisterSignalSeries C19")));
+    registry.Calls.clear();
+    controller->ClearSeries();
+    EXPECT_EQ(registry.Calls.filter(QStringLiteral("UnregisterAxis Y SignalCurve")).size(), 2);
+    EXPECT_TRUE(registry.Calls.contains(QStringLiteral("RegisterSignalAxis X")));
+}
+
+TEST_F(SignalChart, InjectionMarkersOnePerVolumeGroupUnderTheTimeAxis)
+{
+    controller->SetMarkerBitmap(filled(8, 12, Qt::red), false);
+    controller->SetMarkerBitmap(filled(8, 12, Qt::blue), true);
+    add(curve(2, vOd, {1, 2, 3}));
+    chart->BottomAxis()->SetMinMax(0, 20);
+    chart->replot();
+    controller->AddInjectionMarker(1, InitNumberFormat(vVolumes, ChartProcessType), 1, 1, 25, 3, 10);
+    controller->AddInjectionMarker(1, InitNumberFormat(vVolumes, ChartProcessType), 2, 1, 30, 3, 15);
+    controller->AddInjectionMarker(2, InitNumberFormat(vVolumes, ChartProcessType), 2, 1, 30, 3, 50);
+    ASSERT_EQ(controller->InjectionMarkers.size(), 2u);
+    QLabel* marker = controller->InjectionMarkers[0].Image;
+    const QStringList hint = marker->toolTip().split('\n');
+    ASSERT_EQ(hint.size(), 3);
+    EXPECT_EQ(hint[0], "Injection (volume group) 1");
+    EXPECT_TRUE(hint[1].startsWith("Duration:  3")) << hint[1].toStdString();
+    EXPECT_TRUE(hint[2].startsWith("Volume: 25")) << hint[2].toStdString();
+
+    controller->UpdateInjectionMarkers();
+    EXPECT_TRUE(marker->isHidden());
+    controller->SetShowInjections(true);
+    EXPECT_FALSE(marker->isHidden());
+    EXPECT_TRUE(controller->InjectionMarkers[1].Image->isHidden()); // at 50 s, beyond the axis
+    const int right = int(std::lround(chart->BottomAxis()->Axis()->coordToPixel(10)));
+    EXPECT_EQ(marker->x() + marker->width(), right);
+
+    // A legend drag hides them until the drop.
+    controller->SetLegendVisible(true);
+    chart->replot();
+    const QPoint legend = controller->LegendRect.center();
+    ASSERT_TRUE(controller->LegendRect.isValid());
+    controller->ChartMouseDown(legend.x(), legend.y(), Qt::NoModifier);
+    EXPECT_TRUE(marker->isHidden());
+    controller->ChartMouseUp();
+    EXPECT_FALSE(marker->isHidden());
+
+    // Rendered at twice the size the print picture is drawn, at the chart's size the screen one.
+    const QPoint topLeft = marker->pos();
+    for (const double scale : {1.0, 2.0}) {
+        int left = 0;
+        const int w = int(chart->width() * scale), h = int(chart->height() * scale);
+        auto bitmap = controller->RenderBitmap(w, h, scale, {}, {}, left, true, true);
+        ASSERT_NE(bitmap, nullptr);
+        const TRenderedMarker place
+            = RenderedMarkerPlace(topLeft, chart->Margins().left(), chart->width(), chart->height(), left, w, h, true);
+        const QColor pixel = bitmap->pixelColor(place.Position + QPoint(2, 2));
+        EXPECT_EQ(pixel, scale == 1.0 ? QColor(Qt::red) : QColor(Qt::blue)) << scale;
+    }
+    controller->ClearSeries();
+    EXPECT_TRUE(controller->InjectionMarkers.empty());
+}
+
+TEST(SignalChartOnARun, ClickedCycleIsSwitchedAndItsProcessTellsItsDependants)
+{
+    QWidget window;
+    TChart* chart = test::ShowBandChart(window, QStringLiteral("SignalCurve"));
+    test::ScopedProcessManager manager;
+    TProcessChain& chain = manager.OpenRun(test::TestRunBuilder(96).Cycles(4).FillPlate().Build());
+    TEvaluationProcess* raw = test::RootOf(chain);
+    ASSERT_NE(raw, nullptr);
+    ASSERT_NE(dynamic_cast<TEvaluationCycleData*>(raw->GetData(0)), nullptr);
+    CountingObserver observer;
+    raw->AddObserver(&observer);
+    TSignalCurveController controller(chart);
+
+    TCurveValues values;
+    TEvaluationData* data = raw->GetData(0);
+    for (int c = 0; c < 4; ++c)
+        values.Points.emplace_back(10.0 * c, 1.0 + c);
+    values.ValueKind = 6;
+    values.NumberFormat = InitNumberFormat(vRawData, ChartProcessType);
+    values.GroupIndex = 0;
+    values.Data = data;
+    quint32 color = NoLineColor;
+    controller.AddSignalCurve(values, QStringLiteral("A01"), color);
+    chart->replot();
+    ASSERT_EQ(controller.Curves.size(), 1u);
+    TChartSeries* series = controller.Curves[0].Series;
+    const auto pixelOf = [series, chart](int point) {
+        return QPointF(chart->BottomAxis()->Axis()->coordToPixel(series->XValue(point)),
+            series->VertAxis()->Axis()->coordToPixel(series->YValue(point)));
+    };
+
+    // A signed run changes nothing.
+    TestRunSigned = true;
+    QPointF p = pixelOf(2);
+    controller.HandleSeriesClick(series, p.x(), p.y());
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(2));
+    TestRunSigned = false;
+
+    controller.HandleSeriesClick(series, p.x(), p.y());
+    EXPECT_FALSE(data->GetDataGroup(0)->IsValueUsed(2));
+    EXPECT_EQ(observer.Changed, 1);
+    auto* line = dynamic_cast<TLineSeries*>(series);
+    EXPECT_EQ(line->PointColor(2), clSilver);
+
+    // Between two points the click selects and switches nothing.
+    const QPointF middle = (pixelOf(0) + pixelOf(1)) / 2;
+    controller.HandleSeriesClick(series, middle.x(), middle.y());
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(0));
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(1));
+    EXPECT_EQ(observer.Changed, 1);
+    EXPECT_EQ(controller.SelectedIndex, 0);
+
+    controller.HandleSeriesClick(series, p.x(), p.y());
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(2));
+    EXPECT_EQ(observer.Changed, 2);
+    raw->RemoveObserver(&observer);
+}
+
+TEST_F(SignalChart, CurvesAddedInOneUpdateLayTheAxesOutOnce)
+{
+    const int before = controller->LayoutPasses;
+    controller->SetUpdating(true);
+    add(curve(2, vOd, {1, 2}));
+    add(curve(6, vRawData, {1, 2}));
+    add(curve(2, vOd, {3, 4}));
+    EXPECT_EQ(controller->LayoutPasses, before);
+    controller->SetUpdating(false);
+    EXPECT_EQ(controller->LayoutPasses, before + 1);
+    EXPECT_LT(controller->Axes[0]->Axis->StartPosition(), controller->Axes[1]->Axis->StartPosition());
+    add(curve(2, vOd, {5, 6}));
+    EXPECT_EQ(controller->LayoutPasses, before + 2);
+}
