@@ -184,6 +184,15 @@ bool TChangeJournal::AddRecord(const QByteArray& verb, int32_t run, bool* found)
     return !read || Add(verb, {QByteArray::number(run), QByteArray::number(index), bytes.toHex()});
 }
 
+bool TChangeJournal::AddRebuild(bool memoFile)
+{
+    for (const dbase::FileReplacement& f : dbase::rebuildReplacements(TablePath(), memoFile))
+        if (!Add("rebuild",
+                {QFileInfo(f.target).fileName().toUtf8(), QFileInfo(f.replacement).fileName().toUtf8(), "1"}))
+            return false;
+    return true;
+}
+
 bool TChangeJournal::Complete(QString* error)
 {
     if (!m_file.isOpen())

@@ -86,6 +86,9 @@ public:
     // stand. False when the line could not be written; a run without a single readable record adds nothing
     // (*found false).
     bool AddRecord(const QByteArray& verb, int32_t run, bool* found = nullptr);
+    // "rebuild": the files a pack (memoFile false) or a memo rebuild (true) of the test-run table replaces, before
+    // it starts. The recovery puts a rebuild cut short back either way: it removes nothing a run needs.
+    bool AddRebuild(bool memoFile);
     // The change is done: the tables are flushed, the journal removed, the lock released. False when the journal
     // could not be removed (the recovery would then find it).
     bool Complete(QString* error = nullptr);

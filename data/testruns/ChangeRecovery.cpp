@@ -12,6 +12,7 @@
 #include "data/testruns/ChangeJournal.h"
 #include "data/testruns/DatabaseBusySection.h"
 #include "data/testruns/RunRecordChange.h"
+#include "data/testruns/TestRunList.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -99,6 +100,10 @@ private:
     dbase::KeptReplacement Replacement(const TJournalEntry& e) const;
     bool WriteRecord(int32_t run, qint64 index, const QByteArray& bytes);
     bool DropRecord(int32_t run, qint64 index);
+    // The run's export mark cleared; the mark is outside the hash, so no note follows.
+    bool Unmark(int32_t run);
+    // A rebuild of a table (pack, memo rebuild) cut short goes back: the table as it was holds the same runs.
+    bool RollBackRebuilds();
     bool CheckDigest(const TJournalEntry& e);
     // The run's record as it was before an attempt at a step that was cut short, back in place.
     bool UndoUnfinishedAttempt(int32_t run, qint64 from);
@@ -165,7 +170,11 @@ bool TRecovery::WriteRecord(int32_t run, qint64 index, const QByteArray& bytes)
 
 bool TRecovery::DropRecord(int32_t run, qint64 index)
 {
+    // A run without a record is dropped already; a pack since may have moved the other records.
+    qint64 current = -1;
     QByteArray stored;
+    if (!ReadRunRecordBytes(m_journal.TablePath(), m_names.NumberField, run, &current, &stored))
+        return true;
     dbase::DbError error;
     if (!dbase::readRecordBytes(m_journal.TablePath(), index, &stored, &error))
         return Fail(error.message);
@@ -175,6 +184,45 @@ bool TRecovery::DropRecord(int32_t run, qint64 index)
     const bool written = WriteRecord(run, index, stored);
     m_changed.removeAll(run); // a removed run has no trail to write to
     return written;
+}
+
+bool TRecovery::Unmark(int32_t run)
+{
+    const QString table = m_journal.TablePath();
+    dbase::DbfTable layout;
+    if (!layout.open(table))
+        return Fail(layout.error().message);
+    const int field = layout.fieldIndex(ExportMarkField);
+    const dbase::FieldDef mark = field >= 0 ? layout.field(field) : dbase::FieldDef();
+    layout.close();
+    qint64 index = -1;
+    QByteArray bytes;
+    if (field < 0 || !ReadRunRecordBytes(table, m_names.NumberField, run, &index, &bytes))
+        return true; // no mark, or the run is gone
+    const QByteArray blank(mark.length, ' ');
+    if (bytes.mid(mark.offset, mark.length) == blank)
+        return true;
+    bytes.replace(mark.offset, mark.length, blank);
+    const bool noted = m_changed.contains(run);
+    const bool written = WriteRecord(run, index, bytes);
+    if (!noted)
+        m_changed.removeAll(run);
+    return written;
+}
+
+bool TRecovery::RollBackRebuilds()
+{
+    for (qint64 i = m_entries.size() - 1; i >= 0; --i) {
+        const TJournalEntry& e = m_entries[i];
+        if (e.Verb != "rebuild")
+            continue;
+        if (!isPlainName(e.Text(0)) || !isPlainName(e.Text(1)))
+            return Fail(QStringLiteral("The journal names no file of the run folder."));
+        dbase::DbError error;
+        if (!dbase::rollBackReplacement(Replacement(e), &error))
+            return Fail(error.message);
+    }
+    return true;
 }
 
 bool TRecovery::CheckDigest(const TJournalEntry& e)
@@ -222,7 +270,7 @@ bool TRecovery::Undo()
         if (e.Verb == "image") {
             if (!WriteRecord(int32_t(e.Number(0)), e.Number(1), QByteArray::fromHex(e.Arg(2))))
                 return false;
-        } else if (e.Verb == "replace") {
+        } else if (e.Verb == "replace" || e.Verb == "rebuild") {
             if (!isPlainName(e.Text(0)) || !isPlainName(e.Text(1)))
                 return Fail(QStringLiteral("The journal names no file of the run folder."));
             if (!dbase::rollBackReplacement(Replacement(e), &error))
@@ -284,12 +332,17 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
             if (!dbase::finishReplacement(Replacement(e), &error))
                 return Fail(error.message);
         }
+    if (!RollBackRebuilds())
+        return false;
     IBusinessLayer* business = GetBusinessLayer();
     IExpImpManager* libraries = GetExpImpManager();
     for (const TJournalEntry& e : steps) {
         const int32_t run = int32_t(e.Number(0));
         if (e.Verb == "drop") {
             if (!DropRecord(run, e.Number(1)))
+                return false;
+        } else if (e.Verb == "unmark") {
+            if (!Unmark(run))
                 return false;
         } else if (e.Verb == "remove") {
             if (!isPlainName(e.Text(0)))
@@ -357,7 +410,11 @@ bool TRecovery::Run(bool* finished, QString* error)
         *finished = true;
         ok = Finish(m_entries.mid(0, commit), commit + 1);
     } else if (library >= 0) {
+        // The marks the change set for the library go with the change.
         QList<TJournalEntry> steps;
+        for (const TJournalEntry& e : m_entries)
+            if (e.Verb == "unmark")
+                steps.append(e);
         *finished = StepsFromLibrary(m_entries[library], &steps);
         ok = m_error.isEmpty() && (*finished ? Finish(steps, library + 1) : Undo());
     } else {

@@ -15,8 +15,10 @@
 #include "data/ExpImpManager.h"
 #include "data/dbase/DbfEngine.h"
 #include "data/dbase/DbfFile.h"
+#include "data/testruns/ChangeJournal.h"
 #include "platform/AtomicFile.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -75,6 +77,19 @@ QString repairFieldText(TDataSet* ds, const QString& field, bool* failed = nullp
             *failed = true;
         return QString();
     }
+}
+
+// A line of the journal the repair runs in (the test-run manager's); true without one.
+bool repairJournal(const QByteArray& verb, std::initializer_list<QByteArray> args = {})
+{
+    TChangeJournal* journal = TChangeJournal::Current();
+    return !journal || journal->Add(verb, args);
+}
+
+bool repairJournalRebuild(bool memoFile)
+{
+    TChangeJournal* journal = TChangeJournal::Current();
+    return !journal || journal->AddRebuild(memoFile);
 }
 
 // The run number of the current record; -1 when it has none.
@@ -329,8 +344,21 @@ bool TDatabaseRepair::CopyTable()
 {
     SetProgressText(m_progress, QStringLiteral("Copy test-run table..."));
     dbase::DbError error;
-    if (dbase::copyTableVerified(m_nativeTable, m_nativeTable + QStringLiteral("_REPAIR"), &error))
-        return true;
+    // A repair cut short is undone from the copy; a copy it began goes with it.
+    const QString table = QFileInfo(m_nativeTable).fileName();
+    const QString copy = table + QStringLiteral("_REPAIR");
+    bool journaled = true;
+    for (const QString& extension : {QStringLiteral("dbt"), QStringLiteral("dbf")})
+        if (dbase::findTableFile(m_nativeTable + QStringLiteral("_REPAIR"), extension).isEmpty())
+            journaled
+                = journaled && repairJournal("created", {(copy + QLatin1Char('.') + extension.toUpper()).toUtf8()});
+    if (!journaled)
+        dbase::setError(&error, dbase::DbCatFile, dbase::DbFileIo, QStringLiteral("its journal cannot be written"));
+    else if (dbase::copyTableVerified(m_nativeTable, m_nativeTable + QStringLiteral("_REPAIR"), &error)) {
+        if (repairJournal("backup", {table.toUtf8(), copy.toUtf8()}))
+            return true;
+        dbase::setError(&error, dbase::DbCatFile, dbase::DbFileIo, QStringLiteral("its journal cannot be written"));
+    }
     return Fail(QStringLiteral("Repair stopped!"),
         QStringLiteral("The copy of the test-run table %1 could not be made (%2). Nothing was changed.")
             .arg(m_tableName, error.message));
@@ -442,6 +470,10 @@ bool TDatabaseRepair::ClearMemoFields()
 {
     SetProgressText(m_progress, QStringLiteral("Clear memo fields..."));
     SetProgressPositionFloat(m_progress, 0);
+    if (!repairJournalRebuild(true))
+        return Fail(QStringLiteral("Repair stopped!"),
+            QStringLiteral("The journal of the repair cannot be written. The table %1 was not changed.")
+                .arg(m_tableName));
     for (;;) {
         dbase::DbError error;
         if (dbase::clearMemoFields(m_nativeTable, &error))
@@ -480,6 +512,9 @@ bool TDatabaseRepair::RefillMemoFields()
 {
     std::unique_ptr<TDataSet> ds = OpenTable(false);
     if (!ds) {
+        // The journal stays: the next start puts the table back from the copy.
+        if (TChangeJournal* journal = TChangeJournal::Current())
+            journal->Leave();
         ZEPMessageBox(nullptr, QStringLiteral("Can not open new Database file!"), kRepairCaption, 0, 0);
         return Fail(QStringLiteral("Repair incomplete!"),
             QStringLiteral("The memo fields of the test-run table %1 were not written back; they are kept in the "
@@ -521,7 +556,7 @@ bool TDatabaseRepair::RefillMemoFields()
         }
         repairSetProgressPosition(m_progress, m + 1, total);
     }
-    if (!m_dal->PackTable(ds.get()))
+    if (!repairJournalRebuild(false) || !m_dal->PackTable(ds.get()))
         m_report << QStringLiteral("The test-run table could not be packed.");
     m_dal->CloseDataSet(ds);
     return true;

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <optional>
 
 namespace kivo {
 
@@ -41,6 +42,13 @@ constexpr size_t kBlockRuns = 10;
 void showMaintenanceStop(const QString& text, const QString& caption)
 {
     ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
+}
+
+// The records of the test-run table, deleted ones included, as the library counts them; -1 when it does not open.
+qint64 testRunRecordCount(const QString& table)
+{
+    dbase::DbfTable t;
+    return t.open(table) ? t.physicalRecordCount() : -1;
 }
 
 QString recordFieldText(const TDataSet& dataset, const QString& field)
@@ -101,18 +109,45 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
     IStructuredQueries* queries = StructuredQueriesOf(m_dal);
     if (!busy || !queries)
         return 1;
+    // Once the record is deleted the deletion counts as done: a cut one is finished (the table removed) or, before,
+    // undone (the record back).
+    const QString path = TestRunPath();
+    const TRunRecordNames names;
+    TChangeJournal journal(NativePath(path), names.Table, path);
+    QString why;
+    if (!journal.Begin("delete", testRunNo, QStringLiteral("the deletion of test run %1").arg(testRunNo), busy, &why)) {
+        showMaintenanceStop(why, kDeleteCaption);
+        return 1;
+    }
 
     // The record goes first, so that no listed run is left without its measurement table; it comes back when the
     // table cannot be deleted.
     std::unique_ptr<TDataSet> record = OpenTestRunRecordSet(testRunNo, false);
     if (!record || !record->Active() || record->RecordCount() != 1) {
         CloseRecords(record);
+        journal.Complete();
         return 1;
     }
     record->First();
     const qint64 physicalIndex = queries->PhysicalRecordIndex(record.get());
-    if (physicalIndex < 0 || !m_dal->DeleteCurRec(record.get(), false)) {
+    if (physicalIndex < 0 || !journal.AddRecord("image", testRunNo) || !m_dal->DeleteCurRec(record.get(), false)) {
         CloseRecords(record);
+        journal.Complete();
+        return 1;
+    }
+    const auto recall = [&] {
+        if (!queries->RecallRecord(record.get(), physicalIndex))
+            if (ILogManager* log = GetLogManager())
+                log->LogError(QStringLiteral("The record of test run %1 could not be recalled after its measurement "
+                                             "table was not deleted.")
+                                  .arg(testRunNo),
+                    QStringLiteral("KIVO Database Error"), QStringLiteral("TTestRunManager.DeleteTestRun"));
+        CloseRecords(record);
+    };
+    if (!journal.Add("drop", {QByteArray::number(testRunNo), QByteArray::number(physicalIndex)})
+        || !journal.Add("remove", {QByteArray::number(testRunNo)}) || !journal.Add("commit")) {
+        recall();
+        journal.Complete();
         return 1;
     }
     std::unique_ptr<TDataSet> table
@@ -121,23 +156,20 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
     if (table)
         m_dal->CloseDataSet(table);
     if (!deleted) {
-        if (!queries->RecallRecord(record.get(), physicalIndex))
-            if (ILogManager* log = GetLogManager())
-                log->LogError(QStringLiteral("The record of test run %1 could not be recalled after its measurement "
-                                             "table was not deleted.")
-                                  .arg(testRunNo),
-                    QStringLiteral("KIVO Database Error"), QStringLiteral("TTestRunManager.DeleteTestRun"));
-        CloseRecords(record);
+        recall();
+        // The recalled record stands: a recovery must not remove its table.
+        journal.Complete();
         return 1;
     }
     CloseRecords(record);
     if (pack) {
         std::unique_ptr<TDataSet> whole = OpenTestRunRecordSet(-1, false);
         // A failed pack leaves the record deleted; a later pack removes it.
-        if (whole)
+        if (whole && journal.AddRebuild(false))
             queries->PackTable(whole.get());
         CloseRecords(whole);
     }
+    journal.Complete();
     if (IFormSettings* store = GetFormSettings())
         store->DeleteTestRunSettings(QString::number(testRunNo), 0);
     if (ILogManager* log = GetLogManager()) {
@@ -252,12 +284,19 @@ bool TTestRunManager::CopyOrExport(
     for (size_t b = 0; b < blocks; ++b) {
         const TIArray block(testRunNos.begin() + qsizetype(b * kBlockRuns),
             testRunNos.begin() + qsizetype(std::min(testRunNos.size(), (b + 1) * kBlockRuns)));
+        // A copy puts back the marked records when it is undone, and clears the marks when it is finished.
+        if (TChangeJournal* journal = copy ? TChangeJournal::Current() : nullptr)
+            for (int32_t number : block)
+                if (!journal->AddRecord("image", number) || !journal->Add("unmark", {QByteArray::number(number)}))
+                    failed = true;
         // The settings each unsigned run takes along, written as a change of its record.
-        const QList<QPair<int32_t, QString>> settings = MarkForExport(block, name, failed);
+        const QList<QPair<int32_t, QString>> settings
+            = failed ? QList<QPair<int32_t, QString>>() : MarkForExport(block, name, failed);
         // The runs written so far keep their new hash; nothing is copied or exported after a failure.
-        for (const auto& [number, text] : settings) {
+        for (const auto& [number, stored] : settings) {
             if (failed)
                 break;
+            const QString text = stored; // a lambda takes no structured binding in every compiler
             const std::unique_ptr<TRunRecordChange> change
                 = RecordChange(number, QStringLiteral("the settings"), QStringLiteral("storing the settings"), caption,
                     QStringLiteral("TTestRunManager.ExportOrCopyTestRuns"), &busy);
@@ -313,11 +352,31 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
     if (!busy || !m_dal || testRunNos.empty())
         return;
     TNumberMap numberMap;
+    // A copy counts as done once the library's copy is: a cut one is undone before it (the runs' marks and
+    // settings back) and finished after it (the marks cleared).
+    const QString path = TestRunPath();
+    const TRunRecordNames names;
+    std::optional<TChangeJournal> journal;
+    if (copy) {
+        journal.emplace(NativePath(path), names.Table, path);
+        QString why;
+        const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table));
+        if (!journal->Begin("copy", 0, QStringLiteral("the copy"), busy, &why) || before < 0
+            || !journal->Add("library", {"copy", QByteArray::number(before)})) {
+            showMaintenanceStop(
+                why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kManagingCaption);
+            journal->Complete();
+            aborted = true;
+            return;
+        }
+    }
     try {
         CopyOrExport(copy, testRunNos, aborted, numberMap, busy);
     } catch (const EDatabaseError& e) {
         showMaintenanceStop(e.Message() + kSupportLine, QStringLiteral("Managing test runs"));
     }
+    if (journal)
+        journal->Complete();
 }
 
 bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newTestRunNos)
@@ -397,17 +456,6 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
     CloseProgressMessage(wait);
     return true;
 }
-
-namespace {
-
-// The records of the test-run table, deleted ones included, as the library counts them; -1 when it does not open.
-qint64 testRunRecordCount(const QString& table)
-{
-    dbase::DbfTable t;
-    return t.open(table) ? t.physicalRecordCount() : -1;
-}
-
-} // namespace
 
 bool TTestRunManager::ImportJournaled(
     int mode, const QString& file, bool& aborted, TIArray& newTestRunNos, TDatabaseBusySection& busy, QString* why)
@@ -568,9 +616,20 @@ bool TTestRunManager::RepairDatabase(const TServiceAuthorisation& authorised, TP
     if (!busy)
         return false;
     LogServiceUse(QStringLiteral("Database check and repair"));
-    return m_dal->RepairDatabase(UserDatabaseName(), TestRunTableName(), FieldName(SP_MeasDBNr),
+    // A repair cut short is undone from its copy of the table at the next start.
+    const QString path = TestRunPath();
+    const TRunRecordNames names;
+    TChangeJournal journal(NativePath(path), names.Table, path);
+    QString why;
+    if (!journal.Begin("repair", 0, QStringLiteral("the repair"), busy, &why)) {
+        showMaintenanceStop(why, QStringLiteral("Repaire database..."));
+        return false;
+    }
+    const bool repaired = m_dal->RepairDatabase(UserDatabaseName(), TestRunTableName(), FieldName(SP_MeasDBNr),
         FieldName(SP_AuditTrail), FieldName(SP_Signatures), FieldName(SP_Date), FieldName(SP_Time), StoredSettingsField,
         nullptr, progress);
+    journal.Complete();
+    return repaired;
 }
 
 } // namespace kivo

@@ -6,6 +6,7 @@
 
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/ScriptedProgressBoxHandler.h"
+#include "core/ServicePasswords.h"
 #include "data/testruns/BusinessLayer.h"
 #include "data/testruns/ChangeJournal.h"
 #include "data/testruns/TestRunMerge.h"
@@ -76,6 +77,22 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
     if (name == QLatin1String("import")) {
         TIArray numbers;
         return inst.Manager->ImportDroppedFiles({runFile}, numbers) && numbers.size() == 4;
+    }
+    if (name == QLatin1String("delete"))
+        return inst.Manager->DeleteTestRun(4, true) == 0;
+    if (name == QLatin1String("copy")) {
+        bool aborted = true;
+        inst.Manager->ExportOrCopyTestRuns(true, {3, 5}, aborted);
+        return !aborted;
+    }
+    if (name == QLatin1String("repair")) {
+        // The fixture's manipulated run is reported, so the repair answers false; it ran when its copy is there.
+        inst.Boxes.EnqueuePassword(QStringLiteral("Repair-1"));
+        const TServiceAuthorisation authorised
+            = AuthoriseServiceFunction(TServicePassword::Repair, QStringLiteral("Password:"));
+        inst.Manager->RepairDatabase(authorised, nullptr);
+        return QFile::exists(inst.Data(QStringLiteral("TESTRUN_REPAIR.DBF")))
+            && !QFile::exists(inst.Data(QStringLiteral("TESTRUN.JNL")));
     }
     if (name == QLatin1String("comment"))
         return inst.Manager->SetTestRunComment(3, QStringLiteral("Changed after the kill"));
@@ -249,7 +266,9 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
         int good = 0;
         int undone = 0;
         int tried = 0;
-        for (int n = 1; n <= whole.Calls; n = n < whole.Calls ? std::min(n + kKillStride, whole.Calls) : n + 1) {
+        // The repair reads every run several times: every tenth of its calls covers each of its steps.
+        const int stride = kKillStride * (operation == QLatin1String("repair") ? 10 : 1);
+        for (int n = 1; n <= whole.Calls; n = n < whole.Calls ? std::min(n + stride, whole.Calls) : n + 1) {
             ++tried;
             SCOPED_TRACE(n);
             const QString root = freshCopy(QStringLiteral("cut"));
@@ -294,7 +313,7 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryKill,
-    ::testing::Values("comment", "settings", "cycle merge", "chromatic merge", "import"),
+    ::testing::Values("comment", "settings", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair"),
     [](const ::testing::TestParamInfo<const char*>& info) {
         std::string name = info.param;
         std::replace(name.begin(), name.end(), ' ', '_');
