@@ -1,6 +1,7 @@
 #include "app/mainwindow/TestRunLifecycle.h"
 
 #include "app/CommandStates.h"
+#include "app/mainwindow/ChainParameters.h"
 #include "app/mainwindow/DefaultKineticRanges.h"
 #include "app/mainwindow/TestRunInfoTexts.h"
 #include "app/mainwindow/WorkingPages.h"
@@ -44,22 +45,6 @@ const QString LoadMethod = QStringLiteral("TKivoForm.LoadTestRunNr");
 QString testRunText(int32_t testRunNo)
 {
     return QString::number(testRunNo);
-}
-
-QString stringParameter(const TProcessChain* chain, TSemaId id)
-{
-    QString value;
-    if (chain && chain->GetParameters())
-        chain->GetParameters()->GetStringValue(id, 0, value);
-    return value;
-}
-
-int32_t intParameter(const TProcessChain* chain, TSemaId id, int32_t fallback = 0)
-{
-    int32_t value = fallback;
-    if (chain && chain->GetParameters() && !chain->GetParameters()->GetIntValue(id, 0, value))
-        value = fallback;
-    return value;
 }
 
 // The time of the raw data's last cycle as text; empty when there is none.
@@ -271,9 +256,9 @@ void TTestRunLifecycle::LoadTestRunNr(int32_t& testRunNo, bool silent)
             takeProgramValues(chain);
             m_pages.FillIntervalSelection(chain);
             if (!AutomaticMode)
-                addToMru(stringParameter(chain, SP_TestName), testRunNo);
+                addToMru(ChainStringParameter(chain, SP_TestName), testRunNo);
             SetCycleMode(
-                TTestRunInfoTexts::CycleWord(stringParameter(chain, SP_KineticTime)) == QLatin1String("Cycle"));
+                TTestRunInfoTexts::CycleWord(ChainStringParameter(chain, SP_KineticTime)) == QLatin1String("Cycle"));
             if (IKivoFormSettings* settings = GetKivoFormSettings())
                 settings->SetTestRunScope(testRunText(testRunNo));
             ProgramState().CurrentUsesInjectors = chain->UsesInjectors();
@@ -329,8 +314,8 @@ void TTestRunLifecycle::takeProgramValues(TProcessChain* chain)
     TMessTypID measType = MESSID_UNDEF;
     if (chain->GetParameters() && chain->GetParameters()->GetMessTypIdValue(SP_MeasTyp, 0, measType))
         state.CurrentMeasType = measType;
-    state.IsKineticRun = intParameter(chain, SP_NoOfCycles) > 1;
-    state.CurrentNoOfWells = intParameter(chain, SP_NoOfWells);
+    state.IsKineticRun = ChainIntParameter(chain, SP_NoOfCycles) > 1;
+    state.CurrentNoOfWells = ChainIntParameter(chain, SP_NoOfWells);
     state.CurrentKineticTime = TTestRunInfoTexts::KineticTime(state.IsKineticRun, lastCycleTime(chain));
 }
 
@@ -353,7 +338,7 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
     takeProgramValues(chain);
     m_pages.FillChannelSelection(chain);
     const TProgramState& state = ProgramState();
-    const QString testName = stringParameter(chain, SP_TestName);
+    const QString testName = ChainStringParameter(chain, SP_TestName);
     const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
     const TIDString id {testRunText(testRunNo), user ? user->UserPath : QString()};
 
@@ -387,7 +372,7 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
         settings->RegisterTestRunSettings(
             testRunText(testRunNo), applied == MethodTemplateApplied || applied == ReaderEvaluation);
     if (applied == MethodTemplateApplied && state.IsKineticRun && state.CurrentMeasType == MESSID_SPECTRO)
-        m_pages.SetZoom(100 - (2 * intParameter(chain, SP_NoOfCycles) + 2));
+        m_pages.SetZoom(100 - (2 * ChainIntParameter(chain, SP_NoOfCycles) + 2));
     if (applied != StoredSettings && state.HasSpectra)
         m_pages.ShowSpectrumDisplay();
     if (applied == ReaderEvaluation)
@@ -420,10 +405,10 @@ void TTestRunLifecycle::addDefaultRanges(TProcessChain* chain)
     input.IsKinetic = state.IsKineticRun;
     input.MeasType = state.CurrentMeasType;
     input.ReaderCode = readerCode();
-    input.IntegStart = intParameter(chain, SP_IntegStart);
-    input.IntegStop = intParameter(chain, SP_IntegStop);
+    input.IntegStart = ChainIntParameter(chain, SP_IntegStart);
+    input.IntegStop = ChainIntParameter(chain, SP_IntegStop);
     input.UsesInjectors = chain->UsesInjectors();
-    input.Cycles = intParameter(chain, SP_NoOfCycles);
+    input.Cycles = ChainIntParameter(chain, SP_NoOfCycles);
     if (input.IsKinetic && input.UsesInjectors && chain->PlateManager())
         if (const TPlate* plate = chain->PlateManager()->GetPlate(0))
             for (int w = 0; w < plate->WellCount(); ++w)
@@ -526,18 +511,18 @@ void TTestRunLifecycle::UpdateTestRunInfo(TProcessChain* chain)
     if (!kivo::IsChainReady(chain))
         return;
     TTestRunInfoView info;
-    const QString testName = stringParameter(chain, SP_TestName);
+    const QString testName = ChainStringParameter(chain, SP_TestName);
     info.TestNameLine = TTestRunInfoTexts::TestNameLine(testName, chain->BasedOnTemplate());
-    const QString date = stringParameter(chain, SP_Date);
-    const QString time = stringParameter(chain, SP_Time);
+    const QString date = ChainStringParameter(chain, SP_Date);
+    const QString time = ChainStringParameter(chain, SP_Time);
     info.DateTimeLine = TTestRunInfoTexts::DateTimeLine(date, time);
     info.IdNumbers = chain->FormatIDNumbers(0);
     info.SignedLabel = TestRunSigned && !ProgramState().NoUserParameters;
     ITestRunManager* runs = GetTestRunManager();
     info.ManipulatedLabel = TTestRunInfoTexts::ShowManipulated(
-        stringParameter(chain, SP_ModifState), runs && runs->IsTestRunMarked(chain->GetRawDataTestRunID()));
+        ChainStringParameter(chain, SP_ModifState), runs && runs->IsTestRunMarked(chain->GetRawDataTestRunID()));
     info.PlateExportName
-        = TTestRunInfoTexts::PlateExportName(testName, QString(), date, time, stringParameter(chain, SP_MeasDBNr));
+        = TTestRunInfoTexts::PlateExportName(testName, QString(), date, time, ChainStringParameter(chain, SP_MeasDBNr));
     m_pages.SetTestRunInfo(info);
 }
 

@@ -1,0 +1,181 @@
+#include "app/mainwindow/TestRunCloser.h"
+
+#include "app/mainwindow/MainWindowViews.h"
+#include "app/mainwindow/TestRunActivation.h"
+#include "app/mainwindow/TestRunLifecycle.h"
+#include "app/mainwindow/WorkingPages.h"
+#include "app/trees/WorkflowGUIController.h"
+#include "core/HandledException.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgramState.h"
+#include "core/ProgressBoxes.h"
+#include "core/UserManager.h"
+#include "data/ProcessManagerInterface.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "settings/SettingsContracts.h"
+
+#include <exception>
+
+namespace kivo {
+
+namespace {
+
+// The buttons of the question for several runs, by their 1-based number.
+enum : int { SaveAllButton = 1, SaveNoneButton = 2, AskEachButton = 3 };
+
+const QString CloseMethod = QStringLiteral("TKivoForm.CloseAllTestRuns");
+
+} // namespace
+
+TTestRunCloser::TTestRunCloser(IWorkingPages& pages, IMainWindowViews& views, const TMainCharts& charts,
+    TWorkflowGUIController& workflow, TTestRunActivation& activation, TTestRunLifecycle& lifecycle)
+    : m_pages(pages)
+    , m_views(views)
+    , m_charts(charts)
+    , m_workflow(workflow)
+    , m_activation(activation)
+    , m_lifecycle(lifecycle)
+{ }
+
+int TTestRunCloser::topNodeCount() const
+{
+    const TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
+    return source ? int(source->Children(nullptr).size()) : 0;
+}
+
+bool TTestRunCloser::SaveChangedSettings(uint8_t mode)
+{
+    TScopedFlag closing(ProgramState().ClosingTestRun);
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    TProcessChain* chain = manager ? manager->GetChain(-1) : nullptr;
+    if (!IsChainReady(chain))
+        return false;
+    const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
+    if (user && user->IsExecuteOnly())
+        mode = cmDiscard;
+    const int32_t testRunNo = chain->GetRawDataTestRunID();
+    if (IKivoFormSettings* settings = GetKivoFormSettings())
+        if (!settings->CloseTestRunScope(
+                mode, QStringLiteral("Save changed settings of test run no. ") + QString::number(testRunNo)))
+            return false;
+
+    m_views.ReleaseDataRows();
+    m_charts.ClearComments(false);
+    m_views.FreePlateCells();
+
+    const bool silentAll = m_closingAll && mode == cmDiscard;
+    TScopedFlag activating(m_activation.ActivatingFlag());
+    if (silentAll)
+        m_views.SetTreeEventsAttached(false);
+    m_views.ResetContentFilter();
+    TWorkflowNode* previous = m_workflow.FirstSelected();
+    bool empty = false;
+    try {
+        // The tree closes the run of its selected node: that must be the current run's, and a run without a node
+        // of its own removes nothing.
+        const TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
+        if (source && source->GetTestRunNode(chain->GetChainID())) {
+            m_workflow.FocusTestRunNode(chain->GetChainID());
+            empty = m_workflow.CloseTestRun(false);
+        } else {
+            empty = topNodeCount() == 0;
+        }
+    } catch (const std::exception& error) {
+        ReportHandledError(QString(), QString::fromUtf8(error.what()), HandledKind(),
+            QStringLiteral("Error closing test run no. ") + QString::number(testRunNo),
+            QStringLiteral("TKivoForm.SaveChangedSettings"), false);
+        empty = topNodeCount() == 0;
+    }
+    if (!silentAll) {
+        m_pages.FreeCalculationHelpers();
+        activating.Restore();
+        if (empty && !m_closingAll) {
+            m_views.SetTreeEnabled(true);
+            m_views.ClearViews();
+        } else if (!empty) {
+            m_activation.WorkflowTreeFocusedNodeChanged(false, previous, nullptr);
+            if (m_views.PlateInSpectrumMode())
+                m_workflow.FocusSpectrumNode(true, nullptr);
+        }
+    }
+    if (silentAll)
+        m_views.SetTreeEventsAttached(true);
+    m_pages.SetZoom(100);
+    return true;
+}
+
+bool TTestRunCloser::CloseAllTestRuns(bool ask)
+{
+    int previousCount = topNodeCount() + 1;
+    uint8_t mode = cmSave;
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    int chains = 0;
+    try {
+        chains = manager ? manager->GetChainCount() : 0;
+    } catch (const std::exception&) {
+        chains = 0;
+        mode = cmDiscard;
+    }
+    if (ask && mode != cmDiscard) {
+        mode = cmAsk;
+        if (chains > 1) {
+            const int answer = ZEPDefMessageBox(nullptr,
+                QStringLiteral("Settings of one or more open test runs not saved!\rChoose one of the following "
+                               "options:"),
+                QStringLiteral("Close All Testruns"), QStringLiteral("Save All#Save None#Ask Each#Cancel"),
+                ICON_QUESTION);
+            if (answer == SaveAllButton)
+                mode = cmSave;
+            else if (answer == SaveNoneButton)
+                mode = cmDiscard;
+            else if (answer != AskEachButton)
+                return false;
+        }
+    }
+
+    TScopedFlag closingAll(m_closingAll);
+    const bool areaHidden = mode != cmAsk;
+    if (areaHidden)
+        m_views.SetApplicationAreaVisible(false);
+    TProgressBoxPtr wait;
+    if (mode == cmSave && chains >= 2)
+        wait = ShowWaitMessage(
+            QStringLiteral("Saving all open test runs - please wait!"), QStringLiteral("Saving test runs..."));
+    m_pages.FreeCalculationHelpers();
+
+    int count = topNodeCount();
+    while (count > 0 && count < previousCount) {
+        previousCount = count;
+        if (!SaveChangedSettings(mode)) {
+            wait.reset();
+            if (areaHidden)
+                m_views.SetApplicationAreaVisible(true);
+            return false;
+        }
+        count = topNodeCount();
+    }
+    wait.reset();
+    if (count > 0) {
+        // A close removed no node: the runs left keep their settings and stay open.
+        if (areaHidden)
+            m_views.SetApplicationAreaVisible(true);
+        ReportHandledError(QString(), QStringLiteral("Closing all test runs stopped"), HandledKind(),
+            QStringLiteral("%1 test run(s) could not be closed and stay open.").arg(count), CloseMethod, true);
+        return false;
+    }
+    // Chains without tree nodes go too.
+    if (manager && manager->GetChainCount() > 0)
+        manager->ClearChains();
+    m_views.SetTreeEnabled(true);
+    m_views.ClearViews();
+    m_views.SetApplicationAreaVisible(true);
+    return true;
+}
+
+void TTestRunCloser::CloseOpenDialogs()
+{
+    m_views.CloseToolDialogs();
+}
+
+} // namespace kivo

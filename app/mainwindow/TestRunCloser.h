@@ -1,0 +1,49 @@
+#pragma once
+// Closing test runs: the current one with its settings saved, discarded or asked for, all of them with one
+// question, and the main window's tool dialogs before a change of user. After a close either another run is
+// current and activated, or no run is open and the views are empty; the plate zoom is 100 either way.
+
+#include <cstdint>
+
+namespace kivo {
+
+class IMainWindowViews;
+class IWorkingPages;
+class TTestRunActivation;
+class TTestRunLifecycle;
+class TWorkflowGUIController;
+struct TMainCharts;
+
+// How the settings of a closed run are treated.
+enum TCloseMode : uint8_t { cmAsk = 0, cmSave = 1, cmDiscard = 2 };
+
+class TTestRunCloser {
+public:
+    TTestRunCloser(IWorkingPages& pages, IMainWindowViews& views, const TMainCharts& charts,
+        TWorkflowGUIController& workflow, TTestRunActivation& activation, TTestRunLifecycle& lifecycle);
+
+    // Closes the current run; false when it stays open (the user cancelled, or no run is ready). An execute-only
+    // user's settings are discarded.
+    bool SaveChangedSettings(uint8_t mode);
+    // True when every run was closed; false when the user cancelled or a close was refused or failed, with the
+    // runs not yet closed left open.
+    bool CloseAllTestRuns(bool ask);
+    void CloseOpenDialogs();
+    // "Close", "Close Test Run" and the information bar's close button.
+    void DeleteWorkflowClick() { SaveChangedSettings(cmAsk); }
+
+    bool ClosingAll() const { return m_closingAll; }
+
+private:
+    int topNodeCount() const;
+
+    IWorkingPages& m_pages;
+    IMainWindowViews& m_views;
+    const TMainCharts& m_charts;
+    TWorkflowGUIController& m_workflow;
+    TTestRunActivation& m_activation;
+    TTestRunLifecycle& m_lifecycle;
+    bool m_closingAll = false;
+};
+
+} // namespace kivo
