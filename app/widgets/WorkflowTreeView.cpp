@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,9 @@ QColor fromBgr(quint32 bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
+
+// Wide enough for the header's "Row" and a two-digit row.
+constexpr int RowColumnWidth = 36;
 
 bool hasCheckBox(const QModelIndex& index)
 {
@@ -164,6 +168,11 @@ void TWorkflowTreeView::Bind(
     m_activation = &activation;
     m_events = &events;
     events.NodeUnderMouse = [this] { return NodeAt(viewport()->mapFromGlobal(QCursor::pos())); };
+    // The captions take the width; "Row" keeps a narrow fixed column at the right.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    header()->resizeSection(1, RowColumnWidth);
     if (QItemSelectionModel* selection = selectionModel()) {
         connect(selection, &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
