@@ -247,11 +247,14 @@ TEST(ChangeRecoveryChild, Operation)
 }
 
 // The Release build kills at every file call; under the sanitizers, where each point costs ten times as much, every
-// third call and the last keep the test suite's time on two cores within bounds.
+// third call and the last keep the test suite's time on two cores within bounds; the recovery is cut short there
+// after two cuts of the operation (one undone, one finished) instead of six.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kKillStride = 3;
+constexpr bool kFewCuts = true;
 #else
 constexpr int kKillStride = 1;
+constexpr bool kFewCuts = false;
 #endif
 
 // The kill points 1 to calls at the stride, the last always among them.
@@ -408,9 +411,15 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
     const QString operation = QLatin1String(GetParam());
     const Expected e = expected(operation, file);
     ASSERT_GT(e.Calls, 0);
-    std::set<int> cutPoints {e.Calls - 4, e.Calls - 1};
-    for (int k = 1; k <= 4; ++k)
-        cutPoints.insert(e.Calls * k / 5);
+    // Early cuts are undone, late ones (but the repair's) finished.
+    std::set<int> cutPoints {e.Calls - 4};
+    if (kFewCuts) {
+        cutPoints.insert(e.Calls / 3);
+    } else {
+        cutPoints.insert(e.Calls - 1);
+        for (int k = 1; k <= 4; ++k)
+            cutPoints.insert(e.Calls * k / 5);
+    }
     int good = 0;
     int tried = 0;
     int undone = 0;
