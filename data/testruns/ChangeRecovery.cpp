@@ -1,12 +1,14 @@
 #include "data/testruns/ChangeRecovery.h"
 
 #include "core/DALInterface.h"
+#include "core/FormSettings.h"
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
 #include "core/LogInterface.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/dbase/DbfEngine.h"
+#include "data/dbase/DbfFile.h"
 #include "data/dbase/DbfTable.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/ChangeJournal.h"
@@ -102,6 +104,12 @@ private:
     bool DropRecord(int32_t run, qint64 index);
     // The run's export mark cleared; the mark is outside the hash, so no note follows.
     bool Unmark(int32_t run);
+    // What a finished copy or import does for each new run: its mark cleared and the settings it carries stored as
+    // its own.
+    bool RestoreSettings(int32_t run);
+    // The ".bak" and ".new" files of a replacement of the table cut short, once the table is whole again: a
+    // recovery killed while it put the table back leaves them.
+    bool DropReplacementLeftovers(const QByteArray& table);
     // A rebuild of a table (pack, memo rebuild) cut short goes back: the table as it was holds the same runs.
     bool RollBackRebuilds();
     bool CheckDigest(const TJournalEntry& e);
@@ -210,6 +218,46 @@ bool TRecovery::Unmark(int32_t run)
     return written;
 }
 
+bool TRecovery::RestoreSettings(int32_t run)
+{
+    if (!Unmark(run))
+        return false;
+    IFormSettings* store = GetFormSettings();
+    dbase::DbfTable table;
+    if (!table.open(m_journal.TablePath()))
+        return Fail(table.error().message);
+    const int number = table.fieldIndex(m_names.NumberField);
+    const int settings = table.fieldIndex(StoredSettingsField);
+    if (!store || number < 0 || settings < 0)
+        return true; // nothing to store, or nowhere to store it
+    for (bool more = table.first(); more && !table.eof(); more = table.next()) {
+        bool ok = false;
+        if (table.text(number, &ok).trimmed().toLongLong() != run || !ok)
+            continue;
+        const QString text = table.text(settings, &ok).trimmed();
+        if (!ok)
+            return Fail(table.error().message);
+        // As the copy itself stores them: a text too short to be a settings document is none.
+        if (text.size() >= 3)
+            store->SetTestRunSettingsText(QString::number(run), text);
+        return true;
+    }
+    return true; // the copy is gone
+}
+
+bool TRecovery::DropReplacementLeftovers(const QByteArray& table)
+{
+    for (const QString& extension : {QStringLiteral("dbf"), QStringLiteral("dbt")}) {
+        QString file = dbase::findTableFile(Native(table), extension);
+        if (file.isEmpty())
+            file = Native(table) + QLatin1Char('.') + extension.toUpper();
+        for (const QString& left : {file + QStringLiteral(".bak"), file + QStringLiteral(".new")})
+            if (QFileInfo::exists(left) && !io::removeFile(left))
+                return Fail(QStringLiteral("Cannot remove %1: %2").arg(left, io::errnoText(errno)));
+    }
+    return true;
+}
+
 bool TRecovery::RollBackRebuilds()
 {
     for (qint64 i = m_entries.size() - 1; i >= 0; --i) {
@@ -284,8 +332,14 @@ bool TRecovery::Undo()
         } else if (e.Verb == "backup") {
             if (!isPlainName(e.Text(0)) || !isPlainName(e.Text(1)))
                 return Fail(QStringLiteral("The journal names no file of the run folder."));
-            if (!dbase::copyTable(Native(e.Arg(1)), Native(e.Arg(0)), &error))
-                return Fail(error.message);
+            // Put back once: the copy goes with the files the change created, and a recovery cut short after
+            // that finds it gone.
+            if (Done("restored", 0))
+                continue;
+            if (!dbase::copyTable(Native(e.Arg(1)), Native(e.Arg(0)), &error) || !DropReplacementLeftovers(e.Arg(0))
+                || !m_journal.Add("done", {"restored", "0"}))
+                return Fail(error.isError() ? error.message
+                                            : QStringLiteral("The table %1 could not be put back.").arg(e.Text(0)));
         }
     }
     return true;
@@ -302,18 +356,19 @@ bool TRecovery::StepsFromLibrary(const TJournalEntry& library, QList<TJournalEnt
         return false;
     const int32_t run = int32_t(m_entries.first().Number(1));
     for (const auto& [former, added] : receipt.Map) {
-        TJournalEntry step;
+        const QByteArray number = QByteArray::number(added);
         if (library.Arg(0) == "import") {
-            step.Verb = "audit";
-            step.Args = {QByteArray::number(added),
-                QStringLiteral("Imported from file %1 (former test run %2)").arg(library.Text(2)).arg(former).toUtf8()};
-        } else if (former == run) {
-            step.Verb = "unsign";
-            step.Args = {QByteArray::number(added), QByteArray::number(former)};
-        } else {
-            continue;
+            steps->append(TJournalEntry {"audit",
+                {number,
+                    QStringLiteral("Imported from file %1 (former test run %2)")
+                        .arg(library.Text(2))
+                        .arg(former)
+                        .toUtf8()}});
         }
-        steps->append(step);
+        // The runs store the settings they carry; then Copy and Open empties its copy's signatures.
+        steps->append(TJournalEntry {"settings", {number}});
+        if (library.Arg(0) != "import" && former == run)
+            steps->append(TJournalEntry {"unsign", {number, QByteArray::number(former)}});
     }
     return true;
 }
@@ -343,6 +398,9 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
                 return false;
         } else if (e.Verb == "unmark") {
             if (!Unmark(run))
+                return false;
+        } else if (e.Verb == "settings") {
+            if (!RestoreSettings(run))
                 return false;
         } else if (e.Verb == "remove") {
             if (!isPlainName(e.Text(0)))

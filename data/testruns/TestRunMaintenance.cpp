@@ -448,11 +448,6 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
         CloseProgressMessage(wait);
         return false;
     }
-    try {
-        RestoreSettings(newTestRunNos, QStringLiteral("Restore settings of imported test runs..."));
-    } catch (const EDatabaseError& e) {
-        showMaintenanceStop(e.Message() + kSupportLine, caption);
-    }
     CloseProgressMessage(wait);
     return true;
 }
@@ -489,13 +484,23 @@ bool TTestRunManager::ImportJournaled(
     bool journaled = true;
     for (const auto& [number, text] : entries)
         journaled = journaled && journal.Add("audit", {QByteArray::number(number), text.toUtf8()});
+    for (const auto& [number, text] : entries)
+        journaled = journaled && journal.Add("settings", {QByteArray::number(number)});
     journaled = journaled && journal.Add("commit");
     IBusinessLayer* business = GetBusinessLayer();
+    TIArray imported;
     for (const auto& [number, text] : entries) {
-        newTestRunNos.push_back(number);
+        imported.push_back(number);
         // Importing is the importing user's trust decision: the run's trail names where it came from.
         if (business && business->WriteAuditTrail(text, number, nullptr, &busy) == TRunRecordWrite::Written)
             journal.Add("done", {"audit", QByteArray::number(number)});
+    }
+    newTestRunNos.insert(newTestRunNos.end(), imported.begin(), imported.end());
+    // The settings the runs carry are stored within the journal: an import cut short stores them on recovery.
+    try {
+        RestoreSettings(imported, QStringLiteral("Restore settings of imported test runs..."));
+    } catch (const EDatabaseError& e) {
+        showMaintenanceStop(e.Message() + kSupportLine, QStringLiteral("Importing test runs"));
     }
     if (journaled)
         journal.Complete();

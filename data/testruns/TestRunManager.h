@@ -79,8 +79,8 @@ public:
     // three characters are not restored) and clears the runs' export marks. In blocks of ten runs.
     void RestoreSettings(const TIArray& testRunNos, const QString& title);
     // One import of the export/import library (emImport or emImportFile) under a journal, with the imported runs'
-    // audit entries; their numbers are appended to newTestRunNos. False when the library failed (*why says why);
-    // *why also holds the library's text of a refused file.
+    // audit entries and the settings they carry stored; their numbers are appended to newTestRunNos. False when the
+    // library failed (*why says why); *why also holds the library's text of a refused file.
     bool ImportJournaled(
         int mode, const QString& file, bool& aborted, TIArray& newTestRunNos, TDatabaseBusySection& busy, QString* why);
 

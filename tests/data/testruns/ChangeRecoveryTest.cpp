@@ -23,8 +23,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace kivo::test {
 namespace {
@@ -35,11 +37,40 @@ const char kKillVariable[] = "KIVO_RECOVERY_KILL_AT";
 const char kFileVariable[] = "KIVO_RECOVERY_FILE";
 const QString kData = QStringLiteral("Users/Operator1/Data/");
 
+const QString kSettings = QStringLiteral("Settings/");
+
+// The runs' settings documents as files below the installation, so that what a child stores outlives it.
+class FileSettingsStore : public TestRunSettingsStore {
+public:
+    explicit FileSettingsStore(const QString& folder)
+        : m_folder(folder)
+    {
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            Documents.insert(name, QString::fromUtf8(ReadAll(QDir(folder).filePath(name))));
+    }
+    void SetTestRunSettingsText(const QString& testRunNo, const QString& text) override
+    {
+        TestRunSettingsStore::SetTestRunSettingsText(testRunNo, text);
+        QDir().mkpath(m_folder);
+        QFile f(QDir(m_folder).filePath(testRunNo));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0);
+    }
+    void DeleteTestRunSettings(const QString& testRunNo, int flag) override
+    {
+        TestRunSettingsStore::DeleteTestRunSettings(testRunNo, flag);
+        QFile::remove(QDir(m_folder).filePath(testRunNo));
+    }
+
+private:
+    QString m_folder;
+};
+
 // The installation with the program's business layer, which writes the audit entries the hashes cover.
 class RecoveryInstallation : public ReaderOpening {
 public:
     explicit RecoveryInstallation(const QString& root)
         : ReaderOpening(TempInstallation::TExistingRoot {root}, TDeferredStart {})
+        , SettingsFiles(QDir(root).filePath(kSettings))
     {
         Start();
     }
@@ -59,6 +90,7 @@ private:
     TFormatSettings m_formats = GetFormatSettings();
 
 public:
+    FileSettingsStore SettingsFiles;
     TBusinessLayer RealBusiness;
     TScopedInstall<IBusinessLayer> BusinessInstall {BusinessLayerInstance(), &RealBusiness};
     ScopedScriptedProgressBoxes Progress;
@@ -111,17 +143,22 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
     return false;
 }
 
-// What the data folder holds: each run's record without its audit trail and hash (a recovery adds its note and a
-// new hash), and the bytes of every measurement table.
+// What the installation holds: each run's record without its audit trail and hash (a recovery adds its note and a
+// new hash), the bytes of every measurement table, and the runs' settings documents.
 struct FolderState {
     std::map<int, std::map<std::string, std::string>> Records;
     std::map<QString, QByteArray> Tables;
+    std::map<QString, QByteArray> Settings;
     friend bool operator==(const FolderState&, const FolderState&) = default;
 };
 
-FolderState folderState(const QString& folder)
+FolderState folderState(const QString& root)
 {
     FolderState s;
+    const QString folder = QDir(root).filePath(kData);
+    const QDir settings(QDir(root).filePath(kSettings));
+    for (const QString& name : settings.entryList(QDir::Files))
+        s.Settings[name] = ReadAll(settings.filePath(name));
     for (auto& [run, fields] : ReadTestRunRecords(QDir(folder).filePath(QStringLiteral("TESTRUN.DBF")))) {
         fields.erase("AUDIT");
         fields.erase("AMHV");
@@ -185,34 +222,70 @@ ChildResult runChild(const QString& root, const QString& operation, int killAt, 
 
 } // namespace
 
-// Runs only as the child that the kill tests start and kill.
+// Runs only as the child that the kill tests start and kill: the operation, or the recovery of a cut one.
 TEST(ChangeRecoveryChild, Operation)
 {
     const QString root = qEnvironmentVariable(kRootVariable);
     if (root.isEmpty())
         GTEST_SKIP() << "the child that the recovery test kills";
     RecoveryInstallation inst(root);
+    const QString operation = qEnvironmentVariable(kOperationVariable);
     const int killAt = qEnvironmentVariableIntValue(kKillVariable);
     bool done = false;
     int calls = 0;
+    QString why;
     {
         ScopedFileKill kill(killAt);
-        done = runOperation(qEnvironmentVariable(kOperationVariable), inst, qEnvironmentVariable(kFileVariable));
+        done = operation == QLatin1String("recover")
+            ? RecoverInterruptedChanges(nullptr, &why)
+            : runOperation(operation, inst, qEnvironmentVariable(kFileVariable));
         calls = kill.calls();
     }
-    ASSERT_TRUE(done) << inst.BoxTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(done) << why.toStdString() << inst.BoxTexts().join(QLatin1Char('|')).toStdString();
     std::printf("calls %d\n", calls);
     std::fflush(stdout);
 }
 
+// The Release build kills at every file call; under the sanitizers, where each point costs ten times as much, every
+// third call and the last keep the test suite's time on two cores within bounds; the recovery is cut short there
+// after two cuts of the operation (one undone, one finished) instead of six.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKillStride = 3;
+constexpr bool kFewCuts = true;
+#else
+constexpr int kKillStride = 1;
+constexpr bool kFewCuts = false;
+#endif
+
+// The kill points 1 to calls at the stride, the last always among them.
+std::vector<int> killPoints(int calls, int stride)
+{
+    std::vector<int> points;
+    for (int n = 1; n <= calls; n = n < calls ? std::min(n + stride, calls) : n + 1)
+        points.push_back(n);
+    return points;
+}
+
 class ChangeRecovery : public ::testing::Test {
 protected:
-    // A fresh copy of the generated installation below the work folder.
+    // A fresh copy of the generated installation below the work folder. Run 3 has a settings document of its
+    // own, which a copy stores in its record first.
     QString freshCopy(const QString& name)
     {
         const QString root = work.FilePath(name);
         QDir(root).removeRecursively();
         EXPECT_TRUE(CopyGeneratedInstallation(root));
+        work.WriteFile(name + QLatin1Char('/') + kSettings + QStringLiteral("3"), "<settings of=\"3\" kept=\"1\"/>");
+        return root;
+    }
+    // A copy of another installation below the work folder.
+    QString copyOf(const QString& source, const QString& name)
+    {
+        const QString root = work.FilePath(name);
+        QDir(root).removeRecursively();
+        std::error_code ec;
+        std::filesystem::copy(source.toStdString(), root.toStdString(), std::filesystem::copy_options::recursive, ec);
+        EXPECT_FALSE(ec) << ec.message();
         return root;
     }
     // The exchange file of runs 1 to 4, exported once from a copy.
@@ -230,16 +303,67 @@ protected:
         return file;
     }
 
+    // The installation before and after the whole operation, the checks before it and the operation's file calls.
+    struct Expected {
+        FolderState Before;
+        FolderState After;
+        std::map<int, int> ChecksBefore;
+        int Calls = 0;
+    };
+    Expected expected(const QString& operation, const QString& file)
+    {
+        Expected e;
+        const QString pristine = freshCopy(QStringLiteral("before"));
+        e.Before = folderState(pristine);
+        {
+            RecoveryInstallation inst(pristine);
+            e.ChecksBefore = checks(inst, e.Before);
+        }
+        const ChildResult whole = runChild(pristine, operation, 0, file);
+        EXPECT_FALSE(whole.Killed);
+        EXPECT_GT(whole.Calls, 0);
+        e.Calls = whole.Calls;
+        e.After = folderState(pristine);
+        EXPECT_NE(e.Before, e.After);
+        return e;
+    }
+
+    // Recovers a cut installation and checks it: the operation happened wholly or not at all (*undone tells
+    // which), every run verifies as it did before and the new ones verify, nothing is left behind, and a following
+    // import and merge go through. True when all holds.
+    bool recoveredWell(const QString& root, const Expected& e, const QString& file, bool* undone)
+    {
+        const QString data = QDir(root).filePath(kData);
+        RecoveryInstallation inst(root);
+        QString why;
+        EXPECT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
+        const FolderState now = folderState(root);
+        const bool wholly = now == e.After;
+        *undone = now == e.Before;
+        EXPECT_TRUE(wholly || *undone) << "neither before nor after the change";
+        EXPECT_EQ(leftovers(data), QStringList());
+        const std::map<int, int> checksNow = checks(inst, now);
+        bool verified = true;
+        for (const auto& [run, check] : checksNow) {
+            const auto was = e.ChecksBefore.find(run);
+            const int expected = was == e.ChecksBefore.end() ? int(hcUnchanged) : was->second;
+            EXPECT_EQ(check, expected) << "run " << run;
+            verified = verified && check == expected;
+        }
+        TIArray numbers;
+        EXPECT_TRUE(inst.Manager->ImportDroppedFiles({file}, numbers)) << inst.BoxTexts().join('|').toStdString();
+        EXPECT_EQ(numbers.size(), 4u);
+        uint8_t state = 0;
+        const bool tenLeft = now.Records.count(10) > 0;
+        EXPECT_EQ(
+            inst.Manager->MergeTestruns(tenLeft ? 2 : 1, tenLeft ? 10 : 11, state, tenLeft ? mkCycles : mkChromatics),
+            0);
+        EXPECT_EQ(state, msMerged);
+        return (wholly || *undone) && verified && leftovers(data).isEmpty() && numbers.size() == 4 && state == msMerged;
+    }
+
     TempDir work;
 };
-
-// The Release build kills at every file call; under the sanitizers, where each point costs ten times as much, every
-// third call and the last keep the test suite's time on two cores within bounds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKillStride = 3;
-#else
-constexpr int kKillStride = 1;
-#endif
 
 // One operation per test, so that they run side by side.
 class ChangeRecoveryKill : public ChangeRecovery, public ::testing::WithParamInterface<const char*> { };
@@ -248,68 +372,24 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
 {
     const QString file = runFile();
     const QString operation = QLatin1String(GetParam());
-    {
-        // The states before and after the whole change, and the checks before it.
-        const QString pristine = freshCopy(QStringLiteral("before"));
-        const FolderState before = folderState(QDir(pristine).filePath(kData));
-        std::map<int, int> checksBefore;
-        {
-            RecoveryInstallation inst(pristine);
-            checksBefore = checks(inst, before);
-        }
-        const ChildResult whole = runChild(pristine, operation, 0, file);
-        ASSERT_FALSE(whole.Killed);
-        ASSERT_GT(whole.Calls, 0);
-        const FolderState after = folderState(QDir(pristine).filePath(kData));
-        ASSERT_NE(before, after);
-
-        int good = 0;
-        int undone = 0;
-        int tried = 0;
-        // The repair reads every run several times: every tenth of its calls covers each of its steps.
-        const int stride = kKillStride * (operation == QLatin1String("repair") ? 10 : 1);
-        for (int n = 1; n <= whole.Calls; n = n < whole.Calls ? std::min(n + stride, whole.Calls) : n + 1) {
-            ++tried;
-            SCOPED_TRACE(n);
-            const QString root = freshCopy(QStringLiteral("cut"));
-            const QString data = QDir(root).filePath(kData);
-            const ChildResult cut = runChild(root, operation, n, file);
-            EXPECT_TRUE(cut.Killed);
-            RecoveryInstallation inst(root);
-            QString why;
-            EXPECT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
-            const FolderState now = folderState(data);
-            const bool wholly = now == after;
-            EXPECT_TRUE(wholly || now == before) << "neither before nor after the change";
-            EXPECT_EQ(leftovers(data), QStringList());
-            // Every run verifies as it did before; the new ones verify.
-            const std::map<int, int> checksNow = checks(inst, now);
-            bool verified = true;
-            for (const auto& [run, check] : checksNow) {
-                const auto was = checksBefore.find(run);
-                const int expected = was == checksBefore.end() ? int(hcUnchanged) : was->second;
-                EXPECT_EQ(check, expected) << "run " << run;
-                verified = verified && check == expected;
-            }
-            // A following import and merge go through.
-            TIArray numbers;
-            EXPECT_TRUE(inst.Manager->ImportDroppedFiles({file}, numbers)) << inst.BoxTexts().join('|').toStdString();
-            EXPECT_EQ(numbers.size(), 4u);
-            uint8_t state = 0;
-            const bool tenLeft = now.Records.count(10) > 0;
-            EXPECT_EQ(inst.Manager->MergeTestruns(
-                          tenLeft ? 2 : 1, tenLeft ? 10 : 11, state, tenLeft ? mkCycles : mkChromatics),
-                0);
-            EXPECT_EQ(state, msMerged);
-            undone += now == before ? 1 : 0;
-            if ((wholly || now == before) && verified && leftovers(data).isEmpty() && numbers.size() == 4
-                && state == msMerged)
-                ++good;
-        }
-        std::printf("%s: %d kill points, %d tried, %d good (%d undone, %d finished)\n", qPrintable(operation),
-            whole.Calls, tried, good, undone, tried - undone);
-        EXPECT_EQ(good, tried);
+    const Expected e = expected(operation, file);
+    ASSERT_GT(e.Calls, 0);
+    int good = 0;
+    int undone = 0;
+    int tried = 0;
+    // The repair reads every run several times: every tenth of its calls covers each of its steps.
+    for (int n : killPoints(e.Calls, kKillStride * (operation == QLatin1String("repair") ? 10 : 1))) {
+        ++tried;
+        SCOPED_TRACE(n);
+        const QString root = freshCopy(QStringLiteral("cut"));
+        EXPECT_TRUE(runChild(root, operation, n, file).Killed);
+        bool back = false;
+        good += recoveredWell(root, e, file, &back) ? 1 : 0;
+        undone += back ? 1 : 0;
     }
+    std::printf("%s: %d kill points, %d tried, %d good (%d undone, %d finished)\n", qPrintable(operation), e.Calls,
+        tried, good, undone, tried - undone);
+    EXPECT_EQ(good, tried);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryKill,
@@ -319,6 +399,65 @@ INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryKill,
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+// The recovery itself cut short: at cut points spread over the operation, where it is undone and, near its end,
+// where it is finished, the recovery is killed at each of its own file calls; the next one settles the
+// installation as an uncut recovery does.
+class ChangeRecoveryRecoveryKill : public ChangeRecoveryKill { };
+
+TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
+{
+    const QString file = runFile();
+    const QString operation = QLatin1String(GetParam());
+    const Expected e = expected(operation, file);
+    ASSERT_GT(e.Calls, 0);
+    // Early cuts are undone, late ones (but the repair's) finished.
+    std::set<int> cutPoints {e.Calls - 4};
+    if (kFewCuts) {
+        cutPoints.insert(e.Calls / 3);
+    } else {
+        cutPoints.insert(e.Calls - 1);
+        for (int k = 1; k <= 4; ++k)
+            cutPoints.insert(e.Calls * k / 5);
+    }
+    int good = 0;
+    int tried = 0;
+    int undone = 0;
+    int finished = 0;
+    for (int n : cutPoints) {
+        if (n < 1)
+            continue;
+        SCOPED_TRACE(n);
+        const QString cut = freshCopy(QStringLiteral("cut"));
+        EXPECT_TRUE(runChild(cut, operation, n, file).Killed);
+        // The uncut recovery: its file calls, and which way it settles this cut.
+        const QString counted = copyOf(cut, QStringLiteral("counted"));
+        const ChildResult whole = runChild(counted, QStringLiteral("recover"), 0, file);
+        EXPECT_FALSE(whole.Killed);
+        const FolderState settled = folderState(counted);
+        undone += settled == e.Before ? 1 : 0;
+        finished += settled == e.After ? 1 : 0;
+        for (int m : killPoints(whole.Calls, kKillStride)) {
+            ++tried;
+            SCOPED_TRACE(m);
+            const QString root = copyOf(cut, QStringLiteral("recovery cut"));
+            EXPECT_TRUE(runChild(root, QStringLiteral("recover"), m, file).Killed);
+            bool back = false;
+            good += recoveredWell(root, e, file, &back) ? 1 : 0;
+            EXPECT_EQ(back, settled == e.Before) << "the cut recovery settled the other way";
+        }
+    }
+    std::printf("recovery of %s: %zu cut points (%d undone, %d finished), %d recovery kill points, %d good\n",
+        qPrintable(operation), cutPoints.size(), undone, finished, tried, good);
+    EXPECT_GT(undone, 0);
+    // A repair is always undone from its copy of the table.
+    if (operation != QLatin1String("repair"))
+        EXPECT_GT(finished, 0);
+    EXPECT_EQ(good, tried);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryRecoveryKill, ::testing::Values("delete", "copy", "repair"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A journal that does not verify is reported and left as it is; the runs it names stay as the checks find them.
 TEST_F(ChangeRecovery, DamagedJournalIsReportedAndLeft)
@@ -341,13 +480,13 @@ TEST_F(ChangeRecovery, DamagedJournalIsReportedAndLeft)
         QFile f(journal);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
     }
-    const FolderState cut = folderState(QDir(root).filePath(kData));
+    const FolderState cut = folderState(root);
     RecoveryInstallation inst(root);
     QString why;
     EXPECT_FALSE(RecoverInterruptedChanges(nullptr, &why));
     EXPECT_TRUE(why.contains(QLatin1String("does not verify"))) << why.toStdString();
     EXPECT_EQ(ReadAll(journal), bytes);
-    EXPECT_EQ(folderState(QDir(root).filePath(kData)), cut);
+    EXPECT_EQ(folderState(root), cut);
     EXPECT_EQ(inst.Errors().Count(), 1);
     // A later change of the folder is refused while the journal stands.
     EXPECT_FALSE(inst.Manager->SetTestRunComment(1, QStringLiteral("x")));
