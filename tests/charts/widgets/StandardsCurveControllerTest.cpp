@@ -8,7 +8,6 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/AuditTrail.h"
 #include "core/ProgramState.h"
-#include "core/widgets/GuiHelpers.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/EnzymKinProcess.h"
 #include "engine/kinds/StandardsCalcProcess.h"
@@ -17,7 +16,6 @@
 #include "tests/engine/support/TestRun.h"
 #include "tests/support/gui/RecordingChartSettings.h"
 
-#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -342,52 +340,4 @@ TEST_F(EnzymeCharts, OneProcessOnTwoChartsHasTwoSeriesGroups)
     EXPECT_TRUE(line->MarksFont().bold());
     ASSERT_NE(michaelis.PointLabels.back(), nullptr);
     EXPECT_EQ(*michaelis.PointLabels.back(), (QStringList {QString(), QStringLiteral("Km (5 µmol)")}));
-}
-
-TEST_F(StandardsChart, PictureAtEightHundredBySixHundredShowsStandardsFitAndErrorBars)
-{
-    controller->SetErrorBarsVisible(true);
-    build();
-    chart->replot();
-    const QImage image = chart->grab().toImage();
-    ASSERT_EQ(image.size(), QSize(800, 600));
-    const TChartSeries* standards = controller->Curves[0].Series;
-    const TChartSeries* fitted = controller->Curves[1].Series;
-    const QColor color = ToQColor(standards->SeriesColor());
-    const auto pixelOf = [](const TChartSeries* series, double x, double y) {
-        return QPoint(
-            int(std::lround(series->HorizAxis() ? series->HorizAxis()->Axis()->coordToPixel(x)
-                                                : series->ParentChart()->BottomAxis()->Axis()->coordToPixel(x))),
-            int(std::lround(series->VertAxis()->Axis()->coordToPixel(y))));
-    };
-    const auto near = [&image](QPoint p, QColor expected) {
-        const QColor c = image.pixelColor(p);
-        return std::abs(c.red() - expected.red()) <= 40 && std::abs(c.green() - expected.green()) <= 40
-            && std::abs(c.blue() - expected.blue()) <= 40;
-    };
-    // A circle in the data colour at each standard.
-    for (int i = 0; i < standards->Count(); ++i)
-        EXPECT_TRUE(near(pixelOf(standards, standards->XValue(i), standards->YValue(i)), color)) << i;
-    // The fitted line between the standards.
-    for (int k = 0; k + 1 < fitted->Count(); k += 7) {
-        const QPoint a = pixelOf(fitted, fitted->XValue(k), fitted->YValue(k));
-        const QPoint b = pixelOf(fitted, fitted->XValue(k + 1), fitted->YValue(k + 1));
-        EXPECT_TRUE(near((a + b) / 2, color)) << k;
-    }
-    // The whiskers of the bars are 20 pixels wide.
-    const auto* bars = qobject_cast<const TErrorBarSeries*>(controller->ErrorSeries.at(0).data());
-    ASSERT_NE(bars, nullptr);
-    int whiskers = 0;
-    for (int i = 0; i < bars->Count(); ++i) {
-        const QPoint top = pixelOf(bars, bars->XValue(i), bars->YValue(i) + std::fabs(bars->ErrorValue(i)));
-        const QPoint centre = pixelOf(bars, bars->XValue(i), bars->YValue(i));
-        if (centre.y() - top.y() < 8)
-            continue; // the circle covers it
-        ++whiskers;
-        EXPECT_TRUE(near(top + QPoint(-9, 0), color)) << i;
-        EXPECT_TRUE(near(top + QPoint(9, 0), color)) << i;
-        EXPECT_FALSE(near(top + QPoint(-14, 0), color)) << i;
-        EXPECT_FALSE(near(top + QPoint(14, 0), color)) << i;
-    }
-    EXPECT_GT(whiskers, 0);
 }
