@@ -104,6 +104,19 @@ TCurveController::TCurveController(TChart* chart)
         return;
     chart->OnZoomRect = [this](const QRect& rect) { ZoomToRectangle(rect); };
     chart->OnUndoZoom = [this] { ResetAxes(); };
+    // The axes go with the chart, which a page that took it may delete first.
+    m_chartGone = QObject::connect(chart, &QObject::destroyed, [this] {
+        if (XAxis)
+            XAxis->Axis = nullptr;
+        for (TAxisReference* axisRef : Axes)
+            axisRef->Axis = nullptr;
+        CrosshairAxis = nullptr;
+    });
+    chart->OnClickSeries
+        = [this](TChartSeries* series, int, QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers) {
+              if (button == Qt::LeftButton)
+                  HandleSeriesClick(series, pixel.x(), pixel.y());
+          };
     CrosshairAxis = chart->AddHelperAxis(true);
     CrosshairAxis->SetMinMax(0, HelperAxisMaximum);
     for (QPointer<TFastLineSeries>* line : {&CrosshairHLine, &CrosshairVLine}) {
@@ -119,10 +132,12 @@ TCurveController::TCurveController(TChart* chart)
 
 TCurveController::~TCurveController()
 {
+    QObject::disconnect(m_chartGone);
     Busy = true;
     if (Chart) {
         Chart->OnZoomRect = nullptr;
         Chart->OnUndoZoom = nullptr;
+        Chart->OnClickSeries = nullptr;
         Chart->OnAfterDraw = nullptr;
         for (const QPointer<TErrorBarSeries>& series : ErrorSeries)
             Chart->RemoveSeries(series);

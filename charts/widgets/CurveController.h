@@ -158,6 +158,7 @@ protected:
     TAxisReference* referenceOf(const TChartAxis* axis) const;
 
 private:
+    QMetaObject::Connection m_chartGone;
     // The crosshair lines through (x, y) on the curve's axes; only what differs is changed.
     void placeCrosshair(int32_t curve, double x, double y);
     void crosshairMoved(double x, double y);

@@ -15,6 +15,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <utility>
 
 namespace kivo {
 
@@ -137,7 +138,8 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
     const int32_t index = AddLineSeries(x, y);
     if (index < 0)
         return;
-    TAxisScale scale = axisRef->Axis->Scale();
+    // Widening reads no data range: within an update the series need not be asked for theirs per curve.
+    TAxisScale scale = newAxis || !Busy ? axisRef->Axis->Scale() : axisRef->Axis->ScaleSettings();
     if (newAxis)
         ScaleNewSignalAxis(scale, smallest, largest);
     else
@@ -149,10 +151,7 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
             registry->RegisterSignalAxis(axisRef, false);
         AddAxisDialogEntry(axisRef);
     }
-    UpdateAxisLabels(axisRef);
-    axisRef->StoreScaling();
-    UpdateAxisLabels(XAxis.get());
-    XAxis->StoreScaling();
+    axisChanged(axisRef);
 
     TCurveRecord& rec = Curves[size_t(index)];
     TChartSeries* series = rec.Series;
@@ -208,6 +207,19 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
     RefreshAxisDialog();
 }
 
+void TSignalCurveController::axisChanged(TAxisReference* axisRef)
+{
+    if (Busy) {
+        if (std::find(m_changedAxes.begin(), m_changedAxes.end(), axisRef->ID) == m_changedAxes.end())
+            m_changedAxes.push_back(axisRef->ID);
+        return;
+    }
+    UpdateAxisLabels(axisRef);
+    axisRef->StoreScaling();
+    UpdateAxisLabels(XAxis.get());
+    XAxis->StoreScaling();
+}
+
 void TSignalCurveController::layoutAxes()
 {
     m_layoutPending = false;
@@ -218,7 +230,15 @@ void TSignalCurveController::layoutAxes()
 void TSignalCurveController::SetUpdating(bool begin)
 {
     TCurveController::SetUpdating(begin);
-    if (!Busy && m_layoutPending)
+    if (Busy)
+        return;
+    // Axes made again within the update are found by their IDs.
+    const std::vector<int32_t> changed = std::exchange(m_changedAxes, {});
+    for (const int32_t id : changed) {
+        if (TAxisReference* axisRef = FindAxisByID(id))
+            axisChanged(axisRef);
+    }
+    if (m_layoutPending)
         layoutAxes();
 }
 

@@ -90,10 +90,14 @@ private:
     void unregisterAxes();
     void removeMarkers();
 
+    // The labels and stored scaling of the axis (and of the time axis) after its curves changed; within an
+    // update once, when it ends.
+    void axisChanged(TAxisReference* axisRef);
     void layoutAxes();
 
     double m_longestTime = 0;
     bool m_layoutPending = false;
+    std::vector<int32_t> m_changedAxes; // IDs, while updating
 };
 
 } // namespace kivo

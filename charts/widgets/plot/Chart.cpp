@@ -1214,7 +1214,7 @@ void TChart::mousePressEvent(QMouseEvent* event)
     int index = -1;
     TChartSeries* series = SeriesAt(point, &index);
     if (series && OnClickSeries)
-        OnClickSeries(series, index, event->button(), event->modifiers());
+        OnClickSeries(series, index, point, event->button(), event->modifiers());
     if (!series && event->button() == Qt::LeftButton && m_allowZoom) {
         m_zoomDragging = true;
         m_zoomStart = m_zoomEnd = point;

@@ -58,6 +58,8 @@ public:
 
     // The scaling, with the data range of the active series drawn against the axis.
     TAxisScale Scale() const;
+    // The switches and ends without asking the series: the data range is the one last refreshed.
+    const TAxisScale& ScaleSettings() const { return m_scale; }
     // Takes the switches and ends of the scale (its data range is the chart's).
     void SetScale(const TAxisScale& scale);
     void SetAutomatic(bool on);
@@ -322,7 +324,9 @@ public:
     std::function<void(TChartAxis* axis, double value, QString& text)> OnGetAxisLabel;
     std::function<void()> OnAfterDraw;
     std::function<void(const QRect& rect)> OnLegendRect;
-    std::function<void(TChartSeries* series, int pointIndex, Qt::MouseButton button, Qt::KeyboardModifiers shift)>
+    // A press on a series; pixel: where, in widget pixels.
+    std::function<void(
+        TChartSeries* series, int pointIndex, QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers shift)>
         OnClickSeries;
     std::function<void(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers shift)> OnMouseDown;
     std::function<void(int x, int y)> OnMouseMove;

@@ -73,6 +73,7 @@ int TChartSeries::AddXY(double x, double y, quint32 color)
     m_x.push_back(x);
     m_y.push_back(y);
     m_pointColors.push_back(color);
+    includePoint(m_x.size() - 1, m_xRange, m_yRange);
     changed();
     return Count() - 1;
 }
@@ -89,26 +90,42 @@ void TChartSeries::Clear()
     m_x.clear();
     m_y.clear();
     m_pointColors.clear();
+    m_xRange = m_yRange = TValueRange();
     changed();
+}
+
+TChartSeries::TValueRange::TValueRange()
+    : Minimum(kNaN)
+    , Maximum(kNaN)
+    , PositiveMinimum(kNaN)
+{ }
+
+void TChartSeries::TValueRange::Include(double value)
+{
+    if (std::isnan(Minimum)) {
+        Minimum = Maximum = value;
+    } else {
+        Minimum = std::min(Minimum, value);
+        Maximum = std::max(Maximum, value);
+    }
+    if (value > 0 && (std::isnan(PositiveMinimum) || value < PositiveMinimum))
+        PositiveMinimum = value;
+}
+
+void TChartSeries::includePoint(size_t index, TValueRange& x, TValueRange& y) const
+{
+    if (std::isnan(m_x[index]) || std::isnan(m_y[index]))
+        return;
+    x.Include(m_x[index]);
+    y.Include(m_y[index]);
 }
 
 void TChartSeries::GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const
 {
-    minimum = maximum = positiveMinimum = kNaN;
-    const std::vector<double>& values = horizontal ? m_x : m_y;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (std::isnan(m_x[i]) || std::isnan(m_y[i]))
-            continue;
-        const double v = values[i];
-        if (std::isnan(minimum)) {
-            minimum = maximum = v;
-        } else {
-            minimum = std::min(minimum, v);
-            maximum = std::max(maximum, v);
-        }
-        if (v > 0 && (std::isnan(positiveMinimum) || v < positiveMinimum))
-            positiveMinimum = v;
-    }
+    const TValueRange& range = horizontal ? m_xRange : m_yRange;
+    minimum = range.Minimum;
+    maximum = range.Maximum;
+    positiveMinimum = range.PositiveMinimum;
 }
 
 void TChartSeries::SetTitle(const QString& title)
@@ -470,21 +487,17 @@ void TErrorBarSeries::Clear()
     TChartSeries::Clear();
 }
 
-void TErrorBarSeries::GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const
+void TErrorBarSeries::includePoint(size_t index, TValueRange& x, TValueRange& y) const
 {
-    TChartSeries::GetValueRange(horizontal, minimum, maximum, positiveMinimum);
-    if (horizontal)
+    TChartSeries::includePoint(index, x, y);
+    const double error = index < m_error.size() ? std::fabs(m_error[index]) : kNaN;
+    if (std::isnan(m_x[index]) || std::isnan(m_y[index]) || std::isnan(error))
         return;
-    for (int i = 0; i < Count(); ++i) {
-        const double error = std::fabs(m_error[size_t(i)]);
-        if (std::isnan(m_x[size_t(i)]) || std::isnan(m_y[size_t(i)]) || std::isnan(error))
-            continue;
-        minimum = std::min(minimum, m_y[size_t(i)] - error);
-        maximum = std::max(maximum, m_y[size_t(i)] + error);
-        const double low = m_y[size_t(i)] - error;
-        if (low > 0 && (std::isnan(positiveMinimum) || low < positiveMinimum))
-            positiveMinimum = low;
-    }
+    const double low = m_y[index] - error;
+    y.Minimum = std::min(y.Minimum, low);
+    y.Maximum = std::max(y.Maximum, m_y[index] + error);
+    if (low > 0 && (std::isnan(y.PositiveMinimum) || low < y.PositiveMinimum))
+        y.PositiveMinimum = low;
 }
 
 void TErrorBarSeries::draw(QCPPainter* painter)

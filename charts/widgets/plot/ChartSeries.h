@@ -49,7 +49,8 @@ public:
     int AddXY(double x, double y, quint32 color = DefaultPointColor);
     void Reserve(int count);
     virtual void Clear();
-    // The range of the non-gap points in x or y (NaN when none), and their smallest value above 0.
+    // The range of the non-gap points in x or y (NaN when none), and their smallest value above 0. Kept up to
+    // date by the writers of the points: a chart asks for it on every axis scale, for all its series.
     virtual void GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const;
 
     QString Title() const { return name(); }
@@ -89,6 +90,16 @@ public:
         const QCPRange& inKeyRange = QCPRange()) const override;
 
 protected:
+    // A value range: NaN while it holds no value.
+    struct TValueRange {
+        double Minimum;
+        double Maximum;
+        double PositiveMinimum;
+        TValueRange();
+        void Include(double value);
+    };
+    // Widens the ranges by point i, unless it is a gap.
+    virtual void includePoint(size_t index, TValueRange& x, TValueRange& y) const;
     // The pixel of point i; false for a gap.
     bool pixelOf(int index, QPointF& pixel) const;
     QColor lineColor() const;
@@ -108,6 +119,10 @@ protected:
     TSeriesPen m_pen;
     QFont m_marksFont;
     Qt::CursorShape m_cursor = Qt::ArrowCursor;
+
+private:
+    TValueRange m_xRange;
+    TValueRange m_yRange;
 };
 
 // A line through the points with a pointer at each: style 0 rectangle, 1 circle, 2 triangle, 3 down
@@ -169,10 +184,11 @@ public:
     void SetErrorWidth(int pixels);
 
     void Clear() override;
-    void GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const override;
     int Clicked(QPoint pixel) const override;
 
 protected:
+    // The bars count in the vertical range too.
+    void includePoint(size_t index, TValueRange& x, TValueRange& y) const override;
     void draw(QCPPainter* painter) override;
 
 private:

@@ -6,13 +6,18 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/NumberFormats.h"
 #include "data/testruns/TestRun.h"
+#include "engine/SettingsObjects.h"
+#include "engine/kinds/KineticProcess.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
 #include "tests/charts/widgets/ChartTestController.h"
+#include "tests/data/DalFixture.h"
+#include "tests/engine/support/KindResults.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/support/gui/RecordingChartSettings.h"
 
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -250,6 +255,8 @@ TEST_F(SignalChart, InjectionMarkersOnePerVolumeGroupUnderTheTimeAxis)
     EXPECT_TRUE(controller->InjectionMarkers[1].Image->isHidden()); // at 50 s, beyond the axis
     const int right = int(std::lround(chart->BottomAxis()->Axis()->coordToPixel(10)));
     EXPECT_EQ(marker->x() + marker->width(), right);
+    // Its picture is drawn over the chart.
+    EXPECT_EQ(chart->grab().toImage().pixelColor(marker->geometry().center()), QColor(Qt::red));
 
     // A legend drag hides them until the drop.
     controller->SetLegendVisible(true);
@@ -348,4 +355,122 @@ TEST_F(SignalChart, CurvesAddedInOneUpdateLayTheAxesOutOnce)
     EXPECT_LT(controller->Axes[0]->Axis->StartPosition(), controller->Axes[1]->Axis->StartPosition());
     add(curve(2, vOd, {5, 6}));
     EXPECT_EQ(controller->LayoutPasses, before + 2);
+}
+
+TEST_F(SignalChart, CurvesAddedInOneUpdateEndAsWhenAddedOneByOne)
+{
+    // The last curve of each kind lies within the earlier ones: one by one, an axis is labelled before its newest
+    // curve is drawn on it.
+    const std::vector<std::pair<uint8_t, std::vector<double>>> curves
+        = {{2, {0.1, 0.9}}, {6, {-50, 400}}, {2, {0.2, 1.5}}, {6, {10, 900}}, {2, {0.3, 0.4}}, {6, {0, 300}}};
+    QWidget otherWindow;
+    TChart* otherChart = test::ShowBandChart(otherWindow, QStringLiteral("SignalCurve"));
+    TSignalCurveController oneByOne(otherChart);
+    controller->SetUpdating(true);
+    for (const auto& [kind, ys] : curves) {
+        add(curve(kind, kind == 2 ? vOd : vRawData, ys));
+        quint32 color = NoLineColor;
+        oneByOne.AddSignalCurve(curve(kind, kind == 2 ? vOd : vRawData, ys), QStringLiteral("A1"), color);
+    }
+    controller->SetUpdating(false);
+    ASSERT_EQ(controller->Axes.size(), 2u);
+    ASSERT_EQ(oneByOne.Axes.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const TAxisReference& updated = *controller->Axes[i];
+        const TAxisReference& single = *oneByOne.Axes[i];
+        EXPECT_EQ(updated.Axis->Scale(), single.Axis->Scale()) << i;
+        EXPECT_EQ(updated.Axis->DesiredIncrement(), single.Axis->DesiredIncrement()) << i;
+        EXPECT_EQ(updated.SavedMinimum, single.SavedMinimum) << i;
+        EXPECT_EQ(updated.SavedMaximum, single.SavedMaximum) << i;
+        EXPECT_EQ(updated.SavedAutomatic, single.SavedAutomatic) << i;
+    }
+    EXPECT_EQ(controller->XAxis->SavedMaximum, oneByOne.XAxis->SavedMaximum);
+    EXPECT_EQ(controller->XAxis->Axis->DesiredIncrement(), oneByOne.XAxis->Axis->DesiredIncrement());
+}
+
+TEST_F(SignalChart, PressOnAPointSwitchesItsCycleThroughTheChart)
+{
+    add(curve(2, vOd, {1, 2, 3}));
+    chart->replot();
+    TChartSeries* series = controller->Curves[0].Series;
+    const QPoint point(int(std::lround(chart->BottomAxis()->Axis()->coordToPixel(series->XValue(1)))),
+        int(std::lround(series->VertAxis()->Axis()->coordToPixel(series->YValue(1)))));
+    ASSERT_EQ(chart->SeriesAt(point), series);
+    QTest::mouseClick(chart, Qt::RightButton, Qt::NoModifier, point);
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(1));
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, point);
+    EXPECT_FALSE(data->GetDataGroup(0)->IsValueUsed(1));
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, point);
+    EXPECT_TRUE(data->GetDataGroup(0)->IsValueUsed(1));
+}
+
+TEST(SignalChartOnAGeneratedRun, GapOfRunTwoAndACycleSwitchedOffRecalculatesItsKineticProcess)
+{
+    QWidget window;
+    TChart* chart = test::ShowBandChart(window, QStringLiteral("SignalCurve"));
+    test::GeneratedRunAccess access;
+    test::ScopedProcessManager manager;
+    manager.NewChain();
+    int32_t id = -1;
+    manager.CreateRawDataProcess(2, id);
+    TProcessChain* chain = manager.GetChain(-1);
+    ASSERT_NE(chain, nullptr);
+    TEvaluationProcess* raw = test::RootOf(*chain);
+    ASSERT_NE(raw, nullptr);
+
+    // B03 of chromatic 2.
+    const auto secondChromatic = [](const TEvaluationProcess* process) -> TEvaluationData* {
+        for (int i = 0; i < process->GetDataCount(); ++i) {
+            TEvaluationData* item = process->GetData(i);
+            if (item->Chromatic() && item->Chromatic()->Index() == 1)
+                return item;
+        }
+        return nullptr;
+    };
+    auto* data = dynamic_cast<TEvaluationCycleData*>(secondChromatic(raw));
+    ASSERT_NE(data, nullptr);
+    int32_t position = -1;
+    for (int g = 0; g < data->DataGroupCount(); ++g) {
+        if (data->GetDataGroup(g)->GetWell(0) && data->GetDataGroup(g)->GetWell(0)->Name() == "B03")
+            position = g;
+    }
+    ASSERT_GE(position, 0);
+    ASSERT_GT(data->CycleCount(), 18);
+    ASSERT_TRUE(data->IsValueInvalidAt(position, 16));
+
+    TKinCalcObj settings;
+    settings.SetCalcType(KINID_SLOPE);
+    settings.SlopeType = stSec;
+    settings.Range = chain->Ranges().FindByID(chain->AddRange(14, 20));
+    auto* kinetic = test::AddProcess<TKineticProcess>(*chain, raw->GetID(), settings);
+    const auto slope = [&] { return test::GroupOfWell(secondChromatic(kinetic), "B03")->GetValue(0); };
+    const double before = slope();
+    ASSERT_TRUE(std::isfinite(before));
+
+    TSignalCurveController controller(chart);
+    TCurveValues values;
+    for (int c = 0; c < data->CycleCount(); ++c) {
+        values.Points.emplace_back(data->GetCycle(c)->Time(),
+            data->IsValueInvalidAt(position, c) ? kNaN : data->GetTransformedValueAt(position, c));
+    }
+    values.ValueKind = 6;
+    values.NumberFormat = InitNumberFormat(vRawData, ChartProcessType);
+    values.GroupIndex = position;
+    values.Data = data;
+    quint32 color = NoLineColor;
+    controller.AddSignalCurve(values, QStringLiteral("B03"), color);
+    chart->replot();
+    auto* series = qobject_cast<TLineSeries*>(controller.Curves.at(0).Series);
+    ASSERT_NE(series, nullptr);
+    EXPECT_TRUE(std::isnan(series->XValue(16))); // the gap at cycle 17
+    EXPECT_FALSE(std::isnan(series->XValue(17)));
+
+    const QPoint cycle18(int(std::lround(chart->BottomAxis()->Axis()->coordToPixel(series->XValue(17)))),
+        int(std::lround(series->VertAxis()->Axis()->coordToPixel(series->YValue(17)))));
+    QTest::mouseClick(chart, Qt::LeftButton, Qt::NoModifier, cycle18);
+    EXPECT_FALSE(data->GetDataGroup(position)->IsValueUsed(17));
+    EXPECT_TRUE(data->GetDataGroup(position)->IsValueUsed(18));
+    EXPECT_EQ(series->PointColor(17), 0xC0C0C0u);
+    EXPECT_EQ(series->PointBorderColor(17), series->SeriesColor());
+    EXPECT_NE(slope(), before);
 }
