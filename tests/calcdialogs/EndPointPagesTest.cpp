@@ -573,3 +573,29 @@ TEST_F(EndPointPagesTest, SpectrumCalculationRoundTrips)
         controller->FormClosed();
     }
 }
+
+TEST_F(EndPointPagesTest, TheRunsRatioMultiplierIsTheDefault)
+{
+    struct Case {
+        const char* Name;
+        std::optional<double> Multiplier;
+        double Expected;
+    };
+    const Case cases[] = {{"absent", std::nullopt, 1.0}, {"3.5", 3.5, 3.5}, {"NaN", std::nan(""), 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        controller.reset();
+        TestRunBuilder run = TrFretRun(false);
+        if (c.Multiplier) {
+            TResultRecord record;
+            record.Kind = tpDouble;
+            record.Double = *c.Multiplier;
+            run.Parameter(SP_RatioMult, record);
+        }
+        Open(MESSID_TRF2, run);
+        auto* page = PageOf<TChannelCalcPageController>(tpChannelCalc);
+        EXPECT_EQ(page->DefaultRatioFactor(), c.Expected);
+        controller->ShowDefineCalculations(tpChannelCalc, {});
+        EXPECT_EQ(page->SelectedCalculation()->RatioFactor, c.Expected);
+    }
+}

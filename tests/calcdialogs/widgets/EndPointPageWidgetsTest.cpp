@@ -29,7 +29,7 @@ using namespace kivo::test;
 
 namespace {
 
-void saveShot(QWidget& window, const QString& name)
+void saveEndPointShot(QWidget& window, const QString& name)
 {
     const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR");
     if (folder.isEmpty())
@@ -39,12 +39,18 @@ void saveShot(QWidget& window, const QString& name)
 }
 
 // Chooses an entry the way the keyboard does: focus, then the arrow keys from the first entry.
-void choose(QComboBox* box, int index)
+void chooseEntry(QComboBox* box, int index)
 {
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Home);
     for (int i = 0; i < index; ++i)
         QTest::keyClick(box, Qt::Key_Down);
+}
+
+// A click on a check box's or radio button's indicator (the button may be wider than its text).
+void clickIndicator(QAbstractButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
 }
 
 class EndPointPageWidgetsTest : public ::testing::Test {
@@ -108,6 +114,7 @@ TEST_F(EndPointPageWidgetsTest, ChannelPageOfATrFretRun)
             .Content("B", "N1", {"B01"})
             .Content("A", "X1", {"A02"}));
     controller->ShowDefineCalculations(tpChannelCalc, {});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
     auto* inputBox = Find<QComboBox>("CChannelBase");
     auto* method = Find<QComboBox>("CalcMethod");
     auto* ratio = Find<QLineEdit>("ERFactor");
@@ -115,7 +122,7 @@ TEST_F(EndPointPageWidgetsTest, ChannelPageOfATrFretRun)
     EXPECT_FALSE(Find<QLabel>("LPlaceholder2")->isVisible());
     EXPECT_EQ(inputBox->count(), 1);
     EXPECT_TRUE(ratio->isVisible());
-    saveShot(Form(), "channel-ratio");
+    saveEndPointShot(Form(), "channel-ratio");
 
     // Keyboard: the input box's focus makes it slot 1; a ratio multiplier typed in.
     inputBox->setFocus();
@@ -132,13 +139,13 @@ TEST_F(EndPointPageWidgetsTest, ChannelPageOfATrFretRun)
 
     // Delta F on two groups: the group handling and the pictures appear; "Calculate for each group".
     channel.reset();
-    choose(method, 1);
+    chooseEntry(method, 1);
     EXPECT_FALSE(ratio->isVisible());
     EXPECT_TRUE(Find<QComboBox>("CBNegCtrl")->isVisible());
     EXPECT_TRUE(Find<QGroupBox>("RGTRFGroupHandling")->isVisible());
     EXPECT_FALSE(Find<QLabel>("IformulaDeltaF")->pixmap().isNull());
-    saveShot(Form(), "channel-deltaf");
-    QTest::mouseClick(Find<QGroupBox>("RGTRFGroupHandling")->findChildren<QRadioButton*>()[1], Qt::LeftButton);
+    saveEndPointShot(Form(), "channel-deltaf");
+    clickIndicator(Find<QGroupBox>("RGTRFGroupHandling")->findChildren<QRadioButton*>()[1]);
     EXPECT_FALSE(Find<QComboBox>("CBNegCtrl")->currentText().contains("group:"));
     ClickApply();
     ASSERT_TRUE(channel);
@@ -159,11 +166,11 @@ TEST_F(EndPointPageWidgetsTest, ReplicateAndCorrectionPagesOfAKineticRun)
     auto* method = Find<QComboBox>("RepStatMethod");
     ASSERT_TRUE(method);
     EXPECT_EQ(method->currentText(), "Average");
-    choose(method, CALCID_MAX);
+    chooseEntry(method, CALCID_MAX);
     ClickApply();
     ASSERT_TRUE(replStat);
     EXPECT_EQ(replStat->CalcTypeID, CALCID_MAX);
-    saveShot(Form(), "replicates");
+    saveEndPointShot(Form(), "replicates");
 
     controller->EnableCorrections(true, false, false, false, true);
     controller->ShowDefineCalculations(tpCorrections, {});
@@ -172,7 +179,7 @@ TEST_F(EndPointPageWidgetsTest, ReplicateAndCorrectionPagesOfAKineticRun)
     auto* stop = Find<QSpinBox>("EStopCycle");
     ASSERT_TRUE(baseline && start && stop);
     EXPECT_FALSE(start->isEnabled());
-    QTest::mouseClick(baseline, Qt::LeftButton, {}, QPoint(4, baseline->height() / 2));
+    clickIndicator(baseline);
     EXPECT_TRUE(start->isEnabled());
     EXPECT_EQ(stop->maximum(), 9);
     start->setFocus();
@@ -182,8 +189,8 @@ TEST_F(EndPointPageWidgetsTest, ReplicateAndCorrectionPagesOfAKineticRun)
     EXPECT_EQ(stop->value(), 3);
     stop->setFocus();
     QTest::keyClick(stop, Qt::Key_Up);
-    QTest::mouseClick(Find<QGroupBox>("RBBaselineCorrModeSelect")->findChildren<QRadioButton*>()[1], Qt::LeftButton);
-    saveShot(Form(), "corrections");
+    clickIndicator(Find<QGroupBox>("RBBaselineCorrModeSelect")->findChildren<QRadioButton*>()[1]);
+    saveEndPointShot(Form(), "corrections");
     ClickApply();
     ASSERT_TRUE(baselineFired);
     EXPECT_TRUE(baselineFired->On);
@@ -206,14 +213,14 @@ TEST_F(EndPointPageWidgetsTest, SpectrumPageKeepsTheCyclesApart)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->currentText(), "1");
     EXPECT_EQ(second->currentText(), "10");
-    choose(first, 9);
+    chooseEntry(first, 9);
     EXPECT_EQ(second->currentText(), "1");
-    choose(Find<QComboBox>("CBKinSpecMethod"), 1);
+    chooseEntry(Find<QComboBox>("CBKinSpecMethod"), 1);
     EXPECT_EQ(Find<QLabel>("LCalcString")->text(), "divided by");
     auto* percentage = Find<QCheckBox>("CBPercentage");
     EXPECT_TRUE(percentage->isVisible());
-    QTest::mouseClick(percentage, Qt::LeftButton, {}, QPoint(4, percentage->height() / 2));
-    saveShot(Form(), "spectrum");
+    clickIndicator(percentage);
+    saveEndPointShot(Form(), "spectrum");
     ClickApply();
     ASSERT_TRUE(spectrum);
     EXPECT_EQ(spectrum->Method, scRatio);
