@@ -102,6 +102,9 @@ TEST(FormulaPictures, FitPicturesKeepTheirInkInsideTheCutRectangles)
             QImage image;
             pictures.GetFitFormulaBitmap(r.Fit, r.LogX, r.LogY, image, r.LogForm, false, r.EcIc, small, r.Alternative);
             EXPECT_EQ(image.size(), small ? SmallFitPictureSize : FitPictureSize) << index;
+            // For a look by eye, when a folder is named.
+            if (const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR"); !folder.isEmpty())
+                image.save(QStringLiteral("%1/fit-%2%3.png").arg(folder).arg(index).arg(small ? "-small" : ""));
             EXPECT_TRUE(HasInk(image)) << index << " small " << small;
             EXPECT_TRUE(OnlyWhiteOutside(image, FitPictureCutRect(index, small))) << index << " small " << small;
             QImage cut;
