@@ -1,7 +1,13 @@
 #include "calcdialogs/CalculationController.h"
 
+#include "calcdialogs/ChannelCalcPage.h"
+#include "calcdialogs/CorrectionPage.h"
+#include "calcdialogs/EndPointPages.h"
+#include "calcdialogs/FormulaPictures.h"
 #include "calcdialogs/NullCalcDialogs.h"
 #include "calcdialogs/RangeDialogController.h"
+#include "calcdialogs/ReplStatPage.h"
+#include "calcdialogs/SpecCalcPage.h"
 #include "core/HandledException.h"
 #include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
@@ -188,6 +194,8 @@ TCalculationController::TCalculationController(
     for (int i = 0; i < CalculationPageCount; ++i) {
         const TPageMaker& maker = CalculationPageMakers()[size_t(i)];
         std::unique_ptr<TProcessPageController> page = maker ? maker(m_form.get(), this) : nullptr;
+        if (!page)
+            page = MakeEndPointPage(CalculationPages[size_t(i)].Type, m_form.get(), this);
         if (!page)
             page = std::make_unique<TUnbuiltPageController>(m_form.get(), this, CalculationPages[size_t(i)].Type);
         page->SetPageIndex(i);
@@ -475,11 +483,14 @@ void TCalculationController::SetEvents(const TCalculationDialogEvents& events)
         page->SetEvents(m_events);
 }
 
-void TCalculationController::EnableCorrections(bool, bool, bool, bool, bool)
+void TCalculationController::EnableCorrections(
+    bool blank, bool allBlanks, bool negControl, bool allNegControls, bool baseline)
 {
-    // The corrections page takes these once it is built; nothing to do while a change is handled.
+    // Nothing while a change is handled.
     if (m_busy)
         return;
+    if (auto* page = dynamic_cast<TCorrectionPageController*>(Page(PageIndexOfType(tpCorrections))))
+        page->EnableCorrections(blank, allBlanks, negControl, allNegControls, baseline);
 }
 
 void TCalculationController::SetStdCalcLogScales(bool, bool) { }
@@ -501,9 +512,14 @@ void TCalculationController::EditShown(TProcessPageController* page)
 }
 
 // The pages' fill routines come with the pages; until then each Edit shows its page as it is.
-void TCalculationController::EditChannelCalc(TChannelCalc, int32_t, bool, bool, const QString&, const QString&, double)
+void TCalculationController::EditChannelCalc(TChannelCalc calculation, int32_t chromaticNumber, bool ignoreGroups,
+    bool eachGroup, const QString& negControlContent, const QString& negControlGroup, double ratioFactor)
 {
-    EditShown(PageOfType(tpChannelCalc, "EditChannelCalc"));
+    TProcessPageController* page = PageOfType(tpChannelCalc, "EditChannelCalc");
+    if (auto* channel = dynamic_cast<TChannelCalcPageController*>(page))
+        channel->EditChannelCalc(
+            calculation, chromaticNumber, ignoreGroups, eachGroup, negControlContent, negControlGroup, ratioFactor);
+    EditShown(page);
 }
 
 void TCalculationController::EditConcentrationCalc(TConcentrCalc, double)
@@ -511,9 +527,12 @@ void TCalculationController::EditConcentrationCalc(TConcentrCalc, double)
     EditShown(PageOfType(tpConcentrations, "EditConcentrationCalc"));
 }
 
-void TCalculationController::EditCorrection(int32_t, int32_t)
+void TCalculationController::EditCorrection(int32_t startCycle, int32_t stopCycle)
 {
-    EditShown(PageOfType(tpCorrections, "EditCorrection"));
+    TProcessPageController* page = PageOfType(tpCorrections, "EditCorrection");
+    if (auto* corrections = dynamic_cast<TCorrectionPageController*>(page))
+        corrections->EditCorrection(startCycle, stopCycle);
+    EditShown(page);
 }
 
 void TCalculationController::EditCurveSmooth(int32_t, int32_t)
@@ -567,9 +586,12 @@ void TCalculationController::EditQuality(const TQualityCalcObj&)
     EditShown(PageOfType(tpQuality, "EditQuality"));
 }
 
-void TCalculationController::EditReplStat(TStatCalc, int32_t)
+void TCalculationController::EditReplStat(TStatCalc statistic, int32_t quantilePercent)
 {
-    EditShown(PageOfType(tpReplicateStat, "EditReplStat"));
+    TProcessPageController* page = PageOfType(tpReplicateStat, "EditReplStat");
+    if (auto* statistics = dynamic_cast<TReplStatPageController*>(page))
+        statistics->EditReplStat(statistic, quantilePercent);
+    EditShown(page);
 }
 
 void TCalculationController::EditStdCalc(const TStdCalcObj&)
@@ -577,9 +599,12 @@ void TCalculationController::EditStdCalc(const TStdCalcObj&)
     EditShown(PageOfType(tpStandardsCalculation, "EditStdCalc"));
 }
 
-void TCalculationController::EditSpecCalc(const TSpecCalcObj&)
+void TCalculationController::EditSpecCalc(const TSpecCalcObj& settings)
 {
-    EditShown(PageOfType(tpSpecCalc, "EditSpecCalc"));
+    TProcessPageController* page = PageOfType(tpSpecCalc, "EditSpecCalc");
+    if (auto* spectrum = dynamic_cast<TSpecCalcPageController*>(page))
+        spectrum->EditSpecCalc(settings);
+    EditShown(page);
 }
 
 // ---- TCalcDialogsFactory
@@ -663,7 +688,7 @@ void TCalcDialogsFactory::FreeRangeDialog()
 
 IFormulaPictures& TCalcDialogsFactory::GetFormulaPictures()
 {
-    return m_null->GetFormulaPictures();
+    return FormulaBmpProvider();
 }
 
 } // namespace kivo

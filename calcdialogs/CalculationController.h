@@ -114,8 +114,8 @@ using TCalculationsViewMaker = std::function<std::unique_ptr<ICalculationsView>(
 using TPageMaker = std::function<std::unique_ptr<TProcessPageController>(
     ICalculationsView* form, TCalculationController* controller)>;
 
-// The page makers by page index; an empty one makes an unbuilt page. The page issues set theirs at start-up, tests
-// for a scope.
+// The page makers by page index; an empty one makes the built page of that kind, else an unbuilt page. Tests set
+// theirs for a scope.
 std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers();
 
 class TCalculationController : public TManager, public ICalculationController {
@@ -214,7 +214,7 @@ private:
 };
 
 // The calculation dialogs as the program has them: the one calculation controller (free postponed while an Apply
-// runs) and the kinetic range dialog; the wizard and the formula pictures stay the null ones until built.
+// runs) and the kinetic range dialog and the formula pictures; the wizard stays the null one until built.
 class TCalcDialogsFactory : public ICalcDialogsFactory {
 public:
     struct TViewMakers {

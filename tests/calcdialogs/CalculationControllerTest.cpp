@@ -3,6 +3,7 @@
 #include "calcdialogs/CalculationController.h"
 #include "core/ProgramState.h"
 #include "model/CalcObjects.h"
+#include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/support/RecordingErrorManager.h"
 
@@ -14,31 +15,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-// The chain's processes whose type is allowed, in chain order; each request is recorded.
-struct RecordingWorkflow : IWorkflowProcesses {
-    struct Request {
-        TProcessTypes Allowed;
-        bool NeedsData;
-        bool NeedsCycles;
-        bool LeaveOutBaseline;
-    };
-    TProcessList GetChainProcesses(int32_t) override { return {}; }
-    TProcessCaptionList GetChainProcessList(TProcessChain* chain, const TProcessTypes& allowed, bool needsData,
-        bool needsCycles, bool leaveOutBaseline) override
-    {
-        Requests.push_back({allowed, needsData, needsCycles, leaveOutBaseline});
-        TProcessCaptionList list;
-        for (int i = 0; i < chain->GetProcessCount(); ++i) {
-            TEvaluationProcess* process = chain->GetProcessByIndex(i);
-            if (allowed.Contains(process->GetProcessType()))
-                list.emplace_back(QStringLiteral("P%1").arg(process->GetID()), process);
-        }
-        return list;
-    }
-    void SetWellBorder(double) override { }
-    std::vector<Request> Requests;
-};
 
 // A replicate statistics page that fires its confirm event with its input's number as the quantile.
 class TestReplicatePage : public TUnbuiltPageController {
