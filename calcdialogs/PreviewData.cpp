@@ -55,7 +55,6 @@ std::shared_ptr<TPreviewDataWells> BuildPreviewData(const TEvaluationProcess* in
             line.Raw.resize(size_t(group->DataCount()));
             for (int i = 0; i < group->DataCount(); ++i)
                 line.Raw[size_t(i)] = group->GetTransformedValue(i);
-            line.Smoothed = line.Raw;
         }
     }
     return wells;

@@ -18,7 +18,7 @@ struct TPreviewDataLine {
     int32_t Start = 0;
     int32_t Stop = 0;
     TDArray Raw;
-    TDArray Smoothed; // the raw values; the preview smooths inside the range
+    TDArray Smoothed; // made by the preview: the raw values, smoothed inside the range
     quint32 Color = 0; // blue in the high byte
 };
 using TPreviewDataWavelengths = std::vector<TPreviewDataLine>;
