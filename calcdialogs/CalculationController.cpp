@@ -2,8 +2,10 @@
 
 #include "calcdialogs/ChannelCalcPage.h"
 #include "calcdialogs/CorrectionPage.h"
+#include "calcdialogs/CurveSmoothPageController.h"
 #include "calcdialogs/EndPointPages.h"
 #include "calcdialogs/FormulaPictures.h"
+#include "calcdialogs/KineticPageController.h"
 #include "calcdialogs/NullCalcDialogs.h"
 #include "calcdialogs/RangeDialogController.h"
 #include "calcdialogs/ReplStatPage.h"
@@ -173,7 +175,11 @@ void THeadlessCalculationsView::SetSheetCaption(int index, const QString& captio
 
 std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers()
 {
-    static std::array<TPageMaker, CalculationPageCount> makers;
+    static std::array<TPageMaker, CalculationPageCount> makers = [] {
+        std::array<TPageMaker, CalculationPageCount> built;
+        AddRangePageMakers(built);
+        return built;
+    }();
     return makers;
 }
 
@@ -535,19 +541,28 @@ void TCalculationController::EditCorrection(int32_t startCycle, int32_t stopCycl
     EditShown(page);
 }
 
-void TCalculationController::EditCurveSmooth(int32_t, int32_t)
+void TCalculationController::EditCurveSmooth(int32_t width, int32_t rangeNumber)
 {
-    EditShown(PageOfType(tpSmoothCurve, "EditCurveSmooth"));
+    TProcessPageController* page = PageOfType(tpSmoothCurve, "EditCurveSmooth");
+    if (auto* smoothing = dynamic_cast<TCurveSmoothPageController*>(page))
+        smoothing->LoadSettings(width, rangeNumber);
+    EditShown(page);
 }
 
-void TCalculationController::EditCurveDiff(int32_t, int32_t)
+void TCalculationController::EditCurveDiff(int32_t order, int32_t rangeNumber)
 {
-    EditShown(PageOfType(tpDiffCurve, "EditCurveDiff"));
+    TProcessPageController* page = PageOfType(tpDiffCurve, "EditCurveDiff");
+    if (auto* differentiation = dynamic_cast<TCurveDiffPageController*>(page))
+        differentiation->LoadDiffCurveObj(order, rangeNumber);
+    EditShown(page);
 }
 
-void TCalculationController::EditCurveScaling(int32_t)
+void TCalculationController::EditCurveScaling(int32_t rangeNumber)
 {
-    EditShown(PageOfType(tpScalingCurve, "EditCurveScaling"));
+    TProcessPageController* page = PageOfType(tpScalingCurve, "EditCurveScaling");
+    if (auto* scaling = dynamic_cast<TCurveScalingPageController*>(page))
+        scaling->LoadSettings(rangeNumber);
+    EditShown(page);
 }
 
 void TCalculationController::EditDataCalc(
@@ -571,9 +586,12 @@ void TCalculationController::EditGoodBad(const TGoodBadCalcObj&)
     EditShown(PageOfType(tpGoodBad, "EditGoodBad"));
 }
 
-void TCalculationController::EditKineticCalc(const TKinCalcObj&, int32_t)
+void TCalculationController::EditKineticCalc(const TKinCalcObj& settings, int32_t rangeNumber)
 {
-    EditShown(PageOfType(tpKineticCalculation, "EditKineticCalc"));
+    TProcessPageController* page = PageOfType(tpKineticCalculation, "EditKineticCalc");
+    if (auto* kinetic = dynamic_cast<TKineticPageController*>(page))
+        kinetic->LoadKinCalcObj(settings, rangeNumber);
+    EditShown(page);
 }
 
 void TCalculationController::EditKineticFit(const TKinFitObj&, const T2SArray&, const TBArray&)
