@@ -1,15 +1,8 @@
 // The data table of all 110 cycles of the large kinetic run (1536 wells, two data rows: 337,920 cells, 223
 // columns), built once through a source answering from memory (the builder's own cost) and once over the workflow
 // tree controller, as the main window builds it.
-#include "app/trees/WorkflowGUIController.h"
-#include "bench/GeneratedInstallation.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "core/ScriptedProgressBoxHandler.h"
-#include "data/ExpImpManager.h"
-#include "data/rules/SemaMap.h"
-#include "data/testruns/TestRunManager.h"
+#include "bench/LargeRunWorkflow.h"
 #include "engine/ProcessChain.h"
-#include "engine/ProcessManager.h"
 #include "model/PlateLayout.h"
 #include "views/table/TableBuilder.h"
 
@@ -62,42 +55,25 @@ public:
 };
 
 // Run 9 of the large installation opened into the workflow tree controller.
-class LargeRunTable {
+class LargeRunTable : public bench::LargeRunWorkflow {
 public:
     LargeRunTable()
-        : m_installation(options())
     {
-        if (!m_installation.Ok()) {
-            Error = m_installation.Error();
+        if (!Error.empty())
             return;
-        }
-        InitNumberFormats();
-        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
-        ReaderVersionText = QStringLiteral("5.20");
-        for (int i = 0; i < 5; ++i)
-            m_rows.AddRow(0, false);
-        Controller.Attach(nullptr, &m_rows);
-        const int32_t chainId = m_processes.NewChain();
-        int32_t id = -1;
-        if (m_processes.CreateRawDataProcess(9, id, chainId) != CreateOK) {
-            Error = "run 9 did not open";
-            return;
-        }
-        TProcessChain* chain = m_processes.GetChain(chainId);
-        Controller.Build(chain);
-        Plate = chain->PlateManager()->GetPlate(0);
+        Plate = Chain->PlateManager()->GetPlate(0);
         Builder.PlateRows = Plate->RowCount();
         Builder.PlateCols = Plate->ColumnCount();
         Builder.Grid = &Grid;
         Builder.Kinetic = true;
         Builder.AutoMode = true;
-        Builder.DataRows = TableDataRows(m_rows, true);
+        Builder.DataRows = TableDataRows(Rows, true);
         if (Builder.DataRows.size() != 2 || Builder.DataRows[0].CycleCount != 110) {
             Error = "run 9 has not two rows of 110 cycles";
             return;
         }
         Builder.TotalTime = Builder.DataRows[0].CycleTimes.back();
-        Controller.IgnoreSelMode(true);
+        Workflow.IgnoreSelMode(true);
         for (int32_t r = 1; r <= Builder.PlateRows; ++r) {
             for (int32_t c = 1; c <= Builder.PlateCols; ++c) {
                 TLines lines(2);
@@ -105,19 +81,14 @@ public:
                 int32_t group = 0;
                 double minimum = 0, maximum = 0;
                 bool deactivated = false;
-                Controller.GetValues(
+                Workflow.GetValues(
                     c, r, lines, group, contents, minimum, maximum, deactivated, false, true, true, 0, 0);
                 Memory.Wells[{r, c}] = std::move(lines);
             }
         }
-        Controller.IgnoreSelMode(false);
+        Workflow.IgnoreSelMode(false);
     }
-    ~LargeRunTable()
-    {
-        Grid.List.reset();
-        m_libraries.UnloadExpImpLibrary();
-        FreeTestrunSemaMap();
-    }
+    ~LargeRunTable() { Grid.List.reset(); }
 
     // One build of all cycles; false when the table is not the whole run.
     bool Build(benchmark::State& state)
@@ -139,31 +110,10 @@ public:
         state.counters["bytes_per_cell"] = double(rows.ByteSize()) / cells;
     }
 
-    std::string Error;
-    TWorkflowGUIController Controller;
     MemorySource Memory;
     BenchGrid Grid;
     TTableBuilder Builder;
     const TPlate* Plate = nullptr;
-
-private:
-    static fix::GeneratorOptions options()
-    {
-        fix::GeneratorOptions o;
-        o.large = true;
-        o.libDir = KIVO_READER_LIB_DIR;
-        return o;
-    }
-
-    bench::GeneratedInstallation m_installation;
-    ScopedScriptedMessageBoxes m_boxes;
-    ScopedScriptedProgressBoxes m_progress;
-    TExpImpManager m_libraries;
-    TScopedInstall<IExpImpManager> m_librariesInstall {ExpImpManagerInstance(), &m_libraries};
-    TTestRunManager m_testRuns;
-    TScopedInstall<ITestRunManager> m_testRunsInstall {TestRunManagerInstance(), &m_testRuns};
-    TProcessManager m_processes;
-    TRows m_rows;
 };
 
 void RunBuild(benchmark::State& state, bool live)
@@ -173,7 +123,7 @@ void RunBuild(benchmark::State& state, bool live)
         state.SkipWithError(table.Error.c_str());
         return;
     }
-    table.Builder.DataSource = live ? static_cast<IPlateDataSource*>(&table.Controller) : &table.Memory;
+    table.Builder.DataSource = live ? static_cast<IPlateDataSource*>(&table.Workflow) : &table.Memory;
     for (auto _ : state) {
         if (!table.Build(state)) {
             state.SkipWithError("the table is not the whole run");

@@ -66,6 +66,12 @@ namespace {
 // False while an Apply runs: a free requested then waits for the next Acquire.
 bool s_freeAllowed = true;
 
+void reportRefusal(const QString& message)
+{
+    if (IErrorManager* errors = GetErrorManager())
+        errors->HandleError(QStringLiteral("TCalculationController"), std::invalid_argument(message.toStdString()));
+}
+
 class TApplyRunning {
 public:
     TApplyRunning() { s_freeAllowed = false; }
@@ -247,12 +253,23 @@ TProcessPageController* TCalculationController::PageOfType(TProcessType type, co
     if (TProcessPageController* page = Page(PageIndexOfType(type)))
         return page;
     // Callers never pass such a type; refused and reported instead of failing the caller.
-    if (IErrorManager* errors = GetErrorManager())
-        errors->HandleError(QStringLiteral("TCalculationController"),
-            std::invalid_argument(QStringLiteral("%1: no page for the process type %2")
-                                      .arg(QString::fromUtf8(operation), QString::number(int(type)))
-                                      .toStdString()));
+    reportRefusal(QStringLiteral("%1: no page for the process type %2")
+                      .arg(QString::fromUtf8(operation), QString::number(int(type))));
     return nullptr;
+}
+
+bool TCalculationController::InputsInChain(const TProcessPageController& page) const
+{
+    for (TEvaluationProcess* process : {page.Input1(), page.Input2(), page.EditedProcess()}) {
+        if (!process)
+            continue;
+        bool found = false;
+        for (int i = 0; m_chain && i < m_chain->GetProcessCount() && !found; ++i)
+            found = m_chain->GetProcessByIndex(i) == process;
+        if (!found)
+            return false;
+    }
+    return true;
 }
 
 int32_t TCalculationController::GetChainIdentNr() const
@@ -348,6 +365,12 @@ void TCalculationController::ApplyClick()
 {
     if (!m_applyEnabled || !m_currentPage)
         return;
+#ifndef NDEBUG
+    if (!InputsInChain(*m_currentPage)) {
+        reportRefusal(QStringLiteral("ApplyClick: an input of the page is no process of the chain"));
+        return;
+    }
+#endif
     TApplyRunning running;
     DisableApply();
     m_currentPage->Apply();
@@ -404,6 +427,8 @@ void TCalculationController::ShowDefineCalculations(TProcessType type, TInputCha
             }
         }
     }
+    if (!m_currentPage)
+        return; // no page usable on this run
     m_currentPage->SetEditedProcess(nullptr);
     m_currentPage->ShowPage();
     m_form->SetTabsVisible(true);

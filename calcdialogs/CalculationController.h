@@ -189,6 +189,10 @@ public:
     // A page exists for the type; otherwise the refusal is reported.
     TProcessPageController* PageOfType(TProcessType type, const char* operation) const;
 
+    // The page's inputs and changed process are processes of the chain. Pages hold plain pointers, which stay valid
+    // because the main window frees the dialog whenever a process goes; debug builds check it at every Apply.
+    bool InputsInChain(const TProcessPageController& page) const;
+
     // Held by the singleton routines while an Apply runs: frees are then postponed.
     static bool FreeAllowed();
 

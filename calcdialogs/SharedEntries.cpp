@@ -51,33 +51,6 @@ QString RangeEntryText(const TRange& range)
         + times.Text(range.StopTime()) + QLatin1Char(')');
 }
 
-TRangeFollower::TRangeFollower(std::function<void()> refresh, bool notifyAlways)
-    : m_refresh(std::move(refresh))
-    , m_notifyAlways(notifyAlways)
-{ }
-
-TRangeFollower::~TRangeFollower()
-{
-    LetGo();
-}
-
-void TRangeFollower::Follow(TProcessChain* chain)
-{
-    if (chain == m_chain)
-        return;
-    LetGo();
-    m_chain = chain;
-    if (m_chain)
-        m_chain->AddRangeCreationObserver(this);
-}
-
-void TRangeFollower::LetGo()
-{
-    if (m_chain)
-        m_chain->RemoveRangeCreationObserver(this);
-    m_chain = nullptr;
-}
-
 std::vector<TWavelengthEntry> GetWavelengthEntries(const TEvaluationProcess* process, bool extendedReader)
 {
     std::vector<TWavelengthEntry> entries;

@@ -4,6 +4,7 @@
 
 #include "core/NumberFormats.h"
 #include "core/TypeDefs.h"
+#include "engine/RangeChainFollower.h"
 #include "engine/Ranges.h"
 
 #include <QString>
@@ -33,36 +34,13 @@ QString RangeEntryText(const TRange& range);
 
 // Keeps a page's range list in step with a chain: every range notification runs the page's refresh. A page that
 // wants to hear of changes that leave the times as they are follows with notifyAlways.
-class TRangeFollower : public IRangeCreationObserver {
+class TRangeFollower : public TRangeChainFollower {
 public:
-    explicit TRangeFollower(std::function<void()> refresh, bool notifyAlways = false);
-    ~TRangeFollower() override;
-    TRangeFollower(const TRangeFollower&) = delete;
-    TRangeFollower& operator=(const TRangeFollower&) = delete;
-
-    // Follows the chain (nil: none), letting go of the one followed before.
-    void Follow(TProcessChain* chain);
+    explicit TRangeFollower(std::function<void()> refresh, bool notifyAlways = false)
+        : TRangeChainFollower(std::move(refresh), notifyAlways)
+    { }
     // Stops following; call it while the chain still exists.
-    void LetGo();
-    TProcessChain* Chain() const { return m_chain; }
-
-    bool NotifyAlways() override { return m_notifyAlways; }
-    TEvaluationProcess* GetProcess() override { return nullptr; }
-    void RangeChanged(int32_t) override { Refresh(); }
-    void RangeDeleted(int32_t) override { Refresh(); }
-    void RangeRenumbered(int32_t, int32_t) override { Refresh(); }
-    void RangeCreated(int32_t) override { Refresh(); }
-
-private:
-    void Refresh()
-    {
-        if (m_refresh)
-            m_refresh();
-    }
-
-    std::function<void()> m_refresh;
-    bool m_notifyAlways;
-    TProcessChain* m_chain = nullptr;
+    void LetGo() { Leave(); }
 };
 
 // One entry of a wavelength list: "<filter text>[ / <channel>][ [<chromatic number>]]" and what it stands for.

@@ -7,9 +7,12 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleOption>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -21,6 +24,70 @@ namespace {
 
 // The hint disappears after twice the hint pause.
 constexpr int TabHintMilliseconds = 2 * 2500;
+
+// Tabs on the left with level captions, one row each: rotated captions fit no more than two tabs into the
+// dialog's height, level ones fit them all and stay readable.
+class TSideTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.transpose();
+        size.setHeight(fontMetrics().height() + 6);
+        return size;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+    // Tabs one above the other: up and down walk them as left and right do.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+            QKeyEvent turned(event->type(), event->key() == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right,
+                event->modifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()));
+            QTabBar::keyPressEvent(&turned);
+            event->setAccepted(turned.isAccepted());
+            return;
+        }
+        QTabBar::keyPressEvent(event);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            if (!isTabVisible(i))
+                continue;
+            QStyleOptionTab option;
+            initStyleOption(&option, i);
+            painter.drawControl(QStyle::CE_TabBarTabShape, option);
+            // The style draws a west tab's label turned; turned back around the tab's centre it reads level.
+            const QPoint centre = option.rect.center();
+            QSize turned = option.rect.size();
+            turned.transpose();
+            option.rect = QRect(QPoint(), turned);
+            option.rect.moveCenter(centre);
+            painter.save();
+            painter.translate(centre);
+            painter.rotate(90);
+            painter.translate(-centre);
+            painter.drawControl(QStyle::CE_TabBarTabLabel, option);
+            painter.restore();
+        }
+    }
+};
+
+class TSideTabWidget : public QTabWidget {
+public:
+    explicit TSideTabWidget(QWidget* parent)
+        : QTabWidget(parent)
+    {
+        setTabBar(new TSideTabBar(this));
+        setTabPosition(QTabWidget::West);
+    }
+};
 
 } // namespace
 
@@ -39,9 +106,8 @@ TCalculations::TCalculations(TCalculationController& controller, QWidget* parent
     setModal(false);
     resize(794, 372);
 
-    m_pages = new QTabWidget(this);
+    m_pages = new TSideTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PCCalculations"));
-    m_pages->setTabPosition(QTabWidget::West);
     m_pages->setUsesScrollButtons(true);
     m_pages->tabBar()->setMouseTracking(true);
     m_pages->tabBar()->installEventFilter(this);
@@ -84,6 +150,9 @@ TCalculations::TCalculations(TCalculationController& controller, QWidget* parent
     buttons->addWidget(m_help);
     buttons->addWidget(m_cancel);
     auto* layout = new QVBoxLayout(this);
+    // Narrow margins leave the tabs the height of the dialog.
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
     setTabOrder(m_pages, m_apply);

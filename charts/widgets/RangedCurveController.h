@@ -6,9 +6,9 @@
 // follows the chain's ranges (created, moved, renumbered, deleted elsewhere) through a chain follower. In range
 // mode the ribbons show and the chart does not zoom by mouse; in zoom mode the ribbons hide.
 
-#include "charts/RangeChainFollower.h"
 #include "charts/RangeRibbons.h"
 #include "charts/widgets/ChartCurveController.h"
+#include "engine/RangeChainFollower.h"
 
 #include <QPointer>
 

@@ -205,6 +205,43 @@ TEST_F(CalculationControllerTest, OnlyDefineModeTakesANewInputAndTellsIt)
     }
 }
 
+// Pages hold their inputs as plain pointers; an input that is no process of the chain (here one of another run)
+// is found before Apply fires anything, in debug builds.
+TEST_F(CalculationControllerTest, AnInputOutsideTheChainIsCaughtAtApply)
+{
+    ScopedPageMaker page(1, [](ICalculationsView* form, TCalculationController* controller) {
+        return std::make_unique<TestReplicatePage>(form, controller);
+    });
+    TCalculationController controller(&workflow, &manager);
+    int confirmed = 0;
+    TCalculationDialogEvents events;
+    events.RepStatConfirmed = [&](TProcessPageController*, const TReplStatObj&) { ++confirmed; };
+    controller.SetEvents(events);
+    controller.ShowDefineCalculations(tpReplicateStat, {});
+    TProcessPageController* replicates = controller.CurrentPage();
+    EXPECT_TRUE(controller.InputsInChain(*replicates));
+    TProcessChain& other = manager.OpenRun(TestRunBuilder(96).Cycles(2).Build(), 8);
+    replicates->SetInput2(RootOf(other));
+    EXPECT_FALSE(controller.InputsInChain(*replicates));
+
+    ScopedRecordingErrors errors;
+    controller.DataChanged();
+    controller.ApplyClick();
+#ifdef NDEBUG
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(errors.Count(), 0);
+#else
+    EXPECT_EQ(confirmed, 0);
+    ASSERT_EQ(errors.Count(), 1);
+    EXPECT_TRUE(errors.Last().Message.contains("no process of the chain"));
+#endif
+    const int before = confirmed;
+    replicates->SetInput2(nullptr);
+    controller.DataChanged();
+    controller.ApplyClick();
+    EXPECT_EQ(confirmed, before + 1);
+}
+
 TEST_F(CalculationControllerTest, InputListsAskForWhatEachKindNeeds)
 {
     TCalculationController controller(&workflow, &manager);

@@ -8,6 +8,7 @@
 #include "core/widgets/HintForms.h"
 #include "data/testruns/TestRun.h"
 #include "model/CalcObjects.h"
+#include "tests/app/trees/TreeTestSupport.h"
 #include "tests/engine/support/TestRun.h"
 
 #include <QApplication>
@@ -119,6 +120,39 @@ TEST_F(CalcDialogsWidgetsTest, EachKindOpensItsSheetAndTheButtonsFollowInOrder)
     saveShot(form, QStringLiteral("calculations-change"));
 }
 
+// At the dialog's first size every tab shows whole, its caption level and unclipped, with the channel page's tab
+// too; the keyboard walks them.
+TEST_F(CalcDialogsWidgetsTest, EveryTabFitsTheFirstSizeAndReadsLevel)
+{
+    ICalculationController* controller = AcquireCalculationController(nullptr, &manager);
+    TCalculations& form = formOf(controller);
+    controller->ShowDefineCalculations(tpReplicateStat, {});
+    form.resize(794, 372);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(0);
+    QTabBar* bar = form.Pages()->tabBar();
+    int shown = 0;
+    for (int i = 0; i < CalculationPageCount; ++i) {
+        if (!bar->isTabVisible(i))
+            continue;
+        SCOPED_TRACE(bar->tabText(i).toStdString());
+        ++shown;
+        const QRect tab = bar->tabRect(i);
+        EXPECT_TRUE(bar->rect().contains(tab)) << tab.y() << "+" << tab.height() << " of " << bar->height();
+        EXPECT_GT(tab.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)));
+        EXPECT_LT(tab.height(), 2 * bar->fontMetrics().height());
+    }
+    EXPECT_EQ(shown, 14);
+    saveShot(form, QStringLiteral("calculations-first-size"));
+
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Down);
+    EXPECT_EQ(form.Pages()->currentWidget()->objectName(), "PChannel");
+    QTest::keyClick(bar, Qt::Key_Up);
+    EXPECT_EQ(form.Pages()->currentWidget()->objectName(), "PReplicates");
+    FreeCalculationController();
+}
+
 TEST_F(CalcDialogsWidgetsTest, TabHintsEscapeAndBoundsAcrossAFree)
 {
     ICalculationController* controller = AcquireCalculationController(nullptr, &manager);
@@ -204,4 +238,62 @@ TEST_F(CalcDialogsWidgetsTest, TheRangeDialogMakesEditsAndDeletesRanges)
     // Escape is the Close button: the controller goes after its handler.
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return factory.RangeDialog() == nullptr; }, 5000));
+}
+
+// The range dialog over copies of the generated installation, the runs opened as the main window opens them: the
+// kinetic run 2 takes a new range, a typed start and a deletion; the signed run 5 takes nothing.
+TEST(RangeDialogOnGeneratedRuns, AKineticRunIsEditedASignedRunIsReadOnly)
+{
+    GeneratedRuns runs;
+    TCalcDialogsFactory factory {CalcDialogsViewMakers()};
+    TScopedInstall<ICalcDialogsFactory> install {CalcDialogsFactoryInstance(), &factory};
+    TProcessChain* kinetic = runs.Open(2);
+    ASSERT_NE(kinetic, nullptr);
+    EXPECT_FALSE(TestRunSigned);
+    const int rangesBefore = kinetic->Ranges().Count();
+
+    ShowKineticRangeDialog(kinetic);
+    ASSERT_NE(factory.RangeDialog(), nullptr);
+    auto& form = dynamic_cast<TDefKinRangeForm&>(factory.RangeDialog()->Form());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTableWidget* table = form.Table();
+    ASSERT_EQ(table->rowCount(), rangesBefore);
+    QTest::mouseClick(form.findChild<QPushButton*>("BNewRange"), Qt::LeftButton);
+    ASSERT_EQ(table->rowCount(), rangesBefore + 1);
+    const int row = rangesBefore;
+    EXPECT_EQ(table->item(row, TDefKinRangeForm::ColStartCycle)->text(), "1");
+    EXPECT_EQ(table->item(row, TDefKinRangeForm::ColStopCycle)->text(), "30");
+    auto* editor = table->findChild<QSpinBox*>("StartCycleEdit");
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "12");
+    QTest::keyClick(editor, Qt::Key_Return);
+    TRange* made = kinetic->Ranges().GetItem(row);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made->GetStartIndex() == 11; }, 5000));
+    EXPECT_EQ(table->item(row, TDefKinRangeForm::ColStartCycle)->text(), "12");
+    EXPECT_FALSE(table->item(row, TDefKinRangeForm::ColStartTime)->text().isEmpty());
+    saveShot(form, QStringLiteral("range-dialog-run2"));
+
+    table->selectRow(row);
+    runs.Opening.Boxes.EnqueueButton(1);
+    QTest::mouseClick(form.findChild<QPushButton*>("BDelRange"), Qt::LeftButton);
+    EXPECT_EQ(table->rowCount(), rangesBefore);
+    EXPECT_EQ(kinetic->Ranges().Count(), rangesBefore);
+    CloseKineticRangeDialog();
+
+    // The signed run: shown, nothing to press, nothing to edit.
+    TProcessChain* signedRun = runs.Open(5);
+    ASSERT_NE(signedRun, nullptr);
+    ASSERT_TRUE(TestRunSigned);
+    const int signedRanges = signedRun->Ranges().Count();
+    ShowKineticRangeDialog(signedRun);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_FALSE(form.findChild<QPushButton*>("BNewRange")->isEnabled());
+    EXPECT_FALSE(form.findChild<QPushButton*>("BDelRange")->isEnabled());
+    EXPECT_FALSE(table->isEnabled());
+    factory.RangeDialog()->NewRange();
+    EXPECT_EQ(signedRun->Ranges().Count(), signedRanges);
+    saveShot(form, QStringLiteral("range-dialog-run5-signed"));
+    CloseKineticRangeDialog();
+    FreeCalculationController();
 }

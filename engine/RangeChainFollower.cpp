@@ -1,4 +1,4 @@
-#include "charts/RangeChainFollower.h"
+#include "engine/RangeChainFollower.h"
 
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -7,14 +7,9 @@ namespace kivo {
 
 namespace {
 
-IEngineProcessManager* processManager()
-{
-    return EngineProcessManagerInstance().Peek();
-}
-
 TProcessChain* chainOf(int32_t chainID)
 {
-    IEngineProcessManager* manager = processManager();
+    IEngineProcessManager* manager = EngineProcessManagerInstance().Peek();
     if (!manager)
         return nullptr;
     try {
@@ -35,6 +30,11 @@ TRangeChainFollower::TRangeChainFollower(IRangeCreationObserver* target)
     : m_target(target)
 { }
 
+TRangeChainFollower::TRangeChainFollower(std::function<void()> refresh, bool notifyAlways)
+    : m_refresh(std::move(refresh))
+    , m_notifyAlways(notifyAlways)
+{ }
+
 TRangeChainFollower::~TRangeChainFollower()
 {
     Leave();
@@ -44,7 +44,7 @@ TProcessChain* TRangeChainFollower::Chain() const
 {
     // A freed chain may leave its address and number to a new one; that one never heard of this follower, and
     // leaving it is harmless.
-    if (!m_chain || chainOf(m_chainID) != m_chain)
+    if (!m_chain || (m_managed && chainOf(m_chainID) != m_chain))
         return nullptr;
     return m_chain;
 }
@@ -58,6 +58,7 @@ void TRangeChainFollower::Follow(TProcessChain* chain)
         return;
     m_chain = chain;
     m_chainID = chain->GetChainID();
+    m_managed = chainOf(m_chainID) == chain;
     chain->AddRangeCreationObserver(this);
 }
 
@@ -67,30 +68,41 @@ void TRangeChainFollower::Leave()
         chain->RemoveRangeCreationObserver(this);
     m_chain = nullptr;
     m_chainID = -1;
+    m_managed = false;
+}
+
+void TRangeChainFollower::Refresh() const
+{
+    if (m_refresh)
+        m_refresh();
 }
 
 void TRangeChainFollower::RangeChanged(int32_t rangeNumber)
 {
     if (m_target)
         m_target->RangeChanged(rangeNumber);
+    Refresh();
 }
 
 void TRangeChainFollower::RangeDeleted(int32_t rangeNumber)
 {
     if (m_target)
         m_target->RangeDeleted(rangeNumber);
+    Refresh();
 }
 
 void TRangeChainFollower::RangeRenumbered(int32_t oldNumber, int32_t newNumber)
 {
     if (m_target)
         m_target->RangeRenumbered(oldNumber, newNumber);
+    Refresh();
 }
 
 void TRangeChainFollower::RangeCreated(int32_t rangeNumber)
 {
     if (m_target)
         m_target->RangeCreated(rangeNumber);
+    Refresh();
 }
 
 } // namespace kivo

@@ -1,7 +1,7 @@
-// A chart's hold on the ranges of the current chain: it leaves a chain before it follows another and when it is
-// freed, so no chain tells it of its ranges afterwards. Run under the sanitizers, a call into a freed follower
-// fails these tests.
-#include "charts/RangeChainFollower.h"
+// The hold of a chart or a calculation page on the ranges of a chain: it leaves a chain before it follows another
+// and when it is freed, so no chain tells it of its ranges afterwards. Run under the sanitizers, a call into a freed
+// follower fails these tests.
+#include "engine/RangeChainFollower.h"
 
 #include "engine/ProcessChain.h"
 #include "tests/engine/support/TestRun.h"
@@ -117,4 +117,36 @@ TEST(RangeChainFollower, AChainFreedFirstIsLeftAlone)
 TEST(RangeChainFollower, NoProcessManagerNoCurrentChain)
 {
     EXPECT_EQ(CurrentProcessChain(), nullptr);
+}
+
+// A page's follower: its refresh runs on every notification, on a change of bounds only when the times moved unless
+// it asked for every change; a chain outside the process manager is left when the follower goes.
+TEST(RangeChainFollower, RefreshFollowsTheNotifyPolicyOnAnUnmanagedChain)
+{
+    struct Case {
+        bool NotifyAlways;
+        int Refreshes;
+    };
+    // Moved, created, deleted, the other one renumbered; the unchanged bounds only with notifyAlways.
+    for (const Case& c : {Case {false, 4}, Case {true, 5}}) {
+        SCOPED_TRACE(c.NotifyAlways);
+        std::unique_ptr<TProcessChain> chain = OpenTestRun(sixCycles());
+        chain->AddRange(0, 2);
+        int refreshes = 0;
+        {
+            TRangeChainFollower follower([&refreshes] { ++refreshes; }, c.NotifyAlways);
+            follower.Follow(chain.get());
+            EXPECT_EQ(follower.Chain(), chain.get());
+            TRange* range = chain->Ranges().FindByID(0);
+            range->SetBounds(1, 3);
+            range->SetBounds(1, 3);
+            chain->AddRange(2, 4);
+            chain->Ranges().DeleteRange(range);
+            EXPECT_EQ(refreshes, c.Refreshes);
+        }
+        // Gone with the follower: nothing reaches it any more.
+        chain->AddRange(1, 2);
+        chain->Ranges().GetItem(0)->SetBounds(0, 5);
+        EXPECT_EQ(refreshes, c.Refreshes);
+    }
 }
