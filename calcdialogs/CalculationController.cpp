@@ -1,5 +1,6 @@
 #include "calcdialogs/CalculationController.h"
 
+#include "calcdialogs/FormulaPageController.h"
 #include "calcdialogs/NullCalcDialogs.h"
 #include "calcdialogs/RangeDialogController.h"
 #include "core/HandledException.h"
@@ -542,9 +543,12 @@ void TCalculationController::EditEnzymKin(const QString&, int32_t, int32_t, cons
     EditShown(PageOfType(tpEnzymKinetic, "EditEnzymKin"));
 }
 
-void TCalculationController::EditFormula(std::unique_ptr<TFormulaObject>)
+void TCalculationController::EditFormula(std::unique_ptr<TFormulaObject> formula)
 {
-    EditShown(PageOfType(tpFormula, "EditFormula"));
+    TProcessPageController* page = PageOfType(tpFormula, "EditFormula");
+    if (auto* formulaPage = dynamic_cast<TFormulaPageController*>(page))
+        formulaPage->LoadFormulaObject(formula.get());
+    EditShown(page);
 }
 
 void TCalculationController::EditGoodBad(const TGoodBadCalcObj&)

@@ -3,6 +3,7 @@
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/widgets/Calculations.h"
 #include "calcdialogs/widgets/DefKinRangeForm.h"
+#include "calcdialogs/widgets/FormulaPage.h"
 
 #include <QCoreApplication>
 
@@ -22,6 +23,7 @@ TCalcDialogsFactory::TViewMakers CalcDialogsViewMakers()
 
 void InstallCalcDialogsWidgets()
 {
+    InstallFormulaPage();
     CalcDialogsFactoryInstance().SetFactory(
         [] { return std::make_unique<TCalcDialogsFactory>(CalcDialogsViewMakers()); });
     CalcDialogsFactoryInstance().Release();
