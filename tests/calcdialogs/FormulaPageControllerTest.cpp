@@ -106,12 +106,14 @@ TEST_F(FormulaPageTest, AFreshPageIsIncompleteAndAValidFormulaNeedsACheckedEntry
     EXPECT_TRUE(p->ConcernedContents().isEmpty());
     EXPECT_FALSE(p->IsValid());
 
-    // A second operator in a row is a syntax error, in red.
+    // A closing bracket alone is a syntax error, in red.
     p->InsertOperator(toPlus);
-    p->InsertOperator(toDiv);
+    p->InsertBrackets();
+    p->DeleteToken();
     EXPECT_EQ(p->StateText(), "Syntax error");
     EXPECT_EQ(p->StateColor(), QColor(255, 0, 0));
     EXPECT_FALSE(p->ExportEnabled());
+    p->UndoFormula();
     p->UndoFormula();
     p->UndoFormula();
     EXPECT_EQ(p->StateText(), "Formula valid");
@@ -269,7 +271,7 @@ TEST_F(FormulaPageTest, ChangeModeReturnsAnEqualObjectThroughTheController)
             {"x / 3", "#parent#", {"All"}},
             {"v:0.3333333333333333 * A01", "#none#", {"X1", "X2"}},
             {"dil(x) - c:X1", "OD", {"Group A"}},
-            {"sqrt ( ) abs ( ) x ^ 2", "my unit", {"B"}},
+            {"sqrt abs x ^ 2", "my unit", {"B"}},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.Script);
@@ -284,6 +286,7 @@ TEST_F(FormulaPageTest, ChangeModeReturnsAnEqualObjectThroughTheController)
             original->SetConcernedContents(c.Contents);
             const TFormulaObject expected(*original);
 
+            controller.FillInputLists();
             controller.SetPageEditedProcess(tpFormula, RootOf(*groups));
             controller.ShowChangeCalculation(tpFormula, {});
             controller.EditFormula(std::move(original));

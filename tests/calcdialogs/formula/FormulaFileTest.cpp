@@ -73,7 +73,7 @@ protected:
 
 TEST(FormulaDocument, RoundTripsNameAndTreeAndLeavesOutMissingParts)
 {
-    const std::unique_ptr<TFormula> formula = formulaOf(QStringLiteral("x / ( ) A01 - c:Blank"));
+    const std::unique_ptr<TFormula> formula = formulaOf(QStringLiteral("x / () A01 - c:Blank"));
     ASSERT_TRUE(formula);
     const QByteArray text = BuildFormulaDocument(QStringLiteral("Ratio äß"), formula.get());
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\""));
@@ -118,7 +118,7 @@ TEST(FormulaDocument, RoundTripsNameAndTreeAndLeavesOutMissingParts)
 
 TEST_F(FormulaFileTest, ExportThenImportGivesTheSameNameAndTreeAndWritesOnlyTheArchive)
 {
-    const std::unique_ptr<TFormula> formula = formulaOf(QStringLiteral("sqrt ( ) dil(x) ^ 0.5 + 1"));
+    const std::unique_ptr<TFormula> formula = formulaOf(QStringLiteral("sqrt dil(x) ^ 0.5 > + 1"));
     ASSERT_TRUE(formula);
     QDir().mkpath(native(QStringLiteral("Out")));
     const auto before = tree();
