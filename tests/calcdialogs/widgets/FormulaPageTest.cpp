@@ -27,7 +27,7 @@ using namespace kivo::test;
 
 namespace {
 
-void saveShot(QWidget& window, const QString& name)
+void saveFormulaPageShot(QWidget& window, const QString& name)
 {
     const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR");
     if (folder.isEmpty())
@@ -36,7 +36,7 @@ void saveShot(QWidget& window, const QString& name)
     window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-struct AllProcesses : IWorkflowProcesses {
+struct RawDataInput : IWorkflowProcesses {
     TProcessList GetChainProcesses(int32_t) override { return {}; }
     TProcessCaptionList GetChainProcessList(TProcessChain* chain, const TProcessTypes&, bool, bool, bool) override
     {
@@ -107,7 +107,7 @@ protected:
     }
 
     ScopedProcessManager manager;
-    AllProcesses workflow;
+    RawDataInput workflow;
     TPageMaker previous;
     std::unique_ptr<TCalculationController> controller;
     std::vector<TFormulaObject> confirmed;
@@ -141,7 +141,7 @@ TEST_F(FormulaPageWidgetTest, ButtonsBuildTheFormulaAndApplyConfirmsIt)
     fix->setText(QStringLiteral("2.5"));
     QTest::keyClick(fix, Qt::Key_Return);
     EXPECT_EQ(line->text(), "x/(A01-B)*2.5");
-    saveShot(*form, QStringLiteral("formula-page"));
+    saveFormulaPageShot(*form, QStringLiteral("formula-page"));
 
     auto* unit = page->findChild<QComboBox*>("CBUnit");
     unit->lineEdit()->clear();
@@ -178,7 +178,6 @@ TEST_F(FormulaPageWidgetTest, KeysAndTheMouseWorkOnWholeTokens)
         QTest::keyClick(line, c.Key);
         EXPECT_EQ(line->text(), c.Text);
     }
-    click("BUndoFormula");
     click("BUndoFormula");
     click("BUndoFormula");
     ASSERT_EQ(line->text(), "x/(A01-B)");
