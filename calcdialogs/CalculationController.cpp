@@ -4,6 +4,7 @@
 #include "calcdialogs/CorrectionPage.h"
 #include "calcdialogs/CurveSmoothPageController.h"
 #include "calcdialogs/EndPointPages.h"
+#include "calcdialogs/FormulaPageController.h"
 #include "calcdialogs/FormulaPictures.h"
 #include "calcdialogs/KineticPageController.h"
 #include "calcdialogs/NullCalcDialogs.h"
@@ -601,9 +602,12 @@ void TCalculationController::EditEnzymKin(const QString&, int32_t, int32_t, cons
     EditShown(PageOfType(tpEnzymKinetic, "EditEnzymKin"));
 }
 
-void TCalculationController::EditFormula(std::unique_ptr<TFormulaObject>)
+void TCalculationController::EditFormula(std::unique_ptr<TFormulaObject> formula)
 {
-    EditShown(PageOfType(tpFormula, "EditFormula"));
+    TProcessPageController* page = PageOfType(tpFormula, "EditFormula");
+    if (auto* formulaPage = dynamic_cast<TFormulaPageController*>(page))
+        formulaPage->LoadFormulaObject(formula.get());
+    EditShown(page);
 }
 
 void TCalculationController::EditGoodBad(const TGoodBadCalcObj&)

@@ -175,6 +175,18 @@ bool ExportFilesToZip(const QStringList& fileNames, const QString& initialFolder
 bool ImportFilesFromZip(const QString& extractFolder, const QString& initialFolder, const QString& filterText,
     const QString& extension, const QString& fileTypeText, bool askBeforeReplacing, QObject* owner,
     const QString& arcName = QString());
+// Packs one document held in memory as the only entry entryName of an archive the user names in a save dialog
+// (defaultArcName + "." + extension proposed); the archive replaces its target atomically and nothing else is
+// written. True when the dialog was cancelled or the archive was written; a failure is shown in the "Export Error"
+// box of ExportFilesToZip.
+bool ExportDocumentToZip(const QString& entryName, const QByteArray& document, const QString& initialFolder,
+    const QString& filterText, const QString& extension, const QString& fileTypeText, QObject* owner,
+    const QString& defaultArcName);
+// Asks for an archive and reads its root entry entryName (any case; at most maxSize bytes) into memory; nothing is
+// written. False when the dialog was cancelled, when the archive holds no such entry (one error log line names the
+// archive, no box) and when it is damaged or the entry is refused (the reader's warning box).
+bool ImportDocumentFromZip(const QString& entryName, qint64 maxSize, QByteArray& document, const QString& initialFolder,
+    const QString& filterText, const QString& extension, const QString& fileTypeText, QObject* owner);
 // A save dialog that starts in folder with fileName and asks before replacing a file. True when a file was chosen:
 // fileName is then its path (Windows form on a drive of the installation) and folder its folder with the final
 // separator.

@@ -4,6 +4,7 @@
 #include "calcdialogs/widgets/Calculations.h"
 #include "calcdialogs/widgets/DefKinRangeForm.h"
 #include "calcdialogs/widgets/EndPointPageWidgets.h"
+#include "calcdialogs/widgets/FormulaPage.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +25,7 @@ TCalcDialogsFactory::TViewMakers CalcDialogsViewMakers()
 void InstallCalcDialogsWidgets()
 {
     RegisterEndPointPageWidgets();
+    InstallFormulaPage();
     CalcDialogsFactoryInstance().SetFactory(
         [] { return std::make_unique<TCalcDialogsFactory>(CalcDialogsViewMakers()); });
     CalcDialogsFactoryInstance().Release();

@@ -3,6 +3,7 @@
 
 #include "core/FileDialogs.h"
 #include "core/GlobalPaths.h"
+#include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
 #include "data/zip/ZipArchive.h"
 #include "data/zip/ZipStrings.h"
@@ -120,6 +121,33 @@ bool ExecuteOpenDialog(QString& fileName, const QString& initialFolder, const QS
     return !fileName.isEmpty();
 }
 
+namespace {
+
+// The archive the user names for an export, proposed as defaultName; false when cancelled.
+bool askExportArchive(QString& arcName, const QString& defaultName, const QString& initialFolder,
+    const QString& filterText, const QString& extension, const QString& fileTypeText, QObject* owner)
+{
+    const QString dotExtension = QStringLiteral(".") + extension;
+    arcName = defaultName;
+    QString folder = initialFolder;
+    if (!ExecuteSaveDialog(arcName, folder, filterText, owner, QStringLiteral("Export..."), fileTypeText, extension))
+        return false;
+    // Compared exactly: "x.klf" becomes "x.klf.KLF".
+    const int dot = ZipStrings::ExtensionDotPos(arcName);
+    if (dot < 0 || arcName.mid(dot) != dotExtension)
+        arcName += dotExtension;
+    return true;
+}
+
+void showExportError(const QString& arcName, const QString& errorText)
+{
+    ZEPMessageBox(nullptr,
+        QStringLiteral("During exporting into file \"%1\" the following error happened:\r%2").arg(arcName, errorText),
+        QStringLiteral("Export Error"), MB_OK, ICON_STOP);
+}
+
+} // namespace
+
 bool ExportFilesToZip(const QStringList& fileNames, const QString& initialFolder, const QString& filterText,
     const QString& extension, const QString& fileTypeText, QObject* owner, const QString& defaultArcName)
 {
@@ -128,24 +156,57 @@ bool ExportFilesToZip(const QStringList& fileNames, const QString& initialFolder
     if (fileNames.isEmpty())
         return true;
     const QString dotExtension = QStringLiteral(".") + extension;
-    QString arcName = defaultArcName + (fileNames.size() == 1 ? dotExtension : QStringLiteral("+") + dotExtension);
-    QString folder = initialFolder;
-    if (!ExecuteSaveDialog(arcName, folder, filterText, owner, QStringLiteral("Export..."), fileTypeText, extension))
+    QString arcName;
+    if (!askExportArchive(arcName,
+            defaultArcName + (fileNames.size() == 1 ? dotExtension : QStringLiteral("+") + dotExtension), initialFolder,
+            filterText, extension, fileTypeText, owner))
         return true;
-    // Compared exactly: "x.klf" becomes "x.klf.KLF".
-    const int dot = ZipStrings::ExtensionDotPos(arcName);
-    if (dot < 0 || arcName.mid(dot) != dotExtension)
-        arcName += dotExtension;
 
     zip.Zip.SetArcName(arcName);
     zip.Zip.SetFiles(fileNames.join(kZipSpecSeparator));
     const bool written = zip.Zip.ZipFiles();
     if (zip.Errors.ZipError())
-        ZEPMessageBox(nullptr,
-            QStringLiteral("During exporting into file \"%1\" the following error happened:\r%2")
-                .arg(arcName, zip.Errors.ErrorText()),
-            QStringLiteral("Export Error"), MB_OK, ICON_STOP);
+        showExportError(arcName, zip.Errors.ErrorText());
     return written && !zip.Errors.ZipError();
+}
+
+bool ExportDocumentToZip(const QString& entryName, const QByteArray& document, const QString& initialFolder,
+    const QString& filterText, const QString& extension, const QString& fileTypeText, QObject* owner,
+    const QString& defaultArcName)
+{
+    QString arcName;
+    if (!askExportArchive(arcName, defaultArcName + QStringLiteral(".") + extension, initialFolder, filterText,
+            extension, fileTypeText, owner))
+        return true;
+    QString error;
+    if (WriteZipOneEntry(arcName, entryName, document, &error))
+        return true;
+    showExportError(arcName, QStringLiteral("Open output file failed (") + error + QLatin1Char(')'));
+    return false;
+}
+
+bool ImportDocumentFromZip(const QString& entryName, qint64 maxSize, QByteArray& document, const QString& initialFolder,
+    const QString& filterText, const QString& extension, const QString& fileTypeText, QObject* owner)
+{
+    QString arcName;
+    if (!ExecuteOpenDialog(arcName, initialFolder, filterText, owner, QStringLiteral("Import"),
+            QStringLiteral("Import..."), fileTypeText, extension))
+        return false;
+    QString error;
+    switch (ReadZipRootEntry(arcName, entryName, maxSize, document, &error)) {
+    case TZipEntryRead::Read:
+        return true;
+    case TZipEntryRead::Missing:
+        if (ILogManager* log = GetLogManager())
+            log->LogError(QStringLiteral("The archive \"%1\" holds no entry \"%2\".").arg(arcName, entryName),
+                QStringLiteral("KIVO Import"), QStringLiteral("ImportDocumentFromZip"));
+        return false;
+    case TZipEntryRead::Failed:
+        break;
+    }
+    ZEPMessageBox(nullptr, QStringLiteral("unzip of [") + ZipUpperCase(arcName) + QStringLiteral("]: ") + error,
+        QStringLiteral("Warning"), MB_OK, ICON_WARNING);
+    return false;
 }
 
 bool ImportFilesFromZip(const QString& extractFolder, const QString& initialFolder, const QString& filterText,

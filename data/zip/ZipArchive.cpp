@@ -235,6 +235,37 @@ QByteArray centralHeader(const QByteArray& local, qint64 offset, const QByteArra
     return central;
 }
 
+// Appends one entry, Shrink or (when that is not smaller) Stored, and its central header to central.
+void appendEntry(QByteArray& archive, QByteArray& central, const QByteArray& storedName, const QByteArray& data,
+    TDosDateTime stamp, const std::function<void(qint64 done)>& progress)
+{
+    const qint64 size = data.size();
+    QByteArray packed = Shrink(data.constData(), size, progress);
+    const bool stored = packed.size() >= size;
+    if (stored)
+        packed = data;
+    const QByteArray header = localHeader(stored, stamp, crcOf(data), packed.size(), size, int(storedName.size()));
+    central.append(centralHeader(header, archive.size(), storedName));
+    archive.append(header);
+    archive.append(storedName);
+    archive.append(packed);
+}
+
+// The central directory behind the entries, and its end record.
+void appendDirectory(QByteArray& archive, const QByteArray& central, int entries)
+{
+    const qint64 centralOffset = archive.size();
+    archive.append(central);
+    put32(archive, kEndSignature);
+    put16(archive, 0);
+    put16(archive, 0);
+    put16(archive, quint16(entries));
+    put16(archive, quint16(entries));
+    put32(archive, quint32(central.size()));
+    put32(archive, quint32(centralOffset));
+    put16(archive, 0);
+}
+
 // The files the masks find, ordered and unique by stored name; the archive itself left out.
 std::vector<ListEntry> findFiles(const QStringList& masks, const QString& arcPath)
 {
@@ -455,6 +486,162 @@ void TZipPercent::move(qint64 part)
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Bytes of the archive from a position; false when they cannot be read.
+using TArchiveRead = std::function<bool(qint64 pos, char* data, qint64 size)>;
+
+// The walk of ReadZipRootEntry over an archive of that size.
+TZipEntryRead readRootEntry(const TArchiveRead& read, qint64 archiveSize, const QString& entryName, qint64 maxSize,
+    QByteArray& data, QString& error)
+{
+    const QString wanted = ZipUpperCase(entryName);
+    for (qint64 pos = 0;;) {
+        char header[kLocalHeaderSize];
+        const qint64 got = std::clamp<qint64>(archiveSize - pos, 0, kLocalHeaderSize);
+        if (!read(pos, header, got)) {
+            error = QStringLiteral("cannot read the archive");
+            return TZipEntryRead::Failed;
+        }
+        const quint32 signature = got >= 4 ? le32(header) : 0;
+        if (got >= 4 && (signature == kCentralSignature || signature == kEndSignature))
+            return TZipEntryRead::Missing;
+        if (got < kLocalHeaderSize || signature != kLocalSignature) {
+            error = QStringLiteral("Invalid file header");
+            return TZipEntryRead::Failed;
+        }
+        const LocalHeader h = parseLocalHeader(header);
+        const qint64 dataStart = pos + kLocalHeaderSize + h.NameLength + h.ExtraLength;
+        if (dataStart + h.PackedSize > archiveSize) {
+            error = QStringLiteral("the archive is truncated!");
+            return TZipEntryRead::Failed;
+        }
+        QByteArray storedName(h.NameLength, Qt::Uninitialized);
+        if (!read(pos + kLocalHeaderSize, storedName.data(), storedName.size())) {
+            error = QStringLiteral("cannot read the archive");
+            return TZipEntryRead::Failed;
+        }
+        const QString name = ZipNameFromBytes(storedName);
+        if (!isBareName(name) || ZipUpperCase(name) != wanted) {
+            if (h.Flags & 0x08) {
+                // The sizes follow the data, so the next header cannot be found.
+                error = name + QStringLiteral(": entry without sizes");
+                return TZipEntryRead::Failed;
+            }
+            pos = dataStart + h.PackedSize;
+            continue;
+        }
+        if ((h.Flags & 0x09) || h.Method > 6) {
+            error = name + QStringLiteral(" failed!");
+            return TZipEntryRead::Failed;
+        }
+        if (h.Size > maxSize) {
+            error = name + QStringLiteral(" refused: its size exceeds the limit!");
+            return TZipEntryRead::Failed;
+        }
+        if (h.Method == 0 && h.PackedSize != h.Size) {
+            error = name + QStringLiteral(" failed: its sizes do not agree!");
+            return TZipEntryRead::Failed;
+        }
+        TZipBitReader in(
+            [&read, dataStart](qint64 offset, char* target, qint64 n) { return read(dataStart + offset, target, n); },
+            h.PackedSize);
+        QByteArray decoded;
+        if (!decodeEntry(in, h, decoded, error))
+            return TZipEntryRead::Failed;
+        if (decoded.size() != h.Size) {
+            error = name + QStringLiteral(" failed: its sizes do not agree!");
+            return TZipEntryRead::Failed;
+        }
+        const quint32 computed = crcOf(decoded);
+        if (computed != h.Crc) {
+            error = QStringLiteral("wrong CRC (") + name + QStringLiteral(" CRC = ") + hexCrc(h.Crc)
+                + QStringLiteral(" calculated CRC = ") + hexCrc(computed);
+            return TZipEntryRead::Failed;
+        }
+        data = std::move(decoded);
+        return TZipEntryRead::Read;
+    }
+}
+
+} // namespace
+
+TZipEntryRead ReadZipRootEntry(
+    const QString& archivePath, const QString& entryName, qint64 maxSize, QByteArray& data, QString* error)
+{
+    QString text;
+    const QString nativeArc = resolvePath(archivePath, &text);
+    io::File file;
+    qint64 size = 0;
+    TZipEntryRead result = TZipEntryRead::Failed;
+    if (nativeArc.isEmpty() || !file.open(nativeArc, O_RDONLY))
+        text = ioErrorText(nativeArc.isEmpty() ? 3 : openErrorCode(nativeArc, file.error()));
+    else if (!file.size(&size))
+        text = file.errorText();
+    else {
+        try {
+            result = readRootEntry([&file](qint64 pos, char* target, qint64 n) { return file.readAt(pos, target, n); },
+                size, entryName, maxSize, data, text);
+        } catch (const std::exception& e) {
+            text = QString::fromLocal8Bit(e.what());
+            result = TZipEntryRead::Failed;
+        }
+    }
+    if (error)
+        *error = text;
+    return result;
+}
+
+TZipEntryRead ReadZipRootEntryFromBytes(
+    const QByteArray& archive, const QString& entryName, qint64 maxSize, QByteArray& data, QString* error)
+{
+    QString text;
+    TZipEntryRead result = TZipEntryRead::Failed;
+    try {
+        result = readRootEntry(
+            [&archive](qint64 pos, char* target, qint64 n) {
+                if (pos < 0 || n < 0 || pos + n > archive.size())
+                    return false;
+                std::copy_n(archive.constData() + pos, n, target);
+                return true;
+            },
+            archive.size(), entryName, maxSize, data, text);
+    } catch (const std::exception& e) {
+        text = QString::fromLocal8Bit(e.what());
+    }
+    if (error)
+        *error = text;
+    return result;
+}
+
+QByteArray ZipOneEntry(const QString& entryName, const QByteArray& data, const QDateTime& stamp)
+{
+    QByteArray archive;
+    QByteArray central;
+    try {
+        appendEntry(archive, central, ZipNameToBytes(entryName), data, DateTimeToDos(stamp), {});
+        appendDirectory(archive, central, 1);
+    } catch (const std::bad_alloc&) {
+        return QByteArray();
+    }
+    return archive.size() > kMaxZipSize ? QByteArray() : archive;
+}
+
+bool WriteZipOneEntry(const QString& archivePath, const QString& entryName, const QByteArray& data, QString* error)
+{
+    QString text;
+    const QByteArray archive = ZipOneEntry(entryName, data, QDateTime::currentDateTime());
+    const QString nativeArc = resolvePath(archivePath, &text);
+    bool written = false;
+    if (archive.isEmpty())
+        text = QStringLiteral("Too many or too large files for one ZIP archive; nothing was written!");
+    else if (!nativeArc.isEmpty())
+        written = WriteFileAtomically(nativeArc, archive, &text);
+    if (error)
+        *error = text;
+    return written;
+}
+
 TZip::TZip(QObject* owner)
     : QObject(owner)
 { }
@@ -522,36 +709,17 @@ bool TZip::ZipFiles()
                 continue;
             }
             const TDosDateTime stamp = DateTimeToDos(QFileInfo(e.NativePath).lastModified());
-            const qint64 size = data.size();
-            TZipPercent percent(size);
-            QByteArray packed = Shrink(data.constData(), size, [&](qint64 done) {
+            TZipPercent percent(data.size());
+            appendEntry(archive, central, e.StoredName, data, stamp, [&](qint64 done) {
                 if (OnProgress)
                     OnProgress(this, percent.Of(done));
             });
-            const bool stored = packed.size() >= size;
-            if (stored)
-                packed = data;
-            const QByteArray header
-                = localHeader(stored, stamp, crcOf(data), packed.size(), size, int(e.StoredName.size()));
-            central.append(centralHeader(header, archive.size(), e.StoredName));
-            archive.append(header);
-            archive.append(e.StoredName);
-            archive.append(packed);
             if (archive.size() > kMaxZipSize || ++entries > kMaxEntries) {
                 reportError(tooMuch);
                 return false;
             }
         }
-        const qint64 centralOffset = archive.size();
-        archive.append(central);
-        put32(archive, kEndSignature);
-        put16(archive, 0);
-        put16(archive, 0);
-        put16(archive, quint16(entries));
-        put16(archive, quint16(entries));
-        put32(archive, quint32(central.size()));
-        put32(archive, quint32(centralOffset));
-        put16(archive, 0);
+        appendDirectory(archive, central, entries);
         if (archive.size() > kMaxZipSize) {
             reportError(tooMuch);
             return false;

@@ -71,6 +71,26 @@ private:
     qint16 m_percent = 0;
 };
 
+// What ReadZipRootEntry found.
+enum class TZipEntryRead { Read, Missing, Failed };
+
+// Reads the one entry of the archive's root whose name equals entryName in any case into memory, without writing
+// anything. Entries in folders never match. The walk over the local headers stops at the first match; an entry
+// declaring more than maxSize bytes, one that decodes to another size, a bad CRC, an unknown method and a damaged
+// archive before the match answer Failed with *error set. Missing: the archive holds no such entry.
+TZipEntryRead ReadZipRootEntry(
+    const QString& archivePath, const QString& entryName, qint64 maxSize, QByteArray& data, QString* error = nullptr);
+// The same over an archive held in memory.
+TZipEntryRead ReadZipRootEntryFromBytes(
+    const QByteArray& archive, const QString& entryName, qint64 maxSize, QByteArray& data, QString* error = nullptr);
+// An archive of one entry packed as TZip packs a file (Shrink or Stored), stamped with the time given; empty when
+// the data is too large for an archive.
+QByteArray ZipOneEntry(const QString& entryName, const QByteArray& data, const QDateTime& stamp);
+// Writes ZipOneEntry, stamped now, to the archive path (Windows or native) in one atomic step; false with *error
+// set, the old archive then untouched.
+bool WriteZipOneEntry(
+    const QString& archivePath, const QString& entryName, const QByteArray& data, QString* error = nullptr);
+
 class TZip : public QObject {
 public:
     explicit TZip(QObject* owner = nullptr);

@@ -1,0 +1,75 @@
+#include "calcdialogs/formula/FormulaFile.h"
+
+#include "data/ExpImpManager.h"
+
+#include <cstring>
+#include <string>
+
+namespace kivo {
+
+namespace {
+
+const QString kFolder = QStringLiteral("External");
+const QString kFilter = QStringLiteral("ZEP Norimat Formula file (*.KWF)|*.KWF");
+const QString kTitle = QStringLiteral("ZEP Norimat Formula file");
+const QString kExtension = QStringLiteral("KWF");
+
+struct ByteWriter : pugi::xml_writer {
+    QByteArray out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+};
+
+} // namespace
+
+QByteArray BuildFormulaDocument(const QString& name, const TFormula* formula)
+{
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    pugi::xml_node root = doc.append_child("KivoFormula");
+    root.append_child("FormulaName").text().set(name.toUtf8().constData());
+    if (formula)
+        formula->SaveToXML(root);
+    ByteWriter w;
+    doc.save(w, "  ", pugi::format_default, pugi::encoding_utf8);
+    return w.out;
+}
+
+bool ReadFormulaDocument(const QByteArray& text, TFormulaFileContents& contents)
+{
+    contents = TFormulaFileContents();
+    pugi::xml_document doc;
+    if (!ParseFormulaXML(text, doc))
+        return false;
+    const pugi::xml_node root = doc.document_element();
+    if (std::strcmp(root.name(), "KivoFormula") != 0)
+        return false;
+    if (const pugi::xml_node name = root.child("FormulaName"))
+        contents.Name = QString::fromUtf8(name.child_value());
+    if (const pugi::xml_node node = root.child("Formula")) {
+        uint8_t code = 0;
+        contents.Formula = CreateFormulaFromXML(node, code);
+    }
+    return true;
+}
+
+bool ExportFormulaFile(const QString& name, const TFormula* formula, QObject* owner)
+{
+    if (!formula)
+        return true;
+    return ExportDocumentToZip(QString::fromLatin1(FormulaFileEntryName), BuildFormulaDocument(name, formula), kFolder,
+        kFilter, kExtension, kTitle, owner, QStringLiteral("KivoFormula"));
+}
+
+bool ImportFormulaFile(TFormulaFileContents& contents, QObject* owner)
+{
+    contents = TFormulaFileContents();
+    QByteArray document;
+    if (!ImportDocumentFromZip(QString::fromLatin1(FormulaFileEntryName), kMaxFormulaXMLSize, document, kFolder,
+            kFilter, kExtension, kTitle, owner))
+        return false;
+    // A document that cannot be read is dropped silently.
+    return ReadFormulaDocument(document, contents);
+}
+
+} // namespace kivo
