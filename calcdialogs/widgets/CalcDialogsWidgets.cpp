@@ -5,6 +5,7 @@
 #include "calcdialogs/widgets/DefKinRangeForm.h"
 #include "calcdialogs/widgets/EndPointPageWidgets.h"
 #include "calcdialogs/widgets/FormulaPage.h"
+#include "calcdialogs/widgets/RangePageWidgets.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +27,7 @@ void InstallCalcDialogsWidgets()
 {
     RegisterEndPointPageWidgets();
     InstallFormulaPage();
+    RegisterRangePageWidgets();
     CalcDialogsFactoryInstance().SetFactory(
         [] { return std::make_unique<TCalcDialogsFactory>(CalcDialogsViewMakers()); });
     CalcDialogsFactoryInstance().Release();

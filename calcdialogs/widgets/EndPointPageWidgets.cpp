@@ -3,6 +3,7 @@
 #include "calcdialogs/EndPointPages.h"
 #include "calcdialogs/FormulaPictures.h"
 #include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/PageWidgetHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,39 +23,6 @@ namespace kivo {
 
 namespace {
 
-void ShowCombo(QComboBox* box, const TComboState& state)
-{
-    const QSignalBlocker block(box);
-    QStringList shown;
-    for (int i = 0; i < box->count(); ++i)
-        shown << box->itemText(i);
-    if (shown != state.Items) {
-        box->clear();
-        box->addItems(state.Items);
-    }
-    box->setCurrentIndex(state.HasSelection() ? state.Index : -1);
-    box->setEnabled(state.Enabled);
-    box->setVisible(state.Visible);
-}
-
-// The input box of a page: its focus, by mouse or keyboard, makes it the dialog's input slot 1.
-class TInputSlotFilter : public QObject {
-public:
-    TInputSlotFilter(TProcessPageController& page, QObject* parent)
-        : QObject(parent)
-        , m_page(page)
-    { }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn && m_page.Controller())
-            m_page.Controller()->ProcessCtrlSelected(1);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    TProcessPageController& m_page;
-};
-
 QComboBox* InputBox(TBuiltPageController& page, QWidget* parent, const char* name)
 {
     auto* box = new QComboBox(parent);
@@ -62,54 +30,6 @@ QComboBox* InputBox(TBuiltPageController& page, QWidget* parent, const char* nam
     box->installEventFilter(new TInputSlotFilter(page, box));
     QObject::connect(box, &QComboBox::activated, parent, [&page](int index) { page.InputSelected(index); });
     return box;
-}
-
-QComboBox* Combo(QWidget* parent, const char* name)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromUtf8(name));
-    return box;
-}
-
-QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromUtf8(name));
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
-QRadioButton* Radio(const QString& text, QButtonGroup* group, int id, QWidget* parent)
-{
-    auto* button = new QRadioButton(text, parent);
-    group->addButton(button, id);
-    return button;
-}
-
-void CheckButton(QButtonGroup* group, int id)
-{
-    const QSignalBlocker block(group);
-    if (QAbstractButton* button = group->button(id)) {
-        button->setChecked(true);
-        return;
-    }
-    // No button: none checked.
-    group->setExclusive(false);
-    for (QAbstractButton* button : group->buttons())
-        button->setChecked(false);
-    group->setExclusive(true);
-}
-
-template <class Widget, class Page> void Attach(TCalculations& dialog, int index, Page& page)
-{
-    QGroupBox* group = dialog.Group(index);
-    if (auto* placeholder = group->findChild<QLabel*>(QStringLiteral("LPlaceholder") + QString::number(index)))
-        placeholder->hide();
-    auto* widget = new Widget(page, group);
-    if (auto* layout = qobject_cast<QVBoxLayout*>(group->layout()))
-        layout->insertWidget(0, widget);
-    widget->Refresh();
 }
 
 } // namespace
@@ -125,13 +45,13 @@ void RegisterEndPointPageWidgets()
                   if (!dialog || !page)
                       return page;
                   if (auto* p = dynamic_cast<TCorrectionPageController*>(page.get()))
-                      Attach<TCorrectionPage>(*dialog, index, *p);
+                      AttachPage<TCorrectionPage>(*dialog, index, *p);
                   else if (auto* p = dynamic_cast<TReplStatPageController*>(page.get()))
-                      Attach<TReplStatPage>(*dialog, index, *p);
+                      AttachPage<TReplStatPage>(*dialog, index, *p);
                   else if (auto* p = dynamic_cast<TChannelCalcPageController*>(page.get()))
-                      Attach<TChannelCalcPage>(*dialog, index, *p);
+                      AttachPage<TChannelCalcPage>(*dialog, index, *p);
                   else if (auto* p = dynamic_cast<TSpecCalcPageController*>(page.get()))
-                      Attach<TSpecCalcPage>(*dialog, index, *p);
+                      AttachPage<TSpecCalcPage>(*dialog, index, *p);
                   return page;
               };
     }
@@ -155,10 +75,10 @@ TCorrectionPage::TCorrectionPage(TCorrectionPageController& page, QWidget* paren
     m_start->setObjectName(QStringLiteral("EStartCycle"));
     m_stop = new QSpinBox(this);
     m_stop->setObjectName(QStringLiteral("EStopCycle"));
-    m_startCaption = Label({}, m_start, this, "LStartCycle");
-    m_stopCaption = Label({}, m_stop, this, "LStopCycle");
-    m_startTime = Label({}, nullptr, this, "LStartTime");
-    m_stopTime = Label({}, nullptr, this, "LStopTime");
+    m_startCaption = BuddyLabel({}, m_start, this, "LStartCycle");
+    m_stopCaption = BuddyLabel({}, m_stop, this, "LStopCycle");
+    m_startTime = BuddyLabel({}, nullptr, this, "LStartTime");
+    m_stopTime = BuddyLabel({}, nullptr, this, "LStopTime");
     m_modeGroup = new QGroupBox(QStringLiteral("Correction Mode"), this);
     m_modeGroup->setObjectName(QStringLiteral("RBBaselineCorrModeSelect"));
     m_mode = new QButtonGroup(this);
@@ -168,9 +88,10 @@ TCorrectionPage::TCorrectionPage(TCorrectionPageController& page, QWidget* paren
 
     auto* baselineLayout = new QGridLayout(m_baselineGroup);
     baselineLayout->setContentsMargins(9, m_baseline->sizeHint().height() + 4, 9, 9);
-    baselineLayout->addWidget(Label(QStringLiteral("Select the &input data:"), m_input, this, "Label4"), 0, 0);
+    baselineLayout->addWidget(BuddyLabel(QStringLiteral("Select the &input data:"), m_input, this, "Label4"), 0, 0);
     baselineLayout->addWidget(m_input, 0, 1, 1, 2);
-    baselineLayout->addWidget(Label(QStringLiteral("Define Baseline Range:"), nullptr, this, "Label3"), 1, 0, 1, 3);
+    baselineLayout->addWidget(
+        BuddyLabel(QStringLiteral("Define Baseline Range:"), nullptr, this, "Label3"), 1, 0, 1, 3);
     baselineLayout->addWidget(m_startCaption, 2, 0);
     baselineLayout->addWidget(m_start, 2, 1);
     baselineLayout->addWidget(m_startTime, 2, 2);
@@ -279,17 +200,17 @@ TReplStatPage::TReplStatPage(TReplStatPageController& page, QWidget* parent)
     , m_page(page)
 {
     setObjectName(QStringLiteral("ReplStatPage"));
-    m_method = Combo(this, "RepStatMethod");
+    m_method = NamedCombo(this, "RepStatMethod");
     m_input = InputBox(page, this, "CReplStadBase");
     m_percent = new QLineEdit(this);
     m_percent->setObjectName(QStringLiteral("EPercentOfMedian"));
     m_percent->setToolTip(QStringLiteral("Enter the percent value for the quantile (median = quantile 50%)"));
-    m_percentLabel = Label(QStringLiteral("&Quantile Percent:"), m_percent, this, "LPercentForMedian");
+    m_percentLabel = BuddyLabel(QStringLiteral("&Quantile Percent:"), m_percent, this, "LPercentForMedian");
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Label(QStringLiteral("Select the calculation &method:"), m_method, this, "Label24"), 0, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("Select the calculation &method:"), m_method, this, "Label24"), 0, 0);
     layout->addWidget(m_method, 0, 1);
-    layout->addWidget(Label(QStringLiteral("Select the &input data:"), m_input, this, "Label25"), 1, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("Select the &input data:"), m_input, this, "Label25"), 1, 0);
     layout->addWidget(m_input, 1, 1);
     layout->addWidget(m_percentLabel, 2, 0);
     layout->addWidget(m_percent, 2, 1);
@@ -324,14 +245,14 @@ TChannelCalcPage::TChannelCalcPage(TChannelCalcPageController& page, QWidget* pa
 {
     setObjectName(QStringLiteral("ChannelCalcPage"));
     m_input = InputBox(page, this, "CChannelBase");
-    m_method = Combo(this, "CalcMethod");
-    m_wavelength = Combo(this, "CBChrom1");
-    m_wavelengthLabel = Label(QStringLiteral("&Wavelength"), m_wavelength, this, "LWavelength");
+    m_method = NamedCombo(this, "CalcMethod");
+    m_wavelength = NamedCombo(this, "CBChrom1");
+    m_wavelengthLabel = BuddyLabel(QStringLiteral("&Wavelength"), m_wavelength, this, "LWavelength");
     m_ratio = new QLineEdit(this);
     m_ratio->setObjectName(QStringLiteral("ERFactor"));
-    m_ratioLabel = Label(QStringLiteral("&Ratio multiplier:"), m_ratio, this, "LRFactor");
-    m_neg = Combo(this, "CBNegCtrl");
-    m_negLabel = Label(QStringLiteral("&negative control: "), m_neg, this, "LNegative");
+    m_ratioLabel = BuddyLabel(QStringLiteral("&Ratio multiplier:"), m_ratio, this, "LRFactor");
+    m_neg = NamedCombo(this, "CBNegCtrl");
+    m_negLabel = BuddyLabel(QStringLiteral("&negative control: "), m_neg, this, "LNegative");
     m_groupHandling = new QGroupBox(QStringLiteral(" Group Handling "), this);
     m_groupHandling->setObjectName(QStringLiteral("RGTRFGroupHandling"));
     m_handling = new QButtonGroup(this);
@@ -340,8 +261,8 @@ TChannelCalcPage::TChannelCalcPage(TChannelCalcPageController& page, QWidget* pa
         Radio(QStringLiteral("Use selected content for &all groups"), m_handling, 0, m_groupHandling));
     handlingLayout->addWidget(Radio(QStringLiteral("Calculate for &each group"), m_handling, 1, m_groupHandling));
     handlingLayout->addWidget(Radio(QStringLiteral("I&gnore groups"), m_handling, 2, m_groupHandling));
-    m_formula = Label({}, nullptr, this, "IformulaDeltaF");
-    m_formulaDesc = Label({}, nullptr, this, "IFDescDeltaF");
+    m_formula = BuddyLabel({}, nullptr, this, "IformulaDeltaF");
+    m_formulaDesc = BuddyLabel({}, nullptr, this, "IFDescDeltaF");
     QImage formula;
     QImage desc;
     FormulaBmpProvider().GetFormulaBitmap(DeltaFFormulaPicture, formula);
@@ -351,9 +272,9 @@ TChannelCalcPage::TChannelCalcPage(TChannelCalcPageController& page, QWidget* pa
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Label(QStringLiteral("Select the &input data:"), m_input, this, "Label1"), 0, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("Select the &input data:"), m_input, this, "Label1"), 0, 0);
     layout->addWidget(m_input, 0, 1);
-    layout->addWidget(Label(QStringLiteral("&Calculation:"), m_method, this, "Label2"), 1, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Calculation:"), m_method, this, "Label2"), 1, 0);
     layout->addWidget(m_method, 1, 1);
     layout->addWidget(m_wavelengthLabel, 2, 0);
     layout->addWidget(m_wavelength, 2, 1);
@@ -409,23 +330,23 @@ TSpecCalcPage::TSpecCalcPage(TSpecCalcPageController& page, QWidget* parent)
     , m_page(page)
 {
     setObjectName(QStringLiteral("SpecCalcPage"));
-    m_method = Combo(this, "CBKinSpecMethod");
+    m_method = NamedCombo(this, "CBKinSpecMethod");
     m_input = InputBox(page, this, "CBKinSpecBase");
-    m_cycle1 = Combo(this, "CBCycle1");
-    m_cycle2 = Combo(this, "CBCycle2");
-    m_operator = Label({}, nullptr, this, "LCalcString");
+    m_cycle1 = NamedCombo(this, "CBCycle1");
+    m_cycle2 = NamedCombo(this, "CBCycle2");
+    m_operator = BuddyLabel({}, nullptr, this, "LCalcString");
     m_percentage = new QCheckBox(QStringLiteral("values as &percentage"), this);
     m_percentage->setObjectName(QStringLiteral("CBPercentage"));
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Label(QStringLiteral("Select the calculation &method:"), m_method, this, "cxLabel16"), 0, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("Select the calculation &method:"), m_method, this, "cxLabel16"), 0, 0);
     layout->addWidget(m_method, 0, 1);
-    layout->addWidget(Label(QStringLiteral("Select the &input data:"), m_input, this, "cxLabel17"), 1, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("Select the &input data:"), m_input, this, "cxLabel17"), 1, 0);
     layout->addWidget(m_input, 1, 1);
-    layout->addWidget(Label(QStringLiteral("&First Interval:"), m_cycle1, this, "LCycle1"), 2, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("&First Interval:"), m_cycle1, this, "LCycle1"), 2, 0);
     layout->addWidget(m_cycle1, 2, 1);
     layout->addWidget(m_operator, 3, 1);
-    layout->addWidget(Label(QStringLiteral("&Second Interval:"), m_cycle2, this, "LCycle2"), 4, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("&Second Interval:"), m_cycle2, this, "LCycle2"), 4, 0);
     layout->addWidget(m_cycle2, 4, 1);
     layout->addWidget(m_percentage, 5, 1);
     layout->setColumnStretch(1, 1);

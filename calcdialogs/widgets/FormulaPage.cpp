@@ -1,6 +1,7 @@
 #include "calcdialogs/widgets/FormulaPage.h"
 
 #include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/PageWidgetHelpers.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -39,19 +40,6 @@ constexpr TOperatorButton OperatorButtons[] = {
     {"BAbsX", toAbs},
     {"BNegate", toNeg},
 };
-
-void setItems(QComboBox* box, const QStringList& items, int index)
-{
-    const QSignalBlocker block(box);
-    QStringList current;
-    for (int i = 0; i < box->count(); ++i)
-        current << box->itemText(i);
-    if (current != items) {
-        box->clear();
-        box->addItems(items);
-    }
-    box->setCurrentIndex(index);
-}
 
 QLabel* labelFor(const QString& text, QWidget* buddy)
 {
@@ -221,7 +209,7 @@ QPushButton* TFormulaPage::button(const QString& name, const QString& caption, c
 void TFormulaPage::Refresh(const TFormulaPageController& page)
 {
     m_refreshing = true;
-    setItems(m_base, page.InputTexts(), page.InputIndex());
+    ShowComboItems(m_base, page.InputTexts(), page.InputIndex());
     m_base->setEnabled(page.InputEnabled());
     {
         const QSignalBlocker block(m_line);
@@ -239,8 +227,8 @@ void TFormulaPage::Refresh(const TFormulaPageController& page)
         QStringLiteral("QFrame#SFormulaFrame { border: 2px solid %1; }").arg(page.StateColor().name()));
     m_undo->setEnabled(page.UndoEnabled());
     m_export->setEnabled(page.ExportEnabled());
-    setItems(m_content, page.ContentTexts(), page.ContentIndex());
-    setItems(m_well, page.WellTexts(), page.WellIndex());
+    ShowComboItems(m_content, page.ContentTexts(), page.ContentIndex());
+    ShowComboItems(m_well, page.WellTexts(), page.WellIndex());
     if (m_name->text() != page.Name())
         m_name->setText(page.Name());
     {

@@ -1,0 +1,52 @@
+#pragma once
+// Small pieces the page widgets of the calculation dialog share: showing a box state, labels with buddies, the
+// input box's focus as input slot 1, and taking a page's place in its group box.
+
+#include "calcdialogs/PageControls.h"
+
+#include <QObject>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QWidget;
+
+namespace kivo {
+
+class TCalculations;
+
+// The box shows the state; its signals are held back meanwhile.
+void ShowCombo(QComboBox* box, const TComboState& state);
+// The box shows these entries with that one selected (-1: none).
+void ShowComboItems(QComboBox* box, const QStringList& items, int index);
+QComboBox* NamedCombo(QWidget* parent, const char* name);
+QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent, const char* name);
+QRadioButton* Radio(const QString& text, QButtonGroup* group, int id, QWidget* parent);
+// The button of that id checked; none when there is no such button.
+void CheckButton(QButtonGroup* group, int id);
+
+// An input box of a page: its focus, by mouse or keyboard, makes it the dialog's input slot 1.
+class TInputSlotFilter : public QObject {
+public:
+    TInputSlotFilter(TProcessPageController& page, QObject* parent)
+        : QObject(parent)
+        , m_page(page)
+    { }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TProcessPageController& m_page;
+};
+
+// The page's widget takes the place of the placeholder in the group box of that page.
+void PlaceInGroup(TCalculations& dialog, int index, QWidget* widget);
+
+template <class Widget, class Page> void AttachPage(TCalculations& dialog, int index, Page& page)
+{
+    auto* widget = new Widget(page, nullptr);
+    PlaceInGroup(dialog, index, widget);
+    widget->Refresh();
+}
+
+} // namespace kivo
