@@ -85,7 +85,9 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        // Back to the plain controllers for the tests that follow.
         CalculationPageMakers().fill(TPageMaker());
+        AddRangePageMakers(CalculationPageMakers());
         EnableQuantile = false;
         ResetProgramState();
     }
