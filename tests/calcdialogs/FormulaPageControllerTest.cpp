@@ -256,6 +256,8 @@ TEST_F(FormulaPageTest, ChangeModeReturnsAnEqualObjectThroughTheController)
             return std::make_unique<TFormulaPageController>(form, controller);
         });
     AllProcesses workflow;
+    // The process being changed belongs to the current chain, as in the program.
+    manager.SetCurrentChainID(groups->GetChainID());
     {
         TCalculationController controller(&workflow, &manager);
         std::vector<TFormulaObject> confirmed;

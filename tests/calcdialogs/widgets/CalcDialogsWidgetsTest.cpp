@@ -10,6 +10,7 @@
 #include "model/CalcObjects.h"
 #include "tests/app/trees/TreeTestSupport.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/support/gui/WidgetShots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,16 +30,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-// Pictures of the windows for a look by eye, when a folder is named.
-void saveShot(QWidget& window, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 class CalcDialogsWidgetsTest : public ::testing::Test {
 protected:
@@ -103,7 +94,7 @@ TEST_F(CalcDialogsWidgetsTest, EachKindOpensItsSheetAndTheButtonsFollowInOrder)
             order.push_back(w);
     }
     EXPECT_EQ(order, (std::vector<QWidget*> {apply, help, cancel}));
-    saveShot(form, QStringLiteral("calculations-define"));
+    SaveWidgetShot(form, QStringLiteral("calculations-define"));
 
     // Clicking a tab changes the page through the controller: the corrections page waits for a change.
     form.Pages()->setCurrentIndex(0);
@@ -117,7 +108,7 @@ TEST_F(CalcDialogsWidgetsTest, EachKindOpensItsSheetAndTheButtonsFollowInOrder)
     EXPECT_EQ(apply->text(), "OK");
     EXPECT_EQ(cancel->text(), "Cancel");
     EXPECT_EQ(form.windowTitle(), "Change Calculation");
-    saveShot(form, QStringLiteral("calculations-change"));
+    SaveWidgetShot(form, QStringLiteral("calculations-change"));
 }
 
 // At the dialog's first size every tab shows whole, its caption level and unclipped, with the channel page's tab
@@ -143,7 +134,7 @@ TEST_F(CalcDialogsWidgetsTest, EveryTabFitsTheFirstSizeAndReadsLevel)
         EXPECT_LT(tab.height(), 2 * bar->fontMetrics().height());
     }
     EXPECT_EQ(shown, 14);
-    saveShot(form, QStringLiteral("calculations-first-size"));
+    SaveWidgetShot(form, QStringLiteral("calculations-first-size"));
 
     bar->setFocus();
     QTest::keyClick(bar, Qt::Key_Down);
@@ -175,7 +166,7 @@ TEST_F(CalcDialogsWidgetsTest, TabHintsEscapeAndBoundsAcrossAFree)
     auto* timer = form.findChild<QTimer*>("TabHintTimer");
     ASSERT_NE(timer, nullptr);
     EXPECT_TRUE(timer->isActive());
-    saveShot(form, QStringLiteral("calculations-hint"));
+    SaveWidgetShot(form, QStringLiteral("calculations-hint"));
     timer->stop();
     moveTo(tabs, tabs->tabRect(ChannelPageIndex).center() + QPoint(1, 1));
     EXPECT_FALSE(timer->isActive()); // the same tab does not start the hint again
@@ -216,7 +207,7 @@ TEST_F(CalcDialogsWidgetsTest, TheRangeDialogMakesEditsAndDeletesRanges)
     QTest::keyClick(editor, Qt::Key_Return); // the view commits by a queued call
     EXPECT_TRUE(QTest::qWaitFor([&] { return chain->Ranges().GetItem(0)->GetStartIndex() == 6; }, 5000));
     EXPECT_EQ(table->item(0, TDefKinRangeForm::ColStartCycle)->text(), "7");
-    saveShot(form, QStringLiteral("range-dialog"));
+    SaveWidgetShot(form, QStringLiteral("range-dialog"));
 
     table->selectRow(0);
     boxes.EnqueueButton(1);
@@ -233,7 +224,7 @@ TEST_F(CalcDialogsWidgetsTest, TheRangeDialogMakesEditsAndDeletesRanges)
     EXPECT_FALSE(form.findChild<QPushButton*>("BNewRange")->isEnabled());
     EXPECT_FALSE(form.findChild<QPushButton*>("BDelRange")->isEnabled());
     EXPECT_FALSE(table->isEnabled());
-    saveShot(form, QStringLiteral("range-dialog-signed"));
+    SaveWidgetShot(form, QStringLiteral("range-dialog-signed"));
 
     // Escape is the Close button: the controller goes after its handler.
     QTest::keyClick(&form, Qt::Key_Escape);
@@ -272,7 +263,7 @@ TEST(RangeDialogOnGeneratedRuns, AKineticRunIsEditedASignedRunIsReadOnly)
     EXPECT_TRUE(QTest::qWaitFor([&] { return made->GetStartIndex() == 11; }, 5000));
     EXPECT_EQ(table->item(row, TDefKinRangeForm::ColStartCycle)->text(), "12");
     EXPECT_FALSE(table->item(row, TDefKinRangeForm::ColStartTime)->text().isEmpty());
-    saveShot(form, QStringLiteral("range-dialog-run2"));
+    SaveWidgetShot(form, QStringLiteral("range-dialog-run2"));
 
     table->selectRow(row);
     runs.Opening.Boxes.EnqueueButton(1);
@@ -293,7 +284,7 @@ TEST(RangeDialogOnGeneratedRuns, AKineticRunIsEditedASignedRunIsReadOnly)
     EXPECT_FALSE(table->isEnabled());
     factory.RangeDialog()->NewRange();
     EXPECT_EQ(signedRun->Ranges().Count(), signedRanges);
-    saveShot(form, QStringLiteral("range-dialog-run5-signed"));
+    SaveWidgetShot(form, QStringLiteral("range-dialog-run5-signed"));
     CloseKineticRangeDialog();
     FreeCalculationController();
 }

@@ -8,6 +8,7 @@
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/support/gui/WidgetShots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,24 +29,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-void saveEndPointShot(QWidget& window, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// Chooses an entry the way the keyboard does: focus, then the arrow keys from the first entry.
-void chooseEntry(QComboBox* box, int index)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(box, Qt::Key_Down);
-}
 
 // A click on a check box's or radio button's indicator (the button may be wider than its text).
 void clickIndicator(QAbstractButton* button)
@@ -122,7 +105,7 @@ TEST_F(EndPointPageWidgetsTest, ChannelPageOfATrFretRun)
     EXPECT_FALSE(Find<QLabel>("LPlaceholder2")->isVisible());
     EXPECT_EQ(inputBox->count(), 1);
     EXPECT_TRUE(ratio->isVisible());
-    saveEndPointShot(Form(), "channel-ratio");
+    SaveWidgetShot(Form(), "channel-ratio");
 
     // Keyboard: the input box's focus makes it slot 1; a ratio multiplier typed in.
     inputBox->setFocus();
@@ -139,12 +122,12 @@ TEST_F(EndPointPageWidgetsTest, ChannelPageOfATrFretRun)
 
     // Delta F on two groups: the group handling and the pictures appear; "Calculate for each group".
     channel.reset();
-    chooseEntry(method, 1);
+    ChooseEntryByKeys(method, 1);
     EXPECT_FALSE(ratio->isVisible());
     EXPECT_TRUE(Find<QComboBox>("CBNegCtrl")->isVisible());
     EXPECT_TRUE(Find<QGroupBox>("RGTRFGroupHandling")->isVisible());
     EXPECT_FALSE(Find<QLabel>("IformulaDeltaF")->pixmap().isNull());
-    saveEndPointShot(Form(), "channel-deltaf");
+    SaveWidgetShot(Form(), "channel-deltaf");
     clickIndicator(Find<QGroupBox>("RGTRFGroupHandling")->findChildren<QRadioButton*>()[1]);
     EXPECT_FALSE(Find<QComboBox>("CBNegCtrl")->currentText().contains("group:"));
     ClickApply();
@@ -166,11 +149,11 @@ TEST_F(EndPointPageWidgetsTest, ReplicateAndCorrectionPagesOfAKineticRun)
     auto* method = Find<QComboBox>("RepStatMethod");
     ASSERT_TRUE(method);
     EXPECT_EQ(method->currentText(), "Average");
-    chooseEntry(method, CALCID_MAX);
+    ChooseEntryByKeys(method, CALCID_MAX);
     ClickApply();
     ASSERT_TRUE(replStat);
     EXPECT_EQ(replStat->CalcTypeID, CALCID_MAX);
-    saveEndPointShot(Form(), "replicates");
+    SaveWidgetShot(Form(), "replicates");
 
     controller->EnableCorrections(true, false, false, false, true);
     controller->ShowDefineCalculations(tpCorrections, {});
@@ -190,7 +173,7 @@ TEST_F(EndPointPageWidgetsTest, ReplicateAndCorrectionPagesOfAKineticRun)
     stop->setFocus();
     QTest::keyClick(stop, Qt::Key_Up);
     clickIndicator(Find<QGroupBox>("RBBaselineCorrModeSelect")->findChildren<QRadioButton*>()[1]);
-    saveEndPointShot(Form(), "corrections");
+    SaveWidgetShot(Form(), "corrections");
     ClickApply();
     ASSERT_TRUE(baselineFired);
     EXPECT_TRUE(baselineFired->On);
@@ -213,14 +196,14 @@ TEST_F(EndPointPageWidgetsTest, SpectrumPageKeepsTheCyclesApart)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->currentText(), "1");
     EXPECT_EQ(second->currentText(), "10");
-    chooseEntry(first, 9);
+    ChooseEntryByKeys(first, 9);
     EXPECT_EQ(second->currentText(), "1");
-    chooseEntry(Find<QComboBox>("CBKinSpecMethod"), 1);
+    ChooseEntryByKeys(Find<QComboBox>("CBKinSpecMethod"), 1);
     EXPECT_EQ(Find<QLabel>("LCalcString")->text(), "divided by");
     auto* percentage = Find<QCheckBox>("CBPercentage");
     EXPECT_TRUE(percentage->isVisible());
     clickIndicator(percentage);
-    saveEndPointShot(Form(), "spectrum");
+    SaveWidgetShot(Form(), "spectrum");
     ClickApply();
     ASSERT_TRUE(spectrum);
     EXPECT_EQ(spectrum->Method, scRatio);

@@ -10,6 +10,7 @@
 #include "tests/calcdialogs/formula/FormulaScript.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/support/ProgramInstallationFixture.h"
+#include "tests/support/gui/WidgetShots.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -26,15 +27,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-void saveFormulaPageShot(QWidget& window, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 struct RawDataInput : IWorkflowProcesses {
     TProcessList GetChainProcesses(int32_t) override { return {}; }
@@ -141,7 +133,7 @@ TEST_F(FormulaPageWidgetTest, ButtonsBuildTheFormulaAndApplyConfirmsIt)
     fix->setText(QStringLiteral("2.5"));
     QTest::keyClick(fix, Qt::Key_Return);
     EXPECT_EQ(line->text(), "x/(A01-B)*2.5");
-    saveFormulaPageShot(*form, QStringLiteral("formula-page"));
+    SaveWidgetShot(*form, QStringLiteral("formula-page"));
 
     auto* unit = page->findChild<QComboBox*>("CBUnit");
     unit->lineEdit()->clear();

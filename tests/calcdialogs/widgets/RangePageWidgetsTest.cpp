@@ -12,6 +12,7 @@
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/support/gui/WidgetShots.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -33,24 +34,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-void saveRangePageShot(QWidget& window, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// Chooses an entry the way the keyboard does: focus, then the arrow keys from the first entry.
-void chooseRangeEntry(QComboBox* box, int index)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(box, Qt::Key_Down);
-}
 
 QStringList itemsOf(const QComboBox* box)
 {
@@ -137,7 +120,7 @@ TEST_F(RangePageWidgetsTest, KineticOptionsFollowTheCalculationAndApplyFiresThem
         {KINID_MEDIAN, false, false, false, true},
     };
     for (const Case& c : cases) {
-        chooseRangeEntry(method, c.Calc);
+        ChooseEntryByKeys(method, c.Calc);
         EXPECT_EQ(Find<QLineEdit>("EThreshold")->isVisible(), c.Threshold) << c.Calc;
         EXPECT_EQ(Find<QComboBox>("CBSlopeType")->isVisible(), c.SlopeType) << c.Calc;
         EXPECT_EQ(Find<QSpinBox>("ESlopeWidth")->isVisible(), c.SlopeWidth) << c.Calc;
@@ -147,8 +130,8 @@ TEST_F(RangePageWidgetsTest, KineticOptionsFollowTheCalculationAndApplyFiresThem
 
     // Maximum of slope, width 3 from the keyboard, falling through its accelerator; the slope width is bounded
     // by the range's ten cycles.
-    chooseRangeEntry(method, KINID_MAXSLOPE);
-    saveRangePageShot(Form(), "kinetic-maxslope");
+    ChooseEntryByKeys(method, KINID_MAXSLOPE);
+    SaveWidgetShot(Form(), "kinetic-maxslope");
     auto* width = Find<QSpinBox>("ESlopeWidth");
     EXPECT_EQ(width->maximum(), 10);
     width->setFocus();
@@ -160,7 +143,7 @@ TEST_F(RangePageWidgetsTest, KineticOptionsFollowTheCalculationAndApplyFiresThem
     QTRY_VERIFY_WITH_TIMEOUT(falling->isChecked(), 5000);
     auto* slopeType = Find<QComboBox>("CBSlopeType");
     EXPECT_EQ(slopeType->currentText(), "/sec");
-    chooseRangeEntry(slopeType, 1); // "/min"
+    ChooseEntryByKeys(slopeType, 1); // "/min"
     ClickApply();
     ASSERT_TRUE(kinetic);
     EXPECT_EQ(kinetic->KineticCalcTypeID, KINID_MAXSLOPE);
@@ -171,12 +154,12 @@ TEST_F(RangePageWidgetsTest, KineticOptionsFollowTheCalculationAndApplyFiresThem
 
     // Time to threshold with a typed threshold.
     kinetic.reset();
-    chooseRangeEntry(method, KINID_TIMETOTHRESH);
+    ChooseEntryByKeys(method, KINID_TIMETOTHRESH);
     auto* threshold = Find<QLineEdit>("EThreshold");
     threshold->setFocus();
     threshold->selectAll();
     QTest::keyClicks(threshold, "12.5");
-    saveRangePageShot(Form(), "kinetic-threshold");
+    SaveWidgetShot(Form(), "kinetic-threshold");
     ClickApply();
     ASSERT_TRUE(kinetic);
     EXPECT_EQ(kinetic->KineticCalcTypeID, KINID_TIMETOTHRESH);
@@ -192,8 +175,8 @@ TEST_F(RangePageWidgetsTest, ScalingAndDifferentiationListTheirRangesAndFire)
     auto* scalingRange = Find<QComboBox>("CBCurveScalingRange");
     ASSERT_TRUE(scalingRange);
     EXPECT_EQ(scalingRange->count(), 3);
-    saveRangePageShot(Form(), "scaling");
-    chooseRangeEntry(scalingRange, 1);
+    SaveWidgetShot(Form(), "scaling");
+    ChooseEntryByKeys(scalingRange, 1);
     ClickApply();
     ASSERT_TRUE(scaled);
     EXPECT_EQ(*scaled, Range(1));
@@ -211,7 +194,7 @@ TEST_F(RangePageWidgetsTest, ScalingAndDifferentiationListTheirRangesAndFire)
     EXPECT_TRUE(order->hasFocus());
     order->selectAll();
     QTest::keyClicks(order, "2");
-    saveRangePageShot(Form(), "differentiation");
+    SaveWidgetShot(Form(), "differentiation");
     ClickApply();
     ASSERT_TRUE(diff);
     EXPECT_EQ(diff->Order, 2);
@@ -234,7 +217,7 @@ TEST_F(RangePageWidgetsTest, SmoothingWidthHoldsTheFocusWhileWrongAndThePreviewH
     EXPECT_EQ(itemsOf(range).size(), 2);
     EXPECT_EQ(Find<QLabel>("LWidthBounds")->text(), "(minimum 3, maximum 19,\nodd numbers only)");
     EXPECT_TRUE(preview->isVisible());
-    saveRangePageShot(Form(), "smoothing");
+    SaveWidgetShot(Form(), "smoothing");
 
     struct Entry {
         const char* Typed;
@@ -286,7 +269,7 @@ TEST_F(RangePageWidgetsTest, SmoothingWidthHoldsTheFocusWhileWrongAndThePreviewH
 
     // Another range: the preview goes; the width over 5 falls back to 3.
     const QPointer<TFloatingAvgForm> old = form;
-    chooseRangeEntry(range, 1);
+    ChooseEntryByKeys(range, 1);
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(width->text(), "3");
     ClickApply();
