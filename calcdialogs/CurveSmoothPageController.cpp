@@ -13,21 +13,9 @@ TCurveSmoothPageController::TCurveSmoothPageController(ICalculationsView* form, 
     UpdateWidthBounds();
 }
 
-QString TCurveSmoothPageController::RangeCaption() const
-{
-    return QStringLiteral("Select range (only ranges with at least 4 ") + CycleWord() + QStringLiteral("s are shown):");
-}
-
 QString TCurveSmoothPageController::WidthCaption() const
 {
     return QStringLiteral("Number of moving ") + CycleWord() + QStringLiteral("s: (box car width)");
-}
-
-void TCurveSmoothPageController::ShowPage()
-{
-    ShowInput1();
-    FillRanges(true);
-    RangeSelected();
 }
 
 void TCurveSmoothPageController::LoadSettings(int32_t width, int32_t rangeNumber)

@@ -16,11 +16,9 @@ public:
 
     bool Apply() override;
     TProcessType ProcessType() const override { return tpSmoothCurve; }
-    void ShowPage() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.SmoothingConfirmed; }
     void LoadSettings(int32_t width, int32_t rangeNumber);
 
-    QString RangeCaption() const;
     QString WidthCaption() const;
 
     // ---- the width field

@@ -32,6 +32,19 @@ TEvaluationProcess* TRangePageController::SelectedInput() const
     return (*FInputList)[size_t(m_inputIndex)].second;
 }
 
+void TRangePageController::ShowPage()
+{
+    ShowInput1();
+    FillRanges(true);
+    RangeSelected();
+}
+
+QString TRangePageController::RangeCaption() const
+{
+    return QStringLiteral("Select range (only ranges with at least %1 ").arg(m_minCycles) + CycleWord()
+        + QStringLiteral("s are shown):");
+}
+
 TEvaluationProcess* TRangePageController::InputProcess(int32_t)
 {
     if (!FInput1)
@@ -197,13 +210,6 @@ TCurveScalingPageController::TCurveScalingPageController(ICalculationsView* form
     : TRangePageController(form, controller, 1)
 { }
 
-void TCurveScalingPageController::ShowPage()
-{
-    ShowInput1();
-    FillRanges(true);
-    RangeSelected();
-}
-
 void TCurveScalingPageController::LoadSettings(int32_t rangeNumber)
 {
     ShowInput1();
@@ -231,18 +237,6 @@ bool TCurveScalingPageController::Apply()
 TCurveDiffPageController::TCurveDiffPageController(ICalculationsView* form, TCalculationController* controller)
     : TRangePageController(form, controller, 4)
 { }
-
-QString TCurveDiffPageController::RangeCaption() const
-{
-    return QStringLiteral("Select range (only ranges with at least 4 ") + CycleWord() + QStringLiteral("s are shown):");
-}
-
-void TCurveDiffPageController::ShowPage()
-{
-    ShowInput1();
-    FillRanges(true);
-    RangeSelected();
-}
 
 void TCurveDiffPageController::LoadDiffCurveObj(int32_t order, int32_t rangeNumber)
 {

@@ -32,6 +32,10 @@ public:
 
     TEvaluationProcess* InputProcess(int32_t slot) override;
     void FillInputList(TProcessCaptionList list) override;
+    // Input 1 shown, the ranges filled, the first one taken.
+    void ShowPage() override;
+    // "Select range (only ranges with at least N cycles are shown):", in the run's cycle word.
+    QString RangeCaption() const;
 
     // ---- the input box
     int InputIndex() const { return m_inputIndex; }
@@ -99,7 +103,6 @@ public:
     TCurveScalingPageController(ICalculationsView* form, TCalculationController* controller);
     bool Apply() override;
     TProcessType ProcessType() const override { return tpScalingCurve; }
-    void ShowPage() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.ScalingConfirmed; }
     void LoadSettings(int32_t rangeNumber);
 
@@ -113,11 +116,9 @@ public:
     TCurveDiffPageController(ICalculationsView* form, TCalculationController* controller);
     bool Apply() override;
     TProcessType ProcessType() const override { return tpDiffCurve; }
-    void ShowPage() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.DifferentiationConfirmed; }
     void LoadDiffCurveObj(int32_t order, int32_t rangeNumber);
 
-    QString RangeCaption() const;
     const QString& OrderText() const { return m_orderText; }
     void SetOrderText(const QString& text) { m_orderText = text; }
     int32_t Order() const { return m_order; }
