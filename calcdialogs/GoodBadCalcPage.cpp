@@ -194,15 +194,14 @@ void TGoodBadCalcPageController::DefaultThresholds()
             t->Percent = percentage;
             t->BaseContent.clear();
         }
-        if (data && data->Count() > 0) {
-            const double min = data->GetData(0)->GetMinimum();
-            const double max = data->GetData(0)->GetMaximum();
-            if (std::isnan(min) || std::isnan(max))
-                continue;
+        const double min = data && data->Count() > 0 ? data->GetData(0)->GetMinimum() : NaN;
+        const double max = data && data->Count() > 0 ? data->GetData(0)->GetMaximum() : NaN;
+        if (!std::isnan(min) && !std::isnan(max)) {
             const double step = (max - min) / (thirds ? 3 : 2);
             lower.Value = min + step;
             upper.Value = max - step;
         } else {
+            // No value to start from (no data, or none used and valid): the row shows 0 rather than nothing.
             lower.Value = upper.Value = 0;
         }
         FillThresholdRow(i);

@@ -727,3 +727,14 @@ TEST_F(ReferencePagesTest, DataCalcRefusals)
     EXPECT_EQ(page->WavelengthBox(1).Index, wavelengthIndex);
     EXPECT_EQ(page->InputProcess(2), nullptr);
 }
+
+TEST_F(ReferencePagesTest, ValidationInputWithoutData)
+{
+    Open(TestRunBuilder(96));
+    auto* page = PageOf<TGoodBadCalcPageController>(tpGoodBad);
+    controller->ShowDefineCalculations(tpGoodBad, {});
+    ASSERT_EQ(page->Rows().size(), 1u);
+    EXPECT_EQ(page->Settings().Thresholds1[0].Value, 0);
+    EXPECT_EQ(page->Settings().Thresholds2[0].Value, 0);
+    EXPECT_EQ(page->Rows()[0].Threshold[0].Text(), "0");
+}
