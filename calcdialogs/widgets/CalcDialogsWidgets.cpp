@@ -6,6 +6,7 @@
 #include "calcdialogs/widgets/EndPointPageWidgets.h"
 #include "calcdialogs/widgets/FormulaPage.h"
 #include "calcdialogs/widgets/RangePageWidgets.h"
+#include "calcdialogs/widgets/ReferencePageWidgets.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +29,7 @@ void InstallCalcDialogsWidgets()
     RegisterEndPointPageWidgets();
     InstallFormulaPage();
     RegisterRangePageWidgets();
+    RegisterReferencePageWidgets();
     CalcDialogsFactoryInstance().SetFactory(
         [] { return std::make_unique<TCalcDialogsFactory>(CalcDialogsViewMakers()); });
     CalcDialogsFactoryInstance().Release();
