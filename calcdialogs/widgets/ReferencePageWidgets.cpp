@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kivo {
 
 namespace {
@@ -108,7 +110,8 @@ QPixmap ColorSwatch(quint32 value)
     return swatch;
 }
 
-template <class Widget, class Page> void AttachReferencePage(TCalculations& dialog, int index, Page& page, const char* title)
+template <class Widget, class Page>
+void AttachReferencePage(TCalculations& dialog, int index, Page& page, const char* title)
 {
     dialog.Group(index)->setTitle(QString::fromUtf8(title));
     AttachPage<Widget>(dialog, index, page);
@@ -154,7 +157,7 @@ TQualityPage::TQualityPage(TQualityPageController& page, QWidget* parent)
     // The references stand where the page puts them: beside the percent fields or in their place.
     m_references = new QWidget(this);
     m_references->setObjectName(QStringLiteral("References"));
-    m_references->setMinimumSize(QualityPercentLeft + 30 + QualityBaseWidthBeside + 200, 18 + 2 * ReferenceRowHeight);
+    m_references->setMinimumSize(QualityPercentLeft + 30 + QualityBaseWidthBeside, 18 + 2 * ReferenceRowHeight + 18);
     m_percentOf = BuddyLabel(QStringLiteral("% of"), nullptr, m_references, "LPercentOf");
     m_percentOf->move(QualityPercentLeft, 0);
     m_percent100 = NamedEdit(m_references, QStringLiteral("Percent100"));
@@ -203,8 +206,8 @@ TQualityPage::TQualityPage(TQualityPageController& page, QWidget* parent)
     connect(m_input, &QComboBox::activated, this, [this](int index) { m_page.InputSelected(index); });
     connect(m_base1, &QComboBox::activated, this, [this](int index) { m_page.BaseSelected(1, index); });
     connect(m_base2, &QComboBox::activated, this, [this](int index) { m_page.BaseSelected(2, index); });
-    connect(m_percent100, &QLineEdit::editingFinished, this,
-        [this] { m_page.PercentEntered(1, m_percent100->text()); });
+    connect(
+        m_percent100, &QLineEdit::editingFinished, this, [this] { m_page.PercentEntered(1, m_percent100->text()); });
     connect(m_percent0, &QLineEdit::editingFinished, this, [this] { m_page.PercentEntered(2, m_percent0->text()); });
     connect(m_handling, &QButtonGroup::idClicked, this, [this](int id) { m_page.GroupHandlingSelected(id); });
     m_page.OnStateChanged = [this] { Refresh(); };
@@ -225,15 +228,21 @@ void TQualityPage::Refresh()
     m_base1Label->setText(QualityCaption(p.Base1Caption()));
     m_base2Label->setText(QualityCaption(p.Base2Caption()));
     m_base2Label->setVisible(p.Base2().Box.Visible);
+    // The page's width, widened where the font needs more for the longest entry.
+    int width = p.BaseWidth();
+    for (QComboBox* box : {m_base1, m_base2})
+        for (int i = 0; i < box->count(); ++i)
+            width = std::max(width, box->fontMetrics().horizontalAdvance(box->itemText(i)) + 40);
+    m_references->setMinimumWidth(QualityPercentLeft + 30 + width);
     for (int row = 0; row < 2; ++row) {
         const int top = 18 + row * ReferenceRowHeight;
-        (row == 0 ? m_base1 : m_base2)->setGeometry(p.BaseLeft(), top, p.BaseWidth(), ReferenceBoxHeight);
+        (row == 0 ? m_base1 : m_base2)->setGeometry(p.BaseLeft(), top, width, ReferenceBoxHeight);
     }
     const bool percent = p.PercentFieldsVisible();
     for (QWidget* w : {static_cast<QWidget*>(m_percent100), static_cast<QWidget*>(m_percent0),
              static_cast<QWidget*>(m_percentOf), static_cast<QWidget*>(m_zeroHint)})
         w->setVisible(percent);
-    m_zeroHint->setGeometry(p.BaseLeft() + p.BaseWidth() + 8, 18, 190, 2 * ReferenceRowHeight);
+    m_zeroHint->setGeometry(p.BaseLeft(), 18 + 2 * ReferenceRowHeight, width, 18);
     ShowEditText(m_percent100, p.PercentText(1));
     ShowEditText(m_percent0, p.PercentText(2));
     m_groupHandling->setVisible(p.GroupHandlingVisible());
@@ -265,9 +274,9 @@ TGoodBadCalcPage::TGoodBadCalcPage(TGoodBadCalcPageController& page, QWidget* pa
     // The column headings over the rows, at the rows' lefts.
     m_headers = new QWidget(this);
     m_headers->setFixedHeight(18);
-    BuddyLabel(QStringLiteral("Wavelength:"), nullptr, m_headers, "LWavelengths")->move(TGoodBadThresholdGuis::LabelLeft, 2);
-    BuddyLabel(QStringLiteral("% of"), nullptr, m_headers, "LPercent1")
-        ->move(TGoodBadThresholdGuis::PercentLeft[0], 2);
+    BuddyLabel(QStringLiteral("Wavelength:"), nullptr, m_headers, "LWavelengths")
+        ->move(TGoodBadThresholdGuis::LabelLeft, 2);
+    BuddyLabel(QStringLiteral("% of"), nullptr, m_headers, "LPercent1")->move(TGoodBadThresholdGuis::PercentLeft[0], 2);
     m_percent2Label = BuddyLabel(QStringLiteral("% of"), nullptr, m_headers, "LPercent2");
     m_percent2Label->move(TGoodBadThresholdGuis::PercentLeft[1], 2);
     m_threshold1Label = BuddyLabel({}, nullptr, m_headers, "LThreshold1");
@@ -319,8 +328,7 @@ TGoodBadCalcPage::TGoodBadCalcPage(TGoodBadCalcPageController& page, QWidget* pa
     layout->addLayout(top);
     layout->addWidget(m_headers);
     layout->addWidget(m_scroll, 0, Qt::AlignLeft);
-    layout->addWidget(
-        BuddyLabel(QStringLiteral("* select a content or enter a fix value"), nullptr, this, "cxLabel1"));
+    layout->addWidget(BuddyLabel(QStringLiteral("* select a content or enter a fix value"), nullptr, this, "cxLabel1"));
     layout->addWidget(m_display);
     setTabOrder(m_input, m_mode);
 
@@ -441,10 +449,12 @@ TDataCalcPage::TDataCalcPage(TDataCalcPageController& page, QWidget* parent)
     m_factor = NamedEdit(this, QStringLiteral("EDataCalcFactor"));
     m_factorLabel = BuddyLabel(QStringLiteral("M&ultiplier:"), m_factor, this, "LDataCalcFactor");
     m_mult = BuddyLabel(QStringLiteral("x"), nullptr, this, "LMult");
+    m_factor->setMaximumWidth(120);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(BuddyLabel(QStringLiteral("Select the &first input data:"), m_input[0], this, "Label15"), 0, 0, 1, 2);
+    layout->addWidget(
+        BuddyLabel(QStringLiteral("Select the &first input data:"), m_input[0], this, "Label15"), 0, 0, 1, 2);
     layout->addWidget(BuddyLabel(QStringLiteral("&Wavelength"), m_wavelength[0], this, "Label19"), 0, 2);
     layout->addWidget(m_input[0], 1, 0, 1, 2);
     layout->addWidget(m_wavelength[0], 1, 2);
@@ -497,8 +507,8 @@ void TDataCalcPage::Refresh()
         m_wavelengthLabel[k - 1]->setVisible(!p.WavelengthBox(k).Visible);
     }
     ShowCombo(m_operation, p.OperationBox());
-    for (QWidget* w : {static_cast<QWidget*>(m_factorLabel), static_cast<QWidget*>(m_factor),
-             static_cast<QWidget*>(m_mult)})
+    for (QWidget* w :
+        {static_cast<QWidget*>(m_factorLabel), static_cast<QWidget*>(m_factor), static_cast<QWidget*>(m_mult)})
         w->setVisible(p.FactorVisible());
     ShowEditText(m_factor, p.FactorText());
 }

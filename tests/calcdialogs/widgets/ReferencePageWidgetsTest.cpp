@@ -1,8 +1,8 @@
 // The reference-based pages as real widgets on the calculation dialog, driven by QTest: the assay quality page with
 // typed references, the validation rows in their scroll area, the data calculation page's two input slots.
+#include "calcdialogs/widgets/ReferencePageWidgets.h"
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
 #include "calcdialogs/widgets/Calculations.h"
-#include "calcdialogs/widgets/ReferencePageWidgets.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
@@ -108,7 +108,7 @@ TEST_F(ReferencePageWidgetsTest, QualityPageTakesContentsAndTypedValues)
     EXPECT_TRUE(Find<QGroupBox>("RGQGroupHandling")->isVisible());
     EXPECT_FALSE(Find<QLabel>("IFormula")->pixmap().isNull());
     EXPECT_EQ(base1->geometry().left(), QualityPercentLeft);
-    EXPECT_EQ(base1->width(), 195);
+    EXPECT_GE(base1->width(), 195); // wider only where the font needs it
     SaveWidgetShot(Form(), "quality-zprime");
 
     // The keyboard reaches the input box as slot 1 and the second reference by its accelerator.
@@ -125,7 +125,7 @@ TEST_F(ReferencePageWidgetsTest, QualityPageTakesContentsAndTypedValues)
     EXPECT_TRUE(base1->isEditable());
     EXPECT_TRUE(Find<QLineEdit>("Percent100")->isVisible());
     EXPECT_EQ(base1->geometry().left(), QualityPercentLeft + 30);
-    EXPECT_EQ(base1->width(), 165);
+    EXPECT_GE(base1->width(), 165);
     EXPECT_EQ(base2->geometry(), QRect(base1->x(), base2->y(), base1->width(), base1->height()));
     TypeInto(base1, "1500");
     TypeInto(base2, "10");
@@ -146,8 +146,7 @@ TEST_F(ReferencePageWidgetsTest, QualityPageTakesContentsAndTypedValues)
     ClickApply();
     EXPECT_FALSE(quality);
     ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.Last().Text,
-        "Please insert a valid 100% value or select a content that defines the 100% value!");
+    EXPECT_EQ(boxes.Last().Text, "Please insert a valid 100% value or select a content that defines the 100% value!");
 }
 
 TEST_F(ReferencePageWidgetsTest, ValidationRowsInTheScrollArea)
