@@ -40,7 +40,6 @@ QStringList GoodBadDisplayTexts();
 // The controls of one threshold row (one wavelength), as the page's widget builds them in the scroll box.
 struct TGoodBadThresholdGuis {
     static constexpr int LabelLeft = 6;
-    static constexpr int LabelWidth = 80;
     static constexpr std::array<int, 2> PercentLeft {166, 373};
     static constexpr int PercentWidth = 29;
     static constexpr std::array<int, 2> ThresholdLeft {203, 410};
