@@ -6,6 +6,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/kinds/TableCalcProcess.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivo {

@@ -398,7 +398,6 @@ void TGoodBadCalcPageController::LoadSettings(const TGoodBadCalcObj& settings)
              std::pair {&loaded->Thresholds2, &m_settings->Thresholds2}}) {
         for (size_t i = stored->size(); i < m_rows.size(); ++i)
             stored->push_back((*defaults)[i]);
-        stored->resize(m_rows.size());
     }
     m_settings = std::move(loaded);
     m_texts[0].Type(m_settings->LowerText);
