@@ -142,6 +142,41 @@ TEST(UserSwitch, AcceptingTheSwitchSetsTheAnnouncedUserUntilALoginAndOpensTheRun
     }
 }
 
+TEST(UserSwitch, TheSameUserLosingRightsInTheReaderSoftwareIsSwitchedWithoutAQuestion)
+{
+    const struct {
+        const char* what;
+        const char* executeOnly; // the reader software's flag, as JSON
+        int boxes;
+        bool executeOnlyAfter;
+        int openRuns;
+    } cases[] = {
+        {"rights lost", "1", 1, true, 1},
+        {"rights kept", "0", 0, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedInstallation program;
+        ASSERT_TRUE(StartProgram(program, true));
+        MainWindowFixture window;
+        ASSERT_TRUE(window.Load({3}));
+        program.SetReaderRegistryValue("USER", "\"Operator1\"");
+        program.SetReaderRegistryValue("ExecuteOnlyUser", c.executeOnly);
+        program.SetReaderRegistryValue("AUTOOPENTESTRUNNO", "2");
+        program.Boxes.Clear();
+
+        window.users->HandleBringToFront(0x0801);
+
+        ASSERT_EQ(program.Boxes.Count(), c.boxes);
+        if (c.boxes > 0)
+            EXPECT_EQ(program.Boxes.Last().Caption, QStringLiteral("Read Only Setting of User changed"));
+        EXPECT_EQ(user().Name, QStringLiteral("Operator1"));
+        EXPECT_EQ(user().IsExecuteOnly(), c.executeOnlyAfter);
+        EXPECT_EQ(window.OpenRuns(), c.openRuns);
+        EXPECT_EQ(window.CurrentRun(), 2);
+    }
+}
+
 TEST(UserSwitch, ChangeUserKeepsThePreviousUserOnACancelledLoginAndGivesRightsOnALogin)
 {
     const struct {
