@@ -33,7 +33,7 @@ QString withBackslash(const QString& folder)
 // then sends "ZEPM_BringToFront"): those values come from the file as it is now, not from the copy read at start.
 std::unique_ptr<TRegistry> openChangingControlAppKey(const QString& code, int instance)
 {
-    RegistryStore(TRootKey::LocalMachine).reload();
+    RegistryStore(TRootKey::LocalMachine).refresh();
     return OpenControlAppKey(code, instance);
 }
 
