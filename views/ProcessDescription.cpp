@@ -12,8 +12,12 @@
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/BaselineCorrectionProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/KineticFitProcess.h"
+#include "engine/kinds/QualityProcess.h"
 #include "model/CalcObjects.h"
 #include "model/EvaluationData.h"
+#include "model/FitTypes.h"
+#include "model/FormulaText.h"
 #include "model/PlateLayout.h"
 #include "model/SpectraData.h"
 #include "views/ProcessPresentation.h"
@@ -36,6 +40,12 @@ bool& plainMode()
 TScanExclusionsHook& exclusionsHook()
 {
     static TScanExclusionsHook hook;
+    return hook;
+}
+
+TSelectedCycleHook& selectedCycleHook()
+{
+    static TSelectedCycleHook hook;
     return hook;
 }
 
@@ -433,6 +443,119 @@ void writeGoodBad(const TEvaluationProcess* process, IDisplayInfo& t)
     }
 }
 
+void writeFormula(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const TFormulaObject* s = describedSettings<TFormulaObject>(process);
+    if (!s)
+        return;
+    descBold(t, QStringLiteral("Formula: "), 0, 10);
+    QString formula;
+    FormulaToText(s->Formula(), formula);
+    descLine(t, formula, 10);
+    if (!s->UnitString.isEmpty())
+        descLine(t, QStringLiteral("Unit: ") + s->UnitString, 0, 10);
+    t.NewLine();
+    descBold(t, QStringLiteral("Calculated for: "), 0, 10);
+    const int32_t width = t.GetWidth() - ScrollBarAllowance;
+    for (const QString& text :
+        WrapWellList(s->ConcernedContents(), width, [&t](const QString& x) { return t.TextWidth(x); }))
+        descLine(t, text);
+}
+
+// The fit formula as text, a line with "/" split behind it.
+void writeFitEquation(const TKinFitObj& fit, IDisplayInfo& t)
+{
+    descBold(t, QStringLiteral("Fit formula:"));
+    const QString equation = GetFitEquationText(fit.GetFitType(), fit.XValuesLog, fit.YValuesLog);
+    for (const QString& part : equation.split(QChar(13), Qt::SkipEmptyParts)) {
+        const qsizetype slash = part.indexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            descLine(t, part, 10);
+        } else {
+            descLine(t, part.left(slash + 1), 10);
+            descLine(t, part.mid(slash + 1), 20);
+        }
+    }
+}
+
+void writeKineticFit(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    writeRange(process->OwnRange(), {}, t);
+    if (const TKinFitObj* fit = describedSettings<TKinFitObj>(process))
+        writeFitEquation(*fit, t);
+}
+
+void writeKineticFitResult(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const auto* result = dynamic_cast<const TKineticFitResultProcess*>(process);
+    if (!result)
+        return;
+    const TEvaluationProcess* fitProcess = describedSource(process);
+    if (fitProcess)
+        writeRange(fitProcess->OwnRange(), {}, t);
+    if (const TKinFitObj* fit = result->GetKinFitSettings())
+        writeFitEquation(*fit, t);
+    descBold(t, QStringLiteral("Result Parameter: "));
+    const QString display = result->GetDisplayName();
+    const QString name = result->GetFitParamName();
+    descLine(t, display == name ? display : name + QStringLiteral(" as ") + display, 10);
+}
+
+void writeQuality(const TEvaluationProcess* process, const TDescribedNode& node, IDisplayInfo& t)
+{
+    const TQualityCalcObj* s = describedSettings<TQualityCalcObj>(process);
+    if (!s)
+        return;
+    t.NewLine();
+    if (s->IgnoreGroups)
+        descLine(t, QStringLiteral("Average over all groups used!"));
+    switch (s->QCalcTypeID) {
+    case QCCALCID_ZPRIME: {
+        const int32_t x = descLabelValue(t, QStringLiteral("based on: "), contentLabelText(s->Base1));
+        descBold(t, QStringLiteral("and: "));
+        t.AddTextFormatted(contentLabelText(s->Base2), std::max(x, t.GetLastSignPos() + 10), descFont());
+        break;
+    }
+    case QCCALCID_SB:
+        descLabelValue(t, QStringLiteral("used blank: "), contentLabelText(s->Base1));
+        break;
+    case QCCALCID_SN:
+        descLabelValue(t, QStringLiteral("used noise: "), contentLabelText(s->Base1));
+        break;
+    case QCCALCID_PERCENTRATIO: {
+        const auto* quality = dynamic_cast<const TQualityProcess*>(process);
+        const int32_t cycle = selectedCycleHook() ? selectedCycleHook()() : -1;
+        const TEvaluationData* item
+            = node.DataList && node.DataList->Count() == 1 ? node.DataList->GetData(0) : nullptr;
+        const TEvaluationProcess* source = describedSource(process);
+        const TEvaluationData* first = source && source->GetDataCount() > 0 ? source->GetData(0) : nullptr;
+        const TNumberFormatRec format = first ? first->NumberFormat : InitNumberFormat(vRawData, tpRawData);
+        const auto reference = [&](bool hundred) {
+            const double fixed = hundred ? s->Fix100Val : s->Fix0Val;
+            const int32_t percent = hundred ? s->P100Val : s->P0Val;
+            const QString word = hundred ? QStringLiteral("100% ") : QStringLiteral("0% ");
+            descBold(t,
+                word + (std::isnan(fixed) ? QStringLiteral("reference (") : QStringLiteral("value ("))
+                    + QString::number(percent) + QStringLiteral("% of):"));
+            if (!std::isnan(fixed)) {
+                t.AddTextFormatted(FormatValue(fixed, format, true, tpQuality), t.GetLastSignPos() + 10, descFont());
+                return;
+            }
+            t.AddTextFormatted(contentLabelText(hundred ? s->Base1 : s->Base2), t.GetLastSignPos() + 10, descFont());
+            if (!quality || !item || item->ResultIndex < 0 || cycle < 0)
+                return;
+            const double value = hundred ? quality->GetBase1Value(item->ResultIndex, cycle, QString())
+                                         : quality->GetBase2Value(item->ResultIndex, cycle, QString());
+            t.AddTextFormatted(QStringLiteral("(") + FormatValue(value, format, true, tpQuality) + QLatin1Char(')'),
+                t.GetLastSignPos() + 10, descFont());
+        };
+        reference(true);
+        reference(false);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 void SetPlainDescriptionMode(bool on)
@@ -454,6 +577,12 @@ TPlainDescriptionGuard::TPlainDescriptionGuard()
 TPlainDescriptionGuard::~TPlainDescriptionGuard()
 {
     plainMode() = m_previous;
+}
+
+TSelectedCycleHook SetSelectedCycleHook(TSelectedCycleHook hook)
+{
+    std::swap(selectedCycleHook(), hook);
+    return hook;
 }
 
 TScanExclusionsHook SetScanExclusionsHook(TScanExclusionsHook hook)
@@ -543,8 +672,19 @@ void WriteProcessDescription(const TEvaluationProcess* process, const TDescribed
         writeConcentrations(process, t);
         break;
     case tpScalingCurve:
-    case tpKineticCurveFit:
         writeRange(process->OwnRange(), {}, t);
+        break;
+    case tpKineticCurveFit:
+        writeKineticFit(process, t);
+        break;
+    case tpKineticFitResult:
+        writeKineticFitResult(process, t);
+        break;
+    case tpFormula:
+        writeFormula(process, t);
+        break;
+    case tpQuality:
+        writeQuality(process, node, t);
         break;
     case tpDiffCurve:
         if (const TDiffCurveObj* s = describedSettings<TDiffCurveObj>(process))

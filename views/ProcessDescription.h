@@ -54,6 +54,10 @@ using TScanExclusionsHook = std::function<std::optional<TWellScanThresholds>(con
 // Installs the hook (an empty one removes it) and answers the one installed before.
 TScanExclusionsHook SetScanExclusionsHook(TScanExclusionsHook hook);
 
+// The cycle the main window shows (-1 none): the reference values of percentage qualities are read there.
+using TSelectedCycleHook = std::function<int32_t()>;
+TSelectedCycleHook SetSelectedCycleHook(TSelectedCycleHook hook);
+
 // The well names joined by ", " and cut into lines no wider than the width (the target's measure).
 QStringList WrapWellList(
     const QStringList& names, int32_t width, const std::function<int32_t(const QString&)>& measure);

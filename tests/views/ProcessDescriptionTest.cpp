@@ -9,6 +9,7 @@
 #include "engine/kinds/DiffCurveProcess.h"
 #include "engine/kinds/GoodBadProcess.h"
 #include "engine/kinds/KineticProcess.h"
+#include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/SmoothCurveProcess.h"
 #include "engine/kinds/TableCalcProcess.h"
@@ -194,6 +195,24 @@ TEST_F(Descriptions, DeltaFNamesTheNegativeControl)
     EXPECT_TRUE(text.contains("used negative control:")) << text.toStdString();
     EXPECT_TRUE(text.contains("Negative control 1") || text.contains("N 1") || text.contains("1"))
         << text.toStdString();
+}
+
+TEST_F(Descriptions, QualityNamesItsControls)
+{
+    TQualityCalcObj s;
+    s.QCalcTypeID = QCCALCID_ZPRIME;
+    s.Base1 = "B1";
+    s.Base2 = "N1";
+    s.IgnoreGroups = true;
+    auto* quality = AddProcess<TQualityProcess>(chain, raw->GetID(), s);
+    ASSERT_TRUE(quality);
+    const QStringList lines = Lines(quality);
+    const int at = int(lines.indexOf("Average over all groups used!"));
+    ASSERT_GE(at, 0) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), at + 3);
+    EXPECT_TRUE(lines[at + 1].startsWith("based on: ")) << lines[at + 1].toStdString();
+    EXPECT_TRUE(lines[at + 2].startsWith("and: ")) << lines[at + 2].toStdString();
+    EXPECT_NE(lines[at + 1].mid(10), lines[at + 2].mid(5)) << "two controls";
 }
 
 TEST(WellList, WrapsAtTheWidth)
