@@ -80,6 +80,11 @@ QString FitFailureText(const QString& head, const QStringList& errors)
 
 } // namespace
 
+TProgressBoxPtr ShowCalculatingBox()
+{
+    return ShowProgressMessage(QStringLiteral("Calculating - please wait!"), QStringLiteral("Calculating ..."), 0, 0, false);
+}
+
 QString ProcessExistsText(const QString& name, const QString& basedOn, bool sameParameters)
 {
     QString text = QStringLiteral("A Process \"") + name + QStringLiteral("\"\rbased on \"") + basedOn
@@ -661,7 +666,7 @@ void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings
 
 void TCalculationCommands::DlgConfirmedEnzymKin(const TEnzymKinObj& settings)
 {
-    m_calcViews.ShowWaitBox();
+    TProgressBoxPtr box = ShowCalculatingBox();
     guarded("DlgConfirmedEnzymKin", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
@@ -678,12 +683,12 @@ void TCalculationCommands::DlgConfirmedEnzymKin(const TEnzymKinObj& settings)
         }
         CreateEnzymKin(Input(controller, tpEnzymKinetic), settings);
     });
-    m_calcViews.CloseWaitBox();
+    CloseProgressMessage(box);
 }
 
 void TCalculationCommands::DlgConfirmedStandardsCalc(const TStdCalcObj& settings)
 {
-    m_calcViews.ShowWaitBox();
+    TProgressBoxPtr box = ShowCalculatingBox();
     guarded("DlgConfirmedStandardsCalc", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
@@ -691,7 +696,7 @@ void TCalculationCommands::DlgConfirmedStandardsCalc(const TStdCalcObj& settings
             if (!process)
                 return;
             if (ChangeStandards)
-                ChangeStandards(process, settings);
+                ChangeStandards(process, settings, &box);
             else {
                 Locked(m_activation, [&] { process->ApplySettings(settings, true); });
                 afterChange(process);
@@ -700,7 +705,7 @@ void TCalculationCommands::DlgConfirmedStandardsCalc(const TStdCalcObj& settings
         }
         CreateStandardsCalc(Input(controller, tpStandardsCalculation), settings);
     });
-    m_calcViews.CloseWaitBox();
+    CloseProgressMessage(box);
 }
 
 void TCalculationCommands::DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings)

@@ -7,6 +7,7 @@
 #include "app/mainwindow/CalcCommandStates.h"
 #include "calcdialogs/CalcDialogContracts.h"
 #include "core/Enumerations.h"
+#include "core/ProgressBoxes.h"
 #include "core/BaseClasses.h"
 #include "core/TypeDefs.h"
 #include "engine/EvaluationProcess.h"
@@ -61,9 +62,18 @@ public:
     virtual void AttachRangeCallback(TEvaluationProcess* process) { }
     // The kinetic fit's change callback.
     virtual void AttachKineticFitCallback(TEvaluationProcess* process) { }
-    // The wait box "Calculating - please wait!"; nested calls count.
-    virtual void ShowWaitBox() { }
-    virtual void CloseWaitBox() { }
+    // While the standard-curve wizard calculates: the working panel and the content filter hidden, the process
+    // description empty and not redrawn; afterwards shown and refreshed again.
+    virtual void SetWizardBusy(bool busy) { }
+    // Page 4 ("Standard Curve") becomes the active page.
+    virtual void ShowStandardCurvePage() { }
+    // The plate's own cell drawing again; repainted when page 0 is active.
+    virtual void RestorePlateDrawing() { }
+    // The standard curve chart shows the chain's ranges again and rescales; repaint only when asked.
+    virtual void RefreshStandardsChart(bool rescale) { }
+    virtual void RefreshActivePageControls() { }
+    // The fit results window takes the chart's curve colours, when it exists.
+    virtual void UpdateFitResultColors() { }
     // A chart comment is being edited.
     virtual bool IsCommentEdited() const { return false; }
     // The plate grid has the focus (its Del key is its own).
@@ -83,6 +93,8 @@ inline constexpr const char* ExistsCaption = "Process already exists!";
 inline constexpr const char* ExcludedWarning = "Values lower or equal to zero have been excluded!";
 } // namespace CalcCommandText
 
+// The wait box of the fit kinds, "Calculating - please wait!", with the hourglass.
+TProgressBoxPtr ShowCalculatingBox();
 // The "already exists" message text.
 QString ProcessExistsText(const QString& name, const QString& basedOn, bool sameParameters);
 // The baseline correction's range shrinking: the range that stays of a lone unused range (start, stop, counted
@@ -101,7 +113,8 @@ public:
     // The window's well statistic dialog (nil: the command does nothing).
     IWellStatDialog* WellStatDialog = nullptr;
     // The standard curve's change with its fallback (TStandardsCommands); empty: a plain settings change.
-    std::function<void(TStandardsCalcProcess* process, const TStdCalcObj& settings)> ChangeStandards;
+    std::function<void(TStandardsCalcProcess* process, const TStdCalcObj& settings, TProgressBoxPtr* box)>
+        ChangeStandards;
 
     // The dialog controller with a fresh events record bound to these commands; nil without a process manager.
     ICalculationController* GetCalculationController();

@@ -34,8 +34,6 @@ public:
     void UpdateStandardsPageVisibility() override { Calls << QStringLiteral("standards tab"); }
     void SyncTreeModeWithPage() override { Calls << QStringLiteral("sync"); }
     void AttachRangeCallback(TEvaluationProcess*) override { Calls << QStringLiteral("range callback"); }
-    void ShowWaitBox() override { Calls << QStringLiteral("wait"); }
-    void CloseWaitBox() override { Calls << QStringLiteral("wait closed"); }
     bool PlateHasFocus() const override { return PlateFocused; }
     void AfterDelete() override { Calls << QStringLiteral("after delete"); }
 };
