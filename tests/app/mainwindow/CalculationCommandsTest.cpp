@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -50,9 +51,13 @@ public:
     int32_t ExistingId = -1;
     QStringList Calls;
 
+    bool Throw = false;
+
     int32_t answer(const char* operation, int32_t& id, const std::function<int32_t()>& real)
     {
         Calls << QString::fromLatin1(operation);
+        if (Throw)
+            throw std::runtime_error("scripted failure");
         if (Code == CreateOK)
             return real();
         id = Code == CreateExists ? ExistingId : -1;
@@ -461,4 +466,36 @@ TEST(CalculationCommands, DeleteIgnoresThePlateFocus)
     EXPECT_EQ(f.Processes(), before - 1);
     EXPECT_TRUE(f.calcViews.Calls.contains("after delete"));
     EXPECT_GE(f.dialogs.Freed, 1);
+}
+
+TEST(CalculationCommands, AnExceptionInAConfirmHandlerIsReportedWithItsNameAndRefreshesNothing)
+{
+    CommandsFixture f({1});
+    ASSERT_TRUE(f.started && f.loaded);
+    ScriptedProcessManager fake(*GetEngineProcessManager());
+    f.commands->ProcessManager = [&fake] { return &fake; };
+    fake.Throw = true;
+    f.dialogs.Controller.Inputs[{tpReplicateStat, 1}] = f.Raw();
+    f.dialogs.Controller.Inputs[{tpGoodBad, 1}] = f.Raw();
+    const int before = f.Processes();
+    f.calcViews.Calls.clear();
+
+    f.commands->MakeEvents().RepStatConfirmed(nullptr, ReplStat(CALCID_AVG));
+    ASSERT_GE(f.program.Errors.Count(), 1);
+    EXPECT_EQ(f.program.Errors.Last().MethodName, "TKivoForm.DlgConfirmedRepStat");
+    EXPECT_TRUE(f.program.Errors.Last().Message.contains("scripted failure"));
+    f.commands->MakeEvents().GoodBadConfirmed(nullptr, TGoodBadCalcObj(tpRawData));
+    EXPECT_EQ(f.program.Errors.Last().MethodName, "TKivoForm.DlgConfirmedGoodBad");
+
+    EXPECT_EQ(f.Processes(), before);
+    EXPECT_FALSE(f.calcViews.Calls.contains("views with cells"));
+    // The tree's page mode is set again all the same.
+    EXPECT_EQ(f.calcViews.Calls.count("sync"), 2);
+
+    // Without throwing, the event creates through the page's input.
+    fake.Throw = false;
+    fake.Code = CreateOK;
+    f.commands->MakeEvents().RepStatConfirmed(nullptr, ReplStat(CALCID_AVG));
+    EXPECT_EQ(f.Processes(), before + 1);
+    EXPECT_TRUE(f.calcViews.Calls.contains("views with cells"));
 }
