@@ -499,3 +499,37 @@ TEST(CalculationCommands, AnExceptionInAConfirmHandlerIsReportedWithItsNameAndRe
     EXPECT_EQ(f.Processes(), before + 1);
     EXPECT_TRUE(f.calcViews.Calls.contains("views with cells"));
 }
+
+TEST(CalculationCommands, ChangeCalculationOnAKineticFitResultOpensItsFit)
+{
+    CommandsFixture f({10});
+    ASSERT_TRUE(f.started && f.loaded);
+    TRangeList& ranges = f.Chain()->Ranges();
+    if (ranges.GetRangeCount(false) == 0)
+        f.Chain()->AddRange(0, 9);
+    TRange* range = nullptr;
+    for (int i = 0; i < ranges.Count() && !range; ++i)
+        if (!ranges.GetItem(i)->IsBaseline())
+            range = ranges.GetItem(i);
+    TKinFitObj linear;
+    linear.SetFitTypeClass(TFitTypeClass(ftLinReg, GetFitTypeName(ftLinReg), GetFitTypeName(ftLinReg)));
+    linear.Range = range;
+    f.commands->CreateKineticFit(f.Raw(), linear, {{"m", ""}});
+    TEvaluationProcess* result = nullptr;
+    TEvaluationProcess* fit = nullptr;
+    for (int i = 0; i < f.Processes(); ++i) {
+        TEvaluationProcess* process = f.Chain()->GetProcessByIndex(i);
+        if (process->GetProcessType() == tpKineticFitResult)
+            result = process;
+        if (process->GetProcessType() == tpKineticCurveFit)
+            fit = process;
+    }
+    ASSERT_NE(result, nullptr) << f.LastBox().toStdString();
+    f.Select(result);
+    f.dialogs.Controller.Calls.clear();
+    f.commands->ChangeCalculation();
+    const int type = int(tpKineticCurveFit);
+    EXPECT_TRUE(f.dialogs.Controller.Calls.contains(QStringLiteral("change %1").arg(type)));
+    EXPECT_TRUE(f.dialogs.Controller.Calls.contains("edit kinetic fit 1"));
+    EXPECT_EQ(f.dialogs.Controller.GetPageEditedProcess(tpKineticCurveFit), fit);
+}
