@@ -229,8 +229,8 @@ std::vector<TSourceNode> GetStandardsSourceNodes(TWorkflowGUIController& workflo
     std::vector<TSourceNode> nodes;
     if (!chain)
         return nodes;
-    for (const auto& [caption, process] :
-        workflow.GetChainProcessList(chain, GetAllowedSourceTypes(tpStandardsCalculation, false), false, false, false)) {
+    for (const auto& [caption, process] : workflow.GetChainProcessList(
+             chain, GetAllowedSourceTypes(tpStandardsCalculation, false), false, false, false)) {
         if (!process || process->GetDataCount() == 0)
             continue;
         const TEvaluationData* first = process->GetData(0);

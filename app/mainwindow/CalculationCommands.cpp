@@ -36,8 +36,8 @@
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
 #include "model/SpectraData.h"
-#include "views/ViewContracts.h"
 #include "views/ProcessPresentation.h"
+#include "views/ViewContracts.h"
 
 #include <exception>
 
@@ -82,13 +82,14 @@ QString FitFailureText(const QString& head, const QStringList& errors)
 
 TProgressBoxPtr ShowCalculatingBox()
 {
-    return ShowProgressMessage(QStringLiteral("Calculating - please wait!"), QStringLiteral("Calculating ..."), 0, 0, false);
+    return ShowProgressMessage(
+        QStringLiteral("Calculating - please wait!"), QStringLiteral("Calculating ..."), 0, 0, false);
 }
 
 QString ProcessExistsText(const QString& name, const QString& basedOn, bool sameParameters)
 {
-    QString text = QStringLiteral("A Process \"") + name + QStringLiteral("\"\rbased on \"") + basedOn
-        + QStringLiteral("\"\r");
+    QString text
+        = QStringLiteral("A Process \"") + name + QStringLiteral("\"\rbased on \"") + basedOn + QStringLiteral("\"\r");
     if (sameParameters)
         text += QStringLiteral("with the same parameters used\r");
     return text + QStringLiteral("already exists in the Workflow!");
@@ -167,12 +168,12 @@ TCalculationDialogEvents TCalculationCommands::MakeEvents()
 {
     TCalculationDialogEvents e;
     e.ChannelCalcConfirmed = [this](TProcessPageController*, const TChannelCalcObj& s) { DlgConfirmedChannelCalc(s); };
-    e.CorrectionConfirmed = [this](TProcessPageController*, bool blank, bool allBlanks, bool negControl,
-                                bool allNegControls, bool useMedian, bool baseline, bool useDivision, int32_t start,
-                                int32_t stop) {
-        DlgConfirmedCorrection(
-            blank, allBlanks, negControl, allNegControls, useMedian, baseline, useDivision, start, stop);
-    };
+    e.CorrectionConfirmed
+        = [this](TProcessPageController*, bool blank, bool allBlanks, bool negControl, bool allNegControls,
+              bool useMedian, bool baseline, bool useDivision, int32_t start, int32_t stop) {
+              DlgConfirmedCorrection(
+                  blank, allBlanks, negControl, allNegControls, useMedian, baseline, useDivision, start, stop);
+          };
     e.ProcessCalcConfirmed = [this](TProcessPageController*, const TTableCalcObj& s) { DlgConfirmedProcessCalc(s); };
     e.GoodBadConfirmed = [this](TProcessPageController*, const TGoodBadCalcObj& s) { DlgConfirmedGoodBad(s); };
     e.SmoothingConfirmed = [this](TProcessPageController*, const TSmoothObj& s) { DlgConfirmedSmoothing(s); };
@@ -383,9 +384,8 @@ void TCalculationCommands::openChange(TProcessType type, TEvaluationProcess* pro
                 auto* result = dynamic_cast<TKineticFitResultProcess*>(chain->GetProcessByIndex(i));
                 if (!result || result->GetBasedOnID() != process->GetID())
                     continue;
-                const QString alias = result->GetFitParamAlias() == result->GetFitParamName()
-                    ? QString()
-                    : result->GetFitParamAlias();
+                const QString alias
+                    = result->GetFitParamAlias() == result->GetFitParamName() ? QString() : result->GetFitParamAlias();
                 parameters.push_back({result->GetFitParamName(), alias});
                 inUse.push_back(chain->IsSourceOfAnyProcess(result->GetID()));
             }
@@ -522,35 +522,35 @@ void TCalculationCommands::DlgConfirmedCorrection(bool blank, bool allBlanks, bo
 }
 
 // The confirm handler of a kind whose change is a plain settings change.
-#define KIVO_PLAIN_CONFIRM(Handler, Type, Settings, Kind, Create, Change)                                            \
-    void TCalculationCommands::Handler(const Settings& settings)                                                     \
-    {                                                                                                                \
-        guarded(#Handler, [&] {                                                                                      \
-            ICalculationController* controller = GetCalculationController();                                        \
-            if (InChangeMode(controller)) {                                                                          \
-                auto* process = dynamic_cast<Kind*>(changeTarget(Type, &settings));                                  \
-                if (!process)                                                                                        \
-                    return;                                                                                          \
-                Locked(m_activation, [&] { process->Change; });                                                      \
-                afterChange(process);                                                                                \
-                return;                                                                                              \
-            }                                                                                                        \
-            Create(Input(controller, Type), settings);                                                               \
-        });                                                                                                          \
+#define KIVO_PLAIN_CONFIRM(Handler, Type, Settings, Kind, Create, Change)                                              \
+    void TCalculationCommands::Handler(const Settings& settings)                                                       \
+    {                                                                                                                  \
+        guarded(#Handler, [&] {                                                                                        \
+            ICalculationController* controller = GetCalculationController();                                           \
+            if (InChangeMode(controller)) {                                                                            \
+                auto* process = dynamic_cast<Kind*>(changeTarget(Type, &settings));                                    \
+                if (!process)                                                                                          \
+                    return;                                                                                            \
+                Locked(m_activation, [&] { process->Change; });                                                        \
+                afterChange(process);                                                                                  \
+                return;                                                                                                \
+            }                                                                                                          \
+            Create(Input(controller, Type), settings);                                                                 \
+        });                                                                                                            \
     }
 
-KIVO_PLAIN_CONFIRM(DlgConfirmedRepStat, tpReplicateStat, TReplStatObj, TReplStatProcess, CreateRepStat,
-    ChangeSettings(settings))
+KIVO_PLAIN_CONFIRM(
+    DlgConfirmedRepStat, tpReplicateStat, TReplStatObj, TReplStatProcess, CreateRepStat, ChangeSettings(settings))
 KIVO_PLAIN_CONFIRM(DlgConfirmedChannelCalc, tpChannelCalc, TChannelCalcObj, TChannelCalcProcess, CreateChannelCalc,
     ChangeSettings(settings))
-KIVO_PLAIN_CONFIRM(DlgConfirmedGoodBad, tpGoodBad, TGoodBadCalcObj, TGoodBadProcess, CreateGoodBad,
-    ChangeSettings(settings))
+KIVO_PLAIN_CONFIRM(
+    DlgConfirmedGoodBad, tpGoodBad, TGoodBadCalcObj, TGoodBadProcess, CreateGoodBad, ChangeSettings(settings))
 KIVO_PLAIN_CONFIRM(DlgConfirmedConcentration, tpConcentrations, TConcentrCalcObj, TConcentrationsCalcProcess,
     CreateConcentrationCalc, ChangeSettings(settings))
-KIVO_PLAIN_CONFIRM(DlgConfirmedQualityCalc, tpQuality, TQualityCalcObj, TQualityProcess, CreateQualityCalc,
-    ChangeSettings(settings))
-KIVO_PLAIN_CONFIRM(DlgConfirmedFormulaCalc, tpFormula, TFormulaObject, TFormulaProcess, CreateFormula,
-    ChangeSettings(&settings))
+KIVO_PLAIN_CONFIRM(
+    DlgConfirmedQualityCalc, tpQuality, TQualityCalcObj, TQualityProcess, CreateQualityCalc, ChangeSettings(settings))
+KIVO_PLAIN_CONFIRM(
+    DlgConfirmedFormulaCalc, tpFormula, TFormulaObject, TFormulaProcess, CreateFormula, ChangeSettings(&settings))
 #undef KIVO_PLAIN_CONFIRM
 
 void TCalculationCommands::DlgConfirmedProcessCalc(const TTableCalcObj& settings)
@@ -570,7 +570,6 @@ void TCalculationCommands::DlgConfirmedProcessCalc(const TTableCalcObj& settings
         CreateDataCalc(Input(controller, tpTableCalculation, 1), Input(controller, tpTableCalculation, 2), settings);
     });
 }
-
 
 void TCalculationCommands::DlgConfirmedSmoothing(const TSmoothObj& settings)
 {
@@ -654,8 +653,8 @@ void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings
                 }
                 afterChange(process);
                 if (process->PointsExcluded())
-                    ZEPMessageBox(nullptr, QString::fromLatin1(CalcCommandText::ExcludedWarning), QString(), MB_OK,
-                        ICON_WARNING);
+                    ZEPMessageBox(
+                        nullptr, QString::fromLatin1(CalcCommandText::ExcludedWarning), QString(), MB_OK, ICON_WARNING);
             }
         } else
             CreateKineticFit(Input(controller, tpKineticCurveFit), settings, parameters);
@@ -833,16 +832,16 @@ TEvaluationProcess* TCalculationCommands::addCreated(int32_t id, bool enableRule
     return process;
 }
 
-void TCalculationCommands::reportCreate(int32_t code, int32_t existingId, TProcessType type, const TIArray& sources,
-    const QString& failureText, int icon)
+void TCalculationCommands::reportCreate(
+    int32_t code, int32_t existingId, TProcessType type, const TIArray& sources, const QString& failureText, int icon)
 {
     TProcessChain* chain = readyChain();
     if (code == CreateExists && chain) {
         QStringList basedOn;
         for (int32_t source : sources)
             basedOn << Caption(chain->GetProcessByID(source));
-        ShowProcessExists(GetTypeGroupCaption(type, sources, chain) + QLatin1Char(' ')
-                + Caption(chain->GetProcessByID(existingId)),
+        ShowProcessExists(
+            GetTypeGroupCaption(type, sources, chain) + QLatin1Char(' ') + Caption(chain->GetProcessByID(existingId)),
             basedOn.join(QStringLiteral(" and ")), false);
         return;
     }
@@ -859,22 +858,22 @@ bool Refused()
 
 } // namespace
 
-#define KIVO_SIMPLE_CREATE(Method, Settings, Type, Operation, Text, Rules, Ranged, Signal)                           \
-    void TCalculationCommands::Method(TEvaluationProcess* source, const Settings& settings)                         \
-    {                                                                                                                \
-        TProcessChain* chain = readyChain();                                                                         \
-        if (!chain || !source)                                                                                       \
-            return;                                                                                                  \
-        int32_t id = -1;                                                                                             \
-        const int32_t code = manager()->Operation(source->GetID(), settings, id, chain->GetChainID());               \
-        if (code == CreateOK) {                                                                                      \
-            TEvaluationProcess* process = addCreated(id, Rules);                                                     \
-            if (Ranged && process)                                                                                   \
-                m_calcViews.AttachRangeCallback(process);                                                            \
-            if (Signal && process && process->HasKineticData() && m_views.ActivePage() == 2)                         \
-                m_calcViews.RefillSignalCurves();                                                                    \
-        } else if (!Refused())                                                                                       \
-            reportCreate(code, id, Type, {source->GetID()}, QStringLiteral(Text));                                   \
+#define KIVO_SIMPLE_CREATE(Method, Settings, Type, Operation, Text, Rules, Ranged, Signal)                             \
+    void TCalculationCommands::Method(TEvaluationProcess* source, const Settings& settings)                            \
+    {                                                                                                                  \
+        TProcessChain* chain = readyChain();                                                                           \
+        if (!chain || !source)                                                                                         \
+            return;                                                                                                    \
+        int32_t id = -1;                                                                                               \
+        const int32_t code = manager()->Operation(source->GetID(), settings, id, chain->GetChainID());                 \
+        if (code == CreateOK) {                                                                                        \
+            TEvaluationProcess* process = addCreated(id, Rules);                                                       \
+            if (Ranged && process)                                                                                     \
+                m_calcViews.AttachRangeCallback(process);                                                              \
+            if (Signal && process && process->HasKineticData() && m_views.ActivePage() == 2)                           \
+                m_calcViews.RefillSignalCurves();                                                                      \
+        } else if (!Refused())                                                                                         \
+            reportCreate(code, id, Type, {source->GetID()}, QStringLiteral(Text));                                     \
     }
 
 KIVO_SIMPLE_CREATE(CreateRepStat, TReplStatObj, tpReplicateStat, CreateReplStatProcess,
@@ -909,8 +908,8 @@ void TCalculationCommands::CreateKineticCalc(TEvaluationProcess* source, const T
             m_calcViews.AttachRangeCallback(process);
         m_calcViews.UpdateSignalPageVisibility();
     } else if (!Refused())
-        reportCreate(
-            code, id, tpKineticCalculation, {source->GetID()}, QStringLiteral("Error creating kinetic calculation process!"));
+        reportCreate(code, id, tpKineticCalculation, {source->GetID()},
+            QStringLiteral("Error creating kinetic calculation process!"));
 }
 
 void TCalculationCommands::CreateScaling(TEvaluationProcess* source, TRange* range)
@@ -924,7 +923,8 @@ void TCalculationCommands::CreateScaling(TEvaluationProcess* source, TRange* ran
         if (TEvaluationProcess* process = addCreated(id, true))
             m_calcViews.AttachRangeCallback(process);
     } else if (!Refused())
-        reportCreate(code, id, tpScalingCurve, {source->GetID()}, QStringLiteral("Error creating curve scaling process!"));
+        reportCreate(
+            code, id, tpScalingCurve, {source->GetID()}, QStringLiteral("Error creating curve scaling process!"));
 }
 
 void TCalculationCommands::CreateCorrection(TEvaluationProcess*, const TCorrectionObj& settings)
@@ -1130,7 +1130,8 @@ void TCalculationCommands::CreateSpectrumCalc(TEvaluationProcess* source, const 
             const bool ratio = settings.Method != scDifference;
             const QString cycle = CycleWord() + QLatin1Char(' ');
             ShowProcessExists((ratio ? QStringLiteral("Ratio ") : QStringLiteral("Difference "))
-                    + (settings.BlankCorrected ? QStringLiteral("Spectrum blank corrected") : QStringLiteral("Spectrum"))
+                    + (settings.BlankCorrected ? QStringLiteral("Spectrum blank corrected")
+                                               : QStringLiteral("Spectrum"))
                     + QStringLiteral(" (") + cycle + QString::number(settings.Cycle1 + 1)
                     + (ratio ? QStringLiteral(" / ") : QStringLiteral(" - ")) + cycle
                     + QString::number(settings.Cycle2 + 1) + QLatin1Char(')'),

@@ -6,9 +6,9 @@
 
 #include "app/mainwindow/CalcCommandStates.h"
 #include "calcdialogs/CalcDialogContracts.h"
+#include "core/BaseClasses.h"
 #include "core/Enumerations.h"
 #include "core/ProgressBoxes.h"
-#include "core/BaseClasses.h"
 #include "core/TypeDefs.h"
 #include "engine/EvaluationProcess.h"
 #include "views/ViewContracts.h"

@@ -31,7 +31,8 @@ QString NotApplicable(const QString& reason)
     return QStringLiteral("Standard curve calculation wizard not applicable: \r") + reason;
 }
 
-const QString kComplex = QStringLiteral("\rPlease use 'Define calculations' function to perform more complex calculations.");
+const QString kComplex
+    = QStringLiteral("\rPlease use 'Define calculations' function to perform more complex calculations.");
 
 } // namespace
 
@@ -72,15 +73,16 @@ TWizardRefusal CheckStdCalcWizard(const TStdCalcWizardInput& input)
     if (pairs > 2)
         return {NotApplicable(QStringLiteral("More than two wavelengths used!") + kComplex), ICON_INFORMATION};
     if (input.Kinetic && pairs == 2 && input.MeasType != MESSID_POLAR1)
-        return {NotApplicable(QStringLiteral("More than one wavelength in combination with cycles/intervals used!")
-                    + kComplex),
+        return {NotApplicable(
+                    QStringLiteral("More than one wavelength in combination with cycles/intervals used!") + kComplex),
             ICON_INFORMATION};
     if (input.Kinetic && !input.Injections.empty()) {
         const int32_t reference = input.Injections.front().first;
         for (const auto& [cycle, volume] : input.Injections)
             if (volume > 0 && cycle != reference)
-                return {NotApplicable(QStringLiteral("More than one injection in combination with cycles/intervals used!")
-                            + kComplex),
+                return {
+                    NotApplicable(QStringLiteral("More than one injection in combination with cycles/intervals used!")
+                        + kComplex),
                     ICON_INFORMATION};
     }
     return {};
@@ -95,9 +97,9 @@ QString StandardsChangeFailedText(const TEvaluationProcess* process)
     return text + QStringLiteral("!\rReset to old process settings!");
 }
 
-TStandardsCommands::TStandardsCommands(ICalcCommandViews& calcViews, IMainWindowViews& views,
-    const TMainCharts& charts, TCommandStates& commands, TWorkflowGUIController& workflow,
-    TTestRunActivation& activation, TCalculationCommands& calculations)
+TStandardsCommands::TStandardsCommands(ICalcCommandViews& calcViews, IMainWindowViews& views, const TMainCharts& charts,
+    TCommandStates& commands, TWorkflowGUIController& workflow, TTestRunActivation& activation,
+    TCalculationCommands& calculations)
     : m_calcViews(calcViews)
     , m_views(views)
     , m_charts(charts)
@@ -257,7 +259,8 @@ int TStandardsCommands::ChangeStandardsCalcSettings(
                 text += QStringLiteral("\rLogarithmic x scaling not possible!");
             if (settings.YValuesLog != old.YValuesLog)
                 text += QStringLiteral("\rLogarithmic y scaling not possible (negative values)!");
-            ZEPMessageBox(nullptr, text + QStringLiteral("\rReset to old scaling settings!"), kChanging, MB_OK, ICON_STOP);
+            ZEPMessageBox(
+                nullptr, text + QStringLiteral("\rReset to old scaling settings!"), kChanging, MB_OK, ICON_STOP);
             TStdCalcObj taken = settings;
             taken.XValuesLog = x;
             taken.YValuesLog = y;

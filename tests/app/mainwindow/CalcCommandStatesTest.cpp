@@ -72,8 +72,7 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
                 {T::ChangeCalculation, false}, {C::KineticCalc, true}, {C::Corrections, true},
                 {C::GoodBadDecision, true}},
             {{tpKineticCalculation, true}}},
-        {"end point with blanks",
-            [] { return EndPointRun(); },
+        {"end point with blanks", [] { return EndPointRun(); },
             {{C::Corrections, true}, {C::KineticCalc, false}, {C::CurveScaling, false}, {C::KineticFitCalc, false},
                 {C::Smoothing, false}, {C::EnzymKinCalc, false}, {T::Calculations, true}, {T::Wizard, true},
                 {T::DeleteNode, true}, {T::ChangeCalculation, true}},
@@ -81,8 +80,7 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
         {"three cycles: no smoothing", [] { return KineticRun(3); }, {{C::Smoothing, false}, {C::KineticCalc, true}},
             {{tpSmoothCurve, false}}},
         {"four cycles: smoothing", [] { return KineticRun(4); }, {{C::Smoothing, true}}, {{tpSmoothCurve, true}}},
-        {"one process on one chromatic and channel",
-            [] { return EndPointRun(); },
+        {"one process on one chromatic and channel", [] { return EndPointRun(); },
             {{C::ProcessCalc, false}, {C::QualityCalc, true}, {C::WellBasedFormula, true},
                 {C::ConcentrationsCalc, false}, {C::StandardsCurveCalc, false}},
             {{tpTableCalculation, false}, {tpQuality, true}, {tpFormula, true}}},
@@ -101,8 +99,7 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
                 c.Standards = true;
                 return c;
             },
-            {{C::StandardsCurveCalc, false}, {C::KineticCalc, true}, {C::ProcessCalc, true},
-                {C::EnzymKinCalc, true}},
+            {{C::StandardsCurveCalc, false}, {C::KineticCalc, true}, {C::ProcessCalc, true}, {C::EnzymKinCalc, true}},
             {{tpStandardsCalculation, false}, {tpTableCalculation, true}}},
         {"standards with a single-value source",
             [] {
@@ -144,8 +141,8 @@ TEST(CalcCommandStates, ChannelCalculationsByMeasurementTypeAndTheNoneState)
         bool visible;
         const char* caption;
     };
-    for (const Row& row : {Row {MESSID_POLAR1, true, "FP Calculations"}, Row {MESSID_TRF2, true, "TR-FRET Calculations"},
-             Row {MESSID_ABSORP, false, nullptr}}) {
+    for (const Row& row : {Row {MESSID_POLAR1, true, "FP Calculations"},
+             Row {MESSID_TRF2, true, "TR-FRET Calculations"}, Row {MESSID_ABSORP, false, nullptr}}) {
         TCalcCommandContext c = EndPointRun();
         c.MeasType = row.type;
         const TCalcCommandAnswer answer = EnableCalculationCommands(c);

@@ -81,10 +81,10 @@ public:
         return Real.FindEqualCorrectionProcess(s, o, id, c);
     }
     bool CloseProcess(int32_t processId, int32_t chainId) override { return Real.CloseProcess(processId, chainId); }
-#define KIVO_SCRIPTED(Name, Settings)                                                                                \
-    int32_t Name(int32_t s, const Settings& o, int32_t& id, int32_t c) override                                     \
-    {                                                                                                                \
-        return answer(#Name, id, [&] { return Real.Name(s, o, id, c); });                                            \
+#define KIVO_SCRIPTED(Name, Settings)                                                                                  \
+    int32_t Name(int32_t s, const Settings& o, int32_t& id, int32_t c) override                                        \
+    {                                                                                                                  \
+        return answer(#Name, id, [&] { return Real.Name(s, o, id, c); });                                              \
     }
     KIVO_SCRIPTED(CreateBaselineCorrectionProcess, TBaseLineObj)
     KIVO_SCRIPTED(CreateChannelCalcProcess, TChannelCalcObj)
@@ -103,14 +103,13 @@ public:
     {
         return answer("CreateEnzymKinProcess", id, e, [&] { return Real.CreateEnzymKinProcess(s, o, id, e, c); });
     }
-    int32_t CreateKineticFitProcess(int32_t s, const TKinFitObj& o, const T2SArray& names, int32_t& id,
-        TIArray& ids, QStringList& e, int32_t c) override
+    int32_t CreateKineticFitProcess(int32_t s, const TKinFitObj& o, const T2SArray& names, int32_t& id, TIArray& ids,
+        QStringList& e, int32_t c) override
     {
         return answer(
             "CreateKineticFitProcess", id, e, [&] { return Real.CreateKineticFitProcess(s, o, names, id, ids, e, c); });
     }
-    int32_t CreateStandardsCalcProcess(
-        int32_t s, const TStdCalcObj& o, int32_t& id, QStringList& e, int32_t c) override
+    int32_t CreateStandardsCalcProcess(int32_t s, const TStdCalcObj& o, int32_t& id, QStringList& e, int32_t c) override
     {
         return answer(
             "CreateStandardsCalcProcess", id, e, [&] { return Real.CreateStandardsCalcProcess(s, o, id, e, c); });
@@ -126,24 +125,41 @@ public:
     }
     int32_t CreateTableCalcProcess(int32_t s1, int32_t s2, const TTableCalcObj& o, int32_t& id, int32_t c) override
     {
-        return answer(
-            "CreateTableCalcProcess", id, [&] { return Real.CreateTableCalcProcess(s1, s2, o, id, c); });
+        return answer("CreateTableCalcProcess", id, [&] { return Real.CreateTableCalcProcess(s1, s2, o, id, c); });
     }
-    int32_t NewChain() override { return Real.NewChain(); }
+    int32_t NewChain() override
+    {
+        return Real.NewChain();
+    }
     int32_t CreateRawDataProcess(int32_t run, int32_t& id, int32_t c) override
     {
         return Real.CreateRawDataProcess(run, id, c);
     }
-    int32_t GetCurrentChainID() const override { return Real.GetCurrentChainID(); }
-    int GetChainCount() const override { return Real.GetChainCount(); }
+    int32_t GetCurrentChainID() const override
+    {
+        return Real.GetCurrentChainID();
+    }
+    int GetChainCount() const override
+    {
+        return Real.GetChainCount();
+    }
     TEvaluationProcess* GetProcess(int32_t processId, int32_t chainId) override
     {
         return Real.GetProcess(processId, chainId);
     }
     void StartCurveFitLoader() override { }
-    void SetCurrentChainID(int32_t chainId) override { Real.SetCurrentChainID(chainId); }
-    QString GetCurveFitVersion() const override { return Real.GetCurveFitVersion(); }
-    QString GetMathLibVersion() const override { return Real.GetMathLibVersion(); }
+    void SetCurrentChainID(int32_t chainId) override
+    {
+        Real.SetCurrentChainID(chainId);
+    }
+    QString GetCurveFitVersion() const override
+    {
+        return Real.GetCurveFitVersion();
+    }
+    QString GetMathLibVersion() const override
+    {
+        return Real.GetMathLibVersion();
+    }
 };
 
 struct CommandsFixture {
@@ -369,8 +385,8 @@ TEST(CalculationCommands, CreateCodesGiveTheKindsTexts)
     // Sources that do not match.
     fake.Code = CreateSourcesDiffer;
     c->CreateDataCalc(raw, raw, TTableCalcObj {});
-    EXPECT_TRUE(f.LastBox().contains("\" are not compatible!\rNo. of wavelengths and No. of " + CycleWord()
-        + "s must be identical!"))
+    EXPECT_TRUE(f.LastBox().contains(
+        "\" are not compatible!\rNo. of wavelengths and No. of " + CycleWord() + "s must be identical!"))
         << f.LastBox().toStdString();
     EXPECT_EQ(f.program.Boxes.Last().Caption, "Creating channel calculations...");
     // A missing second source.
@@ -423,9 +439,9 @@ TEST(CalculationCommands, ChangeCalculationOnABlankCorrectionDoesNothing)
     f.commands->ChangeCalculation();
     const int type = int(tpReplicateStat);
     EXPECT_EQ(f.dialogs.Controller.Calls,
-        QStringList({QStringLiteral("edited %1").arg(type),
-            QStringLiteral("input %1 %2 1").arg(type).arg(f.Raw()->GetID()), QStringLiteral("change %1").arg(type),
-            QStringLiteral("edit repl stat %1").arg(int(CALCID_MEDIAN))}));
+        QStringList(
+            {QStringLiteral("edited %1").arg(type), QStringLiteral("input %1 %2 1").arg(type).arg(f.Raw()->GetID()),
+                QStringLiteral("change %1").arg(type), QStringLiteral("edit repl stat %1").arg(int(CALCID_MEDIAN))}));
 }
 
 TEST(CalculationCommands, DialogShownAndClosedLockTheRunCommands)

@@ -58,8 +58,8 @@ struct StandardsFixture {
         charts.Standards = &chart;
         calculations = std::make_unique<TCalculationCommands>(
             views, window->views, window->commands, window->workflow, *window->activation, *window->lifecycle);
-        standards = std::make_unique<TStandardsCommands>(views, window->views, charts, window->commands,
-            window->workflow, *window->activation, *calculations);
+        standards = std::make_unique<TStandardsCommands>(
+            views, window->views, charts, window->commands, window->workflow, *window->activation, *calculations);
     }
     ~StandardsFixture()
     {
@@ -111,15 +111,11 @@ TEST(StandardsCommands, WizardRefusesRunsItCannotServe)
         const char* refusal; // part of the text; nil: it opens
     };
     const std::vector<Row> rows = {
-        {"end point with standards", [](TStdCalcWizardInput&) { }, nullptr},
+        {"end point with standards", [](TStdCalcWizardInput&) {}, nullptr},
         {"no chain", [](TStdCalcWizardInput& i) { i.ChainReady = false; }, "ERROR, no test run informations"},
         {"no standards", [](TStdCalcWizardInput& i) { i.Standards = false; }, "No standards defined in the Layout!"},
         {"no wavelength", [](TStdCalcWizardInput& i) { i.Chromatics = 0; }, "No wavelengths defined!"},
-        {"three pairs",
-            [](TStdCalcWizardInput& i) {
-                i.Chromatics = 3;
-            },
-            "More than two wavelengths used!"},
+        {"three pairs", [](TStdCalcWizardInput& i) { i.Chromatics = 3; }, "More than two wavelengths used!"},
         {"kinetic with two chromatics",
             [](TStdCalcWizardInput& i) {
                 i.Kinetic = true;
@@ -147,7 +143,10 @@ TEST(StandardsCommands, WizardRefusesRunsItCannotServe)
             },
             nullptr},
         {"injections of an end-point run do not count",
-            [](TStdCalcWizardInput& i) { i.Injections = {{3, 20.0}, {5, 20.0}}; }, nullptr},
+            [](TStdCalcWizardInput& i) {
+                i.Injections = {{3, 20.0}, {5, 20.0}};
+            },
+            nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
