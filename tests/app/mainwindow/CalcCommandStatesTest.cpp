@@ -150,8 +150,9 @@ TEST(CalcCommandStates, ChannelCalculationsByMeasurementTypeAndTheNoneState)
         ASSERT_NE(step, nullptr);
         EXPECT_EQ(step->Visible, std::optional<bool>(row.visible));
         EXPECT_EQ(step->Enabled, row.visible);
-        if (row.caption)
+        if (row.caption) {
             EXPECT_EQ(step->Caption, std::optional<QString>(QString::fromLatin1(row.caption)));
+        }
         // The absorbance display commands only for absorbance.
         EXPECT_EQ(Enabled(answer, C::AbsViewMode), row.type == MESSID_ABSORP);
     }

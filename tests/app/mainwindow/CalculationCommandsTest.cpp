@@ -374,9 +374,9 @@ TEST(CalculationCommands, CreateCodesGiveTheKindsTexts)
         fake.ExistingId = raw->GetID();
         row.create();
         EXPECT_EQ(f.Processes(), processes);
-        if (QString(row.name) == "spectrum")
+        if (QString(row.name) == "spectrum") {
             EXPECT_EQ(f.LastBox(), row.failure);
-        else {
+        } else {
             EXPECT_TRUE(f.LastBox().endsWith("already exists in the Workflow!")) << f.LastBox().toStdString();
             EXPECT_FALSE(f.LastBox().contains("with the same parameters used"));
         }

@@ -154,8 +154,9 @@ TEST(StandardsCommands, WizardRefusesRunsItCannotServe)
         row.change(input);
         const TWizardRefusal refusal = CheckStdCalcWizard(input);
         EXPECT_EQ(refusal.Refused(), row.refusal != nullptr);
-        if (row.refusal)
+        if (row.refusal) {
             EXPECT_TRUE(refusal.Text.contains(QString::fromLatin1(row.refusal))) << refusal.Text.toStdString();
+        }
     }
 }
 
