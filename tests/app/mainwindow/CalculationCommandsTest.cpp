@@ -549,3 +549,24 @@ TEST(CalculationCommands, ChangeCalculationOnAKineticFitResultOpensItsFit)
     EXPECT_TRUE(f.dialogs.Controller.Calls.contains("edit kinetic fit 1"));
     EXPECT_EQ(f.dialogs.Controller.GetPageEditedProcess(tpKineticCurveFit), fit);
 }
+
+TEST(CalculationCommands, EnablingReadsTheKineticRun)
+{
+    CommandsFixture f({2});
+    ASSERT_TRUE(f.started && f.loaded);
+    f.window->Focus(f.window->RunNode(2));
+    const TCalcCommandContext context = ReadCalcCommandContext(f.window->workflow, f.Chain(), true);
+    EXPECT_TRUE(context.Kinetic);
+    EXPECT_EQ(context.Cycles, 30);
+    EXPECT_EQ(context.StandardsSources, 0);
+    f.dialogs.Controller.Calls.clear();
+    f.window->commands.EnableCalculationCommands();
+    const auto enabled = [&](const char* id) { return f.window->commands.State(QString::fromLatin1(id)).Enabled; };
+    EXPECT_TRUE(enabled(CalcCommand::KineticCalc));
+    EXPECT_FALSE(enabled(CalcCommand::StandardsCurveCalc));
+    EXPECT_TRUE(enabled(CalcCommand::ProcessCalc));
+    EXPECT_TRUE(enabled(TestRunCommand::Calculations));
+    EXPECT_EQ(f.dialogs.Controller.Calls.value(0), "pages off");
+    EXPECT_TRUE(f.dialogs.Controller.Calls.contains(QStringLiteral("page %1 on").arg(int(tpKineticCalculation))));
+    EXPECT_TRUE(f.dialogs.Controller.Calls.contains(QStringLiteral("page %1 off").arg(int(tpStandardsCalculation))));
+}
