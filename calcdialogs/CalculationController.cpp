@@ -1,9 +1,11 @@
 #include "calcdialogs/CalculationController.h"
 
 #include "calcdialogs/ChannelCalcPage.h"
+#include "calcdialogs/ConcentrationPage.h"
 #include "calcdialogs/CorrectionPage.h"
 #include "calcdialogs/CurveSmoothPageController.h"
 #include "calcdialogs/EndPointPages.h"
+#include "calcdialogs/FitPages.h"
 #include "calcdialogs/FormulaPageController.h"
 #include "calcdialogs/FormulaPictures.h"
 #include "calcdialogs/KineticPageController.h"
@@ -11,6 +13,7 @@
 #include "calcdialogs/RangeDialogController.h"
 #include "calcdialogs/ReplStatPage.h"
 #include "calcdialogs/SpecCalcPage.h"
+#include "calcdialogs/StdCalcPage.h"
 #include "core/HandledException.h"
 #include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
@@ -185,6 +188,7 @@ std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers()
     static std::array<TPageMaker, CalculationPageCount> makers = [] {
         std::array<TPageMaker, CalculationPageCount> built;
         AddRangePageMakers(built);
+        AddFitPageMakers(built);
         return built;
     }();
     return makers;
@@ -525,7 +529,11 @@ void TCalculationController::EnableCorrections(
         page->EnableCorrections(blank, allBlanks, negControl, allNegControls, baseline);
 }
 
-void TCalculationController::SetStdCalcLogScales(bool, bool) { }
+void TCalculationController::SetStdCalcLogScales(bool logX, bool logY)
+{
+    if (auto* page = dynamic_cast<TStdCalcPageController*>(Page(PageIndexOfType(tpStandardsCalculation))))
+        page->SetLogScales(logX, logY);
+}
 
 void TCalculationController::UpdateDecimalSeparators()
 {
@@ -554,9 +562,12 @@ void TCalculationController::EditChannelCalc(TChannelCalc calculation, int32_t c
     EditShown(page);
 }
 
-void TCalculationController::EditConcentrationCalc(TConcentrCalc, double)
+void TCalculationController::EditConcentrationCalc(TConcentrCalc calculation, double ratioFactor)
 {
-    EditShown(PageOfType(tpConcentrations, "EditConcentrationCalc"));
+    TProcessPageController* page = PageOfType(tpConcentrations, "EditConcentrationCalc");
+    if (auto* concentrations = dynamic_cast<TConcentrationCalcPageController*>(page))
+        concentrations->EditConcentrationCalc(calculation, ratioFactor);
+    EditShown(page);
 }
 
 void TCalculationController::EditCorrection(int32_t startCycle, int32_t stopCycle)
@@ -641,9 +652,12 @@ void TCalculationController::EditReplStat(TStatCalc statistic, int32_t quantileP
     EditShown(page);
 }
 
-void TCalculationController::EditStdCalc(const TStdCalcObj&)
+void TCalculationController::EditStdCalc(const TStdCalcObj& settings)
 {
-    EditShown(PageOfType(tpStandardsCalculation, "EditStdCalc"));
+    TProcessPageController* page = PageOfType(tpStandardsCalculation, "EditStdCalc");
+    if (auto* standards = dynamic_cast<TStdCalcPageController*>(page))
+        standards->LoadSettings(settings);
+    EditShown(page);
 }
 
 void TCalculationController::EditSpecCalc(const TSpecCalcObj& settings)

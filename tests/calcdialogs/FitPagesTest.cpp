@@ -1,0 +1,398 @@
+// The fit-based pages of the calculation dialog over a headless form: standard curve, concentrations, kinetic curve
+// fitting and enzyme kinetics. Round trips go through the controller's change order (the edited process, the
+// input, the change page, the Edit routine, a change, OK) and compare what is fired with what went in.
+#include "calcdialogs/CalculationController.h"
+#include "calcdialogs/ConcentrationPage.h"
+#include "calcdialogs/StdCalcPage.h"
+#include "core/ProgramState.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "engine/ProcessManager.h"
+#include "engine/RawDataProcess.h"
+#include "engine/kinds/ConcentrationsCalcProcess.h"
+#include "model/CalcObjects.h"
+#include "tests/calcdialogs/CalcDialogTestSupport.h"
+#include "tests/engine/support/TestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+bool SameNumber(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+class FitPagesTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        controller.reset();
+        ResetProgramState();
+    }
+
+    void Open(const TestRunBuilder& run)
+    {
+        controller.reset();
+        ResetProgramState();
+        ProgramState().CurrentMeasType = MESSID_FLUO1;
+        chain = &manager.OpenRun(run.Build());
+        raw = chain->GetRawDataProcess();
+        controller = std::make_unique<TCalculationController>(&workflow, &manager);
+        TCalculationDialogEvents events;
+        events.StandardsCalcConfirmed = [this](TProcessPageController*, const TStdCalcObj& s) { standards = s; };
+        events.ConcentrationConfirmed
+            = [this](TProcessPageController*, const TConcentrCalcObj& s) { concentration = s; };
+        controller->SetEvents(events);
+    }
+
+    template <class Page> Page* PageOf(TProcessType type)
+    {
+        return dynamic_cast<Page*>(controller->Page(PageIndexOfType(type)));
+    }
+
+    // The main window's order for changing a process.
+    void OpenChange(TProcessType type, TEvaluationProcess* edited, TEvaluationProcess* input)
+    {
+        controller->SetPageEditedProcess(type, edited);
+        controller->SelectPageInput(type, input->GetID(), 1);
+        controller->ShowChangeCalculation(type, {});
+    }
+
+    TEvaluationProcess* AddStandards(const TStdCalcObj& settings)
+    {
+        int32_t id = -1;
+        QStringList errors;
+        const int32_t result = manager.CreateStandardsCalcProcess(raw->GetID(), settings, id, errors);
+        EXPECT_TRUE(result == CreateOK || result == CreateExists) << result << errors.join("; ").toStdString();
+        return manager.GetProcess(id);
+    }
+
+    void Reset()
+    {
+        standards.reset();
+        concentration.reset();
+    }
+
+    ScopedProcessManager manager;
+    RecordingWorkflow workflow;
+    ScopedScriptedMessageBoxes boxes;
+    TProcessChain* chain = nullptr;
+    TEvaluationProcess* raw = nullptr;
+    std::unique_ptr<TCalculationController> controller;
+    std::optional<TStdCalcObj> standards;
+    std::optional<TConcentrCalcObj> concentration;
+};
+
+// Standards 1 to 8 in group A and, with two groups, in B; C holds a sample only. The sample X1 of A is diluted.
+TestRunBuilder StandardsRun(int groups, bool diluted = true)
+{
+    TestRunBuilder run(96);
+    const QStringList names = {"A", "B", "C"};
+    for (int g = 0; g < groups; ++g) {
+        const QString group = names[g];
+        const QString row = QString(QChar('A' + g));
+        if (g < 2)
+            for (int s = 0; s < 4; ++s)
+                run.Content(group, QStringLiteral("S%1").arg(s + 1), {row + QStringLiteral("0%1").arg(s + 1)},
+                    std::pow(2.0, s));
+        run.Content(group, QStringLiteral("X%1").arg(g + 1), {row + QStringLiteral("09")}, std::nan(""),
+            diluted && g == 0 ? 2.0 : std::nan(""));
+    }
+    // A dose-response curve from 0 to 100 over the standards' concentrations 1, 2, 4 and 8.
+    return run.Values([](const TWell& well, int, int, int) {
+        const double x = std::pow(2.0, well.Name().right(2).toInt() - 1);
+        return 1 + 100 / (1 + std::pow(3 / x, 1.5)) + (well.Name().startsWith('B') ? 2 : 0);
+    });
+}
+
+} // namespace
+
+// ---- standard curve
+
+TEST_F(FitPagesTest, StandardCurveRoundTrips)
+{
+    struct Case {
+        const char* Name;
+        TFitType Fit;
+        bool XLog, YLog, ForceZero;
+        double Bottom, Top;
+        int32_t EcIc;
+        bool Toggle, Dilution;
+        const char* Group;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"linear regression through zero", ftLinReg, false, false, true, nan, nan, 0, false, false, ""},
+        {"4-parameter, fixed, IC, log Y", ftDoseResp, false, true, false, 0, 100, 1, false, false, ""},
+        {"toggle, dilution, group B", ftLinReg, false, false, false, nan, nan, 0, true, true, "B"},
+        {"the empty group as -", ftPolynom2, true, false, false, nan, nan, 0, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        Open(StandardsRun(3));
+        TStdCalcObj input;
+        input.SetFitTypeClass(TFitTypeClass(c.Fit, GetFitTypeName(c.Fit), GetFitTypeName(c.Fit)));
+        input.XValuesLog = c.XLog;
+        input.YValuesLog = c.YLog;
+        input.ForceTroughZero = c.ForceZero;
+        input.Bottom = c.Bottom;
+        input.Top = c.Top;
+        input.ECNameIndex = c.EcIc;
+        input.Toggle = c.Toggle;
+        input.UseDilutionFactor = c.Dilution;
+        input.UseResultOfGroup = QString::fromUtf8(c.Group);
+        // The page shows the settings it is given; the process being changed only has to exist.
+        TStdCalcObj existing;
+        existing.SetFitMethodName(GetFitTypeName(ftLinReg));
+        TEvaluationProcess* edited = AddStandards(existing);
+        ASSERT_TRUE(edited);
+        auto* page = PageOf<TStdCalcPageController>(tpStandardsCalculation);
+        ASSERT_TRUE(page);
+        OpenChange(tpStandardsCalculation, edited, raw);
+        EXPECT_FALSE(page->InputBox().Enabled);
+        controller->EditStdCalc(input);
+        controller->DataChanged(); // a control changed
+        controller->ApplyClick();
+        ASSERT_TRUE(standards);
+        EXPECT_EQ(standards->GetFitTypeClass().Name, input.GetFitTypeClass().Name);
+        EXPECT_EQ(standards->GetFitCaption(), input.GetFitCaption());
+        EXPECT_EQ(standards->GetFitType(), input.GetFitType());
+        EXPECT_EQ(standards->XValuesLog, input.XValuesLog);
+        EXPECT_EQ(standards->YValuesLog, input.YValuesLog);
+        EXPECT_EQ(standards->ForceTroughZero, input.ForceTroughZero);
+        EXPECT_TRUE(SameNumber(standards->Bottom, input.Bottom)) << standards->Bottom;
+        EXPECT_TRUE(SameNumber(standards->Top, input.Top)) << standards->Top;
+        EXPECT_EQ(standards->ECNameIndex, input.ECNameIndex);
+        EXPECT_EQ(standards->Toggle, input.Toggle);
+        EXPECT_EQ(standards->UseDilutionFactor, input.UseDilutionFactor);
+        EXPECT_EQ(standards->UseResultOfGroup, input.UseResultOfGroup);
+        EXPECT_EQ(standards->ECxValues, input.ECxValues);
+        EXPECT_EQ(page->InputProcess(1), raw);
+    }
+}
+
+TEST_F(FitPagesTest, ForceThroughZeroFollowsTheAxesAndTheFit)
+{
+    Open(StandardsRun(1));
+    auto* page = PageOf<TStdCalcPageController>(tpStandardsCalculation);
+    controller->ShowDefineCalculations(tpStandardsCalculation, {});
+    const int linear = int(page->FitMethodBox().Items.indexOf(GetFitTypeName(ftLinReg)));
+    const int doseResponse = int(page->FitMethodBox().Items.indexOf(GetFitTypeName(ftDoseResp)));
+    ASSERT_GE(linear, 0);
+    ASSERT_GE(doseResponse, 0);
+    struct Case {
+        int Method;
+        int XLog, YLog;
+        bool Visible, Enabled, Checked;
+    };
+    const Case cases[] = {
+        {linear, 0, 0, true, true, true},
+        {linear, 1, 0, true, false, false},
+        {linear, 0, 1, true, false, false},
+        {linear, 1, 1, true, false, false},
+        {doseResponse, 0, 0, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Method << c.XLog << c.YLog);
+        page->FitMethodSelected(c.Method);
+        page->XLogSelected(0);
+        page->YLogSelected(0);
+        page->ForceThroughZeroClicked(true);
+        page->XLogSelected(c.XLog);
+        page->YLogSelected(c.YLog);
+        EXPECT_EQ(page->ForceThroughZero().Visible, c.Visible);
+        EXPECT_EQ(page->ForceThroughZero().Enabled, c.Enabled);
+        EXPECT_EQ(page->ForceThroughZero().Checked, c.Checked);
+        // The fixed asymptotes and EC/IC belong to the 4-parameter fit.
+        EXPECT_EQ(page->FixedBottomTop().Switch.Visible, c.Method == doseResponse);
+    }
+}
+
+TEST_F(FitPagesTest, FixedBottomAndTopOnlyTogetherAndInOrder)
+{
+    Open(StandardsRun(1));
+    auto* page = PageOf<TStdCalcPageController>(tpStandardsCalculation);
+    controller->ShowDefineCalculations(tpStandardsCalculation, {});
+    const int doseResponse = int(page->FitMethodBox().Items.indexOf(GetFitTypeName(ftDoseResp)));
+    const double nan = std::nan("");
+    struct Case {
+        const char* Bottom;
+        const char* Top;
+        bool Checked;
+        double ExpectedBottom, ExpectedTop;
+    };
+    const Case cases[] = {
+        {"0", "100", true, 0, 100},
+        {"5", "2", true, nan, nan}, // a bottom not below the top fixes neither
+        {"5", "5", true, nan, nan},
+        {"abc", "100", true, nan, 100}, // an invalid entry is free
+        {"0", "100", false, nan, nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Bottom << " " << c.Top << " " << c.Checked);
+        standards.reset();
+        page->FitMethodSelected(doseResponse);
+        page->FitParamClicked(c.Checked);
+        page->BottomEntered(QString::fromUtf8(c.Bottom));
+        page->TopEntered(QString::fromUtf8(c.Top));
+        controller->ApplyClick();
+        ASSERT_TRUE(standards);
+        EXPECT_TRUE(SameNumber(standards->Bottom, c.ExpectedBottom)) << standards->Bottom;
+        EXPECT_TRUE(SameNumber(standards->Top, c.ExpectedTop)) << standards->Top;
+    }
+    // Other fits never fix them.
+    standards.reset();
+    page->FitMethodSelected(int(page->FitMethodBox().Items.indexOf(GetFitTypeName(ftLinReg))));
+    page->FitParamClicked(true);
+    page->BottomEntered("0");
+    page->TopEntered("100");
+    controller->ApplyClick();
+    ASSERT_TRUE(standards);
+    EXPECT_FALSE(standards->HasFixedBottomTop());
+}
+
+TEST_F(FitPagesTest, GroupChoiceListsTheGroupsWithStandards)
+{
+    struct Case {
+        int Groups;
+        bool Visible;
+        QStringList Items;
+    };
+    const Case cases[] = {
+        {1, false, {}}, {2, true, {"-", "A", "B"}}, {3, true, {"-", "A", "B"}}, // C holds no standard
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Groups);
+        Open(StandardsRun(c.Groups));
+        auto* page = PageOf<TStdCalcPageController>(tpStandardsCalculation);
+        controller->ShowDefineCalculations(tpStandardsCalculation, {});
+        EXPECT_EQ(page->GroupBox().Visible, c.Visible);
+        if (c.Visible) {
+            EXPECT_EQ(page->GroupBox().Items, c.Items);
+        }
+    }
+}
+
+TEST_F(FitPagesTest, StandardCurveSettingsKeepWhatApplyDoesNotWrite)
+{
+    Open(StandardsRun(2));
+    auto* page = PageOf<TStdCalcPageController>(tpStandardsCalculation);
+    controller->ShowDefineCalculations(tpStandardsCalculation, {});
+    EXPECT_TRUE(page->UseDilution().Visible);
+    page->GroupSelected(2);
+    controller->ApplyClick();
+    ASSERT_TRUE(standards);
+    EXPECT_EQ(standards->UseResultOfGroup, "B");
+
+    // The chart's log flags come back through the controller and stay in the page's settings.
+    controller->SetStdCalcLogScales(true, false);
+    EXPECT_EQ(page->XLogIndex(), 1);
+    EXPECT_FALSE(page->ForceThroughZero().Enabled);
+    EXPECT_TRUE(page->Settings().XValuesLog);
+
+    // Each showing starts at the first method with the switch off.
+    page->FitParamClicked(true);
+    controller->ShowDefineCalculations(tpStandardsCalculation, {});
+    EXPECT_EQ(page->FitMethodBox().Index, 0);
+    EXPECT_FALSE(page->FixedBottomTop().Switch.Checked);
+
+    // Without diluted contents the dilution is not offered.
+    Open(StandardsRun(2, false));
+    page = PageOf<TStdCalcPageController>(tpStandardsCalculation);
+    controller->ShowDefineCalculations(tpStandardsCalculation, {});
+    EXPECT_FALSE(page->UseDilution().Visible);
+}
+
+// ---- concentrations
+
+TEST_F(FitPagesTest, ConcentrationCalculationsRoundTrip)
+{
+    Open(StandardsRun(1));
+    TStdCalcObj fit;
+    fit.SetFitMethodName(GetFitTypeName(ftLinReg));
+    TEvaluationProcess* curve = AddStandards(fit);
+    ASSERT_TRUE(curve);
+    auto* page = PageOf<TConcentrationCalcPageController>(tpConcentrations);
+    ASSERT_TRUE(page);
+    for (int i = 0; i <= CCCALCID_PERCENTDEV; ++i) {
+        SCOPED_TRACE(i);
+        Reset();
+        TConcentrCalcObj input;
+        input.ConcentrCalcTypeID = TConcentrCalc(i);
+        input.RatioFactor = 2.5;
+        int32_t id = -1;
+        ASSERT_EQ(manager.CreateConcentrationsCalcProcess(curve->GetID(), input, id), CreateOK);
+        OpenChange(tpConcentrations, manager.GetProcess(id), curve);
+        controller->EditConcentrationCalc(input.ConcentrCalcTypeID, input.RatioFactor);
+        const bool ratio = i == CCCALCID_DIV_K_C || i == CCCALCID_DIV_C_K;
+        EXPECT_EQ(page->RatioFactorVisible(), ratio);
+        EXPECT_EQ(page->RatioFactorText(), "2.5");
+        EXPECT_EQ(page->MethodBox().Text(), TConcentrCalcObj(input).GetCalcCaption());
+        controller->DataChanged();
+        controller->ApplyClick();
+        ASSERT_TRUE(concentration);
+        EXPECT_EQ(concentration->ConcentrCalcTypeID, input.ConcentrCalcTypeID);
+        // Sent for all, shown for the ratios only.
+        EXPECT_EQ(concentration->RatioFactor, input.RatioFactor);
+        EXPECT_EQ(page->InputProcess(1), curve);
+        controller->CloseDialog();
+    }
+}
+
+TEST_F(FitPagesTest, ConcentrationMultiplierLimits)
+{
+    Open(StandardsRun(1));
+    TStdCalcObj fit;
+    fit.SetFitMethodName(GetFitTypeName(ftLinReg));
+    ASSERT_TRUE(AddStandards(fit));
+    auto* page = PageOf<TConcentrationCalcPageController>(tpConcentrations);
+    controller->ShowDefineCalculations(tpConcentrations, {});
+    EXPECT_EQ(page->MethodBox().Items, TConcentrationsCalcProcess::GetCalcNames());
+    struct Case {
+        const char* Entry;
+        int Method;
+        const char* Message; // nil: accepted
+    };
+    const Case cases[] = {
+        {"1000000", 1, nullptr}, {"1000000.5", 1, "Please insert a ratio factor <= 1000000 !"},
+        {"abc", 2, "Please insert a valid ratio factor!"},
+        {"abc", 0, "Please insert a valid ratio factor!"}, // checked although the difference hides it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        Reset();
+        boxes.Clear();
+        page->MethodSelected(c.Method);
+        page->RatioFactorEntered(QString::fromUtf8(c.Entry));
+        controller->ApplyClick();
+        if (!c.Message) {
+            ASSERT_TRUE(concentration);
+            EXPECT_EQ(concentration->RatioFactor, 1000000);
+            EXPECT_EQ(boxes.Count(), 0);
+            continue;
+        }
+        EXPECT_FALSE(concentration);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Last().Caption, "Invalid Value");
+        EXPECT_EQ(boxes.Last().Text, c.Message);
+    }
+}
+
+TEST_F(FitPagesTest, ConcentrationsWithoutStandardCurveApplyNothing)
+{
+    Open(StandardsRun(1));
+    auto* page = PageOf<TConcentrationCalcPageController>(tpConcentrations);
+    controller->ShowDefineCalculations(tpConcentrations, {});
+    EXPECT_TRUE(page->InputBox().Items.isEmpty());
+    controller->DataChanged();
+    controller->ApplyClick();
+    EXPECT_FALSE(concentration);
+    EXPECT_EQ(boxes.Count(), 0);
+}
