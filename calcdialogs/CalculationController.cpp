@@ -8,6 +8,7 @@
 #include "calcdialogs/FitPages.h"
 #include "calcdialogs/FormulaPageController.h"
 #include "calcdialogs/FormulaPictures.h"
+#include "calcdialogs/KineticFitPage.h"
 #include "calcdialogs/KineticPageController.h"
 #include "calcdialogs/NullCalcDialogs.h"
 #include "calcdialogs/RangeDialogController.h"
@@ -634,9 +635,13 @@ void TCalculationController::EditKineticCalc(const TKinCalcObj& settings, int32_
     EditShown(page);
 }
 
-void TCalculationController::EditKineticFit(const TKinFitObj&, const T2SArray&, const TBArray&)
+void TCalculationController::EditKineticFit(
+    const TKinFitObj& settings, const T2SArray& parameters, const TBArray& inUse)
 {
-    EditShown(PageOfType(tpKineticCurveFit, "EditKineticFit"));
+    TProcessPageController* page = PageOfType(tpKineticCurveFit, "EditKineticFit");
+    if (auto* fit = dynamic_cast<TKineticFitPageController*>(page))
+        fit->LoadSettings(settings, parameters, inUse);
+    EditShown(page);
 }
 
 void TCalculationController::EditQuality(const TQualityCalcObj&)

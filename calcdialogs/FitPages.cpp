@@ -1,6 +1,7 @@
 #include "calcdialogs/FitPages.h"
 
 #include "calcdialogs/ConcentrationPage.h"
+#include "calcdialogs/KineticFitPage.h"
 #include "calcdialogs/StdCalcPage.h"
 
 namespace kivo {
@@ -20,6 +21,7 @@ void AddFitPageMakers(std::array<TPageMaker, CalculationPageCount>& makers)
 {
     makers[size_t(PageIndexOfType(tpStandardsCalculation))] = MakerOf<TStdCalcPageController>();
     makers[size_t(PageIndexOfType(tpConcentrations))] = MakerOf<TConcentrationCalcPageController>();
+    makers[size_t(PageIndexOfType(tpKineticCurveFit))] = MakerOf<TKineticFitPageController>();
 }
 
 } // namespace kivo

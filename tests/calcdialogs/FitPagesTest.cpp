@@ -3,10 +3,12 @@
 // input, the change page, the Edit routine, a change, OK) and compare what is fired with what went in.
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/ConcentrationPage.h"
+#include "calcdialogs/KineticFitPage.h"
 #include "calcdialogs/StdCalcPage.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessManager.h"
+#include "engine/Ranges.h"
 #include "engine/RawDataProcess.h"
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "model/CalcObjects.h"
@@ -48,6 +50,9 @@ protected:
         events.StandardsCalcConfirmed = [this](TProcessPageController*, const TStdCalcObj& s) { standards = s; };
         events.ConcentrationConfirmed
             = [this](TProcessPageController*, const TConcentrCalcObj& s) { concentration = s; };
+        events.KineticFitCalcConfirmed = [this](TProcessPageController*, const TKinFitObj& s, const T2SArray& p) {
+            kineticFit = {s, p};
+        };
         controller->SetEvents(events);
     }
 
@@ -77,6 +82,7 @@ protected:
     {
         standards.reset();
         concentration.reset();
+        kineticFit.reset();
     }
 
     ScopedProcessManager manager;
@@ -87,7 +93,18 @@ protected:
     std::unique_ptr<TCalculationController> controller;
     std::optional<TStdCalcObj> standards;
     std::optional<TConcentrCalcObj> concentration;
+    std::optional<std::pair<TKinFitObj, T2SArray>> kineticFit;
 };
+
+// 20 cycles of rising curves in two wells.
+TestRunBuilder KineticRun()
+{
+    return TestRunBuilder(96)
+        .Cycles(20)
+        .Content("A", "X1", {"A01", "A02"})
+        .Values(
+            [](const TWell& well, int, int, int cycle) { return 5 + 2.0 * cycle + (well.Name() == "A02" ? 1 : 0); });
+}
 
 // Standards 1 to 8 in group A and, with two groups, in B; C holds a sample only. The sample X1 of A is diluted.
 TestRunBuilder StandardsRun(int groups, bool diluted = true)
@@ -395,4 +412,177 @@ TEST_F(FitPagesTest, ConcentrationsWithoutStandardCurveApplyNothing)
     controller->ApplyClick();
     EXPECT_FALSE(concentration);
     EXPECT_EQ(boxes.Count(), 0);
+}
+
+// ---- kinetic curve fitting
+
+TEST_F(FitPagesTest, KineticFitRoundTrips)
+{
+    struct Case {
+        const char* Name;
+        TFitType Fit;
+        double Bottom, Top;
+        T2SArray Parameters;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"linear, m as Rate, r² unaliased", ftLinReg, nan, nan, {{"m", "Rate"}, {"r²", ""}}},
+        {"4-parameter, fixed Bottom and Top", ftDoseResp, 0, 100, {{"IP", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        Open(KineticRun());
+        const int32_t first = chain->AddRange(2, 15);
+        chain->AddRange(0, 19);
+        TRange* range = chain->Ranges().FindByID(first);
+        ASSERT_TRUE(range);
+        TKinFitObj input;
+        input.SetFitTypeClass(TFitTypeClass(c.Fit, GetFitTypeName(c.Fit), GetFitTypeName(c.Fit)));
+        input.Bottom = c.Bottom;
+        input.Top = c.Top;
+        input.Range = range;
+        // The process being changed only has to exist.
+        TKinFitObj existing;
+        existing.SetFitType(ftLinReg);
+        existing.Range = range;
+        int32_t id = -1;
+        TIArray results;
+        QStringList errors;
+        ASSERT_EQ(manager.CreateKineticFitProcess(raw->GetID(), existing, {{"m", ""}}, id, results, errors), CreateOK)
+            << errors.join("; ").toStdString();
+        auto* page = PageOf<TKineticFitPageController>(tpKineticCurveFit);
+        ASSERT_TRUE(page);
+        OpenChange(tpKineticCurveFit, manager.GetProcess(id), raw);
+        controller->EditKineticFit(input, c.Parameters, TBArray(c.Parameters.size(), false));
+        EXPECT_EQ(page->CurrentRange(), range);
+        controller->DataChanged();
+        controller->ApplyClick();
+        ASSERT_TRUE(kineticFit);
+        const TKinFitObj& fired = kineticFit->first;
+        EXPECT_EQ(fired.GetFitType(), input.GetFitType());
+        EXPECT_EQ(fired.GetFitMethodName(), input.GetFitMethodName());
+        EXPECT_EQ(fired.XValuesLog, input.XValuesLog);
+        EXPECT_EQ(fired.YValuesLog, input.YValuesLog);
+        EXPECT_TRUE(SameNumber(fired.Bottom, input.Bottom)) << fired.Bottom;
+        EXPECT_TRUE(SameNumber(fired.Top, input.Top)) << fired.Top;
+        EXPECT_EQ(fired.Range, input.Range);
+        EXPECT_EQ(fired.ECxValues, input.ECxValues);
+        EXPECT_EQ(kineticFit->second, c.Parameters);
+        EXPECT_EQ(page->InputProcess(1), raw);
+    }
+}
+
+TEST_F(FitPagesTest, KineticFitMethodsMarkTheirLogAxes)
+{
+    Open(KineticRun());
+    auto* page = PageOf<TKineticFitPageController>(tpKineticCurveFit);
+    controller->ShowDefineCalculations(tpKineticCurveFit, {});
+    const TFitTypesArray& methods = page->Methods();
+    ASSERT_EQ(int(methods.size()), page->MethodBox().Items.size());
+    int checked = 0;
+    for (size_t i = 0; i < methods.size(); ++i) {
+        const TFitTypeClass& m = methods[i];
+        const QString text = page->MethodBox().Items[int(i)];
+        SCOPED_TRACE(text.toStdString());
+        const QString tail = text.mid(m.Caption.size());
+        const int stars = int(tail.count('*'));
+        // The marks start three blanks after the caption padded to 190 pixels (27 fixed-pitch characters).
+        const int column = 190 / 7 + 1 + 3;
+        if (m.FitType == ftLinReg && m.XValuesLog && m.YValuesLog) {
+            EXPECT_EQ(stars, 2);
+            EXPECT_EQ(text.indexOf('*'), column);
+            EXPECT_EQ(text.lastIndexOf('*'), column + 25);
+            ++checked;
+        } else if (m.FitType == ftDoseResp && !m.XValuesLog && m.YValuesLog) {
+            EXPECT_EQ(stars, 1);
+            EXPECT_EQ(text.indexOf('*'), column + 26);
+            ++checked;
+        } else if (m.FitType == ftExponential || (m.FitType == ftLinReg && !(m.XValuesLog && m.YValuesLog))) {
+            EXPECT_EQ(stars, 0);
+            EXPECT_EQ(text, m.Caption);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 4);
+}
+
+TEST_F(FitPagesTest, KineticFitParameterRows)
+{
+    Open(KineticRun());
+    chain->AddFullCycleRange();
+    auto* page = PageOf<TKineticFitPageController>(tpKineticCurveFit);
+    controller->ShowDefineCalculations(tpKineticCurveFit, {});
+    auto methodOf = [page](TFitType type) {
+        for (size_t i = 0; i < page->Methods().size(); ++i)
+            if (page->Methods()[i].FitType == type && !page->Methods()[i].XValuesLog && !page->Methods()[i].YValuesLog)
+                return int(i);
+        return -1;
+    };
+    page->MethodSelected(methodOf(ftSegmReg));
+    const auto& rows = page->ParameterRows();
+    ASSERT_EQ(rows.Count(), 8);
+    EXPECT_EQ(rows.GetName(0), "m1");
+    EXPECT_EQ(rows.GetName(7), "IntSectY");
+    EXPECT_EQ(rows.GroupHeight(), 184); // Round(9 × 18.75 + 15)
+    EXPECT_EQ(rows.Rows()[1].Top, 38); // Round(2 × 18.75) = 37.5 to the even neighbour
+    EXPECT_TRUE(page->ParameterGroupVisible());
+
+    // Only checked rows go, with the alias as typed; an unchecked row's alias is not sent.
+    page->MethodSelected(methodOf(ftLinReg));
+    page->RowChecked(0, true);
+    page->AliasEdited(0, "Rate");
+    page->AliasEdited(1, "Offset");
+    controller->ApplyClick();
+    ASSERT_TRUE(kineticFit);
+    EXPECT_EQ(kineticFit->second, (T2SArray {{"m", "Rate"}}));
+    EXPECT_FALSE(page->FixedBottomTop().Switch.Visible);
+}
+
+TEST_F(FitPagesTest, KineticFitUsedResultLocksItsRowAndTheMethod)
+{
+    Open(KineticRun());
+    const int32_t rangeId = chain->AddFullCycleRange();
+    auto* page = PageOf<TKineticFitPageController>(tpKineticCurveFit);
+    controller->ShowDefineCalculations(tpKineticCurveFit, {});
+    TKinFitObj settings;
+    settings.SetFitType(ftLinReg);
+    settings.Range = chain->Ranges().FindByID(rangeId);
+    page->LoadSettings(settings, {{"m", "Rate"}, {"b", ""}}, {true, false});
+    const auto& rows = page->ParameterRows();
+    ASSERT_EQ(rows.Count(), 3);
+    EXPECT_TRUE(rows.IsChecked(0));
+    EXPECT_FALSE(rows.Rows()[0].Enabled);
+    EXPECT_EQ(rows.GetAlias(0), "Rate");
+    EXPECT_TRUE(rows.IsChecked(1));
+    EXPECT_TRUE(rows.Rows()[1].Enabled);
+    EXPECT_FALSE(page->MethodBox().Enabled);
+    const int before = page->MethodBox().Index;
+    page->MethodSelected(before + 1);
+    page->RowChecked(0, false);
+    EXPECT_EQ(page->MethodBox().Index, before);
+    EXPECT_TRUE(rows.IsChecked(0));
+    // The next definition starts free.
+    controller->ShowDefineCalculations(tpKineticCurveFit, {});
+    EXPECT_TRUE(page->MethodBox().Enabled);
+}
+
+TEST_F(FitPagesTest, KineticFitWithoutRangeAsks)
+{
+    Open(KineticRun());
+    auto* page = PageOf<TKineticFitPageController>(tpKineticCurveFit);
+    controller->ShowDefineCalculations(tpKineticCurveFit, {});
+    EXPECT_EQ(page->CurrentRange(), nullptr);
+    boxes.EnqueueButton(2); // Cancel
+    controller->DataChanged();
+    controller->ApplyClick();
+    EXPECT_FALSE(kineticFit);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Caption, "No range selected");
+    EXPECT_EQ(chain->Ranges().Count(), 0);
+    boxes.EnqueueButton(1); // Create Range
+    controller->DataChanged();
+    controller->ApplyClick();
+    EXPECT_FALSE(kineticFit);
+    EXPECT_EQ(chain->Ranges().Count(), 1);
 }
