@@ -5,6 +5,7 @@
 #include "calcdialogs/CorrectionPage.h"
 #include "calcdialogs/CurveSmoothPageController.h"
 #include "calcdialogs/EndPointPages.h"
+#include "calcdialogs/EnzymKinPage.h"
 #include "calcdialogs/FitPages.h"
 #include "calcdialogs/FormulaPageController.h"
 #include "calcdialogs/FormulaPictures.h"
@@ -609,9 +610,13 @@ void TCalculationController::EditDataCalc(
     EditShown(PageOfType(tpTableCalculation, "EditDataCalc"));
 }
 
-void TCalculationController::EditEnzymKin(const QString&, int32_t, int32_t, const TEnzymKinObj&)
+void TCalculationController::EditEnzymKin(
+    const QString& channel, int32_t chromatic, int32_t rangeNumber, const TEnzymKinObj& settings)
 {
-    EditShown(PageOfType(tpEnzymKinetic, "EditEnzymKin"));
+    TProcessPageController* page = PageOfType(tpEnzymKinetic, "EditEnzymKin");
+    if (auto* enzyme = dynamic_cast<TEnzymKinPageController*>(page))
+        enzyme->LoadSettings(channel, chromatic, rangeNumber, settings);
+    EditShown(page);
 }
 
 void TCalculationController::EditFormula(std::unique_ptr<TFormulaObject> formula)

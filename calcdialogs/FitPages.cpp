@@ -1,6 +1,7 @@
 #include "calcdialogs/FitPages.h"
 
 #include "calcdialogs/ConcentrationPage.h"
+#include "calcdialogs/EnzymKinPage.h"
 #include "calcdialogs/KineticFitPage.h"
 #include "calcdialogs/StdCalcPage.h"
 
@@ -22,6 +23,7 @@ void AddFitPageMakers(std::array<TPageMaker, CalculationPageCount>& makers)
     makers[size_t(PageIndexOfType(tpStandardsCalculation))] = MakerOf<TStdCalcPageController>();
     makers[size_t(PageIndexOfType(tpConcentrations))] = MakerOf<TConcentrationCalcPageController>();
     makers[size_t(PageIndexOfType(tpKineticCurveFit))] = MakerOf<TKineticFitPageController>();
+    makers[size_t(PageIndexOfType(tpEnzymKinetic))] = MakerOf<TEnzymKinPageController>();
 }
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 // input, the change page, the Edit routine, a change, OK) and compare what is fired with what went in.
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/ConcentrationPage.h"
+#include "calcdialogs/EnzymKinPage.h"
 #include "calcdialogs/KineticFitPage.h"
 #include "calcdialogs/StdCalcPage.h"
 #include "core/ProgramState.h"
@@ -38,11 +39,11 @@ protected:
         ResetProgramState();
     }
 
-    void Open(const TestRunBuilder& run)
+    void Open(const TestRunBuilder& run, TMessTypID type = MESSID_FLUO1)
     {
         controller.reset();
         ResetProgramState();
-        ProgramState().CurrentMeasType = MESSID_FLUO1;
+        ProgramState().CurrentMeasType = type;
         chain = &manager.OpenRun(run.Build());
         raw = chain->GetRawDataProcess();
         controller = std::make_unique<TCalculationController>(&workflow, &manager);
@@ -53,6 +54,7 @@ protected:
         events.KineticFitCalcConfirmed = [this](TProcessPageController*, const TKinFitObj& s, const T2SArray& p) {
             kineticFit = {s, p};
         };
+        events.EnzymKinConfirmed = [this](TProcessPageController*, const TEnzymKinObj& s) { enzyme = s; };
         controller->SetEvents(events);
     }
 
@@ -83,6 +85,7 @@ protected:
         standards.reset();
         concentration.reset();
         kineticFit.reset();
+        enzyme.reset();
     }
 
     ScopedProcessManager manager;
@@ -94,7 +97,22 @@ protected:
     std::optional<TStdCalcObj> standards;
     std::optional<TConcentrCalcObj> concentration;
     std::optional<std::pair<TKinFitObj, T2SArray>> kineticFit;
+    std::optional<TEnzymKinObj> enzyme;
 };
+
+// Rising curves over 10 cycles in groups A to C (one sample each), with channels A and B and two chromatics when
+// asked.
+TestRunBuilder EnzymeRun(int groups, bool dual)
+{
+    TestRunBuilder run = TestRunBuilder(96).Cycles(10);
+    if (dual)
+        run.Channels(2).Chromatic("485", "520", "620").Chromatic("340", "615", "665");
+    for (int g = 0; g < groups; ++g) {
+        const QString group = QString(QChar('A' + g));
+        run.Content(group, QStringLiteral("X%1").arg(g + 1), {group + QStringLiteral("01")});
+    }
+    return run;
+}
 
 // 20 cycles of rising curves in two wells.
 TestRunBuilder KineticRun()
@@ -585,4 +603,233 @@ TEST_F(FitPagesTest, KineticFitWithoutRangeAsks)
     controller->ApplyClick();
     EXPECT_FALSE(kineticFit);
     EXPECT_EQ(chain->Ranges().Count(), 1);
+}
+
+// ---- enzyme kinetics
+
+TEST_F(FitPagesTest, EnzymeKineticsRoundTrips)
+{
+    struct Case {
+        const char* Name;
+        bool Entered;
+        TDArray Coefficients; // calculated: the calibration slopes the engine stored
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"entered per group", true, {5, 6, 7}},
+        {"calculated slopes go back unchanged", false, {0.5, nan, 0.25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        Open(EnzymeRun(3, true));
+        const int32_t rangeId = chain->AddRange(1, 8);
+        chain->AddRange(0, 9);
+        TEnzymKinObj input(3);
+        input.EnzymEquation = EE_MICHAELIS;
+        input.SlopeType = stmSec;
+        input.UnitString = QStringLiteral("mMol");
+        input.ChannelFilter = QStringLiteral("B");
+        input.ChromFilter = 1;
+        input.Range = chain->Ranges().FindByID(rangeId);
+        input.EnzymeDilutions = {2, 3, 4};
+        input.DilutionGroups = {"A", "B", "C"};
+        input.SetCoeffEntered(c.Entered);
+        for (int i = 0; i < 3; ++i)
+            input.SetCoeffFactor(i, c.Coefficients[size_t(i)]);
+        // The process being changed only has to be in the chain.
+        int32_t standIn = -1;
+        ASSERT_EQ(manager.CreateScalingProcess(raw->GetID(), input.Range, standIn), CreateOK);
+        auto* page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+        ASSERT_TRUE(page);
+        OpenChange(tpEnzymKinetic, manager.GetProcess(standIn), raw);
+        controller->EditEnzymKin(input.ChannelFilter, input.ChromFilter, rangeId, input);
+        EXPECT_EQ(page->CoefficientEnabled(), c.Entered);
+        EXPECT_EQ(page->CoefficientForEachGroup().Checked, c.Entered);
+        EXPECT_TRUE(page->DilutionForEachGroup().Checked);
+        controller->DataChanged();
+        controller->ApplyClick();
+        ASSERT_TRUE(enzyme);
+        EXPECT_EQ(enzyme->EnzymEquation, input.EnzymEquation);
+        EXPECT_EQ(enzyme->SlopeType, input.SlopeType);
+        EXPECT_EQ(enzyme->UnitString, input.UnitString);
+        EXPECT_EQ(enzyme->ChannelFilter, input.ChannelFilter);
+        EXPECT_EQ(enzyme->ChromFilter, input.ChromFilter);
+        EXPECT_EQ(enzyme->Range, input.Range);
+        EXPECT_EQ(enzyme->EnzymeDilutions, input.EnzymeDilutions);
+        EXPECT_EQ(enzyme->DilutionGroups, input.DilutionGroups);
+        EXPECT_EQ(enzyme->GetCoeffEntered(), input.GetCoeffEntered());
+        ASSERT_EQ(enzyme->GetCoeffCount(), input.GetCoeffCount());
+        for (int i = 0; i < input.GetCoeffCount(); ++i)
+            EXPECT_TRUE(SameNumber(enzyme->CoeffFactors()[size_t(i)], input.CoeffFactors()[size_t(i)])) << i;
+        EXPECT_EQ(page->InputProcess(1), raw);
+    }
+}
+
+TEST_F(FitPagesTest, EnzymeKineticsWavelengths)
+{
+    // One channel and one chromatic: no choice and no filter.
+    Open(EnzymeRun(1, false));
+    chain->AddFullCycleRange();
+    auto* page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+    controller->ShowDefineCalculations(tpEnzymKinetic, {});
+    EXPECT_TRUE(page->WavelengthBox().Items.isEmpty());
+    EXPECT_FALSE(page->WavelengthBox().Enabled);
+    controller->DataChanged();
+    controller->ApplyClick();
+    ASSERT_TRUE(enzyme);
+    EXPECT_EQ(enzyme->ChannelFilter, "");
+    EXPECT_EQ(enzyme->ChromFilter, -1);
+
+    // Two channels, two chromatics: per chromatic A then B.
+    Open(EnzymeRun(1, true));
+    page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+    controller->ShowDefineCalculations(tpEnzymKinetic, {});
+    const QStringList items = page->WavelengthBox().Items;
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_TRUE(items[0].endsWith(" / A"));
+    EXPECT_TRUE(items[1].endsWith(" / B"));
+    EXPECT_TRUE(items[2].endsWith(" / A"));
+    EXPECT_TRUE(items[3].endsWith(" / B"));
+    EXPECT_NE(items[0], items[2]);
+    EXPECT_TRUE(page->WavelengthBox().Enabled);
+    EXPECT_EQ(page->WavelengthBox().Index, 0);
+}
+
+TEST_F(FitPagesTest, EnzymeKineticsDilutionsPerGroup)
+{
+    Open(EnzymeRun(3, false));
+    chain->AddFullCycleRange();
+    auto* page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+    controller->ShowDefineCalculations(tpEnzymKinetic, {});
+    EXPECT_TRUE(page->DilutionGroupBox().Visible);
+    EXPECT_FALSE(page->DilutionGroupBox().Enabled);
+    EXPECT_EQ(page->DilutionGroupBox().Items, (QStringList {"A", "B", "C"}));
+    page->DilutionEntered("2");
+    page->DilutionForEachGroupClicked(true);
+    EXPECT_EQ(page->Settings().EnzymeDilutions, (TDArray {1, 1, 1}));
+    EXPECT_EQ(page->Settings().DilutionGroups, (TSArray {"A", "B", "C"}));
+    for (int g = 0; g < 3; ++g) {
+        page->DilutionGroupSelected(g);
+        page->DilutionEntered(QString::number(g + 5));
+    }
+    EXPECT_EQ(page->Settings().EnzymeDilutions, (TDArray {5, 6, 7}));
+    // Unchecking keeps the first value only.
+    page->DilutionForEachGroupClicked(false);
+    EXPECT_EQ(page->Settings().EnzymeDilutions, (TDArray {5}));
+    EXPECT_TRUE(page->Settings().DilutionGroups.empty());
+    EXPECT_EQ(page->DilutionText(), "5");
+
+    // One group: the per-group controls are hidden, one dilution and one coefficient.
+    Open(EnzymeRun(1, false));
+    page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+    controller->ShowDefineCalculations(tpEnzymKinetic, {});
+    EXPECT_FALSE(page->DilutionGroupBox().Visible);
+    EXPECT_FALSE(page->CoefficientGroupBox().Visible);
+    EXPECT_EQ(page->Settings().EnzymeDilutions.size(), 1u);
+    EXPECT_EQ(page->Settings().GetCoeffCount(), 1);
+}
+
+TEST_F(FitPagesTest, EnzymeKineticsCoefficients)
+{
+    Open(EnzymeRun(2, false));
+    chain->AddFullCycleRange();
+    auto* page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+    controller->ShowDefineCalculations(tpEnzymKinetic, {});
+    EXPECT_TRUE(page->CoefficientsEntered());
+    EXPECT_EQ(page->CoefficientText(), "1"); // unset shows as 1
+
+    // Refused entries: the error box (a stop box, reported to the error manager) and nothing fired.
+    for (const char* entry : {"0", "abc"}) {
+        SCOPED_TRACE(entry);
+        boxes.Clear();
+        Reset();
+        page->CoefficientEntered(QString::fromUtf8(entry));
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Last().Caption, "Invalid Exctinction Coefficient");
+        EXPECT_EQ(boxes.Last().Text, "Please enter a valid exctiction coefficient > 0!");
+        EXPECT_EQ(boxes.Last().Icon, ICON_STOP);
+        boxes.Clear();
+        controller->DataChanged();
+        controller->ApplyClick();
+        EXPECT_FALSE(enzyme);
+        EXPECT_EQ(boxes.Count(), 1);
+    }
+
+    // Calculated coefficients: the field and the per-group choice are off and no longer checked.
+    boxes.Clear();
+    page->CoeffModeSelected(false);
+    EXPECT_FALSE(page->CoefficientEnabled());
+    EXPECT_FALSE(page->CoefficientForEachGroup().Enabled);
+    EXPECT_FALSE(page->CoefficientGroupBox().Enabled);
+    controller->DataChanged();
+    controller->ApplyClick();
+    ASSERT_TRUE(enzyme);
+    EXPECT_FALSE(enzyme->GetCoeffEntered());
+    EXPECT_EQ(boxes.Count(), 0);
+
+    // Back to entered: one value for all, or one per group.
+    Reset();
+    page->CoeffModeSelected(true);
+    page->CoefficientEntered("3");
+    EXPECT_EQ(page->Settings().GetCoeffFactor(0), 3);
+    EXPECT_EQ(page->Settings().GetCoeffFactor(1), 3);
+    page->CoefficientForEachGroupClicked(true);
+    EXPECT_TRUE(page->CoefficientGroupBox().Enabled);
+    page->CoefficientGroupSelected(1);
+    page->CoefficientEntered("4");
+    EXPECT_EQ(page->Settings().GetCoeffFactor(0), 3);
+    EXPECT_EQ(page->Settings().GetCoeffFactor(1), 4);
+    page->CoefficientGroupSelected(0);
+    EXPECT_EQ(page->CoefficientText(), "3");
+}
+
+TEST_F(FitPagesTest, EnzymeKineticsSlopeUnitsAndLabels)
+{
+    const struct {
+        TMessTypID Type;
+        const char* Unit;
+    } cases[] = {{MESSID_ALPHA, "/ms"}, {MESSID_TRF, "/µs"}, {MESSID_ABSORP, "/sec"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Unit);
+        Open(EnzymeRun(1, false).MeasurementType(c.Type), c.Type);
+        auto* page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+        controller->ShowDefineCalculations(tpEnzymKinetic, {});
+        EXPECT_EQ(page->SlopeTypeBox().Text(), QString::fromUtf8(c.Unit));
+        EXPECT_EQ(page->MethodBox().Items.size(), 5);
+        EXPECT_EQ(page->MethodBox().Text(), "Michaelis-Menten fit");
+    }
+    auto* page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+    page->UnitEdited("mMol");
+    EXPECT_EQ(page->VelocityCaption(), "Reaction velocity: mMol");
+    EXPECT_EQ(page->CoefficientCaption(), "Extinction Coefficient: OD/mMol");
+}
+
+TEST_F(FitPagesTest, EnzymeKineticsRangeBox)
+{
+    Open(EnzymeRun(1, false));
+    const int32_t first = chain->AddRange(0, 4);
+    const int32_t second = chain->AddRange(5, 9);
+    auto* page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+    controller->ShowDefineCalculations(tpEnzymKinetic, {});
+    ASSERT_EQ(page->RangeEntries().size(), 2u);
+    // A baseline created while the dialog is open is not offered.
+    chain->AddBaselineRange(0, 2);
+    EXPECT_EQ(page->RangeEntries().size(), 2u);
+    // A range deleted while the dialog is hidden leaves the box at once.
+    page->SelectRangeIndex(1);
+    controller->CloseDialog();
+    chain->Ranges().DeleteRange(chain->Ranges().FindByID(second));
+    ASSERT_EQ(page->RangeEntries().size(), 1u);
+    EXPECT_EQ(page->CurrentRange(), chain->Ranges().FindByID(first));
+    // Without a range: "No range selected"; Cancel applies nothing.
+    chain->Ranges().DeleteRange(chain->Ranges().FindByID(first));
+    EXPECT_EQ(page->CurrentRange(), nullptr);
+    controller->ShowDefineCalculations(tpEnzymKinetic, {});
+    boxes.EnqueueButton(2);
+    controller->DataChanged();
+    controller->ApplyClick();
+    EXPECT_FALSE(enzyme);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Caption, "No range selected");
 }
