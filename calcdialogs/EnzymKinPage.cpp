@@ -78,7 +78,7 @@ void TEnzymKinPageController::ShowNumber(TNumberEntryRule& rule, QString& text, 
 void TEnzymKinPageController::DataChanged()
 {
     Changed();
-    if (FController && FController->CurrentPage() == this)
+    if (!m_inputChanging && FController && FController->CurrentPage() == this)
         FController->DataChanged();
 }
 
@@ -119,6 +119,8 @@ void TEnzymKinPageController::ShowPage()
 
 void TEnzymKinPageController::InputChanged()
 {
+    // The dialog hears of it once, through the base (which keeps a refill after Apply quiet).
+    m_inputChanging = true;
     m_groups.clear();
     TEvaluationProcess* input = SelectedInput();
     if (!input) {
@@ -141,6 +143,7 @@ void TEnzymKinPageController::InputChanged()
         SyncDilutions();
         SyncCoefficientCount();
     }
+    m_inputChanging = false;
     TRangePageController::InputChanged();
 }
 

@@ -102,6 +102,7 @@ private:
     QString m_coeffText;
     TComboState m_coeffGroupBox;
     TCheckState m_coeffForEach;
+    bool m_inputChanging = false;
 };
 
 } // namespace kivo

@@ -321,15 +321,14 @@ TKineticFitPage::TKineticFitPage(TKineticFitPageController& page, QWidget* paren
     // The stars of the log variants stand under the headings in the box's own font.
     m_page.SetTextWidth(
         [box = m_method](const QString& text) { return QFontMetrics(box->font()).horizontalAdvance(text); });
-    auto* headings = BuddyLabel(QStringLiteral("Fit &method:")
-            + QString(QFontMetrics(fixed).horizontalAdvance(QLatin1Char(' ')) > 0
-                    ? (TKineticFitPageController::MarkColumnWidth
-                          / QFontMetrics(fixed).horizontalAdvance(QLatin1Char(' ')))
-                        - 11 + 3
-                    : 20,
-                QLatin1Char(' '))
-            + QStringLiteral("log. X values      log. Y values"),
-        m_method, this, "cxLabel18");
+    // The headings stand over the marks: the captions are padded to the mark column, then three blanks.
+    const int blank = std::max(1, QFontMetrics(fixed).horizontalAdvance(QLatin1Char(' ')));
+    const QString fitMethod = QStringLiteral("Fit &method:");
+    const int markColumn = (TKineticFitPageController::MarkColumnWidth + blank - 1) / blank + 3;
+    auto* headings
+        = BuddyLabel(fitMethod + QString(std::max(1, markColumn - int(fitMethod.size()) + 1), QLatin1Char(' '))
+                + QStringLiteral("log. X values      log. Y values"),
+            m_method, this, "cxLabel18");
     headings->setFont(fixed);
     m_formula = BuddyLabel(QString(), nullptr, this, "IKinFitFormula");
     m_formula->setFixedSize(FitPictureSize);

@@ -6,6 +6,7 @@
 #include "calcdialogs/EnzymKinPage.h"
 #include "calcdialogs/KineticFitPage.h"
 #include "calcdialogs/StdCalcPage.h"
+#include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessManager.h"
@@ -694,6 +695,30 @@ TEST_F(FitPagesTest, EnzymeKineticsWavelengths)
     EXPECT_NE(items[0], items[2]);
     EXPECT_TRUE(page->WavelengthBox().Enabled);
     EXPECT_EQ(page->WavelengthBox().Index, 0);
+
+    // The extended reader types number the chromatics.
+    const QString reader = ReaderShortId;
+    ReaderShortId = QStringLiteral("QU1");
+    Open(EnzymeRun(1, true));
+    page = PageOf<TEnzymKinPageController>(tpEnzymKinetic);
+    controller->ShowDefineCalculations(tpEnzymKinetic, {});
+    ReaderShortId = reader;
+    const QStringList numbered = page->WavelengthBox().Items;
+    ASSERT_EQ(numbered.size(), 4);
+    EXPECT_TRUE(numbered[0].endsWith(" / A [1]"));
+    EXPECT_TRUE(numbered[1].endsWith(" / B [1]"));
+    EXPECT_TRUE(numbered[2].endsWith(" / A [2]"));
+    EXPECT_TRUE(numbered[3].endsWith(" / B [2]"));
+    // The chosen entry becomes the filter.
+    chain->AddFullCycleRange();
+    controller->ShowDefineCalculations(tpEnzymKinetic, {});
+    page->WavelengthSelected(3);
+    enzyme.reset();
+    controller->DataChanged();
+    controller->ApplyClick();
+    ASSERT_TRUE(enzyme);
+    EXPECT_EQ(enzyme->ChannelFilter, "B");
+    EXPECT_EQ(enzyme->ChromFilter, 1);
 }
 
 TEST_F(FitPagesTest, EnzymeKineticsDilutionsPerGroup)
