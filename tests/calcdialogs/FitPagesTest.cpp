@@ -12,6 +12,8 @@
 #include "engine/ProcessManager.h"
 #include "engine/Ranges.h"
 #include "engine/RawDataProcess.h"
+#include "engine/SettingsObjects.h"
+#include "engine/kinds/BaselineCorrectionProcess.h"
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
@@ -857,4 +859,34 @@ TEST_F(FitPagesTest, EnzymeKineticsRangeBox)
     EXPECT_FALSE(enzyme);
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Last().Caption, "No range selected");
+}
+
+TEST_F(FitPagesTest, OnlyTheKineticFitAsksAboutABaselineOverlap)
+{
+    Open(KineticRun());
+    TBaseLineObj baseline;
+    baseline.Range = chain->Ranges().FindByID(chain->AddBaselineRange(0, 2));
+    AddProcess<TBaselineCorrectionProcess>(*chain, RootOf(*chain)->GetID(), baseline);
+    chain->AddRange(0, 19);
+    for (TProcessType type : {tpKineticCurveFit, tpEnzymKinetic}) {
+        SCOPED_TRACE(int(type));
+        const bool asks = type == tpKineticCurveFit;
+        controller->ShowDefineCalculations(type, {});
+        ASSERT_TRUE(
+            dynamic_cast<TBaselineCorrectionProcess*>(controller->Page(PageIndexOfType(type))->InputProcess(1)));
+        Reset();
+        boxes.Clear();
+        boxes.EnqueueButton(2); // Cancel
+        controller->DataChanged();
+        controller->ApplyClick();
+        EXPECT_EQ(boxes.Count(), asks ? 1 : 0);
+        EXPECT_EQ(kineticFit.has_value() || enzyme.has_value(), !asks);
+        if (!asks)
+            continue;
+        EXPECT_EQ(boxes.Last().Text, "The selected Range overlaps the baseline!\rContinue anyway?");
+        boxes.EnqueueButton(1); // OK
+        controller->DataChanged();
+        controller->ApplyClick();
+        EXPECT_TRUE(kineticFit);
+    }
 }
