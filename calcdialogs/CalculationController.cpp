@@ -4,14 +4,17 @@
 #include "calcdialogs/ConcentrationPage.h"
 #include "calcdialogs/CorrectionPage.h"
 #include "calcdialogs/CurveSmoothPageController.h"
+#include "calcdialogs/DataCalcPage.h"
 #include "calcdialogs/EndPointPages.h"
 #include "calcdialogs/EnzymKinPage.h"
 #include "calcdialogs/FitPages.h"
 #include "calcdialogs/FormulaPageController.h"
 #include "calcdialogs/FormulaPictures.h"
+#include "calcdialogs/GoodBadCalcPage.h"
 #include "calcdialogs/KineticFitPage.h"
 #include "calcdialogs/KineticPageController.h"
 #include "calcdialogs/NullCalcDialogs.h"
+#include "calcdialogs/QualityPage.h"
 #include "calcdialogs/RangeDialogController.h"
 #include "calcdialogs/ReplStatPage.h"
 #include "calcdialogs/SpecCalcPage.h"
@@ -191,6 +194,7 @@ std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers()
         std::array<TPageMaker, CalculationPageCount> built;
         AddRangePageMakers(built);
         AddFitPageMakers(built);
+        AddReferencePageMakers(built);
         return built;
     }();
     return makers;
@@ -604,10 +608,15 @@ void TCalculationController::EditCurveScaling(int32_t rangeNumber)
     EditShown(page);
 }
 
-void TCalculationController::EditDataCalc(
-    int32_t, int32_t, TRangeCalc, double, const QString&, const QString&, int32_t, int32_t)
+void TCalculationController::EditDataCalc(int32_t firstSource, int32_t secondSource, TRangeCalc operation,
+    double factor, const QString& firstChannel, const QString& secondChannel, int32_t firstChromatic,
+    int32_t secondChromatic)
 {
-    EditShown(PageOfType(tpTableCalculation, "EditDataCalc"));
+    TProcessPageController* page = PageOfType(tpTableCalculation, "EditDataCalc");
+    if (auto* data = dynamic_cast<TDataCalcPageController*>(page))
+        data->LoadSettings(
+            firstSource, secondSource, operation, factor, firstChannel, secondChannel, firstChromatic, secondChromatic);
+    EditShown(page);
 }
 
 void TCalculationController::EditEnzymKin(
@@ -627,9 +636,12 @@ void TCalculationController::EditFormula(std::unique_ptr<TFormulaObject> formula
     EditShown(page);
 }
 
-void TCalculationController::EditGoodBad(const TGoodBadCalcObj&)
+void TCalculationController::EditGoodBad(const TGoodBadCalcObj& settings)
 {
-    EditShown(PageOfType(tpGoodBad, "EditGoodBad"));
+    TProcessPageController* page = PageOfType(tpGoodBad, "EditGoodBad");
+    if (auto* validations = dynamic_cast<TGoodBadCalcPageController*>(page))
+        validations->LoadSettings(settings);
+    EditShown(page);
 }
 
 void TCalculationController::EditKineticCalc(const TKinCalcObj& settings, int32_t rangeNumber)
@@ -649,9 +661,12 @@ void TCalculationController::EditKineticFit(
     EditShown(page);
 }
 
-void TCalculationController::EditQuality(const TQualityCalcObj&)
+void TCalculationController::EditQuality(const TQualityCalcObj& settings)
 {
-    EditShown(PageOfType(tpQuality, "EditQuality"));
+    TProcessPageController* page = PageOfType(tpQuality, "EditQuality");
+    if (auto* quality = dynamic_cast<TQualityPageController*>(page))
+        quality->EditQuality(settings);
+    EditShown(page);
 }
 
 void TCalculationController::EditReplStat(TStatCalc statistic, int32_t quantilePercent)

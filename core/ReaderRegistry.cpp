@@ -29,6 +29,14 @@ QString withBackslash(const QString& folder)
     return folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('\\');
 }
 
+// The reader software changes an installation's user and the test run it asks for while this program runs (and
+// then sends "ZEPM_BringToFront"): those values come from the file as it is now, not from the copy read at start.
+std::unique_ptr<TRegistry> openChangingControlAppKey(const QString& code, int instance)
+{
+    RegistryStore(TRootKey::LocalMachine).refresh();
+    return OpenControlAppKey(code, instance);
+}
+
 } // namespace
 
 QString GetReaderCodeOfType(int typeIndex)
@@ -180,7 +188,7 @@ bool ReadReaderUserSettings(
     userPath.clear();
     userRoot.clear();
     executeOnly = false;
-    auto reg = OpenControlAppKey(code, instance);
+    auto reg = openChangingControlAppKey(code, instance);
     if (!reg)
         return false;
     bool okUser = false, okPath = false, okRoot = false;
@@ -200,7 +208,7 @@ bool ReadReaderUserSettings(
 
 int ReadAutoOpenTestRunNo(const QString& code, int instance)
 {
-    auto reg = OpenControlAppKey(code, instance);
+    auto reg = openChangingControlAppKey(code, instance);
     if (!reg)
         return 0;
     bool ok = false;

@@ -53,7 +53,8 @@ bool ParseMajorMinorVersion(const QString& text, int& major, int& minor);
 bool VersionAtLeast(int registeredMajor, int registeredMinor, int major, int minor);
 
 // USER, USERPATH and UserRoot of an installation (all empty and false when one of them is missing) and
-// ExecuteOnlyUser (false when missing).
+// ExecuteOnlyUser (false when missing). This and AUTOOPENTESTRUNNO are read from the registry as it is now: the
+// reader software changes them while the program runs.
 bool ReadReaderUserSettings(
     const QString& code, int instance, QString& user, QString& userPath, QString& userRoot, bool& executeOnly);
 // AUTOOPENTESTRUNNO of an installation; 0 when missing.

@@ -198,6 +198,23 @@ void TRegistryStore::reload()
     }
 }
 
+bool TRegistryStore::refresh()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_file.isEmpty())
+        return false;
+    QByteArray bytes;
+    KeyMap keys;
+    QString error;
+    if (!io::readFile(m_file, &bytes, &error) || !parseDocument(bytes, keys, &error, m_file)) {
+        qCWarning(lcKivoPlatform).noquote() << "Registry file kept as read before:" << error;
+        return false;
+    }
+    m_keys = std::move(keys);
+    m_loadError.clear();
+    return true;
+}
+
 QString TRegistryStore::fileName() const
 {
     std::lock_guard lock(m_mutex);

@@ -41,6 +41,9 @@ public:
     void open(const QString& nativeFile, bool readOnly);
     void close();
     void reload();
+    // Re-reads the file another program may have changed; a missing, unreadable or malformed file keeps what was
+    // read before (false).
+    bool refresh();
     QString fileName() const;
     bool isReadOnly() const;
     QString loadError() const;

@@ -147,6 +147,12 @@ TScanStatisticHook SetScanStatisticHook(TScanStatisticHook hook)
     return hook;
 }
 
+std::optional<TStatCalc> CurrentScanStatistic(const TProcessChain* chain)
+{
+    const TScanStatisticHook& hook = scanStatisticHook();
+    return hook ? hook(chain) : std::nullopt;
+}
+
 QString GetTypeGroupCaption(TProcessType type, const TIArray& sourceIds, const TProcessChain* chain)
 {
     switch (type) {

@@ -24,6 +24,8 @@ class TProcessChain;
 using TScanStatisticHook = std::function<std::optional<TStatCalc>(const TProcessChain* chain)>;
 // Installs the hook (an empty one removes it) and answers the one installed before.
 TScanStatisticHook SetScanStatisticHook(TScanStatisticHook hook);
+// The statistic the installed hook answers for the chain; none without hook.
+std::optional<TStatCalc> CurrentScanStatistic(const TProcessChain* chain);
 
 // The caption of the group of processes of a type with these sources. A correction names the group of its single
 // source, looked up in the chain given (nil: the current chain of the process manager), followed by " corrected";

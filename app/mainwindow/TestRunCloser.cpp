@@ -95,6 +95,8 @@ bool TTestRunCloser::SaveChangedSettings(uint8_t mode)
             m_views.ClearViews();
         } else if (!empty) {
             m_activation.WorkflowTreeFocusedNodeChanged(false, previous, nullptr);
+            // No group: the one SelectedSpectrumIndex names, which the activation reset to the plain spectrum; a
+            // run without it keeps the node the activation focused.
             if (m_views.PlateInSpectrumMode())
                 m_workflow.FocusSpectrumNode(true, nullptr);
         }

@@ -120,7 +120,7 @@ void TWorkflowTreeEvents::selectActiveCurve(TWorkflowNode* node, int page)
 void TWorkflowTreeEvents::DoubleClick()
 {
     if (!m_workflow.ShowCheckBoxes() && m_workflow.ToggleSelectedRow()) {
-        m_views.RowSelectionChanged();
+        RowsChanged();
         m_workflow.Refresh();
         return;
     }
@@ -193,6 +193,13 @@ void TWorkflowTreeEvents::SelectionChanged()
     m_views.SetProcessInfo(text);
     m_commands.EnableCalculationCommands();
     m_commands.LoadNodeNumberFormat();
+}
+
+void TWorkflowTreeEvents::RowsChanged()
+{
+    // No hint pops up over the plate and legend that are about to change.
+    m_hintStarter->Stop();
+    m_views.RowSelectionChanged();
 }
 
 void TWorkflowTreeEvents::RedrawTree()

@@ -70,6 +70,8 @@ public:
     void HintStarterTimer();
     void HintHideTimer();
     void SelectionChanged();
+    // A node's data row changed (chosen in the "Row" editor, or by DoubleClick).
+    void RowsChanged();
     void RedrawTree();
 
     // The node under the mouse for the hint; nil when the hit test fails.

@@ -118,6 +118,9 @@ QWidget* TRowComboDelegate::createEditor(QWidget* parent, const QStyleOptionView
     for (int row = 0; row + 1 < Setup.DropDownRows; ++row)
         combo->addItem(QString::number(row + 1), row);
     combo->setMaxVisibleItems(5);
+    // The row counts when it is chosen, not when the editor closes.
+    connect(combo, &QComboBox::activated, this,
+        [delegate = const_cast<TRowComboDelegate*>(this), combo] { emit delegate->commitData(combo); });
     return combo;
 }
 
@@ -131,8 +134,13 @@ void TRowComboDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 
 void TRowComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    if (auto* combo = qobject_cast<QComboBox*>(editor))
-        model->setData(index, combo->currentData(), Qt::EditRole);
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo)
+        return;
+    const QVariant before = index.data(TFlatTreeModel::RowIndexRole);
+    if (model->setData(index, combo->currentData(), Qt::EditRole) && RowChanged
+        && index.data(TFlatTreeModel::RowIndexRole) != before)
+        RowChanged();
 }
 
 // ---- the view
@@ -168,6 +176,7 @@ void TWorkflowTreeView::Bind(
     m_activation = &activation;
     m_events = &events;
     events.NodeUnderMouse = [this] { return NodeAt(viewport()->mapFromGlobal(QCursor::pos())); };
+    m_rowDelegate->RowChanged = [&events] { events.RowsChanged(); };
     // The captions take the width; "Row" keeps a narrow fixed column at the right.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::Stretch);

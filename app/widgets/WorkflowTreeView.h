@@ -48,6 +48,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     // Set by the mouse down over a node.
     TRowEditorSetup Setup;
+    // A row chosen in the editor is written at once; then this runs when the node's row changed.
+    std::function<void()> RowChanged;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;

@@ -7,6 +7,7 @@
 #include "calcdialogs/widgets/FitPageWidgets.h"
 #include "calcdialogs/widgets/FormulaPage.h"
 #include "calcdialogs/widgets/RangePageWidgets.h"
+#include "calcdialogs/widgets/ReferencePageWidgets.h"
 
 #include <QCoreApplication>
 
@@ -30,6 +31,7 @@ void InstallCalcDialogsWidgets()
     InstallFormulaPage();
     RegisterRangePageWidgets();
     RegisterFitPageWidgets();
+    RegisterReferencePageWidgets();
     CalcDialogsFactoryInstance().SetFactory(
         [] { return std::make_unique<TCalcDialogsFactory>(CalcDialogsViewMakers()); });
     CalcDialogsFactoryInstance().Release();

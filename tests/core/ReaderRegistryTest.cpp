@@ -195,3 +195,19 @@ TEST_F(ReaderRegistryTest, UserSettingsAutoOpenAndProgramFolder)
     EXPECT_EQ(GetEvalAppMainDir(QStringLiteral("D:\\x\\")), QStringLiteral("D:\\x\\"));
     EXPECT_TRUE(GetInstalledReaders().empty());
 }
+
+TEST_F(ReaderRegistryTest, UserAndAutoOpenRunAreReadAsTheReaderSoftwareChangedThem)
+{
+    QString user, path, root;
+    bool executeOnly = false;
+    ASSERT_TRUE(ReadReaderUserSettings(QStringLiteral("HA"), 1, user, path, root, executeOnly));
+    QByteArray changed(kRegistry);
+    changed.replace(R"("USER": "Operator1")", R"("USER": "Guest1")");
+    changed.replace(R"("ExecuteOnlyUser": true, "AUTOOPENTESTRUNNO": 7)", R"("AUTOOPENTESTRUNNO": 9)");
+    dir.WriteFile(QStringLiteral("registry.json"), changed);
+
+    ASSERT_TRUE(ReadReaderUserSettings(QStringLiteral("HA"), 1, user, path, root, executeOnly));
+    EXPECT_EQ(user, QStringLiteral("Guest1"));
+    EXPECT_FALSE(executeOnly);
+    EXPECT_EQ(ReadAutoOpenTestRunNo(QStringLiteral("HA"), 1), 9);
+}

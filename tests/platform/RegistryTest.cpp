@@ -166,3 +166,28 @@ TEST_F(RegistryTest, MalformedFilesReadAsEmptyAndAreKeptAside)
         EXPECT_TRUE(store.loadError().isEmpty());
     }
 }
+
+TEST_F(RegistryTest, RefreshSeesAnotherProgramsChangeAndKeepsTheCopyWhenTheFileIsBad)
+{
+    TRegistryStore& machine = RegistryStore(TRootKey::LocalMachine);
+    const QString key = QStringLiteral("SOFTWARE\\ZEP Norimatics\\Halvar\\1\\ControlApp");
+    auto user = [&] {
+        TRegValue value;
+        return machine.value(key, QStringLiteral("USER"), &value) ? value.Text : QString();
+    };
+    QByteArray changed(kMachine);
+    changed.replace(R"("USER": "Operator1")", R"("USER": "Guest1")");
+    dir.WriteFile(QStringLiteral("registry.json"), changed);
+    EXPECT_EQ(user(), QStringLiteral("Operator1")); // reads come from memory
+    EXPECT_TRUE(machine.refresh());
+    EXPECT_EQ(user(), QStringLiteral("Guest1"));
+
+    for (const char* bad : {"", "{ half written"}) {
+        dir.WriteFile(QStringLiteral("registry.json"), bad);
+        EXPECT_FALSE(machine.refresh()) << bad;
+        EXPECT_EQ(user(), QStringLiteral("Guest1")) << bad;
+    }
+    QFile::remove(machine.fileName());
+    EXPECT_FALSE(machine.refresh());
+    EXPECT_EQ(user(), QStringLiteral("Guest1"));
+}

@@ -156,3 +156,39 @@ TEST(TestRunCloser, CloseAllStopsWhenACloseRemovesNoNodeAndKeepsTheRest)
     EXPECT_EQ(window.pages.Count("area hidden"), window.pages.Count("area shown"));
     EXPECT_FALSE(window.closer->ClosingAll());
 }
+
+TEST(TestRunCloser, InSpectrumModeTheNextRunsSpectrumNodeIsFocusedWhenItHasOne)
+{
+    const struct {
+        const char* what;
+        bool spectrumMode;
+        int closed;
+        int left;
+        bool spectrumFocused;
+    } cases[] = {
+        {"spectrum run left", true, 2, 4, true},
+        {"run without spectra left", true, 4, 2, false},
+        {"not in spectrum mode", false, 2, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedInstallation program;
+        ASSERT_TRUE(StartProgram(program, true));
+        MainWindowFixture window;
+        ASSERT_TRUE(window.Load({2, 4}));
+        window.Focus(window.RunNode(c.closed));
+        ASSERT_EQ(window.CurrentRun(), c.closed);
+        window.views.SpectrumMode = c.spectrumMode;
+        // A kinetic spectrum picked in the closed run means nothing in the next one.
+        ProgramState().SelectedSpectrumIndex = 3;
+
+        ASSERT_TRUE(window.closer->SaveChangedSettings(cmSave));
+
+        ASSERT_EQ(window.CurrentRun(), c.left);
+        const TWorkflowNode* focused = window.workflow.FirstSelected();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->ChainID, window.Current()->GetChainID());
+        const TSpectraDataGroup* spectra = window.Current()->GetRawDataProcess()->Spectra();
+        EXPECT_EQ(focused->SpectraData() != nullptr && focused->SpectraData() == spectra, c.spectrumFocused);
+    }
+}

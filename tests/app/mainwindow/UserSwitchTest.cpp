@@ -99,6 +99,84 @@ TEST(UserSwitch, DecliningTheSwitchSkipsTheRunTheReaderAsksFor)
     EXPECT_EQ(window.OpenRuns(), 0);
 }
 
+TEST(UserSwitch, AcceptingTheSwitchSetsTheAnnouncedUserUntilALoginAndOpensTheRun)
+{
+    const struct {
+        const char* what;
+        const char* announced;
+        const char* userPath; // JSON; nullptr: the installation's
+        const char* expectedUser;
+        bool executeOnly;
+        int openRuns; // run 2 is only in the installation's folder
+    } cases[] = {
+        {"a user of the store", "\"Guest1\"", nullptr, "Guest1", true, 1},
+        {"the same user in another folder", "\"Operator1\"", "\"C:\\\\Users\\\\Shared\\\\Data\"", "Operator1", true, 0},
+        {"a user the store does not know", "\"Nobody3\"", nullptr, "Operator1", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedInstallation program;
+        ASSERT_TRUE(StartProgram(program, true));
+        MainWindowFixture window;
+        ASSERT_TRUE(window.Load({3}));
+        // The reader software changes its user and asks for run 2 while the program runs.
+        program.SetReaderRegistryValue("USER", c.announced);
+        if (c.userPath)
+            program.SetReaderRegistryValue("USERPATH", c.userPath);
+        program.SetReaderRegistryValue("AUTOOPENTESTRUNNO", "2");
+        program.Boxes.Clear();
+        program.Boxes.EnqueueButton(1);
+
+        window.users->HandleBringToFront(0x0801);
+
+        ASSERT_GE(program.Boxes.Count(), 1);
+        EXPECT_EQ(program.Boxes.Records().front().Caption, QStringLiteral("Different User"));
+        EXPECT_EQ(user().Name, QString::fromLatin1(c.expectedUser));
+        EXPECT_EQ(user().IsExecuteOnly(), c.executeOnly);
+        if (c.userPath)
+            EXPECT_EQ(user().DataPath, QStringLiteral("C:\\Users\\Shared\\Data\\"));
+        EXPECT_TRUE(window.pages.Calls.contains(QStringLiteral("user scope ") + QString::fromLatin1(c.expectedUser)));
+        EXPECT_TRUE(monitorRunning());
+        EXPECT_EQ(window.OpenRuns(), c.openRuns);
+        EXPECT_EQ(window.CurrentRun(), c.openRuns > 0 ? 2 : -1);
+    }
+}
+
+TEST(UserSwitch, TheSameUserLosingRightsInTheReaderSoftwareIsSwitchedWithoutAQuestion)
+{
+    const struct {
+        const char* what;
+        const char* executeOnly; // the reader software's flag, as JSON
+        int boxes;
+        bool executeOnlyAfter;
+        int openRuns;
+    } cases[] = {
+        {"rights lost", "1", 1, true, 1},
+        {"rights kept", "0", 0, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedInstallation program;
+        ASSERT_TRUE(StartProgram(program, true));
+        MainWindowFixture window;
+        ASSERT_TRUE(window.Load({3}));
+        program.SetReaderRegistryValue("USER", "\"Operator1\"");
+        program.SetReaderRegistryValue("ExecuteOnlyUser", c.executeOnly);
+        program.SetReaderRegistryValue("AUTOOPENTESTRUNNO", "2");
+        program.Boxes.Clear();
+
+        window.users->HandleBringToFront(0x0801);
+
+        ASSERT_EQ(program.Boxes.Count(), c.boxes);
+        if (c.boxes > 0)
+            EXPECT_EQ(program.Boxes.Last().Caption, QStringLiteral("Read Only Setting of User changed"));
+        EXPECT_EQ(user().Name, QStringLiteral("Operator1"));
+        EXPECT_EQ(user().IsExecuteOnly(), c.executeOnlyAfter);
+        EXPECT_EQ(window.OpenRuns(), c.openRuns);
+        EXPECT_EQ(window.CurrentRun(), 2);
+    }
+}
+
 TEST(UserSwitch, ChangeUserKeepsThePreviousUserOnACancelledLoginAndGivesRightsOnALogin)
 {
     const struct {

@@ -110,3 +110,46 @@ TEST(WorkflowTreeView, SpaceAndClicksBesideTheTextToggleChecks)
         EXPECT_EQ(node->Checked != was, c.toggles);
     }
 }
+
+TEST(WorkflowTreeView, ARowChosenInTheRowEditorReachesTheNodeAndTheWindow)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(StartProgram(program, true));
+    TreeWindow tree;
+    ASSERT_TRUE(tree.Open());
+    TWorkflowTreeDataSource* source = tree.window.workflow.GetDataSource();
+    TWorkflowNode* leaf = nullptr;
+    for (TSelectableTreeNode* candidate : source->Descendants(tree.window.RunNode(tree.window.CurrentRun()))) {
+        TWorkflowNode* node = tree.window.workflow.AsNode(candidate);
+        if (node->ShowsData && node->DataList() && !source->HasChildren(node) && node->RowIndex < 0)
+            leaf = node;
+    }
+    ASSERT_NE(leaf, nullptr);
+    const QModelIndex cell = tree.IndexOf(leaf).siblingAtColumn(1);
+    const QRect rect = tree.view.visualRect(cell);
+    ASSERT_TRUE(rect.isValid());
+
+    // The press sets the editor up for the node; the editor offers "-" and the five rows.
+    QTest::mouseClick(tree.view.viewport(), Qt::LeftButton, {}, rect.center());
+    tree.window.pages.Calls.clear();
+    tree.view.edit(cell);
+    auto* combo = tree.view.viewport()->findChild<QComboBox*>(QStringLiteral("RowComboBox"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 6);
+    EXPECT_EQ(combo->currentData().toInt(), -1);
+    // A hint on its way waits for the next move.
+    tree.window.events->MouseMove(rect.left() - 50, rect.top() - 50);
+    ASSERT_TRUE(tree.window.HintStarter().Active);
+
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(leaf->RowIndex, 0);
+    EXPECT_EQ(tree.window.pages.Count("row selection"), 1);
+    EXPECT_FALSE(tree.window.HintStarter().Active);
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(leaf->RowIndex, -1);
+    EXPECT_EQ(tree.window.pages.Count("row selection"), 2);
+    // Choosing the row the node holds already changes nothing.
+    emit combo->activated(combo->currentIndex());
+    EXPECT_EQ(tree.window.pages.Count("row selection"), 2);
+}

@@ -1,0 +1,252 @@
+#include "app/mainwindow/DisplayControls.h"
+
+#include "core/NumberFormats.h"
+#include "core/UserManager.h"
+#include "data/rules/ParameterList.h"
+#include "engine/ProcessChain.h"
+#include "views/ViewContracts.h"
+
+namespace kivo {
+
+namespace {
+bool Call(const std::function<bool()>& f, bool fallback)
+{
+    return f ? f() : fallback;
+}
+} // namespace
+
+TZoomControls::TZoomControls(IPlateViewController& plate, TZoomHooks hooks)
+    : m_plate(plate)
+    , m_hooks(std::move(hooks))
+{ }
+
+void TZoomControls::ShowPercent(int32_t percent)
+{
+    m_state.Percent = percent;
+    m_state.EditValue = percent;
+    m_state.RibbonText = QString::number(percent) + QLatin1Char('%');
+}
+
+void TZoomControls::ZoomIn()
+{
+    if (m_plate.IsZoomBusy() || m_plate.IsMaxZoomReached())
+        return;
+    m_plate.SetZoomBusy(true);
+    m_state.ZoomOutEnabled = true;
+    m_state.WholePlateEnabled = true;
+    m_plate.Zoom(true);
+    ShowPercent(m_plate.GetZoomPercent());
+    if (m_plate.IsMaxZoomReached())
+        m_state.ZoomInEnabled = false;
+    m_plate.SetZoomBusy(false);
+}
+
+void TZoomControls::ZoomOut()
+{
+    if (m_plate.IsZoomBusy() || m_plate.GetZoomPercent() == 100)
+        return;
+    m_plate.SetZoomBusy(true);
+    m_state.ZoomInEnabled = true;
+    m_plate.Zoom(false);
+    ShowPercent(m_plate.GetZoomPercent());
+    if (m_state.Percent == 100) {
+        m_state.ZoomOutEnabled = false;
+        m_state.WholePlateEnabled = false;
+    }
+    m_plate.SetZoomBusy(false);
+}
+
+void TZoomControls::RibbonEntered(const QString& text)
+{
+    m_state.RibbonText = text;
+    ZoomValueChange(TZoomSender::Ribbon);
+}
+
+void TZoomControls::EditChanged(int32_t value)
+{
+    m_state.EditValue = value;
+    ZoomValueChange(TZoomSender::Edit);
+}
+
+void TZoomControls::ZoomValueChange(TZoomSender sender)
+{
+    if (!Call(m_hooks.RunOpen, true) || m_plate.IsZoomBusy() || !Call(m_hooks.PlatePageVisible, true))
+        return;
+    if (sender == TZoomSender::WholePlate)
+        m_state.EditValue = 100;
+    if (sender == TZoomSender::Ribbon) {
+        const QString number = m_state.RibbonText.section(QLatin1Char('%'), 0, 0).trimmed();
+        bool ok = false;
+        const int value = number.toInt(&ok);
+        if (!ok || value < MinEntry || value > MaxEntry) {
+            if (m_hooks.Beep)
+                m_hooks.Beep();
+            m_state.RibbonText = QString::number(m_state.EditValue) + QLatin1Char('%');
+            return;
+        }
+        m_state.EditValue = value;
+        m_state.RibbonText = QString::number(value) + QLatin1Char('%');
+    }
+    const int32_t wanted = m_state.EditValue;
+    if (sender != TZoomSender::Page && m_plate.GetZoomPercent() == wanted)
+        return;
+    m_plate.SetZoomBusy(true);
+    if (m_hooks.SetPageVisible)
+        m_hooks.SetPageVisible(false);
+    m_plate.SetZoomPercent(wanted);
+    m_state.ZoomInEnabled = true;
+    m_state.ZoomOutEnabled = true;
+    m_state.WholePlateEnabled = true;
+    const int32_t actual = m_plate.GetZoomPercent();
+    if (actual == 100) {
+        m_state.ZoomOutEnabled = false;
+        m_state.WholePlateEnabled = false;
+    }
+    if (m_plate.IsMaxZoomReached())
+        m_state.ZoomInEnabled = false;
+    m_state.Percent = actual;
+    if (sender == TZoomSender::Edit || sender == TZoomSender::Ribbon)
+        ShowPercent(actual);
+    if (m_hooks.SetPageVisible)
+        m_hooks.SetPageVisible(true);
+    m_plate.SetZoomBusy(false);
+    if (m_hooks.BuildPlateLegend)
+        m_hooks.BuildPlateLegend();
+}
+
+void TZoomControls::LegendInColumnClicked(bool checked)
+{
+    if (m_plate.GetLegendInFirstColumn() == checked)
+        return;
+    m_plate.SetLegendInFirstColumn(checked);
+    ShowPercent(m_plate.GetZoomPercent());
+}
+
+bool FillIntervalSelection(
+    TIntervalBoxes& boxes, bool kineticRun, const QStringList& cycleTimes, const QString& cycleWord)
+{
+    const int32_t keptPlate = boxes.PlateIndex;
+    const int32_t keptTable = boxes.TableIndex;
+    const std::vector<bool> keptChecks = boxes.SpectrumChecks;
+    const bool rebuild = boxes.SpectrumIntervals.isEmpty();
+    boxes.Cycles.clear();
+    const bool available = kineticRun && !cycleTimes.isEmpty();
+    const QString all = QStringLiteral("All ") + cycleWord + QLatin1Char('s');
+    if (available) {
+        if (rebuild)
+            boxes.SpectrumIntervals = {all};
+        for (int n = 1; n <= cycleTimes.size(); ++n) {
+            const QString item = QStringLiteral("%1 (%2)").arg(n).arg(cycleTimes[n - 1]);
+            boxes.Cycles << item;
+            if (rebuild)
+                boxes.SpectrumIntervals << QString::number(n);
+        }
+    } else {
+        boxes.SpectrumIntervals.clear();
+    }
+    const auto keep = [&](int32_t kept) { return kept >= 0 && kept < boxes.Cycles.size() ? kept : 0; };
+    boxes.PlateIndex = boxes.Cycles.isEmpty() ? -1 : keep(keptPlate);
+    boxes.TableIndex = boxes.Cycles.isEmpty() ? -1 : keep(keptTable);
+    boxes.CycleCaption = cycleWord + QLatin1Char(':');
+    boxes.AllCyclesCaption = all;
+    boxes.IntervalGroupEmptyText = QStringLiteral("<Select a ") + cycleWord + QStringLiteral(" group>");
+    if (available && rebuild) {
+        boxes.SpectrumEmptyText = QStringLiteral("<Select ") + cycleWord + QStringLiteral("s>");
+        boxes.SpectrumChecks.assign(size_t(boxes.SpectrumIntervals.size()), false);
+        bool any = false;
+        for (size_t i = 0; i < boxes.SpectrumChecks.size() && i < keptChecks.size(); ++i)
+            any |= (boxes.SpectrumChecks[i] = keptChecks[i]);
+        if (!any && boxes.SpectrumChecks.size() > 1)
+            boxes.SpectrumChecks[1] = true;
+    } else if (!available) {
+        boxes.SpectrumChecks.clear();
+    }
+    return available;
+}
+
+QString PolarisationChannelName(int32_t channelIndex)
+{
+    switch (channelIndex) {
+    case 0:
+        return QStringLiteral("parallel");
+    case 1:
+        return QStringLiteral("perpendicular");
+    default:
+        return {};
+    }
+}
+
+TChannelSelection FillChannelSelection(bool polarisation, const std::vector<TChannelChromatic>& entries)
+{
+    TChannelSelection box;
+    box.Label = QStringLiteral("Wavelength:");
+    box.Width = polarisation ? 200 : 120;
+    for (const auto& e : entries) {
+        if (!polarisation) {
+            box.Items << e.FilterText;
+        } else if (e.ChromaticsOfChannel < 2) {
+            box.Items << PolarisationChannelName(e.ChannelIndex);
+            box.Label = QStringLiteral("Polarization:");
+        } else {
+            box.Items << PolarisationChannelName(e.ChannelIndex) + QStringLiteral(" (") + e.FilterText
+                    + QLatin1Char(')');
+        }
+    }
+    box.ItemIndex = box.Items.isEmpty() ? -1 : 0;
+    return box;
+}
+
+TAbsorbanceModeView ShowAbsorbanceMode(TDisplaySettings mode)
+{
+    switch (mode) {
+    case dsAbsAsmOD:
+        return {QStringLiteral("Abs in mOD"), 17, true, false, false};
+    case dsAbsAsOd:
+        return {QStringLiteral("Abs in OD"), 16, false, true, false};
+    case dsAbsAsTrans:
+        return {QStringLiteral("Trans in %"), 18, false, false, true};
+    default:
+        return {};
+    }
+}
+
+QString AbsorbanceDisplayNote(TMessTypID measType, TDisplaySettings mode)
+{
+    if (measType != MESSID_ABSORP && measType != MESSID_SPECTRO)
+        return {};
+    switch (mode) {
+    case dsAbsAsmOD:
+        return QStringLiteral("Absorbance values are displayed as mOD");
+    case dsAbsAsTrans:
+        return QStringLiteral("Absorbance values are displayed as transmission in %");
+    default:
+        return QStringLiteral("Absorbance values are displayed as OD");
+    }
+}
+
+std::optional<TSpectrumHeaderInfo> GetHeaderInfo(const TProcessChain* chain, TMessTypID measType)
+{
+    if (!chain || !chain->IsReady())
+        return std::nullopt;
+    TSpectrumHeaderInfo header;
+    if (const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr) {
+        header.User = user->Name;
+        header.Path = user->DataPath;
+    }
+    const TParameterList* parameters = chain->GetParameters();
+    int32_t number = -1;
+    if (parameters->GetIntValue(SP_MeasDBNr, 0, number))
+        header.TestRunNo = number;
+    parameters->GetStringValue(SP_TestName, 0, header.TestName);
+    parameters->GetStringValue(SP_Date, 0, header.Date);
+    parameters->GetStringValue(SP_Time, 0, header.Time);
+    parameters->GetStringValue(SP_ConcUnit, 0, header.ConcentrationUnit);
+    for (int i = 0; i < 3; ++i)
+        header.IDs << chain->GetIDText(i);
+    if (measType >= 0 && measType <= MESSID_UNDEF)
+        header.MeasurementType = QString::fromLatin1(MessTypeNames[measType]);
+    header.DisplayModeNote = AbsorbanceDisplayNote(measType, GetAbsorbanceDisplayMode());
+    return header;
+}
+
+} // namespace kivo

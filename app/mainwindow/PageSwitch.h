@@ -1,0 +1,60 @@
+#pragma once
+// Which working page may be shown and what the window's panels and ribbon do for it: the chart pages need data of
+// their kind, and each sets the workflow tree's chart mode.
+
+#include <cstdint>
+#include <optional>
+
+namespace kivo {
+
+class TProcessChain;
+
+// The working pages' indexes in tab order.
+struct TPageIndex {
+    static constexpr int32_t Plate = 0;
+    static constexpr int32_t Table = 1;
+    static constexpr int32_t Signal = 2;
+    static constexpr int32_t Spectrum = 3;
+    static constexpr int32_t Standards = 4;
+    static constexpr int32_t Enzyme = 5;
+    static constexpr int32_t Protocol = 6;
+    static constexpr int32_t UserParameters = 7;
+    static constexpr int32_t HiddenParameters = 8;
+};
+
+// What a page change depends on.
+struct TPageSwitchFacts {
+    bool WindowVisible = true;
+    bool PagesVisible = true;
+    bool KineticRun = false;
+    bool HasSpectra = false;
+    // The ready current chain holds a standards calculation.
+    bool HasStandards = false;
+    // The ready current chain yields its enzyme-kinetic equation information (chart 0 selected).
+    bool HasEnzymeInfo = false;
+    // The plate shows spectra (FViewMode 3): the tree's selection column stays hidden.
+    bool SpectraMode = false;
+    bool CurveModeEnabled = false; // the kinetic-curve button of the plate is enabled
+};
+
+// The panels and ribbon after an accepted change.
+struct TPageSwitchDecision {
+    bool Accepted = false;
+    // The workflow tree's chart mode and option flag; none for pages without chart.
+    std::optional<int32_t> ChartMode;
+    bool SelectionColumnVisible = true;
+    bool ZoomEditEnabled = false;
+    bool ColorSettingsEnabled = true;
+    // BVMode, BColMode, BSMode, BWSMode
+    bool PlateModeItemsEnabled = false;
+    bool CurveModeItemEnabled = false;
+    bool ShowKmAndVmaxVisible = false;
+    friend bool operator==(const TPageSwitchDecision&, const TPageSwitchDecision&) = default;
+};
+
+TPageSwitchDecision DecidePageSwitch(int32_t newPage, const TPageSwitchFacts& facts);
+
+// The chain-dependent facts: standards of a ready chain. The rest comes from the program state and the window.
+bool ChainHasStandards(const TProcessChain* chain);
+
+} // namespace kivo

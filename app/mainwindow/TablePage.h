@@ -1,0 +1,67 @@
+#pragma once
+// The table page of the main window: the "Only used wells" switch, moving columns (which reorders the display
+// rows), the cycle box, and the Excel and CSV exports as started from the page. The table itself is the table view
+// controller's.
+
+#include "output/HeaderInfo.h"
+#include "views/ViewContracts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kivo {
+
+class TProcessChain;
+class TRows;
+
+// The display row a moved column's row goes to: the row of the column now left of it, or, when the moved row's
+// index is not smaller than that, the row of the column right of it; clamped to the visible rows. Neighbours
+// without display row (key columns, none) are -1.
+int32_t TableColumnMoveTarget(int32_t movedRow, int32_t leftRow, int32_t rightRow, int32_t visibleRows);
+
+// The interval caption of the table's Excel export: no group ticked: CycleWord and the chosen cycle ("End point"
+// without cycles); the first (all intervals): "All <CycleWord>s"; one other: its text; several: "Range
+// <CycleWord>s".
+QString TableExcelCaption(const QString& cycleWord, const QStringList& groupItems, const std::vector<bool>& checks,
+    const QString& chosenCycleText);
+
+struct TTablePageHooks {
+    // The header information of the current run; none without a ready chain.
+    std::function<std::optional<TSpectrumHeaderInfo>()> HeaderInfo;
+    // The processes of the current chain selected in the workflow tree.
+    std::function<TProcessList()> SelectedProcesses;
+    std::function<void(bool on)> SetHourglass;
+    // RefreshTableView: recollect, interval boxes, table legend, rebuild on the table page.
+    std::function<void()> RefreshTableView;
+    std::function<void(int32_t from, int32_t to)> MoveDisplayRow;
+    std::function<int32_t()> VisibleDisplayRows;
+};
+
+class TTablePage {
+public:
+    static constexpr const char* CsvCaption = "Create CSV File";
+
+    TTablePage(ITableViewController& table, TTablePageHooks hooks);
+
+    // "Only used wells": nothing unless the controller's flag changes.
+    void OnlyUsedWellsClicked(bool checked);
+    bool OnlyUsedWells() const { return !m_table.GetShowUnusedWells(); }
+    // A column was moved in the grid: its index and its neighbours' indexes now (-1 when none).
+    void ColumnMoved(int32_t column, int32_t leftColumn, int32_t rightColumn, bool showsSpectra);
+    // The CSV file of the current chain's table in the export folder; answers the file written or empty. A name
+    // that leaves the export folder is refused with the page's error box.
+    QString ExportCsv(const TProcessChain* chain);
+    // The Excel export: spectra are copied, otherwise exported with the caption.
+    void ExportExcel(bool showsSpectra, const QString& caption);
+
+private:
+    ITableViewController& m_table;
+    TTablePageHooks m_hooks;
+};
+
+} // namespace kivo

@@ -1,0 +1,140 @@
+#include "app/mainwindow/DisplayControls.h"
+
+#include "tests/app/mainwindow/PlateViewFake.h"
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+struct ZoomFixture {
+    PlateViewFake plate;
+    QStringList calls;
+    TZoomControls zoom {plate, Hooks()};
+    TZoomHooks Hooks()
+    {
+        TZoomHooks h;
+        h.Beep = [this] { calls << "beep"; };
+        h.SetPageVisible = [this](bool v) { calls << (v ? "page shown" : "page hidden"); };
+        h.BuildPlateLegend = [this] { calls << "legend"; };
+        return h;
+    }
+};
+
+TEST(ZoomControls, RibbonEntriesOutsideTheRangeBeepAndReset)
+{
+    struct Case {
+        const char* text;
+        int percent; // the plate's zoom after the entry
+        const char* ribbon;
+        bool beeps;
+    };
+    const Case cases[] = {
+        {"250%", 250, "250%", false}, {"250", 250, "250%", false}, {" 300 %", 300, "300%", false},
+        {"99", 100, "100%", true}, {"4000%", 100, "100%", true}, {"abc", 100, "100%", true},
+        {"3999", 400, "400%", false}, // the plate stops at its maximum and the edits show it
+    };
+    for (const auto& c : cases) {
+        ZoomFixture f;
+        f.zoom.RibbonEntered(QString::fromLatin1(c.text));
+        EXPECT_EQ(f.plate.ZoomPercent, c.percent) << c.text;
+        EXPECT_EQ(f.zoom.State().RibbonText, QString::fromLatin1(c.ribbon)) << c.text;
+        EXPECT_EQ(f.calls.contains("beep"), c.beeps) << c.text;
+        EXPECT_EQ(f.calls.contains("legend"), !c.beeps) << c.text;
+    }
+}
+
+TEST(ZoomControls, ButtonsFollowTheWholePlateAndTheMaximum)
+{
+    ZoomFixture f;
+    f.zoom.ZoomOut();
+    EXPECT_EQ(f.plate.ZoomPercent, 100) << "no zoom out at 100";
+    for (int i = 0; i < 6; ++i)
+        f.zoom.ZoomIn();
+    EXPECT_EQ(f.zoom.State().Percent, 400);
+    EXPECT_FALSE(f.zoom.State().ZoomInEnabled);
+    EXPECT_TRUE(f.zoom.State().ZoomOutEnabled);
+    EXPECT_TRUE(f.zoom.State().WholePlateEnabled);
+    EXPECT_EQ(f.zoom.State().RibbonText, "400%");
+    f.zoom.ZoomOut();
+    EXPECT_TRUE(f.zoom.State().ZoomInEnabled);
+    f.zoom.ZoomValueChange(TZoomSender::WholePlate);
+    EXPECT_EQ(f.plate.ZoomPercent, 100);
+    EXPECT_FALSE(f.zoom.State().ZoomOutEnabled);
+    EXPECT_FALSE(f.zoom.State().WholePlateEnabled);
+    EXPECT_EQ(f.zoom.State().EditValue, 100);
+
+    // The same percentage again changes nothing; a page resize zooms anyway.
+    f.calls.clear();
+    f.zoom.EditChanged(100);
+    EXPECT_TRUE(f.calls.isEmpty());
+    f.zoom.ZoomValueChange(TZoomSender::Page);
+    EXPECT_EQ(f.calls, (QStringList {"page hidden", "page shown", "legend"}));
+
+    // While the plate is busy nothing zooms.
+    f.plate.Busy = true;
+    f.zoom.ZoomIn();
+    f.zoom.EditChanged(200);
+    EXPECT_EQ(f.plate.ZoomPercent, 100);
+}
+
+TEST(IntervalSelection, KeptIndexesAndChecksAfterARefill)
+{
+    TIntervalBoxes boxes;
+    ASSERT_TRUE(FillIntervalSelection(boxes, true, {"0 s", "30 s", "60 s", "90 s"}, "Cycle"));
+    EXPECT_EQ(boxes.Cycles.first(), "1 (0 s)");
+    EXPECT_EQ(boxes.SpectrumIntervals, (QStringList {"All Cycles", "1", "2", "3", "4"}));
+    EXPECT_EQ(boxes.SpectrumChecks, (std::vector<bool> {false, true, false, false, false})) << "interval 1";
+    EXPECT_EQ(boxes.PlateIndex, 0);
+    EXPECT_EQ(boxes.CycleCaption, "Cycle:");
+    EXPECT_EQ(boxes.IntervalGroupEmptyText, "<Select a Cycle group>");
+    EXPECT_EQ(boxes.SpectrumEmptyText, "<Select Cycles>");
+
+    boxes.PlateIndex = 3;
+    boxes.TableIndex = 1;
+    boxes.SpectrumIntervals.clear(); // a new run: the spectrum box is rebuilt with the recorded checks
+    boxes.SpectrumChecks = {false, false, false, true, false};
+    ASSERT_TRUE(FillIntervalSelection(boxes, true, {"0 s", "30 s"}, "Interval"));
+    EXPECT_EQ(boxes.PlateIndex, 0) << "past the new cycles";
+    EXPECT_EQ(boxes.TableIndex, 1);
+    EXPECT_EQ(boxes.SpectrumChecks, (std::vector<bool> {false, true, false})) << "nothing checked is left";
+    EXPECT_EQ(boxes.AllCyclesCaption, "All Intervals");
+
+    EXPECT_FALSE(FillIntervalSelection(boxes, false, {"0 s"}, "Cycle")) << "end point";
+    EXPECT_TRUE(boxes.Cycles.isEmpty());
+    EXPECT_EQ(boxes.PlateIndex, -1);
+}
+
+TEST(ChannelSelection, PolarisationNamesItsChannels)
+{
+    const std::vector<TChannelChromatic> onePerChannel {{0, "A", 0, "485/520", 1}, {1, "B", 0, "485/520", 1}};
+    TChannelSelection box = FillChannelSelection(true, onePerChannel);
+    EXPECT_EQ(box.Label, "Polarization:");
+    EXPECT_EQ(box.Items, (QStringList {"parallel", "perpendicular"}));
+    EXPECT_EQ(box.Width, 200);
+    EXPECT_EQ(box.ItemIndex, 0);
+
+    box = FillChannelSelection(true, {{0, "A", 0, "485/520", 2}, {0, "A", 1, "544/590", 2}});
+    EXPECT_EQ(box.Label, "Wavelength:");
+    EXPECT_EQ(box.Items, (QStringList {"parallel (485/520)", "parallel (544/590)"}));
+    box = FillChannelSelection(false, {{0, "A", 0, "485/520", 1}});
+    EXPECT_EQ(box.Items, (QStringList {"485/520"}));
+    EXPECT_EQ(box.Width, 120);
+    EXPECT_EQ(FillChannelSelection(false, {}).ItemIndex, -1);
+}
+
+TEST(AbsorbanceMode, RibbonAndHeaderNote)
+{
+    EXPECT_EQ(ShowAbsorbanceMode(dsAbsAsmOD), (TAbsorbanceModeView {"Abs in mOD", 17, true, false, false}));
+    EXPECT_EQ(ShowAbsorbanceMode(dsAbsAsOd), (TAbsorbanceModeView {"Abs in OD", 16, false, true, false}));
+    EXPECT_EQ(ShowAbsorbanceMode(dsAbsAsTrans), (TAbsorbanceModeView {"Trans in %", 18, false, false, true}));
+    EXPECT_EQ(ShowAbsorbanceMode(dsEqual), TAbsorbanceModeView {});
+    EXPECT_EQ(
+        AbsorbanceDisplayNote(MESSID_ABSORP, dsAbsAsTrans), "Absorbance values are displayed as transmission in %");
+    EXPECT_EQ(AbsorbanceDisplayNote(MESSID_SPECTRO, dsEqual), "Absorbance values are displayed as OD");
+    EXPECT_EQ(AbsorbanceDisplayNote(MESSID_POLAR1, dsAbsAsmOD), "");
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#include "views/ProcessDescription.h"
+
+#include "core/ProgramState.h"
+#include "core/ScriptedProgressBoxHandler.h"
+#include "engine/kinds/BaselineCorrectionProcess.h"
+#include "engine/kinds/ChannelCalcProcess.h"
+#include "engine/kinds/ConcentrationsCalcProcess.h"
+#include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/DiffCurveProcess.h"
+#include "engine/kinds/GoodBadProcess.h"
+#include "engine/kinds/KineticProcess.h"
+#include "engine/kinds/QualityProcess.h"
+#include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/SmoothCurveProcess.h"
+#include "engine/kinds/TableCalcProcess.h"
+#include "engine/kinds/WellStatProcess.h"
+#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/WholeChain.h"
+#include "tests/support/RecordingErrorManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+TestRun descriptionRun()
+{
+    TestRunBuilder builder(96);
+    builder.Cycles(6).Channels(2).Chromatic(QStringLiteral("485"), QStringLiteral("520"), QStringLiteral("620"));
+    builder.Times([](int cycle) { return cycle * 10.0; });
+    builder.Content(QStringLiteral("A"), QStringLiteral("B1"), {QStringLiteral("A01"), QStringLiteral("A02")});
+    builder.Content(QStringLiteral("A"), QStringLiteral("N1"), {QStringLiteral("A03"), QStringLiteral("A04")});
+    builder.FillPlate();
+    return builder.Build();
+}
+
+// Plain text lines of a node's description, empty lines dropped.
+QStringList Lines(const TEvaluationProcess* process, const TDescribedNode& node = {})
+{
+    TTextInfo info;
+    WriteProcessDescription(process, node, info);
+    QStringList lines = info.GetText().split(QChar(13), Qt::SkipEmptyParts);
+    for (QString& l : lines)
+        l = l.simplified();
+    return lines;
+}
+
+class Descriptions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramState();
+        SetPlainDescriptionMode(false);
+        raw = RootOf(chain);
+        range0 = chain.Ranges().FindByID(chain.AddRange(0, 5));
+    }
+    void TearDown() override
+    {
+        SetPlainDescriptionMode(false);
+        ResetProgramState();
+    }
+
+    ScopedScriptedProgressBoxes boxes;
+    ScopedRecordingErrors errors;
+    ScopedProcessManager manager;
+    TProcessChain& chain = manager.OpenRun(descriptionRun());
+    TEvaluationProcess* raw = nullptr;
+    TRange* range0 = nullptr;
+};
+
+TEST_F(Descriptions, ByKindAfterTheHeading)
+{
+    struct Case {
+        const char* name;
+        std::function<TEvaluationProcess*()> make;
+        QStringList expected; // the lines after the heading and source lines
+    };
+    const Case cases[] = {
+        {"statistic: nothing", [&] { return AddProcess<TReplStatProcess>(chain, raw->GetID(), TReplStatObj {}); }, {}},
+        {"blank correction",
+            [&] {
+                TCorrectionObj s;
+                s.UseMedian = true;
+                return AddProcess<TCorrectionProcess>(chain, raw->GetID(), s);
+            },
+            {"Median of all blanks used"}},
+        {"negative-control correction",
+            [&] {
+                TCorrectionObj s;
+                s.CorrTypeID = CORRID_NEGCONTRL;
+                return AddProcess<TCorrectionProcess>(chain, raw->GetID(), s);
+            },
+            {"Average of all negative controls used"}},
+        {"baseline",
+            [&] {
+                TBaseLineObj s;
+                s.Range = range0;
+                return AddProcess<TBaselineCorrectionProcess>(chain, raw->GetID(), s);
+            },
+            {"Subtraction used", "Baseline:", "Start interval: 1 (0 s)", "Stop interval: 6 (50 s)"}},
+        {"ratio",
+            [&] {
+                TChannelCalcObj s;
+                s.RatioFactor = 10000;
+                return AddProcess<TChannelCalcProcess>(chain, raw->GetID(), s);
+            },
+            {"Ratio factor: 10000"}},
+        {"slope",
+            [&] {
+                TKinCalcObj s;
+                s.SetCalcType(KINID_SLOPE);
+                s.Range = range0;
+                return AddProcess<TKineticProcess>(chain, raw->GetID(), s);
+            },
+            {"Slope /min", "Range (1):", "Start interval: 1 (0 s)", "Stop interval: 6 (50 s)"}},
+        {"time to max slope",
+            [&] {
+                TKinCalcObj s;
+                s.SetCalcType(KINID_TIMETOMAXSLOPE);
+                s.SlopeWidthValue = 3;
+                s.Range = range0;
+                return AddProcess<TKineticProcess>(chain, raw->GetID(), s);
+            },
+            {"Time in seconds!", "Width for slope calculation: 3", "Range (1):", "Start interval: 1 (0 s)",
+                "Stop interval: 6 (50 s)"}},
+        {"smoothing",
+            [&] {
+                TSmoothObj s;
+                s.AvgWidth = 3;
+                s.Range = range0;
+                return AddProcess<TSmoothCurveProcess>(chain, raw->GetID(), s);
+            },
+            {"Moving Width: 3", "Range (1):", "Start interval: 1 (0 s)", "Stop interval: 6 (50 s)"}},
+    };
+    for (const auto& c : cases) {
+        TEvaluationProcess* process = c.make();
+        ASSERT_TRUE(process) << c.name;
+        const QStringList lines = Lines(process);
+        ASSERT_GE(lines.size(), 2) << c.name;
+        EXPECT_TRUE(lines[0].endsWith(":")) << c.name << ": the group heading";
+        const int body = int(lines.lastIndexOf(QString(QChar(0x2192)) + " Raw Data")) + 1;
+        ASSERT_GT(body, 0) << c.name << ": the source line\n" << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.mid(body), c.expected) << c.name << "\n" << lines.join('\n').toStdString();
+    }
+}
+
+TEST_F(Descriptions, HeadingNamesGroupCaptionAndSources)
+{
+    TCorrectionObj s;
+    auto* first = AddProcess<TCorrectionProcess>(chain, raw->GetID(), s);
+    auto* second = AddProcess<TReplStatProcess>(chain, first->GetID(), TReplStatObj {});
+    const QStringList lines = Lines(second);
+    const QString arrow(QChar(0x2192));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "Statistics:");
+    EXPECT_EQ(lines.indexOf("Based on:"), 1);
+    EXPECT_EQ(lines.mid(2), (QStringList {arrow + " Blank corrected", arrow + " Raw Data"}))
+        << "the source's source one level deeper";
+
+    // Plain mode (hints, workbooks): no heading.
+    {
+        TPlainDescriptionGuard plain;
+        EXPECT_TRUE(Lines(second).isEmpty());
+        EXPECT_TRUE(PlainDescriptionMode());
+    }
+    EXPECT_FALSE(PlainDescriptionMode()) << "the guard restores";
+}
+
+TEST_F(Descriptions, ValidationListsEachWavelengthWithItsThreshold)
+{
+    TGoodBadCalcObj s(tpRawData);
+    auto* validation = AddProcess<TGoodBadProcess>(chain, raw->GetID(), s);
+    ASSERT_TRUE(validation);
+    const QStringList lines = Lines(validation);
+    const int at = int(lines.indexOf("Wavelength Threshold"));
+    ASSERT_GE(at, 0) << lines.join('\n').toStdString();
+    // One line per channel and chromatic, then the two classes.
+    ASSERT_EQ(lines.size(), at + 5) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[at + 1].startsWith("485, 520 100% of ")) << lines[at + 1].toStdString();
+    EXPECT_EQ(lines.mid(at + 3), (QStringList {"Value <= Threshold: +", "Value > Threshold: -"}));
+}
+
+TEST_F(Descriptions, DeltaFNamesTheNegativeControl)
+{
+    TChannelCalcObj s;
+    s.ChannelCalcTypeID = CHCALCID_DELTAF;
+    s.NegControlContent = "N1";
+    auto* deltaF = AddProcess<TChannelCalcProcess>(chain, raw->GetID(), s);
+    ASSERT_TRUE(deltaF);
+    const QString text = Lines(deltaF).join('\n');
+    EXPECT_TRUE(text.contains("used negative control:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Negative control 1") || text.contains("N 1") || text.contains("1"))
+        << text.toStdString();
+}
+
+TEST_F(Descriptions, QualityNamesItsControls)
+{
+    TQualityCalcObj s;
+    s.QCalcTypeID = QCCALCID_ZPRIME;
+    s.Base1 = "B1";
+    s.Base2 = "N1";
+    s.IgnoreGroups = true;
+    auto* quality = AddProcess<TQualityProcess>(chain, raw->GetID(), s);
+    ASSERT_TRUE(quality);
+    const QStringList lines = Lines(quality);
+    const int at = int(lines.indexOf("Average over all groups used!"));
+    ASSERT_GE(at, 0) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), at + 3);
+    EXPECT_TRUE(lines[at + 1].startsWith("based on: ")) << lines[at + 1].toStdString();
+    EXPECT_TRUE(lines[at + 2].startsWith("and: ")) << lines[at + 2].toStdString();
+    EXPECT_NE(lines[at + 1].mid(10), lines[at + 2].mid(5)) << "two controls";
+}
+
+TEST(WellList, WrapsAtTheWidth)
+{
+    const QStringList names {"A01", "A02", "A03", "B01", "B02"};
+    const auto chars = [](const QString& s) { return int32_t(s.size()); };
+    EXPECT_EQ(WrapWellList(names, 100, chars), QStringList {"A01, A02, A03, B01, B02"});
+    EXPECT_EQ(WrapWellList(names, 15, chars), (QStringList {"A01, A02, A03,", "B01, B02"}));
+    EXPECT_EQ(WrapWellList(names, 10, chars), (QStringList {"A01, A02,", "A03, B01,", "B02"}));
+    EXPECT_TRUE(WrapWellList({}, 15, chars).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,709 @@
+#include "views/ProcessDescription.h"
+
+#include "core/AuditTrail.h"
+#include "core/GlobalGui.h"
+#include "core/NumberFormats.h"
+#include "core/ProgramState.h"
+#include "data/ProcessManagerInterface.h"
+#include "data/testruns/ViewNames.h"
+#include "engine/EvaluationProcess.h"
+#include "engine/ProcessChain.h"
+#include "engine/Ranges.h"
+#include "engine/SettingsObjects.h"
+#include "engine/kinds/BaselineCorrectionProcess.h"
+#include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/KineticFitProcess.h"
+#include "engine/kinds/QualityProcess.h"
+#include "model/CalcObjects.h"
+#include "model/EvaluationData.h"
+#include "model/FitTypes.h"
+#include "model/FormulaText.h"
+#include "model/PlateLayout.h"
+#include "model/SpectraData.h"
+#include "views/ProcessPresentation.h"
+
+#include <QFontDatabase>
+
+#include <cmath>
+#include <variant>
+
+namespace kivo {
+
+namespace {
+
+bool& plainMode()
+{
+    static bool plain = false;
+    return plain;
+}
+
+TScanExclusionsHook& exclusionsHook()
+{
+    static TScanExclusionsHook hook;
+    return hook;
+}
+
+TSelectedCycleHook& selectedCycleHook()
+{
+    static TSelectedCycleHook hook;
+    return hook;
+}
+
+constexpr quint32 DescWindowColor = 0xFFFFFF;
+// A vertical scroll bar of the panel and a margin: a wrapped line keeps clear of both.
+constexpr int32_t ScrollBarAllowance = 16 + 10;
+
+TDisplayFont descFont(double size = 8, bool bold = false, bool italic = false)
+{
+    TDisplayFont f;
+    f.Font.Name = QStringLiteral("Tahoma");
+    f.Font.PointSize = size;
+    f.Font.Bold = bold;
+    f.Font.Italic = italic;
+    f.Font.Color = 0;
+    f.BrushColor = DescWindowColor;
+    f.BrushStyle = bsSolid;
+    return f;
+}
+
+void descBold(IDisplayInfo& t, const QString& text, int32_t x = 0, double size = 8)
+{
+    t.AddLineFormatted(text, x, descFont(size, true));
+}
+
+void descLine(IDisplayInfo& t, const QString& text, int32_t x = 0, double size = 8)
+{
+    t.AddLineFormatted(text, x, descFont(size));
+}
+
+// A bold label and its regular value behind it; answers the value's x.
+int32_t descLabelValue(IDisplayInfo& t, const QString& label, const QString& value, int32_t x = 0)
+{
+    t.AddLineFormatted(label, x, descFont(8, true));
+    const int32_t at = t.GetLastSignPos() + 10;
+    t.AddTextFormatted(value, at, descFont());
+    return at;
+}
+
+template <class S> const S* describedSettings(const TEvaluationProcess* process)
+{
+    const TProcessSettings settings = process->GetSettings();
+    const S* const* found = std::get_if<const S*>(&settings);
+    return found ? *found : nullptr;
+}
+
+const TEvaluationProcess* describedSource(const TEvaluationProcess* process)
+{
+    const TIArray ids = process->GetBasedOnIDs();
+    return ids.empty() || !process->Chain() ? nullptr : process->Chain()->GetProcessByID(ids.front());
+}
+
+// The arrow in front of each source line.
+QString sourceArrow()
+{
+    return QString(QChar(0x2192));
+}
+
+void writeBasedOnList(const TEvaluationProcess* process, bool withLabel, int depth, IDisplayInfo& t)
+{
+    const TProcessChain* chain = process->Chain();
+    if (!chain)
+        return;
+    const QString indent(depth + 1, QLatin1Char(' '));
+    for (int32_t id : process->GetBasedOnIDs()) {
+        const TEvaluationProcess* source = chain->GetProcessByID(id);
+        if (!source)
+            continue;
+        if (withLabel)
+            descBold(t, indent + QStringLiteral("Based on: "));
+        descLine(t, indent + sourceArrow());
+        t.AddTextFormatted(GetProcessCaption(source, false), t.GetLastSignPos(), descFont());
+        if (!source->GetBasedOnIDs().empty())
+            writeBasedOnList(source, false, depth + 1, t);
+    }
+}
+
+void writeWavelengthLine(const TEvaluationProcess* process, const TEvaluationDataList& list, IDisplayInfo& t)
+{
+    if (list.Count() != 1)
+        return;
+    const TEvaluationData* item = list.GetData(0);
+    if (!item || !item->Chromatic())
+        return;
+    const QString channel = item->GetChannelName();
+    QString text = process->GetChromaticFilterText(channel, item->Chromatic()->Index());
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("-") || trimmed == QLatin1String("-, -"))
+        return;
+    bool open = false;
+    if (process->GetChromaticCount() > 1) {
+        text = QStringLiteral("Wavelength: ") + text + QStringLiteral(" (No. ")
+            + QString::number(item->Chromatic()->Index() + 1);
+        open = true;
+    }
+    if (process->GetChannelCount() > 1) {
+        text += (open ? QStringLiteral(" ") : QStringLiteral(" (")) + channel;
+        open = true;
+    }
+    if (open)
+        text += QLatin1Char(')');
+    descLine(t, text, 10);
+}
+
+void writeHeading(const TEvaluationProcess* process, const TDescribedNode& node, bool longCaption, IDisplayInfo& t)
+{
+    if (plainMode() || !IsChainReady(process->Chain()))
+        return;
+    descBold(t, GetGroupCaption(process) + QStringLiteral(": "));
+    if (node.DataList) {
+        writeWavelengthLine(process, *node.DataList, t);
+        descBold(t, GetProcessCaption(process, longCaption));
+    }
+    if (node.Spectra) {
+        const auto* calc = dynamic_cast<const TKinCalcSpectraDataGroup*>(node.Spectra);
+        QString text = QStringLiteral("Spectrum");
+        if (calc)
+            text = QString::fromLatin1(SpectrumCalcNames[calc->CalcType()]) + QLatin1Char(' ') + text;
+        if (node.Spectra->IsBorrowed())
+            text += QStringLiteral(" blank corrected");
+        descBold(t, text);
+        descLine(t, QStringLiteral("Measured wavelengths:"), 10);
+        const int32_t column = t.GetLastSignPos() + 10;
+        const auto wavelength = [&t, column](const char* label, double value) {
+            descLine(t, QString::fromLatin1(label), 10);
+            t.AddTextFormatted(QString::number(value) + QStringLiteral(" nm"), column, descFont());
+        };
+        wavelength("from:", node.Spectra->StartWavelength());
+        wavelength("to:", node.Spectra->EndWavelength());
+        wavelength("resolution:", node.Spectra->WavelengthStep());
+        if (calc) {
+            t.NewLine();
+            const QString cycle = CycleWord() + QStringLiteral(" number ");
+            t.AddTextFormatted(cycle + QString::number(calc->GetFirstCycle()) + QLatin1Char(' '), 10, descFont());
+            t.AddTextFormatted(
+                QString::fromLatin1(SpectrumCalcWords[calc->CalcType()]), t.GetLastSignPos(), descFont(8, true));
+            t.AddTextFormatted(
+                QLatin1Char(' ') + cycle + QString::number(calc->GetSecondCycle()), t.GetLastSignPos(), descFont());
+            if (calc->IsPercent())
+                descBold(t, QStringLiteral("Values as percentage (%)"), 10);
+        }
+    }
+    if (!process->GetBasedOnIDs().empty())
+        writeBasedOnList(process, true, 0, t);
+}
+
+// The start and stop of a range with their times in the run's time unit.
+void writeRange(const TRange* range, const QString& heading, IDisplayInfo& t)
+{
+    if (!range)
+        return;
+    if (heading.isEmpty())
+        descBold(t, QStringLiteral("Range (%1):").arg(range->GetID() + 1));
+    else
+        descBold(t, heading, 0, 10);
+    double factor = 1;
+    TValueClass valueClass = vNone;
+    QString longUnit;
+    QString shortUnit = QStringLiteral("s");
+    const TProgramState& state = ProgramState();
+    ChooseTimeUnit(state.CurrentMeasType, false, state.CurrentKineticTime, factor, valueClass, longUnit, shortUnit);
+    const QString cycle = CycleWord().toLower();
+    const auto point = [&](int32_t index, double time) {
+        return QStringLiteral("%1 (%2 %3)").arg(index + 1).arg(FormatFloatGeneral(time * factor), shortUnit);
+    };
+    descLine(t, QStringLiteral("Start ") + cycle + QStringLiteral(": "), 10);
+    const int32_t column = t.GetLastSignPos() + 10;
+    t.AddTextFormatted(point(range->GetStartIndex(), range->StartTime()), column, descFont());
+    descLine(t, QStringLiteral("Stop ") + cycle + QStringLiteral(": "), 10);
+    t.AddTextFormatted(
+        point(range->GetStopIndex(), range->StopTime()), std::max(column, t.GetLastSignPos() + 10), descFont());
+}
+
+// "N1" as content name and number, the group behind it.
+QString contentLabelText(const QString& label)
+{
+    QString rest;
+    int number = -1;
+    QString name;
+    ParseContentLabel(label, rest, number, name);
+    QString text = name.isEmpty() ? label : name;
+    if (number >= 0)
+        text += QLatin1Char(' ') + QString::number(number);
+    if (!rest.isEmpty())
+        text += QLatin1Char(' ') + rest;
+    return text;
+}
+
+void writeRawData(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const TProcessChain* chain = process->Chain();
+    if (!chain || !chain->IsWellScanRun())
+        return;
+    const std::optional<TStatCalc> statistic = CurrentScanStatistic(chain);
+    if (!statistic)
+        return; // no workflow data source
+    descBold(t, TableText(StatCalcNames, *statistic), 10);
+    descLine(t, QStringLiteral("of all valid scan points used"), 10);
+    const std::optional<TWellScanThresholds> thresholds = exclusionsHook() ? exclusionsHook()(chain) : std::nullopt;
+    if (!thresholds)
+        return;
+    const TNumberFormatRec format = InitNumberFormat(vRawData, tpRawData);
+    const auto value = [&format](double v) { return FormatValue(v, format, true, tpRawData); };
+    const auto boldValue
+        = [&t](const QString& text) { t.AddTextFormatted(text, t.GetLastSignPos(), descFont(8, true)); };
+    if (thresholds->UseBelow) {
+        descLine(t, QStringLiteral("Values below "), 10);
+        boldValue(value(thresholds->Below));
+        t.AddTextFormatted(QStringLiteral(" are not used!"), t.GetLastSignPos(), descFont());
+    }
+    if (thresholds->UseAbove) {
+        descLine(t, QStringLiteral("Values above "), 10);
+        boldValue(value(thresholds->Above));
+        t.AddTextFormatted(QStringLiteral(" are not used!"), t.GetLastSignPos(), descFont());
+    }
+    if (thresholds->UseBetween) {
+        descLine(t, QStringLiteral("Values between "), 10);
+        boldValue(value(thresholds->BetweenStart));
+        t.AddTextFormatted(QStringLiteral(" and "), t.GetLastSignPos(), descFont());
+        boldValue(value(thresholds->BetweenStop));
+        t.AddTextFormatted(QStringLiteral(" are not used!"), t.GetLastSignPos(), descFont());
+    }
+}
+
+void writeCorrection(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    if (const auto* baseline = dynamic_cast<const TBaselineCorrectionProcess*>(process)) {
+        descLine(t, baseline->GetUseDivision() ? QStringLiteral("Division used") : QStringLiteral("Subtraction used"),
+            0, 10);
+        writeRange(process->BaselineRange(), QStringLiteral("Baseline: "), t);
+        return;
+    }
+    const auto* correction = dynamic_cast<const TCorrectionProcess*>(process);
+    if (!correction)
+        return;
+    const TCorrectionCalc type = correction->GetCalcType();
+    const bool negative = type == CORRID_NEGCONTRL || type == CORRID_AVGALLNEGCONTRL;
+    descLine(t,
+        (correction->GetUseMedian() ? QStringLiteral("Median of all ") : QStringLiteral("Average of all "))
+            + (negative ? QStringLiteral("negative controls") : QStringLiteral("blanks")) + QStringLiteral(" used"),
+        0, 10);
+}
+
+void writeChannelCalc(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const TChannelCalcObj* s = describedSettings<TChannelCalcObj>(process);
+    if (!s)
+        return;
+    if (s->ChannelCalcTypeID == CHCALCID_RATIO) {
+        descLabelValue(t, QStringLiteral("Ratio factor: "), FormatFloat3Digits(s->RatioFactor));
+    } else if (s->ChannelCalcTypeID == CHCALCID_DELTAF) {
+        t.NewLine();
+        if (s->IgnoreGroups)
+            descLine(t, QStringLiteral("Average over all groups used!"));
+        descLabelValue(t, QStringLiteral("used negative control: "), contentLabelText(s->NegControlContent));
+        const TPlateManager* plates = process->Chain() ? process->Chain()->PlateManager() : nullptr;
+        const TPlate* plate = plates ? plates->GetPlate(0) : nullptr;
+        if (!s->IgnoreGroups && !s->EachGroup && plate && plate->GroupCount() > 1)
+            t.AddTextFormatted(QStringLiteral(" group ") + s->NegControlGroup, t.GetLastSignPos() + 5, descFont());
+    }
+}
+
+void writeKineticCalc(const TEvaluationProcess* process, const TDescribedNode& node, IDisplayInfo& t)
+{
+    const TKinCalcObj* s = describedSettings<TKinCalcObj>(process);
+    if (!s)
+        return;
+    const TKineticCalc type = s->KineticCalcTypeID;
+    if (type == KINID_TIMETOTHRESH) {
+        const TEvaluationProcess* source = describedSource(process);
+        if (!source)
+            return;
+        TNumberFormatRec format = InitNumberFormat(vRawData, tpRawData);
+        if (node.DataList && node.DataList->Count() > 0 && node.DataList->GetData(0))
+            format = node.DataList->GetData(0)->NumberFormat;
+        descBold(
+            t, QStringLiteral("Threshold: ") + FormatValue(s->ThresholdValue, format, true, process->GetProcessType()));
+    }
+    if (type == KINID_TIMETOTHRESH || type == KINID_TIMETOMAX || type == KINID_TIMETOMAXSLOPE)
+        descLine(t, QStringLiteral("Time in seconds!"));
+    if (type == KINID_SLOPE || type == KINID_MAXSLOPE)
+        descBold(t, QStringLiteral("Slope ") + TableText(SlopeUnitSuffixes, s->SlopeType));
+    if (type == KINID_MAXSLOPE || type == KINID_TIMETOMAXSLOPE)
+        descBold(t, QStringLiteral("Width for slope calculation: ") + QString::number(s->SlopeWidthValue));
+    writeRange(process->OwnRange(), {}, t);
+}
+
+void writeTableCalc(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const TTableCalcObj* s = describedSettings<TTableCalcObj>(process);
+    if (!s)
+        return;
+    if (s->TableCalcTypeID == RGCALCID_DIV)
+        descLabelValue(t, QStringLiteral("Multiplication factor: "), FormatFloat3Digits(s->RatioFactor));
+    const TMessTypID type = ProgramState().CurrentMeasType;
+    const TEvaluationProcess* source = describedSource(process);
+    const TEvaluationData* first = source && source->GetDataCount() > 0 ? source->GetData(0) : nullptr;
+    if (s->TableCalcTypeID == RGCALCID_MULT && (type == MESSID_ABSORP || type == MESSID_SPECTRO) && first
+        && first->NumberFormat.ValueClass == vRawData)
+        descBold(t, QStringLiteral("Multiplication based on OD values!"));
+}
+
+void writeWellStat(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const TWellStatObj* s = describedSettings<TWellStatObj>(process);
+    if (!s)
+        return;
+    descBold(t, QStringLiteral("Wells: "));
+    QStringList names;
+    for (const TCell& cell : s->WellList)
+        names << MakeWellName(cell.Row, cell.Col);
+    const int32_t width = t.GetWidth() - ScrollBarAllowance;
+    for (const QString& text : WrapWellList(names, width, [&t](const QString& s) { return t.TextWidth(s); }))
+        descLine(t, text);
+}
+
+void writeConcentrations(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const TConcentrCalcObj* s = describedSettings<TConcentrCalcObj>(process);
+    if (!s)
+        return;
+    QStringList lines;
+    switch (s->ConcentrCalcTypeID) {
+    case CCCALCID_MINUS:
+        lines = {QStringLiteral("Calculated concentrations minus"), QStringLiteral("known (entered) concentrations")};
+        break;
+    case CCCALCID_DIV_K_C:
+        lines
+            = {QStringLiteral("Known (entered) concentration"), QStringLiteral("divided by calculated concentration!")};
+        break;
+    case CCCALCID_DIV_C_K:
+        lines
+            = {QStringLiteral("Calculated concentration"), QStringLiteral("divided by known (entered) concentration!")};
+        break;
+    case CCCALCID_PERCENTDEV:
+        lines = {QStringLiteral("Percentage deviation of"), QStringLiteral("calculated concentrations"),
+            QStringLiteral("from known (entered) concentrations")};
+        break;
+    }
+    for (const QString& text : lines)
+        descBold(t, text);
+    if (s->ConcentrCalcTypeID == CCCALCID_DIV_K_C || s->ConcentrCalcTypeID == CCCALCID_DIV_C_K)
+        descBold(t, QStringLiteral("Ratio factor: ") + FormatFloat3Digits(s->RatioFactor));
+}
+
+void writeGoodBad(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const TGoodBadCalcObj* s = describedSettings<TGoodBadCalcObj>(process);
+    const TEvaluationProcess* source = describedSource(process);
+    if (!s || !source)
+        return;
+    // One entry per channel and chromatic; without a threshold each, nothing follows the heading.
+    int entries = 0;
+    for (const auto& channel : process->GetChannels())
+        entries += int(process->GetChromaticFilterTexts(channel.first).size());
+    if (int(s->Thresholds1.size()) != entries)
+        return;
+    t.NewLine();
+    const bool three = s->GoodBadTypeID == gbGoodBadUnknown;
+    descBold(t, QStringLiteral("Wavelength"));
+    const int32_t column = t.GetLastSignPos() + 10;
+    t.AddTextFormatted(three ? QStringLiteral("Thresholds") : QStringLiteral("Threshold"), column, descFont(8, true));
+    // A fixed value is written like the source data; without one the reference content.
+    const TEvaluationData* first = source->GetDataCount() > 0 ? source->GetData(0) : nullptr;
+    const TNumberFormatRec format = first ? first->NumberFormat : InitNumberFormat(vRawData, tpRawData);
+    const auto reference = [&format, source](const TThreshold& th) {
+        return std::isnan(th.Value) ? contentLabelText(th.BaseContent)
+                                    : FormatValue(th.Value, format, true, source->GetProcessType());
+    };
+    int index = 0;
+    for (const auto& channel : process->GetChannels())
+        for (const auto& chromatic : process->GetChromaticFilterTexts(channel.first)) {
+            const TThreshold& lower = s->Thresholds1[size_t(index)];
+            descBold(t, chromatic.first);
+            t.AddTextFormatted((three ? QStringLiteral("Lower: ") : QString()) + FormatFloatGeneral(lower.Percent)
+                    + QStringLiteral("% of"),
+                column, descFont());
+            t.AddTextFormatted(reference(lower), t.GetLastSignPos() + 3, descFont());
+            if (three && size_t(index) < s->Thresholds2.size()) {
+                const TThreshold& upper = s->Thresholds2[size_t(index)];
+                descLine(
+                    t, QStringLiteral("Upper: ") + FormatFloatGeneral(upper.Percent) + QStringLiteral("% of"), column);
+                t.AddTextFormatted(reference(upper), t.GetLastSignPos() + 3, descFont());
+            }
+            ++index;
+        }
+    t.NewLine();
+    if (three) {
+        descLabelValue(t, QStringLiteral("Value <= Lower Threshold: "), s->LowerText);
+        descLabelValue(t, QStringLiteral("Value between Thresholds: "), s->UnknownText);
+        descLabelValue(t, QStringLiteral("Value >= Upper Threshold: "), s->UpperText);
+    } else {
+        descLabelValue(t, QStringLiteral("Value <= Threshold: "), s->LowerText);
+        descLabelValue(t, QStringLiteral("Value > Threshold: "), s->UpperText);
+    }
+}
+
+void writeFormula(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const TFormulaObject* s = describedSettings<TFormulaObject>(process);
+    if (!s)
+        return;
+    descBold(t, QStringLiteral("Formula: "), 0, 10);
+    QString formula;
+    FormulaToText(s->Formula(), formula);
+    descLine(t, formula, 10);
+    if (!s->UnitString.isEmpty())
+        descLine(t, QStringLiteral("Unit: ") + s->UnitString, 0, 10);
+    t.NewLine();
+    descBold(t, QStringLiteral("Calculated for: "), 0, 10);
+    const int32_t width = t.GetWidth() - ScrollBarAllowance;
+    for (const QString& text :
+        WrapWellList(s->ConcernedContents(), width, [&t](const QString& x) { return t.TextWidth(x); }))
+        descLine(t, text);
+}
+
+// The fit formula as text, a line with "/" split behind it.
+void writeFitEquation(const TKinFitObj& fit, IDisplayInfo& t)
+{
+    descBold(t, QStringLiteral("Fit formula:"));
+    const QString equation = GetFitEquationText(fit.GetFitType(), fit.XValuesLog, fit.YValuesLog);
+    for (const QString& part : equation.split(QChar(13), Qt::SkipEmptyParts)) {
+        const qsizetype slash = part.indexOf(QLatin1Char('/'));
+        if (slash < 0) {
+            descLine(t, part, 10);
+        } else {
+            descLine(t, part.left(slash + 1), 10);
+            descLine(t, part.mid(slash + 1), 20);
+        }
+    }
+}
+
+void writeKineticFit(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    writeRange(process->OwnRange(), {}, t);
+    if (const TKinFitObj* fit = describedSettings<TKinFitObj>(process))
+        writeFitEquation(*fit, t);
+}
+
+void writeKineticFitResult(const TEvaluationProcess* process, IDisplayInfo& t)
+{
+    const auto* result = dynamic_cast<const TKineticFitResultProcess*>(process);
+    if (!result)
+        return;
+    const TEvaluationProcess* fitProcess = describedSource(process);
+    if (fitProcess)
+        writeRange(fitProcess->OwnRange(), {}, t);
+    if (const TKinFitObj* fit = result->GetKinFitSettings())
+        writeFitEquation(*fit, t);
+    descBold(t, QStringLiteral("Result Parameter: "));
+    const QString display = result->GetDisplayName();
+    const QString name = result->GetFitParamName();
+    descLine(t, display == name ? display : name + QStringLiteral(" as ") + display, 10);
+}
+
+void writeQuality(const TEvaluationProcess* process, const TDescribedNode& node, IDisplayInfo& t)
+{
+    const TQualityCalcObj* s = describedSettings<TQualityCalcObj>(process);
+    if (!s)
+        return;
+    t.NewLine();
+    if (s->IgnoreGroups)
+        descLine(t, QStringLiteral("Average over all groups used!"));
+    switch (s->QCalcTypeID) {
+    case QCCALCID_ZPRIME: {
+        const int32_t x = descLabelValue(t, QStringLiteral("based on: "), contentLabelText(s->Base1));
+        descBold(t, QStringLiteral("and: "));
+        t.AddTextFormatted(contentLabelText(s->Base2), std::max(x, t.GetLastSignPos() + 10), descFont());
+        break;
+    }
+    case QCCALCID_SB:
+        descLabelValue(t, QStringLiteral("used blank: "), contentLabelText(s->Base1));
+        break;
+    case QCCALCID_SN:
+        descLabelValue(t, QStringLiteral("used noise: "), contentLabelText(s->Base1));
+        break;
+    case QCCALCID_PERCENTRATIO: {
+        const auto* quality = dynamic_cast<const TQualityProcess*>(process);
+        const int32_t cycle = selectedCycleHook() ? selectedCycleHook()() : -1;
+        const TEvaluationData* item
+            = node.DataList && node.DataList->Count() == 1 ? node.DataList->GetData(0) : nullptr;
+        const TEvaluationProcess* source = describedSource(process);
+        const TEvaluationData* first = source && source->GetDataCount() > 0 ? source->GetData(0) : nullptr;
+        const TNumberFormatRec format = first ? first->NumberFormat : InitNumberFormat(vRawData, tpRawData);
+        const auto reference = [&](bool hundred) {
+            const double fixed = hundred ? s->Fix100Val : s->Fix0Val;
+            const int32_t percent = hundred ? s->P100Val : s->P0Val;
+            const QString word = hundred ? QStringLiteral("100% ") : QStringLiteral("0% ");
+            descBold(t,
+                word + (std::isnan(fixed) ? QStringLiteral("reference (") : QStringLiteral("value ("))
+                    + QString::number(percent) + QStringLiteral("% of):"));
+            if (!std::isnan(fixed)) {
+                t.AddTextFormatted(FormatValue(fixed, format, true, tpQuality), t.GetLastSignPos() + 10, descFont());
+                return;
+            }
+            t.AddTextFormatted(contentLabelText(hundred ? s->Base1 : s->Base2), t.GetLastSignPos() + 10, descFont());
+            if (!quality || !item || item->ResultIndex < 0 || cycle < 0)
+                return;
+            const double value = hundred ? quality->GetBase1Value(item->ResultIndex, cycle, QString())
+                                         : quality->GetBase2Value(item->ResultIndex, cycle, QString());
+            t.AddTextFormatted(QStringLiteral("(") + FormatValue(value, format, true, tpQuality) + QLatin1Char(')'),
+                t.GetLastSignPos() + 10, descFont());
+        };
+        reference(true);
+        reference(false);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+void SetPlainDescriptionMode(bool on)
+{
+    plainMode() = on;
+}
+
+bool PlainDescriptionMode()
+{
+    return plainMode();
+}
+
+TPlainDescriptionGuard::TPlainDescriptionGuard()
+    : m_previous(plainMode())
+{
+    plainMode() = true;
+}
+
+TPlainDescriptionGuard::~TPlainDescriptionGuard()
+{
+    plainMode() = m_previous;
+}
+
+TSelectedCycleHook SetSelectedCycleHook(TSelectedCycleHook hook)
+{
+    std::swap(selectedCycleHook(), hook);
+    return hook;
+}
+
+TScanExclusionsHook SetScanExclusionsHook(TScanExclusionsHook hook)
+{
+    std::swap(exclusionsHook(), hook);
+    return hook;
+}
+
+QStringList WrapWellList(const QStringList& names, int32_t width, const std::function<int32_t(const QString&)>& measure)
+{
+    QStringList lines;
+    QString current;
+    for (const QString& name : names) {
+        const QString next = current.isEmpty() ? name : current + QStringLiteral(", ") + name;
+        if (!current.isEmpty() && measure(next) >= width) {
+            lines << current + QLatin1Char(',');
+            current = name;
+        } else {
+            current = next;
+        }
+    }
+    if (!current.isEmpty())
+        lines << current;
+    return lines;
+}
+
+void WritePlateDescription(const QString& caption, const TPlateManager* plates, IDisplayInfo& t)
+{
+    t.Clear();
+    const TPlate* plate = plates ? plates->GetPlate(0) : nullptr;
+    if (!plate)
+        return;
+    descLine(t, QStringLiteral("Plate: ") + plate->Name(), 0, 10);
+    if (plate->GroupCount() > 1) {
+        descLine(t, QStringLiteral("Used Groups:"));
+        for (int i = 0; i < plate->GroupCount(); ++i) {
+            const QString name = plate->GetGroup(i)->Name();
+            TDisplayFont f = descFont();
+            f.BrushColor = GetContentColor(name.isEmpty() ? 0 : name.at(0).toUpper().unicode() - 'A', f.BrushStyle);
+            if (i == 0)
+                t.AddLineFormatted(name, 0, f);
+            else
+                t.AddTextFormatted(name, t.GetLastSignPos() + 3, f);
+        }
+    }
+    Q_UNUSED(caption);
+}
+
+void WriteProcessDescription(const TEvaluationProcess* process, const TDescribedNode& node, IDisplayInfo& t)
+{
+    // A calculation that did not finish has nothing sound to describe.
+    if (!process || process->IsReady())
+        return;
+    t.Clear();
+    const TProcessType type = process->GetProcessType();
+    if (type == tpUnknown || type == tpSpecCalc)
+        return;
+    writeHeading(process, node, type == tpTableCalculation, t);
+    switch (type) {
+    case tpRawData:
+        writeRawData(process, t);
+        break;
+    case tpCorrections:
+        writeCorrection(process, t);
+        break;
+    case tpChannelCalc:
+        writeChannelCalc(process, t);
+        break;
+    case tpKineticCalculation:
+        writeKineticCalc(process, node, t);
+        break;
+    case tpTableCalculation:
+        writeTableCalc(process, t);
+        break;
+    case tpGoodBad:
+        writeGoodBad(process, t);
+        break;
+    case tpWellStat:
+        writeWellStat(process, t);
+        break;
+    case tpSmoothCurve:
+        if (const TSmoothObj* s = describedSettings<TSmoothObj>(process))
+            descBold(t, QStringLiteral("Moving Width: ") + QString::number(s->AvgWidth));
+        writeRange(process->OwnRange(), {}, t);
+        break;
+    case tpConcentrations:
+        writeConcentrations(process, t);
+        break;
+    case tpScalingCurve:
+        writeRange(process->OwnRange(), {}, t);
+        break;
+    case tpKineticCurveFit:
+        writeKineticFit(process, t);
+        break;
+    case tpKineticFitResult:
+        writeKineticFitResult(process, t);
+        break;
+    case tpFormula:
+        writeFormula(process, t);
+        break;
+    case tpQuality:
+        writeQuality(process, node, t);
+        break;
+    case tpDiffCurve:
+        if (const TDiffCurveObj* s = describedSettings<TDiffCurveObj>(process))
+            descBold(t, QStringLiteral("Differentiation order: ") + QString::number(s->Order));
+        writeRange(process->OwnRange(), {}, t);
+        break;
+    default:
+        break;
+    }
+}
+
+void WriteNodeDescription(const TDescribedNode& node, IDisplayInfo& t)
+{
+    if (node.PlateManager) {
+        WritePlateDescription(node.Caption, node.PlateManager, t);
+        return;
+    }
+    if (node.Process)
+        WriteProcessDescription(node.Process, node, t);
+}
+
+} // namespace kivo
