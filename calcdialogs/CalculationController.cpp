@@ -1,19 +1,24 @@
 #include "calcdialogs/CalculationController.h"
 
 #include "calcdialogs/ChannelCalcPage.h"
+#include "calcdialogs/ConcentrationPage.h"
 #include "calcdialogs/CorrectionPage.h"
 #include "calcdialogs/CurveSmoothPageController.h"
 #include "calcdialogs/DataCalcPage.h"
 #include "calcdialogs/EndPointPages.h"
+#include "calcdialogs/EnzymKinPage.h"
+#include "calcdialogs/FitPages.h"
 #include "calcdialogs/FormulaPageController.h"
 #include "calcdialogs/FormulaPictures.h"
 #include "calcdialogs/GoodBadCalcPage.h"
+#include "calcdialogs/KineticFitPage.h"
 #include "calcdialogs/KineticPageController.h"
 #include "calcdialogs/NullCalcDialogs.h"
 #include "calcdialogs/QualityPage.h"
 #include "calcdialogs/RangeDialogController.h"
 #include "calcdialogs/ReplStatPage.h"
 #include "calcdialogs/SpecCalcPage.h"
+#include "calcdialogs/StdCalcPage.h"
 #include "core/HandledException.h"
 #include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
@@ -188,6 +193,7 @@ std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers()
     static std::array<TPageMaker, CalculationPageCount> makers = [] {
         std::array<TPageMaker, CalculationPageCount> built;
         AddRangePageMakers(built);
+        AddFitPageMakers(built);
         AddReferencePageMakers(built);
         return built;
     }();
@@ -529,7 +535,11 @@ void TCalculationController::EnableCorrections(
         page->EnableCorrections(blank, allBlanks, negControl, allNegControls, baseline);
 }
 
-void TCalculationController::SetStdCalcLogScales(bool, bool) { }
+void TCalculationController::SetStdCalcLogScales(bool logX, bool logY)
+{
+    if (auto* page = dynamic_cast<TStdCalcPageController*>(Page(PageIndexOfType(tpStandardsCalculation))))
+        page->SetLogScales(logX, logY);
+}
 
 void TCalculationController::UpdateDecimalSeparators()
 {
@@ -558,9 +568,12 @@ void TCalculationController::EditChannelCalc(TChannelCalc calculation, int32_t c
     EditShown(page);
 }
 
-void TCalculationController::EditConcentrationCalc(TConcentrCalc, double)
+void TCalculationController::EditConcentrationCalc(TConcentrCalc calculation, double ratioFactor)
 {
-    EditShown(PageOfType(tpConcentrations, "EditConcentrationCalc"));
+    TProcessPageController* page = PageOfType(tpConcentrations, "EditConcentrationCalc");
+    if (auto* concentrations = dynamic_cast<TConcentrationCalcPageController*>(page))
+        concentrations->EditConcentrationCalc(calculation, ratioFactor);
+    EditShown(page);
 }
 
 void TCalculationController::EditCorrection(int32_t startCycle, int32_t stopCycle)
@@ -606,9 +619,13 @@ void TCalculationController::EditDataCalc(int32_t firstSource, int32_t secondSou
     EditShown(page);
 }
 
-void TCalculationController::EditEnzymKin(const QString&, int32_t, int32_t, const TEnzymKinObj&)
+void TCalculationController::EditEnzymKin(
+    const QString& channel, int32_t chromatic, int32_t rangeNumber, const TEnzymKinObj& settings)
 {
-    EditShown(PageOfType(tpEnzymKinetic, "EditEnzymKin"));
+    TProcessPageController* page = PageOfType(tpEnzymKinetic, "EditEnzymKin");
+    if (auto* enzyme = dynamic_cast<TEnzymKinPageController*>(page))
+        enzyme->LoadSettings(channel, chromatic, rangeNumber, settings);
+    EditShown(page);
 }
 
 void TCalculationController::EditFormula(std::unique_ptr<TFormulaObject> formula)
@@ -635,9 +652,13 @@ void TCalculationController::EditKineticCalc(const TKinCalcObj& settings, int32_
     EditShown(page);
 }
 
-void TCalculationController::EditKineticFit(const TKinFitObj&, const T2SArray&, const TBArray&)
+void TCalculationController::EditKineticFit(
+    const TKinFitObj& settings, const T2SArray& parameters, const TBArray& inUse)
 {
-    EditShown(PageOfType(tpKineticCurveFit, "EditKineticFit"));
+    TProcessPageController* page = PageOfType(tpKineticCurveFit, "EditKineticFit");
+    if (auto* fit = dynamic_cast<TKineticFitPageController*>(page))
+        fit->LoadSettings(settings, parameters, inUse);
+    EditShown(page);
 }
 
 void TCalculationController::EditQuality(const TQualityCalcObj& settings)
@@ -656,9 +677,12 @@ void TCalculationController::EditReplStat(TStatCalc statistic, int32_t quantileP
     EditShown(page);
 }
 
-void TCalculationController::EditStdCalc(const TStdCalcObj&)
+void TCalculationController::EditStdCalc(const TStdCalcObj& settings)
 {
-    EditShown(PageOfType(tpStandardsCalculation, "EditStdCalc"));
+    TProcessPageController* page = PageOfType(tpStandardsCalculation, "EditStdCalc");
+    if (auto* standards = dynamic_cast<TStdCalcPageController*>(page))
+        standards->LoadSettings(settings);
+    EditShown(page);
 }
 
 void TCalculationController::EditSpecCalc(const TSpecCalcObj& settings)

@@ -4,6 +4,7 @@
 #include "calcdialogs/widgets/Calculations.h"
 #include "calcdialogs/widgets/DefKinRangeForm.h"
 #include "calcdialogs/widgets/EndPointPageWidgets.h"
+#include "calcdialogs/widgets/FitPageWidgets.h"
 #include "calcdialogs/widgets/FormulaPage.h"
 #include "calcdialogs/widgets/RangePageWidgets.h"
 #include "calcdialogs/widgets/ReferencePageWidgets.h"
@@ -29,6 +30,7 @@ void InstallCalcDialogsWidgets()
     RegisterEndPointPageWidgets();
     InstallFormulaPage();
     RegisterRangePageWidgets();
+    RegisterFitPageWidgets();
     RegisterReferencePageWidgets();
     CalcDialogsFactoryInstance().SetFactory(
         [] { return std::make_unique<TCalcDialogsFactory>(CalcDialogsViewMakers()); });
