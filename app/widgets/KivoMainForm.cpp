@@ -1,11 +1,14 @@
 #include "app/widgets/KivoMainForm.h"
 
+#include "app/mainwindow/ParameterPages.h"
+#include "app/widgets/WorkingPageWidgets.h"
 #include "charts/ChartsFactory.h"
 #include "charts/widgets/ChartPages.h"
 #include "settings/SettingsFactory.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
 
+#include <QAction>
 #include <QTabWidget>
 
 namespace kivo {
@@ -46,9 +49,13 @@ void TKivoForm::BuildPages()
     IChartsFactory* charts = GetChartsFactory();
     m_plate = views->CreatePlateViewController(QStringLiteral("Microplate"));
     m_table = views->CreateTableViewController();
-    m_protocol = views->CreateProtocolViewController();
-    m_userParameters = views->CreateUserParamViewController();
-    m_hiddenParameters = views->CreateTechParamViewController();
+    m_deleteNode = new QAction(QStringLiteral("&Delete Node"), this);
+    m_deleteNode->setObjectName(QStringLiteral("actDeleteNode"));
+    m_deleteNode->setShortcut(QKeySequence(Qt::Key_Delete));
+    addAction(m_deleteNode);
+    TParameterPagesHooks parameterHooks;
+    parameterHooks.SetDeleteShortcuts = DeleteShortcutSwitch({m_deleteNode});
+    m_parameters = std::make_unique<TParameterPages>(std::move(parameterHooks));
     m_signal = charts->CreateSignalCurveController();
     m_spectrum = charts->CreateSpectrumCurveController();
     m_standards = charts->CreateStandardsCurveController();
@@ -70,12 +77,14 @@ void TKivoForm::BuildPages()
     m_pages->addTab(
         chartPages->CreateChartPage(*m_standards, caption(wpStandardCurve), m_pages), caption(wpStandardCurve));
     m_pages->addTab(chartPages->CreateEnzymeKineticPage(enzyme, m_pages), caption(wpEnzymeKinetic));
-    m_pages->addTab(viewPages->CreateParamPage(*m_protocol, caption(wpProtocol), m_pages), caption(wpProtocol));
     m_pages->addTab(
-        viewPages->CreateParamPage(*m_userParameters, caption(wpUserParameters), m_pages), caption(wpUserParameters));
-    m_pages->addTab(viewPages->CreateParamPage(*m_hiddenParameters, caption(wpHiddenParameters), m_pages),
+        viewPages->CreateParamPage(m_parameters->Protocol(), caption(wpProtocol), m_pages), caption(wpProtocol));
+    m_pages->addTab(viewPages->CreateParamPage(m_parameters->UserParameters(), caption(wpUserParameters), m_pages),
+        caption(wpUserParameters));
+    m_pages->addTab(viewPages->CreateParamPage(m_parameters->HiddenParameters(), caption(wpHiddenParameters), m_pages),
         caption(wpHiddenParameters));
     setCentralWidget(m_pages);
+    BindParameterPages(*m_pages, *m_parameters);
 }
 
 } // namespace kivo
