@@ -71,7 +71,11 @@ void TKivoForm::BuildPages()
     IChartPages* chartPages = GetChartPages();
     auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     m_pages->addTab(viewPages->CreatePlatePage(*m_plate, m_pages), caption(wpMicroplate));
-    m_pages->addTab(viewPages->CreateTablePage(*m_table, m_pages), caption(wpTable));
+    TTablePageHooks tableHooks;
+    tableHooks.RefreshTableView = [this] { m_table->Rebuild(); };
+    // Until the window holds the current run the page shows the table as it stands.
+    m_pages->addTab(
+        new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, {}, m_pages), caption(wpTable));
     m_pages->addTab(chartPages->CreateChartPage(*m_signal, caption(wpSignal), m_pages), caption(wpSignal));
     m_pages->addTab(chartPages->CreateChartPage(*m_spectrum, caption(wpSpectrum), m_pages), caption(wpSpectrum));
     m_pages->addTab(

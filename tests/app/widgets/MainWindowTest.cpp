@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -82,6 +83,8 @@ TEST(MainWindow, DelLeavesTheDeleteNodeActionWhileTheProtocolPageShows)
     form.show();
     QAction* deleteNode = form.DeleteNodeAction();
     EXPECT_EQ(deleteNode->shortcut(), QKeySequence(Qt::Key_Delete));
+    form.WorkingPages()->setCurrentIndex(wpTable);
+    EXPECT_NE(form.WorkingPages()->widget(wpTable)->findChild<QCheckBox*>("OnlyUsedWells"), nullptr);
     form.WorkingPages()->setCurrentIndex(wpProtocol);
     EXPECT_TRUE(deleteNode->shortcut().isEmpty());
     EXPECT_TRUE(form.ParameterPages().ProtocolShown());
