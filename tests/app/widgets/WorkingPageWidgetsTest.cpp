@@ -3,7 +3,9 @@
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
 #include "core/BaseClasses.h"
+#include "model/PlateLayout.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/mainwindow/PlateViewFake.h"
 #include "views/NullViews.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,34 @@ TEST(WorkingPageWidgets, QuadrantLinesAndTheEmptyGrid)
     // Nothing selectable without a plate's contents.
     Drag(page.Grid(), Center(*page.Grid(), 1, 1), Center(*page.Grid(), 2, 2));
     EXPECT_TRUE(plate.GetSelected().empty());
+}
+
+TEST(WorkingPageWidgets, CtrlWheelZoomsThePlate)
+{
+    PlateViewFake plate;
+    TPlate shown(QStringLiteral("Plate"), 96);
+    TPlatePageWidget page(plate, {}, nullptr);
+    page.SetPlate(&shown);
+    page.resize(720, 480);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto wheel = [&](Qt::KeyboardModifiers mods, int delta) {
+        const QPointF at = page.Grid()->rect().center();
+        QWheelEvent event(
+            at, page.Grid()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(page.Grid(), &event);
+    };
+    auto* zoomOut = page.findChild<QPushButton*>("ZoomOut");
+    auto* edit = page.findChild<QSpinBox*>("ZoomValue");
+    wheel(Qt::NoModifier, 120);
+    EXPECT_EQ(plate.ZoomPercent, 100) << "a plain wheel scrolls";
+    wheel(Qt::ControlModifier, 120);
+    EXPECT_EQ(plate.ZoomPercent, 150);
+    EXPECT_EQ(edit->value(), 150);
+    EXPECT_TRUE(zoomOut->isEnabled());
+    wheel(Qt::ControlModifier, -120);
+    EXPECT_EQ(plate.ZoomPercent, 100);
+    EXPECT_FALSE(zoomOut->isEnabled());
 }
 
 TEST(WorkingPageWidgets, TablePageAsksOneRebuildAndKeepsAnUnchangedSwitch)
