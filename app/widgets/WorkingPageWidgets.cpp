@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -28,21 +27,6 @@
 namespace kivo {
 
 namespace {
-
-class TQtHintTimer : public ITreeTimer {
-public:
-    explicit TQtHintTimer(std::function<void()> timeout)
-    {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(timeout));
-    }
-    void Start(int intervalMs) override { m_timer.start(intervalMs); }
-    void Stop() override { m_timer.stop(); }
-    bool IsActive() const override { return m_timer.isActive(); }
-
-private:
-    QTimer m_timer;
-};
 
 TPlateButton ButtonOf(Qt::MouseButton button)
 {
@@ -316,8 +300,7 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     selection.HideDragMarker = [this] { m_grid->HideDragMarker(); };
     selection.ShowWellHint = [this](int32_t row, int32_t col, int32_t) { m_plate.ShowHint(row, col); };
     selection.HideWellHint = [this] { m_plate.HideHint(); };
-    m_selection = std::make_unique<TPlateSelection>(plate, std::move(selection),
-        [](std::function<void()> timeout) { return std::make_unique<TQtHintTimer>(std::move(timeout)); });
+    m_selection = std::make_unique<TPlateSelection>(plate, std::move(selection), QtTreeTimers());
 
     TZoomHooks zoom;
     zoom.RunOpen = [this] { return m_shownPlate != nullptr; };
