@@ -34,6 +34,59 @@ void TNullPlateViewController::Redraw()
         OnRedraw();
 }
 
+namespace {
+int32_t IndexOf(const TCellArray& cells, int32_t row, int32_t col)
+{
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i].Row == row && cells[i].Col == col)
+            return int32_t(i);
+    return -1;
+}
+} // namespace
+
+int32_t TNullPlateViewController::FindSelectedCell(int32_t row, int32_t col) const
+{
+    return IndexOf(m_selected, row, col);
+}
+
+int32_t TNullPlateViewController::FindMarkedCell(int32_t row, int32_t col) const
+{
+    return IndexOf(m_marked, row, col);
+}
+
+void TNullPlateViewController::SelectCell(int32_t row, int32_t col, bool addToSelection)
+{
+    TCellArray& cells = addToSelection ? m_selected : m_marked;
+    if (IndexOf(cells, row, col) < 0)
+        cells.push_back(TCell {row, col});
+    if (addToSelection) {
+        const int32_t marked = IndexOf(m_marked, row, col);
+        if (marked >= 0)
+            m_marked.erase(m_marked.begin() + marked);
+    }
+}
+
+void TNullPlateViewController::UnselectCell(int32_t row, int32_t col, bool removeFromSelection)
+{
+    TCellArray& cells = removeFromSelection ? m_selected : m_marked;
+    const int32_t index = IndexOf(cells, row, col);
+    if (index >= 0)
+        cells.erase(cells.begin() + index);
+}
+
+void TNullPlateViewController::ClearSelection(bool)
+{
+    m_selected.clear();
+    m_marked.clear();
+}
+
+void TNullPlateViewController::UnmarkCellsOutsideRange(
+    int32_t topRow, int32_t bottomRow, int32_t leftCol, int32_t rightCol)
+{
+    std::erase_if(m_marked,
+        [&](const TCell& c) { return c.Row < topRow || c.Row > bottomRow || c.Col < leftCol || c.Col > rightCol; });
+}
+
 std::unique_ptr<IPlateViewController> TNullViewsFactory::CreatePlateViewController(const QString&)
 {
     return std::make_unique<TNullPlateViewController>();

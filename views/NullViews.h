@@ -36,13 +36,15 @@ public:
     void RefreshWellDetails(int32_t, TRows*) override { }
     void ShowWellScanDetails(int32_t, int32_t, int32_t) override { }
     void ToggleMarkedWells() override { }
-    int32_t FindSelectedCell(int32_t, int32_t) const override { return -1; }
-    int32_t FindMarkedCell(int32_t, int32_t) const override { return -1; }
-    void SelectCell(int32_t, int32_t, bool) override { }
-    void UnselectCell(int32_t, int32_t, bool) override { }
-    void ClearSelection(bool) override { }
-    void UnmarkCellsOutsideRange(int32_t, int32_t, int32_t, int32_t) override { }
-    TCellArray GetSelected() const override { return {}; }
+    // The selection is kept so the page's mouse handling shows; marked cells are the live rectangle of a drag.
+    int32_t FindSelectedCell(int32_t row, int32_t col) const override;
+    int32_t FindMarkedCell(int32_t row, int32_t col) const override;
+    void SelectCell(int32_t row, int32_t col, bool addToSelection) override;
+    void UnselectCell(int32_t row, int32_t col, bool removeFromSelection) override;
+    void ClearSelection(bool withEvents) override;
+    void UnmarkCellsOutsideRange(int32_t topRow, int32_t bottomRow, int32_t leftCol, int32_t rightCol) override;
+    TCellArray GetSelected() const override { return m_selected; }
+    TCellArray GetMarked() const { return m_marked; }
     void ShowHint(int32_t, int32_t) override { }
     void HideHint() override { }
     void ExportToExcel(const QStringList&, const THeaderInfo&, bool, const TProcessList&) override { }
@@ -62,6 +64,8 @@ private:
     int32_t m_columns = 0;
     int32_t m_gridRows = 0;
     TPlateColorSettings m_colors;
+    TCellArray m_selected;
+    TCellArray m_marked;
 };
 
 class TNullTableViewController : public ITableViewController {

@@ -1,10 +1,13 @@
 #include "app/mainwindow/DisplayControls.h"
 
+#include "core/GlobalGui.h"
 #include "core/NumberFormats.h"
 #include "core/UserManager.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "views/ViewContracts.h"
+
+#include <algorithm>
 
 namespace kivo {
 
@@ -120,6 +123,33 @@ void TZoomControls::LegendInColumnClicked(bool checked)
         return;
     m_plate.SetLegendInFirstColumn(checked);
     ShowPercent(m_plate.GetZoomPercent());
+}
+
+void IntervalGroupItemClicked(std::vector<bool>& checks, int32_t item)
+{
+    if (item < 0 || size_t(item) >= checks.size())
+        return;
+    checks[size_t(item)] = !checks[size_t(item)];
+    if (!checks[size_t(item)])
+        return;
+    if (item == 0)
+        std::fill(checks.begin() + 1, checks.end(), false);
+    else
+        checks[0] = false;
+}
+
+void ClearIntervalGroups(std::vector<bool>& checks)
+{
+    std::fill(checks.begin(), checks.end(), false);
+}
+
+bool LegendRowDropped(TRows& rows, int32_t from, int32_t to)
+{
+    const int32_t visible = rows.VisibleCount();
+    if (from == to || from < 0 || to < 0 || from >= visible || to >= visible)
+        return false;
+    rows.MoveRow(from, to);
+    return true;
 }
 
 bool FillIntervalSelection(

@@ -18,6 +18,7 @@ namespace kivo {
 
 class IPlateViewController;
 class TProcessChain;
+class TRows;
 
 // The zoom controls as the window shows them.
 struct TZoomState {
@@ -86,6 +87,15 @@ struct TIntervalBoxes {
 // of the spectrum box with nothing checked, interval 1 is checked.
 bool FillIntervalSelection(
     TIntervalBoxes& boxes, bool kineticRun, const QStringList& cycleTimes, const QString& cycleWord);
+
+// The table's interval-group box: the first item (every interval) and the others exclude each other; a click
+// toggles the item and, when it became checked, unchecks the other side. F2 clears every check.
+void IntervalGroupItemClicked(std::vector<bool>& checks, int32_t item);
+void ClearIntervalGroups(std::vector<bool>& checks);
+
+// A legend entry dragged onto another moves its display row there; dropped on its own row or outside the rows
+// nothing changes. Answers whether the rows changed (then legend and views are refreshed).
+bool LegendRowDropped(TRows& rows, int32_t from, int32_t to);
 
 // One channel-chromatic entry of a well-scanning chain.
 struct TChannelChromatic {

@@ -46,6 +46,11 @@ bool namesSpectrum(const TWorkflowNode* node)
 
 } // namespace
 
+TTreeTimerFactory QtTreeTimers()
+{
+    return [](std::function<void()> timeout) { return std::make_unique<TQtTreeTimer>(std::move(timeout)); };
+}
+
 TWorkflowTreeEvents::TWorkflowTreeEvents(IWorkingPages& pages, IMainWindowViews& views, const TMainCharts& charts,
     TCommandStates& commands, TWorkflowGUIController& workflow, TTestRunActivation& activation,
     TTreeTimerFactory timers)
@@ -57,7 +62,7 @@ TWorkflowTreeEvents::TWorkflowTreeEvents(IWorkingPages& pages, IMainWindowViews&
     , m_activation(activation)
 {
     if (!timers)
-        timers = [](std::function<void()> timeout) { return std::make_unique<TQtTreeTimer>(std::move(timeout)); };
+        timers = QtTreeTimers();
     m_hintStarter = timers([this] { HintStarterTimer(); });
     m_hintHide = timers([this] { HintHideTimer(); });
     m_redrawTimer = timers([this] { RedrawTree(); });

@@ -30,6 +30,8 @@ public:
     virtual bool IsActive() const = 0;
 };
 using TTreeTimerFactory = std::function<std::unique_ptr<ITreeTimer>(std::function<void()> timeout)>;
+// The program's timers, on QTimer.
+TTreeTimerFactory QtTreeTimers();
 
 // How the "Row" editor behaves for the node under the mouse.
 struct TRowEditorSetup {

@@ -13,9 +13,12 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QTabWidget;
 
 namespace kivo {
+
+class TParameterPages;
 
 // The working pages by index.
 enum TWorkingPage : int {
@@ -43,6 +46,9 @@ public:
     IPlateViewController* GetPlateViewController() const { return m_plate.get(); }
     ITableViewController* GetTableViewController() const { return m_table.get(); }
     IKivoFormSettings* GetFormSettings() const { return m_settings.get(); }
+    TParameterPages& ParameterPages() const { return *m_parameters; }
+    // "&Delete Node": Del while no parameter page's fields need it.
+    QAction* DeleteNodeAction() const { return m_deleteNode; }
 
 private:
     void BuildPages();
@@ -52,9 +58,8 @@ private:
     std::unique_ptr<TScopedInstall<IFormSettings>> m_settingsInstall;
     std::unique_ptr<IPlateViewController> m_plate;
     std::unique_ptr<ITableViewController> m_table;
-    std::unique_ptr<IParamViewController> m_protocol;
-    std::unique_ptr<IParamViewController> m_userParameters;
-    std::unique_ptr<IParamViewController> m_hiddenParameters;
+    std::unique_ptr<TParameterPages> m_parameters;
+    QAction* m_deleteNode = nullptr;
     std::unique_ptr<ISignalCurveController> m_signal;
     std::unique_ptr<ISpectrumCurveController> m_spectrum;
     std::unique_ptr<IStandardsCurveController> m_standards;

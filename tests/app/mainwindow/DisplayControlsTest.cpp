@@ -1,4 +1,5 @@
 #include "app/mainwindow/DisplayControls.h"
+#include "core/GlobalGui.h"
 
 #include "tests/app/mainwindow/PlateViewFake.h"
 
@@ -138,3 +139,49 @@ TEST(AbsorbanceMode, RibbonAndHeaderNote)
 }
 
 } // namespace
+
+TEST(IntervalGroups, TheFirstItemExcludesTheOthersAndF2Clears)
+{
+    struct Case {
+        std::vector<bool> before;
+        int32_t clicked;
+        std::vector<bool> after;
+    };
+    const Case cases[] = {
+        {{false, true, true}, 0, {true, false, false}}, // all intervals: the single ones go
+        {{true, false, false}, 2, {false, false, true}}, // one interval: "all" goes
+        {{false, true, false}, 2, {false, true, true}}, // several single intervals
+        {{false, true, true}, 1, {false, false, true}}, // unchecking touches nothing else
+        {{true, false}, 5, {true, false}}, // outside the items
+        {{true, false}, -1, {true, false}},
+    };
+    for (const Case& c : cases) {
+        std::vector<bool> checks = c.before;
+        IntervalGroupItemClicked(checks, c.clicked);
+        EXPECT_EQ(checks, c.after) << "clicked " << c.clicked;
+    }
+    std::vector<bool> checks {true, false, true};
+    ClearIntervalGroups(checks);
+    EXPECT_EQ(checks, (std::vector<bool> {false, false, false}));
+}
+
+TEST(LegendDrag, DroppedOnItsOwnRowOrOutsideChangesNothing)
+{
+    auto positions = [](const TRows& rows) {
+        std::vector<int> p;
+        for (const TRows::TRowInfo& r : rows.Rows())
+            p.push_back(r.Position);
+        return p;
+    };
+    TRows rows;
+    for (int i = 0; i < 3; ++i)
+        rows.AddRow(0, true);
+    rows.Renumber();
+    const std::vector<int> before = positions(rows);
+    EXPECT_FALSE(LegendRowDropped(rows, 1, 1));
+    EXPECT_FALSE(LegendRowDropped(rows, 0, 3));
+    EXPECT_FALSE(LegendRowDropped(rows, -1, 0));
+    EXPECT_EQ(positions(rows), before);
+    EXPECT_TRUE(LegendRowDropped(rows, 0, 2));
+    EXPECT_EQ(positions(rows), (std::vector<int> {2, 0, 1}));
+}

@@ -1,12 +1,15 @@
 #include "app/widgets/KivoMainForm.h"
 
+#include "app/mainwindow/ParameterPages.h"
 #include "core/FormSettings.h"
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -72,4 +75,20 @@ TEST(MainWindow, PlatePlaceholderShowsOneCellPerWellOfItsDataSource)
     EXPECT_TRUE(cell->isVisible());
     EXPECT_EQ(page->findChild<QLabel*>("PlateCell_H12")->text(), "H12");
     EXPECT_TRUE(source.Calls.contains("GetValues 8,12"));
+}
+
+TEST(MainWindow, DelLeavesTheDeleteNodeActionWhileTheProtocolPageShows)
+{
+    TKivoForm form;
+    form.show();
+    QAction* deleteNode = form.DeleteNodeAction();
+    EXPECT_EQ(deleteNode->shortcut(), QKeySequence(Qt::Key_Delete));
+    form.WorkingPages()->setCurrentIndex(wpTable);
+    EXPECT_NE(form.WorkingPages()->widget(wpTable)->findChild<QCheckBox*>("OnlyUsedWells"), nullptr);
+    form.WorkingPages()->setCurrentIndex(wpProtocol);
+    EXPECT_TRUE(deleteNode->shortcut().isEmpty());
+    EXPECT_TRUE(form.ParameterPages().ProtocolShown());
+    form.WorkingPages()->setCurrentIndex(wpHiddenParameters);
+    EXPECT_EQ(deleteNode->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_FALSE(form.ParameterPages().ProtocolShown());
 }

@@ -1,0 +1,140 @@
+#pragma once
+// The plate, table and parameter pages of the main window, thin over their controllers: the plate grid hands its
+// mouse and key events to TPlateSelection and its zoom to TZoomControls; the table page's switch goes to
+// TTablePage; the parameter pages give Del to the protocol page's fields while it shows.
+
+#include "app/mainwindow/DisplayControls.h"
+#include "app/mainwindow/PlatePage.h"
+#include "app/mainwindow/PlateSelection.h"
+#include "app/mainwindow/TablePage.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace kivo {
+
+class TParameterPages;
+class TPlate;
+
+// The grid of the microplate: a header row and column, one cell per well, the selection and the live rectangle of
+// a drag as the plate view controller keeps them, quadrant lines on 384 and 1536 wells and the drag marker of a
+// display row in the header column.
+class TPlateGrid : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int HeaderSize = 24;
+
+    TPlateGrid(IPlateViewController& plate, TPlateSelection& selection, QWidget* parent);
+
+    void SetPlateSize(int32_t columns, int32_t rows);
+    // The cell under a point; right of or below the grid the last one.
+    TPlateHit HitAt(QPoint point) const;
+    // The rectangle of a cell (row and column 0 are the headers).
+    QRect CellRect(int32_t row, int32_t col) const;
+    void ShowDragMarker(int32_t row);
+    void HideDragMarker();
+    bool DragMarkerShown() const { return m_markerRow >= 0; }
+    // Ctrl with the wheel.
+    std::function<void(bool zoomIn)> OnZoom;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    QSize sizeHint() const override;
+
+private:
+    double CellWidth() const;
+    double CellHeight() const;
+
+    IPlateViewController& m_plate;
+    TPlateSelection& m_selection;
+    int32_t m_columns = 0;
+    int32_t m_rows = 0;
+    int32_t m_markerRow = -1;
+};
+
+// What the plate page asks of the window.
+struct TPlatePageWidgetHooks {
+    // Default: a well of the plate with a defined content.
+    std::function<bool(int32_t row, int32_t col)> IsWellSelectable;
+    std::function<void()> UpdateWellCommands;
+    std::function<void()> ToggleWells;
+    std::function<void(int32_t from, int32_t to)> MoveDisplayRow;
+};
+
+// The microplate page: the zoom controls, "Copy" and the grid.
+class TPlatePageWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    TPlatePageWidget(IPlateViewController& plate, TPlatePageWidgetHooks hooks, QWidget* parent);
+    ~TPlatePageWidget() override;
+
+    // The plate shown: the grid takes its size; nil empties it.
+    void SetPlate(const TPlate* plate);
+    TPlateGrid* Grid() const { return m_grid; }
+    TPlateSelection& Selection() { return *m_selection; }
+    TZoomControls& Zoom() { return *m_zoom; }
+    // The grid's picture to the clipboard.
+    void CopyToClipboard();
+
+private:
+    void ShowZoomState();
+
+    IPlateViewController& m_plate;
+    TPlatePageWidgetHooks m_hooks;
+    const TPlate* m_shownPlate = nullptr;
+    std::unique_ptr<TPlateSelection> m_selection;
+    std::unique_ptr<TZoomControls> m_zoom;
+    TPlateGrid* m_grid = nullptr;
+    QPushButton* m_zoomIn = nullptr;
+    QPushButton* m_zoomOut = nullptr;
+    QSpinBox* m_zoomEdit = nullptr;
+    QPushButton* m_copy = nullptr;
+};
+
+// The table page: "Only used wells", the exports and the table itself (the view's page).
+class TTablePageWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    // onShown: the refresh the page asks each time it shows.
+    TTablePageWidget(ITableViewController& table, TTablePageHooks hooks, std::function<void()> onShown,
+        std::function<const TProcessChain*()> chain, QWidget* parent);
+
+    TTablePage& Page() { return m_page; }
+    QCheckBox* OnlyUsedWells() const { return m_onlyUsed; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TTablePage m_page;
+    std::function<void()> m_onShown;
+    QCheckBox* m_onlyUsed = nullptr;
+};
+
+// Tells the parameter pages which page shows, and moves Del on and off the delete actions.
+void BindParameterPages(QTabWidget& pages, TParameterPages& parameters);
+// The SetDeleteShortcuts hook over the actions of "&Delete" and "&Delete Node".
+std::function<void(bool)> DeleteShortcutSwitch(std::vector<QAction*> actions);
+
+} // namespace kivo
