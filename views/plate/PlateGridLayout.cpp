@@ -50,7 +50,7 @@ QString LegendTitle(const QString& title)
 }
 
 TPlateLayout::TPlateLayout(IPlateGridGeometry& grid, TFontMeasure measure)
-    : m_grid(grid)
+    : m_grid(&grid)
     , m_measure(std::move(measure))
 { }
 
@@ -64,19 +64,19 @@ void TPlateLayout::Reset()
 
 void TPlateLayout::CalcFitCellSize()
 {
-    const int32_t b = 2 * m_grid.BevelWidth() + 1;
-    const int32_t line = m_grid.GridLineWidth();
-    const int32_t cols = m_grid.ColumnCount();
-    const int32_t rows = m_grid.RowCount();
-    const QRect panel = m_grid.PanelRect();
+    const int32_t b = 2 * m_grid->BevelWidth() + 1;
+    const int32_t line = m_grid->GridLineWidth();
+    const int32_t cols = m_grid->ColumnCount();
+    const int32_t rows = m_grid->RowCount();
+    const QRect panel = m_grid->PanelRect();
     FitCellWidth = cols > 1 ? (panel.width() - FirstColWidth - cols * line - b) / (cols - 1) : 0;
     FitCellHeight = rows > 1 ? (panel.height() - rows * line - PlateHeaderSize - b) / (rows - 1) : 0;
 }
 
 int32_t TPlateLayout::FitCellCount(int32_t size, int32_t available, int32_t& used)
 {
-    const int32_t b = 2 * m_grid.BevelWidth() + 1;
-    const int32_t line = m_grid.GridLineWidth();
+    const int32_t b = 2 * m_grid->BevelWidth() + 1;
+    const int32_t line = m_grid->GridLineWidth();
     const double d = available - b;
     const int32_t c0 = cellCount(d, size * PrevZoom + line);
     int32_t c = 0;
@@ -96,33 +96,33 @@ int32_t TPlateLayout::FitCellCount(int32_t size, int32_t available, int32_t& use
 
 void TPlateLayout::UpdateLayout()
 {
-    const int32_t b = 2 * m_grid.BevelWidth() + 1;
-    const int32_t line = m_grid.GridLineWidth();
+    const int32_t b = 2 * m_grid->BevelWidth() + 1;
+    const int32_t line = m_grid->GridLineWidth();
     const bool fitMode = std::round(ZoomFactor * 100) == 100;
     int32_t h = 0;
     int32_t v = 0;
     if (fitMode)
         ZoomPercent = 100;
     else
-        h = v = m_grid.ScrollBarExtent();
-    const int32_t oldWidth = m_grid.DefaultColumnWidth();
-    const int32_t oldHeight = m_grid.DefaultRowHeight();
+        h = v = m_grid->ScrollBarExtent();
+    const int32_t oldWidth = m_grid->DefaultColumnWidth();
+    const int32_t oldHeight = m_grid->DefaultRowHeight();
     SingleCellVisible = false;
     FontSize = -1;
-    const QRect panel = m_grid.PanelRect();
+    const QRect panel = m_grid->PanelRect();
     QSize total = panel.size();
     for (int pass = 0; pass < 6; ++pass) {
         const int32_t remembered = FontSize;
         UpdateLegendColumnWidth();
         CalcFitCellSize();
         if (fitMode) {
-            m_grid.SetDefaultCellSize(FitCellWidth, FitCellHeight);
+            m_grid->SetDefaultCellSize(FitCellWidth, FitCellHeight);
         } else {
             int32_t usedWidth = 0;
             int32_t usedHeight = 0;
             const int32_t width = FitCellCount(FitCellWidth, panel.width() - FirstColWidth - 1 - v, usedWidth);
             const int32_t height = FitCellCount(FitCellHeight, panel.height() - PlateHeaderSize - 1 - h, usedHeight);
-            m_grid.SetDefaultCellSize(width, height);
+            m_grid->SetDefaultCellSize(width, height);
             total = QSize(FirstColWidth + usedWidth + v, usedHeight + PlateHeaderSize + h);
         }
         if (pass < 4) {
@@ -138,46 +138,46 @@ void TPlateLayout::UpdateLayout()
             break;
     }
     if (!fitMode) {
-        if (m_grid.DefaultColumnWidth() == oldWidth && m_grid.DefaultRowHeight() == oldHeight)
+        if (m_grid->DefaultColumnWidth() == oldWidth && m_grid->DefaultRowHeight() == oldHeight)
             ZoomFactor = PrevZoom;
         ZoomPercent = ZoomFactor * 100;
     }
     // The zoom is settled: a later relayout (a resize) starts from it rather than falling back a step.
     PrevZoom = ZoomFactor;
-    m_grid.SetHeaderSizes(FirstColWidth, PlateHeaderSize);
-    m_grid.SetGridRect(QRect(m_grid.GridRect().topLeft(), total));
+    m_grid->SetHeaderSizes(FirstColWidth, PlateHeaderSize);
+    m_grid->SetGridRect(QRect(m_grid->GridRect().topLeft(), total));
     keepSelectionInView();
 
     int32_t width = b + v;
-    for (int32_t col = 0; col < m_grid.ColumnCount(); ++col)
-        width += m_grid.ColumnWidth(col) + line;
+    for (int32_t col = 0; col < m_grid->ColumnCount(); ++col)
+        width += m_grid->ColumnWidth(col) + line;
     int32_t height = b + h;
-    for (int32_t row = 0; row < m_grid.RowCount(); ++row)
-        height += m_grid.RowHeight(row) + line;
+    for (int32_t row = 0; row < m_grid->RowCount(); ++row)
+        height += m_grid->RowHeight(row) + line;
     if (panel.width() >= width)
         total.setWidth(width);
     if (panel.height() >= height)
         total.setHeight(height);
-    m_grid.SetGridRect(QRect(panel.left() + (panel.width() - total.width()) / 2,
+    m_grid->SetGridRect(QRect(panel.left() + (panel.width() - total.width()) / 2,
         panel.top() + (panel.height() - total.height()) / 2, total.width(), total.height()));
-    if (m_grid.IsVisible())
-        m_grid.Repaint();
-    SingleCellVisible = m_grid.VisibleRowCount() == 1 && m_grid.VisibleColumnCount() == 1;
+    if (m_grid->IsVisible())
+        m_grid->Repaint();
+    SingleCellVisible = m_grid->VisibleRowCount() == 1 && m_grid->VisibleColumnCount() == 1;
 }
 
 void TPlateLayout::keepSelectionInView()
 {
-    const QRect sel = m_grid.Selection();
+    const QRect sel = m_grid->Selection();
     // Rows, then the same for columns.
     struct Axis {
         int32_t count, visible, first, selFirst, selLast;
         std::function<void(int32_t)> set;
     };
     const Axis axes[] = {
-        {m_grid.RowCount(), m_grid.VisibleRowCount(), m_grid.TopRow(), sel.top(), sel.bottom(),
-            [this](int32_t r) { m_grid.SetTopRow(r); }},
-        {m_grid.ColumnCount(), m_grid.VisibleColumnCount(), m_grid.LeftColumn(), sel.left(), sel.right(),
-            [this](int32_t c) { m_grid.SetLeftColumn(c); }},
+        {m_grid->RowCount(), m_grid->VisibleRowCount(), m_grid->TopRow(), sel.top(), sel.bottom(),
+            [this](int32_t r) { m_grid->SetTopRow(r); }},
+        {m_grid->ColumnCount(), m_grid->VisibleColumnCount(), m_grid->LeftColumn(), sel.left(), sel.right(),
+            [this](int32_t c) { m_grid->SetLeftColumn(c); }},
     };
     for (const Axis& a : axes) {
         if (a.visible <= 0 || a.visible >= a.count - 1)
@@ -235,9 +235,9 @@ int32_t TPlateLayout::FitFontSize(int32_t width, int32_t height, const QString& 
 void TPlateLayout::UpdateFontSize()
 {
     const int32_t visibleRows = visibleRowCount(Rows);
-    if (m_grid.IsVisible() && visibleRows > 0 && FitFontToWells) {
-        const int32_t w = m_grid.DefaultColumnWidth();
-        FontSize = FitFontSize(w - int32_t(w * 0.05), m_grid.DefaultRowHeight() / visibleRows, {});
+    if (m_grid->IsVisible() && visibleRows > 0 && FitFontToWells) {
+        const int32_t w = m_grid->DefaultColumnWidth();
+        FontSize = FitFontSize(w - int32_t(w * 0.05), m_grid->DefaultRowHeight() / visibleRows, {});
     }
     UpdateLegendColumnWidth();
 }
@@ -258,7 +258,7 @@ void TPlateLayout::UpdateLegendColumnWidth()
         }
         FirstColWidth += widest;
     }
-    m_grid.SetHeaderSizes(FirstColWidth, PlateHeaderSize);
+    m_grid->SetHeaderSizes(FirstColWidth, PlateHeaderSize);
 }
 
 void TPlateLayout::SetLegendInFirstColumn(bool on)

@@ -59,6 +59,7 @@ inline constexpr int32_t PlateHeaderSize = 18;
 class TPlateLayout {
 public:
     TPlateLayout(IPlateGridGeometry& grid, TFontMeasure measure);
+    void SetGeometry(IPlateGridGeometry& grid) { m_grid = &grid; }
 
     // The header column's width, shared by every plate view of the program.
     static int32_t FirstColWidth;
@@ -98,7 +99,7 @@ public:
 private:
     int32_t legendFontHeight() const;
     void keepSelectionInView();
-    IPlateGridGeometry& m_grid;
+    IPlateGridGeometry* m_grid;
     TFontMeasure m_measure;
 };
 
