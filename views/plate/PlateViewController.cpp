@@ -512,10 +512,21 @@ void TPlateViewController::DrawCell(QPainter& painter, int32_t col, int32_t row,
         }
         active = !well || well->State() == 0;
     }
-    const QImage image = BuildCellBitmap(col, row, rect, marked ? PlateFrameMarked : 0, viewMode, cycle, wellScan,
-        active, 0, 0, -1, false, devicePixelRatio);
-    if (!image.isNull())
-        painter.drawImage(rect.topLeft(), image);
+    const int32_t frame = marked ? PlateFrameMarked : 0;
+    if (row > 0 && col > 0 && (viewMode == pvmKinetic || viewMode == pvmSpectra)) {
+        const QImage image = BuildCellBitmap(
+            col, row, rect, frame, viewMode, cycle, wellScan, active, 0, 0, -1, false, devicePixelRatio);
+        if (!image.isNull())
+            painter.drawImage(rect.topLeft(), image);
+    } else if (!rect.isEmpty()) {
+        // Cells that are not cached paint straight onto the grid: no picture to allocate and copy.
+        painter.save();
+        painter.translate(rect.topLeft());
+        painter.setClipRect(QRect(QPoint(0, 0), rect.size()));
+        painter.fillRect(QRect(QPoint(0, 0), rect.size()), Qt::white);
+        paintCell(painter, rect.size(), col, row, frame, viewMode, cycle, wellScan, active, 0, 0, -1, false);
+        painter.restore();
+    }
     if (m_wellView && m_wellView->DeactivatedDrawn)
         HasDeactivated = true;
 }
@@ -546,38 +557,47 @@ QImage TPlateViewController::BuildCellBitmap(int32_t col, int32_t row, const QRe
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        int32_t givenFont = fontSize;
-        const int32_t* fontRef = nullptr;
-        if (m_wellView && fontSize != 0) {
-            fontRef = m_wellView->FontSizeRef;
-            m_wellView->FontSizeRef = &givenFont;
-        }
-        const QSize size(w, h);
-        if (wellCell) {
-            if (m_wellView)
-                m_wellView->DrawWell(painter, QRect(QPoint(0, 0), size), col, row, active, m_rows, cycle,
-                    (frameFlags & 3) != 0, viewMode, wellScan, lineIndex, blackText);
-        } else if (col == 0 && row > 0) {
-            drawRowHeader(painter, size, row, lineIndex, wellScan || viewMode == pvmKinetic,
-                headerWidth > 0 ? headerWidth : PlateHeaderSize);
-        } else {
-            drawColumnHeader(painter, size, col);
-        }
-        if (fontRef)
-            m_wellView->FontSizeRef = fontRef;
-        if (frameFlags & 3) {
-            // Two device-independent pixels at every scale.
-            painter.setPen(QPen(Qt::black, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPolyline(
-                QPolygon({QPoint(w - 1, 1), QPoint(1, 1), QPoint(1, h - 1), QPoint(w - 1, h - 1), QPoint(w - 1, 1)}));
-        }
+        paintCell(painter, QSize(w, h), col, row, frameFlags, viewMode, cycle, wellScan, active, fontSize, headerWidth,
+            lineIndex, blackText);
     }
     if (entry) {
         entry->Image = image;
         entry->Dirty = false;
     }
     return image;
+}
+
+void TPlateViewController::paintCell(QPainter& painter, const QSize& size, int32_t col, int32_t row, int32_t frameFlags,
+    int32_t viewMode, int32_t cycle, bool wellScan, bool active, int32_t fontSize, int32_t headerWidth,
+    int32_t lineIndex, bool blackText)
+{
+    const int32_t w = size.width();
+    const int32_t h = size.height();
+    int32_t givenFont = fontSize;
+    const int32_t* fontRef = nullptr;
+    if (m_wellView && fontSize != 0) {
+        fontRef = m_wellView->FontSizeRef;
+        m_wellView->FontSizeRef = &givenFont;
+    }
+    if (row > 0 && col > 0) {
+        if (m_wellView)
+            m_wellView->DrawWell(painter, QRect(QPoint(0, 0), size), col, row, active, m_rows, cycle,
+                (frameFlags & 3) != 0, viewMode, wellScan, lineIndex, blackText);
+    } else if (col == 0 && row > 0) {
+        drawRowHeader(painter, size, row, lineIndex, wellScan || viewMode == pvmKinetic,
+            headerWidth > 0 ? headerWidth : PlateHeaderSize);
+    } else {
+        drawColumnHeader(painter, size, col);
+    }
+    if (fontRef)
+        m_wellView->FontSizeRef = fontRef;
+    if (frameFlags & 3) {
+        // Two device-independent pixels at every scale.
+        painter.setPen(QPen(Qt::black, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(
+            QPolygon({QPoint(w - 1, 1), QPoint(1, 1), QPoint(1, h - 1), QPoint(w - 1, h - 1), QPoint(w - 1, 1)}));
+    }
 }
 
 void TPlateViewController::drawColumnHeader(QPainter& painter, const QSize& size, int32_t col) const
