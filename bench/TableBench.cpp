@@ -2,6 +2,7 @@
 // columns), built once through a source answering from memory (the builder's own cost) and once over the workflow
 // tree controller, as the main window builds it.
 #include "bench/LargeRunWorkflow.h"
+#include "bench/MemoryPlateSource.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 #include "views/table/TableBuilder.h"
@@ -13,26 +14,6 @@
 using namespace kivo;
 
 namespace {
-
-// Answers every well with the lines the workflow source gave it once.
-class MemorySource : public IPlateDataSource {
-public:
-    std::map<std::pair<int32_t, int32_t>, TLines> Wells;
-    bool GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent&, double&, double&,
-        bool&, bool, bool, bool, uint8_t, int32_t) override
-    {
-        groupColorIndex = 0;
-        const auto it = Wells.find({row, col});
-        if (it == Wells.end())
-            return false;
-        for (size_t j = 0; j < lines.size() && j < it->second.size(); ++j)
-            lines[j] = it->second[j];
-        return true;
-    }
-    std::optional<QStringList> GetWellInfos(int32_t, int32_t, int32_t) override { return std::nullopt; }
-    void IgnoreSelMode(bool) override { }
-    void SetValue(TWellScanningValue*, TStatCalc) override { }
-};
 
 // Takes the data source as the grid would, resetting its view.
 class BenchGrid : public ITableGridView {
@@ -73,20 +54,7 @@ public:
             return;
         }
         Builder.TotalTime = Builder.DataRows[0].CycleTimes.back();
-        Workflow.IgnoreSelMode(true);
-        for (int32_t r = 1; r <= Builder.PlateRows; ++r) {
-            for (int32_t c = 1; c <= Builder.PlateCols; ++c) {
-                TLines lines(2);
-                TRowContent contents(2, CONTID_UNDEF);
-                int32_t group = 0;
-                double minimum = 0, maximum = 0;
-                bool deactivated = false;
-                Workflow.GetValues(
-                    c, r, lines, group, contents, minimum, maximum, deactivated, false, true, true, 0, 0);
-                Memory.Wells[{r, c}] = std::move(lines);
-            }
-        }
-        Workflow.IgnoreSelMode(false);
+        Memory.Fill(Workflow, Builder.PlateRows, Builder.PlateCols, 2);
     }
     ~LargeRunTable() { Grid.List.reset(); }
 
@@ -110,7 +78,7 @@ public:
         state.counters["bytes_per_cell"] = double(rows.ByteSize()) / cells;
     }
 
-    MemorySource Memory;
+    bench::MemoryPlateSource Memory;
     BenchGrid Grid;
     TTableBuilder Builder;
     const TPlate* Plate = nullptr;

@@ -1,0 +1,149 @@
+#include "views/plate/PlateGridLayout.h"
+
+#include "tests/views/plate/FakePlateGrid.h"
+
+#include "core/GlobalGui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+namespace {
+
+// Every character 0.6 of the font height wide; lines 1.2 high.
+QSize fakeMeasure(const QString& text, int32_t h)
+{
+    return QSize(int(std::ceil(text.size() * h * 0.6)), int(std::ceil(h * 1.2)));
+}
+
+class PlateLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TPlateLayout::FirstColWidth = PlateHeaderSize;
+        rows.AddRow(0xFF, true);
+        rows.Renumber();
+        layout.Rows = &rows;
+        layout.WidestText = [] { return QStringLiteral("12345"); };
+    }
+    test::FakeGrid grid;
+    TRows rows;
+    TPlateLayout layout {grid, fakeMeasure};
+};
+
+TEST_F(PlateLayoutTest, ZoomBelowOrAtHundredStaysAtHundredAndFitsThePanel)
+{
+    for (double percent : {50.0, std::nan(""), 100.0}) {
+        SCOPED_TRACE(percent);
+        layout.SetZoomPercent(percent);
+        EXPECT_EQ(layout.GetZoomPercent(), 100);
+        // Fit mode: (800 - 18 - 13 - 1) / 12 and (600 - 9 - 18 - 1) / 8.
+        EXPECT_EQ(grid.Width, 64);
+        EXPECT_EQ(grid.Height, 71);
+        EXPECT_EQ(grid.VisibleColumnCount(), 12);
+        EXPECT_EQ(grid.VisibleRowCount(), 8);
+    }
+    layout.Zoom(false);
+    EXPECT_EQ(layout.GetZoomPercent(), 100);
+}
+
+TEST_F(PlateLayoutTest, EachZoomStepChangesTheVisibleCells)
+{
+    grid.Cols = 49; // a 1536-well plate
+    grid.RowsCount = 33;
+    grid.Panel = grid.Grid = QRect(0, 0, 1600, 1100);
+    layout.SetZoomPercent(100);
+    int32_t cols = grid.VisibleColumnCount();
+    int32_t rowsShown = grid.VisibleRowCount();
+    EXPECT_EQ(cols, 48);
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        layout.Zoom(true);
+        EXPECT_GT(layout.GetZoomPercent(), 100);
+        EXPECT_LT(grid.VisibleColumnCount(), cols);
+        EXPECT_LE(grid.VisibleRowCount(), rowsShown);
+        cols = grid.VisibleColumnCount();
+        rowsShown = grid.VisibleRowCount();
+        if (cols == 1)
+            break;
+    }
+    // And back out until the plate fits again.
+    for (int step = 0; step < 20 && layout.GetZoomPercent() > 100; ++step)
+        layout.Zoom(false);
+    EXPECT_EQ(layout.GetZoomPercent(), 100);
+    EXPECT_EQ(grid.VisibleColumnCount(), 48);
+}
+
+TEST_F(PlateLayoutTest, FitFontSizeEdgeCases)
+{
+    struct Case {
+        int32_t width, height;
+        bool rowsVisible, widest;
+        int32_t expected;
+    } cases[] = {
+        {0, 20, true, true, -1},
+        {50, -3, true, true, -1},
+        {50, 20, false, true, -11},
+        {50, 20, true, false, -11},
+        // " 12345": 6 characters x 0.6 h wide <= 47 -> h = 13; 1.2 h <= 20 -> 16 fits.
+        {50, 20, true, true, -13},
+        // Height limits: 1.2 h <= 6 -> 5.
+        {50, 6, true, true, -5},
+    };
+    TRows none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width * 1000 + c.height);
+        layout.Rows = c.rowsVisible ? &rows : &none;
+        if (!c.widest)
+            layout.WidestText = nullptr;
+        EXPECT_EQ(layout.FitFontSize(c.width, c.height, {}), c.expected);
+        layout.WidestText = [] { return QStringLiteral("12345"); };
+    }
+}
+
+TEST_F(PlateLayoutTest, HeaderColumnIsEighteenWithoutLegendAndWidensWithIt)
+{
+    rows.SetRow(0, true, nullptr);
+    layout.SetZoomPercent(100);
+    EXPECT_EQ(TPlateLayout::FirstColWidth, 18);
+    EXPECT_EQ(grid.FirstCol, 18);
+    layout.SetLegendInFirstColumn(true);
+    EXPECT_GT(TPlateLayout::FirstColWidth, 18);
+    EXPECT_EQ(grid.FirstCol, TPlateLayout::FirstColWidth);
+    layout.SetLegendInFirstColumn(false);
+    EXPECT_EQ(TPlateLayout::FirstColWidth, 18);
+}
+
+TEST_F(PlateLayoutTest, SelectionStaysInViewAndIsCentred)
+{
+    grid.Cols = 25;
+    grid.RowsCount = 17; // 384 wells
+    layout.SetZoomPercent(100);
+    layout.SetZoomPercent(300);
+    const int32_t visible = grid.VisibleRowCount();
+    const int32_t zoom = layout.GetZoomPercent();
+    ASSERT_LT(visible, 16);
+    struct Case {
+        QRect sel;
+        int32_t expectedTop;
+    } cases[] = {
+        // Near the end: the last rows are shown.
+        {QRect(QPoint(1, 16), QPoint(1, 16)), 17 - visible},
+        // One row in the middle: centred.
+        {QRect(QPoint(1, 10), QPoint(1, 10)), 10 - (visible - 1) / 2},
+    };
+    for (const Case& c : cases) {
+        grid.Top = 1;
+        grid.Sel = c.sel;
+        layout.UpdateLayout();
+        EXPECT_EQ(grid.Top, c.expectedTop);
+        EXPECT_EQ(layout.GetZoomPercent(), zoom);
+        EXPECT_GE(c.sel.top(), grid.Top);
+        EXPECT_LE(c.sel.bottom(), grid.Top + grid.VisibleRowCount() - 1);
+    }
+}
+
+} // namespace
+} // namespace kivo

@@ -1,0 +1,272 @@
+#include "views/plate/PlateGridLayout.h"
+
+#include "core/GlobalGui.h"
+#include "views/plate/PlateViewDefs.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kivo {
+
+int32_t TPlateLayout::FirstColWidth = PlateHeaderSize;
+
+namespace {
+
+// Far beyond any cell; ends the font growth on a measure that never widens.
+constexpr int32_t kMaxFontHeight = 400;
+
+int32_t visibleRowCount(const TRows* rows)
+{
+    return rows ? rows->VisibleCount() : 0;
+}
+
+// A count of cells from a length; clamped so that a degenerate panel never overflows.
+int32_t cellCount(double length, double cell)
+{
+    const double c = std::round(length / std::max(cell, 1e-6));
+    return int32_t(std::clamp(c, 0.0, 1e6));
+}
+
+} // namespace
+
+TFontMeasure PlateFontMeasure()
+{
+    return [](const QString& text, int32_t fontHeight) {
+        QFont font(PlateFontName);
+        font.setPixelSize(std::max(1, fontHeight));
+        const QFontMetrics metrics(font);
+        return QSize(metrics.horizontalAdvance(text), metrics.height());
+    };
+}
+
+QString LegendTitle(const QString& title)
+{
+    QString text = title;
+    return text.replace(QLatin1Char('\n'), QStringLiteral(": "));
+}
+
+TPlateLayout::TPlateLayout(IPlateGridGeometry& grid, TFontMeasure measure)
+    : m_grid(&grid)
+    , m_measure(std::move(measure))
+{ }
+
+void TPlateLayout::Reset()
+{
+    ZoomFactor = 1;
+    PrevZoom = 1;
+    ZoomPercent = 0;
+    CalcFitCellSize();
+}
+
+void TPlateLayout::CalcFitCellSize()
+{
+    const int32_t b = 2 * m_grid->BevelWidth() + 1;
+    const int32_t line = m_grid->GridLineWidth();
+    const int32_t cols = m_grid->ColumnCount();
+    const int32_t rows = m_grid->RowCount();
+    const QRect panel = m_grid->PanelRect();
+    FitCellWidth = cols > 1 ? (panel.width() - FirstColWidth - cols * line - b) / (cols - 1) : 0;
+    FitCellHeight = rows > 1 ? (panel.height() - rows * line - PlateHeaderSize - b) / (rows - 1) : 0;
+}
+
+int32_t TPlateLayout::FitCellCount(int32_t size, int32_t available, int32_t& used)
+{
+    const int32_t b = 2 * m_grid->BevelWidth() + 1;
+    const int32_t line = m_grid->GridLineWidth();
+    const double d = available - b;
+    const int32_t c0 = cellCount(d, size * PrevZoom + line);
+    int32_t c = 0;
+    int32_t cell = 0;
+    for (;;) {
+        c = std::max(1, cellCount(d, size * ZoomFactor + line));
+        cell = int32_t(std::round(d / c)) - line;
+        // A relayout at the same zoom (a resize) keeps the zoom; only a zoom step is pushed on.
+        if (c != c0 || c <= 1 || PrevZoom == ZoomFactor)
+            break;
+        ZoomFactor *= PrevZoom >= ZoomFactor ? 0.9 : 1.1;
+    }
+    cell = std::max(1, cell);
+    used = c * (cell + line) + b + 2;
+    return cell;
+}
+
+void TPlateLayout::UpdateLayout()
+{
+    const int32_t b = 2 * m_grid->BevelWidth() + 1;
+    const int32_t line = m_grid->GridLineWidth();
+    const bool fitMode = std::round(ZoomFactor * 100) == 100;
+    int32_t h = 0;
+    int32_t v = 0;
+    if (fitMode)
+        ZoomPercent = 100;
+    else
+        h = v = m_grid->ScrollBarExtent();
+    const int32_t oldWidth = m_grid->DefaultColumnWidth();
+    const int32_t oldHeight = m_grid->DefaultRowHeight();
+    SingleCellVisible = false;
+    FontSize = -1;
+    const QRect panel = m_grid->PanelRect();
+    QSize total = panel.size();
+    for (int pass = 0; pass < 6; ++pass) {
+        const int32_t remembered = FontSize;
+        UpdateLegendColumnWidth();
+        CalcFitCellSize();
+        if (fitMode) {
+            m_grid->SetDefaultCellSize(FitCellWidth, FitCellHeight);
+        } else {
+            int32_t usedWidth = 0;
+            int32_t usedHeight = 0;
+            const int32_t width = FitCellCount(FitCellWidth, panel.width() - FirstColWidth - 1 - v, usedWidth);
+            const int32_t height = FitCellCount(FitCellHeight, panel.height() - PlateHeaderSize - 1 - h, usedHeight);
+            m_grid->SetDefaultCellSize(width, height);
+            total = QSize(FirstColWidth + usedWidth + v, usedHeight + PlateHeaderSize + h);
+        }
+        if (pass < 4) {
+            UpdateFontSize();
+        } else if (pass == 4) {
+            UpdateFontSize();
+            if (std::abs(remembered) < std::abs(FontSize)) {
+                FontSize = remembered;
+                UpdateLegendColumnWidth();
+            }
+        }
+        if (!LegendInFirstColumn || FontSize == remembered)
+            break;
+    }
+    if (!fitMode) {
+        if (m_grid->DefaultColumnWidth() == oldWidth && m_grid->DefaultRowHeight() == oldHeight)
+            ZoomFactor = PrevZoom;
+        ZoomPercent = ZoomFactor * 100;
+    }
+    // The zoom is settled: a later relayout (a resize) starts from it rather than falling back a step.
+    PrevZoom = ZoomFactor;
+    m_grid->SetHeaderSizes(FirstColWidth, PlateHeaderSize);
+    m_grid->SetGridRect(QRect(m_grid->GridRect().topLeft(), total));
+    keepSelectionInView();
+
+    int32_t width = b + v;
+    for (int32_t col = 0; col < m_grid->ColumnCount(); ++col)
+        width += m_grid->ColumnWidth(col) + line;
+    int32_t height = b + h;
+    for (int32_t row = 0; row < m_grid->RowCount(); ++row)
+        height += m_grid->RowHeight(row) + line;
+    if (panel.width() >= width)
+        total.setWidth(width);
+    if (panel.height() >= height)
+        total.setHeight(height);
+    m_grid->SetGridRect(QRect(panel.left() + (panel.width() - total.width()) / 2,
+        panel.top() + (panel.height() - total.height()) / 2, total.width(), total.height()));
+    if (m_grid->IsVisible())
+        m_grid->Repaint();
+    SingleCellVisible = m_grid->VisibleRowCount() == 1 && m_grid->VisibleColumnCount() == 1;
+}
+
+void TPlateLayout::keepSelectionInView()
+{
+    const QRect sel = m_grid->Selection();
+    // Rows, then the same for columns.
+    struct Axis {
+        int32_t count, visible, first, selFirst, selLast;
+        std::function<void(int32_t)> set;
+    };
+    const Axis axes[] = {
+        {m_grid->RowCount(), m_grid->VisibleRowCount(), m_grid->TopRow(), sel.top(), sel.bottom(),
+            [this](int32_t r) { m_grid->SetTopRow(r); }},
+        {m_grid->ColumnCount(), m_grid->VisibleColumnCount(), m_grid->LeftColumn(), sel.left(), sel.right(),
+            [this](int32_t c) { m_grid->SetLeftColumn(c); }},
+    };
+    for (const Axis& a : axes) {
+        if (a.visible <= 0 || a.visible >= a.count - 1)
+            continue;
+        const int32_t lastVisible = a.first + a.visible - 1;
+        if (a.selFirst <= lastVisible && a.selLast <= lastVisible)
+            continue;
+        const int32_t selSize = a.selLast - a.selFirst + 1;
+        int32_t first = a.selFirst;
+        if (a.selFirst + a.visible + 1 > a.count)
+            first = a.count - a.visible;
+        else if (selSize < a.visible)
+            first = a.selFirst - (a.visible - selSize) / 2;
+        a.set(std::max(1, first));
+    }
+}
+
+void TPlateLayout::SetZoomPercent(double percent)
+{
+    if (!(percent >= 100))
+        percent = 100;
+    PrevZoom = ZoomFactor;
+    ZoomFactor = percent / 100;
+    UpdateLayout();
+}
+
+void TPlateLayout::Zoom(bool zoomIn)
+{
+    SetZoomPercent(zoomIn ? ZoomPercent * 1.25 : ZoomPercent / 1.25);
+}
+
+int32_t TPlateLayout::GetZoomPercent() const
+{
+    return int32_t(std::lround(ZoomPercent));
+}
+
+int32_t TPlateLayout::FitFontSize(int32_t width, int32_t height, const QString& text) const
+{
+    if (width <= 0 || height <= 0)
+        return -1;
+    if (visibleRowCount(Rows) == 0 || (text.isEmpty() && !WidestText))
+        return -11;
+    const int32_t room = width - int32_t(width * 0.05);
+    const QString probe = QLatin1Char(' ') + (text.isEmpty() ? WidestText() : text);
+    int32_t fontHeight = 1;
+    while (fontHeight < kMaxFontHeight && m_measure(probe, fontHeight).width() < room)
+        ++fontHeight;
+    if (m_measure(probe, fontHeight).width() > room)
+        --fontHeight;
+    while (fontHeight > 1 && m_measure(probe, fontHeight).height() > height)
+        --fontHeight;
+    return -std::max(1, fontHeight);
+}
+
+void TPlateLayout::UpdateFontSize()
+{
+    const int32_t visibleRows = visibleRowCount(Rows);
+    if (m_grid->IsVisible() && visibleRows > 0 && FitFontToWells) {
+        const int32_t w = m_grid->DefaultColumnWidth();
+        FontSize = FitFontSize(w - int32_t(w * 0.05), m_grid->DefaultRowHeight() / visibleRows, {});
+    }
+    UpdateLegendColumnWidth();
+}
+
+int32_t TPlateLayout::legendFontHeight() const
+{
+    return std::min(std::abs(FontSize), LegendFontLimit);
+}
+
+void TPlateLayout::UpdateLegendColumnWidth()
+{
+    FirstColWidth = PlateHeaderSize;
+    if (LegendInFirstColumn && Rows) {
+        int32_t widest = 0;
+        for (int i : Rows->GetDisplayOrder(true)) {
+            const QString text = QLatin1Char(' ') + LegendTitle(Rows->Rows()[size_t(i)].Title) + QStringLiteral(" _");
+            widest = std::max(widest, m_measure(text, legendFontHeight()).width());
+        }
+        FirstColWidth += widest;
+    }
+    m_grid->SetHeaderSizes(FirstColWidth, PlateHeaderSize);
+}
+
+void TPlateLayout::SetLegendInFirstColumn(bool on)
+{
+    if (on == LegendInFirstColumn)
+        return;
+    LegendInFirstColumn = on;
+    SetZoomPercent(GetZoomPercent());
+}
+
+} // namespace kivo

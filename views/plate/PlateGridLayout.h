@@ -1,0 +1,109 @@
+#pragma once
+// How the microplate grid fits its panel (TPlateLayout): the cell size at which the whole plate fits, the zoomed
+// cell sizes (each zoom step changes the number of visible cells), the font that fits the widest well text, the
+// header column's width with the legend, and keeping the selection in view. It works over the grid's geometry
+// (IPlateGridGeometry, answered by TPlateGrid and by the tests' fakes) and a font measure, without a window.
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace kivo {
+
+class TRows;
+
+// Sizes in device-independent pixels; rows and columns count the header row and column (index 0).
+class IPlateGridGeometry {
+public:
+    virtual ~IPlateGridGeometry() = default;
+    virtual int32_t ColumnCount() const = 0;
+    virtual int32_t RowCount() const = 0;
+    virtual int32_t DefaultColumnWidth() const = 0;
+    virtual int32_t DefaultRowHeight() const = 0;
+    virtual void SetDefaultCellSize(int32_t width, int32_t height) = 0;
+    virtual int32_t ColumnWidth(int32_t col) const = 0;
+    virtual int32_t RowHeight(int32_t row) const = 0;
+    virtual void SetHeaderSizes(int32_t firstColumnWidth, int32_t headerRowHeight) = 0;
+    virtual int32_t GridLineWidth() const = 0;
+    virtual int32_t BevelWidth() const = 0;
+    // The panel the grid fills.
+    virtual QRect PanelRect() const = 0;
+    // The grid's place on the panel's parent; its size decides the visible cells.
+    virtual QRect GridRect() const = 0;
+    virtual void SetGridRect(const QRect& rect) = 0;
+    // Height of a horizontal and width of a vertical scroll bar.
+    virtual int32_t ScrollBarExtent() const = 0;
+    // Whole data rows and columns shown, and the first ones.
+    virtual int32_t VisibleRowCount() const = 0;
+    virtual int32_t VisibleColumnCount() const = 0;
+    virtual int32_t TopRow() const = 0;
+    virtual int32_t LeftColumn() const = 0;
+    virtual void SetTopRow(int32_t row) = 0;
+    virtual void SetLeftColumn(int32_t col) = 0;
+    // The grid's selection rectangle in cells (left, top, right, bottom).
+    virtual QRect Selection() const = 0;
+    virtual bool IsVisible() const = 0;
+    virtual void Repaint() = 0;
+};
+
+// Size of a text in the plate font at a font height in pixels.
+using TFontMeasure = std::function<QSize(const QString& text, int32_t fontHeight)>;
+// The program's measure: PlateFontName through QFontMetrics.
+TFontMeasure PlateFontMeasure();
+
+inline constexpr int32_t PlateHeaderSize = 18;
+
+class TPlateLayout {
+public:
+    TPlateLayout(IPlateGridGeometry& grid, TFontMeasure measure);
+    void SetGeometry(IPlateGridGeometry& grid) { m_grid = &grid; }
+
+    // The header column's width, shared by every plate view of the program.
+    static int32_t FirstColWidth;
+
+    void CalcFitCellSize();
+    // The cell size at the zoom for the size at zoom 1 within available; used gets the length the cells take.
+    int32_t FitCellCount(int32_t size, int32_t available, int32_t& used);
+    void UpdateLayout();
+    void SetZoomPercent(double percent);
+    void Zoom(bool zoomIn);
+    int32_t GetZoomPercent() const;
+    // -1 without room, -11 without the widest text or without visible rows; else minus the fitting font height.
+    int32_t FitFontSize(int32_t width, int32_t height, const QString& text) const;
+    void UpdateFontSize();
+    void UpdateLegendColumnWidth();
+    void SetLegendInFirstColumn(bool on);
+    // After Attach and SetPlate: fit mode, no layout yet.
+    void Reset();
+
+    const TRows* Rows = nullptr;
+    // The widest well text of the shown cycle; unset: fonts are not fitted to the wells.
+    std::function<QString()> WidestText;
+    // Font fitting applies to the value and colour modes only.
+    bool FitFontToWells = true;
+
+    double ZoomFactor = 1;
+    double PrevZoom = 1;
+    double ZoomPercent = 0;
+    int32_t FitCellWidth = 0;
+    int32_t FitCellHeight = 0;
+    int32_t FontSize = -8;
+    int32_t LegendFontLimit = 11;
+    bool LegendInFirstColumn = false;
+    bool SingleCellVisible = false;
+    bool ZoomBusy = false;
+
+private:
+    int32_t legendFontHeight() const;
+    void keepSelectionInView();
+    IPlateGridGeometry* m_grid;
+    TFontMeasure m_measure;
+};
+
+// A row title as the legend shows it: line breaks become ": ".
+QString LegendTitle(const QString& title);
+
+} // namespace kivo
