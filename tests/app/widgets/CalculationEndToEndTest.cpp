@@ -1,0 +1,225 @@
+// The calculation dialog's real pages driven by the keyboard, opened and confirmed through the main window's
+// calculation commands on runs of the generated installation: each Apply leaves the chain holding the process
+// with the page's settings on the chosen source, and Change Calculation changes it in place.
+#include "app/mainwindow/CalculationCommands.h"
+#include "calcdialogs/CalcDialogsFactory.h"
+#include "calcdialogs/CalculationController.h"
+#include "calcdialogs/widgets/CalcDialogsWidgets.h"
+#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/EndPointPageWidgets.h"
+#include "calcdialogs/widgets/FitPageWidgets.h"
+#include "calcdialogs/widgets/FloatingAvgForm.h"
+#include "calcdialogs/widgets/FormulaPage.h"
+#include "calcdialogs/widgets/RangePageWidgets.h"
+#include "calcdialogs/widgets/ReferencePageWidgets.h"
+#include "engine/EvaluationProcess.h"
+#include "engine/kinds/TableCalcProcess.h"
+#include "model/CalcObjects.h"
+#include "model/FitObj.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/support/gui/WidgetShots.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+// The program with the real calculation dialog, a main window's workflow and the calculation commands.
+struct EndToEnd {
+    explicit EndToEnd(const std::vector<int32_t>& runs)
+    {
+        RegisterEndPointPageWidgets();
+        InstallFormulaPage();
+        RegisterRangePageWidgets();
+        RegisterFitPageWidgets();
+        RegisterReferencePageWidgets();
+        started = StartProgram(program, true);
+        if (!started)
+            return;
+        window = std::make_unique<MainWindowFixture>();
+        loaded = window->Load(runs);
+        run = runs.front();
+        commands = std::make_unique<TCalculationCommands>(
+            calcViews, window->views, window->commands, window->workflow, *window->activation, *window->lifecycle);
+    }
+    ~EndToEnd()
+    {
+        FreeCalculationController();
+        commands.reset();
+        window.reset();
+        CalculationPageMakers().fill(TPageMaker());
+    }
+    bool Ready() const { return started && loaded; }
+    TProcessChain* Chain() const { return window->Current(); }
+    TEvaluationProcess* Raw() const { return Chain()->GetRawDataProcess(); }
+    int Processes() const { return Chain()->GetProcessCount(); }
+    TEvaluationProcess* Last() const { return Chain()->GetProcessByIndex(Processes() - 1); }
+    // The newest process of a kind; nil without one.
+    TEvaluationProcess* LastOf(TProcessType type) const
+    {
+        for (int i = Processes() - 1; i >= 0; --i)
+            if (Chain()->GetProcessByIndex(i)->GetProcessType() == type)
+                return Chain()->GetProcessByIndex(i);
+        return nullptr;
+    }
+    TCalculations& Form()
+    {
+        auto* controller = dynamic_cast<TCalculationController*>(commands->GetCalculationController());
+        EXPECT_NE(controller, nullptr);
+        return dynamic_cast<TCalculations&>(controller->Form());
+    }
+    template <class W> W* Find(const char* name) { return Form().findChild<W*>(QString::fromUtf8(name)); }
+    // The run's node (or a process's) selected, then the new-calculation command on the kind's page.
+    void New(TProcessType type, TEvaluationProcess* on = nullptr)
+    {
+        if (on)
+            window->workflow.FocusProcessNode(on);
+        else
+            window->Focus(window->RunNode(run));
+        commands->NewCalculation(type);
+    }
+    void Change(TEvaluationProcess* process)
+    {
+        window->workflow.FocusProcessNode(process);
+        commands->ChangeCalculation();
+    }
+    void Apply() { QTest::mouseClick(Find<QPushButton>("BApply"), Qt::LeftButton); }
+    void Tick(QAbstractButton* box)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    }
+    void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+    // The last box's text, for the failure messages.
+    std::string LastBox() const { return program.Boxes.Count() ? program.Boxes.Last().Text.toStdString() : ""; }
+
+    StartedInstallation program;
+    TCalcDialogsFactory factory {CalcDialogsViewMakers()};
+    TScopedInstall<ICalcDialogsFactory> install {CalcDialogsFactoryInstance(), &factory};
+    bool started = false;
+    bool loaded = false;
+    int32_t run = 0;
+    ICalcCommandViews calcViews;
+    std::unique_ptr<MainWindowFixture> window;
+    std::unique_ptr<TCalculationCommands> commands;
+};
+
+TEvaluationProcess* SourceOf(TEvaluationProcess* process)
+{
+    auto* based = dynamic_cast<TBasedOnProcess*>(process);
+    return based ? based->Source() : nullptr;
+}
+
+} // namespace
+
+// A replicate statistic chosen by the keyboard, a blank correction ticked, each applied; then the statistic
+// changed through Change Calculation keeps its place and takes the new method.
+TEST(CalculationEndToEnd, ReplicateStatisticAndBlankCorrectionOnRun1)
+{
+    EndToEnd f({1});
+    ASSERT_TRUE(f.Ready());
+    const int before = f.Processes();
+
+    f.New(tpReplicateStat);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.Form()));
+    ChooseEntryByKeys(f.Find<QComboBox>("RepStatMethod"), CALCID_MAX);
+    f.Apply();
+    ASSERT_EQ(f.Processes(), before + 1) << f.LastBox();
+    TEvaluationProcess* stat = f.Last();
+    ASSERT_EQ(stat->GetProcessType(), tpReplicateStat);
+    EXPECT_EQ(std::get<const TReplStatObj*>(stat->GetSettings())->CalcTypeID, CALCID_MAX);
+    EXPECT_EQ(SourceOf(stat), f.Raw());
+
+    f.New(tpCorrections);
+    auto* blank = f.Find<QCheckBox>("CBBlankCorr");
+    ASSERT_TRUE(blank);
+    ASSERT_TRUE(blank->isEnabled());
+    f.Tick(blank);
+    EXPECT_TRUE(blank->isChecked());
+    f.Apply();
+    TEvaluationProcess* correction = f.LastOf(tpCorrections);
+    ASSERT_NE(correction, nullptr) << f.LastBox();
+    EXPECT_EQ(f.Processes(), before + 2);
+    const auto* corr = std::get<const TCorrectionObj*>(correction->GetSettings());
+    EXPECT_EQ(corr->CorrTypeID, CORRID_BLANK);
+    EXPECT_FALSE(corr->UseMedian);
+    EXPECT_EQ(SourceOf(correction), f.Raw());
+
+    f.Change(stat);
+    EXPECT_TRUE(f.commands->GetCalculationController()->IsChangeMode());
+    EXPECT_EQ(f.Find<QComboBox>("RepStatMethod")->currentIndex(), int(CALCID_MAX));
+    ChooseEntryByKeys(f.Find<QComboBox>("RepStatMethod"), CALCID_MEDIAN);
+    f.Apply();
+    EXPECT_EQ(f.Processes(), before + 2);
+    EXPECT_EQ(std::get<const TReplStatObj*>(stat->GetSettings())->CalcTypeID, CALCID_MEDIAN);
+    EXPECT_EQ(SourceOf(stat), f.Raw());
+}
+
+// A 4-parameter standard curve on the raw data, then a concentration calculation on the curve.
+TEST(CalculationEndToEnd, StandardCurveThenConcentrationOnRun1)
+{
+    EndToEnd f({1});
+    ASSERT_TRUE(f.Ready());
+    f.New(tpStandardsCalculation);
+    auto* method = f.Find<QComboBox>("FitMethod");
+    ASSERT_TRUE(method);
+    const int fourParameters = method->findText(GetFitTypeName(ftDoseResp));
+    ASSERT_GE(fourParameters, 0);
+    ChooseEntryByKeys(method, fourParameters);
+    f.Apply();
+    TEvaluationProcess* curve = f.LastOf(tpStandardsCalculation);
+    ASSERT_NE(curve, nullptr) << f.LastBox();
+    EXPECT_EQ(std::get<const TStdCalcObj*>(curve->GetSettings())->GetFitType(), ftDoseResp);
+    EXPECT_EQ(SourceOf(curve), f.Raw());
+
+    f.New(tpConcentrations, curve);
+    auto* input = f.Find<QComboBox>("CBConcBase");
+    ASSERT_TRUE(input);
+    EXPECT_EQ(f.commands->GetCalculationController()->GetPageInputProcess(tpConcentrations, 1), curve);
+    f.Apply();
+    TEvaluationProcess* concentration = f.LastOf(tpConcentrations);
+    ASSERT_NE(concentration, nullptr) << f.LastBox();
+    EXPECT_EQ(SourceOf(concentration), curve);
+}
+
+// Chromatic 1 divided by chromatic 2 of the raw data: both sources in order and the chosen chromatics.
+TEST(CalculationEndToEnd, DataCalculationOfTwoChromaticsOnRun2)
+{
+    EndToEnd f({2});
+    ASSERT_TRUE(f.Ready());
+    f.New(tpTableCalculation);
+    auto* first = f.Find<QComboBox>("CDataCalcBase1");
+    auto* second = f.Find<QComboBox>("CDataCalcBase2");
+    ASSERT_TRUE(first && second);
+    ChooseEntryByKeys(first, 0);
+    ChooseEntryByKeys(second, 0);
+    auto* chr1 = f.Find<QComboBox>("CDataCalcChr1");
+    auto* chr2 = f.Find<QComboBox>("CDataCalcChr2");
+    ASSERT_TRUE(chr1->isVisible()) << "run 2 reads two chromatics";
+    ChooseEntryByKeys(chr1, 1);
+    ChooseEntryByKeys(chr2, 2);
+    SaveWidgetShot(f.Form(), "e2e-datacalc");
+    f.Apply();
+    auto* table = dynamic_cast<TTableCalcProcess*>(f.LastOf(tpTableCalculation));
+    ASSERT_NE(table, nullptr) << f.LastBox();
+    EXPECT_EQ(table->GetCalcType(), RGCALCID_DIV);
+    EXPECT_EQ(table->GetChrom1Filter(), 0);
+    EXPECT_EQ(table->GetChrom2Filter(), 1);
+    EXPECT_EQ(table->BasedOnProcID(), f.Raw()->GetID());
+    EXPECT_EQ(table->BasedOnProc2ID(), f.Raw()->GetID());
+}
