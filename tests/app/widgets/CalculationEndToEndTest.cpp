@@ -202,12 +202,14 @@ TEST(CalculationEndToEnd, DataCalculationOfTwoChromaticsOnRun2)
 {
     EndToEnd f({2});
     ASSERT_TRUE(f.Ready());
-    f.New(tpTableCalculation);
+    f.New(tpTableCalculation, f.Raw());
     auto* first = f.Find<QComboBox>("CDataCalcBase1");
     auto* second = f.Find<QComboBox>("CDataCalcBase2");
     ASSERT_TRUE(first && second);
-    ChooseEntryByKeys(first, 0);
-    ChooseEntryByKeys(second, 0);
+    // The boxes start empty; the raw data follows the empty entry.
+    EXPECT_EQ(first->currentText(), "");
+    ChooseEntryByKeys(first, 1);
+    ChooseEntryByKeys(second, 1);
     auto* chr1 = f.Find<QComboBox>("CDataCalcChr1");
     auto* chr2 = f.Find<QComboBox>("CDataCalcChr2");
     ASSERT_TRUE(chr1->isVisible()) << "run 2 reads two chromatics";
