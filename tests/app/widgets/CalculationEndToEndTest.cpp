@@ -13,9 +13,12 @@
 #include "calcdialogs/widgets/RangePageWidgets.h"
 #include "calcdialogs/widgets/ReferencePageWidgets.h"
 #include "engine/EvaluationProcess.h"
+#include "engine/Ranges.h"
+#include "engine/SettingsObjects.h"
 #include "engine/kinds/TableCalcProcess.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
+#include "model/Formulas.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/support/gui/WidgetShots.h"
 
@@ -98,8 +101,13 @@ struct EndToEnd {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Space);
     }
-    void Type(QLineEdit* edit, const QString& text)
+    // Into a line edit or an editable combo box, left by Tab.
+    void Type(QWidget* widget, const QString& text)
     {
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            edit = box->lineEdit();
+        ASSERT_TRUE(edit);
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, text);
@@ -224,4 +232,119 @@ TEST(CalculationEndToEnd, DataCalculationOfTwoChromaticsOnRun2)
     EXPECT_EQ(table->GetChrom2Filter(), 1);
     EXPECT_EQ(table->BasedOnProcID(), f.Raw()->GetID());
     EXPECT_EQ(table->BasedOnProc2ID(), f.Raw()->GetID());
+}
+
+// A slope over the run's range of the kinetic run: the chain holds it on that range.
+TEST(CalculationEndToEnd, KineticSlopeOnRun2)
+{
+    EndToEnd f({2});
+    ASSERT_TRUE(f.Ready());
+    TRangeList& ranges = f.Chain()->Ranges();
+    if (ranges.GetRangeCount(false) == 0)
+        f.Chain()->AddRange(2, 12);
+    TRange* range = nullptr;
+    for (int i = 0; i < ranges.Count() && !range; ++i)
+        if (!ranges.GetItem(i)->IsBaseline())
+            range = ranges.GetItem(i);
+    ASSERT_NE(range, nullptr);
+
+    f.New(tpKineticCalculation, f.Raw());
+    auto* method = f.Find<QComboBox>("CKineticMethod");
+    ASSERT_TRUE(method);
+    ChooseEntryByKeys(method, KINID_SLOPE);
+    ChooseEntryByKeys(f.Find<QComboBox>("CBSlopeType"), 1); // "/min"
+    f.Apply();
+    TEvaluationProcess* kinetic = f.LastOf(tpKineticCalculation);
+    ASSERT_NE(kinetic, nullptr) << f.LastBox();
+    const auto* settings = std::get<const TKinCalcObj*>(kinetic->GetSettings());
+    EXPECT_EQ(settings->KineticCalcTypeID, KINID_SLOPE);
+    EXPECT_EQ(settings->SlopeType, stMin);
+    EXPECT_EQ(settings->Range, range);
+    EXPECT_EQ(SourceOf(kinetic), f.Raw());
+}
+
+// "x*2" for every content with the unit "OD": the chain's formula reads the same, and the change page hands it
+// back unchanged.
+TEST(CalculationEndToEnd, UserFormulaOnRun1AndItsChangeReturnsItUnchanged)
+{
+    EndToEnd f({1});
+    ASSERT_TRUE(f.Ready());
+    f.New(tpFormula, f.Raw());
+    const auto click = [&](const char* name) {
+        auto* button = f.Find<QPushButton>(name);
+        ASSERT_TRUE(button) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click("BXValue");
+    click("BMult");
+    auto* fix = f.Find<QLineEdit>("EFixValue");
+    ASSERT_TRUE(fix);
+    fix->setFocus();
+    QTest::keyClicks(fix, "2");
+    QTest::keyClick(fix, Qt::Key_Return);
+    f.Type(f.Find<QComboBox>("CBUnit"), " OD ");
+    f.Apply();
+    TEvaluationProcess* formula = f.LastOf(tpFormula);
+    ASSERT_NE(formula, nullptr) << f.LastBox();
+    const TFormulaObject made = *std::get<const TFormulaObject*>(formula->GetSettings());
+    EXPECT_EQ(made.UnitString, "OD");
+    EXPECT_EQ(made.ConcernedContents(), QStringList {"All"});
+    ASSERT_NE(made.Formula(), nullptr);
+    EXPECT_EQ(made.Formula()->Operator(), toMult);
+    EXPECT_EQ(SourceOf(formula), f.Raw());
+
+    const int processes = f.Processes();
+    const int boxes = f.program.Boxes.Count();
+    f.Change(formula);
+    ASSERT_TRUE(f.commands->GetCalculationController()->IsChangeMode());
+    f.Apply();
+    EXPECT_EQ(f.Processes(), processes);
+    EXPECT_EQ(f.program.Boxes.Count(), boxes) << f.LastBox();
+    const TFormulaObject* kept = std::get<const TFormulaObject*>(formula->GetSettings());
+    EXPECT_TRUE(kept->IsEqual(&made));
+    EXPECT_EQ(kept->UnitString, "OD");
+}
+
+// Z' over two chosen contents and a validation with a typed threshold, on the run of two groups.
+TEST(CalculationEndToEnd, ZPrimeAndValidationOnRun3)
+{
+    EndToEnd f({3});
+    ASSERT_TRUE(f.Ready());
+    f.New(tpQuality, f.Raw());
+    auto* base1 = f.Find<QComboBox>("CBBase1");
+    auto* base2 = f.Find<QComboBox>("CBBase2");
+    ASSERT_TRUE(base1 && base2);
+    ASSERT_GE(base1->count(), 2);
+    ChooseEntryByKeys(base1, 1);
+    ChooseEntryByKeys(base2, 0);
+    // The boxes read "B Blank group: B"; the settings hold the content and its group.
+    EXPECT_EQ(base1->currentText(), "B Blank group: B");
+    EXPECT_EQ(base2->currentText(), "B Blank group: A");
+    f.Apply();
+    TEvaluationProcess* quality = f.LastOf(tpQuality);
+    ASSERT_NE(quality, nullptr) << f.LastBox();
+    const auto* zPrime = std::get<const TQualityCalcObj*>(quality->GetSettings());
+    EXPECT_EQ(zPrime->QCalcTypeID, QCCALCID_ZPRIME);
+    EXPECT_EQ(zPrime->Base1, "B B");
+    EXPECT_EQ(zPrime->Base2, "B A");
+    EXPECT_EQ(SourceOf(quality), f.Raw());
+
+    // The dialog stays open with the new process as its input; the raw data is chosen in the page's box.
+    f.New(tpGoodBad, f.Raw());
+    auto* input = f.Find<QComboBox>("CValidationBase");
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->currentText().startsWith("Z'")) << input->currentText().toStdString();
+    const int raw = input->findText("Raw Data");
+    ASSERT_GE(raw, 0);
+    ChooseEntryByKeys(input, raw);
+    auto* threshold = f.Find<QComboBox>("CBThreshold1_1");
+    ASSERT_TRUE(threshold);
+    f.Type(threshold, "150");
+    f.Apply();
+    TEvaluationProcess* validation = f.LastOf(tpGoodBad);
+    ASSERT_NE(validation, nullptr) << f.LastBox();
+    const auto* goodBad = std::get<const TGoodBadCalcObj*>(validation->GetSettings());
+    ASSERT_FALSE(goodBad->Thresholds1.empty());
+    EXPECT_EQ(goodBad->Thresholds1[0].Value, 150);
+    EXPECT_EQ(SourceOf(validation), f.Raw());
 }
