@@ -127,6 +127,18 @@ struct EndToEnd {
     std::unique_ptr<TCalculationCommands> commands;
 };
 
+// The chain's first range that is no baseline, made over cycles 3 to 13 when there is none.
+TRange* KineticRange(TProcessChain* chain)
+{
+    TRangeList& ranges = chain->Ranges();
+    if (ranges.GetRangeCount(false) == 0)
+        chain->AddRange(2, 12);
+    for (int i = 0; i < ranges.Count(); ++i)
+        if (!ranges.GetItem(i)->IsBaseline())
+            return ranges.GetItem(i);
+    return nullptr;
+}
+
 TEvaluationProcess* SourceOf(TEvaluationProcess* process)
 {
     auto* based = dynamic_cast<TBasedOnProcess*>(process);
@@ -239,13 +251,7 @@ TEST(CalculationEndToEnd, KineticSlopeOnRun2)
 {
     EndToEnd f({2});
     ASSERT_TRUE(f.Ready());
-    TRangeList& ranges = f.Chain()->Ranges();
-    if (ranges.GetRangeCount(false) == 0)
-        f.Chain()->AddRange(2, 12);
-    TRange* range = nullptr;
-    for (int i = 0; i < ranges.Count() && !range; ++i)
-        if (!ranges.GetItem(i)->IsBaseline())
-            range = ranges.GetItem(i);
+    TRange* range = KineticRange(f.Chain());
     ASSERT_NE(range, nullptr);
 
     f.New(tpKineticCalculation, f.Raw());
@@ -347,4 +353,54 @@ TEST(CalculationEndToEnd, ZPrimeAndValidationOnRun3)
     ASSERT_FALSE(goodBad->Thresholds1.empty());
     EXPECT_EQ(goodBad->Thresholds1[0].Value, 150);
     EXPECT_EQ(SourceOf(validation), f.Raw());
+}
+
+// A scaling and a second-order differentiation of the raw data over the run's range.
+TEST(CalculationEndToEnd, ScalingAndSecondOrderDifferentiationOnRun2)
+{
+    EndToEnd f({2});
+    ASSERT_TRUE(f.Ready());
+    TRange* range = KineticRange(f.Chain());
+    ASSERT_NE(range, nullptr);
+    const auto chooseRaw = [&](const char* name) {
+        auto* input = f.Find<QComboBox>(name);
+        ASSERT_TRUE(input) << name;
+        const int raw = input->findText("Raw Data");
+        ASSERT_GE(raw, 0) << name;
+        ChooseEntryByKeys(input, raw);
+    };
+
+    f.New(tpScalingCurve, f.Raw());
+    chooseRaw("CBCurveScalingBase");
+    auto* scalingRange = f.Find<QComboBox>("CBCurveScalingRange");
+    ASSERT_TRUE(scalingRange);
+    ASSERT_GE(scalingRange->count(), 1);
+    ChooseEntryByKeys(scalingRange, 0);
+    f.Apply();
+    TEvaluationProcess* scaling = f.LastOf(tpScalingCurve);
+    ASSERT_NE(scaling, nullptr) << f.LastBox();
+    EXPECT_EQ(std::get<const TRange*>(scaling->GetSettings()), range);
+    EXPECT_EQ(SourceOf(scaling), f.Raw());
+
+    // Differentiation has no command of its own and its tab stays hidden: a differentiation made by the
+    // commands is changed to the second order through Change Calculation.
+    TDiffCurveObj first;
+    first.Range = range;
+    f.commands->CreateDifferentiation(f.Raw(), first);
+    TEvaluationProcess* diff = f.LastOf(tpDiffCurve);
+    ASSERT_NE(diff, nullptr) << f.LastBox();
+    const int processes = f.Processes();
+    f.Change(diff);
+    ASSERT_TRUE(f.commands->GetCalculationController()->IsChangeMode());
+    auto* order = f.Find<QLineEdit>("EDiffGrad");
+    ASSERT_TRUE(order);
+    EXPECT_TRUE(order->isEnabled());
+    EXPECT_EQ(order->text(), "1");
+    f.Type(order, "2");
+    f.Apply();
+    EXPECT_EQ(f.Processes(), processes);
+    const auto* settings = std::get<const TDiffCurveObj*>(diff->GetSettings());
+    EXPECT_EQ(settings->Order, 2);
+    EXPECT_EQ(settings->Range, range);
+    EXPECT_EQ(SourceOf(diff), f.Raw());
 }
