@@ -404,3 +404,22 @@ TEST(CalculationEndToEnd, ScalingAndSecondOrderDifferentiationOnRun2)
     EXPECT_EQ(settings->Range, range);
     EXPECT_EQ(SourceOf(diff), f.Raw());
 }
+
+// The polarisation of the fluorescence polarisation run, from its channel page.
+TEST(CalculationEndToEnd, PolarisationOnRun3)
+{
+    EndToEnd f({3});
+    ASSERT_TRUE(f.Ready());
+    f.New(tpChannelCalc, f.Raw());
+    EXPECT_EQ(f.Form().Pages()->tabText(f.Form().Pages()->currentIndex()), "FP Calculations");
+    auto* method = f.Find<QComboBox>("CalcMethod");
+    ASSERT_TRUE(method);
+    const int polarisation = method->findText("Polarization", Qt::MatchContains);
+    ASSERT_GE(polarisation, 0);
+    ChooseEntryByKeys(method, polarisation);
+    f.Apply();
+    TEvaluationProcess* channel = f.LastOf(tpChannelCalc);
+    ASSERT_NE(channel, nullptr) << f.LastBox();
+    EXPECT_EQ(std::get<const TChannelCalcObj*>(channel->GetSettings())->ChannelCalcTypeID, CHCALCID_POLARIZATION);
+    EXPECT_EQ(SourceOf(channel), f.Raw());
+}
