@@ -174,6 +174,8 @@ TCalcCommandAnswer EnableCalculationCommands(const TCalcCommandContext& c)
     w.Page(tpKineticCurveFit, c.Kinetic);
     w.Page(tpKineticCalculation, c.Kinetic);
     w.Page(tpScalingCurve, c.Kinetic);
+    // Its tab stays hidden, but a differentiation is changed on its page.
+    w.Page(tpDiffCurve, c.Kinetic);
 
     const bool channels = c.MeasType == MESSID_TRF2 || c.MeasType == MESSID_POLAR1;
     TCalcCommandStep& channel = w.Command(C::ChannelCalculation, channels);

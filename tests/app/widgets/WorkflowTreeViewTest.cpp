@@ -4,6 +4,7 @@
 #include "tests/app/mainwindow/MainWindowFixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
