@@ -1,0 +1,74 @@
+#pragma once
+// The CSV export of the data table: the table as shown (visible columns in view order, data rows in display order,
+// display texts), optionally after a header block that describes the test run and its fit results. Every field is
+// closed by the separator and every line by CR LF; a field holding the separator, a double quote, CR or LF is
+// quoted with its inner quotes doubled, so that no text shifts the columns after it.
+
+#include "output/HeaderInfo.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kivo {
+
+// The table as the grid shows it.
+struct TTableSnapshot {
+    QStringList Captions; // the visible columns in view order, captions as they are
+    std::vector<QStringList> Rows; // per data row the display texts of those columns
+};
+
+// One fit result block of the header: the calculation's name as the fit sheets name it and its lines (each field
+// already closed by the separator).
+struct TCsvFitBlock {
+    QString Name;
+    QStringList Lines;
+};
+
+// "Used range(s): " and per selected range "Baseline n" (its number negated) or "Range n" (its number + 1), each
+// closed by the separator; empty without ranges.
+QString UsedRangesText(const std::vector<int32_t>& rangeIds, const QString& separator);
+
+class TCsvTableWriter {
+public:
+    explicit TCsvTableWriter(QString separator)
+        : m_separator(std::move(separator))
+    { }
+
+    // The field as written, quoted when it must be; without the separator after it.
+    QString Field(const QString& text) const;
+    // The user line, the test line, the ranges note (when set), the ID line (when an ID is set), the measurement
+    // type, each fit block after an empty line, and an empty line.
+    void AppendHeaderBlock(const THeaderInfo& header, const std::vector<TCsvFitBlock>& fitBlocks);
+    // The caption line (line breaks as blanks; "," becomes ";" under the separator ","); in spectrum mode a second
+    // line of the captions' numeric parts.
+    void AppendCaptions(const QStringList& captions, bool spectrum);
+    void AppendRow(const QStringList& texts);
+    // A line as it stands.
+    void AppendLine(const QString& line);
+
+    // UTF-8 without byte-order mark.
+    QByteArray Data() const { return m_text.toUtf8(); }
+
+private:
+    void appendFields(const QStringList& fields);
+
+    QString m_separator;
+    QString m_text;
+};
+
+// Writes the data to the file: asks before replacing an existing file unless automatic or overwriteWithoutAsking
+// (Cancel: -1, nothing written); a failed write keeps the old file and gives -1 after the error box, or -2 without
+// a box in automatic mode (reported to the error manager). 0 when the file exists afterwards, else -2.
+int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool automatic, bool overwriteWithoutAsking);
+
+// The whole export with the program's CSV settings and mode: stores the ranges note in the header, ends with -2
+// ("No data available for export" unless in automatic mode) without data rows or columns, else writes the file.
+int32_t ExportCsvTable(const QString& fileName, const TTableSnapshot& table, THeaderInfo& header,
+    const std::vector<int32_t>& rangeIds, const std::vector<TCsvFitBlock>& fitBlocks, bool spectrum);
+
+} // namespace kivo
