@@ -63,6 +63,100 @@ TTableCellStyle TableCellStyle(const TTableViewList* list, int32_t record, int32
     return style;
 }
 
+bool IsWellColumnCaption(const QString& caption)
+{
+    return caption == u"Well\nRow" || caption == u"Well\nCol" || caption == u"Content" || caption == u"Group";
+}
+
+namespace {
+const THeader* HeaderOf(const THeaderArray& headers, int32_t item)
+{
+    return item >= 0 && size_t(item) < headers.size() ? &headers[size_t(item)] : nullptr;
+}
+} // namespace
+
+bool StoreWellColumnSettings(const THeaderArray& headers, const std::vector<TViewColumn>& columns, int32_t fixedCount)
+{
+    bool rebuild = false;
+    const int32_t last = fixedCount - 1;
+    for (size_t position = 0; position < columns.size(); ++position) {
+        const THeader* header = HeaderOf(headers, columns[position].Item);
+        if (!header || !IsWellColumnCaption(header->Caption) || !header->Settings)
+            continue;
+        TColSettingsObj& settings = *header->Settings;
+        settings.Grouped = columns[position].GroupIndex;
+        settings.SortOrder = columns[position].SortOrder;
+        if (int32_t(position) < last) {
+            settings.Position = int32_t(position);
+        } else {
+            settings.Position = last;
+            rebuild = rebuild || int32_t(position) > last;
+        }
+    }
+    return rebuild;
+}
+
+std::vector<int32_t> ColumnSizeChanged(
+    const THeaderArray& headers, const std::vector<TViewColumn>& columns, int32_t column, int32_t fixedCount)
+{
+    if (column < 0 || size_t(column) >= columns.size())
+        return {};
+    const THeader* viewHeader = HeaderOf(headers, columns[size_t(column)].Item);
+    if (!viewHeader)
+        return {};
+    const THeader* header = viewHeader;
+    if (IsWellColumnCaption(viewHeader->Caption))
+        for (const THeader& h : headers)
+            if (h.Caption == viewHeader->Caption) {
+                header = &h;
+                break;
+            }
+    const int32_t width = columns[size_t(column)].Width;
+    if (header->Settings)
+        header->Settings->Width = width;
+    std::vector<int32_t> same;
+    if (IsWellColumnCaption(header->Caption))
+        return same;
+    for (int32_t i = std::max(fixedCount, 0); i < int32_t(columns.size()); ++i) {
+        const THeader* other = HeaderOf(headers, columns[size_t(i)].Item);
+        if (i != column && other && other->WidthGroup == header->WidthGroup)
+            same.push_back(i);
+    }
+    return same;
+}
+
+std::vector<int32_t> FitColumnWidths(const THeaderArray& headers, const std::vector<TViewColumn>& columns,
+    const std::function<int32_t(int32_t column)>& autoFit)
+{
+    std::vector<int32_t> widths;
+    std::optional<int32_t> lastGroup;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const THeader* header = HeaderOf(headers, columns[i].Item);
+        int32_t width = columns[i].Width;
+        if (header && !header->IsLayout && header->Caption != u"Layout") {
+            const int32_t stored = header->Settings ? header->Settings->Width : -1;
+            if (lastGroup && header->WidthGroup == *lastGroup)
+                width = stored != -1 ? stored : (i > 0 ? widths[i - 1] : width);
+            else if (stored != -1)
+                width = stored;
+            else {
+                width = autoFit(int32_t(i));
+                lastGroup = header->WidthGroup;
+            }
+        }
+        widths.push_back(width);
+    }
+    return widths;
+}
+
+int32_t AutoFitColumnWidth(int32_t column, const QString& caption, bool sorted, int32_t captionWidth)
+{
+    int32_t width = column < 3 ? 65 : (column == 3 && caption == u"Group" ? 60 : 100);
+    if (!sorted)
+        width = std::max(width, captionWidth + 42);
+    return width;
+}
+
 bool TTableFilterState::hasTable() const
 {
     return m_rows.List() && m_rows.List()->ItemCount() > 1;

@@ -39,6 +39,35 @@ struct TTableCellStyle {
 // colour that stands out. The default style outside the records.
 TTableCellStyle TableCellStyle(const TTableViewList* list, int32_t record, int32_t valueIndex, bool contentColumn);
 
+// One column of the view as the column settings read it, in view order.
+struct TViewColumn {
+    int32_t Item = -1; // the column's item: its header's DataIndex
+    int32_t GroupIndex = -1;
+    TColSortOrder SortOrder = soNone;
+    int32_t Width = 0;
+};
+
+// True for the captions of the well columns.
+bool IsWellColumnCaption(const QString& caption);
+
+// Sorting, grouping or column order changed: each well column's settings take its group index and sort order, and
+// its position while it stays inside the well area; one moved to the last well position or beyond stores that
+// position (fixedCount - 1). True when one was moved beyond it, so that a rebuild puts it back.
+bool StoreWellColumnSettings(const THeaderArray& headers, const std::vector<TViewColumn>& columns, int32_t fixedCount);
+
+// A column's width changed: its settings store it; the view columns (indexes) that take the same width are
+// returned: for a data or wavelength column every column from fixedCount on of its width group.
+std::vector<int32_t> ColumnSizeChanged(
+    const THeaderArray& headers, const std::vector<TViewColumn>& columns, int32_t column, int32_t fixedCount);
+
+// The widths a fit gives the view columns (layout columns keep theirs): a stored width, the width of the column
+// before for the rest of an auto-fitted width group, else autoFit(view column index).
+std::vector<int32_t> FitColumnWidths(const THeaderArray& headers, const std::vector<TViewColumn>& columns,
+    const std::function<int32_t(int32_t column)>& autoFit);
+// The auto-fitted width: 65 for the first three columns, 60 for a fourth "Group", else 100; an unsorted column
+// grows to its caption's widest line (captionWidth) + 42.
+int32_t AutoFitColumnWidth(int32_t column, const QString& caption, bool sorted, int32_t captionWidth);
+
 inline const QString ReplicateFilterValue = QStringLiteral("ROO");
 inline const QString ReplicateFilterEntry = QStringLiteral("(Replicates only once) ");
 inline const QString ReplicateFilterDisplay = QStringLiteral("Replicates displayed only once");

@@ -205,3 +205,96 @@ TEST_F(TableFilterState, StoredFilterRoundTrips)
 }
 
 } // namespace state_test
+
+namespace state_test {
+
+// Well columns with settings of their own and two data items of two cycles each.
+struct TColumnsFixture {
+    TColSettingsObj row, col, content, data1, data2;
+    THeaderArray headers;
+    TColumnsFixture()
+    {
+        const char* captions[] = {"Well\nRow", "Well\nCol", "Content", "D1\n1", "D1\n2", "D2\n1", "D2\n2", "Layout"};
+        TColSettingsObj* settings[] = {&row, &col, &content, &data1, &data1, &data2, &data2, nullptr};
+        const int32_t groups[] = {0, 1, 2, 3, 3, 4, 4, 5};
+        for (int i = 0; i < 8; ++i) {
+            THeader h;
+            h.Caption = captions[i];
+            h.DataIndex = i;
+            h.Settings = settings[i];
+            h.WidthGroup = groups[i];
+            h.IsLayout = i == 7;
+            headers.push_back(h);
+        }
+    }
+    std::vector<TViewColumn> Columns(std::vector<int32_t> items) const
+    {
+        std::vector<TViewColumn> columns;
+        for (int32_t item : items)
+            columns.push_back({item, -1, soNone, 50});
+        return columns;
+    }
+};
+
+TEST(TableColumnSettings, ContentDraggedFarRightComesBackAsLastWellColumn)
+{
+    TColumnsFixture f;
+    std::vector<TViewColumn> columns = f.Columns({0, 1, 2, 3, 4, 5, 6});
+    columns[2].SortOrder = soDescending;
+    columns[0].GroupIndex = 0;
+    EXPECT_FALSE(StoreWellColumnSettings(f.headers, columns, 3));
+    EXPECT_EQ(f.row.Position, 0);
+    EXPECT_EQ(f.row.Grouped, 0);
+    EXPECT_EQ(f.content.Position, 2);
+    EXPECT_EQ(f.content.SortOrder, soDescending);
+
+    columns = f.Columns({2, 0, 1, 3, 4, 5, 6}); // Content moved first
+    EXPECT_FALSE(StoreWellColumnSettings(f.headers, columns, 3));
+    EXPECT_EQ(f.content.Position, 0);
+    EXPECT_EQ(f.row.Position, 1);
+    EXPECT_EQ(f.col.Position, 2);
+
+    columns = f.Columns({0, 1, 3, 4, 5, 6, 2}); // Content dragged to the far right
+    EXPECT_TRUE(StoreWellColumnSettings(f.headers, columns, 3));
+    EXPECT_EQ(f.content.Position, 2) << "FixedCount - 1";
+    EXPECT_EQ(WellColumnOrder(f.headers, 3), std::vector<int32_t>({0, 1, 2})) << "rebuilt as the last well column";
+}
+
+TEST(TableColumnSettings, WidthGroupsShareTheirWidth)
+{
+    TColumnsFixture f;
+    std::vector<TViewColumn> columns = f.Columns({0, 1, 2, 3, 4, 5, 6, 7});
+    columns[4].Width = 80;
+    EXPECT_EQ(ColumnSizeChanged(f.headers, columns, 4, 3), std::vector<int32_t>({3}));
+    EXPECT_EQ(f.data1.Width, 80);
+    columns[1].Width = 33;
+    EXPECT_TRUE(ColumnSizeChanged(f.headers, columns, 1, 3).empty()) << "well columns have no group";
+    EXPECT_EQ(f.col.Width, 33);
+    EXPECT_TRUE(ColumnSizeChanged(f.headers, columns, 99, 3).empty());
+
+    // A fit: stored widths stay, the rest of an auto-fitted group takes the width of the column before it.
+    f.data1.Width = -1;
+    f.col.Width = -1;
+    std::vector<int32_t> fitted;
+    const auto widths = FitColumnWidths(f.headers, columns, [&](int32_t i) {
+        fitted.push_back(i);
+        return 70 + i;
+    });
+    EXPECT_EQ(widths, std::vector<int32_t>({70, 71, 72, 73, 73, 75, 75, 50}));
+    EXPECT_EQ(fitted, std::vector<int32_t>({0, 1, 2, 3, 5}))
+        << "one fit per width group; the layout column keeps its width";
+    f.data2.Width = 90;
+    EXPECT_EQ(FitColumnWidths(f.headers, columns, [](int32_t) { return 1; })[5], 90);
+
+    struct Case {
+        int32_t Column;
+        const char* Caption;
+        bool Sorted;
+        int32_t CaptionWidth, Expected;
+    } cases[] = {{0, "Well\nRow", false, 10, 65}, {2, "Content", false, 40, 82}, {3, "Group", false, 10, 60},
+        {3, "D1", false, 10, 100}, {5, "D1", true, 200, 100}, {5, "D1", false, 200, 242}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AutoFitColumnWidth(c.Column, c.Caption, c.Sorted, c.CaptionWidth), c.Expected) << c.Column;
+}
+
+} // namespace state_test
