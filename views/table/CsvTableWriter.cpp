@@ -17,6 +17,26 @@ const QString LineEnd = QStringLiteral("\r\n");
 const QString CsvCaption = QStringLiteral("Create CSV File!");
 } // namespace
 
+TTableSnapshot TableSnapshot(const TTableDisplayRows& rows, const std::vector<int32_t>& visibleItems)
+{
+    TTableSnapshot snapshot;
+    const TTableViewList* list = rows.List();
+    if (!list)
+        return snapshot;
+    for (int32_t item : visibleItems)
+        snapshot.Captions << list->headerData(item, Qt::Horizontal).toString();
+    const std::vector<int32_t> records = rows.DataRecords();
+    snapshot.Rows.reserve(records.size());
+    for (int32_t record : records) {
+        QStringList texts;
+        texts.reserve(qsizetype(visibleItems.size()));
+        for (int32_t item : visibleItems)
+            texts << list->GetDisplayText(record, item);
+        snapshot.Rows.push_back(std::move(texts));
+    }
+    return snapshot;
+}
+
 QString UsedRangesText(const std::vector<int32_t>& rangeIds, const QString& separator)
 {
     if (rangeIds.empty())

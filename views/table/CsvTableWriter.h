@@ -22,6 +22,12 @@ struct TTableSnapshot {
     std::vector<QStringList> Rows; // per data row the display texts of those columns
 };
 
+class TTableDisplayRows;
+
+// The snapshot of the rows as shown: the columns of these items in this order (the visible ones in view order),
+// the data rows in display order with their display texts; group rows are left out.
+TTableSnapshot TableSnapshot(const TTableDisplayRows& rows, const std::vector<int32_t>& visibleItems);
+
 // One fit result block of the header: the calculation's name as the fit sheets name it and its lines (each field
 // already closed by the separator).
 struct TCsvFitBlock {

@@ -4,6 +4,7 @@
 #include "core/GlobalGui.h"
 #include "core/HandledException.h"
 #include "core/Manager.h"
+#include "views/table/CsvTableWriter.h"
 #include "views/table/TableColumns.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,28 @@ TEST(TableColumnSettings, WidthGroupsShareTheirWidth)
         {3, "D1", false, 10, 100}, {5, "D1", true, 200, 100}, {5, "D1", false, 200, 242}};
     for (const Case& c : cases)
         EXPECT_EQ(AutoFitColumnWidth(c.Column, c.Caption, c.Sorted, c.CaptionWidth), c.Expected) << c.Column;
+}
+
+} // namespace state_test
+
+namespace state_test {
+
+TEST_F(TableFilterState, SnapshotHoldsVisibleColumnsAndDataRowsAsShown)
+{
+    rows.SetGroupItems({cContent});
+    rows.SortByHeaderClick(cValue, false);
+    rows.SortByHeaderClick(cValue, false); // descending
+    rows.Filter().PickValue(cCol, "Well\nCol", "2");
+    rows.Update();
+    ASSERT_TRUE(rows.Rows().front().IsGroup);
+    // The value column moved first, the content column hidden.
+    const TTableSnapshot snapshot = TableSnapshot(rows, {cValue, cRow, cCol});
+    EXPECT_EQ(snapshot.Captions, QStringList({"Raw Data\n1", "Well\nRow", "Well\nCol"}));
+    ASSERT_EQ(snapshot.Rows.size(), 3u) << "group rows are left out";
+    EXPECT_EQ(snapshot.Rows[0][1], "A");
+    EXPECT_EQ(snapshot.Rows[2][1], "C");
+    EXPECT_EQ(snapshot.Rows[1][2], "2");
+    EXPECT_TRUE(TableSnapshot(TTableDisplayRows(), {0}).Captions.isEmpty());
 }
 
 } // namespace state_test
