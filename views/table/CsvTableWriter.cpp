@@ -3,7 +3,10 @@
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
 #include "core/MessageBoxes.h"
+#include "core/NumberFormats.h"
 #include "core/StringUtils.h"
+#include "engine/kinds/FitCalcProcess.h"
+#include "model/CurveFitInterface.h"
 #include "platform/AtomicFile.h"
 #include "views/table/TableDisplayRows.h"
 
@@ -35,6 +38,87 @@ TTableSnapshot TableSnapshot(const TTableDisplayRows& rows, const std::vector<in
         snapshot.Rows.push_back(std::move(texts));
     }
     return snapshot;
+}
+
+namespace {
+class TProcessFitResults : public ICsvFitResults {
+public:
+    explicit TProcessFitResults(const TFitCalcProcess& process)
+        : m_process(process)
+    { }
+    QStringList Channels() const override
+    {
+        QStringList names;
+        for (const auto& channel : m_process.GetChannels())
+            names << channel.first;
+        return names;
+    }
+    QStringList ChromaticTexts(const QString& channel) const override
+    {
+        QStringList texts;
+        for (const auto& chromatic : m_process.GetChromaticFilterTexts(channel))
+            texts << chromatic.first;
+        return texts;
+    }
+    int ValidGroupCount() const override { return m_process.GetValidGroupCount(); }
+    int GroupCount() const override { return m_process.GetGroupCount(); }
+    bool GroupHasResults(int group) const override { return m_process.GroupHasResults(group); }
+    void FitResult(const QString& channel, const QString& chromatic, int group, IFitParameterTable*& table,
+        QString& text, QString& groupName) const override
+    {
+        m_process.GetFitResult(channel, chromatic, group, table, text, groupName);
+    }
+
+private:
+    const TFitCalcProcess& m_process;
+};
+} // namespace
+
+std::unique_ptr<ICsvFitResults> CsvFitResults(const TFitCalcProcess& process)
+{
+    return std::make_unique<TProcessFitResults>(process);
+}
+
+void AppendFitResults(const ICsvFitResults& fit, const QString& separator, QStringList& lines)
+{
+    const QStringList channels = fit.Channels();
+    const bool several = fit.ValidGroupCount() > 1;
+    IFitParameterTable* table = nullptr;
+    QString text;
+    QString groupName;
+    fit.FitResult(channels.isEmpty() ? QString() : channels.front(), QStringLiteral("1"), 0, table, text, groupName);
+    lines << text;
+    const int32_t b = several ? 1 : 0;
+    for (const QString& channel : channels) {
+        const QStringList chromatics = fit.ChromaticTexts(channel);
+        for (qsizetype i = 0; i < chromatics.size(); ++i) {
+            QStringList block;
+            if (several)
+                block << separator;
+            bool begun = false;
+            for (int group = 0; group < fit.GroupCount(); ++group) {
+                if (!fit.GroupHasResults(group))
+                    continue;
+                table = nullptr;
+                fit.FitResult(channel, QString::number(i + 1), group, table, text, groupName);
+                if (several)
+                    block[0] += groupName + separator + separator;
+                if (!table)
+                    continue;
+                const int32_t n = table->GetCount();
+                while (block.size() < b + n)
+                    block << QString();
+                if (!begun) {
+                    block[b] += chromatics[i] + (channels.size() > 1 ? QStringLiteral(" / ") + channel : QString());
+                    begun = true;
+                }
+                for (int32_t k = 0; k < n; ++k)
+                    block[b + k] += separator + table->GetName(k) + separator + FormatFloatGeneral(table->GetValue(k))
+                        + separator;
+            }
+            lines << block;
+        }
+    }
 }
 
 QString UsedRangesText(const std::vector<int32_t>& rangeIds, const QString& separator)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,31 @@ struct TCsvFitBlock {
     QString Name;
     QStringList Lines;
 };
+
+class IFitParameterTable;
+class TFitCalcProcess;
+
+// What a fit result block reads of a standard-curve calculation.
+class ICsvFitResults {
+public:
+    virtual ~ICsvFitResults() = default;
+    virtual QStringList Channels() const = 0;
+    // The chromatics' filter texts of the channel, in order (chromatic i is numbered i + 1).
+    virtual QStringList ChromaticTexts(const QString& channel) const = 0;
+    virtual int ValidGroupCount() const = 0;
+    virtual int GroupCount() const = 0;
+    virtual bool GroupHasResults(int group) const = 0;
+    virtual void FitResult(const QString& channel, const QString& chromatic, int group, IFitParameterTable*& table,
+        QString& text, QString& groupName) const = 0;
+};
+
+// The fit results of a process as the block reads them.
+std::unique_ptr<ICsvFitResults> CsvFitResults(const TFitCalcProcess& process);
+
+// Appends the fit result block of one calculation: the result text of its first group, then per channel and
+// chromatic the parameter lines (with several groups after a line of the group names), every field closed by the
+// separator.
+void AppendFitResults(const ICsvFitResults& fit, const QString& separator, QStringList& lines);
 
 // "Used range(s): " and per selected range "Baseline n" (its number negated) or "Range n" (its number + 1), each
 // closed by the separator; empty without ranges.

@@ -4,6 +4,8 @@
 #include "core/HandledException.h"
 #include "core/Manager.h"
 #include "core/MessageBoxes.h"
+#include "core/NumberFormats.h"
+#include "model/CurveFitInterface.h"
 #include "platform/FileFailureHook.h"
 
 #include <QFile>
@@ -283,6 +285,56 @@ TEST_F(CsvExport, FailedWriteKeepsTheOldFile)
         EXPECT_EQ(boxes.Requests[0].Icon, ICON_STOP);
         EXPECT_FALSE(boxes.Requests[0].Text.contains(". "));
     }
+}
+
+// Two groups (the second without standards), one channel with two chromatics; the tables per chromatic and group.
+class FakeFit : public ICsvFitResults {
+public:
+    FakeFit(int validGroups, QStringList channels)
+        : m_valid(validGroups)
+        , m_channels(std::move(channels))
+    {
+        a1.AddParameter("a", true, 1.5);
+        a1.AddParameter("b", true, std::numeric_limits<double>::quiet_NaN());
+        a3.AddParameter("a", true, 2);
+        a3.AddParameter("b", true, 0.25);
+    }
+    QStringList Channels() const override { return m_channels; }
+    QStringList ChromaticTexts(const QString&) const override { return {"450", "620"}; }
+    int ValidGroupCount() const override { return m_valid; }
+    int GroupCount() const override { return 3; }
+    bool GroupHasResults(int group) const override { return group != 1; }
+    void FitResult(const QString&, const QString& chromatic, int group, IFitParameterTable*& table, QString& text,
+        QString& name) const override
+    {
+        table = chromatic == "1" ? (group == 0 ? &a1 : &a3) : nullptr;
+        text = chromatic == "1" && group == 0 ? "y = a * x + b" : "No Concentrations";
+        name = group == 0 ? "A" : "C";
+    }
+
+private:
+    int m_valid;
+    QStringList m_channels;
+    mutable TParameterTable a1 {ftLinReg}, a3 {ftLinReg};
+};
+
+TEST(CsvFitResults, OneOrSeveralGroups)
+{
+    InitNumberFormats();
+    QStringList lines;
+    AppendFitResults(FakeFit(1, {"Ch"}), ";", lines);
+    EXPECT_EQ(lines,
+        QStringList({"y = a * x + b", "450;a;" + FormatFloatGeneral(1.5) + ";;a;" + FormatFloatGeneral(2) + ";",
+            ";b;-;;b;" + FormatFloatGeneral(0.25) + ";"}))
+        << "groups without standards are skipped; a chromatic without a table adds no line";
+
+    lines.clear();
+    AppendFitResults(FakeFit(2, {"Ch1", "Ch2"}), ";", lines);
+    ASSERT_EQ(lines.size(), 1 + 2 * (3 + 1));
+    EXPECT_EQ(lines[1], ";A;;C;;") << "the group line: an empty field, then per group its name and an empty field";
+    EXPECT_TRUE(lines[2].startsWith("450 / Ch1;a;")) << "the channel follows with several channels";
+    EXPECT_EQ(lines[4], ";A;;C;;") << "the second chromatic has no table: its group line only";
+    EXPECT_TRUE(lines[6].startsWith("450 / Ch2;a;"));
 }
 
 } // namespace csv_test
