@@ -1,0 +1,1 @@
+kivo_add_bench(table_csv_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/TableCsvBench.cpp LINK kivo_views)

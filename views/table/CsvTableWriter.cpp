@@ -1,0 +1,256 @@
+#include "views/table/CsvTableWriter.h"
+
+#include "core/GlobalPaths.h"
+#include "core/HandledException.h"
+#include "core/MessageBoxes.h"
+#include "core/NumberFormats.h"
+#include "core/StringUtils.h"
+#include "engine/kinds/FitCalcProcess.h"
+#include "model/CurveFitInterface.h"
+#include "platform/AtomicFile.h"
+#include "views/table/TableDisplayRows.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kivo {
+
+namespace {
+const QString LineEnd = QStringLiteral("\r\n");
+const QString CsvCaption = QStringLiteral("Create CSV File!");
+} // namespace
+
+TTableSnapshot TableSnapshot(const TTableDisplayRows& rows, const std::vector<int32_t>& visibleItems)
+{
+    TTableSnapshot snapshot;
+    const TTableViewList* list = rows.List();
+    if (!list)
+        return snapshot;
+    for (int32_t item : visibleItems)
+        snapshot.Captions << list->headerData(item, Qt::Horizontal).toString();
+    const std::vector<int32_t> records = rows.DataRecords();
+    snapshot.Rows.reserve(records.size());
+    for (int32_t record : records) {
+        QStringList texts;
+        texts.reserve(qsizetype(visibleItems.size()));
+        for (int32_t item : visibleItems)
+            texts << list->GetDisplayText(record, item);
+        snapshot.Rows.push_back(std::move(texts));
+    }
+    return snapshot;
+}
+
+namespace {
+class TProcessFitResults : public ICsvFitResults {
+public:
+    explicit TProcessFitResults(const TFitCalcProcess& process)
+        : m_process(process)
+    { }
+    QStringList Channels() const override
+    {
+        QStringList names;
+        for (const auto& channel : m_process.GetChannels())
+            names << channel.first;
+        return names;
+    }
+    QStringList ChromaticTexts(const QString& channel) const override
+    {
+        QStringList texts;
+        for (const auto& chromatic : m_process.GetChromaticFilterTexts(channel))
+            texts << chromatic.first;
+        return texts;
+    }
+    int ValidGroupCount() const override { return m_process.GetValidGroupCount(); }
+    int GroupCount() const override { return m_process.GetGroupCount(); }
+    bool GroupHasResults(int group) const override { return m_process.GroupHasResults(group); }
+    void FitResult(const QString& channel, const QString& chromatic, int group, IFitParameterTable*& table,
+        QString& text, QString& groupName) const override
+    {
+        m_process.GetFitResult(channel, chromatic, group, table, text, groupName);
+    }
+
+private:
+    const TFitCalcProcess& m_process;
+};
+} // namespace
+
+std::unique_ptr<ICsvFitResults> CsvFitResults(const TFitCalcProcess& process)
+{
+    return std::make_unique<TProcessFitResults>(process);
+}
+
+void AppendFitResults(const ICsvFitResults& fit, const QString& separator, QStringList& lines)
+{
+    const QStringList channels = fit.Channels();
+    const bool several = fit.ValidGroupCount() > 1;
+    IFitParameterTable* table = nullptr;
+    QString text;
+    QString groupName;
+    fit.FitResult(channels.isEmpty() ? QString() : channels.front(), QStringLiteral("1"), 0, table, text, groupName);
+    lines << text;
+    const int32_t b = several ? 1 : 0;
+    for (const QString& channel : channels) {
+        const QStringList chromatics = fit.ChromaticTexts(channel);
+        for (qsizetype i = 0; i < chromatics.size(); ++i) {
+            QStringList block;
+            if (several)
+                block << separator;
+            bool begun = false;
+            for (int group = 0; group < fit.GroupCount(); ++group) {
+                if (!fit.GroupHasResults(group))
+                    continue;
+                table = nullptr;
+                fit.FitResult(channel, QString::number(i + 1), group, table, text, groupName);
+                if (several)
+                    block[0] += groupName + separator + separator;
+                if (!table)
+                    continue;
+                const int32_t n = table->GetCount();
+                while (block.size() < b + n)
+                    block << QString();
+                if (!begun) {
+                    block[b] += chromatics[i] + (channels.size() > 1 ? QStringLiteral(" / ") + channel : QString());
+                    begun = true;
+                }
+                for (int32_t k = 0; k < n; ++k)
+                    block[b + k] += separator + table->GetName(k) + separator + FormatFloatGeneral(table->GetValue(k))
+                        + separator;
+            }
+            lines << block;
+        }
+    }
+}
+
+QString UsedRangesText(const std::vector<int32_t>& rangeIds, const QString& separator)
+{
+    if (rangeIds.empty())
+        return {};
+    QString text = QStringLiteral("Used range(s): ");
+    for (int32_t id : rangeIds) {
+        if (id < 0)
+            text += QStringLiteral("Baseline ") + QString::number(-int64_t(id)) + separator;
+        else
+            text += QStringLiteral("Range ") + QString::number(int64_t(id) + 1) + separator;
+    }
+    return text;
+}
+
+QString TCsvTableWriter::Field(const QString& text) const
+{
+    const bool quote = (!m_separator.isEmpty() && text.contains(m_separator)) || text.contains(u'"')
+        || text.contains(u'\r') || text.contains(u'\n');
+    if (!quote)
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+void TCsvTableWriter::AppendLine(const QString& line)
+{
+    m_text += line;
+    m_text += LineEnd;
+}
+
+void TCsvTableWriter::appendFields(const QStringList& fields)
+{
+    for (const QString& field : fields) {
+        m_text += Field(field);
+        m_text += m_separator;
+    }
+    m_text += LineEnd;
+}
+
+void TCsvTableWriter::AppendHeaderBlock(const THeaderInfo& header, const std::vector<TCsvFitBlock>& fitBlocks)
+{
+    const QString runNo = header.TestRunNo < 0 ? QString() : QString::number(header.TestRunNo);
+    // The last field of these lines is not closed by the separator.
+    AppendLine(Field(QStringLiteral("User: ") + header.User) + m_separator
+        + Field(QStringLiteral("Path: ") + header.Path) + m_separator
+        + Field(QStringLiteral("Test run no.: ") + runNo));
+    AppendLine(Field(QStringLiteral("Test name: ") + header.TestName) + m_separator
+        + Field(QStringLiteral("Date: ") + header.Date) + m_separator + Field(QStringLiteral("Time: ") + header.Time));
+    if (!header.RangesNote.isEmpty())
+        AppendLine(header.RangesNote);
+    QString ids;
+    for (qsizetype i = 0; i < header.IDs.size(); ++i)
+        if (!header.IDs[i].trimmed().isEmpty())
+            ids += Field(QStringLiteral("ID") + QString::number(i + 1) + QStringLiteral(": ") + header.IDs[i])
+                + m_separator;
+    if (!ids.isEmpty())
+        AppendLine(ids);
+    AppendLine(Field(header.MeasurementType));
+    for (const TCsvFitBlock& block : fitBlocks) {
+        AppendLine(QString());
+        AppendLine(Field(block.Name));
+        for (const QString& line : block.Lines)
+            AppendLine(line);
+    }
+    AppendLine(QString());
+}
+
+void TCsvTableWriter::AppendCaptions(const QStringList& captions, bool spectrum)
+{
+    QStringList line;
+    QStringList numbers;
+    for (const QString& caption : captions) {
+        QString text = SingleLineCaption(caption);
+        numbers << ExtractNumericText(text, false, QChar());
+        if (m_separator == u",")
+            text.replace(u',', u';');
+        line << text;
+    }
+    appendFields(line);
+    if (spectrum)
+        appendFields(numbers);
+}
+
+void TCsvTableWriter::AppendRow(const QStringList& texts)
+{
+    appendFields(texts);
+}
+
+int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool automatic, bool overwriteWithoutAsking)
+{
+    if (!automatic && !overwriteWithoutAsking && QFileInfo::exists(fileName)) {
+        const int answer = ZEPMessageBox(nullptr,
+            QStringLiteral("File ") + fileName + QStringLiteral(" already exists!\rOverwrite File?"),
+            QStringLiteral("File Exists!"), MB_OKCANCEL, ICON_WARNING);
+        if (answer == IDCANCEL)
+            return -1;
+    }
+    QString error;
+    if (!WriteFileAtomically(QDir::toNativeSeparators(fileName), data, &error)) {
+        const QString text = error.replace(QStringLiteral(". "), QStringLiteral(".\r"));
+        if (automatic) {
+            // A box would stall the automatic loop.
+            ReportHandledError(
+                QStringLiteral("TTableViewController"), text, HandledKind(), text, QStringLiteral("ExportCSV"), false);
+            return -2;
+        }
+        ZEPMessageBox(nullptr, text, QStringLiteral("Error Creating File!"), MB_OK, ICON_STOP);
+        return -1;
+    }
+    return QFileInfo::exists(fileName) ? 0 : -2;
+}
+
+int32_t ExportCsvTable(const QString& fileName, const TTableSnapshot& table, THeaderInfo& header,
+    const std::vector<int32_t>& rangeIds, const std::vector<TCsvFitBlock>& fitBlocks, bool spectrum)
+{
+    const QString separator = CsvSeparator;
+    header.RangesNote = UsedRangesText(rangeIds, separator);
+    if (table.Rows.empty() || table.Captions.isEmpty()) {
+        if (!AutomaticMode)
+            ZEPMessageBox(nullptr, QStringLiteral("No data available for export"), CsvCaption, MB_OK, ICON_INFORMATION);
+        return -2;
+    }
+    TCsvTableWriter writer(separator);
+    if (CsvWithHeader)
+        writer.AppendHeaderBlock(header, fitBlocks);
+    writer.AppendCaptions(table.Captions, spectrum);
+    for (const QStringList& row : table.Rows)
+        writer.AppendRow(row);
+    return WriteCsvFile(fileName, writer.Data(), AutomaticMode, CsvOverwriteWithoutAsking);
+}
+
+} // namespace kivo
