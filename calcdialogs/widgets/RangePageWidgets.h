@@ -5,6 +5,7 @@
 
 #include "calcdialogs/CurveSmoothPageController.h"
 #include "calcdialogs/KineticPageController.h"
+#include "calcdialogs/widgets/FloatingAvgForm.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,8 +20,6 @@ class QPushButton;
 class QSpinBox;
 
 namespace kivo {
-
-class TFloatingAvgForm;
 
 // The page makers of the four pages: the controller, and on a real dialog its controls in the page's group box.
 void RegisterRangePageWidgets();

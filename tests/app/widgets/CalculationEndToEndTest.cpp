@@ -8,7 +8,6 @@
 #include "calcdialogs/widgets/Calculations.h"
 #include "calcdialogs/widgets/EndPointPageWidgets.h"
 #include "calcdialogs/widgets/FitPageWidgets.h"
-#include "calcdialogs/widgets/FloatingAvgForm.h"
 #include "calcdialogs/widgets/FormulaPage.h"
 #include "calcdialogs/widgets/RangePageWidgets.h"
 #include "calcdialogs/widgets/ReferencePageWidgets.h"
