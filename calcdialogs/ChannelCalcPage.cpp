@@ -15,17 +15,6 @@
 
 namespace kivo {
 
-namespace {
-
-bool IsExtendedReader()
-{
-    QString letters;
-    int number = 0;
-    return SplitReaderShortId(ReaderShortId, letters, number) && IsExtendedReaderType(letters);
-}
-
-} // namespace
-
 TChannelCalcPageController::TChannelCalcPageController(ICalculationsView* form, TCalculationController* controller)
     : TBuiltPageController(form, controller)
 {
@@ -83,7 +72,7 @@ void TChannelCalcPageController::FillChromatics(const TEvaluationProcess* proces
     m_chromBox.Visible = count >= 2;
     if (!m_chromBox.Visible)
         return;
-    const bool extended = IsExtendedReader();
+    const bool extended = IsExtendedReaderInUse();
     for (int i = 0; i < count; ++i) {
         QString text = process->GetChromaticFilterText(QStringLiteral("A"), i);
         if (extended)

@@ -1,6 +1,7 @@
 #include "calcdialogs/DataCalcPage.h"
 
 #include "core/MessageBoxes.h"
+#include "core/ReaderRegistry.h"
 #include "data/rules/ParameterList.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -140,7 +141,7 @@ void TDataCalcPageController::BuildWavelengths(int k)
     box.Items.clear();
     box.Index = -1;
     const TEvaluationProcess* input = InputField(k);
-    m_wavelengths[s] = GetWavelengthEntries(input, ExtendedReaderInUse());
+    m_wavelengths[s] = GetWavelengthEntries(input, IsExtendedReaderInUse());
     const int count = int(m_wavelengths[s].size());
     if (count > 1) {
         box.Visible = true;

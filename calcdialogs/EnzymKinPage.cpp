@@ -21,26 +21,6 @@ namespace kivo {
 
 namespace {
 
-TSlopeType DefaultSlopeType()
-{
-    switch (ProgramState().CurrentMeasType) {
-    case MESSID_ALPHA:
-        return stmSec;
-    case MESSID_TRF:
-    case MESSID_TRF2:
-        return stmySec;
-    default:
-        return stSec;
-    }
-}
-
-bool ExtendedReader()
-{
-    QString letters;
-    int number = 0;
-    return SplitReaderShortId(ReaderShortId, letters, number) && IsExtendedReaderType(letters);
-}
-
 void ShowInvalidCoefficient()
 {
     // The stop icon also reports the text to the error manager.
@@ -160,7 +140,7 @@ void TEnzymKinPageController::FillWavelengths()
         m_wavelengthBox.Visible = false;
     } else {
         m_wavelengthBox.Visible = true;
-        m_entries = GetWavelengthEntries(FInput1, ExtendedReader());
+        m_entries = GetWavelengthEntries(FInput1, IsExtendedReaderInUse());
         m_wavelengthBox.Enabled = m_entries.size() > 1;
         if (m_wavelengthBox.Enabled) {
             for (const TWavelengthEntry& entry : m_entries)

@@ -3,6 +3,7 @@
 #include "core/FormatSettings.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
+#include "core/ReaderRegistry.h"
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
@@ -151,7 +152,7 @@ void TGoodBadCalcPageController::BuildRows(bool withDefaults)
     FreeRows();
     if (!FInput1)
         return;
-    m_wavelengths = GetWavelengthEntries(FInput1, ExtendedReaderInUse());
+    m_wavelengths = GetWavelengthEntries(FInput1, IsExtendedReaderInUse());
     m_rows.reserve(m_wavelengths.size());
     for (size_t i = 0; i < m_wavelengths.size(); ++i) {
         m_rows.emplace_back(int(i));

@@ -11,19 +11,6 @@ namespace kivo {
 
 namespace {
 
-TSlopeType FirstSlopeType()
-{
-    switch (ProgramState().CurrentMeasType) {
-    case MESSID_ALPHA:
-        return stmSec;
-    case MESSID_TRF:
-    case MESSID_TRF2:
-        return stmySec;
-    default:
-        return stSec;
-    }
-}
-
 // The raw-data format, with digits, notation and fixed switch of the input's first data list when it has one.
 TNumberFormatRec ThresholdFormat(const TEvaluationProcess* input)
 {
@@ -68,7 +55,7 @@ void TKineticPageController::ShowPage()
     }
     if (m_slopeTypes.empty()) {
         m_slopeTypes = GetSlopeTypeEntries();
-        m_slopeIndex = int(FirstSlopeType());
+        m_slopeIndex = int(DefaultSlopeType());
     }
     MethodChanged();
     ShowInput1();

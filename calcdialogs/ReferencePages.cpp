@@ -27,13 +27,6 @@ void AddReferencePageMakers(std::array<TPageMaker, CalculationPageCount>& makers
     makers[size_t(PageIndexOfType(tpTableCalculation))] = ReferenceMakerOf<TDataCalcPageController>();
 }
 
-bool ExtendedReaderInUse()
-{
-    QString letters;
-    int number = 0;
-    return SplitReaderShortId(ReaderShortId, letters, number) && IsExtendedReaderType(letters);
-}
-
 TNumberFormatRec InputValueFormat(const TEvaluationProcess* input)
 {
     TNumberFormatRec format = InitNumberFormat(vRawData, tpRawData);

@@ -34,8 +34,6 @@ struct TReferenceBox {
     }
 };
 
-// The current reader is one of the extended types (its wavelength entries carry the chromatic number).
-bool ExtendedReaderInUse();
 // The raw-data format, with digits, notation and fixed switch of the input's first result data when it has any.
 TNumberFormatRec InputValueFormat(const TEvaluationProcess* input);
 

@@ -80,6 +80,19 @@ std::vector<TSlopeTypeObj> GetSlopeTypeEntries()
     return entries;
 }
 
+TSlopeType DefaultSlopeType()
+{
+    switch (ProgramState().CurrentMeasType) {
+    case MESSID_ALPHA:
+        return stmSec;
+    case MESSID_TRF:
+    case MESSID_TRF2:
+        return stmySec;
+    default:
+        return stSec;
+    }
+}
+
 void ShowInvalidValue(const QString& message)
 {
     ZEPMessageBox(nullptr, message, QStringLiteral("Invalid Value"), MB_OK, ICON_INFORMATION, -1);

@@ -59,6 +59,8 @@ struct TSlopeTypeObj {
 };
 // "/hour" to "/µs", in the order of the slope types.
 std::vector<TSlopeTypeObj> GetSlopeTypeEntries();
+// The slope unit a new kinetic or enzyme kinetic calculation starts with, by the current measurement type.
+TSlopeType DefaultSlopeType();
 
 // "Invalid Value" with the page's message; nothing is applied after it.
 void ShowInvalidValue(const QString& message);

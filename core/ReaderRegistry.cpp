@@ -1,5 +1,6 @@
 #include "core/ReaderRegistry.h"
 
+#include "core/GlobalPaths.h"
 #include "core/StringUtils.h"
 
 namespace kivo {
@@ -247,6 +248,13 @@ bool SplitReaderShortId(const QString& shortId, QString& letters, int& number)
 bool IsExtendedReaderType(const QString& code)
 {
     return code.toUpper() == QLatin1String("QU");
+}
+
+bool IsExtendedReaderInUse()
+{
+    QString letters;
+    int number = 0;
+    return SplitReaderShortId(ReaderShortId, letters, number) && IsExtendedReaderType(letters);
 }
 
 bool IsReaderCodeQUOrHA(const QString& code)

@@ -66,6 +66,9 @@ QString GetEvalAppMainDir(const QString& defaultDir);
 // no integer or there are no letters.
 bool SplitReaderShortId(const QString& shortId, QString& letters, int& number);
 bool IsExtendedReaderType(const QString& code); // QU
+// The reader this program runs for (`ReaderShortId`) is an extended type: its wavelength captions carry the
+// chromatic's number.
+bool IsExtendedReaderInUse();
 bool IsReaderCodeQUOrHA(const QString& code);
 
 } // namespace kivo

@@ -38,14 +38,6 @@ bool askYesNo(const QString& text, const QString& caption)
     return ZEPMessageBox(nullptr, text, caption, MB_YESNO, ICON_QUESTION) == IDYES;
 }
 
-// The reader types whose wavelength captions carry the chromatic's number.
-bool isExtendedReader()
-{
-    QString letters;
-    int number = 0;
-    return SplitReaderShortId(ReaderShortId, letters, number) && IsExtendedReaderType(letters);
-}
-
 bool isUsableFilterText(const QString& text)
 {
     return !text.isEmpty() && text != QLatin1String("-") && text != QLatin1String("-, -");
@@ -384,7 +376,7 @@ void TWorkflowGUIController::AddProcessDataNodes(
     if (chromatics == 0)
         return;
     const int channels = process->GetChannelCount();
-    const bool extended = isExtendedReader();
+    const bool extended = IsExtendedReaderInUse();
     const TProcessChain* chain = process->Chain();
     const TMessTypID measType = chain ? chain->GetMeasurementType() : MESSID_UNDEF;
     const QString channelA = QStringLiteral("A");
