@@ -114,6 +114,14 @@ using TCalculationsViewMaker = std::function<std::unique_ptr<ICalculationsView>(
 using TPageMaker = std::function<std::unique_ptr<TProcessPageController>(
     ICalculationsView* form, TCalculationController* controller)>;
 
+// The maker of a page whose controller takes the form and the dialog's controller.
+template <class Page> TPageMaker PageMakerOf()
+{
+    return [](ICalculationsView* form, TCalculationController* controller) -> std::unique_ptr<TProcessPageController> {
+        return std::make_unique<Page>(form, controller);
+    };
+}
+
 // The page makers by page index; an empty one makes the built page of that kind, else an unbuilt page. Tests set
 // theirs for a scope.
 std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers();

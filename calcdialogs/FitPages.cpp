@@ -7,23 +7,12 @@
 
 namespace kivo {
 
-namespace {
-
-template <class Page> TPageMaker MakerOf()
-{
-    return [](ICalculationsView* form, TCalculationController* controller) -> std::unique_ptr<TProcessPageController> {
-        return std::make_unique<Page>(form, controller);
-    };
-}
-
-} // namespace
-
 void AddFitPageMakers(std::array<TPageMaker, CalculationPageCount>& makers)
 {
-    makers[size_t(PageIndexOfType(tpStandardsCalculation))] = MakerOf<TStdCalcPageController>();
-    makers[size_t(PageIndexOfType(tpConcentrations))] = MakerOf<TConcentrationCalcPageController>();
-    makers[size_t(PageIndexOfType(tpKineticCurveFit))] = MakerOf<TKineticFitPageController>();
-    makers[size_t(PageIndexOfType(tpEnzymKinetic))] = MakerOf<TEnzymKinPageController>();
+    makers[size_t(PageIndexOfType(tpStandardsCalculation))] = PageMakerOf<TStdCalcPageController>();
+    makers[size_t(PageIndexOfType(tpConcentrations))] = PageMakerOf<TConcentrationCalcPageController>();
+    makers[size_t(PageIndexOfType(tpKineticCurveFit))] = PageMakerOf<TKineticFitPageController>();
+    makers[size_t(PageIndexOfType(tpEnzymKinetic))] = PageMakerOf<TEnzymKinPageController>();
 }
 
 } // namespace kivo

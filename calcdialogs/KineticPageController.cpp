@@ -9,23 +9,6 @@
 
 namespace kivo {
 
-namespace {
-
-// The raw-data format, with digits, notation and fixed switch of the input's first data list when it has one.
-TNumberFormatRec ThresholdFormat(const TEvaluationProcess* input)
-{
-    TNumberFormatRec format = InitNumberFormat(vRawData, tpRawData);
-    const std::unique_ptr<TEvaluationDataList> list = input ? input->GetDataList({}, {}) : nullptr;
-    if (const TEvaluationData* data = list && list->Count() > 0 ? list->GetData(0) : nullptr) {
-        format.Digits = data->NumberFormat.Digits;
-        format.Format = data->NumberFormat.Format;
-        format.Fixed = data->NumberFormat.Fixed;
-    }
-    return format;
-}
-
-} // namespace
-
 TKineticPageController::TKineticPageController(ICalculationsView* form, TCalculationController* controller)
     : TRangePageController(form, controller, 1, TRangePolicy::Follow)
 { }
@@ -51,7 +34,7 @@ void TKineticPageController::ShowPage()
                 m_calcs.back().Caption += QStringLiteral(" / Quantile");
         }
         m_calcIndex = 0;
-        m_thresholdText = FormatValue(m_threshold, ThresholdFormat(nullptr), true, tpRawData);
+        m_thresholdText = FormatValue(m_threshold, InputValueFormat(nullptr), true, tpRawData);
     }
     if (m_slopeTypes.empty()) {
         m_slopeTypes = GetSlopeTypeEntries();
@@ -178,7 +161,7 @@ void TKineticPageController::LoadKinCalcObj(const TKinCalcObj& settings, int32_t
     if (settings.SlopeType >= 0 && settings.SlopeType < int(m_slopeTypes.size()))
         m_slopeIndex = int(settings.SlopeType);
 
-    const TNumberFormatRec format = ThresholdFormat(InputProcess(1));
+    const TNumberFormatRec format = InputValueFormat(InputProcess(1));
     m_thresholdDecimals = GetFormatDigits(format, tpRawData) > 0;
     m_threshold = settings.ThresholdValue;
     m_thresholdValid = true;

@@ -4,23 +4,12 @@
 
 namespace kivo {
 
-namespace {
-
-template <class Page> TPageMaker MakerOf()
-{
-    return [](ICalculationsView* form, TCalculationController* controller) -> std::unique_ptr<TProcessPageController> {
-        return std::make_unique<Page>(form, controller);
-    };
-}
-
-} // namespace
-
 void AddRangePageMakers(std::array<TPageMaker, CalculationPageCount>& makers)
 {
-    makers[size_t(PageIndexOfType(tpKineticCalculation))] = MakerOf<TKineticPageController>();
-    makers[size_t(PageIndexOfType(tpSmoothCurve))] = MakerOf<TCurveSmoothPageController>();
-    makers[size_t(PageIndexOfType(tpScalingCurve))] = MakerOf<TCurveScalingPageController>();
-    makers[size_t(PageIndexOfType(tpDiffCurve))] = MakerOf<TCurveDiffPageController>();
+    makers[size_t(PageIndexOfType(tpKineticCalculation))] = PageMakerOf<TKineticPageController>();
+    makers[size_t(PageIndexOfType(tpSmoothCurve))] = PageMakerOf<TCurveSmoothPageController>();
+    makers[size_t(PageIndexOfType(tpScalingCurve))] = PageMakerOf<TCurveScalingPageController>();
+    makers[size_t(PageIndexOfType(tpDiffCurve))] = PageMakerOf<TCurveDiffPageController>();
 }
 
 } // namespace kivo

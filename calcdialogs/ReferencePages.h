@@ -34,7 +34,4 @@ struct TReferenceBox {
     }
 };
 
-// The raw-data format, with digits, notation and fixed switch of the input's first result data when it has any.
-TNumberFormatRec InputValueFormat(const TEvaluationProcess* input);
-
 } // namespace kivo

@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
+#include "model/EvaluationData.h"
 
 namespace kivo {
 
@@ -78,6 +79,18 @@ std::vector<TSlopeTypeObj> GetSlopeTypeEntries()
     for (int i = stHour; i <= stmySec; ++i)
         entries.push_back({TSlopeType(i), QString::fromUtf8(SlopeUnitNames[i])});
     return entries;
+}
+
+TNumberFormatRec InputValueFormat(const TEvaluationProcess* input)
+{
+    TNumberFormatRec format = InitNumberFormat(vRawData, tpRawData);
+    const std::unique_ptr<TEvaluationDataList> list = input ? input->GetDataList({}, {}) : nullptr;
+    if (const TEvaluationData* data = list && list->Count() > 0 ? list->GetData(0) : nullptr) {
+        format.Digits = data->NumberFormat.Digits;
+        format.Format = data->NumberFormat.Format;
+        format.Fixed = data->NumberFormat.Fixed;
+    }
+    return format;
 }
 
 TSlopeType DefaultSlopeType()

@@ -61,6 +61,8 @@ struct TSlopeTypeObj {
 std::vector<TSlopeTypeObj> GetSlopeTypeEntries();
 // The slope unit a new kinetic or enzyme kinetic calculation starts with, by the current measurement type.
 TSlopeType DefaultSlopeType();
+// The raw-data format, with digits, notation and fixed switch of the input's first data list when it has one.
+TNumberFormatRec InputValueFormat(const TEvaluationProcess* input);
 
 // "Invalid Value" with the page's message; nothing is applied after it.
 void ShowInvalidValue(const QString& message);
