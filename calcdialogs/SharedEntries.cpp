@@ -113,8 +113,8 @@ void ShowInvalidValue(const QString& message)
 
 bool AskCreateRange(const QString& text)
 {
-    return ZEPDefMessageBox(
-               nullptr, text, QStringLiteral("No range selected"), QStringLiteral("Create Range#Cancel"), ICON_QUESTION)
+    return ZEPDefMessageBox(nullptr, text, QStringLiteral("No range selected"), QStringLiteral("Create Range#Cancel"),
+               ICON_INFORMATION)
         == 1;
 }
 

@@ -207,6 +207,7 @@ TEST_F(RangePagesTest, ApplyWithoutRangeOffersToCreateOneAndAppliesNothing)
         boxes.EnqueueButton(2);
         apply();
         EXPECT_EQ(boxes.Last().Caption, "No range selected");
+        EXPECT_EQ(boxes.Last().Icon, ICON_INFORMATION);
         EXPECT_TRUE(boxes.Last().Text.startsWith(QString::fromUtf8(c.Text)));
         EXPECT_EQ(chain->Ranges().Count(), 0);
 
