@@ -543,8 +543,12 @@ void TCalculationController::SetStdCalcLogScales(bool logX, bool logY)
 
 void TCalculationController::UpdateDecimalSeparators()
 {
-    if (m_form->IsShown())
-        m_form->ReapplyDecimalSeparators();
+    if (!m_form->IsShown())
+        return;
+    for (const auto& page : m_pages)
+        if (page)
+            page->ReapplyDecimalSeparators();
+    m_form->ReapplyDecimalSeparators();
 }
 
 void TCalculationController::EditShown(TProcessPageController* page)

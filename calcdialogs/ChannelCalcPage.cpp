@@ -2,6 +2,7 @@
 
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/SharedEntries.h"
+#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
 #include "core/NumberFormats.h"
 #include "core/ReaderRegistry.h"
@@ -151,8 +152,15 @@ void TChannelCalcPageController::CalcMethodChange()
     FormDataChanged();
 }
 
+void TChannelCalcPageController::ReapplyDecimalSeparators()
+{
+    m_ratio.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_ratioText);
+    Changed();
+}
+
 void TChannelCalcPageController::ShowPage()
 {
+    m_ratio.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_ratioText);
     m_chromBox.Enabled = true;
     m_methodBox.Enabled = true;
     if (m_calculations.empty()) {

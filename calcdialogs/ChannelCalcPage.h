@@ -22,6 +22,7 @@ public:
     bool Apply() override;
     TProcessType ProcessType() const override { return tpChannelCalc; }
     void ShowPage() override;
+    void ReapplyDecimalSeparators() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.ChannelCalcConfirmed; }
     // Only inputs with exactly two channels.
     void FillInputList(TProcessCaptionList list) override;

@@ -3,6 +3,7 @@
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/ChannelCalcPage.h"
 #include "calcdialogs/SharedEntries.h"
+#include "core/FormatSettings.h"
 #include "core/NumberFormats.h"
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 
@@ -26,8 +27,15 @@ void TConcentrationCalcPageController::ShowRatioFactor(double value)
     m_ratioText = FormatFloat3Digits(value);
 }
 
+void TConcentrationCalcPageController::ReapplyDecimalSeparators()
+{
+    m_ratio.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_ratioText);
+    Changed();
+}
+
 void TConcentrationCalcPageController::ShowPage()
 {
+    m_ratio.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_ratioText);
     ShowRatioFactor(m_ratioFactor);
     m_methodBox.Enabled = true;
     if (m_methodBox.Items.isEmpty())

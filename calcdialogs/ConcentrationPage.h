@@ -18,6 +18,7 @@ public:
     bool Apply() override;
     TProcessType ProcessType() const override { return tpConcentrations; }
     void ShowPage() override;
+    void ReapplyDecimalSeparators() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.ConcentrationConfirmed; }
 
     void EditConcentrationCalc(TConcentrCalc calculation, double ratioFactor);

@@ -1,5 +1,6 @@
 #include "calcdialogs/DataCalcPage.h"
 
+#include "core/FormatSettings.h"
 #include "core/MessageBoxes.h"
 #include "core/ReaderRegistry.h"
 #include "data/rules/ParameterList.h"
@@ -217,8 +218,15 @@ void TDataCalcPageController::WavelengthChanged(int k)
     FormDataChanged();
 }
 
+void TDataCalcPageController::ReapplyDecimalSeparators()
+{
+    m_factorRule.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_factorText);
+    Changed();
+}
+
 void TDataCalcPageController::ShowPage()
 {
+    m_factorRule.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_factorText);
     SetFactor(m_factor);
     if (m_operationBox.Items.isEmpty()) {
         const QStringList names = TTableCalcProcess::GetCalcNames();

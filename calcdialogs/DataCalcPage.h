@@ -22,6 +22,7 @@ public:
     // Slot 1 the first input, any other the second.
     TEvaluationProcess* InputProcess(int32_t slot) override;
     void ShowPage() override;
+    void ReapplyDecimalSeparators() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.ProcessCalcConfirmed; }
     void FillInputList(TProcessCaptionList list) override;
     // The first input box.

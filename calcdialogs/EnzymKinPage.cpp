@@ -62,13 +62,20 @@ void TEnzymKinPageController::DataChanged()
         FController->DataChanged();
 }
 
+void TEnzymKinPageController::ReapplyDecimalSeparators()
+{
+    m_dilution.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_dilutionText);
+    m_coeff.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_coeffText);
+    Changed();
+}
+
 void TEnzymKinPageController::ShowPage()
 {
     TProcessChain* chain = FController ? FController->Chain() : nullptr;
     if (!IsChainReady(chain))
         return;
-    m_dilution.SetDecimalSeparator(CurrentDecimalSeparator());
-    m_coeff.SetDecimalSeparator(CurrentDecimalSeparator());
+    m_dilution.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_dilutionText);
+    m_coeff.ReapplyDecimalSeparator(CurrentDecimalSeparator(), m_coeffText);
     FillRanges(true);
     if (m_methodBox.Items.isEmpty())
         for (const char* name : EnzymEquationNames)

@@ -26,6 +26,7 @@ public:
     bool Apply() override;
     TProcessType ProcessType() const override { return tpEnzymKinetic; }
     void ShowPage() override;
+    void ReapplyDecimalSeparators() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.EnzymKinConfirmed; }
     // A process being changed, after ShowPage: its channel and chromatic filters, range number and settings.
     void LoadSettings(const QString& channel, int32_t chromatic, int32_t rangeNumber, const TEnzymKinObj& settings);

@@ -292,6 +292,14 @@ void TGoodBadCalcPageController::ModeChanged(bool withDefaults)
     FormDataChanged();
 }
 
+void TGoodBadCalcPageController::ReapplyDecimalSeparators()
+{
+    for (TGoodBadThresholdGuis& row : m_rows)
+        for (size_t w = 0; w < row.Percent.size(); ++w)
+            row.Percent[w].ReapplyDecimalSeparator(CurrentDecimalSeparator(), row.PercentText[w]);
+    Changed();
+}
+
 void TGoodBadCalcPageController::ShowPage()
 {
     m_inputBox.Enabled = FEditedProcess == nullptr;

@@ -69,6 +69,7 @@ public:
     bool Apply() override;
     TProcessType ProcessType() const override { return tpGoodBad; }
     void ShowPage() override;
+    void ReapplyDecimalSeparators() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.GoodBadConfirmed; }
     void FillInputList(TProcessCaptionList list) override;
     void InputSelected(int index) override;

@@ -1,6 +1,7 @@
 #include "calcdialogs/KineticFitPage.h"
 
 #include "calcdialogs/CalculationController.h"
+#include "core/FormatSettings.h"
 #include "engine/Ranges.h"
 #include "engine/kinds/KineticFitProcess.h"
 #include "model/Statistics.h"
@@ -64,9 +65,16 @@ void TKineticFitPageController::FillMethods()
     }
 }
 
+void TKineticFitPageController::ReapplyDecimalSeparators()
+{
+    m_fixed.ReapplyDecimalSeparator(CurrentDecimalSeparator());
+    Changed();
+}
+
 void TKineticFitPageController::ShowPage()
 {
     TRangePageController::ShowPage();
+    m_fixed.ReapplyDecimalSeparator(CurrentDecimalSeparator());
     if (m_methodBox.Items.isEmpty())
         FillMethods();
     // A method locked by a changed fit's used results is free again.

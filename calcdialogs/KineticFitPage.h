@@ -53,6 +53,7 @@ public:
     bool Apply() override;
     TProcessType ProcessType() const override { return tpKineticCurveFit; }
     void ShowPage() override;
+    void ReapplyDecimalSeparators() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.KineticFitCalcConfirmed; }
     // A fit being changed, after ShowPage: its result parameters (name, alias) and whether another process uses
     // each; a used one locks its row and the method box.

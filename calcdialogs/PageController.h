@@ -32,6 +32,8 @@ public:
     virtual void ShowPage() = 0;
     // Back to define mode.
     virtual void Reset() { FEditedProcess = nullptr; }
+    // The program's display decimal separator changed: number fields show their kept values with it.
+    virtual void ReapplyDecimalSeparators() { }
     virtual void SetEvents(const TCalculationDialogEvents& events) = 0;
     // The allowed inputs, captions with their processes; the page owns the list from now on.
     virtual void FillInputList(TProcessCaptionList list) = 0;

@@ -47,10 +47,10 @@ void TFixedBottomTop::Read(double& bottom, double& top) const
     }
 }
 
-void TFixedBottomTop::SetDecimalSeparator(QChar separator)
+void TFixedBottomTop::ReapplyDecimalSeparator(QChar separator)
 {
-    m_bottom.SetDecimalSeparator(separator);
-    m_top.SetDecimalSeparator(separator);
+    m_bottom.ReapplyDecimalSeparator(separator, m_bottomText);
+    m_top.ReapplyDecimalSeparator(separator, m_topText);
 }
 
 void TFixedBottomTop::Show(double bottom, double top)
@@ -134,13 +134,19 @@ void TStdCalcPageController::FitParamClick()
     DataChanged();
 }
 
+void TStdCalcPageController::ReapplyDecimalSeparators()
+{
+    m_fixed.ReapplyDecimalSeparator(CurrentDecimalSeparator());
+    Changed();
+}
+
 void TStdCalcPageController::ShowPage()
 {
     TProcessChain* chain = FController ? FController->Chain() : nullptr;
     if (!IsChainReady(chain))
         return;
     m_dilution.Visible = PlateHasDilutedContent();
-    m_fixed.SetDecimalSeparator(CurrentDecimalSeparator());
+    m_fixed.ReapplyDecimalSeparator(CurrentDecimalSeparator());
     m_groupBox.Visible = false;
 
     if (m_methodBox.Items.isEmpty()) {

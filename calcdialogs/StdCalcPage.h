@@ -18,7 +18,7 @@ public:
     // Bottom and Top as the fields give them: NaN for an invalid entry, both NaN unless Bottom lies below Top.
     void Read(double& bottom, double& top) const;
     void Show(double bottom, double top);
-    void SetDecimalSeparator(QChar separator);
+    void ReapplyDecimalSeparator(QChar separator);
     void BottomEntered(const QString& text);
     void TopEntered(const QString& text);
     QString BottomText() const { return m_bottomText; }
@@ -41,6 +41,7 @@ public:
     bool Apply() override;
     TProcessType ProcessType() const override { return tpStandardsCalculation; }
     void ShowPage() override;
+    void ReapplyDecimalSeparators() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.StandardsCalcConfirmed; }
 
     // A process's settings, after ShowPage.

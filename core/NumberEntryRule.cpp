@@ -104,6 +104,16 @@ bool TNumberEntryRule::ParseFloat(const QString& text, double& value) const
     return true;
 }
 
+void TNumberEntryRule::ReapplyDecimalSeparator(QChar separator, QString& shownText)
+{
+    const QChar old = m_decimalSeparator;
+    m_decimalSeparator = separator;
+    if (!m_isValid || old == separator)
+        return;
+    SetValue(Value());
+    shownText.replace(old, separator);
+}
+
 QVariant TNumberEntryRule::Value() const
 {
     return m_allowFloat ? QVariant(m_floatValue) : QVariant(m_intValue);

@@ -40,6 +40,9 @@ public:
     void SetClearWrongInput(bool clear) { m_clearWrongInput = clear; }
     QChar DecimalSeparator() const { return m_decimalSeparator; }
     void SetDecimalSeparator(QChar separator) { m_decimalSeparator = separator; }
+    // The display separator changed: a valid field keeps its number and the text it shows (the owner's) takes the
+    // new separator; an invalid entry stays as typed.
+    void ReapplyDecimalSeparator(QChar separator, QString& shownText);
 
     int32_t IntValue() const { return m_intValue; }
     double FloatValue() const { return m_floatValue; }

@@ -18,6 +18,7 @@
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -421,6 +422,47 @@ TEST_F(FitPagesTest, ConcentrationMultiplierLimits)
         EXPECT_EQ(boxes.Last().Caption, "Invalid Value");
         EXPECT_EQ(boxes.Last().Text, c.Message);
     }
+}
+
+// The program's display separator: entries typed with it are taken, and a change while the dialog shows moves the
+// kept values' texts over to the new one (an invalid entry stays as typed).
+TEST_F(FitPagesTest, NumberFieldsFollowTheDisplayDecimalSeparator)
+{
+    const ScopedFormatSettings comma(WithDecimalSeparator(QLatin1Char(',')));
+    Open(StandardsRun(1));
+    TStdCalcObj fit;
+    fit.SetFitMethodName(GetFitTypeName(ftLinReg));
+    ASSERT_TRUE(AddStandards(fit));
+
+    auto* concentrations = PageOf<TConcentrationCalcPageController>(tpConcentrations);
+    controller->ShowDefineCalculations(tpConcentrations, {});
+    EXPECT_FALSE(concentrations->RatioFactorText().contains(QLatin1Char('.')));
+    concentrations->MethodSelected(1);
+    concentrations->RatioFactorEntered(QStringLiteral("2,5"));
+    controller->ApplyClick();
+    ASSERT_TRUE(concentration);
+    EXPECT_EQ(concentration->RatioFactor, 2.5);
+    EXPECT_EQ(boxes.Count(), 0);
+
+    auto* stdPage = PageOf<TStdCalcPageController>(tpStandardsCalculation);
+    controller->ShowDefineCalculations(tpStandardsCalculation, {});
+    stdPage->FitMethodSelected(int(stdPage->FitMethodBox().Items.indexOf(GetFitTypeName(ftDoseResp))));
+    stdPage->FitParamClicked(true);
+    stdPage->BottomEntered(QStringLiteral("0,5"));
+    stdPage->TopEntered(QStringLiteral("abc"));
+    concentrations->RatioFactorEntered(QStringLiteral("1,25"));
+
+    const ScopedFormatSettings point(WithDecimalSeparator(QLatin1Char('.')));
+    controller->UpdateDecimalSeparators();
+    EXPECT_EQ(stdPage->FixedBottomTop().BottomText(), "0.5");
+    EXPECT_EQ(stdPage->FixedBottomTop().TopText(), "abc");
+    EXPECT_EQ(concentrations->RatioFactorText(), "1.25");
+    stdPage->TopEntered(QStringLiteral("99.5"));
+    standards.reset();
+    controller->ApplyClick();
+    ASSERT_TRUE(standards);
+    EXPECT_EQ(standards->Bottom, 0.5);
+    EXPECT_EQ(standards->Top, 99.5);
 }
 
 TEST_F(FitPagesTest, ConcentrationsWithoutStandardCurveApplyNothing)

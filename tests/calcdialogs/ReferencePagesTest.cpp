@@ -13,6 +13,7 @@
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -726,6 +727,27 @@ TEST_F(ReferencePagesTest, DataCalcRefusals)
     EXPECT_EQ(page->OperationBox().Text(), "divided by");
     EXPECT_EQ(page->WavelengthBox(1).Index, wavelengthIndex);
     EXPECT_EQ(page->InputProcess(2), nullptr);
+}
+
+// The factor is typed with the program's display separator, and a change of it while the dialog shows moves the
+// field's text over.
+TEST_F(ReferencePagesTest, DataCalcFactorInTheDisplaySeparator)
+{
+    const ScopedFormatSettings comma(WithDecimalSeparator(QLatin1Char(',')));
+    Open(FourWavelengths());
+    auto* page = PageOf<TDataCalcPageController>(tpTableCalculation);
+    controller->ShowDefineCalculations(tpTableCalculation, {});
+    page->InputSelected(1);
+    page->SecondInputSelected(1);
+    page->FactorEntered(QStringLiteral("0,5"));
+    controller->DataChanged();
+    controller->ApplyClick();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->RatioFactor, 0.5);
+
+    const ScopedFormatSettings point(WithDecimalSeparator(QLatin1Char('.')));
+    controller->UpdateDecimalSeparators();
+    EXPECT_EQ(page->FactorText(), "0.5");
 }
 
 TEST_F(ReferencePagesTest, ValidationInputWithoutData)
