@@ -968,12 +968,19 @@ void TKivoFormSettings::RegisterRangeSettings(IRangeSettings* range)
     const QString full = testRunGroupId(id);
     if (full.isEmpty())
         return;
+    const TRange* engineRange = dynamic_cast<const TRange*>(range);
+    const int32_t chainId = engineRange ? engineRange->ChainID() : -1;
+    // A range of another run than the scope's (a chain made before its scope was set) waits for its own run's
+    // registration; under this suffix it would take the scope's run's entries.
+    if (const TProcessChain* chain = chainById(chainId); engineRange && chain && chain->GetRawDataProcess()
+        && QString::number(chain->GetRawDataTestRunID()) != manager()->GetScopeId(stTestrun).ID1)
+        return;
+    m_ranges[full] = {range, number, chainId};
     // The group looks its range up by id on every call: a range the chain freed is never reached.
     auto lookup = [this, full]() -> IRangeSettings* {
         const auto it = m_ranges.find(full);
-        return it == m_ranges.end() ? nullptr : it->second;
+        return it == m_ranges.end() ? nullptr : it->second.Range;
     };
-    m_ranges[full] = range;
     auto apply = [lookup](const TSVArray& values) {
         IRangeSettings* r = lookup();
         if (!r)
@@ -1001,8 +1008,22 @@ void TKivoFormSettings::RegisterRangeSettings(IRangeSettings* range)
 
 void TKivoFormSettings::UnregisterRangeSettings(int32_t rangeNumber)
 {
+    // The engine names the range by number only, and several open runs may have one of that number. A chain being
+    // freed (its processes gone first) lets its ranges go with their values kept; otherwise the current run's range
+    // was deleted or renumbered: its group is removed without a last collect, as the range may be freed already.
+    auto tearingDown = [](int32_t chainId) {
+        const TProcessChain* chain = chainById(chainId);
+        return !chain || chain->GetProcessCount() == 0;
+    };
+    for (auto it = m_ranges.begin(); it != m_ranges.end(); ++it) {
+        if (it->second.Number != rangeNumber || !tearingDown(it->second.ChainId))
+            continue;
+        const QString id = it->first;
+        manager()->DetachObject(id, QString());
+        m_ranges.erase(id);
+        return;
+    }
     const QString full = testRunGroupId(QStringLiteral("Range") + QString::number(rangeNumber));
-    // The range may be freed already: its group is removed without a last collect.
     if (full.isEmpty() || m_ranges.erase(full) == 0)
         return;
     manager()->UnregisterSettingsObj(full);

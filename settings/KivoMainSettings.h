@@ -120,7 +120,12 @@ private:
     void setViewState(TProcessChain* chain);
 
     TChartSettingsHook m_chartHook;
-    std::map<QString, IRangeSettings*> m_ranges; // by group id
+    struct TRangeEntry {
+        IRangeSettings* Range = nullptr;
+        int32_t Number = 0;
+        int32_t ChainId = -1;
+    };
+    std::map<QString, TRangeEntry> m_ranges; // by group id
     std::set<INodeSettings*> m_nodes;
 };
 

@@ -531,3 +531,31 @@ TEST_F(KivoMainSettingsTest, TheChainTextRecreatesTheCalculationsOnlyOnAFreshCha
     EXPECT_FALSE(saved.contains(QLatin1Char('\r')));
     EXPECT_TRUE(saved.contains(QStringLiteral("NumRanges=1"))) << saved.left(200).toStdString();
 }
+
+TEST_F(KivoMainSettingsTest, RangesLeaveByNumberWithoutTouchingAnotherRun)
+{
+    TProcessChain& older = openKinetic(12, 8);
+    older.AddFullCycleRange();
+    registry.RegisterTestRunSettings(QStringLiteral("12"), false);
+    registry.CollectTestRunSettings();
+    // Its ranges are made while the older run's scope is still set: they wait for their own run.
+    TProcessChain& current = openKinetic(13, 8);
+    for (int i = 0; i < 3; ++i)
+        current.AddFullCycleRange();
+    EXPECT_FALSE(manager.IsObjectRegistered(QStringLiteral("Range1_12"), QString()));
+    registry.SetTestRunScope(QStringLiteral("13"));
+    registry.RegisterTestRunSettings(QStringLiteral("13"), false);
+    current.Ranges().GetItem(2)->SetBounds(3, 6);
+
+    ASSERT_TRUE(manager.IsObjectRegistered(QStringLiteral("Range0_13"), QString()));
+    // The older run's chain goes: its Range0 leaves, the current run's stays.
+    processes.DeleteChain(older.GetChainID());
+    EXPECT_TRUE(manager.IsObjectRegistered(QStringLiteral("Range0_13"), QString()));
+
+    // Deleting range 1 renumbers range 2, whose bounds go with it to the group "Range1".
+    current.Ranges().DeleteRange(current.Ranges().GetItem(1));
+    EXPECT_FALSE(manager.IsObjectRegistered(QStringLiteral("Range2_13"), QString()));
+    registry.SaveTestRunSettings(QStringLiteral("no"));
+    EXPECT_EQ(savedValues(13, QStringLiteral("Range1_13")), QStringLiteral("Start=3;Stop=6"));
+    EXPECT_EQ(savedValues(13, QStringLiteral("Range0_13")), QStringLiteral("Start=0;Stop=7"));
+}
