@@ -7,6 +7,7 @@
 #include "core/GlobalGui.h"
 #include "core/Manager.h"
 #include "core/TypeDefs.h"
+#include "views/ViewContracts.h"
 
 #include <QString>
 
@@ -72,6 +73,10 @@ public:
     virtual void ZoomValueChange() = 0;
     // The main window's display rows.
     virtual TRows& DisplayRows() = 0;
+
+    // ---- the plate view's colours (its controller's record, handed back whole)
+    virtual TPlateColorSettings GetPlateColorSettings() const = 0;
+    virtual void SetPlateColorSettings(const TPlateColorSettings& settings) = 0;
 
     // ---- zoom edit (BMZoomValue) and content filter tree
     virtual QString GetZoomText() const = 0;

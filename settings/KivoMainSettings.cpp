@@ -439,6 +439,7 @@ void TKivoFormSettings::RegisterTestRunSettings(const QString& testRunNo, bool k
     registerPlateNumberFormats(chain);
     if (chain->IsWellScanRun())
         registerWellScanSettings(chain);
+    registerPlateColors();
     registerZoomSettings();
     RegisterContentFilterSettings();
     if (m_chartHook)
@@ -769,6 +770,76 @@ void TKivoFormSettings::registerWellScanSettings(TProcessChain* chain)
     registerGroup(stTestrun, kWellScanId, kWellScanId,
         {{"UserDefWellSize"}, {"WellscanThresholdBelow"}, {"WellscanThresholdAbove"}, {"WellscanThresholdBetweenStart"},
             {"WellscanThresholdBetweenStop"}, {"UnusedScanPoints"}, {"WellscanCalculationMethod"}},
+        apply, collect);
+}
+
+void TKivoFormSettings::registerPlateColors()
+{
+    // Every default is the field's present value; the record goes back whole.
+    using C = TPlateColorSettings;
+    struct Colour {
+        const char* Name;
+        quint32 C::*Field;
+    };
+    struct Number {
+        const char* Name;
+        double C::*Field;
+    };
+    static const Colour colours[] = {{"StartColorG", &C::StartColorG}, {"EndColorG", &C::EndColorG},
+        {"UpperColor3", &C::UpperColor3}, {"MidColor3", &C::MidColor3}, {"LowerColor3", &C::LowerColor3},
+        {"UpperColor2", &C::UpperColor2}, {"LowerColor2", &C::LowerColor2}};
+    static const Number numbers[] = {{"StartValG", &C::StartValG}, {"EndValG", &C::EndValG},
+        {"Threshold2", &C::Threshold2}, {"UpperBound3", &C::UpperBound3}, {"LowerBound3", &C::LowerBound3}};
+    auto apply = [](const TSVArray& values) {
+        IKivoFormHost* host = GetKivoFormHost();
+        if (!host)
+            return;
+        C record = host->GetPlateColorSettings();
+        for (const TSettingValue& v : values) {
+            if (v.Name == QLatin1String("Mode"))
+                record.Mode = uint8_t(std::clamp(asInt(v, record.Mode), 0, 2));
+            else if (v.Name == QLatin1String("RainbowG"))
+                record.RainbowG = asBool(v, record.RainbowG);
+            else if (v.Name == QLatin1String("AutoScaleG"))
+                record.AutoScaleG = asBool(v, record.AutoScaleG);
+            else if (v.Name == QLatin1String("ShowValues"))
+                record.ShowValues = uint8_t(std::clamp(asInt(v, record.ShowValues), 0, 255));
+            for (const Colour& c : colours)
+                if (v.Name == QLatin1String(c.Name))
+                    record.*c.Field = as(v, varLongWord, record.*c.Field).toUInt();
+            for (const Number& n : numbers)
+                if (v.Name == QLatin1String(n.Name))
+                    record.*n.Field = asDouble(v, record.*n.Field);
+        }
+        if (!(record == host->GetPlateColorSettings()))
+            host->SetPlateColorSettings(record);
+    };
+    auto collect = [](TSVArray& values) {
+        IKivoFormHost* host = GetKivoFormHost();
+        if (!host)
+            return;
+        const C record = host->GetPlateColorSettings();
+        for (TSettingValue& v : values) {
+            if (v.Name == QLatin1String("Mode"))
+                v.Value = QVariant::fromValue<quint8>(record.Mode);
+            else if (v.Name == QLatin1String("RainbowG"))
+                v.Value = record.RainbowG;
+            else if (v.Name == QLatin1String("AutoScaleG"))
+                v.Value = record.AutoScaleG;
+            else if (v.Name == QLatin1String("ShowValues"))
+                v.Value = QVariant::fromValue<qint16>(record.ShowValues);
+            for (const Colour& c : colours)
+                if (v.Name == QLatin1String(c.Name))
+                    v.Value = int32_t(record.*c.Field);
+            for (const Number& n : numbers)
+                if (v.Name == QLatin1String(n.Name))
+                    v.Value = record.*n.Field;
+        }
+    };
+    registerGroup(stTestrun, QStringLiteral("Microplate.GradientValues"), QStringLiteral("TGradientValues"),
+        {{"Mode"}, {"StartColorG"}, {"EndColorG"}, {"RainbowG"}, {"StartValG"}, {"EndValG"}, {"Threshold2"},
+            {"ShowValues"}, {"AutoScaleG"}, {"UpperColor3"}, {"MidColor3"}, {"LowerColor3"}, {"UpperBound3"},
+            {"LowerBound3"}, {"UpperColor2"}, {"LowerColor2"}},
         apply, collect);
 }
 

@@ -114,6 +114,7 @@ private:
     void registerSpectrumSettings(TProcessChain* chain);
     void registerPlateNumberFormats(TProcessChain* chain);
     void registerWellScanSettings(TProcessChain* chain);
+    void registerPlateColors();
     void registerZoomSettings();
     void restoreChainText(int32_t chainId, const QString& text);
     void restoreNumRanges(int32_t chainId, const QVariant& value);

@@ -559,3 +559,28 @@ TEST_F(KivoMainSettingsTest, RangesLeaveByNumberWithoutTouchingAnotherRun)
     EXPECT_EQ(savedValues(13, QStringLiteral("Range1_13")), QStringLiteral("Start=3;Stop=6"));
     EXPECT_EQ(savedValues(13, QStringLiteral("Range0_13")), QStringLiteral("Start=0;Stop=7"));
 }
+
+TEST_F(KivoMainSettingsTest, PlateColoursAndZoomRoundTrip)
+{
+    openKinetic(12);
+    storeRun(12,
+        object(QStringLiteral("Microplate.GradientValues_12"), QStringLiteral("TGradientValues"),
+            integer("Mode", 1) + integer("UpperColor3", 255) + attribute("Threshold2", QStringLiteral("12@5"), 5)
+                + text("EndValG", QStringLiteral("no number")) + integer("Mode", 9))
+            + object(
+                QStringLiteral("BMZoomValue_12"), QStringLiteral("ZoomValue"), text("Text", QStringLiteral("75%"))));
+    host.Colors.EndValG = 900;
+    registry.RegisterTestRunSettings(QStringLiteral("12"), false);
+    EXPECT_EQ(host.Colors.Mode, 2); // 9 is clamped to the last mode
+    EXPECT_EQ(host.Colors.UpperColor3, 255u);
+    EXPECT_EQ(host.Colors.Threshold2, 12.5);
+    EXPECT_EQ(host.Colors.EndValG, 900); // a value that does not convert keeps the present one
+    EXPECT_EQ(host.ZoomText, QStringLiteral("75%"));
+
+    host.Colors.LowerColor2 = 0x123456;
+    registry.CollectTestRunSettings();
+    registry.SaveTestRunSettings(QStringLiteral("no"));
+    const QString saved = savedValues(12, QStringLiteral("Microplate.GradientValues_12"));
+    EXPECT_TRUE(saved.contains(QStringLiteral("LowerColor2=%1").arg(0x123456))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("Threshold2=12@5"))) << saved.toStdString();
+}

@@ -54,6 +54,8 @@ public:
     void ZoomValueChange() override { Calls.append(QStringLiteral("ZoomValueChange")); }
     TRows& DisplayRows() override { return Rows; }
 
+    TPlateColorSettings GetPlateColorSettings() const override { return Colors; }
+    void SetPlateColorSettings(const TPlateColorSettings& settings) override { Colors = settings; }
     QString GetZoomText() const override { return ZoomText; }
     void SetZoomText(const QString& text) override { ZoomText = text; }
     TCellArray GetSelectedFilterWells() const override { return FilterWells; }
@@ -107,6 +109,7 @@ public:
 
     TViewModeControls Controls;
     TRows Rows;
+    TPlateColorSettings Colors;
     QString ZoomText = QStringLiteral("100%");
     TCellArray FilterWells;
     QStringList Pages {QStringLiteral("MicroPlateView"), QStringLiteral("TableView")};
