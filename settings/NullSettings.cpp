@@ -1,5 +1,7 @@
 #include "settings/NullSettings.h"
 
+#include "settings/KivoMainSettings.h"
+
 namespace kivo {
 
 std::unique_ptr<TTemplateXMLFile> TNullTemplateManager::LoadTemplateFile(const QString&, bool, bool)
@@ -15,7 +17,7 @@ std::unique_ptr<TTemplateXMLFile> TNullTemplateManager::CreateTemplateFromTestRu
 
 std::unique_ptr<IKivoFormSettings> TNullSettingsFactory::CreateFormSettings()
 {
-    return std::make_unique<TNullKivoFormSettings>();
+    return std::make_unique<TKivoFormSettings>();
 }
 
 std::unique_ptr<IOptionsForm> TNullSettingsFactory::CreateProgramOptionsDialog()

@@ -1,12 +1,14 @@
 #pragma once
-// Settings, layouts and templates before the subsystem is built: a store that registers and keeps nothing (every
-// scope closes at once), managers without layouts or templates, dialogs that close at once. The real
-// implementations replace these class by class.
+// Settings, layouts and templates before the subsystem is built: managers without layouts or templates, dialogs
+// that close at once. The factory makes the real main window store (settings/KivoMainSettings.h); the store that
+// registers and keeps nothing stays as the base of the tests' recording stores. The real implementations replace
+// these class by class.
 
 #include "settings/SettingsFactory.h"
 
 namespace kivo {
 
+// Registers and keeps nothing; every scope closes at once.
 class TNullKivoFormSettings : public IKivoFormSettings {
 public:
     void RegisterRangeSettings(IRangeSettings*) override { }

@@ -37,6 +37,17 @@ public:
     virtual TColSettingsObj& ColumnSettings() = 0;
     virtual TNumberFormatRec GetNumberFormat() const = 0;
     virtual void SetNumberFormat(const TNumberFormatRec& format) = 0;
+
+    // What the node's earlier ids were built from: its caption, the captions of its ancestors that have a parent
+    // (nearest first) and its process path, which counts in the old id only off a plate manager.
+    virtual QString GetNodeCaption() const { return {}; }
+    virtual QStringList GetAncestorCaptions() const { return {}; }
+    virtual QString GetProcessPath() const { return {}; }
+    virtual bool IsOnPlateManager() const { return true; }
+    // The node may take a display row ("RowValue" is restored only then).
+    virtual bool IsRowCapable() const { return false; }
+    // The node's data list holds exactly one item, whose number format the node's format values are.
+    virtual bool HasData() const { return false; }
 };
 
 // The main window's settings store (TKivoFormSettings): its groups per scope, registered and collected. Test-run

@@ -1,15 +1,18 @@
 #include "settings/NullSettings.h"
 
+#include "settings/KivoMainSettings.h"
+
 #include <gtest/gtest.h>
 
 using namespace kivo;
 
-TEST(SettingsFactory, NullStoreClosesEveryScopeAndManagersHoldNothing)
+TEST(SettingsFactory, TheStoreIsTheMainWindowsAndManagersHoldNothing)
 {
     ISettingsFactory* settings = GetSettingsFactory();
     ASSERT_NE(dynamic_cast<TNullSettingsFactory*>(settings), nullptr);
     EXPECT_EQ(GetKivoFormSettings(), nullptr);
     const std::unique_ptr<IKivoFormSettings> store = settings->CreateFormSettings();
+    EXPECT_NE(dynamic_cast<TKivoFormSettings*>(store.get()), nullptr);
     {
         TScopedInstall<IFormSettings> install(FormSettingsInstance(), store.get());
         EXPECT_EQ(GetKivoFormSettings(), store.get());

@@ -1,0 +1,124 @@
+#pragma once
+// The main window as the test-run settings groups use it: the states of its view controls, the handlers a restore
+// runs, its display rows and the workflow controller's operations. settings/ may not include app/, so the main
+// window's controller implements this and installs it (KivoFormHostInstance); tests install a recording host.
+// Without a host the groups that live in the window are neither collected nor restored.
+
+#include "core/GlobalGui.h"
+#include "core/Manager.h"
+#include "core/TypeDefs.h"
+#include "views/ViewContracts.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace kivo {
+
+class INodeSettings;
+class TEvaluationProcess;
+
+// The view controls kept per test run ("View modes" group), in the main window's terms.
+struct TViewModeControls {
+    int32_t ViewMode = 0; // FViewMode: 0 values, 1 kinetic curves, 2 colours, 3 spectra
+    int32_t CycleNr = 0; // the plate view's cycle
+    int32_t TCycleNr = 0; // the table view's cycle
+    bool AllCycles = false; // MAllCycles
+    std::vector<bool> IntervalGroup; // CBIntervalGroup items from item 0
+    std::vector<bool> SpectrumIntervals; // CBSInterval items from item 0
+    bool OnlyUsedWells = false; // CBUsedWells
+    bool ShowLegendInHeader = false; // CBLegendInHeader
+    bool DrawLegendInFirstCol = false; // CBLegendInCol
+    bool ShowWellScan = false;
+    int32_t ShowSpectrumMV = 0; // CBMSpectrumSelection item index
+    int32_t ShowSpectrumTV = 0; // CBTSpectrumSelection item index
+    int32_t ZoomFactor = 100; // EZoomValue
+};
+
+// The well-scan values of the current run as the workflow controller keeps them.
+struct TWellScanState {
+    double WellBorder = 10000;
+    double Below = std::numeric_limits<double>::quiet_NaN(); // NaN when off, as the others
+    double Above = std::numeric_limits<double>::quiet_NaN();
+    double BetweenStart = std::numeric_limits<double>::quiet_NaN();
+    double BetweenStop = std::numeric_limits<double>::quiet_NaN();
+    bool UseBelow = false, UseAbove = false, UseBetween = false;
+    uint8_t Method = 0;
+};
+
+class IKivoFormHost {
+public:
+    virtual ~IKivoFormHost() = default;
+
+    // ---- view modes: the setters change the control; the handlers are run by the named calls
+    virtual TViewModeControls GetViewModeControls() const = 0;
+    virtual void SetViewMode(int32_t mode) = 0;
+    virtual void ChangeViewClick() = 0;
+    // index -1 is cleared first, then the number set.
+    virtual void SetCycleNumbers(bool tableView, int32_t number) = 0;
+    virtual void SetAllCycles(bool checked) = 0; // runs MAllCycles' click handler
+    virtual void SetIntervalGroupChecks(const std::vector<bool>& checks, bool fromItem1) = 0; // then the change handler
+    virtual void SetSpectrumIntervalChecks(const std::vector<bool>& checks) = 0; // then the change handler
+    virtual void SetOnlyUsedWells(bool checked) = 0;
+    virtual void SetLegendInHeader(bool checked) = 0;
+    virtual void SetLegendInFirstCol(bool checked) = 0; // runs its click handler
+    virtual void SetShowWellScan(bool show) = 0;
+    virtual void BWellScanMClick() = 0;
+    // Index and text of CBMSpectrumSelection (plate) or CBTSpectrumSelection.
+    virtual void SetSpectrumSelection(bool plate, int32_t index) = 0;
+    virtual void RGDataOrSpectrumChanged(bool plate) = 0;
+    virtual void SetZoomValue(int32_t value) = 0;
+    virtual void ZoomValueChange() = 0;
+    // The main window's display rows.
+    virtual TRows& DisplayRows() = 0;
+
+    // ---- the plate view's colours (its controller's record, handed back whole)
+    virtual TPlateColorSettings GetPlateColorSettings() const = 0;
+    virtual void SetPlateColorSettings(const TPlateColorSettings& settings) = 0;
+
+    // ---- zoom edit (BMZoomValue) and content filter tree
+    virtual QString GetZoomText() const = 0;
+    virtual void SetZoomText(const QString& text) = 0;
+    virtual TCellArray GetSelectedFilterWells() const = 0;
+    // Selects the wells' entries through the data source, then refreshes it.
+    virtual void SelectFilterWells(const TCellArray& wells) = 0;
+
+    // ---- active page (WorkingPageControl)
+    virtual QString GetActivePageName() const = 0;
+    // The page-changing check, then the page shown; a refused change shows page 0. False for an unknown name.
+    virtual bool ShowPageByName(const QString& name) = 0;
+
+    // ---- well scans (the workflow controller of the current run)
+    virtual TWellScanState GetWellScanState() const = 0;
+    virtual void SetWellBorder(double diameter) = 0; // with recalculation
+    virtual void SetWellScanThresholds(const TWellScanState& thresholds) = 0;
+    virtual void SetWellScanMethod(uint8_t method) = 0;
+    virtual void WellThresholdsChanged() = 0;
+    virtual TWellScanSettingArray GetExcludedScanPoints(TEvaluationProcess* rawData) = 0;
+    virtual void ApplyExcludedScanPoints(TEvaluationProcess* rawData, const TWellScanSettingArray& points) = 0;
+
+    // ---- the process chain group
+    virtual void FillSpectrumSelection() = 0;
+    virtual void SetTableFilterEnabled(bool enabled) = 0;
+    virtual void SetRowAssignMode(int32_t mode) = 0;
+    virtual int32_t GetRowAssignMode() const = 0;
+    virtual void RebuildTestRunTree(bool reuse) = 0;
+    virtual void AddProcessNode(TEvaluationProcess* process) = 0;
+    virtual void UpdateStandardsPage() = 0;
+    virtual void UpdateEnzymKinPage() = 0;
+    virtual void WarnRangeOverlapsBaseline() = 0;
+    virtual void KineticFitResultsCreated(TEvaluationProcess* process) = 0;
+    // Registers (or detaches) the groups of every workflow node of the current run.
+    virtual void SetNodeSettingsRegistered(bool registered) = 0;
+    // A stored "RowValue": the row leaves the run's other nodes (but those of spectra), is hidden when it lies
+    // within the rows, then the node takes it (-2 for a spectrum node) and the row shows the node (TRows.SetRow).
+    virtual void AssignNodeRow(INodeSettings* node, int32_t row) = 0;
+};
+
+// Installed by the main window's controller while it lives.
+TManagerInstance<IKivoFormHost>& KivoFormHostInstance();
+IKivoFormHost* GetKivoFormHost();
+
+} // namespace kivo

@@ -1,0 +1,136 @@
+#pragma once
+// TKivoFormSettings: the main window's settings registry. Every piece of state kept between program runs becomes a
+// group of the settings manager (id, object class, attributes per scope, a collect and a restore callback); the
+// registry registers the groups when their scope becomes current, detaches or removes them when their owners go,
+// and drives the test-run scope. It keeps no values of its own: they live in the settings manager.
+//
+// Callbacks never reach an owner that is gone: groups of the main window, the chain, its plate and its ranges
+// capture the chain's id and look their owner up when called; nodes and table views are marked valid while
+// registered.
+
+#include "settings/KivoFormHost.h"
+#include "settings/SettingsContracts.h"
+
+#include "core/SettingsManager.h"
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace kivo {
+
+class TProcessChain;
+
+// Test-run ids: "_" and ID1 of the scope id appended; the last "_" and what follows removed (an id without "_"
+// stays as it is).
+void AddTestRunIdSuffix(QString& id, const TIDString& scopeId);
+void StripTestRunIdSuffix(QString& id);
+
+// The ids of a node's group: the registration's old id and the old id a removal uses.
+QString NodeOldId(const INodeSettings& node, const TIDString& scopeId);
+QString NodeRemoveOldId(const INodeSettings& node, const TIDString& scopeId);
+
+// Most ranges a stored "NumRanges" may ask for; a larger count is refused and reported.
+inline constexpr int32_t MaxStoredRanges = 1000;
+
+// The points at which the chart groups take part in RegisterTestRunSettings.
+enum class TChartSettingsStep { Comments, Groups, Activate };
+struct TChartSettingsContext {
+    const TProcessChain* Chain = nullptr;
+    bool HasCycles = false;
+    bool SpectraWithCycles = false;
+};
+using TChartSettingsHook = std::function<void(TChartSettingsStep step, const TChartSettingsContext& context)>;
+
+class TKivoFormSettings : public IKivoFormSettings {
+public:
+    TKivoFormSettings();
+    ~TKivoFormSettings() override;
+    TKivoFormSettings(const TKivoFormSettings&) = delete;
+    TKivoFormSettings& operator=(const TKivoFormSettings&) = delete;
+
+    // The chart groups' part (steps 5, 10 and 12 of a run's registration).
+    void SetChartSettingsHook(TChartSettingsHook hook) { m_chartHook = std::move(hook); }
+
+    // ---- scopes
+    void SetUserScope(const QString& userName) override;
+    void SetTestRunScope(const QString& testRunNo) override;
+    bool CloseTestRunScope(uint8_t mode, const QString& questionText) override;
+    bool CloseUserScope() override;
+    bool SaveAndCloseAll() override;
+    void UnloadTestRunScope() override;
+    void SaveTestRunSettings(const QString& historyText) override;
+    void SaveLayoutAssignment(int32_t testRunNo) override;
+    void CollectTestRunSettings() override;
+    std::optional<QStringList> GetTestRunSettingsText(const QString& testRunNo) override;
+    void SetTestRunSettingsText(const QString& testRunNo, const QString& text) override;
+    void ImportTestRunSettings(const QString& testRunNo, const QString& text)
+    {
+        SetTestRunSettingsText(testRunNo, text);
+    }
+    void DeleteTestRunSettings(const QString& testRunNo, int flag) override;
+
+    // ---- registration
+    void RegisterWindowSettings() override { }
+    void RegisterUserSettings() override { }
+    void RegisterTestRunSettings(const QString& testRunNo, bool keepRowMode) override;
+    void RegisterViewModeSettings() override;
+    void UnregisterViewModes() override;
+    void RegisterContentFilterSettings() override;
+    void UnregisterContentFilter() override;
+    void RegisterActivePageSettings() override;
+    void RegisterNodeSettings(INodeSettings* node) override;
+    void UnregisterNodeSettings(INodeSettings* node) override;
+    void RemoveNodeSettings(INodeSettings* node) override;
+    void RegisterRangeSettings(IRangeSettings* range) override;
+    void UnregisterRangeSettings(int32_t rangeNumber) override;
+    void RemoveRangeSettings(int32_t rangeNumber) override { UnregisterRangeSettings(rangeNumber); }
+    void RemoveChromaticLineSettings(int32_t lineNumber) override;
+    void RegisterTableFilterSettings(ITableFilterSettings* table, TSettingsType scope) override;
+    void UnregisterTableFilter(ITableFilterSettings* table, TSettingsType scope) override;
+
+    // ---- the layout half, answered by the layout manager
+    bool IsLayoutChanged() override;
+    void SaveLayoutToNode(pugi::xml_node root, bool history, bool allWells, bool force) override;
+
+    // The test-run id of the number for the current user; empty ID1 for a blank number.
+    static TIDString TestRunId(const QString& testRunNo);
+
+private:
+    struct TAttribute {
+        const char* Name;
+        bool Stored = true;
+    };
+    // Steps 1 to 4 of a registration: scope of the group open, descriptions, id, RegisterSettingsObj.
+    bool registerGroup(TSettingsType scope, QString id, const QString& objectClass,
+        const std::vector<TAttribute>& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect,
+        const QString& altId = QString(), const void* owner = nullptr);
+    // Test-run ids with the suffix; empty while the test-run scope is closed.
+    QString testRunGroupId(const QString& id) const;
+    void detachTestRun(const QString& id);
+    TProcessChain* currentChain() const;
+
+    void registerProcessChain(TProcessChain* chain);
+    void registerSpectrumSettings(TProcessChain* chain);
+    void registerPlateNumberFormats(TProcessChain* chain);
+    void registerWellScanSettings(TProcessChain* chain);
+    void registerPlateColors();
+    void registerZoomSettings();
+    void restoreChainText(int32_t chainId, const QString& text);
+    void restoreNumRanges(int32_t chainId, const QVariant& value);
+    void setViewState(TProcessChain* chain);
+
+    TChartSettingsHook m_chartHook;
+    struct TRangeEntry {
+        IRangeSettings* Range = nullptr;
+        int32_t Number = 0;
+        int32_t ChainId = -1;
+    };
+    std::map<QString, TRangeEntry> m_ranges; // by group id
+    std::set<INodeSettings*> m_nodes;
+};
+
+// The installed store as TKivoFormSettings; nullptr while another kind is installed.
+TKivoFormSettings* GetKivoMainFormSettings();
+
+} // namespace kivo
