@@ -66,6 +66,17 @@ private:
     TTestRunManager m_testRuns;
     TScopedInstall<ITestRunManager> m_testRunsInstall {TestRunManagerInstance(), &m_testRuns};
 
+protected:
+    // A created process's node in the tree; a failed creation sets the error.
+    void AddCreated(int32_t result, int32_t id)
+    {
+        if (result != CreateOK) {
+            Error = "a process was not created";
+            return;
+        }
+        Workflow.AddProcessNode(Chain, Chain->GetProcessByID(id));
+    }
+
 public:
     std::string Error;
     TProcessManager Processes;

@@ -35,7 +35,7 @@ public:
             for (int calc = CALCID_AVG; calc <= CALCID_SUM; ++calc) {
                 TReplStatObj settings;
                 settings.CalcTypeID = TStatCalc(calc);
-                add(Processes.CreateReplStatProcess(source, settings, id, chainId), id);
+                AddCreated(Processes.CreateReplStatProcess(source, settings, id, chainId), id);
             }
         };
         statistics(raw);
@@ -48,24 +48,14 @@ public:
                     TKinCalcObj settings;
                     settings.SetCalcType(calc);
                     settings.Range = Chain->Ranges().FindByID(range);
-                    add(Processes.CreateKineticProcess(raw, settings, id, chainId), id);
+                    AddCreated(Processes.CreateKineticProcess(raw, settings, id, chainId), id);
                 }
         } else {
             statistics(Chain->GetProcessByIndex(1)->GetID());
-            add(Processes.CreateCorrectionProcess(raw, TCorrectionObj {}, id, chainId), id);
+            AddCreated(Processes.CreateCorrectionProcess(raw, TCorrectionObj {}, id, chainId), id);
         }
         if (Error.empty() && Chain->GetProcessCount() != 20)
             Error = "the chain has " + std::to_string(Chain->GetProcessCount()) + " processes, not 20";
-    }
-
-private:
-    void add(int32_t result, int32_t id)
-    {
-        if (result != CreateOK) {
-            Error = "a process was not created";
-            return;
-        }
-        Workflow.AddProcessNode(Chain, Chain->GetProcessByID(id));
     }
 };
 

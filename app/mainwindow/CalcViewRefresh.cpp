@@ -7,16 +7,6 @@
 
 namespace kivo {
 
-namespace {
-
-template <class F, class... A> void call(const F& hook, A&&... args)
-{
-    if (hook)
-        hook(std::forward<A>(args)...);
-}
-
-} // namespace
-
 TCalcViewRefresh::TCalcViewRefresh(TViewRefresh& refresh, IViewRefreshWindow& window, IPlateViewController& plate,
     TWorkflowGUIController& workflow, TCalcViewHooks hooks)
     : m_refresh(refresh)
@@ -58,18 +48,18 @@ void TCalcViewRefresh::UpdateSpectrumPageVisibility()
 
 void TCalcViewRefresh::ShowEnzymeNavigation(bool visible, TEvaluationProcess* process)
 {
-    call(m_hooks.ShowEnzymeNavigation, visible, process);
+    CallHook(m_hooks.ShowEnzymeNavigation, visible, process);
 }
 
 void TCalcViewRefresh::SyncTreeModeWithPage()
 {
     m_refresh.SyncTreeModeWithPage();
-    call(m_hooks.RefreshActivePageControls);
+    CallHook(m_hooks.RefreshActivePageControls);
 }
 
 void TCalcViewRefresh::RefillSignalCurves()
 {
-    call(m_hooks.RefillSignalCurves);
+    CallHook(m_hooks.RefillSignalCurves);
 }
 
 void TCalcViewRefresh::RefillSpectrumSelections()
@@ -79,7 +69,7 @@ void TCalcViewRefresh::RefillSpectrumSelections()
 
 void TCalcViewRefresh::SetWorkingPagesSuspended(bool suspended)
 {
-    call(m_hooks.SetWorkingPagesSuspended, suspended);
+    CallHook(m_hooks.SetWorkingPagesSuspended, suspended);
 }
 
 void TCalcViewRefresh::RepaintPlateInCurveMode()
@@ -90,24 +80,24 @@ void TCalcViewRefresh::RepaintPlateInCurveMode()
 
 void TCalcViewRefresh::AttachRangeCallback(TEvaluationProcess* process)
 {
-    call(m_hooks.AttachRangeCallback, process);
+    CallHook(m_hooks.AttachRangeCallback, process);
 }
 
 void TCalcViewRefresh::AttachKineticFitCallback(TEvaluationProcess* process)
 {
-    call(m_hooks.AttachKineticFitCallback, process);
+    CallHook(m_hooks.AttachKineticFitCallback, process);
 }
 
 void TCalcViewRefresh::SetWizardBusy(bool busy)
 {
-    call(m_hooks.SetWizardBusy, busy);
+    CallHook(m_hooks.SetWizardBusy, busy);
     if (!busy)
         m_refresh.ShowProcessInfo();
 }
 
 void TCalcViewRefresh::ShowStandardCurvePage()
 {
-    call(m_hooks.ShowStandardCurvePage);
+    CallHook(m_hooks.ShowStandardCurvePage);
 }
 
 void TCalcViewRefresh::RestorePlateDrawing()
@@ -118,17 +108,17 @@ void TCalcViewRefresh::RestorePlateDrawing()
 
 void TCalcViewRefresh::RefreshStandardsChart(bool rescale)
 {
-    call(m_hooks.RefreshStandardsChart, rescale);
+    CallHook(m_hooks.RefreshStandardsChart, rescale);
 }
 
 void TCalcViewRefresh::RefreshActivePageControls()
 {
-    call(m_hooks.RefreshActivePageControls);
+    CallHook(m_hooks.RefreshActivePageControls);
 }
 
 void TCalcViewRefresh::UpdateFitResultColors()
 {
-    call(m_hooks.UpdateFitResultColors);
+    CallHook(m_hooks.UpdateFitResultColors);
 }
 
 bool TCalcViewRefresh::IsCommentEdited() const
@@ -149,26 +139,26 @@ TCellArray TCalcViewRefresh::SelectedWells() const
 void TCalcViewRefresh::AfterDelete()
 {
     m_refresh.RefillSpectrumSelections();
-    call(m_hooks.RefillSpectrumCurves);
+    CallHook(m_hooks.RefillSpectrumCurves);
     // With the tree's check boxes the chart pages show; their refills follow.
     if (!m_workflow.ShowCheckBoxes())
         m_refresh.RefreshLegendAndViews(true);
     m_refresh.UpdateSignalPageVisibility(ProgramState().IsKineticRun);
     m_window.UpdateStandardsPageVisibility();
     m_window.UpdateEnzymeKineticPageVisibility();
-    call(m_hooks.RefillSignalCurves);
-    call(m_hooks.RefillEnzymeFits);
+    CallHook(m_hooks.RefillSignalCurves);
+    CallHook(m_hooks.RefillEnzymeFits);
     m_refresh.ShowProcessInfo();
 }
 
 void TCalcViewRefresh::SetLayoutChangeEnabled(bool enabled)
 {
-    call(m_hooks.SetLayoutChangeEnabled, enabled);
+    CallHook(m_hooks.SetLayoutChangeEnabled, enabled);
 }
 
 void TCalcViewRefresh::SetWorkflowPopupAuto(bool automatic)
 {
-    call(m_hooks.SetWorkflowPopupAuto, automatic);
+    CallHook(m_hooks.SetWorkflowPopupAuto, automatic);
 }
 
 } // namespace kivo

@@ -112,11 +112,16 @@ TViewRefresh::TViewRefresh(IViewRefreshWindow& window, IPlateViewController& pla
     , m_commands(commands)
 { }
 
-TProcessChain* TViewRefresh::ReadyChain() const
+TProcessChain* CurrentReadyChain()
 {
     IEngineProcessManager* manager = GetEngineProcessManager();
     TProcessChain* chain = manager ? manager->GetChain() : nullptr;
     return chain && chain->IsReady() ? chain : nullptr;
+}
+
+TProcessChain* TViewRefresh::ReadyChain() const
+{
+    return CurrentReadyChain();
 }
 
 void TViewRefresh::applyValueRange(const TEvaluationProcess* process)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -37,6 +38,16 @@ struct TCycleBoxState {
 };
 // The cycle index (0-based) of the page's data; -1: all cycles (the box disabled); 0 by default.
 int32_t GetSelectedCycle(bool tablePage, const TCycleBoxState& table, const TCycleBoxState& plate, bool curveMode);
+
+// The current chain when it is ready; nil otherwise.
+TProcessChain* CurrentReadyChain();
+
+// Calls a hook that may be empty.
+template <class F, class... A> void CallHook(const F& hook, A&&... args)
+{
+    if (hook)
+        hook(std::forward<A>(args)...);
+}
 
 // The top of each of the extra display-mode buttons; -1 when hidden. Values at 90, colours at 132.
 struct TModeButtonTops {

@@ -1,5 +1,6 @@
 #include "app/widgets/KivoMainForm.h"
 
+#include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/NodeDescriptions.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
@@ -72,6 +73,18 @@ TKivoForm::~TKivoForm()
     // The pages go before the controllers they show.
     delete m_pages;
     m_pages = nullptr;
+}
+
+void TKivoForm::BindCalculationCommands(TCalculationCommands* commands)
+{
+    disconnect(m_deleteBinding);
+    if (commands)
+        m_deleteBinding = connect(m_deleteNode, &QAction::triggered, this, [commands] { commands->Delete(); });
+}
+
+bool TKivoForm::PlateHasFocus() const
+{
+    return m_platePage->Grid()->hasFocus();
 }
 
 int32_t TKivoForm::SelectedCycle() const

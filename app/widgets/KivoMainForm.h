@@ -20,6 +20,7 @@ class QTabWidget;
 
 namespace kivo {
 
+class TCalculationCommands;
 class TNodeDescriptionInstall;
 class TParameterPages;
 class TPlatePageWidget;
@@ -63,6 +64,10 @@ public:
     TWorkingPagesRefresh& PagesRefresh() const { return *m_pagesRefresh; }
     // The plate's Excel export asks the workflow tree's selection here (empty: nothing is exported).
     TPlateExportHooks PlateExportHooks;
+    // "&Delete Node" (Del) runs the commands' Delete; nil unbinds it.
+    void BindCalculationCommands(TCalculationCommands* commands);
+    // The plate grid has the focus: its Del is its own.
+    bool PlateHasFocus() const;
 
 private:
     void BuildPages();
@@ -76,6 +81,7 @@ private:
     std::unique_ptr<ITableViewController> m_table;
     std::unique_ptr<TParameterPages> m_parameters;
     QAction* m_deleteNode = nullptr;
+    QMetaObject::Connection m_deleteBinding;
     std::unique_ptr<ISignalCurveController> m_signal;
     std::unique_ptr<ISpectrumCurveController> m_spectrum;
     std::unique_ptr<IStandardsCurveController> m_standards;

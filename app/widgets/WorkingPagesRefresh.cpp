@@ -5,7 +5,6 @@
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
 #include "core/widgets/FormatMemo.h"
-#include "data/ProcessManagerInterface.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 
@@ -17,25 +16,12 @@ namespace kivo {
 
 namespace {
 
-TProcessChain* readyChain()
-{
-    IEngineProcessManager* manager = GetEngineProcessManager();
-    TProcessChain* chain = manager ? manager->GetChain() : nullptr;
-    return chain && chain->IsReady() ? chain : nullptr;
-}
-
 void fillCycleBox(QComboBox& box, const QStringList& items, int32_t index)
 {
     const QSignalBlocker block(&box);
     box.clear();
     box.addItems(items);
     box.setCurrentIndex(index);
-}
-
-template <class F, class... A> void call(const F& hook, A&&... args)
-{
-    if (hook)
-        hook(std::forward<A>(args)...);
 }
 
 } // namespace
@@ -66,7 +52,7 @@ void TWorkingPagesRefresh::SetChartPageVisible(int32_t page, bool visible)
 
 void TWorkingPagesRefresh::SetInjectionMarkersVisible(bool visible)
 {
-    call(m_hooks.SetInjectionMarkersVisible, visible);
+    CallHook(m_hooks.SetInjectionMarkersVisible, visible);
 }
 
 void TWorkingPagesRefresh::UpdateStandardsPageVisibility()
@@ -74,12 +60,12 @@ void TWorkingPagesRefresh::UpdateStandardsPageVisibility()
     if (m_hooks.UpdateStandardsPageVisibility)
         m_hooks.UpdateStandardsPageVisibility();
     else
-        m_pages.setTabVisible(TPageIndex::Standards, ChainHasStandards(readyChain()));
+        m_pages.setTabVisible(TPageIndex::Standards, ChainHasStandards(CurrentReadyChain()));
 }
 
 void TWorkingPagesRefresh::UpdateEnzymeKineticPageVisibility()
 {
-    call(m_hooks.UpdateEnzymeKineticPageVisibility);
+    CallHook(m_hooks.UpdateEnzymeKineticPageVisibility);
 }
 
 void TWorkingPagesRefresh::FillIntervalSelection(TProcessChain* chain)
@@ -93,7 +79,7 @@ void TWorkingPagesRefresh::FillIntervalSelection(TProcessChain* chain)
 
 void TWorkingPagesRefresh::FillSpectrumSelections(bool plateBoxVisible)
 {
-    call(m_hooks.FillSpectrumSelections, plateBoxVisible);
+    CallHook(m_hooks.FillSpectrumSelections, plateBoxVisible);
 }
 
 std::optional<int32_t> TWorkingPagesRefresh::PlateSpectrumIndex() const
@@ -103,12 +89,12 @@ std::optional<int32_t> TWorkingPagesRefresh::PlateSpectrumIndex() const
 
 void TWorkingPagesRefresh::ShowViewModeButtons(const TViewModeButtons& buttons)
 {
-    call(m_hooks.ShowViewModeButtons, buttons);
+    CallHook(m_hooks.ShowViewModeButtons, buttons);
 }
 
 void TWorkingPagesRefresh::SetPlateGridSize(int32_t columns, int32_t rows)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = CurrentReadyChain();
     const TPlate* plate = chain && chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
     // A new plate takes the grid with it; the same plate keeps its selection.
     if (plate && plate != m_plate.ShownPlate())
@@ -156,27 +142,27 @@ void TWorkingPagesRefresh::RepaintProcessInfo()
 
 void TWorkingPagesRefresh::StopNodeHint()
 {
-    call(m_hooks.StopNodeHint);
+    CallHook(m_hooks.StopNodeHint);
 }
 
 void TWorkingPagesRefresh::ShowAbsorbanceMode(TDisplaySettings mode)
 {
-    call(m_hooks.ShowAbsorbanceMode, mode);
+    CallHook(m_hooks.ShowAbsorbanceMode, mode);
 }
 
 void TWorkingPagesRefresh::ApplyPageSwitch(int32_t page, const TPageSwitchDecision& decision)
 {
-    call(m_hooks.ApplyPageSwitch, page, decision);
+    CallHook(m_hooks.ApplyPageSwitch, page, decision);
 }
 
 void TWorkingPagesRefresh::UpdateWellCommands()
 {
-    call(m_hooks.UpdateWellCommands);
+    CallHook(m_hooks.UpdateWellCommands);
 }
 
 void TWorkingPagesRefresh::ClearWorkingArea()
 {
-    call(m_hooks.ClearWorkingArea);
+    CallHook(m_hooks.ClearWorkingArea);
     for (int32_t page = TPageIndex::Plate; page <= TPageIndex::HiddenParameters; ++page)
         m_pages.setTabVisible(page, false);
     m_pages.hide();

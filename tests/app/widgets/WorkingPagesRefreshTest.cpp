@@ -44,15 +44,17 @@ struct WindowOnRun2 {
         refresh = std::make_unique<TViewRefresh>(form->PagesRefresh(), *form->GetPlateViewController(),
             *form->GetTableViewController(), window->workflow, window->commands);
         TCalcViewHooks hooks;
-        hooks.PlateHasFocus = [this] { return form->PlatePage()->Grid()->hasFocus(); };
+        hooks.PlateHasFocus = [this] { return form->PlateHasFocus(); };
         calcViews = std::make_unique<TCalcViewRefresh>(
             *refresh, form->PagesRefresh(), *form->GetPlateViewController(), window->workflow, std::move(hooks));
         commands = std::make_unique<TCalculationCommands>(
             *calcViews, window->views, window->commands, window->workflow, *window->activation, *window->lifecycle);
-        QObject::connect(form->DeleteNodeAction(), &QAction::triggered, [this] { commands->Delete(); });
+        form->BindCalculationCommands(commands.get());
     }
     ~WindowOnRun2()
     {
+        if (form)
+            form->BindCalculationCommands(nullptr);
         commands.reset();
         calcViews.reset();
         refresh.reset();
