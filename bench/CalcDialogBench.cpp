@@ -27,7 +27,7 @@ public:
         for (int calc = CALCID_AVG; calc <= CALCID_SUM; ++calc) {
             TReplStatObj settings;
             settings.CalcTypeID = TStatCalc(calc);
-            add(Processes.CreateReplStatProcess(raw, settings, id, chainId), id);
+            AddCreated(Processes.CreateReplStatProcess(raw, settings, id, chainId), id);
         }
         const int32_t ranges[] = {Chain->AddRange(0, 54), Chain->AddRange(55, 109)};
         for (const int32_t range : ranges) {
@@ -35,21 +35,11 @@ public:
                 TKinCalcObj settings;
                 settings.SetCalcType(calc);
                 settings.Range = Chain->Ranges().FindByID(range);
-                add(Processes.CreateKineticProcess(raw, settings, id, chainId), id);
+                AddCreated(Processes.CreateKineticProcess(raw, settings, id, chainId), id);
             }
         }
         if (Error.empty() && Chain->GetProcessCount() != 20)
             Error = "the chain has not 20 processes";
-    }
-
-private:
-    void add(int32_t result, int32_t id)
-    {
-        if (result != CreateOK) {
-            Error = "a process was not created";
-            return;
-        }
-        Workflow.AddProcessNode(Chain, Chain->GetProcessByID(id));
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// Run 9 of the large generated installation (1536 wells, two channels, 110 cycles) opened as the main window opens
-// it: through the reader libraries and the test-run manager into a new chain of the process manager, the workflow
-// tree controller built over it.
+// Run 9 of the large generated installation (1536 wells, two channels, 110 cycles), or a run of the ordinary one,
+// opened as the main window opens it: through the reader libraries and the test-run manager into a new chain of the
+// process manager, the workflow tree controller built over it.
 
 #include "app/trees/WorkflowGUIController.h"
 #include "bench/GeneratedInstallation.h"
@@ -19,8 +19,8 @@ namespace kivo::bench {
 
 class LargeRunWorkflow {
 public:
-    LargeRunWorkflow()
-        : m_installation(options())
+    explicit LargeRunWorkflow(bool large = true, int32_t run = 9)
+        : m_installation(options(large))
     {
         if (!m_installation.Ok()) {
             Error = m_installation.Error();
@@ -34,8 +34,8 @@ public:
         Workflow.Attach(nullptr, &Rows);
         const int32_t chainId = Processes.NewChain();
         int32_t id = -1;
-        if (Processes.CreateRawDataProcess(9, id, chainId) != CreateOK) {
-            Error = "run 9 did not open";
+        if (Processes.CreateRawDataProcess(run, id, chainId) != CreateOK) {
+            Error = "run " + std::to_string(run) + " did not open";
             return;
         }
         Chain = Processes.GetChain(chainId);
@@ -50,10 +50,10 @@ public:
     LargeRunWorkflow& operator=(const LargeRunWorkflow&) = delete;
 
 private:
-    static fix::GeneratorOptions options()
+    static fix::GeneratorOptions options(bool large)
     {
         fix::GeneratorOptions o;
-        o.large = true;
+        o.large = large;
         o.libDir = KIVO_READER_LIB_DIR;
         return o;
     }
@@ -65,6 +65,17 @@ private:
     TScopedInstall<IExpImpManager> m_librariesInstall {ExpImpManagerInstance(), &m_libraries};
     TTestRunManager m_testRuns;
     TScopedInstall<ITestRunManager> m_testRunsInstall {TestRunManagerInstance(), &m_testRuns};
+
+protected:
+    // A created process's node in the tree; a failed creation sets the error.
+    void AddCreated(int32_t result, int32_t id)
+    {
+        if (result != CreateOK) {
+            Error = "a process was not created";
+            return;
+        }
+        Workflow.AddProcessNode(Chain, Chain->GetProcessByID(id));
+    }
 
 public:
     std::string Error;

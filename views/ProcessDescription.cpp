@@ -5,6 +5,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "data/ProcessManagerInterface.h"
+#include "data/rules/ParameterList.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -12,10 +13,13 @@
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/BaselineCorrectionProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/FitCalcProcess.h"
 #include "engine/kinds/KineticFitProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "model/CalcObjects.h"
+#include "model/CurveFitInterface.h"
 #include "model/EvaluationData.h"
+#include "model/FitObj.h"
 #include "model/FitTypes.h"
 #include "model/FormulaText.h"
 #include "model/PlateLayout.h"
@@ -23,6 +27,7 @@
 #include "views/ProcessPresentation.h"
 
 #include <QFontDatabase>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <variant>
@@ -462,18 +467,149 @@ void writeFormula(const TEvaluationProcess* process, IDisplayInfo& t)
         descLine(t, text);
 }
 
-// The fit formula as text, a line with "/" split behind it.
-void writeFitEquation(const TKinFitObj& fit, IDisplayInfo& t)
+// Formula lines; a line with "/" is split behind it.
+void writeFormulaLines(const QStringList& lines, IDisplayInfo& t)
 {
-    descBold(t, QStringLiteral("Fit formula:"));
-    const QString equation = GetFitEquationText(fit.GetFitType(), fit.XValuesLog, fit.YValuesLog);
-    for (const QString& part : equation.split(QChar(13), Qt::SkipEmptyParts)) {
+    for (const QString& part : lines) {
         const qsizetype slash = part.indexOf(QLatin1Char('/'));
         if (slash < 0) {
             descLine(t, part, 10);
         } else {
             descLine(t, part.left(slash + 1), 10);
             descLine(t, part.mid(slash + 1), 20);
+        }
+    }
+}
+
+// The fit formula as text.
+void writeFitEquation(const TKinFitObj& fit, IDisplayInfo& t)
+{
+    descBold(t, QStringLiteral("Fit formula:"));
+    const QString equation = GetFitEquationText(fit.GetFitType(), fit.XValuesLog, fit.YValuesLog);
+    writeFormulaLines(equation.split(QChar(13), Qt::SkipEmptyParts), t);
+}
+
+TDisplayFont groupFont(const QString& name, bool bold = false)
+{
+    TDisplayFont f = descFont(8, bold);
+    f.BrushColor = GetContentColor(name.isEmpty() ? 0 : name.at(0).toUpper().unicode() - 'A', f.BrushStyle);
+    return f;
+}
+
+void descMissing(IDisplayInfo& t, const QString& text, int32_t x = 0)
+{
+    TDisplayFont f = descFont(8, false, true);
+    f.Font.Color = 0x0000FF;
+    t.AddLineFormatted(text, x, f);
+}
+
+// The fit results of a standard curve or an enzyme kinetic: rules, the formula, one block per group with its
+// parameters or why it has none. Plain mode leaves it out.
+void writeFitResults(const TEvaluationProcess* process, const TDescribedNode& node, IDisplayInfo& t)
+{
+    const auto* fit = dynamic_cast<const TFitCalcProcess*>(process);
+    if (PlainDescriptionMode() || !fit)
+        return;
+    const bool standards = process->GetProcessType() == tpStandardsCalculation;
+    const TStdCalcObj* stdSettings = standards ? describedSettings<TStdCalcObj>(process) : nullptr;
+    const TEnzymKinObj* enzyme = standards ? nullptr : describedSettings<TEnzymKinObj>(process);
+    const int groups = fit->GetGroupCount();
+    if (groups == 0)
+        return;
+    const auto channels = process->GetChannels();
+    const QString channel = channels.empty() ? QString() : channels.front().first;
+    const QString chromatic = QStringLiteral("1");
+
+    t.DrawLine(0, t.GetDrawWidth(), 2, 0);
+    QString formula = QStringLiteral("unknown");
+    for (int i = 0; i < groups; ++i) {
+        IFitParameterTable* table = nullptr;
+        QString equation;
+        QString name;
+        fit->GetFitResult(channel, chromatic, i, table, equation, name);
+        if (table) {
+            formula = equation;
+            break;
+        }
+    }
+    if (stdSettings && !stdSettings->UseResultOfGroup.isEmpty()) {
+        descLine(t,
+            QStringLiteral("Group ") + stdSettings->UseResultOfGroup
+                + QStringLiteral(" used for standard calculations"));
+        t.NewLine();
+    }
+    if (stdSettings && stdSettings->UseDilutionFactor) {
+        descLine(t, QStringLiteral("Dilution factors used for standard calculations"));
+        t.NewLine();
+    }
+    if (!formula.isEmpty()) {
+        descLine(t, QStringLiteral("Fit formula:"));
+        writeFormulaLines({formula}, t);
+    }
+    if (stdSettings && stdSettings->GetFitType() == ftLinReg && stdSettings->ForceTroughZero)
+        descBold(t, QStringLiteral("forced through zero"));
+    t.NewLine();
+    descBold(t, QStringLiteral("Result:"));
+    const TMessTypID meas = ProgramState().CurrentMeasType;
+    if (standards && (meas == MESSID_ABSORP || meas == MESSID_SPECTRO))
+        t.AddTextFormatted(QStringLiteral("Fit results are based on OD values"), t.GetLastSignPos() + 10, descFont());
+
+    for (int i = 0; i < groups; ++i) {
+        t.DrawLine(0, t.GetDrawWidth(), 1, 0);
+        IFitParameterTable* table = nullptr;
+        QString equation;
+        QString name;
+        fit->GetFitResult(channel, chromatic, i, table, equation, name);
+        const QString error = FitErrorText(fit->GetFitErrorCode(i));
+        if (groups > 1)
+            t.AddLineFormatted(QStringLiteral("Group ") + name, 10, groupFont(name));
+        if (enzyme) {
+            const TDArray& dilutions = enzyme->EnzymeDilutions;
+            const double dilution = size_t(i) < dilutions.size() ? dilutions[size_t(i)]
+                : dilutions.empty()                              ? 1.0
+                                                                 : dilutions.front();
+            const double coefficient
+                = enzyme->GetCoeffFactor(i < enzyme->GetCoeffCount() ? i : 0); // 1 when none was entered
+            descLabelValue(t, QStringLiteral("Enzyme Dilution Factor:"), FormatFloatGeneral(dilution), 1);
+            descLabelValue(t, QStringLiteral("Extinction Coefficient:"), FormatFloatGeneral(coefficient), 1);
+        }
+        if (table && table->GetCount() > 0) {
+            int32_t column = -1;
+            for (int k = 0; k < table->GetCount(); ++k) {
+                const double value = table->GetValue(k);
+                if (enzyme && std::isnan(value))
+                    continue;
+                descBold(t, table->GetName(k) + QLatin1Char(':'), 1);
+                if (column < 0)
+                    column = t.GetLastSignPos() + (standards ? 40 : 20);
+                // A longer name than the first pushes its value behind it.
+                t.AddTextFormatted(FormatFloatGeneral(value), std::max(column, t.GetLastSignPos() + 5), descFont());
+            }
+            t.DrawLine(0, t.GetDrawWidth(), 1, 0);
+        } else if (fit->FindGroupRecord(channel, chromatic, i) || equation == TFitCalcProcess::NoConcentrationsText) {
+            if (equation == TFitCalcProcess::NoConcentrationsText) {
+                descLine(t, QStringLiteral("no standards in this group"), 10);
+            } else {
+                descBold(t,
+                    standards ? QStringLiteral("concentration calculation failed:")
+                              : QStringLiteral("calculation failed:"),
+                    10);
+                if (!error.isEmpty())
+                    descMissing(t, error, 10);
+            }
+        } else {
+            descBold(t, QStringLiteral("no calculation possible"), 10);
+            if (!error.isEmpty())
+                descMissing(t, error, 10);
+        }
+    }
+    if (node.DataList && node.DataList->Count() == 0) {
+        t.NewLine();
+        if (standards) {
+            descMissing(t, QStringLiteral("Calculation of fit parameters is not possible"));
+        } else {
+            descMissing(t, QStringLiteral("Not enough enabled standards "));
+            descMissing(t, QStringLiteral("for this kind of calculation availabe!"));
         }
     }
 }
@@ -556,6 +692,36 @@ void writeQuality(const TEvaluationProcess* process, const TDescribedNode& node,
     }
 }
 
+// "Volume n" in a test-settings node's caption: the pump, speed and start of that injection of the current run.
+void writeVolumeLines(const QString& caption, IDisplayInfo& t)
+{
+    static const QRegularExpression volume(QStringLiteral("Volume (\\d+)"));
+    const QRegularExpressionMatch match = volume.match(caption);
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    const TProcessChain* chain = manager ? manager->GetChain() : nullptr;
+    const TParameterList* list = chain && chain->IsReady() ? chain->GetParameters() : nullptr;
+    if (!match.hasMatch() || !list)
+        return;
+    const int index = match.captured(1).toInt() - 1;
+    if (index < 0)
+        return;
+    const auto entry = [&](TSemaId id) {
+        int32_t value = 0;
+        return list->GetIntValue(id, index, value) ? QString::number(value) : QString();
+    };
+    t.NewLine();
+    descLabelValue(t, QStringLiteral("Used Pump: "), entry(SP_PumpForVol));
+    descLabelValue(t, QStringLiteral("Injection Speed: "), entry(SP_InjectionSpeed));
+    TMessMode mode = mmUnknown;
+    if (list->GetMessModeValue(SP_MessMode, 0, mode) && mode == mmPlatemode)
+        descLabelValue(
+            t, QStringLiteral("Start ") + CycleWord().toLower() + QStringLiteral(": "), entry(SP_InjectionStartCycle));
+    double start = 0;
+    if (list->GetDoubleValue(SP_InjectionStartTime, index, start))
+        descLabelValue(t, QStringLiteral("Start Time: "),
+            FormatValue(start, InitNumberFormat(vIntervalTime, tpRawData), true, tpRawData));
+}
+
 } // namespace
 
 void SetPlainDescriptionMode(bool on)
@@ -620,15 +786,14 @@ void WritePlateDescription(const QString& caption, const TPlateManager* plates, 
         descLine(t, QStringLiteral("Used Groups:"));
         for (int i = 0; i < plate->GroupCount(); ++i) {
             const QString name = plate->GetGroup(i)->Name();
-            TDisplayFont f = descFont();
-            f.BrushColor = GetContentColor(name.isEmpty() ? 0 : name.at(0).toUpper().unicode() - 'A', f.BrushStyle);
+            const TDisplayFont f = groupFont(name);
             if (i == 0)
                 t.AddLineFormatted(name, 0, f);
             else
                 t.AddTextFormatted(name, t.GetLastSignPos() + 3, f);
         }
     }
-    Q_UNUSED(caption);
+    writeVolumeLines(caption, t);
 }
 
 void WriteProcessDescription(const TEvaluationProcess* process, const TDescribedNode& node, IDisplayInfo& t)
@@ -682,6 +847,10 @@ void WriteProcessDescription(const TEvaluationProcess* process, const TDescribed
         break;
     case tpFormula:
         writeFormula(process, t);
+        break;
+    case tpStandardsCalculation:
+    case tpEnzymKinetic:
+        writeFitResults(process, node, t);
         break;
     case tpQuality:
         writeQuality(process, node, t);

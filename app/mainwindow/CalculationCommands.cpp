@@ -791,7 +791,10 @@ void TCalculationCommands::changeWellStat(TEvaluationProcess* process)
     WellStatDialog->SetProcessList({{Caption(source), source}});
     WellStatDialog->SetChangedProcess(process);
     WellStatDialog->Show();
-    WellStatDialog->SelectMethod(int32_t(settings->CalcTypeID));
+    // The dialog lists the statistics Average to Sum; a stored kind outside them selects none.
+    const auto method = int32_t(settings->CalcTypeID);
+    if (method >= CALCID_AVG && method <= CALCID_SUM)
+        WellStatDialog->SelectMethod(method);
 }
 
 // ---- Delete

@@ -1,5 +1,12 @@
 #include "app/mainwindow/DisplayControls.h"
 
+#include "app/mainwindow/LegendBuilder.h"
+#include "app/mainwindow/ViewRefresh.h"
+#include "app/trees/WorkflowGUIController.h"
+#include "core/ProgramState.h"
+#include "engine/EvaluationProcess.h"
+#include "model/EvaluationData.h"
+
 #include "core/GlobalGui.h"
 #include "core/NumberFormats.h"
 #include "core/UserManager.h"
@@ -277,6 +284,208 @@ std::optional<TSpectrumHeaderInfo> GetHeaderInfo(const TProcessChain* chain, TMe
         header.MeasurementType = QString::fromLatin1(MessTypeNames[measType]);
     header.DisplayModeNote = AbsorbanceDisplayNote(measType, GetAbsorbanceDisplayMode());
     return header;
+}
+
+QStringList CycleTimeTexts(const TProcessChain* chain)
+{
+    const TEvaluationProcess* raw = chain && chain->IsReady() ? chain->GetRawDataProcess() : nullptr;
+    const auto* data
+        = raw && raw->GetDataCount() > 0 ? dynamic_cast<const TEvaluationCycleData*>(raw->GetData(0)) : nullptr;
+    const int cycles = data ? data->CycleCount() : 0;
+    if (cycles == 0)
+        return {};
+    const TCycle* last = data->GetCycle(cycles - 1);
+    double factor = 1;
+    TValueClass valueClass = vCycleTimeS;
+    QString longUnit;
+    QString shortUnit = QStringLiteral("s");
+    ChooseTimeUnit(
+        ProgramState().CurrentMeasType, false, last ? last->Time() : 0, factor, valueClass, longUnit, shortUnit);
+    const TNumberFormatRec format = InitNumberFormat(valueClass, tpRawData);
+    QStringList texts;
+    for (int i = 0; i < cycles; ++i) {
+        const TCycle* cycle = data->GetCycle(i);
+        texts << FormatValue((cycle ? cycle->Time() : 0) * factor, format, true, tpRawData) + QLatin1Char(' ')
+                + shortUnit;
+    }
+    return texts;
+}
+
+std::unique_ptr<TRows> ResizeDisplayRows(const TRows& old, int32_t count)
+{
+    auto rows = std::make_unique<TRows>();
+    rows->RowMode = old.RowMode;
+    for (int32_t i = 0; i < count; ++i) {
+        rows->AddRow(DisplayRowColors[size_t(i) % std::size(DisplayRowColors)], false);
+        if (i < old.Count())
+            rows->CopyRow(i, old, i);
+    }
+    // Rows cut off take their display positions with them.
+    rows->Renumber();
+    return rows;
+}
+
+// ---- TDisplayControls
+
+TDisplayControls::TDisplayControls(TViewRefresh& refresh, IPlateViewController& plate, ITableViewController& table,
+    TWorkflowGUIController& workflow, IDisplayControlsWindow& window)
+    : m_refresh(refresh)
+    , m_plate(plate)
+    , m_table(table)
+    , m_workflow(workflow)
+    , m_window(window)
+{ }
+
+void TDisplayControls::ValueModeClicked()
+{
+    m_refresh.SetViewMode(TPlateViewMode::Values);
+    m_refresh.SetWellScanDisplay(false);
+    m_window.ChangeView();
+}
+
+void TDisplayControls::CurveModeClicked()
+{
+    m_refresh.SetViewMode(TPlateViewMode::Curves);
+    m_refresh.SetWellScanDisplay(false);
+    m_window.ChangeView();
+}
+
+void TDisplayControls::SpectrumModeClicked(int32_t plateSpectrumMeaning)
+{
+    m_refresh.SetViewMode(TPlateViewMode::Spectra);
+    ProgramState().SelectedSpectrumIndex = plateSpectrumMeaning;
+    m_refresh.SetWellScanDisplay(false);
+    m_window.ChangeView();
+}
+
+void TDisplayControls::LegendInHeaderClicked(bool checked)
+{
+    m_table.SetLegendInHeader(checked);
+}
+
+int32_t TDisplayControls::rowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target) const
+{
+    const std::optional<QRect> found
+        = TLegendBuilder::FindDropTarget(m_window.LegendBoxWidth(page), m_window.LegendSquares(page), x, y);
+    if (target)
+        *target = found;
+    return TLegendBuilder::DragRow(y, found);
+}
+
+void TDisplayControls::LegendMouseDown(int32_t page, int32_t x, int32_t y, bool left, bool shift, bool ctrl)
+{
+    if (!left || shift || ctrl)
+        return;
+    m_window.ShowLegendDragMarker(page, std::nullopt);
+    m_dragging = true;
+    m_dragMoved = false;
+    std::optional<QRect> target;
+    m_dragRow = rowAt(page, x, y, &target);
+    m_window.ShowLegendDragMarker(page, target);
+}
+
+void TDisplayControls::LegendMouseMove(int32_t page, int32_t x, int32_t y)
+{
+    if (!m_dragging) {
+        m_window.ShowLegendDragMarker(page, std::nullopt);
+        return;
+    }
+    m_dragMoved = true;
+    std::optional<QRect> target;
+    rowAt(page, x, y, &target);
+    m_window.ShowLegendDragMarker(page, target);
+}
+
+bool TDisplayControls::LegendMouseUp(int32_t page, int32_t x, int32_t y, bool plateInDoubleClick)
+{
+    m_window.ShowLegendDragMarker(page, std::nullopt);
+    if (plateInDoubleClick || !m_dragging)
+        return false;
+    m_dragging = false;
+    TRows* rows = m_workflow.Rows();
+    if (!m_dragMoved || !rows || !LegendRowDropped(*rows, m_dragRow, rowAt(page, x, y)))
+        return false;
+    m_refresh.RefreshLegendAndViews();
+    return true;
+}
+
+void TDisplayControls::PlateSpectrumChanged(int32_t meaning, bool plateBoxVisible)
+{
+    if (m_refresh.Locked() || !plateBoxVisible || m_refresh.Window().ActivePage() != TPageIndex::Plate)
+        return;
+    if (meaning == ProgramState().SelectedSpectrumIndex)
+        return;
+    ProgramState().SelectedSpectrumIndex = meaning;
+    m_refresh.Window().BuildLegend(TPageIndex::Plate);
+    m_refresh.Window().FillIntervalSelection(m_refresh.ReadyChain());
+    m_plate.InvalidateCache();
+    m_plate.Redraw();
+}
+
+void TDisplayControls::TableSpectrumChanged(int32_t meaning, bool tableBoxVisible)
+{
+    if (m_refresh.Locked() || !tableBoxVisible)
+        return;
+    IViewRefreshWindow& window = m_refresh.Window();
+    const auto refill = [&] {
+        window.FillIntervalSelection(m_refresh.ReadyChain());
+        window.BuildLegend(TPageIndex::Table);
+    };
+    if (meaning == SpectrumIndexSelectedData) {
+        m_table.SetShowSpectrum(false);
+        refill();
+    } else if (!m_table.GetShowSpectrum()) {
+        ProgramState().SelectedSpectrumIndex = meaning;
+        m_table.SetShowSpectrum(true);
+        refill();
+    } else if (meaning != ProgramState().SelectedSpectrumIndex) {
+        ProgramState().SelectedSpectrumIndex = meaning;
+        refill();
+        m_table.CollectSelectedRanges();
+        m_table.Rebuild();
+    }
+    m_window.SetWorkflowSelectionVisible(!m_table.GetShowSpectrum());
+}
+
+void TDisplayControls::ApplyDisplaySettings(const TDisplayProgramSettings& settings)
+{
+    TRows* rows = m_workflow.Rows();
+    const int32_t count = std::clamp(settings.DataRows, 5, 10);
+    if (rows && count != rows->Count()) {
+        m_window.ReplaceDisplayRows(ResizeDisplayRows(*rows, count));
+        rows = m_workflow.Rows();
+    }
+    // Without "only the last node" new nodes go to the next free rows.
+    if (rows)
+        rows->RowMode = settings.AutoSelectOnlyLastNode ? 0 : 1;
+    m_window.ApplyMruMaximum();
+    m_window.ProcessPendingEvents();
+    m_refresh.ShowSelectedData();
+}
+
+void TDisplayControls::FormatSettingsChanged(bool fromDialog)
+{
+    m_window.UpdateDecimalSeparators();
+    if (TProcessChain* chain = m_refresh.ReadyChain()) {
+        m_plate.SetPlate(chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr);
+        m_window.RefillParameterPages(chain);
+    }
+    m_refresh.ShowSelectedData();
+    if (fromDialog && m_refresh.Window().ActivePage() == TPageIndex::Plate)
+        m_plate.Redraw();
+}
+
+std::optional<TSpectrumHeaderInfo> TDisplayControls::HeaderInfo() const
+{
+    return GetHeaderInfo(m_refresh.ReadyChain(), ProgramState().CurrentMeasType);
+}
+
+void TDisplayControls::RecalculateRawData()
+{
+    TProcessChain* chain = m_refresh.ReadyChain();
+    if (chain && chain->IsWellScanRun())
+        if (TEvaluationProcess* raw = chain->GetRawDataProcess())
+            raw->Recalculate();
 }
 
 } // namespace kivo

@@ -6,19 +6,24 @@
 #include "core/Enumerations.h"
 #include "output/HeaderInfo.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace kivo {
 
 class IPlateViewController;
+class ITableViewController;
 class TProcessChain;
 class TRows;
+class TViewRefresh;
+class TWorkflowGUIController;
 
 // The zoom controls as the window shows them.
 struct TZoomState {
@@ -88,6 +93,10 @@ struct TIntervalBoxes {
 bool FillIntervalSelection(
     TIntervalBoxes& boxes, bool kineticRun, const QStringList& cycleTimes, const QString& cycleWord);
 
+// The cycle times of the chain's raw data as the cycle boxes show them ("10.0 s"), in a unit chosen for the run's
+// length; none without a ready chain or cycle data.
+QStringList CycleTimeTexts(const TProcessChain* chain);
+
 // The table's interval-group box: the first item (every interval) and the others exclude each other; a click
 // toggles the item and, when it became checked, unchecks the other side. F2 clears every check.
 void IntervalGroupItemClicked(std::vector<bool>& checks, int32_t item);
@@ -129,5 +138,89 @@ QString AbsorbanceDisplayNote(TMessTypID measType, TDisplaySettings mode);
 // TKivoForm.GetHeaderInfo: the run's header for printing and exports; none without a ready chain. A spectrum
 // table gets the spectrum header (its spectrum line is the table's to set).
 std::optional<TSpectrumHeaderInfo> GetHeaderInfo(const TProcessChain* chain, TMessTypID measType);
+
+// The row colours of the display rows ($00BBGGRR), in row order.
+inline constexpr quint32 DisplayRowColors[]
+    = {0x40E000, 0xE08000, 0x2040E0, 0x00FFFF, 0xFF00FF, 0x008080, 0xFFFF00, 0x800080, 0x808000, 0x000080};
+// Display rows of that count (5 to 10) coloured from the table, the old rows' contents taken over where they
+// exist.
+std::unique_ptr<TRows> ResizeDisplayRows(const TRows& old, int32_t count);
+
+// What the display controls ask of the window beyond the view refresh.
+class IDisplayControlsWindow {
+public:
+    virtual ~IDisplayControlsWindow() = default;
+    // ChangeViewClick of the plate page: the grid in the display mode that was set.
+    virtual void ChangeView() = 0;
+    // The legend box of the plate (page 0) or table (page 1): its width and the visible entry squares.
+    virtual int32_t LegendBoxWidth(int32_t page) const = 0;
+    virtual std::vector<QRect> LegendSquares(int32_t page) const = 0;
+    // The drag marker at the entry's frame; none hides it (and gives it back to the plate grid).
+    virtual void ShowLegendDragMarker(int32_t page, const std::optional<QRect>& target) = 0;
+    virtual void SetWorkflowSelectionVisible(bool visible) = 0;
+    // New display rows for the tree, the plate and the table; the row combo is rebuilt and the well details and
+    // floating plate windows close. The old rows go after.
+    virtual void ReplaceDisplayRows(std::unique_ptr<TRows> rows) = 0;
+    // The recent test runs list cut to its maximum and copied into the menu.
+    virtual void ApplyMruMaximum() = 0;
+    // The calculation dialog's number fields, the decimal separator box and the number-format glyphs.
+    virtual void UpdateDecimalSeparators() = 0;
+    // The protocol and hidden-parameter pages (and the user parameters while their tab is hidden) filled again.
+    virtual void RefillParameterPages(TProcessChain* chain) = 0;
+    virtual void ProcessPendingEvents() = 0;
+};
+
+// The program settings ApplyDisplaySettings reads.
+struct TDisplayProgramSettings {
+    int32_t DataRows = 5; // 5 to 10
+    bool AutoSelectOnlyLastNode = false;
+};
+
+// The plate and table display controls: display-mode buttons, legend switches and the row drag in the legends,
+// the spectrum boxes' changes, the program and number-format settings and the header of exports.
+class TDisplayControls {
+public:
+    TDisplayControls(TViewRefresh& refresh, IPlateViewController& plate, ITableViewController& table,
+        TWorkflowGUIController& workflow, IDisplayControlsWindow& window);
+
+    // BValueModeClick, BCurveMClick, BSpectrumMClick: the mode, the well-scan display off, the view changed.
+    void ValueModeClicked();
+    void CurveModeClicked();
+    // The plate's spectrum box meaning becomes the selected spectrum.
+    void SpectrumModeClicked(int32_t plateSpectrumMeaning);
+    // "Detailed header".
+    void LegendInHeaderClicked(bool checked);
+
+    // The row drag in a legend box (page 0 plate, 1 table), at box coordinates.
+    void LegendMouseDown(int32_t page, int32_t x, int32_t y, bool left, bool shift, bool ctrl);
+    void LegendMouseMove(int32_t page, int32_t x, int32_t y);
+    // Answers whether a display row moved.
+    bool LegendMouseUp(int32_t page, int32_t x, int32_t y, bool plateInDoubleClick);
+    bool LegendDragging() const { return m_dragging; }
+
+    // RGDataOrSpectrumChanged: the box's meaning (-1, -2, -3 or a spectrum calculation's index).
+    void PlateSpectrumChanged(int32_t meaning, bool plateBoxVisible);
+    void TableSpectrumChanged(int32_t meaning, bool tableBoxVisible);
+
+    void ApplyDisplaySettings(const TDisplayProgramSettings& settings);
+    // After the number formats changed (from their dialog or elsewhere).
+    void FormatSettingsChanged(bool fromDialog);
+    // The header of prints and exports; none without a ready chain.
+    std::optional<TSpectrumHeaderInfo> HeaderInfo() const;
+    // After changed well-scan thresholds: the raw data of a ready well-scanning chain again.
+    void RecalculateRawData();
+
+private:
+    int32_t rowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target = nullptr) const;
+
+    TViewRefresh& m_refresh;
+    IPlateViewController& m_plate;
+    ITableViewController& m_table;
+    TWorkflowGUIController& m_workflow;
+    IDisplayControlsWindow& m_window;
+    bool m_dragging = false;
+    bool m_dragMoved = false;
+    int32_t m_dragRow = -1;
+};
 
 } // namespace kivo

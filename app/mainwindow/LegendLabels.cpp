@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/DisplayControls.h"
 #include "app/trees/WorkflowNodes.h"
+#include "core/GlobalGui.h"
 #include "data/rules/ParameterList.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -142,6 +143,29 @@ QString PlateTitle(const std::vector<TLegendLabel>& labels, bool wellScanDisplay
     if (!first.Unit.isEmpty())
         text += QStringLiteral(" in ") + first.Unit;
     return text;
+}
+
+TLegendEntries BuildLegendEntries(TRows& rows, TMessTypID measType, bool wellScanDisplay)
+{
+    TLegendEntries entries;
+    std::vector<TLegendLabel> labels;
+    for (int index : rows.GetDisplayOrder(true)) {
+        // Rows without a workflow node make no entry.
+        const auto* node = dynamic_cast<const TWorkflowNode*>(rows.InfoObject(index));
+        if (!node)
+            continue;
+        labels.push_back(LegendLabel(*node, measType));
+        entries.Rows.push_back(index);
+        entries.Colors.push_back(rows.Color(index));
+    }
+    entries.Texts = LegendTexts(labels);
+    for (size_t i = 0; i < entries.Rows.size(); ++i) {
+        rows.SetTitle(entries.Rows[i], entries.Texts[i].Title);
+        rows.SetCaption(entries.Rows[i], entries.Texts[i].Caption);
+        rows.SetExtendedCaption(entries.Rows[i], entries.Texts[i].ExtendedCaption);
+    }
+    entries.PlateTitle = PlateTitle(labels, wellScanDisplay);
+    return entries;
 }
 
 } // namespace kivo

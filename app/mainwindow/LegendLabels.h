@@ -12,6 +12,7 @@
 namespace kivo {
 
 class TEvaluationProcess;
+class TRows;
 class TWorkflowNode;
 
 struct TLegendLabel {
@@ -36,5 +37,15 @@ std::vector<TLegendTexts> LegendTexts(const std::vector<TLegendLabel>& labels);
 
 // The plate title of the plate legend's entries: one entry or one process, and no well-scan display.
 QString PlateTitle(const std::vector<TLegendLabel>& labels, bool wellScanDisplay);
+
+// A legend's entries from the visible display rows in display order: each row takes its title, caption and
+// extended caption; the plate title comes with them (empty when the entries do not make one).
+struct TLegendEntries {
+    std::vector<int32_t> Rows; // the display rows' indexes, in display order
+    std::vector<TLegendTexts> Texts;
+    std::vector<quint32> Colors;
+    QString PlateTitle;
+};
+TLegendEntries BuildLegendEntries(TRows& rows, TMessTypID measType, bool wellScanDisplay);
 
 } // namespace kivo

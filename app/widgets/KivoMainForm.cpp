@@ -1,14 +1,26 @@
 #include "app/widgets/KivoMainForm.h"
 
+#include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/NodeDescriptions.h"
+#include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
 #include "app/widgets/WorkingPageWidgets.h"
+#include "app/widgets/WorkingPagesRefresh.h"
 #include "charts/ChartsFactory.h"
 #include "charts/widgets/ChartPages.h"
+#include "core/GlobalGui.h"
+#include "core/ProgramState.h"
+#include "core/widgets/FormatMemo.h"
+#include "data/ProcessManagerInterface.h"
+#include "engine/ProcessChain.h"
 #include "settings/SettingsFactory.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QTabWidget>
 
 namespace kivo {
@@ -17,6 +29,21 @@ namespace {
 
 // The five enzyme-kinetic plots.
 constexpr int kEnzymeCharts = 5;
+
+std::optional<TSpectrumHeaderInfo> currentHeaderInfo()
+{
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    return GetHeaderInfo(manager ? manager->GetChain() : nullptr, ProgramState().CurrentMeasType);
+}
+
+TCycleBoxState cycleBoxState(const QComboBox& box)
+{
+    TCycleBoxState state;
+    state.Visible = box.count() > 0;
+    state.Enabled = box.isEnabled();
+    state.ChosenCycle = box.currentIndex() + 1;
+    return state;
+}
 
 } // namespace
 
@@ -34,13 +61,36 @@ TKivoForm::TKivoForm(QWidget* parent)
     setWindowTitle(ProgramName());
     resize(1024, 720);
     BuildPages();
+    // Hints, the information panel and exports describe nodes; percentage qualities read the shown cycle.
+    m_descriptions = std::make_unique<TNodeDescriptionInstall>(nullptr);
+    m_previousCycleHook = SetSelectedCycleHook([this] { return SelectedCycle(); });
 }
 
 TKivoForm::~TKivoForm()
 {
+    SetSelectedCycleHook(std::move(m_previousCycleHook));
+    m_pagesRefresh.reset();
     // The pages go before the controllers they show.
     delete m_pages;
     m_pages = nullptr;
+}
+
+void TKivoForm::BindCalculationCommands(TCalculationCommands* commands)
+{
+    disconnect(m_deleteBinding);
+    if (commands)
+        m_deleteBinding = connect(m_deleteNode, &QAction::triggered, this, [commands] { commands->Delete(); });
+}
+
+bool TKivoForm::PlateHasFocus() const
+{
+    return m_platePage->Grid()->hasFocus();
+}
+
+int32_t TKivoForm::SelectedCycle() const
+{
+    return GetSelectedCycle(m_pages->currentIndex() == TPageIndex::Table, cycleBoxState(*m_tablePage->CycleBox()),
+        cycleBoxState(*m_platePage->CycleBox()), false);
 }
 
 void TKivoForm::BuildPages()
@@ -70,12 +120,30 @@ void TKivoForm::BuildPages()
     IViewPages* viewPages = GetViewPages();
     IChartPages* chartPages = GetChartPages();
     auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
-    m_pages->addTab(viewPages->CreatePlatePage(*m_plate, m_pages), caption(wpMicroplate));
+    TPlatePageWidgetHooks plateHooks;
+    plateHooks.ExportExcel = [this] {
+        TPlateExportHooks hooks = PlateExportHooks;
+        hooks.HeaderInfo = currentHeaderInfo;
+        QStringList cycles;
+        for (int i = 0; i < m_platePage->CycleBox()->count(); ++i)
+            cycles << m_platePage->CycleBox()->itemText(i);
+        ExportPlateToExcel(*m_plate, hooks, cycles, CycleWord(), false);
+    };
+    m_platePage = new TPlatePageWidget(*m_plate, std::move(plateHooks), m_pages);
+    m_platePage->SetHelpContext(PlateHelpContext(TPlateViewMode::Values, false));
+    m_pages->addTab(m_platePage, caption(wpMicroplate));
     TTablePageHooks tableHooks;
+    tableHooks.HeaderInfo = currentHeaderInfo;
+    tableHooks.SetHourglass = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
     tableHooks.RefreshTableView = [this] { m_table->Rebuild(); };
     // Until the window holds the current run the page shows the table as it stands.
-    m_pages->addTab(
-        new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, {}, m_pages), caption(wpTable));
+    m_tablePage = new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, {}, m_pages);
+    m_pages->addTab(m_tablePage, caption(wpTable));
     m_pages->addTab(chartPages->CreateChartPage(*m_signal, caption(wpSignal), m_pages), caption(wpSignal));
     m_pages->addTab(chartPages->CreateChartPage(*m_spectrum, caption(wpSpectrum), m_pages), caption(wpSpectrum));
     m_pages->addTab(
@@ -89,6 +157,14 @@ void TKivoForm::BuildPages()
         caption(wpHiddenParameters));
     setCentralWidget(m_pages);
     BindParameterPages(*m_pages, *m_parameters);
+
+    auto* infoDock = new QDockWidget(QStringLiteral("Process Information"), this);
+    infoDock->setObjectName(QStringLiteral("ProcessInfoPanel"));
+    m_processInfo = new TZEPFormatMemo(infoDock);
+    m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
+    infoDock->setWidget(m_processInfo);
+    addDockWidget(Qt::LeftDockWidgetArea, infoDock);
+    m_pagesRefresh = std::make_unique<TWorkingPagesRefresh>(*m_pages, *m_platePage, *m_tablePage, *m_processInfo);
 }
 
 } // namespace kivo

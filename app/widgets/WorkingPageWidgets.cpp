@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -343,22 +346,49 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
         ShowZoomState();
     });
     connect(m_copy, &QPushButton::clicked, this, [this] { CopyToClipboard(); });
+    auto* cycleLabel = new QLabel(QStringLiteral("C&ycle:"), this);
+    cycleLabel->setObjectName(QStringLiteral("MCycle"));
+    m_cycles = new QComboBox(this);
+    m_cycles->setObjectName(QStringLiteral("MCycleEdit"));
+    // Off until a run's cycles fill it.
+    m_cycles->setEnabled(false);
+    cycleLabel->setBuddy(m_cycles);
+    connect(m_cycles, &QComboBox::activated, this, [this](int index) {
+        if (m_hooks.CycleChosen)
+            m_hooks.CycleChosen(index);
+    });
+    auto* excel = new QPushButton(QStringLiteral("E&xcel"), this);
+    excel->setObjectName(QStringLiteral("MExcelExportButton"));
+    excel->setToolTip(QStringLiteral("Export the plate to Excel"));
+    excel->setVisible(bool(m_hooks.ExportExcel));
+    connect(excel, &QPushButton::clicked, this, [this] {
+        if (m_hooks.ExportExcel)
+            m_hooks.ExportExcel();
+    });
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("PlateTitle"));
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_zoomIn);
     bar->addWidget(m_zoomOut);
     bar->addWidget(zoomLabel);
     bar->addWidget(m_zoomEdit);
+    bar->addWidget(cycleLabel);
+    bar->addWidget(m_cycles);
     bar->addWidget(m_copy);
+    bar->addWidget(excel);
     bar->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addWidget(m_title);
     layout->addWidget(m_grid, 1);
     // The grid first, then the controls left to right.
     setTabOrder(m_grid, m_zoomIn);
     setTabOrder(m_zoomIn, m_zoomOut);
     setTabOrder(m_zoomOut, m_zoomEdit);
-    setTabOrder(m_zoomEdit, m_copy);
+    setTabOrder(m_zoomEdit, m_cycles);
+    setTabOrder(m_cycles, m_copy);
+    setTabOrder(m_copy, excel);
     ShowZoomState();
 }
 
@@ -379,6 +409,22 @@ void TPlatePageWidget::ShowZoomState()
     m_zoomOut->setEnabled(state.ZoomOutEnabled);
     const QSignalBlocker block(m_zoomEdit);
     m_zoomEdit->setValue(std::clamp(state.EditValue, TZoomControls::MinEntry, TZoomControls::MaxEntry));
+}
+
+void TPlatePageWidget::SetPlateTitle(const QString& title)
+{
+    m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
+}
+
+QString TPlatePageWidget::PlateTitle() const
+{
+    return m_title->text();
+}
+
+void TPlatePageWidget::SetHelpContext(int32_t context)
+{
+    setWhatsThis(QString::number(context));
 }
 
 void TPlatePageWidget::CopyToClipboard()
@@ -406,13 +452,45 @@ TTablePageWidget::TTablePageWidget(ITableViewController& table, TTablePageHooks 
         if (chain)
             m_page.ExportCsv(chain());
     });
+    auto* excel = new QPushButton(QStringLiteral("E&xcel"), this);
+    excel->setObjectName(QStringLiteral("TExcelExportButton"));
+    connect(excel, &QPushButton::clicked, this, [this, &table] {
+        const QString caption = ExcelCaption ? ExcelCaption() : m_cycles->currentText();
+        m_page.ExportExcel(table.GetShowSpectrum(), caption);
+    });
+    auto* cycleLabel = new QLabel(QStringLiteral("C&ycle:"), this);
+    cycleLabel->setObjectName(QStringLiteral("TLCycle"));
+    m_cycles = new QComboBox(this);
+    m_cycles->setObjectName(QStringLiteral("TCycleEdit"));
+    m_cycles->setEnabled(false);
+    cycleLabel->setBuddy(m_cycles);
+    connect(m_cycles, &QComboBox::activated, this, [this](int index) {
+        if (CycleChosen)
+            CycleChosen(index);
+    });
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_onlyUsed);
+    bar->addWidget(cycleLabel);
+    bar->addWidget(m_cycles);
     bar->addWidget(csv);
+    bar->addWidget(excel);
     bar->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(GetViewPages()->CreateTablePage(table, this), 1);
+    QWidget* view = GetViewPages()->CreateTablePage(table, this);
+    layout->addWidget(view, 1);
+    // A moved column moves its display row; the key columns move none.
+    auto* grid = qobject_cast<QTableView*>(view);
+    if (!grid)
+        grid = view->findChild<QTableView*>();
+    if (grid) {
+        QHeaderView* header = grid->horizontalHeader();
+        connect(header, &QHeaderView::sectionMoved, this, [this, header, &table](int logical, int, int visual) {
+            const auto at
+                = [header](int v) { return v >= 0 && v < header->count() ? int32_t(header->logicalIndex(v)) : -1; };
+            m_page.ColumnMoved(logical, at(visual - 1), at(visual + 1), table.GetShowSpectrum());
+        });
+    }
 }
 
 void TTablePageWidget::showEvent(QShowEvent* event)

@@ -16,6 +16,8 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -78,9 +80,13 @@ struct TPlatePageWidgetHooks {
     std::function<void()> UpdateWellCommands;
     std::function<void()> ToggleWells;
     std::function<void(int32_t from, int32_t to)> MoveDisplayRow;
+    // The Excel button; none hides it.
+    std::function<void()> ExportExcel;
+    // The cycle box's choice (index into its items).
+    std::function<void(int32_t index)> CycleChosen;
 };
 
-// The microplate page: the zoom controls, "Copy" and the grid.
+// The microplate page: the zoom controls, the cycle box, "Copy", the Excel export, the plate title and the grid.
 class TPlatePageWidget : public QWidget {
     Q_OBJECT
 
@@ -95,6 +101,12 @@ public:
     TZoomControls& Zoom() { return *m_zoom; }
     // The grid's picture to the clipboard.
     void CopyToClipboard();
+    const TPlate* ShownPlate() const { return m_shownPlate; }
+    QComboBox* CycleBox() const { return m_cycles; }
+    void SetPlateTitle(const QString& title);
+    QString PlateTitle() const;
+    // The help topic of the page's display mode.
+    void SetHelpContext(int32_t context);
 
 private:
     void ShowZoomState();
@@ -109,6 +121,8 @@ private:
     QPushButton* m_zoomOut = nullptr;
     QSpinBox* m_zoomEdit = nullptr;
     QPushButton* m_copy = nullptr;
+    QComboBox* m_cycles = nullptr;
+    QLabel* m_title = nullptr;
 };
 
 // The table page: "Only used wells", the exports and the table itself (the view's page).
@@ -122,6 +136,10 @@ public:
 
     TTablePage& Page() { return m_page; }
     QCheckBox* OnlyUsedWells() const { return m_onlyUsed; }
+    QComboBox* CycleBox() const { return m_cycles; }
+    // The Excel export's interval caption (the window's cycle and group boxes); default the cycle box's text.
+    std::function<QString()> ExcelCaption;
+    std::function<void(int32_t index)> CycleChosen;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -130,6 +148,7 @@ private:
     TTablePage m_page;
     std::function<void()> m_onShown;
     QCheckBox* m_onlyUsed = nullptr;
+    QComboBox* m_cycles = nullptr;
 };
 
 // Tells the parameter pages which page shows, and moves Del on and off the delete actions.

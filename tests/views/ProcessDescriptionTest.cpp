@@ -12,8 +12,10 @@
 #include "engine/kinds/QualityProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/SmoothCurveProcess.h"
+#include "engine/kinds/StandardsCalcProcess.h"
 #include "engine/kinds/TableCalcProcess.h"
 #include "engine/kinds/WellStatProcess.h"
+#include "model/FitObj.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/support/RecordingErrorManager.h"
@@ -226,3 +228,64 @@ TEST(WellList, WrapsAtTheWidth)
 }
 
 } // namespace
+
+namespace {
+
+// Group A: five standards on a line; group B: samples only.
+TestRun standardsRun()
+{
+    TestRunBuilder builder(96);
+    QHash<QString, double> values;
+    for (int i = 0; i < 5; ++i) {
+        const QString column = QString::number(i + 1).rightJustified(2, u'0');
+        const double concentration = 10.0 * (i + 1);
+        builder.Content(QStringLiteral("A"), "S" + QString::number(i + 1), {"A" + column, "B" + column}, concentration);
+        values.insert("A" + column, 3 * concentration + 10);
+        values.insert("B" + column, 3 * concentration + 10);
+    }
+    builder.Content(QStringLiteral("B"), QStringLiteral("X1"), {QStringLiteral("D01"), QStringLiteral("D02")});
+    builder.Values([values](const TWell& well, int, int, int) { return values.value(well.Name(), 50.0); });
+    return builder.Build();
+}
+
+} // namespace
+
+// The fit results of a standard curve: the formula, one block per group with its parameters, a group without
+// standards named as such; plain mode (hints, workbooks) leaves all of it out.
+TEST(FitResultDescriptions, StandardsListEachGroupAndPlainModeLeavesThemOut)
+{
+    ResetProgramState();
+    SetPlainDescriptionMode(false);
+    ScopedScriptedProgressBoxes boxes;
+    ScopedRecordingErrors errors;
+    ScopedProcessManager manager;
+    TProcessChain& chain = manager.OpenRun(standardsRun());
+    TStdCalcObj settings;
+    const QString linear = QStringLiteral("Linear regression fit");
+    settings.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
+    settings.UseDilutionFactor = true;
+    auto* standards = AddProcess<TStandardsCalcProcess>(chain, RootOf(chain)->GetID(), settings);
+    ASSERT_NE(standards, nullptr);
+    ASSERT_EQ(standards->GetGroupCount(), 2);
+
+    const QStringList lines = Lines(standards);
+    const QString text = lines.join(QLatin1Char('|'));
+    EXPECT_TRUE(lines.contains("Dilution factors used for standard calculations")) << text.toStdString();
+    EXPECT_TRUE(lines.contains("Fit formula:")) << text.toStdString();
+    ASSERT_TRUE(lines.contains("Result:")) << text.toStdString();
+    const qsizetype groupA = lines.indexOf("Group A");
+    const qsizetype groupB = lines.indexOf("Group B");
+    ASSERT_GE(groupA, 0) << text.toStdString();
+    ASSERT_GT(groupB, groupA);
+    // Group A lists its parameters, each "name: value"; group B has no standards.
+    EXPECT_GT(groupB - groupA, 1) << text.toStdString();
+    EXPECT_TRUE(lines[groupA + 1].contains(':')) << text.toStdString();
+    EXPECT_EQ(lines.mid(groupB + 1), QStringList {"no standards in this group"});
+
+    SetPlainDescriptionMode(true);
+    const QStringList plain = Lines(standards);
+    EXPECT_FALSE(plain.contains("Result:"));
+    EXPECT_FALSE(plain.contains("Fit formula:"));
+    EXPECT_TRUE(plain.isEmpty()) << plain.join('|').toStdString();
+    SetPlainDescriptionMode(false);
+}

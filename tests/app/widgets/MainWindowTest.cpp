@@ -1,18 +1,18 @@
 #include "app/widgets/KivoMainForm.h"
+#include "app/widgets/WorkingPageWidgets.h"
 
 #include "app/mainwindow/ParameterPages.h"
 #include "core/FormSettings.h"
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
 #include "tests/engine/support/TestRun.h"
-#include "tests/support/gui/ScriptedPlateDataSource.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
-#include <QRegularExpression>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,25 +56,27 @@ TEST(MainWindow, KeepsItsSettingsStoreInstalledWhileItLives)
     EXPECT_EQ(GetFormSettings(), nullptr);
 }
 
-TEST(MainWindow, PlatePlaceholderShowsOneCellPerWellOfItsDataSource)
+TEST(MainWindow, PlatePageShowsOneCellPerWellOfItsPlate)
 {
     std::unique_ptr<TProcessChain> chain = OpenTestRun(TestRunBuilder(96).FillPlate().Build());
-    ScriptedPlateDataSource source;
-    source.Value = [](int32_t row, int32_t col) { return row == 1 && col == 2 ? QVariant(0.5) : QVariant(); };
     TKivoForm form;
+    form.resize(900, 600);
     form.show();
-    form.GetPlateViewController()->Attach(&source, nullptr);
-    form.GetPlateViewController()->SetPlate(chain->PlateManager()->GetPlate(0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TPlatePageWidget* page = form.PlatePage();
+    ASSERT_EQ(form.WorkingPages()->widget(wpMicroplate), page);
+    page->SetPlate(chain->PlateManager()->GetPlate(0));
     QApplication::processEvents();
 
-    QWidget* page = form.WorkingPages()->widget(wpMicroplate);
-    EXPECT_EQ(page->findChildren<QLabel*>(QRegularExpression("^PlateCell_")).size(), 96);
-    auto* cell = page->findChild<QLabel*>("PlateCell_A02");
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->text(), "A02\n0.5");
-    EXPECT_TRUE(cell->isVisible());
-    EXPECT_EQ(page->findChild<QLabel*>("PlateCell_H12")->text(), "H12");
-    EXPECT_TRUE(source.Calls.contains("GetValues 8,12"));
+    TPlateGrid* grid = page->Grid();
+    const TPlateHit first = grid->HitAt(grid->CellRect(1, 1).center());
+    EXPECT_EQ(first.Row, 1);
+    EXPECT_EQ(first.Col, 1);
+    const TPlateHit last = grid->HitAt(QPoint(grid->width() - 2, grid->height() - 2));
+    EXPECT_EQ(last.Row, 8);
+    EXPECT_EQ(last.Col, 12);
+    EXPECT_NE(page->findChild<QPushButton*>("MExcelExportButton"), nullptr);
+    EXPECT_FALSE(page->whatsThis().isEmpty()) << "the page's help topic";
 }
 
 TEST(MainWindow, DelLeavesTheDeleteNodeActionWhileTheProtocolPageShows)

@@ -1,0 +1,177 @@
+#include "app/widgets/WorkingPagesRefresh.h"
+
+#include "app/mainwindow/PageSwitch.h"
+#include "app/widgets/WorkingPageWidgets.h"
+#include "core/GlobalGui.h"
+#include "core/ProgramState.h"
+#include "core/widgets/FormatMemo.h"
+#include "engine/ProcessChain.h"
+#include "model/PlateLayout.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace kivo {
+
+namespace {
+
+void fillCycleBox(QComboBox& box, const QStringList& items, int32_t index)
+{
+    const QSignalBlocker block(&box);
+    box.clear();
+    box.addItems(items);
+    box.setCurrentIndex(index);
+}
+
+} // namespace
+
+TWorkingPagesRefresh::TWorkingPagesRefresh(QTabWidget& pages, TPlatePageWidget& plate, TTablePageWidget& table,
+    TZEPFormatMemo& info, TWorkingPagesRefreshHooks hooks)
+    : m_pages(pages)
+    , m_plate(plate)
+    , m_table(table)
+    , m_info(info)
+    , m_hooks(std::move(hooks))
+{ }
+
+int32_t TWorkingPagesRefresh::ActivePage() const
+{
+    return m_pages.currentIndex();
+}
+
+bool TWorkingPagesRefresh::PlatePageVisible() const
+{
+    return m_pages.currentIndex() == TPageIndex::Plate && m_pages.isTabVisible(TPageIndex::Plate);
+}
+
+void TWorkingPagesRefresh::SetChartPageVisible(int32_t page, bool visible)
+{
+    m_pages.setTabVisible(page, visible);
+}
+
+void TWorkingPagesRefresh::SetInjectionMarkersVisible(bool visible)
+{
+    CallHook(m_hooks.SetInjectionMarkersVisible, visible);
+}
+
+void TWorkingPagesRefresh::UpdateStandardsPageVisibility()
+{
+    if (m_hooks.UpdateStandardsPageVisibility)
+        m_hooks.UpdateStandardsPageVisibility();
+    else
+        m_pages.setTabVisible(TPageIndex::Standards, ChainHasStandards(CurrentReadyChain()));
+}
+
+void TWorkingPagesRefresh::UpdateEnzymeKineticPageVisibility()
+{
+    CallHook(m_hooks.UpdateEnzymeKineticPageVisibility);
+}
+
+void TWorkingPagesRefresh::FillIntervalSelection(TProcessChain* chain)
+{
+    kivo::FillIntervalSelection(m_boxes, ProgramState().IsKineticRun, CycleTimeTexts(chain), CycleWord());
+    fillCycleBox(*m_plate.CycleBox(), m_boxes.Cycles, m_boxes.PlateIndex);
+    fillCycleBox(*m_table.CycleBox(), m_boxes.Cycles, m_boxes.TableIndex);
+    m_plate.CycleBox()->setEnabled(!m_boxes.Cycles.isEmpty());
+    m_table.CycleBox()->setEnabled(!m_boxes.Cycles.isEmpty());
+}
+
+void TWorkingPagesRefresh::FillSpectrumSelections(bool plateBoxVisible)
+{
+    CallHook(m_hooks.FillSpectrumSelections, plateBoxVisible);
+}
+
+std::optional<int32_t> TWorkingPagesRefresh::PlateSpectrumIndex() const
+{
+    return std::nullopt;
+}
+
+void TWorkingPagesRefresh::ShowViewModeButtons(const TViewModeButtons& buttons)
+{
+    CallHook(m_hooks.ShowViewModeButtons, buttons);
+}
+
+void TWorkingPagesRefresh::SetPlateGridSize(int32_t columns, int32_t rows)
+{
+    TProcessChain* chain = CurrentReadyChain();
+    const TPlate* plate = chain && chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
+    // A new plate takes the grid with it; the same plate keeps its selection.
+    if (plate && plate != m_plate.ShownPlate())
+        m_plate.SetPlate(plate);
+    else
+        m_plate.Grid()->SetPlateSize(columns, rows);
+}
+
+void TWorkingPagesRefresh::BuildLegend(int32_t page)
+{
+    if (!m_rows)
+        return;
+    TLegendEntries entries = BuildLegendEntries(*m_rows, ProgramState().CurrentMeasType, m_wellScanDisplay);
+    if (page == TPageIndex::Table) {
+        // The table page clears the plate title; its box leaves out the entries marked HiddenInTable.
+        if (ActivePage() == TPageIndex::Table)
+            m_plate.SetPlateTitle(QString());
+        m_tableLegend = std::move(entries);
+        return;
+    }
+    m_plate.SetPlateTitle(ActivePage() == TPageIndex::Plate ? entries.PlateTitle : QString());
+    m_plateLegend = std::move(entries);
+}
+
+void TWorkingPagesRefresh::SetWellScanMode(int32_t page)
+{
+    Q_UNUSED(page);
+    m_plate.SetHelpContext(PlateHelpContext(TPlateViewMode::Values, m_wellScanDisplay));
+}
+
+void TWorkingPagesRefresh::ApplyZoom()
+{
+    m_plate.Zoom().ZoomValueChange(TZoomSender::Page);
+}
+
+IDisplayInfo& TWorkingPagesRefresh::ProcessInfoPanel()
+{
+    return m_info;
+}
+
+void TWorkingPagesRefresh::RepaintProcessInfo()
+{
+    m_info.update();
+}
+
+void TWorkingPagesRefresh::StopNodeHint()
+{
+    CallHook(m_hooks.StopNodeHint);
+}
+
+void TWorkingPagesRefresh::ShowAbsorbanceMode(TDisplaySettings mode)
+{
+    CallHook(m_hooks.ShowAbsorbanceMode, mode);
+}
+
+void TWorkingPagesRefresh::ApplyPageSwitch(int32_t page, const TPageSwitchDecision& decision)
+{
+    CallHook(m_hooks.ApplyPageSwitch, page, decision);
+}
+
+void TWorkingPagesRefresh::UpdateWellCommands()
+{
+    CallHook(m_hooks.UpdateWellCommands);
+}
+
+void TWorkingPagesRefresh::ClearWorkingArea()
+{
+    CallHook(m_hooks.ClearWorkingArea);
+    for (int32_t page = TPageIndex::Plate; page <= TPageIndex::HiddenParameters; ++page)
+        m_pages.setTabVisible(page, false);
+    m_pages.hide();
+    fillCycleBox(*m_plate.CycleBox(), {}, -1);
+    fillCycleBox(*m_table.CycleBox(), {}, -1);
+    m_boxes = {};
+    m_plate.SetPlateTitle(QString());
+    m_plateLegend = {};
+    m_tableLegend = {};
+}
+
+} // namespace kivo
