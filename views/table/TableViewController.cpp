@@ -65,7 +65,7 @@ TTableViewController::TTableViewController()
 
 TTableViewController::~TTableViewController()
 {
-    if (IFormSettings* settings = GetFormSettings())
+    if (IFormSettings* settings = GetFormSettings(); settings && m_registered)
         settings->RegisterTableFilterSettings(nullptr, stTestrun);
 }
 
@@ -147,6 +147,12 @@ void TTableViewController::Rebuild()
             m_builder.RawSpectrum = TableSpectrum(c->GetRawDataProcess(), -1, m_builder.SpectrumLegend);
             m_builder.Spectrum = m_builder.RawSpectrum;
         }
+        // Well columns whose place was never stored keep their creation order (all at -1 they came out reversed).
+        TColSettingsObj* wellSettings[] = {&TableViewWellRowSettings(), &TableViewWellColSettings(),
+            &TableViewContentSettings(), &TableViewGroupSettings()};
+        for (int32_t i = 0; i < 4; ++i)
+            if (wellSettings[i]->Position < 0)
+                wellSettings[i]->Position = i;
         const TLayoutTablePlate layout(*plate);
         m_builder.BuildTable(cycle, layout, false);
     }
@@ -159,8 +165,10 @@ void TTableViewController::Rebuild()
         }
     for (TTableViewColumn& column : m_columns)
         column.Visible = column.Header.Caption != u"Layout";
-    if (IFormSettings* settings = GetFormSettings())
+    if (IFormSettings* settings = GetFormSettings()) {
         settings->RegisterTableFilterSettings(this, stTestrun);
+        m_registered = true;
+    }
     changed();
 }
 

@@ -172,6 +172,7 @@ private:
     std::function<int32_t(const QString&)> m_textWidth;
     std::function<void()> m_onChanged;
     int32_t m_textHeight = 12;
+    bool m_registered = false; // the settings store holds this controller's filter
     int32_t m_locked = 0;
     int32_t m_updating = 0;
 };
