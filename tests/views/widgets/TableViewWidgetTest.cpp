@@ -150,6 +150,12 @@ TEST_F(TableViewWidget, KeyboardMovesThroughTheCellsAndOpensTheMenu)
     EXPECT_TRUE(controller.NeedsRebuild());
     controller.Rebuild();
     EXPECT_EQ(view->Model()->headerData(2, Qt::Horizontal).toString(), "Content");
+
+    // A width dragged in the header is the controller's and stays after the view is shown anew.
+    view->Grid()->horizontalHeader()->resizeSection(3, 150);
+    EXPECT_EQ(controller.Columns()[3].Width, 150);
+    controller.FitColumnWidths();
+    EXPECT_EQ(view->Grid()->horizontalHeader()->sectionSize(3), 150) << "the stored width wins the fit";
 }
 
 } // namespace table_widget_test
