@@ -1,6 +1,7 @@
 // The CSV export of a table the size of the large kinetic run's all-cycles table (1536 wells, 3 well columns and
 // 220 cycle columns of numbers in their display format): the snapshot of the rows as shown, display texts
-// included, and the file text. Bytes per second are those of the text written.
+// included, and the file text; and the export the table view makes, straight from the rows. Bytes per second are
+// those of the text written.
 #include "core/FormatSettings.h"
 #include "views/table/CsvTableWriter.h"
 #include "views/table/TableDisplayRows.h"
@@ -69,6 +70,31 @@ void BM_TableCsvExport(benchmark::State& state)
     state.SetBytesProcessed(bytes);
 }
 
+// What the table view exports: the rows written straight from the list, numbers through the fast path.
+void BM_TableCsvExportRows(benchmark::State& state)
+{
+    const auto list = LargeList();
+    TTableDisplayRows rows;
+    rows.SetList(list.get());
+    rows.Update();
+    std::vector<int32_t> items(size_t(list->ItemCount()));
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = int32_t(i);
+    QStringList captions;
+    for (const int32_t item : items)
+        captions << list->headerData(item, Qt::Horizontal).toString();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        TCsvTableWriter writer(QStringLiteral(";"));
+        writer.AppendCaptions(captions, false);
+        writer.AppendRows(rows, items);
+        const QByteArray data = writer.Data();
+        benchmark::DoNotOptimize(data.data());
+        bytes += data.size();
+    }
+    state.SetBytesProcessed(bytes);
+}
+
 // The writer alone, over texts made once.
 void BM_TableCsvWriterOnly(benchmark::State& state)
 {
@@ -96,4 +122,5 @@ void BM_TableCsvWriterOnly(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TableCsvExport)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TableCsvExportRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableCsvWriterOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,6 +1,7 @@
 #include "views/NullViews.h"
 
 #include "model/PlateLayout.h"
+#include "views/table/TableViewController.h"
 
 namespace kivo {
 
@@ -94,7 +95,7 @@ std::unique_ptr<IPlateViewController> TNullViewsFactory::CreatePlateViewControll
 
 std::unique_ptr<ITableViewController> TNullViewsFactory::CreateTableViewController()
 {
-    return std::make_unique<TNullTableViewController>();
+    return std::make_unique<TTableViewController>();
 }
 
 std::unique_ptr<IParamViewController> TNullViewsFactory::CreateProtocolViewController()

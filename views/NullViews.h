@@ -1,7 +1,7 @@
 #pragma once
 // The views before the subsystem is built: controllers that keep what they are attached to (the placeholder pages
 // read it) and otherwise answer nothing, dialogs that are never confirmed. The real implementations replace these
-// class by class.
+// class by class; the factory already makes the real table view controller.
 
 #include "views/ViewsFactory.h"
 
@@ -74,6 +74,7 @@ public:
     void ApplyFilterSettingText(const QString&) override { }
     void Attach(IPlateDataSource*, TRows*) override { }
     void SetRows(TRows*) override { }
+    void SetCycleBoxes(TTableCycleBoxes) override { }
     IRangeCreationObserver* GetRangeObserver() override { return nullptr; }
     void Rebuild() override { }
     void CollectSelectedRanges() override { }

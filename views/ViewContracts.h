@@ -151,12 +151,32 @@ public:
         = 0;
 };
 
+// The boxes above the table that choose the cycles it shows, as the main window holds them. A nil getter: there is
+// no such box.
+struct TTableIntervalGroups {
+    QStringList Texts; // item 0 all cycles, then one item per range of the chain
+    QStringList Names; // per item its short description: the range's name (item 0: empty)
+    std::vector<bool> Checks;
+};
+struct TTableCycleBox {
+    bool Enabled = false;
+    int32_t EntryCount = 0;
+    int32_t ChosenCycle = 0; // the chosen entry's cycle number (1-based); 0 none
+};
+struct TTableCycleBoxes {
+    std::function<TTableIntervalGroups()> GetIntervalGroups;
+    // The controller refills the interval-group box (item 0 kept) and sets its checks.
+    std::function<void(const TTableIntervalGroups& groups)> SetIntervalGroups;
+    std::function<TTableCycleBox()> GetCycleBox;
+};
+
 // The table view's controller (TTableViewController). Its range observer is registered with the chain by the main
 // window; its column filter is kept by the settings store (ITableFilterSettings).
 class ITableViewController : public ITableFilterSettings {
 public:
     virtual void Attach(IPlateDataSource* dataSource, TRows* rows) = 0;
     virtual void SetRows(TRows* rows) = 0;
+    virtual void SetCycleBoxes(TTableCycleBoxes boxes) = 0;
     // nil while there is none.
     virtual IRangeCreationObserver* GetRangeObserver() = 0;
     virtual void Rebuild() = 0;

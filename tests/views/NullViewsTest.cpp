@@ -31,7 +31,7 @@ TEST(ViewsFactory, NullControllersKeepTheirGridAndAnswerNothing)
     auto table = views->CreateTableViewController();
     EXPECT_EQ(table->ExportCSV(QStringLiteral("x.csv"), THeaderInfo(), {}), -2);
     EXPECT_EQ(table->GetColumnRowPosition(0), -1);
-    EXPECT_EQ(table->GetRangeObserver(), nullptr);
+    EXPECT_NE(table->GetRangeObserver(), nullptr);
     auto addWavelength = views->CreateAddWavelengthDialog();
     EXPECT_FALSE(addWavelength->Execute());
     EXPECT_TRUE(addWavelength->Selection().isEmpty());

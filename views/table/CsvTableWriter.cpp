@@ -8,15 +8,19 @@
 #include "engine/kinds/FitCalcProcess.h"
 #include "model/CurveFitInterface.h"
 #include "platform/AtomicFile.h"
+#include "views/table/CellText.h"
 #include "views/table/TableDisplayRows.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
+#include <functional>
+#include <memory>
+
 namespace kivo {
 
 namespace {
-const QString LineEnd = QStringLiteral("\r\n");
 const QString CsvCaption = QStringLiteral("Create CSV File!");
 } // namespace
 
@@ -135,6 +139,14 @@ QString UsedRangesText(const std::vector<int32_t>& rangeIds, const QString& sepa
     return text;
 }
 
+TCsvTableWriter::TCsvTableWriter(QString separator)
+    : m_separator(std::move(separator))
+    , m_separatorBytes(m_separator.toUtf8())
+{
+    if (m_separator.size() == 1 && m_separator[0].unicode() < 128)
+        m_separatorChar = char(m_separator[0].unicode());
+}
+
 QString TCsvTableWriter::Field(const QString& text) const
 {
     const bool quote = (!m_separator.isEmpty() && text.contains(m_separator)) || text.contains(u'"')
@@ -148,17 +160,73 @@ QString TCsvTableWriter::Field(const QString& text) const
 
 void TCsvTableWriter::AppendLine(const QString& line)
 {
-    m_text += line;
-    m_text += LineEnd;
+    m_data += line.toUtf8();
+    m_data += "\r\n";
+}
+
+void TCsvTableWriter::appendField(const QString& text)
+{
+    m_data += Field(text).toUtf8();
+    m_data += m_separatorBytes;
 }
 
 void TCsvTableWriter::appendFields(const QStringList& fields)
 {
-    for (const QString& field : fields) {
-        m_text += Field(field);
-        m_text += m_separator;
+    for (const QString& field : fields)
+        appendField(field);
+    m_data += "\r\n";
+}
+
+void TCsvTableWriter::AppendRows(const TTableDisplayRows& rows, const std::vector<int32_t>& items)
+{
+    const TTableViewList* list = rows.List();
+    if (!list)
+        return;
+    const TWells& wells = list->Rows();
+    std::vector<int32_t> handles;
+    for (const int32_t item : items)
+        handles.push_back(list->GetItemHandle(item));
+    const TCellTextFormatter formatter(list->ProcessType());
+    // A number is digits, "-" and the decimal mark: only a separator among them can need quotes.
+    const char decimal = formatter.DecimalMark();
+    const bool checkNumbers
+        = m_separatorChar == '-' || m_separatorChar == decimal || (m_separatorChar >= '0' && m_separatorChar <= '9');
+    const std::vector<int32_t> records = rows.DataRecords();
+    // About eight bytes a field.
+    m_data.reserve(m_data.size() + qsizetype(records.size() * items.size() * 8));
+    // Numbers are written into a block that goes into the text when it is full or a text field comes.
+    constexpr qsizetype BlockSize = 1 << 16;
+    std::unique_ptr<char[]> block(new char[BlockSize]);
+    char* const begin = block.get();
+    char* const limit = begin + BlockSize - TCellTextFormatter::BufferSize - 2;
+    char* p = begin;
+    const auto flush = [&] {
+        m_data.append(begin, p - begin);
+        p = begin;
+    };
+    for (const int32_t record : records) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            double number = 0;
+            const int32_t k = handles[i];
+            if (k >= 0 && m_separatorChar && wells.Number(record, k, number)) {
+                if (p > limit)
+                    flush();
+                const int length = formatter.Format(number, wells.Format(record, k), p);
+                if (length >= 0 && !(checkNumbers && std::memchr(p, m_separatorChar, size_t(length)))) {
+                    p += length;
+                    *p++ = m_separatorChar;
+                    continue;
+                }
+            }
+            flush();
+            appendField(list->GetDisplayText(record, items[i]));
+        }
+        if (p > limit)
+            flush();
+        *p++ = '\r';
+        *p++ = '\n';
     }
-    m_text += LineEnd;
+    flush();
 }
 
 void TCsvTableWriter::AppendHeaderBlock(const THeaderInfo& header, const std::vector<TCsvFitBlock>& fitBlocks)
@@ -234,12 +302,14 @@ int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool autom
     return QFileInfo::exists(fileName) ? 0 : -2;
 }
 
-int32_t ExportCsvTable(const QString& fileName, const TTableSnapshot& table, THeaderInfo& header,
-    const std::vector<int32_t>& rangeIds, const std::vector<TCsvFitBlock>& fitBlocks, bool spectrum)
+namespace {
+int32_t ExportTable(const QString& fileName, const QStringList& captions, bool hasRows, THeaderInfo& header,
+    const std::vector<int32_t>& rangeIds, const std::vector<TCsvFitBlock>& fitBlocks, bool spectrum,
+    const std::function<void(TCsvTableWriter& writer)>& appendRows)
 {
     const QString separator = CsvSeparator;
     header.RangesNote = UsedRangesText(rangeIds, separator);
-    if (table.Rows.empty() || table.Captions.isEmpty()) {
+    if (!hasRows || captions.isEmpty()) {
         if (!AutomaticMode)
             ZEPMessageBox(nullptr, QStringLiteral("No data available for export"), CsvCaption, MB_OK, ICON_INFORMATION);
         return -2;
@@ -247,10 +317,32 @@ int32_t ExportCsvTable(const QString& fileName, const TTableSnapshot& table, THe
     TCsvTableWriter writer(separator);
     if (CsvWithHeader)
         writer.AppendHeaderBlock(header, fitBlocks);
-    writer.AppendCaptions(table.Captions, spectrum);
-    for (const QStringList& row : table.Rows)
-        writer.AppendRow(row);
+    writer.AppendCaptions(captions, spectrum);
+    appendRows(writer);
     return WriteCsvFile(fileName, writer.Data(), AutomaticMode, CsvOverwriteWithoutAsking);
+}
+} // namespace
+
+int32_t ExportCsvTable(const QString& fileName, const TTableSnapshot& table, THeaderInfo& header,
+    const std::vector<int32_t>& rangeIds, const std::vector<TCsvFitBlock>& fitBlocks, bool spectrum)
+{
+    return ExportTable(fileName, table.Captions, !table.Rows.empty(), header, rangeIds, fitBlocks, spectrum,
+        [&](TCsvTableWriter& writer) {
+            for (const QStringList& row : table.Rows)
+                writer.AppendRow(row);
+        });
+}
+
+int32_t ExportCsvTable(const QString& fileName, const TTableDisplayRows& rows, const std::vector<int32_t>& items,
+    THeaderInfo& header, const std::vector<int32_t>& rangeIds, const std::vector<TCsvFitBlock>& fitBlocks,
+    bool spectrum)
+{
+    QStringList captions;
+    if (const TTableViewList* list = rows.List())
+        for (const int32_t item : items)
+            captions << list->headerData(item, Qt::Horizontal).toString();
+    return ExportTable(fileName, captions, !rows.DataRecords().empty(), header, rangeIds, fitBlocks, spectrum,
+        [&](TCsvTableWriter& writer) { writer.AppendRows(rows, items); });
 }
 
 } // namespace kivo

@@ -67,9 +67,7 @@ QString UsedRangesText(const std::vector<int32_t>& rangeIds, const QString& sepa
 
 class TCsvTableWriter {
 public:
-    explicit TCsvTableWriter(QString separator)
-        : m_separator(std::move(separator))
-    { }
+    explicit TCsvTableWriter(QString separator);
 
     // The field as written, quoted when it must be; without the separator after it.
     QString Field(const QString& text) const;
@@ -80,17 +78,23 @@ public:
     // line of the captions' numeric parts.
     void AppendCaptions(const QStringList& captions, bool spectrum);
     void AppendRow(const QStringList& texts);
+    // The data rows of the display rows in display order (group rows left out) with the display texts of these
+    // items: what AppendRow writes for TableSnapshot's rows, with numbers formatted straight into the file text.
+    void AppendRows(const TTableDisplayRows& rows, const std::vector<int32_t>& items);
     // A line as it stands.
     void AppendLine(const QString& line);
 
     // UTF-8 without byte-order mark.
-    QByteArray Data() const { return m_text.toUtf8(); }
+    QByteArray Data() const { return m_data; }
 
 private:
     void appendFields(const QStringList& fields);
+    void appendField(const QString& text);
 
     QString m_separator;
-    QString m_text;
+    QByteArray m_separatorBytes;
+    char m_separatorChar = 0; // the separator when it is one ASCII character, else 0
+    QByteArray m_data;
 };
 
 // Writes the data to the file: asks before replacing an existing file unless automatic or overwriteWithoutAsking
@@ -102,5 +106,9 @@ int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool autom
 // ("No data available for export" unless in automatic mode) without data rows or columns, else writes the file.
 int32_t ExportCsvTable(const QString& fileName, const TTableSnapshot& table, THeaderInfo& header,
     const std::vector<int32_t>& rangeIds, const std::vector<TCsvFitBlock>& fitBlocks, bool spectrum);
+// The same over the display rows as shown, the columns of these items in this order.
+int32_t ExportCsvTable(const QString& fileName, const TTableDisplayRows& rows, const std::vector<int32_t>& items,
+    THeaderInfo& header, const std::vector<int32_t>& rangeIds, const std::vector<TCsvFitBlock>& fitBlocks,
+    bool spectrum);
 
 } // namespace kivo

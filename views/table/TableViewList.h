@@ -90,6 +90,13 @@ public:
 
     // Cells. Numbers (integers and dates included) stay numbers, anything else becomes a text.
     QVariant Value(int32_t row, int32_t column) const;
+    // The cell's number when it holds a plain double (no integer, date or text).
+    bool Number(int32_t row, int32_t column, double& value) const
+    {
+        const TCell& c = cell(row, column);
+        value = c.Number;
+        return c.Kind == ckDouble;
+    }
     void SetValue(int32_t row, int32_t column, const QVariant& value);
     void SetNumber(int32_t row, int32_t column, double value);
     void SetText(int32_t row, int32_t column, const QString& text);
@@ -167,6 +174,7 @@ public:
     void SetEditable(bool editable) { m_editable = editable; }
 
     const TWells& Rows() const { return m_rows; }
+    TProcessType ProcessType() const { return m_processType; }
 
     int32_t GetRecordCount() const { return m_rows.RowCount(); }
     int32_t ItemCount() const { return int32_t(m_columns.size()); }

@@ -3,6 +3,7 @@
 #include "core/AuditTrail.h"
 #include "core/Enumerations.h"
 #include "views/NullViews.h"
+#include "views/widgets/TableView.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -85,8 +86,10 @@ QWidget* TNullViewPages::CreatePlatePage(IPlateViewController& controller, QWidg
     return new TPlatePlaceholder(controller, parent);
 }
 
-QWidget* TNullViewPages::CreateTablePage(ITableViewController&, QWidget* parent)
+QWidget* TNullViewPages::CreateTablePage(ITableViewController& controller, QWidget* parent)
 {
+    if (auto* table = dynamic_cast<TTableViewController*>(&controller))
+        return new TTableView(*table, parent);
     return CreatePlaceholderLabel(QStringLiteral("Table View"), QStringLiteral("TablePlaceholder"), parent);
 }
 

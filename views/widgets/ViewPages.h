@@ -51,6 +51,7 @@ QLabel* CreatePlaceholderLabel(const QString& title, const QString& objectName, 
 class TNullViewPages : public IViewPages {
 public:
     QWidget* CreatePlatePage(IPlateViewController& controller, QWidget* parent) override;
+    // The table view over a table view controller; the placeholder over any other.
     QWidget* CreateTablePage(ITableViewController& controller, QWidget* parent) override;
     QWidget* CreateParamPage(IParamViewController& controller, const QString& title, QWidget* parent) override;
 };

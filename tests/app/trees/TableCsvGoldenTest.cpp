@@ -1,0 +1,202 @@
+// The CSV export of the table view over runs of the generated reader installation, opened into the real workflow
+// tree controller, against checked-in files, byte for byte. With KIVO_UPDATE_GOLDEN=1 in the environment the tests
+// write the files instead (then review the difference).
+#include "app/trees/WorkflowGUIController.h"
+#include "core/GlobalGui.h"
+#include "core/GlobalPaths.h"
+#include "core/ProgramState.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "engine/ProcessChain.h"
+#include "tests/app/trees/TreeTestSupport.h"
+#include "tests/support/TempDir.h"
+#include "views/table/TableViewController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace table_csv_golden_test {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Compares with the checked-in file, or writes it when asked to.
+void ExpectGolden(const QString& name, const QByteArray& data)
+{
+    const QString path = QStringLiteral(KIVO_SOURCE_DIR "/tests/app/trees/golden/") + name;
+    if (qEnvironmentVariableIntValue("KIVO_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(data);
+        return;
+    }
+    const QByteArray expected = ReadFile(path);
+    ASSERT_FALSE(expected.isEmpty()) << "no golden file " << path.toStdString();
+    if (expected == data)
+        return;
+    // The first differing line says more than two whole files.
+    const QList<QByteArray> want = expected.split('\n');
+    const QList<QByteArray> got = data.split('\n');
+    for (qsizetype i = 0; i < std::max(want.size(), got.size()); ++i)
+        if (want.value(i) != got.value(i)) {
+            ADD_FAILURE() << path.toStdString() << " line " << i + 1 << "\nexpected: " << want.value(i).toStdString()
+                          << "\nactual:   " << got.value(i).toStdString();
+            return;
+        }
+}
+
+// The CSV settings and the mode, restored afterwards.
+class CsvSettings {
+public:
+    CsvSettings(const QString& separator, bool withHeader)
+        : m_separator(CsvSeparator)
+        , m_withHeader(CsvWithHeader)
+        , m_overwrite(CsvOverwriteWithoutAsking)
+    {
+        CsvSeparator = separator;
+        CsvWithHeader = withHeader;
+        CsvOverwriteWithoutAsking = true;
+    }
+    ~CsvSettings()
+    {
+        CsvSeparator = m_separator;
+        CsvWithHeader = m_withHeader;
+        CsvOverwriteWithoutAsking = m_overwrite;
+    }
+
+private:
+    QString m_separator;
+    bool m_withHeader, m_overwrite;
+};
+
+class TableCsvGolden : public ::testing::Test {
+protected:
+    TableCsvGolden()
+    {
+        InitNumberFormats();
+        for (int i = 0; i < 5; ++i)
+            rows.AddRow(0, false);
+        tree->Attach(&view, &rows);
+        table.SetCycleBoxes(boxes());
+        for (int i = 0; i < 4; ++i) {
+            saved[i] = *wellSettings[i];
+            *wellSettings[i] = TColSettingsObj();
+        }
+    }
+    ~TableCsvGolden() override
+    {
+        for (int i = 0; i < 4; ++i)
+            *wellSettings[i] = saved[i];
+    }
+    TTableCycleBoxes boxes()
+    {
+        TTableCycleBoxes b;
+        b.GetIntervalGroups = [this] { return groups; };
+        b.SetIntervalGroups = [this](const TTableIntervalGroups& g) { groups = g; };
+        b.GetCycleBox = [this] { return cycleBox; };
+        return b;
+    }
+    // Opens the run into the tree and the table as the main window does, and builds the table.
+    bool open(int32_t testRunNo, int32_t cycles, TTableCycleBox box)
+    {
+        TProcessChain* chain = runs.Open(testRunNo);
+        if (!chain)
+            return false;
+        tree->Build(chain);
+        TProgramState& state = ProgramState();
+        state.IsKineticRun = cycles > 1;
+        state.CurrentKineticTime = (cycles - 1) * 30;
+        table.SetChainSource([chain] { return chain; });
+        table.Attach(tree.get(), &rows);
+        cycleBox = box;
+        table.SetLegendInHeader(false);
+        table.UpdateIntervalGroups();
+        table.CollectSelectedRanges();
+        table.Rebuild();
+        return table.List() != nullptr;
+    }
+    QByteArray exportCsv(const THeaderInfo& header)
+    {
+        const QString file = dir.FilePath(QStringLiteral("table.csv"));
+        EXPECT_EQ(table.ExportCSV(file, header, {}), 0);
+        return ReadFile(file);
+    }
+    static THeaderInfo Header(int32_t testRunNo)
+    {
+        THeaderInfo header;
+        header.User = QStringLiteral("Operator1");
+        header.Path = QStringLiteral("C:/Reader/User/Operator1");
+        header.TestRunNo = testRunNo;
+        header.TestName = QStringLiteral("Generated");
+        header.Date = QStringLiteral("2024-03-01");
+        header.Time = QStringLiteral("10:15:00");
+        header.IDs = {QString(), QStringLiteral("Plate 7")};
+        header.MeasurementType = QStringLiteral("Fluorescence (FI)");
+        return header;
+    }
+
+    TColSettingsObj* wellSettings[4] = {&TableViewWellRowSettings(), &TableViewWellColSettings(),
+        &TableViewContentSettings(), &TableViewGroupSettings()};
+    TColSettingsObj saved[4];
+    GeneratedRuns runs;
+    ScopedScriptedMessageBoxes messageBoxes;
+    TempDir dir;
+    TRows rows;
+    FakeTreeView view;
+    std::unique_ptr<TWorkflowGUIController> tree = std::make_unique<TWorkflowGUIController>();
+    TTableIntervalGroups groups {{QStringLiteral("All Cycles")}, {QString()}, {true}};
+    TTableCycleBox cycleBox;
+    TTableViewController table;
+};
+
+// Run 2 with all cycles and the header block; B03 misses a value ("n.a.").
+TEST_F(TableCsvGolden, AllCyclesOfRun2WithHeader)
+{
+    // The cycle box is disabled while all cycles are shown.
+    ASSERT_TRUE(open(2, 30, {false, 30, 1}));
+    const CsvSettings settings(QStringLiteral(";"), true);
+    const QByteArray data = exportCsv(Header(2));
+    EXPECT_TRUE(data.contains("\r\nWell Row;Well Col;Content;1 - 1 0 min"));
+    EXPECT_TRUE(data.contains(";n.a.;")) << "B03 misses a value";
+    ExpectGolden(QStringLiteral("table-run2-all.csv"), data);
+}
+
+// Run 2, the fifth cycle, under "," without header; then sorted descending by content and grouped by it: the
+// file holds the data rows in display order.
+TEST_F(TableCsvGolden, OneCycleOfRun2SortedAndGrouped)
+{
+    ASSERT_TRUE(open(2, 30, {true, 30, 5}));
+    const CsvSettings settings(QStringLiteral(","), false);
+    ExpectGolden(QStringLiteral("table-run2-cycle5.csv"), exportCsv(Header(2)));
+    int32_t content = -1;
+    for (size_t i = 0; i < table.Columns().size(); ++i)
+        if (table.Columns()[i].Header.Caption == u"Content")
+            content = int32_t(i);
+    ASSERT_GE(content, 0);
+    table.HeaderClicked(content, false);
+    table.HeaderClicked(content, false);
+    table.GroupByColumns({content});
+    ExpectGolden(QStringLiteral("table-run2-cycle5-grouped.csv"), exportCsv(Header(2)));
+}
+
+// Run 3 has the "Group" column.
+TEST_F(TableCsvGolden, Run3WithItsGroupColumn)
+{
+    ASSERT_TRUE(open(3, 1, {false, 1, 1}));
+    EXPECT_TRUE(table.GroupColumn());
+    const CsvSettings settings(QStringLiteral(";"), true);
+    const QByteArray data = exportCsv(Header(3));
+    EXPECT_TRUE(data.contains("\r\nWell Row;Well Col;Content;Group;1;2;\r\n"));
+    ExpectGolden(QStringLiteral("table-run3.csv"), data);
+}
+
+} // namespace table_csv_golden_test

@@ -1,0 +1,161 @@
+#include "views/widgets/TableView.h"
+
+#include "tests/views/table/TableControllerFixture.h"
+#include "views/widgets/ViewPages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace table_widget_test {
+
+class TableViewWidget : public TableControllerFixture {
+protected:
+    void SetUp() override
+    {
+        TableControllerFixture::SetUp();
+        page.reset(GetViewPages()->CreateTablePage(controller, nullptr));
+        view = dynamic_cast<TTableView*>(page.get());
+        ASSERT_NE(view, nullptr) << "the table page shows the real table view";
+        view->resize(700, 420);
+        view->show();
+        controller.Rebuild();
+    }
+    QString cell(int row, int column) const { return view->Model()->index(row, column).data().toString(); }
+    int modelColumn(const QString& caption) const
+    {
+        for (int c = 0; c < view->Model()->columnCount(); ++c)
+            if (view->Model()->headerData(c, Qt::Horizontal).toString() == caption)
+                return c;
+        return -1;
+    }
+    QAction* action(QMenu* menu, const QString& text) const
+    {
+        for (QAction* a : menu->findChildren<QAction*>())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+    void clickHeader(int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QHeaderView* header = view->Grid()->horizontalHeader();
+        const QPoint at(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers, at);
+    }
+    void save(const QString& name) const
+    {
+        const QString shots = qEnvironmentVariable("KIVO_SHOT_DIR", QDir::currentPath() + "/screenshots");
+        QDir().mkpath(shots);
+        view->grab().save(shots + "/" + name + ".png");
+    }
+
+    std::unique_ptr<QWidget> page;
+    TTableView* view = nullptr;
+};
+
+TEST_F(TableViewWidget, HeaderClicksSortAndShiftAddsAKey)
+{
+    ASSERT_EQ(view->Model()->rowCount(), 9);
+    EXPECT_EQ(view->Model()->headerData(3, Qt::Horizontal).toString(), "Raw data");
+    const int content = modelColumn("Content");
+    clickHeader(content);
+    EXPECT_EQ(cell(3, content), "Sample X2") << "S2 before S10";
+    clickHeader(content);
+    EXPECT_EQ(cell(0, content), "Sample X10");
+    clickHeader(modelColumn("Well\nCol"), Qt::ShiftModifier);
+    ASSERT_EQ(controller.DisplayRows().SortKeys().size(), 2u);
+    EXPECT_EQ(cell(2, modelColumn("Well\nCol")), "3");
+    EXPECT_EQ(view->Grid()->horizontalHeader()->sortIndicatorSection(), content);
+    // A cell shows the controller's colours.
+    const QModelIndex first = view->Model()->index(0, 3);
+    EXPECT_EQ(first.data(Qt::BackgroundRole).value<QColor>(),
+        controller.GetContentStyle(first.row() >= 0 ? controller.DisplayRows().Rows()[0].Record : 0, 3).Color);
+    EXPECT_LT(first.data(Qt::ForegroundRole).value<QColor>().lightness(), 100);
+    save("table-sorted");
+}
+
+TEST_F(TableViewWidget, MenuGroupsFiltersAndTheClearButtonClears)
+{
+    const int content = modelColumn("Content");
+    std::unique_ptr<QMenu> menu(view->CreateColumnMenu(content, nullptr));
+    QAction* group = action(menu.get(), "Group by this column");
+    ASSERT_NE(group, nullptr);
+    group->trigger();
+    ASSERT_EQ(view->Model()->rowCount(), 12) << "three group rows and nine data rows";
+    EXPECT_TRUE(view->Model()->IsGroupRow(0));
+    EXPECT_TRUE(cell(0, 0).endsWith("Content : Sample X1"));
+    EXPECT_EQ(view->Grid()->columnSpan(0, 0), view->Model()->columnCount());
+    save("table-grouped");
+    // Left collapses the current group row, Right opens it again.
+    view->Grid()->setFocus();
+    view->Grid()->setCurrentIndex(view->Model()->index(0, 0));
+    QTest::keyClick(view->Grid(), Qt::Key_Left);
+    EXPECT_EQ(view->Model()->rowCount(), 9);
+    QTest::keyClick(view->Grid(), Qt::Key_Right);
+    EXPECT_EQ(view->Model()->rowCount(), 12);
+
+    menu.reset(view->CreateColumnMenu(content, nullptr));
+    action(menu.get(), "Ungroup")->trigger();
+    menu.reset(view->CreateColumnMenu(content, nullptr));
+    QAction* replicates = action(menu.get(), ReplicateFilterEntry);
+    ASSERT_NE(replicates, nullptr);
+    replicates->trigger();
+    EXPECT_EQ(view->Model()->rowCount(), 3);
+    EXPECT_EQ(view->FilterLine()->text(), ReplicateFilterDisplay);
+    save("table-replicates");
+    EXPECT_TRUE(view->ClearButton()->isEnabled());
+    QTest::mouseClick(view->ClearButton(), Qt::LeftButton);
+    EXPECT_EQ(view->Model()->rowCount(), 9);
+    EXPECT_TRUE(view->FilterLine()->text().isEmpty());
+
+    menu.reset(view->CreateColumnMenu(modelColumn("Well\nCol"), nullptr));
+    ASSERT_EQ(action(menu.get(), "Group by this column"), nullptr) << "only Content and Group group";
+    action(menu.get(), "2")->trigger();
+    EXPECT_EQ(view->Model()->rowCount(), 3);
+}
+
+TEST_F(TableViewWidget, KeyboardMovesThroughTheCellsAndOpensTheMenu)
+{
+    view->Grid()->setFocus();
+    view->Grid()->setCurrentIndex(view->Model()->index(0, 0));
+    QTest::keyClick(view->Grid(), Qt::Key_Down);
+    QTest::keyClick(view->Grid(), Qt::Key_Right);
+    EXPECT_EQ(view->Grid()->currentIndex(), view->Model()->index(1, 1));
+    QTest::keyClick(view->Grid(), Qt::Key_Tab);
+    EXPECT_EQ(view->Grid()->currentIndex(), view->Model()->index(1, 2));
+    QTest::keyClick(view->Grid(), Qt::Key_Menu);
+    QApplication::processEvents();
+    QMenu* menu = view->findChild<QMenu*>("TableColumnMenu");
+    ASSERT_NE(menu, nullptr) << "the menu key opens the current column's menu";
+    EXPECT_NE(action(menu, "Group by this column"), nullptr) << "column 2 is Content";
+    menu->close();
+
+    // A dragged column goes to the controller; "Content" beyond the well columns asks for a rebuild.
+    int moved = -1;
+    view->OnColumnMoved = [&](int column, int, int) { moved = column; };
+    view->Grid()->horizontalHeader()->moveSection(2, 3);
+    EXPECT_EQ(moved, 3);
+    EXPECT_TRUE(controller.NeedsRebuild());
+    controller.Rebuild();
+    EXPECT_EQ(view->Model()->headerData(2, Qt::Horizontal).toString(), "Content");
+
+    // A width dragged in the header is the controller's and stays after the view is shown anew.
+    view->Grid()->horizontalHeader()->resizeSection(3, 150);
+    EXPECT_EQ(controller.Columns()[3].Width, 150);
+    controller.FitColumnWidths();
+    EXPECT_EQ(view->Grid()->horizontalHeader()->sectionSize(3), 150) << "the stored width wins the fit";
+}
+
+} // namespace table_widget_test

@@ -1,0 +1,695 @@
+#include "views/table/TableViewController.h"
+
+#include "core/FormSettings.h"
+#include "core/GlobalGui.h"
+#include "core/GlobalPaths.h"
+#include "core/NumberFormats.h"
+#include "core/ProgramState.h"
+#include "core/StringUtils.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "engine/RawDataProcess.h"
+#include "engine/kinds/FitCalcProcess.h"
+#include "model/PlateLayout.h"
+#include "output/excel/ExcelExporters.h"
+#include "views/table/CsvTableWriter.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace kivo {
+
+namespace {
+constexpr double NoColumnValue = std::numeric_limits<double>::quiet_NaN();
+
+// The first well of every content of the plate's groups; nothing without replicates.
+std::optional<std::vector<TReplicateWell>> TableReplicateWells(const TPlate* plate)
+{
+    if (!plate || !plate->HasReplicates(CONTID_UNDEF))
+        return std::nullopt;
+    std::vector<TReplicateWell> wells;
+    for (int g = 0; g < plate->GroupCount(); ++g) {
+        const TGroup* group = plate->GetGroup(g);
+        for (int c = 0; c < group->ContentCount(); ++c) {
+            const TContent* content = group->GetContent(c);
+            if (content->WellCount() == 0)
+                continue;
+            const TWell* well = content->GetWell(0);
+            wells.push_back({RowIndexToLetter(well->Row()), QString::number(well->Column())});
+        }
+    }
+    return wells;
+}
+
+const TPlate* TablePlateOf(const TProcessChain* chain)
+{
+    return chain && chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
+}
+} // namespace
+
+TTableViewController::TTableViewController()
+{
+    m_display.SetCompare(
+        [this](const QVariant& a, const QVariant& b, int32_t item) { return CompareValues(a, b, item); });
+    m_filterState.SetReplicateSource([this]() -> std::optional<std::vector<TReplicateWell>> {
+        return chainReady() ? TableReplicateWells(TablePlateOf(chain())) : std::nullopt;
+    });
+    m_builder.Grid = this;
+    m_builder.ChainReady = [this] { return chainReady(); };
+}
+
+TTableViewController::~TTableViewController()
+{
+    if (IFormSettings* settings = GetFormSettings(); settings && m_registered)
+        settings->RegisterTableFilterSettings(nullptr, stTestrun);
+}
+
+TProcessChain* TTableViewController::chain() const
+{
+    if (m_chainSource)
+        return m_chainSource();
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    return manager ? dynamic_cast<TProcessChain*>(manager->GetChain(-1)) : nullptr;
+}
+
+bool TTableViewController::chainReady() const
+{
+    const TProcessChain* c = chain();
+    return c && c->IsReady();
+}
+
+void TTableViewController::changed()
+{
+    if (m_onChanged && m_updating == 0)
+        m_onChanged();
+}
+
+void TTableViewController::ApplyFilterSettingText(const QString& text)
+{
+    m_filterState.ApplyFilterSettingText(text);
+    changed();
+}
+
+void TTableViewController::Attach(IPlateDataSource* dataSource, TRows* rows)
+{
+    m_dataSource = dataSource;
+    m_rows = rows;
+    ClearDataSource();
+    m_builder.ShowUnusedWells = false;
+    m_builder.LegendInHeader = true;
+    m_builder.PlateRows = 0;
+    m_builder.PlateCols = 0;
+    m_builder.HasDeactivated = false;
+    m_filterState.SetFilterEnabled(false);
+    changed();
+}
+
+void TTableViewController::Rebuild()
+{
+    const TProgramState& state = ProgramState();
+    m_builder.Kinetic = state.IsKineticRun;
+    const bool hasIntervalBox = bool(m_boxes.GetIntervalGroups);
+    bool allChecked = false;
+    if (hasIntervalBox) {
+        const TTableIntervalGroups groups = m_boxes.GetIntervalGroups();
+        allChecked = !groups.Checks.empty() && groups.Checks.front();
+    }
+    TCycleBoxState box;
+    if (m_boxes.GetCycleBox) {
+        const TTableCycleBox cycleBox = m_boxes.GetCycleBox();
+        box = {true, cycleBox.Enabled, cycleBox.EntryCount, cycleBox.ChosenCycle};
+    }
+    const int32_t cycle = ChooseTableCycle(hasIntervalBox, allChecked, box);
+
+    if (HasDataSource() && m_builder.NeedsRebuild)
+        ClearDataSource();
+    TProcessChain* c = chain();
+    const TPlate* plate = TablePlateOf(c);
+    if (chainReady() && plate && m_rows) {
+        m_builder.PlateRows = plate->RowCount();
+        m_builder.PlateCols = plate->ColumnCount();
+        m_builder.DataSource = m_dataSource;
+        m_builder.DataRows = TableDataRows(*m_rows, m_builder.Kinetic || cycle < 0);
+        m_builder.SelectedRanges.clear();
+        for (const TSelectedRange& range : m_selected)
+            if (range.Range)
+                m_builder.SelectedRanges.emplace_back(range.Range->GetStartIndex(), range.Range->GetStopIndex());
+        m_builder.ReplicatesOnlyOnce = m_filterState.ReplicatesOnlyOnce();
+        m_builder.MessType = state.CurrentMeasType;
+        m_builder.AdvancedMode = state.CurrentAdvancedMode;
+        m_builder.TotalTime = state.CurrentKineticTime;
+        if (m_builder.ShowSpectrum) {
+            m_builder.RawSpectrum = TableSpectrum(c->GetRawDataProcess(), -1, m_builder.SpectrumLegend);
+            m_builder.Spectrum = m_builder.RawSpectrum;
+        }
+        // Well columns whose place was never stored keep their creation order (all at -1 they came out reversed).
+        TColSettingsObj* wellSettings[] = {&TableViewWellRowSettings(), &TableViewWellColSettings(),
+            &TableViewContentSettings(), &TableViewGroupSettings()};
+        for (int32_t i = 0; i < 4; ++i)
+            if (wellSettings[i]->Position < 0)
+                wellSettings[i]->Position = i;
+        const TLayoutTablePlate layout(*plate);
+        m_builder.BuildTable(cycle, layout, false);
+    }
+
+    // The layout's own data column stays hidden; "Content" shows the layout.
+    for (TTableViewColumn& column : m_columns)
+        if (column.Header.IsLayout) {
+            column.Header.Caption = QStringLiteral("Layout");
+            break;
+        }
+    for (TTableViewColumn& column : m_columns)
+        column.Visible = column.Header.Caption != u"Layout";
+    if (IFormSettings* settings = GetFormSettings()) {
+        settings->RegisterTableFilterSettings(this, stTestrun);
+        m_registered = true;
+    }
+    changed();
+}
+
+void TTableViewController::CollectSelectedRanges()
+{
+    m_builder.NeedsRebuild = true;
+    if (!ProgramState().IsKineticRun || !m_boxes.GetIntervalGroups)
+        return;
+    m_selected.clear();
+    const TProcessChain* c = chain();
+    if (!c)
+        return;
+    const TTableIntervalGroups groups = m_boxes.GetIntervalGroups();
+    for (size_t i = 1; i < groups.Checks.size() && i < size_t(groups.Names.size()); ++i) {
+        if (!groups.Checks[i])
+            continue;
+        if (TRange* range = c->Ranges().FindByName(groups.Names[qsizetype(i)]))
+            m_selected.push_back({range->GetID(), range});
+    }
+}
+
+QString TTableViewController::intervalItemText(const TRange& range) const
+{
+    const TProgramState& state = ProgramState();
+    double factor = 1;
+    TValueClass valueClass = vCycleTimeS;
+    QString longUnit;
+    QString unit = QStringLiteral("s");
+    ChooseTimeUnit(state.CurrentMeasType, false, state.CurrentKineticTime, factor, valueClass, longUnit, unit);
+    const TNumberFormatRec format = InitNumberFormat(valueClass, tpRawData);
+    const auto point = [&](int32_t index, double seconds) {
+        return QStringLiteral("%1 (%2 %3)")
+            .arg(index + 1)
+            .arg(FormatValue(std::isnan(seconds) ? 0.0 : seconds * factor, format, true, tpRawData), unit);
+    };
+    return range.Name() + QLatin1Char(' ') + CycleWord() + QStringLiteral("s: ")
+        + point(range.GetStartIndex(), range.StartTime()) + QStringLiteral(" - ")
+        + point(range.GetStopIndex(), range.StopTime());
+}
+
+void TTableViewController::UpdateIntervalGroups()
+{
+    if (!m_boxes.GetIntervalGroups || !m_boxes.SetIntervalGroups)
+        return;
+    const std::vector<TSelectedRange> remembered = m_selected;
+    TTableIntervalGroups groups = m_boxes.GetIntervalGroups();
+    const bool allChecked = !groups.Checks.empty() && groups.Checks.front();
+    groups.Texts = groups.Texts.mid(0, 1);
+    groups.Names = groups.Names.mid(0, 1);
+    while (groups.Names.size() < groups.Texts.size())
+        groups.Names << QString();
+    groups.Checks.resize(size_t(groups.Texts.size()));
+    const TProcessChain* c = chain();
+    if (c && c->IsReady()) {
+        for (int i = 0; i < c->Ranges().Count(); ++i) {
+            const TRange* range = c->Ranges().GetItem(i);
+            groups.Texts << intervalItemText(*range);
+            groups.Names << range->Name();
+            groups.Checks.push_back(false);
+        }
+        if (allChecked) {
+            m_selected.clear();
+        } else {
+            m_selected = remembered;
+            for (const TSelectedRange& selected : m_selected) {
+                if (!selected.Range)
+                    continue;
+                const qsizetype item = groups.Names.indexOf(selected.Range->Name(), 1);
+                if (item > 0)
+                    groups.Checks[size_t(item)] = true;
+            }
+        }
+    }
+    m_boxes.SetIntervalGroups(groups);
+}
+
+void TTableViewController::SetShowUnusedWells(bool value)
+{
+    if (value == m_builder.ShowUnusedWells)
+        return;
+    m_builder.ShowUnusedWells = value;
+    CollectSelectedRanges();
+    Rebuild();
+}
+
+void TTableViewController::SetLegendInHeader(bool value)
+{
+    if (value == m_builder.LegendInHeader)
+        return;
+    m_builder.LegendInHeader = value;
+    CollectSelectedRanges();
+    Rebuild();
+}
+
+void TTableViewController::SetShowSpectrum(bool value)
+{
+    if (value == m_builder.ShowSpectrum)
+        return;
+    m_builder.ShowSpectrum = value;
+    CollectSelectedRanges();
+    Rebuild();
+}
+
+void TTableViewController::SetFilterEnabled(bool value)
+{
+    if (value == m_filterState.ReplicatesOnlyOnce())
+        return;
+    m_filterState.SetFilterEnabled(value);
+    changed();
+}
+
+// ---- the range observer
+
+void TTableViewController::RangeChanged(int32_t rangeNumber)
+{
+    if (std::any_of(
+            m_selected.begin(), m_selected.end(), [&](const TSelectedRange& r) { return r.ID == rangeNumber; })) {
+        CollectSelectedRanges();
+        Rebuild();
+    }
+    UpdateIntervalGroups();
+}
+
+void TTableViewController::RangeDeleted(int32_t rangeNumber)
+{
+    const auto it = std::find_if(
+        m_selected.begin(), m_selected.end(), [&](const TSelectedRange& r) { return r.ID == rangeNumber; });
+    if (it != m_selected.end()) {
+        m_selected.erase(it);
+        // The box still lists the range being destroyed: the remaining selection is taken from here.
+        if (m_boxes.GetIntervalGroups && m_boxes.SetIntervalGroups) {
+            TTableIntervalGroups groups = m_boxes.GetIntervalGroups();
+            for (size_t i = 1; i < groups.Checks.size(); ++i)
+                groups.Checks[i] = false;
+            for (const TSelectedRange& r : m_selected) {
+                const qsizetype item = r.Range ? groups.Names.indexOf(r.Range->Name(), 1) : -1;
+                if (item > 0 && size_t(item) < groups.Checks.size())
+                    groups.Checks[size_t(item)] = true;
+            }
+            m_boxes.SetIntervalGroups(groups);
+        }
+        m_builder.NeedsRebuild = true;
+        Rebuild();
+    }
+    UpdateIntervalGroups();
+}
+
+void TTableViewController::RangeRenumbered(int32_t oldNumber, int32_t newNumber)
+{
+    const auto it = std::find_if(
+        m_selected.begin(), m_selected.end(), [&](const TSelectedRange& r) { return r.ID == oldNumber; });
+    if (it != m_selected.end())
+        it->ID = newNumber;
+    UpdateIntervalGroups();
+}
+
+void TTableViewController::RangeCreated(int32_t rangeNumber)
+{
+    const TProcessChain* c = chain();
+    if (!c || !m_boxes.GetIntervalGroups || !m_boxes.SetIntervalGroups)
+        return;
+    const TRange* range = c->Ranges().FindByID(rangeNumber);
+    if (!range)
+        return;
+    TTableIntervalGroups groups = m_boxes.GetIntervalGroups();
+    while (groups.Names.size() < groups.Texts.size())
+        groups.Names << QString();
+    groups.Texts << intervalItemText(*range);
+    groups.Names << range->Name();
+    groups.Checks.resize(size_t(groups.Texts.size()));
+    m_boxes.SetIntervalGroups(groups);
+}
+
+// ---- the builder's grid
+
+void TTableViewController::EndUpdate()
+{
+    --m_updating;
+    if (m_updating == 0)
+        changed();
+}
+
+void TTableViewController::ClearDataSource()
+{
+    m_display.SetList(nullptr);
+    m_display.Update();
+    m_list.reset();
+    changed();
+}
+
+void TTableViewController::SetDataSource(std::unique_ptr<TTableViewList> list)
+{
+    m_list = std::move(list);
+    m_display.SetList(m_list.get());
+    applySortAndGroupSettings();
+    refreshDisplay();
+}
+
+void TTableViewController::AddColumn(const THeader& header, bool wellColumn)
+{
+    TTableViewColumn column;
+    column.Header = header;
+    column.WellColumn = wellColumn;
+    if (header.Settings && header.Settings->Width > 0)
+        column.Width = header.Settings->Width;
+    m_columns.push_back(column);
+}
+
+bool TTableViewController::SaveFilter()
+{
+    if (m_display.Filter().IsEmpty() || !m_display.FilterEnabled()) {
+        m_savedFilter.reset();
+        return false;
+    }
+    m_savedFilter = m_display.Filter();
+    return true;
+}
+
+void TTableViewController::LoadFilter()
+{
+    if (!m_savedFilter)
+        return;
+    m_display.Filter() = *m_savedFilter;
+    m_savedFilter.reset();
+    m_display.SetFilterEnabled(true);
+    refreshDisplay();
+}
+
+void TTableViewController::refreshDisplay()
+{
+    m_display.Update();
+    changed();
+}
+
+// The well columns take the sorting and grouping their settings keep.
+void TTableViewController::applySortAndGroupSettings()
+{
+    std::vector<TSortKey> keys;
+    std::map<int32_t, int32_t> groups;
+    for (const TTableViewColumn& column : m_columns) {
+        const TColSettingsObj* settings = column.Header.Settings;
+        if (!column.WellColumn || !settings)
+            continue;
+        if (settings->SortOrder != soNone)
+            keys.push_back({column.Header.DataIndex, settings->SortOrder == soDescending});
+        if (settings->Grouped >= 0 && (column.Header.Caption == u"Content" || column.Header.Caption == u"Group"))
+            groups[settings->Grouped] = column.Header.DataIndex;
+    }
+    m_display.SetSortKeys(keys);
+    std::vector<int32_t> items;
+    for (const auto& [index, item] : groups)
+        items.push_back(item);
+    m_display.SetGroupItems(items);
+}
+
+// ---- queries
+
+TTableCellStyle TTableViewController::GetCellStyle(int32_t record, int32_t valueIndex, const QString& caption) const
+{
+    if (!m_list || record < 0)
+        return {};
+    return TableCellStyle(m_list.get(), record, valueIndex, caption == u"Content");
+}
+
+TTableCellStyle TTableViewController::GetContentStyle(int32_t record, int32_t column) const
+{
+    if (column < 0 || size_t(column) >= m_columns.size())
+        return {};
+    const THeader& header = m_columns[size_t(column)].Header;
+    return GetCellStyle(record, header.DataIndex, header.Caption);
+}
+
+int TTableViewController::CompareValues(const QVariant& a, const QVariant& b, int32_t item) const
+{
+    return CompareTableValues(a, b, GetTableItemIndex(m_list.get(), item), m_builder.GroupColumn);
+}
+
+int32_t TTableViewController::GetColumnRowPosition(int32_t index) const
+{
+    const THeaderArray& headers = m_builder.Headers;
+    return index >= 0 && size_t(index) < headers.size() ? headers[size_t(index)].RowPosition : -1;
+}
+
+double TTableViewController::GetColumnTime(int32_t index) const
+{
+    const THeaderArray& headers = m_builder.Headers;
+    return index >= 0 && size_t(index) < headers.size() && size_t(index) < m_columns.size()
+        ? headers[size_t(index)].CycleTime
+        : NoColumnValue;
+}
+
+double TTableViewController::GetColumnWavelength(int32_t index) const
+{
+    const THeaderArray& headers = m_builder.Headers;
+    return index >= 0 && size_t(index) < headers.size() && size_t(index) < m_columns.size()
+        ? headers[size_t(index)].Wavelength
+        : NoColumnValue;
+}
+
+int32_t TTableViewController::VisibleColumnCount() const
+{
+    return int32_t(
+        std::count_if(m_columns.begin(), m_columns.end(), [](const TTableViewColumn& c) { return c.Visible; }));
+}
+
+std::vector<TViewColumn> TTableViewController::viewColumns() const
+{
+    std::vector<TViewColumn> columns;
+    const auto& keys = m_display.SortKeys();
+    const auto& groups = m_display.GroupItems();
+    for (const TTableViewColumn& column : m_columns) {
+        TViewColumn view;
+        view.Item = column.Header.DataIndex;
+        view.Width = column.Width;
+        const auto key = std::find_if(keys.begin(), keys.end(), [&](const TSortKey& k) { return k.Item == view.Item; });
+        if (key != keys.end())
+            view.SortOrder = key->Descending ? soDescending : soAscending;
+        const auto group = std::find(groups.begin(), groups.end(), view.Item);
+        if (group != groups.end())
+            view.GroupIndex = int32_t(group - groups.begin());
+        columns.push_back(view);
+    }
+    return columns;
+}
+
+int32_t TTableViewController::columnOfCaption(const QString& caption) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].Header.Caption == caption)
+            return int32_t(i);
+    return -1;
+}
+
+// ---- the user's work on the grid
+
+void TTableViewController::HeaderClicked(int32_t column, bool addKey)
+{
+    if (column < 0 || size_t(column) >= m_columns.size() || !m_list)
+        return;
+    m_display.SortByHeaderClick(m_columns[size_t(column)].Header.DataIndex, addKey);
+    StoreWellColumnSettings(m_builder.Headers, viewColumns(), FixedCount());
+    refreshDisplay();
+}
+
+void TTableViewController::GroupByColumns(const std::vector<int32_t>& columns)
+{
+    std::vector<int32_t> items;
+    for (const int32_t column : columns) {
+        if (column < 0 || size_t(column) >= m_columns.size())
+            continue;
+        const QString& caption = m_columns[size_t(column)].Header.Caption;
+        if (caption == u"Content" || caption == u"Group")
+            items.push_back(m_columns[size_t(column)].Header.DataIndex);
+    }
+    m_display.SetGroupItems(items);
+    StoreWellColumnSettings(m_builder.Headers, viewColumns(), FixedCount());
+    refreshDisplay();
+}
+
+void TTableViewController::SetGroupCollapsed(int32_t displayRow, bool collapsed)
+{
+    m_display.SetCollapsed(displayRow, collapsed);
+    changed();
+}
+
+bool TTableViewController::ColumnMoved()
+{
+    if (StoreWellColumnSettings(m_builder.Headers, viewColumns(), FixedCount()))
+        m_builder.NeedsRebuild = true;
+    return m_builder.NeedsRebuild;
+}
+
+bool TTableViewController::MoveColumn(int32_t from, int32_t to)
+{
+    const int32_t count = int32_t(m_columns.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return false;
+    TTableViewColumn moved = m_columns[size_t(from)];
+    m_columns.erase(m_columns.begin() + from);
+    m_columns.insert(m_columns.begin() + to, moved);
+    const bool rebuild = ColumnMoved();
+    changed();
+    return rebuild;
+}
+
+void TTableViewController::ColumnSizeChanged(int32_t column, int32_t width)
+{
+    if (column < 0 || size_t(column) >= m_columns.size())
+        return;
+    m_columns[size_t(column)].Width = width;
+    for (const int32_t other : kivo::ColumnSizeChanged(m_builder.Headers, viewColumns(), column, FixedCount()))
+        m_columns[size_t(other)].Width = width;
+    changed();
+}
+
+int32_t TTableViewController::AutoFitColumn(int32_t column) const
+{
+    if (column < 0 || size_t(column) >= m_columns.size())
+        return 0;
+    const THeader& header = m_columns[size_t(column)].Header;
+    const auto& keys = m_display.SortKeys();
+    const bool sorted
+        = std::any_of(keys.begin(), keys.end(), [&](const TSortKey& k) { return k.Item == header.DataIndex; });
+    int32_t captionWidth = 0;
+    for (const QString& line : header.Caption.split(QLatin1Char('\n')))
+        captionWidth = std::max(captionWidth, m_textWidth ? m_textWidth(line) : int32_t(line.size()) * 7);
+    return AutoFitColumnWidth(column, header.Caption, sorted, captionWidth);
+}
+
+void TTableViewController::FitColumnWidths()
+{
+    const std::vector<int32_t> widths = kivo::FitColumnWidths(
+        m_builder.Headers, viewColumns(), [this](int32_t column) { return AutoFitColumn(column); });
+    for (size_t i = 0; i < widths.size() && i < m_columns.size(); ++i)
+        m_columns[i].Width = widths[i];
+    changed();
+}
+
+QStringList TTableViewController::GetFilterValues(int32_t column) const
+{
+    QStringList values;
+    if (!m_list || column < 0 || size_t(column) >= m_columns.size())
+        return values;
+    const int32_t item = m_columns[size_t(column)].Header.DataIndex;
+    std::set<QString> seen;
+    std::vector<std::pair<QVariant, QString>> distinct;
+    for (int32_t record = 0; record < m_list->GetRecordCount(); ++record) {
+        const QString text = m_list->GetDisplayText(record, item);
+        if (seen.insert(text).second)
+            distinct.emplace_back(m_list->GetValue(record, item), text);
+    }
+    std::stable_sort(distinct.begin(), distinct.end(),
+        [&](const auto& a, const auto& b) { return CompareValues(a.first, b.first, item) < 0; });
+    if (m_columns[size_t(column)].Header.Caption == u"Content" && m_filterState.OffersReplicateEntry())
+        values << ReplicateFilterEntry;
+    for (const auto& [value, text] : distinct)
+        values << text;
+    return values;
+}
+
+void TTableViewController::PickFilterValue(int32_t column, const QString& displayText)
+{
+    if (column < 0 || size_t(column) >= m_columns.size() || !m_list)
+        return;
+    const THeader& header = m_columns[size_t(column)].Header;
+    if (displayText == ReplicateFilterEntry || (displayText.isNull() && header.Caption == u"Content")) {
+        // The replicate entry and the "Content" list's "all" entry are the user entries.
+        UserFiltering(displayText.isNull() ? QString() : ReplicateFilterValue);
+        return;
+    }
+    if (displayText.isNull()) {
+        m_display.Filter().ClearColumn(header.DataIndex);
+        m_filterState.FilterChanged();
+        refreshDisplay();
+        return;
+    }
+    m_display.Filter().PickValue(header.DataIndex, header.Caption, displayText);
+    m_display.SetFilterEnabled(true);
+    m_filterState.FilterChanged();
+    refreshDisplay();
+}
+
+void TTableViewController::SetColumnFilter(int32_t column, const TColumnFilter& filter)
+{
+    if (column < 0 || size_t(column) >= m_columns.size() || !m_list)
+        return;
+    TColumnFilter f = filter;
+    f.Item = m_columns[size_t(column)].Header.DataIndex;
+    f.Caption = m_columns[size_t(column)].Header.Caption;
+    m_display.Filter().SetColumnFilter(f);
+    m_display.SetFilterEnabled(true);
+    m_filterState.FilterChanged();
+    refreshDisplay();
+}
+
+void TTableViewController::UserFiltering(const QString& value)
+{
+    m_filterState.UserFiltering(value);
+    changed();
+}
+
+void TTableViewController::ClearFilter()
+{
+    m_display.Filter().Clear();
+    m_filterState.FilterChanged();
+    refreshDisplay();
+}
+
+// ---- the CSV export
+
+int32_t TTableViewController::ExportCSV(
+    const QString& fileName, const THeaderInfo& header, const TProcessList& processes)
+{
+    if (!m_list)
+        return -2;
+    std::vector<int32_t> items;
+    for (const TTableViewColumn& column : m_columns)
+        if (column.Visible)
+            items.push_back(column.Header.DataIndex);
+    std::vector<int32_t> rangeIds;
+    for (const TSelectedRange& range : m_selected)
+        rangeIds.push_back(range.ID);
+    std::vector<TCsvFitBlock> fitBlocks;
+    if (CsvWithHeader) {
+        std::vector<TEvaluationProcess*> fits;
+        for (TEvaluationProcess* process : processes)
+            if (process && process->GetProcessType() == tpStandardsCalculation)
+                fits.push_back(process);
+        TNameMaker names(fits);
+        for (TEvaluationProcess* process : fits) {
+            const auto* fit = dynamic_cast<const TFitCalcProcess*>(process);
+            if (!fit)
+                continue;
+            TCsvFitBlock block;
+            block.Name = names.GetSheetName(process);
+            AppendFitResults(*CsvFitResults(*fit), CsvSeparator, block.Lines);
+            fitBlocks.push_back(block);
+        }
+    }
+    THeaderInfo info = header;
+    return ExportCsvTable(fileName, m_display, items, info, rangeIds, fitBlocks, m_builder.ShowSpectrum);
+}
+
+} // namespace kivo

@@ -1,0 +1,75 @@
+#pragma once
+// The data table's widget: a filter line and a QTableView over the table view controller's display rows. A header
+// click sorts (Shift adds a key), the header's menu groups by "Content" and "Group" and filters a column, group
+// rows span the row and collapse; moved and resized columns go to the controller. Everything it shows is the
+// controller's.
+
+#include "views/table/TableViewController.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QMenu;
+class QTableView;
+class QToolButton;
+
+namespace kivo {
+
+// The controller's display rows and visible columns as an item model; rebuilt by Reset.
+class TTableGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TTableGridModel(TTableViewController& controller, QObject* parent = nullptr);
+
+    void Reset();
+    // The controller's column of a model column; -1 outside.
+    int32_t ControllerColumn(int column) const;
+    bool IsGroupRow(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    TTableViewController& m_controller;
+    std::vector<int32_t> m_columns; // the visible controller columns in view order
+};
+
+class TTableView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTableView(TTableViewController& controller, QWidget* parent = nullptr);
+    ~TTableView() override;
+
+    QTableView* Grid() const { return m_grid; }
+    QLineEdit* FilterLine() const { return m_filterLine; }
+    QToolButton* ClearButton() const { return m_clear; }
+    TTableGridModel* Model() const { return m_model; }
+    // The header menu of the model column: grouping and the filter list. The caller runs or inspects it.
+    QMenu* CreateColumnMenu(int column, QWidget* parent);
+
+    // A column was moved: its model column and its neighbours' (-1 when none), after the controller took it.
+    std::function<void(int column, int left, int right)> OnColumnMoved;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showController();
+    void sectionMoved(int logical, int oldVisual, int newVisual);
+    void toggleGroup(int row);
+    void showCurrentColumnMenu();
+
+    TTableViewController& m_controller;
+    TTableGridModel* m_model;
+    QTableView* m_grid;
+    QLineEdit* m_filterLine;
+    QToolButton* m_clear;
+    bool m_showing = false;
+};
+
+} // namespace kivo
