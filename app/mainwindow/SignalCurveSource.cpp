@@ -66,6 +66,7 @@ public:
         double minimum = kNaN;
         double maximum = kNaN;
         bool deactivated = false;
+        lines.assign(m_nodes.size(), TValueArray());
         return m_workflow.GetValuesForNodes(
             well.Col, well.Row, lines, colorIndex, content, minimum, maximum, deactivated, false, false, m_nodes, 0);
     }
