@@ -3,6 +3,7 @@
 #include "app/mainwindow/ChartPageControls.h"
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/ChartPages.h"
+#include "charts/widgets/plot/Chart.h"
 #include "engine/SettingsObjects.h"
 
 #include <QCheckBox>
