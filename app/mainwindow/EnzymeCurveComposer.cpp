@@ -1,0 +1,272 @@
+#include "app/mainwindow/EnzymeCurveComposer.h"
+
+#include "app/mainwindow/ChartPageControls.h"
+#include "core/NumberFormats.h"
+#include "engine/ProcessChain.h"
+#include "engine/SettingsObjects.h"
+#include "engine/kinds/EnzymKinProcess.h"
+#include "model/CurveFitInterface.h"
+#include "model/EvaluationData.h"
+#include "model/PlateLayout.h"
+
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+QString UnitAfterIn(const QString& name)
+{
+    const int at = name.indexOf(QLatin1String(" in "));
+    return at < 0 ? QString() : name.mid(at + 4);
+}
+
+} // namespace
+
+std::optional<int32_t> StepEnzymePlot(std::optional<int32_t> active, bool forward, const std::array<bool, 5>& used)
+{
+    const int32_t start = active.value_or(forward ? EnzymePlotCount - 1 : 1);
+    int32_t plot = start;
+    for (int32_t i = 0; i < EnzymePlotCount; ++i) {
+        plot = forward ? (plot + 1) % EnzymePlotCount : (plot + EnzymePlotCount - 1) % EnzymePlotCount;
+        if (used[size_t(plot)])
+            return plot;
+    }
+    return std::nullopt;
+}
+
+double EnzymeLinesStart(double km, double firstX)
+{
+    return !std::isnan(km) && km < firstX ? 0.0 : firstX;
+}
+
+std::vector<TEnzymeMarkerLine> KmVmaxLines(const TKmVmax& values, double firstX, double lastX, double axisMinimum)
+{
+    std::vector<TEnzymeMarkerLine> lines;
+    const double x0 = EnzymeLinesStart(values.Km, firstX);
+    if (!std::isnan(values.Vmax)) {
+        lines.push_back({QStringLiteral("Vmax (") + FormatFloatGeneral(values.Vmax) + QLatin1Char(' ') + values.VmaxUnit
+                + QLatin1Char(')'),
+            {x0, (lastX - x0) / 2 + x0, lastX}, {values.Vmax, values.Vmax, values.Vmax}});
+    }
+    if (!std::isnan(values.Km)) {
+        const double half = std::isnan(values.Vmax) ? 0.0 : values.Vmax / 2;
+        lines.push_back({QStringLiteral("Km (") + FormatFloatGeneral(values.Km) + QLatin1Char(' ') + values.KmUnit
+                + QLatin1Char(')'),
+            {values.Km, values.Km, values.Km}, {axisMinimum, axisMinimum, half}});
+        lines.push_back({QStringLiteral("Vmax/2"), {x0, values.Km, values.Km}, {half, half, half}});
+    }
+    return lines;
+}
+
+TKmVmax ReadKmVmax(const IFitParameterTable* table)
+{
+    TKmVmax values;
+    for (int i = 0; table && i < table->GetCount(); ++i) {
+        const QString name = table->GetName(i);
+        if (name.startsWith(QLatin1String("Vmax")) && std::isnan(values.Vmax)) {
+            values.Vmax = table->GetValue(i);
+            values.VmaxUnit = UnitAfterIn(name);
+        } else if (name.startsWith(QLatin1String("Km")) && std::isnan(values.Km)) {
+            values.Km = table->GetValue(i);
+            values.KmUnit = UnitAfterIn(name);
+        }
+    }
+    return values;
+}
+
+TEnzymeCurveComposer::TEnzymeCurveComposer(
+    IFitChartSink& sink, std::function<ISaturationCurveController*(int32_t plot)> controller)
+    : m_sink(sink)
+    , m_controller(std::move(controller))
+{ }
+
+std::optional<int32_t> TEnzymeCurveComposer::GetActiveEnzymeChart() const
+{
+    for (int32_t plot = 0; plot < EnzymePlotCount; ++plot)
+        if (ISaturationCurveController* chart = m_controller(plot); chart && chart->IsActiveChart())
+            return plot;
+    return std::nullopt;
+}
+
+void TEnzymeCurveComposer::SelectEnzymeChart(int32_t plot, bool forceRefill, bool hideOnly)
+{
+    if (!hideOnly && GetActiveEnzymeChart() == plot)
+        return;
+    for (int32_t i = 0; i < EnzymePlotCount; ++i)
+        if (ISaturationCurveController* chart = m_controller(i)) {
+            chart->SetActiveChart(false);
+            chart->ShowChart(false);
+        }
+    if (hideOnly || plot < 0 || plot >= EnzymePlotCount)
+        return;
+    ISaturationCurveController* chart = m_controller(plot);
+    if (!chart)
+        return;
+    chart->SetActiveChart(true);
+    if (!chart->HasSeries() || forceRefill)
+        ShowEnzymeKineticFits(true);
+    else
+        chart->ShowChart(true);
+}
+
+std::array<bool, 5> TEnzymeCurveComposer::UsedPlots() const
+{
+    std::array<bool, 5> used {};
+    TProcessChain* chain = Chain ? Chain() : nullptr;
+    for (int32_t plot = 0; chain && plot < EnzymePlotCount; ++plot)
+        used[size_t(plot)] = chain->FindEnzymKinProcesses(TEnzymEquations(plot), nullptr);
+    return used;
+}
+
+void TEnzymeCurveComposer::StepPlot(bool forward)
+{
+    TProcessChain* chain = Chain ? Chain() : nullptr;
+    if (!chain || !chain->IsReady())
+        return;
+    if (const std::optional<int32_t> plot = StepEnzymePlot(GetActiveEnzymeChart(), forward, UsedPlots()))
+        SelectEnzymeChart(*plot, true, false);
+}
+
+TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
+{
+    TFitFillResult result;
+    bool& locked = TreeEventsLocked ? *TreeEventsLocked : m_ownLock;
+    if (locked)
+        return result;
+    TChartRefillLock lock(locked);
+    const bool active = PageActive && PageActive();
+    const std::optional<int32_t> plot = GetActiveEnzymeChart();
+    if ((!force && !active) || !plot) {
+        if (SyncTreeMode && !force && !active)
+            SyncTreeMode();
+        return result;
+    }
+    ISaturationCurveController* chart = m_controller(*plot);
+    if (SyncTreeMode)
+        SyncTreeMode();
+    chart->ClearSeries(true);
+    const std::vector<TEvaluationProcess*> processes
+        = CheckedProcesses ? CheckedProcesses() : std::vector<TEvaluationProcess*>();
+    if (processes.empty())
+        return result;
+    IFitResultsWindow* window = ResultsWindow ? ResultsWindow() : nullptr;
+    TProcessChain* chain = Chain ? Chain() : nullptr;
+    if (!chain || !chain->IsReady())
+        return result;
+    result.Ran = true;
+    const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
+    const bool severalGroups = plate && plate->GroupCount() > 1;
+    chart->ShowChart(false);
+    chart->SetUpdating(true);
+    const TEvaluationProcess* pageProcess = nullptr;
+    QString pageCaption;
+    TGuiFitResArray pageResults;
+    const auto flushPage = [&] {
+        if (window && pageProcess)
+            window->AddFitPage(pageProcess->GetID(), pageCaption, severalGroups, pageResults);
+        pageResults.clear();
+    };
+    for (TEvaluationProcess* process : processes) {
+        auto* enzyme = dynamic_cast<TEnzymKinProcess*>(process);
+        if (!enzyme || enzyme->Settings().EnzymEquation != *plot || enzyme->GetDataCount() == 0)
+            continue;
+        const QString channel = enzyme->GetData(0)->GetChannelName();
+        const QString chromatic = enzyme->GetData(0)->GetChromaticName();
+        if (window)
+            window->RemoveProcessPage(enzyme->GetID());
+        result.Layout = LayoutFitPage(enzyme->GetValidGroupCount(), PageWidth, PageHeight);
+        if (result.Layout.GroupSelection)
+            result.Selection = BuildGroupSelection(*enzyme, ScrollWidth);
+        for (int group = 0; group < enzyme->GetGroupCount(); ++group) {
+            if (!enzyme->IsGroupDisplayed(group))
+                continue;
+            TGroupPointsRequest points;
+            QString groupName;
+            if (!enzyme->GetGroupCurveData(
+                    channel, chromatic, group, points.X, points.Y, points.Names, points.Errors, groupName, points.Wells)
+                || points.X.empty())
+                continue;
+            const std::unique_ptr<TEnzymKinResult> table = enzyme->CreateEnzymKinResult(channel, chromatic, group);
+            const TKmVmax kmVmax = ReadKmVmax(table.get());
+            points.GroupName = groupName;
+            points.ChannelName = channel;
+            points.ChromaticName = chromatic;
+            points.ProcessID = enzyme->GetID();
+            points.GroupIndex = group;
+            points.GroupCount = enzyme->GetGroupCount();
+            points.Title = QString::fromLatin1(StandardsPageText::StandardsCaption);
+            const quint32 color = m_sink.AddGroupPoints(chart, points);
+            double minimum = kNaN;
+            double maximum = kNaN;
+            if (!chart->GetXAxisRange(minimum, maximum))
+                minimum = maximum = kNaN;
+            if (!std::isnan(kmVmax.Km) && kmVmax.Km < minimum)
+                minimum = 0;
+            bool xLog = false;
+            bool yLog = false;
+            chart->GetLogScales(xLog, yLog);
+            TGroupCurveRequest curve;
+            enzyme->GetFitCurve(channel, chromatic, group, minimum, maximum, xLog, curve.X, curve.Y);
+            if (process != pageProcess) {
+                flushPage();
+                pageProcess = process;
+                pageCaption = ProcessCaption ? ProcessCaption(process) : QString();
+            }
+            TGuiFitResults record;
+            record.ChromaticNo = chromatic;
+            record.Channel = channel;
+            record.GroupName = groupName;
+            record.HasEnzymeFactors = true;
+            IFitParameterTable* fitTable = nullptr;
+            QString name;
+            enzyme->GetFitResult(channel, chromatic, group, fitTable, record.Formula, name);
+            record.Table = fitTable;
+            const bool drawn = !curve.X.empty();
+            if (drawn) {
+                auto data = std::make_unique<TCurveData>();
+                data->Process = process;
+                data->ChromaticName = chromatic;
+                data->ChannelName = channel;
+                data->GroupName = groupName;
+                curve.Data = std::move(data);
+                curve.Color = color;
+                curve.ProcessID = enzyme->GetID();
+                curve.GroupCount = enzyme->GetGroupCount();
+                curve.Title = TEnzymKinProcess::EquationFitName(TEnzymEquations(*plot));
+                record.Series = m_sink.AddGroupCurve(chart, std::move(curve));
+                ++result.Curves;
+            }
+            pageResults.push_back(record);
+            if (ShowKmAndVmax && KmVmaxEnabled(*plot) && points.X.size() >= 2 && drawn) {
+                const double axisMinimum = chart->GetMinYValue(nullptr, true);
+                for (TEnzymeMarkerLine& line :
+                    KmVmaxLines(kmVmax, points.X.front(), points.X.back(), std::isnan(axisMinimum) ? 0 : axisMinimum)) {
+                    TGroupCurveRequest marker;
+                    marker.X = std::move(line.X);
+                    marker.Y = std::move(line.Y);
+                    marker.Title = line.Title;
+                    marker.Color = color;
+                    marker.Marker = true;
+                    marker.ProcessID = enzyme->GetID();
+                    marker.GroupCount = enzyme->GetGroupCount();
+                    m_sink.AddGroupCurve(chart, std::move(marker));
+                }
+            }
+        }
+    }
+    chart->SetUpdating(false);
+    result.HasSeries = chart->HasSeries();
+    if (result.HasSeries) {
+        flushPage();
+        if (active)
+            chart->ShowChart(true);
+        chart->ChartRedrawn();
+        chart->SelectCurve(1);
+    }
+    if (SyncTreeMode)
+        SyncTreeMode();
+    return result;
+}
+
+} // namespace kivo

@@ -1,0 +1,171 @@
+#pragma once
+// The "Signal Curve" page's chart: for every checked data node and every checked well one curve of the node's
+// values over time, the threshold and maximum-slope lines of the chain's kinetic calculations on the time grid of
+// the first drawn curve, the injection markers and the chain's ranges as ribbons; the range commands' states.
+// The rows come through ISignalCurveSource (the workflow tree and the content filter in the program, a scripted
+// source in tests); the chart is reached through its contract.
+
+#include "charts/ChartContracts.h"
+#include "views/ValueContainer.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kivo {
+
+class TDataGroup;
+class TEvaluationProcess;
+class TProcessChain;
+class TRangeList;
+class TWorkflowGUIController;
+
+namespace SignalPageText {
+inline constexpr const char* ProgressTitle = "Display signal curves...";
+inline constexpr const char* ProgressText = "Adding signal curves to chart - please wait";
+inline constexpr const char* NoSelection = "no well or process selected";
+inline constexpr const char* RangeUsed
+    = "The range is used and can not be deleted!\rPlease close the associated process first!";
+inline constexpr const char* RangeUsedCaption = "Deleting Range Error...";
+} // namespace SignalPageText
+
+// From this many well x node combinations on, a refill shows a progress box with Abort.
+inline constexpr int32_t ChartProgressThreshold = 8;
+// The colour a curve is added with when the controller chooses it.
+inline constexpr quint32 ChartAutoColor = 0xFFFFFF;
+// UnitId of temperature values and of seconds.
+inline constexpr uint8_t TemperatureUnitId = 10;
+inline constexpr uint8_t SecondsUnitId = 12;
+
+// What a candidate's data group says about drawing it.
+struct TCurveGroupInfo {
+    const TDataGroup* Group = nullptr; // nil: no group found
+    bool Temperature = false; // its data carry the temperature unit
+    // Number format of a value class, single data present, first value used and valid.
+    bool Drawable = true;
+};
+
+// A kinetic calculation's derived line over the time grid: a threshold level, or y = Slope * x + Intercept.
+struct TKineticLine {
+    bool Threshold = false;
+    double Level = kNaN;
+    double Slope = kNaN;
+    double Intercept = kNaN;
+    uint8_t UnitId = 0;
+    TNumberFormatRec NumberFormat;
+    TEvaluationData* Source = nullptr;
+    QString Caption;
+    quint32 Color = ChartAutoColor;
+};
+
+// One drawn group with the colour the controller gave its curve.
+struct TDrawnGroup {
+    const TDataGroup* Group = nullptr;
+    quint32 Color = ChartAutoColor;
+};
+// Per collected node, its drawn groups.
+using TDrawnGroups = std::vector<std::vector<TDrawnGroup>>;
+
+struct TInjectionMarker {
+    int32_t Pump = 1; // pump index + 1
+    TNumberFormatRec VolumeFormat;
+    int32_t Col = 0;
+    int32_t Row = 0;
+    double Volume = kNaN;
+    double Duration = kNaN;
+    double Time = kNaN;
+};
+
+class ISignalCurveSource {
+public:
+    virtual ~ISignalCurveSource() = default;
+    // Collects the checked data nodes below the selected ones; returns the process of each (nil allowed).
+    virtual std::vector<TEvaluationProcess*> CollectNodes() = 0;
+    // The checked wells of the content filter tree, in its order.
+    virtual TCellArray CheckedWells() = 0;
+    // One line per collected node at the well; false when the rows could not be had.
+    virtual bool ValuesForNodes(const TCell& well, TLines& lines) = 0;
+    virtual TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) = 0;
+    // The chain's derived lines for the drawn groups (threshold levels and maximum slopes); y range of the drawn
+    // curves for the caller's use.
+    virtual std::vector<TKineticLine> KineticLines(const TDrawnGroups& drawn) = 0;
+    virtual std::vector<TInjectionMarker> InjectionMarkers() = 0;
+    // The current chain's ranges; nil without a ready chain.
+    virtual TRangeList* Ranges() = 0;
+};
+
+// The fitted curve of a kinetic fit process, for BuildCurveValues.
+using TFittedCurveGetter
+    = std::function<bool(TEvaluationProcess* process, const TDataGroup* group, TDPairArray& points)>;
+
+// The curve record of one node's rows: the first value's unit, format, row and source; one point per row (x the
+// first value's time), or the fitted curve when the getter gives one.
+TCurveValues BuildCurveValues(TEvaluationProcess* process, const TValueArray& rows, const TDataGroup* group,
+    const TFittedCurveGetter& fitted = {});
+
+// The derived line on the time grid: a threshold at its level everywhere; a slope line NaN (state 1) wherever it
+// is not strictly inside (minY, maxY).
+TCurveValues BuildKineticLineValues(
+    const TKineticLine& line, const std::vector<double>& timeGrid, double minY, double maxY);
+
+// The intercept of a maximum-slope line through the value at the time of the maximum slope; none for a NaN time.
+std::optional<double> MaxSlopeIntercept(double slope, double time, double valueAtTime);
+
+// The marker time of an injection: none for start cycle 0 or a volume that is not above 0; the cycle time of
+// (start cycle - 1), plus the start time in plate mode.
+std::optional<double> InjectionMarkerTime(
+    int32_t startCycle, double volume, double cycleTime, bool plateMode, double startTime);
+
+// The range commands of the page.
+struct TRangeCommandStates {
+    bool AddRange = false; // button and popup item
+    bool ChangeRange = false;
+    bool DeleteRange = false;
+    bool ZoomRange = false;
+    friend bool operator==(const TRangeCommandStates&, const TRangeCommandStates&) = default;
+};
+TRangeCommandStates RangeCommandStates(bool zoomMode, bool signedRun, bool activeRibbon, bool threeD);
+
+struct TSignalFillResult {
+    bool Ran = false; // false: locked or another page
+    bool HasSeries = false;
+    bool Aborted = false;
+    int32_t Curves = 0;
+    int32_t Lines = 0;
+    int32_t Markers = 0;
+};
+
+class TSignalCurveComposer {
+public:
+    TSignalCurveComposer(ISignalCurveSource& source, std::function<ISignalCurveController*()> controller);
+
+    // The window's update lock (shared with the other refills); nil: a lock of our own.
+    bool* TreeEventsLocked = nullptr;
+    std::function<bool()> PageActive; // the signal page is the active one
+    std::function<void()> ProcessEvents;
+    std::function<void()> SyncTreeMode;
+    std::function<void(bool busy)> SetPagesBusy; // the working page control disabled while adding
+    TFittedCurveGetter FittedCurve;
+
+    // Refills the chart; unforced only while the page is active.
+    TSignalFillResult ShowSignalCurves(bool force);
+
+    // The time grid of the derived lines of the last refill.
+    const std::vector<double>& TimeGrid() const { return m_timeGrid; }
+
+private:
+    ISignalCurveSource& m_source;
+    std::function<ISignalCurveController*()> m_controller;
+    bool m_ownLock = false;
+    std::vector<double> m_timeGrid;
+};
+
+// The workflow tree and the content filter as the signal page's source, on the current chain.
+std::unique_ptr<ISignalCurveSource> CreateWorkflowSignalSource(
+    TWorkflowGUIController& workflow, std::function<TCellArray()> checkedWells, std::function<TProcessChain*()> chain);
+
+} // namespace kivo

@@ -1,0 +1,223 @@
+// The signal page's rows from the workflow tree and the content filter, and its derived lines and injection
+// markers from the current chain.
+
+#include "app/mainwindow/SignalCurveComposer.h"
+#include "app/trees/WorkflowGUIController.h"
+#include "app/trees/WorkflowNodes.h"
+#include "app/trees/WorkflowTreeDataSource.h"
+#include "data/rules/ParameterList.h"
+#include "engine/ProcessChain.h"
+#include "engine/kinds/KineticProcess.h"
+#include "model/CalcObjects.h"
+#include "model/EvaluationData.h"
+#include "model/PlateLayout.h"
+#include "views/ProcessPresentation.h"
+
+namespace kivo {
+
+namespace {
+
+const TDataGroup* FindDrawn(const TDrawnGroups& drawn, const TDataGroup* group, quint32& color)
+{
+    for (const auto& node : drawn)
+        for (const TDrawnGroup& g : node)
+            if (g.Group == group) {
+                color = g.Color;
+                return group;
+            }
+    return nullptr;
+}
+
+class TWorkflowSignalSource : public ISignalCurveSource {
+public:
+    TWorkflowSignalSource(TWorkflowGUIController& workflow, std::function<TCellArray()> checkedWells,
+        std::function<TProcessChain*()> chain)
+        : m_workflow(workflow)
+        , m_checkedWells(std::move(checkedWells))
+        , m_chain(std::move(chain))
+    { }
+
+    std::vector<TEvaluationProcess*> CollectNodes() override
+    {
+        m_nodes.clear();
+        TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
+        TWorkflowNode* first = m_workflow.FirstSelected();
+        if (!source || !first)
+            return {};
+        TWorkflowNodeArray collected;
+        for (TSelectableTreeNode* selected : m_workflow.SelectedNodes())
+            source->CollectCheckedNodes(m_workflow.AsNode(selected), first->ChainID, false, &collected);
+        std::vector<TEvaluationProcess*> processes;
+        for (TWorkflowNode* node : collected) {
+            if (!node->DataList() || std::find(m_nodes.begin(), m_nodes.end(), node) != m_nodes.end())
+                continue;
+            m_nodes.push_back(node);
+            processes.push_back(node->NodeProcess);
+        }
+        return processes;
+    }
+
+    TCellArray CheckedWells() override { return m_checkedWells ? m_checkedWells() : TCellArray(); }
+
+    bool ValuesForNodes(const TCell& well, TLines& lines) override
+    {
+        TRowContent content(m_nodes.size(), CONTID_UNDEF);
+        int32_t colorIndex = 0;
+        double minimum = kNaN;
+        double maximum = kNaN;
+        bool deactivated = false;
+        lines.assign(m_nodes.size(), TValueArray());
+        return m_workflow.GetValuesForNodes(
+            well.Col, well.Row, lines, colorIndex, content, minimum, maximum, deactivated, false, false, m_nodes, 0);
+    }
+
+    TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) override
+    {
+        TCurveGroupInfo info;
+        if (nodeIndex < 0 || nodeIndex >= int(m_nodes.size()))
+            return info;
+        bool used = false;
+        const TDataGroup* group = m_workflow.GetWellForDataOf(m_nodes[size_t(nodeIndex)], well.Col, well.Row, used, 0);
+        if (!group)
+            return info;
+        info.Group = group;
+        const TEvaluationData* data = group->Owner();
+        info.Temperature = data && data->UnitKind == TemperatureUnitId;
+        info.Drawable = data && data->NumberFormat.ValueClass != vNone && group->DataCount() > 0
+            && group->IsValueUsed(0) && !group->IsValueInvalid(0);
+        return info;
+    }
+
+    std::vector<TKineticLine> KineticLines(const TDrawnGroups& drawn) override
+    {
+        std::vector<TKineticLine> lines;
+        TProcessChain* chain = m_chain ? m_chain() : nullptr;
+        if (!chain)
+            return lines;
+        for (int i = 0; i < chain->GetProcessCount(); ++i) {
+            auto* kinetic = dynamic_cast<TKineticProcess*>(chain->GetProcessByIndex(i));
+            if (!kinetic)
+                continue;
+            if (kinetic->Settings().KineticCalcTypeID == KINID_TIMETOTHRESH)
+                lines.push_back(thresholdLine(*kinetic));
+            else if (kinetic->Settings().KineticCalcTypeID == KINID_MAXSLOPE)
+                addMaxSlopeLines(*kinetic, drawn, lines);
+        }
+        return lines;
+    }
+
+    std::vector<TInjectionMarker> InjectionMarkers() override
+    {
+        std::vector<TInjectionMarker> markers;
+        TProcessChain* chain = m_chain ? m_chain() : nullptr;
+        if (!chain || !chain->UsesInjectors() || !chain->PlateManager())
+            return markers;
+        TPlate* plate = chain->PlateManager()->GetPlate(0);
+        if (!plate)
+            return markers;
+        TMessMode mode = mmWellmode;
+        if (chain->GetParameters())
+            chain->GetParameters()->GetMessModeValue(SP_MessMode, 0, mode);
+        TEvaluationProcess* raw = chain->GetRawDataProcess();
+        const auto* cycles = raw ? dynamic_cast<const TEvaluationCycleData*>(raw->GetData(0)) : nullptr;
+        for (int w = 0; w < plate->WellCount(); ++w) {
+            TWell* well = plate->GetWell(w);
+            for (int j = 0; well && j < well->InjectionCount(); ++j) {
+                const TInjection* injection = well->GetInjection(j);
+                if (!injection)
+                    continue;
+                const int32_t cycle = injection->StartCycle - 1;
+                const double cycleTime
+                    = cycles && cycle >= 0 && cycle < cycles->CycleCount() ? cycles->GetCycle(cycle)->Time() : 0.0;
+                const std::optional<double> time = InjectionMarkerTime(
+                    injection->StartCycle, injection->Volume, cycleTime, mode == mmPlatemode, injection->StartTime);
+                if (!time)
+                    continue;
+                TInjectionMarker marker;
+                marker.Pump = injection->PumpIndex + 1;
+                marker.VolumeFormat = plate->VolumeFormat;
+                marker.Col = well->Column();
+                marker.Row = well->Row();
+                marker.Volume = injection->Volume;
+                marker.Duration = injection->GetDuration();
+                marker.Time = *time;
+                markers.push_back(marker);
+            }
+        }
+        return markers;
+    }
+
+    TRangeList* Ranges() override
+    {
+        TProcessChain* chain = m_chain ? m_chain() : nullptr;
+        return chain && chain->IsReady() ? &chain->Ranges() : nullptr;
+    }
+
+private:
+    TKineticLine thresholdLine(const TKineticProcess& kinetic) const
+    {
+        TKineticLine line;
+        line.Threshold = true;
+        line.Level = kinetic.Settings().ThresholdValue;
+        const TEvaluationProcess* source = kinetic.Source();
+        line.UnitId = source && source->GetData(0) ? source->GetData(0)->UnitKind : 0;
+        line.NumberFormat = InitNumberFormat(vRawData, tpQuality);
+        line.Caption = QStringLiteral("Threshold (") + GetProcessCaption(&kinetic, false) + QLatin1Char(')');
+        return line;
+    }
+
+    void addMaxSlopeLines(const TKineticProcess& kinetic, const TDrawnGroups& drawn, std::vector<TKineticLine>& lines)
+    {
+        const TEvaluationProcess* source = kinetic.Source();
+        if (!source || kinetic.GetDataCount() == 0 || source->GetDataCount() != kinetic.GetDataCount())
+            return;
+        for (int item = 0; item < kinetic.GetDataCount(); ++item) {
+            const auto* result = dynamic_cast<const TEvaluationCycleData*>(kinetic.GetData(item));
+            const auto* data = dynamic_cast<const TEvaluationCycleData*>(source->GetData(item));
+            if (!result || !data || result->DataGroupCount() != data->DataGroupCount())
+                continue;
+            for (int position = 0; position < data->DataGroupCount(); ++position) {
+                quint32 color = ChartAutoColor;
+                if (!FindDrawn(drawn, data->GetDataGroup(position), color))
+                    continue;
+                const double slope = result->GetTransformedValueAt(position, 0);
+                const double time = result->GetDataGroup(position)->Time();
+                int cycle = -1;
+                for (int c = 0; c < data->CycleCount() && cycle < 0 && !std::isnan(time); ++c)
+                    if (data->GetCycle(c)->Time() == time)
+                        cycle = c;
+                if (cycle < 0)
+                    continue;
+                const std::optional<double> intercept
+                    = MaxSlopeIntercept(slope, time, data->GetTransformedValueAt(position, cycle));
+                if (!intercept)
+                    continue;
+                TKineticLine line;
+                line.Slope = slope;
+                line.Intercept = *intercept;
+                line.UnitId = data->UnitKind;
+                line.NumberFormat = data->NumberFormat;
+                line.Source = const_cast<TEvaluationCycleData*>(data);
+                line.Caption
+                    = QStringLiteral("Max Slope Line (") + GetProcessCaption(&kinetic, false) + QLatin1Char(')');
+                line.Color = color;
+                lines.push_back(line);
+            }
+        }
+    }
+
+    TWorkflowGUIController& m_workflow;
+    std::function<TCellArray()> m_checkedWells;
+    std::function<TProcessChain*()> m_chain;
+    TWorkflowNodeArray m_nodes;
+};
+
+} // namespace
+
+std::unique_ptr<ISignalCurveSource> CreateWorkflowSignalSource(
+    TWorkflowGUIController& workflow, std::function<TCellArray()> checkedWells, std::function<TProcessChain*()> chain)
+{
+    return std::make_unique<TWorkflowSignalSource>(workflow, std::move(checkedWells), std::move(chain));
+}
+
+} // namespace kivo

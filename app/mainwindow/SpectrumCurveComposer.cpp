@@ -1,0 +1,232 @@
+#include "app/mainwindow/SpectrumCurveComposer.h"
+
+#include "app/mainwindow/SignalCurveComposer.h"
+#include "core/MessageBoxes.h"
+#include "core/NumberFormats.h"
+#include "core/ProgressBoxes.h"
+#include "model/EvaluationData.h"
+
+#include <cmath>
+
+namespace kivo {
+
+std::vector<int32_t> SpectrumIntervals(bool boxVisible, const std::vector<bool>& checks)
+{
+    if (!boxVisible)
+        return {0};
+    std::vector<int32_t> intervals;
+    const bool all = !checks.empty() && checks.front();
+    for (size_t item = 1; item < checks.size(); ++item)
+        if (all || checks[item])
+            intervals.push_back(int32_t(item) - 1);
+    return intervals;
+}
+
+QString SpectrumCurveTitle(const QString& caption, const QString& cycleWord, int32_t interval)
+{
+    return caption + QStringLiteral(" (") + cycleWord + QLatin1Char(' ') + QString::number(interval + 1)
+        + QLatin1Char(')');
+}
+
+bool IsSpectrumKineticResult(TValueClass valueClass)
+{
+    return valueClass == vRatioCalc || valueClass == vPercentCalc || valueClass == vDeltaOD;
+}
+
+TWavelengthChoice ResolveWavelengths(const QString& result, const TWavelengthFinder& finder, double start, double end)
+{
+    TWavelengthChoice choice;
+    const QString text = result.trimmed();
+    if (text.isEmpty())
+        return choice;
+    if (text == QLatin1String("minY")) {
+        double w = finder.FirstMinimum ? finder.FirstMinimum() : kNaN;
+        if (std::isnan(w))
+            w = finder.Extreme ? finder.Extreme(true) : kNaN;
+        choice.Wavelengths = {w};
+    } else if (text == QLatin1String("maxY")) {
+        double w = finder.FirstMaximum ? finder.FirstMaximum() : kNaN;
+        if (std::isnan(w))
+            w = finder.Extreme ? finder.Extreme(false) : kNaN;
+        choice.Wavelengths = {w};
+    } else if (text == QLatin1String("allMinIdx")) {
+        choice.Wavelengths = finder.AllMinima ? finder.AllMinima() : TDArray();
+    } else if (text == QLatin1String("allMaxIdx")) {
+        choice.Wavelengths = finder.AllMaxima ? finder.AllMaxima() : TDArray();
+    } else {
+        double w = kNaN;
+        // A typed text that is no number adds nothing; it never falls back to the middle of the range.
+        if (!TryStrToValue(text, w)) {
+            choice.Refused = true;
+            return choice;
+        }
+        choice.Wavelengths = {w};
+    }
+    if (choice.Wavelengths.empty() || std::isnan(choice.Wavelengths.front())) {
+        const double middle = start + std::nearbyint((end - start) / 2);
+        if (choice.Wavelengths.empty())
+            choice.Wavelengths.push_back(middle);
+        else
+            choice.Wavelengths.front() = middle;
+    }
+    return choice;
+}
+
+TAddWavelengthOutcome AddWavelengths(
+    const TDArray& wavelengths, const std::function<int(double)>& adder, const std::function<void()>& onAdded)
+{
+    TAddWavelengthOutcome outcome;
+    for (const double wavelength : wavelengths) {
+        if (std::isnan(wavelength) || !adder)
+            continue;
+        outcome.LastResult = adder(wavelength);
+        if (outcome.LastResult >= 0) {
+            ++outcome.Added;
+            if (onAdded)
+                onAdded();
+        }
+    }
+    return outcome;
+}
+
+QString ZoomSliderText(int position)
+{
+    return QString::number(position) + QStringLiteral(" %");
+}
+
+TSpectrumCurveComposer::TSpectrumCurveComposer(
+    ISpectrumCurveSource& source, ISpectrumChartSink& sink, std::function<ISpectrumCurveController*()> controller)
+    : m_source(source)
+    , m_sink(sink)
+    , m_controller(std::move(controller))
+{ }
+
+TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool force)
+{
+    TSpectrumFillResult result;
+    ISpectrumCurveController* chart = m_controller ? m_controller() : nullptr;
+    const bool active = PageActive && PageActive();
+    if (!SpectrumEnabled || !chart || (!force && !active))
+        return result;
+    result.Ran = true;
+    chart->SetUpdating(true);
+    if (mode == 0)
+        chart->ShowChart(false);
+    if (mode == 0 || mode == 2)
+        chart->ClearSeries(true);
+    if (mode == 0 || mode == 1)
+        chart->RemoveChromaticLines();
+    const int32_t nodes = m_source.CollectNodes();
+    const TCellArray wells = m_source.CheckedWells();
+    const bool boxVisible = IntervalBoxVisible && IntervalBoxVisible();
+    const std::vector<int32_t> intervals
+        = SpectrumIntervals(boxVisible, IntervalChecks ? IntervalChecks() : std::vector<bool>());
+    TProgressBoxPtr box;
+    if (mode != 1 && int32_t(wells.size()) * nodes >= ChartProgressThreshold)
+        box = ShowProgressMessage(QString::fromLatin1(SpectrumPageText::ProgressTitle),
+            QString::fromLatin1(SpectrumPageText::ProgressText), 1, int32_t(wells.size()) * nodes, true);
+    int32_t position = 0;
+    for (const TCell& well : wells) {
+        TLines lines;
+        if (!m_source.ValuesForNodes(well, lines))
+            continue;
+        TEvaluationDataList wavelengthItems;
+        for (const TValueArray& rows : lines) {
+            SetProgressPosition(box.get(), ++position);
+            if (rows.empty() || rows.front().empty() || !rows.front().front())
+                continue;
+            const TValue& first = *rows.front().front();
+            if (std::holds_alternative<const TSpectraDataGroup*>(first.Source) && mode != 1) {
+                TSpectrumRequest request;
+                request.Col = well.Col;
+                request.Row = well.Row;
+                if (ThreeD) {
+                    if (rows.size() > 1) {
+                        request.Rows = rows;
+                        request.Surface = true;
+                        request.Title = first.Caption;
+                        m_sink.AddSpectrum(chart, request);
+                        ++result.Curves;
+                    }
+                } else if (IsSpectrumKineticResult(first.NumberFormat.ValueClass)) {
+                    request.Rows = {rows.front()};
+                    request.Title = first.Caption;
+                    m_sink.AddSpectrum(chart, request);
+                    ++result.Curves;
+                } else {
+                    for (const int32_t interval : intervals) {
+                        if (interval < 0 || interval >= int32_t(rows.size()))
+                            continue;
+                        request.Rows = {rows[size_t(interval)]};
+                        request.Interval = interval;
+                        request.Title = SpectrumCurveTitle(first.Caption, CycleWord, interval);
+                        m_sink.AddSpectrum(chart, request);
+                        ++result.Curves;
+                    }
+                }
+            } else if (const auto* data = std::get_if<const TEvaluationData*>(&first.Source);
+                       data && *data && mode != 2 && first.NumberFormat.ValueClass != vTemp) {
+                wavelengthItems.Add(const_cast<TEvaluationData*>(*data));
+            }
+        }
+        if (wavelengthItems.Count() > 0 && !result.LinesDrawn && !ThreeD) {
+            chart->AddWavelengthLines(wavelengthItems);
+            result.LinesDrawn = true;
+        }
+        if ((mode == 1 && result.LinesDrawn) || (box && box->Aborted()))
+            break;
+    }
+    CloseProgressMessage(box);
+    chart->SetUpdating(false);
+    result.HasSeries = chart->HasSeries();
+    if (result.HasSeries) {
+        if (mode != 1 && !ThreeD)
+            chart->SelectCurve(0);
+        if (ThreeD)
+            chart->Update3DAxisLabels();
+        if (active)
+            chart->ShowChart(true);
+        chart->ChartRedrawn();
+        chart->DrawSpectrumBackground(false, true);
+    } else {
+        result.EmptyText
+            = QString::fromLatin1(KineticRun ? SpectrumPageText::NoWellOrInterval : SpectrumPageText::NoWell);
+        chart->ShowChart(false);
+    }
+    if (SyncTreeMode)
+        SyncTreeMode();
+    return result;
+}
+
+bool TSpectrumCurveComposer::AddChromatics(
+    const TWavelengthChoice& choice, const std::function<int(double)>& adder, const std::function<void()>& rebuildTree)
+{
+    if (choice.Refused) {
+        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::AddFailed),
+            QString::fromLatin1(SpectrumPageText::ErrorCaption), MB_OK, ICON_STOP);
+        return false;
+    }
+    if (choice.Wavelengths.empty())
+        return false;
+    SpectrumEnabled = false;
+    const TAddWavelengthOutcome outcome = AddWavelengths(choice.Wavelengths, adder, [&] {
+        ChromaticChanging = true;
+        if (rebuildTree)
+            rebuildTree();
+        ChromaticChanging = false;
+    });
+    SpectrumEnabled = true;
+    if (outcome.Added > 0) {
+        ShowSpectrumCurves(1, false);
+        return true;
+    }
+    if (outcome.Exists())
+        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::WavelengthExists),
+            QString::fromLatin1(SpectrumPageText::HintCaption), MB_OK, ICON_INFORMATION);
+    else
+        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::AddFailed),
+            QString::fromLatin1(SpectrumPageText::ErrorCaption), MB_OK, ICON_STOP);
+    return false;
+}
+
+} // namespace kivo

@@ -1,0 +1,184 @@
+#pragma once
+// The "Standard Curve" page's chart: per checked standards calculation and displayed group the standards and the
+// fitted curve, the pages of the fit results window, the EC/IC read-out and entry of dose-response fits; the page
+// layout for the number of groups, the group selection (check boxes up to five groups, a check combo from six),
+// the popup's fit-type items. The group points and curves go to the chart through IFitChartSink, which the widget
+// layer lays over the standards controller.
+
+#include "charts/ChartContracts.h"
+#include "core/Enumerations.h"
+#include "model/FitTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kivo {
+
+class IFitGroups;
+class IFitParameterTable;
+class IStandardsCurveController;
+class TCurveData;
+class TEvaluationProcess;
+class TFitCalcProcess;
+class TProcessChain;
+class TStdCurveData;
+
+namespace StandardsPageText {
+inline constexpr const char* NoSelection = "no standard calculation selected";
+inline constexpr const char* AllGroups = "All Groups";
+inline constexpr const char* AllGroupsShort = "All";
+inline constexpr const char* StandardsCaption = "Standards";
+inline constexpr const char* FitResultsCaption = "Standards Curve Fit Results";
+} // namespace StandardsPageText
+
+// From this many groups with results the selection is a check combo box.
+inline constexpr int32_t MaxGroupCheckBoxes = 6;
+
+// The standards of one group for the chart.
+struct TGroupPointsRequest {
+    TDArray X;
+    TDArray Y;
+    TDArray Errors;
+    QStringList Names;
+    TCellArrayArray Wells;
+    QString GroupName;
+    QString ChannelName;
+    QString ChromaticName;
+    int32_t ProcessID = -1;
+    int32_t GroupIndex = 0;
+    int32_t GroupCount = 1;
+    bool XLog = false;
+    bool YLog = false;
+    uint8_t ValueKind = 0;
+    QString UnitText;
+    QString Title;
+    QString XAxisTitle; // enzyme plots
+};
+// The fitted curve (or a marker line) of a group.
+struct TGroupCurveRequest {
+    TDArray X;
+    TDArray Y;
+    quint32 Color = 0;
+    bool Marker = false;
+    std::unique_ptr<TCurveData> Data; // the chart keeps it with the curve
+    int32_t ProcessID = -1;
+    int32_t GroupCount = 1;
+    QString Title;
+};
+class IFitChartSink {
+public:
+    virtual ~IFitChartSink() = default;
+    // The colour of the group's data curve.
+    virtual quint32 AddGroupPoints(IStandardsCurveController* chart, const TGroupPointsRequest& request) = 0;
+    // Nil when nothing was added.
+    virtual TChartSeries* AddGroupCurve(IStandardsCurveController* chart, TGroupCurveRequest request) = 0;
+};
+
+// ---- layout and group selection (shared with the enzyme-kinetic page)
+struct TFitPageLayout {
+    bool GroupSelection = false; // scroll box and its label shown
+    int32_t ChartTop = 90;
+    int32_t ChartHeight = 0;
+    int32_t ChartWidth = 0;
+    int32_t ButtonsTop = 60;
+    int32_t CheckBoxesTop = 62;
+    int32_t ResultsLeft = 0;
+    friend bool operator==(const TFitPageLayout&, const TFitPageLayout&) = default;
+};
+TFitPageLayout LayoutFitPage(int32_t groupsWithResults, int32_t pageWidth, int32_t pageHeight);
+
+struct TGroupCheckBox {
+    int32_t GroupIndex = 0;
+    QString Caption;
+    bool Checked = false;
+    int32_t Left = 0;
+    int32_t Top = 0;
+};
+struct TGroupSelection {
+    bool Combo = false; // else check boxes
+    QStringList Items; // combo: "All Groups", then "Group " + name
+    QStringList ShortTexts; // combo: "All", then the names
+    std::vector<bool> Checked;
+    std::vector<int32_t> ItemGroups; // combo: the group of each item after the first
+    std::vector<TGroupCheckBox> Boxes;
+    bool SelectButtonsVisible() const { return !Combo; }
+};
+// scrollWidth: the width of the scroll box the check boxes go into.
+TGroupSelection BuildGroupSelection(const IFitGroups& groups, int32_t scrollWidth);
+
+// The check combos' first item ("All ...") is exclusive: checking it unchecks the others, checking another
+// unchecks it.
+void ApplyExclusiveFirstItem(std::vector<bool>& checks, int clicked);
+
+// ---- EC/IC
+// The percentage at y between Bottom and Top (logarithms of all three on a logarithmic signal axis); none when
+// Top equals Bottom or a value is NaN.
+std::optional<double> EcIcPercent(double top, double bottom, double y, bool logAxis);
+// The signal of an entered percentage, used as entered.
+double EcIcLevel(double percent, double top, double bottom, bool logAxis);
+// The curve's EC/IC read-out applies: a dose-response fit with Top and Bottom.
+bool EcIcAvailable(const TStdCurveData* curve, TFitType fitType);
+
+// The x range of the fitted curve: 0.5 x first to 1.5 x last standard for dose-response and the polynomials,
+// else the axis range.
+void FitCurveRange(TFitType fitType, const TDArray& x, double& minimum, double& maximum);
+
+// EC50, "Top" and "Bottom" of a fit parameter table (NaN when missing).
+void ReadStdCurveParameters(const IFitParameterTable* table, TStdCurveData& curve);
+
+// The popup's fit-type radio items: caption, tag (index + 2), checked.
+struct TFitTypeItem {
+    QString Caption;
+    int32_t Tag = 0;
+    bool Checked = false;
+};
+// Checked: the item whose fitter name is the process's.
+std::vector<TFitTypeItem> FitTypeItems(const TFitTypesArray& available, const QString& processFitName);
+
+// "&Don' t Use this Standard for Calculation": a point under the mouse and a run that is not signed.
+inline bool DeselectStandardEnabled(bool pointUnderMouse, bool signedRun)
+{
+    return pointUnderMouse && !signedRun;
+}
+
+struct TFitFillResult {
+    bool Ran = false;
+    bool HasSeries = false;
+    bool EcIcVisible = false; // some group had an EC50
+    int32_t Curves = 0;
+    TFitPageLayout Layout;
+    std::optional<TGroupSelection> Selection; // when the page was laid out with a selection
+};
+
+// The fill of the standards chart.
+class TStandardCurveComposer {
+public:
+    TStandardCurveComposer(IFitChartSink& sink, std::function<IStandardsCurveController*()> controller);
+
+    bool* TreeEventsLocked = nullptr;
+    std::function<bool()> PageActive;
+    std::function<TProcessChain*()> Chain;
+    // The processes of the checked data nodes.
+    std::function<std::vector<TEvaluationProcess*>()> CheckedProcesses;
+    std::function<IFitResultsWindow*()> ResultsWindow;
+    std::function<void()> SyncTreeMode;
+    std::function<QString(const TEvaluationProcess*)> ProcessCaption;
+    int32_t PageWidth = 800;
+    int32_t PageHeight = 600;
+    int32_t ScrollWidth = 400;
+
+    TFitFillResult ShowStandardCurves(bool force);
+
+private:
+    IFitChartSink& m_sink;
+    std::function<IStandardsCurveController*()> m_controller;
+    bool m_ownLock = false;
+};
+
+} // namespace kivo

@@ -1,0 +1,147 @@
+#pragma once
+// What the chart composer tests share: chart controllers that record the curves, lines and markers they are
+// given, and a scripted row source for the signal page.
+
+#include "app/mainwindow/SignalCurveComposer.h"
+#include "app/mainwindow/SpectrumCurveComposer.h"
+#include "app/mainwindow/StandardCurveComposer.h"
+#include "charts/NullCharts.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace kivo::test {
+
+struct RecordedCurve {
+    QString Title;
+    TCurveValues Values;
+    quint32 Color = 0;
+};
+
+class RecordingSignalController : public TNullSignalCurveController {
+public:
+    std::vector<RecordedCurve> Curves;
+    std::vector<TInjectionMarker> Markers;
+    QStringList Calls;
+    int Updating = 0;
+    quint32 NextColor = 0x0000FF;
+
+    void AddSignalCurve(const TCurveValues& values, const QString& title, quint32& color) override
+    {
+        if (color == ChartAutoColor)
+            color = NextColor++;
+        Curves.push_back({title, values, color});
+    }
+    void AddInjectionMarker(int32_t pump, const TNumberFormatRec& format, int32_t col, int32_t row, double volume,
+        double duration, double time) override
+    {
+        Markers.push_back({pump, format, col, row, volume, duration, time});
+    }
+    void ClearSeries(bool) override
+    {
+        Curves.clear();
+        Markers.clear();
+        Calls << "clear";
+    }
+    bool HasSeries() const override { return !Curves.empty(); }
+    void SetUpdating(bool begin) override { Updating += begin ? 1 : -1; }
+    void ShowChart(bool show) override { Calls << (show ? "show" : "hide"); }
+    void ShowRanges(TRangeList*) override { Calls << "ranges"; }
+    double GetMaxYValue(TAxisReference*, bool) const override { return extreme(true); }
+    double GetMinYValue(TAxisReference*, bool) const override { return extreme(false); }
+    // Titles of the curves, in order.
+    QStringList Titles() const
+    {
+        QStringList titles;
+        for (const RecordedCurve& c : Curves)
+            titles << c.Title;
+        return titles;
+    }
+
+private:
+    double extreme(bool maximum) const
+    {
+        double result = kNaN;
+        for (const RecordedCurve& c : Curves)
+            for (const auto& p : c.Values.Points)
+                if (!std::isnan(p.second) && (std::isnan(result) || (maximum ? p.second > result : p.second < result)))
+                    result = p.second;
+        return result;
+    }
+};
+
+// One node's line at one well: values over time with a caption.
+inline TValueArray CurveRows(
+    const QString& caption, const std::vector<std::pair<double, double>>& points, uint8_t unitId = 0)
+{
+    TValueArray rows;
+    for (const auto& [x, y] : points) {
+        auto value = std::make_shared<TValue>();
+        value->Value = y;
+        value->XValue = x;
+        value->UnitId = unitId;
+        value->Caption = caption;
+        value->InvalidState = 0;
+        rows.push_back({value});
+    }
+    return rows;
+}
+
+// The signal page's rows scripted per (well, node).
+class ScriptedSignalSource : public ISignalCurveSource {
+public:
+    std::vector<TEvaluationProcess*> Nodes; // one entry per node (nil processes)
+    TCellArray Wells;
+    std::map<std::pair<int, int>, TValueArray> Rows; // (well index, node) -> rows
+    std::map<std::pair<int, int>, TCurveGroupInfo> Groups; // (well index, node) -> group
+    std::vector<TKineticLine> Lines;
+    std::vector<TInjectionMarker> Injections;
+    TRangeList* RangeList = nullptr;
+    TDrawnGroups LastDrawn;
+
+    std::vector<TEvaluationProcess*> CollectNodes() override { return Nodes; }
+    TCellArray CheckedWells() override { return Wells; }
+    bool ValuesForNodes(const TCell& well, TLines& lines) override
+    {
+        const int index = wellIndex(well);
+        lines.assign(Nodes.size(), TValueArray());
+        for (size_t node = 0; node < Nodes.size(); ++node) {
+            auto it = Rows.find({index, int(node)});
+            if (it != Rows.end())
+                lines[node] = it->second;
+        }
+        return true;
+    }
+    TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) override
+    {
+        auto it = Groups.find({wellIndex(well), nodeIndex});
+        return it == Groups.end() ? TCurveGroupInfo() : it->second;
+    }
+    std::vector<TKineticLine> KineticLines(const TDrawnGroups& drawn) override
+    {
+        LastDrawn = drawn;
+        return Lines;
+    }
+    std::vector<TInjectionMarker> InjectionMarkers() override { return Injections; }
+    TRangeList* Ranges() override { return RangeList; }
+
+private:
+    int wellIndex(const TCell& well) const { return int(std::find(Wells.begin(), Wells.end(), well) - Wells.begin()); }
+};
+
+// A distinct group identity for scripted sources (never dereferenced).
+inline const TDataGroup* FakeGroup(int n)
+{
+    return reinterpret_cast<const TDataGroup*>(static_cast<uintptr_t>(0x1000 + 16 * n));
+}
+
+// A chain's range list for scripted sources (never dereferenced by the composers).
+inline TRangeList* FakeRanges()
+{
+    return reinterpret_cast<TRangeList*>(static_cast<uintptr_t>(0x2000));
+}
+
+} // namespace kivo::test
