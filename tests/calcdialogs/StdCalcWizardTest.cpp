@@ -325,6 +325,29 @@ TEST_F(StdCalcWizardTest, AFailureAtAnyStepClosesWhatTheRunMadeLeavesFirst)
     }
 }
 
+TEST_F(StdCalcWizardTest, AProcessTheChainKeepsIsNamedInTheErrorBox)
+{
+    TStdCalcWizard& wizard = OpenInjectionRun();
+    const int32_t next = chain->GetNextProcessID();
+    scripted.RefuseClose = {next};
+    scripted.Answer = [](const QString& operation, int) -> std::optional<int32_t> {
+        if (operation == QStringLiteral("CreateTableCalcProcess"))
+            return CreateFailed;
+        return std::nullopt;
+    };
+    wizard.PerformCalculations();
+    ASSERT_EQ(scripted.Calls.size(), 4u);
+    ASSERT_EQ(scripted.Calls[0].Id, next);
+    TEvaluationProcess* kept = chain->GetProcessByID(next);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(LastBox(),
+        "Error creating range calculation!\rThese processes could not be removed again: " + kept->GetFullName());
+    // The others went, leaves first.
+    EXPECT_EQ(scripted.Closed.size(), 3u);
+    EXPECT_EQ(chain->GetProcessByID(scripted.Calls[1].Id), nullptr);
+    EXPECT_EQ(chain->GetProcessByID(scripted.Calls[2].Id), nullptr);
+}
+
 TEST_F(StdCalcWizardTest, ExistingProcessesAreReusedAndNeverClosed)
 {
     TStdCalcWizard& wizard = OpenInjectionRun();

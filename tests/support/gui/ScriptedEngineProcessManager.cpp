@@ -21,7 +21,7 @@ int32_t ScriptedEngineProcessManager::Create(
 
 bool ScriptedEngineProcessManager::CloseProcess(int32_t processId, int32_t chainId)
 {
-    const bool closed = Real.CloseProcess(processId, chainId);
+    const bool closed = !RefuseClose.count(processId) && Real.CloseProcess(processId, chainId);
     Closed.emplace_back(processId, closed);
     return closed;
 }

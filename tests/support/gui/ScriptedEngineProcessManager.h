@@ -38,6 +38,8 @@ public:
     std::vector<Call> Calls;
     // The settings of the last kinetic create.
     TKinCalcObj LastKinetic;
+    // Processes whose close is refused, as the chain refuses a source.
+    std::set<int32_t> RefuseClose;
     // As without the curve-fit library.
     bool NoCurveFit = false;
     // Close requests in order, with the answer.
