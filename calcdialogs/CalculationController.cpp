@@ -19,6 +19,7 @@
 #include "calcdialogs/ReplStatPage.h"
 #include "calcdialogs/SpecCalcPage.h"
 #include "calcdialogs/StdCalcPage.h"
+#include "calcdialogs/StdCalcWizard.h"
 #include "core/HandledException.h"
 #include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
@@ -739,17 +740,36 @@ void TCalcDialogsFactory::FreeCalculationController()
 
 IStdCalcWizard* TCalcDialogsFactory::GetStdCalcWizard(TProcessChain* chain, bool logX, bool logY)
 {
-    return m_null->GetStdCalcWizard(chain, logX, logY);
+    if (!IsChainReady(chain))
+        return nullptr;
+    if (m_wizard && m_wizard->Chain() != chain)
+        FreeStdCalcWizard();
+    if (!m_wizard) {
+        try {
+            // A range deleted while the wizard is hidden frees it, once the range's notification is over.
+            m_wizard = std::make_unique<TStdCalcWizard>(
+                chain, logX, logY, chain->GetRawDataProcess(), m_makers.StdCalcWizard, [this] {
+                    QTimer::singleShot(0, &m_queue, [this] {
+                        if (m_wizard && !m_wizard->IsVisible())
+                            FreeStdCalcWizard();
+                    });
+                });
+        } catch (const EHandledException&) {
+            return nullptr;
+        }
+    }
+    return m_wizard.get();
 }
 
 void TCalcDialogsFactory::FreeStdCalcWizard()
 {
-    m_null->FreeStdCalcWizard();
+    std::unique_ptr<TStdCalcWizard> wizard = std::move(m_wizard);
+    wizard.reset();
 }
 
 bool TCalcDialogsFactory::IsStdCalcWizardVisible() const
 {
-    return m_null->IsStdCalcWizardVisible();
+    return m_wizard && m_wizard->IsVisible();
 }
 
 void TCalcDialogsFactory::ShowKineticRangeDialog(TProcessChain* chain)

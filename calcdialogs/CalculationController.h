@@ -226,12 +226,13 @@ private:
 };
 
 // The calculation dialogs as the program has them: the one calculation controller (free postponed while an Apply
-// runs) and the kinetic range dialog and the formula pictures; the wizard stays the null one until built.
+// runs) and the standard-curve wizard, the kinetic range dialog and the formula pictures.
 class TCalcDialogsFactory : public ICalcDialogsFactory {
 public:
     struct TViewMakers {
         TCalculationsViewMaker Calculations;
         std::function<std::unique_ptr<class IRangeDialogView>(class TRangeDialogController&)> RangeDialog;
+        std::function<std::unique_ptr<class IStdCalcWizardView>(class TStdCalcWizard&)> StdCalcWizard;
     };
     explicit TCalcDialogsFactory(TViewMakers makers = {});
     ~TCalcDialogsFactory() override;
@@ -249,6 +250,7 @@ public:
 
     TCalculationController* Controller() const { return m_controller.get(); }
     class TRangeDialogController* RangeDialog() const { return m_rangeDialog.get(); }
+    class TStdCalcWizard* Wizard() const { return m_wizard.get(); }
     bool FreePending() const { return m_freePending; }
     // The range dialog's Close button: the controller goes.
     void FreeRangeDialog();
@@ -258,6 +260,7 @@ private:
     std::unique_ptr<TCalculationController> m_controller;
     bool m_freePending = false;
     std::unique_ptr<class TRangeDialogController> m_rangeDialog;
+    std::unique_ptr<class TStdCalcWizard> m_wizard;
     std::unique_ptr<ICalcDialogsFactory> m_null;
     QObject m_queue;
 };

@@ -8,6 +8,7 @@
 #include "calcdialogs/widgets/FormulaPage.h"
 #include "calcdialogs/widgets/RangePageWidgets.h"
 #include "calcdialogs/widgets/ReferencePageWidgets.h"
+#include "calcdialogs/widgets/StdCurveWizardDlg.h"
 
 #include <QCoreApplication>
 
@@ -21,6 +22,9 @@ TCalcDialogsFactory::TViewMakers CalcDialogsViewMakers()
     };
     makers.RangeDialog = [](TRangeDialogController& controller) -> std::unique_ptr<IRangeDialogView> {
         return std::make_unique<TDefKinRangeForm>(controller);
+    };
+    makers.StdCalcWizard = [](TStdCalcWizard& wizard) -> std::unique_ptr<IStdCalcWizardView> {
+        return std::make_unique<TStdCurveWizardDlg>(wizard);
     };
     return makers;
 }

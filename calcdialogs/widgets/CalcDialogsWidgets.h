@@ -7,7 +7,7 @@
 
 namespace kivo {
 
-// The makers of the calculation dialog and the kinetic range dialog.
+// The makers of the calculation dialog, the kinetic range dialog and the standard-curve wizard's form.
 TCalcDialogsFactory::TViewMakers CalcDialogsViewMakers();
 void InstallCalcDialogsWidgets();
 
