@@ -49,6 +49,17 @@ public:
     virtual void Repaint() = 0;
 };
 
+// The painted grid as the controller drives it.
+class IPlateGridView : public IPlateGridGeometry {
+public:
+    virtual void SetCellCounts(int32_t columns, int32_t rows) = 0;
+    virtual void RepaintCell(int32_t col, int32_t row) = 0;
+    // The hint window's text at the mouse; empty text hides it.
+    virtual void ShowHintText(const QString& text) = 0;
+    // Cells are drawn only while this is on (off while a zoom lays out).
+    virtual void SetDrawingEnabled(bool on) = 0;
+};
+
 // Size of a text in the plate font at a font height in pixels.
 using TFontMeasure = std::function<QSize(const QString& text, int32_t fontHeight)>;
 // The program's measure: PlateFontName through QFontMetrics.

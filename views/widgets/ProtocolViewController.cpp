@@ -4,6 +4,7 @@
 #include "core/SemaIds.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
+#include "views/widgets/PlateGrid.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -429,6 +430,18 @@ void TUserParamViewController::Resize()
             break;
         }
     FitContent();
+}
+
+std::unique_ptr<IPlateViewController> TProtocolViewsFactory::CreatePlateViewController(const QString& name)
+{
+    return std::make_unique<TPlateViewController>(name);
+}
+
+QWidget* TProtocolViewPages::CreatePlatePage(IPlateViewController& controller, QWidget* parent)
+{
+    if (!dynamic_cast<TPlateViewController*>(&controller))
+        return TNullViewPages::CreatePlatePage(controller, parent);
+    return new TPlateGridPanel(controller, parent);
 }
 
 std::unique_ptr<IParamViewController> TProtocolViewsFactory::CreateProtocolViewController()
