@@ -4,6 +4,7 @@
 #include "core/SemaIds.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
+#include "views/widgets/ColorGradientForm.h"
 #include "views/widgets/PlateGrid.h"
 
 #include <QEvent>
@@ -435,6 +436,12 @@ void TUserParamViewController::Resize()
 std::unique_ptr<IPlateViewController> TProtocolViewsFactory::CreatePlateViewController(const QString& name)
 {
     return std::make_unique<TPlateViewController>(name);
+}
+
+std::unique_ptr<IColorSettingsDialog> TProtocolViewsFactory::CreateColorSettingsDialog(
+    const std::vector<int32_t>& helpContexts)
+{
+    return std::make_unique<TColorGradientForm>(helpContexts);
 }
 
 QWidget* TProtocolViewPages::CreatePlatePage(IPlateViewController& controller, QWidget* parent)

@@ -132,6 +132,7 @@ namespace kivo {
 class TProtocolViewsFactory : public TNullViewsFactory {
 public:
     std::unique_ptr<IPlateViewController> CreatePlateViewController(const QString& name) override;
+    std::unique_ptr<IColorSettingsDialog> CreateColorSettingsDialog(const std::vector<int32_t>& helpContexts) override;
     std::unique_ptr<IParamViewController> CreateProtocolViewController() override;
     std::unique_ptr<IParamViewController> CreateTechParamViewController() override;
     std::unique_ptr<IParamViewController> CreateUserParamViewController() override;
