@@ -23,6 +23,8 @@ public:
     std::vector<TWellAnswer> Wells;
     int32_t Rows = 0;
     int32_t Columns = 0;
+    // Off: every call copies the lines, as a source building them per call would.
+    bool KeepLines = true;
 
     // Asks the live source once for every well's lines, its display filter off.
     void Fill(IPlateDataSource& live, int32_t rows, int32_t cols, int32_t lineCount)
@@ -42,24 +44,27 @@ public:
         }
         live.IgnoreSelMode(false);
     }
-    // Copies only the lines asked for, straight from the well's slot.
+    // Copies the lines asked for from the well's slot.
     bool GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent& contents,
         double& minimum, double& maximum, bool& deactivated, bool, bool, bool, uint8_t, int32_t) override
     {
-        if (row < 1 || col < 1 || row > Rows || col > Columns)
+        const TWellAnswer* a = find(col, row);
+        if (!a)
             return false;
-        const TWellAnswer& a = Wells[index(row, col)];
-        if (!a.Delivered)
-            return false;
-        for (size_t j = 0; j < lines.size() && j < a.Lines.size(); ++j)
-            lines[j] = a.Lines[j];
-        for (size_t j = 0; j < contents.size() && j < a.Contents.size(); ++j)
-            contents[j] = a.Contents[j];
-        groupColorIndex = a.GroupColorIndex;
-        minimum = a.Minimum;
-        maximum = a.Maximum;
-        deactivated = a.Deactivated;
+        for (size_t j = 0; j < lines.size() && j < a->Lines.size(); ++j)
+            lines[j] = a->Lines[j];
+        answerOthers(*a, groupColorIndex, contents, minimum, maximum, deactivated);
         return true;
+    }
+    // Every well is held whole: the view reads the lines in place.
+    const TLines* KeptLines(int32_t col, int32_t row, int32_t& groupColorIndex, TRowContent& contents, double& minimum,
+        double& maximum, bool& deactivated) override
+    {
+        const TWellAnswer* a = KeepLines ? find(col, row) : nullptr;
+        if (!a)
+            return nullptr;
+        answerOthers(*a, groupColorIndex, contents, minimum, maximum, deactivated);
+        return &a->Lines;
     }
     std::optional<QStringList> GetWellInfos(int32_t, int32_t, int32_t) override { return std::nullopt; }
     void IgnoreSelMode(bool) override { }
@@ -67,6 +72,23 @@ public:
 
 private:
     size_t index(int32_t row, int32_t col) const { return size_t(row - 1) * size_t(Columns) + size_t(col - 1); }
+    const TWellAnswer* find(int32_t col, int32_t row) const
+    {
+        if (row < 1 || col < 1 || row > Rows || col > Columns)
+            return nullptr;
+        const TWellAnswer& a = Wells[index(row, col)];
+        return a.Delivered ? &a : nullptr;
+    }
+    static void answerOthers(const TWellAnswer& a, int32_t& groupColorIndex, TRowContent& contents, double& minimum,
+        double& maximum, bool& deactivated)
+    {
+        for (size_t j = 0; j < contents.size() && j < a.Contents.size(); ++j)
+            contents[j] = a.Contents[j];
+        groupColorIndex = a.GroupColorIndex;
+        minimum = a.Minimum;
+        maximum = a.Maximum;
+        deactivated = a.Deactivated;
+    }
 };
 
 } // namespace kivo::bench
