@@ -123,13 +123,14 @@ public:
     QImage Image {1600, 1100, QImage::Format_ARGB32_Premultiplied};
 };
 
-void RunRepaint(benchmark::State& state, int32_t viewMode, bool live)
+void RunRepaint(benchmark::State& state, int32_t viewMode, bool live, bool copying = false)
 {
     LargeRunPlate plate;
     if (!plate.Error.empty()) {
         state.SkipWithError(plate.Error.c_str());
         return;
     }
+    plate.Memory.KeepLines = !copying;
     plate.Open(live ? static_cast<IPlateDataSource*>(&plate.Workflow) : &plate.Memory, viewMode);
     plate.Paint(); // warms the kinetic cache
     for (auto _ : state)
@@ -148,6 +149,11 @@ void BM_PlateRepaintColors(benchmark::State& state)
 void BM_PlateRepaintKineticWarm(benchmark::State& state)
 {
     RunRepaint(state, pvmKinetic, false);
+}
+// The memory source copying each well's lines on every call, as before it kept them for the view.
+void BM_PlateRepaintValuesCopied(benchmark::State& state)
+{
+    RunRepaint(state, pvmValues, false, true);
 }
 void BM_PlateRepaintValuesLive(benchmark::State& state)
 {
@@ -179,6 +185,7 @@ void BM_PlateRelayoutAfterResize(benchmark::State& state)
 BENCHMARK(BM_PlateRepaintValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRepaintColors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRepaintKineticWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlateRepaintValuesCopied)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRepaintValuesLive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRepaintColorsLive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRelayoutAfterResize)->Unit(benchmark::kMillisecond);

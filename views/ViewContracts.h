@@ -48,6 +48,13 @@ public:
         double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits, bool useSelMode,
         uint8_t selMode, int32_t plateIndex)
         = 0;
+    // The well's lines as a source that holds every well whole keeps them, read in place without a copy until the
+    // source changes; the other answers as GetValues gives them. Nil (the default): ask GetValues.
+    virtual const TLines* KeptLines(int32_t /*col*/, int32_t /*row*/, int32_t& /*groupColorIndex*/,
+        TRowContent& /*rowContent*/, double& /*minValue*/, double& /*maxValue*/, bool& /*deactivated*/)
+    {
+        return nullptr;
+    }
     // The lines of the well's hint; none (nil) from sources without hints.
     virtual std::optional<QStringList> GetWellInfos(int32_t col, int32_t row, int32_t plateIndex) = 0;
     // Switches the source's own display filter off (true) or on again.

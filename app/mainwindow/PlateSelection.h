@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/WorkflowTreeEvents.h"
 #include "core/BaseClasses.h"
+#include "views/plate/PlateGridLayout.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,15 +15,8 @@ namespace kivo {
 
 class IPlateViewController;
 
-// A point of the grid as the widget resolved it. Row 0 and column 0 are the headers; a point right of the last
-// column or below the last row gives the last one. DisplayRow: the display row under the point within its cell
-// (0 above, the last visible one below).
-struct TPlateHit {
-    int32_t Col = 0;
-    int32_t Row = 0;
-    int32_t DisplayRow = 0;
-    friend bool operator==(const TPlateHit&, const TPlateHit&) = default;
-};
+// A point of the grid as the widget resolved it.
+using TPlateHit = TPlateGridHit;
 
 enum class TPlateButton { Left, Right, Middle };
 

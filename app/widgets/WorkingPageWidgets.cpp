@@ -15,17 +15,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kivo {
 
@@ -43,227 +39,7 @@ TPlateButton ButtonOf(Qt::MouseButton button)
     }
 }
 
-QString RowLetters(int32_t row)
-{
-    // A..Z, then AA..AF for the 32 rows of 1536 wells.
-    QString text;
-    for (int32_t r = row; r > 0; r = (r - 1) / 26)
-        text.prepend(QChar(u'A' + (r - 1) % 26));
-    return text;
-}
-
 } // namespace
-
-// ---- TPlateGrid
-
-TPlateGrid::TPlateGrid(IPlateViewController& plate, TPlateSelection& selection, QWidget* parent)
-    : QWidget(parent)
-    , m_plate(plate)
-    , m_selection(selection)
-{
-    setObjectName(QStringLiteral("PlateGrid"));
-    setAccessibleName(QStringLiteral("Microplate"));
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    setMinimumSize(200, 140);
-}
-
-QSize TPlateGrid::sizeHint() const
-{
-    return {HeaderSize + std::max(m_columns, 1) * 48, HeaderSize + std::max(m_rows, 1) * 32};
-}
-
-void TPlateGrid::SetPlateSize(int32_t columns, int32_t rows)
-{
-    m_columns = std::max(columns, 0);
-    m_rows = std::max(rows, 0);
-    m_selection.SetPlateSize(m_columns, m_rows);
-    m_markerRow = -1;
-    update();
-}
-
-double TPlateGrid::CellWidth() const
-{
-    return m_columns > 0 ? double(width() - HeaderSize) / m_columns : 0;
-}
-
-double TPlateGrid::CellHeight() const
-{
-    return m_rows > 0 ? double(height() - HeaderSize) / m_rows : 0;
-}
-
-QRect TPlateGrid::CellRect(int32_t row, int32_t col) const
-{
-    const auto edge
-        = [](int32_t index, double size) { return index == 0 ? 0 : HeaderSize + int(std::lround((index - 1) * size)); };
-    const auto extent = [&](int32_t index, double size) {
-        return index == 0 ? HeaderSize : edge(index + 1, size) - edge(index, size);
-    };
-    return {edge(col, CellWidth()), edge(row, CellHeight()), extent(col, CellWidth()), extent(row, CellHeight())};
-}
-
-TPlateHit TPlateGrid::HitAt(QPoint point) const
-{
-    TPlateHit hit;
-    if (m_columns == 0 || m_rows == 0)
-        return hit;
-    const auto index = [](int pos, double size, int32_t count) {
-        if (pos < HeaderSize)
-            return 0;
-        return std::clamp(int32_t((pos - HeaderSize) / size) + 1, 1, count);
-    };
-    hit.Col = index(point.x(), CellWidth(), m_columns);
-    hit.Row = index(point.y(), CellHeight(), m_rows);
-    // Each cell shows one display row until the views give more.
-    hit.DisplayRow = 0;
-    return hit;
-}
-
-void TPlateGrid::ShowDragMarker(int32_t row)
-{
-    m_markerRow = row;
-    update();
-}
-
-void TPlateGrid::HideDragMarker()
-{
-    if (m_markerRow < 0)
-        return;
-    m_markerRow = -1;
-    update();
-}
-
-void TPlateGrid::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
-    if (m_columns == 0 || m_rows == 0) {
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Microplate View"));
-        return;
-    }
-    const QColor header = palette().button().color();
-    for (int32_t col = 1; col <= m_columns; ++col) {
-        const QRect r = CellRect(0, col);
-        painter.fillRect(r, header);
-        painter.drawText(r, Qt::AlignCenter, QString::number(col));
-    }
-    for (int32_t row = 1; row <= m_rows; ++row) {
-        const QRect r = CellRect(row, 0);
-        painter.fillRect(r, header);
-        painter.drawText(r, Qt::AlignCenter, RowLetters(row));
-    }
-    painter.fillRect(CellRect(0, 0), header);
-
-    const QColor selected = palette().highlight().color();
-    QColor marked = selected;
-    marked.setAlpha(110);
-    for (const TCell& cell : m_plate.GetSelected())
-        painter.fillRect(CellRect(cell.Row, cell.Col), selected);
-    for (int32_t row = 1; row <= m_rows; ++row)
-        for (int32_t col = 1; col <= m_columns; ++col)
-            if (m_plate.FindMarkedCell(row, col) >= 0 && m_plate.FindSelectedCell(row, col) < 0)
-                painter.fillRect(CellRect(row, col), marked);
-
-    painter.setPen(palette().mid().color());
-    for (int32_t col = 0; col <= m_columns; ++col) {
-        const int x = CellRect(0, col).right();
-        painter.drawLine(x, 0, x, height());
-    }
-    for (int32_t row = 0; row <= m_rows; ++row) {
-        const int y = CellRect(row, 0).bottom();
-        painter.drawLine(0, y, width(), y);
-    }
-
-    const TQuadrantLines quadrants = QuadrantLines(m_columns, m_rows);
-    painter.setPen(QPen(palette().text().color(), 2));
-    for (int32_t col : quadrants.AfterColumns) {
-        const int x = CellRect(0, col).right();
-        painter.drawLine(x, HeaderSize, x, height());
-    }
-    for (int32_t row : quadrants.AfterRows) {
-        const int y = CellRect(row, 0).bottom();
-        painter.drawLine(HeaderSize, y, width(), y);
-    }
-
-    if (m_markerRow >= 0) {
-        // The display row's strip in the header column; one row per cell for now.
-        const QRect r = CellRect(std::clamp(m_markerRow + 1, 1, m_rows), 0);
-        painter.setPen(QPen(palette().highlight().color(), 2, Qt::DashLine));
-        painter.drawRect(r.adjusted(1, 1, -2, -2));
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-}
-
-void TPlateGrid::mousePressEvent(QMouseEvent* event)
-{
-    setFocus(Qt::MouseFocusReason);
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    m_selection.MouseDown(HitAt(event->position().toPoint()), ButtonOf(event->button()), mods & Qt::ShiftModifier,
-        mods & Qt::ControlModifier, hasFocus());
-    update();
-}
-
-void TPlateGrid::mouseMoveEvent(QMouseEvent* event)
-{
-    m_selection.MouseMove(
-        HitAt(event->position().toPoint()), event->buttons() != Qt::NoButton, event->modifiers() & Qt::ShiftModifier);
-    if (event->buttons() != Qt::NoButton)
-        update();
-}
-
-void TPlateGrid::mouseReleaseEvent(QMouseEvent* event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    m_selection.MouseUp(HitAt(event->position().toPoint()), ButtonOf(event->button()), mods & Qt::ShiftModifier,
-        mods & Qt::ControlModifier);
-    if (m_selection.InDoubleClick())
-        m_selection.EndDoubleClick(hasFocus());
-    update();
-}
-
-void TPlateGrid::mouseDoubleClickEvent(QMouseEvent*)
-{
-    m_selection.BeginDoubleClick();
-    update();
-}
-
-void TPlateGrid::keyPressEvent(QKeyEvent* event)
-{
-    m_selection.KeyDown(event->modifiers() & Qt::ControlModifier || event->key() == Qt::Key_Control);
-    QWidget::keyPressEvent(event);
-}
-
-void TPlateGrid::keyReleaseEvent(QKeyEvent* event)
-{
-    m_selection.KeyUp(event->key() == Qt::Key_T, event->key() == Qt::Key_F5,
-        event->key() != Qt::Key_Control && (event->modifiers() & Qt::ControlModifier));
-    update();
-    QWidget::keyReleaseEvent(event);
-}
-
-void TPlateGrid::wheelEvent(QWheelEvent* event)
-{
-    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
-        QWidget::wheelEvent(event);
-        return;
-    }
-    if (OnZoom)
-        OnZoom(event->angleDelta().y() > 0);
-    event->accept();
-}
-
-void TPlateGrid::enterEvent(QEnterEvent*)
-{
-    m_selection.Enter();
-}
-
-void TPlateGrid::leaveEvent(QEvent*)
-{
-    m_selection.Leave();
-}
 
 // ---- TPlatePageWidget
 
@@ -311,14 +87,9 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     zoom.Beep = [] { QApplication::beep(); };
     m_zoom = std::make_unique<TZoomControls>(plate, std::move(zoom));
 
-    m_grid = new TPlateGrid(plate, *m_selection, this);
-    m_grid->OnZoom = [this](bool zoomIn) {
-        if (zoomIn)
-            m_zoom->ZoomIn();
-        else
-            m_zoom->ZoomOut();
-        ShowZoomState();
-    };
+    auto* panel = new TPlateGridPanel(plate, this);
+    m_grid = panel->Grid();
+    BindGrid();
 
     m_zoomIn = new QPushButton(QStringLiteral("Zoom &In"), this);
     m_zoomIn->setObjectName(QStringLiteral("ZoomIn"));
@@ -381,7 +152,7 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_title);
-    layout->addWidget(m_grid, 1);
+    layout->addWidget(panel, 1);
     // The grid first, then the controls left to right.
     setTabOrder(m_grid, m_zoomIn);
     setTabOrder(m_zoomIn, m_zoomOut);
@@ -394,12 +165,61 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
 
 TPlatePageWidget::~TPlatePageWidget() = default;
 
+void TPlatePageWidget::BindGrid()
+{
+    TPlateGrid* grid = m_grid;
+    connect(grid, &TPlateGrid::CellPressed, this,
+        [this, grid](const TPlateGridHit& hit, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+            m_selection->MouseDown(
+                hit, ButtonOf(button), mods & Qt::ShiftModifier, mods & Qt::ControlModifier, grid->hasFocus());
+            grid->SelectionChanged();
+        });
+    connect(grid, &TPlateGrid::CellMoved, this,
+        [this, grid](const TPlateGridHit& hit, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+            m_selection->MouseMove(hit, buttons != Qt::NoButton, mods & Qt::ShiftModifier);
+            if (buttons != Qt::NoButton)
+                grid->SelectionChanged();
+        });
+    connect(grid, &TPlateGrid::CellReleased, this,
+        [this, grid](const TPlateGridHit& hit, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+            m_selection->MouseUp(hit, ButtonOf(button), mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
+            if (m_selection->InDoubleClick())
+                m_selection->EndDoubleClick(grid->hasFocus());
+            grid->SelectionChanged();
+        });
+    connect(grid, &TPlateGrid::CellDoubleClicked, this, [this, grid](const TPlateGridHit&) {
+        m_selection->BeginDoubleClick();
+        grid->SelectionChanged();
+    });
+    connect(grid, &TPlateGrid::KeyDown, this, [this](int key, Qt::KeyboardModifiers mods) {
+        m_selection->KeyDown(mods & Qt::ControlModifier || key == Qt::Key_Control);
+    });
+    connect(grid, &TPlateGrid::KeyUp, this, [this, grid](int key, Qt::KeyboardModifiers mods) {
+        m_selection->KeyUp(key == Qt::Key_T, key == Qt::Key_F5, key != Qt::Key_Control && (mods & Qt::ControlModifier));
+        grid->SelectionChanged();
+    });
+    connect(grid, &TPlateGrid::MouseEntered, this, [this] { m_selection->Enter(); });
+    connect(grid, &TPlateGrid::MouseLeft, this, [this] { m_selection->Leave(); });
+    connect(grid, &TPlateGrid::ZoomRequested, this, [this](bool zoomIn) {
+        if (zoomIn)
+            m_zoom->ZoomIn();
+        else
+            m_zoom->ZoomOut();
+        ShowZoomState();
+    });
+}
+
 void TPlatePageWidget::SetPlate(const TPlate* plate)
 {
     m_shownPlate = plate;
     m_plate.ClearSelection(false);
     m_plate.SetPlate(plate);
-    m_grid->SetPlateSize(plate ? plate->ColumnCount() : 0, plate ? plate->RowCount() : 0);
+    const int32_t columns = plate ? plate->ColumnCount() : 0;
+    const int32_t rows = plate ? plate->RowCount() : 0;
+    m_selection->SetPlateSize(columns, rows);
+    const TQuadrantLines quadrants = QuadrantLines(columns, rows);
+    m_grid->SetQuadrantLines(quadrants.AfterColumns, quadrants.AfterRows);
+    m_grid->SetPlateSize(columns, rows);
 }
 
 void TPlatePageWidget::ShowZoomState()

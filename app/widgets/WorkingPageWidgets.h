@@ -1,12 +1,13 @@
 #pragma once
-// The plate, table and parameter pages of the main window, thin over their controllers: the plate grid hands its
-// mouse and key events to TPlateSelection and its zoom to TZoomControls; the table page's switch goes to
-// TTablePage; the parameter pages give Del to the protocol page's fields while it shows.
+// The plate, table and parameter pages of the main window, thin over their controllers: the plate grid (views'
+// TPlateGrid) hands its mouse and key events to TPlateSelection and its Ctrl+wheel to TZoomControls; the table page's
+// switch goes to TTablePage; the parameter pages give Del to the protocol page's fields while it shows.
 
 #include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/PlateSelection.h"
 #include "app/mainwindow/TablePage.h"
+#include "views/widgets/PlateGrid.h"
 
 #include <QWidget>
 
@@ -27,52 +28,6 @@ namespace kivo {
 class TParameterPages;
 class TPlate;
 
-// The grid of the microplate: a header row and column, one cell per well, the selection and the live rectangle of
-// a drag as the plate view controller keeps them, quadrant lines on 384 and 1536 wells and the drag marker of a
-// display row in the header column.
-class TPlateGrid : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int HeaderSize = 24;
-
-    TPlateGrid(IPlateViewController& plate, TPlateSelection& selection, QWidget* parent);
-
-    void SetPlateSize(int32_t columns, int32_t rows);
-    // The cell under a point; right of or below the grid the last one.
-    TPlateHit HitAt(QPoint point) const;
-    // The rectangle of a cell (row and column 0 are the headers).
-    QRect CellRect(int32_t row, int32_t col) const;
-    void ShowDragMarker(int32_t row);
-    void HideDragMarker();
-    bool DragMarkerShown() const { return m_markerRow >= 0; }
-    // Ctrl with the wheel.
-    std::function<void(bool zoomIn)> OnZoom;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    QSize sizeHint() const override;
-
-private:
-    double CellWidth() const;
-    double CellHeight() const;
-
-    IPlateViewController& m_plate;
-    TPlateSelection& m_selection;
-    int32_t m_columns = 0;
-    int32_t m_rows = 0;
-    int32_t m_markerRow = -1;
-};
-
 // What the plate page asks of the window.
 struct TPlatePageWidgetHooks {
     // Default: a well of the plate with a defined content.
@@ -86,7 +41,9 @@ struct TPlatePageWidgetHooks {
     std::function<void(int32_t index)> CycleChosen;
 };
 
-// The microplate page: the zoom controls, the cycle box, "Copy", the Excel export, the plate title and the grid.
+// The microplate page: the zoom controls, the cycle box, "Copy", the Excel export, the plate title and the grid with
+// its header row and column, the selection and the live rectangle of a drag, quadrant lines on 384 and 1536 wells
+// and the drag marker of a display row.
 class TPlatePageWidget : public QWidget {
     Q_OBJECT
 
@@ -110,6 +67,7 @@ public:
 
 private:
     void ShowZoomState();
+    void BindGrid();
 
     IPlateViewController& m_plate;
     TPlatePageWidgetHooks m_hooks;

@@ -16,6 +16,16 @@ namespace kivo {
 class TRows;
 
 // Sizes in device-independent pixels; rows and columns count the header row and column (index 0).
+// A grid cell under a point. Row 0 and column 0 are the headers; a point right of the last column or below the last
+// row gives the last one. DisplayRow: the display row under the point within its cell (0 above, the last visible
+// one below).
+struct TPlateGridHit {
+    int32_t Col = 0;
+    int32_t Row = 0;
+    int32_t DisplayRow = 0;
+    friend bool operator==(const TPlateGridHit&, const TPlateGridHit&) = default;
+};
+
 class IPlateGridGeometry {
 public:
     virtual ~IPlateGridGeometry() = default;
@@ -47,6 +57,17 @@ public:
     virtual QRect Selection() const = 0;
     virtual bool IsVisible() const = 0;
     virtual void Repaint() = 0;
+};
+
+// The painted grid as the controller drives it.
+class IPlateGridView : public IPlateGridGeometry {
+public:
+    virtual void SetCellCounts(int32_t columns, int32_t rows) = 0;
+    virtual void RepaintCell(int32_t col, int32_t row) = 0;
+    // The hint window's text at the mouse; empty text hides it.
+    virtual void ShowHintText(const QString& text) = 0;
+    // Cells are drawn only while this is on (off while a zoom lays out).
+    virtual void SetDrawingEnabled(bool on) = 0;
 };
 
 // Size of a text in the plate font at a font height in pixels.

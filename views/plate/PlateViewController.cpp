@@ -215,7 +215,7 @@ void TPlateViewController::ApplyDialogColorSettings()
         m_wellView->ApplyDialogColorSettings();
 }
 
-void TPlateViewController::SetValueRange(double minimum, double maximum)
+TPlateColorSettings TPlateViewController::withDataRange(double& minimum, double& maximum) const
 {
     if (std::isnan(minimum))
         minimum = 0;
@@ -228,6 +228,12 @@ void TPlateViewController::SetValueRange(double minimum, double maximum)
         s.StartValG = minimum;
         s.EndValG = maximum;
     }
+    return s;
+}
+
+void TPlateViewController::SetValueRange(double minimum, double maximum)
+{
+    TPlateColorSettings s = withDataRange(minimum, maximum);
     s.UpperBound3 = minimum + 2 * (maximum - minimum) / 3;
     s.LowerBound3 = minimum + (maximum - minimum) / 3;
     s.Threshold2 = minimum + (maximum - minimum) / 2;
@@ -236,18 +242,7 @@ void TPlateViewController::SetValueRange(double minimum, double maximum)
 
 void TPlateViewController::UpdateValueRange(double minimum, double maximum)
 {
-    if (std::isnan(minimum))
-        minimum = 0;
-    if (std::isnan(maximum))
-        maximum = minimum + 1000;
-    TPlateColorSettings s = GetColorSettings();
-    s.DataMinimum = minimum;
-    s.DataMaximum = maximum;
-    if (s.AutoScaleG) {
-        s.StartValG = minimum;
-        s.EndValG = maximum;
-    }
-    SetColorSettings(s);
+    SetColorSettings(withDataRange(minimum, maximum));
 }
 
 void TPlateViewController::SetDetailsCaption(const QString& text)

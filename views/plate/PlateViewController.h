@@ -22,17 +22,6 @@ namespace kivo {
 
 class TPlate;
 
-// The painted grid as the controller drives it.
-class IPlateGridView : public IPlateGridGeometry {
-public:
-    virtual void SetCellCounts(int32_t columns, int32_t rows) = 0;
-    virtual void RepaintCell(int32_t col, int32_t row) = 0;
-    // The hint window's text at the mouse; empty text hides it.
-    virtual void ShowHintText(const QString& text) = 0;
-    // Cells are drawn only while this is on (off while a zoom lays out).
-    virtual void SetDrawingEnabled(bool on) = 0;
-};
-
 // One picture per well (rows x columns, 0-based), each reused only when clean and of the same device size.
 class TPlateCache {
 public:
@@ -133,6 +122,8 @@ public:
 
 private:
     void viewState(int32_t& cycle, int32_t& viewMode) const;
+    // The settings with the data range (NaN minimum 0, NaN maximum 1000 above it) and, on auto scale, the gradient.
+    TPlateColorSettings withDataRange(double& minimum, double& maximum) const;
     void redrawCell(int32_t row, int32_t col);
     void unmark(int32_t row, int32_t col);
     void paintCell(QPainter& painter, const QSize& size, int32_t col, int32_t row, int32_t frameFlags, int32_t viewMode,

@@ -153,6 +153,11 @@ bool TWellValuesRequest::Fetch(IPlateDataSource* source, int32_t col, int32_t ro
     Delivered = false;
     if (!source || Lines.empty())
         return false;
+    // A source holding every well whole answers in place: a repaint copies no line.
+    if ((m_kept = source->KeptLines(col, row, GroupColorIndex, RowContent, MinValue, MaxValue, Deactivated))) {
+        RowContent.resize(n, CONTID_UNDEF);
+        return Delivered = true;
+    }
     Delivered = source->GetValues(
         col, row, Lines, GroupColorIndex, RowContent, MinValue, MaxValue, Deactivated, spectrumMode, false, true, 0, 0);
     // A source may have resized the buffers; the lines wanted stay the lines answered.
@@ -163,21 +168,32 @@ bool TWellValuesRequest::Fetch(IPlateDataSource* source, int32_t col, int32_t ro
     return Delivered;
 }
 
+const TValueArray& TWellValuesRequest::Line(int32_t line) const
+{
+    static const TValueArray none;
+    if (line < 0)
+        return none;
+    if (m_kept)
+        return size_t(line) < m_kept->size() ? (*m_kept)[size_t(line)] : none;
+    return size_t(line) < Lines.size() ? Lines[size_t(line)] : none;
+}
+
 void TWellValuesRequest::Release()
 {
+    m_kept = nullptr;
     for (TValueArray& line : Lines)
         line.clear();
 }
 
 bool TWellValuesRequest::HasData(int32_t line) const
 {
-    return line >= 0 && line < LineCount() && !Lines[size_t(line)].empty() && Content(line) != CONTID_UNDEF;
+    return line >= 0 && line < LineCount() && !Line(line).empty() && Content(line) != CONTID_UNDEF;
 }
 
 int32_t TWellValuesRequest::FirstLineWithPoints() const
 {
     for (int32_t i = 0; i < LineCount(); ++i)
-        if (!Lines[size_t(i)].empty())
+        if (!Line(i).empty())
             return i;
     return -1;
 }

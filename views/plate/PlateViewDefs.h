@@ -76,6 +76,8 @@ public:
     void Release();
 
     int32_t LineCount() const { return int32_t(Lines.size()); }
+    // A line answered, kept by the source or copied into Lines; empty past the source's lines.
+    const TValueArray& Line(int32_t line) const;
     bool HasData(int32_t line) const;
     // The first line with at least one point; -1 when there is none.
     int32_t FirstLineWithPoints() const;
@@ -94,6 +96,8 @@ public:
 
 private:
     TRows m_singleRow;
+    // The source's own lines when it keeps them (KeptLines); Lines stay empty then.
+    const TLines* m_kept = nullptr;
 };
 
 // The lines a row model asks for: its visible rows; one without a model.

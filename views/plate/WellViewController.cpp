@@ -302,11 +302,11 @@ void TWellViewController::drawWell(QPainter& painter, const QSize& size, int32_t
             const bool singleValueLine = viewMode == pvmValues && lineIndex >= 0;
             cell.TextOffset = ((singleValueLine ? cell.Height : h) - textHeight) / 2;
             for (int32_t i = 0; i < n; ++i) {
-                if (!m_request.HasData(i) || m_request.Lines[size_t(i)].front().empty())
+                if (!m_request.HasData(i) || m_request.Line(i).front().empty())
                     continue;
                 if (singleValueLine && i != lineIndex)
                     continue;
-                const TValueArray& points = m_request.Lines[size_t(i)];
+                const TValueArray& points = m_request.Line(i);
                 const TValuePtr& firstCell = points.front().front();
                 if (!active)
                     cell.LineColor = clGray;
@@ -584,7 +584,7 @@ void TWellViewController::GetWellTexts(
             quint32 color = clWhite;
             QString text;
             if (m_request.HasData(i))
-                GetValueText(index, m_request.Lines[size_t(i)], color, text);
+                GetValueText(index, m_request.Line(i), color, text);
             texts << text;
         }
     });
@@ -638,8 +638,8 @@ void TWellViewController::SetScanPointUsed(
 {
     guarded("SetScanPointUsed", [&] {
         fetch(col, row, rows);
-        for (const TValueArray& line : m_request.Lines)
-            if (auto cell = ScanCellWithMinimum(line, index))
+        for (int32_t i = 0; i < m_request.LineCount(); ++i)
+            if (auto cell = ScanCellWithMinimum(m_request.Line(i), index))
                 cell->SetPointUsed(pointRow, pointCol, used);
     });
     m_request.Release();
@@ -648,8 +648,8 @@ void TWellViewController::SetScanPointUsed(
 std::shared_ptr<TWellScanningValue> TWellViewController::lastScanCell(int32_t index) const
 {
     std::shared_ptr<TWellScanningValue> found;
-    for (const TValueArray& line : m_request.Lines)
-        if (auto cell = ScanCellWithMinimum(line, index))
+    for (int32_t i = 0; i < m_request.LineCount(); ++i)
+        if (auto cell = ScanCellWithMinimum(m_request.Line(i), index))
             found = std::move(cell);
     return found;
 }

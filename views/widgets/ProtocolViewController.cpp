@@ -4,6 +4,8 @@
 #include "core/SemaIds.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
+#include "views/widgets/ColorGradientForm.h"
+#include "views/widgets/PlateGrid.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -429,6 +431,24 @@ void TUserParamViewController::Resize()
             break;
         }
     FitContent();
+}
+
+std::unique_ptr<IPlateViewController> TProtocolViewsFactory::CreatePlateViewController(const QString& name)
+{
+    return std::make_unique<TPlateViewController>(name);
+}
+
+std::unique_ptr<IColorSettingsDialog> TProtocolViewsFactory::CreateColorSettingsDialog(
+    const std::vector<int32_t>& helpContexts)
+{
+    return std::make_unique<TColorGradientForm>(helpContexts);
+}
+
+QWidget* TProtocolViewPages::CreatePlatePage(IPlateViewController& controller, QWidget* parent)
+{
+    if (!dynamic_cast<TPlateViewController*>(&controller))
+        return TNullViewPages::CreatePlatePage(controller, parent);
+    return new TPlateGridPanel(controller, parent);
 }
 
 std::unique_ptr<IParamViewController> TProtocolViewsFactory::CreateProtocolViewController()

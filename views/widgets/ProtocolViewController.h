@@ -131,6 +131,8 @@ namespace kivo {
 // display copy. The other products stay those of the null factory until they are built.
 class TProtocolViewsFactory : public TNullViewsFactory {
 public:
+    std::unique_ptr<IPlateViewController> CreatePlateViewController(const QString& name) override;
+    std::unique_ptr<IColorSettingsDialog> CreateColorSettingsDialog(const std::vector<int32_t>& helpContexts) override;
     std::unique_ptr<IParamViewController> CreateProtocolViewController() override;
     std::unique_ptr<IParamViewController> CreateTechParamViewController() override;
     std::unique_ptr<IParamViewController> CreateUserParamViewController() override;
@@ -139,9 +141,11 @@ private:
     std::shared_ptr<TParamDisplayCopy> m_copies = std::make_shared<TParamDisplayCopy>();
 };
 
-// The three parameter pages show their controller's scroll box; the other pages stay the placeholders.
+// The three parameter pages show their controller's scroll box and the plate page its painted grid; the other
+// pages stay the placeholders.
 class TProtocolViewPages : public TNullViewPages {
 public:
+    QWidget* CreatePlatePage(IPlateViewController& controller, QWidget* parent) override;
     QWidget* CreateParamPage(IParamViewController& controller, const QString& title, QWidget* parent) override;
 };
 

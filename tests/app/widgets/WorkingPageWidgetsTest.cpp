@@ -93,23 +93,23 @@ TEST(WorkingPageWidgets, PlatePageSelectsByDragAndWalksItsControls)
     TPlateGrid* grid = page.Grid();
     EXPECT_EQ(plate.GridColumns() * plate.GridRows(), 96);
     // The corner selects every well with a defined content.
-    QTest::mouseClick(grid, Qt::LeftButton, {}, Center(*grid, 0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Center(*grid, 0, 0));
     EXPECT_EQ(plate.GetSelected().size(), 48u);
 
-    Drag(grid, Center(*grid, 1, 1), Center(*grid, 2, 2));
+    Drag(grid->viewport(), Center(*grid, 1, 1), Center(*grid, 2, 2));
     EXPECT_EQ(Sorted(plate.GetSelected()), (TCellArray {{1, 1}, {1, 2}, {2, 1}, {2, 2}}));
     EXPECT_FALSE(grid->DragMarkerShown());
     // A plain click starts over; Ctrl+T and F5 toggle the wells.
-    QTest::mouseClick(grid, Qt::LeftButton, {}, Center(*grid, 3, 4));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Center(*grid, 3, 4));
     EXPECT_EQ(plate.GetSelected(), (TCellArray {{3, 4}}));
     QTest::keyClick(grid, Qt::Key_T, Qt::ControlModifier);
     QTest::keyClick(grid, Qt::Key_F5);
     EXPECT_EQ(toggles, 2);
 
     // The header column: a press shows the row's drag marker.
-    QTest::mousePress(grid, Qt::LeftButton, {}, Center(*grid, 2, 0));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, Center(*grid, 2, 0));
     EXPECT_TRUE(grid->DragMarkerShown());
-    QTest::mouseRelease(grid, Qt::LeftButton, {}, Center(*grid, 2, 0));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, Center(*grid, 2, 0));
     EXPECT_FALSE(grid->DragMarkerShown());
 
     // Tab walks the grid and the enabled controls.
@@ -132,17 +132,17 @@ TEST(WorkingPageWidgets, QuadrantLinesAndTheEmptyGrid)
     TNullPlateViewController plate;
     TPlatePageWidget page(plate, {}, nullptr);
     page.SetPlate(nullptr);
-    EXPECT_EQ(page.Grid()->HitAt({300, 300}), TPlateHit {}) << "no plate: only the corner";
+    EXPECT_EQ(page.Grid()->HitAt({300, 300}), TPlateGridHit {}) << "no plate: only the corner";
     page.Grid()->SetPlateSize(24, 16);
     page.resize(900, 600);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     // Below and right of the grid: the last cell.
-    const TPlateHit hit = page.Grid()->HitAt({page.Grid()->width() + 40, page.Grid()->height() + 40});
+    const TPlateGridHit hit = page.Grid()->HitAt({page.Grid()->width() + 40, page.Grid()->height() + 40});
     EXPECT_EQ(hit.Col, 24);
     EXPECT_EQ(hit.Row, 16);
     // Nothing selectable without a plate's contents.
-    Drag(page.Grid(), Center(*page.Grid(), 1, 1), Center(*page.Grid(), 2, 2));
+    Drag(page.Grid()->viewport(), Center(*page.Grid(), 1, 1), Center(*page.Grid(), 2, 2));
     EXPECT_TRUE(plate.GetSelected().empty());
 }
 
@@ -159,7 +159,7 @@ TEST(WorkingPageWidgets, CtrlWheelZoomsThePlate)
         const QPointF at = page.Grid()->rect().center();
         QWheelEvent event(
             at, page.Grid()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, mods, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(page.Grid(), &event);
+        QApplication::sendEvent(page.Grid()->viewport(), &event);
     };
     auto* zoomOut = page.findChild<QPushButton*>("ZoomOut");
     auto* edit = page.findChild<QSpinBox*>("ZoomValue");

@@ -121,6 +121,46 @@ TEST(PlateViewDefs, CellsReadAsNumbersOrTexts)
     EXPECT_EQ(ShownCell(TValueArray(2), 1), nullptr);
 }
 
+// A source holding every well whole: its lines are read in place, its other answers as GetValues gives them.
+class KeepingSource : public ScriptedPlateDataSource {
+public:
+    TLines Kept {MakeLine({7.0}), {}};
+    int KeptCalls = 0;
+    const TLines* KeptLines(
+        int32_t, int32_t row, int32_t& group, TRowContent& contents, double&, double&, bool& deactivated) override
+    {
+        ++KeptCalls;
+        if (row == 9)
+            return nullptr;
+        group = 3;
+        contents[0] = CONTID_SAMPLE;
+        deactivated = true;
+        return &Kept;
+    }
+};
+
+TEST(WellValuesRequest, ReadsTheLinesASourceKeepsInPlace)
+{
+    KeepingSource source;
+    source.Value = [](int32_t, int32_t) { return QVariant(1.0); };
+    TWellValuesRequest request;
+    ASSERT_TRUE(request.Fetch(&source, 1, 1, 3, false));
+    EXPECT_TRUE(source.Calls.filter("GetValues").isEmpty()) << "no copy asked";
+    EXPECT_EQ(&request.Line(0), &source.Kept[0]);
+    EXPECT_TRUE(request.HasData(0));
+    EXPECT_FALSE(request.HasData(1));
+    EXPECT_TRUE(request.Line(2).empty()) << "past the source's lines";
+    EXPECT_EQ(request.LineCount(), 3);
+    EXPECT_EQ(request.GroupColorIndex, 3);
+    EXPECT_TRUE(request.Deactivated);
+    // A well it does not keep falls back to GetValues; the kept lines are no longer shown.
+    ASSERT_TRUE(request.Fetch(&source, 1, 9, 3, false));
+    EXPECT_EQ(source.Calls.filter("GetValues").size(), 1);
+    EXPECT_NE(&request.Line(0), &source.Kept[0]);
+    request.Release();
+    EXPECT_EQ(source.Kept[0].size(), 1u) << "releasing leaves the source's lines alone";
+}
+
 TEST(WellValuesRequest, KeepsTheCallingRules)
 {
     ScriptedPlateDataSource source;
