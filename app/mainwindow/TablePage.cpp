@@ -34,6 +34,17 @@ QString TableExcelCaption(const QString& cycleWord, const QStringList& groupItem
     return QStringLiteral("Range ") + cycleWord + QLatin1Char('s');
 }
 
+QString TableCsvExportFile(const TProcessChain& chain, QString* name, QString* error)
+{
+    ForceDirectory(ExportDir);
+    if (ExportNamePattern.isEmpty())
+        ExportNamePattern = GetExportNamePatterns().value(0);
+    const QString built = chain.BuildExportFileName(ExportNamePattern) + QLatin1Char('.') + ExportFormat;
+    if (name)
+        *name = built;
+    return MakeExportFilePath(ExportDir, built, error);
+}
+
 TTablePage::TTablePage(ITableViewController& table, TTablePageHooks hooks)
     : m_table(table)
     , m_hooks(std::move(hooks))
@@ -72,12 +83,9 @@ QString TTablePage::ExportCsv(const TProcessChain* chain)
     if (!header)
         return {};
     const QString caption = QString::fromLatin1(CsvCaption);
-    ForceDirectory(ExportDir);
-    if (ExportNamePattern.isEmpty())
-        ExportNamePattern = GetExportNameTag(0);
-    const QString name = chain->BuildExportFileName(ExportNamePattern) + QLatin1Char('.') + ExportFormat;
+    QString name;
     QString error;
-    const QString file = MakeExportFilePath(ExportDir, name, &error);
+    const QString file = TableCsvExportFile(*chain, &name, &error);
     if (file.isEmpty()) {
         ZEPMessageBox(nullptr,
             QStringLiteral("An error occured trying to export table to ") + ExportDir + name + QStringLiteral("!\r")

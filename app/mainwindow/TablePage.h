@@ -30,6 +30,11 @@ int32_t TableColumnMoveTarget(int32_t movedRow, int32_t leftRow, int32_t rightRo
 QString TableExcelCaption(const QString& cycleWord, const QStringList& groupItems, const std::vector<bool>& checks,
     const QString& chosenCycleText);
 
+// The CSV file of the chain in the export folder, which is created when missing: the chain's export name from the
+// export pattern (an empty pattern becomes the default) and the CSV extension. Empty with *error when that name
+// would leave the export folder; *name gets the name as built.
+QString TableCsvExportFile(const TProcessChain& chain, QString* name = nullptr, QString* error = nullptr);
+
 struct TTablePageHooks {
     // The header information of the current run; none without a ready chain.
     std::function<std::optional<TSpectrumHeaderInfo>()> HeaderInfo;

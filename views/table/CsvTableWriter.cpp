@@ -11,7 +11,6 @@
 #include "views/table/CellText.h"
 #include "views/table/TableDisplayRows.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstring>
@@ -280,16 +279,7 @@ void TCsvTableWriter::AppendRow(const QStringList& texts)
 
 int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool automatic, bool overwriteWithoutAsking)
 {
-    if (!automatic && !overwriteWithoutAsking && QFileInfo::exists(fileName)) {
-        const int answer = ZEPMessageBox(nullptr,
-            QStringLiteral("File ") + fileName + QStringLiteral(" already exists!\rOverwrite File?"),
-            QStringLiteral("File Exists!"), MB_OKCANCEL, ICON_WARNING);
-        if (answer == IDCANCEL)
-            return -1;
-    }
-    QString error;
-    if (!WriteFileAtomically(QDir::toNativeSeparators(fileName), data, &error)) {
-        const QString text = error.replace(QStringLiteral(". "), QStringLiteral(".\r"));
+    const auto failed = [automatic](const QString& text) -> int32_t {
         if (automatic) {
             // A box would stall the automatic loop.
             ReportHandledError(
@@ -298,8 +288,22 @@ int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool autom
         }
         ZEPMessageBox(nullptr, text, QStringLiteral("Error Creating File!"), MB_OK, ICON_STOP);
         return -1;
+    };
+    // The export folder's paths are the program's Windows form; the file system gets the mapped path.
+    QString error;
+    const QString native = NativePath(fileName, &error);
+    if (native.isEmpty())
+        return failed(error);
+    if (!automatic && !overwriteWithoutAsking && QFileInfo::exists(native)) {
+        const int answer = ZEPMessageBox(nullptr,
+            QStringLiteral("File ") + fileName + QStringLiteral(" already exists!\rOverwrite File?"),
+            QStringLiteral("File Exists!"), MB_OKCANCEL, ICON_WARNING);
+        if (answer == IDCANCEL)
+            return -1;
     }
-    return QFileInfo::exists(fileName) ? 0 : -2;
+    if (!WriteFileAtomically(native, data, &error))
+        return failed(error.replace(QStringLiteral(". "), QStringLiteral(".\r")));
+    return QFileInfo::exists(native) ? 0 : -2;
 }
 
 namespace {

@@ -1,0 +1,140 @@
+// The automatic mode on a started copy of the generated installation: the real engine, lifecycle, test-run
+// manager with its monitor and the message port; only the table view is a stand-in that writes the CSV file.
+
+#include "app/mainwindow/AutoModeController.h"
+#include "app/mainwindow/AutoModeLog.h"
+#include "app/mainwindow/DisplayControls.h"
+#include "core/ExportNames.h"
+#include "core/GlobalPaths.h"
+#include "data/testruns/TestRunManager.h"
+#include "data/testruns/TestRunMonitor.h"
+#include "engine/ProcessChain.h"
+#include "tests/app/mainwindow/AutoModeLogTexts.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
+#include "views/NullViews.h"
+#include "views/table/CsvTableWriter.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+template <class F> bool waitUntil(F condition)
+{
+    QDeadlineTimer deadline(10000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// The table view's CSV export over a table of the chain's processes, one row each.
+class CsvWritingTable : public TNullTableViewController {
+public:
+    int Exports = 0;
+    int32_t ExportCSV(const QString& file, const THeaderInfo& header, const TProcessList& processes) override
+    {
+        ++Exports;
+        TTableSnapshot table;
+        table.Captions << QStringLiteral("Process");
+        for (const TEvaluationProcess* process : processes)
+            table.Rows.push_back(QStringList {process->GetFullName()});
+        THeaderInfo written = header;
+        return ExportCsvTable(file, table, written, {}, {}, false);
+    }
+};
+
+class StatusView : public IAutoModeView {
+public:
+    QString Status;
+    bool Connected = false;
+    void SetCaption(const QString&) override { }
+    void SetVersionText(const QString&) override { }
+    void SetStatus(const QString& text, bool connected) override
+    {
+        Status = text;
+        Connected = connected;
+    }
+    void Minimise() override { }
+};
+
+} // namespace
+
+TEST(AutoModeInstallation, ACopiedRunIsLoadedWrittenAsCsvAndClosedUnattended)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(program.Start({QStringLiteral("HA1"), QStringLiteral("OPERATOR1"),
+        QStringLiteral("C:\\Users\\Operator1"), QStringLiteral("-3")}));
+    ASSERT_TRUE(AutomaticMode);
+    EXPECT_FALSE(program.Windows.Main()->Calls.contains(QStringLiteral("show"))) << "the main window stays hidden";
+    auto* runs = dynamic_cast<TTestRunManager*>(GetTestRunManager());
+    ASSERT_NE(runs, nullptr);
+    MainWindowFixture window;
+    window.lifecycle->AutomaticMode = true;
+    CsvWritingTable table;
+    TAutoModeMainWindowHooks hooks;
+    hooks.HeaderInfo = [] {
+        const TProcessChain* chain = GetEngineProcessManager()->GetChain();
+        return GetHeaderInfo(chain, chain ? chain->GetMeasurementType() : MESSID_UNDEF);
+    };
+    TAutoModeMainWindow main(*window.lifecycle, table, hooks);
+    StatusView view;
+    TAutoModeLog log;
+    TAutoModeController controller(main, view, log);
+    ExportNamePattern.clear();
+
+    controller.StartAutoMode();
+    ASSERT_TRUE(view.Connected) << view.Status.toStdString();
+    EXPECT_EQ(view.Status, "Connected to User: OPERATOR1 Path: C:\\Users\\Operator1\\Data\\");
+    ASSERT_TRUE(runs->Monitor().Running());
+    const int32_t before = runs->GetMaxTestRunNo();
+    program.Boxes.Clear();
+
+    bool aborted = true;
+    runs->ExportOrCopyTestRuns(true, {1}, aborted);
+    ASSERT_FALSE(aborted);
+    const int32_t copy = runs->GetMaxTestRunNo();
+    ASSERT_EQ(copy, before + 1);
+    runs->Monitor().TriggerPoll();
+
+    const QString closed = QStringLiteral("Closing test run No: %1...").arg(copy);
+    ASSERT_TRUE(waitUntil([&] { return AutoModeLogTexts(log).contains(closed) && runs->Monitor().Running(); }))
+        << AutoModeLogTexts(log).join('\n').toStdString();
+    QCoreApplication::processEvents();
+
+    const QStringList texts = AutoModeLogTexts(log);
+    EXPECT_EQ(texts.count(QStringLiteral("Found last test run No: %1").arg(copy)), 1) << texts.join('\n').toStdString();
+    EXPECT_EQ(table.Exports, 1);
+    EXPECT_EQ(window.Engine().GetChainCount(), 0) << "the run is closed again";
+    EXPECT_EQ(program.Boxes.Count(), 0) << program.Boxes.Last().Text.toStdString();
+    EXPECT_EQ(program.Errors.Count(), 0);
+
+    // The file lies in the user's Report folder under the default pattern's name.
+    const QStringList csv = QDir(NativePath(QStringLiteral("C:\\Users\\Operator1\\Report"))).entryList(QDir::Files);
+    ASSERT_EQ(csv.size(), 1) << csv.join(',').toStdString() << ExportDir.toStdString() << "\n"
+                             << texts.join('\n').toStdString();
+    const int created = texts.indexOf(
+        QRegularExpression(QStringLiteral("^Creating CSV \\(.*\\) file for test run No: %1\\.\\.\\.$").arg(copy)));
+    ASSERT_GE(created, 0) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts.value(created + 1), "Done!");
+    EXPECT_TRUE(texts[created].contains(csv.front(), Qt::CaseInsensitive));
+    EXPECT_EQ(csv.front().toUpper(), QStringLiteral("TRNO%1.").arg(copy) + ExportFormat.toUpper())
+        << "the default pattern's name";
+    QFile file(QDir(NativePath(QStringLiteral("C:\\Users\\Operator1\\Report"))).filePath(csv.front()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(file.readAll());
+    // The copy's own number in the header, then the table of the chain's processes (a copy without settings: the
+    // raw data alone).
+    const QString sep = CsvSeparator;
+    EXPECT_TRUE(content.startsWith("User: OPERATOR1" + sep + "Path: C:\\Users\\Operator1\\Data\\" + sep
+        + QStringLiteral("Test run no.: %1\r\n").arg(copy)))
+        << content.toStdString();
+    EXPECT_TRUE(content.endsWith("\r\nProcess" + sep + "\r\nRD" + sep + "\r\n")) << content.toStdString();
+}
