@@ -21,7 +21,8 @@
 
 namespace kivo {
 
-int32_t GetSelectedCycle(bool tablePage, const TCycleBoxState& table, const TCycleBoxState& plate, bool curveMode)
+int32_t GetSelectedCycle(
+    bool tablePage, const TPageCycleBoxState& table, const TPageCycleBoxState& plate, bool curveMode)
 {
     if (tablePage) {
         if (!table.Visible || !table.PlainSpectrumOrData)

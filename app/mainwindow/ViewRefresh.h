@@ -28,7 +28,7 @@ class TRows;
 class TWorkflowGUIController;
 
 // What GetSelectedCycle reads of the cycle boxes and spectrum boxes.
-struct TCycleBoxState {
+struct TPageCycleBoxState {
     bool Visible = false;
     bool Enabled = false;
     int32_t ChosenCycle = 0; // the chosen item's cycle number, counted from 1; 0 without choice
@@ -37,7 +37,8 @@ struct TCycleBoxState {
     bool PlainSpectrumOrData = true;
 };
 // The cycle index (0-based) of the page's data; -1: all cycles (the box disabled); 0 by default.
-int32_t GetSelectedCycle(bool tablePage, const TCycleBoxState& table, const TCycleBoxState& plate, bool curveMode);
+int32_t GetSelectedCycle(
+    bool tablePage, const TPageCycleBoxState& table, const TPageCycleBoxState& plate, bool curveMode);
 
 // The current chain when it is ready; nil otherwise.
 TProcessChain* CurrentReadyChain();

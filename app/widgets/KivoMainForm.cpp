@@ -36,9 +36,9 @@ std::optional<TSpectrumHeaderInfo> currentHeaderInfo()
     return GetHeaderInfo(manager ? manager->GetChain() : nullptr, ProgramState().CurrentMeasType);
 }
 
-TCycleBoxState cycleBoxState(const QComboBox& box)
+TPageCycleBoxState cycleBoxState(const QComboBox& box)
 {
-    TCycleBoxState state;
+    TPageCycleBoxState state;
     state.Visible = box.count() > 0;
     state.Enabled = box.isEnabled();
     state.ChosenCycle = box.currentIndex() + 1;

@@ -10,14 +10,14 @@ namespace {
 
 TEST(ViewRefresh, SelectedCycleOfThePages)
 {
-    const TCycleBoxState hidden;
-    const TCycleBoxState third {true, true, 3, true};
-    const TCycleBoxState disabled {true, false, 3, true};
-    TCycleBoxState kineticSpectrum = third;
+    const TPageCycleBoxState hidden;
+    const TPageCycleBoxState third {true, true, 3, true};
+    const TPageCycleBoxState disabled {true, false, 3, true};
+    TPageCycleBoxState kineticSpectrum = third;
     kineticSpectrum.PlainSpectrumOrData = false;
     struct Case {
         bool table;
-        TCycleBoxState tableBox, plateBox;
+        TPageCycleBoxState tableBox, plateBox;
         bool curves;
         int32_t expected;
     };

@@ -93,9 +93,9 @@ TEST(WorkingPagesRefresh, PlateGridCycleBoxAndDragSelectionOnRun2)
     }
 
     // A drag from A1 to B2 selects the four wells.
-    QTest::mousePress(&w.Grid(), Qt::LeftButton, {}, w.Center(1, 1));
-    QTest::mouseMove(&w.Grid(), w.Center(2, 2));
-    QTest::mouseRelease(&w.Grid(), Qt::LeftButton, {}, w.Center(2, 2));
+    QTest::mousePress(w.Grid().viewport(), Qt::LeftButton, {}, w.Center(1, 1));
+    QTest::mouseMove(w.Grid().viewport(), w.Center(2, 2));
+    QTest::mouseRelease(w.Grid().viewport(), Qt::LeftButton, {}, w.Center(2, 2));
     EXPECT_EQ(w.form->GetPlateViewController()->GetSelected().size(), 4u);
     // The selection survives the next refresh of the same plate.
     w.refresh->ShowSelectedData();
