@@ -305,8 +305,10 @@ QStringList CycleTimeTexts(const TProcessChain* chain)
     QStringList texts;
     for (int i = 0; i < cycles; ++i) {
         const TCycle* cycle = data->GetCycle(i);
-        texts << FormatValue((cycle ? cycle->Time() : 0) * factor, format, true, tpRawData) + QLatin1Char(' ')
-                + shortUnit;
+        // Some time formats pad their text or carry the unit themselves; the box shows neither padding nor a gap.
+        texts << (FormatValue((cycle ? cycle->Time() : 0) * factor, format, true, tpRawData) + QLatin1Char(' ')
+            + shortUnit)
+                     .simplified();
     }
     return texts;
 }

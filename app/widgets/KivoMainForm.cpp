@@ -162,6 +162,8 @@ void TKivoForm::BuildPages()
     infoDock->setObjectName(QStringLiteral("ProcessInfoPanel"));
     m_processInfo = new TZEPFormatMemo(infoDock);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
+    // Wide enough for its title and the description's lines.
+    m_processInfo->setMinimumWidth(infoDock->fontMetrics().horizontalAdvance(infoDock->windowTitle()) + 100);
     infoDock->setWidget(m_processInfo);
     addDockWidget(Qt::LeftDockWidgetArea, infoDock);
     m_pagesRefresh = std::make_unique<TWorkingPagesRefresh>(*m_pages, *m_platePage, *m_tablePage, *m_processInfo);

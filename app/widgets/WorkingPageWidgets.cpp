@@ -121,6 +121,7 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     cycleLabel->setObjectName(QStringLiteral("MCycle"));
     m_cycles = new QComboBox(this);
     m_cycles->setObjectName(QStringLiteral("MCycleEdit"));
+    m_cycles->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // Off until a run's cycles fill it.
     m_cycles->setEnabled(false);
     cycleLabel->setBuddy(m_cycles);
@@ -282,6 +283,7 @@ TTablePageWidget::TTablePageWidget(ITableViewController& table, TTablePageHooks 
     cycleLabel->setObjectName(QStringLiteral("TLCycle"));
     m_cycles = new QComboBox(this);
     m_cycles->setObjectName(QStringLiteral("TCycleEdit"));
+    m_cycles->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_cycles->setEnabled(false);
     cycleLabel->setBuddy(m_cycles);
     connect(m_cycles, &QComboBox::activated, this, [this](int index) {

@@ -3,6 +3,7 @@
 #include "app/trees/WorkflowNodes.h"
 #include "tests/app/mainwindow/ChartComposerFakes.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/support/gui/WidgetShots.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -76,6 +77,7 @@ TEST(SignalCurvePage, ControlsDriveTheComposerAndTheChart)
     EXPECT_EQ(chart.Curves[1].Values.Points.size(), 30u);
     EXPECT_TRUE(page.AxisSettings->isEnabled());
     EXPECT_TRUE(page.ThreeD->isEnabled());
+    SaveWidgetShot(page, QStringLiteral("signal-curve-page"));
 
     // Mouse: zoom buttons, the zoom mode switch, the injection markers.
     QTest::mouseClick(page.ZoomIn, Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include "model/CalcObjects.h"
 #include "model/PlateLayout.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/support/gui/WidgetShots.h"
 #include "views/ProcessPresentation.h"
 
 #include <QAction>
@@ -101,6 +102,8 @@ TEST(WorkingPagesRefresh, PlateGridCycleBoxAndDragSelectionOnRun2)
     w.refresh->ShowSelectedData();
     EXPECT_EQ(w.form->GetPlateViewController()->GetSelected().size(), 4u);
     EXPECT_EQ(w.calcViews->SelectedWells().size(), 4u);
+    QApplication::processEvents();
+    SaveWidgetShot(*w.form, QStringLiteral("main-window-plate-run2"));
 
     // Tab walks the grid and the page's controls.
     w.Grid().setFocus();

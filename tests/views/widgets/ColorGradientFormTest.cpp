@@ -2,12 +2,12 @@
 
 #include "core/NumberFormats.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "tests/support/gui/WidgetShots.h"
 #include "views/plate/PlateViewDefs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace kivo;
+using namespace kivo::test;
 
 namespace {
 
@@ -42,8 +43,7 @@ TEST(ColorGradientForm, AModeSwitchAppliesAfterTheDelayAndTheGroupsFollow)
     EXPECT_EQ(f.form.windowTitle(), "Color Settings");
     EXPECT_TRUE(f.child<QGroupBox>("ColGradGroup")->isVisible());
     EXPECT_FALSE(f.child<QGroupBox>("TwoColGroup")->isVisible());
-    QDir().mkpath("screenshots");
-    f.form.grab().save("screenshots/color-settings-gradient.png");
+    SaveWidgetShot(f.form, QStringLiteral("color-settings-gradient"));
 
     f.child<QComboBox>("CDispMode")->setCurrentIndex(pcmThreeColors);
     EXPECT_TRUE(f.child<QGroupBox>("ThreeColGroup")->isVisible());
@@ -54,7 +54,7 @@ TEST(ColorGradientForm, AModeSwitchAppliesAfterTheDelayAndTheGroupsFollow)
     f.form.Rule().ConfirmDue();
     EXPECT_EQ(f.confirms, 1);
     EXPECT_EQ(f.form.GetSettings().Mode, pcmThreeColors);
-    f.form.grab().save("screenshots/color-settings-three.png");
+    SaveWidgetShot(f.form, QStringLiteral("color-settings-three"));
 }
 
 TEST(ColorGradientForm, RainbowAndAutoScaleThroughTheirBoxes)

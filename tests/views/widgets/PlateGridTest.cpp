@@ -8,10 +8,10 @@
 #include "core/ProgramState.h"
 #include "model/PlateLayout.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
+#include "tests/support/gui/WidgetShots.h"
 #include "views/widgets/ProtocolViewController.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -61,11 +61,7 @@ protected:
     QImage grab() const { return grid()->grab().toImage(); }
     // Where a viewport point lands in the grabbed image (the image is the scroll area's).
     static QColor pixel(const QImage& image, QPoint at) { return image.pixelColor(at); }
-    void saveShot(const QString& name) const
-    {
-        QDir().mkpath(QStringLiteral("screenshots"));
-        panel->grab().save(QStringLiteral("screenshots/") + name + QStringLiteral(".png"));
-    }
+    void saveShot(const QString& name) const { SaveWidgetShot(*panel, name); }
 
     TRows rows;
     ScriptedPlateDataSource source;
