@@ -26,8 +26,9 @@ public:
     // Off: every call copies the lines, as a source building them per call would.
     bool KeepLines = true;
 
-    // Asks the live source once for every well's lines, its display filter off and without units, as the view asks.
-    void Fill(IPlateDataSource& live, int32_t rows, int32_t cols, int32_t lineCount)
+    // Asks the live source once for every well's lines, its display filter off; with or without units as the
+    // measured view asks (the table with, the plate without).
+    void Fill(IPlateDataSource& live, int32_t rows, int32_t cols, int32_t lineCount, bool withUnits)
     {
         Rows = rows;
         Columns = cols;
@@ -39,7 +40,7 @@ public:
                 a.Lines.resize(size_t(lineCount));
                 a.Contents.assign(size_t(lineCount), CONTID_UNDEF);
                 a.Delivered = live.GetValues(c, r, a.Lines, a.GroupColorIndex, a.Contents, a.Minimum, a.Maximum,
-                    a.Deactivated, false, false, true, 0, 0);
+                    a.Deactivated, false, withUnits, true, 0, 0);
             }
         }
         live.IgnoreSelMode(false);

@@ -72,7 +72,7 @@ public:
             Error = "run 9 has no 1536-well plate";
             return;
         }
-        Memory.Fill(Workflow, Plate->RowCount(), Plate->ColumnCount(), Rows.Count());
+        Memory.Fill(Workflow, Plate->RowCount(), Plate->ColumnCount(), Rows.Count(), false);
         // The value mode shows the first data row only.
         bool first = true;
         for (const TRows::TRowInfo& row : Rows.Rows()) {

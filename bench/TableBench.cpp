@@ -54,7 +54,7 @@ public:
             return;
         }
         Builder.TotalTime = Builder.DataRows[0].CycleTimes.back();
-        Memory.Fill(Workflow, Builder.PlateRows, Builder.PlateCols, 2);
+        Memory.Fill(Workflow, Builder.PlateRows, Builder.PlateCols, 2, true);
     }
     ~LargeRunTable() { Grid.List.reset(); }
 
