@@ -47,23 +47,37 @@ std::unique_ptr<TTableViewList> LargeList()
     return std::make_unique<TTableViewList>(std::move(wells), headers, tpRawData);
 }
 
+// The large list with every row shown and every column exported.
+struct LargeTable {
+    LargeTable()
+        : List(LargeList())
+        , Items(size_t(List->ItemCount()))
+    {
+        Rows.SetList(List.get());
+        Rows.Update();
+        for (size_t i = 0; i < Items.size(); ++i)
+            Items[i] = int32_t(i);
+    }
+    std::unique_ptr<TTableViewList> List;
+    TTableDisplayRows Rows;
+    std::vector<int32_t> Items;
+};
+
+QByteArray WriteSnapshot(const TTableSnapshot& snapshot)
+{
+    TCsvTableWriter writer(QStringLiteral(";"));
+    writer.AppendCaptions(snapshot.Captions, false);
+    for (const QStringList& row : snapshot.Rows)
+        writer.AppendRow(row);
+    return writer.Data();
+}
+
 void BM_TableCsvExport(benchmark::State& state)
 {
-    const auto list = LargeList();
-    TTableDisplayRows rows;
-    rows.SetList(list.get());
-    rows.Update();
-    std::vector<int32_t> items(size_t(list->ItemCount()));
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i] = int32_t(i);
+    const LargeTable table;
     int64_t bytes = 0;
     for (auto _ : state) {
-        const TTableSnapshot snapshot = TableSnapshot(rows, items);
-        TCsvTableWriter writer(QStringLiteral(";"));
-        writer.AppendCaptions(snapshot.Captions, false);
-        for (const QStringList& row : snapshot.Rows)
-            writer.AppendRow(row);
-        const QByteArray data = writer.Data();
+        const QByteArray data = WriteSnapshot(TableSnapshot(table.Rows, table.Items));
         benchmark::DoNotOptimize(data.data());
         bytes += data.size();
     }
@@ -73,21 +87,15 @@ void BM_TableCsvExport(benchmark::State& state)
 // What the table view exports: the rows written straight from the list, numbers through the fast path.
 void BM_TableCsvExportRows(benchmark::State& state)
 {
-    const auto list = LargeList();
-    TTableDisplayRows rows;
-    rows.SetList(list.get());
-    rows.Update();
-    std::vector<int32_t> items(size_t(list->ItemCount()));
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i] = int32_t(i);
+    const LargeTable table;
     QStringList captions;
-    for (const int32_t item : items)
-        captions << list->headerData(item, Qt::Horizontal).toString();
+    for (const int32_t item : table.Items)
+        captions << table.List->headerData(item, Qt::Horizontal).toString();
     int64_t bytes = 0;
     for (auto _ : state) {
         TCsvTableWriter writer(QStringLiteral(";"));
         writer.AppendCaptions(captions, false);
-        writer.AppendRows(rows, items);
+        writer.AppendRows(table.Rows, table.Items);
         const QByteArray data = writer.Data();
         benchmark::DoNotOptimize(data.data());
         bytes += data.size();
@@ -98,21 +106,11 @@ void BM_TableCsvExportRows(benchmark::State& state)
 // The writer alone, over texts made once.
 void BM_TableCsvWriterOnly(benchmark::State& state)
 {
-    const auto list = LargeList();
-    TTableDisplayRows rows;
-    rows.SetList(list.get());
-    rows.Update();
-    std::vector<int32_t> items(size_t(list->ItemCount()));
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i] = int32_t(i);
-    const TTableSnapshot snapshot = TableSnapshot(rows, items);
+    const LargeTable table;
+    const TTableSnapshot snapshot = TableSnapshot(table.Rows, table.Items);
     int64_t bytes = 0;
     for (auto _ : state) {
-        TCsvTableWriter writer(QStringLiteral(";"));
-        writer.AppendCaptions(snapshot.Captions, false);
-        for (const QStringList& row : snapshot.Rows)
-            writer.AppendRow(row);
-        const QByteArray data = writer.Data();
+        const QByteArray data = WriteSnapshot(snapshot);
         benchmark::DoNotOptimize(data.data());
         bytes += data.size();
     }
