@@ -159,14 +159,7 @@ TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
     const bool severalGroups = plate && plate->GroupCount() > 1;
     chart->ShowChart(false);
     chart->SetUpdating(true);
-    const TEvaluationProcess* pageProcess = nullptr;
-    QString pageCaption;
-    TGuiFitResArray pageResults;
-    const auto flushPage = [&] {
-        if (window && pageProcess)
-            window->AddFitPage(pageProcess->GetID(), pageCaption, severalGroups, pageResults);
-        pageResults.clear();
-    };
+    TFitPageCollector pages(window, severalGroups);
     for (TEvaluationProcess* process : processes) {
         auto* enzyme = dynamic_cast<TEnzymKinProcess*>(process);
         if (!enzyme || enzyme->Settings().EnzymEquation != *plot || enzyme->GetDataCount() == 0)
@@ -208,11 +201,7 @@ TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
             chart->GetLogScales(xLog, yLog);
             TGroupCurveRequest curve;
             enzyme->GetFitCurve(channel, chromatic, group, minimum, maximum, xLog, curve.X, curve.Y);
-            if (process != pageProcess) {
-                flushPage();
-                pageProcess = process;
-                pageCaption = ProcessCaption ? ProcessCaption(process) : QString();
-            }
+            pages.Begin(process, ProcessCaption);
             TGuiFitResults record;
             record.ChromaticNo = chromatic;
             record.Channel = channel;
@@ -237,7 +226,7 @@ TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
                 record.Series = m_sink.AddGroupCurve(chart, std::move(curve));
                 ++result.Curves;
             }
-            pageResults.push_back(record);
+            pages.Add(record);
             if (ShowKmAndVmax && KmVmaxEnabled(*plot) && points.X.size() >= 2 && drawn) {
                 const double axisMinimum = chart->GetMinYValue(nullptr, true);
                 for (TEnzymeMarkerLine& line :
@@ -258,7 +247,7 @@ TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
     chart->SetUpdating(false);
     result.HasSeries = chart->HasSeries();
     if (result.HasSeries) {
-        flushPage();
+        pages.Flush();
         if (active)
             chart->ShowChart(true);
         chart->ChartRedrawn();

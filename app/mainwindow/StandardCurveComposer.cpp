@@ -151,6 +151,23 @@ std::vector<TFitTypeItem> FitTypeItems(const TFitTypesArray& available, const QS
     return items;
 }
 
+void TFitPageCollector::Begin(
+    const TEvaluationProcess* process, const std::function<QString(const TEvaluationProcess*)>& caption)
+{
+    if (process == m_process)
+        return;
+    Flush();
+    m_process = process;
+    m_caption = caption ? caption(process) : QString();
+}
+
+void TFitPageCollector::Flush()
+{
+    if (m_window && m_process)
+        m_window->AddFitPage(m_process->GetID(), m_caption, m_severalGroups, m_results);
+    m_results.clear();
+}
+
 TStandardCurveComposer::TStandardCurveComposer(
     IFitChartSink& sink, std::function<IStandardsCurveController*()> controller)
     : m_sink(sink)
@@ -190,14 +207,7 @@ TFitFillResult TStandardCurveComposer::ShowStandardCurves(bool force)
     chart->ShowChart(false);
     chart->SetUpdating(true);
 
-    const TEvaluationProcess* pageProcess = nullptr;
-    QString pageCaption;
-    TGuiFitResArray pageResults;
-    const auto flushPage = [&] {
-        if (window && pageProcess)
-            window->AddFitPage(pageProcess->GetID(), pageCaption, severalGroups, pageResults);
-        pageResults.clear();
-    };
+    TFitPageCollector pages(window, severalGroups);
     for (TEvaluationProcess* process : processes) {
         auto* standards = dynamic_cast<TStandardsCalcProcess*>(process);
         if (!standards || standards->GetDataCount() == 0)
@@ -238,11 +248,7 @@ TFitFillResult TStandardCurveComposer::ShowStandardCurves(bool force)
             FitCurveRange(standards->GetFitType(), points.X, minimum, maximum);
             TGroupCurveRequest curve;
             standards->GetFitCurve(channel, chromatic, group, minimum, maximum, curve.X, curve.Y);
-            if (process != pageProcess) {
-                flushPage();
-                pageProcess = process;
-                pageCaption = ProcessCaption ? ProcessCaption(process) : QString();
-            }
+            pages.Begin(process, ProcessCaption);
             TGuiFitResults record;
             record.ChromaticText = standards->GetChromaticFilterText(channel, chromatic.toInt() - 1);
             record.ChromaticNo = chromatic;
@@ -270,13 +276,13 @@ TFitFillResult TStandardCurveComposer::ShowStandardCurves(bool force)
                 record.Series = m_sink.AddGroupCurve(chart, std::move(curve));
                 ++result.Curves;
             }
-            pageResults.push_back(record);
+            pages.Add(record);
         }
     }
     chart->SetUpdating(false);
     result.HasSeries = chart->HasSeries();
     if (result.HasSeries) {
-        flushPage();
+        pages.Flush();
         if (active)
             chart->ShowChart(true);
         chart->SelectCurve(1);

@@ -157,6 +157,27 @@ struct TFitFillResult {
 };
 
 // The fill of the standards chart.
+// The fit results window's pages as a fit chart's refill collects them: one page per process, added when the next
+// process starts or at Flush.
+class TFitPageCollector {
+public:
+    TFitPageCollector(IFitResultsWindow* window, bool severalGroups)
+        : m_window(window)
+        , m_severalGroups(severalGroups)
+    { }
+    // The process's page, unless it is the one being collected; the caption is asked only for a new page.
+    void Begin(const TEvaluationProcess* process, const std::function<QString(const TEvaluationProcess*)>& caption);
+    void Add(const TGuiFitResults& record) { m_results.push_back(record); }
+    void Flush();
+
+private:
+    IFitResultsWindow* m_window;
+    bool m_severalGroups;
+    const TEvaluationProcess* m_process = nullptr;
+    QString m_caption;
+    TGuiFitResArray m_results;
+};
+
 class TStandardCurveComposer {
 public:
     TStandardCurveComposer(IFitChartSink& sink, std::function<IStandardsCurveController*()> controller);
