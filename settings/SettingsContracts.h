@@ -142,6 +142,13 @@ public:
     virtual bool SaveTemplateAs(
         TTemplateXMLFile* templateFile, const QString& name, const QString& description, bool keepOwnProtocols)
         = 0;
+    // Set while a run's settings are reset (and, clearing, removed) and the run is loaded again;
+    // ApplyTemplateOnOpen chooses the template by it.
+    virtual void SetSettingsReset(bool resetting, bool clearing)
+    {
+        Q_UNUSED(resetting);
+        Q_UNUSED(clearing);
+    }
 };
 
 // The events of the option dialogs (program options, spectrum display, file export); each fires those it has,
