@@ -84,9 +84,12 @@ int32_t TTestRunReload::Reload(TProcessChain* chain, const THooks& hooks)
     }
     activating.Restore();
     m_views.SetTreeEnabled(treeEnabled);
-    // The new chain is current: every view, command and the layout manager's binding follow it.
-    if (testRunNo > 0)
+    // The new chain is current: every view, command and the layout manager's binding follow it. A failed load
+    // leaves the other open runs, or the empty window.
+    if (testRunNo > 0 || manager->GetChainCount() > 0)
         m_activation.WorkflowTreeFocusedNodeChanged(false, nullptr, nullptr);
+    else
+        m_views.ClearViews();
     return testRunNo;
 }
 
