@@ -187,17 +187,15 @@ QList<TRibbonTab> Tabs()
                  {L(C::OpenMeasurement), L(T::CloseTestRun), L(T::Export), L(T::Print), Sm(C::CloseAll),
                      Sm(T::SaveTestRunSettings), Sm(T::SignCurrentTestRun)}},
                 {QStringLiteral("HomeGrpDataReduction"), QStringLiteral("Data Reduction"),
-                    {L(T::Calculations), L(T::Wizard), L(Ranges), Sm(T::NewCalculation), Sm(T::ChangeCalculation),
-                        Sm(T::DeleteNode)}},
+                    {L(T::Calculations), L(T::Wizard), L(Ranges)}},
                 {QStringLiteral("HomeGrpView"), QStringLiteral("View"),
-                    {L(T::LayoutView), L(C::AbsUnit), Sm(ValueMode), Sm(CurveMode), Sm(SpectrumMode), Sm(ZoomIn),
-                        Sm(ZoomOut), Sm(WholePlate)}},
+                    {L(T::LayoutView), L(C::AbsUnit), Sm(ValueMode), Sm(CurveMode), Sm(SpectrumMode)}},
                 templates}},
         {QStringLiteral("CalcTab"), QStringLiteral("Calculations"),
             {single,
                 {QStringLiteral("CalcGrpCommon"), QStringLiteral("Common"),
-                    {L(T::Wizard), Sm(C::WellStatistic), Sm(C::DeselectNodes), Sm(T::ResetTestRunSettings),
-                        Sm(T::ClearTestRunSettings)}}}},
+                    {L(T::Wizard), Sm(T::NewCalculation), Sm(T::ChangeCalculation), Sm(T::DeleteNode),
+                        Sm(C::WellStatistic), Sm(C::DeselectNodes)}}}},
         {QStringLiteral("TemplatesTab"), QStringLiteral("Templates"),
             {{QStringLiteral("TplGrpUse"), QStringLiteral("Use Templates"),
                  {L(T::CreateTemplate), L(T::AssignTemplate), L(ManageTemplates), Sm(ManageTemplateButtons)}},
@@ -214,7 +212,8 @@ QList<TRibbonTab> Tabs()
                 {QStringLiteral("FormatsGrpAxis"), QStringLiteral("Axis Settings"),
                     {Slot(AxisSlot), Sm(AxisSettings), Sm(CurveSettings)}},
                 {QStringLiteral("FormatsGrpChart"), QStringLiteral("Chart"), {L(ShowKmAndVmax)}},
-                {QStringLiteral("FormatsGrpDisplay"), QStringLiteral("Absorbance"), {Sm(C::AbsViewMode)}}}},
+                {QStringLiteral("FormatsGrpDisplay"), QStringLiteral("Plate"),
+                    {Sm(C::AbsViewMode), Sm(ZoomIn), Sm(ZoomOut), Sm(WholePlate)}}}},
         {QStringLiteral("OptionsTab"), QStringLiteral("Options"),
             {{QStringLiteral("OptGrpSettings"), QStringLiteral("Settings"),
                  {L(KivoSettings), Sm(PrintSettings), Sm(FileExportSettings), Sm(ExcelExportSettings),
@@ -271,7 +270,8 @@ TCommandLayout Build()
     layout.Commands = Commands();
     layout.Tabs = Tabs();
     layout.ApplicationMenu = Ids({C::OpenMeasurement, C::CloseAll, MenuSeparator, T::Export, T::SignCurrentTestRun,
-        T::SaveTestRunSettings, MenuSeparator, T::Print, PrintSettings, KivoSettings, MenuSeparator, ChangeUser, Exit});
+        T::SaveTestRunSettings, T::ResetTestRunSettings, T::ClearTestRunSettings, MenuSeparator, T::Print,
+        PrintSettings, KivoSettings, MenuSeparator, ChangeUser, Exit});
     layout.QuickAccess = Ids({C::OpenMeasurement, T::SaveTestRunSettings, T::Print});
     layout.HelpButton = S(HelpContent);
     layout.Menus = Menus();
@@ -359,7 +359,7 @@ void RegisterLayoutCommands(const TCommandLayout& layout, TCommandStates& states
 {
     for (const TCommandDef& def : layout.Commands) {
         if (!states.Contains(def.Id)) {
-            states.Add(def.Id, {.Caption = def.Caption});
+            states.Add(def.Id, {.Caption = def.Caption, .ImageIndex = -1});
             continue;
         }
         if (states.State(def.Id).Caption.isEmpty())

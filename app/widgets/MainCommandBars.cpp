@@ -68,6 +68,7 @@ TMainCommandBars::TMainCommandBars(QMainWindow& window, TCommandRegistry& regist
         if (ColorSchemeChosen)
             ColorSchemeChosen(scheme);
     });
+    SetCaptionsShown(true);
     ApplyMenuStyle(true);
 }
 

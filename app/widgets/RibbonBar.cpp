@@ -12,10 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kivo {
 
@@ -47,8 +51,8 @@ TRibbonButton::TRibbonButton(QAction* action, const TCommandDef* def, TRibbonBut
     setIconSize(QSize(icon, icon));
     if (size == TRibbonButtonSize::Large)
         setMinimumWidth(52);
-    setSizePolicy(size == TRibbonButtonSize::Large ? QSizePolicy::Preferred : QSizePolicy::Expanding,
-        size == TRibbonButtonSize::Large ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+    // Never narrower than the caption: a page wider than the window scrolls instead of clipping text.
+    setSizePolicy(QSizePolicy::Minimum, size == TRibbonButtonSize::Large ? QSizePolicy::Expanding : QSizePolicy::Fixed);
     if (action->menu())
         setPopupMode(QToolButton::InstantPopup);
     // The action's change event resets the text first; the ribbon's caption is put back after it.
@@ -127,14 +131,21 @@ TRibbonBar::TRibbonBar(const TCommandLayout& layout, TCommandRegistry& registry,
         m_helpButton = new QToolButton(this);
         m_helpButton->setObjectName(QStringLiteral("RibbonHelpButton"));
         m_helpButton->setDefaultAction(help);
-        m_helpButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        m_helpButton->setText(QStringLiteral("?"));
+        m_helpButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
         m_helpButton->setAutoRaise(true);
         m_helpButton->setAccessibleName(Plain(help->text()));
         top->addWidget(m_helpButton);
     }
     column->addLayout(top);
 
-    m_pages = new QStackedWidget(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("RibbonScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pages = new QStackedWidget(m_scroll);
     m_pages->setObjectName(QStringLiteral("RibbonPages"));
     for (const TRibbonTab& tab : layout.Tabs) {
         auto* page = new QWidget(m_pages);
@@ -148,8 +159,22 @@ TRibbonBar::TRibbonBar(const TCommandLayout& layout, TCommandRegistry& registry,
         m_pages->addWidget(page);
         m_tabs->addTab(tab.Caption);
     }
-    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
-    column->addWidget(m_pages);
+    // Only the shown page counts for the width, so a wide hidden page does not make the others scroll.
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        for (int i = 0; i < m_pages->count(); ++i)
+            m_pages->widget(i)->setSizePolicy(i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        m_pages->setCurrentIndex(index);
+        m_pages->adjustSize();
+    });
+    m_scroll->setWidget(m_pages);
+    // As high as the tallest page and a scroll bar, so nothing is cut when the window is narrow.
+    int height = 0;
+    for (int i = 0; i < m_pages->count(); ++i)
+        height = std::max(height, m_pages->widget(i)->sizeHint().height());
+    m_scroll->setFixedHeight(height + m_scroll->horizontalScrollBar()->sizeHint().height());
+    column->addWidget(m_scroll);
+    emit m_tabs->currentChanged(m_tabs->currentIndex());
     SetQuickAccess(layout.QuickAccess);
     SetColorScheme(QString());
 }
@@ -379,7 +404,7 @@ void TRibbonBar::SetQuickAccess(const QStringList& ids)
 void TRibbonBar::SetShowTabGroups(bool show)
 {
     m_showTabGroups = show;
-    m_pages->setVisible(show);
+    m_scroll->setVisible(show);
 }
 
 bool TRibbonBar::eventFilter(QObject* watched, QEvent* event)

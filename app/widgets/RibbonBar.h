@@ -14,6 +14,7 @@
 class QComboBox;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
@@ -104,6 +105,7 @@ private:
     QMenu* m_quickAccessMenu = nullptr;
     QStringList m_quickIds;
     QTabBar* m_tabs = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QStackedWidget* m_pages = nullptr;
     QToolButton* m_helpButton = nullptr;
     QComboBox* m_schemeBox = nullptr;

@@ -64,8 +64,9 @@ TEST(CommandLayout, EveryCommandRowStandsInBothMenuStyles)
         EXPECT_TRUE(Shows(ribbon + classic, layout, def.Id) && !seen.contains(def.Id)) << def.Id.toStdString();
     // Twins point at each other.
     for (const TCommandDef& def : layout.Commands)
-        if (!def.Twin.isEmpty())
+        if (!def.Twin.isEmpty()) {
             EXPECT_EQ(layout.Command(def.Twin)->Twin, def.Id) << def.Id.toStdString();
+        }
     EXPECT_EQ(layout.TestRunButtons.size(), 11);
 }
 
@@ -162,7 +163,7 @@ TEST(CommandLayout, RegistrationFillsMissingRowsAndCaptionsOnly)
     TCommandStates states;
     const QString close = QString::fromLatin1(TestRunCommand::CloseTestRun);
     const QString channel = QString::fromLatin1(CalcCommand::ChannelCalculation);
-    states.Add(close, {.Enabled = false});
+    states.Add(close, {.Enabled = false, .Caption = {}});
     states.Add(channel, {.Caption = QStringLiteral("FP Calculations")});
     const TCommandLayout& layout = MainCommandLayout();
     RegisterLayoutCommands(layout, states);
