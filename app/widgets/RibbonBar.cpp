@@ -49,8 +49,6 @@ TRibbonButton::TRibbonButton(QAction* action, const TCommandDef* def, TRibbonBut
     setAutoRaise(true);
     const int icon = size == TRibbonButtonSize::Large ? kLargeIcon : kSmallIcon;
     setIconSize(QSize(icon, icon));
-    if (size == TRibbonButtonSize::Large)
-        setMinimumWidth(52);
     // Never narrower than the caption: a page wider than the window scrolls instead of clipping text.
     setSizePolicy(QSizePolicy::Minimum, size == TRibbonButtonSize::Large ? QSizePolicy::Expanding : QSizePolicy::Fixed);
     if (action->menu())
@@ -131,8 +129,11 @@ TRibbonBar::TRibbonBar(const TCommandLayout& layout, TCommandRegistry& registry,
         m_helpButton = new QToolButton(this);
         m_helpButton->setObjectName(QStringLiteral("RibbonHelpButton"));
         m_helpButton->setDefaultAction(help);
-        m_helpButton->setText(QStringLiteral("?"));
         m_helpButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // The action's changes reset the text; the button keeps its question mark.
+        auto mark = [button = m_helpButton] { button->setText(QStringLiteral("?")); };
+        connect(help, &QAction::changed, m_helpButton, mark);
+        mark();
         m_helpButton->setAutoRaise(true);
         m_helpButton->setAccessibleName(Plain(help->text()));
         top->addWidget(m_helpButton);
@@ -497,7 +498,7 @@ QString RibbonStyleSheet(const QString& scheme)
         ? TColours {"#e8eaee", "#f4f5f7", "#b9bec6", "#1e1e1e", "#4a4f57", "#d6dbe3"}
         : name == QLatin1String("Black") ? TColours {"#3b3b3b", "#4a4a4a", "#232323", "#f0f0f0", "#c8c8c8", "#5e5e5e"}
                                          : TColours {"#dbe7f6", "#eef4fc", "#9ab5d8", "#15283f", "#3b5b86", "#c5d9f1"};
-    return QStringLiteral("#RibbonBar { background: %1; }"
+    return QStringLiteral("#RibbonBar, #RibbonScroll, #RibbonPages, #RibbonPages > QWidget { background: %1; }"
                           "#RibbonBar QFrame[ribbonGroup=\"true\"] { background: %2; border: 1px solid %3;"
                           " border-radius: 3px; }"
                           "#RibbonBar QLabel, #RibbonBar QToolButton, #RibbonBar QTabBar::tab { color: %4; }"
