@@ -20,9 +20,37 @@ QAction* TCommandRegistry::Action(const QString& id)
         return nullptr;
     auto* action = new QAction(this);
     action->setObjectName(id);
+    bind(action);
+    return action;
+}
+
+bool TCommandRegistry::Adopt(QAction* action)
+{
+    const QString id = action->objectName();
+    if (!m_states.Contains(id) || (m_actions.contains(id) && m_actions.value(id) != action))
+        return false;
+    if (!m_actions.contains(id))
+        bind(action);
+    return true;
+}
+
+void TCommandRegistry::bind(QAction* action)
+{
+    const QString id = action->objectName();
     m_actions.insert(id, action);
     apply(action, m_states.State(id));
-    return action;
+    connect(action, &QAction::triggered, this, [this, id, action] {
+        if (m_dispatcher)
+            m_dispatcher(id);
+        // The row decides: a click the command did not take back into its row (a refused toggle) is undone.
+        if (m_actions.value(id) == action)
+            apply(action, m_states.State(id));
+    });
+    // An action deleted by its owner must not stay behind as a dangling row.
+    connect(action, &QObject::destroyed, this, [this, id, action] {
+        if (m_actions.value(id) == action)
+            m_actions.remove(id);
+    });
 }
 
 void TCommandRegistry::apply(QAction* action, const TCommandState& state)

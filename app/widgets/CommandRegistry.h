@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QObject>
 
+#include <functional>
+
 namespace kivo {
 
 class TCommandRegistry : public QObject {
@@ -18,14 +20,24 @@ public:
     // The states must outlive the registry.
     explicit TCommandRegistry(TCommandStates& states, QObject* parent = nullptr);
 
+    using TDispatcher = std::function<void(const QString& id)>;
+
     // The row's action, made on first use and owned by the registry; nullptr for an id without a row.
     QAction* Action(const QString& id);
+    // Takes an action made elsewhere (its objectName is the id) as the row's action, so its shortcut stays the only
+    // one; false when the id has no row or already has another action.
+    bool Adopt(QAction* action);
+    // A triggered action calls the dispatcher with its id; nil: nothing happens.
+    void SetDispatcher(TDispatcher dispatcher) { m_dispatcher = std::move(dispatcher); }
+    TCommandStates& States() const { return m_states; }
 
 private:
+    void bind(QAction* action);
     void apply(QAction* action, const TCommandState& state);
 
     TCommandStates& m_states;
     QHash<QString, QAction*> m_actions;
+    TDispatcher m_dispatcher;
 };
 
 } // namespace kivo

@@ -1,0 +1,15 @@
+#pragma once
+// Command images drawn as vectors at the size and pixel ratio asked, so they stay sharp on any screen: a rounded
+// tile in the command's colour with the initials of its caption.
+
+#include <QIcon>
+#include <QString>
+
+namespace kivo {
+
+// The same id gives the same colour; the letters come from the caption without its "&" markers.
+QIcon CommandIcon(const QString& id, const QString& caption);
+// The initials shown: the first letters of up to two words.
+QString CommandInitials(const QString& caption);
+
+} // namespace kivo
