@@ -477,8 +477,6 @@ bool TLayoutManager::ApplyEditedLayout(TProcessChain* chain)
 {
     if (!chain)
         chain = m_chain;
-    if (refusedForSignedRun(chain, QStringLiteral("applying a layout")))
-        return false;
     if (!ConfirmLayoutChange(chain))
         return false;
     releaseEditor();
@@ -495,7 +493,9 @@ void TLayoutManager::AssignLayoutToTestRuns(QObject* sender)
     }
     if (m_chain) {
         // A stored assignment taken over when the run opens is applied whoever opens it.
-        if (sender && refusedForUser(QStringLiteral("applying a layout")))
+        if (sender
+            && (refusedForUser(QStringLiteral("applying a layout"))
+                || refusedForSignedRun(m_chain, QStringLiteral("applying a layout"))))
             return;
         if (ApplyEditedLayout(m_chain)) {
             if (m_hooks.SaveTestRunSettings)
@@ -516,6 +516,8 @@ void TLayoutManager::AssignLayoutToTestRuns(QObject* sender)
         TProcessChain* open
             = engine && engine->FindChainOfTestRun(run.TestRunNo, chainId) ? engine->GetChain(chainId) : nullptr;
         if (open) {
+            if (refusedForSignedRun(open, QStringLiteral("assigning a layout")))
+                continue;
             if (open->IsReady() && LayoutFitsPlate(*open->PlateManager()->GetPlate(0), used))
                 ApplyEditedLayout(open);
             else
@@ -894,6 +896,8 @@ void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
     if (assign && loaded)
         AssignLayoutToTestRuns(nullptr);
     m_assignAfterSelect = false;
+    if (m_callerForm && m_hooks.CallerFormDone)
+        m_hooks.CallerFormDone(m_callerForm);
     m_callerForm = nullptr;
 }
 

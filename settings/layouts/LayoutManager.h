@@ -50,6 +50,8 @@ struct TLayoutDialogHooks {
     std::function<void()> SaveTestRunSettings;
     // The test-run manager window reloads its list (after a plate ID change) when it is visible.
     std::function<void()> ReloadTestRunList;
+    // The form that opened the Load/Assign dialog comes to front and its callback runs once.
+    std::function<void(QObject* callerForm)> CallerFormDone;
     // The caption of an open run's chain ("Test run 12 ..."), for a refused assignment.
     std::function<QString(TProcessChain* chain)> ChainCaption;
 };

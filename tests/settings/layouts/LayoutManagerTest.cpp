@@ -626,3 +626,84 @@ TEST_F(LayoutManagerTest, RemovingTheBlanksAsksAndClosesTheBlankCorrectionAndIts
     EXPECT_FALSE(run.chain.PlateManager()->GetPlate(0)->HasContentType(CONTID_BLANK));
     EXPECT_EQ(run.chain.GetProcessCount(), 1) << "the correction and everything based on it are closed";
 }
+
+TEST_F(LayoutManagerTest, ManageLayoutsButtonsOpenTheEditorOnANewOrASavedLayout)
+{
+    std::vector<bool> editorModes;
+    std::optional<int> plateChoice;
+    hooks.ShowEditor = [&](bool savedMode) { editorModes.push_back(savedMode); };
+    hooks.CloseManageLayouts = [this] { calls << QStringLiteral("close manage"); };
+    hooks.SelectPlateSize = [&] { return plateChoice; };
+    QObject caller;
+    hooks.CallerFormDone = [&](QObject* form) { calls << (form == &caller ? QStringLiteral("caller") : QString()); };
+    manager.SetDialogHooks(hooks);
+
+    // New, cancelled: nothing opens.
+    manager.ManageLayoutsConfirm(3, QString());
+    EXPECT_TRUE(editorModes.empty());
+    EXPECT_FALSE(manager.CurrentLayout());
+
+    plateChoice = 5;
+    manager.ManageLayoutsConfirm(3, QString());
+    ASSERT_EQ(editorModes, std::vector<bool> {true});
+    EXPECT_EQ(manager.CurrentLayout()->PlateSize, 384);
+    EXPECT_EQ(manager.CurrentLayout()->Wells.size(), 384u);
+    EXPECT_TRUE(manager.EditedLayoutName().isEmpty());
+
+    // Saving the new layout asks for its name; the check runs on what was entered.
+    QStringList offered;
+    hooks.AskNewLayoutName = [&](std::function<bool(const QString&)> check) -> std::optional<QString> {
+        for (const QString& name : {QStringLiteral("bad|name"), QStringLiteral("Big plate")}) {
+            offered << name;
+            if (check(name))
+                return name;
+        }
+        return std::nullopt;
+    };
+    manager.SetDialogHooks(hooks);
+    manager.CurrentLayout()->FindWell(15, 23)->ContentID = CONTID_BLANK;
+    calls.clear();
+    manager.SaveEditedLayout();
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(manager.EditedLayoutName(), QStringLiteral("Big plate"));
+    EXPECT_EQ(calls, (QStringList {QStringLiteral("release"), QStringLiteral("reload")}));
+    const TSavedLayoutList saved = kivo::ReadSavedLayouts();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].PlateSize, 384);
+    EXPECT_EQ(saved[0].UsedWells, QStringLiteral("P24;"));
+
+    // Edit on a missing or no selection is refused; Edit of the saved one opens it in saved-layout mode.
+    boxes.Clear();
+    manager.ManageLayoutsConfirm(2, QString());
+    manager.ManageLayoutsConfirm(2, QStringLiteral("Gone"));
+    EXPECT_EQ(texts(boxes),
+        (QStringList {QStringLiteral("No layout selected | Please select one layout!"),
+            QStringLiteral("Layout file not exists | A layout with this name does not exists! Please select a valid "
+                           "layout!")}));
+    manager.ShowAssignLayoutDialogForRuns(384, false, {}, &caller);
+    calls.clear();
+    manager.ManageLayoutsConfirm(2, QStringLiteral("Big plate"));
+    EXPECT_EQ(editorModes, (std::vector<bool> {true, true}));
+    EXPECT_EQ(manager.EditedLayoutName(), QStringLiteral("Big plate"));
+    EXPECT_EQ(UsedWellsText(*manager.CurrentLayout()), QStringLiteral("P24;"));
+    EXPECT_EQ(calls, (QStringList {QStringLiteral("close manage"), QStringLiteral("caller")}));
+}
+
+TEST_F(LayoutManagerTest, TheLayoutCountsAsChangedAgainstTheStoredOne)
+{
+    ScopedProcessManager processes;
+    TProcessChain& chain = processes.OpenRun(TestRunBuilder(96).FillPlate().Build(), 8);
+    EXPECT_FALSE(manager.IsLayoutChanged()) << "no chain";
+    manager.ApplyUserLayout(&chain, true);
+    EXPECT_FALSE(manager.IsLayoutChanged());
+    chain.SetUserLayout(true);
+    EXPECT_TRUE(manager.IsLayoutChanged()) << "nothing stored: the chain's mark";
+
+    TXMLDocument document;
+    pugi::xml_node root = document.Document().append_child("SettingsClass");
+    manager.SaveLayoutToNode(root, false, true, false);
+    dir.WriteFile(QStringLiteral("TestrunSettings/TestrunProp8.xml"), document.SaveToText());
+    EXPECT_FALSE(manager.IsLayoutChanged()) << "equal to the stored layout";
+    manager.CurrentLayout()->FindWell(0, 0)->SampleID = QStringLiteral("new");
+    EXPECT_TRUE(manager.IsLayoutChanged());
+}
