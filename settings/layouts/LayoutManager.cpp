@@ -359,12 +359,10 @@ void TLayoutManager::ApplyLayoutToChain(bool force, TProcessChain* chain)
         chain->SetIDText(int(i), layout.PlateIDs[i]);
 
     TPlate* plate = chain->PlateManager()->GetPlate(0);
-    for (TWell* well : plate->Wells()) {
+    for (TWell* well : plate->Wells())
         if (!well->Content() || well->Content()->ContentId() == CONTID_UNDEF)
             well->SetState(0);
-        well->SetContent(nullptr);
-        well->SetGroup(nullptr);
-    }
+    // Freeing the groups detaches every well at once; taking wells off one by one rebuilds the lists' indexes.
     plate->ClearGroups();
 
     // Contents are kept per trimmed group name, so names that read alike never share one.
