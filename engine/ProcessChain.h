@@ -122,6 +122,10 @@ public:
     bool MarkSigned();
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
+    // The run's layout differs from the reader's (set when a user layout is applied or stored); apart from
+    // IsChanged, which the chain's own edits set.
+    bool IsUserLayout() const { return m_userLayout; }
+    void SetUserLayout(bool userLayout) { m_userLayout = userLayout; }
     const QString& BasedOnTemplate() const { return m_basedOnTemplate; }
     void SetBasedOnTemplate(const QString& name) { m_basedOnTemplate = name; }
     TPrintSettings GetPrintSettings() const { return m_printSettings; }
@@ -208,6 +212,7 @@ private:
     std::array<QString, 3> m_idTexts;
     bool m_isSigned = false;
     bool m_changed = false;
+    bool m_userLayout = false;
     QString m_auditTrail;
     QString m_signatures;
     QString m_comment;

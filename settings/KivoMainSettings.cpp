@@ -2,6 +2,7 @@
 
 #include "settings/SettingsFactory.h"
 #include "settings/SettingsTextForms.h"
+#include "settings/layouts/LayoutContainer.h"
 
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
@@ -353,6 +354,15 @@ bool TKivoFormSettings::IsLayoutChanged()
 void TKivoFormSettings::SaveLayoutToNode(pugi::xml_node root, bool history, bool allWells, bool force)
 {
     GetSettingsFactory()->GetLayoutManager().SaveLayoutToNode(root, history, allWells, force);
+}
+
+bool TKivoFormSettings::ReadStoredPlateIDs(int32_t testRunNo, QStringList& ids)
+{
+    TSArray values(ids.begin(), ids.end());
+    if (!kivo::ReadStoredPlateIDs(testRunNo, values))
+        return false;
+    ids = QStringList(values.begin(), values.end());
+    return true;
 }
 
 // ---- the test run's registration

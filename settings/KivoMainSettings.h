@@ -92,6 +92,7 @@ public:
     // ---- the layout half, answered by the layout manager
     bool IsLayoutChanged() override;
     void SaveLayoutToNode(pugi::xml_node root, bool history, bool allWells, bool force) override;
+    bool ReadStoredPlateIDs(int32_t testRunNo, QStringList& ids) override;
 
     // The test-run id of the number for the current user; empty ID1 for a blank number.
     static TIDString TestRunId(const QString& testRunNo);

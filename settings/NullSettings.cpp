@@ -1,6 +1,7 @@
 #include "settings/NullSettings.h"
 
 #include "settings/KivoMainSettings.h"
+#include "settings/layouts/LayoutManager.h"
 
 namespace kivo {
 
@@ -54,6 +55,11 @@ std::unique_ptr<IManageTemplateButtonsDialog> TNullSettingsFactory::CreateManage
 std::unique_ptr<IMicroplateViewDialog> TNullSettingsFactory::CreateMicroplateViewDialog()
 {
     return std::make_unique<TNullMicroplateViewDialog>();
+}
+
+ILayoutManager& TNullSettingsFactory::GetLayoutManager()
+{
+    return *kivo::GetLayoutManager();
 }
 
 TManagerInstance<ISettingsFactory>& SettingsFactoryInstance()

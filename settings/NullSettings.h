@@ -1,6 +1,7 @@
 #pragma once
 // Settings, layouts and templates before the subsystem is built: managers without layouts or templates, dialogs
-// that close at once. The factory makes the real main window store (settings/KivoMainSettings.h); the store that
+// that close at once. The factory makes the real main window store (settings/KivoMainSettings.h) and serves the
+// real layout manager (settings/layouts/LayoutManager.h); the store that
 // registers and keeps nothing stays as the base of the tests' recording stores. The real implementations replace
 // these class by class.
 
@@ -126,7 +127,8 @@ public:
 class TNullSettingsFactory : public ISettingsFactory {
 public:
     std::unique_ptr<IKivoFormSettings> CreateFormSettings() override;
-    ILayoutManager& GetLayoutManager() override { return m_layouts; }
+    // The program's layout manager (settings/layouts/LayoutManager.h).
+    ILayoutManager& GetLayoutManager() override;
     ITemplateManager& GetTemplateManager() override { return m_templates; }
     std::unique_ptr<IOptionsForm> CreateProgramOptionsDialog() override;
     std::unique_ptr<IOptionsForm> CreateSpectrumSettingsDialog() override;
@@ -139,7 +141,6 @@ public:
     bool BuildEvaluationFromProtocol(QObject*, TProcessChain*) override { return false; }
 
 private:
-    TNullLayoutManager m_layouts;
     TNullTemplateManager m_templates;
 };
 

@@ -1,0 +1,156 @@
+#pragma once
+// The layout manager: owns the layout of the current test run and every layout document operation. It takes an
+// opened run's layout from the plate or from the layout stored with the run, applies an edited layout back to the
+// plate and asks for the recalculation that depends on it, writes the layout into the run's settings document with
+// one audit entry per kind of change, keeps the saved layouts of the store "LayoutTemplateDB" and assigns them to
+// runs. The editor, Manage Layouts and Create Layout dialogs are widgets; the manager reaches them through
+// TLayoutDialogHooks, which the widgets fill and tests script.
+
+#include "core/Manager.h"
+#include "settings/SettingsContracts.h"
+#include "settings/layouts/LayoutContainer.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kivo {
+
+class TProcessChain;
+
+// A run chosen in the test-run manager window for an assignment.
+struct TAssignRun {
+    int32_t TestRunNo = 0;
+    QString Name;
+};
+
+// What the manager asks of its dialogs. Unset hooks do nothing (and a question hook answers "cancelled").
+struct TLayoutDialogHooks {
+    // The layout editor on the current layout; savedLayoutMode edits a saved layout.
+    std::function<void(bool savedLayoutMode)> ShowEditor;
+    // Hides and frees an open editor.
+    std::function<void()> ReleaseEditor;
+    // The editor shows the current layout again (after a load or undo).
+    std::function<void()> RefreshEditor;
+    // Manage Layouts: loadAssign false is the Manage mode; measuredWells nil means every well counts.
+    std::function<void(bool loadAssign, const std::optional<QStringList>& measuredWells)> ShowManageLayouts;
+    std::function<void()> CloseManageLayouts;
+    // Reloads an open Manage Layouts list.
+    std::function<void()> ReloadManageLayouts;
+    // The Create Layout dialog: the entered name accepted by the check, or nothing when cancelled.
+    std::function<std::optional<QString>(std::function<bool(const QString&)> check)> AskNewLayoutName;
+    // "Select Plate Size": the index of the choice (0 "6 Wells" .. 6 "1536 Wells"), or nothing on Cancel.
+    std::function<std::optional<int>()> SelectPlateSize;
+    // Saves the current run's settings (the main window's settings store).
+    std::function<void()> SaveTestRunSettings;
+    // The test-run manager window reloads its list (after a plate ID change) when it is visible.
+    std::function<void()> ReloadTestRunList;
+    // The form that opened the Load/Assign dialog comes to front and its callback runs once.
+    std::function<void(QObject* callerForm)> CallerFormDone;
+    // The caption of an open run's chain ("Test run 12 ..."), for a refused assignment.
+    std::function<QString(TProcessChain* chain)> ChainCaption;
+};
+
+class TLayoutManager : public TManager, public ILayoutManager {
+public:
+    TLayoutManager();
+    ~TLayoutManager() override;
+    TLayoutManager(const TLayoutManager&) = delete;
+    TLayoutManager& operator=(const TLayoutManager&) = delete;
+
+    void SetDialogHooks(TLayoutDialogHooks hooks) { m_hooks = std::move(hooks); }
+
+    // ---- ILayoutManager
+    void AssignLayoutToTestRuns(QObject* sender) override;
+    void SetCallbacks(std::function<void()> beforeApply, std::function<void()> afterApply) override;
+    void TakeChainLayout(TProcessChain* chain, const TSArray& plateIDs) override;
+    void ShowCreateLayoutDialog() override;
+    void ShowChangeLayoutDialog(bool savedLayoutMode) override;
+    void ApplyUserLayout(TProcessChain* chain, bool readStored) override;
+    bool IsLayoutChanged() override;
+    bool IsUserLayout() const override;
+    void LoadLayoutFromNode(pugi::xml_node node, int32_t wellShape, double wellWidth, bool changed) override;
+    void ShowAssignLayoutDialog(bool assignAfterSelect) override;
+    void ShowAssignLayoutDialogForRuns(
+        int32_t plateSize, bool assignAfterSelect, const TIArray& testRuns, QObject* callerForm) override;
+    void ShowManageLayoutsDialog() override;
+    void Clear() override;
+    void SaveLayoutToNode(pugi::xml_node node, bool history, bool allWells, bool force) override;
+    void ReplaceLayoutNode(pugi::xml_node node, pugi::xml_node layoutNode) override;
+    TSavedLayouts ReadSavedLayouts() override;
+    void Reset() override { Clear(); }
+
+    // ---- applying a layout to a run
+    // Applies the current layout to the chain (nil: the manager's) and asks for the recalculation it needs.
+    void ApplyLayoutToChain(bool force, TProcessChain* chain = nullptr);
+    // The question before an edited layout is applied; true when accepted (or nothing to ask).
+    bool ConfirmLayoutChange(TProcessChain* chain);
+    bool ApplyEditedLayout(TProcessChain* chain);
+    // The runs of the next assignment without a chain (from the test-run manager window).
+    void SetAssignRuns(std::vector<TAssignRun> runs) { m_assignRuns = std::move(runs); }
+
+    // ---- saved layouts
+    bool SaveLayoutAs(const QString& name);
+    // The name from the Create Layout dialog; boxes for an invalid name and before overwriting.
+    bool CheckNewLayoutName(const QString& name);
+    bool LoadSavedLayout(const QString& name);
+    void NewLayout(int32_t plateSize);
+    bool RenameSavedLayout(const QString& oldName, const QString& newName);
+    void DeleteSavedLayouts(const QStringList& names);
+    bool ExportSavedLayouts(const QStringList& names, QObject* owner = nullptr);
+    // arcName empty: asked for in a dialog.
+    bool ImportSavedLayouts(QObject* owner = nullptr, const QString& arcName = QString());
+    void ImportDroppedLayouts(const QStringList& files);
+    // The Manage Layouts buttons: tag 3 New, 2 Edit, 1 Assign, 0 the Load/Assign dialog's OK.
+    void ManageLayoutsConfirm(int tag, const QString& selectedName);
+    void SaveEditedLayout();
+    // The file of a saved layout (native), empty without the store.
+    QString SavedLayoutPath(const QString& name) const;
+
+    // ---- undo of the editor
+    void PushUndo();
+    bool Undo();
+    int UndoCount() const { return int(m_undo.size()); }
+
+    // ---- state
+    TProcessChain* Chain() const { return m_chain; }
+    TLayoutContainer* CurrentLayout() const { return m_current.get(); }
+    TLayoutContainer* UneditedLayout() const { return m_unedited.get(); }
+    const QString& EditedLayoutName() const { return m_editedLayoutName; }
+    bool AssignAfterSelect() const { return m_assignAfterSelect; }
+
+    static constexpr int UndoDepth = 100;
+
+private:
+    struct TLayoutNodes;
+    TLayoutNodes GetTestRunLayoutNodes(bool removeMarker) const;
+    int32_t testRunNumber(TProcessChain* chain) const;
+    // The manager refuses what an execute-only user or a signed run may not do: a box and a log line.
+    bool refusedForUser(const QString& action) const;
+    bool refusedForSignedRun(TProcessChain* chain, const QString& action) const;
+    void releaseEditor();
+    void closeFinishedProcesses(TProcessChain& chain);
+
+    TLayoutDialogHooks m_hooks;
+    TProcessChain* m_chain = nullptr; // not owned
+    std::unique_ptr<TLayoutContainer> m_current;
+    std::unique_ptr<TLayoutContainer> m_unedited;
+    std::deque<std::unique_ptr<TLayoutContainer>> m_undo; // newest first
+    std::function<void()> m_onBeforeApply;
+    std::function<void()> m_onAfterApply;
+    std::vector<TAssignRun> m_assignRuns;
+    bool m_assignAfterSelect = false;
+    QObject* m_callerForm = nullptr; // not owned
+    QString m_editedLayoutName;
+};
+
+// The program's layout manager.
+TManagerInstance<TLayoutManager>& LayoutManagerInstance();
+TLayoutManager* GetLayoutManager();
+
+} // namespace kivo
