@@ -321,6 +321,9 @@ void TMainController::ShowRunPages(TProcessChain* chain)
     if (plate)
         m_parts.RefreshWindow->SetPlateGridSize(plate->ColumnCount(), plate->RowCount());
     m_parts.Table->UpdateIntervalGroups();
+    m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Plate, true);
+    m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Table, true);
+    frame().SetActivePage(TPageIndex::Plate);
     frame().SetWorkingAreaVisible(true);
 }
 
@@ -356,6 +359,8 @@ void TMainController::RefreshLegends()
 void TMainController::ShowProtocolPages(TProcessChain* chain, bool userParameters)
 {
     frame().FillParameterPages(chain, userParameters);
+    m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Protocol, chain != nullptr);
+    m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::UserParameters, chain && userParameters);
 }
 
 void TMainController::RefreshAfterFitChange()

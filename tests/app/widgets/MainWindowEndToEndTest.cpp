@@ -90,6 +90,8 @@ TEST(MainWindowEndToEnd, Run2ShowsPlateTreeTableAndSignalCurves)
     const TPlate* plate = w.Chain()->PlateManager()->GetPlate(0);
     EXPECT_EQ(w.form->PlatePage()->ShownPlate(), plate);
     EXPECT_TRUE(w.form->TestRunInfoGroup()->isVisible());
+    EXPECT_EQ(w.form->WorkingPages()->currentIndex(), TPageIndex::Plate);
+    EXPECT_TRUE(w.form->WorkingPages()->isTabVisible(TPageIndex::Table));
     EXPECT_GT(w.form->WorkflowTree()->model()->rowCount(), 0);
     EXPECT_TRUE(w.form->WorkflowTree()->model()->index(0, 0).data().toString().contains("(2)"));
     SaveWidgetShot(*w.form, QStringLiteral("main-window-run2"));
