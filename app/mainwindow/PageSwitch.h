@@ -21,6 +21,9 @@ struct TPageIndex {
     static constexpr int32_t UserParameters = 7;
     static constexpr int32_t HiddenParameters = 8;
 };
+// The pages' captions by index; the active page is stored by its caption.
+inline constexpr const char* const WorkingPageCaptions[] = {"Microplate View", "Table View", "Signal Curve", "Spectrum",
+    "Standard Curve", "Enzyme Kinetic Fit(s)", "Protocol Information", "21 CFR part 11", "Hidden Parameters"};
 
 // What a page change depends on.
 struct TPageSwitchFacts {

@@ -4,6 +4,16 @@
 #include "app/mainwindow/NodeDescriptions.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
+#include "app/mainwindow/TestRunLifecycle.h"
+#include "app/mainwindow/TestRunManagerController.h"
+#include "app/mainwindow/UserSwitch.h"
+#include "app/startup/StartupWindows.h"
+#include "app/widgets/AutoModeClass.h"
+#include "app/widgets/ChartPageWidgets.h"
+#include "app/widgets/CommandRegistry.h"
+#include "app/widgets/OpenTestForm.h"
+#include "app/widgets/TreeViewControl.h"
+#include "app/widgets/WorkflowTreeView.h"
 #include "app/widgets/WorkingPageWidgets.h"
 #include "app/widgets/WorkingPagesRefresh.h"
 #include "charts/ChartsFactory.h"
@@ -12,16 +22,30 @@
 #include "core/ProgramState.h"
 #include "core/widgets/FormatMemo.h"
 #include "data/ProcessManagerInterface.h"
+#include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
 #include "settings/SettingsFactory.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDockWidget>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 namespace kivo {
 
@@ -54,6 +78,7 @@ QString ProgramName()
 
 TKivoForm::TKivoForm(QWidget* parent)
     : QMainWindow(parent)
+    , m_registry(std::make_unique<TCommandRegistry>(m_commands))
     , m_settings(GetSettingsFactory()->CreateFormSettings())
     , m_settingsInstall(std::make_unique<TScopedInstall<IFormSettings>>(FormSettingsInstance(), m_settings.get()))
 {
@@ -61,18 +86,102 @@ TKivoForm::TKivoForm(QWidget* parent)
     setWindowTitle(ProgramName());
     resize(1024, 720);
     BuildPages();
+    BuildNavigation();
+    BuildInformationGroup();
+    BuildStatusPanels();
     // Hints, the information panel and exports describe nodes; percentage qualities read the shown cycle.
     m_descriptions = std::make_unique<TNodeDescriptionInstall>(nullptr);
     m_previousCycleHook = SetSelectedCycleHook([this] { return SelectedCycle(); });
+    BuildController();
+    InstallCommandBars();
 }
 
 TKivoForm::~TKivoForm()
 {
+    SetAutoModeWindowFactory({});
+    if (m_controller)
+        m_controller->Users().RestoreHook = nullptr;
+    BindCalculationCommands(nullptr);
+    m_manager.reset();
     SetSelectedCycleHook(std::move(m_previousCycleHook));
+    // The controller lets go of the trees and views before they go.
+    m_controller.reset();
     m_pagesRefresh.reset();
     // The pages go before the controllers they show.
     delete m_pages;
     m_pages = nullptr;
+    if (m_programWindow)
+        FreeProcessManager();
+}
+
+void TKivoForm::BuildController()
+{
+    m_fitSink = std::make_unique<TFitChartSink>();
+    TMainControllerParts parts;
+    parts.Frame = this;
+    parts.RefreshWindow = m_pagesRefresh.get();
+    parts.Plate = m_plate.get();
+    parts.Table = m_table.get();
+    parts.Commands = &m_commands;
+    parts.Charts.Signal = m_signal.get();
+    parts.Charts.Spectrum = m_spectrum.get();
+    parts.Charts.Standards = m_standards.get();
+    for (const auto& chart : m_enzymeCharts)
+        parts.Charts.Enzyme.push_back(chart.get());
+    parts.WorkflowTree = m_treeControl.get();
+    parts.ContentFilterTree = m_filterControl.get();
+    parts.FitSink = m_fitSink.get();
+    parts.PlateHasFocus = [this] { return PlateHasFocus(); };
+    m_controller = std::make_unique<TMainController>(std::move(parts));
+    m_pagesRefresh->SetRows(&m_controller->Rows());
+    m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
+    BindCalculationCommands(&m_controller->Calculations());
+    CommandDispatcher = [this](const QString& id) { m_controller->RunCommand(id); };
+
+    // The automatic mode's window drives this hidden window; a message to come to the front restores it instead.
+    SetAutoModeWindowFactory([this]() -> std::unique_ptr<IAutoModeWindow> {
+        std::unique_ptr<TAutoModeClass> window = TAutoModeClass::Create(m_controller->AutoModeMainWindow());
+        m_controller->Lifecycle().AutomaticMode = true;
+        QPointer<TAutoModeClass> shown = window.get();
+        m_controller->Users().RestoreHook = [shown] {
+            if (shown)
+                shown->RestoreWindow();
+        };
+        return window;
+    });
+}
+
+void TKivoForm::InstallCommandBars()
+{
+    // The ribbon or the classic menus and tool bars are installed here, over CommandAction's actions.
+}
+
+QAction* TKivoForm::CommandAction(const QString& id)
+{
+    QAction* action = m_registry->Action(id);
+    if (action && !action->property("kivoDispatched").toBool()) {
+        action->setProperty("kivoDispatched", true);
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (CommandDispatcher)
+                CommandDispatcher(id);
+        });
+    }
+    return action;
+}
+
+void TKivoForm::FirstShow()
+{
+    m_inFirstShow = true;
+    m_controller->Lifecycle().ShowMainWindow();
+    m_inFirstShow = false;
+}
+
+void TKivoForm::closeEvent(QCloseEvent* event)
+{
+    if (m_controller->CloseQuery())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TKivoForm::BindCalculationCommands(TCalculationCommands* commands)
@@ -155,18 +264,211 @@ void TKivoForm::BuildPages()
         caption(wpUserParameters));
     m_pages->addTab(viewPages->CreateParamPage(m_parameters->HiddenParameters(), caption(wpHiddenParameters), m_pages),
         caption(wpHiddenParameters));
-    setCentralWidget(m_pages);
     BindParameterPages(*m_pages, *m_parameters);
 
-    auto* infoDock = new QDockWidget(QStringLiteral("Process Information"), this);
-    infoDock->setObjectName(QStringLiteral("ProcessInfoPanel"));
-    m_processInfo = new TZEPFormatMemo(infoDock);
+    m_processInfo = new TZEPFormatMemo(this);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
-    // Wide enough for its title and the description's lines.
-    m_processInfo->setMinimumWidth(infoDock->fontMetrics().horizontalAdvance(infoDock->windowTitle()) + 100);
-    infoDock->setWidget(m_processInfo);
-    addDockWidget(Qt::LeftDockWidgetArea, infoDock);
     m_pagesRefresh = std::make_unique<TWorkingPagesRefresh>(*m_pages, *m_platePage, *m_tablePage, *m_processInfo);
+}
+
+void TKivoForm::BuildNavigation()
+{
+    m_navigation = new QDockWidget(QStringLiteral("Navigation"), this);
+    m_navigation->setObjectName(QStringLiteral("Navigation"));
+    m_navigation->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* splitter = new QSplitter(Qt::Vertical, m_navigation);
+    splitter->setObjectName(QStringLiteral("NavigationSplitter"));
+    m_tree = new TWorkflowTreeView(splitter);
+    m_tree->setObjectName(QStringLiteral("WorkflowTree"));
+    m_treeControl = std::make_unique<TTreeViewControl>(m_tree);
+    m_filterTree = new QTreeView(splitter);
+    m_filterTree->setObjectName(QStringLiteral("ContentFilterTree"));
+    m_filterTree->setHeaderHidden(true);
+    m_filterControl = std::make_unique<TTreeViewControl>(m_filterTree);
+    m_processInfo->setParent(splitter);
+    splitter->addWidget(m_tree);
+    splitter->addWidget(m_filterTree);
+    splitter->addWidget(m_processInfo);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(2, 1);
+    m_navigation->setWidget(splitter);
+    addDockWidget(Qt::LeftDockWidgetArea, m_navigation);
+    resizeDocks({m_navigation}, {NavigationWidth}, Qt::Horizontal);
+    setTabOrder(m_tree, m_filterTree);
+    setTabOrder(m_filterTree, m_processInfo);
+    setTabOrder(m_processInfo, m_pages);
+}
+
+void TKivoForm::BuildInformationGroup()
+{
+    m_infoGroup = new QGroupBox(QStringLiteral("Test Run Information"), this);
+    m_infoGroup->setObjectName(QStringLiteral("TestRunInfoGroup"));
+    auto* layout = new QHBoxLayout(m_infoGroup);
+    auto label = [this, layout](const char* name) {
+        auto* text = new QLabel(m_infoGroup);
+        text->setObjectName(QString::fromLatin1(name));
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(text);
+        return text;
+    };
+    m_infoName = label("TestRunName");
+    m_infoDate = label("TestRunDateTime");
+    m_infoIds = label("TestRunIds");
+    m_infoSigned = label("TestRunSigned");
+    layout->addStretch(1);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_infoGroup);
+    column->addWidget(m_pages, 1);
+    setCentralWidget(central);
+    m_infoGroup->hide();
+}
+
+void TKivoForm::BuildStatusPanels()
+{
+    m_readerPanel = new QLabel(statusBar());
+    m_readerPanel->setObjectName(QStringLiteral("ReaderPanel"));
+    m_userPanel = new QPushButton(statusBar());
+    m_userPanel->setObjectName(QStringLiteral("UserPanel"));
+    m_userPanel->setFlat(true);
+    m_userPanel->setToolTip(QStringLiteral("Change User"));
+    connect(m_userPanel, &QPushButton::clicked, this, [this] {
+        if (CommandDispatcher)
+            CommandDispatcher(QString::fromLatin1(MainCommand::ChangeUser));
+    });
+    statusBar()->addWidget(m_readerPanel);
+    statusBar()->addWidget(m_userPanel);
+}
+
+// ---- IMainFrame
+
+void TKivoForm::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+void TKivoForm::SetStatusPanels(const QString& reader, const QString& user)
+{
+    m_readerPanel->setText(reader);
+    m_userPanel->setText(user);
+}
+
+void TKivoForm::SetTestRunInfo(const TTestRunInfoView& info)
+{
+    m_infoName->setText(info.TestNameLine);
+    m_infoDate->setText(info.DateTimeLine);
+    m_infoIds->setText(info.IdNumbers);
+    m_infoSigned->setText(info.SignedLabel ? QStringLiteral("Signed")
+                                           : (info.ManipulatedLabel ? QStringLiteral("Manipulated") : QString()));
+    m_infoGroup->setVisible(!info.TestNameLine.isEmpty());
+}
+
+void TKivoForm::SetProcessInfo(const QString& text)
+{
+    m_processInfo->SetText(text);
+}
+
+void TKivoForm::ShowNodeHint(const QString& text)
+{
+    QToolTip::showText(QCursor::pos(), text, m_tree);
+}
+
+void TKivoForm::HideNodeHint()
+{
+    QToolTip::hideText();
+}
+
+void TKivoForm::SetHourglass(bool on)
+{
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TKivoForm::ProcessEvents()
+{
+    QApplication::processEvents();
+}
+
+bool TKivoForm::ModalRunning() const
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void TKivoForm::BringToForeground()
+{
+    raise();
+    activateWindow();
+}
+
+TTestRunManagerController* TKivoForm::OpenManagerWindow()
+{
+    if (!GetTestRunManager())
+        return nullptr;
+    if (!m_manager)
+        m_manager = std::make_unique<TOpenTestForm>();
+    m_manager->show();
+    m_manager->BringToFront();
+    return &m_manager->Controller();
+}
+
+void TKivoForm::CloseManagerWindow()
+{
+    if (m_manager)
+        m_manager->HideWindow();
+}
+
+void TKivoForm::ReleaseUserWindows()
+{
+    m_manager.reset();
+}
+
+void TKivoForm::SetWorkingAreaVisible(bool visible)
+{
+    m_pages->setVisible(visible);
+}
+
+bool TKivoForm::WorkingAreaVisible() const
+{
+    return !m_pages->isHidden();
+}
+
+void TKivoForm::SetApplicationAreaVisible(bool visible)
+{
+    m_navigation->setVisible(visible);
+}
+
+bool TKivoForm::IsTreeEnabled() const
+{
+    return m_tree->isEnabled();
+}
+
+void TKivoForm::SetTreeEnabled(bool enabled)
+{
+    m_tree->setEnabled(enabled);
+}
+
+void TKivoForm::SetTreeEventsAttached(bool attached)
+{
+    m_tree->SetEventsAttached(attached);
+}
+
+int TKivoForm::ActivePage() const
+{
+    return m_pages->currentIndex();
+}
+
+void TKivoForm::SetActivePage(int page)
+{
+    m_pages->setCurrentIndex(page);
+}
+
+void TKivoForm::FillParameterPages(TProcessChain* chain, bool userParameters)
+{
+    m_parameters->Fill(chain, userParameters);
 }
 
 } // namespace kivo

@@ -1,8 +1,11 @@
 #pragma once
-// The program's main window. For now the frame: its settings store and its working pages, each page over the
-// controller of its view or chart (placeholders until those are built); the ribbon, trees and commands come with
-// their work.
+// The program's main window: its settings store, the working pages over the controllers of their views and charts,
+// the "Navigation" dock (workflow tree, content filter, process information), the test-run information group and
+// the status panels. Its controller (TMainController) owns the window's logic; the window is its IMainFrame.
 
+#include "app/CommandStates.h"
+#include "app/mainwindow/MainController.h"
+#include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/PlatePage.h"
 #include "charts/ChartContracts.h"
 #include "core/Manager.h"
@@ -16,11 +19,23 @@
 #include <vector>
 
 class QAction;
+class QDockWidget;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSplitter;
 class QTabWidget;
+class QTreeView;
 
 namespace kivo {
 
+class TAutoModeClass;
 class TCalculationCommands;
+class TCommandRegistry;
+class TFitChartSink;
+class TOpenTestForm;
+class TTreeViewControl;
+class TWorkflowTreeView;
 class TNodeDescriptionInstall;
 class TParameterPages;
 class TPlatePageWidget;
@@ -40,15 +55,35 @@ enum TWorkingPage : int {
     wpUserParameters,
     wpHiddenParameters,
 };
-inline constexpr const char* const WorkingPageCaptions[] = {"Microplate View", "Table View", "Signal Curve", "Spectrum",
-    "Standard Curve", "Enzyme Kinetic Fit(s)", "Protocol Information", "21 CFR part 11", "Hidden Parameters"};
 
-class TKivoForm : public QMainWindow {
+class TKivoForm : public QMainWindow, public IMainFrame {
     Q_OBJECT
 
 public:
+    // The navigation dock's width.
+    static constexpr int NavigationWidth = 200;
+
     explicit TKivoForm(QWidget* parent = nullptr);
     ~TKivoForm() override;
+
+    TMainController& Controller() const { return *m_controller; }
+    TCommandStates& CommandStates() { return m_commands; }
+    TCommandRegistry& Commands() const { return *m_registry; }
+    // Runs when an action of the registry triggers, with the action's command id; default: the controller's.
+    std::function<void(const QString& id)> CommandDispatcher;
+    // The registry's action of the id, bound to the dispatcher on first use; nil for an id without a row.
+    QAction* CommandAction(const QString& id);
+    // The program's own window: its end frees the process manager.
+    void SetProgramWindow(bool programWindow) { m_programWindow = programWindow; }
+
+    QDockWidget* Navigation() const { return m_navigation; }
+    TWorkflowTreeView* WorkflowTree() const { return m_tree; }
+    QTreeView* ContentFilterTree() const { return m_filterTree; }
+    QGroupBox* TestRunInfoGroup() const { return m_infoGroup; }
+    QLabel* ReaderPanel() const { return m_readerPanel; }
+    QPushButton* UserPanel() const { return m_userPanel; }
+    TOpenTestForm* ManagerWindow() const { return m_manager.get(); }
+    const QStringList& MruEntries() const { return m_mru; }
 
     QTabWidget* WorkingPages() const { return m_pages; }
     IPlateViewController* GetPlateViewController() const { return m_plate.get(); }
@@ -69,11 +104,57 @@ public:
     // The plate grid has the focus: its Del is its own.
     bool PlateHasFocus() const;
 
+    // IMainFrame
+    void SetCaption(const QString& caption) override;
+    void SetStatusPanels(const QString& reader, const QString& user) override;
+    void SetTestRunInfo(const TTestRunInfoView& info) override;
+    void FillMruMenu(const QStringList& entries) override { m_mru = entries; }
+    void SetProcessInfo(const QString& text) override;
+    void ShowNodeHint(const QString& text) override;
+    void HideNodeHint() override;
+    void SetHourglass(bool on) override;
+    void ProcessEvents() override;
+    bool ModalRunning() const override;
+    bool IsWindowVisible() const override { return isVisible(); }
+    bool InFirstShow() const override { return m_inFirstShow; }
+    void BringToForeground() override;
+    void SetWindowEnabled(bool enabled) override { setEnabled(enabled); }
+    TTestRunManagerController* OpenManagerWindow() override;
+    void CloseManagerWindow() override;
+    void ReleaseUserWindows() override;
+    void SetWorkingAreaVisible(bool visible) override;
+    bool WorkingAreaVisible() const override;
+    void SetApplicationAreaVisible(bool visible) override;
+    bool IsTreeEnabled() const override;
+    void SetTreeEnabled(bool enabled) override;
+    void SetTreeEventsAttached(bool attached) override;
+    void HideNavigationPanel() override { }
+    int ActivePage() const override;
+    void SetActivePage(int page) override;
+    void FillParameterPages(TProcessChain* chain, bool userParameters) override;
+    QString ZoomText() const override { return m_zoomText; }
+    void SetZoomText(const QString& text) override { m_zoomText = text; }
+
+    // The first show: the empty window and the test-run manager window.
+    void FirstShow();
+
+protected:
+    // Other programs, every run (asking), the settings; then the program is closing.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void BuildPages();
+    void BuildNavigation();
+    void BuildInformationGroup();
+    void BuildStatusPanels();
+    void BuildController();
+    // The command bars (ribbon or classic menus and tool bars) over the registry's actions.
+    void InstallCommandBars();
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
 
+    TCommandStates m_commands;
+    std::unique_ptr<TCommandRegistry> m_registry;
     // The settings store is the program's while the window lives.
     std::unique_ptr<IKivoFormSettings> m_settings;
     std::unique_ptr<TScopedInstall<IFormSettings>> m_settingsInstall;
@@ -93,6 +174,25 @@ private:
     std::unique_ptr<TWorkingPagesRefresh> m_pagesRefresh;
     std::unique_ptr<TNodeDescriptionInstall> m_descriptions;
     TSelectedCycleHook m_previousCycleHook;
+    QDockWidget* m_navigation = nullptr;
+    TWorkflowTreeView* m_tree = nullptr;
+    std::unique_ptr<TTreeViewControl> m_treeControl;
+    QTreeView* m_filterTree = nullptr;
+    std::unique_ptr<TTreeViewControl> m_filterControl;
+    QGroupBox* m_infoGroup = nullptr;
+    QLabel* m_infoName = nullptr;
+    QLabel* m_infoDate = nullptr;
+    QLabel* m_infoIds = nullptr;
+    QLabel* m_infoSigned = nullptr;
+    QLabel* m_readerPanel = nullptr;
+    QPushButton* m_userPanel = nullptr;
+    std::unique_ptr<TFitChartSink> m_fitSink;
+    std::unique_ptr<TMainController> m_controller;
+    std::unique_ptr<TOpenTestForm> m_manager;
+    QStringList m_mru;
+    QString m_zoomText = QStringLiteral("100%");
+    bool m_inFirstShow = false;
+    bool m_programWindow = false;
 };
 
 // The program's name as windows show it.

@@ -1,5 +1,6 @@
 #include "app/widgets/StartupWidgets.h"
 
+#include "app/mainwindow/TestRunLifecycle.h"
 #include "app/widgets/FSelReader.h"
 #include "app/widgets/GuiWidgets.h"
 #include "app/widgets/KivoMainForm.h"
@@ -12,8 +13,8 @@ namespace kivo {
 
 namespace {
 
-// The main window as the starter hands over to it. Opening runs and the list of last opened runs come with the
-// main window's test-run handling; until then a run asked for at the start stays closed.
+// The main window as the starter hands over to it: shown, the start window closed, then its first show (the
+// empty window with the test-run manager window); the runs go to its lifecycle.
 class TStarterMainForm : public IStarterMainWindow {
 public:
     explicit TStarterMainForm(TKivoForm& form)
@@ -23,19 +24,18 @@ public:
     {
         m_form.show();
         CloseStartImageForm();
+        m_form.FirstShow();
     }
-    void LoadTestRun(int32_t, bool) override { }
-    bool OpenFirstRecentTestRun() override { return false; }
+    void LoadTestRun(int32_t testRunNo, bool silent) override { lifecycle().LoadTestRun(testRunNo, silent); }
+    bool OpenFirstRecentTestRun() override { return lifecycle().OpenFirstRecentTestRun(); }
     void SetStarterHooks(std::function<void()> stopAutoLock, std::function<void()> startAutoLock) override
     {
-        m_stopAutoLock = std::move(stopAutoLock);
-        m_startAutoLock = std::move(startAutoLock);
+        lifecycle().SetStarterHooks(std::move(stopAutoLock), std::move(startAutoLock));
     }
 
 private:
+    TTestRunLifecycle& lifecycle() const { return m_form.Controller().Lifecycle(); }
     TKivoForm& m_form;
-    std::function<void()> m_stopAutoLock;
-    std::function<void()> m_startAutoLock;
 };
 
 } // namespace
@@ -71,6 +71,7 @@ void TStartupWidgets::SetApplicationTitle(const QString& title)
 IStarterMainWindow* TStartupWidgets::CreateMainWindow()
 {
     m_form = std::make_unique<TKivoForm>();
+    m_form->SetProgramWindow(true);
     SetMainForm(m_form.get());
     m_main = std::make_unique<TStarterMainForm>(*m_form);
     return m_main.get();

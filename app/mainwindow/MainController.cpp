@@ -1,0 +1,595 @@
+#include "app/mainwindow/MainController.h"
+
+#include "app/mainwindow/PageSwitch.h"
+
+#include "app/mainwindow/AutoModeController.h"
+#include "app/mainwindow/CalcCommandStates.h"
+#include "app/mainwindow/CalcViewRefresh.h"
+#include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/EnzymeCurveComposer.h"
+#include "app/mainwindow/MainFormHost.h"
+#include "app/mainwindow/SignalCurveComposer.h"
+#include "app/mainwindow/StandardCurveComposer.h"
+#include "app/mainwindow/StandardsCommands.h"
+#include "app/mainwindow/TestRunActivation.h"
+#include "app/mainwindow/TestRunCloser.h"
+#include "app/mainwindow/TestRunCommands.h"
+#include "app/mainwindow/TestRunLifecycle.h"
+#include "app/mainwindow/TestRunManagerController.h"
+#include "app/mainwindow/UserSwitch.h"
+#include "app/mainwindow/ViewRefresh.h"
+#include "app/trees/WorkflowNodes.h"
+#include "app/trees/WorkflowTreeDataSource.h"
+#include "core/ProgramServices.h"
+#include "core/ProgramState.h"
+#include "data/ProcessManagerInterface.h"
+#include "data/WorkflowServices.h"
+#include "engine/ProcessChain.h"
+#include "settings/KivoFormHost.h"
+#include "settings/SettingsContracts.h"
+#include "views/ProcessPresentation.h"
+#include "views/ViewContracts.h"
+
+#include <QHash>
+
+namespace kivo {
+
+namespace {
+
+// The display rows of the workflow tree.
+constexpr int kDisplayRows = 5;
+
+// The new-calculation commands and the dialog page each opens.
+const QHash<QString, TProcessType>& newCalculationPages()
+{
+    static const QHash<QString, TProcessType> pages {
+        {CalcCommand::Corrections, tpCorrections},
+        {CalcCommand::ReplicateStatistics, tpReplicateStat},
+        {CalcCommand::ChannelCalculation, tpChannelCalc},
+        {CalcCommand::Smoothing, tpSmoothCurve},
+        {CalcCommand::KineticFitCalc, tpKineticCurveFit},
+        {CalcCommand::KineticCalc, tpKineticCalculation},
+        {CalcCommand::CurveScaling, tpScalingCurve},
+        {CalcCommand::ProcessCalc, tpTableCalculation},
+        {CalcCommand::StandardsCurveCalc, tpStandardsCalculation},
+        {CalcCommand::EnzymKinCalc, tpEnzymKinetic},
+        {CalcCommand::ConcentrationsCalc, tpConcentrations},
+        {CalcCommand::QualityCalc, tpQuality},
+        {CalcCommand::WellBasedFormula, tpFormula},
+        {CalcCommand::GoodBadDecision, tpGoodBad},
+    };
+    return pages;
+}
+
+} // namespace
+
+TMainController::TMainController(TMainControllerParts parts)
+    : m_parts(std::move(parts))
+{
+    for (int i = 0; i < kDisplayRows; ++i)
+        m_rows.AddRow(0, false);
+    m_workflow.Attach(m_parts.WorkflowTree, &m_rows);
+    m_filter.Attach(m_parts.ContentFilterTree);
+    TCommandStates& commands = *m_parts.Commands;
+    const TTreeTimerFactory timers = m_parts.Timers ? m_parts.Timers : QtTreeTimers();
+
+    m_lifecycle = std::make_unique<TTestRunLifecycle>(*this, commands, m_workflow);
+    m_activation
+        = std::make_unique<TTestRunActivation>(*this, *this, m_parts.Charts, commands, m_workflow, *m_lifecycle);
+    m_activation->SetModalCheck([this] { return frame().ModalRunning(); });
+    m_events = std::make_unique<TWorkflowTreeEvents>(
+        *this, *this, m_parts.Charts, commands, m_workflow, *m_activation, timers);
+    m_closer = std::make_unique<TTestRunCloser>(*this, *this, m_parts.Charts, m_workflow, *m_activation, *m_lifecycle);
+    m_users = std::make_unique<TUserSwitch>(*this, *m_closer, *m_activation, *m_lifecycle);
+
+    m_refresh
+        = std::make_unique<TViewRefresh>(*m_parts.RefreshWindow, *m_parts.Plate, *m_parts.Table, m_workflow, commands);
+    m_refresh->SetLockFlag(&m_activation->TreeEventsLockedFlag());
+
+    m_signalSource = CreateWorkflowSignalSource(
+        m_workflow, [this] { return CheckedWells(); }, [] { return CurrentReadyChain(); });
+    m_signalComposer
+        = std::make_unique<TSignalCurveComposer>(*m_signalSource, [this] { return m_parts.Charts.Signal; });
+    m_signalComposer->TreeEventsLocked = &m_activation->TreeEventsLockedFlag();
+    m_signalComposer->PageActive = [this] { return ActivePage() == TPageIndex::Signal; };
+    m_signalComposer->ProcessEvents = [this] { frame().ProcessEvents(); };
+    m_signalComposer->SyncTreeMode = [this] { m_refresh->SyncTreeModeWithPage(); };
+    auto checkedProcesses = [this] {
+        std::vector<TEvaluationProcess*> processes;
+        TProcessChain* chain = CurrentReadyChain();
+        TWorkflowNode* run = chain ? m_workflow.GetDataSource()->GetTestRunNode(chain->GetChainID()) : nullptr;
+        if (!run)
+            return processes;
+        for (TSelectableTreeNode* child : m_workflow.GetDataSource()->Descendants(run)) {
+            auto* node = static_cast<TWorkflowNode*>(child);
+            if (node->Checked && node->NodeProcess
+                && std::find(processes.begin(), processes.end(), node->NodeProcess) == processes.end())
+                processes.push_back(node->NodeProcess);
+        }
+        return processes;
+    };
+    if (m_parts.FitSink) {
+        m_standardsComposer
+            = std::make_unique<TStandardCurveComposer>(*m_parts.FitSink, [this] { return m_parts.Charts.Standards; });
+        m_standardsComposer->TreeEventsLocked = &m_activation->TreeEventsLockedFlag();
+        m_standardsComposer->PageActive = [this] { return ActivePage() == TPageIndex::Standards; };
+        m_standardsComposer->Chain = [] { return CurrentReadyChain(); };
+        m_standardsComposer->CheckedProcesses = checkedProcesses;
+        m_standardsComposer->SyncTreeMode = [this] { m_refresh->SyncTreeModeWithPage(); };
+        m_standardsComposer->ProcessCaption = [](const TEvaluationProcess* p) { return GetProcessCaption(p, true); };
+        m_enzymeComposer = std::make_unique<TEnzymeCurveComposer>(*m_parts.FitSink, [this](int32_t plot) {
+            const auto& charts = m_parts.Charts.Enzyme;
+            return plot >= 0 && size_t(plot) < charts.size() ? charts[size_t(plot)] : nullptr;
+        });
+        m_enzymeComposer->TreeEventsLocked = &m_activation->TreeEventsLockedFlag();
+        m_enzymeComposer->PageActive = [this] { return ActivePage() == TPageIndex::Enzyme; };
+        m_enzymeComposer->Chain = [] { return CurrentReadyChain(); };
+        m_enzymeComposer->CheckedProcesses = checkedProcesses;
+        m_enzymeComposer->SyncTreeMode = [this] { m_refresh->SyncTreeModeWithPage(); };
+        m_enzymeComposer->ProcessCaption = [](const TEvaluationProcess* p) { return GetProcessCaption(p, true); };
+    }
+
+    TCalcViewHooks hooks;
+    hooks.RefillSignalCurves = [this] { RefillChart(TPageIndex::Signal, false); };
+    hooks.RefillSpectrumCurves = [this] { RefillChart(TPageIndex::Spectrum, false); };
+    hooks.RefillEnzymeFits = [this] { RefillChart(TPageIndex::Enzyme, false); };
+    hooks.RefreshStandardsChart = [this](bool) { RefillChart(TPageIndex::Standards, false); };
+    hooks.PlateHasFocus = [this] { return m_parts.PlateHasFocus && m_parts.PlateHasFocus(); };
+    hooks.SetWorkingPagesSuspended = [this](bool suspended) { frame().SetHourglass(suspended); };
+    m_calcViews = std::make_unique<TCalcViewRefresh>(
+        *m_refresh, *m_parts.RefreshWindow, *m_parts.Plate, m_workflow, std::move(hooks));
+    m_calculations = std::make_unique<TCalculationCommands>(
+        *m_calcViews, *this, commands, m_workflow, *m_activation, *m_lifecycle);
+    m_standards = std::make_unique<TStandardsCommands>(
+        *m_calcViews, *this, m_parts.Charts, commands, m_workflow, *m_activation, *m_calculations);
+    m_calculations->ChangeStandards
+        = [this](TStandardsCalcProcess* process, const TStdCalcObj& settings, TProgressBoxPtr* box) {
+              m_standards->ChangeStandardsCalcSettings(process, settings, box);
+          };
+
+    // The plate and the table show the workflow tree's display rows.
+    m_parts.Plate->Attach(&m_workflow, &m_rows);
+    m_parts.Table->Attach(&m_workflow, &m_rows);
+
+    TAutoModeMainWindowHooks autoHooks;
+    autoHooks.TableViewShow = [this] { m_refresh->RefreshTableView(); };
+    autoHooks.RegisterSettings = [] {
+        if (IKivoFormSettings* settings = GetKivoFormSettings()) {
+            settings->RegisterWindowSettings();
+            settings->RegisterUserSettings();
+        }
+    };
+    m_autoMode = std::make_unique<TAutoModeMainWindow>(*m_lifecycle, *m_parts.Table, std::move(autoHooks));
+    m_host = std::make_unique<TMainFormHost>(*this, *m_parts.Plate, *m_parts.Table);
+}
+
+TMainController::~TMainController()
+{
+    // The settings groups and the commands let go before the controllers they call.
+    m_host.reset();
+    m_autoMode.reset();
+    m_standards.reset();
+    m_calculations.reset();
+    m_calcViews.reset();
+    m_enzymeComposer.reset();
+    m_standardsComposer.reset();
+    m_signalComposer.reset();
+    m_signalSource.reset();
+    m_refresh.reset();
+    m_users.reset();
+    m_closer.reset();
+    m_events.reset();
+    m_activation.reset();
+    m_lifecycle.reset();
+    m_parts.Plate->Attach(nullptr, nullptr);
+    m_parts.Table->Attach(nullptr, nullptr);
+}
+
+IKivoFormHost& TMainController::FormHost()
+{
+    return *m_host;
+}
+
+bool TMainController::RunCommand(const QString& id)
+{
+    namespace T = TestRunCommand;
+    namespace C = CalcCommand;
+    if (const auto page = newCalculationPages().find(id); page != newCalculationPages().end()) {
+        m_calculations->NewCalculation(*page);
+        return true;
+    }
+    if (id == C::OpenMeasurement)
+        OpenManagerWindow();
+    else if (id == C::CloseAll)
+        m_closer->CloseAllTestRuns(true);
+    else if (id == T::Close || id == T::CloseTestRun || id == T::PageClose)
+        m_closer->DeleteWorkflowClick();
+    else if (id == T::Calculations)
+        m_calculations->DefineCalculations();
+    else if (id == T::ChangeCalculation)
+        m_calculations->ChangeCalculation();
+    else if (id == T::Wizard)
+        m_standards->StdCalcWizardClick();
+    else if (id == C::WellStatistic)
+        m_calculations->WellStatistic();
+    else if (id == T::Delete || id == T::DeleteNode || id == C::DeletePopup)
+        m_calculations->Delete();
+    else if (id == MainCommand::ChangeUser)
+        m_users->ChangeUserClick(true);
+    else
+        return false;
+    return true;
+}
+
+bool TMainController::CloseQuery()
+{
+    if (!CloseRunningPrograms(true))
+        return false;
+    if (!m_closer->CloseAllTestRuns(true))
+        return false;
+    if (IKivoFormSettings* settings = GetKivoFormSettings())
+        settings->SaveAndCloseAll();
+    ProgramClosing = true;
+    return true;
+}
+
+TCellArray TMainController::CheckedWells() const
+{
+    if (TContentFilterTreeDataSource* filter = m_filter.GetDataSource();
+        filter && TContentFilterTreeDataSource::IsActive())
+        if (TCellArray wells = filter->GetCheckedWells(); !wells.empty())
+            return wells;
+    return m_parts.Plate->GetSelected();
+}
+
+// ---- IWorkingPages
+
+void TMainController::CloseManagerWindow()
+{
+    frame().CloseManagerWindow();
+}
+
+void TMainController::OpenManagerWindow()
+{
+    if (TTestRunManagerController* manager = frame().OpenManagerWindow())
+        manager->SetConfirmCallback([this](const TIArray& testRunNos) {
+            m_lifecycle->LoadTestRun(std::vector<int32_t>(testRunNos.begin(), testRunNos.end()), false);
+        });
+}
+
+void TMainController::CloseDetailWindows()
+{
+    // The fit result and well detail windows are not made by this window yet.
+}
+
+void TMainController::FreeCalculationHelpers()
+{
+    // The calculation dialog's controller belongs to the process manager and goes with it.
+}
+
+void TMainController::ProcessBoxEvents()
+{
+    frame().ProcessEvents();
+}
+
+void TMainController::SetHourglass(bool on)
+{
+    frame().SetHourglass(on);
+}
+
+void TMainController::ResetViews()
+{
+    frame().SetWorkingAreaVisible(false);
+    frame().SetActivePage(TPageIndex::Plate);
+    m_parts.Charts.ClearComments(true);
+    m_refresh->ClearViews();
+}
+
+void TMainController::ShowEmptyState(bool executeOnly)
+{
+    Q_UNUSED(executeOnly);
+    frame().SetWorkingAreaVisible(false);
+    frame().SetZoomText(QStringLiteral("100%"));
+    frame().SetTestRunInfo({});
+}
+
+void TMainController::ClearChartComments()
+{
+    m_parts.Charts.ClearComments(false);
+}
+
+void TMainController::ShowTemplateGroup()
+{
+    // The template buttons come with the command bars.
+}
+
+void TMainController::FillIntervalSelection(TProcessChain* chain)
+{
+    m_parts.RefreshWindow->FillIntervalSelection(chain);
+}
+
+void TMainController::FillChannelSelection(TProcessChain* chain)
+{
+    // The channel box belongs to the well-scan display, which this window does not show yet.
+    Q_UNUSED(chain);
+}
+
+void TMainController::ShowRunPages(TProcessChain* chain)
+{
+    const TPlate* plate = chain && chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
+    m_parts.Plate->SetPlate(plate);
+    if (plate)
+        m_parts.RefreshWindow->SetPlateGridSize(plate->ColumnCount(), plate->RowCount());
+    m_parts.Table->UpdateIntervalGroups();
+    m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Plate, true);
+    m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Table, true);
+    frame().SetActivePage(TPageIndex::Plate);
+    frame().SetWorkingAreaVisible(true);
+}
+
+void TMainController::BuildContentFilter(TProcessChain* chain)
+{
+    m_filter.Build(chain);
+}
+
+void TMainController::SetZoom(int position)
+{
+    frame().SetZoomText(QStringLiteral("%1%").arg(position));
+    m_parts.RefreshWindow->ApplyZoom();
+}
+
+void TMainController::ShowSpectrumDisplay()
+{
+    m_refresh->RefillSpectrumSelections();
+}
+
+void TMainController::SelectEnzymeChart(int32_t processId)
+{
+    Q_UNUSED(processId);
+    if (m_enzymeComposer)
+        m_enzymeComposer->ShowEnzymeKineticFits(false);
+}
+
+void TMainController::RefreshLegends()
+{
+    BuildLegend(TPageIndex::Plate);
+    BuildLegend(TPageIndex::Table);
+}
+
+void TMainController::ShowProtocolPages(TProcessChain* chain, bool userParameters)
+{
+    frame().FillParameterPages(chain, userParameters);
+    m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Protocol, chain != nullptr);
+    m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::UserParameters, chain && userParameters);
+}
+
+void TMainController::RefreshAfterFitChange()
+{
+    FillCharts(CurrentReadyChain());
+    RefreshLegends();
+}
+
+void TMainController::ShowWorkingArea()
+{
+    frame().SetWorkingAreaVisible(true);
+}
+
+void TMainController::ReleaseFloatingPlate()
+{
+    // The plate page does not float in this window.
+}
+
+void TMainController::ShowSelectedData()
+{
+    m_refresh->ShowSelectedData();
+}
+
+void TMainController::SwitchWellScanModeOn()
+{
+    m_refresh->SetWellScanDisplay(true);
+}
+
+void TMainController::SetCaption(const QString& caption)
+{
+    frame().SetCaption(caption);
+}
+
+void TMainController::SetStatusPanels(const QString& reader, const QString& user)
+{
+    frame().SetStatusPanels(reader, user);
+}
+
+void TMainController::SetTestRunInfo(const TTestRunInfoView& info)
+{
+    frame().SetTestRunInfo(info);
+}
+
+void TMainController::FillMruMenu(const QStringList& entries)
+{
+    frame().FillMruMenu(entries);
+}
+
+// ---- IMainWindowViews
+
+bool TMainController::IsTreeEnabled() const
+{
+    return frame().IsTreeEnabled();
+}
+
+void TMainController::SetTreeEnabled(bool enabled)
+{
+    frame().SetTreeEnabled(enabled);
+}
+
+void TMainController::SetTreeEventsAttached(bool attached)
+{
+    frame().SetTreeEventsAttached(attached);
+}
+
+void TMainController::ProcessPendingEvents()
+{
+    frame().ProcessEvents();
+}
+
+void TMainController::HideNavigationPanel()
+{
+    frame().HideNavigationPanel();
+}
+
+void TMainController::SetApplicationAreaVisible(bool visible)
+{
+    frame().SetApplicationAreaVisible(visible);
+}
+
+void TMainController::ResetContentFilter()
+{
+    m_filter.Reset();
+}
+
+int TMainController::ActivePage() const
+{
+    return frame().ActivePage();
+}
+
+bool TMainController::WorkingPanelVisible() const
+{
+    return frame().WorkingAreaVisible();
+}
+
+void TMainController::ShowActivePage(int page)
+{
+    switch (page) {
+    case TPageIndex::Plate:
+        m_refresh->PreparePlateGrid(CurrentReadyChain(), nullptr);
+        break;
+    case TPageIndex::Table:
+        m_refresh->RefreshTableView();
+        break;
+    default:
+        RefillChart(page, false);
+    }
+}
+
+void TMainController::FillCharts(TProcessChain* chain)
+{
+    if (!chain)
+        return;
+    m_signalComposer->ShowSignalCurves(true);
+    if (m_standardsComposer)
+        m_standardsComposer->ShowStandardCurves(true);
+    if (m_enzymeComposer)
+        m_enzymeComposer->ShowEnzymeKineticFits(true);
+}
+
+void TMainController::RefillChart(int page, bool blankCorrectedSpectrum)
+{
+    Q_UNUSED(blankCorrectedSpectrum);
+    if (page == TPageIndex::Signal)
+        m_signalComposer->ShowSignalCurves(false);
+    else if (page == TPageIndex::Standards && m_standardsComposer)
+        m_standardsComposer->ShowStandardCurves(false);
+    else if (page == TPageIndex::Enzyme && m_enzymeComposer)
+        m_enzymeComposer->ShowEnzymeKineticFits(false);
+}
+
+void TMainController::BuildLegend(int page)
+{
+    m_parts.RefreshWindow->BuildLegend(page);
+}
+
+bool TMainController::PlateInSpectrumMode() const
+{
+    return m_refresh->ViewMode() == TPlateViewMode::Spectra;
+}
+
+void TMainController::ReleaseDataRows()
+{
+    // The rows stay with the tree; the nodes they show go with their runs.
+}
+
+void TMainController::FreePlateCells()
+{
+    m_parts.Plate->InvalidateCache();
+}
+
+void TMainController::ClearViews()
+{
+    m_refresh->ClearViews();
+    if (CurrentReadyChain())
+        return;
+    // No run left: the empty working area without the run's commands.
+    frame().SetWorkingAreaVisible(false);
+    frame().SetTestRunInfo({});
+    m_lifecycle->EnableTestRunCommands(false, false);
+}
+
+void TMainController::CloseManageLayoutsWindow()
+{
+    // The layout windows come with the layout commands.
+}
+
+void TMainController::ReleaseLayoutViewWindow() { }
+
+void TMainController::CloseToolDialogs()
+{
+    // The calculation dialog and the wizard close with their commands; the other tool dialogs are not made here.
+}
+
+void TMainController::SetProcessInfo(const QString& text)
+{
+    frame().SetProcessInfo(text);
+}
+
+void TMainController::ShowNodeHint(const QString& text)
+{
+    frame().ShowNodeHint(text);
+}
+
+void TMainController::HideNodeHint()
+{
+    frame().HideNodeHint();
+}
+
+void TMainController::RowSelectionChanged()
+{
+    m_refresh->RowSelectionChanged();
+}
+
+void TMainController::ChangeCalculation()
+{
+    m_calculations->ChangeCalculation();
+}
+
+bool TMainController::IsWindowVisible() const
+{
+    return frame().IsWindowVisible();
+}
+
+bool TMainController::InFirstShow() const
+{
+    return frame().InFirstShow();
+}
+
+void TMainController::BringToForeground()
+{
+    frame().BringToForeground();
+}
+
+void TMainController::SetWindowEnabled(bool enabled)
+{
+    frame().SetWindowEnabled(enabled);
+}
+
+void TMainController::ReleaseUserWindows()
+{
+    frame().ReleaseUserWindows();
+}
+
+void TMainController::RecreateControllers()
+{
+    // The controllers stay; what they held of the user who left is dropped.
+    m_parts.Plate->InvalidateCache();
+    m_filter.Reset();
+}
+
+} // namespace kivo

@@ -1,0 +1,296 @@
+#include "app/mainwindow/MainFormHost.h"
+
+#include "app/mainwindow/CalcViewRefresh.h"
+#include "app/mainwindow/MainController.h"
+#include "app/mainwindow/PageSwitch.h"
+#include "app/mainwindow/ViewRefresh.h"
+#include "app/trees/WorkflowNodes.h"
+#include "core/MessageBoxes.h"
+#include "engine/EvaluationProcess.h"
+#include "engine/ProcessChain.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace kivo {
+
+TMainFormHost::TMainFormHost(TMainController& main, IPlateViewController& plate, ITableViewController& table)
+    : m_main(main)
+    , m_plate(plate)
+    , m_table(table)
+    , m_install(std::make_unique<TScopedInstall<IKivoFormHost>>(KivoFormHostInstance(), this))
+{ }
+
+TMainFormHost::~TMainFormHost() = default;
+
+TViewModeControls TMainFormHost::GetViewModeControls() const
+{
+    TViewModeControls controls = m_controls;
+    controls.ViewMode = int32_t(m_main.Refresh().ViewMode());
+    controls.OnlyUsedWells = !m_table.GetShowUnusedWells();
+    controls.ShowLegendInHeader = m_table.GetLegendInHeader();
+    controls.ShowWellScan = m_main.Refresh().WellScanDisplay();
+    bool ok = false;
+    const int32_t zoom = GetZoomText().remove(QLatin1Char('%')).trimmed().toInt(&ok);
+    controls.ZoomFactor = ok ? zoom : 100;
+    return controls;
+}
+
+void TMainFormHost::SetViewMode(int32_t mode)
+{
+    m_main.Refresh().SetViewMode(TPlateViewMode(std::clamp(mode, 0, 3)));
+}
+
+void TMainFormHost::ChangeViewClick()
+{
+    m_main.Refresh().RefreshLegendAndViews(true);
+}
+
+void TMainFormHost::SetCycleNumbers(bool tableView, int32_t number)
+{
+    (tableView ? m_controls.TCycleNr : m_controls.CycleNr) = number;
+}
+
+void TMainFormHost::SetAllCycles(bool checked)
+{
+    m_controls.AllCycles = checked;
+}
+
+void TMainFormHost::SetIntervalGroupChecks(const std::vector<bool>& checks, bool fromItem1)
+{
+    Q_UNUSED(fromItem1);
+    m_controls.IntervalGroup = checks;
+}
+
+void TMainFormHost::SetSpectrumIntervalChecks(const std::vector<bool>& checks)
+{
+    m_controls.SpectrumIntervals = checks;
+}
+
+void TMainFormHost::SetOnlyUsedWells(bool checked)
+{
+    m_table.SetShowUnusedWells(!checked);
+}
+
+void TMainFormHost::SetLegendInHeader(bool checked)
+{
+    m_table.SetLegendInHeader(checked);
+}
+
+void TMainFormHost::SetLegendInFirstCol(bool checked)
+{
+    m_controls.DrawLegendInFirstCol = checked;
+}
+
+void TMainFormHost::SetShowWellScan(bool show)
+{
+    m_main.Refresh().SetWellScanDisplay(show);
+}
+
+void TMainFormHost::BWellScanMClick()
+{
+    m_main.Refresh().RefreshLegendAndViews(true);
+}
+
+void TMainFormHost::SetSpectrumSelection(bool plate, int32_t index)
+{
+    (plate ? m_controls.ShowSpectrumMV : m_controls.ShowSpectrumTV) = index;
+}
+
+void TMainFormHost::RGDataOrSpectrumChanged(bool plate)
+{
+    if (plate)
+        m_main.Refresh().RefreshLegendAndViews(true);
+    else
+        m_main.Refresh().RefreshTableView();
+}
+
+void TMainFormHost::SetZoomValue(int32_t value)
+{
+    m_controls.ZoomFactor = value;
+}
+
+void TMainFormHost::ZoomValueChange()
+{
+    m_main.SetZoom(m_controls.ZoomFactor);
+}
+
+TRows& TMainFormHost::DisplayRows()
+{
+    return m_main.Rows();
+}
+
+TPlateColorSettings TMainFormHost::GetPlateColorSettings() const
+{
+    return m_plate.GetColorSettings();
+}
+
+void TMainFormHost::SetPlateColorSettings(const TPlateColorSettings& settings)
+{
+    m_plate.SetColorSettings(settings);
+}
+
+QString TMainFormHost::GetZoomText() const
+{
+    return m_main.Frame().ZoomText();
+}
+
+void TMainFormHost::SetZoomText(const QString& text)
+{
+    m_main.Frame().SetZoomText(text);
+}
+
+TCellArray TMainFormHost::GetSelectedFilterWells() const
+{
+    TCellArray wells;
+    for (TSelectableTreeNode* node : m_main.ContentFilter().SelectedNodes())
+        if (auto* well = dynamic_cast<TWellTreeNode*>(node); well && well->Well)
+            wells.push_back({well->Well->Row(), well->Well->Column()});
+    return wells;
+}
+
+void TMainFormHost::SelectFilterWells(const TCellArray& wells)
+{
+    m_main.ContentFilter().SelectWells(wells);
+}
+
+QString TMainFormHost::GetActivePageName() const
+{
+    const int page = m_main.ActivePage();
+    return page >= 0 && page < int(std::size(WorkingPageCaptions)) ? QString::fromLatin1(WorkingPageCaptions[page])
+                                                                   : QString();
+}
+
+bool TMainFormHost::ShowPageByName(const QString& name)
+{
+    for (int page = 0; page < int(std::size(WorkingPageCaptions)); ++page)
+        if (name == QLatin1String(WorkingPageCaptions[page])) {
+            m_main.Frame().SetActivePage(page);
+            return true;
+        }
+    return false;
+}
+
+TWellScanState TMainFormHost::GetWellScanState() const
+{
+    const TWellScanThresholds thresholds = m_main.Workflow().GetWellScanThresholds();
+    TWellScanState state;
+    state.WellBorder = m_main.Workflow().GetWellBorder();
+    state.Below = thresholds.Below;
+    state.Above = thresholds.Above;
+    state.BetweenStart = thresholds.BetweenStart;
+    state.BetweenStop = thresholds.BetweenStop;
+    state.UseBelow = thresholds.UseBelow;
+    state.UseAbove = thresholds.UseAbove;
+    state.UseBetween = thresholds.UseBetween;
+    state.Method = uint8_t(m_main.Workflow().GetScanStatisticOfCurrentRun());
+    return state;
+}
+
+void TMainFormHost::SetWellBorder(double diameter)
+{
+    m_main.Workflow().SetWellBorder(true, diameter);
+}
+
+void TMainFormHost::SetWellScanThresholds(const TWellScanState& state)
+{
+    TWellScanThresholds thresholds;
+    thresholds.Below = state.Below;
+    thresholds.Above = state.Above;
+    thresholds.BetweenStart = state.BetweenStart;
+    thresholds.BetweenStop = state.BetweenStop;
+    thresholds.UseBelow = state.UseBelow;
+    thresholds.UseAbove = state.UseAbove;
+    thresholds.UseBetween = state.UseBetween;
+    m_main.Workflow().SetWellScanThresholds(thresholds);
+}
+
+void TMainFormHost::SetWellScanMethod(uint8_t method)
+{
+    m_main.Workflow().SetScanStatisticOfCurrentRun(TStatCalc(method));
+}
+
+void TMainFormHost::WellThresholdsChanged()
+{
+    m_main.Refresh().RefreshLegendAndViews(true);
+}
+
+TWellScanSettingArray TMainFormHost::GetExcludedScanPoints(TEvaluationProcess* rawData)
+{
+    return m_main.Workflow().GetExcludedScanPoints(rawData);
+}
+
+void TMainFormHost::ApplyExcludedScanPoints(TEvaluationProcess* rawData, const TWellScanSettingArray& points)
+{
+    m_main.Workflow().ApplyExcludedScanPoints(rawData, points);
+}
+
+void TMainFormHost::FillSpectrumSelection()
+{
+    m_main.Refresh().RefillSpectrumSelections();
+}
+
+void TMainFormHost::SetTableFilterEnabled(bool enabled)
+{
+    m_table.SetFilterEnabled(enabled);
+}
+
+void TMainFormHost::SetRowAssignMode(int32_t mode)
+{
+    m_rowAssignMode = mode;
+}
+
+int32_t TMainFormHost::GetRowAssignMode() const
+{
+    return m_rowAssignMode;
+}
+
+void TMainFormHost::RebuildTestRunTree(bool reuse)
+{
+    if (TProcessChain* chain = CurrentReadyChain())
+        m_main.Workflow().RebuildTestRunTree(chain, reuse);
+}
+
+void TMainFormHost::AddProcessNode(TEvaluationProcess* process)
+{
+    if (process && process->Chain())
+        m_main.Workflow().AddProcessNode(process->Chain(), process);
+}
+
+void TMainFormHost::UpdateStandardsPage()
+{
+    m_main.CalcViews().UpdateStandardsPageVisibility();
+}
+
+void TMainFormHost::UpdateEnzymKinPage()
+{
+    m_main.CalcViews().UpdateEnzymeKineticPageVisibility();
+}
+
+void TMainFormHost::WarnRangeOverlapsBaseline()
+{
+    ZEPMessageBox(nullptr, QStringLiteral("The selected Range overlaps the baseline!"), QStringLiteral("Ranges"), MB_OK,
+        ICON_WARNING);
+}
+
+void TMainFormHost::KineticFitResultsCreated(TEvaluationProcess* process)
+{
+    m_main.CalcViews().AttachKineticFitCallback(process);
+}
+
+void TMainFormHost::SetNodeSettingsRegistered(bool registered)
+{
+    if (TProcessChain* chain = CurrentReadyChain())
+        m_main.Workflow().ReRegisterNodeSettings(chain->GetChainID(), registered, true);
+}
+
+void TMainFormHost::AssignNodeRow(INodeSettings* node, int32_t row)
+{
+    node->SetRowValue(row);
+    TRows& rows = m_main.Rows();
+    auto* info = dynamic_cast<IInfoObject*>(node);
+    if (info && row >= 0 && row < rows.Count())
+        rows.SetRow(row, true, info);
+}
+
+} // namespace kivo

@@ -1,0 +1,82 @@
+#pragma once
+// The main window as the test-run settings groups see it: the view controls' states, the workflow tree's
+// operations and the plate and table controllers, over the main controller. Installed while it lives.
+
+#include "settings/KivoFormHost.h"
+
+#include <memory>
+
+namespace kivo {
+
+class IPlateViewController;
+class ITableViewController;
+class TMainController;
+
+class TMainFormHost : public IKivoFormHost {
+public:
+    TMainFormHost(TMainController& main, IPlateViewController& plate, ITableViewController& table);
+    ~TMainFormHost() override;
+    TMainFormHost(const TMainFormHost&) = delete;
+    TMainFormHost& operator=(const TMainFormHost&) = delete;
+
+    TViewModeControls GetViewModeControls() const override;
+    void SetViewMode(int32_t mode) override;
+    void ChangeViewClick() override;
+    void SetCycleNumbers(bool tableView, int32_t number) override;
+    void SetAllCycles(bool checked) override;
+    void SetIntervalGroupChecks(const std::vector<bool>& checks, bool fromItem1) override;
+    void SetSpectrumIntervalChecks(const std::vector<bool>& checks) override;
+    void SetOnlyUsedWells(bool checked) override;
+    void SetLegendInHeader(bool checked) override;
+    void SetLegendInFirstCol(bool checked) override;
+    void SetShowWellScan(bool show) override;
+    void BWellScanMClick() override;
+    void SetSpectrumSelection(bool plate, int32_t index) override;
+    void RGDataOrSpectrumChanged(bool plate) override;
+    void SetZoomValue(int32_t value) override;
+    void ZoomValueChange() override;
+    TRows& DisplayRows() override;
+
+    TPlateColorSettings GetPlateColorSettings() const override;
+    void SetPlateColorSettings(const TPlateColorSettings& settings) override;
+
+    QString GetZoomText() const override;
+    void SetZoomText(const QString& text) override;
+    TCellArray GetSelectedFilterWells() const override;
+    void SelectFilterWells(const TCellArray& wells) override;
+
+    QString GetActivePageName() const override;
+    bool ShowPageByName(const QString& name) override;
+
+    TWellScanState GetWellScanState() const override;
+    void SetWellBorder(double diameter) override;
+    void SetWellScanThresholds(const TWellScanState& thresholds) override;
+    void SetWellScanMethod(uint8_t method) override;
+    void WellThresholdsChanged() override;
+    TWellScanSettingArray GetExcludedScanPoints(TEvaluationProcess* rawData) override;
+    void ApplyExcludedScanPoints(TEvaluationProcess* rawData, const TWellScanSettingArray& points) override;
+
+    void FillSpectrumSelection() override;
+    void SetTableFilterEnabled(bool enabled) override;
+    void SetRowAssignMode(int32_t mode) override;
+    int32_t GetRowAssignMode() const override;
+    void RebuildTestRunTree(bool reuse) override;
+    void AddProcessNode(TEvaluationProcess* process) override;
+    void UpdateStandardsPage() override;
+    void UpdateEnzymKinPage() override;
+    void WarnRangeOverlapsBaseline() override;
+    void KineticFitResultsCreated(TEvaluationProcess* process) override;
+    void SetNodeSettingsRegistered(bool registered) override;
+    void AssignNodeRow(INodeSettings* node, int32_t row) override;
+
+private:
+    TMainController& m_main;
+    IPlateViewController& m_plate;
+    ITableViewController& m_table;
+    // What the window's boxes hold that no controller keeps.
+    TViewModeControls m_controls;
+    int32_t m_rowAssignMode = 0;
+    std::unique_ptr<TScopedInstall<IKivoFormHost>> m_install;
+};
+
+} // namespace kivo
