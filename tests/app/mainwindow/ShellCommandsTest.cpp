@@ -43,7 +43,10 @@ public:
     void ShowSelectedData() override { Calls << "show selected data"; }
     void ShowLogo() override { Calls << "logo"; }
     void CloseWindow() override { Calls << "close window"; }
-    void TestRunSigned(const QString&) override { Calls << "signed"; }
+    void TestRunSigned(const QString& auditTrail) override
+    {
+        Calls << (auditTrail.isEmpty() ? "signed" : "signed, trail read");
+    }
     void ResetTestRunSettings(bool layoutOnly, bool clear) override
     {
         Calls << QStringLiteral("reset %1 %2").arg(layoutOnly).arg(clear);
@@ -254,4 +257,20 @@ TEST(ShellCommands, NumberFormatImagesFollowTheDecimalSeparator)
         EXPECT_EQ(NumberFormatImage(c.tag, QLatin1Char('.')), c.point) << c.tag;
         EXPECT_EQ(NumberFormatImage(c.tag, QLatin1Char(',')), c.comma) << c.tag;
     }
+}
+
+TEST(ShellCommands, SigningMarksTheCurrentRunSignedAfterAProgramSave)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(StartProgram(program, true));
+    ShellFixture f;
+    EXPECT_FALSE(f.commands.SignTestRunClick()); // no run
+    ASSERT_TRUE(f.window.Load({2}));
+    f.calls.clear();
+    program.Boxes.Clear();
+    program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
+    ASSERT_TRUE(f.commands.SignTestRunClick()) << program.Boxes.Last().Text.toStdString();
+    EXPECT_EQ(f.calls, (QStringList {"save run settings 'no'", "signed, trail read"}));
+    EXPECT_TRUE(f.window.Current()->IsSigned());
+    EXPECT_TRUE(GetTestRunManager()->HasSignatures(2));
 }
