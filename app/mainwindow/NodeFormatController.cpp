@@ -1,7 +1,10 @@
 #include "app/mainwindow/NodeFormatController.h"
 
+#include "app/trees/WorkflowGUIController.h"
+#include "app/trees/WorkflowNodes.h"
 #include "charts/ChartsFactory.h"
 #include "core/FormatSettings.h"
+#include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
 
@@ -53,6 +56,28 @@ int decimalSeparatorItem()
 }
 
 } // namespace
+
+TEvaluationData* TWorkflowNodeFormatHost::SelectedDataItem()
+{
+    return m_workflow.GetSelectedDataItem();
+}
+
+TProcessType TWorkflowNodeFormatHost::SelectedProcessType()
+{
+    const TEvaluationProcess* process = m_workflow.GetSelectedProcess();
+    return process ? process->GetProcessType() : tpUnknown;
+}
+
+TPlate* TWorkflowNodeFormatHost::SelectedSettingsPlate(int& kind)
+{
+    return m_workflow.GetSelectedSettingsPlate(kind);
+}
+
+QString TWorkflowNodeFormatHost::SelectedNodeText()
+{
+    const TWorkflowNode* node = m_workflow.FirstSelected();
+    return node ? node->Caption : QString();
+}
 
 TNodeFormatController::TNodeFormatController(INodeFormatHost& host)
     : m_host(host)

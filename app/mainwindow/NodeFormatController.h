@@ -16,6 +16,7 @@ namespace kivo {
 class INumberSettingsDialog;
 class TEvaluationData;
 class TPlate;
+class TWorkflowGUIController;
 
 enum class TFormatButton : uint8_t { Float, Science, AddDot, ReduceDot, FixDigits };
 
@@ -57,6 +58,21 @@ public:
     virtual void SetPlateDrawing(bool attached) = 0;
     // The decimal-separator box shows item 0 (",") or 1 (".").
     virtual void SelectDecimalSeparatorItem(int index) = 0;
+};
+
+// The selection side of the host over the workflow tree; the window gives the rest.
+class TWorkflowNodeFormatHost : public INodeFormatHost {
+public:
+    explicit TWorkflowNodeFormatHost(TWorkflowGUIController& workflow)
+        : m_workflow(workflow)
+    { }
+    TEvaluationData* SelectedDataItem() override;
+    TProcessType SelectedProcessType() override;
+    TPlate* SelectedSettingsPlate(int& kind) override;
+    QString SelectedNodeText() override;
+
+protected:
+    TWorkflowGUIController& m_workflow;
 };
 
 class TNodeFormatController {

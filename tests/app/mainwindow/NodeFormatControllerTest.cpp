@@ -5,10 +5,12 @@
 #include "core/FormatSettings.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace kivo;
+using namespace kivo::test;
 
 namespace {
 
@@ -282,4 +284,76 @@ TEST(NodeFormatController, OnlyAChangedSeparatorRefreshesTheViews)
     EXPECT_EQ(CurrentDecimalSeparator(), QLatin1Char('.'));
     EXPECT_EQ(f.host.Calls, QStringList {QStringLiteral("format settings changed")});
     EXPECT_EQ(TNodeFormatController::DecimalSeparatorBoxVisible(), SystemFormatSettings().DecimalSeparator != '.');
+}
+
+namespace {
+
+class WorkflowFormatHost : public TWorkflowNodeFormatHost {
+public:
+    using TWorkflowNodeFormatHost::TWorkflowNodeFormatHost;
+    TFormatButtonStates Buttons;
+    int Refreshes = 0;
+    void SetFormatButtons(const TFormatButtonStates& states) override { Buttons = states; }
+    void ResetPlateView() override { ++Refreshes; }
+    void ShowSelectedData() override { }
+    void FormatSettingsChanged() override { }
+    void SetPlateDrawing(bool) override { }
+    void SelectDecimalSeparatorItem(int) override { }
+};
+
+TWorkflowNode* findBelow(const TWorkflowTreeDataSource& source, TSelectableTreeNode* parent,
+    const std::function<bool(TWorkflowNode*)>& match)
+{
+    for (TSelectableTreeNode* child : source.Children(parent)) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        if (match(node))
+            return node;
+        if (TWorkflowNode* found = findBelow(source, child, match))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(NodeFormatController, NodesOfAnOpenedRunCarryTheirFormats)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(StartProgram(program, true));
+    MainWindowFixture window;
+    ASSERT_TRUE(window.Load({2}));
+    WorkflowFormatHost host(window.workflow);
+    TNodeFormatController controller(host);
+    const TWorkflowTreeDataSource& source = *window.workflow.GetDataSource();
+
+    // A wavelength's data node: the item's own record.
+    TWorkflowNode* data = findBelow(source, window.RunNode(2),
+        [](TWorkflowNode* node) { return node->DataList() && node->DataList()->Count() == 1; });
+    ASSERT_NE(data, nullptr);
+    window.Focus(data);
+    controller.LoadNodeNumberFormat();
+    ASSERT_TRUE(controller.Available());
+    TEvaluationData* item = window.workflow.GetSelectedDataItem();
+    ASSERT_NE(item, nullptr);
+    controller.FormatButtonClicked(TFormatButton::Science, false);
+    EXPECT_TRUE(item->NumberFormat.Explicit);
+    EXPECT_EQ(item->NumberFormat.Format, tnScience);
+    EXPECT_EQ(host.Refreshes, 1);
+    EXPECT_FALSE(host.Buttons.AddDotEnabled);
+
+    // The injections node: the volumes of the run's first plate.
+    TWorkflowNode* injections
+        = findBelow(source, window.RunNode(2), [](TWorkflowNode* node) { return node->ImageIndex == ImageInjections; });
+    ASSERT_NE(injections, nullptr);
+    window.Focus(injections);
+    controller.LoadNodeNumberFormat();
+    ASSERT_TRUE(controller.Available());
+    EXPECT_EQ(controller.Standard(), InitNumberFormat(vVolumes, tpUnknown).Def());
+    controller.FormatButtonClicked(TFormatButton::AddDot, controller.Current().Fixed);
+    int kind = -1;
+    TPlate* plate = window.workflow.GetSelectedSettingsPlate(kind);
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(kind, sfVolumes);
+    EXPECT_TRUE(plate->VolumeFormat.Explicit);
+    EXPECT_EQ(plate->VolumeFormat.Digits, controller.Standard().Digits + 1);
 }
