@@ -100,7 +100,7 @@ void TSurfaceProjection::Paint(QPainter& painter, const QRectF& area) const
     // The floor and its two axes.
     QPolygonF floor;
     floor << project(v, 0, 0, kNoHeight) << project(v, m_columns - 1, 0, kNoHeight)
-        << project(v, m_columns - 1, m_rows - 1, kNoHeight) << project(v, 0, m_rows - 1, kNoHeight);
+          << project(v, m_columns - 1, m_rows - 1, kNoHeight) << project(v, 0, m_rows - 1, kNoHeight);
     painter.setPen(QPen(Qt::gray, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolygon(floor);

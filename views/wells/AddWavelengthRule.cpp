@@ -11,8 +11,7 @@ namespace kivo {
 TAddWavelengthRule::TAddWavelengthRule()
     : m_lower(MinimumWavelength)
     , m_upper(MaximumWavelength)
-{
-}
+{ }
 
 void TAddWavelengthRule::SetRange(double lowest, double highest)
 {

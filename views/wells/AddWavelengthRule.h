@@ -13,9 +13,8 @@ class TAddWavelengthRule {
 public:
     // The choices of the radio group, in its order.
     enum TChoice : int32_t { awNextMin, awNextMax, awEntered, awAllMin, awAllMax };
-    static constexpr const char* const ChoiceTexts[]
-        = {"at next local minimum", "at next local maximum", "at Wavelength: ", "add Wavelengths for all local minima",
-            "add Wavelengths for all local maxima"};
+    static constexpr const char* const ChoiceTexts[] = {"at next local minimum", "at next local maximum",
+        "at Wavelength: ", "add Wavelengths for all local minima", "add Wavelengths for all local maxima"};
 
     // The INI limits (ChartSettings MinimumWavelength and MaximumWavelength).
     TAddWavelengthRule();

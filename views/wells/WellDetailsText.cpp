@@ -34,8 +34,8 @@ QString injectionTimeText(double seconds, TMessTypID messType, bool advanced)
     QString longUnit;
     QString shortUnit = QStringLiteral("s");
     ChooseTimeUnit(messType, advanced, std::round(seconds), factor, valueClass, longUnit, shortUnit);
-    return kDetailsBlank + FormatValue(seconds * factor, InitNumberFormat(valueClass, tpUnknown), false, tpUnknown) + kDetailsBlank
-        + shortUnit;
+    return kDetailsBlank + FormatValue(seconds * factor, InitNumberFormat(valueClass, tpUnknown), false, tpUnknown)
+        + kDetailsBlank + shortUnit;
 }
 
 QString detailsContentText(const TContent* content)
@@ -77,8 +77,8 @@ TWellDetailsLayout BuildWellDetailsLayout(const TWell& well, const TPlate* plate
     layout.Content = detailsContentText(content);
     if (content) {
         if (std::isfinite(content->Concentration) && content->Concentration > 0)
-            layout.Concentration = plateFormattedValue(content->Concentration, plate, &TPlate::ConcentrationFormat,
-                                       vConcentration)
+            layout.Concentration
+                = plateFormattedValue(content->Concentration, plate, &TPlate::ConcentrationFormat, vConcentration)
                 + kDetailsBlank + content->ConcentrationUnit;
         if (std::isfinite(content->Dilution) && content->Dilution != 1)
             layout.Dilution = plateFormattedValue(content->Dilution, plate, &TPlate::DilutionFormat, vDilution);
@@ -98,11 +98,13 @@ std::vector<QStringList> BuildWellDetailsInjections(const TWell& well, const TPl
         QStringList cells;
         cells << kDetailsBlank + QString::number(injection->PumpIndex + 1);
         cells << kDetailsBlank + plateFormattedValue(injection->Volume, plate, &TPlate::VolumeFormat, vVolumes);
-        cells << (injection->StartTime >= 0 ? injectionTimeText(injection->StartTime, run.MessType, run.AdvancedMode) : kDetailsNone);
+        cells << (injection->StartTime >= 0 ? injectionTimeText(injection->StartTime, run.MessType, run.AdvancedMode)
+                                            : kDetailsNone);
         cells << kDetailsBlank + QString::number(injection->StartCycle);
         const double duration = injection->GetDuration();
         cells << (duration != 0 ? injectionTimeText(duration, MESSID_UNDEF, false) : kDetailsNone);
-        cells << (injection->PumpForVolume < 0 ? kDetailsNone : kDetailsBlank + QString::number(injection->PumpForVolume));
+        cells << (injection->PumpForVolume < 0 ? kDetailsNone
+                                               : kDetailsBlank + QString::number(injection->PumpForVolume));
         rows.push_back(cells);
     }
     return rows;

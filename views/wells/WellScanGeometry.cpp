@@ -215,7 +215,8 @@ QString TWellScanGeometry::HintText(int32_t x, int32_t y, int32_t height) const
             const TScanPoint p = m_cell->GetScanPoint(at.y(), at.x());
             if (!p.Present)
                 break;
-            text = std::isnan(p.Value) ? QStringLiteral(" - ") : QLatin1Char(' ') + PointText(p.Value) + QLatin1Char(' ');
+            text = std::isnan(p.Value) ? QStringLiteral(" - ")
+                                       : QLatin1Char(' ') + PointText(p.Value) + QLatin1Char(' ');
             if (!p.UsedFlag)
                 text += QStringLiteral("(not used) ");
         }

@@ -45,7 +45,8 @@ TWellScanThresholdRule::TResult TWellScanThresholdRule::Check(const TEntries& en
         if (!entries.BetweenStop)
             return thresholdRefused("Please enter a valid between end threshold value!", kThresholdEntryCaption);
         if (!(*entries.BetweenStop > *entries.BetweenStart.Value))
-            return thresholdRefused("Between start value must be lower than between stop value!", "Invalid Thresholds...");
+            return thresholdRefused(
+                "Between start value must be lower than between stop value!", "Invalid Thresholds...");
         t.BetweenStart = *entries.BetweenStart.Value;
         t.BetweenStop = *entries.BetweenStop;
     }

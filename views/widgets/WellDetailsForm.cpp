@@ -48,7 +48,8 @@ TFWellDetails::TFWellDetails(QWidget* owner)
     layoutGrid->setColumnStretch(1, 1);
     layoutGrid->setColumnStretch(3, 1);
     const auto pair = [&](int row, int col, const char* titleName, const char* title, const char* valueName) {
-        layoutGrid->addWidget(label(m_layoutGroup, QString::fromLatin1(titleName), QString::fromLatin1(title)), row, col);
+        layoutGrid->addWidget(
+            label(m_layoutGroup, QString::fromLatin1(titleName), QString::fromLatin1(title)), row, col);
         layoutGrid->addWidget(label(m_layoutGroup, QString::fromLatin1(valueName)), row, col + 1);
     };
     pair(0, 0, "LWellNameTitle", "Well: ", "LWellName");
@@ -125,7 +126,8 @@ void TFWellDetails::Fill(const TWellDetailsText& text)
     setWindowTitle(text.Caption);
     const TWellDetailsLayout& l = text.Layout;
     Label(QStringLiteral("LWellName"))->setText(l.WellName);
-    showDetailsPair(Label(QStringLiteral("LGroupTitle")), Label(QStringLiteral("LGroup")), l.ShowGroup ? QStringLiteral(" ") : QString());
+    showDetailsPair(Label(QStringLiteral("LGroupTitle")), Label(QStringLiteral("LGroup")),
+        l.ShowGroup ? QStringLiteral(" ") : QString());
     Label(QStringLiteral("LGroup"))->setText(l.Group);
     showDetailsPair(Label(QStringLiteral("LSampleIDTitle")), Label(QStringLiteral("LSampleID")), l.SampleId);
     Label(QStringLiteral("LContent"))->setText(l.Content);
@@ -133,6 +135,12 @@ void TFWellDetails::Fill(const TWellDetailsText& text)
     showDetailsPair(Label(QStringLiteral("LDilutionTitle")), Label(QStringLiteral("LDilution")), l.Dilution);
 
     m_injections->setHorizontalHeaderLabels(WellDetailsInjectionHeader());
+    // The given widths, widened where a title of this font needs more.
+    const QFontMetrics header(m_injections->horizontalHeader()->font());
+    for (int c = 0; c < m_injections->columnCount(); ++c)
+        m_injections->setColumnWidth(c,
+            std::max(WellDetailsInjectionWidths[c],
+                header.horizontalAdvance(m_injections->horizontalHeaderItem(c)->text()) + 16));
     m_injections->setRowCount(int(text.Injections.size()));
     for (int r = 0; r < int(text.Injections.size()); ++r)
         for (int c = 0; c < text.Injections[size_t(r)].size() && c < m_injections->columnCount(); ++c)

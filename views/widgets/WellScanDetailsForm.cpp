@@ -432,8 +432,7 @@ TStatCalc TWellScanDetailsForm::GetCalcMethod() const
     return TStatCalc(std::max(m_method->currentIndex(), 0));
 }
 
-void TWellScanDetailsForm::ShowWellScan(
-    int32_t col, int32_t row, TBrushStyle brushStyle, quint32 color, bool readOnly)
+void TWellScanDetailsForm::ShowWellScan(int32_t col, int32_t row, TBrushStyle brushStyle, quint32 color, bool readOnly)
 {
     if (!m_cell)
         return;
@@ -651,10 +650,13 @@ void TWellScanDetailsForm::drawPoint(QPainter& painter, int32_t row, int32_t col
         QFont f = font();
         f.setPixelSize(std::max(m_valueFont, 1));
         painter.setFont(f);
-        painter.fillRect(cell.adjusted(1, cell.height() / 3, -1, -cell.height() / 3),
-            p.UsedFlag ? kScanButtonFace : QColor(Qt::white));
+        const QString text = m_geometry.PointText(p.Value);
+        const QFontMetrics metrics(f);
+        QRect band(0, 0, std::min(metrics.horizontalAdvance(text) + 2, cell.width()), metrics.height());
+        band.moveCenter(cell.center());
+        painter.fillRect(band.intersected(cell), p.UsedFlag ? kScanButtonFace : QColor(Qt::white));
         painter.setPen(Qt::black);
-        painter.drawText(cell, Qt::AlignCenter, m_geometry.PointText(p.Value));
+        painter.drawText(cell, Qt::AlignCenter, text);
     }
     if (!m_dragging && QPoint(col, row) == m_highlight && !std::isnan(p.Value)) {
         painter.setPen(QPen(Qt::black, 1));
@@ -947,9 +949,9 @@ void TWellScanDetailsForm::SaveClick()
 {
     if (!m_cell)
         return;
-    const int answer = ZEPDefMessageBox(this, QStringLiteral("Copy the created bitmap to: "),
-        QStringLiteral("Select Destination!"), QStringLiteral("File#Clipboard#File and Clipboard#Cancel"),
-        ICON_QUESTION);
+    const int answer
+        = ZEPDefMessageBox(this, QStringLiteral("Copy the created bitmap to: "), QStringLiteral("Select Destination!"),
+            QStringLiteral("File#Clipboard#File and Clipboard#Cancel"), ICON_QUESTION);
     if (answer != kSaveFile && answer != kSaveClipboard && answer != kSaveBoth)
         return;
     const QImage image = CaptionedImage();

@@ -62,8 +62,8 @@ TWellScanThresholdDlg::TWellScanThresholdDlg(QWidget* owner, int32_t helpContext
     m_startValue = field("NEBetweenStart");
     m_stopValue = field("NEBetweenStop");
 
-    auto* hint = new QLabel(
-        QStringLiteral("Select the desired threshold controls and enter the threshold values."), this);
+    auto* hint
+        = new QLabel(QStringLiteral("Select the desired threshold controls and enter the threshold values."), this);
     hint->setObjectName(QStringLiteral("LHint"));
     hint->setWordWrap(true);
     auto* grid = new QGridLayout;

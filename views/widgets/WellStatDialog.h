@@ -20,7 +20,10 @@ public:
     explicit TWellStatDialog(QWidget* owner = nullptr);
     ~TWellStatDialog() override;
 
-    void SetOnConfirm(std::function<void(IWellStatDialog& dialog)> handler) override { m_onConfirm = std::move(handler); }
+    void SetOnConfirm(std::function<void(IWellStatDialog& dialog)> handler) override
+    {
+        m_onConfirm = std::move(handler);
+    }
     void SetChangedProcess(TEvaluationProcess* process) override { m_changed = process; }
     TEvaluationProcess* GetChangedProcess() const override { return m_changed; }
     void SetProcessList(const TProcessCaptionList& processes) override;

@@ -20,9 +20,9 @@ struct TScanCellSpec {
 inline std::unique_ptr<TWellScanningValue> MakeScanCell(const TScanCellSpec& spec, double base = 1)
 {
     const bool matrix = spec.Mode == gtMatrix;
-    auto cell = std::make_unique<TWellScanningValue>(spec.N, spec.WellWidth, spec.Square, CALCID_AVG,
-        spec.ScanDiameter, 1, spec.Mode, TBArray(size_t(spec.N * spec.N), true),
-        matrix ? spec.SpacingMm * 1000 : spec.SpacingMm, dBiLeftHorTop);
+    auto cell = std::make_unique<TWellScanningValue>(spec.N, spec.WellWidth, spec.Square, CALCID_AVG, spec.ScanDiameter,
+        1, spec.Mode, TBArray(size_t(spec.N * spec.N), true), matrix ? spec.SpacingMm * 1000 : spec.SpacingMm,
+        dBiLeftHorTop);
     TDArray values;
     for (int32_t k = 0; k < spec.N * spec.N; ++k)
         values.push_back(base + k);

@@ -76,7 +76,8 @@ TEST(WellScanThresholdRule, ChecksInOrderAndKeepsUncheckedLimitsNaN)
         {"below only", {{true, 5}, {false, 6}, {false, 1}, 2}, {}},
         {"invalid below stops the checks", {{true, {}}, {true, {}}, {true, {}}, {}},
             QStringLiteral("Please enter a valid below threshold value!")},
-        {"invalid above", {{true, 5}, {true, {}}, {false, 1}, 2}, QStringLiteral("Please enter a valid above threshold value!")},
+        {"invalid above", {{true, 5}, {true, {}}, {false, 1}, 2},
+            QStringLiteral("Please enter a valid above threshold value!")},
         {"invalid between start", {{false, {}}, {false, {}}, {true, {}}, 2},
             QStringLiteral("Please enter a valid between start threshold value!")},
         {"invalid between end", {{false, {}}, {false, {}}, {true, 1}, {}},
@@ -93,7 +94,7 @@ TEST(WellScanThresholdRule, ChecksInOrderAndKeepsUncheckedLimitsNaN)
         if (!result.Ok) {
             EXPECT_EQ(result.Caption,
                 c.Message.startsWith(QStringLiteral("Between")) ? QStringLiteral("Invalid Thresholds...")
-                                                                 : QStringLiteral("Invalid Threshold..."));
+                                                                : QStringLiteral("Invalid Threshold..."));
             continue;
         }
         const TWellScanThresholds& t = result.Thresholds;
@@ -135,10 +136,8 @@ TEST_F(AddWavelengthRuleTest, RangeNarrowsInsideTheIniLimits)
         double Lowest, Highest, Lower, Upper;
     };
     const TCase cases[] = {
-        {200, 1000, 200, 1000},
-        {150, 1000, 180, 1000}, // below the INI minimum
-        {200, 1300, 200, 1200},
-        {std::nan(""), std::nan(""), 180, 1200},
+        {200, 1000, 200, 1000}, {150, 1000, 180, 1000}, // below the INI minimum
+        {200, 1300, 200, 1200}, {std::nan(""), std::nan(""), 180, 1200},
         {900, 300, 180, 300}, // reversed: the lowest is refused
     };
     for (const TCase& c : cases) {

@@ -203,9 +203,8 @@ TEST(WellScanGeometry, MaxFontIsTheLastHeightAtWhichTheWidestTextFits)
     geometry.CalcScale(kWidth); // cells of 20 pixels
     ASSERT_EQ(geometry.PointText(123456), QStringLiteral("123456"));
     // One pixel per character and height: 6 x 3 = 18 < 19, 6 x 4 = 24 does not fit.
-    const TSizedTextMeasure measure = [](const QString& text, int32_t height) {
-        return int32_t(text.size()) * (height == 0 ? 8 : height);
-    };
+    const TSizedTextMeasure measure
+        = [](const QString& text, int32_t height) { return int32_t(text.size()) * (height == 0 ? 8 : height); };
     EXPECT_EQ(geometry.CalcMaxFont(measure), 3);
     // A text that measures nothing ends the search all the same.
     EXPECT_GT(geometry.CalcMaxFont([](const QString&, int32_t) { return 0; }), 3);

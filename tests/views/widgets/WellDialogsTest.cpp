@@ -90,8 +90,9 @@ TEST(WellStatDialog, MethodsInOrderAndAChangeOpensOnItsMethod)
     QStringList methods;
     for (int i = 0; i < dialog.Methods()->count(); ++i)
         methods << dialog.Methods()->itemText(i);
-    EXPECT_EQ(methods, (QStringList {"Average", "Standard deviation", "Standard deviation n", "%CV", "%CV n", "Minimum",
-                           "Maximum", "Median", "Sum"}));
+    EXPECT_EQ(methods,
+        (QStringList {"Average", "Standard deviation", "Standard deviation n", "%CV", "%CV n", "Minimum", "Maximum",
+            "Median", "Sum"}));
     EXPECT_TRUE(dialog.Inputs()->isEnabled());
     dialog.Inputs()->setCurrentIndex(1);
     ChooseEntryByKeys(dialog.Methods(), 7);

@@ -32,7 +32,8 @@ using TEvent = std::tuple<int32_t, int32_t, bool, int32_t, int32_t>; // well row
 
 void mouse(QWidget* widget, QEvent::Type type, const QPoint& at)
 {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    const Qt::MouseButtons buttons
+        = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)),
         type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
@@ -113,6 +114,12 @@ protected:
 
 TEST_F(WellScanDetailsFormTest, MatrixScanShowsItsLinesAndDiameterGroupOrbitalNeither)
 {
+    TPlateColorSettings colors = controller.ColorSettings();
+    colors.RainbowG = true;
+    colors.AutoScaleG = false;
+    colors.StartValG = 1;
+    colors.EndValG = 49;
+    controller.SetColorSettings(colors);
     TWellScanDetailsForm* form = open({gtMatrix, 7, 1, 7, 6}, 4);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Well Scanning Data of Well B03 (Raw Data)"));
