@@ -63,7 +63,7 @@ TWellDetailsRunHook& WellDetailsRunHook()
     return hook;
 }
 
-TWellDetailsLayout BuildWellDetailsLayout(const TWell& well, const TPlate* plate)
+TWellDetailsLayout TLayoutGroupController::Build(const TWell& well, const TPlate* plate)
 {
     TWellDetailsLayout layout;
     layout.WellName = well.Name();
@@ -86,7 +86,8 @@ TWellDetailsLayout BuildWellDetailsLayout(const TWell& well, const TPlate* plate
     return layout;
 }
 
-std::vector<QStringList> BuildWellDetailsInjections(const TWell& well, const TPlate* plate, const TWellDetailsRun& run)
+std::vector<QStringList> TInjectionGroupController::Build(
+    const TWell& well, const TPlate* plate, const TWellDetailsRun& run)
 {
     std::vector<QStringList> rows;
     if (!run.UsesInjectors)
@@ -115,15 +116,22 @@ TWellDetailsText TWellDetailsText::Build(const TWell& well, const TPlate* plate,
 {
     TWellDetailsText text;
     text.Caption = QStringLiteral("Details of Well ") + well.Name();
-    text.Layout = BuildWellDetailsLayout(well, plate);
-    text.Injections = BuildWellDetailsInjections(well, plate, run);
+    text.Layout = TLayoutGroupController::Build(well, plate);
+    text.Injections = TInjectionGroupController::Build(well, plate, run);
+    TDataGroupController::Build(text, well, rows, dataSource, cycleCount, cycleIndex);
+    return text;
+}
+
+void TDataGroupController::Build(TWellDetailsText& text, const TWell& well, const TRows* rows,
+    IPlateDataSource* dataSource, int32_t cycleCount, int32_t cycleIndex)
+{
     const int32_t cycle = std::max(cycleIndex, 0);
     if (cycleCount > 1) {
         text.CycleTitle = CycleWord() + QStringLiteral(": ");
         text.CycleValue = QString::number(cycle + 1) + QStringLiteral(" of ") + QString::number(cycleCount);
     }
     if (!rows)
-        return text;
+        return;
     // The row model has at most ten visible rows; the window has ten label pairs.
     constexpr int32_t kMaxLines = 10;
     TWellValuesRequest request;
@@ -145,7 +153,6 @@ TWellDetailsText TWellDetailsText::Build(const TWell& well, const TPlate* plate,
         text.Data.push_back(line);
     }
     request.Release();
-    return text;
 }
 
 } // namespace kivo

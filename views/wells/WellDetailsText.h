@@ -59,10 +59,19 @@ struct TWellDetailsText {
 QStringList WellDetailsInjectionHeader();
 inline constexpr int32_t WellDetailsInjectionWidths[] = {62, 64, 80, 70, 75, 36};
 
-// The layout lines of the well; the plate gives the group count and the number formats.
-TWellDetailsLayout BuildWellDetailsLayout(const TWell& well, const TPlate* plate);
-// The injection rows; seconds are shown in the unit ChooseTimeUnit picks.
-std::vector<QStringList> BuildWellDetailsInjections(const TWell& well, const TPlate* plate, const TWellDetailsRun& run);
+// The layout group's lines; the plate gives the group count and the number formats.
+struct TLayoutGroupController {
+    static TWellDetailsLayout Build(const TWell& well, const TPlate* plate);
+};
+// The injection group's rows; seconds are shown in the unit ChooseTimeUnit picks.
+struct TInjectionGroupController {
+    static std::vector<QStringList> Build(const TWell& well, const TPlate* plate, const TWellDetailsRun& run);
+};
+// The data group's cycle line and data lines (TWellDetailsText::Build fills them through it).
+struct TDataGroupController {
+    static void Build(TWellDetailsText& text, const TWell& well, const TRows* rows, IPlateDataSource* dataSource,
+        int32_t cycleCount, int32_t cycleIndex);
+};
 
 // The run's details window as the main window opens it, set at start-up; the views factory shows it.
 struct TWellDetailsRunHook {

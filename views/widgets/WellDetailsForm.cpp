@@ -19,7 +19,7 @@ namespace {
 
 // The window's place, kept between its instances in one program run.
 TFormBounds g_wellDetailsBounds;
-QPointer<TFWellDetails> g_wellDetailsWindow;
+std::unique_ptr<TWellDlgController> g_wellDetails;
 
 QColor detailsColor(quint32 c)
 {
@@ -185,31 +185,39 @@ void TFWellDetails::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+TWellDlgController::TWellDlgController(const TWell& well, IPlateDataSource* dataSource, int32_t cycleCount,
+    int32_t cycleIndex, const TPlate* plate, const TRows* rows, QWidget* owner)
+{
+    const TWellDetailsRun run = WellDetailsRunHook().Get ? WellDetailsRunHook().Get() : TWellDetailsRun {};
+    const TWellDetailsText text = TWellDetailsText::Build(well, plate, rows, dataSource, cycleCount, cycleIndex, run);
+    m_form = new TFWellDetails(owner);
+    m_form->Fill(text);
+    m_form->show();
+}
+
+TWellDlgController::~TWellDlgController()
+{
+    if (m_form && QCoreApplication::instance())
+        m_form->close(); // frees itself
+}
+
 void ShowWellDetailsWindow(const TWell* well, TRows* rows, const TPlate* plate, IPlateDataSource* dataSource,
     int32_t cycleCount, int32_t cycle, QWidget* owner)
 {
     CloseWellDetailsWindow();
-    if (!well)
-        return;
-    const TWellDetailsRun run = WellDetailsRunHook().Get ? WellDetailsRunHook().Get() : TWellDetailsRun {};
-    const TWellDetailsText text = TWellDetailsText::Build(*well, plate, rows, dataSource, cycleCount, cycle, run);
-    g_wellDetailsWindow = new TFWellDetails(owner ? owner : QApplication::activeWindow());
-    g_wellDetailsWindow->Fill(text);
-    g_wellDetailsWindow->show();
+    if (well)
+        g_wellDetails = std::make_unique<TWellDlgController>(
+            *well, dataSource, cycleCount, cycle, plate, rows, owner ? owner : QApplication::activeWindow());
 }
 
 void CloseWellDetailsWindow()
 {
-    if (g_wellDetailsWindow) {
-        TFWellDetails* window = g_wellDetailsWindow;
-        g_wellDetailsWindow = nullptr;
-        window->close(); // deletes itself
-    }
+    g_wellDetails.reset();
 }
 
 TFWellDetails* WellDetailsWindow()
 {
-    return g_wellDetailsWindow;
+    return g_wellDetails ? g_wellDetails->Form() : nullptr;
 }
 
 } // namespace kivo

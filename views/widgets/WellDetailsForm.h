@@ -45,7 +45,23 @@ private:
     QTableWidget* m_injections;
 };
 
-// Frees the open window and builds a new one for the well (shown, not modal).
+// Builds one window for a well from the three groups' texts and shows it; freeing it closes a window still open.
+class TWellDlgController {
+public:
+    TWellDlgController(const TWell& well, IPlateDataSource* dataSource, int32_t cycleCount, int32_t cycleIndex,
+        const TPlate* plate, const TRows* rows, QWidget* owner);
+    ~TWellDlgController();
+    TWellDlgController(const TWellDlgController&) = delete;
+    TWellDlgController& operator=(const TWellDlgController&) = delete;
+
+    // Nil once the user closed it (the window frees itself).
+    TFWellDetails* Form() const { return m_form; }
+
+private:
+    QPointer<TFWellDetails> m_form;
+};
+
+// Frees the current controller (closing its window) and makes one for the well.
 void ShowWellDetailsWindow(const TWell* well, TRows* rows, const TPlate* plate, IPlateDataSource* dataSource,
     int32_t cycleCount, int32_t cycle, QWidget* owner = nullptr);
 void CloseWellDetailsWindow();

@@ -46,7 +46,7 @@ protected:
 TEST_F(WellDetailsTextTest, LayoutLinesFollowWhatTheWellHas)
 {
     well("A1")->SetSampleId(QStringLiteral("  ID 7 "));
-    TWellDetailsLayout a = BuildWellDetailsLayout(*well("A1"), plate.get());
+    TWellDetailsLayout a = TLayoutGroupController::Build(*well("A1"), plate.get());
     EXPECT_EQ(a.WellName, QStringLiteral("A1"));
     EXPECT_FALSE(a.ShowGroup); // one group only
     EXPECT_EQ(a.SampleId, QStringLiteral("ID 7"));
@@ -56,7 +56,7 @@ TEST_F(WellDetailsTextTest, LayoutLinesFollowWhatTheWellHas)
 
     plate->AddGroup(std::make_unique<TGroup>(QStringLiteral("G2"), plate.get()));
     well("B1")->SetState(1);
-    const TWellDetailsLayout b = BuildWellDetailsLayout(*well("B1"), plate.get());
+    const TWellDetailsLayout b = TLayoutGroupController::Build(*well("B1"), plate.get());
     EXPECT_EQ(b.WellName, QStringLiteral("B1 (not used)"));
     EXPECT_TRUE(b.ShowGroup);
     EXPECT_EQ(b.Group, QStringLiteral("G1"));
@@ -65,13 +65,13 @@ TEST_F(WellDetailsTextTest, LayoutLinesFollowWhatTheWellHas)
     EXPECT_TRUE(b.Concentration.isEmpty());
     EXPECT_TRUE(b.Dilution.isEmpty());
 
-    const TWellDetailsLayout c = BuildWellDetailsLayout(*well("C1"), plate.get());
+    const TWellDetailsLayout c = TLayoutGroupController::Build(*well("C1"), plate.get());
     EXPECT_EQ(c.Content, QStringLiteral("Standard")); // a one-letter name shows the kind alone
     EXPECT_EQ(c.Concentration,
         FormatValue(2.5, InitNumberFormat(vConcentration, tpUnknown), false, tpUnknown) + QStringLiteral(" ng"));
     EXPECT_EQ(c.Dilution, FormatValue(4.0, InitNumberFormat(vDilution, tpUnknown), false, tpUnknown));
 
-    EXPECT_EQ(BuildWellDetailsLayout(*well("D1"), plate.get()).Content, QStringLiteral("unused"));
+    EXPECT_EQ(TLayoutGroupController::Build(*well("D1"), plate.get()).Content, QStringLiteral("unused"));
 }
 
 TEST_F(WellDetailsTextTest, InjectionRowsSkipEmptyVolumesAndDashUnknownTimes)
@@ -80,7 +80,7 @@ TEST_F(WellDetailsTextTest, InjectionRowsSkipEmptyVolumesAndDashUnknownTimes)
     a->AddInjection(std::make_unique<TInjection>(0, 20, 2, 30, 1, 10)); // 2 s
     a->AddInjection(std::make_unique<TInjection>(1, 0, 1, 0, 1, 10)); // no volume: no row
     a->AddInjection(std::make_unique<TInjection>(2, 15, 3, -1, -1, 0)); // unknown start, speed 0, no pump
-    const std::vector<QStringList> rows = BuildWellDetailsInjections(*a, plate.get(), {});
+    const std::vector<QStringList> rows = TInjectionGroupController::Build(*a, plate.get(), {});
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[0][0], QStringLiteral(" 1"));
     EXPECT_TRUE(rows[0][2].endsWith(QStringLiteral(" s")));
@@ -96,7 +96,7 @@ TEST_F(WellDetailsTextTest, InjectionRowsSkipEmptyVolumesAndDashUnknownTimes)
 
     TWellDetailsRun noPumps;
     noPumps.UsesInjectors = false;
-    EXPECT_TRUE(BuildWellDetailsInjections(*a, plate.get(), noPumps).empty());
+    EXPECT_TRUE(TInjectionGroupController::Build(*a, plate.get(), noPumps).empty());
     EXPECT_EQ(WellDetailsInjectionHeader().size(), 6);
 }
 
