@@ -415,13 +415,7 @@ void TWellScanDetailsForm::SetWellMatrix(const TWellScanningValue* cell)
     m_cell = TWellScanningValue::CreateCopy(*cell);
     m_geometry.SetCell(m_cell.get());
     setDiameterGroupVisible();
-    const QFontMetrics metrics(font());
-    m_valueFont = m_geometry.CalcMaxFont([this](const QString& text, int32_t height) {
-        QFont f = font();
-        if (height > 0)
-            f.setPixelSize(height);
-        return int32_t(QFontMetrics(f).horizontalAdvance(text));
-    });
+    calcMaxFont();
     UpdateResults();
     m_maxValue->setText(m_geometry.PointText(m_cell->ScanMax));
     m_minValue->setText(m_geometry.PointText(m_cell->ScanMin));
@@ -608,6 +602,18 @@ void TWellScanDetailsForm::resizeEvent(QResizeEvent* event)
         fitPicture();
 }
 
+void TWellScanDetailsForm::calcMaxFont()
+{
+    if (!m_cell)
+        return;
+    m_valueFont = m_geometry.CalcMaxFont([this](const QString& text, int32_t height) {
+        QFont f = font();
+        if (height > 0)
+            f.setPixelSize(height);
+        return int32_t(QFontMetrics(f).horizontalAdvance(text));
+    });
+}
+
 void TWellScanDetailsForm::fitPicture()
 {
     const QSize area = m_pictureArea->size();
@@ -615,13 +621,7 @@ void TWellScanDetailsForm::fitPicture()
     m_picture->setGeometry(1, 1, side, side);
     m_chart->setGeometry(0, 0, area.width(), area.height());
     m_geometry.CalcScale(side);
-    if (m_cell)
-        m_valueFont = m_geometry.CalcMaxFont([this](const QString& text, int32_t height) {
-            QFont f = font();
-            if (height > 0)
-                f.setPixelSize(height);
-            return int32_t(QFontMetrics(f).horizontalAdvance(text));
-        });
+    calcMaxFont();
     renderAll();
 }
 

@@ -109,6 +109,7 @@ private:
     void drawColorScale();
     void fillSurface();
     void fitPicture();
+    void calcMaxFont();
     void viewClicked();
     void methodChanged();
     void updateHint(const QPoint& at);
