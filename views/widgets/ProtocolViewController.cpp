@@ -4,8 +4,11 @@
 #include "core/SemaIds.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
+#include "views/widgets/AddWLForm.h"
 #include "views/widgets/ColorGradientForm.h"
 #include "views/widgets/PlateGrid.h"
+#include "views/widgets/WellDetailsForm.h"
+#include "views/widgets/WellStatDialog.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -449,6 +452,27 @@ QWidget* TProtocolViewPages::CreatePlatePage(IPlateViewController& controller, Q
     if (!dynamic_cast<TPlateViewController*>(&controller))
         return TNullViewPages::CreatePlatePage(controller, parent);
     return new TPlateGridPanel(controller, parent);
+}
+
+std::unique_ptr<IWellStatDialog> TProtocolViewsFactory::CreateWellStatDialog()
+{
+    return std::make_unique<TWellStatDialog>();
+}
+
+std::unique_ptr<IAddWavelengthDialog> TProtocolViewsFactory::CreateAddWavelengthDialog()
+{
+    return std::make_unique<TAddWLForm>();
+}
+
+void TProtocolViewsFactory::ShowWellDetails(const TWell* well, TRows* rows, const TPlate* plate,
+    IPlateDataSource* dataSource, int32_t cycleCount, int32_t cycle)
+{
+    ShowWellDetailsWindow(well, rows, plate, dataSource, cycleCount, cycle);
+}
+
+void TProtocolViewsFactory::CloseWellDetails()
+{
+    CloseWellDetailsWindow();
 }
 
 std::unique_ptr<IParamViewController> TProtocolViewsFactory::CreateProtocolViewController()

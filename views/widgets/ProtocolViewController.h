@@ -128,7 +128,8 @@ protected:
 namespace kivo {
 
 // The views factory whose protocol, hidden-parameter and user-parameter controllers are built; they share one
-// display copy. The other products stay those of the null factory until they are built.
+// display copy. The well windows are built too; the other products stay those of the null factory until they are
+// built.
 class TProtocolViewsFactory : public TNullViewsFactory {
 public:
     std::unique_ptr<IPlateViewController> CreatePlateViewController(const QString& name) override;
@@ -136,6 +137,11 @@ public:
     std::unique_ptr<IParamViewController> CreateProtocolViewController() override;
     std::unique_ptr<IParamViewController> CreateTechParamViewController() override;
     std::unique_ptr<IParamViewController> CreateUserParamViewController() override;
+    std::unique_ptr<IWellStatDialog> CreateWellStatDialog() override;
+    std::unique_ptr<IAddWavelengthDialog> CreateAddWavelengthDialog() override;
+    void ShowWellDetails(const TWell* well, TRows* rows, const TPlate* plate, IPlateDataSource* dataSource,
+        int32_t cycleCount, int32_t cycle) override;
+    void CloseWellDetails() override;
 
 private:
     std::shared_ptr<TParamDisplayCopy> m_copies = std::make_shared<TParamDisplayCopy>();

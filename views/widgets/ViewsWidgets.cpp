@@ -3,6 +3,7 @@
 #include "engine/ProcessChain.h"
 #include "views/widgets/ProtocolLabels.h"
 #include "views/widgets/ProtocolViewController.h"
+#include "views/widgets/WellScanDetailsForm.h"
 
 namespace kivo {
 
@@ -12,6 +13,7 @@ void InstallViewsWidgets()
     // here, e.g. ViewsFactoryInstance().SetFactory(...), ViewPagesInstance().SetFactory(...).
     ViewsFactoryInstance().SetFactory([] { return std::make_unique<TProtocolViewsFactory>(); });
     ViewPagesInstance().SetFactory([] { return std::make_unique<TProtocolViewPages>(); });
+    WellScanDetailsFactoryInstance().SetFactory([] { return std::make_unique<TWellScanDetailsFactory>(); });
     SetParameterGridFactory([](QObject* parent, const TParameterPairs& pairs) -> QObject* {
         return CreateTemplateCompareGrid(qobject_cast<QWidget*>(parent), pairs);
     });
