@@ -4,62 +4,15 @@
 #include "core/ProgramOptions.h"
 #include "engine/RawDataProcess.h"
 #include "model/PlateLayout.h"
-#include "output/excel/WorkbookSink.h"
 #include "tests/app/trees/TableRunFixture.h"
+#include "tests/support/XlsxReadBack.h"
 #include "tests/views/plate/FakePlateGrid.h"
 #include "views/plate/PlateViewController.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 
 using namespace kivo;
 using namespace kivo::test;
 
 namespace view_workbooks_test {
-
-class KeptBooks : public IWorkbookSink {
-public:
-    void TakeWorkbook(std::unique_ptr<Workbook> workbook, const QString&) override
-    {
-        Books.push_back(std::move(workbook));
-    }
-    std::vector<std::unique_ptr<Workbook>> Books;
-
-private:
-    TScopedInstall<IWorkbookSink> m_install {WorkbookSinkInstance(), this};
-};
-
-// A workbook as the other reader sees it.
-struct ReadBook {
-    struct Sheet {
-        QString Name;
-        QJsonObject Cells; // "row,col": value
-        QStringList Patterned;
-        QString Text(int row, int col) const
-        {
-            const QJsonValue v = Cells.value(QStringLiteral("%1,%2").arg(row).arg(col));
-            return v.isDouble() ? QString::number(v.toDouble(), 'g', 15) : v.toString();
-        }
-        // The first row whose column holds the text; -1 when none.
-        int RowOf(int col, const QString& text) const
-        {
-            for (int r = 0; r < 2000; ++r)
-                if (Text(r, col) == text)
-                    return r;
-            return -1;
-        }
-    };
-    std::vector<Sheet> Sheets;
-    QStringList Names() const
-    {
-        QStringList names;
-        for (const Sheet& s : Sheets)
-            names << s.Name;
-        return names;
-    }
-};
 
 class ViewWorkbooks : public TableRunFixture {
 protected:
@@ -69,33 +22,10 @@ protected:
         EXPECT_EQ(kept.Books.size(), 1u);
         if (kept.Books.size() != 1)
             return false;
-        const QString file = dir.FilePath(QStringLiteral("view.xlsx"));
-        QString error;
-        EXPECT_TRUE(kept.Books[0]->save(file, &error)) << error.toStdString();
+        const bool read = ReadBackWorkbook(*kept.Books[0], dir.FilePath(QStringLiteral("view.xlsx")), out);
         kept.Books.clear();
-        if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) {
-            skipped = "/usr/bin/python3 is missing";
-            return false;
-        }
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(KIVO_SOURCE_DIR "/tests/app/trees/xlsx_cells.py"), file});
-        EXPECT_TRUE(python.waitForFinished(120000));
-        const QByteArray output = python.readAllStandardOutput();
-        if (python.exitCode() == 77) {
-            skipped = QString::fromUtf8(output);
-            return false;
-        }
-        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-        for (const QJsonValue sheet : QJsonDocument::fromJson(output).object().value("sheets").toArray()) {
-            ReadBook::Sheet s;
-            s.Name = sheet.toObject().value("name").toString();
-            s.Cells = sheet.toObject().value("cells").toObject();
-            for (const QJsonValue p : sheet.toObject().value("patterned").toArray())
-                s.Patterned << p.toString();
-            out.Sheets.push_back(s);
-        }
-        return !out.Sheets.empty();
+        skipped = out.Skipped;
+        return read;
     }
     // Switches the well off in the run's plate.
     void switchOff(TProcessChain& chain, const QString& well)

@@ -8,8 +8,8 @@
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "model/PlateLayout.h"
-#include "output/excel/WorkbookSink.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/support/XlsxReadBack.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 #include "tests/views/plate/FakePlateGrid.h"
 #include "tests/views/plate/PlateCells.h"
@@ -23,19 +23,8 @@ namespace kivo {
 namespace {
 
 using test::FakeGrid;
+using test::KeptBooks;
 using test::ScriptedPlateDataSource;
-
-class KeptBooks : public IWorkbookSink {
-public:
-    void TakeWorkbook(std::unique_ptr<Workbook> workbook, const QString&) override
-    {
-        Books.push_back(std::move(workbook));
-    }
-    std::vector<std::unique_ptr<Workbook>> Books;
-
-private:
-    TScopedInstall<IWorkbookSink> m_install {WorkbookSinkInstance(), this};
-};
 
 class ScriptedBoxes : public IMessageBoxHandler {
 public:

@@ -3,7 +3,7 @@
 #include "core/MessageBoxes.h"
 #include "data/rules/ParameterList.h"
 #include "model/PlateLayout.h"
-#include "output/excel/WorkbookSink.h"
+#include "tests/support/XlsxReadBack.h"
 #include "tests/views/table/TableControllerFixture.h"
 
 #include <QStringList>
@@ -12,18 +12,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace table_excel_test {
-
-class KeptBooks : public IWorkbookSink {
-public:
-    void TakeWorkbook(std::unique_ptr<Workbook> workbook, const QString&) override
-    {
-        Books.push_back(std::move(workbook));
-    }
-    std::vector<std::unique_ptr<Workbook>> Books;
-
-private:
-    TScopedInstall<IWorkbookSink> m_install {WorkbookSinkInstance(), this};
-};
 
 class BoxRecorder : public IMessageBoxHandler {
 public:
