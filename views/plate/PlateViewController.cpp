@@ -637,4 +637,14 @@ void TPlateViewController::drawRowHeader(
         QRect(0, 1, headerWidth, size.height() - 1), Qt::AlignHCenter | Qt::AlignTop, MakeWellName(row, 1).left(1));
 }
 
+QString TPlateViewController::GetLegendInfoText(const QString& title) const
+{
+    if (!m_rows)
+        return {};
+    for (int i = 0; i < m_rows->Count(); ++i)
+        if (m_rows->Caption(i).trimmed() == title.trimmed())
+            return m_rows->GetInfoText(i);
+    return {};
+}
+
 } // namespace kivo

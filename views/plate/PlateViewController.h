@@ -89,8 +89,10 @@ public:
     TCellArray GetSelected() const override { return m_selected; }
     void ShowHint(int32_t row, int32_t col) override;
     void HideHint() override;
-    // The Excel export of the view is built with the view's printing.
-    void ExportToExcel(const QStringList&, const THeaderInfo&, bool, const TProcessList&) override { }
+    // The plate's texts, one block per visible row (or the well-scan matrices), on one sheet per cycle, on one
+    // sheet for all cycles, or for the current cycle only, after the fit results.
+    void ExportToExcel(const QStringList& sheetNames, const THeaderInfo& header, bool wellScan,
+        const TProcessList& processes) override;
 
     // Paints one grid cell (col, row; 0 the headers) into rect on the painter; a position without a well is filled
     // plainly and asks no source.
@@ -113,6 +115,10 @@ public:
     TPlateLayout& Layout() { return m_layout; }
     const TPlateCache& Cache() const { return m_cache; }
     const TPlate* Plate() const { return m_plate; }
+    TRows* Rows() const { return m_rows; }
+    // The legend's text for a label: the info text of the first row whose caption, trimmed, is the title,
+    // trimmed; empty when none.
+    QString GetLegendInfoText(const QString& title) const;
 
     const QString Name;
     // The run was read as well scans; the grid's cells are drawn so.

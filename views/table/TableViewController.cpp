@@ -3,8 +3,10 @@
 #include "core/FormSettings.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
+#include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/SemaIds.h"
 #include "core/StringUtils.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -690,6 +692,112 @@ int32_t TTableViewController::ExportCSV(
     }
     THeaderInfo info = header;
     return ExportCsvTable(fileName, m_display, items, info, rangeIds, fitBlocks, m_builder.ShowSpectrum);
+}
+
+bool TTableViewController::fillExcelBlock(
+    TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items) const
+{
+    records = GetDataRows();
+    items.clear();
+    for (const TTableViewColumn& column : m_columns)
+        if (column.Visible)
+            items.push_back(column.Header.DataIndex);
+    if (records.empty() || items.empty()) {
+        ZEPMessageBox(nullptr, QStringLiteral("No data available for export"), QStringLiteral("Copy to Excel!"), MB_OK,
+            ICON_INFORMATION);
+        return false;
+    }
+    block.SetSize(int32_t(records.size()), int32_t(items.size()));
+    block.ColumnAlignments.assign(items.size(), 0);
+    for (size_t c = 0; c < items.size(); ++c) {
+        const int32_t item = items[c];
+        block.ColumnAlignments[c]
+            = item >= 0 && item < int32_t(Headers().size()) ? Headers()[size_t(item)].Alignment : 0;
+    }
+    // Cells of deactivated wells go out marked unused; their values are set by the caller with the same flag.
+    for (size_t r = 0; r < records.size(); ++r) {
+        const bool active = GetTableWellRow(m_list.get(), records[r]).Active();
+        for (size_t c = 0; c < items.size(); ++c)
+            block.SetCell(int32_t(r), int32_t(c), active, QVariant());
+    }
+    return true;
+}
+
+void TTableViewController::CopyToExcel(const TSpectrumHeaderInfo& header)
+{
+    if (!m_list)
+        return;
+    TListInfo block(0, 0);
+    std::vector<int32_t> records;
+    std::vector<int32_t> items;
+    if (!fillExcelBlock(block, records, items))
+        return;
+    TSpectrumHeaderInfo info = header;
+    info.Col = 0;
+    info.Row = 2;
+    for (size_t c = 0; c < items.size(); ++c) {
+        const int32_t item = items[c];
+        for (size_t r = 0; r < records.size(); ++r)
+            block.SetCell(int32_t(r), int32_t(c), block.IsCellUsed(int32_t(r), int32_t(c)),
+                GetTableCellValue(m_list.get(), records[r], item, QString()));
+        const double wavelength = GetColumnWavelength(item);
+        const QString caption
+            = item >= 0 && item < int32_t(Headers().size()) ? Headers()[size_t(item)].Caption : QString();
+        if (std::isnan(wavelength)) {
+            block.ColumnCaptions[c] = caption;
+            continue;
+        }
+        block.ColumnCaptions[c] = QString::number(static_cast<qint64>(std::trunc(wavelength)));
+        if (info.SpectrumCaption.isEmpty()) {
+            const qsizetype at = caption.indexOf(QStringLiteral("Lambda"));
+            info.SetSpectrumCaption(at >= 0 ? caption.left(at) : caption);
+        }
+    }
+    TExcelTableExporter exporter(GroupColumn());
+    exporter.ExportList(block, info);
+}
+
+void TTableViewController::ExportToExcel(
+    const QString& sheetName, const TProcessList& processes, const THeaderInfo& header)
+{
+    if (!m_list)
+        return;
+    TListInfo block(0, 0);
+    std::vector<int32_t> records;
+    std::vector<int32_t> items;
+    if (!fillExcelBlock(block, records, items))
+        return;
+    QString unit;
+    if (const TProcessChain* c = chain(); c && c->GetParameters())
+        c->GetParameters()->GetStringValue(SP_ConcUnit, 0, unit);
+    THeaderInfo info = header;
+    std::vector<int32_t> rangeIds;
+    for (const TSelectedRange& range : m_selected)
+        rangeIds.push_back(range.ID);
+    info.RangesNote = UsedRangesText(rangeIds, QStringLiteral("; "));
+    if (m_rows)
+        block.RowObjects = m_rows->GetVisibleInfoObjects();
+
+    TExcelTableExporter exporter(GroupColumn());
+    info.Col = 0;
+    info.Row = 0;
+    exporter.ExportFitResults(info, processes);
+    info.Col = 0;
+    info.Row = 2;
+    block.Caption = sheetName;
+    for (size_t c = 0; c < items.size(); ++c) {
+        const int32_t item = items[c];
+        QString caption = item >= 0 && item < int32_t(Headers().size()) ? Headers()[size_t(item)].Caption : QString();
+        if (caption == QStringLiteral("Standard Concentrations") && !unit.trimmed().isEmpty())
+            caption += QStringLiteral(" [") + unit + QStringLiteral("]");
+        block.ColumnCaptions[c] = caption;
+        const double time = GetColumnTime(item);
+        block.SecondCaptions[c] = std::isnan(time) ? QVariant() : QVariant(time);
+        for (size_t r = 0; r < records.size(); ++r)
+            block.SetCell(int32_t(r), int32_t(c), block.IsCellUsed(int32_t(r), int32_t(c)),
+                GetTableCellValue(m_list.get(), records[r], item, unit));
+    }
+    exporter.ExportTable(block, info);
 }
 
 } // namespace kivo

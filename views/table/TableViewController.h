@@ -73,8 +73,12 @@ public:
     int32_t GetColumnRowPosition(int32_t index) const override;
     void FitColumnWidths() override;
     int32_t ExportCSV(const QString& fileName, const THeaderInfo& header, const TProcessList& processes) override;
-    void CopyToExcel(const TSpectrumHeaderInfo&) override { }
-    void ExportToExcel(const QString&, const TProcessList&, const THeaderInfo&) override { }
+    // The spectrum table: wavelength columns captioned by their whole wavelength, the header's spectrum line from
+    // the first one's caption.
+    void CopyToExcel(const TSpectrumHeaderInfo& header) override;
+    // The data table after the fit result sheets of the processes: concentration texts without the run's unit,
+    // the unit after "Standard Concentrations", the cycle times as a second caption row.
+    void ExportToExcel(const QString& sheetName, const TProcessList& processes, const THeaderInfo& header) override;
 
     // IRangeCreationObserver
     bool NotifyAlways() override { return true; }
@@ -157,6 +161,9 @@ private:
     std::vector<TViewColumn> viewColumns() const;
     int32_t columnOfCaption(const QString& caption) const;
     QString intervalItemText(const TRange& range) const;
+    // The data rows in display order by the visible columns, with alignments and the wells' used flags; values
+    // are left to the caller. False, after the box, when there is no row or no column.
+    bool fillExcelBlock(TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items) const;
 
     TTableBuilder m_builder;
     IPlateDataSource* m_dataSource = nullptr;

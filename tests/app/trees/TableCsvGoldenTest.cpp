@@ -7,7 +7,7 @@
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
-#include "tests/app/trees/TreeTestSupport.h"
+#include "tests/app/trees/TableRunFixture.h"
 #include "tests/support/TempDir.h"
 #include "views/table/TableViewController.h"
 
@@ -78,84 +78,14 @@ private:
     bool m_withHeader, m_overwrite;
 };
 
-class TableCsvGolden : public ::testing::Test {
+class TableCsvGolden : public TableRunFixture {
 protected:
-    TableCsvGolden()
-    {
-        InitNumberFormats();
-        for (int i = 0; i < 5; ++i)
-            rows.AddRow(0, false);
-        tree->Attach(&view, &rows);
-        table.SetCycleBoxes(boxes());
-        for (int i = 0; i < 4; ++i) {
-            saved[i] = *wellSettings[i];
-            *wellSettings[i] = TColSettingsObj();
-        }
-    }
-    ~TableCsvGolden() override
-    {
-        for (int i = 0; i < 4; ++i)
-            *wellSettings[i] = saved[i];
-    }
-    TTableCycleBoxes boxes()
-    {
-        TTableCycleBoxes b;
-        b.GetIntervalGroups = [this] { return groups; };
-        b.SetIntervalGroups = [this](const TTableIntervalGroups& g) { groups = g; };
-        b.GetCycleBox = [this] { return cycleBox; };
-        return b;
-    }
-    // Opens the run into the tree and the table as the main window does, and builds the table.
-    bool open(int32_t testRunNo, int32_t cycles, TTableCycleBox box)
-    {
-        TProcessChain* chain = runs.Open(testRunNo);
-        if (!chain)
-            return false;
-        tree->Build(chain);
-        TProgramState& state = ProgramState();
-        state.IsKineticRun = cycles > 1;
-        state.CurrentKineticTime = (cycles - 1) * 30;
-        table.SetChainSource([chain] { return chain; });
-        table.Attach(tree.get(), &rows);
-        cycleBox = box;
-        table.SetLegendInHeader(false);
-        table.UpdateIntervalGroups();
-        table.CollectSelectedRanges();
-        table.Rebuild();
-        return table.List() != nullptr;
-    }
     QByteArray exportCsv(const THeaderInfo& header)
     {
         const QString file = dir.FilePath(QStringLiteral("table.csv"));
         EXPECT_EQ(table.ExportCSV(file, header, {}), 0);
         return ReadFile(file);
     }
-    static THeaderInfo Header(int32_t testRunNo)
-    {
-        THeaderInfo header;
-        header.User = QStringLiteral("Operator1");
-        header.Path = QStringLiteral("C:/Reader/User/Operator1");
-        header.TestRunNo = testRunNo;
-        header.TestName = QStringLiteral("Generated");
-        header.Date = QStringLiteral("2024-03-01");
-        header.Time = QStringLiteral("10:15:00");
-        header.IDs = {QString(), QStringLiteral("Plate 7")};
-        header.MeasurementType = QStringLiteral("Fluorescence (FI)");
-        return header;
-    }
-
-    TColSettingsObj* wellSettings[4] = {&TableViewWellRowSettings(), &TableViewWellColSettings(),
-        &TableViewContentSettings(), &TableViewGroupSettings()};
-    TColSettingsObj saved[4];
-    GeneratedRuns runs;
-    ScopedScriptedMessageBoxes messageBoxes;
-    TempDir dir;
-    TRows rows;
-    FakeTreeView view;
-    std::unique_ptr<TWorkflowGUIController> tree = std::make_unique<TWorkflowGUIController>();
-    TTableIntervalGroups groups {{QStringLiteral("All Cycles")}, {QString()}, {true}};
-    TTableCycleBox cycleBox;
-    TTableViewController table;
 };
 
 // Run 2 with all cycles and the header block; B03 misses a value ("n.a.").

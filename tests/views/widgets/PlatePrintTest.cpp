@@ -1,0 +1,177 @@
+// The microplate printout on a recording page sink: tables counted by their full-width grid lines, the note, the
+// printer's refusal and pages too small for the smallest cells.
+#include "views/widgets/PlatePrint.h"
+#include "core/AuditTrail.h"
+#include "core/NumberFormats.h"
+#include "core/ProgramOptions.h"
+#include "core/ProgramState.h"
+#include "model/PlateLayout.h"
+#include "tests/support/FakePageSink.h"
+#include "tests/support/gui/ScriptedPlateDataSource.h"
+#include "tests/views/plate/FakePlateGrid.h"
+#include "tests/views/plate/PlateCells.h"
+#include "views/plate/PlateViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kivo {
+namespace {
+
+using test::FakeGrid;
+using test::ScriptedPlateDataSource;
+
+// Rows of a part that are black from x0 to x0 + w - 1 with x0 centring a run of that width: the table's
+// horizontal grid lines. Found by looking for the longest black run on the part.
+int tableLines(const QImage& image)
+{
+    int longest = 0;
+    std::vector<int> runs(size_t(image.height()), 0);
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        int best = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = qGray(image.pixel(x, y)) < 64 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        runs[size_t(y)] = best;
+        longest = std::max(longest, best);
+    }
+    int lines = 0;
+    for (int run : runs)
+        lines += longest > 20 && run >= longest - 1 ? 1 : 0;
+    return lines;
+}
+
+class PlatePrint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitNumberFormats();
+        ResetProgramState();
+        ResetProgramOptions();
+        source.Answer = [this](int32_t row, int32_t col) {
+            ScriptedPlateDataSource::TWellAnswer answer;
+            for (int i = 0; i < rows.Count(); ++i)
+                answer.Lines.push_back(TValueArray {{test::MakeCell(QVariant(row * 100 + col))}});
+            answer.RowContent = {CONTID_SAMPLE, CONTID_SAMPLE, CONTID_SAMPLE};
+            answer.Deactivated = deactivated && row == 2 && col == 3;
+            return std::optional(answer);
+        };
+    }
+
+    void setPlate(int wells, int visibleRows = 1)
+    {
+        plate = std::make_unique<TPlate>(QStringLiteral("P"), wells);
+        for (int32_t row = 1; row <= plate->RowCount(); ++row)
+            for (int32_t col = 1; col <= plate->ColumnCount(); ++col)
+                plate->AddWell(std::make_unique<TWell>(MakeWellName(row, col)));
+        for (int i = 0; i < visibleRows; ++i)
+            rows.AddRow(0x0000FF << (8 * i), true);
+        rows.Renumber();
+        view.SetGrid(&grid);
+        view.Attach(&source, &rows);
+        view.SetPlate(plate.get());
+    }
+
+    // The parts as pictures when KIVO_SHOTS_DIR names a folder.
+    static void save(const TFakePageSink& pages, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR");
+        for (size_t i = 0; !folder.isEmpty() && i < pages.Parts.size(); ++i)
+            pages.Parts[i].Bitmap.save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(i));
+    }
+    // Table lines summed over the parts.
+    int lines() const
+    {
+        int n = 0;
+        for (const auto& part : sink.Parts)
+            n += tableLines(part.Bitmap.copy(0, 0, part.Bitmap.width(), part.UsedHeight));
+        return n;
+    }
+
+    FakeGrid grid;
+    TRows rows;
+    ScriptedPlateDataSource source;
+    std::unique_ptr<TPlate> plate;
+    TPlateViewController view {QStringLiteral("Plate")};
+    TFakePageSink sink {760, 1000};
+    bool deactivated = false;
+    TPlatePrintRequest request {ptScreen};
+};
+
+TEST_F(PlatePrint, PartsAreTablesOfTheirOwnWithHeaders)
+{
+    struct Case {
+        int wells;
+        int parts;
+        int tables; // each with its top line, the line under the header and one under each of its 8 rows
+    };
+    for (const Case& c : {Case {96, 1, 1}, Case {384, 4, 4}, Case {1536, 16, 16}}) {
+        SCOPED_TRACE(c.wells);
+        sink.Parts.clear();
+        rows.Clear();
+        setPlate(c.wells);
+        request.Parts = c.parts;
+        EXPECT_EQ(PrintPlateView(view, &sink, request), prPlaced);
+        ASSERT_FALSE(sink.Parts.empty());
+        save(sink, QStringLiteral("plate%1").arg(c.wells));
+        EXPECT_EQ(lines(), c.tables * 10);
+        for (const auto& part : sink.Parts)
+            EXPECT_EQ(part.Title, "Microplate View");
+    }
+}
+
+TEST_F(PlatePrint, TablePerRowGivesATableForEachRow)
+{
+    setPlate(96, 3);
+    request.TablePerRow = true;
+    EXPECT_EQ(PrintPlateView(view, &sink, request), prPlaced);
+    save(sink, QStringLiteral("plate-per-row"));
+    EXPECT_EQ(lines(), 3 * 10);
+
+    // Outside value mode one table holds all rows.
+    sink.Parts.clear();
+    request.ViewMode = pvmColors;
+    EXPECT_EQ(PrintPlateView(view, &sink, request), prPlaced);
+    EXPECT_EQ(lines(), 10);
+}
+
+TEST_F(PlatePrint, TheNoteFollowsThePrintedWells)
+{
+    setPlate(96);
+    view.HasDeactivated = true; // as the screen may have left it
+    ASSERT_EQ(PrintPlateView(view, &sink, request), prPlaced);
+    EXPECT_FALSE(view.HasDeactivated);
+    const int without = sink.Parts.back().UsedHeight;
+
+    deactivated = true;
+    sink.Parts.clear();
+    ASSERT_EQ(PrintPlateView(view, &sink, request), prPlaced);
+    EXPECT_TRUE(view.HasDeactivated);
+    save(sink, QStringLiteral("plate-note"));
+    EXPECT_GT(sink.Parts.back().UsedHeight, without) << "the note takes its line";
+}
+
+TEST_F(PlatePrint, RefusalNoGridAndPagesTooSmall)
+{
+    setPlate(1536);
+    request.Parts = 16;
+    sink.PageLimit = 0;
+    EXPECT_EQ(PrintPlateView(view, &sink, request), prPageLimit);
+    EXPECT_EQ(sink.Refused, 1) << "printing stops at the first refusal";
+
+    // A page that holds no part at the smallest cells: each part gets a page of its own and the print ends.
+    TFakePageSink tiny {760, 60};
+    tiny.PageLimit = 1000;
+    EXPECT_EQ(PrintPlateView(view, &tiny, request), prPlaced);
+    EXPECT_LE(tiny.PageTitles.size(), 17);
+    EXPECT_EQ(tiny.Refused, 0);
+
+    view.SetGrid(nullptr);
+    EXPECT_EQ(PrintPlateView(view, &tiny, request), prNothingToPrint);
+}
+
+} // namespace
+} // namespace kivo

@@ -1,0 +1,19 @@
+#pragma once
+// The printout of the data table: parts drawn from the table view's columns, display rows and cell styles as
+// the grid shows them (not a picture of the grid), cut by TTablePrintPaginator and handed to the printer layer.
+
+#include <QString>
+
+namespace kivo {
+
+class TTableViewController;
+class TZEPPrinter;
+
+inline const QString DeactivatedWellsNote = QStringLiteral("Grey fields contain deactivated wells");
+
+// The answer of the last part handed over: prPlaced, prPageLimit (printing stopped there), prNothingToPrint
+// without printer, columns or printable area. A table without columns is built first.
+int PrintTableView(
+    TTableViewController& controller, TZEPPrinter* printer, bool newPage, int target, bool blackAndWhite);
+
+} // namespace kivo
