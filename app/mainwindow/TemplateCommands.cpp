@@ -462,7 +462,8 @@ void TTemplateCommands::writeButtonStates()
         TCommandState row = m_commands.State(TemplateButtonId(i));
         row.Visible = m_buttons.IsValidIndex(i);
         row.Enabled = row.Visible && m_buttons.At(i).Enabled;
-        row.Caption = m_buttons.ShownCaption(i);
+        // The caption is the user's text: a "&" in it is no accelerator.
+        row.Caption = m_buttons.ShownCaption(i).replace(QLatin1Char('&'), QStringLiteral("&&"));
         row.ImageIndex = row.Visible ? m_buttons.ImageIndex(i) : -1;
         m_commands.SetState(TemplateButtonId(i), row);
     }

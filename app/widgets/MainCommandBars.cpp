@@ -1,5 +1,7 @@
 #include "app/widgets/MainCommandBars.h"
 
+#include "app/mainwindow/TemplateButtons.h"
+#include "app/mainwindow/TemplateCommands.h"
 #include "app/widgets/CommandIcons.h"
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/RibbonBar.h"
@@ -40,6 +42,7 @@ TMainCommandBars::TMainCommandBars(QMainWindow& window, TCommandRegistry& regist
     setObjectName(QStringLiteral("MainCommandBars"));
     RegisterLayoutCommands(layout, registry.States());
     PrepareActions();
+    PrepareTemplateButtons();
 
     m_container = new QWidget(&window);
     m_container->setObjectName(QStringLiteral("CommandBars"));
@@ -59,10 +62,6 @@ TMainCommandBars::TMainCommandBars(QMainWindow& window, TCommandRegistry& regist
     connect(m_ribbon, &TRibbonBar::RecentRunChosen, this, [this](const QString& entry) {
         if (OpenRecentRun)
             OpenRecentRun(entry);
-    });
-    connect(m_ribbon, &TRibbonBar::TemplateButtonClicked, this, [this](int index) {
-        if (TemplateButtonClicked)
-            TemplateButtonClicked(index);
     });
     connect(m_ribbon, &TRibbonBar::ColorSchemeChosen, this, [this](const QString& scheme) {
         if (ColorSchemeChosen)
@@ -154,7 +153,12 @@ void TMainCommandBars::BuildToolBars()
             if (IsSeparator(id)) {
                 bar->addSeparator();
             } else if (id == QLatin1String(TemplateButtonsSlot)) {
-                bar->addSeparator()->setObjectName(QStringLiteral("TemplateButtonsMark"));
+                for (int i = 0; i < TTemplateButtons::MaxButtons; ++i) {
+                    QAction* action = m_registry.Action(TemplateButtonId(i));
+                    bar->addAction(action);
+                    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
+                        button->setPopupMode(QToolButton::MenuButtonPopup);
+                }
             } else if (QAction* action = m_registry.Action(id)) {
                 bar->addAction(action);
                 if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action)); button && action->menu())
@@ -232,34 +236,79 @@ void TMainCommandBars::SetRecentRuns(const QStringList& entries)
     m_recentMenu->setEnabled(!entries.isEmpty());
 }
 
-void TMainCommandBars::SetTemplateButtons(const QStringList& captions)
+void TMainCommandBars::PrepareTemplateButtons()
 {
-    m_ribbon->SetTemplateButtons(captions);
-    FillTemplateBar(captions);
+    // The rows exist before the template commands are made, so both styles can show their actions from the start.
+    TCommandStates& states = m_registry.States();
+    for (int i = 0; i < TTemplateButtons::MaxButtons; ++i) {
+        const QString id = TemplateButtonId(i);
+        if (!states.Contains(id))
+            states.Add(id, {.Visible = false, .Caption = {}});
+        QAction* action = m_registry.Action(id);
+        auto* menu = new QMenu(&m_window);
+        menu->setObjectName(QStringLiteral("menu_") + id);
+        const auto item = [&](const QString& caption, const QString& hint, const char* name, auto click) {
+            QAction* entry = menu->addAction(caption);
+            entry->setObjectName(id + QLatin1String(name));
+            entry->setStatusTip(hint);
+            connect(entry, &QAction::triggered, this, [this, i, click] {
+                if (m_templates)
+                    (m_templates.data()->*click)(i);
+            });
+        };
+        item(TTemplateButtons::DeleteItemCaption, TTemplateButtons::DeleteItemHint, "Delete",
+            &TTemplateCommands::BDeleteTButtonClick);
+        item(TTemplateButtons::ChangeItemCaption, TTemplateButtons::ChangeItemHint, "Change",
+            &TTemplateCommands::BEditTButtonClick);
+        m_commandMenus.insert(id, menu);
+        action->setMenu(menu);
+        // The image follows the button's image slot, which it keeps when the buttons before it go.
+        const auto followImage = [action, i] {
+            const int image = action->property("ImageIndex").toInt();
+            if (action->property("IconImage").toInt() == image && !action->icon().isNull())
+                return;
+            action->setProperty("IconImage", image);
+            action->setIcon(CommandIcon(QStringLiteral("TemplateImage%1").arg(image),
+                QStringLiteral("Template %1")
+                    .arg(image < TTemplateButtons::FirstButtonImage ? i + 1
+                                                                    : image - TTemplateButtons::FirstButtonImage + 1)));
+        };
+        connect(action, &QAction::changed, this, followImage);
+        followImage();
+    }
 }
 
-void TMainCommandBars::FillTemplateBar(const QStringList& captions)
+QMenu* TMainCommandBars::TemplateButtonMenu(int index) const
 {
-    QToolBar* bar = m_toolBars.value(QStringLiteral("UserButtonBar"));
-    if (!bar)
+    return m_commandMenus.value(TemplateButtonId(index));
+}
+
+void TMainCommandBars::SetTemplateCommands(TTemplateCommands* templates)
+{
+    disconnect(m_templateListConnection);
+    m_templates = templates;
+    if (templates)
+        m_templateListConnection
+            = connect(templates, &TTemplateCommands::TemplateListChanged, this, &TMainCommandBars::FillTemplateMenu);
+    FillTemplateMenu();
+}
+
+void TMainCommandBars::FillTemplateMenu()
+{
+    QMenu* menu = TemplateMenu();
+    if (!menu)
         return;
-    for (QAction* action : std::as_const(m_templateActions)) {
-        bar->removeAction(action);
-        delete action;
-    }
-    m_templateActions.clear();
-    // Before "Add Button", the bar's last item.
-    QAction* before = bar->actions().isEmpty() ? nullptr : bar->actions().back();
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* action = new QAction(CommandIcon(QStringLiteral("Template%1").arg(i), captions[i]),
-            QString(captions[i]).replace(QLatin1Char('&'), QStringLiteral("&&")), bar);
-        action->setObjectName(QStringLiteral("TemplateButton%1").arg(i));
-        connect(action, &QAction::triggered, this, [this, i] {
-            if (TemplateButtonClicked)
-                TemplateButtonClicked(i);
+    menu->clear();
+    if (!m_templates)
+        return;
+    for (const QString& name : m_templates->TemplateListNames()) {
+        // "&&" keeps a name's own "&" from becoming an accelerator.
+        QAction* item = menu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setStatusTip(TTemplateCommands::TemplateListHint(name));
+        connect(item, &QAction::triggered, this, [this, name] {
+            if (m_templates)
+                m_templates->AssignTemplateButtonClicked(-1, name);
         });
-        bar->insertAction(before, action);
-        m_templateActions << action;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -20,6 +21,7 @@ namespace kivo {
 
 class TCommandRegistry;
 class TRibbonBar;
+class TTemplateCommands;
 struct TProgramOptions;
 
 class TMainCommandBars : public QObject {
@@ -36,8 +38,10 @@ public:
     QMenuBar* MenuBar() const { return m_menuBar; }
     QMenu* Menu(const QString& name) const { return m_menus.value(name); }
     QToolBar* ToolBar(const QString& name) const { return m_toolBars.value(name); }
-    // The drop-down of "Templates" that the template manager fills.
+    // The drop-down of "Templates": the names the template commands list.
     QMenu* TemplateMenu() const;
+    // A template button's drop-down (delete, change), shared by both styles.
+    QMenu* TemplateButtonMenu(int index) const;
     QMenu* RecentRunsMenu() const { return m_recentMenu; }
 
     void ApplyMenuStyle(bool modern);
@@ -53,9 +57,9 @@ public:
     // The last opened test runs, newest first, in the application menu and the classic file menu.
     void SetRecentRuns(const QStringList& entries);
     std::function<void(const QString& entry)> OpenRecentRun;
-    // The template buttons (captions in button order) in the ribbon and the classic button bar.
-    void SetTemplateButtons(const QStringList& captions);
-    std::function<void(int index)> TemplateButtonClicked;
+    // The template buttons are the template-button rows' actions (a click reaches the dispatcher); their
+    // drop-downs and the "Templates" drop-down act on these commands, which must outlive the bars or be unset.
+    void SetTemplateCommands(TTemplateCommands* templates);
     // The ribbon's colour-scheme box chose a scheme (the program option takes it).
     std::function<void(const QString& scheme)> ColorSchemeChosen;
     // After a style switch: the window shows the classic or the ribbon status bar.
@@ -71,7 +75,8 @@ private:
     void PrepareActions();
     void BuildMenus();
     void BuildToolBars();
-    void FillTemplateBar(const QStringList& captions);
+    void PrepareTemplateButtons();
+    void FillTemplateMenu();
     void SetCaptionsShown(bool shown);
 
     QMainWindow& m_window;
@@ -85,7 +90,8 @@ private:
     QHash<QString, QMenu*> m_menus;
     QHash<QString, QMenu*> m_commandMenus; // drop-downs of commands, by id
     QHash<QString, QToolBar*> m_toolBars;
-    QList<QAction*> m_templateActions;
+    QPointer<TTemplateCommands> m_templates;
+    QMetaObject::Connection m_templateListConnection;
     TMenuStyleState m_style;
     bool m_captionsShown = true;
 };

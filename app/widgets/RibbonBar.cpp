@@ -1,5 +1,7 @@
 #include "app/widgets/RibbonBar.h"
 
+#include "app/mainwindow/TemplateButtons.h"
+#include "app/mainwindow/TemplateCommands.h"
 #include "app/widgets/CommandIcons.h"
 #include "app/widgets/CommandRegistry.h"
 
@@ -270,6 +272,14 @@ QWidget* TRibbonBar::BuildSlot(const QString& slot, QWidget* parent)
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(2);
+        // One button per template-button row; a row's visibility decides whether its button shows.
+        for (int i = 0; i < TTemplateButtons::MaxButtons; ++i) {
+            if (TRibbonButton* button = AddButton(TemplateButtonId(i), TRibbonButtonSize::Large, box)) {
+                // A click runs the button's template; the arrow opens its drop-down.
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+                row->addWidget(button);
+            }
+        }
         m_templateSlots << box;
         return box;
     }
@@ -443,27 +453,6 @@ void TRibbonBar::SetRecentRuns(const QStringList& entries)
     }
 }
 
-void TRibbonBar::SetTemplateButtons(const QStringList& captions)
-{
-    m_templateCaptions = captions;
-    for (QWidget* slot : m_templateSlots) {
-        qDeleteAll(slot->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly));
-        for (int i = 0; i < captions.size(); ++i) {
-            auto* button = new QToolButton(slot);
-            button->setObjectName(QStringLiteral("TemplateButton%1").arg(i));
-            button->setText(captions[i]);
-            button->setAccessibleName(captions[i]);
-            button->setToolTip(captions[i]);
-            button->setIcon(CommandIcon(QStringLiteral("Template%1").arg(i), captions[i]));
-            button->setIconSize(QSize(kLargeIcon, kLargeIcon));
-            button->setAutoRaise(true);
-            button->setToolButtonStyle(m_templateCaptionsShown ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-            connect(button, &QToolButton::clicked, this, [this, i] { emit TemplateButtonClicked(i); });
-            slot->layout()->addWidget(button);
-        }
-    }
-}
-
 QList<QToolButton*> TRibbonBar::TemplateButtons() const
 {
     QList<QToolButton*> buttons;
@@ -478,9 +467,6 @@ void TRibbonBar::SetCaptionsShown(const QStringList& ids, bool shown)
         for (TRibbonButton* button : m_buttons.values(id))
             if (button->Size() == TRibbonButtonSize::Large)
                 button->SetCaptionShown(shown);
-    m_templateCaptionsShown = shown;
-    for (QToolButton* button : TemplateButtons())
-        button->setToolButtonStyle(shown ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
 }
 
 QString RibbonStyleSheet(const QString& scheme)

@@ -75,14 +75,12 @@ public:
     // The application menu's pane of last opened test runs.
     void SetRecentRuns(const QStringList& entries);
     QList<QAction*> RecentRunActions() const { return m_recentActions; }
-    // The template buttons, in every group with the template slot, before "Add Button".
-    void SetTemplateButtons(const QStringList& captions);
+    // The template buttons (the six template-button rows' actions) of every group with the template slot.
     QList<QToolButton*> TemplateButtons() const;
     void SetCaptionsShown(const QStringList& ids, bool shown);
 
 signals:
     void RecentRunChosen(const QString& entry);
-    void TemplateButtonClicked(int index);
     void ColorSchemeChosen(const QString& scheme);
     void QuickAccessChanged();
 
@@ -112,8 +110,6 @@ private:
     QComboBox* m_decSepBox = nullptr;
     QWidget* m_axis = nullptr;
     QList<QWidget*> m_templateSlots;
-    QStringList m_templateCaptions;
-    bool m_templateCaptionsShown = true;
     QMultiHash<QString, QWidget*> m_groups;
     QMultiHash<QString, TRibbonButton*> m_buttons;
     bool m_showTabGroups = true;

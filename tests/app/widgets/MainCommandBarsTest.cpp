@@ -2,6 +2,7 @@
 
 #include "app/CommandStates.h"
 #include "app/mainwindow/CalcCommandStates.h"
+#include "app/mainwindow/TemplateCommands.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/RibbonBar.h"
@@ -271,7 +272,7 @@ TEST_F(MainCommandBarsTest, BarOptionsDecideCaptionsSchemeAndStyle)
     options.ShowQuickCaptions = false;
     options.ColorScheme = QStringLiteral("Silver");
     options.Office2007RibbonMenu = false;
-    bars->SetTemplateButtons({QStringLiteral("ELISA")});
+    states->SetState(TemplateButtonId(0), {.Visible = true, .Caption = {}, .ImageIndex = 9});
     bars->ApplyBarOptions(options);
     EXPECT_FALSE(bars->IsModern());
     EXPECT_EQ(bars->ColorScheme(), "Silver");
@@ -317,27 +318,60 @@ TEST_F(MainCommandBarsTest, RecentRunsInTheApplicationMenuAndTheFileMenu)
     EXPECT_TRUE(bars->RecentRunsMenu()->actions().isEmpty());
 }
 
-TEST_F(MainCommandBarsTest, TemplateButtonsStandBeforeAddButtonInBothStyles)
+TEST_F(MainCommandBarsTest, TemplateButtonsFollowTheirRowsInBothStyles)
 {
-    QList<int> clicked;
-    bars->TemplateButtonClicked = [&](int index) { clicked << index; };
-    bars->SetTemplateButtons({QStringLiteral("ELISA"), QStringLiteral("Kinetic & Fit")});
-    bars->SetTemplateButtons({QStringLiteral("ELISA"), QStringLiteral("Kinetic & Fit")}); // no doubles
-    // Two ribbon groups (Home and Templates) with two buttons each.
-    const QList<QToolButton*> ribbon = bars->Ribbon()->TemplateButtons();
-    ASSERT_EQ(ribbon.size(), 4);
-    ribbon[1]->click();
+    QStringList dispatched;
+    registry->SetDispatcher([&](const QString& id) { dispatched << id; });
     QToolBar* bar = bars->ToolBar(QStringLiteral("UserButtonBar"));
+    const auto shown = [&] {
+        // Per style: the captions of the template buttons shown, in order.
+        QStringList ribbon;
+        for (QToolButton* button : bars->Ribbon()->TemplateButtons())
+            if (!button->isHidden())
+                ribbon << button->text();
+        QStringList classic;
+        for (QAction* action : bar->actions())
+            if (action->objectName().startsWith(QLatin1String("actTemplateButton")) && action->isVisible())
+                classic << action->text();
+        return std::pair {ribbon, classic};
+    };
+    // No button before the template commands show one; two ribbon groups (Home and Templates) show them.
+    EXPECT_EQ(shown(), std::pair(QStringList(), QStringList()));
+    states->SetState(TemplateButtonId(0), {.Visible = true, .Caption = QStringLiteral("ELISA"), .ImageIndex = 9});
+    states->SetState(TemplateButtonId(1), {.Visible = true, .Caption = QStringLiteral("Kinetic"), .ImageIndex = 11});
+    EXPECT_EQ(
+        shown(), std::pair(QStringList({"ELISA", "Kinetic", "ELISA", "Kinetic"}), QStringList({"ELISA", "Kinetic"})));
+    // They stand before "Add Button".
     const QList<QAction*> actions = bar->actions();
-    const qsizetype add = actions.indexOf(registry->Action(Id(TestRunCommand::AddButton)));
-    ASSERT_GE(add, 2);
-    EXPECT_EQ(actions[add - 1]->objectName(), "TemplateButton1");
-    EXPECT_EQ(actions[add - 1]->text(), "Kinetic && Fit");
-    actions[add - 2]->trigger();
-    EXPECT_EQ(clicked, (QList<int> {1, 0}));
-    bars->SetTemplateButtons({});
-    EXPECT_TRUE(bars->Ribbon()->TemplateButtons().isEmpty());
-    EXPECT_EQ(bar->actions().size(), actions.size() - 2);
+    EXPECT_EQ(actions.indexOf(registry->Action(TemplateButtonId(5))) + 1,
+        actions.indexOf(registry->Action(Id(TestRunCommand::AddButton))));
+
+    // A caption or visibility change of a row shows in both.
+    states->SetCaption(TemplateButtonId(1), QStringLiteral("Kinetic Fit"));
+    states->SetVisible(TemplateButtonId(0), false);
+    EXPECT_EQ(shown(), std::pair(QStringList({"Kinetic Fit", "Kinetic Fit"}), QStringList({"Kinetic Fit"})));
+    // Captions off: the rows' captions are empty, the buttons show their image only.
+    states->SetCaption(TemplateButtonId(1), QString());
+    for (QToolButton* button : bars->Ribbon()->TemplateButtons())
+        if (!button->isHidden())
+            EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+
+    // A click on either style's button reaches the dispatcher with the row's id; the arrow holds delete and change.
+    QToolButton* ribbonButton = bars->Ribbon()->ButtonsFor(TemplateButtonId(1)).front();
+    EXPECT_EQ(ribbonButton->popupMode(), QToolButton::MenuButtonPopup);
+    QTest::mouseClick(ribbonButton, Qt::LeftButton, {}, QPoint(4, 4));
+    bars->ApplyMenuStyle(false);
+    QApplication::processEvents();
+    auto* classicButton = qobject_cast<QToolButton*>(bar->widgetForAction(registry->Action(TemplateButtonId(1))));
+    ASSERT_NE(classicButton, nullptr);
+    EXPECT_EQ(classicButton->popupMode(), QToolButton::MenuButtonPopup);
+    QTest::mouseClick(classicButton, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(dispatched, QStringList({TemplateButtonId(1), TemplateButtonId(1)}));
+    QStringList items;
+    for (QAction* item : bars->TemplateButtonMenu(1)->actions())
+        items << item->text();
+    EXPECT_EQ(items, QStringList({"Delete Template Button", "Change Assigned Template..."}));
+    EXPECT_EQ(registry->Action(TemplateButtonId(1))->menu(), bars->TemplateButtonMenu(1));
 }
 
 TEST_F(MainCommandBarsTest, LayoutIsSavedAndRestoredThroughTheRegistry)
@@ -423,7 +457,8 @@ TEST_F(MainCommandBarsTest, Screenshots)
         GTEST_SKIP() << "KIVO_BARS_SHOTS not set";
     QDir().mkpath(folder);
     bars->SetRecentRuns({QStringLiteral("Kinetic (2)")});
-    bars->SetTemplateButtons({QStringLiteral("ELISA"), QStringLiteral("Kinetic")});
+    states->SetState(TemplateButtonId(0), {.Visible = true, .Caption = QStringLiteral("ELISA"), .ImageIndex = 9});
+    states->SetState(TemplateButtonId(1), {.Visible = true, .Caption = QStringLiteral("Kinetic"), .ImageIndex = 10});
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
     for (const QString& scheme : RibbonColorSchemes()) {
         bars->SetColorScheme(scheme);

@@ -2,10 +2,14 @@
 // row bind them: six slots before "Add Button", each following its row.
 
 #include "app/widgets/CommandRegistry.h"
+#include "app/widgets/MainCommandBars.h"
+#include "app/widgets/RibbonBar.h"
 #include "core/ProgramOptions.h"
 #include "tests/app/mainwindow/TemplateFixture.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -102,4 +106,55 @@ TEST(TemplateButtonBar, ShowsTheButtonsAndRunsTheirTemplatesByMouseAndKeyboard)
     window.Templates().Names = {"A"};
     window.templates.UpdateTemplateMenu();
     EXPECT_FALSE(bar.button(0)->isEnabled());
+}
+
+TEST(TemplateButtonBar, MainBarsListTheTemplatesAndActOnTheButtonsDropDowns)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(StartProgram(program, true));
+    TemplateFixture window;
+    ASSERT_TRUE(window.Load({2}));
+    window.Templates().Names = {"A", "R&D"};
+    window.Templates().AssignAnswer = 7;
+    setQuickCaptions(true);
+    QMainWindow mainWindow;
+    TCommandRegistry registry(window.commands);
+    auto* bars = new TMainCommandBars(mainWindow, registry);
+    bars->SetTemplateCommands(&window.templates);
+    const auto listed = [&] {
+        QStringList items;
+        for (QAction* item : bars->TemplateMenu()->actions())
+            items << item->text();
+        return items;
+    };
+
+    // The drop-down follows the names the template commands list.
+    window.templates.UpdateTemplateMenu();
+    EXPECT_EQ(listed(), QStringList({"A", "R&&D"}));
+    window.pages.Calls.clear();
+    bars->TemplateMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(window.pages.Calls.filter(QStringLiteral("settings from")), QStringList({"settings from R&D for 2"}));
+    window.Templates().Names = {"A"};
+    window.templates.UpdateTemplateMenu();
+    EXPECT_EQ(listed(), QStringList({"A"}));
+
+    // A button's drop-down deletes that button; its row hides it in both styles.
+    TTemplateButtons& buttons = window.templates.Buttons();
+    buttons.AddTemplateButton(QStringLiteral("A"), QStringLiteral("First"));
+    buttons.AddTemplateButton(QStringLiteral("A"), QStringLiteral("R&D"));
+    EXPECT_TRUE(registry.Action(TemplateButtonId(1))->isVisible());
+    // The user's "&" shows as it stands in both styles.
+    EXPECT_EQ(bars->Ribbon()->ButtonsFor(TemplateButtonId(1)).front()->text(), "R&D");
+    EXPECT_EQ(registry.Action(TemplateButtonId(1))->iconText(), "R&D");
+    bars->TemplateButtonMenu(0)->actions().at(0)->trigger();
+    ASSERT_EQ(buttons.Count(), 1);
+    EXPECT_EQ(buttons.At(0).Caption, "R&D");
+    EXPECT_FALSE(registry.Action(TemplateButtonId(1))->isVisible());
+    EXPECT_EQ(registry.Action(TemplateButtonId(0))->text(), "R&&D");
+
+    // Without template commands the drop-down is empty and its items do nothing.
+    bars->SetTemplateCommands(nullptr);
+    EXPECT_TRUE(listed().isEmpty());
+    bars->TemplateButtonMenu(0)->actions().at(0)->trigger();
+    EXPECT_EQ(buttons.Count(), 1);
 }
