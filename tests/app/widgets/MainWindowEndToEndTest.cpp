@@ -19,6 +19,10 @@
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "views/ProcessPresentation.h"
+#include "views/ViewsFactory.h"
+#include "views/widgets/PlateGrid.h"
+#include "views/widgets/ViewPages.h"
+#include "views/widgets/ViewsWidgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +33,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -188,4 +194,52 @@ TEST(MainWindowEndToEnd, InstallsTheAutomaticModeWindowFactoryAndRestoreHook)
     w.form->Controller().Users().RestoreHook();
     w.form.reset();
     EXPECT_EQ(CreateAutoModeWindow(), nullptr);
+}
+
+// The program paints the plate through the views' widget factory; the null factory's controller leaves every cell
+// blank.
+TEST(MainWindowEndToEnd, Run2PlateCellsShowTheMeasuredValues)
+{
+    InstallViewsWidgets();
+    // Factories an earlier test in this process created stay until released.
+    ViewsFactoryInstance().Release();
+    ViewPagesInstance().Release();
+    WindowOnInstallation w;
+    ASSERT_TRUE(w.started && w.exposed);
+    w.form->FirstShow();
+    ASSERT_TRUE(w.Open(2));
+    QApplication::processEvents();
+    const TPlate* plate = w.Chain()->PlateManager()->GetPlate(0);
+    ASSERT_NE(plate, nullptr);
+    // A well the run measured.
+    int32_t row = 0;
+    int32_t col = 0;
+    for (int32_t r = 1; r <= plate->RowCount() && !row; ++r)
+        for (int32_t c = 1; c <= plate->ColumnCount() && !row; ++c)
+            if (const TWell* well = plate->GetWellAt(r, c); well && well->Content() && well->Group())
+                row = r, col = c;
+    ASSERT_GT(row, 0);
+    auto* grid = w.form->PlatePage()->findChild<TPlateGrid*>();
+    ASSERT_NE(grid, nullptr);
+    grid->viewport()->repaint();
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QRect r = grid->CellRect(row, col);
+    const QImage cell = shot.copy(r.adjusted(2, 2, -2, -2));
+    std::set<QRgb> colors;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x)
+            colors.insert(cell.pixel(x, y));
+    EXPECT_GT(colors.size(), 2u) << "the measured well's cell is painted with its values";
+    SaveWidgetShot(*w.form, QStringLiteral("main-window-run2-plate"));
+
+    // The table page shows the same wells' values.
+    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    QApplication::processEvents();
+    ASSERT_NE(w.TableGrid(), nullptr);
+    const QAbstractItemModel* table = w.TableGrid()->model();
+    ASSERT_GT(table->rowCount(), 0);
+    bool number = false;
+    for (int c = 0; c < table->columnCount() && !number; ++c)
+        table->index(0, c).data().toString().toDouble(&number);
+    EXPECT_TRUE(number) << "the table's first well row holds a value";
 }
