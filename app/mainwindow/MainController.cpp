@@ -6,6 +6,7 @@
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalcViewRefresh.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/EnzymeCurveComposer.h"
 #include "app/mainwindow/MainFormHost.h"
 #include "app/mainwindow/SignalCurveComposer.h"
@@ -66,8 +67,9 @@ const QHash<QString, TProcessType>& newCalculationPages()
 TMainController::TMainController(TMainControllerParts parts)
     : m_parts(std::move(parts))
 {
+    // Each display row in its own colour: the plate's row header shows them.
     for (int i = 0; i < kDisplayRows; ++i)
-        m_rows.AddRow(0, false);
+        m_rows.AddRow(DisplayRowColors[size_t(i) % std::size(DisplayRowColors)], false);
     m_workflow.Attach(m_parts.WorkflowTree, &m_rows);
     m_filter.Attach(m_parts.ContentFilterTree);
     TCommandStates& commands = *m_parts.Commands;
