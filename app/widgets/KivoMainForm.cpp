@@ -11,6 +11,7 @@
 #include "app/widgets/AutoModeClass.h"
 #include "app/widgets/ChartPageWidgets.h"
 #include "app/widgets/CommandRegistry.h"
+#include "app/widgets/MainCommandBars.h"
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/TreeViewControl.h"
 #include "app/widgets/WorkflowTreeView.h"
@@ -19,6 +20,7 @@
 #include "charts/ChartsFactory.h"
 #include "charts/widgets/ChartPages.h"
 #include "core/GlobalGui.h"
+#include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
 #include "core/widgets/FormatMemo.h"
 #include "data/ProcessManagerInterface.h"
@@ -37,6 +39,7 @@
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -94,6 +97,7 @@ TKivoForm::TKivoForm(QWidget* parent)
     m_previousCycleHook = SetSelectedCycleHook([this] { return SelectedCycle(); });
     BuildController();
     InstallCommandBars();
+    m_keys = std::make_unique<TShellKeys>(*this);
 }
 
 TKivoForm::~TKivoForm()
@@ -153,7 +157,30 @@ void TKivoForm::BuildController()
 
 void TKivoForm::InstallCommandBars()
 {
-    // The ribbon or the classic menus and tool bars are installed here, over CommandAction's actions.
+    m_commandBars = new TMainCommandBars(*this, *m_registry);
+    // Every command of the bars runs through the dispatcher.
+    for (const TCommandDef& def : MainCommandLayout().Commands)
+        CommandAction(def.Id);
+    m_commandBars->ColorSchemeChosen = [](const QString& scheme) {
+        TProgramOptions options = GetProgramOptions();
+        options.ColorScheme = scheme;
+        SetProgramOptions(options);
+    };
+    m_commandBars->MenuStyleApplied = [this](const TMenuStyleState& state) {
+        // One status bar holds the reader and user panels in either style.
+        statusBar()->setVisible(state.ClassicStatusBar || state.RibbonStatusBar);
+    };
+    m_commandBars->OpenRecentRun = [this](const QString& entry) { m_controller->Lifecycle().OpenRecentEntry(entry); };
+    m_commandBars->ApplyBarOptions(GetProgramOptions());
+    m_commandBars->RestoreLayout();
+    m_commandBars->SetRecentRuns(m_mru);
+}
+
+void TKivoForm::FillMruMenu(const QStringList& entries)
+{
+    m_mru = entries;
+    if (m_commandBars)
+        m_commandBars->SetRecentRuns(entries);
 }
 
 QAction* TKivoForm::CommandAction(const QString& id)
@@ -178,10 +205,65 @@ void TKivoForm::FirstShow()
 
 void TKivoForm::closeEvent(QCloseEvent* event)
 {
-    if (m_controller->CloseQuery())
+    if (m_controller->CloseQuery()) {
+        // The runs are closed: the bars' layout is kept for the next start.
+        m_commandBars->SaveLayout();
+        event->accept();
+    } else
+        event->ignore();
+}
+
+void TKivoForm::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat() && m_keys->KeyReleased(event->key(), event->modifiers()))
         event->accept();
     else
-        event->ignore();
+        QMainWindow::keyReleaseEvent(event);
+}
+
+void TKivoForm::ZoomPlate(bool zoomIn)
+{
+    if (zoomIn)
+        m_platePage->Zoom().ZoomIn();
+    else
+        m_platePage->Zoom().ZoomOut();
+}
+
+ICurvePlotController* TKivoForm::PageChart(int page)
+{
+    switch (page) {
+    case wpSignal:
+        return m_signal.get();
+    case wpSpectrum:
+        return m_spectrum.get();
+    case wpStandardCurve:
+        return m_standards.get();
+    case wpEnzymeKinetic:
+        return m_enzymeCharts.empty() ? nullptr : m_enzymeCharts.front().get();
+    default:
+        return nullptr;
+    }
+}
+
+bool TKivoForm::HiddenPageShown() const
+{
+    return m_pages->isTabVisible(wpHiddenParameters);
+}
+
+void TKivoForm::SetHiddenPageShown(bool shown)
+{
+    m_pages->setTabVisible(wpHiddenParameters, shown);
+}
+
+int TKivoForm::OpenTestRunCount() const
+{
+    return m_controller->Lifecycle().OpenChainCount();
+}
+
+void TKivoForm::FocusWindow()
+{
+    activateWindow();
+    setFocus();
 }
 
 void TKivoForm::BindCalculationCommands(TCalculationCommands* commands)
@@ -265,6 +347,8 @@ void TKivoForm::BuildPages()
     m_pages->addTab(viewPages->CreateParamPage(m_parameters->HiddenParameters(), caption(wpHiddenParameters), m_pages),
         caption(wpHiddenParameters));
     BindParameterPages(*m_pages, *m_parameters);
+    // Ctrl+Shift+H shows it.
+    m_pages->setTabVisible(wpHiddenParameters, false);
 
     m_processInfo = new TZEPFormatMemo(this);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
