@@ -1,9 +1,12 @@
 #include "app/widgets/KivoMainForm.h"
 
+#include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/NodeDescriptions.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
+#include "app/mainwindow/ShellCommands.h"
+#include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/UserSwitch.h"
@@ -21,6 +24,7 @@
 #include "charts/widgets/ChartPages.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramOptions.h"
+#include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "core/widgets/FormatMemo.h"
 #include "data/ProcessManagerInterface.h"
@@ -72,6 +76,47 @@ TPageCycleBoxState cycleBoxState(const QComboBox& box)
     return state;
 }
 
+// The window's side of the shell commands.
+class TKivoShellWindow : public IShellWindow {
+public:
+    explicit TKivoShellWindow(TKivoForm& form)
+        : m_form(form)
+    { }
+    QObject* MainForm() override { return &m_form; }
+    void SetBusy(bool busy) override { m_form.Controller().Lifecycle().SetBusy(busy); }
+    void SetHourglass(bool on) override { m_form.SetHourglass(on); }
+    void ShowManagerWindow() override { m_form.OpenManagerWindow(); }
+    bool CloseRunningPrograms() override { return kivo::CloseRunningPrograms(true); }
+    void ShowSelectedData() override { m_form.Controller().ShowSelectedData(); }
+    void ShowLogo() override { m_form.SetWorkingAreaVisible(false); }
+    void CloseWindow() override { m_form.close(); }
+    void TestRunSigned(const QString&) override { m_form.Controller().ShowSelectedData(); }
+    // The settings reset needs the run reload, which the controller keeps to itself so far.
+    void ResetTestRunSettings(bool, bool) override { }
+    void BuildPrintLegends() override { }
+    std::optional<int32_t> PlateCycleToPrint() override { return std::nullopt; }
+    void SetPrintCycle(int32_t) override { }
+    void AlignTableSpectrumSelection() override { }
+    void SetPlateDrawing(bool) override { m_form.PlatePage()->update(); }
+    void ApplyDisplaySettings() override { m_form.Controller().ShowSelectedData(); }
+    void ApplyBarOptions(bool) override { m_form.CommandBars().ApplyBarOptions(GetProgramOptions()); }
+    void SetNavigationPanelVisible(bool visible) override { m_form.Navigation()->setVisible(visible); }
+    void SetBarDockingLocked(bool locked) override { m_form.CommandBars().SetBarsFixed(locked); }
+    void ApplyMenuStyle(bool modern) override { m_form.CommandBars().ApplyMenuStyle(modern); }
+    QString SetRibbonColorScheme(const QString& name) override
+    {
+        m_form.CommandBars().SetColorScheme(name);
+        return m_form.CommandBars().ColorScheme();
+    }
+    void ShowAboutWindow() override { }
+    bool OpenUrl(const QString&) override { return false; }
+    ICurvePlotController* ActivePageChart() override { return m_form.PageChart(m_form.ActivePage()); }
+    void SetInsertCommentEnabled(bool) override { }
+
+private:
+    TKivoForm& m_form;
+};
+
 } // namespace
 
 QString ProgramName()
@@ -98,6 +143,74 @@ TKivoForm::TKivoForm(QWidget* parent)
     BuildController();
     InstallCommandBars();
     m_keys = std::make_unique<TShellKeys>(*this);
+    InstallShellCommands();
+}
+
+void TKivoForm::InstallShellCommands()
+{
+    m_shellWindow = std::make_unique<TKivoShellWindow>(*this);
+    m_shell = std::make_unique<TShellCommands>(*m_shellWindow, m_controller->Closer(), m_controller->Lifecycle());
+    CommandDispatcher = [this](const QString& id) {
+        if (!RunShellCommand(id))
+            m_controller->RunCommand(id);
+    };
+    m_commandBars->ColorSchemeChosen = [this](const QString& scheme) { m_shell->ColorSchemeChange(scheme); };
+}
+
+bool TKivoForm::RunShellCommand(const QString& id)
+{
+    namespace S = ShellCommand;
+    namespace T = TestRunCommand;
+    const auto is = [&id](const char* one) { return id == QLatin1String(one); };
+    const auto checked = [this, &id] {
+        QAction* action = m_registry->Action(id);
+        return action && action->isChecked();
+    };
+    if (is(CalcCommand::CloseAll))
+        m_shell->CloseAllTestRunsClick();
+    else if (is(S::Exit))
+        m_shell->ExitClick();
+    else if (is(T::SaveTestRunSettings))
+        m_shell->SaveTestRunSettingsClick(true);
+    else if (is(T::ExportTestRun) || is(T::Export))
+        m_shell->ExportTestRunClick();
+    else if (is(T::SignCurrentTestRun) || is(T::SignTestRun))
+        m_shell->SignTestRunClick();
+    else if (is(T::Print) || is(T::PrintPages))
+        m_shell->PrintClick();
+    else if (is(T::ResetTestRunSettings))
+        m_shell->ResetTestRunSettingsClick();
+    else if (is(T::ClearTestRunSettings))
+        m_shell->ClearTestRunSettingsClick();
+    else if (is(T::ResetLayout))
+        m_shell->ResetLayoutClick();
+    else if (is(S::PrintSettings))
+        m_shell->PrintSettingsClick();
+    else if (is(S::KivoSettings))
+        m_shell->ProgramSettingsClick();
+    else if (is(S::FileExportSettings))
+        m_shell->FileExportSettingsClick();
+    else if (is(S::ExcelExportSettings))
+        m_shell->ExcelExportSettingsClick();
+    else if (is(S::ModernMenu))
+        m_shell->MenuStyleClick(true);
+    else if (is(S::ClassicMenu))
+        m_shell->MenuStyleClick(false);
+    else if (is(S::ShowNavTree))
+        m_shell->ShowNavigationTreeClick(checked());
+    else if (is(S::FixToolBar))
+        m_shell->FixToolBarMenuClick(checked());
+    else if (is(S::HelpContent))
+        m_shell->ContentClick();
+    else if (is(S::ContactAddresses))
+        m_shell->ContactAddressesClick();
+    else if (is(S::WebPage))
+        m_shell->WebPageClick();
+    else if (is(S::About))
+        m_shell->AboutClick();
+    else
+        return false;
+    return true;
 }
 
 TKivoForm::~TKivoForm()

@@ -34,6 +34,8 @@ class TAutoModeClass;
 class TCalculationCommands;
 class TCommandRegistry;
 class TMainCommandBars;
+class IShellWindow;
+class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
 class TTreeViewControl;
@@ -72,6 +74,7 @@ public:
     TCommandStates& CommandStates() { return m_commands; }
     TCommandRegistry& Commands() const { return *m_registry; }
     TMainCommandBars& CommandBars() const { return *m_commandBars; }
+    TShellCommands& Shell() const { return *m_shell; }
     // Runs when an action of the registry triggers, with the action's command id; default: the controller's.
     std::function<void(const QString& id)> CommandDispatcher;
     // The registry's action of the id, bound to the dispatcher on first use; nil for an id without a row.
@@ -163,6 +166,9 @@ private:
     void BuildController();
     // The command bars (ribbon or classic menus and tool bars) over the registry's actions.
     void InstallCommandBars();
+    // The shell commands over the window; the dispatcher sends them theirs, the controller the rest.
+    void InstallShellCommands();
+    bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
 
@@ -203,6 +209,8 @@ private:
     std::unique_ptr<TFitChartSink> m_fitSink;
     std::unique_ptr<TMainController> m_controller;
     std::unique_ptr<TShellKeys> m_keys;
+    std::unique_ptr<IShellWindow> m_shellWindow;
+    std::unique_ptr<TShellCommands> m_shell;
     std::unique_ptr<TOpenTestForm> m_manager;
     QStringList m_mru;
     QString m_zoomText = QStringLiteral("100%");
