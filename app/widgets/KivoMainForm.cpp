@@ -1,9 +1,12 @@
 #include "app/widgets/KivoMainForm.h"
 
+#include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/NodeDescriptions.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
+#include "app/mainwindow/ShellCommands.h"
+#include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/UserSwitch.h"
@@ -11,6 +14,7 @@
 #include "app/widgets/AutoModeClass.h"
 #include "app/widgets/ChartPageWidgets.h"
 #include "app/widgets/CommandRegistry.h"
+#include "app/widgets/MainCommandBars.h"
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/TreeViewControl.h"
 #include "app/widgets/WorkflowTreeView.h"
@@ -19,6 +23,8 @@
 #include "charts/ChartsFactory.h"
 #include "charts/widgets/ChartPages.h"
 #include "core/GlobalGui.h"
+#include "core/ProgramOptions.h"
+#include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "core/widgets/FormatMemo.h"
 #include "data/ProcessManagerInterface.h"
@@ -37,6 +43,7 @@
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -69,6 +76,47 @@ TPageCycleBoxState cycleBoxState(const QComboBox& box)
     return state;
 }
 
+// The window's side of the shell commands.
+class TKivoShellWindow : public IShellWindow {
+public:
+    explicit TKivoShellWindow(TKivoForm& form)
+        : m_form(form)
+    { }
+    QObject* MainForm() override { return &m_form; }
+    void SetBusy(bool busy) override { m_form.Controller().Lifecycle().SetBusy(busy); }
+    void SetHourglass(bool on) override { m_form.SetHourglass(on); }
+    void ShowManagerWindow() override { m_form.OpenManagerWindow(); }
+    bool CloseRunningPrograms() override { return kivo::CloseRunningPrograms(true); }
+    void ShowSelectedData() override { m_form.Controller().ShowSelectedData(); }
+    void ShowLogo() override { m_form.SetWorkingAreaVisible(false); }
+    void CloseWindow() override { m_form.close(); }
+    void TestRunSigned(const QString&) override { m_form.Controller().ShowSelectedData(); }
+    // The settings reset needs the run reload, which the controller keeps to itself so far.
+    void ResetTestRunSettings(bool, bool) override { }
+    void BuildPrintLegends() override { }
+    std::optional<int32_t> PlateCycleToPrint() override { return std::nullopt; }
+    void SetPrintCycle(int32_t) override { }
+    void AlignTableSpectrumSelection() override { }
+    void SetPlateDrawing(bool) override { m_form.PlatePage()->update(); }
+    void ApplyDisplaySettings() override { m_form.Controller().ShowSelectedData(); }
+    void ApplyBarOptions(bool) override { m_form.CommandBars().ApplyBarOptions(GetProgramOptions()); }
+    void SetNavigationPanelVisible(bool visible) override { m_form.Navigation()->setVisible(visible); }
+    void SetBarDockingLocked(bool locked) override { m_form.CommandBars().SetBarsFixed(locked); }
+    void ApplyMenuStyle(bool modern) override { m_form.CommandBars().ApplyMenuStyle(modern); }
+    QString SetRibbonColorScheme(const QString& name) override
+    {
+        m_form.CommandBars().SetColorScheme(name);
+        return m_form.CommandBars().ColorScheme();
+    }
+    void ShowAboutWindow() override { }
+    bool OpenUrl(const QString&) override { return false; }
+    ICurvePlotController* ActivePageChart() override { return m_form.PageChart(m_form.ActivePage()); }
+    void SetInsertCommentEnabled(bool) override { }
+
+private:
+    TKivoForm& m_form;
+};
+
 } // namespace
 
 QString ProgramName()
@@ -94,6 +142,75 @@ TKivoForm::TKivoForm(QWidget* parent)
     m_previousCycleHook = SetSelectedCycleHook([this] { return SelectedCycle(); });
     BuildController();
     InstallCommandBars();
+    m_keys = std::make_unique<TShellKeys>(*this);
+    InstallShellCommands();
+}
+
+void TKivoForm::InstallShellCommands()
+{
+    m_shellWindow = std::make_unique<TKivoShellWindow>(*this);
+    m_shell = std::make_unique<TShellCommands>(*m_shellWindow, m_controller->Closer(), m_controller->Lifecycle());
+    CommandDispatcher = [this](const QString& id) {
+        if (!RunShellCommand(id))
+            m_controller->RunCommand(id);
+    };
+    m_commandBars->ColorSchemeChosen = [this](const QString& scheme) { m_shell->ColorSchemeChange(scheme); };
+}
+
+bool TKivoForm::RunShellCommand(const QString& id)
+{
+    namespace S = ShellCommand;
+    namespace T = TestRunCommand;
+    const auto is = [&id](const char* one) { return id == QLatin1String(one); };
+    const auto checked = [this, &id] {
+        QAction* action = m_registry->Action(id);
+        return action && action->isChecked();
+    };
+    if (is(CalcCommand::CloseAll))
+        m_shell->CloseAllTestRunsClick();
+    else if (is(S::Exit))
+        m_shell->ExitClick();
+    else if (is(T::SaveTestRunSettings))
+        m_shell->SaveTestRunSettingsClick(true);
+    else if (is(T::ExportTestRun) || is(T::Export))
+        m_shell->ExportTestRunClick();
+    else if (is(T::SignCurrentTestRun) || is(T::SignTestRun))
+        m_shell->SignTestRunClick();
+    else if (is(T::Print) || is(T::PrintPages))
+        m_shell->PrintClick();
+    else if (is(T::ResetTestRunSettings))
+        m_shell->ResetTestRunSettingsClick();
+    else if (is(T::ClearTestRunSettings))
+        m_shell->ClearTestRunSettingsClick();
+    else if (is(T::ResetLayout))
+        m_shell->ResetLayoutClick();
+    else if (is(S::PrintSettings))
+        m_shell->PrintSettingsClick();
+    else if (is(S::KivoSettings))
+        m_shell->ProgramSettingsClick();
+    else if (is(S::FileExportSettings))
+        m_shell->FileExportSettingsClick();
+    else if (is(S::ExcelExportSettings))
+        m_shell->ExcelExportSettingsClick();
+    else if (is(S::ModernMenu))
+        m_shell->MenuStyleClick(true);
+    else if (is(S::ClassicMenu))
+        m_shell->MenuStyleClick(false);
+    else if (is(S::ShowNavTree))
+        m_shell->ShowNavigationTreeClick(checked());
+    else if (is(S::FixToolBar))
+        m_shell->FixToolBarMenuClick(checked());
+    else if (is(S::HelpContent))
+        m_shell->ContentClick();
+    else if (is(S::ContactAddresses))
+        m_shell->ContactAddressesClick();
+    else if (is(S::WebPage))
+        m_shell->WebPageClick();
+    else if (is(S::About))
+        m_shell->AboutClick();
+    else
+        return false;
+    return true;
 }
 
 TKivoForm::~TKivoForm()
@@ -153,13 +270,37 @@ void TKivoForm::BuildController()
 
 void TKivoForm::InstallCommandBars()
 {
-    // The ribbon or the classic menus and tool bars are installed here, over CommandAction's actions.
+    m_commandBars = new TMainCommandBars(*this, *m_registry);
+    // Every command of the bars runs through the dispatcher.
+    for (const TCommandDef& def : MainCommandLayout().Commands)
+        CommandAction(def.Id);
+    m_commandBars->ColorSchemeChosen = [](const QString& scheme) {
+        TProgramOptions options = GetProgramOptions();
+        options.ColorScheme = scheme;
+        SetProgramOptions(options);
+    };
+    m_commandBars->MenuStyleApplied = [this](const TMenuStyleState& state) {
+        // One status bar holds the reader and user panels in either style.
+        statusBar()->setVisible(state.ClassicStatusBar || state.RibbonStatusBar);
+    };
+    m_commandBars->OpenRecentRun = [this](const QString& entry) { m_controller->Lifecycle().OpenRecentEntry(entry); };
+    m_commandBars->ApplyBarOptions(GetProgramOptions());
+    m_commandBars->RestoreLayout();
+    m_commandBars->SetRecentRuns(m_mru);
+}
+
+void TKivoForm::FillMruMenu(const QStringList& entries)
+{
+    m_mru = entries;
+    if (m_commandBars)
+        m_commandBars->SetRecentRuns(entries);
 }
 
 QAction* TKivoForm::CommandAction(const QString& id)
 {
     QAction* action = m_registry->Action(id);
-    if (action && !action->property("kivoDispatched").toBool()) {
+    // "&Delete Node" runs the bound calculation commands' Delete itself; dispatching it too would delete twice.
+    if (action && action != m_deleteNode && !action->property("kivoDispatched").toBool()) {
         action->setProperty("kivoDispatched", true);
         connect(action, &QAction::triggered, this, [this, id] {
             if (CommandDispatcher)
@@ -178,10 +319,65 @@ void TKivoForm::FirstShow()
 
 void TKivoForm::closeEvent(QCloseEvent* event)
 {
-    if (m_controller->CloseQuery())
+    if (m_controller->CloseQuery()) {
+        // The runs are closed: the bars' layout is kept for the next start.
+        m_commandBars->SaveLayout();
+        event->accept();
+    } else
+        event->ignore();
+}
+
+void TKivoForm::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat() && m_keys->KeyReleased(event->key(), event->modifiers()))
         event->accept();
     else
-        event->ignore();
+        QMainWindow::keyReleaseEvent(event);
+}
+
+void TKivoForm::ZoomPlate(bool zoomIn)
+{
+    if (zoomIn)
+        m_platePage->Zoom().ZoomIn();
+    else
+        m_platePage->Zoom().ZoomOut();
+}
+
+ICurvePlotController* TKivoForm::PageChart(int page)
+{
+    switch (page) {
+    case wpSignal:
+        return m_signal.get();
+    case wpSpectrum:
+        return m_spectrum.get();
+    case wpStandardCurve:
+        return m_standards.get();
+    case wpEnzymeKinetic:
+        return m_enzymeCharts.empty() ? nullptr : m_enzymeCharts.front().get();
+    default:
+        return nullptr;
+    }
+}
+
+bool TKivoForm::HiddenPageShown() const
+{
+    return m_pages->isTabVisible(wpHiddenParameters);
+}
+
+void TKivoForm::SetHiddenPageShown(bool shown)
+{
+    m_pages->setTabVisible(wpHiddenParameters, shown);
+}
+
+int TKivoForm::OpenTestRunCount() const
+{
+    return m_controller->Lifecycle().OpenChainCount();
+}
+
+void TKivoForm::FocusWindow()
+{
+    activateWindow();
+    setFocus();
 }
 
 void TKivoForm::BindCalculationCommands(TCalculationCommands* commands)
@@ -265,6 +461,8 @@ void TKivoForm::BuildPages()
     m_pages->addTab(viewPages->CreateParamPage(m_parameters->HiddenParameters(), caption(wpHiddenParameters), m_pages),
         caption(wpHiddenParameters));
     BindParameterPages(*m_pages, *m_parameters);
+    // Ctrl+Shift+H shows it.
+    m_pages->setTabVisible(wpHiddenParameters, false);
 
     m_processInfo = new TZEPFormatMemo(this);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));

@@ -7,6 +7,7 @@
 #include "app/mainwindow/MainController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/PlatePage.h"
+#include "app/mainwindow/ShellKeys.h"
 #include "charts/ChartContracts.h"
 #include "core/Manager.h"
 #include "settings/SettingsContracts.h"
@@ -32,6 +33,9 @@ namespace kivo {
 class TAutoModeClass;
 class TCalculationCommands;
 class TCommandRegistry;
+class TMainCommandBars;
+class IShellWindow;
+class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
 class TTreeViewControl;
@@ -56,7 +60,7 @@ enum TWorkingPage : int {
     wpHiddenParameters,
 };
 
-class TKivoForm : public QMainWindow, public IMainFrame {
+class TKivoForm : public QMainWindow, public IMainFrame, public IShellKeysHost {
     Q_OBJECT
 
 public:
@@ -69,6 +73,8 @@ public:
     TMainController& Controller() const { return *m_controller; }
     TCommandStates& CommandStates() { return m_commands; }
     TCommandRegistry& Commands() const { return *m_registry; }
+    TMainCommandBars& CommandBars() const { return *m_commandBars; }
+    TShellCommands& Shell() const { return *m_shell; }
     // Runs when an action of the registry triggers, with the action's command id; default: the controller's.
     std::function<void(const QString& id)> CommandDispatcher;
     // The registry's action of the id, bound to the dispatcher on first use; nil for an id without a row.
@@ -108,7 +114,7 @@ public:
     void SetCaption(const QString& caption) override;
     void SetStatusPanels(const QString& reader, const QString& user) override;
     void SetTestRunInfo(const TTestRunInfoView& info) override;
-    void FillMruMenu(const QStringList& entries) override { m_mru = entries; }
+    void FillMruMenu(const QStringList& entries) override;
     void SetProcessInfo(const QString& text) override;
     void ShowNodeHint(const QString& text) override;
     void HideNodeHint() override;
@@ -131,6 +137,14 @@ public:
     void HideNavigationPanel() override { }
     int ActivePage() const override;
     void SetActivePage(int page) override;
+    // IShellKeysHost (ActivePage, SetActivePage and CloseManagerWindow as above)
+    void ZoomPlate(bool zoomIn) override;
+    ICurvePlotController* PageChart(int page) override;
+    bool HiddenPageShown() const override;
+    void SetHiddenPageShown(bool shown) override;
+    int OpenTestRunCount() const override;
+    void FocusWindow() override;
+    void CloseWindow() override { close(); }
     void FillParameterPages(TProcessChain* chain, bool userParameters) override;
     QString ZoomText() const override { return m_zoomText; }
     void SetZoomText(const QString& text) override { m_zoomText = text; }
@@ -141,6 +155,8 @@ public:
 protected:
     // Other programs, every run (asking), the settings; then the program is closing.
     void closeEvent(QCloseEvent* event) override;
+    // The window's keys act when released.
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void BuildPages();
@@ -150,11 +166,15 @@ private:
     void BuildController();
     // The command bars (ribbon or classic menus and tool bars) over the registry's actions.
     void InstallCommandBars();
+    // The shell commands over the window; the dispatcher sends them theirs, the controller the rest.
+    void InstallShellCommands();
+    bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
 
     TCommandStates m_commands;
     std::unique_ptr<TCommandRegistry> m_registry;
+    TMainCommandBars* m_commandBars = nullptr; // a child of the window
     // The settings store is the program's while the window lives.
     std::unique_ptr<IKivoFormSettings> m_settings;
     std::unique_ptr<TScopedInstall<IFormSettings>> m_settingsInstall;
@@ -188,6 +208,9 @@ private:
     QPushButton* m_userPanel = nullptr;
     std::unique_ptr<TFitChartSink> m_fitSink;
     std::unique_ptr<TMainController> m_controller;
+    std::unique_ptr<TShellKeys> m_keys;
+    std::unique_ptr<IShellWindow> m_shellWindow;
+    std::unique_ptr<TShellCommands> m_shell;
     std::unique_ptr<TOpenTestForm> m_manager;
     QStringList m_mru;
     QString m_zoomText = QStringLiteral("100%");

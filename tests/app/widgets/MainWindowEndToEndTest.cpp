@@ -3,6 +3,7 @@
 // the tree's double click reach the calculation commands; the automatic mode's factory is installed.
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/CommandLayout.h"
 #include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/UserSwitch.h"
@@ -10,10 +11,12 @@
 #include "app/trees/WorkflowNodes.h"
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/KivoMainForm.h"
+#include "app/widgets/MainCommandBars.h"
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/WorkflowTreeView.h"
 #include "app/widgets/WorkingPageWidgets.h"
 #include "app/widgets/WorkingPagesRefresh.h"
+#include "core/ProgramOptions.h"
 #include "model/CalcObjects.h"
 #include "model/PlateLayout.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
@@ -242,4 +245,33 @@ TEST(MainWindowEndToEnd, Run2PlateCellsShowTheMeasuredValues)
     for (int c = 0; c < table->columnCount() && !number; ++c)
         table->index(0, c).data().toString().toDouble(&number);
     EXPECT_TRUE(number) << "the table's first well row holds a value";
+}
+
+TEST(MainWindowEndToEnd, ShellCommandsRunThroughTheDispatcher)
+{
+    WindowOnInstallation w;
+    ASSERT_TRUE(w.started);
+    ASSERT_TRUE(w.exposed);
+    ASSERT_TRUE(w.Open(2));
+    ASSERT_NE(w.Chain(), nullptr);
+
+    // The menu styles switch the bars and are kept as the program option.
+    w.form->CommandAction(QString::fromLatin1(ShellCommand::ClassicMenu))->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.form->CommandBars().IsModern());
+    EXPECT_FALSE(GetProgramOptions().Office2007RibbonMenu);
+    w.form->CommandAction(QString::fromLatin1(ShellCommand::ModernMenu))->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.form->CommandBars().IsModern());
+    EXPECT_TRUE(GetProgramOptions().Office2007RibbonMenu);
+
+    // Close All: the empty window again.
+    w.program.Boxes.EnqueueButton(2);
+    QAction* closeAll = w.form->CommandAction(QString::fromLatin1(CalcCommand::CloseAll));
+    closeAll->setEnabled(true);
+    closeAll->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Chain(), nullptr);
+    EXPECT_FALSE(w.form->TestRunInfoGroup()->isVisible());
+    EXPECT_FALSE(w.form->WorkingAreaVisible());
 }

@@ -148,6 +148,9 @@ TEST(WorkingPagesRefresh, ProcessByCommandRefreshesLegendAndInformationPanel)
         << w.form->ProcessInfo()->GetText().toStdString();
     EXPECT_TRUE(w.form->ProcessInfo()->GetText().contains("Based on:"));
 
+    // The window's own command rules see no run here (this fixture drives the pages from outside), so the row of
+    // "&Delete Node" is enabled as they would enable it for a focused process.
+    w.form->CommandStates().SetEnabled(QStringLiteral("actDeleteNode"), true);
     // Del: nothing while the protocol page shows or the grid has the focus; then the statistic goes.
     w.form->WorkingPages()->setCurrentIndex(TPageIndex::Protocol);
     QApplication::processEvents();
