@@ -6,6 +6,7 @@
 #include "app/mainwindow/TestRunCommands.h"
 #include "platform/InstallationRoot.h"
 #include "platform/Registry.h"
+#include "tests/support/EmptyRegistryRoot.h"
 #include "tests/support/TempDir.h"
 
 #include <QSet>
@@ -206,10 +207,8 @@ class RibbonLayoutStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.IsValid());
-        dir.WriteFile(QStringLiteral("registry.json"), R"({ "format": "kivo-registry/1", "keys": {} })");
         QString error;
-        ASSERT_TRUE(InstallationRoot().load(dir.Path(), &error)) << error.toStdString();
+        ASSERT_TRUE(test::LoadEmptyRegistryRoot(dir, &error)) << error.toStdString();
     }
     void TearDown() override { InstallationRoot().clear(); }
 

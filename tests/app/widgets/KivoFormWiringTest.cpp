@@ -9,6 +9,7 @@
 #include "engine/ProcessChain.h"
 #include "platform/InstallationRoot.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/support/EmptyRegistryRoot.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -39,10 +40,8 @@ class KivoFormWiring : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.IsValid());
-        dir.WriteFile(QStringLiteral("registry.json"), R"({ "format": "kivo-registry/1", "keys": {} })");
         QString error;
-        ASSERT_TRUE(InstallationRoot().load(dir.Path(), &error)) << error.toStdString();
+        ASSERT_TRUE(test::LoadEmptyRegistryRoot(dir, &error)) << error.toStdString();
         form = std::make_unique<TKivoForm>();
         form->resize(1280, 800);
         form->show();

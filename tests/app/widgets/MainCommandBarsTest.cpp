@@ -8,6 +8,7 @@
 #include "app/widgets/RibbonBar.h"
 #include "core/ProgramOptions.h"
 #include "platform/InstallationRoot.h"
+#include "tests/support/EmptyRegistryRoot.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -50,10 +51,8 @@ class MainCommandBarsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.IsValid());
-        dir.WriteFile(QStringLiteral("registry.json"), R"({ "format": "kivo-registry/1", "keys": {} })");
         QString error;
-        ASSERT_TRUE(InstallationRoot().load(dir.Path(), &error)) << error.toStdString();
+        ASSERT_TRUE(test::LoadEmptyRegistryRoot(dir, &error)) << error.toStdString();
         Build();
     }
     void TearDown() override
