@@ -7,7 +7,7 @@
 
 namespace kivo::test {
 
-struct TScanCellSpec {
+struct TScanCellShape {
     TGridTypes Mode = gtMatrix;
     int32_t N = 5;
     double SpacingMm = 1;
@@ -17,14 +17,14 @@ struct TScanCellSpec {
 };
 
 // Every point present; point k of N x N gets base + k.
-inline std::unique_ptr<TWellScanningValue> MakeScanCell(const TScanCellSpec& spec, double base = 1)
+inline std::unique_ptr<TWellScanningValue> MakeScanCell(const TScanCellShape& shape, double base = 1)
 {
-    const bool matrix = spec.Mode == gtMatrix;
-    auto cell = std::make_unique<TWellScanningValue>(spec.N, spec.WellWidth, spec.Square, CALCID_AVG, spec.ScanDiameter,
-        1, spec.Mode, TBArray(size_t(spec.N * spec.N), true), matrix ? spec.SpacingMm * 1000 : spec.SpacingMm,
-        dBiLeftHorTop);
+    const bool matrix = shape.Mode == gtMatrix;
+    auto cell = std::make_unique<TWellScanningValue>(shape.N, shape.WellWidth, shape.Square, CALCID_AVG,
+        shape.ScanDiameter, 1, shape.Mode, TBArray(size_t(shape.N * shape.N), true),
+        matrix ? shape.SpacingMm * 1000 : shape.SpacingMm, dBiLeftHorTop);
     TDArray values;
-    for (int32_t k = 0; k < spec.N * spec.N; ++k)
+    for (int32_t k = 0; k < shape.N * shape.N; ++k)
         values.push_back(base + k);
     cell->AssignScanValues(values);
     cell->Used = true;

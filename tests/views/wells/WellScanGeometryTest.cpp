@@ -17,7 +17,7 @@ TEST(WellScanGeometry, ScaleFollowsMatrixScanOrWellByTheirExtents)
 {
     struct TCase {
         const char* Name;
-        TScanCellSpec Spec;
+        TScanCellShape Shape;
         double Span; // mm the usable width shows
     };
     const TCase cases[] = {
@@ -30,7 +30,7 @@ TEST(WellScanGeometry, ScaleFollowsMatrixScanOrWellByTheirExtents)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const auto cell = MakeScanCell(c.Spec);
+        const auto cell = MakeScanCell(c.Shape);
         TWellScanGeometry geometry;
         geometry.SetCell(cell.get());
         geometry.CalcScale(kWidth);

@@ -77,9 +77,9 @@ protected:
         WellScanDetailsFactoryInstance().Install(previous);
     }
 
-    TWellScanDetailsForm* open(const TScanCellSpec& spec, double border = -1)
+    TWellScanDetailsForm* open(const TScanCellShape& shape, double border = -1)
     {
-        cell = MakeScanCell(spec);
+        cell = MakeScanCell(shape);
         if (border >= 0)
             cell->SetWellBorder(border);
         controller.ShowWellScanDetails(3, 2, false, nullptr, 0);
