@@ -1,5 +1,7 @@
 #include "output/NullOutput.h"
 
+#include "output/KivoPrintGenerator.h"
+
 namespace kivo {
 
 std::unique_ptr<IExcelPlateExporter> TNullOutputFactory::CreateExcelPlateExporter(TPlateInfo*)
@@ -7,8 +9,11 @@ std::unique_ptr<IExcelPlateExporter> TNullOutputFactory::CreateExcelPlateExporte
     return std::make_unique<TNullExcelPlateExporter>();
 }
 
-std::unique_ptr<IPrintRun> TNullOutputFactory::CreatePrintRun(QObject*)
+std::unique_ptr<IPrintRun> TNullOutputFactory::CreatePrintRun(QObject* mainForm)
 {
+    // A main window that answers the generator's questions gets the generator.
+    if (auto* form = dynamic_cast<IPrintMainForm*>(mainForm))
+        return std::make_unique<TKivoPrinter>(form);
     return std::make_unique<TNullPrintRun>();
 }
 
