@@ -736,17 +736,24 @@ int TKivoPrinter::PrintChart(
     if (partSize.isEmpty())
         return prNothingToPrint;
     const TChartPlacement placement = PlaceChart(cached->Size, partSize.width(), size);
-    QPicture part;
-    {
-        QPainter painter(&part);
-        painter.translate(placement.X, 0);
-        if (cached->Size.width() > 0 && cached->Size.height() > 0)
-            painter.scale(
-                double(placement.Width) / cached->Size.width(), double(placement.Height) / cached->Size.height());
-        painter.drawPicture(0, 0, cached->Picture);
+    // Rebuilds with the same geometry reuse the placed picture: replaying a picture into another one costs.
+    auto* entry = const_cast<TCachedChart*>(cached);
+    if (entry->PlacedPartWidth != partSize.width() || !(entry->Placement == placement)) {
+        QPicture part;
+        {
+            QPainter painter(&part);
+            painter.translate(placement.X, 0);
+            if (cached->Size.width() > 0 && cached->Size.height() > 0)
+                painter.scale(
+                    double(placement.Width) / cached->Size.width(), double(placement.Height) / cached->Size.height());
+            painter.drawPicture(0, 0, cached->Picture);
+        }
+        entry->Placed = part;
+        entry->PlacedPartWidth = partSize.width();
+        entry->Placement = placement;
     }
     const int result = sink->AddPicture(
-        part, partSize, cached->Title, placement.Height, closePage, scale, size.PartTop, size.PageIndex);
+        entry->Placed, partSize, cached->Title, placement.Height, closePage, scale, size.PartTop, size.PageIndex);
     if (result == prPlaced && target == ptScreen)
         RecordChartPreviewSize(placement, partSize.width(), size);
     return result;

@@ -37,6 +37,10 @@ struct TCachedChart {
     QPicture Picture;
     QSize Size;
     QString Title;
+    // The picture placed on its last part (replaying a picture costs), for that part width and placement.
+    QPicture Placed;
+    int PlacedPartWidth = -1;
+    TChartPlacement Placement;
 };
 using TCachedBmps = std::vector<TCachedChart>;
 

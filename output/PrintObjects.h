@@ -176,6 +176,7 @@ struct TChartPlacement {
     int X = 0;
     int Width = 0;
     int Height = 0;
+    friend bool operator==(const TChartPlacement&, const TChartPlacement&) = default;
 };
 TChartPlacement PlaceChart(QSize chartSize, int partWidth, TPrintObjSize& size);
 // After a placed preview part: the percentages that reproduce the placement.
