@@ -199,10 +199,11 @@ void TKivoPrinter::BuildKinds(TProcessChain* chain, bool& hasCharts)
         = [chain](int i) { return chain && chain->FindEnzymKinProcesses(TEnzymEquations(i), nullptr); };
     auto enzymeChartHasSeries = [this, form](int i) { return form && ChartHasSeries(form->EnzymeChart(i)); };
 
+    int keyNumber = 0;
     for (int type = 0; type < PrintObjKindCount; ++type) {
         auto kind = std::make_unique<TPrintObjSetting>(type, QString::fromLatin1(ViewNames[size_t(type)]), true, true,
             false, type >= pkSignalCurves && type <= pkEnzymeKinetics);
-        kind->Key = QStringLiteral("Add%1").arg(type);
+        kind->Key = QStringLiteral("Add%1").arg(keyNumber++);
         kind->OnPrint = RoutineOf(type);
         kind->MaxCount = type == pkComment                                            ? 30
             : type == pkProtocol || type == pkCfrPart11 || type == pkHiddenParameters ? 1
@@ -260,7 +261,7 @@ void TKivoPrinter::BuildKinds(TProcessChain* chain, bool& hasCharts)
                 }
                 auto sub = std::make_unique<TPrintObjSetting>(type, QString::fromLatin1(EnzymeSubKindNames[size_t(i)]),
                     equationHasData(i), enzymeChartHasSeries(i), false, kind->Sizeable);
-                sub->Key = QStringLiteral("Add%1_%2").arg(type).arg(i);
+                sub->Key = QStringLiteral("Add%1").arg(keyNumber++);
                 if (type == pkEnzymeKinetics) {
                     sub->Selected = !hasStored && sub->Available && sub->Enabled && page == mpEnzymeKinetics;
                     sub->OnPrint = [this](TZEPPrinter* p, bool close, int target, TPrintObjSize& size, int32_t s) {
@@ -700,12 +701,12 @@ int TKivoPrinter::PrintChart(
     if (!chart || !sink)
         return prNothingToPrint;
     TPrintGeneratorFlags& flags = PrintGeneratorFlags();
-    const TCachedChart* cached = nullptr;
+    TCachedChart* cached = nullptr;
     if (flags.ChartCacheStale) {
         ClearChartCache();
         flags.ChartCacheStale = false;
     } else {
-        cached = GetCachedChartBitmap(chart);
+        cached = CachedChart(chart);
     }
     const double scale = sink->TargetPixelsPerInch(target) / double(ScreenPixelsPerInch());
     if (!cached) {
@@ -730,14 +731,14 @@ int TKivoPrinter::PrintChart(
         entry.Size = chartSize;
         entry.Title = chart->CopyToPicture(entry.Picture, chartSize, xText, texts.Y, scale);
         CacheChartBitmap(entry);
-        cached = GetCachedChartBitmap(chart);
+        cached = CachedChart(chart);
     }
     const QSize partSize = sink->PartSize(-1, target);
     if (partSize.isEmpty())
         return prNothingToPrint;
     const TChartPlacement placement = PlaceChart(cached->Size, partSize.width(), size);
     // Rebuilds with the same geometry reuse the placed picture: replaying a picture into another one costs.
-    auto* entry = const_cast<TCachedChart*>(cached);
+    TCachedChart* entry = cached;
     if (entry->PlacedPartWidth != partSize.width() || !(entry->Placement == placement)) {
         QPicture part;
         {
@@ -773,9 +774,14 @@ void TKivoPrinter::CacheChartBitmap(const TCachedChart& entry)
 
 const TCachedChart* TKivoPrinter::GetCachedChartBitmap(const IPrintableChart* chart) const
 {
+    return const_cast<TKivoPrinter*>(this)->CachedChart(chart);
+}
+
+TCachedChart* TKivoPrinter::CachedChart(const IPrintableChart* chart)
+{
     if (!chart)
         return nullptr;
-    for (const TCachedChart& cached : m_chartCache)
+    for (TCachedChart& cached : m_chartCache)
         if (cached.Chart == chart)
             return &cached;
     return nullptr;

@@ -103,6 +103,7 @@ public:
 
 private:
     TPrintObjEvent RoutineOf(int objType);
+    TCachedChart* CachedChart(const IPrintableChart* chart);
     bool ChartHasSeries(IPrintableChart* chart) const { return chart && chart->HasSeries(); }
     QString PlaceholderValue(const QString& token, int32_t pageNo, int32_t noPages, const QString& title) const;
 

@@ -12,9 +12,11 @@
 #include "model/CalcObjects.h"
 #include "output/KivoPrintGenerator.h"
 #include "output/PageSetup.h"
+#include "tests/data/DalFixture.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/output/PrintGeneratorFakes.h"
 #include "tests/output/PrintTestSupport.h"
+#include "tests/support/RecordingErrorManager.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingPrintMainForm.h"
 
@@ -128,6 +130,14 @@ TEST_F(PrintGenerator, KindsFollowTheRunAndTheWindow)
         }
         EXPECT_EQ(unavailable, c.unavailable);
         EXPECT_EQ(hasCharts, c.cycles > 1 || c.standards || c.spectra);
+        QStringList keys;
+        for (const auto& kind : *printer.Settings()) {
+            keys << kind->Key;
+            for (int i = 0; i < kind->SubCount(); ++i)
+                keys << kind->GetSub(i)->Key;
+        }
+        EXPECT_EQ(keys.size(), 22);
+        EXPECT_EQ(keys.removeDuplicates(), 0) << "each kind's add controls are found by their key";
         EXPECT_EQ((*printer.Settings())[pkComment]->MaxCount, 30);
         EXPECT_EQ((*printer.Settings())[pkProtocol]->MaxCount, 1);
     }
@@ -803,6 +813,49 @@ TEST_F(PrintGenerator, StoredHeadersAndFootersComeBack)
         EXPECT_EQ(log.errors.size(), c.errors);
         loaded.Execute();
         EXPECT_FALSE(loaded.Header());
+    }
+}
+
+} // namespace
+} // namespace kivo
+
+namespace kivo {
+namespace {
+
+// Runs 5 and 1 of the generated installation as the program opens them: run 5 is signed; a run whose modified
+// state reads "x" prints as manipulated.
+TEST(PrintGeneratorOnGeneratedRuns, SignedAndManipulatedRuns)
+{
+    ScopedPrintState state;
+    test::ScopedRecordingErrors errors;
+    test::GeneratedRunAccess access;
+    ScopedProcessManager manager;
+    RecordingPrintMainForm form;
+    TKivoPrinter printer(&form);
+    struct Case {
+        int run;
+        QString modifiedState; // empty: as stored
+        QString expected;
+    };
+    for (const Case& c : std::vector<Case> {
+             {5, QString(), QStringLiteral("signed ")}, {1, QStringLiteral("x"), QStringLiteral(" manipulated")}}) {
+        SCOPED_TRACE(c.run);
+        const int32_t chainId = manager.NewChain();
+        int32_t id = -1;
+        manager.CreateRawDataProcess(c.run, id, chainId);
+        TProcessChain* chain = manager.GetChain(chainId);
+        ASSERT_TRUE(IsChainReady(chain)) << errors.Count();
+        if (!c.modifiedState.isEmpty()) {
+            TParameter* modified = chain->GetParameters()->GetParameter(SP_ModifState);
+            ASSERT_TRUE(modified);
+            ASSERT_TRUE(modified->SetValueText(c.modifiedState, 0));
+        }
+        printer.SetChain(chain);
+        QString result;
+        printer.ResolvePlaceholders(1, 1, QString(), QStringLiteral("#IsSigned# #IsManipulated#"), result);
+        EXPECT_EQ(result, c.expected);
+        printer.ResolvePlaceholders(1, 1, QString(), QStringLiteral("#TrNo#"), result);
+        EXPECT_EQ(result, QString::number(c.run));
     }
 }
 
