@@ -25,26 +25,6 @@ constexpr int kMaxMissingTail = 3;
 const char* const kColNames[3] = {"FirstCol", "SecondCol", "ThirdCol"};
 const char* const kLineNames[4] = {"TopLine", "LeftLine", "RightLine", "BottomLine"};
 
-// The font at PixelsPerInch, its point size rounded to pixels as the stored sizes were meant.
-QFont FontAt(const TFontRec& rec, int pixelsPerInch)
-{
-    QFont font(rec.Name);
-    const long size = std::lround(rec.PointSize);
-    font.setPixelSize(int(std::max(1L, (size * pixelsPerInch + 36) / 72)));
-    font.setBold(rec.Bold);
-    font.setItalic(rec.Italic);
-    font.setUnderline(rec.Underline);
-    font.setStrikeOut(rec.StrikeOut);
-    return font;
-}
-
-// Default and system colours resolve to their classic values (black for the default colour).
-QColor DrawColor(int32_t stored)
-{
-    const TRGB c = ColorChannels(ColorToRGB(quint32(stored)));
-    return QColor(c.R, c.G, c.B);
-}
-
 QString RequiredAttribute(pugi::xml_node node, const char* name)
 {
     const pugi::xml_attribute a = node.attribute(name);
@@ -152,6 +132,24 @@ std::unique_ptr<THeaderFooterCol> ReadCol(pugi::xml_node node, const THFGetTextE
 }
 
 } // namespace
+
+QFont FontAt(const TFontRec& rec, int pixelsPerInch)
+{
+    QFont font(rec.Name);
+    const long size = std::lround(rec.PointSize);
+    font.setPixelSize(int(std::max(1L, (size * pixelsPerInch + 36) / 72)));
+    font.setBold(rec.Bold);
+    font.setItalic(rec.Italic);
+    font.setUnderline(rec.Underline);
+    font.setStrikeOut(rec.StrikeOut);
+    return font;
+}
+
+QColor DrawColor(int32_t stored)
+{
+    const TRGB c = ColorChannels(ColorToRGB(quint32(stored)));
+    return QColor(c.R, c.G, c.B);
+}
 
 int THeaderFooterCol::GetHeight(const QPaintDevice*, int) const
 {

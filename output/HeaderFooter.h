@@ -6,6 +6,8 @@
 
 #include "core/MessageBoxes.h"
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -166,6 +168,11 @@ public:
     // Adds the "HeaderFooterTable" element under ParentNode.
     void SaveToXML(pugi::xml_node ParentNode) const;
 };
+
+// The font at PixelsPerInch, its point size rounded to pixels as the stored sizes were meant.
+QFont FontAt(const TFontRec& rec, int pixelsPerInch);
+// Default and system colours resolve to their classic values (black for the default colour).
+QColor DrawColor(int32_t stored);
 
 // Draws the table's rows from (X, Y) within Width: first columns left-aligned, second centred, third
 // right-aligned (widths measured for page 99 of 99), texts resolved for PageNo of PageCount; then the border lines

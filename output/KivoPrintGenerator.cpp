@@ -67,25 +67,6 @@ QString ParameterText(const TProcessChain* chain, TSemaId id)
     return value;
 }
 
-QFont PrintFont(const TFontRec& font, double scale)
-{
-    QFont qfont(font.Name);
-    qfont.setPointSize(std::max(1, int(std::lround(font.PointSize * scale))));
-    qfont.setBold(font.Bold);
-    qfont.setItalic(font.Italic);
-    qfont.setUnderline(font.Underline);
-    qfont.setStrikeOut(font.StrikeOut);
-    return qfont;
-}
-
-QColor FontColour(quint32 color)
-{
-    // Default and system colours ($xx000000 above the RGB part) draw black.
-    if (color & 0xFF000000u)
-        return Qt::black;
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
-
 THeaderFooterTextCol* TextCol(const std::unique_ptr<THeaderFooterCol>& col)
 {
     return dynamic_cast<THeaderFooterTextCol*>(col.get());
@@ -799,7 +780,7 @@ int TPrintCommentObj::PrintComment(TZEPPrinter* printer, bool closePage, int tar
     QImage part = sink->NewPart(-1, target);
     if (part.isNull())
         return prNothingToPrint;
-    const QFont font = PrintFont(comment.Font, scale);
+    const QFont font = FontAt(comment.Font, sink->TargetPixelsPerInch(target));
     const QFontMetrics metrics(font, &part);
     const int partWidth = part.width();
     const int partHeight = part.height();
@@ -811,7 +792,7 @@ int TPrintCommentObj::PrintComment(TZEPPrinter* printer, bool closePage, int tar
         if (!painter) {
             painter = std::make_unique<QPainter>(&part);
             painter->setFont(font);
-            painter->setPen(FontColour(comment.Font.Color));
+            painter->setPen(DrawColor(int32_t(comment.Font.Color)));
         }
         const int x = AlignedLineX(comment.Alignment, partWidth, metrics.horizontalAdvance(line));
         painter->drawText(x, y + metrics.ascent(), line);
