@@ -4,9 +4,9 @@
 // their replot (under 100 ms each); the signal controller's 3,072 curves of a 1536-well run in two channels (110
 // cycles, an axis per channel) added in one update, its axes laid out once at the end (under 300 ms). Times are per
 // operation, in milliseconds.
+#include "bench/BenchChartController.h"
 #include "charts/CurveRules.h"
 #include "charts/SignalCurveRules.h"
-#include "charts/widgets/ChartCurveController.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/SignalCurveController.h"
 #include "charts/widgets/plot/Chart.h"
@@ -27,20 +27,6 @@ namespace {
 
 constexpr int Curves = 1536;
 constexpr int Points = 110;
-
-// The base with the operations a concrete controller adds left empty.
-class TBenchController : public TChartCurveController {
-public:
-    using TChartCurveController::TChartCurveController;
-    TAxisReference* FindAxisByID(int32_t) override { return nullptr; }
-    TAxisReference* GetXAxisReference() override { return nullptr; }
-    TAxisReference* GetDepthAxisReference() override { return nullptr; }
-    bool IsPointActive(const TCurveRecord&, int32_t) override { return true; }
-    void ScrollX(int32_t) override { }
-    void ScrollY(int32_t) override { }
-    void StoreLabelWidths() override { }
-    void RestoreLabelWidths(bool) override { }
-};
 
 // The curves of the signal chart, each handed to added (when given) after it was added.
 void addSignalCurves(TChartCurveController& controller, const std::function<void(int index)>& added)

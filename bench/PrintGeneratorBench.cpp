@@ -3,7 +3,7 @@
 // pages: the first build of a run renders each chart once, the rebuilds that follow every change in the dialog
 // reuse the cached pictures (target under 150 ms), measured without and with the preview pages' rendering. Charts
 // drawn are counted.
-#include "charts/widgets/ChartCurveController.h"
+#include "bench/BenchChartController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "output/KivoPrintGenerator.h"
 #include "output/PageSetup.h"
@@ -25,19 +25,6 @@ namespace {
 
 constexpr int Curves = 96;
 constexpr int Points = 60;
-
-class TBenchController : public TChartCurveController {
-public:
-    using TChartCurveController::TChartCurveController;
-    TAxisReference* FindAxisByID(int32_t) override { return nullptr; }
-    TAxisReference* GetXAxisReference() override { return nullptr; }
-    TAxisReference* GetDepthAxisReference() override { return nullptr; }
-    bool IsPointActive(const TCurveRecord&, int32_t) override { return true; }
-    void ScrollX(int32_t) override { }
-    void ScrollY(int32_t) override { }
-    void StoreLabelWidths() override { }
-    void RestoreLabelWidths(bool) override { }
-};
 
 // A chart of the window as the generator prints it, its renderings counted.
 class TBenchChart : public IPrintableChart {
