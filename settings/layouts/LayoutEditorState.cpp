@@ -187,7 +187,8 @@ void TLayoutEditorState::rebuildGrid()
 
 void TLayoutEditorState::buildHeaders()
 {
-    const bool tiny = m_realSize == 1536;
+    // Zoomed in, the largest plate's headers have room for their texts again.
+    const bool tiny = ShownSize() == 1536;
     auto header = [&](int column, int row, const QString& text, int block) {
         TCellPropertyObject& cell = cellRef(column, row);
         cell.Color = HeaderColor;
@@ -212,7 +213,8 @@ void TLayoutEditorState::showWellInGrid(const TWellContent& entry)
     TCellPropertyObject& cell = cellRef(entry.Column + 1, entry.Row + 1);
     const int shown = ShownSize();
     cell.Text = entry.ContentName;
-    cell.GroupText = entry.Group;
+    // An empty well belongs to no group worth showing.
+    cell.GroupText = entry.ContentID == CONTID_UNDEF ? QString() : entry.Group;
     cell.FontColor = ContentLineColors[std::clamp(int(entry.ContentID), 0, int(CONTID_UNDEF))];
     if (entry.ContentID == CONTID_UNDEF) {
         cell.Color = clAqua;

@@ -448,6 +448,16 @@ void TLayoutTable::SetDilFillMode(int mode)
         layout()->DilFillMode = mode;
 }
 
+int TLayoutTable::ConcFillMode() const
+{
+    return layout() ? layout()->ConcFillMode : 0;
+}
+
+int TLayoutTable::DilFillMode() const
+{
+    return layout() ? layout()->DilFillMode : 0;
+}
+
 QString TLayoutTable::Unit() const
 {
     return layout() ? layout()->ConcUnit : QString();

@@ -95,6 +95,8 @@ public:
     bool SetDilStep(const QString& text);
     void SetConcFillMode(int mode);
     void SetDilFillMode(int mode);
+    int ConcFillMode() const;
+    int DilFillMode() const;
     QString Unit() const;
     void SetUnit(const QString& text);
 

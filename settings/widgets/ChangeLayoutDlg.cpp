@@ -492,16 +492,19 @@ QWidget* TChangeLayoutDlg::buildLayoutPage()
     side->addWidget(m_replicateBox);
     side->addWidget(m_idBox);
     side->addStretch();
+    // The zoom buttons sit beside the grid, aligned with its bottom.
     auto* zoom = new QVBoxLayout;
     zoom->addStretch();
     zoom->addWidget(m_zoomIn);
     zoom->addWidget(m_zoomOut);
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addWidget(m_grid);
+    gridRow->addLayout(zoom);
     auto* gridColumn = new QVBoxLayout;
-    gridColumn->addWidget(m_grid);
+    gridColumn->addLayout(gridRow);
     gridColumn->addStretch();
     auto* pageLayout = new QHBoxLayout(page);
     pageLayout->addLayout(gridColumn);
-    pageLayout->addLayout(zoom);
     pageLayout->addLayout(side);
     pageLayout->addStretch();
 
@@ -614,7 +617,8 @@ QWidget* TChangeLayoutDlg::buildTablePage()
     boxes->addStretch();
     auto* layout = new QHBoxLayout(page);
     layout->addWidget(m_table, 1);
-    layout->addLayout(boxes);
+    layout->addLayout(boxes, 0);
+    m_table->setMinimumWidth(480);
     return page;
 }
 
@@ -652,7 +656,7 @@ bool TChangeLayoutDlg::eventFilter(QObject* watched, QEvent* event)
         m_state.ButtonClicked(TContentButton::Empty, true);
         return true;
     }
-    if (watched == m_table->viewport()) {
+    if (m_table && watched == m_table->viewport()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
             m_state.Table().MouseDown(m_table->rowAt(int(mouse->position().y())));
@@ -663,7 +667,7 @@ bool TChangeLayoutDlg::eventFilter(QObject* watched, QEvent* event)
                 reloadTable();
         }
     }
-    if (watched == m_table && event->type() == QEvent::KeyPress
+    if (m_table && watched == m_table && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         m_state.Table().DeletePressed();
         reloadTable();
@@ -722,6 +726,9 @@ void TChangeLayoutDlg::reloadTable()
             if (QTableWidgetItem* item = m_table->item(row, table.FocusedColumn()))
                 item->setSelected(true);
     m_table->setEnabled(table.RowCount() > 0);
+    m_table->resizeColumnsToContents();
+    m_concMode->button(table.ConcFillMode())->setChecked(true);
+    m_dilMode->button(table.DilFillMode())->setChecked(true);
     m_concStart->SetValue(StrToValue(table.ConcStartText()));
     m_concStep->SetValue(StrToValue(table.ConcStepText()));
     m_dilStart->SetValue(StrToValue(table.DilStartText()));

@@ -300,7 +300,7 @@ TEST_F(LayoutEditorStateTest, CellsFollowTheWellRulesBySize)
         EXPECT_EQ(cell->Text, c.Text);
         EXPECT_EQ(cell->Bold, c.Bold);
         EXPECT_EQ(cell->FontHeight, c.FontHeight);
-        EXPECT_EQ(state.Cell(0, 0)->Text, c.Size == 1536 ? QString() : QString::number(c.Size));
+        EXPECT_EQ(state.Cell(0, 0)->Text, c.Size == 1536 && !c.Zoom ? QString() : QString::number(c.Size));
     }
     EXPECT_EQ(EditorGeometry(384).CellWidth, 22);
     EXPECT_EQ(EditorGeometry(1536).HeaderColumnWidth, 35);
