@@ -4,6 +4,7 @@
 #include "core/NumberFormats.h"
 #include "core/PlateGeometry.h"
 #include "core/ProgramServices.h"
+#include "core/widgets/GuiHelpers.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "settings/layouts/LayoutManager.h"
 
@@ -36,32 +37,6 @@
 namespace kivo {
 
 namespace {
-
-QColor qtColor(quint32 color)
-{
-    const TRGB c = ColorChannels(ColorToRGB(color));
-    return QColor(c.R, c.G, c.B);
-}
-
-Qt::BrushStyle hatchPattern(TBrushStyle style)
-{
-    switch (style) {
-    case bsHorizontal:
-        return Qt::HorPattern;
-    case bsVertical:
-        return Qt::VerPattern;
-    case bsFDiagonal:
-        return Qt::BDiagPattern;
-    case bsBDiagonal:
-        return Qt::FDiagPattern;
-    case bsCross:
-        return Qt::CrossPattern;
-    case bsDiagCross:
-        return Qt::DiagCrossPattern;
-    default:
-        return Qt::NoBrush;
-    }
-}
 
 struct TButtonText {
     const char* Caption;
@@ -198,9 +173,9 @@ void TLayoutGrid::paintEvent(QPaintEvent*)
             painter.drawEllipse(QRect(0, 0, side, side).translated(rect.center() - QPoint(side / 2, side / 2)));
             return;
         }
-        painter.fillRect(rect, qtColor(paint.Background));
-        if (const Qt::BrushStyle pattern = hatchPattern(paint.Hatch); pattern != Qt::NoBrush)
-            painter.fillRect(rect, QBrush(Qt::white, pattern));
+        painter.fillRect(rect, ToQColor(paint.Background));
+        if (paint.Hatch != bsSolid && paint.Hatch != bsClear)
+            painter.fillRect(rect, QBrush(Qt::white, ToQtBrushStyle(paint.Hatch)));
         if (!paint.Text.isEmpty()) {
             QFont font(QStringLiteral("Tahoma"));
             font.setPixelSize(std::abs(paint.FontHeight));
@@ -211,7 +186,7 @@ void TLayoutGrid::paintEvent(QPaintEvent*)
                 paint.Text, rect.width(), [&](const QString& t) { return metrics.horizontalAdvance(t); });
             const int x = rect.left() + AlignOffset(paint.HAlign, rect.width(), metrics.horizontalAdvance(text));
             const int y = rect.top() + AlignOffset(paint.VAlign, rect.height(), metrics.height());
-            painter.setPen(qtColor(paint.FontColor));
+            painter.setPen(ToQColor(paint.FontColor));
             painter.drawText(QPoint(x, y + metrics.ascent()), text);
         }
         if (paint.Frame) {
@@ -403,7 +378,7 @@ QWidget* TChangeLayoutDlg::buildLayoutPage()
     for (int i = 0; i < names.size(); ++i) {
         m_group->addItem(names[i]);
         TBrushStyle style = bsSolid;
-        const QColor color = qtColor(GetContentColor(i + 1, style));
+        const QColor color = ToQColor(GetContentColor(i + 1, style));
         m_group->setItemData(i, QBrush(color), Qt::BackgroundRole);
         m_group->setItemData(i, QBrush(Qt::black), Qt::ForegroundRole);
     }

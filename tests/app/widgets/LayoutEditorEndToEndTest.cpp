@@ -12,13 +12,13 @@
 #include "settings/layouts/LayoutManager.h"
 #include "settings/widgets/ChangeLayoutDlg.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/support/gui/LayoutEditorInput.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -27,31 +27,6 @@
 
 using namespace kivo;
 using namespace kivo::test;
-
-namespace {
-
-void mouse(TChangeLayoutDlg& dialog, QEvent::Type type, int column, int row)
-{
-    QWidget* viewport = dialog.Grid()->viewport();
-    const QPointF at = dialog.Grid()->CellRect(column, row).center();
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
-}
-
-QColor probe(TChangeLayoutDlg& dialog, int column, int row)
-{
-    const QImage image = dialog.Grid()->viewport()->grab().toImage();
-    return image.pixelColor(dialog.Grid()->CellRect(column, row).topLeft() + QPoint(3, 3));
-}
-
-QColor qtColor(quint32 value)
-{
-    const TRGB c = ColorChannels(value);
-    return QColor(c.R, c.G, c.B);
-}
-
-} // namespace
 
 TEST(LayoutEditorEndToEnd, Run1EditedAppliedAndShownAgain)
 {
@@ -86,15 +61,13 @@ TEST(LayoutEditorEndToEnd, Run1EditedAppliedAndShownAgain)
     if (!dialog->GroupsOnBox()->isChecked())
         dialog->GroupsOnBox()->click();
     dialog->State().SetGroupIndex(1);
-    mouse(*dialog, QEvent::MouseButtonPress, 1, 1);
-    mouse(*dialog, QEvent::MouseMove, 3, 2);
-    mouse(*dialog, QEvent::MouseButtonRelease, 3, 2);
+    DragGrid(*dialog, 1, 1, 3, 2);
     EXPECT_EQ(manager.CurrentLayout()->FindWell(0, 0)->ContentName, "C1");
     EXPECT_EQ(manager.CurrentLayout()->FindWell(1, 2)->ContentName, "C6");
     dialog->State().SelectCells({8, 6, 8, 6}, 8, 6);
     QApplication::processEvents();
     TBrushStyle style = bsSolid;
-    EXPECT_EQ(probe(*dialog, 2, 2), qtColor(GetContentColor(2, style)));
+    EXPECT_EQ(GridCellColor(*dialog, 2, 2), ToQColor(GetContentColor(2, style)));
     SaveWidgetShot(*dialog, QStringLiteral("layout-editor-run1"));
     QTest::mouseClick(dialog->UndoButton(), Qt::LeftButton);
     EXPECT_EQ(manager.CurrentLayout()->FindWell(0, 0)->ContentName, a1Before);

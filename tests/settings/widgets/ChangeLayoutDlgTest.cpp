@@ -6,6 +6,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "settings/layouts/LayoutManager.h"
+#include "tests/support/gui/LayoutEditorInput.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QAbstractButton>
@@ -55,33 +56,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         return dialog;
     }
-    // Mouse events on the grid's viewport at the centre of a cell.
-    void mouse(TChangeLayoutDlg& dialog, QEvent::Type type, int column, int row)
-    {
-        QWidget* viewport = dialog.Grid()->viewport();
-        const QPointF at = dialog.Grid()->CellRect(column, row).center();
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &event);
-    }
-    void drag(TChangeLayoutDlg& dialog, int fromColumn, int fromRow, int toColumn, int toRow)
-    {
-        mouse(dialog, QEvent::MouseButtonPress, fromColumn, fromRow);
-        mouse(dialog, QEvent::MouseMove, toColumn, toRow);
-        mouse(dialog, QEvent::MouseButtonRelease, toColumn, toRow);
-    }
     TWellContent& well(int row, int column) const { return *manager.CurrentLayout()->FindWell(row, column); }
-    // The pixel 3 pixels inside the top left corner of a cell, where no text is drawn.
-    QColor probe(TChangeLayoutDlg& dialog, int column, int row)
-    {
-        const QImage image = dialog.Grid()->viewport()->grab().toImage();
-        return image.pixelColor(dialog.Grid()->CellRect(column, row).topLeft() + QPoint(3, 3));
-    }
-    static QColor color(quint32 value)
-    {
-        const TRGB c = ColorChannels(value);
-        return QColor(c.R, c.G, c.B);
-    }
 
     ScopedScriptedMessageBoxes boxes;
     TLayoutManager manager;
@@ -103,7 +78,7 @@ TEST_F(ChangeLayoutDlgTest, DragWithTheMouseFillsPaintsAndUndoes)
     dialog->GroupsOnBox()->click();
     ASSERT_TRUE(dialog->GroupList()->isEnabled());
     ChooseEntryByKeys(dialog->GroupList(), 1); // group B
-    drag(*dialog, 1, 1, 3, 2); // A1:B3
+    DragGrid(*dialog, 1, 1, 3, 2); // A1:B3
     EXPECT_EQ(well(0, 0).ContentName, "S1");
     EXPECT_EQ(well(1, 2).ContentName, "S6");
     EXPECT_EQ(dialog->StartValueBox()->value(), 7);
@@ -114,11 +89,11 @@ TEST_F(ChangeLayoutDlgTest, DragWithTheMouseFillsPaintsAndUndoes)
     QApplication::processEvents();
     TBrushStyle style = bsSolid;
     EXPECT_EQ(well(0, 0).Group, "B");
-    EXPECT_EQ(probe(*dialog, 1, 1), color(GetContentColor(2, style)));
-    EXPECT_EQ(probe(*dialog, 5, 5), QColor(Qt::white));
+    EXPECT_EQ(GridCellColor(*dialog, 1, 1), ToQColor(GetContentColor(2, style)));
+    EXPECT_EQ(GridCellColor(*dialog, 5, 5), QColor(Qt::white));
     // A hatched group colour for the picture.
     dialog->State().SetGroupIndex(27);
-    drag(*dialog, 1, 3, 4, 3);
+    DragGrid(*dialog, 1, 3, 4, 3);
     dialog->State().SelectCells({8, 8, 8, 8}, 8, 8);
     SaveWidgetShot(*dialog, QStringLiteral("layout-editor-96"));
     dialog->State().Undo();
@@ -179,7 +154,7 @@ TEST_F(ChangeLayoutDlgTest, ClosingWithCancelKeepsTheDialogAndTheEdit)
     TChangeLayoutDlg* dialog = open(96);
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->ContentButton(TContentButton::Blank), Qt::LeftButton);
-    drag(*dialog, 1, 1, 2, 1);
+    DragGrid(*dialog, 1, 1, 2, 1);
     boxes.EnqueueButton(3);
     dialog->close();
     EXPECT_TRUE(dialog->isVisible());
@@ -212,12 +187,12 @@ TEST_F(ChangeLayoutDlgTest, LargePlatesZoomAndShowKindColours)
         ASSERT_TRUE(dialog->ZoomInButton()->isVisible());
         EXPECT_FALSE(dialog->ZoomOutButton()->isEnabled());
         QTest::mouseClick(dialog->ContentButton(TContentButton::Standard), Qt::LeftButton);
-        drag(*dialog, 1, 1, 24, 8);
+        DragGrid(*dialog, 1, 1, 24, 8);
         dialog->State().SelectCells({30, 12, 30, 12}, 30, 12);
         QApplication::processEvents();
         // At 1536 wells no text fits: a well is painted in its kind's colour.
         if (size == 1536)
-            EXPECT_EQ(probe(*dialog, 2, 2), color(clRed));
+            EXPECT_EQ(GridCellColor(*dialog, 2, 2), ToQColor(clRed));
         SaveWidgetShot(*dialog, QStringLiteral("layout-editor-%1").arg(size));
 
         QTest::mouseClick(dialog->ZoomInButton(), Qt::LeftButton);
@@ -240,7 +215,7 @@ TEST_F(ChangeLayoutDlgTest, TablePageEditsAndFillsThroughTheGrid)
     QTest::mouseClick(dialog->ContentButton(TContentButton::Standard), Qt::LeftButton);
     dialog->State().SetReplicateNumber(2);
     dialog->State().SetReplicatesHorizontal(true);
-    drag(*dialog, 1, 1, 6, 1); // S1 S1 S2 S2 S3 S3
+    DragGrid(*dialog, 1, 1, 6, 1); // S1 S1 S2 S2 S3 S3
     dialog->Pages()->setCurrentIndex(ConcentrationPage);
     QTableWidget* table = dialog->Table();
     ASSERT_EQ(table->rowCount(), 6);
