@@ -229,3 +229,20 @@ TEST_F(LayoutTableTest, GridFillsPropagateTheFirstValueOfEachContent)
     EXPECT_EQ(entry("B1").Concentration, 7.0);
     EXPECT_EQ(table().RowCount(), 19);
 }
+
+TEST_F(LayoutTableTest, EditsAfterUndoAndCancelReachTheLayoutThatReplacedTheOldOne)
+{
+    state.ButtonClicked(TContentButton::Control, true);
+    state.SelectCells({5, 3, 5, 3}, 5, 3);
+    state.DoubleClick(); // the undo copy holds the layout before; undo frees the edited one
+    state.Undo();
+    table().SelectRows({rowOf("A1")});
+    table().CellChanged(rowOf("A1"), conc(), QStringLiteral("42"));
+    EXPECT_EQ(entry("A1").Concentration, 42.0);
+
+    manager.CancelEdit();
+    table().Refresh();
+    table().SelectRows({rowOf("A1")});
+    table().CellChanged(rowOf("A1"), conc(), QStringLiteral("43"));
+    EXPECT_EQ(entry("A1").Concentration, 43.0);
+}
