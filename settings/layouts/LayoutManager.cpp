@@ -141,6 +141,7 @@ bool TLayoutManager::refusedForSignedRun(TProcessChain* chain, const QString& ac
 
 void TLayoutManager::releaseEditor()
 {
+    m_editorOpen = false;
     if (m_hooks.ReleaseEditor)
         m_hooks.ReleaseEditor();
 }
@@ -559,10 +560,54 @@ void TLayoutManager::ShowChangeLayoutDialog(bool savedLayoutMode)
     if (refusedForUser(QStringLiteral("editing a layout"))
         || (!savedLayoutMode && refusedForSignedRun(m_chain, QStringLiteral("editing a layout"))))
         return;
+    if (m_editorOpen)
+        releaseEditor();
     m_unedited = m_current->Clone();
     m_undo.clear();
+    m_editorOpen = true;
     if (m_hooks.ShowEditor)
         m_hooks.ShowEditor(savedLayoutMode);
+}
+
+void TLayoutManager::CancelEdit()
+{
+    if (m_unedited)
+        m_current = std::move(m_unedited);
+    m_undo.clear();
+    releaseEditor();
+    m_editedLayoutName.clear();
+    m_assignAfterSelect = false;
+}
+
+void TLayoutManager::ConfirmEdit(bool savedLayoutMode, QObject* sender)
+{
+    // An edit from the editor always has a sender, so the user and signed-run checks apply.
+    static QObject editor;
+    if (savedLayoutMode)
+        SaveEditedLayout();
+    else
+        AssignLayoutToTestRuns(sender ? sender : &editor);
+}
+
+bool TLayoutManager::CloseEditDialog(bool savedLayoutMode)
+{
+    if (LayoutsEqual(m_unedited.get(), m_current.get())) {
+        CancelEdit();
+        return true;
+    }
+    const int answer = ZEPDefMessageBox(nullptr,
+        QStringLiteral("You have changed the layout of the test run!\rDo you want to apply or discard the changes?"),
+        QStringLiteral("Closing Change Layout Window"), QStringLiteral("Apply#Discard#Cancel"), ICON_QUESTION);
+    if (answer == 1) {
+        // A refused apply or save keeps the editor open.
+        ConfirmEdit(savedLayoutMode, nullptr);
+        return !m_editorOpen;
+    }
+    if (answer == 2) {
+        CancelEdit();
+        return true;
+    }
+    return false;
 }
 
 void TLayoutManager::ShowAssignLayoutDialog(bool assignAfterSelect)

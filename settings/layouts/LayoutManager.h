@@ -64,6 +64,8 @@ public:
     TLayoutManager& operator=(const TLayoutManager&) = delete;
 
     void SetDialogHooks(TLayoutDialogHooks hooks) { m_hooks = std::move(hooks); }
+    // The dialogs fill their own hooks and leave the others as they are.
+    TLayoutDialogHooks& DialogHooks() { return m_hooks; }
 
     // ---- ILayoutManager
     void AssignLayoutToTestRuns(QObject* sender) override;
@@ -112,6 +114,16 @@ public:
     // The file of a saved layout (native), empty without the store.
     QString SavedLayoutPath(const QString& name) const;
 
+    // ---- closing the editor
+    // Cancel: the edit is dropped and the editor released.
+    void CancelEdit();
+    // The editor's window is closed: a changed layout asks "Apply#Discard#Cancel". True when the editor was
+    // released (applied, discarded or unchanged), false when it stays open.
+    bool CloseEditDialog(bool savedLayoutMode);
+    // OK of the editor: the run's layout applied and saved, or the saved layout written.
+    void ConfirmEdit(bool savedLayoutMode, QObject* sender = nullptr);
+    bool EditorOpen() const { return m_editorOpen; }
+
     // ---- undo of the editor
     void PushUndo();
     bool Undo();
@@ -147,6 +159,7 @@ private:
     bool m_assignAfterSelect = false;
     QObject* m_callerForm = nullptr; // not owned
     QString m_editedLayoutName;
+    bool m_editorOpen = false;
 };
 
 // The program's layout manager.

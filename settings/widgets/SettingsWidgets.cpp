@@ -1,11 +1,15 @@
 #include "settings/widgets/SettingsWidgets.h"
 
+#include "settings/layouts/LayoutManager.h"
+#include "settings/widgets/ChangeLayoutDlg.h"
+
 namespace kivo {
 
 void InstallSettingsWidgets()
 {
-    // Nothing is built yet: the null factory stays. A built part sets its factory here, e.g.
-    // SettingsFactoryInstance().SetFactory(...).
+    // The program's layout manager opens the real layout editor.
+    if (TLayoutManager* manager = GetLayoutManager())
+        InstallLayoutEditor(*manager);
 }
 
 } // namespace kivo

@@ -1,0 +1,476 @@
+#include "settings/layouts/LayoutTable.h"
+
+#include "core/NumberFormats.h"
+#include "core/StringUtils.h"
+#include "settings/layouts/LayoutManager.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+constexpr double MaxValue = 1.7e308;
+constexpr double MaxStartDilution = 1e99;
+
+bool isKnownConcentration(TContentID kind)
+{
+    return kind >= CONTID_STANDARD && kind <= CONTID_POSCONTROL;
+}
+
+// A typed "NaN" is a number without a value; anything else must read as a number.
+bool readCellNumber(const QString& text, double& value)
+{
+    if (text.trimmed().compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0) {
+        value = std::nan("");
+        return true;
+    }
+    return TryStrToValue(text.trimmed(), value);
+}
+
+bool readLimited(const QString& text, double low, double high, double& value)
+{
+    double v = 0;
+    if (!TryStrToValue(text.trimmed(), v) || !(v >= low && v <= high))
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace
+
+double NextSeriesValue(double value, double step, int mode)
+{
+    switch (mode) {
+    case 1:
+        return value + step;
+    case 2:
+        return value - step;
+    default:
+        return value * step;
+    }
+}
+
+QString FormatConcentration(double value)
+{
+    return FormatValue(value, InitNumberFormat(vConcentration, tpUnknown), false, tpUnknown);
+}
+
+QString FormatDilution(double value)
+{
+    return FormatValue(value, InitNumberFormat(vDilution, tpUnknown), false, tpUnknown);
+}
+
+TLayoutTableCell ConcentrationCell(TContentID kind, double concentration)
+{
+    if (!isKnownConcentration(kind))
+        return {};
+    return {FormatConcentration(concentration), true, true, concentration};
+}
+
+TLayoutTableCell DilutionCell(TContentID kind, double dilution)
+{
+    if (kind == CONTID_BLANK || kind == CONTID_STANDARD || kind == CONTID_UNDEF)
+        return {QStringLiteral("1"), false, true, 1.0};
+    return {FormatDilution(dilution), true, true, dilution};
+}
+
+TLayoutTable::TLayoutTable(TLayoutManager& manager)
+    : m_manager(manager)
+{ }
+
+TLayoutContainer* TLayoutTable::layout() const
+{
+    return m_manager.CurrentLayout();
+}
+
+void TLayoutTable::Refresh()
+{
+    const int focusedData = m_focusedColumn >= 0 ? m_focusedColumn - FirstDataColumn() : -1;
+    m_rows.clear();
+    m_selectedRows.clear();
+    m_groups = false;
+    if (TLayoutContainer* current = layout()) {
+        m_groups = current->HasGroups();
+        for (const auto& entry : current->Wells) {
+            if (entry->ContentID == CONTID_UNDEF)
+                continue;
+            TLayoutTableRow row;
+            row.Row = entry->Row;
+            row.Column = entry->Column;
+            row.Content = entry->ContentName;
+            row.Group = entry->Group;
+            row.Kind = entry->ContentID;
+            row.Values[0] = ConcentrationCell(entry->ContentID, entry->Concentration);
+            row.Values[1] = DilutionCell(entry->ContentID, entry->DilutionFactor);
+            row.Values[2] = {entry->SampleID, true};
+            m_rows.push_back(std::move(row));
+        }
+    }
+    std::sort(m_rows.begin(), m_rows.end(), [](const TLayoutTableRow& a, const TLayoutTableRow& b) {
+        return a.Row != b.Row ? a.Row < b.Row : a.Column < b.Column;
+    });
+    m_focusedColumn = focusedData >= 0 ? FirstDataColumn() + focusedData : -1;
+}
+
+QStringList TLayoutTable::Captions() const
+{
+    QStringList captions {QStringLiteral("Row"), QStringLiteral("Column"), QStringLiteral("Content")};
+    if (m_groups)
+        captions << QStringLiteral("Group");
+    captions << QStringLiteral("Concentrations") << QStringLiteral("Dilutions") << QStringLiteral("Sample IDs");
+    return captions;
+}
+
+QString TLayoutTable::CellText(int row, int column) const
+{
+    if (row < 0 || row >= RowCount())
+        return {};
+    const TLayoutTableRow& r = m_rows[size_t(row)];
+    if (IsDataColumn(column))
+        return r.Values[column - FirstDataColumn()].Text;
+    switch (column) {
+    case 0:
+        return RowIndexToLetter(r.Row + 1);
+    case 1:
+        return QString::number(r.Column + 1);
+    case 2:
+        return r.Content;
+    case 3:
+        return m_groups ? r.Group : QString();
+    default:
+        return {};
+    }
+}
+
+TTableFillKind TLayoutTable::kindOf(int column) const
+{
+    switch (column - FirstDataColumn()) {
+    case 1:
+        return TTableFillKind::Dilutions;
+    case 2:
+        return TTableFillKind::SampleIDs;
+    default:
+        return TTableFillKind::Concentrations;
+    }
+}
+
+QString TLayoutTable::rowKey(int row) const
+{
+    const TLayoutTableRow& r = m_rows[size_t(row)];
+    return m_groups ? r.Content + QLatin1Char('\t') + r.Group.trimmed() : r.Content;
+}
+
+std::vector<int> TLayoutTable::SelectionChanged(const std::vector<int>& columns)
+{
+    if (columns.empty()) {
+        m_focusedColumn = -1;
+        return {};
+    }
+    if (columns.size() == 1 || std::find(columns.begin(), columns.end(), m_focusedColumn) == columns.end())
+        m_focusedColumn = columns.front();
+    return {m_focusedColumn};
+}
+
+bool TLayoutTable::CanEdit(int row, int column) const
+{
+    return m_selectedRows.size() == 1 && IsDataColumn(column) && row >= 0 && row < RowCount()
+        && m_rows[size_t(row)].Values[column - FirstDataColumn()].Editable;
+}
+
+QString TLayoutTable::InitEditValue(int row, int column) const
+{
+    return CellText(row, column);
+}
+
+void TLayoutTable::setCell(int row, int column, const QString& text)
+{
+    TLayoutTableCell& target = cell(row, column);
+    target.Text = text;
+    target.HasNumber = false;
+}
+
+void TLayoutTable::setCellNumber(int row, int column, double value)
+{
+    TLayoutTableCell& target = cell(row, column);
+    target.Text = kindOf(column) == TTableFillKind::Dilutions ? FormatDilution(value) : FormatConcentration(value);
+    target.HasNumber = true;
+    target.Number = value;
+}
+
+void TLayoutTable::copyCell(const TLayoutTableCell& source, int row, int column)
+{
+    TLayoutTableCell& target = cell(row, column);
+    target.Text = source.Text;
+    target.HasNumber = source.HasNumber;
+    target.Number = source.Number;
+}
+
+std::vector<int> TLayoutTable::collectReplicateCells(int row, int column)
+{
+    std::vector<int> rows {row};
+    const QString key = rowKey(row);
+    const TLayoutTableCell source = cell(row, column);
+    for (int other = 0; other < RowCount(); ++other)
+        if (other != row && rowKey(other) == key) {
+            copyCell(source, other, column);
+            rows.push_back(other);
+        }
+    return rows;
+}
+
+void TLayoutTable::fill(TTableFillKind kind, int column, const std::vector<int>& rows)
+{
+    TLayoutContainer* current = layout();
+    if (!current)
+        return;
+    for (int row : rows) {
+        TWellContent* entry = current->FindWell(m_rows[size_t(row)].Row, m_rows[size_t(row)].Column);
+        if (!entry)
+            continue;
+        const TLayoutTableCell& source = cell(row, column);
+        const QString text = source.Text;
+        double value = source.Number;
+        const bool number = source.HasNumber || readCellNumber(text, value);
+        switch (kind) {
+        case TTableFillKind::SampleIDs:
+            if (entry->SampleID != text)
+                current->SampleIDsChanged = true;
+            entry->SampleID = text;
+            break;
+        case TTableFillKind::Concentrations:
+            if (number && (std::isnan(value) || value >= 0)) {
+                if (!(entry->Concentration == value || (std::isnan(value) && std::isnan(entry->Concentration))))
+                    current->ConcentrationsChanged = true;
+                entry->Concentration = value;
+            }
+            setCellNumber(row, column, entry->Concentration);
+            break;
+        case TTableFillKind::Dilutions:
+            if (number && (std::isnan(value) || value >= 1)) {
+                if (std::isnan(value))
+                    value = 1.0;
+                if (entry->DilutionFactor != value)
+                    current->DilutionsChanged = true;
+                entry->DilutionFactor = value;
+            }
+            setCellNumber(row, column, entry->DilutionFactor);
+            break;
+        case TTableFillKind::Unit:
+            break;
+        }
+    }
+}
+
+void TLayoutTable::CellChanged(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= RowCount() || !IsDataColumn(column))
+        return;
+    setCell(row, column, text);
+    const std::vector<int> rows = collectReplicateCells(row, column);
+    if (m_pushUndo)
+        m_pushUndo();
+    fill(kindOf(column), column, rows);
+}
+
+void TLayoutTable::DeletePressed()
+{
+    if (!IsDataColumn(m_focusedColumn) || m_selectedRows.empty())
+        return;
+    std::vector<int> rows;
+    QSet<int> seen;
+    for (int row : m_selectedRows) {
+        if (row < 0 || row >= RowCount())
+            continue;
+        setCell(row, m_focusedColumn, QString());
+        for (int collected : collectReplicateCells(row, m_focusedColumn))
+            if (!seen.contains(collected)) {
+                seen.insert(collected);
+                rows.push_back(collected);
+            }
+    }
+    if (m_pushUndo)
+        m_pushUndo();
+    fill(kindOf(m_focusedColumn), m_focusedColumn, rows);
+}
+
+void TLayoutTable::MouseDown(int row)
+{
+    m_pressedRow = row >= 0 && row < RowCount() ? row : -1;
+}
+
+bool TLayoutTable::MouseUp(int row)
+{
+    const bool onCell = row >= 0 && row < RowCount();
+    if (!m_headerClicked && !onCell) {
+        m_pressedRow = -1;
+        return false;
+    }
+    m_upwards = onCell && m_pressedRow >= 0 && row < m_pressedRow;
+    AutoFillColumn(m_focusedColumn, false, true);
+    m_upwards = false;
+    m_pressedRow = -1;
+    m_headerClicked = false;
+    return true;
+}
+
+void TLayoutTable::HeaderClick(int column)
+{
+    if (!IsDataColumn(column))
+        return;
+    m_focusedColumn = column;
+    m_selectedRows.clear();
+    for (int row = 0; row < RowCount(); ++row)
+        m_selectedRows.push_back(row);
+    m_headerClicked = true;
+}
+
+void TLayoutTable::AutoFillColumn(int column, bool keepValues, bool pushUndo)
+{
+    TLayoutContainer* current = layout();
+    if (!current || !IsDataColumn(column) || kindOf(column) == TTableFillKind::SampleIDs || m_selectedRows.size() < 2)
+        return;
+    const TTableFillKind kind = kindOf(column);
+    const int data = column - FirstDataColumn();
+    std::vector<int> order = m_selectedRows;
+    if (m_upwards)
+        std::reverse(order.begin(), order.end());
+
+    // Replicates are found through one table of keys instead of a scan of all rows per collected row.
+    QHash<QString, std::vector<int>> byKey;
+    for (int row = 0; row < RowCount(); ++row)
+        byKey[rowKey(row)].push_back(row);
+    std::vector<int> collected;
+    QSet<QString> keys;
+    for (int row : order) {
+        if (row < 0 || row >= RowCount() || !m_rows[size_t(row)].Values[data].Editable)
+            continue;
+        const QString key = rowKey(row);
+        if (keys.contains(key))
+            continue;
+        keys.insert(key);
+        collected.push_back(row);
+    }
+    if (pushUndo && m_pushUndo)
+        m_pushUndo();
+
+    const bool dilutions = kind == TTableFillKind::Dilutions;
+    double value = dilutions ? current->DilStart : current->ConcStart;
+    const double step = dilutions ? current->DilStep : current->ConcStep;
+    const int mode = dilutions ? current->DilFillMode : current->ConcFillMode;
+    for (int row : collected) {
+        if (!keepValues) {
+            setCellNumber(row, column, value);
+            value = NextSeriesValue(value, step, mode);
+        }
+        const TLayoutTableCell source = cell(row, column);
+        std::vector<int> rows {row};
+        for (int other : byKey.value(rowKey(row)))
+            if (other != row) {
+                copyCell(source, other, column);
+                rows.push_back(other);
+            }
+        fill(kind, column, rows);
+    }
+    if (!keepValues && !collected.empty()) {
+        // The start shows the value after the last one, so that a second fill continues the series.
+        if (dilutions)
+            current->DilStart = value;
+        else
+            current->ConcStart = value;
+    }
+}
+
+void TLayoutTable::PropagateValues()
+{
+    m_selectedRows.clear();
+    for (int row = 0; row < RowCount(); ++row)
+        m_selectedRows.push_back(row);
+    m_upwards = false;
+    AutoFillColumn(FirstDataColumn(), true, false);
+    AutoFillColumn(FirstDataColumn() + 1, true, false);
+    m_selectedRows.clear();
+}
+
+QString TLayoutTable::ConcStartText() const
+{
+    return layout() ? FormatConcentration(layout()->ConcStart) : QString();
+}
+
+QString TLayoutTable::ConcStepText() const
+{
+    return layout() ? FormatConcentration(layout()->ConcStep) : QString();
+}
+
+QString TLayoutTable::DilStartText() const
+{
+    return layout() ? FormatDilution(layout()->DilStart) : QString();
+}
+
+QString TLayoutTable::DilStepText() const
+{
+    return layout() ? FormatDilution(layout()->DilStep) : QString();
+}
+
+bool TLayoutTable::SetConcStart(const QString& text)
+{
+    return layout() && readLimited(text, 0, MaxValue, layout()->ConcStart);
+}
+
+bool TLayoutTable::SetConcStep(const QString& text)
+{
+    return layout() && readLimited(text, 0, MaxValue, layout()->ConcStep);
+}
+
+bool TLayoutTable::SetDilStart(const QString& text)
+{
+    return layout() && readLimited(text, 1, MaxStartDilution, layout()->DilStart);
+}
+
+bool TLayoutTable::SetDilStep(const QString& text)
+{
+    return layout() && readLimited(text, 0, MaxValue, layout()->DilStep);
+}
+
+void TLayoutTable::SetConcFillMode(int mode)
+{
+    if (layout() && mode >= 0 && mode <= 2)
+        layout()->ConcFillMode = mode;
+}
+
+void TLayoutTable::SetDilFillMode(int mode)
+{
+    if (layout() && mode >= 0 && mode <= 2)
+        layout()->DilFillMode = mode;
+}
+
+int TLayoutTable::ConcFillMode() const
+{
+    return layout() ? layout()->ConcFillMode : 0;
+}
+
+int TLayoutTable::DilFillMode() const
+{
+    return layout() ? layout()->DilFillMode : 0;
+}
+
+QString TLayoutTable::Unit() const
+{
+    return layout() ? layout()->ConcUnit : QString();
+}
+
+void TLayoutTable::SetUnit(const QString& text)
+{
+    TLayoutContainer* current = layout();
+    if (!current || current->ConcUnit == text)
+        return;
+    current->ConcUnit = text;
+    current->ConcUnitChanged = true;
+    current->ConcentrationsChanged = true;
+}
+
+} // namespace kivo

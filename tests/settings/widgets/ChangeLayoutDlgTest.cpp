@@ -1,0 +1,238 @@
+#include "settings/widgets/ChangeLayoutDlg.h"
+
+#include "core/GlobalGui.h"
+#include "core/NumberFormats.h"
+#include "core/ProgramState.h"
+#include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/ZEPGuiComponents.h"
+#include "settings/layouts/LayoutManager.h"
+#include "tests/support/gui/LayoutEditorInput.h"
+#include "tests/support/gui/WidgetShots.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+class ChangeLayoutDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitNumberFormats();
+        ResetProgramState();
+        InstallLayoutEditor(manager);
+    }
+    void TearDown() override
+    {
+        manager.Clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ResetProgramState();
+    }
+    TChangeLayoutDlg* open(int32_t plateSize, bool savedLayoutMode = false)
+    {
+        manager.NewLayout(plateSize);
+        manager.ShowChangeLayoutDialog(savedLayoutMode);
+        TChangeLayoutDlg* dialog = OpenLayoutEditor();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        return dialog;
+    }
+    TWellContent& well(int row, int column) const { return *manager.CurrentLayout()->FindWell(row, column); }
+
+    ScopedScriptedMessageBoxes boxes;
+    TLayoutManager manager;
+};
+
+} // namespace
+
+TEST_F(ChangeLayoutDlgTest, DragWithTheMouseFillsPaintsAndUndoes)
+{
+    TChangeLayoutDlg* dialog = open(96);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Change Test Run Layout");
+    EXPECT_EQ(dialog->OKButton()->text(), "Apply and Save");
+    EXPECT_FALSE(dialog->UndoButton()->isEnabled());
+    // A new layout starts with its stored button, Sample.
+    EXPECT_TRUE(dialog->ContentButton(TContentButton::Sample)->isChecked());
+
+    QTest::mouseClick(dialog->ContentButton(TContentButton::Standard), Qt::LeftButton);
+    dialog->GroupsOnBox()->click();
+    ASSERT_TRUE(dialog->GroupList()->isEnabled());
+    ChooseEntryByKeys(dialog->GroupList(), 1); // group B
+    DragGrid(*dialog, 1, 1, 3, 2); // A1:B3
+    EXPECT_EQ(well(0, 0).ContentName, "S1");
+    EXPECT_EQ(well(1, 2).ContentName, "S6");
+    EXPECT_EQ(dialog->StartValueBox()->value(), 7);
+    EXPECT_TRUE(dialog->UndoButton()->isEnabled());
+
+    // Group colours on the drawn cells, white for empty wells; the selection is faded.
+    dialog->State().SelectCells({8, 8, 8, 8}, 8, 8);
+    QApplication::processEvents();
+    TBrushStyle style = bsSolid;
+    EXPECT_EQ(well(0, 0).Group, "B");
+    EXPECT_EQ(GridCellColor(*dialog, 1, 1), ToQColor(GetContentColor(2, style)));
+    EXPECT_EQ(GridCellColor(*dialog, 5, 5), QColor(Qt::white));
+    // A hatched group colour for the picture.
+    dialog->State().SetGroupIndex(27);
+    DragGrid(*dialog, 1, 3, 4, 3);
+    dialog->State().SelectCells({8, 8, 8, 8}, 8, 8);
+    SaveWidgetShot(*dialog, QStringLiteral("layout-editor-96"));
+    dialog->State().Undo();
+
+    QTest::mouseClick(dialog->UndoButton(), Qt::LeftButton);
+    EXPECT_EQ(well(0, 0).ContentID, CONTID_UNDEF);
+    EXPECT_EQ(dialog->ContentButton(TContentButton::Standard)->isChecked(), true);
+    EXPECT_FALSE(dialog->UndoButton()->isEnabled());
+}
+
+TEST_F(ChangeLayoutDlgTest, KeyboardReachesTheControls)
+{
+    TChangeLayoutDlg* dialog = open(96);
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    dialog->Grid()->setFocus();
+    QTest::keyClick(dialog, Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(dialog->ContentButton(TContentButton::Blank)->isChecked());
+    QTest::keyClick(dialog, Qt::Key_X, Qt::AltModifier);
+    EXPECT_TRUE(dialog->ContentButton(TContentButton::Sample)->isChecked());
+    QTest::keyClick(dialog, Qt::Key_Minus, Qt::AltModifier);
+    EXPECT_TRUE(dialog->ContentButton(TContentButton::Empty)->isChecked());
+    QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(dialog->StartValueBox()->isEnabled());
+
+    QTest::keyClick(dialog, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->StartValueBox());
+    QTest::keyClick(dialog, Qt::Key_U, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->ReplicatesBox());
+    QTest::keyClick(dialog, Qt::Key_H, Qt::AltModifier);
+    EXPECT_TRUE(dialog->HorizontalButton()->isChecked());
+    EXPECT_TRUE(dialog->State().ReplicatesHorizontal());
+
+    // Tab from the grid enters the content buttons once (arrows move inside the group) and runs on to the plate IDs.
+    dialog->Grid()->setFocus();
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    for (QWidget* widget : std::initializer_list<QWidget*> {dialog->ContentButton(TContentButton::Sample),
+             dialog->GroupsOnBox(), dialog->StartValueBox(), dialog->PlateIDEdit(2), dialog->OKButton()})
+        EXPECT_TRUE(reached.contains(widget)) << widget->metaObject()->className();
+
+    // The Delete key in the grid empties the selection and keeps the button.
+    QTest::keyClick(dialog, Qt::Key_X, Qt::AltModifier);
+    dialog->State().SelectCells({1, 1, 2, 1}, 1, 1);
+    dialog->State().DoubleClick();
+    ASSERT_EQ(well(0, 1).ContentName, "X2");
+    dialog->Grid()->setFocus();
+    QTest::keyClick(dialog->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(well(0, 1).ContentID, CONTID_UNDEF);
+    EXPECT_TRUE(dialog->ContentButton(TContentButton::Sample)->isChecked());
+}
+
+TEST_F(ChangeLayoutDlgTest, ClosingWithCancelKeepsTheDialogAndTheEdit)
+{
+    TChangeLayoutDlg* dialog = open(96);
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->ContentButton(TContentButton::Blank), Qt::LeftButton);
+    DragGrid(*dialog, 1, 1, 2, 1);
+    boxes.EnqueueButton(3);
+    dialog->close();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(OpenLayoutEditor(), dialog);
+    EXPECT_EQ(well(0, 0).ContentName, "B");
+
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    EXPECT_EQ(OpenLayoutEditor(), nullptr);
+    EXPECT_EQ(well(0, 0).ContentID, CONTID_UNDEF);
+}
+
+TEST_F(ChangeLayoutDlgTest, SavedLayoutModeHidesPlateIDsAndCreateLayout)
+{
+    TChangeLayoutDlg* dialog = open(24, true);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Create New Layout");
+    EXPECT_EQ(dialog->OKButton()->text(), "Save");
+    EXPECT_FALSE(dialog->PlateIDEdit(0)->isVisible());
+    EXPECT_FALSE(dialog->ZoomInButton()->isVisible());
+    EXPECT_FALSE(dialog->Pages()->isTabVisible(PLCPage));
+}
+
+TEST_F(ChangeLayoutDlgTest, LargePlatesZoomAndShowKindColours)
+{
+    for (int32_t size : {384, 1536}) {
+        SCOPED_TRACE(size);
+        TChangeLayoutDlg* dialog = open(size);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Grid()->width(), dialog->State().GridWidth());
+        ASSERT_TRUE(dialog->ZoomInButton()->isVisible());
+        EXPECT_FALSE(dialog->ZoomOutButton()->isEnabled());
+        QTest::mouseClick(dialog->ContentButton(TContentButton::Standard), Qt::LeftButton);
+        DragGrid(*dialog, 1, 1, 24, 8);
+        dialog->State().SelectCells({30, 12, 30, 12}, 30, 12);
+        QApplication::processEvents();
+        // At 1536 wells no text fits: a well is painted in its kind's colour.
+        if (size == 1536)
+            EXPECT_EQ(GridCellColor(*dialog, 2, 2), ToQColor(clRed));
+        SaveWidgetShot(*dialog, QStringLiteral("layout-editor-%1").arg(size));
+
+        QTest::mouseClick(dialog->ZoomInButton(), Qt::LeftButton);
+        EXPECT_TRUE(dialog->State().Zoomed());
+        EXPECT_TRUE(dialog->ZoomOutButton()->isEnabled());
+        EXPECT_GT(dialog->Grid()->width(), dialog->State().GridWidth());
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->State().Cell(1, 1)->Text, "S1");
+        SaveWidgetShot(*dialog, QStringLiteral("layout-editor-%1-zoomed").arg(size));
+        QTest::mouseClick(dialog->ZoomOutButton(), Qt::LeftButton);
+        EXPECT_FALSE(dialog->State().Zoomed());
+        manager.CancelEdit();
+    }
+}
+
+TEST_F(ChangeLayoutDlgTest, TablePageEditsAndFillsThroughTheGrid)
+{
+    TChangeLayoutDlg* dialog = open(96);
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->ContentButton(TContentButton::Standard), Qt::LeftButton);
+    dialog->State().SetReplicateNumber(2);
+    dialog->State().SetReplicatesHorizontal(true);
+    DragGrid(*dialog, 1, 1, 6, 1); // S1 S1 S2 S2 S3 S3
+    dialog->Pages()->setCurrentIndex(ConcentrationPage);
+    QTableWidget* table = dialog->Table();
+    ASSERT_EQ(table->rowCount(), 6);
+    const int conc = dialog->State().Table().FirstDataColumn();
+    EXPECT_EQ(table->horizontalHeaderItem(conc)->text(), "Concentrations");
+    EXPECT_TRUE(table->item(0, conc)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(table->item(0, conc + 1)->flags() & Qt::ItemIsEditable);
+
+    table->item(0, conc)->setText(QStringLiteral("5"));
+    EXPECT_EQ(well(0, 1).Concentration, 5.0);
+    EXPECT_EQ(dialog->Table()->item(1, conc)->text(), FormatConcentration(5));
+
+    // A click on the column's caption fills the series from the start value.
+    dialog->State().Table().SetConcStart(QStringLiteral("100"));
+    dialog->State().Table().SetConcStep(QStringLiteral("0.5"));
+    QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {},
+        QPoint(table->horizontalHeader()->sectionViewportPosition(conc) + 5, 5));
+    EXPECT_EQ(well(0, 5).Concentration, 25.0);
+    SaveWidgetShot(*dialog, QStringLiteral("layout-editor-table"));
+}
