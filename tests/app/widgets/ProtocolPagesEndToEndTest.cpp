@@ -91,6 +91,16 @@ int DarkTextPixels(QWidget* box)
     return dark;
 }
 
+// Text is painted inside every visible table of the page.
+void ExpectTextPainted(const TViewController& page)
+{
+    for (TParamTable* table : page.Tables()) {
+        if (table->isVisible()) {
+            EXPECT_GT(DarkTextPixels(table), 20) << table->title().toStdString();
+        }
+    }
+}
+
 } // namespace
 
 // The parameter pages of runs 1, 2 (kinetic, two chromatics), 4 (spectrum), 5 (signed) and 12 (orbital scan):
@@ -121,12 +131,10 @@ TEST(ProtocolPagesEndToEnd, PagesOfTheRunsShowTheirTables)
         ASSERT_NE(protocol, nullptr);
         EXPECT_EQ(protocol->ParamList(), f.Chain()->GetParameters()) << "the current run's list is shown";
         QStringList titles;
-        for (TParamTable* table : protocol->Tables()) {
+        for (TParamTable* table : protocol->Tables())
             titles << table->title().trimmed();
-            if (table->isVisible())
-                EXPECT_GT(DarkTextPixels(table), 20) << table->title().toStdString();
-        }
         EXPECT_EQ(titles, c.Titles);
+        ExpectTextPainted(*protocol);
         const QStringList texts = ProtocolTexts(*protocol);
         for (const QString& value : c.Values)
             EXPECT_TRUE(texts.contains(value)) << value.toStdString() << " in " << texts.join('|').toStdString();
@@ -141,17 +149,13 @@ TEST(ProtocolPagesEndToEnd, PagesOfTheRunsShowTheirTables)
                 << value.toStdString() << " in " << userTexts.join('|').toStdString();
         EXPECT_FALSE(userTexts.filter(QStringLiteral("Test run %1 measured").arg(c.Run)).isEmpty())
             << "the audit trail's first line";
-        for (TParamTable* table : user->Tables())
-            if (table->isVisible())
-                EXPECT_GT(DarkTextPixels(table), 20) << table->title().toStdString();
+        ExpectTextPainted(*user);
         SaveWidgetShot(*f.form, QStringLiteral("protocol-cfr-run%1").arg(c.Run));
 
         TViewController* hidden = f.Show(TPageIndex::HiddenParameters);
         ASSERT_NE(hidden, nullptr);
         EXPECT_EQ(hidden->ParamList(), f.Chain()->GetParameters());
-        for (TParamTable* table : hidden->Tables())
-            if (table->isVisible())
-                EXPECT_GT(DarkTextPixels(table), 20) << table->title().toStdString();
+        ExpectTextPainted(*hidden);
     }
 }
 
