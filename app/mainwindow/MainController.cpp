@@ -21,6 +21,7 @@
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
+#include "calcdialogs/CalcDialogsFactory.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "data/ProcessManagerInterface.h"
@@ -44,6 +45,7 @@ constexpr int kDisplayRows = 5;
 const QHash<QString, TProcessType>& newCalculationPages()
 {
     static const QHash<QString, TProcessType> pages {
+        {CalcCommand::SpectrumCalculation, tpSpecCalc},
         {CalcCommand::Corrections, tpCorrections},
         {CalcCommand::ReplicateStatistics, tpReplicateStat},
         {CalcCommand::ChannelCalculation, tpChannelCalc},
@@ -266,7 +268,10 @@ void TMainController::CloseDetailWindows()
 
 void TMainController::FreeCalculationHelpers()
 {
-    // The calculation dialog's controller belongs to the process manager and goes with it.
+    // The dialog's pages were made for the run that was current (tabs by its measurement type, its processes as
+    // inputs): the next use makes them for the new one.
+    FreeStdCalcWizard();
+    FreeCalculationController();
 }
 
 void TMainController::ProcessBoxEvents()

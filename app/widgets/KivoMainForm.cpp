@@ -410,6 +410,11 @@ void TKivoForm::BuildPages()
     addAction(m_deleteNode);
     TParameterPagesHooks parameterHooks;
     parameterHooks.SetDeleteShortcuts = DeleteShortcutSwitch({m_deleteNode});
+    // A comment typed into the protocol page goes to the current run.
+    parameterHooks.CurrentChain = [] {
+        IEngineProcessManager* manager = GetEngineProcessManager();
+        return manager ? manager->GetChain(-1) : nullptr;
+    };
     m_parameters = std::make_unique<TParameterPages>(std::move(parameterHooks));
     m_signal = charts->CreateSignalCurveController();
     m_spectrum = charts->CreateSpectrumCurveController();

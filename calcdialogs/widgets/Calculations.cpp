@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kivo {
 
 namespace {
@@ -237,7 +239,14 @@ void TCalculations::SetActivePage(int index)
 
 void TCalculations::SetSheetEnabled(int index, bool enabled)
 {
+    // The tab bar leaves a tab that is disabled for another one; the controller's page stays the shown one (the
+    // command states disable every page before enabling the allowed ones, on every input change).
+    const int current = m_pages->currentIndex();
+    const bool setting = std::exchange(m_settingPage, true);
     m_pages->setTabEnabled(index, enabled);
+    if (m_pages->currentIndex() != current)
+        m_pages->setCurrentIndex(current);
+    m_settingPage = setting;
 }
 
 bool TCalculations::IsSheetEnabled(int index) const

@@ -111,6 +111,23 @@ TEST_F(CalcDialogsWidgetsTest, EachKindOpensItsSheetAndTheButtonsFollowInOrder)
     SaveWidgetShot(form, QStringLiteral("calculations-change"));
 }
 
+// The main window's command states disable every page before enabling the allowed ones, on every input change:
+// the shown page stays the shown one and the controller's.
+TEST_F(CalcDialogsWidgetsTest, PagesDisabledAndEnabledAgainKeepTheShownPage)
+{
+    ICalculationController* controller = AcquireCalculationController(nullptr, &manager);
+    ASSERT_NE(controller, nullptr);
+    TCalculations& form = formOf(controller);
+    controller->ShowDefineCalculations(tpGoodBad, {});
+    const int shown = form.Pages()->currentIndex();
+    ASSERT_EQ(form.Pages()->currentWidget()->objectName(), CalculationPages[size_t(shown)].SheetName);
+    controller->DisableAllPages();
+    for (int i = 0; i < CalculationPageCount; ++i)
+        controller->SetPageEnabled(CalculationPages[size_t(i)].Type, true);
+    EXPECT_EQ(form.Pages()->currentIndex(), shown);
+    EXPECT_EQ(dynamic_cast<TCalculationController*>(controller)->CurrentPage()->ProcessType(), tpGoodBad);
+}
+
 // At the dialog's first size every tab shows whole, its caption level and unclipped, with the channel page's tab
 // too; the keyboard walks them.
 TEST_F(CalcDialogsWidgetsTest, EveryTabFitsTheFirstSizeAndReadsLevel)

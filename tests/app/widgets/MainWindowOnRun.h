@@ -1,0 +1,213 @@
+#pragma once
+// The real main window on a run of the generated installation, offscreen, with every GUI folder's widgets
+// installed as at start-up: the run opened through the window's controller, nodes clicked in the workflow tree and
+// commands triggered through the window's actions, as the user does.
+
+#include "app/mainwindow/CalcCommandStates.h"
+#include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/TestRunCommands.h"
+#include "app/mainwindow/TestRunLifecycle.h"
+#include "app/trees/WorkflowNodes.h"
+#include "app/trees/WorkflowTreeDataSource.h"
+#include "app/widgets/GuiWidgets.h"
+#include "app/widgets/KivoMainForm.h"
+#include "app/widgets/WorkflowTreeView.h"
+#include "app/widgets/WorkingPageWidgets.h"
+#include "app/widgets/WorkingPagesRefresh.h"
+#include "calcdialogs/CalcDialogsFactory.h"
+#include "calcdialogs/CalculationController.h"
+#include "calcdialogs/widgets/Calculations.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
+#include "views/ProcessPresentation.h"
+#include "views/ViewsFactory.h"
+#include "views/widgets/ViewPages.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kivo::test {
+
+struct MainWindowOnRun {
+    // Operator1 logged in; the runs opened in order, the last one current.
+    explicit MainWindowOnRun(const std::vector<int32_t>& runs)
+    {
+        InstallGuiWidgets();
+        // Factories an earlier test in this process created stay until released.
+        ViewsFactoryInstance().Release();
+        ViewPagesInstance().Release();
+        started = StartProgram(program, true);
+        if (!started)
+            return;
+        form = std::make_unique<TKivoForm>();
+        form->resize(1280, 900);
+        form->show();
+        exposed = QTest::qWaitForWindowExposed(form.get());
+        loaded = form->Controller().Lifecycle().LoadTestRun(runs, false).Loaded == int(runs.size());
+        QApplication::processEvents();
+    }
+    ~MainWindowOnRun()
+    {
+        FreeCalculationController();
+        form.reset();
+        CalcDialogsFactoryInstance().Release();
+    }
+    bool Ready() const { return started && exposed && loaded && Chain(); }
+
+    TProcessChain* Chain() const { return GetEngineProcessManager()->GetChain(); }
+    TEvaluationProcess* Raw() const { return Chain()->GetRawDataProcess(); }
+    int Processes() const { return Chain()->GetProcessCount(); }
+    // The newest process of a kind; nil without one.
+    TEvaluationProcess* LastOf(TProcessType type) const
+    {
+        for (int i = Processes() - 1; i >= 0; --i)
+            if (Chain()->GetProcessByIndex(i)->GetProcessType() == type)
+                return Chain()->GetProcessByIndex(i);
+        return nullptr;
+    }
+    TWorkflowGUIController& Workflow() const { return form->Controller().Workflow(); }
+    TCalculationCommands& Commands() const { return form->Controller().Calculations(); }
+
+    // The current run's tree node of the process (the run's own node for nil).
+    TWorkflowNode* NodeOf(const TEvaluationProcess* process) const
+    {
+        TWorkflowTreeDataSource& tree = *Workflow().GetDataSource();
+        TWorkflowNode* run = tree.GetTestRunNode(Chain()->GetChainID());
+        if (!process)
+            return run;
+        for (TSelectableTreeNode* child : tree.Descendants(run)) {
+            auto* node = static_cast<TWorkflowNode*>(child);
+            if (node->NodeProcess == process && node->Caption != QLatin1String(TemperatureCaption)
+                && !node->PlateManagerData())
+                return node;
+        }
+        return nullptr;
+    }
+    // A click on the node's text in the tree; true once the tree's selection is that node.
+    bool Click(const TEvaluationProcess* process)
+    {
+        TWorkflowNode* node = NodeOf(process);
+        TWorkflowTreeView* view = form->WorkflowTree();
+        if (!node || !view)
+            return false;
+        view->expandAll();
+        QApplication::processEvents();
+        const QModelIndex index = IndexOf(node, QModelIndex());
+        if (!index.isValid())
+            return false;
+        view->scrollTo(index);
+        const QRect rect = view->visualRect(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->TextLeft(index) + 4, rect.center().y()));
+        return QTest::qWaitFor([&] { return Workflow().FirstSelected() == node; }, 5000);
+    }
+    // The window's action of the command, triggered once it is enabled; false when it stays disabled.
+    bool Trigger(const char* id)
+    {
+        QAction* action = form->CommandAction(QString::fromLatin1(id));
+        if (!action || !QTest::qWaitFor([action] { return action->isEnabled(); }, 5000))
+            return false;
+        action->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+    // The node clicked, then the command; true when the calculation dialog shows.
+    // The tree takes no clicks while the dialog shows: an open dialog is closed by its Cancel first.
+    bool Open(const TEvaluationProcess* on, const char* command)
+    {
+        if (!CloseDialog())
+            return false;
+        if (!Click(on)) {
+            ADD_FAILURE() << "the node was not selected by a click";
+            return false;
+        }
+        if (!Trigger(command)) {
+            ADD_FAILURE() << command << " stays disabled";
+            return false;
+        }
+        return Dialog() && QTest::qWaitForWindowExposed(Dialog()) && Activate(Dialog());
+    }
+    // The window takes the keyboard as the one the user works in, so focus moves and their editing-finished
+    // signals happen. Offscreen a window shown again keeps the platform's focus without becoming the active one:
+    // the application is told directly.
+    static bool Activate(QWidget* window)
+    {
+        if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+        }
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+    }
+    // The process's node clicked, then "Change Calculation"; true when the dialog shows in change mode.
+    bool Change(const TEvaluationProcess* process)
+    {
+        return Open(process, TestRunCommand::ChangeCalculation) && DialogController()->IsChangeMode();
+    }
+    // Cancel on a shown dialog; true once no dialog shows.
+    bool CloseDialog()
+    {
+        TCalculations* dialog = Dialog();
+        if (!dialog || !dialog->isVisible())
+            return true;
+        if (auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("Cancel")))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        if (QTest::qWaitFor([this] { return !Dialog() || !Dialog()->isVisible(); }, 5000))
+            return true;
+        ADD_FAILURE() << "the calculation dialog stays open after Cancel";
+        return false;
+    }
+    TCalculations* Dialog() const
+    {
+        auto* controller = dynamic_cast<TCalculationController*>(Commands().GetCalculationController());
+        return controller ? dynamic_cast<TCalculations*>(&controller->Form()) : nullptr;
+    }
+    ICalculationController* DialogController() const { return Commands().GetCalculationController(); }
+    template <class W> W* Find(const char* name) const
+    {
+        return Dialog() ? Dialog()->findChild<W*>(QString::fromUtf8(name)) : nullptr;
+    }
+
+    // The process shows as a node of the tree and, when a display row holds it, in the plate's legend.
+    bool InTree(const TEvaluationProcess* process) const { return NodeOf(process) != nullptr; }
+    bool InPlateLegend(const TEvaluationProcess* process) const
+    {
+        const QString caption = GetProcessCaption(process, true);
+        for (const TLegendTexts& texts : form->PagesRefresh().Legend(TPageIndex::Plate).Texts)
+            if (texts.Caption.contains(caption))
+                return true;
+        return false;
+    }
+    // The last box's text, for the failure messages.
+    std::string LastBox() const { return program.Boxes.Count() ? program.Boxes.Last().Text.toStdString() : ""; }
+
+    StartedInstallation program;
+    bool started = false;
+    bool exposed = false;
+    bool loaded = false;
+    std::unique_ptr<TKivoForm> form;
+
+private:
+    QModelIndex IndexOf(const TWorkflowNode* node, const QModelIndex& parent) const
+    {
+        TWorkflowTreeView* view = form->WorkflowTree();
+        const QAbstractItemModel* model = view->model();
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex index = model->index(r, 0, parent);
+            view->scrollTo(index);
+            if (view->NodeAt(view->visualRect(index).center()) == node)
+                return index;
+            if (const QModelIndex below = IndexOf(node, index); below.isValid())
+                return below;
+        }
+        return {};
+    }
+};
+
+} // namespace kivo::test
