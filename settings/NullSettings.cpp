@@ -2,6 +2,7 @@
 
 #include "settings/KivoMainSettings.h"
 #include "settings/layouts/LayoutManager.h"
+#include "settings/templates/Templates.h"
 
 namespace kivo {
 
@@ -60,6 +61,13 @@ std::unique_ptr<IMicroplateViewDialog> TNullSettingsFactory::CreateMicroplateVie
 ILayoutManager& TNullSettingsFactory::GetLayoutManager()
 {
     return *kivo::GetLayoutManager();
+}
+
+ITemplateManager& TNullSettingsFactory::GetTemplateManager()
+{
+    if (!m_templates)
+        m_templates = std::make_unique<TTemplateManager>();
+    return *m_templates;
 }
 
 TManagerInstance<ISettingsFactory>& SettingsFactoryInstance()
