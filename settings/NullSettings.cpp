@@ -2,6 +2,7 @@
 
 #include "settings/KivoMainSettings.h"
 #include "settings/layouts/LayoutManager.h"
+#include "settings/templates/ProtocolEvaluation.h"
 #include "settings/templates/Templates.h"
 
 namespace kivo {
@@ -68,6 +69,11 @@ ITemplateManager& TNullSettingsFactory::GetTemplateManager()
     if (!m_templates)
         m_templates = std::make_unique<TTemplateManager>();
     return *m_templates;
+}
+
+bool TNullSettingsFactory::BuildEvaluationFromProtocol(QObject*, TProcessChain* chain)
+{
+    return kivo::BuildEvaluationFromProtocol(chain);
 }
 
 TManagerInstance<ISettingsFactory>& SettingsFactoryInstance()

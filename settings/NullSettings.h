@@ -139,7 +139,8 @@ public:
     std::unique_ptr<IManageTemplatesDialog> CreateManageTemplatesDialog() override;
     std::unique_ptr<IManageTemplateButtonsDialog> CreateManageTemplateButtonsDialog(QObject*) override;
     std::unique_ptr<IMicroplateViewDialog> CreateMicroplateViewDialog() override;
-    bool BuildEvaluationFromProtocol(QObject*, TProcessChain*) override { return false; }
+    // The evaluation the reader software stored with the run (settings/templates/ProtocolEvaluation.h).
+    bool BuildEvaluationFromProtocol(QObject* mainForm, TProcessChain* chain) override;
 
 private:
     std::unique_ptr<ITemplateManager> m_templates;

@@ -1,11 +1,25 @@
 #include "settings/templates/ProtocolEvaluation.h"
 
+#include "core/SemaIds.h"
 #include "core/StringUtils.h"
 #include "data/DataSet.h"
+#include "data/rules/ParameterList.h"
 #include "data/testruns/TestRun.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "engine/RawDataProcess.h"
+#include "engine/SettingsObjects.h"
+#include "engine/kinds/CorrectionProcess.h"
+#include "model/CalcObjects.h"
+#include "model/CurveFitInterface.h"
+#include "model/FitObj.h"
+#include "model/PlateLayout.h"
+#include "settings/KivoFormHost.h"
+#include "settings/templates/TemplateFiles.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -345,6 +359,297 @@ bool HasReaderEvaluationSettings(const QString& testRunNumber)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+namespace {
+
+// The import's steps on one chain: the processes it made (to close them after an error) and whether the plate view
+// needs a refresh.
+class TEvaluationImport {
+public:
+    TEvaluationImport(TProcessChain& chain, const TSettingsHolder& holder)
+        : m_chain(chain)
+        , m_holder(holder)
+        , m_manager(*GetEngineProcessManager())
+    { }
+
+    void Run();
+    void CloseCreated();
+
+private:
+    // The process of a creation that gave CreateOK or CreateExists; a new one goes into the workflow tree.
+    TEvaluationProcess* yielded(int32_t result, int32_t id);
+    TEvaluationProcess* tableResult(
+        const TImportedTable& table, TEvaluationProcess* rawBase, TEvaluationProcess* blankBase, int number);
+    void skipped(const QString& step) const;
+    std::vector<TRange*> ordinaryRanges() const;
+    void setRanges(TEvaluationProcess*& rawBase, TEvaluationProcess*& blankBase);
+
+    TProcessChain& m_chain;
+    const TSettingsHolder& m_holder;
+    IEngineProcessManager& m_manager;
+    std::vector<int32_t> m_created;
+    bool m_refresh = false;
+};
+
+TEvaluationProcess* TEvaluationImport::yielded(int32_t result, int32_t id)
+{
+    if (result != CreateOK && result != CreateExists)
+        return nullptr;
+    TEvaluationProcess* process = m_chain.GetProcessByID(id);
+    if (process && result == CreateOK) {
+        m_created.push_back(id);
+        if (IKivoFormHost* host = GetKivoFormHost())
+            host->AddProcessNode(process);
+    }
+    m_refresh = m_refresh || process;
+    return process;
+}
+
+void TEvaluationImport::skipped(const QString& step) const
+{
+    LogTemplateInformation(QStringLiteral("Reader evaluation of test run %1: %2 skipped, the chain has no blank "
+                                          "correction.")
+                               .arg(m_chain.GetRawDataTestRunID())
+                               .arg(step));
+}
+
+std::vector<TRange*> TEvaluationImport::ordinaryRanges() const
+{
+    std::vector<TRange*> ranges;
+    for (int i = 0; i < m_chain.Ranges().Count(); ++i)
+        if (TRange* range = m_chain.Ranges().GetItem(i); range && !range->IsBaseline())
+            ranges.push_back(range);
+    return ranges;
+}
+
+void TEvaluationImport::setRanges(TEvaluationProcess*& rawBase, TEvaluationProcess*& blankBase)
+{
+    int32_t cycles = 1;
+    if (m_chain.GetParameters())
+        m_chain.GetParameters()->GetIntValue(SP_NoOfCycles, 0, cycles);
+    const auto bound = [&](int index) { return std::clamp(index, 0, std::max(0, cycles - 1)); };
+    std::vector<TRange*> ranges = ordinaryRanges();
+    if (!ranges.empty())
+        ranges[0]->SetBounds(bound(m_holder.Range1Start), bound(m_holder.Range1Stop));
+    if (m_holder.Range2Used) {
+        if (ranges.size() == 1)
+            m_chain.AddRange(bound(m_holder.Range2Start), bound(m_holder.Range2Stop));
+        else if (ranges.size() > 1)
+            ranges[1]->SetBounds(bound(m_holder.Range2Start), bound(m_holder.Range2Stop));
+    }
+    if (!m_holder.BaselineEnabled)
+        return;
+    const int32_t number = m_chain.AddBaselineRange(0, bound(m_holder.BaselineStop));
+    TRange* baseline = nullptr;
+    for (int i = 0; i < m_chain.Ranges().Count(); ++i)
+        if (TRange* range = m_chain.Ranges().GetItem(i); range && range->IsBaseline() && range->GetID() == number)
+            baseline = range;
+    if (!baseline)
+        return;
+    TBaseLineObj settings;
+    settings.Range = baseline;
+    const TImportedTable* tables = m_holder.Tables;
+    const bool thirdCounts = !m_holder.TableCalcUsed && !m_holder.ChannelCalcUsed;
+    int32_t id = -1;
+    if (tables[0].BlankCorrected || tables[1].BlankCorrected || (thirdCounts && tables[2].BlankCorrected)) {
+        if (!blankBase)
+            skipped(QStringLiteral("the baseline correction of blank-corrected data"));
+        else if (TEvaluationProcess* made
+            = yielded(
+                m_manager.CreateBaselineCorrectionProcess(blankBase->GetID(), settings, id, m_chain.GetChainID()), id))
+            blankBase = made;
+    }
+    if (!tables[0].BlankCorrected || !tables[1].BlankCorrected || (thirdCounts && !tables[2].BlankCorrected))
+        if (TEvaluationProcess* made = yielded(
+                m_manager.CreateBaselineCorrectionProcess(rawBase->GetID(), settings, id, m_chain.GetChainID()), id))
+            rawBase = made;
+}
+
+TEvaluationProcess* TEvaluationImport::tableResult(
+    const TImportedTable& table, TEvaluationProcess* rawBase, TEvaluationProcess* blankBase, int number)
+{
+    if (table.ShowsLayout)
+        return nullptr;
+    TEvaluationProcess* result = table.BlankCorrected ? blankBase : rawBase;
+    if (!result) {
+        skipped(QStringLiteral("table %1").arg(number));
+        return nullptr;
+    }
+    int32_t id = -1;
+    if (m_holder.IsKinetic) {
+        const std::vector<TRange*> ranges = ordinaryRanges();
+        const int index = table.RangeNumber - 1;
+        if (index < 0 || index >= int(ranges.size()))
+            return nullptr;
+        TKinCalcObj settings;
+        settings.SetCalcType(m_holder.KineticCalc);
+        settings.ThresholdValue = m_holder.ThresholdValue;
+        settings.SlopeType = m_holder.SlopeType;
+        settings.Range = ranges[size_t(index)];
+        result = yielded(m_manager.CreateKineticProcess(result->GetID(), settings, id, m_chain.GetChainID()), id);
+    }
+    if (table.ReplicateStatistics && result) {
+        TReplStatObj settings;
+        settings.CalcTypeID = table.StatKind;
+        if (TEvaluationProcess* made
+            = yielded(m_manager.CreateReplStatProcess(result->GetID(), settings, id, m_chain.GetChainID()), id))
+            result = made;
+    }
+    return result;
+}
+
+void TEvaluationImport::Run()
+{
+    TEvaluationProcess* rawBase = m_chain.GetRawDataProcess();
+    if (!rawBase)
+        return;
+    TEvaluationProcess* second = m_chain.GetProcessCount() > 1 ? m_chain.GetProcessByIndex(1) : nullptr;
+    auto* correction = dynamic_cast<TCorrectionProcess*>(second);
+    TEvaluationProcess* blankBase = correction && correction->GetCalcType() == CORRID_BLANK ? second : nullptr;
+    IKivoFormHost* host = GetKivoFormHost();
+    int32_t id = -1;
+
+    if (m_holder.BorderUsed && host) {
+        host->SetWellBorder(m_holder.Border);
+        TWellScanSettingArray points;
+        for (const TImportedScanWell& well : m_holder.ExcludedScanPoints)
+            points.push_back({well.Row, well.Col, well.Points});
+        host->ApplyExcludedScanPoints(rawBase, points);
+        m_refresh = m_refresh || !points.empty();
+    }
+    if (second && m_holder.UseAverageOfBlanks) {
+        TCorrectionObj settings;
+        settings.CorrTypeID = CORRID_AVGALLBLANKS;
+        if (TEvaluationProcess* made
+            = yielded(m_manager.CreateCorrectionProcess(rawBase->GetID(), settings, id, m_chain.GetChainID()), id))
+            blankBase = made;
+    }
+    if (m_holder.IsKinetic)
+        setRanges(rawBase, blankBase);
+
+    const TImportedTable* tables = m_holder.Tables;
+    TEvaluationProcess* r1 = tableResult(tables[0], rawBase, blankBase, 1);
+    TEvaluationProcess* r2 = tableResult(tables[1], rawBase, blankBase, 2);
+    const QString letter1 = tables[0].Channel == 1 ? QStringLiteral("A") : QStringLiteral("B");
+    const QString letter2 = tables[1].Channel == 1 ? QStringLiteral("A") : QStringLiteral("B");
+    TEvaluationProcess* last = nullptr;
+    if (!m_holder.TableCalcUsed && !m_holder.ChannelCalcUsed && !tables[2].ShowsLayout) {
+        last = tableResult(tables[2], rawBase, blankBase, 3);
+    } else if (m_holder.TableCalcUsed && r1 && r2) {
+        const bool firstFirst = m_holder.TableCalcOrder != 2;
+        TTableCalcObj settings;
+        settings.TableCalcTypeID = m_holder.TableCalcType;
+        settings.Chrom1Filter = (firstFirst ? tables[0] : tables[1]).Chromatic - 1;
+        settings.Chrom2Filter = (firstFirst ? tables[1] : tables[0]).Chromatic - 1;
+        settings.Channel1Filter = firstFirst ? letter1 : letter2;
+        settings.Channel2Filter = firstFirst ? letter2 : letter1;
+        TEvaluationProcess* source1 = firstFirst ? r1 : r2;
+        TEvaluationProcess* source2 = firstFirst ? r2 : r1;
+        last = yielded(
+            m_manager.CreateTableCalcProcess(source1->GetID(), source2->GetID(), settings, id, m_chain.GetChainID()),
+            id);
+    } else if (m_holder.ChannelCalcUsed && r1) {
+        TChannelCalcObj settings;
+        settings.ChannelCalcTypeID = m_holder.ChannelCalcType;
+        settings.ChromNr = tables[0].Chromatic - 1;
+        double ratio = 1.0;
+        if (!m_chain.GetParameters() || !m_chain.GetParameters()->GetDoubleValue(SP_RatioMult, 0, ratio)
+            || !std::isfinite(ratio))
+            ratio = 1.0;
+        settings.RatioFactor = ratio;
+        last = yielded(m_manager.CreateChannelCalcProcess(r1->GetID(), settings, id, m_chain.GetChainID()), id);
+    }
+
+    ICurveFitManager* fits = m_manager.GetCurveFitMgr();
+    if (!last || !m_holder.StandardsPresent || !fits)
+        return;
+    for (int i = 0; i < fits->GetFitterCount(); ++i) {
+        const std::unique_ptr<ICurveFitter> fitter = fits->GetFitter(i);
+        if (!fitter || fitter->GetFitType() != m_holder.FitType)
+            continue;
+        TStdCalcObj settings;
+        settings.SetFitType(m_holder.FitType);
+        settings.XValuesLog = m_holder.XLog;
+        settings.YValuesLog = m_holder.YLog;
+        settings.ForceTroughZero = false;
+        settings.Toggle = false;
+        settings.UseDilutionFactor = m_holder.UseDilution;
+        settings.UseResultOfGroup = m_holder.GroupForCalc;
+        QStringList messages; // the fit's messages are not shown here
+        yielded(m_manager.CreateStandardsCalcProcess(last->GetID(), settings, id, messages, m_chain.GetChainID()), id);
+        break;
+    }
+}
+
+void TEvaluationImport::CloseCreated()
+{
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
+        m_manager.CloseProcess(*it, m_chain.GetChainID());
+    m_created.clear();
+}
+
+TSettingsHolder holderForChain(const TProcessChain& chain)
+{
+    TSettingsHolder holder;
+    int32_t cycles = 1;
+    if (chain.GetParameters())
+        chain.GetParameters()->GetIntValue(SP_NoOfCycles, 0, cycles);
+    holder.IsKinetic = cycles > 1;
+    const TPlate* plate = chain.PlateManager() ? chain.PlateManager()->GetPlate(0) : nullptr;
+    if (plate) {
+        holder.StandardsPresent = plate->HasContentType(CONTID_STANDARD);
+        holder.HasReplicates = plate->HasReplicates(CONTID_UNDEF);
+        holder.MaxScanWells = std::max(1, plate->WellCount());
+    }
+    return holder;
+}
+
+} // namespace
+
+bool CreateProcessesFromSettings(TProcessChain* chain, TSettingsHolder& holder)
+{
+    if (!chain || !GetEngineProcessManager())
+        return false;
+    TEvaluationImport import(*chain, holder);
+    try {
+        import.Run();
+        return true;
+    } catch (const std::exception& e) {
+        import.CloseCreated();
+        LogTemplateInformation(QStringLiteral("Reader evaluation of test run %1 not imported: %2")
+                                   .arg(chain->GetRawDataTestRunID())
+                                   .arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+bool BuildEvaluationFromProtocol(TProcessChain* chain)
+{
+    if (!chain || !chain->IsReady())
+        return false;
+    TSettingsHolder holder = holderForChain(*chain);
+    try {
+        const std::unique_ptr<TDataSet> record = runRecord(QString::number(chain->GetRawDataTestRunID()));
+        if (!record)
+            return false;
+        QString texts[4];
+        const char* const fields[4] = {"ST_RAWDATA", "ST_EVAL", "ST_STDCURV", "ST_RESLIST"};
+        for (int i = 0; i < 4; ++i) {
+            const QString field = QString::fromLatin1(fields[i]);
+            if (record->FieldIndex(field) < 0)
+                return false;
+            texts[i] = record->FieldByName(field).AsString();
+        }
+        holder.Valid = true;
+        ParseRawDataSettings(texts[0], holder);
+        ParseEvaluationSettings(texts[1], holder);
+        ParseStandardCurveSettings(texts[2], holder);
+        ParseResultListSettings(texts[3], holder);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return CreateProcessesFromSettings(chain, holder);
 }
 
 } // namespace kivo

@@ -15,6 +15,8 @@
 
 namespace kivo {
 
+class TProcessChain;
+
 inline constexpr int MaxSettingsTextSize = 64 * 1024;
 
 // The kept items of a settings text, "key:value" each, in order.
@@ -90,6 +92,14 @@ void ParseResultListSettings(const QString& text, TSettingsHolder& holder);
 int RowOfWellName(const QString& wellName);
 // The number after the first character; -1 when it is none.
 int ColumnOfWellName(const QString& wellName);
+
+// Makes the processes the holder describes in the chain through the process manager; processes it created are
+// added to the workflow tree. A step whose source is missing is skipped and logged; an error halfway closes what
+// the import made, last first. False after such an error.
+bool CreateProcessesFromSettings(TProcessChain* chain, TSettingsHolder& holder);
+// Reads the record of the chain's run, parses its four texts and makes the processes; false when the chain is not
+// ready, the record or its texts are missing, or the import failed.
+bool BuildEvaluationFromProtocol(TProcessChain* chain);
 
 // The run's record carries an evaluation (ST_RAWDATA names a first kinetic range); any failure gives false.
 bool HasReaderEvaluationSettings(const QString& testRunNumber);
