@@ -17,7 +17,8 @@ public:
     TRangeNotificationGuard& operator=(const TRangeNotificationGuard&) = delete;
 };
 
-// Set while the settings of an open test run are rebuilt: the template manager then applies no template.
+// Set while an open test run is closed and loaded again (a template assigned, settings reset or cleared, a reload):
+// the template manager then passes over the protocol's template and reads no evaluation of the reader software.
 bool IsReloadingTestRun();
 void SetReloadingTestRun(bool reloading);
 

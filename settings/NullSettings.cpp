@@ -2,6 +2,8 @@
 
 #include "settings/KivoMainSettings.h"
 #include "settings/layouts/LayoutManager.h"
+#include "settings/templates/ProtocolEvaluation.h"
+#include "settings/templates/Templates.h"
 
 namespace kivo {
 
@@ -60,6 +62,18 @@ std::unique_ptr<IMicroplateViewDialog> TNullSettingsFactory::CreateMicroplateVie
 ILayoutManager& TNullSettingsFactory::GetLayoutManager()
 {
     return *kivo::GetLayoutManager();
+}
+
+ITemplateManager& TNullSettingsFactory::GetTemplateManager()
+{
+    if (!m_templates)
+        m_templates = std::make_unique<TTemplateManager>();
+    return *m_templates;
+}
+
+bool TNullSettingsFactory::BuildEvaluationFromProtocol(QObject*, TProcessChain* chain)
+{
+    return kivo::BuildEvaluationFromProtocol(chain);
 }
 
 TManagerInstance<ISettingsFactory>& SettingsFactoryInstance()

@@ -1,7 +1,7 @@
 #pragma once
 // Settings, layouts and templates before the subsystem is built: managers without layouts or templates, dialogs
 // that close at once. The factory makes the real main window store (settings/KivoMainSettings.h) and serves the
-// real layout manager (settings/layouts/LayoutManager.h); the store that
+// real layout manager (settings/layouts/LayoutManager.h) and template manager; the store that
 // registers and keeps nothing stays as the base of the tests' recording stores. The real implementations replace
 // these class by class.
 
@@ -129,7 +129,8 @@ public:
     std::unique_ptr<IKivoFormSettings> CreateFormSettings() override;
     // The program's layout manager (settings/layouts/LayoutManager.h).
     ILayoutManager& GetLayoutManager() override;
-    ITemplateManager& GetTemplateManager() override { return m_templates; }
+    // The program's template manager (settings/templates/Templates.h).
+    ITemplateManager& GetTemplateManager() override;
     std::unique_ptr<IOptionsForm> CreateProgramOptionsDialog() override;
     std::unique_ptr<IOptionsForm> CreateSpectrumSettingsDialog() override;
     std::unique_ptr<IOptionsForm> CreateCSVSettingsDialog() override;
@@ -138,10 +139,11 @@ public:
     std::unique_ptr<IManageTemplatesDialog> CreateManageTemplatesDialog() override;
     std::unique_ptr<IManageTemplateButtonsDialog> CreateManageTemplateButtonsDialog(QObject*) override;
     std::unique_ptr<IMicroplateViewDialog> CreateMicroplateViewDialog() override;
-    bool BuildEvaluationFromProtocol(QObject*, TProcessChain*) override { return false; }
+    // The evaluation the reader software stored with the run (settings/templates/ProtocolEvaluation.h).
+    bool BuildEvaluationFromProtocol(QObject* mainForm, TProcessChain* chain) override;
 
 private:
-    TNullTemplateManager m_templates;
+    std::unique_ptr<ITemplateManager> m_templates;
 };
 
 } // namespace kivo

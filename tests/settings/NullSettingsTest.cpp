@@ -1,4 +1,5 @@
 #include "settings/NullSettings.h"
+#include "settings/templates/Templates.h"
 
 #include "settings/KivoMainSettings.h"
 
@@ -25,9 +26,8 @@ TEST(SettingsFactory, TheStoreIsTheMainWindowsAndManagersHoldNothing)
     EXPECT_FALSE(settings->GetLayoutManager().IsUserLayout());
     EXPECT_TRUE(settings->GetLayoutManager().ReadSavedLayouts().empty());
     ITemplateManager& templates = settings->GetTemplateManager();
-    EXPECT_TRUE(templates.GetTemplateNames().isEmpty());
-    EXPECT_EQ(templates.LoadTemplateFile(QStringLiteral("T"), true, false), nullptr);
-    EXPECT_EQ(templates.ApplyTemplateOnOpen(QStringLiteral("P"), stTestrun, {}, MESSID_FLUO1, false, true), 0);
+    EXPECT_NE(dynamic_cast<TTemplateManager*>(&templates), nullptr);
+    EXPECT_EQ(&templates, &settings->GetTemplateManager());
     bool closed = false;
     auto options = settings->CreateProgramOptionsDialog();
     TOptionsDialogEvents events;

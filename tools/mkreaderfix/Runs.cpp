@@ -576,7 +576,7 @@ bool WriteTestDef(
         number(r, "KINETICS", run.kinWin1);
         number(r, "KINETICS4", 0);
         number(r, "ANZCHROMA", run.chroma);
-        number(r, "MODE", run.wellMode ? 15 : 10);
+        number(r, "MODE", run.wellMode ? 25 : 20);
     }
     if (!w.Ok())
         return false;
