@@ -22,6 +22,7 @@ namespace kivo {
 
 class IFitChartSink;
 class IKivoFormHost;
+class IRunReloadWindow;
 class IPlateViewController;
 class ISignalCurveSource;
 class ITableViewController;
@@ -31,14 +32,20 @@ class TAutoModeMainWindow;
 class TCalcViewRefresh;
 class TCalculationCommands;
 class TEnzymeCurveComposer;
+class TLayoutCommands;
 class TMainFormHost;
+class TMainNodeFormatHost;
+class TNodeFormatController;
+class TSettingsReset;
 class TSignalCurveComposer;
 class TStandardCurveComposer;
 class TStandardsCommands;
+class TTemplateCommands;
 class TTestRunActivation;
 class TTestRunCloser;
 class TTestRunLifecycle;
 class TTestRunManagerController;
+class TTestRunReload;
 class TUserSwitch;
 class TViewRefresh;
 
@@ -106,6 +113,10 @@ struct TMainControllerParts {
     TTreeTimerFactory Timers;
     // The plate grid has the focus (its Del is its own).
     std::function<bool()> PlateHasFocus;
+    // What a run's reload asks of the window beyond its pages; nil: nothing beyond them.
+    IRunReloadWindow* ReloadWindow = nullptr;
+    // The decimal-separator box shows item 0 (",") or 1 (".").
+    std::function<void(int index)> SelectDecimalSeparatorItem;
 };
 
 // The window's own commands beside the test-run and calculation commands.
@@ -135,6 +146,13 @@ public:
     TCalculationCommands& Calculations() { return *m_calculations; }
     TStandardsCommands& Standards() { return *m_standards; }
     TSignalCurveComposer& SignalComposer() { return *m_signalComposer; }
+    TTestRunReload& Reload() { return *m_reload; }
+    TSettingsReset& SettingsReset() { return *m_settingsReset; }
+    TTemplateCommands& Templates() { return *m_templates; }
+    TLayoutCommands& Layouts() { return *m_layouts; }
+    TNodeFormatController& NodeFormats() { return *m_nodeFormats; }
+    // The number-format commands show the glyphs of the decimal separator in force.
+    void UpdateNumberFormatGlyphs();
     IKivoFormHost& FormHost();
     IMainFrame& Frame() const { return *m_parts.Frame; }
     // The hidden main window as the automatic mode drives it.
@@ -213,6 +231,9 @@ public:
 
 private:
     IMainFrame& frame() const { return *m_parts.Frame; }
+    // The template and layout commands, the resets and the node formats over the run reload.
+    void BuildSettingsCommands();
+    bool RunSettingsCommand(const QString& id);
 
     TMainControllerParts m_parts;
     TRows m_rows;
@@ -233,6 +254,13 @@ private:
     std::unique_ptr<TEnzymeCurveComposer> m_enzymeComposer;
     std::unique_ptr<TAutoModeMainWindow> m_autoMode;
     std::unique_ptr<TMainFormHost> m_host;
+    std::unique_ptr<IRunReloadWindow> m_noReloadWindow;
+    std::unique_ptr<TTestRunReload> m_reload;
+    std::unique_ptr<TSettingsReset> m_settingsReset;
+    std::unique_ptr<TTemplateCommands> m_templates;
+    std::unique_ptr<TLayoutCommands> m_layouts;
+    std::unique_ptr<TMainNodeFormatHost> m_nodeFormatHost;
+    std::unique_ptr<TNodeFormatController> m_nodeFormats;
 };
 
 } // namespace kivo

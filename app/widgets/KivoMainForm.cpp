@@ -3,12 +3,16 @@
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/NodeDescriptions.h"
+#include "app/mainwindow/NodeFormatController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
+#include "app/mainwindow/SettingsReset.h"
 #include "app/mainwindow/ShellCommands.h"
+#include "app/mainwindow/TemplateCommands.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/TestRunManagerController.h"
+#include "app/mainwindow/TestRunReload.h"
 #include "app/mainwindow/UserSwitch.h"
 #include "app/startup/StartupWindows.h"
 #include "app/widgets/AutoModeClass.h"
@@ -91,15 +95,22 @@ public:
     void ShowLogo() override { m_form.SetWorkingAreaVisible(false); }
     void CloseWindow() override { m_form.close(); }
     void TestRunSigned(const QString&) override { m_form.Controller().ShowSelectedData(); }
-    // The settings reset needs the run reload, which the controller keeps to itself so far.
-    void ResetTestRunSettings(bool, bool) override { }
+    void ResetTestRunSettings(bool layoutOnly, bool clear) override
+    {
+        m_form.Controller().SettingsReset().ResetTestRunSettings(layoutOnly, clear);
+    }
     void BuildPrintLegends() override { }
     std::optional<int32_t> PlateCycleToPrint() override { return std::nullopt; }
     void SetPrintCycle(int32_t) override { }
     void AlignTableSpectrumSelection() override { }
     void SetPlateDrawing(bool) override { m_form.PlatePage()->update(); }
     void ApplyDisplaySettings() override { m_form.Controller().ShowSelectedData(); }
-    void ApplyBarOptions(bool) override { m_form.CommandBars().ApplyBarOptions(GetProgramOptions()); }
+    void ApplyBarOptions(bool) override
+    {
+        m_form.CommandBars().ApplyBarOptions(GetProgramOptions());
+        // "ShowQuickCaptions" may have changed with them.
+        m_form.Controller().Templates().Buttons().CaptionOptionChanged();
+    }
     void SetNavigationPanelVisible(bool visible) override { m_form.Navigation()->setVisible(visible); }
     void SetBarDockingLocked(bool locked) override { m_form.CommandBars().SetBarsFixed(locked); }
     void ApplyMenuStyle(bool modern) override { m_form.CommandBars().ApplyMenuStyle(modern); }
@@ -112,6 +123,43 @@ public:
     bool OpenUrl(const QString&) override { return false; }
     ICurvePlotController* ActivePageChart() override { return m_form.PageChart(m_form.ActivePage()); }
     void SetInsertCommentEnabled(bool) override { }
+
+private:
+    TKivoForm& m_form;
+};
+
+// The window's side of a run's reload.
+class TKivoReloadWindow : public IRunReloadWindow {
+public:
+    explicit TKivoReloadWindow(TKivoForm& form)
+        : m_form(form)
+    { }
+    void HideWorkingPanel() override { m_form.WorkingPages()->hide(); }
+    // The kinetic range dialog is not made by this window.
+    void CloseKineticRangeDialog() override { }
+    void UncheckCrosshairBoxes() override
+    {
+        for (int page : {wpSignal, wpSpectrum, wpStandardCurve})
+            if (ICurvePlotController* chart = m_form.PageChart(page))
+                chart->SetCrosshairActive(false);
+    }
+    void ClearPlateSelection() override { m_form.GetPlateViewController()->ClearSelection(false); }
+    void HoldProcessInfo(bool held) override
+    {
+        if (held)
+            m_form.ProcessInfo()->SetText(QString());
+        m_form.ProcessInfo()->setUpdatesEnabled(!held);
+    }
+    void ReloadManagerWindowIfShown() override
+    {
+        if (TOpenTestForm* manager = m_form.ManagerWindow(); manager && manager->isVisible())
+            manager->Controller().ReloadTestRuns();
+    }
+    void RefreshLegendAndViews() override
+    {
+        m_form.Controller().RefreshLegends();
+        m_form.Controller().ShowSelectedData();
+    }
 
 private:
     TKivoForm& m_form;
@@ -218,6 +266,8 @@ TKivoForm::~TKivoForm()
     SetAutoModeWindowFactory({});
     if (m_controller)
         m_controller->Users().RestoreHook = nullptr;
+    if (m_commandBars)
+        m_commandBars->SetTemplateCommands(nullptr);
     BindCalculationCommands(nullptr);
     m_manager.reset();
     SetSelectedCycleHook(std::move(m_previousCycleHook));
@@ -249,6 +299,8 @@ void TKivoForm::BuildController()
     parts.ContentFilterTree = m_filterControl.get();
     parts.FitSink = m_fitSink.get();
     parts.PlateHasFocus = [this] { return PlateHasFocus(); };
+    m_reloadWindow = std::make_unique<TKivoReloadWindow>(*this);
+    parts.ReloadWindow = m_reloadWindow.get();
     m_controller = std::make_unique<TMainController>(std::move(parts));
     m_pagesRefresh->SetRows(&m_controller->Rows());
     m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
@@ -274,6 +326,10 @@ void TKivoForm::InstallCommandBars()
     // Every command of the bars runs through the dispatcher.
     for (const TCommandDef& def : MainCommandLayout().Commands)
         CommandAction(def.Id);
+    for (int i = 0; i < TTemplateButtons::MaxButtons; ++i)
+        CommandAction(TemplateButtonId(i));
+    m_commandBars->SetTemplateCommands(&m_controller->Templates());
+    m_controller->UpdateNumberFormatGlyphs();
     m_commandBars->ColorSchemeChosen = [](const QString& scheme) {
         TProgramOptions options = GetProgramOptions();
         options.ColorScheme = scheme;

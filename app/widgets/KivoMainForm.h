@@ -30,6 +30,7 @@ class QTreeView;
 
 namespace kivo {
 
+class IRunReloadWindow;
 class TAutoModeClass;
 class TCalculationCommands;
 class TCommandRegistry;
@@ -207,6 +208,7 @@ private:
     QLabel* m_readerPanel = nullptr;
     QPushButton* m_userPanel = nullptr;
     std::unique_ptr<TFitChartSink> m_fitSink;
+    std::unique_ptr<IRunReloadWindow> m_reloadWindow;
     std::unique_ptr<TMainController> m_controller;
     std::unique_ptr<TShellKeys> m_keys;
     std::unique_ptr<IShellWindow> m_shellWindow;
