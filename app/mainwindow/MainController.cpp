@@ -40,6 +40,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace kivo {
 
 namespace {
@@ -130,6 +132,10 @@ public:
     void ShowSelectedData() override { m_main.ShowSelectedData(); }
     void FormatSettingsChanged() override
     {
+        if (TDisplayControls* display = m_main.DisplayControls()) {
+            display->FormatSettingsChanged(false);
+            return;
+        }
         m_main.UpdateNumberFormatGlyphs();
         ResetPlateView();
         m_main.ShowSelectedData();
@@ -157,8 +163,8 @@ TMainController::TMainController(TMainControllerParts parts)
 {
     // Each display row in its own colour: the plate's row header shows them.
     for (int i = 0; i < kDisplayRows; ++i)
-        m_rows.AddRow(DisplayRowColors[size_t(i) % std::size(DisplayRowColors)], false);
-    m_workflow.Attach(m_parts.WorkflowTree, &m_rows);
+        m_rows->AddRow(DisplayRowColors[size_t(i) % std::size(DisplayRowColors)], false);
+    m_workflow.Attach(m_parts.WorkflowTree, m_rows.get());
     m_filter.Attach(m_parts.ContentFilterTree);
     TCommandStates& commands = *m_parts.Commands;
     const TTreeTimerFactory timers = m_parts.Timers ? m_parts.Timers : QtTreeTimers();
@@ -243,8 +249,8 @@ TMainController::TMainController(TMainControllerParts parts)
           };
 
     // The plate and the table show the workflow tree's display rows.
-    m_parts.Plate->Attach(&m_workflow, &m_rows);
-    m_parts.Table->Attach(&m_workflow, &m_rows);
+    m_parts.Plate->Attach(&m_workflow, m_rows.get());
+    m_parts.Table->Attach(&m_workflow, m_rows.get());
 
     TAutoModeMainWindowHooks autoHooks;
     autoHooks.TableViewShow = [this] { m_refresh->RefreshTableView(); };
@@ -288,6 +294,20 @@ void TMainController::BuildSettingsCommands()
     m_nodeFormats = std::make_unique<TNodeFormatController>(*m_nodeFormatHost);
     commands.SetLoadNodeNumberFormatHook([this] { m_nodeFormats->LoadNodeNumberFormat(); });
     UpdateNumberFormatGlyphs();
+    if (m_parts.DisplayWindow)
+        m_displayControls = std::make_unique<TDisplayControls>(
+            *m_refresh, *m_parts.Plate, *m_parts.Table, m_workflow, *m_parts.DisplayWindow);
+}
+
+void TMainController::ReplaceDisplayRows(std::unique_ptr<TRows> rows)
+{
+    if (!rows)
+        return;
+    const std::unique_ptr<TRows> old = std::exchange(m_rows, std::move(rows));
+    m_workflow.SetRows(m_rows.get());
+    m_parts.Plate->Attach(&m_workflow, m_rows.get());
+    m_parts.Table->SetRows(m_rows.get());
+    m_parts.Plate->InvalidateCache();
 }
 
 void TMainController::UpdateNumberFormatGlyphs()
@@ -311,7 +331,13 @@ bool TMainController::RunSettingsCommand(const QString& id)
         m_nodeFormats->FormatButtonClicked(
             button, m_parts.Commands->State(QString::fromLatin1(ShellCommand::FixDigits)).Checked);
     };
-    if (is(T::CreateTemplate) || is(T::CreateTemplateFromRun))
+    if (m_displayControls && is(S::ValueMode))
+        m_displayControls->ValueModeClicked();
+    else if (m_displayControls && is(S::CurveMode))
+        m_displayControls->CurveModeClicked();
+    else if (m_displayControls && is(S::SpectrumMode))
+        m_displayControls->SpectrumModeClicked(ProgramState().SelectedSpectrumIndex);
+    else if (is(T::CreateTemplate) || is(T::CreateTemplateFromRun))
         m_templates->SaveTemplateClick();
     else if (is(T::AssignTemplate))
         m_templates->AssignTemplateClick();
@@ -354,6 +380,7 @@ TMainController::~TMainController()
 {
     // The settings groups and the commands let go before the controllers they call.
     m_parts.Commands->SetLoadNodeNumberFormatHook({});
+    m_displayControls.reset();
     m_nodeFormats.reset();
     m_nodeFormatHost.reset();
     m_layouts.reset();

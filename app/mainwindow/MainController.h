@@ -21,6 +21,7 @@
 namespace kivo {
 
 class IFitChartSink;
+class IDisplayControlsWindow;
 class IKivoFormHost;
 class IRunReloadWindow;
 class IPlateViewController;
@@ -31,6 +32,7 @@ class IViewRefreshWindow;
 class TAutoModeMainWindow;
 class TCalcViewRefresh;
 class TCalculationCommands;
+class TDisplayControls;
 class TEnzymeCurveComposer;
 class TLayoutCommands;
 class TMainFormHost;
@@ -117,6 +119,8 @@ struct TMainControllerParts {
     IRunReloadWindow* ReloadWindow = nullptr;
     // The decimal-separator box shows item 0 (",") or 1 (".").
     std::function<void(int index)> SelectDecimalSeparatorItem;
+    // The display controls' side of the window; nil: no display controls.
+    IDisplayControlsWindow* DisplayWindow = nullptr;
 };
 
 // The window's own commands beside the test-run and calculation commands.
@@ -134,7 +138,11 @@ public:
 
     TWorkflowGUIController& Workflow() { return m_workflow; }
     TContentFilterTreeController& ContentFilter() { return m_filter; }
-    TRows& Rows() { return m_rows; }
+    TRows& Rows() { return *m_rows; }
+    // The tree, the plate and the table show the new display rows; the old ones go after.
+    void ReplaceDisplayRows(std::unique_ptr<TRows> rows);
+    // Nil without a display window.
+    TDisplayControls* DisplayControls() const { return m_displayControls.get(); }
     TCommandStates& Commands() { return *m_parts.Commands; }
     TTestRunLifecycle& Lifecycle() { return *m_lifecycle; }
     TTestRunActivation& Activation() { return *m_activation; }
@@ -236,7 +244,7 @@ private:
     bool RunSettingsCommand(const QString& id);
 
     TMainControllerParts m_parts;
-    TRows m_rows;
+    std::unique_ptr<TRows> m_rows = std::make_unique<TRows>();
     TWorkflowGUIController m_workflow;
     TContentFilterTreeController m_filter;
     std::unique_ptr<TTestRunLifecycle> m_lifecycle;
@@ -261,6 +269,7 @@ private:
     std::unique_ptr<TLayoutCommands> m_layouts;
     std::unique_ptr<TMainNodeFormatHost> m_nodeFormatHost;
     std::unique_ptr<TNodeFormatController> m_nodeFormats;
+    std::unique_ptr<TDisplayControls> m_displayControls;
 };
 
 } // namespace kivo

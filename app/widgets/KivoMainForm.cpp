@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/NodeDescriptions.h"
 #include "app/mainwindow/NodeFormatController.h"
 #include "app/mainwindow/PageSwitch.h"
@@ -20,6 +21,7 @@
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/MainCommandBars.h"
 #include "app/widgets/OpenTestForm.h"
+#include "app/widgets/RibbonBar.h"
 #include "app/widgets/TreeViewControl.h"
 #include "app/widgets/WorkflowTreeView.h"
 #include "app/widgets/WorkingPageWidgets.h"
@@ -35,6 +37,7 @@
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
+#include "platform/WindowMessages.h"
 #include "settings/SettingsFactory.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
@@ -51,6 +54,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -104,7 +108,16 @@ public:
     void SetPrintCycle(int32_t) override { }
     void AlignTableSpectrumSelection() override { }
     void SetPlateDrawing(bool) override { m_form.PlatePage()->update(); }
-    void ApplyDisplaySettings() override { m_form.Controller().ShowSelectedData(); }
+    void ApplyDisplaySettings() override
+    {
+        TDisplayControls* display = m_form.Controller().DisplayControls();
+        if (!display) {
+            m_form.Controller().ShowSelectedData();
+            return;
+        }
+        const TProgramOptions options = GetProgramOptions();
+        display->ApplyDisplaySettings({options.NumRows, !options.WorkflowAppendMode});
+    }
     void ApplyBarOptions(bool) override
     {
         m_form.CommandBars().ApplyBarOptions(GetProgramOptions());
@@ -163,6 +176,52 @@ public:
 
 private:
     TKivoForm& m_form;
+};
+
+// The window's side of the display controls.
+class TKivoDisplayWindow : public IDisplayControlsWindow {
+public:
+    TKivoDisplayWindow(TKivoForm& form, std::function<void(TRows*)> rowsReplaced)
+        : m_form(form)
+        , m_rowsReplaced(std::move(rowsReplaced))
+    { }
+    void ChangeView() override
+    {
+        m_form.Controller().Refresh().PreparePlateGrid(CurrentReadyChain(), nullptr);
+        m_form.Controller().ShowSelectedData();
+    }
+    // The legend boxes take no row drag yet: no square is a drop target.
+    int32_t LegendBoxWidth(int32_t) const override { return 0; }
+    std::vector<QRect> LegendSquares(int32_t) const override { return {}; }
+    void ShowLegendDragMarker(int32_t, const std::optional<QRect>&) override { }
+    // The table page shows no workflow selection of its own.
+    void SetWorkflowSelectionVisible(bool) override { }
+    void ReplaceDisplayRows(std::unique_ptr<TRows> rows) override
+    {
+        m_form.Controller().ReplaceDisplayRows(std::move(rows));
+        m_rowsReplaced(&m_form.Controller().Rows());
+    }
+    void ApplyMruMaximum() override
+    {
+        m_form.FillMruMenu(m_form.MruEntries().mid(0, std::max(0, GetProgramOptions().NumMRUListEntries)));
+    }
+    void UpdateDecimalSeparators() override
+    {
+        m_form.Controller().UpdateNumberFormatGlyphs();
+        if (QComboBox* box = m_form.CommandBars().Ribbon()->DecimalSeparatorBox()) {
+            const QSignalBlocker held(box);
+            box->setCurrentIndex(CurrentDecimalSeparator() == QLatin1Char('.') ? 1 : 0);
+        }
+    }
+    void RefillParameterPages(TProcessChain* chain) override
+    {
+        m_form.FillParameterPages(chain, m_form.WorkingPages()->isTabVisible(wpUserParameters));
+    }
+    void ProcessPendingEvents() override { m_form.ProcessEvents(); }
+
+private:
+    TKivoForm& m_form;
+    std::function<void(TRows*)> m_rowsReplaced;
 };
 
 } // namespace
@@ -301,8 +360,33 @@ void TKivoForm::BuildController()
     parts.PlateHasFocus = [this] { return PlateHasFocus(); };
     m_reloadWindow = std::make_unique<TKivoReloadWindow>(*this);
     parts.ReloadWindow = m_reloadWindow.get();
+    m_displayWindow
+        = std::make_unique<TKivoDisplayWindow>(*this, [this](TRows* rows) { m_pagesRefresh->SetRows(rows); });
+    parts.DisplayWindow = m_displayWindow.get();
+    parts.SelectDecimalSeparatorItem = [this](int index) {
+        QComboBox* box = m_commandBars ? m_commandBars->Ribbon()->DecimalSeparatorBox() : nullptr;
+        if (box) {
+            const QSignalBlocker held(box);
+            box->setCurrentIndex(index);
+        }
+    };
     m_controller = std::make_unique<TMainController>(std::move(parts));
     m_pagesRefresh->SetRows(&m_controller->Rows());
+    // The reader software's "bring to front" reaches the window's user switch.
+    m_controller->Users().Listen(*TMessagePort::instance());
+    // The table reads the chosen cycle from its page and keeps its interval groups here.
+    TTableCycleBoxes cycleBoxes;
+    cycleBoxes.GetIntervalGroups = [this] { return m_intervalGroups; };
+    cycleBoxes.SetIntervalGroups = [this](const TTableIntervalGroups& groups) { m_intervalGroups = groups; };
+    cycleBoxes.GetCycleBox = [this] {
+        const QComboBox& box = *m_tablePage->CycleBox();
+        TTableCycleBox state;
+        state.Enabled = box.isEnabled();
+        state.EntryCount = box.count();
+        state.ChosenCycle = box.currentIndex() + 1;
+        return state;
+    };
+    m_table->SetCycleBoxes(std::move(cycleBoxes));
     m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
     BindCalculationCommands(&m_controller->Calculations());
     CommandDispatcher = [this](const QString& id) { m_controller->RunCommand(id); };
@@ -330,6 +414,7 @@ void TKivoForm::InstallCommandBars()
         CommandAction(TemplateButtonId(i));
     m_commandBars->SetTemplateCommands(&m_controller->Templates());
     m_controller->UpdateNumberFormatGlyphs();
+    InstallDecimalSeparatorBox();
     m_commandBars->ColorSchemeChosen = [](const QString& scheme) {
         TProgramOptions options = GetProgramOptions();
         options.ColorScheme = scheme;
@@ -343,6 +428,22 @@ void TKivoForm::InstallCommandBars()
     m_commandBars->ApplyBarOptions(GetProgramOptions());
     m_commandBars->RestoreLayout();
     m_commandBars->SetRecentRuns(m_mru);
+}
+
+void TKivoForm::InstallDecimalSeparatorBox()
+{
+    QComboBox* box = m_commandBars->Ribbon()->DecimalSeparatorBox();
+    if (!box)
+        return;
+    // Offered only where the locale's separator is not ".".
+    if (QWidget* slot = box->parentWidget())
+        slot->setVisible(TNodeFormatController::DecimalSeparatorBoxVisible());
+    {
+        const QSignalBlocker held(box);
+        box->setCurrentIndex(CurrentDecimalSeparator() == QLatin1Char('.') ? 1 : 0);
+    }
+    connect(box, &QComboBox::activated, this,
+        [this](int index) { m_controller->NodeFormats().DecimalSeparatorChange(index); });
 }
 
 void TKivoForm::FillMruMenu(const QStringList& entries)

@@ -30,6 +30,7 @@ class QTreeView;
 
 namespace kivo {
 
+class IDisplayControlsWindow;
 class IRunReloadWindow;
 class TAutoModeClass;
 class TCalculationCommands;
@@ -169,6 +170,8 @@ private:
     void InstallCommandBars();
     // The shell commands over the window; the dispatcher sends them theirs, the controller the rest.
     void InstallShellCommands();
+    // The decimal-separator box of the ribbon over the node formats.
+    void InstallDecimalSeparatorBox();
     bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
@@ -209,6 +212,9 @@ private:
     QPushButton* m_userPanel = nullptr;
     std::unique_ptr<TFitChartSink> m_fitSink;
     std::unique_ptr<IRunReloadWindow> m_reloadWindow;
+    std::unique_ptr<IDisplayControlsWindow> m_displayWindow;
+    // The table's interval groups; the table page shows no box of them.
+    TTableIntervalGroups m_intervalGroups;
     std::unique_ptr<TMainController> m_controller;
     std::unique_ptr<TShellKeys> m_keys;
     std::unique_ptr<IShellWindow> m_shellWindow;

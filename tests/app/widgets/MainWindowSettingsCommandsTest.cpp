@@ -1,26 +1,35 @@
 // The real main window on the generated installation, offscreen: its reset commands reload the current run after
 // their question, its template buttons and "Templates" drop-down reach the template commands, the layout commands
-// are dispatched, and the number-format commands follow the selected node.
+// are dispatched, the number-format commands follow the selected node, the display controls take the display
+// modes and data rows, the decimal-separator box follows the separator, and the reader software's "bring to
+// front" reaches the user switch.
 #include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/CommandLayout.h"
+#include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/NodeFormatController.h"
 #include "app/mainwindow/ShellCommands.h"
 #include "app/mainwindow/TemplateCommands.h"
 #include "app/mainwindow/TestRunActivation.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
+#include "app/mainwindow/ViewRefresh.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/MainCommandBars.h"
+#include "app/widgets/RibbonBar.h"
 #include "app/widgets/WorkflowTreeView.h"
 #include "app/widgets/WorkingPageWidgets.h"
+#include "core/ProgramServices.h"
 #include "core/ScriptedProgressBoxHandler.h"
 #include "model/CalcObjects.h"
+#include "platform/WindowMessages.h"
+#include "settings/SettingsFactory.h"
 #include "tests/app/mainwindow/TemplateFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QMenu>
 #include <QTabWidget>
@@ -51,8 +60,11 @@ struct SettingsWindow {
     }
     ~SettingsWindow()
     {
-        // The window lets go of the scripted managers before they go.
+        // The window lets go of the scripted managers before they go; the program's layout manager outlives the
+        // runs the window leaves open.
         form.reset();
+        if (started)
+            GetSettingsFactory()->GetLayoutManager().Clear();
     }
     bool Open(int32_t run)
     {
@@ -258,4 +270,60 @@ TEST(MainWindowSettingsCommands, NumberFormatCommandsFollowTheSelectedNode)
         w.form->Controller().Workflow().GetDataSource()->GetTestRunNode(w.Chain()->GetChainID())));
     for (const char* id : formatIds)
         EXPECT_FALSE(w.State(id).Enabled) << id;
+}
+
+TEST(MainWindowSettingsCommands, DisplayModeAndDataRowsReachTheDisplayControls)
+{
+    SettingsWindow w(false);
+    ASSERT_TRUE(w.started && w.exposed);
+    ASSERT_NE(w.form->Controller().DisplayControls(), nullptr);
+    ASSERT_TRUE(w.Open(2));
+    w.Click(QString::fromLatin1(ShellCommand::CurveMode));
+    EXPECT_EQ(w.form->Controller().Refresh().ViewMode(), TPlateViewMode::Curves);
+    w.Click(QString::fromLatin1(ShellCommand::ValueMode));
+    EXPECT_EQ(w.form->Controller().Refresh().ViewMode(), TPlateViewMode::Values);
+
+    // Seven data rows: the tree, the plate and the table show the new rows, the run stays shown.
+    w.form->Controller().DisplayControls()->ApplyDisplaySettings({7, false});
+    QApplication::processEvents();
+    TRows& rows = w.form->Controller().Rows();
+    EXPECT_EQ(rows.Count(), 7);
+    EXPECT_EQ(w.form->Controller().Workflow().Rows(), &rows);
+    EXPECT_EQ(rows.RowMode, 1);
+    EXPECT_TRUE(w.form->WorkflowTree()->model()->index(0, 0).data().toString().contains("(2)"));
+    w.form->WorkingPages()->setCurrentIndex(wpTable);
+    QApplication::processEvents();
+    w.form->WorkingPages()->setCurrentIndex(wpMicroplate);
+    QApplication::processEvents();
+}
+
+TEST(MainWindowSettingsCommands, DecimalSeparatorBoxFollowsTheSeparatorInForce)
+{
+    SettingsWindow w(false);
+    ASSERT_TRUE(w.started && w.exposed);
+    QComboBox* box = w.form->CommandBars().Ribbon()->DecimalSeparatorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget()->isVisibleTo(w.form.get()), TNodeFormatController::DecimalSeparatorBoxVisible());
+    for (int index : {1, 0}) {
+        emit box->activated(index);
+        QApplication::processEvents();
+        const QChar separator = CurrentDecimalSeparator();
+        EXPECT_EQ(box->currentIndex(), separator == QLatin1Char('.') ? 1 : 0) << index;
+        EXPECT_EQ(w.State(ShellCommand::FloatFormat).ImageIndex, NumberFormatImage(1, separator)) << index;
+    }
+    SetDecimalSeparatorMode(0);
+}
+
+TEST(MainWindowSettingsCommands, BringToFrontFromTheReaderSoftwareReachesTheUserSwitch)
+{
+    SettingsWindow w(false);
+    ASSERT_TRUE(w.started && w.exposed);
+    ASSERT_TRUE(TMessagePort::instance()->isOpen());
+    // The registry names another user: the question comes and is declined.
+    w.program.Boxes.Clear();
+    w.program.Boxes.EnqueueButton(AnswerNo);
+    ASSERT_GE(BroadcastWindowMessage(BringToFrontMessage(), 0x0801), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.program.Boxes.Count() > 0; }, 10000));
+    ASSERT_EQ(w.program.Boxes.Count(), 1);
+    EXPECT_EQ(w.program.Boxes.Last().Caption, QStringLiteral("Different User"));
 }
