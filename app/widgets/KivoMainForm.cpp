@@ -16,6 +16,7 @@
 #include "app/mainwindow/TestRunReload.h"
 #include "app/mainwindow/UserSwitch.h"
 #include "app/startup/StartupWindows.h"
+#include "app/widgets/AboutForm.h"
 #include "app/widgets/AutoModeClass.h"
 #include "app/widgets/ChartPageWidgets.h"
 #include "app/widgets/CommandRegistry.h"
@@ -47,19 +48,23 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kivo {
@@ -126,14 +131,21 @@ public:
     }
     void SetNavigationPanelVisible(bool visible) override { m_form.Navigation()->setVisible(visible); }
     void SetBarDockingLocked(bool locked) override { m_form.CommandBars().SetBarsFixed(locked); }
-    void ApplyMenuStyle(bool modern) override { m_form.CommandBars().ApplyMenuStyle(modern); }
+    void ApplyMenuStyle(bool modern) override
+    {
+        // The dock site stays out of the way while the bars change.
+        const bool docked = m_form.Navigation()->isVisible();
+        m_form.Navigation()->hide();
+        m_form.CommandBars().ApplyMenuStyle(modern);
+        m_form.Navigation()->setVisible(docked);
+    }
     QString SetRibbonColorScheme(const QString& name) override
     {
         m_form.CommandBars().SetColorScheme(name);
         return m_form.CommandBars().ColorScheme();
     }
-    void ShowAboutWindow() override { }
-    bool OpenUrl(const QString&) override { return false; }
+    void ShowAboutWindow() override { ShowAboutForm(); }
+    bool OpenUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
     ICurvePlotController* ActivePageChart() override { return m_form.PageChart(m_form.ActivePage()); }
     void SetInsertCommentEnabled(bool) override { }
 
@@ -470,8 +482,28 @@ QAction* TKivoForm::CommandAction(const QString& id)
 void TKivoForm::FirstShow()
 {
     m_inFirstShow = true;
+    SetHelpContexts();
     m_controller->Lifecycle().ShowMainWindow();
     m_inFirstShow = false;
+}
+
+void TKivoForm::SetHelpContexts()
+{
+    const auto set = [](QWidget* widget, int context) {
+        if (widget)
+            widget->setWhatsThis(QString::number(context));
+    };
+    static constexpr std::pair<int, int> pageContexts[] = {{wpMicroplate, 100}, {wpTable, 200}, {wpSignal, 400},
+        {wpSpectrum, 500}, {wpStandardCurve, 600}, {wpEnzymeKinetic, 650}, {wpProtocol, 900}, {wpUserParameters, 950}};
+    for (const auto& [page, context] : pageContexts)
+        set(m_pages->widget(page), context);
+    set(m_filterTree, 700);
+    set(m_navigation, 800);
+    // The bars' context, as the first show leaves it: the classic bars 24, the ribbon 22.
+    set(m_commandBars->MenuBar(), 24);
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        set(bar, 24);
+    set(m_commandBars->Ribbon(), 22);
 }
 
 void TKivoForm::closeEvent(QCloseEvent* event)

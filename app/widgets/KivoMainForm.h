@@ -153,6 +153,8 @@ public:
 
     // The first show: the empty window and the test-run manager window.
     void FirstShow();
+    // The help contexts of the pages, the trees, the navigation panel and the bars (kept as "What's This").
+    void SetHelpContexts();
 
 protected:
     // Other programs, every run (asking), the settings; then the program is closing.

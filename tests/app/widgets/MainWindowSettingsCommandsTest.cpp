@@ -14,6 +14,7 @@
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/trees/WorkflowNodes.h"
+#include "app/widgets/AboutForm.h"
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/MainCommandBars.h"
@@ -30,10 +31,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -326,4 +330,51 @@ TEST(MainWindowSettingsCommands, BringToFrontFromTheReaderSoftwareReachesTheUser
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.program.Boxes.Count() > 0; }, 10000));
     ASSERT_EQ(w.program.Boxes.Count(), 1);
     EXPECT_EQ(w.program.Boxes.Last().Caption, QStringLiteral("Different User"));
+}
+
+TEST(MainWindowSettingsCommands, FirstShowSetsTheHelpContextsAndAboutShowsItsWindow)
+{
+    SettingsWindow w(false);
+    ASSERT_TRUE(w.started && w.exposed);
+    w.form->FirstShow();
+    const struct {
+        QWidget* widget;
+        const char* context;
+    } cases[] = {
+        {w.form->WorkingPages()->widget(wpMicroplate), "100"},
+        {w.form->WorkingPages()->widget(wpTable), "200"},
+        {w.form->WorkingPages()->widget(wpSignal), "400"},
+        {w.form->WorkingPages()->widget(wpSpectrum), "500"},
+        {w.form->WorkingPages()->widget(wpStandardCurve), "600"},
+        {w.form->WorkingPages()->widget(wpEnzymeKinetic), "650"},
+        {w.form->ContentFilterTree(), "700"},
+        {w.form->Navigation(), "800"},
+        {w.form->WorkingPages()->widget(wpProtocol), "900"},
+        {w.form->WorkingPages()->widget(wpUserParameters), "950"},
+        {w.form->CommandBars().MenuBar(), "24"},
+        {w.form->CommandBars().Ribbon(), "22"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.widget, nullptr) << c.context;
+        EXPECT_EQ(c.widget->whatsThis(), QString::fromLatin1(c.context)) << c.widget->objectName().toStdString();
+    }
+
+    w.Click(QString::fromLatin1(ShellCommand::About));
+    ASSERT_NE(AboutForm(), nullptr);
+    EXPECT_TRUE(AboutForm()->isVisible());
+    AboutForm()->close();
+}
+
+TEST(MainWindowSettingsCommands, MenuStyleSwitchKeepsTheNavigationPanelAsItWas)
+{
+    SettingsWindow w(false);
+    ASSERT_TRUE(w.started && w.exposed);
+    for (const bool docked : {true, false}) {
+        w.form->Navigation()->setVisible(docked);
+        for (const char* id : {ShellCommand::ClassicMenu, ShellCommand::ModernMenu}) {
+            w.Click(QString::fromLatin1(id));
+            EXPECT_EQ(w.form->Navigation()->isVisible(), docked) << id;
+        }
+    }
+    EXPECT_TRUE(w.form->CommandBars().IsModern());
 }
