@@ -6,17 +6,24 @@
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalcViewRefresh.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/CommandLayout.h"
 #include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/EnzymeCurveComposer.h"
+#include "app/mainwindow/LayoutCommands.h"
 #include "app/mainwindow/MainFormHost.h"
+#include "app/mainwindow/NodeFormatController.h"
+#include "app/mainwindow/SettingsReset.h"
+#include "app/mainwindow/ShellCommands.h"
 #include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/StandardCurveComposer.h"
 #include "app/mainwindow/StandardsCommands.h"
+#include "app/mainwindow/TemplateCommands.h"
 #include "app/mainwindow/TestRunActivation.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/TestRunManagerController.h"
+#include "app/mainwindow/TestRunReload.h"
 #include "app/mainwindow/UserSwitch.h"
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/trees/WorkflowNodes.h"
@@ -33,6 +40,8 @@
 #include "views/ViewContracts.h"
 
 #include <QHash>
+
+#include <utility>
 
 namespace kivo {
 
@@ -64,15 +73,100 @@ const QHash<QString, TProcessType>& newCalculationPages()
     return pages;
 }
 
+// A window without reload parts of its own: its pages and views are all a reload takes down.
+class TNoReloadWindow : public IRunReloadWindow {
+public:
+    void HideWorkingPanel() override { }
+    void CloseKineticRangeDialog() override { }
+    void UncheckCrosshairBoxes() override { }
+    void ClearPlateSelection() override { }
+    void HoldProcessInfo(bool) override { }
+    void ReloadManagerWindowIfShown() override { }
+    void RefreshLegendAndViews() override { }
+};
+
+// The number-format commands by their kind; the kind chooses the glyph.
+struct TFormatCommandKind {
+    const char* Id;
+    int Kind;
+};
+constexpr TFormatCommandKind kFormatCommandKinds[] = {
+    {ShellCommand::DefaultNumberFormat, 0},
+    {ShellCommand::NumberFormatSettings, 0},
+    {TestRunCommand::ChangeFormatSettings, 0},
+    {ShellCommand::FloatFormat, 1},
+    {ShellCommand::ScienceFormat, 2},
+    {ShellCommand::AddDot, 3},
+    {ShellCommand::ReduceDot, 4},
+};
+
 } // namespace
+
+// The window's side of the node formats: the format commands' states and the views.
+class TMainNodeFormatHost : public TWorkflowNodeFormatHost {
+public:
+    TMainNodeFormatHost(TMainController& main, TCommandStates& commands, IPlateViewController& plate,
+        std::function<void(int)> selectSeparator)
+        : TWorkflowNodeFormatHost(main.Workflow())
+        , m_main(main)
+        , m_commands(commands)
+        , m_plate(plate)
+        , m_selectSeparator(std::move(selectSeparator))
+    { }
+    void SetFormatButtons(const TFormatButtonStates& states) override
+    {
+        namespace S = ShellCommand;
+        const auto set = [this](const char* id, bool enabled, bool down) {
+            m_commands.SetEnabled(QString::fromLatin1(id), enabled);
+            m_commands.SetChecked(QString::fromLatin1(id), down);
+        };
+        set(S::FloatFormat, states.FloatEnabled, states.FloatDown);
+        set(S::ScienceFormat, states.ScienceEnabled, states.ScienceDown);
+        set(S::AddDot, states.AddDotEnabled, false);
+        set(S::ReduceDot, states.ReduceDotEnabled, false);
+        set(S::FixDigits, states.FixDigitsEnabled, states.FixDigitsDown);
+    }
+    void ResetPlateView() override
+    {
+        if (TProcessChain* chain = CurrentReadyChain())
+            m_plate.SetPlate(chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr);
+    }
+    void ShowSelectedData() override { m_main.ShowSelectedData(); }
+    void FormatSettingsChanged() override
+    {
+        if (TDisplayControls* display = m_main.DisplayControls()) {
+            display->FormatSettingsChanged(false);
+            return;
+        }
+        m_main.UpdateNumberFormatGlyphs();
+        ResetPlateView();
+        m_main.ShowSelectedData();
+    }
+    void SetPlateDrawing(bool attached) override
+    {
+        if (attached)
+            m_plate.Redraw();
+    }
+    void SelectDecimalSeparatorItem(int index) override
+    {
+        if (m_selectSeparator)
+            m_selectSeparator(index);
+    }
+
+private:
+    TMainController& m_main;
+    TCommandStates& m_commands;
+    IPlateViewController& m_plate;
+    std::function<void(int)> m_selectSeparator;
+};
 
 TMainController::TMainController(TMainControllerParts parts)
     : m_parts(std::move(parts))
 {
     // Each display row in its own colour: the plate's row header shows them.
     for (int i = 0; i < kDisplayRows; ++i)
-        m_rows.AddRow(DisplayRowColors[size_t(i) % std::size(DisplayRowColors)], false);
-    m_workflow.Attach(m_parts.WorkflowTree, &m_rows);
+        m_rows->AddRow(DisplayRowColors[size_t(i) % std::size(DisplayRowColors)], false);
+    m_workflow.Attach(m_parts.WorkflowTree, m_rows.get());
     m_filter.Attach(m_parts.ContentFilterTree);
     TCommandStates& commands = *m_parts.Commands;
     const TTreeTimerFactory timers = m_parts.Timers ? m_parts.Timers : QtTreeTimers();
@@ -140,6 +234,11 @@ TMainController::TMainController(TMainControllerParts parts)
     hooks.RefreshStandardsChart = [this](bool) { RefillChart(TPageIndex::Standards, false); };
     hooks.PlateHasFocus = [this] { return m_parts.PlateHasFocus && m_parts.PlateHasFocus(); };
     hooks.SetWorkingPagesSuspended = [this](bool suspended) { frame().SetHourglass(suspended); };
+    // Change Layout stays off while the calculation dialog shows.
+    hooks.SetLayoutChangeEnabled = [this](bool enabled) {
+        if (m_layouts)
+            m_layouts->SetCalculationDialogShown(!enabled);
+    };
     m_calcViews = std::make_unique<TCalcViewRefresh>(
         *m_refresh, *m_parts.RefreshWindow, *m_parts.Plate, m_workflow, std::move(hooks));
     m_calculations = std::make_unique<TCalculationCommands>(
@@ -152,8 +251,8 @@ TMainController::TMainController(TMainControllerParts parts)
           };
 
     // The plate and the table show the workflow tree's display rows.
-    m_parts.Plate->Attach(&m_workflow, &m_rows);
-    m_parts.Table->Attach(&m_workflow, &m_rows);
+    m_parts.Plate->Attach(&m_workflow, m_rows.get());
+    m_parts.Table->Attach(&m_workflow, m_rows.get());
 
     TAutoModeMainWindowHooks autoHooks;
     autoHooks.TableViewShow = [this] { m_refresh->RefreshTableView(); };
@@ -165,11 +264,131 @@ TMainController::TMainController(TMainControllerParts parts)
     };
     m_autoMode = std::make_unique<TAutoModeMainWindow>(*m_lifecycle, *m_parts.Table, std::move(autoHooks));
     m_host = std::make_unique<TMainFormHost>(*this, *m_parts.Plate, *m_parts.Table);
+    BuildSettingsCommands();
+}
+
+void TMainController::BuildSettingsCommands()
+{
+    TCommandStates& commands = *m_parts.Commands;
+    IRunReloadWindow* window = m_parts.ReloadWindow;
+    if (!window) {
+        m_noReloadWindow = std::make_unique<TNoReloadWindow>();
+        window = m_noReloadWindow.get();
+    }
+    m_reload = std::make_unique<TTestRunReload>(
+        *this, *this, *window, m_parts.Charts, m_workflow, *m_activation, *m_lifecycle);
+    m_settingsReset = std::make_unique<TSettingsReset>(*this, *m_reload);
+    m_templates = std::make_unique<TTemplateCommands>(commands, *m_reload);
+    m_templates->StartPage = [this] {
+        TTemplateStartPage start;
+        start.Page = ActivePage();
+        if (start.Page >= 0 && size_t(start.Page) < std::size(WorkingPageCaptions))
+            start.Caption = QString::fromLatin1(WorkingPageCaptions[start.Page]);
+        start.PlateMode = m_refresh->ViewMode();
+        start.WellScanMode = m_refresh->WellScanDisplay();
+        return start;
+    };
+    m_layouts
+        = std::make_unique<TLayoutCommands>(*this, *this, commands, m_workflow, *m_activation, *m_lifecycle, *m_reload);
+
+    m_nodeFormatHost
+        = std::make_unique<TMainNodeFormatHost>(*this, commands, *m_parts.Plate, m_parts.SelectDecimalSeparatorItem);
+    m_nodeFormats = std::make_unique<TNodeFormatController>(*m_nodeFormatHost);
+    commands.SetLoadNodeNumberFormatHook([this] { m_nodeFormats->LoadNodeNumberFormat(); });
+    UpdateNumberFormatGlyphs();
+    if (m_parts.DisplayWindow)
+        m_displayControls = std::make_unique<TDisplayControls>(
+            *m_refresh, *m_parts.Plate, *m_parts.Table, m_workflow, *m_parts.DisplayWindow);
+}
+
+void TMainController::ReplaceDisplayRows(std::unique_ptr<TRows> rows)
+{
+    if (!rows)
+        return;
+    const std::unique_ptr<TRows> old = std::exchange(m_rows, std::move(rows));
+    m_workflow.SetRows(m_rows.get());
+    m_parts.Plate->Attach(&m_workflow, m_rows.get());
+    m_parts.Table->SetRows(m_rows.get());
+    m_parts.Plate->InvalidateCache();
+}
+
+void TMainController::UpdateNumberFormatGlyphs()
+{
+    const QChar separator = CurrentDecimalSeparator();
+    for (const TFormatCommandKind& command : kFormatCommandKinds)
+        m_parts.Commands->SetImageIndex(QString::fromLatin1(command.Id), NumberFormatImage(command.Kind, separator));
+}
+
+bool TMainController::RunSettingsCommand(const QString& id)
+{
+    namespace T = TestRunCommand;
+    namespace S = ShellCommand;
+    const auto is = [&id](const char* one) { return id == QLatin1String(one); };
+    for (int i = 0; i < TTemplateButtons::MaxButtons; ++i)
+        if (id == TemplateButtonId(i)) {
+            m_templates->AssignTemplateButtonClicked(i);
+            return true;
+        }
+    const auto formatButton = [this](TFormatButton button) {
+        m_nodeFormats->FormatButtonClicked(
+            button, m_parts.Commands->State(QString::fromLatin1(ShellCommand::FixDigits)).Checked);
+    };
+    if (m_displayControls && is(S::ValueMode))
+        m_displayControls->ValueModeClicked();
+    else if (m_displayControls && is(S::CurveMode))
+        m_displayControls->CurveModeClicked();
+    else if (m_displayControls && is(S::SpectrumMode))
+        m_displayControls->SpectrumModeClicked(ProgramState().SelectedSpectrumIndex);
+    else if (is(T::CreateTemplate) || is(T::CreateTemplateFromRun))
+        m_templates->SaveTemplateClick();
+    else if (is(T::AssignTemplate))
+        m_templates->AssignTemplateClick();
+    else if (is(T::AddButton))
+        m_templates->BAddTemplateClick();
+    else if (is(S::ManageTemplates))
+        m_templates->BManageTemplatesClick();
+    else if (is(S::ManageTemplateButtons))
+        m_templates->BManageTempButtonsClick();
+    else if (is(T::LayoutView))
+        m_layouts->BViewLayoutClick();
+    else if (is(T::ChangeTestRunLayout))
+        m_layouts->BChangeLayoutClick();
+    else if (is(T::CreateLayoutFromRun))
+        m_layouts->BCreateLayoutClick();
+    else if (is(T::AssignLayout))
+        m_layouts->BAssignLayoutClick();
+    else if (is(S::ManageLayouts))
+        m_layouts->BManageLayoutsClick();
+    else if (is(S::FloatFormat))
+        formatButton(TFormatButton::Float);
+    else if (is(S::ScienceFormat))
+        formatButton(TFormatButton::Science);
+    else if (is(S::AddDot))
+        formatButton(TFormatButton::AddDot);
+    else if (is(S::ReduceDot))
+        formatButton(TFormatButton::ReduceDot);
+    else if (is(S::FixDigits))
+        formatButton(TFormatButton::FixDigits);
+    else if (is(T::ChangeFormatSettings))
+        m_nodeFormats->ChangeFormatSettingsClick();
+    else if (is(S::DefaultNumberFormat) || is(S::NumberFormatSettings))
+        m_nodeFormats->NumberFormatSettingsClick();
+    else
+        return false;
+    return true;
 }
 
 TMainController::~TMainController()
 {
     // The settings groups and the commands let go before the controllers they call.
+    m_parts.Commands->SetLoadNodeNumberFormatHook({});
+    m_displayControls.reset();
+    m_nodeFormats.reset();
+    m_nodeFormatHost.reset();
+    m_layouts.reset();
+    m_templates.reset();
+    m_settingsReset.reset();
+    m_reload.reset();
     m_host.reset();
     m_autoMode.reset();
     m_standards.reset();
@@ -221,7 +440,7 @@ bool TMainController::RunCommand(const QString& id)
     else if (id == MainCommand::ChangeUser)
         m_users->ChangeUserClick(true);
     else
-        return false;
+        return RunSettingsCommand(id);
     return true;
 }
 
@@ -295,6 +514,9 @@ void TMainController::ResetViews()
 void TMainController::ShowEmptyState(bool executeOnly)
 {
     Q_UNUSED(executeOnly);
+    // The user's scope may be new (start, another user, Close All): the template buttons are the user's.
+    if (m_templates)
+        m_templates->Buttons().RegisterSettings();
     frame().SetWorkingAreaVisible(false);
     frame().SetZoomText(QStringLiteral("100%"));
     frame().SetTestRunInfo({});
@@ -535,7 +757,11 @@ void TMainController::CloseManageLayoutsWindow()
     // The layout windows come with the layout commands.
 }
 
-void TMainController::ReleaseLayoutViewWindow() { }
+void TMainController::ReleaseLayoutViewWindow()
+{
+    if (m_layouts)
+        m_layouts->ReleaseLayoutViewWindow();
+}
 
 void TMainController::CloseToolDialogs()
 {

@@ -21,7 +21,9 @@
 namespace kivo {
 
 class IFitChartSink;
+class IDisplayControlsWindow;
 class IKivoFormHost;
+class IRunReloadWindow;
 class IPlateViewController;
 class ISignalCurveSource;
 class ITableViewController;
@@ -30,15 +32,22 @@ class IViewRefreshWindow;
 class TAutoModeMainWindow;
 class TCalcViewRefresh;
 class TCalculationCommands;
+class TDisplayControls;
 class TEnzymeCurveComposer;
+class TLayoutCommands;
 class TMainFormHost;
+class TMainNodeFormatHost;
+class TNodeFormatController;
+class TSettingsReset;
 class TSignalCurveComposer;
 class TStandardCurveComposer;
 class TStandardsCommands;
+class TTemplateCommands;
 class TTestRunActivation;
 class TTestRunCloser;
 class TTestRunLifecycle;
 class TTestRunManagerController;
+class TTestRunReload;
 class TUserSwitch;
 class TViewRefresh;
 
@@ -106,6 +115,12 @@ struct TMainControllerParts {
     TTreeTimerFactory Timers;
     // The plate grid has the focus (its Del is its own).
     std::function<bool()> PlateHasFocus;
+    // What a run's reload asks of the window beyond its pages; nil: nothing beyond them.
+    IRunReloadWindow* ReloadWindow = nullptr;
+    // The decimal-separator box shows item 0 (",") or 1 (".").
+    std::function<void(int index)> SelectDecimalSeparatorItem;
+    // The display controls' side of the window; nil: no display controls.
+    IDisplayControlsWindow* DisplayWindow = nullptr;
 };
 
 // The window's own commands beside the test-run and calculation commands.
@@ -123,7 +138,11 @@ public:
 
     TWorkflowGUIController& Workflow() { return m_workflow; }
     TContentFilterTreeController& ContentFilter() { return m_filter; }
-    TRows& Rows() { return m_rows; }
+    TRows& Rows() { return *m_rows; }
+    // The tree, the plate and the table show the new display rows; the old ones go after.
+    void ReplaceDisplayRows(std::unique_ptr<TRows> rows);
+    // Nil without a display window.
+    TDisplayControls* DisplayControls() const { return m_displayControls.get(); }
     TCommandStates& Commands() { return *m_parts.Commands; }
     TTestRunLifecycle& Lifecycle() { return *m_lifecycle; }
     TTestRunActivation& Activation() { return *m_activation; }
@@ -135,6 +154,13 @@ public:
     TCalculationCommands& Calculations() { return *m_calculations; }
     TStandardsCommands& Standards() { return *m_standards; }
     TSignalCurveComposer& SignalComposer() { return *m_signalComposer; }
+    TTestRunReload& Reload() { return *m_reload; }
+    TSettingsReset& SettingsReset() { return *m_settingsReset; }
+    TTemplateCommands& Templates() { return *m_templates; }
+    TLayoutCommands& Layouts() { return *m_layouts; }
+    TNodeFormatController& NodeFormats() { return *m_nodeFormats; }
+    // The number-format commands show the glyphs of the decimal separator in force.
+    void UpdateNumberFormatGlyphs();
     IKivoFormHost& FormHost();
     IMainFrame& Frame() const { return *m_parts.Frame; }
     // The hidden main window as the automatic mode drives it.
@@ -213,9 +239,12 @@ public:
 
 private:
     IMainFrame& frame() const { return *m_parts.Frame; }
+    // The template and layout commands, the resets and the node formats over the run reload.
+    void BuildSettingsCommands();
+    bool RunSettingsCommand(const QString& id);
 
     TMainControllerParts m_parts;
-    TRows m_rows;
+    std::unique_ptr<TRows> m_rows = std::make_unique<TRows>();
     TWorkflowGUIController m_workflow;
     TContentFilterTreeController m_filter;
     std::unique_ptr<TTestRunLifecycle> m_lifecycle;
@@ -233,6 +262,14 @@ private:
     std::unique_ptr<TEnzymeCurveComposer> m_enzymeComposer;
     std::unique_ptr<TAutoModeMainWindow> m_autoMode;
     std::unique_ptr<TMainFormHost> m_host;
+    std::unique_ptr<IRunReloadWindow> m_noReloadWindow;
+    std::unique_ptr<TTestRunReload> m_reload;
+    std::unique_ptr<TSettingsReset> m_settingsReset;
+    std::unique_ptr<TTemplateCommands> m_templates;
+    std::unique_ptr<TLayoutCommands> m_layouts;
+    std::unique_ptr<TMainNodeFormatHost> m_nodeFormatHost;
+    std::unique_ptr<TNodeFormatController> m_nodeFormats;
+    std::unique_ptr<TDisplayControls> m_displayControls;
 };
 
 } // namespace kivo

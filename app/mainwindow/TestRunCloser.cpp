@@ -14,6 +14,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "settings/SettingsContracts.h"
+#include "settings/SettingsFactory.h"
 
 #include <exception>
 
@@ -59,6 +60,8 @@ bool TTestRunCloser::SaveChangedSettings(uint8_t mode)
         if (!settings->CloseTestRunScope(
                 mode, QStringLiteral("Save changed settings of test run no. ") + QString::number(testRunNo)))
             return false;
+    // The layout manager is bound to the current chain, which goes now; its changed layout was saved above.
+    GetSettingsFactory()->GetLayoutManager().Clear();
 
     m_views.ReleaseDataRows();
     m_charts.ClearComments(false);

@@ -10,6 +10,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "settings/SettingsContracts.h"
+#include "settings/SettingsFactory.h"
 
 namespace kivo {
 
@@ -56,6 +57,9 @@ int32_t TTestRunReload::Reload(TProcessChain* chain, const THooks& hooks)
     {
         TScopedFlag locked(m_activation.TreeEventsLockedFlag());
         TakeDownViews();
+        // The layout manager lets go of the chain before it goes: the load asks it whether the layout changed.
+        // Whoever keeps the run's layout has saved it by now.
+        GetSettingsFactory()->GetLayoutManager().Clear();
         const TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
         if (source && source->GetTestRunNode(chainId)) {
             m_workflow.FocusTestRunNode(chainId);

@@ -2,20 +2,27 @@
 
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/NodeDescriptions.h"
+#include "app/mainwindow/NodeFormatController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
+#include "app/mainwindow/SettingsReset.h"
 #include "app/mainwindow/ShellCommands.h"
+#include "app/mainwindow/TemplateCommands.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/TestRunManagerController.h"
+#include "app/mainwindow/TestRunReload.h"
 #include "app/mainwindow/UserSwitch.h"
 #include "app/startup/StartupWindows.h"
+#include "app/widgets/AboutForm.h"
 #include "app/widgets/AutoModeClass.h"
 #include "app/widgets/ChartPageWidgets.h"
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/MainCommandBars.h"
 #include "app/widgets/OpenTestForm.h"
+#include "app/widgets/RibbonBar.h"
 #include "app/widgets/TreeViewControl.h"
 #include "app/widgets/WorkflowTreeView.h"
 #include "app/widgets/WorkingPageWidgets.h"
@@ -31,6 +38,7 @@
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
+#include "platform/WindowMessages.h"
 #include "settings/SettingsFactory.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
@@ -40,18 +48,23 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kivo {
@@ -91,30 +104,136 @@ public:
     void ShowLogo() override { m_form.SetWorkingAreaVisible(false); }
     void CloseWindow() override { m_form.close(); }
     void TestRunSigned(const QString&) override { m_form.Controller().ShowSelectedData(); }
-    // The settings reset needs the run reload, which the controller keeps to itself so far.
-    void ResetTestRunSettings(bool, bool) override { }
+    void ResetTestRunSettings(bool layoutOnly, bool clear) override
+    {
+        m_form.Controller().SettingsReset().ResetTestRunSettings(layoutOnly, clear);
+    }
     void BuildPrintLegends() override { }
     std::optional<int32_t> PlateCycleToPrint() override { return std::nullopt; }
     void SetPrintCycle(int32_t) override { }
     void AlignTableSpectrumSelection() override { }
     void SetPlateDrawing(bool) override { m_form.PlatePage()->update(); }
-    void ApplyDisplaySettings() override { m_form.Controller().ShowSelectedData(); }
-    void ApplyBarOptions(bool) override { m_form.CommandBars().ApplyBarOptions(GetProgramOptions()); }
+    void ApplyDisplaySettings() override
+    {
+        TDisplayControls* display = m_form.Controller().DisplayControls();
+        if (!display) {
+            m_form.Controller().ShowSelectedData();
+            return;
+        }
+        const TProgramOptions options = GetProgramOptions();
+        display->ApplyDisplaySettings({options.NumRows, !options.WorkflowAppendMode});
+    }
+    void ApplyBarOptions(bool) override
+    {
+        m_form.CommandBars().ApplyBarOptions(GetProgramOptions());
+        // "ShowQuickCaptions" may have changed with them.
+        m_form.Controller().Templates().Buttons().CaptionOptionChanged();
+    }
     void SetNavigationPanelVisible(bool visible) override { m_form.Navigation()->setVisible(visible); }
     void SetBarDockingLocked(bool locked) override { m_form.CommandBars().SetBarsFixed(locked); }
-    void ApplyMenuStyle(bool modern) override { m_form.CommandBars().ApplyMenuStyle(modern); }
+    void ApplyMenuStyle(bool modern) override
+    {
+        // The dock site stays out of the way while the bars change.
+        const bool docked = m_form.Navigation()->isVisible();
+        m_form.Navigation()->hide();
+        m_form.CommandBars().ApplyMenuStyle(modern);
+        m_form.Navigation()->setVisible(docked);
+    }
     QString SetRibbonColorScheme(const QString& name) override
     {
         m_form.CommandBars().SetColorScheme(name);
         return m_form.CommandBars().ColorScheme();
     }
-    void ShowAboutWindow() override { }
-    bool OpenUrl(const QString&) override { return false; }
+    void ShowAboutWindow() override { ShowAboutForm(); }
+    bool OpenUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
     ICurvePlotController* ActivePageChart() override { return m_form.PageChart(m_form.ActivePage()); }
     void SetInsertCommentEnabled(bool) override { }
 
 private:
     TKivoForm& m_form;
+};
+
+// The window's side of a run's reload.
+class TKivoReloadWindow : public IRunReloadWindow {
+public:
+    explicit TKivoReloadWindow(TKivoForm& form)
+        : m_form(form)
+    { }
+    void HideWorkingPanel() override { m_form.WorkingPages()->hide(); }
+    // The kinetic range dialog is not made by this window.
+    void CloseKineticRangeDialog() override { }
+    void UncheckCrosshairBoxes() override
+    {
+        for (int page : {wpSignal, wpSpectrum, wpStandardCurve})
+            if (ICurvePlotController* chart = m_form.PageChart(page))
+                chart->SetCrosshairActive(false);
+    }
+    void ClearPlateSelection() override { m_form.GetPlateViewController()->ClearSelection(false); }
+    void HoldProcessInfo(bool held) override
+    {
+        if (held)
+            m_form.ProcessInfo()->SetText(QString());
+        m_form.ProcessInfo()->setUpdatesEnabled(!held);
+    }
+    void ReloadManagerWindowIfShown() override
+    {
+        if (TOpenTestForm* manager = m_form.ManagerWindow(); manager && manager->isVisible())
+            manager->Controller().ReloadTestRuns();
+    }
+    void RefreshLegendAndViews() override
+    {
+        m_form.Controller().RefreshLegends();
+        m_form.Controller().ShowSelectedData();
+    }
+
+private:
+    TKivoForm& m_form;
+};
+
+// The window's side of the display controls.
+class TKivoDisplayWindow : public IDisplayControlsWindow {
+public:
+    TKivoDisplayWindow(TKivoForm& form, std::function<void(TRows*)> rowsReplaced)
+        : m_form(form)
+        , m_rowsReplaced(std::move(rowsReplaced))
+    { }
+    void ChangeView() override
+    {
+        m_form.Controller().Refresh().PreparePlateGrid(CurrentReadyChain(), nullptr);
+        m_form.Controller().ShowSelectedData();
+    }
+    // The legend boxes take no row drag yet: no square is a drop target.
+    int32_t LegendBoxWidth(int32_t) const override { return 0; }
+    std::vector<QRect> LegendSquares(int32_t) const override { return {}; }
+    void ShowLegendDragMarker(int32_t, const std::optional<QRect>&) override { }
+    // The table page shows no workflow selection of its own.
+    void SetWorkflowSelectionVisible(bool) override { }
+    void ReplaceDisplayRows(std::unique_ptr<TRows> rows) override
+    {
+        m_form.Controller().ReplaceDisplayRows(std::move(rows));
+        m_rowsReplaced(&m_form.Controller().Rows());
+    }
+    void ApplyMruMaximum() override
+    {
+        m_form.FillMruMenu(m_form.MruEntries().mid(0, std::max(0, GetProgramOptions().NumMRUListEntries)));
+    }
+    void UpdateDecimalSeparators() override
+    {
+        m_form.Controller().UpdateNumberFormatGlyphs();
+        if (QComboBox* box = m_form.CommandBars().Ribbon()->DecimalSeparatorBox()) {
+            const QSignalBlocker held(box);
+            box->setCurrentIndex(CurrentDecimalSeparator() == QLatin1Char('.') ? 1 : 0);
+        }
+    }
+    void RefillParameterPages(TProcessChain* chain) override
+    {
+        m_form.FillParameterPages(chain, m_form.WorkingPages()->isTabVisible(wpUserParameters));
+    }
+    void ProcessPendingEvents() override { m_form.ProcessEvents(); }
+
+private:
+    TKivoForm& m_form;
+    std::function<void(TRows*)> m_rowsReplaced;
 };
 
 } // namespace
@@ -218,6 +337,8 @@ TKivoForm::~TKivoForm()
     SetAutoModeWindowFactory({});
     if (m_controller)
         m_controller->Users().RestoreHook = nullptr;
+    if (m_commandBars)
+        m_commandBars->SetTemplateCommands(nullptr);
     BindCalculationCommands(nullptr);
     m_manager.reset();
     SetSelectedCycleHook(std::move(m_previousCycleHook));
@@ -249,8 +370,35 @@ void TKivoForm::BuildController()
     parts.ContentFilterTree = m_filterControl.get();
     parts.FitSink = m_fitSink.get();
     parts.PlateHasFocus = [this] { return PlateHasFocus(); };
+    m_reloadWindow = std::make_unique<TKivoReloadWindow>(*this);
+    parts.ReloadWindow = m_reloadWindow.get();
+    m_displayWindow
+        = std::make_unique<TKivoDisplayWindow>(*this, [this](TRows* rows) { m_pagesRefresh->SetRows(rows); });
+    parts.DisplayWindow = m_displayWindow.get();
+    parts.SelectDecimalSeparatorItem = [this](int index) {
+        QComboBox* box = m_commandBars ? m_commandBars->Ribbon()->DecimalSeparatorBox() : nullptr;
+        if (box) {
+            const QSignalBlocker held(box);
+            box->setCurrentIndex(index);
+        }
+    };
     m_controller = std::make_unique<TMainController>(std::move(parts));
     m_pagesRefresh->SetRows(&m_controller->Rows());
+    // The reader software's "bring to front" reaches the window's user switch.
+    m_controller->Users().Listen(*TMessagePort::instance());
+    // The table reads the chosen cycle from its page and keeps its interval groups here.
+    TTableCycleBoxes cycleBoxes;
+    cycleBoxes.GetIntervalGroups = [this] { return m_intervalGroups; };
+    cycleBoxes.SetIntervalGroups = [this](const TTableIntervalGroups& groups) { m_intervalGroups = groups; };
+    cycleBoxes.GetCycleBox = [this] {
+        const QComboBox& box = *m_tablePage->CycleBox();
+        TTableCycleBox state;
+        state.Enabled = box.isEnabled();
+        state.EntryCount = box.count();
+        state.ChosenCycle = box.currentIndex() + 1;
+        return state;
+    };
+    m_table->SetCycleBoxes(std::move(cycleBoxes));
     m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
     BindCalculationCommands(&m_controller->Calculations());
     CommandDispatcher = [this](const QString& id) { m_controller->RunCommand(id); };
@@ -274,6 +422,11 @@ void TKivoForm::InstallCommandBars()
     // Every command of the bars runs through the dispatcher.
     for (const TCommandDef& def : MainCommandLayout().Commands)
         CommandAction(def.Id);
+    for (int i = 0; i < TTemplateButtons::MaxButtons; ++i)
+        CommandAction(TemplateButtonId(i));
+    m_commandBars->SetTemplateCommands(&m_controller->Templates());
+    m_controller->UpdateNumberFormatGlyphs();
+    InstallDecimalSeparatorBox();
     m_commandBars->ColorSchemeChosen = [](const QString& scheme) {
         TProgramOptions options = GetProgramOptions();
         options.ColorScheme = scheme;
@@ -287,6 +440,22 @@ void TKivoForm::InstallCommandBars()
     m_commandBars->ApplyBarOptions(GetProgramOptions());
     m_commandBars->RestoreLayout();
     m_commandBars->SetRecentRuns(m_mru);
+}
+
+void TKivoForm::InstallDecimalSeparatorBox()
+{
+    QComboBox* box = m_commandBars->Ribbon()->DecimalSeparatorBox();
+    if (!box)
+        return;
+    // Offered only where the locale's separator is not ".".
+    if (QWidget* slot = box->parentWidget())
+        slot->setVisible(TNodeFormatController::DecimalSeparatorBoxVisible());
+    {
+        const QSignalBlocker held(box);
+        box->setCurrentIndex(CurrentDecimalSeparator() == QLatin1Char('.') ? 1 : 0);
+    }
+    connect(box, &QComboBox::activated, this,
+        [this](int index) { m_controller->NodeFormats().DecimalSeparatorChange(index); });
 }
 
 void TKivoForm::FillMruMenu(const QStringList& entries)
@@ -313,8 +482,28 @@ QAction* TKivoForm::CommandAction(const QString& id)
 void TKivoForm::FirstShow()
 {
     m_inFirstShow = true;
+    SetHelpContexts();
     m_controller->Lifecycle().ShowMainWindow();
     m_inFirstShow = false;
+}
+
+void TKivoForm::SetHelpContexts()
+{
+    const auto set = [](QWidget* widget, int context) {
+        if (widget)
+            widget->setWhatsThis(QString::number(context));
+    };
+    static constexpr std::pair<int, int> pageContexts[] = {{wpMicroplate, 100}, {wpTable, 200}, {wpSignal, 400},
+        {wpSpectrum, 500}, {wpStandardCurve, 600}, {wpEnzymeKinetic, 650}, {wpProtocol, 900}, {wpUserParameters, 950}};
+    for (const auto& [page, context] : pageContexts)
+        set(m_pages->widget(page), context);
+    set(m_filterTree, 700);
+    set(m_navigation, 800);
+    // The bars' context, as the first show leaves it: the classic bars 24, the ribbon 22.
+    set(m_commandBars->MenuBar(), 24);
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        set(bar, 24);
+    set(m_commandBars->Ribbon(), 22);
 }
 
 void TKivoForm::closeEvent(QCloseEvent* event)

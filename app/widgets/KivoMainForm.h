@@ -30,6 +30,8 @@ class QTreeView;
 
 namespace kivo {
 
+class IDisplayControlsWindow;
+class IRunReloadWindow;
 class TAutoModeClass;
 class TCalculationCommands;
 class TCommandRegistry;
@@ -151,6 +153,8 @@ public:
 
     // The first show: the empty window and the test-run manager window.
     void FirstShow();
+    // The help contexts of the pages, the trees, the navigation panel and the bars (kept as "What's This").
+    void SetHelpContexts();
 
 protected:
     // Other programs, every run (asking), the settings; then the program is closing.
@@ -168,6 +172,8 @@ private:
     void InstallCommandBars();
     // The shell commands over the window; the dispatcher sends them theirs, the controller the rest.
     void InstallShellCommands();
+    // The decimal-separator box of the ribbon over the node formats.
+    void InstallDecimalSeparatorBox();
     bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
@@ -207,6 +213,10 @@ private:
     QLabel* m_readerPanel = nullptr;
     QPushButton* m_userPanel = nullptr;
     std::unique_ptr<TFitChartSink> m_fitSink;
+    std::unique_ptr<IRunReloadWindow> m_reloadWindow;
+    std::unique_ptr<IDisplayControlsWindow> m_displayWindow;
+    // The table's interval groups; the table page shows no box of them.
+    TTableIntervalGroups m_intervalGroups;
     std::unique_ptr<TMainController> m_controller;
     std::unique_ptr<TShellKeys> m_keys;
     std::unique_ptr<IShellWindow> m_shellWindow;

@@ -4,10 +4,12 @@
 #include "app/mainwindow/MainController.h"
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/SettingsReset.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/trees/WorkflowNodes.h"
+#include "core/ScriptedProgressBoxHandler.h"
 #include "model/CalcObjects.h"
 #include "model/PlateLayout.h"
 #include "settings/KivoFormHost.h"
@@ -232,4 +234,24 @@ TEST(MainController, IsTheSettingsHostAndRestoresARunsPlateColoursWhenItOpensAga
     EXPECT_EQ(f.plate.Colors.UpperBound3, 1234);
     f.main.reset();
     EXPECT_EQ(GetKivoFormHost(), nullptr);
+}
+
+TEST(MainController, ResetAndCloseAllLetTheLayoutManagerGoOfTheirChain)
+{
+    ControllerOnInstallation f(true);
+    ASSERT_TRUE(f.started);
+    ScopedScriptedProgressBoxes progress;
+    ASSERT_TRUE(f.Open(2));
+    // Reset reloads run 2 (the first button says yes): the load asks the layout manager about the new chain,
+    // not the one that went.
+    f.program.Boxes.EnqueueButton(1);
+    ASSERT_TRUE(f.main->SettingsReset().ResetTestRunSettings(false, false));
+    EXPECT_EQ(f.Current()->GetRawDataTestRunID(), 2);
+    // The same after Close All with another run opened.
+    f.program.Boxes.EnqueueButton(2);
+    ASSERT_TRUE(f.main->RunCommand(CalcCommand::CloseAll));
+    EXPECT_EQ(f.Current(), nullptr);
+    ASSERT_TRUE(f.Open(3));
+    EXPECT_EQ(f.Current()->GetRawDataTestRunID(), 3);
+    EXPECT_FALSE(GetSettingsFactory()->GetLayoutManager().IsLayoutChanged());
 }
