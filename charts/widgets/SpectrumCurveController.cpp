@@ -92,12 +92,18 @@ TSpectrumCurveController::TSpectrumCurveController(TChart* chart)
     if (Chart) {
         m_view3D = new TChart3DView(Chart.data(), DepthAxis ? DepthAxis->Axis : nullptr);
         m_view3D->DepthTitle = DepthAxis ? DepthAxis->Title : QString();
+        // The depth axis goes with the chart, which a page that took it may delete first.
+        m_depthGone = QObject::connect(chart, &QObject::destroyed, [this] {
+            if (DepthAxis)
+                DepthAxis->Axis = nullptr;
+        });
         Chart->SetMarginBottom(std::max(60, Chart->height() / 5));
     }
 }
 
 TSpectrumCurveController::~TSpectrumCurveController()
 {
+    QObject::disconnect(m_depthGone);
     unregisterAxes();
     RemoveChromaticLines();
 }

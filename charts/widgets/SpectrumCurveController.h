@@ -124,7 +124,8 @@ private:
     void unregisterAxes();
     TAxisReference* addSpectrumAxis(const TValue& cell);
 
-    TChart3DView* m_view3D = nullptr;
+    QPointer<TChart3DView> m_view3D; // the chart's
+    QMetaObject::Connection m_depthGone;
     bool m_zoomDrawn = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "charts/widgets/plot/Chart.h"
 #include "core/SystemUtils.h"
+#include "core/widgets/GuiHelpers.h"
 #include "views/SurfaceProjection.h"
 
 #include <QPainter>
@@ -13,11 +14,6 @@
 namespace kivo {
 
 namespace {
-
-QColor windowsColor(quint32 color)
-{
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
 
 // About this many labels per axis, at nice steps.
 constexpr int AxisLabelCount = 5;
@@ -84,8 +80,8 @@ QColor TSurfaceSeries::PaletteColor(double signal, double lowest, double highest
     const double t = highest > lowest && std::isfinite(signal)
         ? std::clamp((signal - lowest) / (highest - lowest), 0.0, 1.0)
         : 0.0;
-    const QColor a = windowsColor(m_startColor);
-    const QColor b = windowsColor(m_endColor);
+    const QColor a = ToQColor(m_startColor);
+    const QColor b = ToQColor(m_endColor);
     return QColor(int(std::lround(a.red() + (b.red() - a.red()) * t)),
         int(std::lround(a.green() + (b.green() - a.green()) * t)),
         int(std::lround(a.blue() + (b.blue() - a.blue()) * t)));
@@ -106,8 +102,8 @@ void TSurfaceSeries::SetSelected(bool selected)
 void TSurfaceSeries::DrawLegendSymbol(QPainter& painter, const QRect& rect) const
 {
     QLinearGradient gradient(rect.topLeft(), rect.topRight());
-    gradient.setColorAt(0, windowsColor(m_startColor));
-    gradient.setColorAt(1, windowsColor(m_endColor));
+    gradient.setColorAt(0, ToQColor(m_startColor));
+    gradient.setColorAt(1, ToQColor(m_endColor));
     painter.fillRect(rect, gradient);
     painter.setPen(Qt::black);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
@@ -223,8 +219,7 @@ void TChart3DView::draw(QCPPainter* painter)
         }
         const std::vector<double>& x = series->XValues();
         const std::vector<double>& y = series->YValues();
-        const QColor colour(int(series->SeriesColor() & 0xFF), int((series->SeriesColor() >> 8) & 0xFF),
-            int((series->SeriesColor() >> 16) & 0xFF));
+        const QColor colour = ToQColor(series->SeriesColor());
         if (qobject_cast<TFastLineSeries*>(series)) {
             // A wavelength line stands upright at the front.
             if (series->Count() == 2 && x[0] == x[1] && std::isfinite(x[0])) {

@@ -8,6 +8,7 @@
 #include "charts/widgets/plot/SurfaceSeries.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramOptions.h"
+#include "core/widgets/GuiHelpers.h"
 #include "core/widgets/HintForms.h"
 #include "tests/charts/widgets/ChartTestController.h"
 #include "tests/support/gui/RecordingChartSettings.h"
@@ -339,8 +340,7 @@ TEST_F(SpectrumChart, SurfacesIn3D)
 
     // Rendered: the start colour covers pixels, lighter ones stand for the highest signals.
     const QImage image = chart->RenderImage(QSize(1000, 700), QImage::Format_RGB32);
-    const QColor start = QColor(int(surface->StartColor() & 0xFF), int((surface->StartColor() >> 8) & 0xFF),
-        int((surface->StartColor() >> 16) & 0xFF));
+    const QColor start = ToQColor(surface->StartColor());
     int startPixels = 0, lighter = 0;
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2) {
