@@ -2,16 +2,21 @@
 // (target under 200 ms), its replot at 1000 x 700 pixels (under 150 ms) and its rendering at twice that size in
 // 32-bit colour for print (under 400 ms); on the curve controller one zoom step of 125 % and one pan step with
 // their replot (under 100 ms each); the signal controller's 3,072 curves of a 1536-well run in two channels (110
-// cycles, an axis per channel) added in one update, its axes laid out once at the end (under 300 ms). Times are per
-// operation, in milliseconds.
+// cycles, an axis per channel) added in one update, its axes laid out once at the end (under 300 ms); the spectrum
+// chart's surface of 110 cycles x 301 wavelengths drawn offscreen at 1000 x 700 (under 100 ms) and the valleys and
+// peaks of a spectrum of 1,000 points (under 50 us). Times are per operation, in milliseconds (microseconds for the
+// extremes).
 #include "bench/BenchChartController.h"
 #include "charts/CurveRules.h"
 #include "charts/SignalCurveRules.h"
+#include "charts/SpectrumRules.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/SignalCurveController.h"
+#include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "model/EvaluationData.h"
+#include "views/ValueContainer.h"
 
 #include <QCoreApplication>
 
@@ -206,5 +211,43 @@ void BM_PanStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond);
+
+void BM_SpectrumSurface(benchmark::State& state)
+{
+    TChart chart;
+    chart.resize(1000, 700);
+    TSpectrumCurveController controller(&chart);
+    controller.Set3DView(true);
+    TValueArray rows(110);
+    for (int c = 0; c < 110; ++c) {
+        for (int k = 0; k <= 300; ++k) {
+            auto cell = std::make_shared<TValue>();
+            cell->XValue = 400.0 + k;
+            cell->Value = 1 + 0.01 * c + 0.5 * std::sin(k / 20.0);
+            cell->UnitId = 2;
+            cell->NumberFormat = InitNumberFormat(vOd, ChartProcessType);
+            rows[size_t(c)].push_back(cell);
+        }
+    }
+    controller.AddSpectrumCurve(rows, QStringLiteral("A1"), 0, 0, 0);
+    for (auto _ : state) {
+        QImage image = chart.RenderImage(QSize(1000, 700), QImage::Format_RGB32);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_SpectrumSurface)->Unit(benchmark::kMillisecond);
+
+void BM_SpectrumExtremes(benchmark::State& state)
+{
+    TDArray values(1000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = std::sin(double(i) / 40) + 0.01 * std::sin(double(i) * 3);
+    std::vector<int32_t> valleys, peaks;
+    for (auto _ : state) {
+        FindSpectrumExtremes(values, valleys, peaks, SpectrumExtremesPercent);
+        benchmark::DoNotOptimize(peaks.data());
+    }
+}
+BENCHMARK(BM_SpectrumExtremes)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/Manager.h"
 #include "core/NumberFormats.h"
 #include "output/HeaderInfo.h"
+#include "views/ValueContainer.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -238,6 +239,11 @@ public:
 // TSpectrumCurveController.
 class ISpectrumCurveController : public virtual ICurvePlotController {
 public:
+    // The spectrum of one cycle (row) of a well: rows hold one row of cells per cycle, each cell's value the signal
+    // and its x value the wavelength; in 3-D view all rows make the well's surface.
+    virtual void AddSpectrumCurve(
+        const TValueArray& rows, const QString& title, int32_t row, int32_t wellCol, int32_t wellRow)
+        = 0;
     virtual void AddWavelengthLines(const TEvaluationDataList& data) = 0;
     virtual void RemoveChromaticLines() = 0;
     virtual void Set3DView(bool on) = 0;

@@ -124,6 +124,7 @@ private:
 
 class TNullSpectrumCurveController : public TNullCurveController<ISpectrumCurveController> {
 public:
+    void AddSpectrumCurve(const TValueArray&, const QString&, int32_t, int32_t, int32_t) override { }
     void AddWavelengthLines(const TEvaluationDataList&) override { }
     void RemoveChromaticLines() override { }
     void Set3DView(bool) override { }

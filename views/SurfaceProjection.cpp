@@ -64,6 +64,10 @@ TSurfaceProjection::TView TSurfaceProjection::view(const QRectF& area) const
             lo = std::min(lo, x);
             hi = std::max(hi, x);
         }
+    if (std::isfinite(ValueMinimum) && std::isfinite(ValueMaximum) && ValueMaximum > ValueMinimum) {
+        lo = ValueMinimum;
+        hi = ValueMaximum;
+    }
     v.Min = std::isfinite(lo) ? lo : 0;
     v.Span = std::isfinite(hi) && hi > lo ? hi - lo : 1;
     // The grid spans -1 .. 1 in both directions and in height; its diagonal fits the smaller side.
@@ -97,16 +101,18 @@ void TSurfaceProjection::Paint(QPainter& painter, const QRectF& area) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const TView v = view(area);
-    // The floor and its two axes.
-    QPolygonF floor;
-    floor << project(v, 0, 0, kNoHeight) << project(v, m_columns - 1, 0, kNoHeight)
-          << project(v, m_columns - 1, m_rows - 1, kNoHeight) << project(v, 0, m_rows - 1, kNoHeight);
-    painter.setPen(QPen(Qt::gray, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolygon(floor);
-    painter.setPen(Qt::black);
-    painter.drawText(floor[0] + (floor[1] - floor[0]) / 2 + QPointF(0, 14), ColumnTitle);
-    painter.drawText(floor[0] + (floor[3] - floor[0]) / 2 + QPointF(-30, 14), RowTitle);
+    if (DrawFloor) {
+        // The floor and its two axes.
+        QPolygonF floor;
+        floor << project(v, 0, 0, kNoHeight) << project(v, m_columns - 1, 0, kNoHeight)
+              << project(v, m_columns - 1, m_rows - 1, kNoHeight) << project(v, 0, m_rows - 1, kNoHeight);
+        painter.setPen(QPen(Qt::gray, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolygon(floor);
+        painter.setPen(Qt::black);
+        painter.drawText(floor[0] + (floor[1] - floor[0]) / 2 + QPointF(0, 14), ColumnTitle);
+        painter.drawText(floor[0] + (floor[3] - floor[0]) / 2 + QPointF(-30, 14), RowTitle);
+    }
 
     struct TQuad {
         QPolygonF Polygon;
@@ -136,7 +142,13 @@ void TSurfaceProjection::Paint(QPainter& painter, const QRectF& area) const
     std::sort(quads.begin(), quads.end(), [](const TQuad& a, const TQuad& b) { return a.Depth > b.Depth; });
     painter.setPen(QPen(QColor(64, 64, 64), 0.5));
     for (const TQuad& q : quads) {
-        painter.setBrush(Palette ? Palette(q.Value) : QColor(Qt::lightGray));
+        const QColor colour = Palette ? Palette(q.Value) : QColor(Qt::lightGray);
+        if (WireFrame) {
+            painter.setPen(QPen(colour, 1));
+            painter.setBrush(Qt::NoBrush);
+        } else {
+            painter.setBrush(colour);
+        }
         painter.drawPolygon(q.Polygon);
     }
     // Single points without neighbours still show.

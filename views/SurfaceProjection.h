@@ -38,6 +38,13 @@ public:
     QString FootTitle;
     // The colour of a height; grey without one.
     std::function<QColor(double value)> Palette;
+    // Quads outlined in their palette colour instead of filled.
+    bool WireFrame = false;
+    // Without it only the quads are painted (several surfaces share one floor).
+    bool DrawFloor = true;
+    // Both set (maximum above minimum): heights are scaled over this range instead of the grid's own.
+    double ValueMinimum = std::nan("");
+    double ValueMaximum = std::nan("");
 
     // Where a grid position at a height lands inside the rectangle.
     QPointF Project(double col, double row, double value, const QRectF& area) const;

@@ -3,6 +3,7 @@
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/FitResForm.h"
 #include "charts/widgets/SignalCurveController.h"
+#include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 
 #include <QPointer>
@@ -58,6 +59,11 @@ public:
     {
         return std::make_unique<TChartWithController<TSignalCurveController>>(QStringLiteral("SignalCurve"), QString());
     }
+    std::unique_ptr<ISpectrumCurveController> CreateSpectrumCurveController() override
+    {
+        return std::make_unique<TChartWithController<TSpectrumCurveController>>(
+            QStringLiteral("SpectrumCurve"), QString());
+    }
     std::unique_ptr<IStandardsCurveController> CreateStandardsCurveController() override
     {
         return std::make_unique<TChartWithController<TStandardsCurveController>>(
@@ -78,7 +84,7 @@ public:
 
 void InstallChartsWidgets()
 {
-    // The spectrum chart and the chart dialogs are still the null factory's.
+    // The chart dialogs are still the null factory's.
     ChartsFactoryInstance().SetFactory([] { return std::make_unique<TChartsWidgetsFactory>(); });
     ChartsFactoryInstance().Release();
 }

@@ -1,10 +1,11 @@
-// The factory of the chart widgets: the signal, standard-curve and five enzyme-kinetic controllers, each on a chart
-// of its own that goes with it, also after a page that took the chart deleted it.
+// The factory of the chart widgets: the signal, spectrum, standard-curve and five enzyme-kinetic controllers, each on a
+// chart of its own that goes with it, also after a page that took the chart deleted it.
 #include "charts/widgets/ChartsWidgets.h"
 
 #include "charts/ChartsFactory.h"
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/SignalCurveController.h"
+#include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
@@ -32,6 +33,9 @@ TEST(ChartsWidgets, FactoryHandsOutTheChartControllersEachOnItsOwnChart)
     EXPECT_EQ(dynamic_cast<TSaturationCurveController*>(standards.get()), nullptr);
     EXPECT_EQ(standards->GetChart()->objectName(), "StandardsCurve");
     EXPECT_NE(standards->GetChart(), signal->GetChart());
+    auto spectrum = charts->CreateSpectrumCurveController();
+    ASSERT_NE(dynamic_cast<TSpectrumCurveController*>(spectrum.get()), nullptr);
+    EXPECT_EQ(spectrum->GetChart()->objectName(), "SpectrumCurve");
 
     const char* const names[][2] = {{"MichaelisChart", "Michaelis-Menten fit"}, {"LineweaverChart", "Lineweaver-Burk"},
         {"EadieHofsteeChart", "Eadie-Hofstee"}, {"ScatchardChart", "Scatchard"}, {"HanesWoolfChart", "Hanes-Woolf"}};
@@ -57,4 +61,13 @@ TEST(ChartsWidgets, FactoryHandsOutTheChartControllersEachOnItsOwnChart)
     EXPECT_TRUE(standardsChart.isNull());
     standards->ClearSeries(true);
     standards.reset();
+    // The spectrum chart's page goes first too, in 3-D view with a wavelength line and its label.
+    auto* spectrumPage = new QWidget;
+    spectrum->GetChart()->setParent(spectrumPage);
+    spectrum->Set3DView(true);
+    delete spectrumPage;
+    spectrum->Set3DView(false);
+    spectrum->ClearSeries(true);
+    spectrum->RemoveChromaticLines();
+    spectrum.reset();
 }

@@ -1,0 +1,1060 @@
+#include "charts/widgets/SpectrumCurveController.h"
+
+#include "charts/ChartDialogHook.h"
+#include "charts/SignalCurveRules.h"
+#include "charts/SpectrumRules.h"
+#include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartSeries.h"
+#include "charts/widgets/plot/SurfaceSeries.h"
+#include "core/GlobalGui.h"
+#include "core/GlobalPaths.h"
+#include "core/ProgramOptions.h"
+#include "core/widgets/HintForms.h"
+#include "model/EvaluationData.h"
+#include "views/ValueContainer.h"
+
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+const QString SpectrumPrefix = QStringLiteral("SpectrumCurve");
+const QString ZeroLine = QStringLiteral("zeroLine");
+// The height of the wavelength colour bar and its distance from the chart's bottom.
+constexpr int ColourBarHeight = 18;
+constexpr int ColourBarBottomGap = 20;
+// How long a hovered label stays.
+constexpr int LabelHidePause = 2500;
+constexpr quint32 LineGrey = 0x808080;
+
+// A wavelength line spans its vertical axis and must not widen it.
+class TWavelengthLine : public TFastLineSeries {
+public:
+    using TFastLineSeries::TFastLineSeries;
+    void GetValueRange(bool horizontal, double& minimum, double& maximum, double& positiveMinimum) const override
+    {
+        if (horizontal)
+            TFastLineSeries::GetValueRange(horizontal, minimum, maximum, positiveMinimum);
+        else
+            minimum = maximum = positiveMinimum = kNaN;
+    }
+};
+
+double cellNumber(const QVariant& value)
+{
+    bool ok = false;
+    const double x = value.toDouble(&ok);
+    return ok ? x : kNaN;
+}
+
+// The range of the finite values, NaN when none.
+void finiteRange(const TDArray& values, double& minimum, double& maximum)
+{
+    minimum = maximum = kNaN;
+    for (double v : values) {
+        if (!std::isfinite(v))
+            continue;
+        minimum = std::isnan(minimum) ? v : std::min(minimum, v);
+        maximum = std::isnan(maximum) ? v : std::max(maximum, v);
+    }
+}
+
+int bandTop(const TChartAxis* axis)
+{
+    return axis->Axis()->axisRect()->rect().top();
+}
+
+int bandBottom(const TChartAxis* axis)
+{
+    return axis->Axis()->axisRect()->rect().bottom();
+}
+
+} // namespace
+
+TSpectrumCurveController::TSpectrumCurveController(TChart* chart)
+    : TCurveController(chart)
+    , DragStartWavelength(kNaN)
+    , LastHitWavelength(kNaN)
+{
+    XFormat = InitNumberFormat(vWavelength, ChartProcessType);
+    SetRangeMode(false);
+    resetBitmapCache();
+    if (Chart) {
+        Chart->SetAllowZoom(true);
+        Chart->SetBackImage(QImage());
+    }
+    InitAxes(false);
+    if (Chart) {
+        m_view3D = new TChart3DView(Chart.data(), DepthAxis ? DepthAxis->Axis : nullptr);
+        m_view3D->DepthTitle = DepthAxis ? DepthAxis->Title : QString();
+        // The depth axis goes with the chart, which a page that took it may delete first.
+        m_depthGone = QObject::connect(chart, &QObject::destroyed, [this] {
+            if (DepthAxis)
+                DepthAxis->Axis = nullptr;
+        });
+        Chart->SetMarginBottom(std::max(60, Chart->height() / 5));
+    }
+}
+
+TSpectrumCurveController::~TSpectrumCurveController()
+{
+    QObject::disconnect(m_depthGone);
+    unregisterAxes();
+    RemoveChromaticLines();
+}
+
+void TSpectrumCurveController::resetBitmapCache()
+{
+    BitmapCache.Start = 0;
+    BitmapCache.End = 999.0;
+    BitmapCache.Bitmap = QImage();
+}
+
+void TSpectrumCurveController::unregisterAxes()
+{
+    IChartSettingsRegistry* registry = GetChartSettingsRegistry();
+    if (!registry)
+        return;
+    if (XAxis)
+        registry->UnregisterAxis(XAxis.get(), true, SpectrumPrefix);
+    for (TAxisReference* axisRef : Axes)
+        registry->UnregisterAxis(axisRef, false, SpectrumPrefix);
+}
+
+// Axes.
+
+void TSpectrumCurveController::InitAxes(bool reg)
+{
+    unregisterAxes();
+    TCurveController::InitAxes(reg);
+    if (!XAxis)
+        return;
+    TAxisReference& x = *XAxis;
+    x.AutoIncrement = true;
+    x.LowerLimit = MinimumWavelength;
+    x.UpperLimit = MaximumWavelength;
+    x.UnitText = QStringLiteral("nm");
+    x.NumberFormat = XFormat;
+    x.Title = QStringLiteral("Wavelength in nm");
+    x.LabelWidth = -1;
+    x.MaxLabelWidth = -1;
+    if (x.Axis) {
+        x.Axis->SetAutomatic(true);
+        x.Axis->SetTitle(x.Title);
+    }
+    if (reg) {
+        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+            registry->RegisterSpectrumAxis(XAxis.get(), true);
+    }
+    if (!DepthAxis) {
+        DepthAxis = std::make_unique<TAxisReference>(this);
+        TAxisReference& d = *DepthAxis;
+        d.AutoIncrement = true;
+        d.LowerLimit = 0;
+        d.UpperLimit = kNaN;
+        d.ID = -1;
+        d.Position = 4;
+        d.ValueKind = 0;
+        d.NumberFormat = InitNumberFormat(vCycleInterval, ChartProcessType);
+        d.LabelWidth = -1;
+        d.MaxLabelWidth = -1;
+        d.Title = CycleWord() + QLatin1Char('s');
+        if (Chart) {
+            // The depth axis is drawn by the 3-D view only.
+            d.Axis = Chart->AddHelperAxis(true);
+            d.Axis->SetPenWidth(AxisWidth);
+            d.Axis->SetTickWidth(AxisWidth);
+            d.Axis->SetLogarithmic(false);
+            d.Axis->SetMinMax(0, 1);
+            d.Axis->SetAutomaticMaximum(true);
+            d.Axis->SetDesiredIncrement(0);
+            d.Axis->SetTitle(d.Title);
+        }
+    }
+    resetBitmapCache();
+    DrawSpectrumBackground(false, true);
+}
+
+TAxisReference* TSpectrumCurveController::addSpectrumAxis(const TValue& cell)
+{
+    const int32_t index = int32_t(Axes.size());
+    auto* axisRef = new TAxisReference(this);
+    axisRef->AutoIncrement = true;
+    axisRef->LowerLimit = kNaN;
+    axisRef->UpperLimit = kNaN;
+    axisRef->ID = index + 1;
+    axisRef->PointStyle = 8; // small dot
+    axisRef->ValueKind = cell.UnitId;
+    axisRef->NumberFormat = cell.NumberFormat;
+    axisRef->UnitText = SignalAxisUnitText(cell.UnitId, cell.UnitText);
+    axisRef->Title = cell.UnitId == NamedValueKind ? axisRef->UnitText
+                                                   : GetValueAxisCaption(cell.UnitId, cell.NumberFormat, MESSID_ABSORP);
+    axisRef->Position = 0;
+    axisRef->LabelWidth = -1;
+    axisRef->MaxLabelWidth = -1;
+    if (Chart) {
+        axisRef->Axis = CreateCustomAxis(Chart.data(), index, axisRef->Title);
+        axisRef->Axis->SetAutomatic(false);
+    }
+    Axes.push_back(axisRef);
+    AxisZoomFactors.push_back(1.0);
+    return axisRef;
+}
+
+// Curves.
+
+void TSpectrumCurveController::AddSpectrumCurve(
+    const TValueArray& rows, const QString& title, int32_t row, int32_t wellCol, int32_t wellRow)
+{
+    if (!Chart || !XAxis || row < 0 || row >= int32_t(rows.size()) || rows[size_t(row)].empty()
+        || !rows[size_t(row)].front() || (View3D && !DepthAxis))
+        return;
+    TimeFactor = 1.0;
+    const TValueEntry& entry = rows[size_t(row)];
+    const TValue& first = *entry.front();
+    TDArray x, y;
+    for (const TValuePtr& cell : entry) {
+        x.push_back(cell ? cellNumber(cell->XValue) : kNaN);
+        y.push_back(cell ? cellNumber(cell->Value) : kNaN); // NaN: a gap, not 0
+    }
+    TDArray z;
+    std::vector<TDArray> matrix;
+    if (View3D) {
+        for (size_t r = 0; r < rows.size(); ++r) {
+            z.push_back(rows[r].empty() ? 0 : double(r));
+            TDArray signal;
+            for (const TValuePtr& cell : rows[r])
+                signal.push_back(cell ? cellNumber(cell->Value) : kNaN);
+            matrix.push_back(std::move(signal));
+        }
+    }
+
+    int found = -1;
+    for (int i = 0; i < int(Axes.size()); ++i) {
+        if (Axes[size_t(i)]->ValueKind == first.UnitId
+            && Axes[size_t(i)]->NumberFormat.ValueClass == first.NumberFormat.ValueClass)
+            found = i;
+    }
+    const bool newAxis = found < 0;
+    TAxisReference* axisRef = newAxis ? addSpectrumAxis(first) : Axes[size_t(found)];
+    const int32_t index = AddLineSeries(x, y);
+    if (index < 0)
+        return;
+    double smallest, largest;
+    finiteRange(y, smallest, largest);
+    int32_t surfaceIndex = -1;
+    if (View3D && rows.size() >= 2) {
+        surfaceIndex = AddSurfaceSeries(x, matrix, z);
+        if (surfaceIndex >= 0) {
+            TDArray all;
+            for (const TDArray& signal : matrix)
+                all.insert(all.end(), signal.begin(), signal.end());
+            finiteRange(all, smallest, largest);
+            if (DepthAxis && DepthAxis->Axis)
+                DepthAxis->Axis->SetMinMax(0, std::max(1.0, double(rows.size() - 1)));
+        }
+    }
+    TAxisScale scale = axisRef->Axis ? axisRef->Axis->Scale() : TAxisScale();
+    if (newAxis)
+        ScaleNewSignalAxis(scale, smallest, largest);
+    else
+        WidenSignalAxis(scale, smallest, largest);
+    if (axisRef->Axis)
+        axisRef->Axis->SetScale(scale);
+    if (newAxis) {
+        if (axisRef->Axis)
+            axisRef->Axis->SetVisible(true);
+        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+            registry->RegisterSpectrumAxis(axisRef, false);
+        AddAxisDialogEntry(axisRef);
+        const double reference = SpectrumReferenceValue(first.NumberFormat.ValueClass);
+        if (!std::isnan(reference))
+            AddReferenceLine(axisRef, reference);
+    }
+
+    axisRef->StoreScaling();
+    ValleyIndices.resize(Curves.size());
+    PeakIndices.resize(Curves.size());
+    FindSpectrumExtremes(y, ValleyIndices[size_t(index)], PeakIndices[size_t(index)], SpectrumExtremesPercent);
+    UpdateAxisLabels(axisRef);
+    UpdateAxisLabels(XAxis.get());
+    XAxis->StoreScaling();
+    if (DepthAxis && DepthAxis->Axis) {
+        UpdateAxisLabels(DepthAxis.get());
+        DepthAxis->StoreScaling();
+    }
+
+    TCurveRecord& rec = Curves[size_t(index)];
+    TChartSeries* series = rec.Series;
+    series->SetVertAxis(axisRef->Axis);
+    if (auto* line = qobject_cast<TLineSeries*>(series)) {
+        line->SetPointerStyle(axisRef->PointStyle);
+        line->SetPointerVisible(true);
+    }
+    LayoutAxes();
+    const TCellArrayArray wells(1, TCellArray {TCell {wellRow, wellCol}});
+    SetCurveData(index, nullptr, wells, first.Row, false);
+    if (surfaceIndex >= 0)
+        SetCurveData(surfaceIndex, nullptr, wells, first.Row, false);
+
+    const QString shown = surfaceIndex >= 0
+        ? QLatin1Char(' ') + title + QStringLiteral(" (") + CycleWord() + QStringLiteral(" 1) ")
+        : QLatin1Char(' ') + title + QLatin1Char(' ');
+    series->SetTitle(shown);
+    axisRef->SeriesIndices.push_back(index);
+    if (int32_t(Curves.size()) < SignalSettingsCurveLimit) {
+        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+            registry->RegisterSpectrumSeries(series, shown.trimmed());
+    }
+    if (View3D) {
+        series->SetActive(false);
+        series->SetShowInLegend(false);
+        if (surfaceIndex >= 0) {
+            auto* surface = qobject_cast<TSurfaceSeries*>(Curves[size_t(surfaceIndex)].Series);
+            surface->SetTitle(QLatin1Char(' ') + title + QLatin1Char(' '));
+            surface->SetVertAxis(axisRef->Axis);
+            surface->SetStartColor(series->SeriesColor());
+            surface->SetLinePen(series->LinePen());
+            if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+                registry->RegisterSurfaceSettings(surface, title.trimmed());
+            SelectCurve(surfaceIndex);
+        }
+    }
+    RefreshAxisDialog();
+}
+
+int32_t TSpectrumCurveController::AddSurfaceSeries(const TDArray& x, const std::vector<TDArray>& y, const TDArray& z)
+{
+    if (!Chart || x.empty() || y.empty() || z.empty() || z.size() != y.size())
+        return -1;
+    for (const TDArray& row : y) {
+        if (row.size() != x.size())
+            return -1;
+    }
+    auto* surface = new TSurfaceSeries(Chart.data(), Chart->BottomAxis(), Axes.empty() ? nullptr : Axes.back()->Axis);
+    if (!surface->SetGrid(x, y, z)) {
+        Chart->RemoveSeries(surface);
+        return -1;
+    }
+    surface->SetWireFrame(true);
+    surface->SetEndColor(0xFFFFFF);
+    surface->OnMouseEnter = [this](TChartSeries* s) { SeriesMouseEnter(s); };
+    surface->OnMouseLeave = [this](TChartSeries* s) { SeriesMouseLeave(s); };
+    surface->OnGetMarkText = [this](TChartSeries* s, int index, QString& text) { text = GetPointMarkText(s, index); };
+    TCurveRecord rec;
+    rec.Series = surface;
+    rec.GroupIndex = -1;
+    Curves.push_back(std::move(rec));
+    PointLabels.push_back(nullptr);
+    if (surface->ShowInLegend())
+        Chart->Changed();
+    return int32_t(Curves.size()) - 1;
+}
+
+void TSpectrumCurveController::AddReferenceLine(TAxisReference* axisRef, double value)
+{
+    if (!Chart || !axisRef || !axisRef->Axis || !XAxis || !XAxis->Axis)
+        return;
+    for (TChartSeries* series : Chart->SeriesList()) {
+        if (series->Title() == ZeroLine && series->VertAxis() == axisRef->Axis)
+            return;
+    }
+    auto* line = new TLineSeries(Chart.data(), XAxis->Axis, axisRef->Axis);
+    double minimum, maximum;
+    GetAxisRange(XAxis->Axis, minimum, maximum);
+    line->AddXY(minimum, value);
+    line->AddXY(maximum, value);
+    line->SetTitle(ZeroLine);
+    line->SetPointerVisible(false);
+    line->SetLinePen({true, 3, std::max(1, AxisWidth / 2)});
+    line->SetSeriesColor(LineGrey);
+    line->SetShowInLegend(false);
+    line->SetActive(true);
+}
+
+void TSpectrumCurveController::ClearSeries(bool unregisterSettings)
+{
+    TCurveController::ClearSeries(unregisterSettings);
+    ValleyIndices.clear();
+    PeakIndices.clear();
+}
+
+void TSpectrumCurveController::SelectCurve(int32_t index)
+{
+    TCurveController::SelectCurve(index);
+    for (const TCurveRecord& rec : Curves) {
+        if (auto* surface = qobject_cast<TSurfaceSeries*>(rec.Series))
+            surface->SetSelected(
+                index >= 0 && index < int32_t(Curves.size()) && Curves[size_t(index)].Series == surface);
+    }
+}
+
+// Valleys and peaks.
+
+const TChartSeries* TSpectrumCurveController::curveSeries(int32_t curve) const
+{
+    return GetSeries(curve < 0 ? SelectedIndex : curve);
+}
+
+TDArray TSpectrumCurveController::extremeWavelengths(
+    bool valleys, const TDArray& excluded, bool firstOnly, int32_t curve) const
+{
+    const int32_t index = curve < 0 ? SelectedIndex : curve;
+    const TChartSeries* series = GetSeries(index);
+    const auto& lists = valleys ? ValleyIndices : PeakIndices;
+    if (!series || index >= int32_t(lists.size()) || !XAxis || !XAxis->Axis)
+        return {};
+    double minimum, maximum;
+    GetAxisRange(XAxis->Axis, minimum, maximum);
+    const TIndexRange range = SpectrumVisibleRange(series->XValues(), minimum, maximum);
+    return SpectrumExtremeWavelengths(series->XValues(), lists[size_t(index)], range, excluded, firstOnly);
+}
+
+TDArray TSpectrumCurveController::FindValleyWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const
+{
+    return extremeWavelengths(true, excluded, firstOnly, curve);
+}
+
+TDArray TSpectrumCurveController::FindPeakWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const
+{
+    return extremeWavelengths(false, excluded, firstOnly, curve);
+}
+
+double TSpectrumCurveController::FirstValleyWavelength(const TDArray& excluded, int32_t curve) const
+{
+    const TDArray found = FindValleyWavelengths(excluded, true, curve);
+    return found.empty() ? kNaN : found.front();
+}
+
+double TSpectrumCurveController::FirstPeakWavelength(const TDArray& excluded, int32_t curve) const
+{
+    const TDArray found = FindPeakWavelengths(excluded, true, curve);
+    return found.empty() ? kNaN : found.front();
+}
+
+double TSpectrumCurveController::ExtremeWavelength(bool minimum, const TDArray& excluded, int32_t curve) const
+{
+    const TChartSeries* series = curveSeries(curve);
+    if (!series || !XAxis || !XAxis->Axis)
+        return kNaN;
+    double low, high;
+    GetAxisRange(XAxis->Axis, low, high);
+    const TIndexRange range = SpectrumVisibleRange(series->XValues(), low, high);
+    return SpectrumExtremeSignalWavelength(series->XValues(), series->YValues(), range, minimum, excluded);
+}
+
+// Wavelength lines.
+
+QString TSpectrumCurveController::lineTitle(double wavelength) const
+{
+    return FormatValue(wavelength, InitNumberFormat(vWavelength, ChartProcessType), true, ChartProcessType)
+        + QStringLiteral(" nm");
+}
+
+double TSpectrumCurveController::LineWavelength(int32_t index) const
+{
+    if (index < 0 || index >= int32_t(WavelengthLines.size()) || !WavelengthLines[size_t(index)]
+        || WavelengthLines[size_t(index)]->Count() == 0)
+        return kNaN;
+    return WavelengthLines[size_t(index)]->XValue(0);
+}
+
+void TSpectrumCurveController::colourLine(TFastLineSeries* line) const
+{
+    if (!line || line->Count() == 0)
+        return;
+    line->SetSeriesColor(GetProgramOptions().ChromaticLinesColored ? WavelengthToColor(line->XValue(0), 0) : LineGrey);
+}
+
+void TSpectrumCurveController::drawLineAt(TFastLineSeries* line, double wavelength) const
+{
+    if (!line)
+        return;
+    double minimum = 0, maximum = 1;
+    if (line->VertAxis())
+        GetAxisRange(line->VertAxis(), minimum, maximum);
+    line->Clear();
+    line->AddXY(wavelength, maximum);
+    line->AddXY(wavelength, minimum);
+}
+
+void TSpectrumCurveController::AddWavelengthLines(const TEvaluationDataList& data)
+{
+    if (!XAxis || Curves.empty())
+        return;
+    for (int i = 0; i < data.Count(); ++i) {
+        const TEvaluationData* item = data.GetData(i);
+        if (item)
+            AddWavelengthLine(StrToValue(item->GetChromaticName()));
+    }
+}
+
+TFastLineSeries* TSpectrumCurveController::AddWavelengthLine(double wavelength)
+{
+    if (!Chart || !XAxis || Curves.empty() || std::isnan(wavelength))
+        return nullptr;
+    const TChartSeries* first = Curves.front().Series;
+    auto* line = new TWavelengthLine(Chart.data(), first->HorizAxis(), first->VertAxis());
+    line->SetShowInLegend(false);
+    line->SetLinePen({true, 1, DefaultLineWidth + 3});
+    line->OnMouseEnter = [this](TChartSeries* s) { TChartCurveController::SeriesMouseEnter(s); };
+    line->OnMouseLeave = [this](TChartSeries* s) { TChartCurveController::SeriesMouseLeave(s); };
+    drawLineAt(line, wavelength);
+    colourLine(line);
+    line->SetActive(true);
+    RegisterWavelengthLine(line);
+    return line;
+}
+
+QWidget* TSpectrumCurveController::labelParent() const
+{
+    return Chart && Chart->parentWidget() ? Chart->parentWidget() : Chart.data();
+}
+
+double TSpectrumCurveController::linePixel(double wavelength) const
+{
+    if (!Chart || std::isnan(wavelength))
+        return kNaN;
+    if (View3D) {
+        const T3DFrame frame(*Chart, DepthAxis ? DepthAxis->Axis : nullptr);
+        return frame.Project(wavelength, frame.DepthMinimum(), (frame.SignalMinimum() + frame.SignalMaximum()) / 2).x();
+    }
+    return Chart->BottomAxis()->Axis()->coordToPixel(wavelength);
+}
+
+void TSpectrumCurveController::RegisterWavelengthLine(TFastLineSeries* line)
+{
+    if (!line || !Chart)
+        return;
+    line->Tag = -1;
+    const double wavelength = line->Count() > 0 ? line->XValue(0) : kNaN;
+    line->SetTitle(lineTitle(wavelength));
+    WavelengthLines.emplace_back(line);
+    const int32_t index = int32_t(WavelengthLines.size()) - 1;
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+        registry->RegisterChromaticLineSettings(line, index);
+    auto* label = new TFixableHintForm(labelParent());
+    LineLabels.emplace_back(label);
+    LabelTimers.emplace_back(nullptr);
+    if (line->Tag > 0) {
+        label->ShowText(line->Title(), true);
+        const int chartLeft = labelParent() == Chart.data() ? 0 : Chart->x();
+        label->SetFixedPosition(true, int(std::lround(linePixel(wavelength))) + chartLeft + 10, line->Tag, true);
+        label->ShowHint();
+    }
+}
+
+void TSpectrumCurveController::ShowWavelengthLabel(int32_t index, bool hover)
+{
+    if (index < 0 || index >= int32_t(WavelengthLines.size()) || !WavelengthLines[size_t(index)]
+        || WavelengthLines[size_t(index)]->Count() == 0 || !LineLabels[size_t(index)])
+        return;
+    QPointer<QTimer>& timer = LabelTimers[size_t(index)];
+    if (!timer) {
+        timer = new QTimer(LineLabels[size_t(index)]);
+        timer->setSingleShot(true);
+        timer->setInterval(LabelHidePause);
+        QTimer* raw = timer.data();
+        QObject::connect(raw, &QTimer::timeout, raw, [this, raw] { HideWavelengthLabels(raw); });
+    }
+    if (hover) {
+        HideWavelengthLabels(nullptr);
+        timer->start();
+    }
+    TFastLineSeries* line = WavelengthLines[size_t(index)];
+    line->SetTitle(lineTitle(line->XValue(0)));
+    TFixableHintForm* label = LineLabels[size_t(index)];
+    label->ShowText(line->Title(), label->IsFixed());
+    if (hover) {
+        label->ShowHint();
+        label->update();
+    }
+}
+
+void TSpectrumCurveController::HideWavelengthLabels(QTimer* timer)
+{
+    for (size_t i = 0; i < LineLabels.size(); ++i) {
+        if (timer && LabelTimers[i] != timer)
+            continue;
+        if (LineLabels[i])
+            LineLabels[i]->HideHint();
+        if (LabelTimers[i])
+            LabelTimers[i]->stop();
+    }
+}
+
+void TSpectrumCurveController::PositionWavelengthLabels()
+{
+    if (!Chart || Busy)
+        return;
+    const int chartLeft = labelParent() == Chart.data() ? 0 : Chart->x();
+    const int chartTop = labelParent() == Chart.data() ? 0 : Chart->y();
+    for (size_t i = 0; i < WavelengthLines.size(); ++i) {
+        TFastLineSeries* line = WavelengthLines[i];
+        TFixableHintForm* label = LineLabels[i];
+        if (!line || !label || !line->Active() || !label->IsFixed() || line->Count() < 2)
+            continue;
+        label->ShowText(line->Title(), true);
+        const double x = linePixel(line->XValue(0));
+        int top = line->Tag;
+        if (line->VertAxis()) {
+            const QCPAxis* axis = line->VertAxis()->Axis();
+            top = ClampWavelengthLabelTop(top, int(std::lround(axis->coordToPixel(line->YValue(0)))) + chartTop,
+                int(std::lround(axis->coordToPixel(line->YValue(1)))) + chartTop);
+        }
+        label->SetFixedPosition(true, int(std::lround(x)) + chartLeft + 10, top, true);
+        label->ShowHint();
+    }
+}
+
+void TSpectrumCurveController::StoreLabelPositions()
+{
+    for (size_t i = 0; i < WavelengthLines.size(); ++i) {
+        if (!WavelengthLines[i])
+            continue;
+        const TFixableHintForm* label = LineLabels[i];
+        WavelengthLines[i]->Tag = label && label->IsFixed() ? label->y() : -1;
+    }
+}
+
+void TSpectrumCurveController::unregisterLines()
+{
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry()) {
+        for (int32_t i = 0; i < int32_t(WavelengthLines.size()); ++i)
+            registry->UnregisterChromaticLine(i);
+    }
+}
+
+void TSpectrumCurveController::RemoveChromaticLines()
+{
+    for (QPointer<QTimer>& timer : LabelTimers)
+        delete timer.data();
+    LabelTimers.clear();
+    StoreLabelPositions();
+    for (QPointer<TFixableHintForm>& label : LineLabels) {
+        if (label) {
+            label->HideHint(true);
+            label->Release();
+        }
+    }
+    LineLabels.clear();
+    unregisterLines();
+    if (Chart) {
+        for (const QPointer<TFastLineSeries>& line : WavelengthLines)
+            Chart->RemoveSeries(line);
+    }
+    WavelengthLines.clear();
+    DraggedLine = -1;
+    HoveredLine = -1;
+}
+
+int32_t TSpectrumCurveController::HitTestWavelengthLine(int32_t x)
+{
+    for (int32_t i = 0; i < int32_t(WavelengthLines.size()); ++i) {
+        const double wavelength = LineWavelength(i);
+        if (std::isnan(wavelength) || !WavelengthLines[size_t(i)]->Active())
+            continue;
+        if (std::fabs(linePixel(wavelength) - x) <= 1) {
+            LastHitWavelength = wavelength;
+            return i;
+        }
+    }
+    return -1;
+}
+
+int32_t TSpectrumCurveController::MoveWavelengthLine(double x)
+{
+    // The selected curve, the first one while none is selected.
+    const int32_t curve = GetSeries(SelectedIndex) ? SelectedIndex : 0;
+    const TChartSeries* series = GetSeries(curve);
+    if (!series)
+        return -1;
+    const int32_t index = FindNearestPointIndex(series->XValues().data(), series->Count(), x, true);
+    if (index < 0 || DraggedLine < 0 || DraggedLine >= int32_t(WavelengthLines.size())
+        || !WavelengthLines[size_t(DraggedLine)])
+        return index;
+    // The wavelength comes from the curve whose point was found, whatever the lengths of the others.
+    TFastLineSeries* line = WavelengthLines[size_t(DraggedLine)];
+    drawLineAt(line, series->XValue(index));
+    colourLine(line);
+    return index;
+}
+
+void TSpectrumCurveController::MoveWavelengthLineTo(int32_t line, double wavelength)
+{
+    DraggedLine = line;
+    MoveWavelengthLine(wavelength);
+    if (line >= 0 && line < int32_t(WavelengthLines.size()))
+        ShowWavelengthLabel(line, false);
+    DraggedLine = -1;
+}
+
+// Mouse.
+
+void TSpectrumCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift)
+{
+    TCurveController::ChartMouseDown(x, y, shift);
+    if (!Chart || Busy || View3D || DraggingVLine || DraggingHLine || PanStart.x() >= 0 || LegendDragStart.x() >= 0)
+        return;
+    const int32_t hit = HitTestWavelengthLine(x);
+    if (hit < 0) {
+        DragStartWavelength = kNaN;
+        return;
+    }
+    // A line drag is no zoom.
+    Chart->SetAllowZoom(false);
+    DraggedLine = hit;
+    DragStartWavelength = LineWavelength(hit);
+    TFastLineSeries* line = WavelengthLines[size_t(hit)];
+    line->SetLinePen({true, 0, line->LinePen().Width});
+    ShowWavelengthLabel(hit, false);
+}
+
+void TSpectrumCurveController::ChartMouseMove(int32_t x, int32_t y)
+{
+    if (!Chart || Busy)
+        return;
+    if (DraggedLine < 0 || View3D) {
+        TCurveController::ChartMouseMove(x, y);
+        if (DraggedLine >= 0 || PanStart.x() >= 0 || LegendDragStart.x() >= 0)
+            return;
+        const int32_t hit = HitTestWavelengthLine(x);
+        if (hit >= 0 && !View3D)
+            Chart->setCursor(Qt::SizeHorCursor);
+        if (hit >= 0 && hit != HoveredLine)
+            ShowWavelengthLabel(hit, true);
+        HoveredLine = hit;
+        return;
+    }
+    if (Rendering)
+        return;
+    SetUpdating(true);
+    Chart->SetAutoRepaint(false);
+    Chart->setCursor(Qt::PointingHandCursor);
+    MoveWavelengthLine(Chart->BottomAxis()->Axis()->pixelToCoord(x));
+    ShowWavelengthLabel(DraggedLine, false);
+    SetUpdating(false);
+    Chart->SetAutoRepaint(true);
+}
+
+void TSpectrumCurveController::ChartMouseUp()
+{
+    StoreLabelPositions();
+    if (Busy || DraggedLine < 0 || DraggedLine >= int32_t(WavelengthLines.size())) {
+        const bool zoomed = Chart && Chart->Zoomed();
+        TCurveController::ChartMouseUp();
+        DraggedLine = -1;
+        if (Chart && !zoomed && Chart->Zoomed())
+            DrawSpectrumBackground(true, true);
+        return;
+    }
+    MouseOnChart = false;
+    if (Chart) {
+        Chart->unsetCursor();
+        Chart->SetAllowZoom(!View3D);
+    }
+    const int32_t index = DraggedLine;
+    if (TFastLineSeries* line = WavelengthLines[size_t(index)]) {
+        line->SetLinePen({true, 1, line->LinePen().Width});
+        colourLine(line);
+    }
+    const double wavelength = LineWavelength(index);
+    const double start = DragStartWavelength;
+    DraggedLine = -1;
+    DragStartWavelength = kNaN;
+    if (!std::isnan(wavelength) && wavelength != start && Callbacks.OnWavelengthLineMoved)
+        Callbacks.OnWavelengthLineMoved(index, wavelength, start);
+    ShowWavelengthLabel(index, true);
+}
+
+void TSpectrumCurveController::ChartRedrawn()
+{
+    StoreLabelPositions();
+    if (Rendering || !Chart) {
+        TCurveController::ChartRedrawn();
+        return;
+    }
+    SetUpdating(true);
+    TCurveController::ChartRedrawn();
+    resetBitmapCache();
+    SetUpdating(false);
+    PlaceComments();
+    DrawSpectrumBackground(false, true);
+}
+
+// Zoom and scroll.
+
+void TSpectrumCurveController::ResetAxes()
+{
+    for (const QPointer<TFixableHintForm>& label : LineLabels) {
+        if (label)
+            label->HideHint(true);
+    }
+    TCurveController::ResetAxes();
+    DrawSpectrumBackground(true, true);
+}
+
+void TSpectrumCurveController::ZoomToRectangle(const QRect& rect)
+{
+    for (const QPointer<TFixableHintForm>& label : LineLabels) {
+        if (label)
+            label->HideHint(true);
+    }
+    TCurveController::ZoomToRectangle(rect);
+    DrawSpectrumBackground(true, true);
+}
+
+void TSpectrumCurveController::ScrollX(int32_t pixels)
+{
+    TCurveController::ScrollX(pixels);
+    DrawSpectrumBackground(false, true);
+}
+
+void TSpectrumCurveController::StoreLabelWidths()
+{
+    TCurveController::StoreLabelWidths();
+    if (DepthAxis)
+        DepthAxis->LabelWidth = DepthAxis->MaxLabelWidth;
+}
+
+void TSpectrumCurveController::RestoreLabelWidths(bool restore)
+{
+    TCurveController::RestoreLabelWidths(restore);
+    if (DepthAxis)
+        DepthAxis->MaxLabelWidth = restore ? DepthAxis->LabelWidth : -1;
+}
+
+void TSpectrumCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool)
+{
+    if (!axisRef || !Chart)
+        return;
+    resetBitmapCache();
+    Chart->SetAutoRepaint(false);
+    if (Callbacks.OnAxisRebuild && axisRef->Axis) {
+        bool rebuilt = false;
+        bool log = axisRef->Axis->Logarithmic();
+        double minimum, maximum;
+        GetAxisRange(axisRef->Axis, minimum, maximum);
+        const int32_t id = axisRef->ID;
+        const uint8_t position = axisRef->Position;
+        Callbacks.OnAxisRebuild(position, axisRef->Axis->Logarithmic(), rebuilt, log, maximum, minimum);
+        if (rebuilt) {
+            if (position <= 1)
+                axisRef = TCurveController::FindAxisByID(id);
+            else if (position >= 4)
+                axisRef = DepthAxis.get();
+            else
+                axisRef = XAxis.get();
+        }
+    }
+    if (axisRef)
+        axisRef->StoreScaling();
+    DrawSpectrumBackground(false, true);
+    Chart->SetAutoRepaint(true);
+}
+
+void TSpectrumCurveController::LoadAxisData(int32_t id)
+{
+    TAxisReference* axisRef = nullptr;
+    if (XAxis && XAxis->ID == id)
+        axisRef = XAxis.get();
+    else if (DepthAxis && DepthAxis->ID == id)
+        axisRef = DepthAxis.get();
+    else
+        axisRef = TCurveController::FindAxisByID(id);
+    if (axisRef)
+        GetChartDialogHook()->ShowAxisData(this, axisRef);
+}
+
+void TSpectrumCurveController::ShowChart(bool show)
+{
+    if (!show) {
+        StoreLabelPositions();
+        unregisterLines();
+        HideWavelengthLabels(nullptr);
+        TCurveController::ShowChart(show);
+        return;
+    }
+    TCurveController::ShowChart(show);
+    PositionWavelengthLabels();
+}
+
+void TSpectrumCurveController::UpdateChartLayout(bool force, double scale)
+{
+    TCurveController::UpdateChartLayout(force, scale);
+    if (!Chart || force)
+        return;
+    for (const QPointer<TFixableHintForm>& label : LineLabels) {
+        if (label && label->isVisible())
+            label->raise();
+    }
+}
+
+// 3-D view.
+
+void TSpectrumCurveController::Set3DView(bool on)
+{
+    if (!Chart)
+        return;
+    StoreLabelPositions();
+    View3D = on;
+    Chart->SetView3D(on);
+    Chart->SetAllowZoom(!on);
+    const int height = std::max(Chart->height(), 1);
+    if (on) {
+        Chart->SetMarginBottom(height * 5 / 100);
+        Chart->SetMarginTop(height * 10 / 100);
+        Update3DAxisLabels();
+        HideComments();
+        return;
+    }
+    Chart->SetMarginBottom(std::max(60, height * 20 / 100));
+    TChartAxis* bottom = Chart->BottomAxis();
+    bottom->SetLabelSize(0);
+    bottom->SetTitleAngle(0);
+    for (TAxisReference* axisRef : Axes) {
+        if (axisRef->Axis)
+            axisRef->Axis->SetLabelSize(0);
+    }
+    Chart->SetMarginTop(height * 5 / 100);
+    Chart->SetMarginRight(2);
+    UpdateChartLayout(false, 1.0);
+    ShowComments();
+    DrawSpectrumBackground(true, true);
+}
+
+void TSpectrumCurveController::Update3DAxisLabels()
+{
+    if (!Chart)
+        return;
+    TChartAxis* bottom = Chart->BottomAxis();
+    if (!Curves.empty() && Curves.front().Series) {
+        double low, high;
+        finiteRange(Curves.front().Series->XValues(), low, high);
+        if (!std::isnan(low)) {
+            const T3DFrame frame(*Chart, DepthAxis ? DepthAxis->Axis : nullptr);
+            const QPointF a = frame.Project(low, frame.DepthMinimum(), frame.SignalMinimum());
+            const QPointF b = frame.Project(high, frame.DepthMinimum(), frame.SignalMinimum());
+            bottom->SetTitleAngle(
+                Spectrum3DAxisAngle(int(std::lround(b.x() - a.x())), int(std::lround(b.y() - a.y()))));
+        }
+    }
+    const T3DAxisLabels labels = Spectrum3DAxisLabels(Chart->Zoom3D());
+    std::vector<TChartAxis*> axes = {bottom};
+    if (DepthAxis && DepthAxis->Axis)
+        axes.push_back(DepthAxis->Axis);
+    for (TAxisReference* axisRef : Axes) {
+        if (axisRef->Axis)
+            axes.push_back(axisRef->Axis);
+    }
+    for (TChartAxis* axis : axes)
+        axis->SetLabelSize(labels.AutomaticSize ? 0 : labels.Size);
+    if (labels.AutomaticSize) {
+        Chart->SetMarginRight(2);
+    } else {
+        Chart->SetMarginLeft(0);
+        Chart->SetMarginRight(0);
+    }
+    if (DepthAxis && DepthAxis->Axis) {
+        double low, high;
+        DepthAxis->Axis->GetRange(low, high);
+        const double increment = SpectrumDepthIncrement(high - low);
+        if (increment > 0)
+            DepthAxis->Axis->SetDesiredIncrement(increment);
+    }
+    if (m_view3D)
+        m_view3D->DepthTitle = DepthAxis ? DepthAxis->Title : QString();
+    Chart->Changed();
+}
+
+// Colour bar and background.
+
+void TSpectrumCurveController::DrawSpectrumBackground(bool force, bool withColours)
+{
+    if (!Chart || Chart->width() <= 0 || !XAxis || !XAxis->Axis || Axes.empty() || !Axes.front()->Axis) {
+        PositionWavelengthLabels();
+        return;
+    }
+    const QRect plot = Chart->PlotRect();
+    const int length = plot.width();
+    if (length < 1)
+        return;
+    double minimum, maximum;
+    GetAxisRange(XAxis->Axis, minimum, maximum);
+    const bool log = XAxis->Axis->Logarithmic();
+    const bool cached = CheckSpectrumBitmapCache(BitmapCache, length, minimum, maximum, ColourBarHeight);
+    if ((!cached || force) && !BitmapCache.Bitmap.isNull()) {
+        if (View3D)
+            BitmapCache.Bitmap.fill(Qt::white);
+        else
+            PaintSpectrumBitmap(BitmapCache, log, 0);
+        ++ColourBarPaints;
+        QImage image(Chart->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const int top = bandTop(Axes.front()->Axis);
+        const int bottom = bandBottom(Axes.back()->Axis);
+        const TProgramOptions options = GetProgramOptions();
+        if (withColours && options.ShowSpectrumBackground && !View3D && bottom > top) {
+            TSpectrumBitmapCache pale;
+            CheckSpectrumBitmapCache(pale, length, minimum, maximum, 1);
+            PaintSpectrumBitmap(pale, log, options.SpectrumBackgroundPaleFactor);
+            painter.drawImage(QRect(plot.left(), top, length, bottom - top + 1), pale.Bitmap);
+        }
+        painter.drawImage(QPoint(plot.left(), image.height() - ColourBarBottomGap - ColourBarHeight),
+            BitmapCache.Bitmap.copy(0, 0, length, ColourBarHeight));
+        painter.end();
+        Chart->SetBackImage(image);
+    }
+    PositionWavelengthLabels();
+}
+
+// Rendering.
+
+std::unique_ptr<TZEPBitmap> TSpectrumCurveController::RenderBitmap(int width, int height, double scale,
+    const QString& xText, const QString& yText, int& leftMargin, bool keepTitle, bool trueColor)
+{
+    if (!Chart)
+        return nullptr;
+    Rendering = true;
+    if (Chart->TitleLines().join(QString()).trimmed().isEmpty())
+        Chart->SetTitleLines(
+            {Curves.size() < 2 ? QStringLiteral("Absorbtion Spectrum") : QStringLiteral("Absorbtion Spectra")});
+    const QImage back = Chart->BackImage();
+    Chart->SetBackImage(QImage());
+    StoreLabelPositions();
+    std::unique_ptr<TZEPBitmap> bitmap
+        = TCurveController::RenderBitmap(width, height, scale, xText, yText, leftMargin, keepTitle, trueColor);
+    if (View3D)
+        Update3DAxisLabels();
+    if (bitmap) {
+        QPainter painter(bitmap.get());
+        QFont font = painter.font();
+        font.setPointSize(std::max(1, int(std::lround(scale * PrintFontSize))));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QPoint origin = labelParent() == Chart.data() ? QPoint() : Chart->pos();
+        for (size_t i = 0; i < WavelengthLines.size(); ++i) {
+            const TFastLineSeries* line = WavelengthLines[i];
+            const TFixableHintForm* label = LineLabels[i];
+            if (!line || !label || !line->Active() || !label->IsFixed())
+                continue;
+            const QPoint place = label->pos() - origin;
+            const TRenderedLabel at = RenderedWavelengthLabel(place.x(), place.y(), Chart->width(), Chart->height(),
+                Chart->Margins().left(), bitmap->width(), bitmap->height(), leftMargin);
+            painter.drawText(QPoint(at.X, at.Y + painter.fontMetrics().ascent()), line->Title());
+        }
+    }
+    // The valleys and peaks stay: the add-wavelength command still finds them after a print.
+    Rendering = false;
+    resetBitmapCache();
+    Chart->SetBackImage(back);
+    return bitmap;
+}
+
+} // namespace kivo

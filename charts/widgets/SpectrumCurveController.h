@@ -1,0 +1,132 @@
+#pragma once
+// The main window's spectrum chart (TSpectrumCurveController): one curve of signal over wavelength per well and
+// cycle, in 3-D view a surface of all cycles of a well over wavelength and cycle, the wavelength colour bar under
+// the plot with an optional pale background in the wavelengths' colours, and the wavelength lines that mark the
+// wavelengths cut out of the spectra. A line is dragged to another measured wavelength; its label shows its
+// wavelength and can be pinned, the pinned top kept in the line's Tag. The valleys and peaks of each curve are
+// kept for the add-wavelength command; rendering for print changes none of the controller's state.
+
+#include "charts/ChartContracts.h"
+#include "charts/widgets/CurveController.h"
+#include "core/widgets/GuiHelpers.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+namespace kivo {
+
+class TChart3DView;
+class TFastLineSeries;
+class TFixableHintForm;
+class TSurfaceSeries;
+
+class TSpectrumCurveController : public TCurveController, public virtual ISpectrumCurveController {
+public:
+    explicit TSpectrumCurveController(TChart* chart);
+    ~TSpectrumCurveController() override;
+
+    // ISpectrumCurveController.
+    void AddSpectrumCurve(
+        const TValueArray& rows, const QString& title, int32_t row, int32_t wellCol, int32_t wellRow) override;
+    void AddWavelengthLines(const TEvaluationDataList& data) override;
+    void RemoveChromaticLines() override;
+    void Set3DView(bool on) override;
+    void Update3DAxisLabels() override;
+    void DrawSpectrumBackground(bool force, bool withColours) override;
+    void UpdateWavelengthLabels() override { PositionWavelengthLabels(); }
+    double GetLastHitWavelength() const override { return LastHitWavelength; }
+    void MoveWavelengthLineTo(int32_t line, double wavelength) override;
+    TDArray FindValleyWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const override;
+    TDArray FindPeakWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const override;
+    double FirstValleyWavelength(const TDArray& excluded, int32_t curve) const override;
+    double FirstPeakWavelength(const TDArray& excluded, int32_t curve) const override;
+    double ExtremeWavelength(bool minimum, const TDArray& excluded, int32_t curve) const override;
+
+    // The surface of a well's cycles: -1 when an array is empty or a row's length differs from the wavelengths'.
+    int32_t AddSurfaceSeries(const TDArray& x, const std::vector<TDArray>& y, const TDArray& z);
+    // The axis' "zeroLine" at the value, across the wavelength axis (made once per axis).
+    void AddReferenceLine(TAxisReference* axisRef, double value);
+    // A line at the wavelength (NaN: none), then registered.
+    TFastLineSeries* AddWavelengthLine(double wavelength);
+    void RegisterWavelengthLine(TFastLineSeries* line);
+    // hover: the other unpinned labels go and the label shows for the hint time.
+    void ShowWavelengthLabel(int32_t index, bool hover);
+    // nil: every unpinned label goes; else the label of that timer's line.
+    void HideWavelengthLabels(QTimer* timer);
+    void PositionWavelengthLabels();
+    void StoreLabelPositions();
+    // The first line within 1 pixel of x (3-D: projected at the vertical centre); -1 none.
+    int32_t HitTestWavelengthLine(int32_t x);
+    // The dragged line to the measured wavelength of the selected curve nearest to x; the point's index, -1 none.
+    int32_t MoveWavelengthLine(double x);
+    // The wavelength of a line, NaN without points.
+    double LineWavelength(int32_t index) const;
+
+    // Overrides.
+    void UpdateChartLayout(bool force, double scale) override;
+    std::unique_ptr<TZEPBitmap> RenderBitmap(int width, int height, double scale, const QString& xText,
+        const QString& yText, int& leftMargin, bool keepTitle, bool trueColor) override;
+    TAxisReference* GetDepthAxisReference() override { return DepthAxis.get(); }
+    bool IsPointActive(const TCurveRecord&, int32_t) override { return true; }
+    void ScrollX(int32_t pixels) override;
+    void StoreLabelWidths() override;
+    void RestoreLabelWidths(bool restore) override;
+    void ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog) override;
+    void ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift) override;
+    void ChartMouseMove(int32_t x, int32_t y) override;
+    void ChartMouseUp() override;
+    void ChartRedrawn() override;
+    void ClearSeries(bool unregisterSettings = true) override;
+    void ResetAxes() override;
+    void ZoomToRectangle(const QRect& rect) override;
+    void LoadAxisData(int32_t id) override;
+    void InitCrosshairColor() override { CrosshairColor = clBlack; }
+    void InitAxes(bool reg) override;
+    void ShowChart(bool show) override;
+    void Rescale() override { }
+    void SelectCurve(int32_t index) override;
+
+    // State.
+    TSpectrumBitmapCache BitmapCache;
+    std::vector<QPointer<TFastLineSeries>> WavelengthLines;
+    int32_t DraggedLine = -1;
+    int32_t HoveredLine = -1;
+    double DragStartWavelength;
+    double LastHitWavelength;
+    bool Rendering = false;
+    std::vector<QPointer<TFixableHintForm>> LineLabels;
+    std::vector<QPointer<QTimer>> LabelTimers;
+    std::vector<std::vector<int32_t>> ValleyIndices; // per added curve
+    std::vector<std::vector<int32_t>> PeakIndices;
+    std::unique_ptr<TAxisReference> DepthAxis;
+    bool View3D = false;
+    // Replots of the colour bar, for the tests of its cache.
+    int32_t ColourBarPaints = 0;
+
+private:
+    void resetBitmapCache();
+    // The curve of an index (-1: the selected one); nil when none.
+    const TChartSeries* curveSeries(int32_t curve) const;
+    TDArray extremeWavelengths(bool valleys, const TDArray& excluded, bool firstOnly, int32_t curve) const;
+    // The x pixel of a wavelength on the chart (3-D: projected at the vertical centre).
+    double linePixel(double wavelength) const;
+    void colourLine(TFastLineSeries* line) const;
+    // The line's two points at the wavelength across the vertical axis' current range.
+    void drawLineAt(TFastLineSeries* line, double wavelength) const;
+    QString lineTitle(double wavelength) const;
+    QWidget* labelParent() const;
+    void unregisterLines();
+    void unregisterAxes();
+    TAxisReference* addSpectrumAxis(const TValue& cell);
+
+    QPointer<TChart3DView> m_view3D; // the chart's
+    QMetaObject::Connection m_depthGone;
+    bool m_zoomDrawn = false;
+};
+
+} // namespace kivo
