@@ -1,6 +1,7 @@
 #include "app/widgets/ViewWindowsWiring.h"
 
 #include "app/mainwindow/PageSwitch.h"
+#include "app/mainwindow/TablePage.h"
 #include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/ViewExportSelection.h"
 #include "app/mainwindow/ViewRefresh.h"
@@ -8,6 +9,7 @@
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/WorkingPageWidgets.h"
 #include "app/widgets/WorkingPagesRefresh.h"
+#include "core/GlobalGui.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/PrinterLayer.h"
 #include "views/widgets/PlateGrid.h"
@@ -62,6 +64,11 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
     form.PlateExportHooks.SelectedNodeCount = [this] { return SelectedNodeCount(m_form.Controller().Workflow()); };
     form.PlateExportHooks.SelectedProcesses = [this] { return SelectedRunProcesses(m_form.Controller().Workflow()); };
     form.PlateExportHooks.SetHourglass = [this](bool on) { m_form.SetHourglass(on); };
+    // The table's sheet is named from its cycle box ("End point" without cycles).
+    form.TablePage()->ExcelCaption = [this] {
+        const QComboBox* box = m_form.TablePage()->CycleBox();
+        return TableExcelCaption(CycleWord(), {}, {}, box->count() > 0 ? box->currentText() : QString());
+    };
 
     // After the page's own handler, which finished the pending press.
     connect(form.PlatePage()->Grid(), &TPlateGrid::CellDoubleClicked, this,

@@ -10,6 +10,8 @@
 #include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/mainwindow/WellWindows.h"
+#include "app/trees/WorkflowNodes.h"
+#include "app/trees/WorkflowTreeDataSource.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/ViewWindowsWiring.h"
@@ -22,6 +24,8 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "engine/RawDataProcess.h"
+#include "engine/SettingsObjects.h"
+#include "model/FitObj.h"
 #include "model/PlateLayout.h"
 #include "output/widgets/PrintJob.h"
 #include "settings/SettingsFactory.h"
@@ -313,6 +317,60 @@ TEST(ViewWindowsEndToEnd, PlateWorkbookOfRun2HasASheetPerCycleNamedFromTheCycleB
     ASSERT_EQ(int(each.Sheets.size()), cycles->count()) << each.Names().join('|').toStdString();
     const QString first = CycleWord() + QLatin1Char(' ') + cycles->itemText(0);
     EXPECT_TRUE(each.Names().contains(first)) << each.Names().join('|').toStdString();
+}
+
+// Run 1 with a linear standard curve: the table's workbook holds the fit results' sheet and the table with the
+// concentration unit after "Standard Concentrations" and the header block above it.
+TEST(ViewWindowsEndToEnd, TableWorkbookOfRun1WithAStandardCurveHoldsItsFitSheetAndUnit)
+{
+    WellWindowsOnInstallation w;
+    ASSERT_TRUE(w.started && w.exposed);
+    ASSERT_TRUE(w.Open(1));
+    TProcessChain* chain = w.Chain();
+    TStdCalcObj fit;
+    const QString linear = QStringLiteral("Linear regression fit");
+    fit.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
+    w.form->Controller().Calculations().CreateStandardsCalc(chain->GetRawDataProcess(), fit);
+    TEvaluationProcess* standards = chain->GetProcessByIndex(chain->GetProcessCount() - 1);
+    ASSERT_EQ(standards->GetProcessType(), tpStandardsCalculation);
+    // The run's standard concentrations as a display row beside the fit's results.
+    TWorkflowGUIController& workflow = w.form->Controller().Workflow();
+    TWorkflowTreeDataSource& tree = *workflow.GetDataSource();
+    TWorkflowNode* concentrations = nullptr;
+    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(chain->GetChainID())))
+        if (auto* node = static_cast<TWorkflowNode*>(child);
+            !concentrations && node->GetUniqueId().endsWith(QStringLiteral("Standard Concentrations")))
+            concentrations = node;
+    ASSERT_NE(concentrations, nullptr);
+    workflow.ShowNodeInNextRow(concentrations);
+    w.form->Controller().RowSelectionChanged();
+    workflow.FocusProcessNode(standards);
+    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    QApplication::processEvents();
+    QString unit;
+    chain->GetParameters()->GetStringValue(SP_ConcUnit, 0, unit);
+
+    KeptBooks kept;
+    auto* excel = w.form->TablePage()->findChild<QPushButton*>(QStringLiteral("TExcelExportButton"));
+    ASSERT_NE(excel, nullptr);
+    QTest::mouseClick(excel, Qt::LeftButton);
+    ASSERT_EQ(kept.Books.size(), 1u);
+    TempDir dir;
+    ReadBook book;
+    if (!ReadBackWorkbook(*kept.Books[0], dir.FilePath(QStringLiteral("table.xlsx")), book)) {
+        if (!book.Skipped.isEmpty())
+            GTEST_SKIP() << book.Skipped.toStdString();
+        FAIL();
+    }
+    // The fit's sheet beside the table's, named after the fit ("End point": the run has one cycle).
+    ASSERT_EQ(book.Names(), QStringList({"End point", "Linear regression fit"}));
+    const ReadBook::Sheet& table = book.Sheets.front();
+    EXPECT_TRUE(book.Sheets.back().Holds(QStringLiteral("y = mx + b")));
+    const QString caption = unit.trimmed().isEmpty()
+        ? QStringLiteral("Standard Concentrations")
+        : QStringLiteral("Standard Concentrations [") + unit + QLatin1Char(']');
+    EXPECT_TRUE(table.Holds(caption)) << caption.toStdString();
+    EXPECT_GE(table.RowOf(0, QStringLiteral("Well\nRow")), 2) << "below the header block";
 }
 
 TEST(ViewWindowsEndToEnd, SavedLayoutAssignedFromTheManagerWindowToClosedRuns1And2)
