@@ -6,7 +6,6 @@
 #include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/mainwindow/ViewRefresh.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -146,25 +145,14 @@ bool TWellWindows::AddWavelengthClick()
         return false;
     const TWavelengthChoice choice = ResolveWavelengths(dialog->Selection(), {}, start, end);
     dialog.reset();
-    if (choice.Wavelengths.empty() && !choice.Refused)
+    const TAddWavelengthOutcome outcome = AddChosenWavelengths(
+        choice, [raw](double w) { return raw->AddSpectrumWavelength(w); },
+        [this, chain] { m_main.Workflow().RebuildTestRunTree(chain, true); });
+    if (outcome.Added == 0)
         return false;
-    const TAddWavelengthOutcome outcome = choice.Refused
-        ? TAddWavelengthOutcome {}
-        : AddWavelengths(
-            choice.Wavelengths, [raw](double w) { return raw->AddSpectrumWavelength(w); },
-            [this, chain] { m_main.Workflow().RebuildTestRunTree(chain, true); });
-    if (outcome.Added > 0) {
-        m_plate.UpdateLayout();
-        m_main.ShowSelectedData();
-        return true;
-    }
-    if (outcome.Exists())
-        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::WavelengthExists),
-            QString::fromLatin1(SpectrumPageText::HintCaption), MB_OK, ICON_INFORMATION);
-    else
-        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::AddFailed),
-            QString::fromLatin1(SpectrumPageText::ErrorCaption), MB_OK, ICON_STOP);
-    return false;
+    m_plate.UpdateLayout();
+    m_main.ShowSelectedData();
+    return true;
 }
 
 } // namespace kivo
