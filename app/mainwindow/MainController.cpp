@@ -38,6 +38,7 @@
 #include "settings/SettingsContracts.h"
 #include "views/ProcessPresentation.h"
 #include "views/ViewContracts.h"
+#include "views/ViewsFactory.h"
 
 #include <QHash>
 
@@ -482,7 +483,8 @@ void TMainController::OpenManagerWindow()
 
 void TMainController::CloseDetailWindows()
 {
-    // The fit result and well detail windows are not made by this window yet.
+    // The fit result windows are not made by this window yet.
+    CloseWellDetails();
 }
 
 void TMainController::FreeCalculationHelpers()
@@ -743,6 +745,7 @@ void TMainController::FreePlateCells()
 
 void TMainController::ClearViews()
 {
+    CloseWellDetails();
     m_refresh->ClearViews();
     if (CurrentReadyChain())
         return;

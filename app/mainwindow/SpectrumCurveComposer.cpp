@@ -201,32 +201,42 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
 bool TSpectrumCurveComposer::AddChromatics(
     const TWavelengthChoice& choice, const std::function<int(double)>& adder, const std::function<void()>& rebuildTree)
 {
-    if (choice.Refused) {
-        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::AddFailed),
-            QString::fromLatin1(SpectrumPageText::ErrorCaption), MB_OK, ICON_STOP);
-        return false;
-    }
-    if (choice.Wavelengths.empty())
-        return false;
+    if (choice.Refused || choice.Wavelengths.empty())
+        return AddChosenWavelengths(choice, adder, {}).Added > 0;
     SpectrumEnabled = false;
-    const TAddWavelengthOutcome outcome = AddWavelengths(choice.Wavelengths, adder, [&] {
+    const TAddWavelengthOutcome outcome = AddChosenWavelengths(choice, adder, [&] {
         ChromaticChanging = true;
         if (rebuildTree)
             rebuildTree();
         ChromaticChanging = false;
     });
     SpectrumEnabled = true;
-    if (outcome.Added > 0) {
-        ShowSpectrumCurves(1, false);
-        return true;
+    if (outcome.Added == 0)
+        return false;
+    ShowSpectrumCurves(1, false);
+    return true;
+}
+
+TAddWavelengthOutcome AddChosenWavelengths(
+    const TWavelengthChoice& choice, const std::function<int(double)>& adder, const std::function<void()>& onAdded)
+{
+    if (choice.Refused) {
+        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::AddFailed),
+            QString::fromLatin1(SpectrumPageText::ErrorCaption), MB_OK, ICON_STOP);
+        return {};
     }
+    if (choice.Wavelengths.empty())
+        return {};
+    const TAddWavelengthOutcome outcome = AddWavelengths(choice.Wavelengths, adder, onAdded);
+    if (outcome.Added > 0)
+        return outcome;
     if (outcome.Exists())
         ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::WavelengthExists),
             QString::fromLatin1(SpectrumPageText::HintCaption), MB_OK, ICON_INFORMATION);
     else
         ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::AddFailed),
             QString::fromLatin1(SpectrumPageText::ErrorCaption), MB_OK, ICON_STOP);
-    return false;
+    return outcome;
 }
 
 } // namespace kivo

@@ -68,6 +68,10 @@ struct TAddWavelengthOutcome {
 };
 TAddWavelengthOutcome AddWavelengths(
     const TDArray& wavelengths, const std::function<int(double)>& adder, const std::function<void()>& onAdded);
+// The dialog's choice added: a refused text, a wavelength that exists or a failure shows its box; nothing for an
+// empty choice.
+TAddWavelengthOutcome AddChosenWavelengths(
+    const TWavelengthChoice& choice, const std::function<int(double)>& adder, const std::function<void()>& onAdded);
 
 // The spectrum of a well for the chart.
 struct TSpectrumRequest {

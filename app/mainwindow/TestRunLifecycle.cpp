@@ -169,6 +169,18 @@ void TTestRunLifecycle::ActivateChain(int32_t chainId)
     m_pages.ShowSelectedData();
 }
 
+void TTestRunLifecycle::bindLayoutManager(TProcessChain* chain)
+{
+    // The layout stored or assigned with the run is read once, when it is loaded; no callback runs meanwhile (the
+    // run's activation sets them).
+    ILayoutManager& layouts = GetSettingsFactory()->GetLayoutManager();
+    layouts.SetCallbacks({}, {});
+    layouts.Clear();
+    layouts.ApplyUserLayout(chain, true);
+    if (chain->IsUserLayout())
+        m_workflow.RebuildTestRunTree(chain, true);
+}
+
 void TTestRunLifecycle::PrepareLoading()
 {
     m_pages.CloseDetailWindows();
@@ -265,6 +277,7 @@ void TTestRunLifecycle::LoadTestRunNr(int32_t& testRunNo, bool silent)
             m_workflow.Build(chain);
             m_pages.BuildContentFilter(chain);
             m_pages.ShowRunPages(chain);
+            bindLayoutManager(chain);
             InitTestRunSettings(chain, testRunNo);
             EnableTestRunCommands(true, false);
             m_workflow.Refresh();

@@ -91,6 +91,8 @@ private:
     void addDefaultRanges(TProcessChain* chain);
     void addToMru(const QString& testName, int32_t testRunNo);
     void writeAudit(const QString& text, int32_t testRunNo, TProcessChain* chain);
+    // Binds the layout manager to a loaded run, reading its stored layout.
+    void bindLayoutManager(TProcessChain* chain);
 
     IWorkingPages& m_pages;
     TCommandStates& m_commands;

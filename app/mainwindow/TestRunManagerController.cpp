@@ -14,6 +14,7 @@
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRunMerge.h"
 #include "settings/SettingsFactory.h"
+#include "settings/layouts/LayoutManager.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -582,6 +583,7 @@ void TTestRunManagerController::AssignLayout()
     if (!m_view)
         return;
     TIArray numbers;
+    std::vector<TAssignRun> named;
     int wells = 0;
     for (int row : m_view->SelectedRows()) {
         if (!m_model.CellText(row, 1).isEmpty())
@@ -592,12 +594,17 @@ void TTestRunManagerController::AssignLayout()
         if (numbers.empty())
             wells = m_model.CellText(row, 8).trimmed().toInt();
         numbers.push_back(number);
+        named.push_back({number, m_model.CellText(row, 2)});
     }
     if (numbers.empty() || wells <= 0)
         return;
     // The dialog changes the runs' settings; the list is read again once the window is active again.
     m_reloadOnActivation = true;
-    GetSettingsFactory()->GetLayoutManager().ShowAssignLayoutDialogForRuns(wells, true, numbers, this);
+    ILayoutManager& layouts = GetSettingsFactory()->GetLayoutManager();
+    // A refused run is named in the box by its test name.
+    if (auto* manager = dynamic_cast<TLayoutManager*>(&layouts))
+        manager->SetAssignRuns(std::move(named));
+    layouts.ShowAssignLayoutDialogForRuns(wells, true, numbers, this);
 }
 
 void TTestRunManagerController::SelectAll()

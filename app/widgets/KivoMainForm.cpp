@@ -15,6 +15,7 @@
 #include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/TestRunReload.h"
 #include "app/mainwindow/UserSwitch.h"
+#include "app/mainwindow/ViewExportSelection.h"
 #include "app/startup/StartupWindows.h"
 #include "app/widgets/AboutForm.h"
 #include "app/widgets/AutoModeClass.h"
@@ -24,6 +25,7 @@
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/RibbonBar.h"
 #include "app/widgets/TreeViewControl.h"
+#include "app/widgets/ViewWindowsWiring.h"
 #include "app/widgets/WorkflowTreeView.h"
 #include "app/widgets/WorkingPageWidgets.h"
 #include "app/widgets/WorkingPagesRefresh.h"
@@ -263,6 +265,7 @@ TKivoForm::TKivoForm(QWidget* parent)
     InstallCommandBars();
     m_keys = std::make_unique<TShellKeys>(*this);
     InstallShellCommands();
+    m_viewWindows = std::make_unique<TViewWindowsWiring>(*this);
 }
 
 void TKivoForm::InstallShellCommands()
@@ -341,6 +344,7 @@ TKivoForm::~TKivoForm()
         m_commandBars->SetTemplateCommands(nullptr);
     BindCalculationCommands(nullptr);
     m_manager.reset();
+    m_viewWindows.reset();
     SetSelectedCycleHook(std::move(m_previousCycleHook));
     // The controller lets go of the trees and views before they go.
     m_controller.reset();
@@ -633,6 +637,7 @@ void TKivoForm::BuildPages()
     m_pages->addTab(m_platePage, caption(wpMicroplate));
     TTablePageHooks tableHooks;
     tableHooks.HeaderInfo = currentHeaderInfo;
+    tableHooks.SelectedProcesses = [this] { return SelectedRunProcesses(m_controller->Workflow()); };
     tableHooks.SetHourglass = [](bool on) {
         if (on)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -41,6 +41,7 @@ class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
 class TTreeViewControl;
+class TViewWindowsWiring;
 class TWorkflowTreeView;
 class TNodeDescriptionInstall;
 class TParameterPages;
@@ -77,6 +78,8 @@ public:
     TCommandRegistry& Commands() const { return *m_registry; }
     TMainCommandBars& CommandBars() const { return *m_commandBars; }
     TShellCommands& Shell() const { return *m_shell; }
+    // The well windows and view dialogs beside the window.
+    TViewWindowsWiring& ViewWindows() const { return *m_viewWindows; }
     // Runs when an action of the registry triggers, with the action's command id; default: the controller's.
     std::function<void(const QString& id)> CommandDispatcher;
     // The registry's action of the id, bound to the dispatcher on first use; nil for an id without a row.
@@ -222,6 +225,7 @@ private:
     std::unique_ptr<IShellWindow> m_shellWindow;
     std::unique_ptr<TShellCommands> m_shell;
     std::unique_ptr<TOpenTestForm> m_manager;
+    std::unique_ptr<TViewWindowsWiring> m_viewWindows;
     QStringList m_mru;
     QString m_zoomText = QStringLiteral("100%");
     bool m_inFirstShow = false;

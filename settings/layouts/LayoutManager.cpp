@@ -149,6 +149,19 @@ void TLayoutManager::releaseEditor()
 // ---------------------------------------------------------------------------------------------------------------
 // The run's layout
 
+bool TLayoutManager::chainAlive() const
+{
+    IEngineProcessManager* engine = GetEngineProcessManager();
+    // Without the process manager the bound chain is taken as it stands.
+    return !m_chain || !engine || engine->GetChain(m_chainId) == m_chain;
+}
+
+void TLayoutManager::forgetClosedChain()
+{
+    if (!chainAlive())
+        Clear();
+}
+
 void TLayoutManager::SetCallbacks(std::function<void()> beforeApply, std::function<void()> afterApply)
 {
     m_onBeforeApply = std::move(beforeApply);
@@ -202,12 +215,14 @@ TLayoutManager::TLayoutNodes TLayoutManager::GetTestRunLayoutNodes(bool removeMa
 
 void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
 {
+    forgetClosedChain();
     if (!chain || chain == m_chain)
         return;
     Clear();
     if (!chain->IsReady())
         return;
     m_chain = chain;
+    m_chainId = chain->GetChainID();
     TLayoutNodes nodes;
     if (readStored)
         nodes = GetTestRunLayoutNodes(true);
@@ -248,6 +263,7 @@ void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
 
 void TLayoutManager::LoadLayoutFromNode(pugi::xml_node node, int32_t wellShape, double wellWidth, bool changed)
 {
+    forgetClosedChain();
     int32_t plateSize = 96;
     if (m_current)
         plateSize = m_current->PlateSize;
@@ -264,11 +280,12 @@ void TLayoutManager::LoadLayoutFromNode(pugi::xml_node node, int32_t wellShape, 
 
 bool TLayoutManager::IsUserLayout() const
 {
-    return m_chain && m_chain->IsUserLayout();
+    return m_chain && chainAlive() && m_chain->IsUserLayout();
 }
 
 bool TLayoutManager::IsLayoutChanged()
 {
+    forgetClosedChain();
     if (!m_chain || !m_current)
         return false;
     const TLayoutNodes nodes = GetTestRunLayoutNodes(false);
@@ -281,6 +298,7 @@ bool TLayoutManager::IsLayoutChanged()
 
 void TLayoutManager::SaveLayoutToNode(pugi::xml_node node, bool history, bool allWells, bool force)
 {
+    forgetClosedChain();
     if (!m_current || !node)
         return;
     if (!force && !(m_chain && m_chain->IsUserLayout()))
@@ -346,6 +364,7 @@ void TLayoutManager::closeFinishedProcesses(TProcessChain& chain)
 
 void TLayoutManager::ApplyLayoutToChain(bool force, TProcessChain* chain)
 {
+    forgetClosedChain();
     if (!chain)
         chain = m_chain;
     if (!m_current || !chain || !chain->IsReady())
@@ -434,6 +453,7 @@ void TLayoutManager::ApplyLayoutToChain(bool force, TProcessChain* chain)
 
 bool TLayoutManager::ConfirmLayoutChange(TProcessChain* chain)
 {
+    forgetClosedChain();
     if (!chain)
         chain = m_chain;
     if (!m_current || !chain)
@@ -474,6 +494,7 @@ bool TLayoutManager::ConfirmLayoutChange(TProcessChain* chain)
 
 bool TLayoutManager::ApplyEditedLayout(TProcessChain* chain)
 {
+    forgetClosedChain();
     if (!chain)
         chain = m_chain;
     if (!ConfirmLayoutChange(chain))
@@ -486,6 +507,7 @@ bool TLayoutManager::ApplyEditedLayout(TProcessChain* chain)
 
 void TLayoutManager::AssignLayoutToTestRuns(QObject* sender)
 {
+    forgetClosedChain();
     if (!m_current || (sender && LayoutsEqual(m_unedited.get(), m_current.get()))) {
         releaseEditor();
         return;
@@ -555,6 +577,7 @@ void TLayoutManager::ShowCreateLayoutDialog()
 
 void TLayoutManager::ShowChangeLayoutDialog(bool savedLayoutMode)
 {
+    forgetClosedChain();
     if (!m_current)
         return;
     if (refusedForUser(QStringLiteral("editing a layout"))
@@ -618,10 +641,16 @@ void TLayoutManager::ShowAssignLayoutDialog(bool assignAfterSelect)
 void TLayoutManager::ShowAssignLayoutDialogForRuns(
     int32_t plateSize, bool assignAfterSelect, const TIArray& testRuns, QObject* callerForm)
 {
+    forgetClosedChain();
     m_assignAfterSelect = assignAfterSelect;
+    // Names given for these runs beforehand (SetAssignRuns) stay.
+    const std::vector<TAssignRun> named = std::move(m_assignRuns);
     m_assignRuns.clear();
-    for (int32_t run : testRuns)
-        m_assignRuns.push_back({run, QString()});
+    for (int32_t run : testRuns) {
+        const auto given
+            = std::find_if(named.begin(), named.end(), [run](const TAssignRun& r) { return r.TestRunNo == run; });
+        m_assignRuns.push_back({run, given != named.end() ? given->Name : QString()});
+    }
     m_callerForm = callerForm;
     std::optional<QStringList> measured;
     if (m_chain && m_chain->IsReady() && plateSize == -1)
@@ -638,6 +667,7 @@ void TLayoutManager::ShowAssignLayoutDialogForRuns(
 
 void TLayoutManager::ShowManageLayoutsDialog()
 {
+    forgetClosedChain();
     std::optional<QStringList> measured;
     if (m_chain && m_chain->IsReady())
         measured = PlateWellNames(*m_chain->PlateManager()->GetPlate(0));
@@ -897,6 +927,7 @@ void TLayoutManager::ImportDroppedLayouts(const QStringList& files)
 
 void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
 {
+    forgetClosedChain();
     const bool assign = m_assignAfterSelect || tag == 1;
     const bool edit = tag > 1;
     const bool isNew = tag == 3;

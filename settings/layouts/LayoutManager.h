@@ -64,7 +64,7 @@ public:
     TLayoutManager& operator=(const TLayoutManager&) = delete;
 
     void SetDialogHooks(TLayoutDialogHooks hooks) { m_hooks = std::move(hooks); }
-    // The dialogs fill their own hooks and leave the others as they are.
+    // The hooks one by one: the main window and the dialogs each fill their own.
     TLayoutDialogHooks& DialogHooks() { return m_hooks; }
 
     // ---- ILayoutManager
@@ -93,7 +93,8 @@ public:
     // The question before an edited layout is applied; true when accepted (or nothing to ask).
     bool ConfirmLayoutChange(TProcessChain* chain);
     bool ApplyEditedLayout(TProcessChain* chain);
-    // The runs of the next assignment without a chain (from the test-run manager window).
+    // The runs of the next assignment without a chain (from the test-run manager window); names given before
+    // ShowAssignLayoutDialogForRuns stay for the same runs.
     void SetAssignRuns(std::vector<TAssignRun> runs) { m_assignRuns = std::move(runs); }
 
     // ---- saved layouts
@@ -130,7 +131,7 @@ public:
     int UndoCount() const { return int(m_undo.size()); }
 
     // ---- state
-    TProcessChain* Chain() const { return m_chain; }
+    TProcessChain* Chain() const { return chainAlive() ? m_chain : nullptr; }
     TLayoutContainer* CurrentLayout() const { return m_current.get(); }
     TLayoutContainer* UneditedLayout() const { return m_unedited.get(); }
     const QString& EditedLayoutName() const { return m_editedLayoutName; }
@@ -146,10 +147,14 @@ private:
     bool refusedForUser(const QString& action) const;
     bool refusedForSignedRun(TProcessChain* chain, const QString& action) const;
     void releaseEditor();
+    // The bound chain is still open: closing a run deletes its chain without telling the manager.
+    bool chainAlive() const;
+    void forgetClosedChain();
     void closeFinishedProcesses(TProcessChain& chain);
 
     TLayoutDialogHooks m_hooks;
     TProcessChain* m_chain = nullptr; // not owned
+    int32_t m_chainId = -1;
     std::unique_ptr<TLayoutContainer> m_current;
     std::unique_ptr<TLayoutContainer> m_unedited;
     std::deque<std::unique_ptr<TLayoutContainer>> m_undo; // newest first

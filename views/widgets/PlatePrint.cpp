@@ -273,4 +273,10 @@ int PrintPlateView(TPlateViewController& view, TZEPPrinter* printer, const TPlat
     return TPlatePrinter(view, *printer, request).Print();
 }
 
+int PrintPlateView(IPlateViewController& view, TZEPPrinter* printer, const TPlatePrintRequest& request)
+{
+    auto* plate = dynamic_cast<TPlateViewController*>(&view);
+    return plate ? PrintPlateView(*plate, printer, request) : prNothingToPrint;
+}
+
 } // namespace kivo

@@ -8,6 +8,7 @@ class QWidget;
 
 namespace kivo {
 
+class IPlateViewController;
 class TPlateViewController;
 class TZEPPrinter;
 
@@ -26,5 +27,7 @@ struct TPlatePrintRequest {
 // prNothingToPrint without grid or printer, prPageLimit when the printer refused a page (printing stops there),
 // else the answer to the last part.
 int PrintPlateView(TPlateViewController& view, TZEPPrinter* printer, const TPlatePrintRequest& request);
+// The view as the main window holds it: prNothingToPrint unless it is the microplate view's controller.
+int PrintPlateView(IPlateViewController& view, TZEPPrinter* printer, const TPlatePrintRequest& request);
 
 } // namespace kivo

@@ -303,4 +303,10 @@ int PrintTableView(TTableViewController& controller, TZEPPrinter* printer, bool 
     return TTablePrinter(controller, *printer, target, blackAndWhite).Print(newPage);
 }
 
+int PrintTableView(ITableViewController& controller, TZEPPrinter* printer, bool newPage, int target, bool blackAndWhite)
+{
+    auto* table = dynamic_cast<TTableViewController*>(&controller);
+    return table ? PrintTableView(*table, printer, newPage, target, blackAndWhite) : prNothingToPrint;
+}
+
 } // namespace kivo

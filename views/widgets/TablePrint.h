@@ -6,6 +6,7 @@
 
 namespace kivo {
 
+class ITableViewController;
 class TTableViewController;
 class TZEPPrinter;
 
@@ -15,5 +16,8 @@ inline const QString DeactivatedWellsNote = QStringLiteral("Grey fields contain 
 // without printer, columns or printable area. A table without columns is built first.
 int PrintTableView(
     TTableViewController& controller, TZEPPrinter* printer, bool newPage, int target, bool blackAndWhite);
+// The table as the main window holds it: prNothingToPrint unless it is the table view's controller.
+int PrintTableView(
+    ITableViewController& controller, TZEPPrinter* printer, bool newPage, int target, bool blackAndWhite);
 
 } // namespace kivo

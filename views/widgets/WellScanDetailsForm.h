@@ -11,6 +11,7 @@
 #include "views/plate/WellViewController.h"
 #include "views/wells/WellScanGeometry.h"
 #include "views/wells/WellScanResults.h"
+#include "views/widgets/WellScanDialogs.h"
 
 #include <QImage>
 #include <QPointer>
@@ -27,16 +28,6 @@ class QRadioButton;
 class QSlider;
 
 namespace kivo {
-
-class TWellBorderResizer;
-class TWellScanThresholdDlg;
-
-// The dialogs the window opens beside itself; the main window makes them and sets them here.
-struct TWellScanDialogs {
-    QPointer<TWellScanThresholdDlg> Thresholds;
-    QPointer<TWellBorderResizer> Border;
-};
-TWellScanDialogs& WellScanDialogs();
 
 class TWellScanPicture;
 class TWellScanChart;

@@ -493,6 +493,27 @@ TEST_F(LayoutManagerTest, AnAssignedLayoutIsTakenOverWhenTheRunOpens)
     EXPECT_TRUE(taken.DocumentElement().child("Layout"));
 }
 
+// Closing a run deletes its chain without telling the manager: the manager forgets it and a later run opened into
+// a chain at the same place reads its own stored layout.
+TEST_F(LayoutManagerTest, AClosedRunsChainIsForgotten)
+{
+    ScopedProcessManager processes;
+    TProcessChain& chain = processes.OpenRun(TestRunBuilder(96).FillPlate().Build(), 1);
+    manager.ApplyUserLayout(&chain, false);
+    chain.SetUserLayout(true);
+    ASSERT_EQ(manager.Chain(), &chain);
+    ASSERT_TRUE(manager.IsUserLayout());
+    processes.DeleteChain(chain.GetChainID());
+    EXPECT_EQ(manager.Chain(), nullptr);
+    EXPECT_FALSE(manager.IsUserLayout());
+    EXPECT_FALSE(manager.IsLayoutChanged());
+    EXPECT_EQ(manager.CurrentLayout(), nullptr);
+    TProcessChain& next = processes.OpenRun(TestRunBuilder(96).FillPlate().Build(), 2);
+    manager.ApplyUserLayout(&next, false);
+    EXPECT_EQ(manager.Chain(), &next);
+    EXPECT_NE(manager.CurrentLayout(), nullptr);
+}
+
 TEST_F(LayoutManagerTest, ExecuteOnlyUsersAndSignedRunsAreRefused)
 {
     ScopedProcessManager processes;

@@ -1,0 +1,147 @@
+#include "app/widgets/ViewWindowsWiring.h"
+
+#include "app/mainwindow/PageSwitch.h"
+#include "app/mainwindow/TablePage.h"
+#include "app/mainwindow/TestRunManagerController.h"
+#include "app/mainwindow/ViewExportSelection.h"
+#include "app/mainwindow/ViewRefresh.h"
+#include "app/widgets/KivoMainForm.h"
+#include "app/widgets/OpenTestForm.h"
+#include "app/widgets/WorkingPageWidgets.h"
+#include "app/widgets/WorkingPagesRefresh.h"
+#include "core/GlobalGui.h"
+#include "core/widgets/GuiHelpers.h"
+#include "core/widgets/PrinterLayer.h"
+#include "views/widgets/PlateGrid.h"
+#include "views/widgets/PlatePrint.h"
+#include "views/widgets/TablePrint.h"
+#include "views/widgets/WellBorderResizer.h"
+#include "views/widgets/WellScanDialogs.h"
+#include "views/widgets/WellScanThresholdDlg.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+
+namespace kivo {
+
+namespace {
+
+constexpr int32_t kThresholdHelp = 2100;
+constexpr int32_t kBorderHelp = 2000;
+// The legend panel's colour pictures and line height.
+constexpr int kLegendSwatch = 12;
+constexpr int kLegendLine = 18;
+
+} // namespace
+
+TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
+    : m_form(form)
+{
+    TWellWindowsHooks hooks;
+    hooks.Cycles = [this] { return PlateCycles(); };
+    hooks.SetActivePage = [this](int page) { m_form.SetActivePage(page); };
+    m_wells = std::make_unique<TWellWindows>(form.Controller(), *form.GetPlateViewController(), std::move(hooks));
+
+    // Both dialogs stay hidden until the well-scan window shows them beside itself.
+    m_thresholds = new TWellScanThresholdDlg(&form, kThresholdHelp);
+    m_thresholds->setObjectName(QStringLiteral("WellScanThresholdDlg"));
+    m_thresholds->OnThresholdsApplied = [this](const TWellScanThresholds& t) { m_wells->WellThresholdsChanged(t); };
+    m_border = new TWellBorderResizer(&form, kBorderHelp);
+    m_border->setObjectName(QStringLiteral("WellBorderResizer"));
+    m_border->Rule().OnChange = [this](double diameter) { m_wells->WellBorderChanged(diameter); };
+    WellScanDialogs().Thresholds = m_thresholds;
+    WellScanDialogs().Border = m_border;
+
+    m_layoutHooks = std::make_unique<TLayoutManagerHooks>([this] {
+        TOpenTestForm* manager = m_form.ManagerWindow();
+        if (manager && manager->isVisible())
+            manager->Controller().ReloadTestRuns();
+    });
+
+    // The plate's Excel export takes the tree's selection.
+    form.PlateExportHooks.SelectedNodeCount = [this] { return SelectedNodeCount(m_form.Controller().Workflow()); };
+    form.PlateExportHooks.SelectedProcesses = [this] { return SelectedRunProcesses(m_form.Controller().Workflow()); };
+    form.PlateExportHooks.SetHourglass = [this](bool on) { m_form.SetHourglass(on); };
+    // The table's sheet is named from its cycle box ("End point" without cycles).
+    form.TablePage()->ExcelCaption = [this] {
+        const QComboBox* box = m_form.TablePage()->CycleBox();
+        return TableExcelCaption(CycleWord(), {}, {}, box->count() > 0 ? box->currentText() : QString());
+    };
+
+    // After the page's own handler, which finished the pending press.
+    connect(form.PlatePage()->Grid(), &TPlateGrid::CellDoubleClicked, this,
+        [this](const TPlateGridHit& hit) { m_wells->WellDoubleClicked(hit.Row, hit.Col); });
+}
+
+TViewWindowsWiring::~TViewWindowsWiring()
+{
+    WellScanDialogs().Thresholds = nullptr;
+    WellScanDialogs().Border = nullptr;
+    m_layoutHooks.reset();
+    m_wells.reset();
+}
+
+TPlateCycleChoice TViewWindowsWiring::PlateCycles() const
+{
+    const QComboBox* box = m_form.PlatePage()->CycleBox();
+    TPlateCycleChoice choice;
+    if (box->isVisibleTo(m_form.PlatePage()) && box->isEnabled() && box->count() > 0) {
+        choice.Count = box->count();
+        choice.Selected = std::max(0, box->currentIndex());
+    }
+    return choice;
+}
+
+int TViewWindowsWiring::PrintPlate(TZEPPrinter* printer, const TViewPrintOptions& options)
+{
+    IPlateViewController* plate = m_form.GetPlateViewController();
+    if (!plate)
+        return prNothingToPrint;
+    const TViewRefresh& refresh = m_form.Controller().Refresh();
+    TPlatePrintRequest request;
+    request.Target = options.Target;
+    request.NewPage = options.NewPage;
+    request.LegendBox = PlateLegendBox();
+    request.Parts = options.Parts;
+    request.ViewMode = int32_t(refresh.ViewMode());
+    request.Cycle = PlateCycles().Selected;
+    request.WellScan = refresh.WellScanDisplay();
+    request.TablePerRow = options.TablePerRow;
+    request.BlackAndWhite = options.BlackAndWhite;
+    return PrintPlateView(*plate, printer, request);
+}
+
+int TViewWindowsWiring::PrintTable(TZEPPrinter* printer, const TViewPrintOptions& options)
+{
+    ITableViewController* table = m_form.GetTableViewController();
+    if (!table)
+        return prNothingToPrint;
+    return PrintTableView(*table, printer, options.NewPage, options.Target, options.BlackAndWhite);
+}
+
+QGroupBox* TViewWindowsWiring::PlateLegendBox()
+{
+    if (!m_legendHolder)
+        m_legendHolder = std::make_unique<QWidget>();
+    delete m_legend;
+    m_legend = new QGroupBox(QStringLiteral(" Legend: "), m_legendHolder.get());
+    m_legend->setObjectName(QStringLiteral("GBMLegend"));
+    const TLegendEntries& entries = m_form.PagesRefresh().Legend(TPageIndex::Plate);
+    for (size_t i = 0; i < entries.Texts.size(); ++i) {
+        const int y = 16 + int(i) * kLegendLine;
+        auto* picture = new QLabel(m_legend);
+        QPixmap swatch(kLegendSwatch, kLegendSwatch);
+        swatch.fill(i < entries.Colors.size() ? ToQColor(entries.Colors[i]) : QColor(Qt::white));
+        picture->setPixmap(swatch);
+        picture->setGeometry(4, y, kLegendSwatch, kLegendSwatch);
+        auto* caption = new QLabel(entries.Texts[i].Caption, m_legend);
+        caption->setGeometry(8 + kLegendSwatch, y, 400, kLegendLine);
+    }
+    // Not hidden, yet never on screen: its holder is never shown.
+    m_legend->setVisible(!entries.Texts.empty());
+    return m_legend;
+}
+
+} // namespace kivo
