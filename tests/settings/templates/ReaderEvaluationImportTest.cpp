@@ -151,3 +151,20 @@ TEST(ReaderEvaluationImport, TwoTablesAreCombinedInTheGivenOrder)
     EXPECT_EQ(combined->GetChrom1Filter(), 0);
     EXPECT_GT(combined->GetDataCount(), 0);
 }
+
+TEST(ReaderEvaluationImport, TwoChannelsAreCombinedFromTheFirstTable)
+{
+    ScopedScriptedMessageBoxes boxes;
+    ScopedProcessManager processes;
+    TProcessChain& chain = processes.OpenRun(TestRunBuilder(96).Channels(2).FillPlate().Build(), 3);
+    TSettingsHolder holder;
+    ParseRawDataSettings(QStringLiteral("RdR1Start:1;"), holder);
+    ParseEvaluationSettings(QStringLiteral("EvDD1:Raw Data;EvDDD1:B;EvVerkn:Ratio A/B;"), holder);
+    ASSERT_TRUE(CreateProcessesFromSettings(&chain, holder));
+    ASSERT_EQ(chain.GetProcessCount(), 2);
+    const auto* ratio = dynamic_cast<const TBasedOnProcess*>(chain.GetProcessByIndex(1));
+    ASSERT_NE(ratio, nullptr);
+    EXPECT_EQ(ratio->GetProcessType(), tpChannelCalc);
+    EXPECT_EQ(ratio->BasedOnProcID(), chain.GetRawDataProcessID());
+    EXPECT_GT(ratio->GetDataCount(), 0);
+}
