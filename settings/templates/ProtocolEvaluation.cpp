@@ -1,9 +1,11 @@
 #include "settings/templates/ProtocolEvaluation.h"
 
+#include "core/DALInterface.h"
 #include "core/SemaIds.h"
 #include "core/StringUtils.h"
 #include "data/DataSet.h"
 #include "data/rules/ParameterList.h"
+#include "data/rules/SemaMap.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -333,6 +335,37 @@ int ColumnOfWellName(const QString& wellName)
     return wellName.size() > 1 && readInt(wellName.mid(1), column) ? column : -1;
 }
 
+void ReadProtocolLayoutCells(const QString& tableName, TCellArray& cells)
+{
+    cells.clear();
+    IDALInterface* dal = GetDALInterface();
+    TTestrunSMMap* map = GetTestrunSemaMap();
+    if (!dal || !map || !SafeTemplateName(tableName))
+        return;
+    TFldName contentField;
+    TFldName wellField;
+    map->GetDBFieldName(SM_ContentName, 0, contentField);
+    map->GetDBFieldName(SM_Wellname, 0, wellField);
+    std::unique_ptr<TDataSet> table
+        = dal->CreateDataSet(tableName, map->DatabaseName(), omOpen, DefaultSessionName, true);
+    if (!table)
+        return;
+    const int contentIndex = table->Active() ? table->FieldIndex(contentField.Name) : -1;
+    const int wellIndex = table->Active() ? table->FieldIndex(wellField.Name) : -1;
+    if (contentIndex >= 0 && wellIndex >= 0)
+        for (table->First(); !table->Eof(); table->Next()) {
+            const QString content = table->FieldText(contentIndex);
+            if (content.isEmpty() || content.at(0) < QLatin1Char('a') || content.at(0) > QLatin1Char('z'))
+                continue;
+            const QString well = table->FieldText(wellIndex).trimmed();
+            const int row = RowOfWellName(well);
+            const int column = ColumnOfWellName(well);
+            if (row >= 1 && row <= 32 && column >= 1 && column <= 48)
+                cells.push_back({row, column});
+        }
+    dal->CloseDataSet(table);
+}
+
 namespace {
 
 // The record of the run, positioned; none when the manager or the run is missing.
@@ -377,8 +410,10 @@ public:
     void CloseCreated();
 
 private:
-    // The process of a creation that gave CreateOK or CreateExists; a new one goes into the workflow tree.
-    TEvaluationProcess* yielded(int32_t result, int32_t id);
+    // The process of a creation that gave CreateOK or CreateExists; a new one goes into the workflow tree. The id is
+    // taken by reference: the creation in the same argument list writes it, and arguments are evaluated in no set
+    // order.
+    TEvaluationProcess* yielded(int32_t result, const int32_t& id);
     TEvaluationProcess* tableResult(
         const TImportedTable& table, TEvaluationProcess* rawBase, TEvaluationProcess* blankBase, int number);
     void skipped(const QString& step) const;
@@ -392,7 +427,7 @@ private:
     bool m_refresh = false;
 };
 
-TEvaluationProcess* TEvaluationImport::yielded(int32_t result, int32_t id)
+TEvaluationProcess* TEvaluationImport::yielded(int32_t result, const int32_t& id)
 {
     if (result != CreateOK && result != CreateExists)
         return nullptr;
@@ -646,6 +681,16 @@ bool BuildEvaluationFromProtocol(TProcessChain* chain)
         ParseEvaluationSettings(texts[1], holder);
         ParseStandardCurveSettings(texts[2], holder);
         ParseResultListSettings(texts[3], holder);
+        // A run the reader modified keeps the wells it switched off.
+        QString modified;
+        TEvaluationProcess* raw = chain->GetRawDataProcess();
+        if (raw && chain->GetParameters() && chain->GetParameters()->GetStringValue(SP_ModifState, 0, modified)
+            && modified.toUpper().contains(QLatin1Char('M'))) {
+            TCellArray cells;
+            ReadProtocolLayoutCells(QString::number(chain->GetRawDataTestRunID()), cells);
+            if (!cells.empty())
+                raw->SetWellsExcluded(cells, false);
+        }
     } catch (const std::exception&) {
         return false;
     }

@@ -93,12 +93,17 @@ int RowOfWellName(const QString& wellName);
 // The number after the first character; -1 when it is none.
 int ColumnOfWellName(const QString& wellName);
 
+// The wells the reader's table of the run marks as deactivated (content text beginning with "a".."z"), rows 1-32
+// and columns 1-48; empty when the table cannot be read.
+void ReadProtocolLayoutCells(const QString& tableName, TCellArray& cells);
+
 // Makes the processes the holder describes in the chain through the process manager; processes it created are
 // added to the workflow tree. A step whose source is missing is skipped and logged; an error halfway closes what
 // the import made, last first. False after such an error.
 bool CreateProcessesFromSettings(TProcessChain* chain, TSettingsHolder& holder);
-// Reads the record of the chain's run, parses its four texts and makes the processes; false when the chain is not
-// ready, the record or its texts are missing, or the import failed.
+// Reads the record of the chain's run, parses its four texts, switches off the wells the reader deactivated in a
+// modified run and makes the processes; false when the chain is not ready, the record or its texts are missing, or
+// the import failed.
 bool BuildEvaluationFromProtocol(TProcessChain* chain);
 
 // The run's record carries an evaluation (ST_RAWDATA names a first kinetic range); any failure gives false.

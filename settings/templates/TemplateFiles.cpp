@@ -175,8 +175,9 @@ pugi::xml_node TTemplateXMLFile::GetTemplateRoot()
 {
     Clear();
     m_document.reset();
-    const QStringList stores = TempType == ttMethod ? QStringList {MethodTemplateDBName}
-                                                    : QStringList {UserTemplateDBName, CommonTemplateDBName};
+    const QStringList stores = !Store.isEmpty() ? QStringList {Store}
+        : TempType == ttMethod                  ? QStringList {MethodTemplateDBName}
+                                                : QStringList {UserTemplateDBName, CommonTemplateDBName};
     for (const QString& store : stores) {
         m_document = readDocument(Name, store);
         if (m_document) {
@@ -264,7 +265,12 @@ bool TTemplateXMLFile::SaveTemplate(bool toMethodStore)
     pugi::xml_node setting = root.append_child("Setting");
     for (const auto& object : Objects)
         object->SaveToNode(setting);
-    return dal->SaveXMLDocument(document.get(), store);
+    if (!dal->SaveXMLDocument(document.get(), store))
+        return false;
+    // Read back from where it now is.
+    if (!Store.isEmpty())
+        Store = store;
+    return true;
 }
 
 void TTemplateXMLFile::DeleteTemplate()
@@ -274,8 +280,10 @@ void TTemplateXMLFile::DeleteTemplate()
     IDALInterface* dal = GetDALInterface();
     if (dal && SafeTemplateName(Name)) {
         const QString file = Name + QStringLiteral(".xml");
-        const QString store = dal->ExistsTable(Name, UserTemplateDBName, DefaultSessionName) ? UserTemplateDBName
-                                                                                             : CommonTemplateDBName;
+        // A listed template goes from its own store, never from the other one of the same name.
+        const QString store = Store == UserTemplateDBName || Store == CommonTemplateDBName ? Store
+            : dal->ExistsTable(Name, UserTemplateDBName, DefaultSessionName)               ? UserTemplateDBName
+                                                                                           : CommonTemplateDBName;
         QString folder = dal->GetDirPath(store);
         if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('\\');
@@ -289,6 +297,7 @@ void TTemplateXMLFile::DeleteTemplate()
     AllowedMethods.clear();
     AssignedProtocols.clear();
     HasCycles = false;
+    Store.clear();
 }
 
 void TTemplateXMLFile::RemoveProtocol(const QString& protocolName)

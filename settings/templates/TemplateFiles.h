@@ -126,16 +126,17 @@ public:
     bool Save(bool, pugi::xml_node) override { return false; }
     void Load() override;
 
-    // Frees the objects; the root of the document found by name (method store, else user then common store), with
-    // FileName set; empty when no store has a readable one. The document stays alive until the next call.
+    // Frees the objects; the root of the document found by name (in Store when set, else the method store or the user
+    // then the common store), with FileName set; empty when no store has a readable one. The document stays alive
+    // until the next call.
     pugi::xml_node GetTemplateRoot();
     // The header of a "Template" root; false without a TempType attribute.
     bool ReadHeader(pugi::xml_node root);
     bool ReadHeaderOnly();
     // Writes the template to the method or the user store; false without objects or when it was not saved.
     bool SaveTemplate(bool toMethodStore);
-    // Deletes a protocol template's document (user store first, else common store) and empties the object; a
-    // method template stays.
+    // Deletes a protocol template's document (from Store, else the user store first, then the common store) and
+    // empties the object; a method template stays.
     void DeleteTemplate();
     // Removes the last entry of that exact name.
     void RemoveProtocol(const QString& protocolName);
@@ -147,6 +148,8 @@ public:
     TTemplateType TempType = ttProtocol;
     bool HasCycles = false;
     QStringList AssignedProtocols;
+    // The store the template was listed from: a name in both the user and the common store names two templates.
+    QString Store;
 
 private:
     std::unique_ptr<TXMLDocument> m_document;

@@ -252,7 +252,7 @@ void TTemplateManager::LoadTemplates(TMessTypID messTyp, bool hasCycles, bool wi
     for (const QString& store : stores) {
         const bool isMethod = store == MethodTemplateDBName;
         for (const QString& name : templateNamesIn(store)) {
-            std::unique_ptr<TTemplateXMLFile> found = LoadTemplateFile(name, false, isMethod);
+            std::unique_ptr<TTemplateXMLFile> found = LoadTemplateFile(name, false, isMethod, store);
             if (found && (!filtered || CheckTemplate(found.get(), messTyp, hasCycles) == 5))
                 m_templates.push_back(std::move(found));
         }
@@ -299,7 +299,14 @@ bool TTemplateManager::TemplateExists(const QString& name, bool isMethod)
 
 std::unique_ptr<TTemplateXMLFile> TTemplateManager::LoadTemplateFile(const QString& name, bool fullLoad, bool isMethod)
 {
+    return LoadTemplateFile(name, fullLoad, isMethod, QString());
+}
+
+std::unique_ptr<TTemplateXMLFile> TTemplateManager::LoadTemplateFile(
+    const QString& name, bool fullLoad, bool isMethod, const QString& store)
+{
     auto result = std::make_unique<TTemplateXMLFile>(name, isMethod ? ttMethod : ttProtocol);
+    result->Store = store;
     if (fullLoad) {
         result->Load();
         return result;

@@ -69,6 +69,9 @@ public:
     bool TemplateExists(const QString& name, bool isMethod) override;
     // The template as loaded from the store it is found in.
     std::unique_ptr<TTemplateXMLFile> LoadTemplateFile(const QString& name, bool fullLoad, bool isMethod) override;
+    // The template as loaded from that store only; it keeps reading from there.
+    static std::unique_ptr<TTemplateXMLFile> LoadTemplateFile(
+        const QString& name, bool fullLoad, bool isMethod, const QString& store);
 
     int32_t ApplyTemplateOnOpen(const QString& protocolName, TSettingsType scope, const TIDString& testRunId,
         TMessTypID messTyp, bool hasCycles, bool withLayout) override;

@@ -3,6 +3,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
+#include "engine/kinds/TableCalcProcess.h"
 #include "model/CalcObjects.h"
 #include "tests/engine/support/TestRun.h"
 
@@ -124,4 +125,46 @@ TEST(ReaderEvaluationImport, RangesFollowTheRawDataText)
     EXPECT_EQ(ranges.GetItem(2)->GetStopIndex(), 1);
     EXPECT_EQ(run.kinds(before),
         QStringList({"tpCorrections", "tpCorrections", "tpKineticCalculation", "tpKineticCalculation"}));
+}
+
+TEST(ReaderEvaluationImport, TwoTablesAreCombinedInTheGivenOrder)
+{
+    ImportRun run(10, false);
+    TSettingsHolder holder = run.holder(10);
+    ParseRawDataSettings(QStringLiteral("RdR1Start:1;RdR1Stop:5;RdR2Start:6;RdR2Stop:10;"), holder);
+    ParseEvaluationSettings(
+        QStringLiteral("EvCalcMode:Maximum;EvDD1:Raw Data;EvDD2:Averages;EvRangeT2:2;EvVerkn:Table2 - Table1;"),
+        holder);
+    const int before = run.chain->GetProcessCount();
+    ASSERT_TRUE(CreateProcessesFromSettings(run.chain, holder));
+    ASSERT_EQ(run.kinds(before),
+        QStringList({"tpKineticCalculation", "tpKineticCalculation", "tpReplicateStat", "tpTableCalculation"}));
+    // Each step builds on the process the step before made: the statistics on the second range's reduction, the
+    // combination on the statistics first.
+    const auto* second = dynamic_cast<const TBasedOnProcess*>(run.chain->GetProcessByIndex(before + 1));
+    const auto* statistics = dynamic_cast<const TBasedOnProcess*>(run.chain->GetProcessByIndex(before + 2));
+    const auto* combined = dynamic_cast<const TTableCalcProcess*>(run.chain->GetProcessByIndex(before + 3));
+    ASSERT_TRUE(second && statistics && combined);
+    EXPECT_EQ(statistics->BasedOnProcID(), second->GetID());
+    EXPECT_EQ(combined->BasedOnProcID(), statistics->GetID());
+    EXPECT_EQ(combined->BasedOnProc2ID(), run.chain->GetProcessByIndex(before)->GetID());
+    EXPECT_EQ(combined->GetChrom1Filter(), 0);
+    EXPECT_GT(combined->GetDataCount(), 0);
+}
+
+TEST(ReaderEvaluationImport, TwoChannelsAreCombinedFromTheFirstTable)
+{
+    ScopedScriptedMessageBoxes boxes;
+    ScopedProcessManager processes;
+    TProcessChain& chain = processes.OpenRun(TestRunBuilder(96).Channels(2).FillPlate().Build(), 3);
+    TSettingsHolder holder;
+    ParseRawDataSettings(QStringLiteral("RdR1Start:1;"), holder);
+    ParseEvaluationSettings(QStringLiteral("EvDD1:Raw Data;EvDDD1:B;EvVerkn:Ratio A/B;"), holder);
+    ASSERT_TRUE(CreateProcessesFromSettings(&chain, holder));
+    ASSERT_EQ(chain.GetProcessCount(), 2);
+    const auto* ratio = dynamic_cast<const TBasedOnProcess*>(chain.GetProcessByIndex(1));
+    ASSERT_NE(ratio, nullptr);
+    EXPECT_EQ(ratio->GetProcessType(), tpChannelCalc);
+    EXPECT_EQ(ratio->BasedOnProcID(), chain.GetRawDataProcessID());
+    EXPECT_GT(ratio->GetDataCount(), 0);
 }

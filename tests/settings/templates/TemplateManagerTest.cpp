@@ -142,6 +142,46 @@ TEST_F(TemplateManager, WithoutMeasurementTypesNothingIsCleanedUp)
     EXPECT_EQ(read->AssignedProtocols, QStringList({"ABS Standard"}));
 }
 
+TEST_F(TemplateManager, AListedTemplateIsReadWrittenAndDeletedInTheStoreItWasListedFrom)
+{
+    auto common
+        = sample(QStringLiteral("Shared"), ttProtocol, {MESSID_ABSORP}, false, {QStringLiteral("ABS Standard")});
+    common->Objects[1]->Attributes[0].Value = QStringLiteral("75");
+    store(*common, CommonTemplateDBName);
+    store(*sample(QStringLiteral("Shared"), ttProtocol, {MESSID_LUMI}), UserTemplateDBName);
+
+    manager.LoadTemplates(MESSID_UNDEF, false, false);
+    ASSERT_EQ(manager.GetTemplateNames(), QStringList({"Shared", "Shared"}));
+    EXPECT_EQ(manager.GetTemplate(0)->AllowedMethods, TAMessTypID {MESSID_ABSORP});
+    EXPECT_EQ(manager.GetTemplate(1)->AllowedMethods, TAMessTypID {MESSID_LUMI});
+    manager.LoadTemplates(MESSID_ABSORP, false, false);
+    ASSERT_EQ(manager.GetTemplateNames(), QStringList({"Shared"}));
+
+    // Applied, its own objects go into the run.
+    EXPECT_EQ(
+        manager.ApplyTemplateOnOpen(QStringLiteral("ABS Standard"), stTestrun, run(1), MESSID_ABSORP, false, false), 6);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(runFile(1).toUtf8().constData()));
+    const pugi::xml_node view
+        = document.document_element().child("Setting").find_child_by_attribute("ObjectClass", "TPlateView");
+    EXPECT_EQ(attributeValue(view, "Zoom"), QStringLiteral("75"));
+
+    // Saved, it lands in the user store and is read from there; deleted, it goes from there only.
+    TTemplateXMLFile* listed = manager.GetTemplate(0);
+    listed->Load();
+    listed->AssignedProtocols.clear();
+    ASSERT_TRUE(manager.SaveTemplateAs(listed, listed->Name, QStringLiteral("mine"), true));
+    EXPECT_EQ(listed->Store, UserTemplateDBName);
+    listed->Load();
+    EXPECT_EQ(listed->Description, QStringLiteral("mine"));
+    auto fromCommon = TTemplateManager::LoadTemplateFile(QStringLiteral("Shared"), false, false, CommonTemplateDBName);
+    ASSERT_NE(fromCommon, nullptr);
+    fromCommon->DeleteTemplate();
+    EXPECT_FALSE(QFile::exists(file(CommonTemplateDBName, QStringLiteral("Shared"))));
+    EXPECT_TRUE(QFile::exists(file(UserTemplateDBName, QStringLiteral("Shared"))));
+    EXPECT_EQ(errors.Count(), 0);
+}
+
 TEST_F(TemplateManager, ListsFollowTheFilterAndTheStoreOrder)
 {
     store(*sample(QStringLiteral("B Abs"), ttProtocol, {MESSID_ABSORP}, false, {QStringLiteral("ABS Standard")}),
