@@ -30,7 +30,9 @@ class QTreeView;
 
 namespace kivo {
 
+class IPrintRun;
 class TAutoModeClass;
+class TPrintMainFormAdapter;
 class TCalculationCommands;
 class TCommandRegistry;
 class TMainCommandBars;
@@ -101,6 +103,10 @@ public:
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
     TZEPFormatMemo* ProcessInfo() const { return m_processInfo; }
+    // The enzyme kinetic chart of the equation (0 to 4); nil outside that range.
+    ICurvePlotController* EnzymeChart(int equation) const;
+    // The print pages generator, one for the window's lifetime: headers and footers survive between print runs.
+    IPrintRun& PrintRun();
     // The view refresh's side of the working pages.
     TWorkingPagesRefresh& PagesRefresh() const { return *m_pagesRefresh; }
     // The plate's Excel export asks the workflow tree's selection here (empty: nothing is exported).
@@ -212,6 +218,8 @@ private:
     std::unique_ptr<IShellWindow> m_shellWindow;
     std::unique_ptr<TShellCommands> m_shell;
     std::unique_ptr<TOpenTestForm> m_manager;
+    std::unique_ptr<TPrintMainFormAdapter> m_printForm;
+    std::unique_ptr<IPrintRun> m_printRun;
     QStringList m_mru;
     QString m_zoomText = QStringLiteral("100%");
     bool m_inFirstShow = false;
