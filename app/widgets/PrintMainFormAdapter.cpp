@@ -16,8 +16,8 @@
 #include "views/widgets/TablePrint.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QPicture>
+#include <QScrollArea>
 
 #include <QTabWidget>
 #include <algorithm>
@@ -230,9 +230,10 @@ int TPrintMainFormAdapter::PrintPanel(
     else if (panel == ppHiddenParameters)
         page = mpHiddenParameters;
     const QWidget* widget = m_parts.Pages ? m_parts.Pages->widget(page) : nullptr;
-    // The page scrolls a panel of group boxes; that panel is what prints.
-    const QGroupBox* box = widget ? widget->findChild<QGroupBox*>() : nullptr;
-    return PrintGroupBoxPanel(printer, box ? box->parentWidget() : widget, blackWhite, target, title, closePage);
+    // The page scrolls the panel that prints.
+    const QScrollArea* box = widget ? widget->findChild<QScrollArea*>() : nullptr;
+    return PrintGroupBoxPanel(
+        printer, box && box->widget() ? box->widget() : widget, blackWhite, target, title, closePage);
 }
 
 int TPrintMainFormAdapter::PrintFitResults(TZEPPrinter* printer, bool enzymeKinetics,
