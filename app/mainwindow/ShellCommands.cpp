@@ -147,7 +147,9 @@ void TShellCommands::PrintClick()
     if (const std::optional<int32_t> cycle = m_window.PlateCycleToPrint())
         m_window.SetPrintCycle(*cycle);
     m_window.AlignTableSpectrumSelection();
-    if (std::unique_ptr<IPrintRun> run = GetOutputFactory()->CreatePrintRun(m_window.MainForm()))
+    if (IPrintRun* kept = m_window.PrintRun())
+        kept->Execute();
+    else if (std::unique_ptr<IPrintRun> run = GetOutputFactory()->CreatePrintRun(m_window.MainForm()))
         run->Execute();
 }
 

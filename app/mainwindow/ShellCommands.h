@@ -15,6 +15,7 @@ class QObject;
 namespace kivo {
 
 class ICurvePlotController;
+class IPrintRun;
 class TTestRunCloser;
 class TTestRunLifecycle;
 
@@ -50,6 +51,8 @@ public:
     virtual ~IShellWindow() = default;
     // The main window, owner of dialogs.
     virtual QObject* MainForm() = 0;
+    // The window's print pages generator, kept for its lifetime; nil: the output layer makes one per print.
+    virtual IPrintRun* PrintRun() { return nullptr; }
     virtual void SetBusy(bool busy) = 0;
     virtual void SetHourglass(bool on) = 0;
     // The test-run manager window, created once (its confirm loads the chosen runs), shown.

@@ -23,6 +23,7 @@
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/MainCommandBars.h"
 #include "app/widgets/OpenTestForm.h"
+#include "app/widgets/PrintMainFormAdapter.h"
 #include "app/widgets/RibbonBar.h"
 #include "app/widgets/TreeViewControl.h"
 #include "app/widgets/ViewWindowsWiring.h"
@@ -98,6 +99,7 @@ public:
         : m_form(form)
     { }
     QObject* MainForm() override { return &m_form; }
+    IPrintRun* PrintRun() override { return &m_form.PrintRun(); }
     void SetBusy(bool busy) override { m_form.Controller().Lifecycle().SetBusy(busy); }
     void SetHourglass(bool on) override { m_form.SetHourglass(on); }
     void ShowManagerWindow() override { m_form.OpenManagerWindow(); }
@@ -534,6 +536,23 @@ void TKivoForm::ZoomPlate(bool zoomIn)
         m_platePage->Zoom().ZoomIn();
     else
         m_platePage->Zoom().ZoomOut();
+}
+
+ICurvePlotController* TKivoForm::EnzymeChart(int equation) const
+{
+    return equation >= 0 && equation < int(m_enzymeCharts.size()) ? m_enzymeCharts[size_t(equation)].get() : nullptr;
+}
+
+IPrintRun& TKivoForm::PrintRun()
+{
+    if (!m_printRun) {
+        TPrintWindowParts parts {this, m_pages, m_plate.get(), m_table.get(), [this] { return ActivePage(); },
+            [this] { return HiddenPageShown(); }, [this](int page) { return PageChart(page); },
+            [this](int equation) { return EnzymeChart(equation); }};
+        m_printForm = std::make_unique<TPrintMainFormAdapter>(std::move(parts));
+        m_printRun = CreateWindowPrintRun(*m_printForm);
+    }
+    return *m_printRun;
 }
 
 ICurvePlotController* TKivoForm::PageChart(int page)

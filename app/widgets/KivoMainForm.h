@@ -32,7 +32,9 @@ namespace kivo {
 
 class IDisplayControlsWindow;
 class IRunReloadWindow;
+class IPrintRun;
 class TAutoModeClass;
+class TPrintMainFormAdapter;
 class TCalculationCommands;
 class TCommandRegistry;
 class TMainCommandBars;
@@ -106,6 +108,10 @@ public:
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
     TZEPFormatMemo* ProcessInfo() const { return m_processInfo; }
+    // The enzyme kinetic chart of the equation (0 to 4); nil outside that range.
+    ICurvePlotController* EnzymeChart(int equation) const;
+    // The print pages generator, one for the window's lifetime: headers and footers survive between print runs.
+    IPrintRun& PrintRun();
     // The view refresh's side of the working pages.
     TWorkingPagesRefresh& PagesRefresh() const { return *m_pagesRefresh; }
     // The plate's Excel export asks the workflow tree's selection here (empty: nothing is exported).
@@ -226,6 +232,8 @@ private:
     std::unique_ptr<TShellCommands> m_shell;
     std::unique_ptr<TOpenTestForm> m_manager;
     std::unique_ptr<TViewWindowsWiring> m_viewWindows;
+    std::unique_ptr<TPrintMainFormAdapter> m_printForm;
+    std::unique_ptr<IPrintRun> m_printRun;
     QStringList m_mru;
     QString m_zoomText = QStringLiteral("100%");
     bool m_inFirstShow = false;

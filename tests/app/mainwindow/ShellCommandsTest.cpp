@@ -32,6 +32,8 @@ public:
     bool InsertEnabled = true;
 
     QObject* MainForm() override { return nullptr; }
+    IPrintRun* PrintRun() override { return KeptRun; }
+    IPrintRun* KeptRun = nullptr; // the window's own generator; nil: the output layer's
     void SetBusy(bool busy) override { Calls << QStringLiteral("busy %1").arg(busy); }
     void SetHourglass(bool on) override { Calls << QStringLiteral("hourglass %1").arg(on); }
     void ShowManagerWindow() override { Calls << "manager window"; }
@@ -167,6 +169,18 @@ TEST(ShellCommands, SavePrintAndResetActOnTheCurrentRunOnly)
     f.commands.PrintClick();
     EXPECT_EQ(f.calls, (QStringList {"print legends", "print cycle 3", "align spectrum selection"}));
     EXPECT_EQ(output.Calls, QStringList {"CreatePrintRun"});
+
+    // A window that keeps its generator runs that one, each print.
+    struct CountingRun : IPrintRun {
+        int Runs = 0;
+        void Execute() override { ++Runs; }
+    } kept;
+    f.shell.KeptRun = &kept;
+    output.Calls.clear();
+    f.commands.PrintClick();
+    f.commands.PrintClick();
+    EXPECT_EQ(kept.Runs, 2);
+    EXPECT_TRUE(output.Calls.isEmpty());
 
     f.calls.clear();
     f.commands.ResetTestRunSettingsClick();

@@ -1,0 +1,90 @@
+#pragma once
+// The main window as the print pages generator sees it: its pages, the current run's flags, its charts as printable
+// charts, and the print routines of its plate and table views, parameter pages and fit results window. What the
+// window does not offer yet answers empty or false.
+
+#include "output/PrintContracts.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QObject;
+class QTabWidget;
+
+namespace kivo {
+
+class ICurvePlotController;
+class IPlateViewController;
+class IPrintRun;
+class ITableViewController;
+
+// What the adapter reads of the window; pages by their index in the working pages.
+struct TPrintWindowParts {
+    QObject* Window = nullptr;
+    QTabWidget* Pages = nullptr;
+    IPlateViewController* Plate = nullptr;
+    ITableViewController* Table = nullptr;
+    std::function<int()> ActivePage;
+    std::function<bool()> HiddenPageShown;
+    std::function<ICurvePlotController*(int page)> PageChart;
+    std::function<ICurvePlotController*(int equation)> EnzymeChart;
+};
+
+class TPrintMainFormAdapter : public IPrintMainForm {
+public:
+    explicit TPrintMainFormAdapter(TPrintWindowParts parts);
+    ~TPrintMainFormAdapter() override;
+    TPrintMainFormAdapter(const TPrintMainFormAdapter&) = delete;
+    TPrintMainFormAdapter& operator=(const TPrintMainFormAdapter&) = delete;
+
+    int ActivePage() const override;
+    bool HiddenParametersPageShown() const override;
+    bool RunIsKinetic() const override;
+    bool RunHasSpectra() const override;
+
+    IPrintableChart* SignalChart() override;
+    IPrintableChart* SpectrumChart() override;
+    IPrintableChart* StandardsChart() override;
+    IPrintableChart* EnzymeChart(int equation) override;
+    void ShowSignalCurves() override;
+    void ShowSpectrumCurves() override;
+    void ShowStandardCurves() override;
+    void ShowEnzymeKineticFits() override;
+    int ActiveEnzymeChart() const override;
+    void SetActiveEnzymeChart(int equation) override;
+    TCrosshairTexts CrosshairTexts(TPrintChartKind chart) const override;
+    void RedrawSpectrumBackground() override;
+
+    TCycleSelectorState CycleSelector() const override;
+    int PlateDisplayMode() const override;
+    bool WellScanDisplay() const override;
+    int VisibleDataRows() const override;
+    int PlateWells() const override;
+    void SetPlateRowColorsInLegend(bool on) override;
+
+    int PrintPlateView(TZEPPrinter* printer, const TPlatePrintArgs& args, TPrintObjSize& size) override;
+    int PrintTableView(TZEPPrinter* printer, int target, bool closePage) override;
+    int PrintPanel(TZEPPrinter* printer, TPrintPanel panel, bool blackWhite, int target, const QString& title,
+        bool closePage) override;
+    int PrintFitResults(TZEPPrinter* printer, bool enzymeKinetics, const std::vector<TEvaluationProcess*>& processes,
+        const QString& title, bool closePage, int target) override;
+
+    void SetProtocolLayoutSuspended(bool) override { }
+    void RelayoutProtocol() override { }
+    QImage Logo() const override { return {}; }
+
+private:
+    class TChartAdapter;
+    IPrintableChart* Chart(int slot, ICurvePlotController* controller);
+    ICurvePlotController* pageChart(int page) const;
+
+    TPrintWindowParts m_parts;
+    // Signal, spectrum, standards, then the five enzyme kinetic charts.
+    std::array<std::unique_ptr<TChartAdapter>, 8> m_charts;
+};
+
+// The print pages generator over the window's side; the window keeps it for its lifetime.
+std::unique_ptr<IPrintRun> CreateWindowPrintRun(IPrintMainForm& form);
+
+} // namespace kivo
