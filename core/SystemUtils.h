@@ -35,6 +35,8 @@ int GetWindowsVersion();
 // "Build:" line when asked). Only the program's own file has version information; preliminary is true unless
 // the build is a clean tagged release.
 bool GetVersionText(const QString& fileName, QString& text, bool& preliminary, bool withBuild);
+// What the start window and printed headers show when GetVersionText finds nothing.
+inline constexpr const char* NoVersionInfoText = "Programm version: no version info available";
 // The rule of the version text: preliminary unless the revision description is exactly the release tag.
 bool IsPreliminaryBuild(const QString& describe, const QString& version);
 

@@ -5,6 +5,7 @@
 // their placeholders, defaults and stored form) and the option flags. Its print routines draw each kind through the
 // main window's views and charts and the printer layer's parts.
 
+#include "core/SystemUtils.h"
 #include "output/HeaderFooter.h"
 #include "output/OutputContracts.h"
 #include "output/PrintContracts.h"
@@ -29,7 +30,6 @@ struct TTextField {
 };
 extern const std::array<TTextField, 23> TextFields;
 inline constexpr const char* NoTestRunText = "no test run!";
-inline constexpr const char* NoVersionInfoText = "Programm version: no version info available";
 
 // A chart rendered once per run, kept for the preview builds.
 struct TCachedChart {

@@ -2,6 +2,8 @@
 // What the start and about windows draw into their pictures, and the steps of their fades; the windows
 // (app/widgets) only paint and time them.
 
+#include "core/SystemUtils.h"
+
 #include <QString>
 
 namespace kivo {
@@ -21,7 +23,6 @@ struct TStartImageTexts {
 TStartImageTexts MakeStartImageTexts(const TProgramVersion& version);
 
 inline constexpr const char* PreliminaryText = "Preliminary!";
-inline constexpr const char* NoVersionInfoText = "Programm version: no version info available";
 
 struct TAboutTexts {
     QString Version; // up to the first line break
