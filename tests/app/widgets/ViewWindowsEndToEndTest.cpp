@@ -31,6 +31,7 @@
 #include "settings/SettingsFactory.h"
 #include "settings/layouts/LayoutManager.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/output/PrintTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XlsxReadBack.h"
@@ -62,34 +63,17 @@ using namespace kivo::test;
 
 namespace {
 
-// The real views widgets: the well windows are theirs.
-struct WellWindowsOnInstallation {
+// The window with no run open yet; the well windows are the views widgets'.
+struct WellWindowsOnInstallation : MainWindowOnRun {
     WellWindowsOnInstallation()
-    {
-        InstallViewsWidgets();
-        ViewsFactoryInstance().Release();
-        ViewPagesInstance().Release();
-        started = StartProgram(program, true);
-        if (!started)
-            return;
-        form = std::make_unique<TKivoForm>();
-        form->resize(1200, 800);
-        form->show();
-        exposed = QTest::qWaitForWindowExposed(form.get());
-    }
-    ~WellWindowsOnInstallation()
-    {
-        form.reset();
-        ViewsFactoryInstance().Release();
-        ViewPagesInstance().Release();
-    }
+        : MainWindowOnRun({})
+    { }
     bool Open(int32_t run)
     {
         const bool loaded = form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {run}, false).Loaded > 0;
         QApplication::processEvents();
         return loaded;
     }
-    TProcessChain* Chain() const { return GetEngineProcessManager()->GetChain(); }
     const TPlate* Plate() const { return Chain()->PlateManager()->GetPlate(0); }
     // The first wells of defined content, row by row.
     std::vector<TCell> DefinedWells(size_t count) const
@@ -103,11 +87,6 @@ struct WellWindowsOnInstallation {
                     wells.push_back({r, c});
         return wells;
     }
-
-    StartedInstallation program;
-    bool started = false;
-    bool exposed = false;
-    std::unique_ptr<TKivoForm> form;
 };
 
 } // namespace
