@@ -6,10 +6,10 @@
 #include "app/widgets/PrintMainFormAdapter.h"
 #include "output/PageSetup.h"
 #include "output/widgets/PrintJob.h"
-#include "output/widgets/PrintPartSink.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/output/PrintGeneratorFakes.h"
 #include "tests/output/PrintTestSupport.h"
+#include "tests/output/widgets/ScopedPrinterPartSink.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/FakePrinterDevice.h"
 #include "views/ViewsFactory.h"
@@ -24,25 +24,6 @@
 
 using namespace kivo;
 using namespace kivo::test;
-
-namespace {
-
-class ScopedPrinterPartSink {
-public:
-    ScopedPrinterPartSink()
-        : m_saved(PrintPartSinkFactory())
-    {
-        InstallPrinterPartSink();
-    }
-    ~ScopedPrinterPartSink() { PrintPartSinkFactory() = m_saved; }
-    ScopedPrinterPartSink(const ScopedPrinterPartSink&) = delete;
-    ScopedPrinterPartSink& operator=(const ScopedPrinterPartSink&) = delete;
-
-private:
-    TPrintPartSinkFactory m_saved;
-};
-
-} // namespace
 
 TEST(MainWindowPrint, Run2PrintsItsPlateTableAndProtocolIntoOnePdf)
 {

@@ -9,10 +9,10 @@
 #include "output/KivoPrintGenerator.h"
 #include "output/PageSetup.h"
 #include "output/widgets/PrintJob.h"
-#include "output/widgets/PrintPartSink.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/output/PrintGeneratorFakes.h"
 #include "tests/output/PrintTestSupport.h"
+#include "tests/output/widgets/ScopedPrinterPartSink.h"
 #include "tests/support/RecordingPrintMainForm.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/FakePrinterDevice.h"
@@ -71,21 +71,6 @@ private:
         int position = 0, page = 0;
         return printer->AddPrintPart(std::move(part), title, position, page, 1, closePage, 300);
     }
-};
-
-class ScopedPrinterPartSink {
-public:
-    ScopedPrinterPartSink()
-        : m_saved(PrintPartSinkFactory())
-    {
-        InstallPrinterPartSink();
-    }
-    ~ScopedPrinterPartSink() { PrintPartSinkFactory() = m_saved; }
-    ScopedPrinterPartSink(const ScopedPrinterPartSink&) = delete;
-    ScopedPrinterPartSink& operator=(const ScopedPrinterPartSink&) = delete;
-
-private:
-    TPrintPartSinkFactory m_saved;
 };
 
 TEST(KivoPrintGenerator, AStandardsRunPrintsIntoOnePdf)
