@@ -116,19 +116,20 @@ void TCurveFitLoader::startLocked()
         m_thread.join();
     // The settings are read here: the program's configuration belongs to the thread that starts the loader.
     const CurveFitConfig config = clamped(m_options.config ? m_options.config() : CurrentCurveFitConfig());
+    // So is the library's path: the application object may be going away while the thread still runs.
+    const QString path = m_options.libraryPath.isEmpty()
+        ? QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/kivo/") + QString::fromLatin1(kLibraryName)
+        : m_options.libraryPath;
     m_running = true;
-    m_thread = std::thread([this, config] { CurveFitLoaderThread(config); });
+    m_thread = std::thread([this, config, path] { CurveFitLoaderThread(config, path); });
 }
 
-void TCurveFitLoader::CurveFitLoaderThread(CurveFitConfig config)
+void TCurveFitLoader::CurveFitLoaderThread(CurveFitConfig config, QString path)
 {
     std::lock_guard<std::mutex> run(m_loadLock);
     QString failure;
     std::unique_ptr<ICurveFitManager> manager;
     try {
-        const QString path = m_options.libraryPath.isEmpty() ? QCoreApplication::applicationDirPath()
-                + QStringLiteral("/../lib/kivo/") + QString::fromLatin1(kLibraryName)
-                                                             : m_options.libraryPath;
         manager = openLibrary(path, config, failure);
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());

@@ -58,7 +58,7 @@ public:
 
 private:
     void startLocked();
-    void CurveFitLoaderThread(CurveFitConfig config);
+    void CurveFitLoaderThread(CurveFitConfig config, QString path);
     void CloseLoaderThreadHandle(std::unique_ptr<ICurveFitManager> manager, const QString& failure);
 
     TCurveFitLoaderOptions m_options;
