@@ -110,27 +110,27 @@ std::unique_ptr<TPrintObj> CreatePrintObject(TPrintObjSetting* setting, const QS
 
 TFontSpec ToFontSpec(const TFontRec& font)
 {
-    TFontSpec spec;
-    spec.Name = font.Name;
-    spec.Size = int32_t(std::lround(font.PointSize));
-    spec.Color = int32_t(font.Color);
-    spec.Bold = font.Bold;
-    spec.Italic = font.Italic;
-    spec.Underline = font.Underline;
-    spec.StrikeOut = font.StrikeOut;
-    return spec;
+    TFontSpec stored;
+    stored.Name = font.Name;
+    stored.Size = int32_t(std::lround(font.PointSize));
+    stored.Color = int32_t(font.Color);
+    stored.Bold = font.Bold;
+    stored.Italic = font.Italic;
+    stored.Underline = font.Underline;
+    stored.StrikeOut = font.StrikeOut;
+    return stored;
 }
 
-TFontRec FromFontSpec(const TFontSpec& spec)
+TFontRec FromFontSpec(const TFontSpec& stored)
 {
     TFontRec font;
-    font.Name = spec.Name;
-    font.PointSize = spec.Size;
-    font.Color = quint32(spec.Color);
-    font.Bold = spec.Bold;
-    font.Italic = spec.Italic;
-    font.Underline = spec.Underline;
-    font.StrikeOut = spec.StrikeOut;
+    font.Name = stored.Name;
+    font.PointSize = stored.Size;
+    font.Color = quint32(stored.Color);
+    font.Bold = stored.Bold;
+    font.Italic = stored.Italic;
+    font.Underline = stored.Underline;
+    font.StrikeOut = stored.StrikeOut;
     return font;
 }
 
