@@ -161,6 +161,8 @@ void TContentFilterTreeController::Build(TProcessChain* chain)
         return;
     {
         TUpdate update(*this);
+        // The views take the whole tree at once, not a rebuild per node.
+        TTreeDataSource::TNodeListChange change(*source);
         const int groupCount = plate->GroupCount();
         // One group per letter value; of two with the same value the later one.
         std::set<int> values;

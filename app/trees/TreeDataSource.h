@@ -133,15 +133,8 @@ public:
     // Tells the control that cells, images or check states changed (no node came or went).
     void AnnounceChange();
 
-signals:
-    // Around every change of the node list; pairs nest into one.
-    void NodesAboutToChange();
-    void NodesChanged();
-    // Cells, images or check states changed; the node list stayed.
-    void ContentChanged();
-
-protected:
-    // Opens a change of the node list for its lifetime; nested ones join the outer one.
+    // Opens a change of the node list for its lifetime; nested ones join the outer one, so a tree built node by
+    // node is announced (and its views rebuilt) once.
     class TNodeListChange {
     public:
         explicit TNodeListChange(TTreeDataSource& source);
@@ -153,6 +146,14 @@ protected:
         TTreeDataSource& m_source;
     };
 
+signals:
+    // Around every change of the node list; pairs nest into one.
+    void NodesAboutToChange();
+    void NodesChanged();
+    // Cells, images or check states changed; the node list stayed.
+    void ContentChanged();
+
+protected:
     // Inserts the node at the position (appends beyond the end); its record index.
     int InsertAt(int position, std::unique_ptr<TSelectableTreeNode> node);
     // Takes the node out of the list and frees it.

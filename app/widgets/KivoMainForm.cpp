@@ -60,6 +60,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -627,6 +628,19 @@ void TKivoForm::BuildPages()
         IEngineProcessManager* manager = GetEngineProcessManager();
         return manager ? manager->GetChain(-1) : nullptr;
     };
+    parameterHooks.BringToFront = [this] { BringToForeground(); };
+    parameterHooks.SetActivePage = [this](int32_t page) { SetActivePage(page); };
+    // The page's scroll box takes the keyboard, so its tables scroll with the keys at once.
+    parameterHooks.FocusScrollBox = [this](int32_t page) {
+        QWidget* shown = m_pages ? m_pages->widget(page) : nullptr;
+        if (auto* box = shown ? shown->findChild<QScrollArea*>() : nullptr)
+            box->setFocus(Qt::OtherFocusReason);
+    };
+    parameterHooks.ViewsLocked = [this] { return m_viewsLocked; };
+    parameterHooks.SetViewsLocked = [this](bool locked) { m_viewsLocked = locked; };
+    parameterHooks.ProcessPendingEvents = [this] { ProcessEvents(); };
+    parameterHooks.HeaderInfo = currentHeaderInfo;
+    parameterHooks.SetHourglass = [this](bool on) { SetHourglass(on); };
     m_parameters = std::make_unique<TParameterPages>(std::move(parameterHooks));
     m_signal = charts->CreateSignalCurveController();
     m_spectrum = charts->CreateSpectrumCurveController();

@@ -238,6 +238,8 @@ private:
     QString m_zoomText = QStringLiteral("100%");
     bool m_inFirstShow = false;
     bool m_programWindow = false;
+    // A parameter page is being laid out again: its resizes wait.
+    bool m_viewsLocked = false;
 };
 
 // The program's name as windows show it.

@@ -179,9 +179,18 @@ void TWorkflowTreeView::Bind(
     m_rowDelegate->RowChanged = [&events] { events.RowsChanged(); };
     // The captions take the width; "Row" keeps a narrow fixed column at the right.
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
     header()->setSectionResizeMode(1, QHeaderView::Fixed);
     header()->resizeSection(1, RowColumnWidth);
+    if (QAbstractItemModel* names = model()) {
+        connect(names, &QAbstractItemModel::modelReset, this, &TWorkflowTreeView::scheduleFit);
+        connect(names, &QAbstractItemModel::rowsInserted, this, &TWorkflowTreeView::scheduleFit);
+        connect(names, &QAbstractItemModel::rowsRemoved, this, &TWorkflowTreeView::scheduleFit);
+        connect(names, &QAbstractItemModel::dataChanged, this, &TWorkflowTreeView::scheduleFit);
+    }
+    connect(this, &QTreeView::expanded, this, &TWorkflowTreeView::scheduleFit);
+    connect(this, &QTreeView::collapsed, this, &TWorkflowTreeView::scheduleFit);
+    fitNameColumn();
     if (QItemSelectionModel* selection = selectionModel()) {
         connect(selection, &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -193,6 +202,32 @@ void TWorkflowTreeView::Bind(
                 m_events->SelectionChanged();
         });
     }
+}
+
+void TWorkflowTreeView::scheduleFit()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, &TWorkflowTreeView::fitNameColumn, Qt::QueuedConnection);
+}
+
+void TWorkflowTreeView::fitNameColumn()
+{
+    m_fitPending = false;
+    if (!model() || header()->count() == 0)
+        return;
+    const int rowColumn = header()->count() > 1 ? header()->sectionSize(1) : 0;
+    const int width = qMax(viewport()->width() - rowColumn, sizeHintForColumn(0));
+    if (header()->sectionSize(0) != width)
+        header()->resizeSection(0, width);
+}
+
+bool TWorkflowTreeView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        scheduleFit();
+    return QTreeView::viewportEvent(event);
 }
 
 TWorkflowNode* TWorkflowTreeView::nodeOf(const QModelIndex& index) const

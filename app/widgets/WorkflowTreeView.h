@@ -76,15 +76,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     TWorkflowNode* nodeOf(const QModelIndex& index) const;
+    // The names' column is as wide as the longest shown name, at least the viewport less "Row": long names scroll
+    // instead of being cut off. Fitted once per turn of the event loop after a change.
+    void scheduleFit();
+    void fitNameColumn();
 
     TWorkflowGUIController* m_workflow = nullptr;
     TTestRunActivation* m_activation = nullptr;
     TWorkflowTreeEvents* m_events = nullptr;
     TRowComboDelegate* m_rowDelegate = nullptr;
     bool m_attached = true;
+    bool m_fitPending = false;
     QPoint m_pressPos;
 };
 

@@ -6,6 +6,8 @@
 #include "tests/app/trees/TreeTestSupport.h"
 #include "tests/support/RecordingErrorManager.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace kivo;
@@ -66,7 +68,9 @@ TEST_F(ContentFilter, GroupsKindsContentsAndWells)
     TProcessChain& chain = build(builder);
     chain.PlateManager()->GetPlate(0)->FindWell("B02")->SetSampleId("Buffer");
     controller.Reset();
+    QSignalSpy resets(controller.Model(), &QAbstractItemModel::modelReset);
     controller.Build(&chain);
+    EXPECT_EQ(resets.count(), 1) << "the views take the whole tree at once";
     // Groups by letter, contents by sample name; two blanks share one kind node, a one-letter content hangs its
     // wells directly below its kind node, which carries the first well's sample ID.
     EXPECT_EQ(outline(),

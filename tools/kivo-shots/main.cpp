@@ -1,0 +1,166 @@
+// kivo-shots DIR [--quick]: pictures of the real main window, written as PNG files into DIR, for looking at the
+// windows by eye. The program starts on a copy of the generated installation (build/fixtures/base) with Operator1
+// logged in, shows the empty window in both menu styles, opens runs 1, 2 and 9 through the window's controller and
+// takes each working page, then the calculation dialog and the layout editor on run 2. --quick takes run 2's plate
+// page only. Each picture is probed (not blank, more than one colour); the exit code is 1 when one is not.
+#include "app/mainwindow/CommandLayout.h"
+#include "app/mainwindow/TestRunCloser.h"
+#include "settings/SettingsFactory.h"
+#include "settings/widgets/ChangeLayoutDlg.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <cstdio>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+// A picture worth looking at: drawn, and not one flat colour.
+bool Probed(const QImage& image)
+{
+    if (image.isNull() || image.width() < 50 || image.height() < 50)
+        return false;
+    const QRgb first = image.pixel(image.width() / 2, image.height() / 2);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+class TShots {
+public:
+    explicit TShots(QString folder)
+        : m_folder(std::move(folder))
+    { }
+    // Lets queued repaints and refreshes run, then saves the window's picture as NAME.png.
+    void Take(QWidget& window, const QString& name)
+    {
+        QTest::qWait(150);
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        const QString path = m_folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (!Probed(image) || !image.save(path)) {
+            std::fprintf(stderr, "kivo-shots: no usable picture for %s\n", qPrintable(path));
+            m_failed = true;
+            return;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    void Fail(const char* what)
+    {
+        std::fprintf(stderr, "kivo-shots: %s\n", what);
+        m_failed = true;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    QString m_folder;
+    bool m_failed = false;
+};
+
+// The run is open once the plate page shows its plate.
+bool OpenRun(MainWindowOnRun& window, int32_t run)
+{
+    window.form->Controller().Closer().CloseAllTestRuns(false);
+    QApplication::processEvents();
+    if (window.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {run}, false).Loaded != 1)
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            const TProcessChain* chain = window.Chain();
+            return chain && window.form->PlatePage()->ShownPlate() == chain->PlateManager()->GetPlate(0);
+        },
+        10000);
+}
+
+void TakePages(MainWindowOnRun& window, TShots& shots, int32_t run)
+{
+    static const struct {
+        TWorkingPage Page;
+        const char* Name;
+    } pages[] = {{wpMicroplate, "plate"}, {wpTable, "table"}, {wpSignal, "signal"}, {wpSpectrum, "spectrum"},
+        {wpProtocol, "protocol"}, {wpUserParameters, "user-parameters"}};
+    QTabWidget& tabs = *window.form->WorkingPages();
+    for (const auto& page : pages) {
+        if (!tabs.isTabVisible(page.Page) || !tabs.isTabEnabled(page.Page))
+            continue;
+        tabs.setCurrentIndex(page.Page);
+        shots.Take(*window.form, QStringLiteral("run%1-%2").arg(run).arg(QLatin1String(page.Name)));
+    }
+    tabs.setCurrentIndex(wpMicroplate);
+}
+
+void TakeDialogs(MainWindowOnRun& window, TShots& shots)
+{
+    if (window.Open(window.Raw(), CalcCommand::Corrections)) {
+        shots.Take(*window.Dialog(), QStringLiteral("run2-calculation-dialog"));
+        window.CloseDialog();
+    } else {
+        shots.Fail("the calculation dialog did not open on run 2");
+    }
+    GetSettingsFactory()->GetLayoutManager().ShowChangeLayoutDialog(false);
+    TChangeLayoutDlg* editor = OpenLayoutEditor();
+    if (!editor || !QTest::qWaitForWindowExposed(editor)) {
+        shots.Fail("the layout editor did not open on run 2");
+        return;
+    }
+    shots.Take(*editor, QStringLiteral("run2-layout-editor"));
+    QTest::mouseClick(editor->CancelButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    const bool quick = arguments.removeAll(QStringLiteral("--quick")) > 0;
+    if (arguments.size() != 1 || arguments[0].startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "usage: kivo-shots DIR [--quick]\n");
+        return 2;
+    }
+    const QString folder = QDir(arguments[0]).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "kivo-shots: cannot make %s\n", qPrintable(folder));
+        return 2;
+    }
+    TShots shots(folder);
+    {
+        // The window opens on no run; the empty state first.
+        MainWindowOnRun window(std::vector<int32_t> {});
+        if (!window.started || !window.exposed) {
+            std::fprintf(stderr, "kivo-shots: the program did not start on the generated installation\n");
+            return 1;
+        }
+        if (quick) {
+            if (OpenRun(window, 2))
+                shots.Take(*window.form, QStringLiteral("run2-plate"));
+            else
+                shots.Fail("run 2 did not open");
+            return shots.Failed() ? 1 : 0;
+        }
+        shots.Take(*window.form, QStringLiteral("empty-ribbon"));
+        window.Trigger(ShellCommand::ClassicMenu);
+        shots.Take(*window.form, QStringLiteral("empty-classic"));
+        window.Trigger(ShellCommand::ModernMenu);
+        for (const int32_t run : {1, 2, 9}) {
+            if (!OpenRun(window, run)) {
+                shots.Fail(qPrintable(QStringLiteral("run %1 did not open").arg(run)));
+                continue;
+            }
+            TakePages(window, shots, run);
+            if (run == 2)
+                TakeDialogs(window, shots);
+        }
+        window.form->Controller().Closer().CloseAllTestRuns(false);
+    }
+    return shots.Failed() ? 1 : 0;
+}
