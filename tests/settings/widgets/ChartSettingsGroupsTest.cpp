@@ -353,3 +353,19 @@ TEST_F(ChartSettingsGroupsTest, NothingIsRegisteredWhileTheScopeIsClosed)
     EXPECT_EQ(savedValues(90, QStringLiteral("SignalCurve")), QString());
     EXPECT_EQ(errors.Count(), 0);
 }
+
+TEST_F(ChartSettingsGroupsTest, AWavelengthLineKeepsItsLabelHeightUntilItsWavelengthIsDeleted)
+{
+    auto controller = newSignal();
+    openRun(95, object(QStringLiteral("ChromaticLine1"), 95, integer("Tag", 120)));
+    auto* series = new TFastLineSeries(controller->GetChart()); // the chart's
+    TFastLineSeries& line = *series;
+    groups->RegisterChromaticLineSettings(series, 1);
+    EXPECT_EQ(line.Tag, 120);
+    line.Tag = -1;
+    groups->UnregisterChromaticLine(1);
+    line.Tag = 7; // detached: no longer collected
+    EXPECT_EQ(savedValues(95, QStringLiteral("ChromaticLine1")), QStringLiteral("Tag=-1"));
+    groups->RemoveChromaticLineSettings(1);
+    EXPECT_EQ(savedValues(95, QStringLiteral("ChromaticLine1")), QString());
+}
