@@ -13,6 +13,7 @@
 #include "core/widgets/HintForms.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
+#include "tests/settings/StoredAttributes.h"
 #include "tests/support/FakeDALInterface.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"
@@ -30,27 +31,13 @@ using namespace kivo::test;
 
 namespace {
 
-QString attribute(const char* name, const QString& value, int type)
-{
-    return QStringLiteral("<Attribute><Name>%1</Name><Value>%2</Value><Type>%3</Type></Attribute>")
-        .arg(QString::fromLatin1(name), value.toHtmlEscaped())
-        .arg(type);
-}
 QString boolean(const char* name, bool value)
 {
-    return attribute(name, value ? QStringLiteral("True") : QStringLiteral("False"), 11);
-}
-QString integer(const char* name, int value)
-{
-    return attribute(name, QString::number(value), 3);
+    return StoredAttribute(name, value ? QStringLiteral("True") : QStringLiteral("False"), 11);
 }
 QString real(const char* name, double value)
 {
-    return attribute(name, QString::number(value), 5);
-}
-QString text(const char* name, const QString& value)
-{
-    return attribute(name, value, 256);
+    return StoredAttribute(name, QString::number(value), 5);
 }
 
 // Records what the groups ask of the controller.
@@ -257,8 +244,9 @@ TEST_F(ChartSettingsGroupsTest, CurvesComeBackAndReportOnlyARealColourChange)
     const QString purple = QString::number(0x800080);
     openRun(60,
         object(QStringLiteral("A1"), 60,
-            integer("LineStyle", 1) + attribute("Color", purple, 3) + text("LegendEntry", QStringLiteral("Well A1")))
-            + object(QStringLiteral("B1"), 60, integer("LineStyle", 42)));
+            StoredInteger("LineStyle", 1) + StoredAttribute("Color", purple, 3)
+                + StoredText("LegendEntry", QStringLiteral("Well A1")))
+            + object(QStringLiteral("B1"), 60, StoredInteger("LineStyle", 42)));
     auto controller = newSignal();
     addCurve(*controller, QStringLiteral("A1"));
     auto* series = qobject_cast<TLineSeries*>(controller->GetSeries(0));
@@ -293,8 +281,8 @@ TEST_F(ChartSettingsGroupsTest, AnInactiveControllerKeepsItsStoredValues)
     const QString axisId = signalAxisId();
     const QString axisValues = boolean("Autoscale", false) + real("MaxVal", 321) + boolean("AutoscaleMaximum", false);
     openRun(70,
-        object(axisId, 70, axisValues) + object(QStringLiteral("A1"), 70, integer("LineStyle", 3))
-            + object(QStringLiteral("SignalCurve"), 70, text("Comments", QStringLiteral("(1;2;kept)"))));
+        object(axisId, 70, axisValues) + object(QStringLiteral("A1"), 70, StoredInteger("LineStyle", 3))
+            + object(QStringLiteral("SignalCurve"), 70, StoredText("Comments", QStringLiteral("(1;2;kept)"))));
     auto controller = newSignal();
     controller->SettingsActive = false;
     addCurve(*controller);
@@ -324,7 +312,7 @@ TEST_F(ChartSettingsGroupsTest, CommentsComeBackAtMostFiveAndAreCollected)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.stored);
         ++run;
-        openRun(run, object(QStringLiteral("SignalCurve"), run, text("Comments", QString::fromUtf8(row.stored))));
+        openRun(run, object(QStringLiteral("SignalCurve"), run, StoredText("Comments", QString::fromUtf8(row.stored))));
         auto controller = newSignal();
         addCurve(*controller);
         for (int i = 0; i < row.present; ++i)
@@ -357,7 +345,7 @@ TEST_F(ChartSettingsGroupsTest, NothingIsRegisteredWhileTheScopeIsClosed)
 TEST_F(ChartSettingsGroupsTest, AWavelengthLineKeepsItsLabelHeightUntilItsWavelengthIsDeleted)
 {
     auto controller = newSignal();
-    openRun(95, object(QStringLiteral("ChromaticLine1"), 95, integer("Tag", 120)));
+    openRun(95, object(QStringLiteral("ChromaticLine1"), 95, StoredInteger("Tag", 120)));
     auto* series = new TFastLineSeries(controller->GetChart()); // the chart's
     TFastLineSeries& line = *series;
     groups->RegisterChromaticLineSettings(series, 1);
