@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace kivo {
@@ -46,6 +47,19 @@ struct TWellScanState {
     double BetweenStop = std::numeric_limits<double>::quiet_NaN();
     bool UseBelow = false, UseAbove = false, UseBetween = false;
     uint8_t Method = 0;
+};
+
+// The chart pages' option controls kept per test run, in the main window's terms.
+struct TChartOptionControls {
+    bool ShowRanges = true; // RBRange
+    bool ZoomActive = false; // RBZoom
+    bool View3D = false; // CB3DView
+    bool ShowInjections = false; // CBShowInjections
+    int32_t ZoomVal3D = 90; // TBZoom
+    int32_t Elevation = 330; // TBElevation
+    int32_t Rotation = 340; // TBRot
+    bool Show3D = false; // CBS3D
+    bool ShowErrorBars = true; // CBErrorBars
 };
 
 class IKivoFormHost {
@@ -115,6 +129,12 @@ public:
     // A stored "RowValue": the row leaves the run's other nodes (but those of spectra), is hidden when it lies
     // within the rows, then the node takes it (-2 for a spectrum node) and the row shows the node (TRows.SetRow).
     virtual void AssignNodeRow(INodeSettings* node, int32_t row) = 0;
+
+    // ---- the chart pages' option controls; none: the window keeps none, and their values stay as stored
+    virtual std::optional<TChartOptionControls> GetChartOptionControls() const { return std::nullopt; }
+    virtual void SetChartOptionControls(const TChartOptionControls& controls) { (void)controls; }
+    // The spectrum chart switches between its 2-D and 3-D view as CBS3D says.
+    virtual void CBS3DChanged() { }
 };
 
 // Installed by the main window's controller while it lives.

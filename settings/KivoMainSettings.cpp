@@ -1,5 +1,6 @@
 #include "settings/KivoMainSettings.h"
 
+#include "settings/ChartSettingsForms.h"
 #include "settings/SettingsFactory.h"
 #include "settings/SettingsTextForms.h"
 #include "settings/layouts/LayoutContainer.h"
@@ -60,34 +61,6 @@ TProcessChain* readyChain(int32_t chainId)
 QVariant as(const TSettingValue& v, TVarType type, const QVariant& def)
 {
     return VarAsTypeDef(v.Value, type, def);
-}
-
-int32_t asInt(const TSettingValue& v, int32_t def)
-{
-    return as(v, varInteger, def).toInt();
-}
-
-bool asBool(const TSettingValue& v, bool def)
-{
-    return as(v, varBoolean, def).toBool();
-}
-
-double asDouble(const TSettingValue& v, double def)
-{
-    return as(v, varDouble, def).toDouble();
-}
-
-QString asString(const TSettingValue& v, const QString& def)
-{
-    return as(v, varUString, def).toString();
-}
-
-TNumberFormat formatByName(const QString& name)
-{
-    for (int i = 0; i < 3; ++i)
-        if (name == QLatin1String(TNumberFormatNames[i]))
-            return TNumberFormat(i);
-    return tnGeneral;
 }
 
 // A threshold as stored: the limit while its switch is on, else -1.
@@ -470,22 +443,22 @@ void TKivoFormSettings::registerProcessChain(TProcessChain* chain)
             if (!c)
                 return;
             if (v.Name == QLatin1String("InaktiveWells")) {
-                const TReadList<TCell> cells = ReadCellList(asString(v, {}), plateRows(c), plateCols(c));
+                const TReadList<TCell> cells = ReadCellList(StoredString(v, {}), plateRows(c), plateCols(c));
                 ReportSkippedEntries(cells, kChainId, v.Name);
                 if (!cells.Items.empty() && c->GetRawDataProcess())
                     c->GetRawDataProcess()->SetWellsExcluded(cells.Items, false);
             } else if (v.Name == QLatin1String("BasedOnTemplate")) {
-                c->SetBasedOnTemplate(asString(v, {}));
+                c->SetBasedOnTemplate(StoredString(v, {}));
             } else if (v.Name == QLatin1String("NumRanges")) {
                 restoreNumRanges(chainId, v.Value);
             } else if (v.Name == QLatin1String("SettingString")) {
-                restoreChainText(chainId, asString(v, {}));
+                restoreChainText(chainId, StoredString(v, {}));
             } else if (v.Name == QLatin1String("Comments")) {
-                const QString comment = asString(v, {});
+                const QString comment = StoredString(v, {});
                 if (comment != c->Comment())
                     c->SetComment(comment);
             } else if (v.Name == QLatin1String("PrintSettings")) {
-                const QString text = asString(v, {});
+                const QString text = StoredString(v, {});
                 if (!text.isEmpty())
                     c->LoadPrintSettings(text);
             }
@@ -617,7 +590,7 @@ void TKivoFormSettings::registerSpectrumSettings(TProcessChain* chain)
             if (v.Name != QLatin1String("ChreatedChromatics"))
                 continue;
             bool added = false;
-            for (const QString& entry : ReadValueList(asString(v, {}))) {
+            for (const QString& entry : ReadValueList(StoredString(v, {}))) {
                 const double wavelength = StrToValue(entry);
                 if (!std::isnan(wavelength) && raw->AddSpectrumWavelength(wavelength) >= 0)
                     added = true;
@@ -665,13 +638,13 @@ void TKivoFormSettings::registerPlateNumberFormats(TProcessChain* chain)
             for (int f = 0; f < 3; ++f) {
                 const QString s = QLatin1String(suffixes[f]);
                 if (v.Name == QStringLiteral("FormatUserDef") + s)
-                    copy[size_t(f)].Explicit = asBool(v, false);
+                    copy[size_t(f)].Explicit = StoredBool(v, false);
                 else if (v.Name == QStringLiteral("FormatNumDigits") + s)
-                    copy[size_t(f)].Digits = asInt(v, 0);
+                    copy[size_t(f)].Digits = StoredInt(v, 0);
                 else if (v.Name == QStringLiteral("FormatType") + s)
-                    copy[size_t(f)].Format = formatByName(asString(v, QStringLiteral("tnGeneral")));
+                    copy[size_t(f)].Format = NumberFormatFromName(StoredString(v, QStringLiteral("tnGeneral")));
                 else if (v.Name == QStringLiteral("FormatFixDigits") + s)
-                    copy[size_t(f)].Fixed = asBool(v, false);
+                    copy[size_t(f)].Fixed = StoredBool(v, false);
             }
         for (int f = 0; f < 3; ++f)
             *targets[size_t(f)] = copy[size_t(f)];
@@ -712,11 +685,11 @@ void TKivoFormSettings::registerWellScanSettings(TProcessChain* chain)
         const double nan = std::numeric_limits<double>::quiet_NaN();
         for (const TSettingValue& v : values) {
             if (v.Name == QLatin1String("UserDefWellSize")) {
-                host->SetWellBorder(asDouble(v, 10000));
+                host->SetWellBorder(StoredDouble(v, 10000));
             } else if (v.Name.startsWith(QLatin1String("WellscanThreshold"))) {
                 // Each value reads the present record and writes it back whole: the order of the values counts.
                 TWellScanState t = host->GetWellScanState();
-                const double value = asDouble(v, -10000);
+                const double value = StoredDouble(v, -10000);
                 const bool on = value >= 0;
                 if (v.Name == QLatin1String("WellscanThresholdBelow")) {
                     t.Below = on ? value : nan;
@@ -743,12 +716,12 @@ void TKivoFormSettings::registerWellScanSettings(TProcessChain* chain)
                 if (!c)
                     continue;
                 const TReadList<TWellScanSetting> points
-                    = ReadScanPoints(asString(v, {}), plateRows(c), plateCols(c), scanMatrix(c));
+                    = ReadScanPoints(StoredString(v, {}), plateRows(c), plateCols(c), scanMatrix(c));
                 ReportSkippedEntries(points, kWellScanId, v.Name);
                 if (!points.Items.empty())
                     host->ApplyExcludedScanPoints(c->GetRawDataProcess(), points.Items);
             } else if (v.Name == QLatin1String("WellscanCalculationMethod")) {
-                host->SetWellScanMethod(uint8_t(std::clamp(asInt(v, 0), 0, 255)));
+                host->SetWellScanMethod(uint8_t(std::clamp(StoredInt(v, 0), 0, 255)));
             }
         }
         host->WellThresholdsChanged();
@@ -807,19 +780,19 @@ void TKivoFormSettings::registerPlateColors()
         C record = host->GetPlateColorSettings();
         for (const TSettingValue& v : values) {
             if (v.Name == QLatin1String("Mode"))
-                record.Mode = uint8_t(std::clamp(asInt(v, record.Mode), 0, 2));
+                record.Mode = uint8_t(std::clamp(StoredInt(v, record.Mode), 0, 2));
             else if (v.Name == QLatin1String("RainbowG"))
-                record.RainbowG = asBool(v, record.RainbowG);
+                record.RainbowG = StoredBool(v, record.RainbowG);
             else if (v.Name == QLatin1String("AutoScaleG"))
-                record.AutoScaleG = asBool(v, record.AutoScaleG);
+                record.AutoScaleG = StoredBool(v, record.AutoScaleG);
             else if (v.Name == QLatin1String("ShowValues"))
-                record.ShowValues = uint8_t(std::clamp(asInt(v, record.ShowValues), 0, 255));
+                record.ShowValues = uint8_t(std::clamp(StoredInt(v, record.ShowValues), 0, 255));
             for (const Colour& c : colours)
                 if (v.Name == QLatin1String(c.Name))
                     record.*c.Field = as(v, varLongWord, record.*c.Field).toUInt();
             for (const Number& n : numbers)
                 if (v.Name == QLatin1String(n.Name))
-                    record.*n.Field = asDouble(v, record.*n.Field);
+                    record.*n.Field = StoredDouble(v, record.*n.Field);
         }
         if (!(record == host->GetPlateColorSettings()))
             host->SetPlateColorSettings(record);
@@ -859,7 +832,7 @@ void TKivoFormSettings::registerZoomSettings()
         if (IKivoFormHost* host = GetKivoFormHost())
             for (const TSettingValue& v : values)
                 if (v.Name == QLatin1String("Text"))
-                    host->SetZoomText(asString(v, QStringLiteral("100%")));
+                    host->SetZoomText(StoredString(v, QStringLiteral("100%")));
     };
     auto collect = [](TSVArray& values) {
         if (IKivoFormHost* host = GetKivoFormHost())
@@ -879,7 +852,7 @@ void TKivoFormSettings::RegisterContentFilterSettings()
             return;
         for (const TSettingValue& v : values)
             if (v.Name == QLatin1String("SelectedWells")) {
-                const TReadList<TCell> cells = ReadCellList(asString(v, {}), plateRows(chain), plateCols(chain));
+                const TReadList<TCell> cells = ReadCellList(StoredString(v, {}), plateRows(chain), plateCols(chain));
                 ReportSkippedEntries(cells, kContentFilterId, v.Name);
                 if (ProgramState().IsKineticRun || ProgramState().HasSpectra)
                     host->SelectFilterWells(cells.Items);
@@ -911,53 +884,53 @@ void TKivoFormSettings::RegisterViewModeSettings()
         for (const TSettingValue& v : values) {
             const QString& n = v.Name;
             if (n == QLatin1String("FViewMode")) {
-                host->SetViewMode(asInt(v, 0));
+                host->SetViewMode(StoredInt(v, 0));
                 host->ChangeViewClick();
             } else if (n == QLatin1String("CycleNr")) {
-                host->SetCycleNumbers(false, asInt(v, 0));
+                host->SetCycleNumbers(false, StoredInt(v, 0));
             } else if (n == QLatin1String("TCycleNr")) {
-                host->SetCycleNumbers(true, asInt(v, 0));
+                host->SetCycleNumbers(true, StoredInt(v, 0));
             } else if (n == QLatin1String("AllCycles")) {
-                host->SetAllCycles(asBool(v, false));
+                host->SetAllCycles(StoredBool(v, false));
             } else if (n == QLatin1String("TAllCycles")) {
                 std::vector<bool> checks = host->GetViewModeControls().IntervalGroup;
                 if (!checks.empty()) {
-                    checks[0] = asBool(v, false);
+                    checks[0] = StoredBool(v, false);
                     host->SetIntervalGroupChecks(checks, false);
                 }
             } else if (n == QLatin1String("TCyclesGroups")) {
                 std::vector<bool> checks = host->GetViewModeControls().IntervalGroup;
                 if (checks.size() > 1) {
-                    const std::vector<bool> read = ReadChecks(asString(v, {}), int(checks.size()) - 1);
+                    const std::vector<bool> read = ReadChecks(StoredString(v, {}), int(checks.size()) - 1);
                     std::copy(read.begin(), read.end(), checks.begin() + 1);
                     host->SetIntervalGroupChecks(checks, true);
                 }
             } else if (n == QLatin1String("SIntervals")) {
                 host->SetSpectrumIntervalChecks(
-                    ReadChecks(asString(v, QStringLiteral("-x")), int(now.SpectrumIntervals.size())));
+                    ReadChecks(StoredString(v, QStringLiteral("-x")), int(now.SpectrumIntervals.size())));
             } else if (n == QLatin1String("OnlyUsedWells")) {
-                host->SetOnlyUsedWells(asBool(v, false));
+                host->SetOnlyUsedWells(StoredBool(v, false));
             } else if (n == QLatin1String("ShowLegendInHeader")) {
-                host->SetLegendInHeader(asBool(v, false));
+                host->SetLegendInHeader(StoredBool(v, false));
             } else if (n == QLatin1String("DrawLegendInFirstCol")) {
-                host->SetLegendInFirstCol(asBool(v, false));
+                host->SetLegendInFirstCol(StoredBool(v, false));
             } else if (n == QLatin1String("ShowWellScan")) {
-                const bool show = asBool(v, false);
+                const bool show = StoredBool(v, false);
                 host->SetShowWellScan(show);
                 if (show)
                     host->BWellScanMClick();
             } else if (n == QLatin1String("ShowSpectrumMV") || n == QLatin1String("ShowSpectrumTV")) {
                 const bool plate = n == QLatin1String("ShowSpectrumMV");
-                host->SetSpectrumSelection(plate, asInt(v, 0));
+                host->SetSpectrumSelection(plate, StoredInt(v, 0));
                 host->RGDataOrSpectrumChanged(plate);
             } else if (n == QLatin1String("RowPositions")) {
-                const TReadList<int32_t> positions = ReadRowPositions(asString(v, {}));
+                const TReadList<int32_t> positions = ReadRowPositions(StoredString(v, {}));
                 ReportSkippedEntries(positions, kViewModesId, n);
                 TRows& rows = host->DisplayRows();
                 for (size_t j = 0; j < positions.Items.size() && int(j) < rows.Count(); ++j)
                     rows.SetPosition(int(j), positions.Items[j]);
             } else if (n == QLatin1String("FMVZoomFactor")) {
-                host->SetZoomValue(asInt(v, 100));
+                host->SetZoomValue(StoredInt(v, 100));
                 host->ZoomValueChange();
             }
         }
@@ -1025,7 +998,7 @@ void TKivoFormSettings::RegisterActivePageSettings()
         if (IKivoFormHost* host = GetKivoFormHost())
             for (const TSettingValue& v : values)
                 if (v.Name == QLatin1String("ActivePage"))
-                    host->ShowPageByName(asString(v, {}));
+                    host->ShowPageByName(StoredString(v, {}));
     };
     auto collect = [](TSVArray& values) {
         if (IKivoFormHost* host = GetKivoFormHost())
@@ -1068,9 +1041,9 @@ void TKivoFormSettings::RegisterRangeSettings(IRangeSettings* range)
             return;
         for (const TSettingValue& v : values) {
             if (v.Name == QLatin1String("Start"))
-                r->SetBounds(asInt(v, 0), r->GetStopIndex());
+                r->SetBounds(StoredInt(v, 0), r->GetStopIndex());
             else if (v.Name == QLatin1String("Stop"))
-                r->SetBounds(r->GetStartIndex(), asInt(v, r->GetStartIndex() + 1));
+                r->SetBounds(r->GetStartIndex(), StoredInt(v, r->GetStartIndex() + 1));
         }
     };
     auto collect = [lookup](TSVArray& values) {
@@ -1140,29 +1113,29 @@ void TKivoFormSettings::RegisterNodeSettings(INodeSettings* node)
             if (n == QLatin1String("RowValue")) {
                 if (node->IsRowCapable())
                     if (IKivoFormHost* host = GetKivoFormHost())
-                        host->AssignNodeRow(node, asInt(v, -1));
+                        host->AssignNodeRow(node, StoredInt(v, -1));
             } else if (n == QLatin1String("Selected")) {
-                node->SetSelected(asBool(v, false));
+                node->SetSelected(StoredBool(v, false));
             } else if (n == QLatin1String("TableViewColWidth")) {
-                node->ColumnSettings().Width = asInt(v, -1);
+                node->ColumnSettings().Width = StoredInt(v, -1);
             } else if (n == QLatin1String("TableViewColGrouped")) {
-                node->ColumnSettings().Grouped = asInt(v, -1);
+                node->ColumnSettings().Grouped = StoredInt(v, -1);
             } else if (n == QLatin1String("TableViewColSortOder")) {
-                const QString order = asString(v, QStringLiteral("soNone"));
+                const QString order = StoredString(v, QStringLiteral("soNone"));
                 node->ColumnSettings().SortOrder = order == QLatin1String("soAscending") ? soAscending
                     : order == QLatin1String("soDescending")                             ? soDescending
                                                                                          : soNone;
             } else if (n == QLatin1String("FormatUserDef")) {
-                format.Explicit = asBool(v, false);
+                format.Explicit = StoredBool(v, false);
                 formatNamed = true;
             } else if (n == QLatin1String("FormatNumDigits")) {
-                format.Digits = asInt(v, 0);
+                format.Digits = StoredInt(v, 0);
                 formatNamed = true;
             } else if (n == QLatin1String("FormatType")) {
-                format.Format = formatByName(asString(v, QStringLiteral("tnGeneral")));
+                format.Format = NumberFormatFromName(StoredString(v, QStringLiteral("tnGeneral")));
                 formatNamed = true;
             } else if (n == QLatin1String("FormatFixDigits")) {
-                format.Fixed = asBool(v, false);
+                format.Fixed = StoredBool(v, false);
                 formatNamed = true;
             }
         }
@@ -1249,7 +1222,7 @@ void TKivoFormSettings::RegisterTableFilterSettings(ITableFilterSettings* table,
             return;
         for (const TSettingValue& v : values)
             if (v.Name == QLatin1String("FilteredCols"))
-                table->ApplyFilterSettingText(asString(v, {}).trimmed());
+                table->ApplyFilterSettingText(StoredString(v, {}).trimmed());
     };
     auto collect = [table](TSVArray& values) {
         if (!IsObjectValid(table))

@@ -1,8 +1,29 @@
 #include "settings/SettingsTextForms.h"
 
 #include "core/HandledException.h"
+#include "core/StringUtils.h"
 
 namespace kivo {
+
+int32_t StoredInt(const TSettingValue& v, int32_t def)
+{
+    return VarAsTypeDef(v.Value, varInteger, def).toInt();
+}
+
+bool StoredBool(const TSettingValue& v, bool def)
+{
+    return VarAsTypeDef(v.Value, varBoolean, def).toBool();
+}
+
+double StoredDouble(const TSettingValue& v, double def)
+{
+    return VarAsTypeDef(v.Value, varDouble, def).toDouble();
+}
+
+QString StoredString(const TSettingValue& v, const QString& def)
+{
+    return VarAsTypeDef(v.Value, varUString, def).toString();
+}
 
 namespace {
 

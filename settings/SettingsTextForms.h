@@ -5,6 +5,7 @@
 // entry never costs the rest of the group.
 
 #include "core/BaseClasses.h"
+#include "core/SettingsDocuments.h"
 #include "core/TypeDefs.h"
 
 #include <QString>
@@ -24,6 +25,12 @@ template <class T> struct TReadList {
 
 // Most entries a list text may hold; the rest of a longer text is skipped.
 inline constexpr int MaxListEntries = 100000;
+
+// A stored value in the wanted type, or the default when it does not convert.
+int32_t StoredInt(const TSettingValue& v, int32_t def);
+bool StoredBool(const TSettingValue& v, bool def);
+double StoredDouble(const TSettingValue& v, double def);
+QString StoredString(const TSettingValue& v, const QString& def);
 
 QString CellListText(const TCellArray& cells);
 // Cells outside 1..rows and 1..cols are skipped (no bound where rows or cols is 0 or less).

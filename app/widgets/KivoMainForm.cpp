@@ -43,6 +43,7 @@
 #include "engine/ProcessManager.h"
 #include "platform/WindowMessages.h"
 #include "settings/SettingsFactory.h"
+#include "settings/widgets/ChartSettingsGroups.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
 
@@ -650,6 +651,8 @@ void TKivoForm::BuildPages()
         m_enzymeCharts.push_back(charts->CreateSaturationCurveController(i));
         enzyme.push_back(m_enzymeCharts.back().get());
     }
+    m_chartSettings = std::make_unique<TChartSettingsGroups>(
+        TChartSettingsCharts {m_signal.get(), m_spectrum.get(), m_standards.get(), enzyme});
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("WorkingPages"));

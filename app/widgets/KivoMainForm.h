@@ -36,6 +36,7 @@ class IPrintRun;
 class TAutoModeClass;
 class TPrintMainFormAdapter;
 class TCalculationCommands;
+class TChartSettingsGroups;
 class TCommandRegistry;
 class TMainCommandBars;
 class IShellWindow;
@@ -202,6 +203,8 @@ private:
     std::unique_ptr<ISpectrumCurveController> m_spectrum;
     std::unique_ptr<IStandardsCurveController> m_standards;
     std::vector<std::unique_ptr<ISaturationCurveController>> m_enzymeCharts;
+    // Goes before the charts: their destructors then detach nothing through it.
+    std::unique_ptr<TChartSettingsGroups> m_chartSettings;
     QTabWidget* m_pages = nullptr;
     TPlatePageWidget* m_platePage = nullptr;
     TTablePageWidget* m_tablePage = nullptr;

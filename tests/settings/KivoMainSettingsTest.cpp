@@ -14,6 +14,7 @@
 #include "tests/engine/support/TestRun.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/settings/RecordingFormHost.h"
+#include "tests/settings/StoredAttributes.h"
 #include "tests/support/FakeDALInterface.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/ResultRecords.h"
@@ -29,20 +30,6 @@ using namespace kivo::test;
 
 namespace {
 
-QString attribute(const char* name, const QString& value, int type)
-{
-    return QStringLiteral("<Attribute><Name>%1</Name><Value>%2</Value><Type>%3</Type></Attribute>")
-        .arg(QString::fromLatin1(name), value.toHtmlEscaped())
-        .arg(type);
-}
-QString text(const char* name, const QString& value)
-{
-    return attribute(name, value, 256);
-}
-QString integer(const char* name, int value)
-{
-    return attribute(name, QString::number(value), 3);
-}
 QString object(const QString& id, const QString& objectClass, const QString& attributes)
 {
     return QStringLiteral("<Object ID=\"%1\" ObjectClass=\"%2\">%3</Object>").arg(id, objectClass, attributes);
@@ -146,7 +133,7 @@ TEST_F(KivoMainSettingsTest, TheTableFilterTakesTheSuffixOnlyInTheTestRunScope)
     EXPECT_FALSE(manager.IsObjectRegistered(QStringLiteral("TTableViewController_12"), QString()));
     storeRun(12,
         object(QStringLiteral("TTableViewController_12"), QStringLiteral("TTableViewController"),
-            text("FilteredCols", QStringLiteral("  (1,2,3)  "))));
+            StoredText("FilteredCols", QStringLiteral("  (1,2,3)  "))));
     registry.SetTestRunScope(QStringLiteral("12"));
     registry.RegisterTableFilterSettings(&table, stTestrun);
     EXPECT_TRUE(manager.IsObjectRegistered(QStringLiteral("TTableViewController_12"), QString()));
@@ -231,12 +218,12 @@ TEST_F(KivoMainSettingsTest, ViewModesComeBackAndAreCollectedAgain)
         SCOPED_TRACE(row.rowPositions);
         errors.Clear();
         RecordingFormHost fresh;
-        QString attributes = integer("FViewMode", 2) + integer("CycleNr", 3) + integer("TCycleNr", 4)
-            + text("TCyclesGroups", QString::fromUtf8(row.groups))
-            + text("RowPositions", QString::fromUtf8(row.rowPositions)) + integer("FMVZoomFactor", 80)
-            + attribute("ShowWellScan", QStringLiteral("True"), 11) + integer("ShowSpectrumMV", 1);
+        QString attributes = StoredInteger("FViewMode", 2) + StoredInteger("CycleNr", 3) + StoredInteger("TCycleNr", 4)
+            + StoredText("TCyclesGroups", QString::fromUtf8(row.groups))
+            + StoredText("RowPositions", QString::fromUtf8(row.rowPositions)) + StoredInteger("FMVZoomFactor", 80)
+            + StoredAttribute("ShowWellScan", QStringLiteral("True"), 11) + StoredInteger("ShowSpectrumMV", 1);
         if (row.sIntervals)
-            attributes += text("SIntervals", QString::fromUtf8(row.sIntervals));
+            attributes += StoredText("SIntervals", QString::fromUtf8(row.sIntervals));
         ++run;
         storeRun(run, object(QStringLiteral("KivoForm_%1").arg(run), QStringLiteral("TKivoForm"), attributes));
         openKinetic(run);
@@ -274,11 +261,14 @@ TEST_F(KivoMainSettingsTest, WellScanThresholdsFollowTheOrderOfTheValues)
         double stop; // NaN: off
     } rows[] = {
         // a stop before its start finds the between switch off
-        {integer("WellscanThresholdBetweenStop", 5) + integer("WellscanThresholdBetweenStart", 2), true, std::nan("")},
-        {integer("WellscanThresholdBetweenStart", 2) + integer("WellscanThresholdBetweenStop", 5), true, 5.0},
-        {integer("WellscanThresholdBetweenStart", 2) + integer("WellscanThresholdBetweenStop", -1), false,
+        {StoredInteger("WellscanThresholdBetweenStop", 5) + StoredInteger("WellscanThresholdBetweenStart", 2), true,
             std::nan("")},
-        {text("WellscanThresholdBetweenStart", QStringLiteral("abc")), false, std::nan("")}, // default -10000: off
+        {StoredInteger("WellscanThresholdBetweenStart", 2) + StoredInteger("WellscanThresholdBetweenStop", 5), true,
+            5.0},
+        {StoredInteger("WellscanThresholdBetweenStart", 2) + StoredInteger("WellscanThresholdBetweenStop", -1), false,
+            std::nan("")},
+        {StoredText("WellscanThresholdBetweenStart", QStringLiteral("abc")), false,
+            std::nan("")}, // default -10000: off
     };
     int run = 50;
     for (const auto& row : rows) {
@@ -288,8 +278,8 @@ TEST_F(KivoMainSettingsTest, WellScanThresholdsFollowTheOrderOfTheValues)
         host.ScanPoints.clear();
         storeRun(run,
             object(QStringLiteral("WellScanningSettings_%1").arg(run), QStringLiteral("WellScanningSettings"),
-                row.attributes + text("UnusedScanPoints", QStringLiteral("(1;1;[0,0][x,1])(1;2;[1,1])"))
-                    + integer("WellscanCalculationMethod", 2)));
+                row.attributes + StoredText("UnusedScanPoints", QStringLiteral("(1;1;[0,0][x,1])(1;2;[1,1])"))
+                    + StoredInteger("WellscanCalculationMethod", 2)));
         TProcessChain& chain = processes.OpenRun(TestRunBuilder(96)
                                                      .FillPlate()
                                                      .Parameter(SP_ScanMode, {OrdinalRecord(tpGridTypes, gtMatrix)})
@@ -337,9 +327,9 @@ TEST_F(KivoMainSettingsTest, RangeCountsAndBounds)
         chain.AddFullCycleRange();
         storeRun(run,
             object(QStringLiteral("TProcessChain_%1").arg(run), QStringLiteral("TProcessChain"),
-                integer("NumRanges", row.numRanges))
+                StoredInteger("NumRanges", row.numRanges))
                 + object(QStringLiteral("Range0_%1").arg(run), QStringLiteral("TRange"),
-                    integer("Start", 2) + integer("Stop", 5)));
+                    StoredInteger("Start", 2) + StoredInteger("Stop", 5)));
         registry.RegisterTestRunSettings(QString::number(run), false);
         EXPECT_EQ(chain.Ranges().GetRangeCount(false), row.ranges);
         EXPECT_EQ(errors.Count(), row.reports);
@@ -362,11 +352,12 @@ TEST_F(KivoMainSettingsTest, MalformedListsLoseOnlyTheirBadEntries)
     TProcessChain& chain = openKinetic(12);
     storeRun(12,
         object(QStringLiteral("TProcessChain_12"), QStringLiteral("TProcessChain"),
-            text("InaktiveWells", QStringLiteral("(1;1)(a;2)(20;1)(2;3)")) + text("Comments", QStringLiteral("kept")))
+            StoredText("InaktiveWells", QStringLiteral("(1;1)(a;2)(20;1)(2;3)"))
+                + StoredText("Comments", QStringLiteral("kept")))
             + object(QStringLiteral("ContentFilterTree_12"), QStringLiteral("ContentFilterTree"),
-                text("SelectedWells", QStringLiteral("(1;2)(1;x)")))
+                StoredText("SelectedWells", QStringLiteral("(1;2)(1;x)")))
             + object(QStringLiteral("WorkingPageControl_12"), QStringLiteral("WorkingPageControl"),
-                text("ActivePage", QStringLiteral("NoSuchPage"))));
+                StoredText("ActivePage", QStringLiteral("NoSuchPage"))));
     host.ActivePage = QStringLiteral("TableView");
     registry.RegisterTestRunSettings(QStringLiteral("12"), false);
     registry.RegisterActivePageSettings();
@@ -469,11 +460,12 @@ TEST_F(KivoMainSettingsTest, NodeGroupsRoundTrip)
     openKinetic(12);
     storeRun(12,
         object(QStringLiteral("N1_12"), QStringLiteral("TWorkflowNode"),
-            integer("RowValue", 2) + attribute("Selected", QStringLiteral("True"), 11)
-                + integer("TableViewColWidth", 120) + text("TableViewColSortOder", QStringLiteral("soDescending"))
-                + text("FormatType", QStringLiteral("tnScience")) + integer("FormatNumDigits", 4))
+            StoredInteger("RowValue", 2) + StoredAttribute("Selected", QStringLiteral("True"), 11)
+                + StoredInteger("TableViewColWidth", 120)
+                + StoredText("TableViewColSortOder", QStringLiteral("soDescending"))
+                + StoredText("FormatType", QStringLiteral("tnScience")) + StoredInteger("FormatNumDigits", 4))
             + object(QStringLiteral("N2_12"), QStringLiteral("TWorkflowNode"),
-                text("FormatType", QStringLiteral("tnFloat"))));
+                StoredText("FormatType", QStringLiteral("tnFloat"))));
     registry.RegisterTestRunSettings(QStringLiteral("12"), false);
     FakeNode withData;
     FakeNode without;
@@ -515,7 +507,7 @@ TEST_F(KivoMainSettingsTest, TheChainTextRecreatesTheCalculationsOnlyOnAFreshCha
     chainText.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     storeRun(12,
         object(QStringLiteral("TProcessChain_12"), QStringLiteral("TProcessChain"),
-            integer("NumRanges", 1) + text("SettingString", chainText)));
+            StoredInteger("NumRanges", 1) + StoredText("SettingString", chainText)));
     TProcessChain& chain = processes.OpenRun(AssayKineticRun(96, 6, 1), 12);
     registry.RegisterTestRunSettings(QStringLiteral("12"), false);
     ASSERT_EQ(chain.GetProcessCount(), 3);
@@ -565,10 +557,11 @@ TEST_F(KivoMainSettingsTest, PlateColoursAndZoomRoundTrip)
     openKinetic(12);
     storeRun(12,
         object(QStringLiteral("Microplate.GradientValues_12"), QStringLiteral("TGradientValues"),
-            integer("Mode", 1) + integer("UpperColor3", 255) + attribute("Threshold2", QStringLiteral("12@5"), 5)
-                + text("EndValG", QStringLiteral("no number")) + integer("Mode", 9))
-            + object(
-                QStringLiteral("BMZoomValue_12"), QStringLiteral("ZoomValue"), text("Text", QStringLiteral("75%"))));
+            StoredInteger("Mode", 1) + StoredInteger("UpperColor3", 255)
+                + StoredAttribute("Threshold2", QStringLiteral("12@5"), 5)
+                + StoredText("EndValG", QStringLiteral("no number")) + StoredInteger("Mode", 9))
+            + object(QStringLiteral("BMZoomValue_12"), QStringLiteral("ZoomValue"),
+                StoredText("Text", QStringLiteral("75%"))));
     host.Colors.EndValG = 900;
     registry.RegisterTestRunSettings(QStringLiteral("12"), false);
     EXPECT_EQ(host.Colors.Mode, 2); // 9 is clamped to the last mode

@@ -1,0 +1,108 @@
+#pragma once
+// The chart settings groups of a test run (TChartSettingsGroups): the options, legends and comments of the main
+// window's charts, their axes and curves, the spectrum surface and the wavelength lines, as groups of the
+// test-run scope. It is the charts' settings registry while it lives and takes the chart steps of the main
+// settings registry's RegisterTestRunSettings.
+//
+// Every group is registered with this object as its owner; its callbacks look the group's object up by id and
+// check that it is still there (a series by QPointer, an axis among its controller's references), so a callback
+// never reaches an object that is gone.
+
+#include "settings/KivoMainSettings.h"
+
+#include "charts/ChartContracts.h"
+
+#include <QPointer>
+
+#include <map>
+#include <vector>
+
+namespace kivo {
+
+class TChart;
+class TCurveController;
+
+// The main window's chart controllers; the enzyme-kinetic ones in their order (0 to 4).
+struct TChartSettingsCharts {
+    ISignalCurveController* Signal = nullptr;
+    ISpectrumCurveController* Spectrum = nullptr;
+    IStandardsCurveController* Standards = nullptr;
+    std::vector<ISaturationCurveController*> Enzyme;
+};
+
+class TChartSettingsGroups : public IChartSettingsRegistry {
+public:
+    // Installs itself as the charts' registry and as the chart part of the installed main settings registry.
+    explicit TChartSettingsGroups(const TChartSettingsCharts& charts);
+    ~TChartSettingsGroups() override;
+    TChartSettingsGroups(const TChartSettingsGroups&) = delete;
+    TChartSettingsGroups& operator=(const TChartSettingsGroups&) = delete;
+
+    // Steps 5, 10 and 12 of a run's registration. Each controller's SettingsActive is set before its groups
+    // register: the signal and spectrum flags with the comment step, the standards and enzyme-kinetic ones (known
+    // once the chain group has made the calculations) with the group step, before their comment groups.
+    void RunStep(TChartSettingsStep step, const TChartSettingsContext& context);
+
+    void RegisterCommentSettings(ICurvePlotController* controller) override;
+    void RegisterLegendSettings(const QString& chartName, const QString& legendName) override;
+    void RegisterChromaticLineSettings(TChartSeries* line, int32_t lineNumber) override;
+    void RegisterSignalAxis(TAxisReference* axis, bool horizontal) override;
+    void RegisterSpectrumAxis(TAxisReference* axis, bool horizontal) override;
+    void RegisterStandardsAxis(TAxisReference* axis, bool horizontal) override;
+    void RegisterSaturationAxis(TAxisReference* axis, bool horizontal, const QString& groupText) override;
+    void RegisterSignalSeries(TChartSeries* series, const QString& id) override;
+    void RegisterSpectrumSeries(TChartSeries* series, const QString& id) override;
+    void RegisterSurfaceSettings(TChartSeries* series, const QString& id) override;
+    void RegisterStandardsSeries(TChartSeries* series, const QString& name, const QString& groupText) override;
+    void RegisterSaturationSeries(TChartSeries* series, const QString& name, const QString& groupText) override;
+    void UnregisterLegend(const QString& legendName) override;
+    void UnregisterChromaticLine(int32_t lineNumber) override;
+    void UnregisterSeries(TChartSeries* series, const QString& id) override;
+    void UnregisterGroupSeries(TChartSeries* series, const QString& name, const QString& groupText) override;
+    void UnregisterAxis(TAxisReference* axis, bool horizontal, const QString& prefix) override;
+    void UnregisterGroupAxis(
+        TAxisReference* axis, bool horizontal, const QString& groupText, const QString& prefix) override;
+    void RemoveChromaticLineSettings(int32_t lineNumber) override;
+
+    // Restores a curve group's values on a line series; true when its colour changed.
+    static bool ApplyLineSeriesSettings(TChartSeries* series, const TSVArray& values);
+
+private:
+    enum class TKind { Options, Legend, Comments, Axis, Curve, Surface, Line };
+    enum class TOptions { Signal, Spectrum, Standards };
+    struct TEntry {
+        TKind Kind = TKind::Options;
+        TOptions Options = TOptions::Signal;
+        TCurveController* Controller = nullptr; // whose SettingsActive decides
+        QPointer<TChart> Chart; // options' and legends' chart
+        TAxisReference* Axis = nullptr;
+        QPointer<TChartSeries> Series;
+    };
+    // Registers under the id (and old id) with the test-run suffix; false while the scope is closed.
+    bool registerGroup(QString id, const QString& objectClass, const std::vector<const char*>& names,
+        const TEntry& entry, QString oldId = QString());
+    // Detaches the group (collecting it first) and forgets its entry.
+    void detach(const QString& id, const QString& oldId);
+    void registerAxis(TAxisReference* axis, const QString& id, const QString& objectClass);
+    void registerSeries(TChartSeries* series, TKind kind, TCurveController* controller, const QString& objectClass,
+        const QString& id, const std::optional<QString>& group);
+    void unregisterSeries(TChartSeries* series, const QString& id, const std::optional<QString>& group);
+    void registerOptions(TOptions options, TCurveController* controller, const QString& id, const QString& objectClass);
+
+    void restore(const QString& id, const TSVArray& values);
+    void collect(const QString& id, TSVArray& values);
+    // The entry's axis while its controller still holds it, else nil.
+    TAxisReference* liveAxis(const TEntry& entry) const;
+    bool isOurs(const TCurveController* controller) const;
+    TCurveController* chartOwner(const QString& chartName) const;
+
+    TCurveController* m_signal = nullptr;
+    TCurveController* m_spectrum = nullptr;
+    TCurveController* m_standards = nullptr;
+    std::vector<TCurveController*> m_enzyme;
+    std::map<QString, TEntry> m_entries; // by full id
+    TKivoFormSettings* m_registry = nullptr;
+    TScopedInstall<IChartSettingsRegistry> m_install;
+};
+
+} // namespace kivo
