@@ -7,6 +7,7 @@
 #include "model/PlateLayout.h"
 #include "settings/NullSettings.h"
 #include "settings/layouts/LayoutManager.h"
+#include "settings/widgets/ChangeLayoutDlg.h"
 #include "views/plate/PlateViewController.h"
 #include "views/widgets/PlateGrid.h"
 
@@ -114,8 +115,11 @@ TMicroplateViewForm::TMicroplateViewForm(QWidget* parent)
     const TLayoutViewRun run = LayoutViewRun(chain);
     if (run.Plate) {
         m_chain = chain;
-        const QFontMetrics metrics(font());
-        m_controller.BuildRows(run, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+        // A box is its caption plus 25 pixels, or what the style needs for it when that is more.
+        m_controller.BuildRows(run, [this](const QString& text) {
+            QCheckBox probe(text, this);
+            return std::max(probe.fontMetrics().horizontalAdvance(text), probe.sizeHint().width() - 25);
+        });
         buildBoxes();
         m_plate->Attach(m_provider.get(), &m_controller.Rows());
         m_plate->SetColorSettings(TPlateColorSettings {});
@@ -220,9 +224,17 @@ void TMicroplateViewForm::changeLayoutClick()
 {
     TProcessChain* chain = GetEngineProcessManager()->GetChain();
     TLayoutManager* manager = GetLayoutManager();
+    // The window goes first: the editor must not open as a child of a window that is closing.
+    hide();
+    if (QWidget* owner = parentWidget(); owner && owner->isVisible())
+        QApplication::setActiveWindow(owner);
     if (manager && chain && chain == m_chain && chain->IsReady()) {
         manager->ApplyUserLayout(chain, false);
         manager->ShowChangeLayoutDialog(false);
+        if (TChangeLayoutDlg* editor = OpenLayoutEditor(); editor && editor->parentWidget() == this) {
+            editor->setParent(parentWidget(), editor->windowFlags());
+            editor->show();
+        }
     }
     close();
 }
