@@ -88,6 +88,17 @@ public:
     // The main window's display rows.
     virtual TRows& DisplayRows() = 0;
 
+    // ---- the main window's well information builder (the layout view window reads through it)
+    // The index of the plate's well at (row, column), 1-based; -1 when none.
+    virtual int32_t FindWellIndex(const TPlate* /*plate*/, int32_t /*row*/, int32_t /*column*/) const { return -1; }
+    // The line of one layout row ("Layout", "Standard Concentrations", "Dilutions", "Sample IDs", "Volume <n>") for
+    // the well, with the well's content kind and group name; false when the window builds none.
+    virtual bool BuildWellInfoLine(const TWell* /*well*/, const QString& /*rowCaption*/, bool /*withUnits*/,
+        const TPlate* /*plate*/, QString& /*groupName*/, TContentID& /*contentId*/, TValueArray& /*line*/)
+    {
+        return false;
+    }
+
     // ---- the plate view's colours (its controller's record, handed back whole)
     virtual TPlateColorSettings GetPlateColorSettings() const = 0;
     virtual void SetPlateColorSettings(const TPlateColorSettings& settings) = 0;

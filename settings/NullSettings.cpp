@@ -54,8 +54,16 @@ std::unique_ptr<IManageTemplateButtonsDialog> TNullSettingsFactory::CreateManage
     return std::make_unique<TNullManageTemplateButtonsDialog>();
 }
 
+std::function<std::unique_ptr<IMicroplateViewDialog>()>& MicroplateViewDialogMaker()
+{
+    static std::function<std::unique_ptr<IMicroplateViewDialog>()> maker;
+    return maker;
+}
+
 std::unique_ptr<IMicroplateViewDialog> TNullSettingsFactory::CreateMicroplateViewDialog()
 {
+    if (const auto& maker = MicroplateViewDialogMaker())
+        return maker();
     return std::make_unique<TNullMicroplateViewDialog>();
 }
 

@@ -7,6 +7,9 @@
 
 #include "settings/SettingsFactory.h"
 
+#include <functional>
+#include <memory>
+
 namespace kivo {
 
 // Registers and keeps nothing; every scope closes at once.
@@ -123,6 +126,9 @@ public:
     void Show() override { }
     void Close() override { }
 };
+
+// The layout view window's maker, set by settings/widgets; the null window while none is set.
+std::function<std::unique_ptr<IMicroplateViewDialog>()>& MicroplateViewDialogMaker();
 
 class TNullSettingsFactory : public ISettingsFactory {
 public:

@@ -36,6 +36,7 @@
 #include "engine/ProcessChain.h"
 #include "settings/KivoFormHost.h"
 #include "settings/SettingsContracts.h"
+#include "settings/layouts/LayoutManager.h"
 #include "views/ProcessPresentation.h"
 #include "views/ViewContracts.h"
 #include "views/ViewsFactory.h"
@@ -757,7 +758,9 @@ void TMainController::ClearViews()
 
 void TMainController::CloseManageLayoutsWindow()
 {
-    // The layout windows come with the layout commands.
+    // Manage Layouts belongs to the run made current before: it goes through the layout manager's close.
+    if (TLayoutManager* manager = GetLayoutManager(); manager && manager->DialogHooks().CloseManageLayouts)
+        manager->DialogHooks().CloseManageLayouts();
 }
 
 void TMainController::ReleaseLayoutViewWindow()

@@ -5,6 +5,7 @@
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/trees/WorkflowNodes.h"
+#include "app/trees/WorkflowTreeDataSource.h"
 #include "core/MessageBoxes.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -118,6 +119,21 @@ void TMainFormHost::ZoomValueChange()
 TRows& TMainFormHost::DisplayRows()
 {
     return m_main.Rows();
+}
+
+int32_t TMainFormHost::FindWellIndex(const TPlate* plate, int32_t row, int32_t column) const
+{
+    return TWorkflowTreeDataSource::FindWellIndex(plate, row, column);
+}
+
+bool TMainFormHost::BuildWellInfoLine(const TWell* well, const QString& rowCaption, bool withUnits, const TPlate* plate,
+    QString& groupName, TContentID& contentId, TValueArray& line)
+{
+    TWorkflowTreeDataSource* source = m_main.Workflow().GetDataSource();
+    if (!source || !well || !plate)
+        return false;
+    source->BuildSettingsLine(well, rowCaption, withUnits, plate, groupName, contentId, line);
+    return true;
 }
 
 TPlateColorSettings TMainFormHost::GetPlateColorSettings() const

@@ -36,6 +36,9 @@ public:
     void SetZoomValue(int32_t value) override;
     void ZoomValueChange() override;
     TRows& DisplayRows() override;
+    int32_t FindWellIndex(const TPlate* plate, int32_t row, int32_t column) const override;
+    bool BuildWellInfoLine(const TWell* well, const QString& rowCaption, bool withUnits, const TPlate* plate,
+        QString& groupName, TContentID& contentId, TValueArray& line) override;
 
     TPlateColorSettings GetPlateColorSettings() const override;
     void SetPlateColorSettings(const TPlateColorSettings& settings) override;

@@ -569,10 +569,8 @@ void TLayoutManager::ShowCreateLayoutDialog()
 {
     if (refusedForUser(QStringLiteral("saving a layout")) || !m_current || !m_hooks.AskNewLayoutName)
         return;
-    const std::optional<QString> name
-        = m_hooks.AskNewLayoutName([this](const QString& entered) { return CheckNewLayoutName(entered); });
-    if (name)
-        SaveLayoutAs(*name);
+    m_hooks.AskNewLayoutName([this](const QString& entered) { return CheckNewLayoutName(entered); },
+        [this](const QString& name) { SaveLayoutAs(name); });
 }
 
 void TLayoutManager::ShowChangeLayoutDialog(bool savedLayoutMode)
@@ -661,19 +659,27 @@ void TLayoutManager::ShowAssignLayoutDialogForRuns(
         measured = PlateGeometryWellNames(plateSize);
     else
         return;
+    int32_t shownSize = plateSize;
+    if (m_chain && m_chain->IsReady() && plateSize == -1)
+        shownSize = m_chain->PlateManager()->GetPlate(0)->NumberOfWells();
+    else if (plateSize == -1 && m_current)
+        shownSize = m_current->PlateSize;
     if (m_hooks.ShowManageLayouts)
-        m_hooks.ShowManageLayouts(true, measured);
+        m_hooks.ShowManageLayouts(true, shownSize, measured);
 }
 
 void TLayoutManager::ShowManageLayoutsDialog()
 {
     forgetClosedChain();
     std::optional<QStringList> measured;
-    if (m_chain && m_chain->IsReady())
+    int32_t plateSize = -1;
+    if (m_chain && m_chain->IsReady()) {
         measured = PlateWellNames(*m_chain->PlateManager()->GetPlate(0));
+        plateSize = m_chain->PlateManager()->GetPlate(0)->NumberOfWells();
+    }
     m_assignAfterSelect = false;
     if (m_hooks.ShowManageLayouts)
-        m_hooks.ShowManageLayouts(false, measured);
+        m_hooks.ShowManageLayouts(false, plateSize, measured);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -977,16 +983,21 @@ void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
 
 void TLayoutManager::SaveEditedLayout()
 {
-    QString name = m_editedLayoutName;
-    if (name.isEmpty()) {
-        const std::optional<QString> entered = m_hooks.AskNewLayoutName
-            ? m_hooks.AskNewLayoutName([this](const QString& text) { return CheckNewLayoutName(text); })
-            : std::nullopt;
-        if (!entered)
-            return;
-        name = *entered;
-        m_editedLayoutName = name;
+    if (!m_editedLayoutName.isEmpty()) {
+        saveEditedLayoutAs(m_editedLayoutName);
+        return;
     }
+    // The editor stays open until the Create Layout dialog's OK saves under the name.
+    if (m_hooks.AskNewLayoutName)
+        m_hooks.AskNewLayoutName([this](const QString& text) { return CheckNewLayoutName(text); },
+            [this](const QString& name) {
+                m_editedLayoutName = name;
+                saveEditedLayoutAs(name);
+            });
+}
+
+void TLayoutManager::saveEditedLayoutAs(const QString& name)
+{
     if (!SaveLayoutAs(name))
         return;
     releaseEditor();

@@ -37,13 +37,17 @@ struct TLayoutDialogHooks {
     std::function<void()> ReleaseEditor;
     // The editor shows the current layout again (after a load or undo).
     std::function<void()> RefreshEditor;
-    // Manage Layouts: loadAssign false is the Manage mode; measuredWells nil means every well counts.
-    std::function<void(bool loadAssign, const std::optional<QStringList>& measuredWells)> ShowManageLayouts;
+    // Manage Layouts: loadAssign false is the Manage mode; plateSize -1 when no run's plate is known; measuredWells
+    // nil when no run's wells are known.
+    std::function<void(bool loadAssign, int32_t plateSize, const std::optional<QStringList>& measuredWells)>
+        ShowManageLayouts;
     std::function<void()> CloseManageLayouts;
     // Reloads an open Manage Layouts list.
     std::function<void()> ReloadManageLayouts;
-    // The Create Layout dialog: the entered name accepted by the check, or nothing when cancelled.
-    std::function<std::optional<QString>(std::function<bool(const QString&)> check)> AskNewLayoutName;
+    // The Create Layout dialog: its OK hands a name the check accepted to accepted (the operation that asked);
+    // Cancel runs nothing.
+    std::function<void(std::function<bool(const QString&)> check, std::function<void(const QString&)> accepted)>
+        AskNewLayoutName;
     // "Select Plate Size": the index of the choice (0 "6 Wells" .. 6 "1536 Wells"), or nothing on Cancel.
     std::function<std::optional<int>()> SelectPlateSize;
     // Saves the current run's settings (the main window's settings store).
@@ -147,6 +151,7 @@ private:
     bool refusedForUser(const QString& action) const;
     bool refusedForSignedRun(TProcessChain* chain, const QString& action) const;
     void releaseEditor();
+    void saveEditedLayoutAs(const QString& name);
     // The bound chain is still open: closing a run deletes its chain without telling the manager.
     bool chainAlive() const;
     void forgetClosedChain();

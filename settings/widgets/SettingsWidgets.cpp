@@ -2,14 +2,19 @@
 
 #include "settings/layouts/LayoutManager.h"
 #include "settings/widgets/ChangeLayoutDlg.h"
+#include "settings/widgets/ManageLayoutDlg.h"
+#include "settings/widgets/MicroplateViewForm.h"
 
 namespace kivo {
 
 void InstallSettingsWidgets()
 {
-    // The program's layout manager opens the real layout editor.
-    if (TLayoutManager* manager = GetLayoutManager())
+    // The program's layout manager opens the real layout editor and layout dialogs.
+    if (TLayoutManager* manager = GetLayoutManager()) {
         InstallLayoutEditor(*manager);
+        InstallLayoutDialogs(*manager);
+    }
+    InstallMicroplateView();
 }
 
 } // namespace kivo

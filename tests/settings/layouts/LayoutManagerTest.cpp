@@ -673,14 +673,16 @@ TEST_F(LayoutManagerTest, ManageLayoutsButtonsOpenTheEditorOnANewOrASavedLayout)
 
     // Saving the new layout asks for its name; the check runs on what was entered.
     QStringList offered;
-    hooks.AskNewLayoutName = [&](std::function<bool(const QString&)> check) -> std::optional<QString> {
-        for (const QString& name : {QStringLiteral("bad|name"), QStringLiteral("Big plate")}) {
-            offered << name;
-            if (check(name))
-                return name;
-        }
-        return std::nullopt;
-    };
+    hooks.AskNewLayoutName
+        = [&](std::function<bool(const QString&)> check, std::function<void(const QString&)> accepted) {
+              for (const QString& name : {QStringLiteral("bad|name"), QStringLiteral("Big plate")}) {
+                  offered << name;
+                  if (check(name)) {
+                      accepted(name);
+                      return;
+                  }
+              }
+          };
     manager.SetDialogHooks(hooks);
     manager.CurrentLayout()->FindWell(15, 23)->ContentID = CONTID_BLANK;
     calls.clear();
