@@ -48,6 +48,13 @@ struct TWellScanState {
     uint8_t Method = 0;
 };
 
+// One template button of the ribbon as the template buttons dialog lists it.
+struct TTemplateButtonItem {
+    QString Caption;
+    QString TemplateName;
+    int32_t LargeImageIndex = -1;
+};
+
 class IKivoFormHost {
 public:
     virtual ~IKivoFormHost() = default;
@@ -115,6 +122,12 @@ public:
     // A stored "RowValue": the row leaves the run's other nodes (but those of spectra), is hidden when it lies
     // within the rows, then the node takes it (-2 for a spectrum node) and the row shows the node (TRows.SetRow).
     virtual void AssignNodeRow(INodeSettings* node, int32_t row) = 0;
+
+    // ---- the ribbon's template buttons (the template buttons dialog); a host without them lists none
+    virtual std::vector<TTemplateButtonItem> GetTemplateButtons() const { return {}; }
+    virtual void AddTemplateButton() { }
+    virtual void EditTemplateButton(int32_t index) { Q_UNUSED(index); }
+    virtual void DeleteTemplateButton(int32_t index) { Q_UNUSED(index); }
 };
 
 // Installed by the main window's controller while it lives.

@@ -2,6 +2,7 @@
 
 #include "settings/layouts/LayoutManager.h"
 #include "settings/widgets/ChangeLayoutDlg.h"
+#include "settings/widgets/TemplateDialogs.h"
 
 namespace kivo {
 
@@ -10,6 +11,8 @@ void InstallSettingsWidgets()
     // The program's layout manager opens the real layout editor.
     if (TLayoutManager* manager = GetLayoutManager())
         InstallLayoutEditor(*manager);
+    // The template commands open the real template windows.
+    InstallTemplateWindows();
 }
 
 } // namespace kivo
