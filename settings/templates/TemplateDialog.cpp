@@ -100,29 +100,20 @@ bool RefuseTemplateManagement(const QString& action)
     return true;
 }
 
-// ---- TTemplateData
+// ---- TTemplateData, TProtocolData
 
 TTemplateData::TTemplateData(std::vector<TTemplateXMLFile*> templates, bool withProtocols, QObject* parent)
-    : QAbstractTableModel(parent)
-    , m_templates(std::move(templates))
-    , m_withProtocols(withProtocols)
+    : TTextRowsModel(std::move(templates),
+        withProtocols ? QStringList {"Template Name", "Allowed methods", "Type", "Assigned Protocols"}
+                      : QStringList {"Template Name", "Allowed methods", "Type"},
+        parent)
 {
     sort(0);
 }
 
-int TTemplateData::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_templates.size());
-}
-
-int TTemplateData::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : (m_withProtocols ? 4 : 3);
-}
-
 QString TTemplateData::Text(int row, int column) const
 {
-    const TTemplateXMLFile* file = TemplateAt(row);
+    const TTemplateXMLFile* file = At(row);
     if (!file)
         return {};
     switch (column) {
@@ -141,69 +132,15 @@ QString TTemplateData::Text(int row, int column) const
     }
 }
 
-QVariant TTemplateData::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    return Text(index.row(), index.column());
-}
-
-QVariant TTemplateData::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const char* const titles[] = {"Template Name", "Allowed methods", "Type", "Assigned Protocols"};
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
-        return {};
-    return QString::fromLatin1(titles[section]);
-}
-
-void TTemplateData::sort(int column, Qt::SortOrder order)
-{
-    emit layoutAboutToBeChanged();
-    std::vector<std::pair<QString, TTemplateXMLFile*>> keyed;
-    for (int row = 0; row < rowCount(); ++row)
-        keyed.emplace_back(Text(row, column), m_templates[size_t(row)]);
-    std::stable_sort(keyed.begin(), keyed.end(), [order](const auto& a, const auto& b) {
-        const int compared = QString::localeAwareCompare(a.first, b.first);
-        return order == Qt::AscendingOrder ? compared < 0 : compared > 0;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        m_templates[i] = keyed[i].second;
-    emit layoutChanged();
-}
-
-TTemplateXMLFile* TTemplateData::TemplateAt(int row) const
-{
-    return row >= 0 && row < rowCount() ? m_templates[size_t(row)] : nullptr;
-}
-
-int TTemplateData::RowOf(const TTemplateXMLFile* templateFile) const
-{
-    const auto found = std::find(m_templates.begin(), m_templates.end(), templateFile);
-    return found == m_templates.end() ? -1 : int(found - m_templates.begin());
-}
-
-// ---- TProtocolData
-
 TProtocolData::TProtocolData(std::vector<TProtocol*> protocols, QObject* parent)
-    : QAbstractTableModel(parent)
-    , m_protocols(std::move(protocols))
+    : TTextRowsModel(std::move(protocols), {"Protocol Name", "Method", "Type", "Assigned Template"}, parent)
 {
     sort(0);
 }
 
-int TProtocolData::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_protocols.size());
-}
-
-int TProtocolData::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 4;
-}
-
 QString TProtocolData::Text(int row, int column) const
 {
-    const TProtocol* protocol = ProtocolAt(row);
+    const TProtocol* protocol = At(row);
     if (!protocol)
         return {};
     switch (column) {
@@ -218,41 +155,6 @@ QString TProtocolData::Text(int row, int column) const
     default:
         return {};
     }
-}
-
-QVariant TProtocolData::data(const QModelIndex& index, int role) const
-{
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    return Text(index.row(), index.column());
-}
-
-QVariant TProtocolData::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    static const char* const titles[] = {"Protocol Name", "Method", "Type", "Assigned Template"};
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 4)
-        return {};
-    return QString::fromLatin1(titles[section]);
-}
-
-void TProtocolData::sort(int column, Qt::SortOrder order)
-{
-    emit layoutAboutToBeChanged();
-    std::vector<std::pair<QString, TProtocol*>> keyed;
-    for (int row = 0; row < rowCount(); ++row)
-        keyed.emplace_back(Text(row, column), m_protocols[size_t(row)]);
-    std::stable_sort(keyed.begin(), keyed.end(), [order](const auto& a, const auto& b) {
-        const int compared = QString::localeAwareCompare(a.first, b.first);
-        return order == Qt::AscendingOrder ? compared < 0 : compared > 0;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        m_protocols[i] = keyed[i].second;
-    emit layoutChanged();
-}
-
-TProtocol* TProtocolData::ProtocolAt(int row) const
-{
-    return row >= 0 && row < rowCount() ? m_protocols[size_t(row)] : nullptr;
 }
 
 // ---- TTemplateDialogController

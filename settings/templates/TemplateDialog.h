@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -45,42 +46,72 @@ QString RunKindText(bool hasCycles);
 // The refusal of template management for an execute-only user: a box and a log line; true when refused.
 bool RefuseTemplateManagement(const QString& action);
 
-// A list of templates sorted on the shown texts; the Manage Templates list adds the assigned protocols.
-class TTemplateData : public QAbstractTableModel {
-    Q_OBJECT
-
+// Rows of objects shown as texts by column, sorted on the shown texts.
+template <class T> class TTextRowsModel : public QAbstractTableModel {
 public:
-    TTemplateData(std::vector<TTemplateXMLFile*> templates, bool withProtocols, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    QString Text(int row, int column) const;
-    TTemplateXMLFile* TemplateAt(int row) const;
-    int RowOf(const TTemplateXMLFile* templateFile) const;
+    TTextRowsModel(std::vector<T*> rows, QStringList titles, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_rows(std::move(rows))
+        , m_titles(std::move(titles))
+    { }
+    virtual QString Text(int row, int column) const = 0;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_titles.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return {};
+        return Text(index.row(), index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_titles.size())
+            return {};
+        return m_titles.at(section);
+    }
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override
+    {
+        emit layoutAboutToBeChanged();
+        std::vector<std::pair<QString, T*>> keyed;
+        for (int row = 0; row < rowCount(); ++row)
+            keyed.emplace_back(Text(row, column), m_rows[size_t(row)]);
+        std::stable_sort(keyed.begin(), keyed.end(), [order](const auto& a, const auto& b) {
+            const int compared = QString::localeAwareCompare(a.first, b.first);
+            return order == Qt::AscendingOrder ? compared < 0 : compared > 0;
+        });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            m_rows[i] = keyed[i].second;
+        emit layoutChanged();
+    }
+    T* At(int row) const { return row >= 0 && row < rowCount() ? m_rows[size_t(row)] : nullptr; }
+    int RowOf(const T* item) const
+    {
+        const auto found = std::find(m_rows.begin(), m_rows.end(), item);
+        return found == m_rows.end() ? -1 : int(found - m_rows.begin());
+    }
 
 private:
-    std::vector<TTemplateXMLFile*> m_templates;
-    bool m_withProtocols;
+    std::vector<T*> m_rows;
+    QStringList m_titles;
 };
 
-// The reader protocols sorted on the shown texts.
-class TProtocolData : public QAbstractTableModel {
-    Q_OBJECT
+// A list of templates; the Manage Templates list adds the assigned protocols.
+class TTemplateData : public TTextRowsModel<TTemplateXMLFile> {
+public:
+    TTemplateData(std::vector<TTemplateXMLFile*> templates, bool withProtocols, QObject* parent = nullptr);
+    QString Text(int row, int column) const override;
+    TTemplateXMLFile* TemplateAt(int row) const { return At(row); }
+};
 
+// The reader protocols.
+class TProtocolData : public TTextRowsModel<TProtocol> {
 public:
     explicit TProtocolData(std::vector<TProtocol*> protocols, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    QString Text(int row, int column) const;
-    TProtocol* ProtocolAt(int row) const;
-
-private:
-    std::vector<TProtocol*> m_protocols;
+    QString Text(int row, int column) const override;
+    TProtocol* ProtocolAt(int row) const { return At(row); }
 };
 
 // One cell of the "Verify Attributes:" grid.

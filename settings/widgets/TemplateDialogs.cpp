@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 namespace kivo {
 
@@ -38,20 +40,18 @@ const QColor MismatchFill(255, 0, 17);
 const QColor MismatchFrame(255, 0, 0);
 
 // The bounds of each window while the program runs.
-QRect& templateDialogBounds()
+enum TWindowBounds : size_t { TemplateDialogBounds, ManageTemplatesBounds, TemplateButtonsBounds };
+QRect& storedBounds(TWindowBounds window)
 {
-    static QRect bounds;
-    return bounds;
+    static std::array<QRect, 3> bounds;
+    return bounds[window];
 }
-QRect& manageTemplatesBounds()
+
+// The controls in the order the form lists them; hidden ones are passed over by the focus chain.
+void setTabChain(std::initializer_list<QWidget*> chain)
 {
-    static QRect bounds;
-    return bounds;
-}
-QRect& templateButtonsBounds()
-{
-    static QRect bounds;
-    return bounds;
+    for (auto it = chain.begin(); it + 1 != chain.end(); ++it)
+        QWidget::setTabOrder(*it, *(it + 1));
 }
 
 QTableView* makeGrid(QWidget* parent, bool multiSelect)
@@ -244,15 +244,8 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
     m_protocolCheck->setVisible(layout.ProtocolCheck);
     setMinimumSize(640, layout.MinHeight);
 
-    // The controls in the order the form lists them.
-    QWidget::setTabOrder(m_templates, m_protocols);
-    QWidget::setTabOrder(m_protocols, m_name);
-    QWidget::setTabOrder(m_name, m_description);
-    QWidget::setTabOrder(m_description, m_buttonName);
-    QWidget::setTabOrder(m_buttonName, m_protocolCheck);
-    QWidget::setTabOrder(m_protocolCheck, m_confirm);
-    QWidget::setTabOrder(m_confirm, m_close);
-    QWidget::setTabOrder(m_close, m_help);
+    setTabChain(
+        {m_templates, m_protocols, m_name, m_description, m_buttonName, m_protocolCheck, m_confirm, m_close, m_help});
 
     m_name->setText(m_controller->TemplateName());
     m_buttonName->setText(m_controller->ButtonNameText());
@@ -276,8 +269,8 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
         m_closing = false;
     });
 
-    if (!templateDialogBounds().isNull())
-        setGeometry(templateDialogBounds());
+    if (!storedBounds(TemplateDialogBounds).isNull())
+        setGeometry(storedBounds(TemplateDialogBounds));
     else
         resize(680, std::max(layout.MinHeight, 520));
     refresh();
@@ -285,7 +278,7 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
 
 TOpenOrSaveTemplateForm::~TOpenOrSaveTemplateForm()
 {
-    templateDialogBounds() = geometry();
+    storedBounds(TemplateDialogBounds) = geometry();
 }
 
 void TOpenOrSaveTemplateForm::confirm()
@@ -461,16 +454,8 @@ TManageTemplateForm::TManageTemplateForm(QWidget* parent)
     main->addLayout(closing);
     setMinimumSize(720, 460);
 
-    QWidget::setTabOrder(m_grid, m_methods);
-    QWidget::setTabOrder(m_methods, m_protocolsList);
-    QWidget::setTabOrder(m_protocolsList, m_description);
-    QWidget::setTabOrder(m_description, m_assign);
-    QWidget::setTabOrder(m_assign, m_remove);
-    QWidget::setTabOrder(m_remove, m_delete);
-    QWidget::setTabOrder(m_delete, m_export);
-    QWidget::setTabOrder(m_export, m_import);
-    QWidget::setTabOrder(m_import, m_help);
-    QWidget::setTabOrder(m_help, m_close);
+    setTabChain({m_grid, m_methods, m_protocolsList, m_description, m_assign, m_remove, m_delete, m_export, m_import,
+        m_help, m_close});
 
     m_controller.OpenAssignDialog = [this](TTemplateXMLFile* file) { openAssignDialog(file); };
     m_controller.CloseAssignDialog = [this] { closeAssignDialog(); };
@@ -507,8 +492,8 @@ TManageTemplateForm::TManageTemplateForm(QWidget* parent)
         close();
     });
 
-    if (!manageTemplatesBounds().isNull())
-        setGeometry(manageTemplatesBounds());
+    if (!storedBounds(ManageTemplatesBounds).isNull())
+        setGeometry(storedBounds(ManageTemplatesBounds));
     else
         resize(760, 500);
     refresh();
@@ -516,7 +501,7 @@ TManageTemplateForm::TManageTemplateForm(QWidget* parent)
 
 TManageTemplateForm::~TManageTemplateForm()
 {
-    manageTemplatesBounds() = geometry();
+    storedBounds(ManageTemplatesBounds) = geometry();
     closeAssignDialog();
     m_controller.CloseAssignDialog = nullptr;
 }
@@ -649,15 +634,15 @@ TManageTemplateButtons::TManageTemplateButtons(IKivoFormHost* host, QWidget* par
     connect(m_help, &QPushButton::clicked, this, [] { ShowHelpTopic(4430); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
 
-    if (!templateButtonsBounds().isNull())
-        setGeometry(templateButtonsBounds());
+    if (!storedBounds(TemplateButtonsBounds).isNull())
+        setGeometry(storedBounds(TemplateButtonsBounds));
     else
         resize(460, 320);
 }
 
 TManageTemplateButtons::~TManageTemplateButtons()
 {
-    templateButtonsBounds() = geometry();
+    storedBounds(TemplateButtonsBounds) = geometry();
     m_list->clear();
 }
 

@@ -37,17 +37,6 @@ TManageTemplateForm* manageForm()
     return nullptr;
 }
 
-bool clickRow(QTableView* grid, const QString& name)
-{
-    for (int row = 0; row < grid->model()->rowCount(); ++row)
-        if (grid->model()->index(row, 0).data().toString() == name) {
-            QTest::mouseClick(
-                grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
-            return true;
-        }
-    return false;
-}
-
 // The entry names python3's zipfile module reads from the archive.
 QStringList zipEntries(const QString& archive)
 {
@@ -108,7 +97,7 @@ TEST(TemplateWindowsEndToEnd, AssayKineticGoesThroughCreateAssignExportImportAnd
     QPointer<TOpenOrSaveTemplateForm> assign = AssignTemplateDialog();
     ASSERT_FALSE(assign.isNull());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(assign.data()));
-    ASSERT_TRUE(clickRow(assign->TemplateGrid(), Assay));
+    ASSERT_TRUE(ClickRowShowing(assign->TemplateGrid(), Assay));
     EXPECT_TRUE(assign->ConfirmButton()->isEnabled());
     EXPECT_EQ(assign->Controller().AttributeCell(1, 3).Text, QStringLiteral("yes"));
     boxes.EnqueueButton(1);
@@ -122,7 +111,7 @@ TEST(TemplateWindowsEndToEnd, AssayKineticGoesThroughCreateAssignExportImportAnd
     TManageTemplateForm* manage = manageForm();
     ASSERT_NE(manage, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(manage));
-    ASSERT_TRUE(clickRow(manage->Grid(), Assay));
+    ASSERT_TRUE(ClickRowShowing(manage->Grid(), Assay));
     const QString archive = w.program.Native(QStringLiteral("assay.KTF"));
     w.program.Files.EnqueueFile(archive);
     QTest::mouseClick(manage->ExportButton(), Qt::LeftButton);
@@ -139,7 +128,7 @@ TEST(TemplateWindowsEndToEnd, AssayKineticGoesThroughCreateAssignExportImportAnd
         boxes.Records().front().Text, QStringLiteral("A template with this name already exists! Overwrite?\r") + Assay);
 
     // Deleted, then dropped back in with its assignment.
-    ASSERT_TRUE(clickRow(manage->Grid(), Assay));
+    ASSERT_TRUE(ClickRowShowing(manage->Grid(), Assay));
     boxes.EnqueueButton(1);
     QTest::mouseClick(manage->DeleteButton(), Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(path));
@@ -149,7 +138,7 @@ TEST(TemplateWindowsEndToEnd, AssayKineticGoesThroughCreateAssignExportImportAnd
     auto back = TTemplateManager::LoadTemplateFile(Assay, false, false, UserTemplateDBName);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->AssignedProtocols, QStringList({protocol}));
-    EXPECT_TRUE(clickRow(manage->Grid(), Assay));
+    EXPECT_TRUE(ClickRowShowing(manage->Grid(), Assay));
     EXPECT_TRUE(w.form->Controller().Templates().TemplateListNames().contains(Assay));
 
     // A hostile archive: nothing in it is a template, nothing moves in.

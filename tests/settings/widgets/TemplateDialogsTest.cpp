@@ -55,17 +55,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         return form;
     }
-    // A click on the row of the grid's model that shows the name.
-    static void clickRow(QTableView* grid, const QString& name)
-    {
-        for (int row = 0; row < grid->model()->rowCount(); ++row)
-            if (grid->model()->index(row, 0).data().toString() == name) {
-                const QRect rect = grid->visualRect(grid->model()->index(row, 0));
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
-                return;
-            }
-        ADD_FAILURE() << "no row " << name.toStdString();
-    }
     static QColor pixel(QWidget* widget, QPoint at) { return widget->grab().toImage().pixelColor(at); }
 };
 
@@ -93,7 +82,7 @@ TEST_F(TemplateDialogs, EachModeShowsItsButtonAndTheAttributesCheck)
         if (c.grid) {
             ASSERT_EQ(form->TemplateGrid()->model()->rowCount(), 2);
             EXPECT_EQ(form->TemplateGrid()->model()->index(0, 0).data().toString(), QStringLiteral("Abs"));
-            clickRow(form->TemplateGrid(), QStringLiteral("Abs"));
+            EXPECT_TRUE(ClickRowShowing(form->TemplateGrid(), QStringLiteral("Abs")));
             EXPECT_EQ(form->Controller().SelectedTemplate()->Name, QStringLiteral("Abs"));
             EXPECT_EQ(form->DescriptionMemo()->toPlainText(), QStringLiteral("first line\nsecond line"));
         }
@@ -106,7 +95,7 @@ TEST_F(TemplateDialogs, EachModeShowsItsButtonAndTheAttributesCheck)
             EXPECT_NE(
                 pixel(form->AttributesGrid(), form->AttributesGrid()->CellRect(2, 3).center()), QColor(255, 0, 17));
             saveShot(*form, QStringLiteral("template-assign-no"));
-            clickRow(form->TemplateGrid(), QStringLiteral("Fluo"));
+            EXPECT_TRUE(ClickRowShowing(form->TemplateGrid(), QStringLiteral("Fluo")));
             EXPECT_TRUE(form->ConfirmButton()->isEnabled());
             EXPECT_TRUE(form->ProtocolCheck()->isEnabled());
             EXPECT_EQ(form->ProtocolCheck()->text(), QStringLiteral("Run 3"));
@@ -129,12 +118,12 @@ TEST_F(TemplateDialogs, EachModeShowsItsButtonAndTheAttributesCheck)
     EXPECT_TRUE(protocols.ProtocolGrid()->isVisible());
     EXPECT_FALSE(protocols.TemplateGrid()->isVisible());
     EXPECT_GT(protocols.ProtocolGrid()->model()->rowCount(), 2);
-    clickRow(protocols.ProtocolGrid(), QStringLiteral("FL Kinetic"));
+    EXPECT_TRUE(ClickRowShowing(protocols.ProtocolGrid(), QStringLiteral("FL Kinetic")));
     EXPECT_FALSE(protocols.ConfirmButton()->isEnabled());
     EXPECT_EQ(
         pixel(protocols.AttributesGrid(), protocols.AttributesGrid()->CellRect(2, 3).center()), QColor(255, 0, 17));
     saveShot(protocols, QStringLiteral("template-protocols"));
-    clickRow(protocols.ProtocolGrid(), QStringLiteral("ABS Standard"));
+    EXPECT_TRUE(ClickRowShowing(protocols.ProtocolGrid(), QStringLiteral("ABS Standard")));
     EXPECT_TRUE(protocols.ConfirmButton()->isEnabled());
 }
 
@@ -174,7 +163,7 @@ TEST_F(TemplateDialogs, TabAndAcceleratorsReachTheControlsInOrder)
     // The assign mode's accelerators: Alt+A assigns (asking first), Alt+C closes.
     auto assign = open(tdmAssign);
     QApplication::setActiveWindow(assign.get());
-    clickRow(assign->TemplateGrid(), QStringLiteral("Fluo"));
+    EXPECT_TRUE(ClickRowShowing(assign->TemplateGrid(), QStringLiteral("Fluo")));
     assign->Controller().OnConfirm = [&](TTemplateDialogController&) { ++confirmed; };
     boxes().EnqueueButton(1);
     // An accelerator clicks its button a moment later, from the event loop.
@@ -195,7 +184,7 @@ TEST_F(TemplateDialogs, ManageTemplatesListsSelectsAndTakesDroppedArchives)
     for (QPushButton* button : {form.AssignButton(), form.RemoveButton(), form.DeleteButton(), form.ExportButton()})
         EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(form.ImportButton()->isEnabled());
-    clickRow(form.Grid(), QStringLiteral("Abs"));
+    EXPECT_TRUE(ClickRowShowing(form.Grid(), QStringLiteral("Abs")));
     for (QPushButton* button : {form.AssignButton(), form.RemoveButton(), form.DeleteButton(), form.ExportButton()})
         EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(form.ProtocolList()->count(), 1);
@@ -215,7 +204,7 @@ TEST_F(TemplateDialogs, ManageTemplatesListsSelectsAndTakesDroppedArchives)
 
     // Removing the only protocol asks nothing.
     form.show();
-    clickRow(form.Grid(), QStringLiteral("Abs"));
+    EXPECT_TRUE(ClickRowShowing(form.Grid(), QStringLiteral("Abs")));
     boxes().Clear();
     QTest::mouseClick(form.RemoveButton(), Qt::LeftButton);
     EXPECT_EQ(boxes().Count(), 0);

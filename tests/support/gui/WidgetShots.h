@@ -1,5 +1,5 @@
 // Widget test helpers shared by the window tests: pictures for a look by eye, choosing a combo box entry the way
-// the keyboard does, and dropping files on a window.
+// the keyboard does, clicking a grid's row and dropping files on a window.
 #pragma once
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QString>
+#include <QTableView>
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
@@ -31,6 +32,18 @@ inline void ChooseEntryByKeys(QComboBox* box, int index)
     QTest::keyClick(box, Qt::Key_Home);
     for (int i = 0; i < index; ++i)
         QTest::keyClick(box, Qt::Key_Down);
+}
+
+// A click on the first row whose first column shows the text; false without one.
+inline bool ClickRowShowing(QTableView* grid, const QString& text)
+{
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        if (grid->model()->index(row, 0).data().toString() == text) {
+            const QRect rect = grid->visualRect(grid->model()->index(row, 0));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+            return true;
+        }
+    return false;
 }
 
 // Local files dropped on the window as a drag from outside ends: entered first, so the window is the target.
