@@ -62,6 +62,13 @@ struct TChartOptionControls {
     bool ShowErrorBars = true; // CBErrorBars
 };
 
+// One template button of the ribbon as the template buttons dialog lists it.
+struct TTemplateButtonItem {
+    QString Caption;
+    QString TemplateName;
+    int32_t LargeImageIndex = -1;
+};
+
 class IKivoFormHost {
 public:
     virtual ~IKivoFormHost() = default;
@@ -146,6 +153,12 @@ public:
     virtual void SetChartOptionControls(const TChartOptionControls& controls) { (void)controls; }
     // The spectrum chart switches between its 2-D and 3-D view as CBS3D says.
     virtual void CBS3DChanged() { }
+
+    // ---- the ribbon's template buttons (the template buttons dialog); a host without them lists none
+    virtual std::vector<TTemplateButtonItem> GetTemplateButtons() const { return {}; }
+    virtual void AddTemplateButton() { }
+    virtual void EditTemplateButton(int32_t index) { Q_UNUSED(index); }
+    virtual void DeleteTemplateButton(int32_t index) { Q_UNUSED(index); }
 };
 
 // Installed by the main window's controller while it lives.

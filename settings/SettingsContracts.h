@@ -172,6 +172,7 @@ public:
 
 // Modes of the template dialog (TOpenOrSaveTemplateForm).
 enum TTemplateDialogMode : int {
+    tdmAssignProtocols = 0,
     tdmAssign = 1,
     tdmSave = 3,
     tdmNewButton = 4,

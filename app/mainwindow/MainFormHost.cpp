@@ -3,6 +3,7 @@
 #include "app/mainwindow/CalcViewRefresh.h"
 #include "app/mainwindow/MainController.h"
 #include "app/mainwindow/PageSwitch.h"
+#include "app/mainwindow/TemplateCommands.h"
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
@@ -307,6 +308,30 @@ void TMainFormHost::AssignNodeRow(INodeSettings* node, int32_t row)
     auto* info = dynamic_cast<IInfoObject*>(node);
     if (info && row >= 0 && row < rows.Count())
         rows.SetRow(row, true, info);
+}
+
+std::vector<TTemplateButtonItem> TMainFormHost::GetTemplateButtons() const
+{
+    const TTemplateButtons& buttons = m_main.Templates().Buttons();
+    std::vector<TTemplateButtonItem> items;
+    for (int i = 0; buttons.IsValidIndex(i); ++i)
+        items.push_back({buttons.At(i).Caption, buttons.At(i).TemplateName, buttons.ImageIndex(i)});
+    return items;
+}
+
+void TMainFormHost::AddTemplateButton()
+{
+    m_main.Templates().BAddTemplateClick();
+}
+
+void TMainFormHost::EditTemplateButton(int32_t index)
+{
+    m_main.Templates().BEditTButtonClick(index);
+}
+
+void TMainFormHost::DeleteTemplateButton(int32_t index)
+{
+    m_main.Templates().BDeleteTButtonClick(index);
 }
 
 } // namespace kivo

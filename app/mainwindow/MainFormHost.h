@@ -72,6 +72,11 @@ public:
     void SetNodeSettingsRegistered(bool registered) override;
     void AssignNodeRow(INodeSettings* node, int32_t row) override;
 
+    std::vector<TTemplateButtonItem> GetTemplateButtons() const override;
+    void AddTemplateButton() override;
+    void EditTemplateButton(int32_t index) override;
+    void DeleteTemplateButton(int32_t index) override;
+
 private:
     TMainController& m_main;
     IPlateViewController& m_plate;

@@ -136,8 +136,12 @@ void TTemplateCommands::openDialog(const QString& name, int mode, std::function<
 
 void TTemplateCommands::releaseDialog()
 {
-    if (m_dialog)
+    if (m_dialog) {
         m_released = std::move(m_dialog);
+        // Released from its own confirm event: it goes once the event is over.
+        QMetaObject::invokeMethod(
+            this, [this] { m_released.reset(); }, Qt::QueuedConnection);
+    }
     m_editTag = -1;
 }
 

@@ -4,6 +4,7 @@
 #include "settings/widgets/ChangeLayoutDlg.h"
 #include "settings/widgets/ManageLayoutDlg.h"
 #include "settings/widgets/MicroplateViewForm.h"
+#include "settings/widgets/TemplateDialogs.h"
 
 namespace kivo {
 
@@ -15,6 +16,8 @@ void InstallSettingsWidgets()
         InstallLayoutDialogs(*manager);
     }
     InstallMicroplateView();
+    // The template commands open the real template windows.
+    InstallTemplateWindows();
 }
 
 } // namespace kivo

@@ -4,6 +4,7 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
+#include "core/UserManager.h"
 #include "settings/templates/TemplateFiles.h"
 #include "settings/templates/Templates.h"
 #include "tests/data/DalFixture.h"
@@ -17,6 +18,20 @@
 #include <optional>
 
 namespace kivo::test {
+
+// An execute-only user logged in while it lives.
+class ScopedExecuteOnly {
+public:
+    ScopedExecuteOnly()
+    {
+        EXPECT_TRUE(
+            m_users.SetUser(QStringLiteral("Operator"), QStringLiteral("C:\\D\\"), QStringLiteral("C:\\U\\"), 1));
+    }
+
+private:
+    TUserManager m_users;
+    TScopedInstall<IUserManager> m_install {UserManagerInstance(), &m_users};
+};
 
 class TemplateStoreFixture : public ::testing::Test {
 protected:
