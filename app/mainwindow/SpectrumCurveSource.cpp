@@ -1,11 +1,11 @@
 // The spectrum page's rows from the workflow tree (its spectrum and raw data nodes in spectrum mode) and the
 // content filter's wells.
 
+#include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
-#include "model/PlateLayout.h"
 
 #include <algorithm>
 
@@ -40,14 +40,7 @@ public:
 
     bool ValuesForNodes(const TCell& well, TLines& lines) override
     {
-        TRowContent content(m_nodes.size(), CONTID_UNDEF);
-        int32_t colorIndex = 0;
-        double minimum = kNaN;
-        double maximum = kNaN;
-        bool deactivated = false;
-        lines.assign(m_nodes.size(), TValueArray());
-        return m_workflow.GetValuesForNodes(
-            well.Col, well.Row, lines, colorIndex, content, minimum, maximum, deactivated, true, false, m_nodes, 0);
+        return WorkflowLinesOfNodes(m_workflow, m_nodes, well, true, lines);
     }
 
 private:

@@ -82,6 +82,53 @@ TChartSeries* TFitChartSink::AddGroupCurve(IStandardsCurveController* chart, TGr
     return standards->AddGroupCurve(std::move(curve));
 }
 
+namespace {
+
+// The row of controls the chart pages share, laid out and wired to the controller.
+struct TChartControlRow {
+    QPushButton* AxisSettings;
+    QPushButton* CurveSettings;
+    QCheckBox* ShowLegend;
+    QCheckBox* LegendPos;
+    QCheckBox* Crosshair;
+    QPushButton* ZoomIn;
+    QPushButton* ZoomOut;
+    QPushButton* ZoomNormal;
+};
+
+TChartControlRow BuildChartControlRow(QWidget& page, QVBoxLayout& layout, ICurvePlotController& controller)
+{
+    TChartControlRow row {new QPushButton(QObject::tr("&Axis Settings..."), &page),
+        new QPushButton(QObject::tr("&Curves Settings..."), &page), new QCheckBox(QObject::tr("Show Legend"), &page),
+        new QCheckBox(QObject::tr("Custom Legend Positioning"), &page),
+        new QCheckBox(QObject::tr("Show crosshair for active curve"), &page),
+        new QPushButton(QObject::tr("Zoom in"), &page), new QPushButton(QObject::tr("Zoom out"), &page),
+        new QPushButton(QObject::tr("Zoom to normal size"), &page)};
+    row.ShowLegend->setChecked(controller.IsLegendVisible());
+    auto* settings = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*> {row.AxisSettings, row.CurveSettings, row.ShowLegend,
+             row.LegendPos, row.Crosshair, row.ZoomIn, row.ZoomOut, row.ZoomNormal})
+        settings->addWidget(w);
+    settings->addStretch();
+    layout.addLayout(settings);
+    ICurvePlotController* c = &controller;
+    QCheckBox* legendPos = row.LegendPos;
+    QObject::connect(row.AxisSettings, &QPushButton::clicked, &page, [c] { c->ShowAxisSettingsDialog(nullptr); });
+    QObject::connect(row.CurveSettings, &QPushButton::clicked, &page, [c] { c->ShowCurvesSettingsDialog(false); });
+    QObject::connect(row.ShowLegend, &QCheckBox::toggled, &page, [c, legendPos](bool on) {
+        c->SetLegendVisible(on);
+        legendPos->setEnabled(on);
+    });
+    QObject::connect(row.LegendPos, &QCheckBox::toggled, &page, [c](bool on) { c->SetCustomLegendPosition(on); });
+    QObject::connect(row.Crosshair, &QCheckBox::toggled, &page, [c](bool on) { c->SetCrosshairActive(on); });
+    QObject::connect(row.ZoomIn, &QPushButton::clicked, &page, [c] { ZoomChart(c, true, std::nullopt); });
+    QObject::connect(row.ZoomOut, &QPushButton::clicked, &page, [c] { ZoomChart(c, false, std::nullopt); });
+    QObject::connect(row.ZoomNormal, &QPushButton::clicked, &page, [c] { ResetChartZoom(c, {}); });
+    return row;
+}
+
+} // namespace
+
 TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCurveComposer& composer, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
@@ -111,21 +158,15 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     ranges->addStretch();
     layout->addLayout(ranges);
 
-    auto* settings = new QHBoxLayout;
-    AxisSettings = new QPushButton(tr("&Axis Settings..."), this);
-    CurveSettings = new QPushButton(tr("&Curves Settings..."), this);
-    ShowLegend = new QCheckBox(tr("Show Legend"), this);
-    ShowLegend->setChecked(controller.IsLegendVisible());
-    LegendPos = new QCheckBox(tr("Custom Legend Positioning"), this);
-    Crosshair = new QCheckBox(tr("Show crosshair for active curve"), this);
-    ZoomIn = new QPushButton(tr("Zoom in"), this);
-    ZoomOut = new QPushButton(tr("Zoom out"), this);
-    ZoomNormal = new QPushButton(tr("Zoom to normal size"), this);
-    for (QWidget* w : std::initializer_list<QWidget*> {
-             AxisSettings, CurveSettings, ShowLegend, LegendPos, Crosshair, ZoomIn, ZoomOut, ZoomNormal})
-        settings->addWidget(w);
-    settings->addStretch();
-    layout->addLayout(settings);
+    const TChartControlRow row = BuildChartControlRow(*this, *layout, controller);
+    AxisSettings = row.AxisSettings;
+    CurveSettings = row.CurveSettings;
+    ShowLegend = row.ShowLegend;
+    LegendPos = row.LegendPos;
+    Crosshair = row.Crosshair;
+    ZoomIn = row.ZoomIn;
+    ZoomOut = row.ZoomOut;
+    ZoomNormal = row.ZoomNormal;
     Chart = GetChartPages()->CreateChartPage(controller, tr("Signal Curve"), this);
     layout->addWidget(Chart, 1);
 
@@ -152,17 +193,6 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
         UpdateRangeCommands();
     });
     connect(ShowInjections, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetShowInjections(on); });
-    connect(AxisSettings, &QPushButton::clicked, this, [this] { m_controller.ShowAxisSettingsDialog(nullptr); });
-    connect(CurveSettings, &QPushButton::clicked, this, [this] { m_controller.ShowCurvesSettingsDialog(false); });
-    connect(ShowLegend, &QCheckBox::toggled, this, [this](bool on) {
-        m_controller.SetLegendVisible(on);
-        LegendPos->setEnabled(on);
-    });
-    connect(LegendPos, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetCustomLegendPosition(on); });
-    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetCrosshairActive(on); });
-    connect(ZoomIn, &QPushButton::clicked, this, [this] { ZoomChart(&m_controller, true, std::nullopt); });
-    connect(ZoomOut, &QPushButton::clicked, this, [this] { ZoomChart(&m_controller, false, std::nullopt); });
-    connect(ZoomNormal, &QPushButton::clicked, this, [this] { ResetChartZoom(&m_controller, {}); });
 
     setTabOrder(AddRange, ChangeRange);
     setTabOrder(ChangeRange, ShowRanges);
@@ -276,21 +306,15 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     top->addStretch();
     layout->addLayout(top);
 
-    auto* settings = new QHBoxLayout;
-    Crosshair = new QCheckBox(tr("Show crosshair for active curve"), this);
-    AxisSettings = new QPushButton(tr("&Axis Settings..."), this);
-    CurveSettings = new QPushButton(tr("&Curves Settings..."), this);
-    ShowLegend = new QCheckBox(tr("Show Legend"), this);
-    ShowLegend->setChecked(controller.IsLegendVisible());
-    LegendPos = new QCheckBox(tr("Custom Legend Positioning"), this);
-    ZoomIn = new QPushButton(tr("Zoom in"), this);
-    ZoomOut = new QPushButton(tr("Zoom out"), this);
-    ZoomNormal = new QPushButton(tr("Zoom to normal size"), this);
-    for (QWidget* w : std::initializer_list<QWidget*> {
-             Crosshair, AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal})
-        settings->addWidget(w);
-    settings->addStretch();
-    layout->addLayout(settings);
+    const TChartControlRow row = BuildChartControlRow(*this, *layout, controller);
+    AxisSettings = row.AxisSettings;
+    CurveSettings = row.CurveSettings;
+    ShowLegend = row.ShowLegend;
+    LegendPos = row.LegendPos;
+    Crosshair = row.Crosshair;
+    ZoomIn = row.ZoomIn;
+    ZoomOut = row.ZoomOut;
+    ZoomNormal = row.ZoomNormal;
 
     EmptyLabel = new QLabel(QString::fromLatin1(SpectrumPageText::NoWell), this);
     EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));
@@ -361,17 +385,6 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     // Releasing a slider lays the axis labels out for the new view; keys do so at once.
     for (QSlider* slider : {Elevation, Rotation, Zoom3D})
         connect(slider, &QSlider::sliderReleased, this, [this] { m_controller.Update3DAxisLabels(); });
-    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetCrosshairActive(on); });
-    connect(AxisSettings, &QPushButton::clicked, this, [this] { m_controller.ShowAxisSettingsDialog(nullptr); });
-    connect(CurveSettings, &QPushButton::clicked, this, [this] { m_controller.ShowCurvesSettingsDialog(false); });
-    connect(ShowLegend, &QCheckBox::toggled, this, [this](bool on) {
-        m_controller.SetLegendVisible(on);
-        LegendPos->setEnabled(on);
-    });
-    connect(LegendPos, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetCustomLegendPosition(on); });
-    connect(ZoomIn, &QPushButton::clicked, this, [this] { ZoomChart(&m_controller, true, std::nullopt); });
-    connect(ZoomOut, &QPushButton::clicked, this, [this] { ZoomChart(&m_controller, false, std::nullopt); });
-    connect(ZoomNormal, &QPushButton::clicked, this, [this] { ResetChartZoom(&m_controller, {}); });
 
     QWidget* previous = AddWavelength;
     for (QWidget* next : std::initializer_list<QWidget*> {Intervals, ThreeD, Elevation, Rotation, Zoom3D, Crosshair,
