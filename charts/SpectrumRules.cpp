@@ -1,12 +1,26 @@
 #include "charts/SpectrumRules.h"
 
+#include "core/FormatSettings.h"
+#include "core/StringUtils.h"
 #include "core/SystemUtils.h"
+#include "model/EvaluationData.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace kivo {
+
+double ChromaticWavelength(const TEvaluationData* item)
+{
+    const TChromatic* chromatic = item ? item->Chromatic() : nullptr;
+    double wavelength = kNaN;
+    if (!chromatic
+        || !TryStrToValue(
+            ExtractNumericText(chromatic->ExcitationFilter(), true, CurrentDecimalSeparator()), wavelength))
+        return kNaN;
+    return wavelength;
+}
 
 namespace {
 

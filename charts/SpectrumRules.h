@@ -12,6 +12,12 @@
 
 namespace kivo {
 
+class TEvaluationData;
+
+// The wavelength a data item was cut out of the spectra at: its chromatic's excitation filter read as a number;
+// NaN without one.
+double ChromaticWavelength(const TEvaluationData* item);
+
 // The share of the signal range (in percent) a rise or fall must exceed to make a valley or peak.
 inline constexpr double SpectrumExtremesPercent = 5;
 

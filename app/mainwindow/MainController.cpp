@@ -15,6 +15,7 @@
 #include "app/mainwindow/SettingsReset.h"
 #include "app/mainwindow/ShellCommands.h"
 #include "app/mainwindow/SignalCurveComposer.h"
+#include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/mainwindow/StandardCurveComposer.h"
 #include "app/mainwindow/StandardsCommands.h"
 #include "app/mainwindow/TemplateCommands.h"
@@ -34,6 +35,7 @@
 #include "data/ProcessManagerInterface.h"
 #include "data/WorkflowServices.h"
 #include "engine/ProcessChain.h"
+#include "engine/RawDataProcess.h"
 #include "settings/KivoFormHost.h"
 #include "settings/SettingsContracts.h"
 #include "settings/layouts/LayoutManager.h"
@@ -194,6 +196,7 @@ TMainController::TMainController(TMainControllerParts parts)
     m_signalComposer->PageActive = [this] { return ActivePage() == TPageIndex::Signal; };
     m_signalComposer->ProcessEvents = [this] { frame().ProcessEvents(); };
     m_signalComposer->SyncTreeMode = [this] { m_refresh->SyncTreeModeWithPage(); };
+    BuildSpectrumComposer();
     auto checkedProcesses = [this] {
         std::vector<TEvaluationProcess*> processes;
         TProcessChain* chain = CurrentReadyChain();
@@ -702,11 +705,49 @@ void TMainController::ShowActivePage(int page)
     }
 }
 
+void TMainController::BuildSpectrumComposer()
+{
+    m_spectrumSource = CreateWorkflowSpectrumSource(m_workflow, [this] { return CheckedWells(); });
+    m_spectrumSink = std::make_unique<TControllerSpectrumSink>();
+    m_spectrumComposer = std::make_unique<TSpectrumCurveComposer>(
+        *m_spectrumSource, *m_spectrumSink, [this] { return m_parts.Charts.Spectrum; });
+    m_spectrumComposer->PageActive = [this] { return ActivePage() == TPageIndex::Spectrum; };
+    m_spectrumComposer->SyncTreeMode = [this] { m_refresh->SyncTreeModeWithPage(); };
+    if (!m_parts.Charts.Spectrum)
+        return;
+    TChartCallbacks callbacks;
+    callbacks.OnWavelengthLineMoved = [this](int32_t line, double newWavelength, double oldWavelength) {
+        TProcessChain* chain = CurrentReadyChain();
+        auto* raw = chain ? dynamic_cast<TRawDataProcess*>(chain->GetRawDataProcess()) : nullptr;
+        if (!raw)
+            return;
+        TChromaticMoveHooks hooks;
+        hooks.Exists = [raw](double wavelength) { return raw->FindWavelengthData(wavelength) >= 0; };
+        hooks.Move = [chain](double from, double to) { return chain->NotifyWavelengthChanged(from, to); };
+        hooks.RebuildTree = [this, chain] {
+            m_workflow.RebuildTestRunTree(chain, true);
+            m_parts.Plate->UpdateLayout();
+        };
+        m_spectrumComposer->MoveChromatic(line, newWavelength, oldWavelength, hooks);
+    };
+    m_parts.Charts.Spectrum->SetCallbacks(callbacks);
+}
+
+void TMainController::refillSpectrum(bool force)
+{
+    m_spectrumComposer->CycleWord = kivo::CycleWord();
+    m_spectrumComposer->KineticRun = ProgramState().IsKineticRun;
+    const TSpectrumFillResult result = m_spectrumComposer->ShowSpectrumCurves(0, force);
+    if (result.Ran && m_spectrumFilled)
+        m_spectrumFilled(result);
+}
+
 void TMainController::FillCharts(TProcessChain* chain)
 {
     if (!chain)
         return;
     m_signalComposer->ShowSignalCurves(true);
+    refillSpectrum(true);
     if (m_standardsComposer)
         m_standardsComposer->ShowStandardCurves(true);
     if (m_enzymeComposer)
@@ -718,6 +759,8 @@ void TMainController::RefillChart(int page, bool blankCorrectedSpectrum)
     Q_UNUSED(blankCorrectedSpectrum);
     if (page == TPageIndex::Signal)
         m_signalComposer->ShowSignalCurves(false);
+    else if (page == TPageIndex::Spectrum)
+        refillSpectrum(false);
     else if (page == TPageIndex::Standards && m_standardsComposer)
         m_standardsComposer->ShowStandardCurves(false);
     else if (page == TPageIndex::Enzyme && m_enzymeComposer)

@@ -26,6 +26,8 @@ class IKivoFormHost;
 class IRunReloadWindow;
 class IPlateViewController;
 class ISignalCurveSource;
+class ISpectrumChartSink;
+class ISpectrumCurveSource;
 class ITableViewController;
 class ITreeView;
 class IViewRefreshWindow;
@@ -40,6 +42,8 @@ class TMainNodeFormatHost;
 class TNodeFormatController;
 class TSettingsReset;
 class TSignalCurveComposer;
+class TSpectrumCurveComposer;
+struct TSpectrumFillResult;
 class TStandardCurveComposer;
 class TStandardsCommands;
 class TTemplateCommands;
@@ -154,6 +158,12 @@ public:
     TCalculationCommands& Calculations() { return *m_calculations; }
     TStandardsCommands& Standards() { return *m_standards; }
     TSignalCurveComposer& SignalComposer() { return *m_signalComposer; }
+    TSpectrumCurveComposer& SpectrumComposer() { return *m_spectrumComposer; }
+    // The spectrum page's controls follow each refill that ran (its empty text, its buttons).
+    void SetSpectrumFilledHook(std::function<void(const TSpectrumFillResult&)> hook)
+    {
+        m_spectrumFilled = std::move(hook);
+    }
     TTestRunReload& Reload() { return *m_reload; }
     TSettingsReset& SettingsReset() { return *m_settingsReset; }
     TTemplateCommands& Templates() { return *m_templates; }
@@ -241,6 +251,10 @@ private:
     IMainFrame& frame() const { return *m_parts.Frame; }
     // The template and layout commands, the resets and the node formats over the run reload.
     void BuildSettingsCommands();
+    // The spectrum page's composer over the workflow tree and the spectrum chart's line-moved callback.
+    void BuildSpectrumComposer();
+    // Mode 0 with the run's cycle word; the page hears of the result.
+    void refillSpectrum(bool force);
     bool RunSettingsCommand(const QString& id);
 
     TMainControllerParts m_parts;
@@ -258,6 +272,10 @@ private:
     std::unique_ptr<TStandardsCommands> m_standards;
     std::unique_ptr<ISignalCurveSource> m_signalSource;
     std::unique_ptr<TSignalCurveComposer> m_signalComposer;
+    std::unique_ptr<ISpectrumCurveSource> m_spectrumSource;
+    std::unique_ptr<ISpectrumChartSink> m_spectrumSink;
+    std::unique_ptr<TSpectrumCurveComposer> m_spectrumComposer;
+    std::function<void(const TSpectrumFillResult&)> m_spectrumFilled;
     std::unique_ptr<TStandardCurveComposer> m_standardsComposer;
     std::unique_ptr<TEnzymeCurveComposer> m_enzymeComposer;
     std::unique_ptr<TAutoModeMainWindow> m_autoMode;

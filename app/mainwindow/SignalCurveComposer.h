@@ -23,6 +23,7 @@ class TEvaluationProcess;
 class TProcessChain;
 class TRangeList;
 class TWorkflowGUIController;
+class TWorkflowNode;
 
 namespace SignalPageText {
 inline constexpr const char* ProgressTitle = "Display signal curves...";
@@ -163,6 +164,11 @@ private:
     bool m_ownLock = false;
     std::vector<double> m_timeGrid;
 };
+
+// One line per node at the well, as the chart pages read them from the workflow tree (spectrum mode: the nodes'
+// spectra and raw data); false when the rows could not be had.
+bool WorkflowLinesOfNodes(TWorkflowGUIController& workflow, const std::vector<TWorkflowNode*>& nodes, const TCell& well,
+    bool spectrumMode, TLines& lines);
 
 // The workflow tree and the content filter as the signal page's source, on the current chain.
 std::unique_ptr<ISignalCurveSource> CreateWorkflowSignalSource(

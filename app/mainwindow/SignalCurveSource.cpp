@@ -61,14 +61,7 @@ public:
 
     bool ValuesForNodes(const TCell& well, TLines& lines) override
     {
-        TRowContent content(m_nodes.size(), CONTID_UNDEF);
-        int32_t colorIndex = 0;
-        double minimum = kNaN;
-        double maximum = kNaN;
-        bool deactivated = false;
-        lines.assign(m_nodes.size(), TValueArray());
-        return m_workflow.GetValuesForNodes(
-            well.Col, well.Row, lines, colorIndex, content, minimum, maximum, deactivated, false, false, m_nodes, 0);
+        return WorkflowLinesOfNodes(m_workflow, m_nodes, well, false, lines);
     }
 
     TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) override
@@ -213,6 +206,19 @@ private:
 };
 
 } // namespace
+
+bool WorkflowLinesOfNodes(TWorkflowGUIController& workflow, const std::vector<TWorkflowNode*>& nodes, const TCell& well,
+    bool spectrumMode, TLines& lines)
+{
+    TRowContent content(nodes.size(), CONTID_UNDEF);
+    int32_t colorIndex = 0;
+    double minimum = kNaN;
+    double maximum = kNaN;
+    bool deactivated = false;
+    lines.assign(nodes.size(), TValueArray());
+    return workflow.GetValuesForNodes(
+        well.Col, well.Row, lines, colorIndex, content, minimum, maximum, deactivated, spectrumMode, false, nodes, 0);
+}
 
 std::unique_ptr<ISignalCurveSource> CreateWorkflowSignalSource(
     TWorkflowGUIController& workflow, std::function<TCellArray()> checkedWells, std::function<TProcessChain*()> chain)

@@ -217,6 +217,57 @@ bool TSpectrumCurveComposer::AddChromatics(
     return true;
 }
 
+bool TSpectrumCurveComposer::MoveChromatic(
+    int32_t line, double newWavelength, double oldWavelength, const TChromaticMoveHooks& hooks)
+{
+    ISpectrumCurveController* chart = m_controller ? m_controller() : nullptr;
+    const auto putBack = [&] {
+        if (chart)
+            chart->MoveWavelengthLineTo(line, oldWavelength);
+    };
+    if (ChromaticChanging) {
+        putBack();
+        return false;
+    }
+    if (hooks.Exists && hooks.Exists(newWavelength)) {
+        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::ChromaticExists),
+            QString::fromLatin1(SpectrumPageText::HintCaption), MB_OK, ICON_INFORMATION);
+        putBack();
+        return false;
+    }
+    SpectrumEnabled = false;
+    const bool moved = hooks.Move && hooks.Move(oldWavelength, newWavelength);
+    if (moved && hooks.RebuildTree) {
+        ChromaticChanging = true;
+        hooks.RebuildTree();
+        ChromaticChanging = false;
+    }
+    SpectrumEnabled = true;
+    // A move the chain refused leaves the line where its data are.
+    if (!moved)
+        putBack();
+    return moved;
+}
+
+void TControllerSpectrumSink::AddSpectrum(ISpectrumCurveController* chart, const TSpectrumRequest& request)
+{
+    if (chart && !request.Rows.empty())
+        chart->AddSpectrumCurve(request.Rows, request.Title, 0, request.Col, request.Row);
+}
+
+TWavelengthFinder SpectrumChartFinder(const ISpectrumCurveController* chart, const TDArray& existing)
+{
+    TWavelengthFinder finder;
+    if (!chart)
+        return finder;
+    finder.FirstMinimum = [chart, existing] { return chart->FirstValleyWavelength(existing, -1); };
+    finder.FirstMaximum = [chart, existing] { return chart->FirstPeakWavelength(existing, -1); };
+    finder.Extreme = [chart, existing](bool minimum) { return chart->ExtremeWavelength(minimum, existing, -1); };
+    finder.AllMinima = [chart, existing] { return chart->FindValleyWavelengths(existing, false, -1); };
+    finder.AllMaxima = [chart, existing] { return chart->FindPeakWavelengths(existing, false, -1); };
+    return finder;
+}
+
 TAddWavelengthOutcome AddChosenWavelengths(
     const TWavelengthChoice& choice, const std::function<int(double)>& adder, const std::function<void()>& onAdded)
 {

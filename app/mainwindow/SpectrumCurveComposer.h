@@ -12,12 +12,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace kivo {
 
 class TEvaluationDataList;
+class TWorkflowGUIController;
 
 namespace SpectrumPageText {
 inline constexpr const char* ProgressTitle = "Display spectrum curves...";
@@ -87,6 +89,23 @@ public:
     virtual ~ISpectrumChartSink() = default;
     virtual void AddSpectrum(ISpectrumCurveController* chart, const TSpectrumRequest& request) = 0;
 };
+// The controller's own AddSpectrumCurve: the request's first row is the curve, all its rows the surface (the chart
+// is switched to 3-D or back by Set3DView before the refill).
+class TControllerSpectrumSink : public ISpectrumChartSink {
+public:
+    void AddSpectrum(ISpectrumCurveController* chart, const TSpectrumRequest& request) override;
+};
+
+// The chart's searches for the "Add Wavelength" dialog: the selected curve within the visible wavelength range,
+// the existing chromatics skipped.
+TWavelengthFinder SpectrumChartFinder(const ISpectrumCurveController* chart, const TDArray& existing);
+
+// A dragged wavelength line dropped at another wavelength.
+struct TChromaticMoveHooks {
+    std::function<bool(double wavelength)> Exists; // a chromatic of that wavelength is there
+    std::function<bool(double oldWavelength, double newWavelength)> Move; // the chain moves the chromatic
+    std::function<void()> RebuildTree;
+};
 
 // The rows of the checked spectrum and raw data nodes at a well.
 struct TSpectrumNodeRows {
@@ -134,6 +153,10 @@ public:
     bool AddChromatics(const TWavelengthChoice& choice, const std::function<int(double)>& adder,
         const std::function<void()>& rebuildTree);
 
+    // The line dropped at newWavelength: a chromatic there already shows the hint; that and a move the chain
+    // refuses put the line back at oldWavelength. Refills held back meanwhile. True when moved.
+    bool MoveChromatic(int32_t line, double newWavelength, double oldWavelength, const TChromaticMoveHooks& hooks);
+
 private:
     ISpectrumCurveSource& m_source;
     ISpectrumChartSink& m_sink;
@@ -148,5 +171,9 @@ inline bool AskBeforeRemovingWavelength(int itemsOfChromatic)
 
 // The 3-D sliders' labels.
 QString ZoomSliderText(int position);
+
+// The workflow tree's checked spectrum and raw data nodes and the content filter's wells as the page's source.
+std::unique_ptr<ISpectrumCurveSource> CreateWorkflowSpectrumSource(
+    TWorkflowGUIController& workflow, std::function<TCellArray()> checkedWells);
 
 } // namespace kivo

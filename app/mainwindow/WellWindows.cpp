@@ -6,6 +6,9 @@
 #include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/mainwindow/ViewRefresh.h"
+#include "charts/SpectrumRules.h"
+#include "core/MessageBoxes.h"
+#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -14,6 +17,9 @@
 #include "model/SpectraData.h"
 #include "views/ViewContracts.h"
 #include "views/ViewsFactory.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace kivo {
 
@@ -130,29 +136,77 @@ bool TWellWindows::AddWavelengthClick()
     TProcessChain* chain = CurrentReadyChain();
     auto* raw = chain ? dynamic_cast<TRawDataProcess*>(chain->GetRawDataProcess()) : nullptr;
     const TSpectraDataGroup* spectra = raw ? raw->Spectra() : nullptr;
-    if (!spectra || chain->IsSigned())
+    TSpectrumCurveComposer& composer = m_main.SpectrumComposer();
+    if (!spectra || chain->IsSigned() || composer.ChromaticChanging)
         return false;
     std::unique_ptr<IAddWavelengthDialog> dialog = GetViewsFactory()->CreateAddWavelengthDialog();
     if (!dialog)
         return false;
+    ISpectrumCurveController* chart = m_hooks.SpectrumChart ? m_hooks.SpectrumChart() : nullptr;
     const double start = spectra->StartWavelength();
     const double end = spectra->EndWavelength();
     dialog->SetRange(start, end);
-    // Without the spectrum chart's crosshair the maximum is proposed.
-    dialog->SetCrosshairLabelVisible(false);
-    dialog->SelectMax();
+    const double crosshair = chart ? chart->GetCrosshairX() : kNaN;
+    dialog->SetCrosshairLabelVisible(!std::isnan(crosshair));
+    if (std::isnan(crosshair))
+        dialog->SelectMax();
+    else
+        dialog->SelectWLEdit(crosshair);
     if (!dialog->Execute())
         return false;
-    const TWavelengthChoice choice = ResolveWavelengths(dialog->Selection(), {}, start, end);
+    const QString selection = dialog->Selection();
     dialog.reset();
-    const TAddWavelengthOutcome outcome = AddChosenWavelengths(
+    const TWavelengthChoice choice
+        = ResolveWavelengths(selection, SpectrumChartFinder(chart, ChromaticWavelengths(*raw)), start, end);
+    const bool added = composer.AddChromatics(
         choice, [raw](double w) { return raw->AddSpectrumWavelength(w); },
         [this, chain] { m_main.Workflow().RebuildTestRunTree(chain, true); });
-    if (outcome.Added == 0)
+    if (!added)
         return false;
     m_plate.UpdateLayout();
     m_main.ShowSelectedData();
     return true;
+}
+
+bool TWellWindows::RemoveWavelengthClick(double wavelength)
+{
+    TProcessChain* chain = CurrentReadyChain();
+    auto* raw = chain ? dynamic_cast<TRawDataProcess*>(chain->GetRawDataProcess()) : nullptr;
+    TSpectrumCurveComposer& composer = m_main.SpectrumComposer();
+    if (!raw || chain->IsSigned() || composer.ChromaticChanging || std::isnan(wavelength))
+        return false;
+    const TDArray chromatics = ChromaticWavelengths(*raw);
+    const int items = int(std::count(chromatics.begin(), chromatics.end(), std::round(wavelength)));
+    const int index = raw->FindWavelengthData(wavelength);
+    if (index < 0 || !AskBeforeRemovingWavelength(items))
+        return false;
+    const QString text = QString::fromLatin1(SpectrumPageText::DeleteQuestion)
+        + FormatValue(wavelength, InitNumberFormat(vWavelength, tpRawData), false, tpRawData);
+    if (ZEPMessageBox(nullptr, text, QString::fromLatin1(SpectrumPageText::DeleteCaption), MB_YESNO, ICON_QUESTION)
+        != IDYES)
+        return false;
+    composer.ChromaticChanging = true;
+    const bool removed = raw->RemoveSpectrumWavelength(raw->GetData(index));
+    if (removed)
+        m_main.Workflow().RebuildTestRunTree(chain, true);
+    composer.ChromaticChanging = false;
+    if (!removed)
+        return false;
+    m_plate.UpdateLayout();
+    m_main.ShowSelectedData();
+    m_main.RefillChart(TPageIndex::Spectrum, false);
+    return true;
+}
+
+TDArray ChromaticWavelengths(const TEvaluationProcess& raw)
+{
+    TDArray wavelengths;
+    for (int i = 0; i < raw.GetDataCount(); ++i) {
+        const double wavelength = ChromaticWavelength(raw.GetData(i));
+        if (!std::isnan(wavelength))
+            wavelengths.push_back(wavelength);
+    }
+    return wavelengths;
 }
 
 } // namespace kivo

@@ -13,8 +13,13 @@
 namespace kivo {
 
 class IPlateViewController;
+class ISpectrumCurveController;
 class IWellStatDialog;
+class TEvaluationProcess;
 class TMainController;
+
+// The wavelengths of the raw data's chromatics (their names read as numbers).
+TDArray ChromaticWavelengths(const TEvaluationProcess& raw);
 
 // The plate's cycle box as the well windows read it.
 struct TPlateCycleChoice {
@@ -27,6 +32,9 @@ struct TPlateCycleChoice {
 struct TWellWindowsHooks {
     std::function<TPlateCycleChoice()> Cycles;
     std::function<void(int page)> SetActivePage;
+    // The spectrum chart whose curves "Add Wavelength" searches; nil: the dialog's min/max fall back to the
+    // middle of the range.
+    std::function<ISpectrumCurveController*()> SpectrumChart;
 };
 
 // What a double click on a well opened.
@@ -56,9 +64,14 @@ public:
     // The border dialog's change: the used diameter of the current run's scanned wells.
     void WellBorderChanged(double diameter);
 
-    // "Add Wavelength" of the spectrum page: the dialog over the spectra's range; each wavelength it gives becomes
-    // a chromatic of the raw data and the run's tree is built again. True when one was added.
+    // "Add Wavelength" of the spectrum page: the dialog over the spectra's range (the crosshair's wavelength
+    // proposed while it is on); its minimum and maximum choices search the chart's selected curve in view, the
+    // existing chromatics skipped. Each wavelength becomes a chromatic of the raw data, the run's tree is built
+    // again and the wavelength lines renewed. True when one was added.
     bool AddWavelengthClick();
+    // "&Remove Wavelength" on a line: asks, then the raw data drop that chromatic (only when one item holds it);
+    // the tree and the spectrum chart are built again. True when removed.
+    bool RemoveWavelengthClick(double wavelength);
 
     IWellStatDialog* StatDialog() const { return m_statDialog.get(); }
 

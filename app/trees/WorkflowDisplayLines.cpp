@@ -97,7 +97,8 @@ void TWorkflowTreeDataSource::GetValuesForWell(
     TLineBuild build {request, lines, rowContents, result, plate, well, reference->ChainID};
     auto fits = [&](int line) { return line >= 0 && line < int(lines.size()) && line < int(rowContents.size()); };
 
-    if (!request.CheckBoxMode && request.SpectrumMode) {
+    // The plate's spectrum display shows the chosen spectra; a chart's node list has a line per node.
+    if (!request.CheckBoxMode && request.SpectrumMode && !request.NodeList) {
         IEngineProcessManager* manager = GetEngineProcessManager();
         const TProcessChain* chain = manager ? manager->GetChain(-1) : nullptr;
         const TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;

@@ -3,17 +3,26 @@
 #include "app/mainwindow/ChartPageControls.h"
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/ChartPages.h"
+#include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "engine/SettingsObjects.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kivo {
 
@@ -73,6 +82,53 @@ TChartSeries* TFitChartSink::AddGroupCurve(IStandardsCurveController* chart, TGr
     return standards->AddGroupCurve(std::move(curve));
 }
 
+namespace {
+
+// The row of controls the chart pages share, laid out and wired to the controller.
+struct TChartControlRow {
+    QPushButton* AxisSettings;
+    QPushButton* CurveSettings;
+    QCheckBox* ShowLegend;
+    QCheckBox* LegendPos;
+    QCheckBox* Crosshair;
+    QPushButton* ZoomIn;
+    QPushButton* ZoomOut;
+    QPushButton* ZoomNormal;
+};
+
+TChartControlRow BuildChartControlRow(QWidget& page, QVBoxLayout& layout, ICurvePlotController& controller)
+{
+    TChartControlRow row {new QPushButton(QObject::tr("&Axis Settings..."), &page),
+        new QPushButton(QObject::tr("&Curves Settings..."), &page), new QCheckBox(QObject::tr("Show Legend"), &page),
+        new QCheckBox(QObject::tr("Custom Legend Positioning"), &page),
+        new QCheckBox(QObject::tr("Show crosshair for active curve"), &page),
+        new QPushButton(QObject::tr("Zoom in"), &page), new QPushButton(QObject::tr("Zoom out"), &page),
+        new QPushButton(QObject::tr("Zoom to normal size"), &page)};
+    row.ShowLegend->setChecked(controller.IsLegendVisible());
+    auto* settings = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*> {row.AxisSettings, row.CurveSettings, row.ShowLegend,
+             row.LegendPos, row.Crosshair, row.ZoomIn, row.ZoomOut, row.ZoomNormal})
+        settings->addWidget(w);
+    settings->addStretch();
+    layout.addLayout(settings);
+    ICurvePlotController* c = &controller;
+    QCheckBox* legendPos = row.LegendPos;
+    QObject::connect(row.AxisSettings, &QPushButton::clicked, &page, [c] { c->ShowAxisSettingsDialog(nullptr); });
+    QObject::connect(row.CurveSettings, &QPushButton::clicked, &page, [c] { c->ShowCurvesSettingsDialog(false); });
+    QObject::connect(row.ShowLegend, &QCheckBox::toggled, &page, [c, legendPos](bool on) {
+        c->SetLegendVisible(on);
+        legendPos->setEnabled(on);
+    });
+    QObject::connect(row.LegendPos, &QCheckBox::toggled, &page, [c](bool on) { c->SetCustomLegendPosition(on); });
+    QObject::connect(row.Crosshair, &QCheckBox::toggled, &page, [c](bool on) { c->SetCrosshairActive(on); });
+    QObject::connect(row.ZoomIn, &QPushButton::clicked, &page, [c] { ZoomChart(c, true, std::nullopt); });
+    QObject::connect(row.ZoomOut, &QPushButton::clicked, &page, [c] { ZoomChart(c, false, std::nullopt); });
+    QObject::connect(row.ZoomNormal, &QPushButton::clicked, &page, [c] { ResetChartZoom(c, {}); });
+    return row;
+}
+
+} // namespace
+
 TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCurveComposer& composer, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
@@ -102,21 +158,15 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     ranges->addStretch();
     layout->addLayout(ranges);
 
-    auto* settings = new QHBoxLayout;
-    AxisSettings = new QPushButton(tr("&Axis Settings..."), this);
-    CurveSettings = new QPushButton(tr("&Curves Settings..."), this);
-    ShowLegend = new QCheckBox(tr("Show Legend"), this);
-    ShowLegend->setChecked(controller.IsLegendVisible());
-    LegendPos = new QCheckBox(tr("Custom Legend Positioning"), this);
-    Crosshair = new QCheckBox(tr("Show crosshair for active curve"), this);
-    ZoomIn = new QPushButton(tr("Zoom in"), this);
-    ZoomOut = new QPushButton(tr("Zoom out"), this);
-    ZoomNormal = new QPushButton(tr("Zoom to normal size"), this);
-    for (QWidget* w : std::initializer_list<QWidget*> {
-             AxisSettings, CurveSettings, ShowLegend, LegendPos, Crosshair, ZoomIn, ZoomOut, ZoomNormal})
-        settings->addWidget(w);
-    settings->addStretch();
-    layout->addLayout(settings);
+    const TChartControlRow row = BuildChartControlRow(*this, *layout, controller);
+    AxisSettings = row.AxisSettings;
+    CurveSettings = row.CurveSettings;
+    ShowLegend = row.ShowLegend;
+    LegendPos = row.LegendPos;
+    Crosshair = row.Crosshair;
+    ZoomIn = row.ZoomIn;
+    ZoomOut = row.ZoomOut;
+    ZoomNormal = row.ZoomNormal;
     Chart = GetChartPages()->CreateChartPage(controller, tr("Signal Curve"), this);
     layout->addWidget(Chart, 1);
 
@@ -143,17 +193,6 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
         UpdateRangeCommands();
     });
     connect(ShowInjections, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetShowInjections(on); });
-    connect(AxisSettings, &QPushButton::clicked, this, [this] { m_controller.ShowAxisSettingsDialog(nullptr); });
-    connect(CurveSettings, &QPushButton::clicked, this, [this] { m_controller.ShowCurvesSettingsDialog(false); });
-    connect(ShowLegend, &QCheckBox::toggled, this, [this](bool on) {
-        m_controller.SetLegendVisible(on);
-        LegendPos->setEnabled(on);
-    });
-    connect(LegendPos, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetCustomLegendPosition(on); });
-    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetCrosshairActive(on); });
-    connect(ZoomIn, &QPushButton::clicked, this, [this] { ZoomChart(&m_controller, true, std::nullopt); });
-    connect(ZoomOut, &QPushButton::clicked, this, [this] { ZoomChart(&m_controller, false, std::nullopt); });
-    connect(ZoomNormal, &QPushButton::clicked, this, [this] { ResetChartZoom(&m_controller, {}); });
 
     setTabOrder(AddRange, ChangeRange);
     setTabOrder(ChangeRange, ShowRanges);
@@ -201,6 +240,317 @@ void TSignalCurvePage::setChartControlsEnabled(bool enabled)
     ShowLegend->setEnabled(enabled);
     LegendPos->setEnabled(enabled && ShowLegend->isChecked());
     ThreeD->setEnabled(enabled);
+}
+
+} // namespace kivo
+
+namespace kivo {
+
+namespace {
+
+QSlider* makeSlider(int minimum, int maximum, int value, QWidget* parent)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setRange(minimum, maximum);
+    slider->setValue(value);
+    slider->setMinimumWidth(90);
+    return slider;
+}
+
+} // namespace
+
+TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("SpectrumCurveView"));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    AddWavelength = new QPushButton(tr("Add Wavelength"), this);
+    AddWavelength->setObjectName(QStringLiteral("BAddChromatic"));
+    IntervalLabel = new QLabel(tr("Interval:"), this);
+    Intervals = new QComboBox(this);
+    Intervals->setObjectName(QStringLiteral("CBSInterval"));
+    Intervals->setToolTip(tr("select cycle/intervall to display"));
+    Intervals->setMinimumContentsLength(12);
+    m_intervalItems = new QStandardItemModel(Intervals);
+    Intervals->setModel(m_intervalItems);
+    Intervals->view()->viewport()->installEventFilter(this);
+    IntervalLabel->setBuddy(Intervals);
+    ThreeD = new QCheckBox(tr("3D Chart"), this);
+    ThreeD->setObjectName(QStringLiteral("CBS3D"));
+    top->addWidget(AddWavelength);
+    top->addWidget(IntervalLabel);
+    top->addWidget(Intervals);
+    top->addWidget(ThreeD);
+    // The 3-D view's sliders: elevation and rotation in degrees, zoom in percent.
+    const auto addSlider = [&](const QString& caption, QSlider*& slider, QLabel*& value, int minimum, int maximum,
+                               int position, const char* name) {
+        auto* label = new QLabel(caption, this);
+        slider = makeSlider(minimum, maximum, position, this);
+        slider->setObjectName(QString::fromLatin1(name));
+        label->setBuddy(slider);
+        value = new QLabel(this);
+        value->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("360 %")));
+        top->addWidget(label);
+        top->addWidget(slider);
+        top->addWidget(value);
+        m_3DControls << label << slider << value;
+    };
+    addSlider(tr("Elevation:"), Elevation, ElevationValue, 270, 360, 310, "TBElevation");
+    addSlider(tr("Rotation:"), Rotation, RotationValue, 0, 360, 320, "TBRot");
+    addSlider(tr("Zoom"), Zoom3D, ZoomValue, 10, 300, 65, "TBZoom");
+    ElevationValue->setText(QString::number(Elevation->value()));
+    RotationValue->setText(QString::number(Rotation->value()));
+    ZoomValue->setText(ZoomSliderText(Zoom3D->value()));
+    top->addStretch();
+    layout->addLayout(top);
+
+    const TChartControlRow row = BuildChartControlRow(*this, *layout, controller);
+    AxisSettings = row.AxisSettings;
+    CurveSettings = row.CurveSettings;
+    ShowLegend = row.ShowLegend;
+    LegendPos = row.LegendPos;
+    Crosshair = row.Crosshair;
+    ZoomIn = row.ZoomIn;
+    ZoomOut = row.ZoomOut;
+    ZoomNormal = row.ZoomNormal;
+
+    EmptyLabel = new QLabel(QString::fromLatin1(SpectrumPageText::NoWell), this);
+    EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));
+    EmptyLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(EmptyLabel);
+    Chart = controller.GetChart();
+    if (!Chart)
+        Chart = new QWidget(this);
+    layout->addWidget(Chart, 1);
+
+    // The chart's mouse goes to its controller; the middle button acts as Shift.
+    if (TChart* chart = controller.GetChart()) {
+        chart->OnMouseDown = [this](int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+            RouteChartMouseDown(&m_controller, x, y, button, modifiers);
+        };
+        chart->OnMouseMove = [this](int x, int y) { m_controller.ChartMouseMove(x, y); };
+        chart->OnMouseUp = [this](int, int, Qt::MouseButton) { m_controller.ChartMouseUp(); };
+        chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    }
+    Popup = new QMenu(this);
+    AddAction = Popup->addAction(tr("&Add Wavelength"));
+    RemoveAction = Popup->addAction(tr("&Remove Wavelength"));
+    CommentAction = Popup->addAction(tr("Insert &Comment on Mouse Position..."));
+    Popup->addSeparator();
+    QAction* zoomIn = Popup->addAction(tr("Zoom in"));
+    QAction* zoomOut = Popup->addAction(tr("Zoom out"));
+    QAction* zoomNormal = Popup->addAction(tr("Zoom to normal size"));
+    connect(Chart, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        PreparePopup(at);
+        Popup->exec(Chart->mapToGlobal(at));
+        m_controller.SetPopupOpen(false);
+    });
+    connect(AddAction, &QAction::triggered, this, [this] {
+        if (OnAddWavelength)
+            OnAddWavelength();
+    });
+    connect(RemoveAction, &QAction::triggered, this, [this] {
+        if (OnRemoveWavelength && !std::isnan(m_popupWavelength))
+            OnRemoveWavelength(m_popupWavelength);
+    });
+    connect(CommentAction, &QAction::triggered, this,
+        [this] { m_controller.InsertCommentAtMouse(Chart->mapToGlobal(m_popupAt)); });
+    connect(zoomIn, &QAction::triggered, this, [this] { ZoomChart(&m_controller, true, QPointF(m_popupAt)); });
+    connect(zoomOut, &QAction::triggered, this, [this] { ZoomChart(&m_controller, false, QPointF(m_popupAt)); });
+    connect(zoomNormal, &QAction::triggered, this, [this] { ResetChartZoom(&m_controller, {}); });
+
+    connect(AddWavelength, &QPushButton::clicked, this, [this] {
+        if (OnAddWavelength)
+            OnAddWavelength();
+    });
+    connect(m_intervalItems, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (!m_filling)
+            intervalChecked(item->row());
+    });
+    connect(ThreeD, &QCheckBox::toggled, this, [this](bool on) { switch3D(on); });
+    connect(Elevation, &QSlider::valueChanged, this, [this](int value) {
+        ElevationValue->setText(QString::number(value));
+        apply3DView();
+    });
+    connect(Rotation, &QSlider::valueChanged, this, [this](int value) {
+        RotationValue->setText(QString::number(value));
+        apply3DView();
+    });
+    connect(Zoom3D, &QSlider::valueChanged, this, [this](int value) {
+        ZoomValue->setText(ZoomSliderText(value));
+        apply3DView();
+    });
+    // Releasing a slider lays the axis labels out for the new view; keys do so at once.
+    for (QSlider* slider : {Elevation, Rotation, Zoom3D})
+        connect(slider, &QSlider::sliderReleased, this, [this] { m_controller.Update3DAxisLabels(); });
+
+    QWidget* previous = AddWavelength;
+    for (QWidget* next : std::initializer_list<QWidget*> {Intervals, ThreeD, Elevation, Rotation, Zoom3D, Crosshair,
+             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Chart}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    for (QWidget* w : m_3DControls)
+        w->setVisible(false);
+    IntervalLabel->setVisible(false);
+    Intervals->setVisible(false);
+    setChartControlsEnabled(false);
+}
+
+void TSpectrumCurvePage::Bind(TSpectrumCurveComposer* composer)
+{
+    m_composer = composer;
+    if (!m_composer)
+        return;
+    m_composer->ThreeD = ThreeD->isChecked();
+    m_composer->IntervalBoxVisible = [this] {
+        if (OnSyncIntervals)
+            OnSyncIntervals();
+        return IntervalBoxVisible();
+    };
+    m_composer->IntervalChecks = [this] { return IntervalChecks(); };
+}
+
+void TSpectrumCurvePage::SetIntervals(const QStringList& items, const std::vector<bool>& checks)
+{
+    QStringList shown;
+    for (int i = 0; i < m_intervalItems->rowCount(); ++i)
+        shown << m_intervalItems->item(i)->text();
+    IntervalLabel->setVisible(!items.isEmpty());
+    Intervals->setVisible(!items.isEmpty());
+    if (shown == items)
+        return;
+    m_filling = true;
+    m_intervalItems->clear();
+    for (int i = 0; i < items.size(); ++i) {
+        auto* item = new QStandardItem(items[i]);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(size_t(i) < checks.size() && checks[size_t(i)] ? Qt::Checked : Qt::Unchecked);
+        m_intervalItems->appendRow(item);
+    }
+    m_filling = false;
+}
+
+bool TSpectrumCurvePage::IntervalBoxVisible() const
+{
+    return m_intervalItems->rowCount() > 0;
+}
+
+std::vector<bool> TSpectrumCurvePage::IntervalChecks() const
+{
+    std::vector<bool> checks;
+    for (int i = 0; i < m_intervalItems->rowCount(); ++i)
+        checks.push_back(m_intervalItems->item(i)->checkState() == Qt::Checked);
+    return checks;
+}
+
+bool TSpectrumCurvePage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click on an item of the interval box toggles its check and keeps the list open.
+    if (watched == Intervals->view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QModelIndex index = Intervals->view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (QStandardItem* item = m_intervalItems->itemFromIndex(index)) {
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSpectrumCurvePage::intervalChecked(int item)
+{
+    QStandardItem* changed = m_intervalItems->item(item);
+    if (!changed)
+        return;
+    m_filling = true;
+    if (changed->checkState() == Qt::Checked) {
+        if (item == 0) {
+            for (int i = 1; i < m_intervalItems->rowCount(); ++i)
+                m_intervalItems->item(i)->setCheckState(Qt::Unchecked);
+        } else if (m_intervalItems->rowCount() > 0) {
+            m_intervalItems->item(0)->setCheckState(Qt::Unchecked);
+        }
+    }
+    m_filling = false;
+    if (OnRefill)
+        OnRefill();
+}
+
+void TSpectrumCurvePage::switch3D(bool on)
+{
+    for (QWidget* w : m_3DControls)
+        w->setVisible(on);
+    for (QWidget* w : std::initializer_list<QWidget*> {Crosshair, ZoomIn, ZoomOut, ZoomNormal})
+        w->setVisible(!on);
+    CommentAction->setEnabled(!on);
+    Intervals->setEnabled(!on);
+    if (on) {
+        m_controller.SetCrosshairActive(false);
+        apply3DView();
+    }
+    m_controller.Set3DView(on);
+    if (m_composer)
+        m_composer->ThreeD = on;
+    updateAddEnabled();
+    if (OnRefill)
+        OnRefill();
+    if (!on)
+        m_controller.SetCrosshairActive(Crosshair->isChecked());
+}
+
+void TSpectrumCurvePage::apply3DView()
+{
+    TChart* chart = m_controller.GetChart();
+    if (!chart || !ThreeD->isChecked())
+        return;
+    chart->SetElevation3D(Elevation->value());
+    chart->SetRotation3D(Rotation->value());
+    chart->SetZoom3D(Zoom3D->value());
+    const bool dragged = Elevation->isSliderDown() || Rotation->isSliderDown() || Zoom3D->isSliderDown();
+    if (!dragged)
+        m_controller.Update3DAxisLabels();
+}
+
+void TSpectrumCurvePage::Filled(const TSpectrumFillResult& result)
+{
+    setChartControlsEnabled(result.HasSeries);
+    EmptyLabel->setText(result.EmptyText);
+    EmptyLabel->setVisible(!result.HasSeries);
+    updateAddEnabled();
+}
+
+void TSpectrumCurvePage::SetSignedRun(bool signedRun)
+{
+    m_signed = signedRun;
+    updateAddEnabled();
+}
+
+void TSpectrumCurvePage::PreparePopup(QPoint chartPosition)
+{
+    m_controller.SetPopupOpen(true);
+    m_popupAt = chartPosition;
+    m_popupWavelength = kNaN;
+    if (auto* spectrum = dynamic_cast<TSpectrumCurveController*>(&m_controller);
+        spectrum && spectrum->HitTestWavelengthLine(chartPosition.x()) >= 0)
+        m_popupWavelength = spectrum->GetLastHitWavelength();
+    RemoveAction->setEnabled(!std::isnan(m_popupWavelength) && !m_signed);
+    AddAction->setEnabled(AddWavelength->isEnabled());
+    CommentAction->setEnabled(!ThreeD->isChecked() && InsertCommentEnabled(&m_controller));
+}
+
+void TSpectrumCurvePage::updateAddEnabled()
+{
+    AddWavelength->setEnabled(!ThreeD->isChecked() && !m_signed);
+}
+
+void TSpectrumCurvePage::setChartControlsEnabled(bool enabled)
+{
+    AxisSettings->setEnabled(enabled);
+    CurveSettings->setEnabled(enabled);
+    ShowLegend->setEnabled(enabled);
+    LegendPos->setEnabled(enabled && ShowLegend->isChecked());
 }
 
 } // namespace kivo

@@ -4,15 +4,22 @@
 // shared chart rules. The logic stays in app/mainwindow.
 
 #include "app/mainwindow/SignalCurveComposer.h"
+#include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/mainwindow/StandardCurveComposer.h"
 
 #include <QWidget>
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMenu;
 class QPushButton;
 class QRadioButton;
+class QSlider;
+class QStandardItemModel;
 
 namespace kivo {
 
@@ -63,6 +70,80 @@ private:
     ISignalCurveController& m_controller;
     TSignalCurveComposer& m_composer;
     bool m_signed = false;
+};
+
+// The "Spectrum" page: the chart with its mouse routed to the controller and its popup, "Add Wavelength", the
+// interval box, "3D Chart" with the elevation, rotation and zoom sliders, and the shared chart controls.
+class TSpectrumCurvePage : public QWidget {
+    Q_OBJECT
+
+public:
+    TSpectrumCurvePage(ISpectrumCurveController& controller, QWidget* parent = nullptr);
+
+    // The composer the page's switches steer (interval box, 3-D); nil lets go of it.
+    void Bind(TSpectrumCurveComposer* composer);
+    // The interval items ("All Cycles" then the cycles) and their checks; no items hide the box. The same items
+    // keep the checks the user made.
+    void SetIntervals(const QStringList& items, const std::vector<bool>& checks);
+    bool IntervalBoxVisible() const;
+    std::vector<bool> IntervalChecks() const;
+    // A refill ran: the empty text and the controls follow.
+    void Filled(const TSpectrumFillResult& result);
+    // The run's signature blocks adding and removing wavelengths.
+    void SetSignedRun(bool signedRun);
+    // The popup's state at a chart position (also what its items then do).
+    void PreparePopup(QPoint chartPosition);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The window's side: refill (mode 0), the add and remove commands.
+    std::function<void()> OnRefill;
+    // Asked before each refill reads the interval box: the window's interval selection into it.
+    std::function<void()> OnSyncIntervals;
+    std::function<void()> OnAddWavelength;
+    std::function<void(double wavelength)> OnRemoveWavelength;
+
+    QPushButton* AddWavelength = nullptr;
+    QLabel* IntervalLabel = nullptr;
+    QComboBox* Intervals = nullptr;
+    QCheckBox* ThreeD = nullptr;
+    QSlider* Elevation = nullptr;
+    QSlider* Rotation = nullptr;
+    QSlider* Zoom3D = nullptr;
+    QLabel* ElevationValue = nullptr;
+    QLabel* RotationValue = nullptr;
+    QLabel* ZoomValue = nullptr;
+    QCheckBox* Crosshair = nullptr;
+    QPushButton* AxisSettings = nullptr;
+    QPushButton* CurveSettings = nullptr;
+    QCheckBox* ShowLegend = nullptr;
+    QCheckBox* LegendPos = nullptr;
+    QPushButton* ZoomIn = nullptr;
+    QPushButton* ZoomOut = nullptr;
+    QPushButton* ZoomNormal = nullptr;
+    QLabel* EmptyLabel = nullptr;
+    QWidget* Chart = nullptr;
+    QMenu* Popup = nullptr;
+    QAction* AddAction = nullptr;
+    QAction* RemoveAction = nullptr;
+    QAction* CommentAction = nullptr;
+
+private:
+    void switch3D(bool on);
+    void apply3DView();
+    void updateAddEnabled();
+    void setChartControlsEnabled(bool enabled);
+    // The first item and the others exclude each other.
+    void intervalChecked(int item);
+
+    ISpectrumCurveController& m_controller;
+    TSpectrumCurveComposer* m_composer = nullptr;
+    QStandardItemModel* m_intervalItems = nullptr;
+    QList<QWidget*> m_3DControls;
+    QPoint m_popupAt;
+    double m_popupWavelength = kNaN;
+    bool m_signed = false;
+    bool m_filling = false;
 };
 
 } // namespace kivo

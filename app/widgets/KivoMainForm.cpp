@@ -392,6 +392,7 @@ void TKivoForm::BuildController()
     };
     m_controller = std::make_unique<TMainController>(std::move(parts));
     m_pagesRefresh->SetRows(&m_controller->Rows());
+    BindSpectrumPage();
     // The reader software's "bring to front" reaches the window's user switch.
     m_controller->Users().Listen(*TMessagePort::instance());
     // The table reads the chosen cycle from its page and keeps its interval groups here.
@@ -612,6 +613,25 @@ int32_t TKivoForm::SelectedCycle() const
         cycleBoxState(*m_platePage->CycleBox()), false);
 }
 
+void TKivoForm::BindSpectrumPage()
+{
+    m_spectrumPage->Bind(&m_controller->SpectrumComposer());
+    m_spectrumPage->OnSyncIntervals = [this] {
+        const TIntervalBoxes& boxes = m_pagesRefresh->IntervalBoxes();
+        m_spectrumPage->SetIntervals(boxes.SpectrumIntervals, boxes.SpectrumChecks);
+    };
+    m_spectrumPage->OnRefill = [this] { m_controller->RefillChart(TPageIndex::Spectrum, false); };
+    m_controller->SetSpectrumFilledHook([this](const TSpectrumFillResult& result) {
+        m_spectrumPage->SetSignedRun(CurrentReadyChain() && CurrentReadyChain()->IsSigned());
+        m_spectrumPage->Filled(result);
+    });
+    // The page refills when it is shown.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == wpSpectrum)
+            m_controller->RefillChart(TPageIndex::Spectrum, false);
+    });
+}
+
 void TKivoForm::BuildPages()
 {
     IViewsFactory* views = GetViewsFactory();
@@ -685,7 +705,8 @@ void TKivoForm::BuildPages()
     m_tablePage = new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, {}, m_pages);
     m_pages->addTab(m_tablePage, caption(wpTable));
     m_pages->addTab(chartPages->CreateChartPage(*m_signal, caption(wpSignal), m_pages), caption(wpSignal));
-    m_pages->addTab(chartPages->CreateChartPage(*m_spectrum, caption(wpSpectrum), m_pages), caption(wpSpectrum));
+    m_spectrumPage = new TSpectrumCurvePage(*m_spectrum, m_pages);
+    m_pages->addTab(m_spectrumPage, caption(wpSpectrum));
     m_pages->addTab(
         chartPages->CreateChartPage(*m_standards, caption(wpStandardCurve), m_pages), caption(wpStandardCurve));
     m_pages->addTab(chartPages->CreateEnzymeKineticPage(enzyme, m_pages), caption(wpEnzymeKinetic));

@@ -43,6 +43,7 @@ class IShellWindow;
 class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
+class TSpectrumCurvePage;
 class TTreeViewControl;
 class TViewWindowsWiring;
 class TWorkflowTreeView;
@@ -108,6 +109,7 @@ public:
     QAction* DeleteNodeAction() const { return m_deleteNode; }
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
+    TSpectrumCurvePage* SpectrumPage() const { return m_spectrumPage; }
     TZEPFormatMemo* ProcessInfo() const { return m_processInfo; }
     // The enzyme kinetic chart of the equation (0 to 4); nil outside that range.
     ICurvePlotController* EnzymeChart(int equation) const;
@@ -184,6 +186,8 @@ private:
     void InstallShellCommands();
     // The decimal-separator box of the ribbon over the node formats.
     void InstallDecimalSeparatorBox();
+    // The spectrum page over the controller's composer: its interval box, refills and the page switch.
+    void BindSpectrumPage();
     bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
@@ -208,6 +212,7 @@ private:
     QTabWidget* m_pages = nullptr;
     TPlatePageWidget* m_platePage = nullptr;
     TTablePageWidget* m_tablePage = nullptr;
+    TSpectrumCurvePage* m_spectrumPage = nullptr;
     TZEPFormatMemo* m_processInfo = nullptr;
     std::unique_ptr<TWorkingPagesRefresh> m_pagesRefresh;
     std::unique_ptr<TNodeDescriptionInstall> m_descriptions;

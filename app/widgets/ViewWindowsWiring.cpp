@@ -5,6 +5,7 @@
 #include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/ViewExportSelection.h"
 #include "app/mainwindow/ViewRefresh.h"
+#include "app/widgets/ChartPageWidgets.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/WorkingPageWidgets.h"
@@ -42,7 +43,14 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
     TWellWindowsHooks hooks;
     hooks.Cycles = [this] { return PlateCycles(); };
     hooks.SetActivePage = [this](int page) { m_form.SetActivePage(page); };
+    hooks.SpectrumChart
+        = [this] { return dynamic_cast<ISpectrumCurveController*>(m_form.PageChart(TPageIndex::Spectrum)); };
     m_wells = std::make_unique<TWellWindows>(form.Controller(), *form.GetPlateViewController(), std::move(hooks));
+    // The spectrum page's button and popup.
+    if (TSpectrumCurvePage* spectrum = form.SpectrumPage()) {
+        spectrum->OnAddWavelength = [this] { m_wells->AddWavelengthClick(); };
+        spectrum->OnRemoveWavelength = [this](double wavelength) { m_wells->RemoveWavelengthClick(wavelength); };
+    }
 
     // Both dialogs stay hidden until the well-scan window shows them beside itself.
     m_thresholds = new TWellScanThresholdDlg(&form, kThresholdHelp);
@@ -79,6 +87,10 @@ TViewWindowsWiring::~TViewWindowsWiring()
 {
     WellScanDialogs().Thresholds = nullptr;
     WellScanDialogs().Border = nullptr;
+    if (TSpectrumCurvePage* spectrum = m_form.SpectrumPage()) {
+        spectrum->OnAddWavelength = nullptr;
+        spectrum->OnRemoveWavelength = nullptr;
+    }
     m_layoutHooks.reset();
     m_wells.reset();
 }

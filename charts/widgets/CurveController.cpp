@@ -2,6 +2,7 @@
 
 #include "charts/ChartDialogHook.h"
 #include "charts/CurveRules.h"
+#include "charts/SignalCurveRules.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"
@@ -1223,6 +1224,32 @@ QString axisEntry(uint8_t position, size_t index)
 }
 
 } // namespace
+
+TAxisReference* TCurveController::AddValueAxis(
+    uint8_t valueKind, const QString& kindName, const TNumberFormatRec& format, uint8_t pointStyle, TMessTypID messType)
+{
+    const int32_t index = int32_t(Axes.size());
+    auto* axisRef = new TAxisReference(this);
+    axisRef->AutoIncrement = true;
+    axisRef->LowerLimit = kNaN;
+    axisRef->UpperLimit = kNaN;
+    axisRef->ID = index + 1;
+    axisRef->PointStyle = pointStyle;
+    axisRef->ValueKind = valueKind;
+    axisRef->NumberFormat = format;
+    axisRef->MaxLabelWidth = -1;
+    axisRef->LabelWidth = -1;
+    axisRef->UnitText = SignalAxisUnitText(valueKind, kindName);
+    axisRef->Title = valueKind == NamedValueKind ? axisRef->UnitText : GetValueAxisCaption(valueKind, format, messType);
+    axisRef->Position = 0;
+    if (Chart) {
+        axisRef->Axis = CreateCustomAxis(Chart.data(), index, axisRef->Title);
+        axisRef->Axis->SetAutomatic(false);
+    }
+    Axes.push_back(axisRef);
+    AxisZoomFactors.push_back(1.0);
+    return axisRef;
+}
 
 void TCurveController::AddAxisDialogEntry(const TAxisReference* axisRef)
 {

@@ -120,6 +120,10 @@ public:
     void LockComments(bool lock);
     TFixableComment* GetComment(int32_t index) const;
     void CloseChartDialogs();
+    // A new vertical axis of a value kind (16: named by kindName) and format, appended with its own custom chart
+    // axis: automatic increment, no limits, its 1-based ID, titled by the kind's caption; not automatic yet.
+    TAxisReference* AddValueAxis(uint8_t valueKind, const QString& kindName, const TNumberFormatRec& format,
+        uint8_t pointStyle, TMessTypID messType);
     // An open axis dialog lists the new vertical axis, and shows the chart's axes and curves again.
     void AddAxisDialogEntry(const TAxisReference* axisRef);
     void RefreshAxisDialog();

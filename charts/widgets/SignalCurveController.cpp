@@ -82,29 +82,7 @@ void TSignalCurveController::chooseTimeUnit(double totalSeconds)
 
 TAxisReference* TSignalCurveController::addValueAxis(const TCurveValues& values)
 {
-    const int32_t index = int32_t(Axes.size());
-    auto* axisRef = new TAxisReference(this);
-    axisRef->AutoIncrement = true;
-    axisRef->LowerLimit = kNaN;
-    axisRef->UpperLimit = kNaN;
-    axisRef->ID = index + 1;
-    axisRef->PointStyle = uint8_t(index % 6);
-    axisRef->ValueKind = values.ValueKind;
-    axisRef->NumberFormat = values.NumberFormat;
-    axisRef->MaxLabelWidth = -1;
-    axisRef->LabelWidth = -1;
-    axisRef->UnitText = SignalAxisUnitText(values.ValueKind, values.KindName);
-    axisRef->Title = values.ValueKind == NamedValueKind
-        ? axisRef->UnitText
-        : GetValueAxisCaption(values.ValueKind, values.NumberFormat, MessType);
-    axisRef->Position = 0;
-    if (Chart) {
-        axisRef->Axis = CreateCustomAxis(Chart.data(), index, axisRef->Title);
-        axisRef->Axis->SetAutomatic(false);
-    }
-    Axes.push_back(axisRef);
-    AxisZoomFactors.push_back(1.0);
-    return axisRef;
+    return AddValueAxis(values.ValueKind, values.KindName, values.NumberFormat, uint8_t(Axes.size() % 6), MessType);
 }
 
 void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QString& title, quint32& color)

@@ -182,28 +182,8 @@ void TSpectrumCurveController::InitAxes(bool reg)
 
 TAxisReference* TSpectrumCurveController::addSpectrumAxis(const TValue& cell)
 {
-    const int32_t index = int32_t(Axes.size());
-    auto* axisRef = new TAxisReference(this);
-    axisRef->AutoIncrement = true;
-    axisRef->LowerLimit = kNaN;
-    axisRef->UpperLimit = kNaN;
-    axisRef->ID = index + 1;
-    axisRef->PointStyle = 8; // small dot
-    axisRef->ValueKind = cell.UnitId;
-    axisRef->NumberFormat = cell.NumberFormat;
-    axisRef->UnitText = SignalAxisUnitText(cell.UnitId, cell.UnitText);
-    axisRef->Title = cell.UnitId == NamedValueKind ? axisRef->UnitText
-                                                   : GetValueAxisCaption(cell.UnitId, cell.NumberFormat, MESSID_ABSORP);
-    axisRef->Position = 0;
-    axisRef->LabelWidth = -1;
-    axisRef->MaxLabelWidth = -1;
-    if (Chart) {
-        axisRef->Axis = CreateCustomAxis(Chart.data(), index, axisRef->Title);
-        axisRef->Axis->SetAutomatic(false);
-    }
-    Axes.push_back(axisRef);
-    AxisZoomFactors.push_back(1.0);
-    return axisRef;
+    // Small dots.
+    return AddValueAxis(cell.UnitId, cell.UnitText, cell.NumberFormat, 8, MESSID_ABSORP);
 }
 
 // Curves.
@@ -488,9 +468,9 @@ void TSpectrumCurveController::AddWavelengthLines(const TEvaluationDataList& dat
     if (!XAxis || Curves.empty())
         return;
     for (int i = 0; i < data.Count(); ++i) {
-        const TEvaluationData* item = data.GetData(i);
-        if (item)
-            AddWavelengthLine(StrToValue(item->GetChromaticName()));
+        // The chromatic's excitation filter holds the wavelength the item was cut out at.
+        if (const TEvaluationData* item = data.GetData(i))
+            AddWavelengthLine(ChromaticWavelength(item));
     }
 }
 
@@ -721,6 +701,12 @@ void TSpectrumCurveController::ChartMouseMove(int32_t x, int32_t y)
         return;
     if (DraggedLine < 0 || View3D) {
         TCurveController::ChartMouseMove(x, y);
+        // The zoom rectangle changes the range: the colour bar is painted anew when it is released.
+        if (Chart->ZoomDragging()) {
+            resetBitmapCache();
+            DraggedLine = -1;
+            m_zoomDrawn = true;
+        }
         if (DraggedLine >= 0 || PanStart.x() >= 0 || LegendDragStart.x() >= 0)
             return;
         const int32_t hit = HitTestWavelengthLine(x);
@@ -746,11 +732,12 @@ void TSpectrumCurveController::ChartMouseUp()
 {
     StoreLabelPositions();
     if (Busy || DraggedLine < 0 || DraggedLine >= int32_t(WavelengthLines.size())) {
-        const bool zoomed = Chart && Chart->Zoomed();
         TCurveController::ChartMouseUp();
         DraggedLine = -1;
-        if (Chart && !zoomed && Chart->Zoomed())
-            DrawSpectrumBackground(true, true);
+        // A zoom has painted the bar already; a rectangle too small to zoom left the cache empty.
+        if (m_zoomDrawn)
+            DrawSpectrumBackground(false, true);
+        m_zoomDrawn = false;
         return;
     }
     MouseOnChart = false;

@@ -973,6 +973,18 @@ void TChart::SetZoom3D(int percent)
     Changed();
 }
 
+void TChart::SetRotation3D(int degrees)
+{
+    m_rotation3D = degrees;
+    Changed();
+}
+
+void TChart::SetElevation3D(int degrees)
+{
+    m_elevation3D = degrees;
+    Changed();
+}
+
 QRect TChart::PlotRect() const
 {
     return axisRect()->rect();

@@ -287,6 +287,8 @@ public:
     QBrush ZoomBrush() const { return m_zoomBrush; }
     void SetZoomBrush(const QBrush& brush) { m_zoomBrush = brush; }
     bool Zoomed() const { return m_zoomed; }
+    // A zoom rectangle is being drawn (the button still down).
+    bool ZoomDragging() const { return m_zoomDragging; }
     void SetZoomed(bool zoomed);
     // Zooms every axis but the helpers to the pixel rectangle (or lets OnZoomRect do it); undoing puts their
     // scaling back.
@@ -298,6 +300,11 @@ public:
     void SetView3D(bool on);
     int Zoom3D() const { return m_zoom3D; }
     void SetZoom3D(int percent);
+    // The 3-D view turned and tilted, in degrees.
+    int Rotation3D() const { return m_rotation3D; }
+    void SetRotation3D(int degrees);
+    int Elevation3D() const { return m_elevation3D; }
+    void SetElevation3D(int degrees);
 
     // The plot (the rectangle the horizontal axis spans over all bands), in widget pixels.
     QRect PlotRect() const;
@@ -385,6 +392,8 @@ private:
     QPoint m_zoomEnd;
     bool m_view3D = false;
     int m_zoom3D = 100;
+    int m_rotation3D = 320;
+    int m_elevation3D = 310;
     QRect m_titleRect;
     QPointer<TChartSeries> m_hover;
     QPoint m_mouse;

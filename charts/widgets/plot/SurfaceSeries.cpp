@@ -141,6 +141,8 @@ T3DFrame::T3DFrame(const TChart& chart, const TChartAxis* depthAxis)
     widen(m_y0, m_y1);
     m_projection->SetGrid(2, 2);
     m_projection->Zoom = chart.Zoom3D();
+    m_projection->Rotation = chart.Rotation3D();
+    m_projection->Elevation = chart.Elevation3D();
     m_projection->ValueMinimum = m_y0;
     m_projection->ValueMaximum = m_y1;
     m_valid = !m_area.isEmpty();

@@ -101,25 +101,7 @@ TRange* EnsureRangeByApply(CalcPages& f, TProcessType type)
     return FirstKineticRange(f.Chain());
 }
 
-// The started program whose run table holds runs built in memory; the window opens them as it opens any run.
-struct InMemoryRuns : CalcPages {
-    InMemoryRuns(int32_t number, TestRunBuilder run)
-        : CalcPages(std::vector<int32_t> {})
-    {
-        if (!started)
-            return;
-        runs = std::make_unique<InMemoryTestRunManager>();
-        runs->Add(number, run.Build());
-        loaded = form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {number}, false).Loaded == 1;
-        QApplication::processEvents();
-    }
-    ~InMemoryRuns()
-    {
-        if (form && Chain())
-            form->Controller().Closer().CloseAllTestRuns(false);
-    }
-    std::unique_ptr<InMemoryTestRunManager> runs;
-};
+using InMemoryRuns = InMemoryRunsOf<CalcPages>;
 
 } // namespace
 

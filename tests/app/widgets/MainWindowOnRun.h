@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/TestRunCloser.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/trees/WorkflowNodes.h"
@@ -20,6 +21,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/engine/support/TestRun.h"
 #include "views/ProcessPresentation.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
@@ -208,6 +210,27 @@ private:
         }
         return {};
     }
+};
+
+// The started program whose run table holds runs built in memory; the window opens them as it opens any run.
+template <class Base = MainWindowOnRun> struct InMemoryRunsOf : Base {
+    InMemoryRunsOf(int32_t number, TestRunBuilder run)
+        : Base(std::vector<int32_t> {})
+    {
+        if (!this->started)
+            return;
+        runs = std::make_unique<InMemoryTestRunManager>();
+        runs->Add(number, run.Build());
+        this->loaded
+            = this->form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {number}, false).Loaded == 1;
+        QApplication::processEvents();
+    }
+    ~InMemoryRunsOf()
+    {
+        if (this->form && this->Chain())
+            this->form->Controller().Closer().CloseAllTestRuns(false);
+    }
+    std::unique_ptr<InMemoryTestRunManager> runs;
 };
 
 } // namespace kivo::test

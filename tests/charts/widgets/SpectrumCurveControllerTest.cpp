@@ -15,6 +15,7 @@
 #include "views/ValueContainer.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -369,4 +370,91 @@ TEST_F(SpectrumChart, AxisAngleFollowsTheProjection)
         Spectrum3DAxisAngle(int(std::lround(b.x() - a.x())), int(std::lround(b.y() - a.y()))));
     controller->Set3DView(false);
     EXPECT_EQ(chart->BottomAxis()->TitleAngle(), 0);
+}
+
+TEST_F(SpectrumChart, AxisAngleOverTheViewsRotationAndElevation)
+{
+    controller->Set3DView(true);
+    controller->AddSpectrumCurve(spectrumRows(3, valleyPeak), "A1", 0, 0, 0);
+    settle();
+    // The wavelength axis runs along the front edge of the floor: turned by the rotation, tilted by the elevation.
+    struct Case {
+        int Rotation;
+        int Elevation;
+        int Angle;
+    };
+    const Case cases[] = {
+        {0, 310, 0}, // level: dy 0
+        {180, 310, 0}, // level, drawn leftwards
+        {90, 270, 90}, // upright, rising
+        {270, 270, 270}, // upright, falling
+        {320, 310, 333}, // the page's defaults
+    };
+    for (const Case& c : cases) {
+        chart->SetRotation3D(c.Rotation);
+        chart->SetElevation3D(c.Elevation);
+        controller->Update3DAxisLabels();
+        EXPECT_NEAR(chart->BottomAxis()->TitleAngle(), c.Angle, 1) << c.Rotation << "/" << c.Elevation;
+    }
+
+    // A curve of one wavelength gives the axis no length: 90.
+    controller->ClearSeries(true);
+    TValueArray single(2);
+    for (TValueEntry& entry : single) {
+        auto cell = std::make_shared<TValue>();
+        cell->Value = 1.0;
+        cell->XValue = 500;
+        cell->UnitId = 2;
+        cell->NumberFormat = InitNumberFormat(vOd, ChartProcessType);
+        entry.push_back(cell);
+    }
+    controller->AddSpectrumCurve(single, "A1", 0, 0, 0);
+    controller->Update3DAxisLabels();
+    EXPECT_EQ(chart->BottomAxis()->TitleAngle(), 90);
+}
+
+TEST_F(SpectrumChart, ZoomRectangleEmptiesTheColourBarCacheUntilReleased)
+{
+    controller->AddSpectrumCurve(spectrumRows(1, valleyPeak), "A1", 0, 0, 0);
+    chart->OnMouseDown = [this](int x, int y, Qt::MouseButton, Qt::KeyboardModifiers shift) {
+        controller->ChartMouseDown(x, y, shift);
+    };
+    chart->OnMouseMove = [this](int x, int y) { controller->ChartMouseMove(x, y); };
+    chart->OnMouseUp = [this](int, int, Qt::MouseButton) { controller->ChartMouseUp(); };
+    settle();
+    controller->DrawSpectrumBackground(false, true);
+    ASSERT_FALSE(controller->BitmapCache.Bitmap.isNull());
+    const int paints = controller->ColourBarPaints;
+    const auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), chart->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart, &event);
+    };
+    // Far from the curve: a rectangle, not a point.
+    const QRect plot = chart->PlotRect();
+    const QPoint from(plot.left() + 20, plot.top() + 5);
+    const QPoint to(plot.center().x(), plot.top() + 60);
+
+    // A move without a rectangle keeps the cache.
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(controller->BitmapCache.Bitmap.isNull());
+
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(chart->ZoomDragging());
+    EXPECT_TRUE(controller->BitmapCache.Bitmap.isNull());
+    EXPECT_EQ(controller->DraggedLine, -1);
+    EXPECT_EQ(controller->ColourBarPaints, paints);
+
+    // Released: the zoom paints the bar for the new range once.
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(chart->Zoomed());
+    EXPECT_FALSE(controller->BitmapCache.Bitmap.isNull());
+    EXPECT_EQ(controller->ColourBarPaints, paints + 1);
+
+    // A rectangle too small to zoom still leaves a painted bar.
+    send(QEvent::MouseButtonPress, to, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(controller->BitmapCache.Bitmap.isNull());
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(controller->BitmapCache.Bitmap.isNull());
 }

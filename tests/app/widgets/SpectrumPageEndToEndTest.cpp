@@ -1,0 +1,199 @@
+// The spectrum page of the real main window, offscreen. Run 4 of the generated installation (one cycle of 31
+// wavelengths from 400 to 700 nm, a peak at 450 nm in every well) shows its spectra; "Add Wavelength" with the
+// dialog's maximum adds the peak's wavelength; its line dragged to 456 nm snaps to 460 nm and the chromatic moves
+// with it; a drop on another chromatic's wavelength is refused and the line put back; "3D Chart" without cycles
+// shows no surface. A ten-cycle run built in memory shows one surface per well in 3-D, turned by the sliders.
+#include "app/mainwindow/PageSwitch.h"
+#include "app/mainwindow/SpectrumCurveComposer.h"
+#include "app/widgets/ChartPageWidgets.h"
+#include "charts/widgets/SpectrumCurveController.h"
+#include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartSeries.h"
+#include "charts/widgets/plot/SurfaceSeries.h"
+#include "engine/RawDataProcess.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/support/gui/WidgetShots.h"
+#include "views/widgets/AddWLForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+struct SpectrumWindow : MainWindowOnRun {
+    using MainWindowOnRun::MainWindowOnRun;
+
+    TSpectrumCurvePage& Page() const { return *form->SpectrumPage(); }
+    TSpectrumCurveController& Controller() const
+    {
+        return *dynamic_cast<TSpectrumCurveController*>(form->PageChart(TPageIndex::Spectrum));
+    }
+    TChart& Plot() const { return *Controller().GetChart(); }
+    TRawDataProcess& RawData() const { return *dynamic_cast<TRawDataProcess*>(Raw()); }
+
+    // Wells A01 and A02 checked in the content filter, then the page made current; true once its chart holds
+    // curves.
+    bool ShowPage()
+    {
+        form->Controller().ContentFilter().CheckWell(1, 1);
+        form->Controller().ContentFilter().CheckWell(1, 2);
+        form->SetActivePage(TPageIndex::Spectrum);
+        return QTest::qWaitFor([this] { return Controller().HasSeries() && Plot().isVisible(); }, 5000);
+    }
+    int PixelOf(double wavelength) const
+    {
+        return int(std::lround(Plot().BottomAxis()->Axis()->coordToPixel(wavelength)));
+    }
+    // The line at that wavelength; -1 when none.
+    int LineAt(double wavelength) const
+    {
+        for (int i = 0; i < int(Controller().WavelengthLines.size()); ++i)
+            if (std::fabs(Controller().LineWavelength(i) - wavelength) < 0.5)
+                return i;
+        return -1;
+    }
+    // Pressed on the chart at one wavelength, moved to the other, released there.
+    void Drag(double from, double to)
+    {
+        const int y = Plot().PlotRect().center().y();
+        send(QEvent::MouseButtonPress, {PixelOf(from), y}, Qt::LeftButton, Qt::LeftButton);
+        const QPoint end(PixelOf(to), y);
+        send(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+    }
+    // "Add Wavelength" clicked; the modal dialog gets its choice and OK.
+    void AddWavelength(const std::function<void(TAddWLForm&)>& choose)
+    {
+        bool closed = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<TAddWLForm*>(QApplication::activeModalWidget())) {
+                choose(*dialog);
+                closed = dialog->OkClicked();
+            }
+        });
+        QTest::mouseClick(Page().AddWavelength, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(closed) << "the dialog did not show";
+    }
+
+private:
+    void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(at), Plot().mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&Plot(), &event);
+    }
+};
+
+} // namespace
+
+TEST(SpectrumPageEndToEnd, WavelengthsAddedMovedAndRefusedOnRun4)
+{
+    SpectrumWindow w({4});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowPage());
+    const int curves = int(w.Controller().Curves.size());
+    EXPECT_GT(curves, 0);
+    EXPECT_FALSE(w.Page().EmptyLabel->isVisible());
+    EXPECT_TRUE(w.Page().AddWavelength->isEnabled());
+    const int lines = int(w.Controller().WavelengthLines.size());
+
+    // The dialog's maximum: the peak of the selected curve, no longer the middle of the range.
+    ASSERT_EQ(w.RawData().FindWavelengthData(450), -1);
+    w.AddWavelength([](TAddWLForm& dialog) { dialog.SelectMax(); });
+    EXPECT_GE(w.RawData().FindWavelengthData(450), 0) << w.LastBox();
+    EXPECT_EQ(w.RawData().FindWavelengthData(550), -1);
+    ASSERT_EQ(int(w.Controller().WavelengthLines.size()), lines + 1);
+    ASSERT_GE(w.LineAt(450), 0) << w.Controller().LineWavelength(
+        0) << " " << w.RawData().GetData(w.RawData().FindWavelengthData(450))->GetChromaticName().toStdString();
+    SaveWidgetShot(w.Page(), QStringLiteral("spectrum-page-2d"));
+
+    // Dragged to 456 nm: the line snaps to the measured 460 nm and the chromatic follows.
+    w.Drag(450, 456);
+    EXPECT_GE(w.LineAt(460), 0);
+    EXPECT_GE(w.RawData().FindWavelengthData(460), 0);
+    EXPECT_EQ(w.RawData().FindWavelengthData(450), -1);
+
+    // A second chromatic at 500 nm; the 460 nm line dropped there is refused and put back.
+    w.AddWavelength([](TAddWLForm& dialog) { dialog.SelectWLEdit(500); });
+    ASSERT_GE(w.RawData().FindWavelengthData(500), 0) << w.LastBox();
+    ASSERT_GE(w.LineAt(500), 0);
+    const int items = w.RawData().GetDataCount();
+    const int boxes = w.program.Boxes.Count();
+    w.program.Boxes.EnqueueButton(IDOK);
+    w.Drag(460, 500);
+    ASSERT_EQ(w.program.Boxes.Count(), boxes + 1);
+    EXPECT_EQ(w.LastBox(), SpectrumPageText::ChromaticExists);
+    EXPECT_GE(w.LineAt(460), 0);
+    EXPECT_GE(w.RawData().FindWavelengthData(460), 0);
+    EXPECT_EQ(w.RawData().GetDataCount(), items);
+    EXPECT_TRUE(w.form->Controller().SpectrumComposer().SpectrumEnabled);
+
+    // "3D Chart": one cycle makes no surface; the sliders show, adding is off; back in 2-D the lines return.
+    QTest::mouseClick(w.Page().ThreeD, Qt::LeftButton);
+    ASSERT_TRUE(w.Page().ThreeD->isChecked());
+    EXPECT_TRUE(w.Plot().View3D());
+    EXPECT_TRUE(w.Page().Rotation->isVisible());
+    EXPECT_FALSE(w.Page().AddWavelength->isEnabled());
+    EXPECT_FALSE(w.Controller().HasSeries());
+    EXPECT_TRUE(w.Page().EmptyLabel->isVisible());
+    EXPECT_EQ(w.Page().EmptyLabel->text(), SpectrumPageText::NoWell);
+    QTest::mouseClick(w.Page().ThreeD, Qt::LeftButton);
+    EXPECT_FALSE(w.Plot().View3D());
+    EXPECT_EQ(int(w.Controller().Curves.size()), curves);
+    EXPECT_EQ(int(w.Controller().WavelengthLines.size()), lines + 2);
+    EXPECT_TRUE(w.Page().AddWavelength->isEnabled());
+}
+
+TEST(SpectrumPageEndToEnd, SurfacesOfATenCycleRunTurnedByTheSliders)
+{
+    InMemoryRunsOf<SpectrumWindow> w(103,
+        TestRunBuilder(96)
+            .MeasurementType(MESSID_SPECTRO)
+            .Cycles(10)
+            .Spectra(400, 700, 10)
+            .Content("A", "X1", {"A01", "A02"}));
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    ASSERT_TRUE(w.ShowPage());
+
+    QTest::mouseClick(w.Page().ThreeD, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Controller().HasSeries(); }, 5000));
+    int surfaces = 0;
+    for (const TCurveRecord& curve : w.Controller().Curves)
+        if (auto* surface = qobject_cast<TSurfaceSeries*>(curve.Series)) {
+            ++surfaces;
+            EXPECT_EQ(surface->Rows(), 10);
+        }
+    EXPECT_GT(surfaces, 0);
+    EXPECT_FALSE(w.Page().Intervals->isEnabled());
+
+    // The sliders turn and tilt the view; the axis title follows once a slider is let go.
+    EXPECT_EQ(w.Plot().Rotation3D(), w.Page().Rotation->value());
+    EXPECT_EQ(w.Plot().Zoom3D(), w.Page().Zoom3D->value());
+    w.Page().Rotation->setValue(0);
+    w.Page().Elevation->setValue(300);
+    EXPECT_EQ(w.Plot().Rotation3D(), 0);
+    EXPECT_EQ(w.Plot().Elevation3D(), 300);
+    EXPECT_EQ(w.Page().RotationValue->text(), "0");
+    EXPECT_EQ(w.Plot().BottomAxis()->TitleAngle(), 0);
+    w.Page().Rotation->setValue(320);
+    EXPECT_NE(w.Plot().BottomAxis()->TitleAngle(), 0);
+    EXPECT_TRUE(w.Plot().View3D());
+    w.Plot().replot(QCustomPlot::rpImmediateRefresh);
+    QApplication::processEvents();
+    SaveWidgetShot(w.Page(), QStringLiteral("spectrum-page-3d"));
+}
