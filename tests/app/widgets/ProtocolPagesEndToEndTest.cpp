@@ -2,6 +2,7 @@
 // window's controller: the pages fill with the run's tables (captions and values readable, text painted inside
 // every group box), the protocol's comment memo edits the run unless it is signed, a signed run of an older
 // program opens as an unsigned working copy, and the page prints a section per table.
+#include "app/mainwindow/ParameterPages.h"
 #include "core/SemaIds.h"
 #include "core/widgets/PanelPrint.h"
 #include "data/rules/ParameterList.h"
