@@ -242,6 +242,8 @@ private:
     // The template and layout commands, the resets and the node formats over the run reload.
     void BuildSettingsCommands();
     bool RunSettingsCommand(const QString& id);
+    // "Axis Settings..." or "Curves Settings..." on the chart of the active page.
+    void ShowChartSettings(bool axes);
 
     TMainControllerParts m_parts;
     std::unique_ptr<TRows> m_rows = std::make_unique<TRows>();
