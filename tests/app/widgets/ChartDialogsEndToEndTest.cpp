@@ -3,10 +3,7 @@
 // scripted boxes.
 #include "app/mainwindow/CommandLayout.h"
 #include "app/mainwindow/PageSwitch.h"
-#include "app/mainwindow/ViewRefresh.h"
-#include "app/mainwindow/WellWindows.h"
 #include "app/widgets/KivoMainForm.h"
-#include "app/widgets/ViewWindowsWiring.h"
 #include "charts/widgets/AxisSettingsDialog.h"
 #include "charts/widgets/ChartCurveController.h"
 #include "charts/widgets/ChartDialogs.h"
@@ -18,6 +15,8 @@
 #include "core/widgets/ZEPGuiComponents.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "views/widgets/PlateGrid.h"
+#include "views/widgets/ViewPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,10 +46,20 @@ struct SignalPageOfRun2 : MainWindowOnRun {
     {
         if (!Ready())
             return;
-        form->Controller().Refresh().SetViewMode(TPlateViewMode::Curves);
-        onSignalPage = form->ViewWindows().Wells().WellDoubleClicked(2, 3) == TWellOpened::SignalPage
-            && form->ActivePage() == TPageIndex::Signal;
+        // The raw data node and the wells B02 to C04 chosen, then the signal page.
+        if (!Click(Raw()))
+            return;
+        TPlateGrid* grid = form->PlatePage()->Grid();
+        grid->viewport()->repaint();
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 2).center());
+        QTest::mouseMove(grid->viewport(), grid->CellRect(3, 4).center());
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(3, 4).center());
         QApplication::processEvents();
+        form->SetActivePage(TPageIndex::Signal);
+        // The page's show handler fills its chart.
+        form->Controller().ShowActivePage(TPageIndex::Signal);
+        QApplication::processEvents();
+        onSignalPage = form->ActivePage() == TPageIndex::Signal;
     }
     ~SignalPageOfRun2() { GetChartDialogHook()->CloseChartDialogs(); }
     ICurvePlotController* Signal() const { return form->PageChart(TPageIndex::Signal); }
@@ -85,19 +94,23 @@ TEST(ChartDialogsEndToEnd, AxisSettingsOnTheSignalChartOfRun2)
     EXPECT_TRUE(axis->AutoIncrement);
     EXPECT_TRUE(w.Signal()->GetChart()->TitleLines().isEmpty());
 
-    // Logarithmic with a negative manual minimum: both messages in one box, and back to linear.
-    if (dialog->CAutoScale->isChecked())
+    // Logarithmic on the automatic axis of run 2's positive signals: no increment and no "Start with 0".
+    if (!dialog->CAutoScale->isChecked())
         dialog->CAutoScale->click();
-    ASSERT_FALSE(dialog->CAutoScale->isChecked());
-    enter(dialog->MinEdit, QStringLiteral("-5"));
+    ASSERT_TRUE(dialog->CAutoScale->isChecked());
     dialog->RBLogarithmic->click();
+    EXPECT_FALSE(dialog->IncrementEdit->isEnabled());
+    EXPECT_FALSE(dialog->CBZeroBased->isEnabled());
+    EXPECT_FALSE(dialog->CBZeroBased->isChecked());
     const int before = w.program.Boxes.Count();
     dialog->BApply->click();
-    ASSERT_EQ(w.program.Boxes.Count(), before + 1);
-    EXPECT_EQ(w.program.Boxes.Last().Caption, QStringLiteral("Apply axis settings!"));
-    EXPECT_GE(w.program.Boxes.Last().Lines.size(), 2) << w.LastBox();
-    EXPECT_TRUE(dialog->RBLinear->isChecked());
+    EXPECT_EQ(w.program.Boxes.Count(), before) << w.LastBox();
+    EXPECT_TRUE(dialog->CurrentAxis()->Axis->Logarithmic());
+    dialog->RBLinear->click();
+    dialog->BApply->click();
     EXPECT_FALSE(dialog->CurrentAxis()->Axis->Logarithmic());
+    dialog->CAutoScale->click();
+    ASSERT_FALSE(dialog->CAutoScale->isChecked());
 
     // A wrong entry keeps the page.
     dialog->MaxEdit->setText(QStringLiteral("x"));

@@ -368,6 +368,8 @@ TEST_F(AxisDialog, LogarithmicNegativeValuesAreRefusedAndAWrongEntryKeepsThePage
     dialog->BApply->click();
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Apply axis settings!"));
+    EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("Logarithmic scaling is not possible")));
+    EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("\rPlease change the minimum value of the axis!")));
     EXPECT_TRUE(dialog->RBLinear->isChecked());
     EXPECT_FALSE(od->Axis->Logarithmic());
 
