@@ -120,7 +120,9 @@ TEST_F(FormatSettings, TheSeparatorChoiceAndTheHintsFollowTheLocaleAndTheExponen
     SaveWidgetShot(*form, QStringLiteral("FormatSettingsForm"));
 
     // Scientific rows offer no digits or check boxes.
+    EXPECT_TRUE(form->Rows[0]->Fixed->isEnabled());
     form->Rows[0]->Representation->setCurrentIndex(1);
+    EXPECT_FALSE(form->Rows[0]->Fixed->isEnabled());
     EXPECT_FALSE(form->Rows[0]->Digits->isEnabled());
     EXPECT_FALSE(form->Rows[0]->Switch->isEnabled());
 }
@@ -394,6 +396,14 @@ TEST_F(AxisDialog, AFormatEqualToTheDefaultIsNoLongerExplicit)
     numbers->BDefault->click();
     numbers->BOK->click();
     EXPECT_FALSE(od->NumberFormat.Explicit);
+    // New standard formats reach the open number dialog as its standard.
+    numbers->BStandards->click();
+    TFormatSettingsForm* standards = FormatSettingsForm();
+    ASSERT_TRUE(standards->isVisible());
+    enter(standards->Rows[2]->Digits, QStringLiteral("5"));
+    standards->BClose->click();
+    EXPECT_EQ(numbers->State().Standard.Digits, 5);
+    EXPECT_EQ(dialog->State().DefaultFormat.Digits, 5);
     numbers->BCancel->click();
     EXPECT_EQ(dialog->NumberDialog(), nullptr);
 }
