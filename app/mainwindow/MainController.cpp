@@ -30,6 +30,7 @@
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
 #include "calcdialogs/CalcDialogsFactory.h"
+#include "charts/ChartContracts.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "data/ProcessManagerInterface.h"
@@ -378,9 +379,39 @@ bool TMainController::RunSettingsCommand(const QString& id)
         m_nodeFormats->ChangeFormatSettingsClick();
     else if (is(S::DefaultNumberFormat) || is(S::NumberFormatSettings))
         m_nodeFormats->NumberFormatSettingsClick();
+    else if (is(S::AxisSettings) || is(S::CurveSettings))
+        ShowChartSettings(is(S::AxisSettings));
     else
         return false;
     return true;
+}
+
+void TMainController::ShowChartSettings(bool axes)
+{
+    const TMainCharts& charts = m_parts.Charts;
+    ICurvePlotController* chart = nullptr;
+    switch (ActivePage()) {
+    case TPageIndex::Signal:
+        chart = charts.Signal;
+        break;
+    case TPageIndex::Spectrum:
+        chart = charts.Spectrum;
+        break;
+    case TPageIndex::Standards:
+        chart = charts.Standards;
+        break;
+    case TPageIndex::Enzyme:
+        chart = charts.ActiveEnzyme();
+        break;
+    default:
+        break;
+    }
+    if (!chart)
+        return;
+    if (axes)
+        chart->ShowAxisSettingsDialog(nullptr);
+    else
+        chart->ShowCurvesSettingsDialog(false);
 }
 
 TMainController::~TMainController()

@@ -256,6 +256,8 @@ private:
     // Mode 0 with the run's cycle word; the page hears of the result.
     void refillSpectrum(bool force);
     bool RunSettingsCommand(const QString& id);
+    // "Axis Settings..." or "Curves Settings..." on the chart of the active page.
+    void ShowChartSettings(bool axes);
 
     TMainControllerParts m_parts;
     std::unique_ptr<TRows> m_rows = std::make_unique<TRows>();

@@ -1,7 +1,9 @@
 #include "charts/widgets/ChartsWidgets.h"
 
 #include "charts/widgets/ChartControllers.h"
+#include "charts/widgets/ChartDialogs.h"
 #include "charts/widgets/FitResForm.h"
+#include "charts/widgets/FormatSettingsDialogs.h"
 #include "charts/widgets/SignalCurveController.h"
 #include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
@@ -78,15 +80,21 @@ public:
         return std::make_unique<TChartWithController<TSaturationCurveController>>(
             name, QString::fromLatin1(chart.Title), name);
     }
+    IFormatSettingsDialog* GetFormatSettingsDialog() override { return FormatSettingsDialogContract(); }
+    std::unique_ptr<INumberSettingsDialog> CreateNumberSettingsDialog() override
+    {
+        return CreateNumberSettingsDialogContract();
+    }
 };
 
 } // namespace
 
 void InstallChartsWidgets()
 {
-    // The chart dialogs are still the null factory's.
     ChartsFactoryInstance().SetFactory([] { return std::make_unique<TChartsWidgetsFactory>(); });
     ChartsFactoryInstance().Release();
+    ChartDialogHookInstance().SetFactory([] { return std::make_unique<TChartDialogs>(); });
+    ChartDialogHookInstance().Release();
 }
 
 } // namespace kivo

@@ -1,5 +1,6 @@
 #include "charts/widgets/RangedCurveController.h"
 
+#include "charts/CurveRules.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"

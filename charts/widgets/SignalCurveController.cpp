@@ -3,6 +3,7 @@
 #include "charts/SignalCurveRules.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
+#include "core/GlobalPaths.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"

@@ -44,6 +44,8 @@ public:
         FitRibbonHeights();
         return index;
     }
+    // The curve counts as a fitted one.
+    void MarkFit(int index) { Curves[size_t(index)].Kind = 1; }
     static TNumberFormatRec explicitFormat(TValueClass valueClass, int digits)
     {
         TNumberFormatRec format = InitNumberFormat(valueClass, ChartProcessType);

@@ -1,0 +1,521 @@
+#include "charts/widgets/AxisSettingsDialog.h"
+
+#include "charts/ChartDialogHook.h"
+#include "charts/widgets/ChartCurveController.h"
+#include "charts/widgets/ChartDialogKit.h"
+#include "charts/widgets/FormatSettingsDialogs.h"
+#include "charts/widgets/plot/Chart.h"
+#include "core/MessageBoxes.h"
+#include "core/ProgramServices.h"
+#include "core/widgets/GuiHelpers.h"
+#include "core/widgets/ZEPGuiComponents.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace kivo {
+
+namespace {
+
+constexpr int AxisSettingsHelp = 310;
+
+TFormBounds& axisDialogBounds()
+{
+    static TFormBounds bounds;
+    return bounds;
+}
+
+TZEPNumberEntryField* numberEntry(QWidget* parent, const char* name, double minimum)
+{
+    auto* entry = Named(new TZEPNumberEntryField(parent), name);
+    entry->SetAllowFloat(true);
+    entry->SetMinimumValue(minimum);
+    entry->SetMaximumValue(1.7e308);
+    entry->SetValue(0.0);
+    return entry;
+}
+
+// Apply's writes into the reference, its chart axis and the controller.
+class TAxisReferenceTarget : public IAxisSettingsTarget {
+public:
+    TAxisReferenceTarget(TAxisSettings& dialog, IChartCurveController& controller, TAxisReference*& axisRef)
+        : m_dialog(dialog)
+        , m_controller(controller)
+        , m_axisRef(axisRef)
+    { }
+
+    void SetChartTitle(const QStringList& lines) override
+    {
+        if (TChart* chart = m_controller.GetChart())
+            chart->SetTitleLines(lines);
+    }
+    void SetAxisTitle(const QString& title) override
+    {
+        m_axisRef->Axis->SetTitle(title);
+        m_axisRef->Title = title;
+    }
+    void SetLabelFormat(const TNumberFormatRec& format) override { m_axisRef->NumberFormat = format; }
+    bool CheckAxisScaling(
+        bool autoScale, bool zeroBased, bool& log, double minimum, double maximum, QString& message) override
+    {
+        return kivo::CheckAxisScaling(m_axisRef, autoScale, zeroBased, log, minimum, maximum, message);
+    }
+    void SetAxisVisible(bool visible) override { m_axisRef->Axis->SetVisible(visible); }
+    void SetIncrement(double increment, bool automatic) override
+    {
+        m_axisRef->Axis->SetDesiredIncrement(increment);
+        m_axisRef->AutoIncrement = automatic;
+    }
+    void Applied(bool checkResult) override
+    {
+        m_axisRef->MaxLabelWidth = -1;
+        m_dialog.LoadAxis(m_axisRef);
+        m_controller.UpdateAxisLabels(m_axisRef);
+        m_controller.ApplyAxisSettings(m_axisRef, true);
+        Q_UNUSED(checkResult);
+    }
+
+private:
+    TAxisSettings& m_dialog;
+    IChartCurveController& m_controller;
+    TAxisReference*& m_axisRef;
+};
+
+TAxisDialogAxis readAxis(TAxisReference* axisRef, TChart* chart)
+{
+    TAxisDialogAxis axis;
+    if (chart)
+        axis.ChartTitle = chart->TitleLines();
+    axis.NumberFormat = axisRef->NumberFormat;
+    axis.LowerLimit = axisRef->LowerLimit;
+    axis.AutoIncrement = axisRef->AutoIncrement;
+    axis.DesiredIncrement = axisRef->Axis->DesiredIncrement();
+    axis.Scale = axisRef->Axis->Scale();
+    GetAxisRange(axisRef->Axis, axis.ShownMinimum, axis.ShownMaximum);
+    axis.Visible = axisRef->Axis->Visible();
+    axis.Title = axisRef->Title;
+    return axis;
+}
+
+} // namespace
+
+TAxisSettings::TAxisSettings(IChartCurveController* controller)
+    : QDialog(nullptr)
+{
+    setObjectName(QStringLiteral("AxisSettings"));
+    setWindowTitle(QStringLiteral("Axis settings"));
+
+    auto* titleLabel = new QLabel(QStringLiteral("Chart Title:"), this);
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    EChartTitle = Named(new QLineEdit(this), "EChartTitle");
+    titleLabel->setBuddy(EChartTitle);
+
+    AxisSettingsPageControl = Named(new QTabBar(this), "AxisSettingsPageControl");
+    AxisSettingsPageControl->addTab(QStringLiteral("Vertical Axis (Y)"));
+    AxisSettingsPageControl->addTab(QStringLiteral("Horizontal Axis (X)"));
+    AxisSettingsPageControl->addTab(QStringLiteral("Depth Axis (Z)"));
+    AxisSettingsPageControl->setTabVisible(DepthPage, false);
+    AxisSettingsPageControl->setExpanding(false);
+
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("AxisPage"));
+    VerticalSelection = new QWidget(page);
+    CVertAxisSelection = Named(new QComboBox(VerticalSelection), "CVertAxisSelection");
+    auto* selectionLabel = new QLabel(QStringLiteral("Select vertical axis:"), VerticalSelection);
+    selectionLabel->setBuddy(CVertAxisSelection);
+    auto* selectionLayout = new QHBoxLayout(VerticalSelection);
+    selectionLayout->setContentsMargins(0, 0, 0, 0);
+    selectionLayout->addWidget(selectionLabel);
+    selectionLayout->addWidget(CVertAxisSelection, 1);
+
+    DescriptionEdit = Named(new QLineEdit(page), "DescriptionEdit");
+    auto* descriptionLabel = new QLabel(QStringLiteral("Description:"), page);
+    descriptionLabel->setBuddy(DescriptionEdit);
+    CVisible = Named(new QCheckBox(QStringLiteral("Axis visible"), page), "CVisible");
+    CVisible->setChecked(true);
+
+    GroupBox1 = Named(new QGroupBox(QStringLiteral(" Scale Settings "), page), "GroupBox1");
+    CAutoScale = Named(new QCheckBox(QStringLiteral("Auto scale"), GroupBox1), "CAutoScale");
+    CBZeroBased = Named(new QCheckBox(QStringLiteral("Start with 0"), GroupBox1), "CBZeroBased");
+    MaxEdit = numberEntry(GroupBox1, "MaxEdit", -1.7e308);
+    MinEdit = numberEntry(GroupBox1, "MinEdit", -1.7e308);
+    IncrementEdit = numberEntry(GroupBox1, "IncrementEdit", 0);
+    RGLog = Named(new QGroupBox(GroupBox1), "RGLog");
+    RBLinear = Named(new QRadioButton(QStringLiteral("linear"), RGLog), "RBLinear");
+    RBLogarithmic = Named(new QRadioButton(QStringLiteral("logarithmic"), RGLog), "RBLogarithmic");
+    RBLinear->setChecked(true);
+    auto* logLayout = new QHBoxLayout(RGLog);
+    logLayout->addWidget(RBLinear);
+    logLayout->addWidget(RBLogarithmic);
+    LTimeValUnit = Named(new QLabel(QStringLiteral("Time values in seconds:"), GroupBox1), "LTimeValUnit");
+    LTimeValUnit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* scaleLayout = new QGridLayout(GroupBox1);
+    scaleLayout->addWidget(CAutoScale, 0, 0);
+    scaleLayout->addWidget(CBZeroBased, 0, 1);
+    scaleLayout->addWidget(LTimeValUnit, 1, 0, 1, 2);
+    const auto entryRow = [GroupBox1 = GroupBox1, scaleLayout](int row, const QString& text, QWidget* entry) {
+        auto* label = new QLabel(text, GroupBox1);
+        label->setBuddy(entry);
+        scaleLayout->addWidget(label, row, 0);
+        scaleLayout->addWidget(entry, row, 1);
+    };
+    entryRow(2, QStringLiteral("Maximum axis value:"), MaxEdit);
+    entryRow(3, QStringLiteral("Minimum axis value:"), MinEdit);
+    entryRow(4, QStringLiteral("Desired increment (0 = auto):"), IncrementEdit);
+    scaleLayout->addWidget(RGLog, 5, 0, 1, 2);
+
+    GBFormat = Named(new QGroupBox(QStringLiteral(" Axis Label Format Settings "), page), "GBFormat");
+    LFormat = Named(new QLabel(QStringLiteral("Floating Point Representation"), GBFormat), "LFormat");
+    LUnit = Named(new QLabel(QStringLiteral("Digits: X"), GBFormat), "LUnit");
+    BChangeSettings = Named(new QPushButton(QStringLiteral("Change Settings"), GBFormat), "BChangeSettings");
+    auto* formatLayout = new QGridLayout(GBFormat);
+    formatLayout->addWidget(LFormat, 0, 0);
+    formatLayout->addWidget(LUnit, 1, 0);
+    formatLayout->addWidget(BChangeSettings, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* pageLayout = new QGridLayout(page);
+    pageLayout->addWidget(VerticalSelection, 0, 0, 1, 2);
+    pageLayout->addWidget(descriptionLabel, 1, 0);
+    pageLayout->addWidget(DescriptionEdit, 1, 1);
+    pageLayout->addWidget(CVisible, 2, 0, 1, 2);
+    pageLayout->addWidget(GroupBox1, 3, 0, 1, 2);
+    pageLayout->addWidget(GBFormat, 4, 0, 1, 2);
+
+    BApply = Named(new QPushButton(QStringLiteral("&Apply"), this), "BApply");
+    BClose = Named(new QPushButton(QStringLiteral("&Close"), this), "BClose");
+    BHelp = Named(new QPushButton(QStringLiteral("&Help"), this), "BHelp");
+    BApply->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BApply);
+    buttons->addWidget(BClose);
+    buttons->addWidget(BHelp);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(titleLabel);
+    layout->addWidget(EChartTitle);
+    layout->addWidget(AxisSettingsPageControl);
+    layout->addWidget(page);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    MaxEdit->OnGetFormatedValue = [this](QObject*, const QVariant& value, QString& text) {
+        if (m_state.HasAxis())
+            text = FormatEntryValue(value.toDouble());
+    };
+    MinEdit->OnGetFormatedValue = MaxEdit->OnGetFormatedValue;
+
+    connect(AxisSettingsPageControl, &QTabBar::currentChanged, this, &TAxisSettings::pageChanged);
+    connect(CVertAxisSelection, &QComboBox::activated, this, [this](int index) {
+        if (OnLoadAxisData && index >= 0)
+            OnLoadAxisData(index + 1);
+    });
+    connect(CAutoScale, &QCheckBox::clicked, this, &TAxisSettings::autoScaleChanged);
+    connect(RBLogarithmic, &QRadioButton::clicked, this, &TAxisSettings::logChanged);
+    connect(RBLinear, &QRadioButton::clicked, this, &TAxisSettings::logChanged);
+    connect(BChangeSettings, &QPushButton::clicked, this, &TAxisSettings::BChangeSettingsClick);
+    connect(BApply, &QPushButton::clicked, this, &TAxisSettings::DataChanged);
+    connect(BClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(AxisSettingsHelp); });
+
+    const std::vector<QWidget*> order {EChartTitle, AxisSettingsPageControl, CVertAxisSelection, DescriptionEdit,
+        CVisible, CAutoScale, CBZeroBased, MaxEdit, MinEdit, IncrementEdit, RBLinear, RBLogarithmic, BChangeSettings,
+        BApply, BClose, BHelp};
+    ChainTabOrder(order);
+
+    SetController(controller);
+    RestoreFormBounds(this, axisDialogBounds());
+}
+
+TAxisSettings::~TAxisSettings()
+{
+    StoreFormBounds(this, axisDialogBounds(), false);
+    if (m_numberDialog) {
+        m_numberDialog->OnApply = nullptr;
+        delete m_numberDialog.data();
+    }
+}
+
+void TAxisSettings::SetController(IChartCurveController* controller)
+{
+    m_controller = controller;
+    TChart* chart = controller ? controller->GetChart() : nullptr;
+    AxisSettingsPageControl->setTabVisible(DepthPage, chart && chart->View3D());
+}
+
+void TAxisSettings::ShowFor(IChartCurveController* controller, const TAxisDialogRequest& request,
+    std::function<void(int32_t id)> onLoadAxisData)
+{
+    if (controller != m_controller) {
+        m_axis = nullptr;
+        m_state.Forget();
+    }
+    SetController(controller);
+    OnLoadAxisData = std::move(onLoadAxisData);
+    ClearVerticalAxes();
+    m_showing = true;
+    for (const QString& entry : request.AxisEntries)
+        AddVerticalAxis(entry);
+    const int page = request.HorizontalPage ? HorizontalPage : VerticalPage;
+    if (!request.HorizontalPage && request.AxisIndex >= 0 && request.AxisIndex < CVertAxisSelection->count())
+        CVertAxisSelection->setCurrentIndex(request.AxisIndex);
+    AxisSettingsPageControl->blockSignals(true);
+    AxisSettingsPageControl->setCurrentIndex(page);
+    AxisSettingsPageControl->blockSignals(false);
+    m_page = page;
+    m_showing = false;
+    show();
+    raise();
+    activateWindow();
+    FormShow();
+}
+
+void TAxisSettings::ClearVerticalAxes()
+{
+    CVertAxisSelection->clear();
+    if (m_axis && m_axis->Position == 0) {
+        m_axis = nullptr;
+        m_state.Forget();
+    }
+}
+
+void TAxisSettings::AddVerticalAxis(const QString& name)
+{
+    CVertAxisSelection->addItem(name);
+    if (!m_showing && isVisible() && m_page == VerticalPage)
+        FormShow();
+}
+
+void TAxisSettings::ForgetAxis()
+{
+    m_axis = nullptr;
+    m_state.Forget();
+}
+
+void TAxisSettings::FormShow()
+{
+    VerticalSelection->setVisible(m_page == VerticalPage);
+    doLoadAxisData(m_page);
+}
+
+void TAxisSettings::doLoadAxisData(int page)
+{
+    if (!OnLoadAxisData)
+        return;
+    if (page == VerticalPage) {
+        if (CVertAxisSelection->count() == 0)
+            return;
+        if (CVertAxisSelection->currentIndex() < 0)
+            CVertAxisSelection->setCurrentIndex(0);
+        OnLoadAxisData(CVertAxisSelection->currentIndex() + 1);
+    } else {
+        OnLoadAxisData(page == HorizontalPage ? 0 : -1);
+    }
+}
+
+void TAxisSettings::pageChanged(int page)
+{
+    // A page change finishes the pending entry and applies; it is refused while an entry is wrong.
+    if (isVisible()) {
+        BApply->setFocus();
+        DataChanged();
+    }
+    readControls();
+    if (!m_state.EntriesValid()) {
+        AxisSettingsPageControl->blockSignals(true);
+        AxisSettingsPageControl->setCurrentIndex(m_page);
+        AxisSettingsPageControl->blockSignals(false);
+        return;
+    }
+    m_page = page;
+    VerticalSelection->setVisible(m_page == VerticalPage);
+    doLoadAxisData(page);
+}
+
+void TAxisSettings::LoadAxis(TAxisReference* axisRef)
+{
+    if (!axisRef || !axisRef->Axis)
+        return;
+    m_axis = axisRef;
+    m_state.Load(readAxis(axisRef, m_controller ? m_controller->GetChart() : nullptr));
+    const QChar separator = CurrentDecimalSeparator();
+    for (TZEPNumberEntryField* entry : {MaxEdit, MinEdit, IncrementEdit})
+        entry->SetDecimalSeparator(separator);
+    showControls();
+    showLabelFormat();
+}
+
+void TAxisSettings::showControls()
+{
+    const TAxisDialogControls& c = m_state.Controls;
+    EChartTitle->setText(c.ChartTitle);
+    LTimeValUnit->setVisible(c.TimeLabelVisible);
+    LTimeValUnit->setText(c.TimeLabel);
+    CAutoScale->setChecked(c.AutoScale);
+    CBZeroBased->setChecked(c.ZeroBased);
+    CBZeroBased->setEnabled(c.ZeroBasedEnabled);
+    CBZeroBased->setVisible(c.ZeroBasedVisible);
+    for (TZEPNumberEntryField* entry : {MaxEdit, MinEdit, IncrementEdit})
+        entry->SetAllowFloat(c.AllowFloat);
+    MinEdit->SetValue(c.Minimum);
+    MaxEdit->SetValue(c.Maximum);
+    MinEdit->setEnabled(c.MinMaxEnabled);
+    MaxEdit->setEnabled(c.MinMaxEnabled);
+    // The increment may be smaller than the labels' decimals.
+    IncrementEdit->SetAllowFloat(true);
+    IncrementEdit->SetValue(c.Increment);
+    IncrementEdit->setEnabled(c.IncrementEnabled);
+    CVisible->setChecked(c.Visible);
+    RBLogarithmic->setChecked(c.Log);
+    RBLinear->setChecked(!c.Log);
+    DescriptionEdit->setText(c.Description);
+}
+
+void TAxisSettings::readControls()
+{
+    TAxisDialogControls& c = m_state.Controls;
+    c.ChartTitle = EChartTitle->text();
+    c.Description = DescriptionEdit->text();
+    c.Visible = CVisible->isChecked();
+    c.AutoScale = CAutoScale->isChecked();
+    c.ZeroBased = CBZeroBased->isChecked() && CBZeroBased->isVisible();
+    c.Log = RBLogarithmic->isChecked();
+    const auto read = [](TZEPNumberEntryField* entry, double& value, bool& valid) {
+        if (entry->text() != entry->StoredText() && entry->isEnabled())
+            entry->ValidateEntry();
+        valid = entry->IsValid();
+        value = entry->FloatValue();
+    };
+    read(MinEdit, c.Minimum, c.MinimumValid);
+    read(MaxEdit, c.Maximum, c.MaximumValid);
+    read(IncrementEdit, c.Increment, c.IncrementValid);
+}
+
+void TAxisSettings::showLabelFormat()
+{
+    TNumberFormatRec shown = m_state.AxisFormat;
+    shown.Digits = m_state.EditedFormat.Digits;
+    shown.Format = m_state.EditedFormat.Format;
+    LFormat->setText(TAxisSettingsState::FormatText(shown));
+    LUnit->setText(TAxisSettingsState::DigitsText(shown));
+    LUnit->setVisible(TAxisSettingsState::DigitsVisible(shown));
+}
+
+void TAxisSettings::focusEntry(TAxisEntry entry)
+{
+    TZEPNumberEntryField* field = entry == TAxisEntry::Minimum ? MinEdit
+        : entry == TAxisEntry::Maximum                         ? MaxEdit
+        : entry == TAxisEntry::Increment                       ? IncrementEdit
+                                                               : nullptr;
+    if (field)
+        field->setFocus();
+}
+
+void TAxisSettings::autoScaleChanged()
+{
+    readControls();
+    focusEntry(m_state.AutoScaleChanged(isVisible()));
+    const TAxisDialogControls& c = m_state.Controls;
+    CAutoScale->setChecked(c.AutoScale);
+    MinEdit->setEnabled(c.MinMaxEnabled);
+    MaxEdit->setEnabled(c.MinMaxEnabled);
+    CBZeroBased->setEnabled(c.ZeroBasedEnabled);
+    CBZeroBased->setChecked(c.ZeroBased);
+}
+
+void TAxisSettings::logChanged()
+{
+    readControls();
+    m_state.LogChanged();
+    const TAxisDialogControls& c = m_state.Controls;
+    IncrementEdit->setEnabled(c.IncrementEnabled);
+    CBZeroBased->setEnabled(c.ZeroBasedEnabled);
+    CBZeroBased->setChecked(c.ZeroBased);
+}
+
+void TAxisSettings::DataChanged()
+{
+    if (!m_controller || !m_axis || !m_axis->Axis || !m_state.HasAxis())
+        return;
+    readControls();
+    TAxisReferenceTarget target(*this, *m_controller, m_axis);
+    const TAxisApplyResult result = m_state.Apply(target);
+    if (result.Focus != TAxisEntry::None) {
+        focusEntry(result.Focus);
+        return;
+    }
+    if (!result.Message.isEmpty()) {
+        RBLogarithmic->setChecked(m_state.Controls.Log);
+        RBLinear->setChecked(!m_state.Controls.Log);
+        logChanged();
+        ZEPMessageBox(this, result.Message, QStringLiteral("Apply axis settings!"), MB_OK, ICON_INFORMATION, -1);
+    }
+}
+
+void TAxisSettings::BChangeSettingsClick()
+{
+    if (!m_numberDialog) {
+        m_numberDialog = new TNumberSettingsDlg(this);
+        m_numberDialog->OnApply
+            = [this](bool accepted, const TNumberFormatRec& format) { NumberFormatConfirmed(accepted, format); };
+        m_numberDialog->OnStandardsChanged = [this] { NumberStandardsChanged(); };
+    }
+    TNumberFormatRec edited = m_state.AxisFormat;
+    edited.Digits = m_state.EditedFormat.Digits;
+    edited.Format = m_state.EditedFormat.Format;
+    edited.Fixed = m_state.EditedFormat.Fixed;
+    TNumberFormatRec standard = m_state.AxisFormat;
+    standard.Digits = m_state.DefaultFormat.Digits;
+    standard.Format = m_state.DefaultFormat.Format;
+    standard.Fixed = m_state.DefaultFormat.Fixed;
+    m_numberDialog->SetFormat(edited, standard, QStringLiteral("Axis Label Format Settings"));
+    m_numberDialog->show();
+    m_numberDialog->raise();
+}
+
+void TAxisSettings::NumberFormatConfirmed(bool accepted, const TNumberFormatRec& format)
+{
+    if (accepted) {
+        m_state.SetEditedFormat(format.Def());
+        showLabelFormat();
+        DataChanged();
+        return;
+    }
+    m_numberDialog = nullptr;
+    raise();
+}
+
+void TAxisSettings::NumberStandardsChanged()
+{
+    if (!m_state.HasAxis() || !m_numberDialog)
+        return;
+    m_state.RecomputeDefaultFormat();
+    TNumberFormatRec standard = m_state.AxisFormat;
+    standard.Digits = m_state.DefaultFormat.Digits;
+    standard.Format = m_state.DefaultFormat.Format;
+    standard.Fixed = m_state.DefaultFormat.Fixed;
+    m_numberDialog->SetStandardFormat(standard);
+}
+
+void TAxisSettings::closeEvent(QCloseEvent* event)
+{
+    if (m_numberDialog) {
+        m_numberDialog->OnApply = nullptr;
+        m_numberDialog->close();
+        m_numberDialog = nullptr;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace kivo

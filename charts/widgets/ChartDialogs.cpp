@@ -1,0 +1,103 @@
+#include "charts/widgets/ChartDialogs.h"
+
+#include "charts/ChartContracts.h"
+#include "charts/widgets/AxisSettingsDialog.h"
+#include "charts/widgets/CurvesSettingsDialog.h"
+#include "core/widgets/WidgetServices.h"
+
+namespace kivo {
+
+TChartDialogs::~TChartDialogs()
+{
+    delete m_axis.data();
+    delete m_curves.data();
+}
+
+void TChartDialogs::ShowAxisSettingsDialog(IChartCurveController* controller, const TAxisDialogRequest& request,
+    std::function<void(int32_t id)> onLoadAxisData)
+{
+    if (!controller)
+        return;
+    if (!m_axis)
+        m_axis = new TAxisSettings(controller);
+    m_axis->ShowFor(controller, request, std::move(onLoadAxisData));
+}
+
+void TChartDialogs::ShowCurvesSettingsDialog(IChartCurveController* controller, bool editLegend)
+{
+    if (!controller)
+        return;
+    if (!m_curves)
+        m_curves = new TCurvesSettings(MainForm());
+    m_curves->SetController(controller);
+    if (editLegend) {
+        m_curves->BEditLegend();
+        return;
+    }
+    m_curves->show();
+    m_curves->raise();
+    m_curves->activateWindow();
+}
+
+void TChartDialogs::CloseChartDialogs()
+{
+    if (m_axis)
+        m_axis->close();
+    if (m_curves)
+        m_curves->close();
+}
+
+TAxisSettings* TChartDialogs::axisOf(IChartCurveController* controller) const
+{
+    return m_axis && m_axis->Controller() == controller ? m_axis.data() : nullptr;
+}
+
+void TChartDialogs::ResetAxisDialog(IChartCurveController* controller)
+{
+    if (TAxisSettings* dialog = axisOf(controller))
+        dialog->ForgetAxis();
+}
+
+void TChartDialogs::ShowAxisData(IChartCurveController* controller, TAxisReference* axis)
+{
+    if (TAxisSettings* dialog = axisOf(controller))
+        dialog->LoadAxis(axis);
+}
+
+void TChartDialogs::ReloadAxisDialog(IChartCurveController* controller, TAxisReference* axis)
+{
+    TAxisSettings* dialog = axisOf(controller);
+    if (!dialog || !dialog->isVisible())
+        return;
+    dialog->LoadAxis(axis);
+    dialog->DataChanged();
+}
+
+void TChartDialogs::AddAxisEntry(IChartCurveController* controller, const QString& entry)
+{
+    if (TAxisSettings* dialog = axisOf(controller))
+        dialog->AddVerticalAxis(entry);
+}
+
+void TChartDialogs::RefreshAxisDialog(IChartCurveController* controller)
+{
+    TAxisSettings* dialog = axisOf(controller);
+    if (dialog && dialog->isVisible())
+        dialog->FormShow();
+}
+
+void TChartDialogs::ReleaseChartDialogs(IChartCurveController* controller)
+{
+    // A dialog of another controller stays; one that works on the controller that goes is made again when needed.
+    if (m_axis && m_axis->Controller() == controller)
+        delete m_axis.data();
+    if (m_curves && m_curves->Controller() == static_cast<ICurveController*>(controller))
+        delete m_curves.data();
+}
+
+TChartDialogs* InstalledChartDialogs()
+{
+    return dynamic_cast<TChartDialogs*>(GetChartDialogHook());
+}
+
+} // namespace kivo
