@@ -236,15 +236,15 @@ THeaderFooterDlg::THeaderFooterDlg(THFGetTextEvent onGetText, QWidget* owner)
 
     // Fields and pictures.
     auto* fieldCaption = new QLabel(QStringLiteral("Insert Field:"), this);
-    fieldCaption->setGeometry(10, 44, 80, 24);
+    fieldCaption->setGeometry(10, 40, 80, 24);
     m_fields = new QComboBox(this);
     m_fields->setObjectName(QStringLiteral("CBFields"));
     m_fields->addItems(THeaderFooterEditor::FieldDescriptions());
     m_fields->setCurrentIndex(0);
-    m_fields->setGeometry(92, 44, 220, 24);
+    m_fields->setGeometry(92, 40, 220, 24);
     fieldCaption->setBuddy(m_fields);
     m_fieldOk = pushButton(this, "BFieldOK", "OK");
-    m_fieldOk->setGeometry(318, 44, 50, 24);
+    m_fieldOk->setGeometry(318, 40, 50, 24);
     connect(m_fieldOk, &QPushButton::clicked, this, [this] {
         Guarded("FieldOK", [this] {
             m_editor.InsertField(m_fields->currentIndex() < 0 ? QString() : m_fields->currentText());
@@ -252,16 +252,16 @@ THeaderFooterDlg::THeaderFooterDlg(THFGetTextEvent onGetText, QWidget* owner)
         });
     });
     m_insertGraphic = pushButton(this, "BInsertGraphic", "Insert Graphic");
-    m_insertGraphic->setGeometry(380, 44, 130, 24);
+    m_insertGraphic->setGeometry(380, 40, 130, 24);
     connect(m_insertGraphic, &QPushButton::clicked, this,
         [this] { Guarded("InsertGraphic", [this] { InsertGraphicClick(); }); });
 
     QPushButton* defaults = pushButton(this, "BDefaults", "Create Default Header and Footer");
-    defaults->setGeometry(10, 76, 240, 24);
+    defaults->setGeometry(10, 70, 240, 24);
     connect(
         defaults, &QPushButton::clicked, this, [this] { Guarded("Defaults", [this] { m_editor.CreateDefaults(); }); });
     QPushButton* exportButton = pushButton(this, "BExport", "Export Header and Footer");
-    exportButton->setGeometry(256, 76, 200, 24);
+    exportButton->setGeometry(256, 70, 200, 24);
     connect(exportButton, &QPushButton::clicked, this, [this] {
         Guarded("Export", [this] {
             m_editor.Export(this);
@@ -269,7 +269,7 @@ THeaderFooterDlg::THeaderFooterDlg(THFGetTextEvent onGetText, QWidget* owner)
         });
     });
     QPushButton* importButton = pushButton(this, "BImport", "Import Header and Footer");
-    importButton->setGeometry(462, 76, 200, 24);
+    importButton->setGeometry(462, 70, 200, 24);
     connect(importButton, &QPushButton::clicked, this, [this] {
         Guarded("Import", [this] {
             m_editor.Import(this);
@@ -631,7 +631,8 @@ void THeaderFooterDlg::LayoutEditor()
 void THeaderFooterDlg::LayoutDialog()
 {
     const int boxWidth = width() - 40;
-    int y = 108;
+    // The section line stands above the column captions over the box.
+    int y = 96;
     for (bool footer : {false, true}) {
         const bool shown = !m_disable[footer]->isChecked();
         // The section line: caption, disable, borders and "Framed".
@@ -647,7 +648,7 @@ void THeaderFooterDlg::LayoutDialog()
         }
         m_framed[footer]->move(x, y);
         m_framed[footer]->setVisible(shown);
-        const int boxTop = footer ? y + 48 : kBoxTop;
+        const int boxTop = footer ? y + 40 : kBoxTop;
         // Column captions over a table that has rows.
         const bool captions = shown && !m_rows[footer].empty();
         auto& cap = m_columnCaptions[footer];
