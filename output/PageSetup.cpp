@@ -167,6 +167,9 @@ uint8_t CheckMarginsAgainstPrinter(bool fix)
     auto tooLarge = [&result] { result = (result == 1 || result == 3) ? 3 : 2; };
     // A fixed length never goes below 0, also when the paper is not known yet.
     auto fixed = [p](double pixels) { return std::max(0.0, roundTo2(PixelsToUnits(p, roundInt(pixels)))); };
+    // A margin moved out of the strip rounds up: rounded to the nearest hundredth an inch could fall back into it.
+    auto outside
+        = [p](int32_t pixels) { return std::max(0.0, std::ceil(PixelsToUnits(p, pixels) * 100.0 - 1e-9) / 100.0); };
 
     struct Strip {
         double& length;
@@ -182,7 +185,7 @@ uint8_t CheckMarginsAgainstPrinter(bool fix)
     for (const Strip& e : strips) {
         if (e.pixels < e.strip) {
             if (fix)
-                e.length = fixed(e.strip + 1);
+                e.length = outside(e.strip + 1);
             else
                 result = 1;
         }

@@ -2,16 +2,42 @@
 
 #include "output/excel/ExcelOutputFactory.h"
 #include "output/widgets/PrintPartSink.h"
+#include "output/widgets/PrintWindows.h"
 #include "output/widgets/QtPrinterDevice.h"
 
+#include <QApplication>
+
 namespace kivo {
+
+namespace {
+
+// The print options window behind the output contract's print settings dialog.
+class TPrintSettingsDialog : public IOptionsDialog {
+public:
+    void ShowModalDialog(std::function<void()> onClose) override
+    {
+        TPrintSettingsForm form(QApplication::activeWindow());
+        form.Controller().OnCloseDlg = std::move(onClose);
+        form.exec();
+    }
+};
+
+class TOutputWidgetsFactory : public TExcelOutputFactory {
+public:
+    std::unique_ptr<IOptionsDialog> CreatePrintSettingsDialog() override
+    {
+        return std::make_unique<TPrintSettingsDialog>();
+    }
+};
+
+} // namespace
 
 void InstallOutputWidgets()
 {
     InstallQtPrinterDevice();
     InstallPrinterPartSink();
-    // Built parts set their factory here; the Excel export's writes workbooks.
-    OutputFactoryInstance().SetFactory([] { return std::make_unique<TExcelOutputFactory>(); });
+    // Built parts set their factory here: the Excel export's writes workbooks, the print options show their window.
+    OutputFactoryInstance().SetFactory([] { return std::make_unique<TOutputWidgetsFactory>(); });
 }
 
 } // namespace kivo
