@@ -22,6 +22,8 @@ TEST(WorkflowTreeWidth, LongNamesScrollInTheNarrowDockAndRowStaysRightInAWideOne
     EXPECT_GT(view.sizeHintForColumn(0), tree.viewport()->width()) << "run 2 has names longer than the dock";
     EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
 
+    // Wide enough that the pages' minimum width leaves the dock its 700 pixels.
+    f.form->resize(std::max(f.form->width(), 1800), f.form->height());
     f.form->resizeDocks({f.form->Navigation()}, {700}, Qt::Horizontal);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree.viewport()->width() > 500; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
