@@ -84,18 +84,6 @@ TChartSeries* TFitChartSink::AddGroupCurve(IStandardsCurveController* chart, TGr
 
 namespace {
 
-// The row of controls the chart pages share, laid out and wired to the controller.
-struct TChartControlRow {
-    QPushButton* AxisSettings;
-    QPushButton* CurveSettings;
-    QCheckBox* ShowLegend;
-    QCheckBox* LegendPos;
-    QCheckBox* Crosshair;
-    QPushButton* ZoomIn;
-    QPushButton* ZoomOut;
-    QPushButton* ZoomNormal;
-};
-
 TChartControlRow BuildChartControlRow(QWidget& page, QVBoxLayout& layout, ICurvePlotController& controller)
 {
     TChartControlRow row {new QPushButton(QObject::tr("&Axis Settings..."), &page),
@@ -158,15 +146,7 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     ranges->addStretch();
     layout->addLayout(ranges);
 
-    const TChartControlRow row = BuildChartControlRow(*this, *layout, controller);
-    AxisSettings = row.AxisSettings;
-    CurveSettings = row.CurveSettings;
-    ShowLegend = row.ShowLegend;
-    LegendPos = row.LegendPos;
-    Crosshair = row.Crosshair;
-    ZoomIn = row.ZoomIn;
-    ZoomOut = row.ZoomOut;
-    ZoomNormal = row.ZoomNormal;
+    static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, *layout, controller);
     Chart = GetChartPages()->CreateChartPage(controller, tr("Signal Curve"), this);
     layout->addWidget(Chart, 1);
 
@@ -306,15 +286,7 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     top->addStretch();
     layout->addLayout(top);
 
-    const TChartControlRow row = BuildChartControlRow(*this, *layout, controller);
-    AxisSettings = row.AxisSettings;
-    CurveSettings = row.CurveSettings;
-    ShowLegend = row.ShowLegend;
-    LegendPos = row.LegendPos;
-    Crosshair = row.Crosshair;
-    ZoomIn = row.ZoomIn;
-    ZoomOut = row.ZoomOut;
-    ZoomNormal = row.ZoomNormal;
+    static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, *layout, controller);
 
     EmptyLabel = new QLabel(QString::fromLatin1(SpectrumPageText::NoWell), this);
     EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));

@@ -30,8 +30,21 @@ public:
     TChartSeries* AddGroupCurve(IStandardsCurveController* chart, TGroupCurveRequest request) override;
 };
 
+// The row of controls the chart pages share (axis and curve settings, legend, crosshair, zoom), laid out and
+// wired to the page's controller.
+struct TChartControlRow {
+    QPushButton* AxisSettings = nullptr;
+    QPushButton* CurveSettings = nullptr;
+    QCheckBox* ShowLegend = nullptr;
+    QCheckBox* LegendPos = nullptr;
+    QCheckBox* Crosshair = nullptr;
+    QPushButton* ZoomIn = nullptr;
+    QPushButton* ZoomOut = nullptr;
+    QPushButton* ZoomNormal = nullptr;
+};
+
 // The "Signal Curve" page: the chart and its buttons, radio buttons and check boxes.
-class TSignalCurvePage : public QWidget {
+class TSignalCurvePage : public QWidget, public TChartControlRow {
     Q_OBJECT
 
 public:
@@ -53,14 +66,6 @@ public:
     QRadioButton* ShowRanges = nullptr;
     QRadioButton* MouseZoom = nullptr;
     QCheckBox* ThreeD = nullptr;
-    QPushButton* AxisSettings = nullptr;
-    QPushButton* CurveSettings = nullptr;
-    QCheckBox* ShowLegend = nullptr;
-    QCheckBox* LegendPos = nullptr;
-    QCheckBox* Crosshair = nullptr;
-    QPushButton* ZoomIn = nullptr;
-    QPushButton* ZoomOut = nullptr;
-    QPushButton* ZoomNormal = nullptr;
     QCheckBox* ShowInjections = nullptr;
     QWidget* Chart = nullptr;
 
@@ -74,7 +79,7 @@ private:
 
 // The "Spectrum" page: the chart with its mouse routed to the controller and its popup, "Add Wavelength", the
 // interval box, "3D Chart" with the elevation, rotation and zoom sliders, and the shared chart controls.
-class TSpectrumCurvePage : public QWidget {
+class TSpectrumCurvePage : public QWidget, public TChartControlRow {
     Q_OBJECT
 
 public:
@@ -113,14 +118,6 @@ public:
     QLabel* ElevationValue = nullptr;
     QLabel* RotationValue = nullptr;
     QLabel* ZoomValue = nullptr;
-    QCheckBox* Crosshair = nullptr;
-    QPushButton* AxisSettings = nullptr;
-    QPushButton* CurveSettings = nullptr;
-    QCheckBox* ShowLegend = nullptr;
-    QCheckBox* LegendPos = nullptr;
-    QPushButton* ZoomIn = nullptr;
-    QPushButton* ZoomOut = nullptr;
-    QPushButton* ZoomNormal = nullptr;
     QLabel* EmptyLabel = nullptr;
     QWidget* Chart = nullptr;
     QMenu* Popup = nullptr;
