@@ -176,16 +176,19 @@ std::vector<size_t> TCurvesSettingsState::AppliedCurves() const
     return indices;
 }
 
+QString LegendEditText(QString title)
+{
+    // Only markers are blanked: an unmarked title keeps its first and last characters.
+    if (isMarked(title))
+        UnmarkText(title);
+    return title.trimmed();
+}
+
 QStringList LegendEditTexts(const QStringList& titles)
 {
     QStringList texts;
-    for (qsizetype i = 0; i < titles.size() && i < MaxLegendEntries; ++i) {
-        QString title = titles[i];
-        // Only markers are blanked: an unmarked title keeps its first and last characters.
-        if (isMarked(title))
-            UnmarkText(title);
-        texts << title.trimmed();
-    }
+    for (qsizetype i = 0; i < titles.size() && i < MaxLegendEntries; ++i)
+        texts << LegendEditText(titles[i]);
     return texts;
 }
 

@@ -93,7 +93,9 @@ private:
 
 // The legend editor: at most this many curves are renamed.
 inline constexpr int32_t MaxLegendEntries = 20;
-// The edits' start texts: the first MaxLegendEntries titles without selection markers, trimmed.
+// A curve title as the user edits and the run's settings keep it: without selection markers, trimmed.
+QString LegendEditText(QString title);
+// The edits' start texts: the first MaxLegendEntries titles as LegendEditText gives them.
 QStringList LegendEditTexts(const QStringList& titles);
 // The two lines shown for more curves than edits; empty otherwise.
 QStringList LegendWarningLines(int32_t curveCount);

@@ -4,6 +4,7 @@
 #include "settings/KivoFormHost.h"
 #include "settings/SettingsTextForms.h"
 
+#include "charts/CurvesSettingsState.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/SurfaceSeries.h"
@@ -56,21 +57,6 @@ void setTitleLine(TChart* chart, const QString& value)
 }
 
 // The collected form of a series title: both end characters blanked, trimmed.
-QString legendEntry(const TChartSeries* series)
-{
-    QString title = series->Title();
-    UnmarkText(title);
-    return title.trimmed();
-}
-
-void applyLegendEntry(TChartSeries* series, const QString& value)
-{
-    QString title = QLatin1Char(' ') + value + QLatin1Char(' ');
-    if (series->Title().startsWith(QLatin1Char('<')))
-        MarkText(title);
-    series->SetTitle(title);
-}
-
 TAxisReference* axisOf(TCurveController* controller, const TAxisReference* axis)
 {
     if (!controller || !axis)
@@ -211,7 +197,7 @@ void collectLineSeries(const TLineSeries* series, TSVArray& values)
         else if (named(v, "Color"))
             v.Value = int32_t(series->SeriesColor());
         else if (named(v, "LegendEntry"))
-            v.Value = legendEntry(series);
+            v.Value = LegendEditText(series->Title());
     }
 }
 
@@ -230,7 +216,7 @@ void collectSurface(const TSurfaceSeries* series, TSVArray& values)
         else if (named(v, "UseRangeColors"))
             v.Value = true; // the surface always draws its colour range
         else if (named(v, "LegendEntry"))
-            v.Value = legendEntry(series);
+            v.Value = LegendEditText(series->Title());
     }
 }
 
@@ -255,7 +241,7 @@ void restoreSurface(TSurfaceSeries* series, const TSVArray& values)
             if (color != series->EndColor())
                 series->SetEndColor(color);
         } else if (named(v, "LegendEntry")) {
-            applyLegendEntry(series, StoredString(v, legendEntry(series)));
+            series->SetTitle(LegendTitle(series->Title(), StoredString(v, LegendEditText(series->Title()))));
         }
     }
 }
@@ -347,7 +333,7 @@ bool TChartSettingsGroups::ApplyLineSeriesSettings(TChartSeries* series, const T
                 colorChanged = true;
             }
         } else if (named(v, "LegendEntry")) {
-            applyLegendEntry(line, StoredString(v, legendEntry(line)));
+            line->SetTitle(LegendTitle(line->Title(), StoredString(v, LegendEditText(line->Title()))));
         }
     }
     return colorChanged;
