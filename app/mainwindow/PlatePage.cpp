@@ -18,23 +18,6 @@ int32_t PlateHelpContext(TPlateViewMode mode, bool wellScanDisplay)
     }
 }
 
-TQuadrantLines QuadrantLines(int32_t columns, int32_t rows)
-{
-    TQuadrantLines lines;
-    const int32_t wells = columns * rows;
-    if (wells != 384 && wells != 1536)
-        return lines;
-    lines.AfterColumns.push_back(columns / 2);
-    lines.AfterRows.push_back(rows / 2);
-    if (wells == 1536) {
-        lines.AfterColumns.insert(lines.AfterColumns.begin(), columns / 4);
-        lines.AfterColumns.push_back(columns - columns / 4);
-        lines.AfterRows.insert(lines.AfterRows.begin(), rows / 4);
-        lines.AfterRows.push_back(rows - rows / 4);
-    }
-    return lines;
-}
-
 QStringList PlateExcelCaptions(const QStringList& cycleItems, const QString& cycleWord, bool wellScanDisplay)
 {
     if (cycleItems.isEmpty())

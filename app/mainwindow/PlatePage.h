@@ -4,6 +4,7 @@
 
 #include "output/HeaderInfo.h"
 #include "views/ViewContracts.h"
+#include "views/plate/PlateGridLayout.h" // QuadrantLines, for the page
 
 #include <QString>
 #include <QStringList>
@@ -22,14 +23,6 @@ enum class TPlateViewMode : int32_t { Values = 0, Curves = 1, Colors = 2, Spectr
 
 // The page's help context: values 100, kinetic curves 130, colours 120, well scan 150, spectra 140.
 int32_t PlateHelpContext(TPlateViewMode mode, bool wellScanDisplay);
-
-// The cells' edges that carry a quadrant line: after these columns and rows (1-based plate positions). Only plates
-// of 384 and 1536 wells have them.
-struct TQuadrantLines {
-    std::vector<int32_t> AfterColumns;
-    std::vector<int32_t> AfterRows;
-};
-TQuadrantLines QuadrantLines(int32_t columns, int32_t rows);
 
 // The sheet captions of the plate's Excel export: one per cycle item, CycleWord + " " + the item; without cycles
 // "Well scanning" or "End point".

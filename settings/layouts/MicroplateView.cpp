@@ -69,22 +69,6 @@ TLayoutViewRun LayoutViewRun(const TProcessChain* chain)
     return run;
 }
 
-TPlateSeparators PlateSeparators(int32_t columns, int32_t rows)
-{
-    TPlateSeparators lines;
-    const int32_t wells = columns * rows;
-    if (wells != 384 && wells != 1536)
-        return lines;
-    if (wells == 1536) {
-        lines.AfterColumns = {columns / 4, columns / 2, columns - columns / 4};
-        lines.AfterRows = {rows / 4, rows / 2, rows - rows / 4};
-    } else {
-        lines.AfterColumns = {columns / 2};
-        lines.AfterRows = {rows / 2};
-    }
-    return lines;
-}
-
 // ---- TMicroplateViewController
 
 TMicroplateViewController::TMicroplateViewController() = default;

@@ -46,13 +46,6 @@ struct TLayoutRowBox {
     QRect Geometry;
 };
 
-// Separator lines of 384- and 1536-well plates: after these columns and rows (1-based).
-struct TPlateSeparators {
-    std::vector<int32_t> AfterColumns;
-    std::vector<int32_t> AfterRows;
-};
-TPlateSeparators PlateSeparators(int32_t columns, int32_t rows);
-
 class TMicroplateViewController {
 public:
     TMicroplateViewController();

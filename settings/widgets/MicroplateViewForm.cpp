@@ -8,6 +8,7 @@
 #include "settings/NullSettings.h"
 #include "settings/layouts/LayoutManager.h"
 #include "settings/widgets/ChangeLayoutDlg.h"
+#include "views/plate/PlateGridLayout.h"
 #include "views/plate/PlateViewController.h"
 #include "views/widgets/PlateGrid.h"
 
@@ -125,7 +126,7 @@ TMicroplateViewForm::TMicroplateViewForm(QWidget* parent)
         m_plate->SetColorSettings(TPlateColorSettings {});
         m_plate->SetPlate(run.Plate);
         m_plate->SetGridSize(run.Plate->ColumnCount(), run.Plate->RowCount(), true);
-        const TPlateSeparators separators = PlateSeparators(run.Plate->ColumnCount(), run.Plate->RowCount());
+        const TQuadrantLines separators = QuadrantLines(run.Plate->ColumnCount(), run.Plate->RowCount());
         Grid()->SetQuadrantLines(separators.AfterColumns, separators.AfterRows);
         Grid()->SetPlateSize(run.Plate->ColumnCount(), run.Plate->RowCount());
         m_plate->SetPlate(run.Plate);

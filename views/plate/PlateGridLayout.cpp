@@ -269,4 +269,18 @@ void TPlateLayout::SetLegendInFirstColumn(bool on)
     SetZoomPercent(GetZoomPercent());
 }
 
+TQuadrantLines QuadrantLines(int32_t columns, int32_t rows)
+{
+    TQuadrantLines lines;
+    const int32_t wells = columns * rows;
+    if (wells == 1536) {
+        lines.AfterColumns = {columns / 4, columns / 2, columns - columns / 4};
+        lines.AfterRows = {rows / 4, rows / 2, rows - rows / 4};
+    } else if (wells == 384) {
+        lines.AfterColumns = {columns / 2};
+        lines.AfterRows = {rows / 2};
+    }
+    return lines;
+}
+
 } // namespace kivo

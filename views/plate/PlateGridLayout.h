@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kivo {
 
@@ -126,5 +127,13 @@ private:
 
 // A row title as the legend shows it: line breaks become ": ".
 QString LegendTitle(const QString& title);
+
+// The cells' edges that carry a quadrant line: after these columns and rows (1-based plate positions). Only plates
+// of 384 and 1536 wells have them.
+struct TQuadrantLines {
+    std::vector<int32_t> AfterColumns;
+    std::vector<int32_t> AfterRows;
+};
+TQuadrantLines QuadrantLines(int32_t columns, int32_t rows);
 
 } // namespace kivo

@@ -1,4 +1,5 @@
 #include "settings/layouts/MicroplateView.h"
+#include "views/plate/PlateGridLayout.h"
 
 #include "core/ProgramState.h"
 #include "engine/ProcessChain.h"
@@ -166,7 +167,7 @@ TEST(MicroplateViewController, SeparatorsAndEditLayoutRule)
         {6, 4, {}, {}},
     };
     for (const auto& c : cases) {
-        const TPlateSeparators lines = PlateSeparators(c.columns, c.rows);
+        const TQuadrantLines lines = QuadrantLines(c.columns, c.rows);
         EXPECT_EQ(lines.AfterColumns, c.afterColumns) << c.columns;
         EXPECT_EQ(lines.AfterRows, c.afterRows) << c.rows;
     }
