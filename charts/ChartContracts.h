@@ -258,6 +258,16 @@ public:
     virtual double FirstValleyWavelength(const TDArray& excluded, int32_t curve) const = 0;
     virtual double FirstPeakWavelength(const TDArray& excluded, int32_t curve) const = 0;
     virtual double ExtremeWavelength(bool minimum, const TDArray& excluded, int32_t curve) const = 0;
+    // The spectra group and well of a curve (or surface); nil and none out of range.
+    struct TCurveSource {
+        const TSpectraDataGroup* Spectra = nullptr;
+        TCellArray Wells;
+    };
+    virtual TCurveSource CurveSource(int32_t index) const
+    {
+        Q_UNUSED(index);
+        return {};
+    }
 };
 
 // "Standards Curve Fit Results" or "Enzyme Kinetic Fit Results" (TFitResForm).

@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
+#include "model/SpectraData.h"
 
 #include "core/GlobalGui.h"
 #include "core/NumberFormats.h"
@@ -291,10 +292,13 @@ QStringList CycleTimeTexts(const TProcessChain* chain)
     const TEvaluationProcess* raw = chain && chain->IsReady() ? chain->GetRawDataProcess() : nullptr;
     const auto* data
         = raw && raw->GetDataCount() > 0 ? dynamic_cast<const TEvaluationCycleData*>(raw->GetData(0)) : nullptr;
-    const int cycles = data ? data->CycleCount() : 0;
+    // A spectrum run holds no cut-out wavelength until one is added: its spectra carry the cycles.
+    const TSpectraDataGroup* spectra = !data && raw ? raw->Spectra() : nullptr;
+    const int cycles = data ? data->CycleCount() : spectra ? spectra->CycleCount() : 0;
     if (cycles == 0)
         return {};
-    const TCycle* last = data->GetCycle(cycles - 1);
+    const auto cycleAt = [&](int i) -> const TCycle* { return data ? data->GetCycle(i) : spectra->GetCycle(i); };
+    const TCycle* last = cycleAt(cycles - 1);
     double factor = 1;
     TValueClass valueClass = vCycleTimeS;
     QString longUnit;
@@ -304,7 +308,7 @@ QStringList CycleTimeTexts(const TProcessChain* chain)
     const TNumberFormatRec format = InitNumberFormat(valueClass, tpRawData);
     QStringList texts;
     for (int i = 0; i < cycles; ++i) {
-        const TCycle* cycle = data->GetCycle(i);
+        const TCycle* cycle = cycleAt(i);
         // Some time formats pad their text or carry the unit themselves; the box shows neither padding nor a gap.
         texts << (FormatValue((cycle ? cycle->Time() : 0) * factor, format, true, tpRawData) + QLatin1Char(' ')
             + shortUnit)

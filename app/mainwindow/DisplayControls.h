@@ -94,7 +94,7 @@ bool FillIntervalSelection(
     TIntervalBoxes& boxes, bool kineticRun, const QStringList& cycleTimes, const QString& cycleWord);
 
 // The cycle times of the chain's raw data as the cycle boxes show them ("10.0 s"), in a unit chosen for the run's
-// length; none without a ready chain or cycle data.
+// length (a spectrum run without cut-out wavelengths: its spectra's cycles); none without a ready chain or cycles.
 QStringList CycleTimeTexts(const TProcessChain* chain);
 
 // The table's interval-group box: the first item (every interval) and the others exclude each other; a click

@@ -744,9 +744,20 @@ void TMainController::BuildSpectrumComposer()
         *m_spectrumSource, *m_spectrumSink, [this] { return m_parts.Charts.Spectrum; });
     m_spectrumComposer->PageActive = [this] { return ActivePage() == TPageIndex::Spectrum; };
     m_spectrumComposer->SyncTreeMode = [this] { m_refresh->SyncTreeModeWithPage(); };
+    m_spectrumComposer->CurveSelected = [this](const TSpectraDataGroup* spectra, const TCellArray& wells) {
+        m_workflow.FocusSpectrumNode(true, spectra);
+        m_filter.SelectWells(wells);
+        m_refresh->ShowProcessInfo();
+    };
     if (!m_parts.Charts.Spectrum)
         return;
     TChartCallbacks callbacks;
+    callbacks.OnCurveIndexSelected = [this](int32_t curve) { m_spectrumComposer->SpectrumCurveSelected(curve); };
+    callbacks.OnActiveCurveChanged = [this](int32_t curve) { m_spectrumComposer->SpectrumActiveCurveChanged(curve); };
+    callbacks.OnCrosshairMoved = [this](double x, double y) {
+        if (m_spectrumComposer->CrosshairMoved && !m_activation->TreeEventsLockedFlag())
+            m_spectrumComposer->CrosshairMoved(x, y);
+    };
     callbacks.OnWavelengthLineMoved = [this](int32_t line, double newWavelength, double oldWavelength) {
         TProcessChain* chain = CurrentReadyChain();
         auto* raw = chain ? dynamic_cast<TRawDataProcess*>(chain->GetRawDataProcess()) : nullptr;

@@ -5,6 +5,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgressBoxes.h"
 #include "model/EvaluationData.h"
+#include "settings/SettingsContracts.h"
 
 #include <cmath>
 
@@ -101,6 +102,30 @@ TSpectrumCurveComposer::TSpectrumCurveComposer(
     , m_controller(std::move(controller))
 { }
 
+void TSpectrumCurveComposer::CheckSpectrumBar(bool fromDialog)
+{
+    if (ISpectrumCurveController* chart = m_controller ? m_controller() : nullptr)
+        chart->DrawSpectrumBackground(fromDialog, true);
+}
+
+void ShowSpectrumSettings(IOptionsForm* dialog, TSpectrumCurveComposer& composer, const TSpectrumSettingsHooks& hooks)
+{
+    if (!dialog)
+        return;
+    TOptionsDialogEvents events;
+    events.OnCloseDlg = [hooks] {
+        if (hooks.SetPlateDrawing)
+            hooks.SetPlateDrawing(true);
+    };
+    events.OnSpectrumBackgroundChanged = [&composer] { composer.CheckSpectrumBar(true); };
+    events.OnWLLineInColorChanged = [&composer] { composer.RepaintChromLines(); };
+    events.OnSpectrumBarChanged = hooks.SpectrumBarChanged;
+    dialog->SetEvents(events);
+    if (hooks.SetPlateDrawing)
+        hooks.SetPlateDrawing(false);
+    dialog->ShowModalDialog();
+}
+
 TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool force)
 {
     TSpectrumFillResult result;
@@ -109,6 +134,7 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
     if (!SpectrumEnabled || !chart || (!force && !active))
         return result;
     result.Ran = true;
+    m_filling = true;
     chart->SetUpdating(true);
     if (mode == 0)
         chart->ShowChart(false);
@@ -193,9 +219,40 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
             = QString::fromLatin1(KineticRun ? SpectrumPageText::NoWellOrInterval : SpectrumPageText::NoWell);
         chart->ShowChart(false);
     }
+    m_filling = false;
+    SpectrumActiveCurveChanged(-1);
     if (SyncTreeMode)
         SyncTreeMode();
     return result;
+}
+
+void TSpectrumCurveComposer::SpectrumCurveSelected(int32_t curve)
+{
+    ISpectrumCurveController* chart = m_controller ? m_controller() : nullptr;
+    if (m_filling || !chart || !CurveSelected)
+        return;
+    const ISpectrumCurveController::TCurveSource source = chart->CurveSource(curve);
+    if (source.Spectra)
+        CurveSelected(source.Spectra, source.Wells);
+}
+
+void TSpectrumCurveComposer::SpectrumActiveCurveChanged(int32_t curve)
+{
+    ISpectrumCurveController* chart = m_controller ? m_controller() : nullptr;
+    if (m_filling || !chart)
+        return;
+    if (curve >= 0 && !std::isnan(chart->GetCrosshairX()))
+        chart->PutCrosshairOnCurve(curve);
+    if (!ActiveCurveChanged)
+        return;
+    // Marks and ends are off already.
+    ActiveCurveChanged(chart->GetSelectedTitle());
+}
+
+QString SpectrumCrosshairCaption(const QString& title)
+{
+    const QString caption = QStringLiteral("      Show crosshair for active curve ");
+    return title.isEmpty() ? caption : caption + QLatin1Char('(') + title + QStringLiteral(") ");
 }
 
 bool TSpectrumCurveComposer::AddChromatics(

@@ -18,6 +18,7 @@
 
 namespace kivo {
 
+class IOptionsForm;
 class TEvaluationDataList;
 class TWorkflowGUIController;
 
@@ -145,19 +146,36 @@ public:
     bool KineticRun = false;
     QString CycleWord = QStringLiteral("Cycle");
 
+    // A curve chosen in the chart: the tree selects its spectrum node, the content filter its wells.
+    std::function<void(const TSpectraDataGroup* spectra, const TCellArray& wells)> CurveSelected;
+    // The active curve's title (marks and ends taken off; empty without one) for the crosshair group.
+    std::function<void(const QString& title)> ActiveCurveChanged;
+    // The crosshair's position (NaN when off) for the read-outs.
+    std::function<void(double x, double y)> CrosshairMoved;
+
     // Mode 0 everything, 1 the wavelength lines only, 2 the curves only.
     TSpectrumFillResult ShowSpectrumCurves(int mode, bool force);
+
+    // The chart's callbacks; a refill's own selection of its first curve selects nothing in the trees.
+    void SpectrumCurveSelected(int32_t curve);
+    void SpectrumActiveCurveChanged(int32_t curve);
 
     // Adds the dialog's wavelengths with refills held back; messages for "exists" and failures. True when one
     // was added (then the lines are renewed).
     bool AddChromatics(const TWavelengthChoice& choice, const std::function<int(double)>& adder,
         const std::function<void()>& rebuildTree);
 
+    // The colour bar and background drawn again; from the settings dialog the bar's colours are painted anew.
+    void CheckSpectrumBar(bool fromDialog);
+    // The wavelength lines renewed (their colour option changed).
+    TSpectrumFillResult RepaintChromLines() { return ShowSpectrumCurves(1, true); }
+
     // The line dropped at newWavelength: a chromatic there already shows the hint; that and a move the chain
     // refuses put the line back at oldWavelength. Refills held back meanwhile. True when moved.
     bool MoveChromatic(int32_t line, double newWavelength, double oldWavelength, const TChromaticMoveHooks& hooks);
 
 private:
+    bool m_filling = false;
     ISpectrumCurveSource& m_source;
     ISpectrumChartSink& m_sink;
     std::function<ISpectrumCurveController*()> m_controller;
@@ -168,6 +186,17 @@ inline bool AskBeforeRemovingWavelength(int itemsOfChromatic)
 {
     return itemsOfChromatic == 1;
 }
+
+// "&Spectrum Display Settings...": the dialog's background change redraws the colour bar, its line colour change
+// the wavelength lines, its bar change the plate's cells; the plate is not drawn while it shows. Nil: nothing.
+struct TSpectrumSettingsHooks {
+    std::function<void(bool attached)> SetPlateDrawing;
+    std::function<void()> SpectrumBarChanged;
+};
+void ShowSpectrumSettings(IOptionsForm* dialog, TSpectrumCurveComposer& composer, const TSpectrumSettingsHooks& hooks);
+
+// The crosshair group's caption for the active curve's title.
+QString SpectrumCrosshairCaption(const QString& title);
 
 // The 3-D sliders' labels.
 QString ZoomSliderText(int position);

@@ -1,11 +1,13 @@
 #include "app/mainwindow/WellWindows.h"
 
+#include "app/mainwindow/CalcViewRefresh.h"
 #include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/MainController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/mainwindow/ViewRefresh.h"
+#include "charts/ChartContracts.h"
 #include "charts/SpectrumRules.h"
 #include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
@@ -185,16 +187,27 @@ bool TWellWindows::RemoveWavelengthClick(double wavelength)
     if (ZEPMessageBox(nullptr, text, QString::fromLatin1(SpectrumPageText::DeleteCaption), MB_YESNO, ICON_QUESTION)
         != IDYES)
         return false;
+    // The chart numbers its lines in the order of the raw data's wavelength chromatics.
+    const auto line = std::find(chromatics.begin(), chromatics.end(), std::round(wavelength));
+    const int32_t lineNumber = int32_t(line - chromatics.begin());
     composer.ChromaticChanging = true;
     const bool removed = raw->RemoveSpectrumWavelength(raw->GetData(index));
-    if (removed)
+    if (removed) {
+        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && line != chromatics.end())
+            registry->RemoveChromaticLineSettings(lineNumber);
         m_main.Workflow().RebuildTestRunTree(chain, true);
+    }
     composer.ChromaticChanging = false;
     if (!removed)
         return false;
+    // A standards or enzyme calculation over the removed wavelength went with it.
+    m_main.CalcViews().UpdateEnzymeKineticPageVisibility();
+    m_main.CalcViews().UpdateStandardsPageVisibility();
     m_plate.UpdateLayout();
     m_main.ShowSelectedData();
     m_main.RefillChart(TPageIndex::Spectrum, false);
+    if (!m_main.Workflow().IsUpdating())
+        m_main.CalcViews().RefreshLegendAndViews(true);
     return true;
 }
 

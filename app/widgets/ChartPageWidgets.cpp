@@ -8,12 +8,15 @@
 #include "engine/SettingsObjects.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -256,6 +259,7 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     m_intervalItems = new QStandardItemModel(Intervals);
     Intervals->setModel(m_intervalItems);
     Intervals->view()->viewport()->installEventFilter(this);
+    Intervals->installEventFilter(this);
     IntervalLabel->setBuddy(Intervals);
     ThreeD = new QCheckBox(tr("3D Chart"), this);
     ThreeD->setObjectName(QStringLiteral("CBS3D"));
@@ -287,6 +291,7 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     layout->addLayout(top);
 
     static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, *layout, controller);
+    buildCrosshairGroup(*layout);
 
     EmptyLabel = new QLabel(QString::fromLatin1(SpectrumPageText::NoWell), this);
     EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));
@@ -314,6 +319,8 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     QAction* zoomIn = Popup->addAction(tr("Zoom in"));
     QAction* zoomOut = Popup->addAction(tr("Zoom out"));
     QAction* zoomNormal = Popup->addAction(tr("Zoom to normal size"));
+    Popup->addSeparator();
+    LegendAction = Popup->addAction(tr("Edit &Legend"));
     connect(Chart, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         PreparePopup(at);
         Popup->exec(Chart->mapToGlobal(at));
@@ -332,6 +339,7 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     connect(zoomIn, &QAction::triggered, this, [this] { ZoomChart(&m_controller, true, QPointF(m_popupAt)); });
     connect(zoomOut, &QAction::triggered, this, [this] { ZoomChart(&m_controller, false, QPointF(m_popupAt)); });
     connect(zoomNormal, &QAction::triggered, this, [this] { ResetChartZoom(&m_controller, {}); });
+    connect(LegendAction, &QAction::triggered, this, [this] { m_controller.ShowCurvesSettingsDialog(true); });
 
     connect(AddWavelength, &QPushButton::clicked, this, [this] {
         if (OnAddWavelength)
@@ -359,8 +367,9 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
         connect(slider, &QSlider::sliderReleased, this, [this] { m_controller.Update3DAxisLabels(); });
 
     QWidget* previous = AddWavelength;
-    for (QWidget* next : std::initializer_list<QWidget*> {Intervals, ThreeD, Elevation, Rotation, Zoom3D, Crosshair,
-             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Chart}) {
+    for (QWidget* next :
+        std::initializer_list<QWidget*> {Intervals, ThreeD, Elevation, Rotation, Zoom3D, AxisSettings, CurveSettings,
+            ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData, LockToCurve, XValue, Chart}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -371,11 +380,101 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     setChartControlsEnabled(false);
 }
 
+void TSpectrumCurvePage::buildCrosshairGroup(QVBoxLayout& layout)
+{
+    // The row's crosshair switch heads the page's crosshair group.
+    for (int i = 0; i < layout.count(); ++i)
+        if (QLayout* row = layout.itemAt(i)->layout())
+            row->removeWidget(Crosshair);
+    CrosshairGroup = new QGroupBox(this);
+    CrosshairGroup->setObjectName(QStringLiteral("GBSpectrumCrossHair"));
+    auto* group = new QHBoxLayout(CrosshairGroup);
+    Crosshair->setObjectName(QStringLiteral("CBSpectrumCrossHair"));
+    Crosshair->setText(SpectrumCrosshairCaption(QString()).trimmed());
+    LockToData = new QRadioButton(tr("lock to data"), CrosshairGroup);
+    LockToData->setObjectName(QStringLiteral("RBSpectrumSample"));
+    LockToCurve = new QRadioButton(tr("lock to curve"), CrosshairGroup);
+    LockToCurve->setObjectName(QStringLiteral("RBSpectrumCurve"));
+    LockToData->setChecked(true);
+    auto* xLabel = new QLabel(tr("&Wavelength:"), CrosshairGroup);
+    XValue = new QLineEdit(CrosshairGroup);
+    XValue->setObjectName(QStringLiteral("XSpectrumValue"));
+    XValue->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000.0")));
+    xLabel->setBuddy(XValue);
+    XUnit = new QLabel(QStringLiteral("nm"), CrosshairGroup);
+    YCaption = new QLabel(tr("Transmission in %:"), CrosshairGroup);
+    YValue = new QLineEdit(CrosshairGroup);
+    YValue->setObjectName(QStringLiteral("YSpectrumValue"));
+    YValue->setReadOnly(true);
+    YValue->setFocusPolicy(Qt::NoFocus);
+    YValue->setMaximumWidth(XValue->maximumWidth());
+    group->addWidget(Crosshair);
+    group->addStretch();
+    for (QWidget* w :
+        std::initializer_list<QWidget*> {LockToData, LockToCurve, xLabel, XValue, XUnit, YCaption, YValue})
+        group->addWidget(w);
+    layout.addWidget(CrosshairGroup);
+
+    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { crosshairSwitched(on); });
+    connect(
+        LockToData, &QRadioButton::toggled, this, [this](bool toData) { m_controller.SetCrosshairLockToData(toData); });
+    connect(XValue, &QLineEdit::returnPressed, this, [this] { CrosshairValueEntered(); });
+    crosshairSwitched(false);
+}
+
+void TSpectrumCurvePage::crosshairSwitched(bool on)
+{
+    LockToData->setEnabled(on);
+    LockToCurve->setEnabled(on);
+    XValue->setEnabled(on);
+    if (!on) {
+        XValue->clear();
+        YValue->clear();
+    }
+}
+
+bool TSpectrumCurvePage::CrosshairValueEntered()
+{
+    const QString text = XValue->text().trimmed();
+    bool moved = false;
+    if (!text.isEmpty()) {
+        const double wavelength = StrToValue(text);
+        if (std::isnan(wavelength)) {
+            QApplication::beep();
+        } else {
+            m_controller.MoveCrosshairToX(wavelength);
+            moved = true;
+        }
+    }
+    if (!ThreeD->isChecked())
+        m_controller.SetCrosshairActive(Crosshair->isChecked());
+    return moved;
+}
+
+void TSpectrumCurvePage::ShowCrosshairPosition(double x, double y)
+{
+    const bool on = Crosshair->isChecked() && Crosshair->isEnabled();
+    const auto shown = [on](double value, TValueClass valueClass) {
+        return !on || std::isnan(value) ? QString()
+                                        : FormatValue(value, InitNumberFormat(valueClass, tpRawData), false, tpRawData);
+    };
+    if (!XValue->hasFocus())
+        XValue->setText(shown(x, vWavelength));
+    YValue->setText(shown(y, vRawData));
+}
+
+void TSpectrumCurvePage::ShowActiveCurve(const QString& title)
+{
+    Crosshair->setText(SpectrumCrosshairCaption(title).trimmed());
+}
+
 void TSpectrumCurvePage::Bind(TSpectrumCurveComposer* composer)
 {
     m_composer = composer;
     if (!m_composer)
         return;
+    m_composer->ActiveCurveChanged = [this](const QString& title) { ShowActiveCurve(title); };
+    m_composer->CrosshairMoved = [this](double x, double y) { ShowCrosshairPosition(x, y); };
     m_composer->ThreeD = ThreeD->isChecked();
     m_composer->IntervalBoxVisible = [this] {
         if (OnSyncIntervals)
@@ -420,6 +519,13 @@ std::vector<bool> TSpectrumCurvePage::IntervalChecks() const
 
 bool TSpectrumCurvePage::eventFilter(QObject* watched, QEvent* event)
 {
+    // F2 clears the interval box.
+    if (watched == Intervals && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F2
+            && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            ClearIntervals();
+    }
     // A click on an item of the interval box toggles its check and keeps the list open.
     if (watched == Intervals->view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const QModelIndex index = Intervals->view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
@@ -429,6 +535,17 @@ bool TSpectrumCurvePage::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TSpectrumCurvePage::ClearIntervals()
+{
+    m_filling = true;
+    for (int i = 0; i < m_intervalItems->rowCount(); ++i)
+        m_intervalItems->item(i)->setCheckState(Qt::Unchecked);
+    m_filling = false;
+    Intervals->hidePopup();
+    if (OnRefill)
+        OnRefill();
 }
 
 void TSpectrumCurvePage::intervalChecked(int item)
@@ -454,10 +571,12 @@ void TSpectrumCurvePage::switch3D(bool on)
 {
     for (QWidget* w : m_3DControls)
         w->setVisible(on);
-    for (QWidget* w : std::initializer_list<QWidget*> {Crosshair, ZoomIn, ZoomOut, ZoomNormal})
+    for (QWidget* w : std::initializer_list<QWidget*> {CrosshairGroup, ZoomIn, ZoomOut, ZoomNormal})
         w->setVisible(!on);
     CommentAction->setEnabled(!on);
     Intervals->setEnabled(!on);
+    if (TChart* chart = m_controller.GetChart())
+        chart->SetTitleAlignment(on ? Qt::AlignLeft : Qt::AlignHCenter);
     if (on) {
         m_controller.SetCrosshairActive(false);
         apply3DView();

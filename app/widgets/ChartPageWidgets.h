@@ -14,12 +14,15 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLineEdit;
 class QLabel;
 class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSlider;
 class QStandardItemModel;
+class QVBoxLayout;
 
 namespace kivo {
 
@@ -98,6 +101,15 @@ public:
     void SetSignedRun(bool signedRun);
     // The popup's state at a chart position (also what its items then do).
     void PreparePopup(QPoint chartPosition);
+    // F2 on the interval box: every check cleared, the box closed, the chart refilled.
+    void ClearIntervals();
+    // The typed wavelength moves the crosshair (true); a text that is no number beeps. The crosshair then follows
+    // its switch unless in 3-D.
+    bool CrosshairValueEntered();
+    // The read-outs (empty for NaN or while the crosshair is off).
+    void ShowCrosshairPosition(double x, double y);
+    // The crosshair switch names the active curve.
+    void ShowActiveCurve(const QString& title);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -119,13 +131,24 @@ public:
     QLabel* RotationValue = nullptr;
     QLabel* ZoomValue = nullptr;
     QLabel* EmptyLabel = nullptr;
+    // The crosshair group: the row's Crosshair switch, the lock buttons and the read-outs.
+    QGroupBox* CrosshairGroup = nullptr;
+    QRadioButton* LockToData = nullptr;
+    QRadioButton* LockToCurve = nullptr;
+    QLineEdit* XValue = nullptr;
+    QLabel* XUnit = nullptr;
+    QLabel* YCaption = nullptr;
+    QLineEdit* YValue = nullptr;
     QWidget* Chart = nullptr;
     QMenu* Popup = nullptr;
     QAction* AddAction = nullptr;
     QAction* RemoveAction = nullptr;
     QAction* CommentAction = nullptr;
+    QAction* LegendAction = nullptr;
 
 private:
+    void buildCrosshairGroup(QVBoxLayout& layout);
+    void crosshairSwitched(bool on);
     void switch3D(bool on);
     void apply3DView();
     void updateAddEnabled();

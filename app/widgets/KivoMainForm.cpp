@@ -318,6 +318,8 @@ bool TKivoForm::RunShellCommand(const QString& id)
         m_shell->FileExportSettingsClick();
     else if (is(S::ExcelExportSettings))
         m_shell->ExcelExportSettingsClick();
+    else if (is(S::SpectrumSettings))
+        spectrumSettingsClick();
     else if (is(S::ModernMenu))
         m_shell->MenuStyleClick(true);
     else if (is(S::ClassicMenu))
@@ -611,6 +613,21 @@ int32_t TKivoForm::SelectedCycle() const
 {
     return GetSelectedCycle(m_pages->currentIndex() == TPageIndex::Table, cycleBoxState(*m_tablePage->CycleBox()),
         cycleBoxState(*m_platePage->CycleBox()), false);
+}
+
+void TKivoForm::spectrumSettingsClick()
+{
+    std::unique_ptr<IOptionsForm> dialog = GetSettingsFactory()->CreateSpectrumSettingsDialog();
+    TSpectrumSettingsHooks hooks;
+    hooks.SetPlateDrawing = [this](bool attached) {
+        if (attached)
+            m_plate->Redraw();
+    };
+    hooks.SpectrumBarChanged = [this] {
+        m_plate->InvalidateCache();
+        m_plate->Redraw();
+    };
+    ShowSpectrumSettings(dialog.get(), m_controller->SpectrumComposer(), hooks);
 }
 
 void TKivoForm::BindSpectrumPage()

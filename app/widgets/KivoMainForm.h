@@ -188,6 +188,8 @@ private:
     void InstallDecimalSeparatorBox();
     // The spectrum page over the controller's composer: its interval box, refills and the page switch.
     void BindSpectrumPage();
+    // "&Spectrum Display Settings...".
+    void spectrumSettingsClick();
     bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;

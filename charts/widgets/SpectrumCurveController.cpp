@@ -147,6 +147,9 @@ void TSpectrumCurveController::InitAxes(bool reg)
         x.Axis->SetAutomatic(true);
         x.Axis->SetTitle(x.Title);
     }
+    // The signals go on their own axes in bands; the chart's plain left axis would stand over them unused.
+    if (Chart)
+        Chart->LeftAxis()->SetVisible(false);
     if (reg) {
         if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
             registry->RegisterSpectrumAxis(XAxis.get(), true);
@@ -281,6 +284,11 @@ void TSpectrumCurveController::AddSpectrumCurve(
     SetCurveData(index, nullptr, wells, first.Row, false);
     if (surfaceIndex >= 0)
         SetCurveData(surfaceIndex, nullptr, wells, first.Row, false);
+    const auto* const* spectra = std::get_if<const TSpectraDataGroup*>(&first.Source);
+    CurveSpectra.resize(Curves.size(), nullptr);
+    for (const int32_t curve : {index, surfaceIndex})
+        if (curve >= 0 && spectra)
+            CurveSpectra[size_t(curve)] = *spectra;
 
     const QString shown = surfaceIndex >= 0
         ? QLatin1Char(' ') + title + QStringLiteral(" (") + CycleWord() + QStringLiteral(" 1) ")
@@ -362,6 +370,19 @@ void TSpectrumCurveController::ClearSeries(bool unregisterSettings)
     TCurveController::ClearSeries(unregisterSettings);
     ValleyIndices.clear();
     PeakIndices.clear();
+    CurveSpectra.clear();
+}
+
+ISpectrumCurveController::TCurveSource TSpectrumCurveController::CurveSource(int32_t index) const
+{
+    TCurveSource source;
+    if (index < 0 || index >= int32_t(Curves.size()))
+        return source;
+    if (size_t(index) < CurveSpectra.size())
+        source.Spectra = CurveSpectra[size_t(index)];
+    if (!Curves[size_t(index)].Wells.empty())
+        source.Wells = Curves[size_t(index)].Wells.front();
+    return source;
 }
 
 void TSpectrumCurveController::SelectCurve(int32_t index)
@@ -372,6 +393,8 @@ void TSpectrumCurveController::SelectCurve(int32_t index)
             surface->SetSelected(
                 index >= 0 && index < int32_t(Curves.size()) && Curves[size_t(index)].Series == surface);
     }
+    if (Callbacks.OnActiveCurveChanged && index >= 0 && index < int32_t(Curves.size()))
+        Callbacks.OnActiveCurveChanged(index);
 }
 
 // Valleys and peaks.
@@ -768,6 +791,10 @@ void TSpectrumCurveController::ChartRedrawn()
     }
     SetUpdating(true);
     TCurveController::ChartRedrawn();
+    // The labels were spaced while the chart may have been hidden at another size.
+    UpdateAxisLabels(XAxis.get());
+    for (TAxisReference* axisRef : Axes)
+        UpdateAxisLabels(axisRef);
     resetBitmapCache();
     SetUpdating(false);
     PlaceComments();

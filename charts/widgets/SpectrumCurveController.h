@@ -46,6 +46,7 @@ public:
     double FirstValleyWavelength(const TDArray& excluded, int32_t curve) const override;
     double FirstPeakWavelength(const TDArray& excluded, int32_t curve) const override;
     double ExtremeWavelength(bool minimum, const TDArray& excluded, int32_t curve) const override;
+    TCurveSource CurveSource(int32_t index) const override;
 
     // The surface of a well's cycles: -1 when an array is empty or a row's length differs from the wavelengths'.
     int32_t AddSurfaceSeries(const TDArray& x, const std::vector<TDArray>& y, const TDArray& z);
@@ -103,6 +104,7 @@ public:
     std::vector<QPointer<QTimer>> LabelTimers;
     std::vector<std::vector<int32_t>> ValleyIndices; // per added curve
     std::vector<std::vector<int32_t>> PeakIndices;
+    std::vector<const TSpectraDataGroup*> CurveSpectra; // per curve record, not owned
     std::unique_ptr<TAxisReference> DepthAxis;
     bool View3D = false;
     // Replots of the colour bar, for the tests of its cache.

@@ -594,7 +594,7 @@ protected:
         int top = m_chart->m_titleRect.top() + TitleGap;
         for (const QString& text : m_chart->m_title) {
             painter->drawText(QRect(m_chart->m_titleRect.left(), top, m_chart->m_titleRect.width(), line),
-                Qt::AlignHCenter | Qt::AlignVCenter, text);
+                m_chart->m_titleAlignment | Qt::AlignVCenter, text);
             top += line;
         }
     }
@@ -967,6 +967,12 @@ void TChart::SetView3D(bool on)
     Changed();
 }
 
+void TChart::SetTitleAlignment(Qt::Alignment alignment)
+{
+    m_titleAlignment = alignment;
+    Changed();
+}
+
 void TChart::SetZoom3D(int percent)
 {
     m_zoom3D = percent;
@@ -1053,8 +1059,12 @@ void TChart::refreshDataRanges()
 void TChart::applyAxes()
 {
     refreshDataRanges();
-    for (TChartAxis* axis : AllAxes())
+    for (TChartAxis* axis : AllAxes()) {
         axis->ApplyToAxis();
+        // The 3-D view draws its own axes; the flat ones would show through at the edges.
+        axis->Axis()->setVisible(axis->Visible() && !m_view3D);
+        axis->Axis()->grid()->setVisible(axis->Visible() && !m_view3D);
+    }
     QCPLayoutInset* insets = axisRect()->insetLayout();
     for (TChartAxis* axis : m_customAxes) {
         const int index = insets->elements(false).indexOf(axis->Axis()->axisRect());

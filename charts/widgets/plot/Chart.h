@@ -255,6 +255,9 @@ public:
     void SetTitleLines(const QStringList& lines);
     QFont TitleFont() const { return m_titleFont; }
     void SetTitleFont(const QFont& font);
+    // Qt::AlignHCenter (the default) or Qt::AlignLeft.
+    Qt::Alignment TitleAlignment() const { return m_titleAlignment; }
+    void SetTitleAlignment(Qt::Alignment alignment);
 
     // Pixels between the chart's edge (after title and docked legend) and the plot's axes.
     QMargins Margins() const { return m_margins; }
@@ -372,6 +375,7 @@ private:
     std::vector<TChartAxis*> m_helperAxes; // owned
     QStringList m_title;
     QFont m_titleFont;
+    Qt::Alignment m_titleAlignment = Qt::AlignHCenter;
     QMargins m_margins {10, 10, 10, 10};
     QImage m_backImage;
     int m_locks = 0;

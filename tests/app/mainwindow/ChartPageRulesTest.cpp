@@ -8,6 +8,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/FitCalcProcess.h"
+#include "settings/SettingsContracts.h"
 #include "tests/app/mainwindow/ChartComposerFakes.h"
 
 #include <gtest/gtest.h>
@@ -453,9 +454,27 @@ class SpectrumChartRecorder : public TNullSpectrumCurveController {
 public:
     int Series = 0;
     int Lines = 0;
+    int LinesRemoved = 0;
+    std::vector<std::pair<bool, bool>> Backgrounds; // force, with colours
+    // The controller's own callbacks on a selection.
+    std::function<void(int32_t)> Selected;
     bool HasSeries() const override { return Series > 0; }
     void ClearSeries(bool) override { Series = 0; }
     void AddWavelengthLines(const TEvaluationDataList&) override { ++Lines; }
+    void RemoveChromaticLines() override { ++LinesRemoved; }
+    void DrawSpectrumBackground(bool force, bool withColours) override { Backgrounds.emplace_back(force, withColours); }
+    void SelectCurve(int32_t index) override
+    {
+        if (Selected)
+            Selected(index);
+    }
+    QString GetSelectedTitle() const override { return Series > 0 ? QStringLiteral("A01 (Cycle 1)") : QString(); }
+    TCurveSource CurveSource(int32_t index) const override
+    {
+        if (index < 0 || index >= Series)
+            return {};
+        return {reinterpret_cast<const TSpectraDataGroup*>(uintptr_t(0x3000)), {{1, index + 1}}};
+    }
 };
 
 class ScriptedSpectrumSource : public ISpectrumCurveSource, public ISpectrumChartSink {
@@ -555,6 +574,99 @@ TEST(SpectrumCurveComposer, AddingAWavelengthThatExistsChangesNothingAndRefillsG
     EXPECT_TRUE(changingSeen);
     EXPECT_FALSE(composer.ChromaticChanging);
     EXPECT_EQ(boxes.Count(), 3);
+}
+
+class ScriptedOptionsForm : public IOptionsForm {
+public:
+    TOptionsDialogEvents Events;
+    void SetEvents(const TOptionsDialogEvents& events) override { Events = events; }
+    // The user turns the background, the line colour and the plate's bar, then closes.
+    void ShowModalDialog() override
+    {
+        Events.OnSpectrumBackgroundChanged();
+        Events.OnWLLineInColorChanged();
+        Events.OnSpectrumBarChanged();
+        Events.OnCloseDlg();
+    }
+};
+
+TEST(SpectrumCurveComposer, DisplaySettingsRedrawTheBarTheLinesAndThePlate)
+{
+    SpectrumChartRecorder chart;
+    ScriptedSpectrumSource source;
+    source.Chart = &chart;
+    TSpectrumCurveComposer composer(source, source, [&] { return &chart; });
+    // Another page is shown: the lines are renewed all the same.
+    composer.PageActive = [] { return false; };
+    source.Lines = {SpectrumRows(1)};
+    chart.Series = 2;
+    std::vector<bool> plateDrawing;
+    int barChanges = 0;
+    TSpectrumSettingsHooks hooks;
+    hooks.SetPlateDrawing = [&](bool attached) { plateDrawing.push_back(attached); };
+    hooks.SpectrumBarChanged = [&] { ++barChanges; };
+
+    ShowSpectrumSettings(nullptr, composer, hooks);
+    EXPECT_TRUE(plateDrawing.empty());
+
+    ScriptedOptionsForm dialog;
+    ShowSpectrumSettings(&dialog, composer, hooks);
+    EXPECT_EQ(plateDrawing, (std::vector<bool> {false, true}));
+    EXPECT_EQ(barChanges, 1);
+    // The background forced from the dialog first, then the lines' refill redraws it as usual.
+    ASSERT_FALSE(chart.Backgrounds.empty());
+    EXPECT_EQ(chart.Backgrounds.front(), std::make_pair(true, true));
+    EXPECT_EQ(chart.LinesRemoved, 1);
+    EXPECT_EQ(chart.Series, 2) << "only the lines are renewed";
+    EXPECT_TRUE(source.Requests.empty());
+}
+
+TEST(SpectrumCurveComposer, ACurveChosenInTheChartReachesTheTreesButARefillsOwnChoiceDoesNot)
+{
+    SpectrumChartRecorder chart;
+    ScriptedSpectrumSource source;
+    source.Chart = &chart;
+    source.Lines = {SpectrumRows(1)};
+    TSpectrumCurveComposer composer(source, source, [&] { return &chart; });
+    composer.PageActive = [] { return true; };
+    chart.Selected = [&](int32_t index) {
+        composer.SpectrumCurveSelected(index);
+        composer.SpectrumActiveCurveChanged(index);
+    };
+    std::vector<TCellArray> chosen;
+    composer.CurveSelected = [&](const TSpectraDataGroup* spectra, const TCellArray& wells) {
+        EXPECT_NE(spectra, nullptr);
+        chosen.push_back(wells);
+    };
+    QStringList titles;
+    composer.ActiveCurveChanged = [&](const QString& title) { titles << title; };
+
+    // The refill selects its first curve by itself: the trees keep their selection; the crosshair group names
+    // the curve once the refill is done.
+    ASSERT_TRUE(composer.ShowSpectrumCurves(0, false).HasSeries);
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_EQ(titles, QStringList {"A01 (Cycle 1)"});
+
+    chart.Series = 2;
+    chart.SelectCurve(1);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0], (TCellArray {{1, 2}}));
+    chart.SelectCurve(5); // no such curve: no source, nothing selected
+    EXPECT_EQ(chosen.size(), 1u);
+
+    // An empty chart names no curve.
+    source.Lines.clear();
+    chart.Series = 0;
+    titles.clear();
+    composer.ShowSpectrumCurves(0, false);
+    EXPECT_EQ(titles, QStringList {QString()});
+    const struct {
+        const char* title;
+        const char* caption;
+    } captions[] = {{"", "      Show crosshair for active curve "},
+        {"A01 (Cycle 1)", "      Show crosshair for active curve (A01 (Cycle 1)) "}};
+    for (const auto& c : captions)
+        EXPECT_EQ(SpectrumCrosshairCaption(c.title), c.caption) << c.title;
 }
 
 } // namespace

@@ -2,15 +2,21 @@
 // wavelengths from 400 to 700 nm, a peak at 450 nm in every well) shows its spectra; "Add Wavelength" with the
 // dialog's maximum adds the peak's wavelength; its line dragged to 456 nm snaps to 460 nm and the chromatic moves
 // with it; a drop on another chromatic's wavelength is refused and the line put back; "3D Chart" without cycles
-// shows no surface. A ten-cycle run built in memory shows one surface per well in 3-D, turned by the sliders.
+// shows no surface; removing the added wavelength drops its stored line settings. The crosshair group reads out and
+// names the active curve. A ten-cycle run built in memory offers its cycles in the interval box (F2 clears it) and
+// shows one surface per well in 3-D, turned by the sliders.
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/SpectrumCurveComposer.h"
+#include "app/trees/ContentFilterTree.h"
+#include "app/trees/FlatTreeModel.h"
 #include "app/widgets/ChartPageWidgets.h"
 #include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "charts/widgets/plot/SurfaceSeries.h"
+#include "core/SettingsManager.h"
 #include "engine/RawDataProcess.h"
+#include "settings/KivoMainSettings.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "views/widgets/AddWLForm.h"
@@ -18,9 +24,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -65,6 +74,12 @@ struct SpectrumWindow : MainWindowOnRun {
             if (std::fabs(Controller().LineWavelength(i) - wavelength) < 0.5)
                 return i;
         return -1;
+    }
+    // A test-run settings id as the settings groups build it.
+    static QString TestRunSettingsId(QString id)
+    {
+        AddTestRunIdSuffix(id, GetSettingsManager()->GetScopeId(stTestrun));
+        return id;
     }
     // Pressed on the chart at one wavelength, moved to the other, released there.
     void Drag(double from, double to)
@@ -121,6 +136,11 @@ TEST(SpectrumPageEndToEnd, WavelengthsAddedMovedAndRefusedOnRun4)
     ASSERT_GE(w.LineAt(450), 0) << w.Controller().LineWavelength(
         0) << " " << w.RawData().GetData(w.RawData().FindWavelengthData(450))->GetChromaticName().toStdString();
     SaveWidgetShot(w.Page(), QStringLiteral("spectrum-page-2d"));
+    // The wavelength axis is labelled over its range (its increment once came from the hidden chart's width).
+    // The chart's plain left axis stays out of the value axes' band.
+    w.Plot().replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_GE(w.Plot().BottomAxis()->Axis()->tickVector().size(), 5);
+    EXPECT_FALSE(w.Plot().LeftAxis()->Axis()->visible());
 
     // Dragged to 456 nm: the line snaps to the measured 460 nm and the chromatic follows.
     w.Drag(450, 456);
@@ -152,11 +172,72 @@ TEST(SpectrumPageEndToEnd, WavelengthsAddedMovedAndRefusedOnRun4)
     EXPECT_FALSE(w.Controller().HasSeries());
     EXPECT_TRUE(w.Page().EmptyLabel->isVisible());
     EXPECT_EQ(w.Page().EmptyLabel->text(), SpectrumPageText::NoWell);
+    EXPECT_EQ(w.Plot().TitleAlignment(), Qt::AlignLeft);
+    EXPECT_FALSE(w.Page().CrosshairGroup->isVisible());
     QTest::mouseClick(w.Page().ThreeD, Qt::LeftButton);
     EXPECT_FALSE(w.Plot().View3D());
+    EXPECT_EQ(w.Plot().TitleAlignment(), Qt::AlignHCenter);
     EXPECT_EQ(int(w.Controller().Curves.size()), curves);
     EXPECT_EQ(int(w.Controller().WavelengthLines.size()), lines + 2);
     EXPECT_TRUE(w.Page().AddWavelength->isEnabled());
+
+    // "&Remove Wavelength" on the 500 nm line: asked, the chromatic and its stored line settings go.
+    const int line = w.LineAt(500);
+    ASSERT_EQ(line, lines + 1);
+    const QString lineId = w.TestRunSettingsId(QStringLiteral("ChromaticLine") + QString::number(line));
+    EXPECT_TRUE(GetSettingsManager()->IsObjectRegistered(lineId, QString()));
+    w.Page().PreparePopup({w.PixelOf(500), w.Plot().PlotRect().center().y()});
+    w.Controller().SetPopupOpen(false);
+    ASSERT_TRUE(w.Page().RemoveAction->isEnabled());
+    w.program.Boxes.EnqueueButton(1); // Yes
+    w.Page().RemoveAction->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w.LastBox().rfind(SpectrumPageText::DeleteQuestion, 0), 0u) << w.LastBox();
+    EXPECT_EQ(w.RawData().FindWavelengthData(500), -1);
+    EXPECT_GE(w.RawData().FindWavelengthData(460), 0);
+    EXPECT_EQ(int(w.Controller().WavelengthLines.size()), lines + 1);
+    EXPECT_FALSE(GetSettingsManager()->IsObjectRegistered(lineId, QString()));
+}
+
+TEST(SpectrumPageEndToEnd, CrosshairGroupReadsOutAndFollowsTheActiveCurve)
+{
+    SpectrumWindow w({4});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowPage());
+    TSpectrumCurvePage& page = w.Page();
+    // The switch names the selected curve.
+    const QString title = w.Controller().GetSelectedTitle();
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_EQ(page.Crosshair->text(), SpectrumCrosshairCaption(title).trimmed());
+    EXPECT_FALSE(page.XValue->isEnabled());
+
+    page.Crosshair->setChecked(true);
+    EXPECT_TRUE(page.XValue->isEnabled());
+    EXPECT_TRUE(page.LockToData->isEnabled());
+    const auto type = [&](const QString& text) {
+        page.XValue->setText(text);
+        return page.CrosshairValueEntered();
+    };
+    ASSERT_TRUE(type(QStringLiteral("480")));
+    EXPECT_DOUBLE_EQ(w.Controller().GetCrosshairX(), 480);
+    EXPECT_FALSE(page.YValue->text().isEmpty());
+    // Not a number: the crosshair stays.
+    EXPECT_FALSE(type(QStringLiteral("abc")));
+    EXPECT_DOUBLE_EQ(w.Controller().GetCrosshairX(), 480);
+    page.Crosshair->setChecked(false);
+    EXPECT_TRUE(std::isnan(w.Controller().GetCrosshairX()));
+    EXPECT_TRUE(page.YValue->text().isEmpty());
+
+    // Another curve chosen in the chart: the content filter goes to its well and the switch names it.
+    ASSERT_GE(w.Controller().Curves.size(), 2u);
+    w.Controller().SelectCurve(1);
+    QApplication::processEvents();
+    const TCellArray wells = w.Controller().CurveSource(1).Wells;
+    ASSERT_EQ(wells.size(), 1u);
+    TContentFilterTreeController& filter = w.form->Controller().ContentFilter();
+    EXPECT_EQ(filter.Model()->FocusedNode(), filter.GetDataSource()->GetWellNode(wells[0].Row, wells[0].Col));
+    EXPECT_EQ(page.Crosshair->text(), SpectrumCrosshairCaption(w.Controller().GetSelectedTitle()).trimmed());
+    SaveWidgetShot(page, QStringLiteral("spectrum-page-crosshair"));
 }
 
 TEST(SpectrumPageEndToEnd, SurfacesOfATenCycleRunTurnedByTheSliders)
@@ -169,6 +250,32 @@ TEST(SpectrumPageEndToEnd, SurfacesOfATenCycleRunTurnedByTheSliders)
             .Content("A", "X1", {"A01", "A02"}));
     ASSERT_TRUE(w.Ready()) << w.LastBox();
     ASSERT_TRUE(w.ShowPage());
+
+    // The interval box offers every cycle; the first cycle is drawn, a checked third one joins it.
+    TSpectrumCurvePage& page = w.Page();
+    ASSERT_TRUE(page.Intervals->isVisible());
+    ASSERT_EQ(page.Intervals->count(), 11);
+    EXPECT_EQ(page.Intervals->itemText(0), QStringLiteral("All ") + CycleWord() + QLatin1Char('s'));
+    EXPECT_EQ(page.IntervalChecks(),
+        (std::vector<bool> {false, true, false, false, false, false, false, false, false, false, false}));
+    const int wells = int(w.Controller().Curves.size());
+    ASSERT_GT(wells, 0);
+    auto* items = qobject_cast<QStandardItemModel*>(page.Intervals->model());
+    ASSERT_NE(items, nullptr);
+    items->item(3)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(w.Controller().Curves.size()) == 2 * wells; }, 5000));
+    const QString third = w.Controller().Curves[1].Series->Title();
+    EXPECT_TRUE(third.contains(QLatin1Char('(') + CycleWord() + QStringLiteral(" 3)"))) << third.toStdString();
+    QApplication::processEvents();
+    SaveWidgetShot(page, QStringLiteral("spectrum-page-cycles"));
+    // F2 clears the box: nothing is drawn.
+    page.Intervals->setFocus();
+    QTest::keyClick(page.Intervals, Qt::Key_F2);
+    EXPECT_EQ(page.IntervalChecks(), std::vector<bool>(11, false));
+    EXPECT_FALSE(w.Controller().HasSeries());
+    EXPECT_EQ(page.EmptyLabel->text(), SpectrumPageText::NoWellOrInterval);
+    items->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(int(w.Controller().Curves.size()), 10 * wells);
 
     QTest::mouseClick(w.Page().ThreeD, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.Controller().HasSeries(); }, 5000));
@@ -195,5 +302,9 @@ TEST(SpectrumPageEndToEnd, SurfacesOfATenCycleRunTurnedByTheSliders)
     EXPECT_TRUE(w.Plot().View3D());
     w.Plot().replot(QCustomPlot::rpImmediateRefresh);
     QApplication::processEvents();
+    // The 3-D view draws its own axes: the flat ones are hidden under it.
+    EXPECT_FALSE(w.Plot().BottomAxis()->Axis()->visible());
+    for (TChartAxis* axis : w.Plot().CustomAxes())
+        EXPECT_FALSE(axis->Axis()->visible());
     SaveWidgetShot(w.Page(), QStringLiteral("spectrum-page-3d"));
 }
