@@ -246,6 +246,13 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
                     marker.Title = line.Title;
                     marker.Color = color;
                     marker.Marker = true;
+                    // The chart finds the group's points through the line's record.
+                    auto data = std::make_unique<TCurveData>();
+                    data->Process = process;
+                    data->ChromaticName = chromatic;
+                    data->ChannelName = channel;
+                    data->GroupName = groupName;
+                    marker.Data = std::move(data);
                     marker.ProcessID = enzyme->GetID();
                     marker.GroupCount = enzyme->GetGroupCount();
                     m_sink.AddGroupCurve(chart, std::move(marker));
