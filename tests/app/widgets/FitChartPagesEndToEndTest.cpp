@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTabWidget>
 
 #include <cmath>
 
@@ -106,6 +107,7 @@ TEST(FitChartPagesEndToEnd, FourParameterStandardCurveOnRun1)
     ASSERT_NE(curve, nullptr) << f.LastBox();
     ASSERT_TRUE(f.CloseDialog());
 
+    EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(TPageIndex::Standards));
     f.form->SetActivePage(TPageIndex::Standards);
     f.Check(curve, true);
     f.Standards().Refill(false);
@@ -196,6 +198,7 @@ TEST(FitChartPagesEndToEnd, EnzymePlotsSteppedOnRun2)
     }
     ASSERT_TRUE(f.CloseDialog());
     ASSERT_NE(made[0], made[1]);
+    EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(TPageIndex::Enzyme));
     for (TEvaluationProcess* process : made)
         f.Check(process, true);
 
