@@ -702,7 +702,10 @@ void TCalculationCommands::DlgConfirmedStandardsCalc(const TStdCalcObj& settings
             }
             return;
         }
-        CreateStandardsCalc(Input(controller, tpStandardsCalculation), settings);
+        TStdCalcObj created = settings;
+        if (PrepareStandardsChart)
+            PrepareStandardsChart(created);
+        CreateStandardsCalc(Input(controller, tpStandardsCalculation), created);
     });
     CloseProgressMessage(box);
 }

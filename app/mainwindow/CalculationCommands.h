@@ -115,6 +115,9 @@ public:
     // The standard curve's change with its fallback (TStandardsCommands); empty: a plain settings change.
     std::function<void(TStandardsCalcProcess* process, const TStdCalcObj& settings, TProgressBoxPtr* box)>
         ChangeStandards;
+    // Before a standard curve is created: the chart takes the settings' log scales; the flags it could not take
+    // are set back in the settings (TStandardsCommands); empty: created as given.
+    std::function<void(TStdCalcObj& settings)> PrepareStandardsChart;
 
     // The dialog controller with a fresh events record bound to these commands; nil without a process manager.
     ICalculationController* GetCalculationController();

@@ -130,6 +130,14 @@ void TEnzymeCurveComposer::StepPlot(bool forward)
 
 TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
 {
+    const TFitFillResult result = fill(force);
+    if (result.Refilled && Filled)
+        Filled(result);
+    return result;
+}
+
+TFitFillResult TEnzymeCurveComposer::fill(bool force)
+{
     TFitFillResult result;
     bool& locked = TreeEventsLocked ? *TreeEventsLocked : m_ownLock;
     if (locked)
@@ -146,6 +154,7 @@ TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
     if (SyncTreeMode)
         SyncTreeMode();
     chart->ClearSeries(true);
+    result.Refilled = true;
     const std::vector<TEvaluationProcess*> processes
         = CheckedProcesses ? CheckedProcesses() : std::vector<TEvaluationProcess*>();
     if (processes.empty())
@@ -237,6 +246,13 @@ TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
                     marker.Title = line.Title;
                     marker.Color = color;
                     marker.Marker = true;
+                    // The chart finds the group's points through the line's record.
+                    auto data = std::make_unique<TCurveData>();
+                    data->Process = process;
+                    data->ChromaticName = chromatic;
+                    data->ChannelName = channel;
+                    data->GroupName = groupName;
+                    marker.Data = std::move(data);
                     marker.ProcessID = enzyme->GetID();
                     marker.GroupCount = enzyme->GetGroupCount();
                     m_sink.AddGroupCurve(chart, std::move(marker));

@@ -65,6 +65,8 @@ public:
     int32_t PageWidth = 800;
     int32_t PageHeight = 600;
     int32_t ScrollWidth = 400;
+    // After each refill that emptied the active chart.
+    std::function<void(const TFitFillResult&)> Filled;
 
     // The plot whose controller's flag is set; none when no chart is active.
     std::optional<int32_t> GetActiveEnzymeChart() const;
@@ -78,6 +80,8 @@ public:
     TFitFillResult ShowEnzymeKineticFits(bool force);
 
 private:
+    TFitFillResult fill(bool force);
+
     IFitChartSink& m_sink;
     std::function<ISaturationCurveController*(int32_t)> m_controller;
     bool m_ownLock = false;

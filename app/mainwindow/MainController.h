@@ -159,6 +159,9 @@ public:
     TStandardsCommands& Standards() { return *m_standards; }
     TSignalCurveComposer& SignalComposer() { return *m_signalComposer; }
     TSpectrumCurveComposer& SpectrumComposer() { return *m_spectrumComposer; }
+    // Nil without a fit chart sink.
+    TStandardCurveComposer* StandardsComposer() { return m_standardsComposer.get(); }
+    TEnzymeCurveComposer* EnzymeComposer() { return m_enzymeComposer.get(); }
     // The spectrum page's controls follow each refill that ran (its empty text, its buttons).
     void SetSpectrumFilledHook(std::function<void(const TSpectrumFillResult&)> hook)
     {

@@ -1,5 +1,6 @@
 #include "app/mainwindow/PageSwitch.h"
 
+#include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 
 namespace kivo {
@@ -51,6 +52,16 @@ TPageSwitchDecision DecidePageSwitch(int32_t newPage, const TPageSwitchFacts& fa
 bool ChainHasStandards(const TProcessChain* chain)
 {
     return chain && chain->IsReady() && chain->FindStandardsProcesses(false, false, nullptr);
+}
+
+bool ChainHasEnzymeKinetics(const TProcessChain* chain)
+{
+    if (!chain || !chain->IsReady())
+        return false;
+    for (int i = 0; i < chain->GetProcessCount(); ++i)
+        if (chain->GetProcessByIndex(i)->GetProcessType() == tpEnzymKinetic)
+            return true;
+    return false;
 }
 
 } // namespace kivo

@@ -59,5 +59,7 @@ TPageSwitchDecision DecidePageSwitch(int32_t newPage, const TPageSwitchFacts& fa
 
 // The chain-dependent facts: standards of a ready chain. The rest comes from the program state and the window.
 bool ChainHasStandards(const TProcessChain* chain);
+// The "Enzyme Kinetic Fit(s)" tab shows while the ready chain holds an enzyme kinetics calculation.
+bool ChainHasEnzymeKinetics(const TProcessChain* chain);
 
 } // namespace kivo

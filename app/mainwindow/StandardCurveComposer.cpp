@@ -176,6 +176,14 @@ TStandardCurveComposer::TStandardCurveComposer(
 
 TFitFillResult TStandardCurveComposer::ShowStandardCurves(bool force)
 {
+    const TFitFillResult result = fill(force);
+    if (result.Refilled && Filled)
+        Filled(result);
+    return result;
+}
+
+TFitFillResult TStandardCurveComposer::fill(bool force)
+{
     TFitFillResult result;
     bool& locked = TreeEventsLocked ? *TreeEventsLocked : m_ownLock;
     if (locked)
@@ -191,6 +199,7 @@ TFitFillResult TStandardCurveComposer::ShowStandardCurves(bool force)
     if (SyncTreeMode)
         SyncTreeMode();
     chart->ClearSeries(true);
+    result.Refilled = true;
     const std::vector<TEvaluationProcess*> processes
         = CheckedProcesses ? CheckedProcesses() : std::vector<TEvaluationProcess*>();
     if (processes.empty())

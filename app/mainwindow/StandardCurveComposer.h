@@ -154,6 +154,7 @@ struct TFitFillResult {
     int32_t Curves = 0;
     TFitPageLayout Layout;
     std::optional<TGroupSelection> Selection; // when the page was laid out with a selection
+    bool Refilled = false; // the chart was emptied (and maybe filled again): the page's controls follow
 };
 
 // The fill of the standards chart.
@@ -193,10 +194,14 @@ public:
     int32_t PageWidth = 800;
     int32_t PageHeight = 600;
     int32_t ScrollWidth = 400;
+    // After each refill that emptied the chart.
+    std::function<void(const TFitFillResult&)> Filled;
 
     TFitFillResult ShowStandardCurves(bool force);
 
 private:
+    TFitFillResult fill(bool force);
+
     IFitChartSink& m_sink;
     std::function<IStandardsCurveController*()> m_controller;
     bool m_ownLock = false;

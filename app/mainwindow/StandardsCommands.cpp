@@ -112,11 +112,13 @@ TStandardsCommands::TStandardsCommands(ICalcCommandViews& calcViews, IMainWindow
         m_commands.Add(QString::fromLatin1(ErrorBarsCommand));
     m_calculations.ChangeStandards = [this](TStandardsCalcProcess* process, const TStdCalcObj& settings,
                                          TProgressBoxPtr* box) { ChangeStandardsCalcSettings(process, settings, box); };
+    m_calculations.PrepareStandardsChart = [this](TStdCalcObj& settings) { PrepareChartForNewCurve(settings); };
 }
 
 TStandardsCommands::~TStandardsCommands()
 {
     m_calculations.ChangeStandards = {};
+    m_calculations.PrepareStandardsChart = {};
 }
 
 TProcessChain* TStandardsCommands::readyChain() const
@@ -382,6 +384,26 @@ void TStandardsCommands::StandardFitTypeClick(int tag)
 void TStandardsCommands::RefreshFitResults()
 {
     m_calcViews.UpdateFitResultColors();
+}
+
+void TStandardsCommands::PrepareChartForNewCurve(TStdCalcObj& settings)
+{
+    if (!m_charts.Standards)
+        return;
+    setChartLogScales(settings.XValuesLog, settings.YValuesLog);
+    bool x = false;
+    bool y = false;
+    if (!m_charts.Standards->GetLogScales(x, y) || (x == settings.XValuesLog && y == settings.YValuesLog))
+        return;
+    QString text = QStringLiteral("Setting Chart to logarithmic scaling failed: ");
+    if (x != settings.XValuesLog)
+        text += QStringLiteral("\rLogarithmic x scaling not possible (negative values)!");
+    if (y != settings.YValuesLog)
+        text += QStringLiteral("\rLogarithmic y scaling not possible (negative values)!");
+    ZEPMessageBox(nullptr, text + QStringLiteral("\rReset to old scaling settings!"),
+        QStringLiteral("Creating/Changing Process..."), MB_OK, ICON_STOP);
+    settings.XValuesLog = x;
+    settings.YValuesLog = y;
 }
 
 } // namespace kivo

@@ -74,6 +74,9 @@ public:
     // A fit-model item of the chart's popup (tag 2 and above).
     void StandardFitTypeClick(int tag);
     void RefreshFitResults();
+    // A standard curve about to be created: the chart first takes its log scales; the flags the chart refuses
+    // (negative values) are named in a box and set back in the settings.
+    void PrepareChartForNewCurve(TStdCalcObj& settings);
 
 private:
     TProcessChain* readyChain() const;

@@ -85,9 +85,8 @@ TChartSeries* TFitChartSink::AddGroupCurve(IStandardsCurveController* chart, TGr
     return standards->AddGroupCurve(std::move(curve));
 }
 
-namespace {
-
-TChartControlRow BuildChartControlRow(QWidget& page, QVBoxLayout& layout, ICurvePlotController& controller)
+TChartControlRow BuildChartControlRow(
+    QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller)
 {
     TChartControlRow row {new QPushButton(QObject::tr("&Axis Settings..."), &page),
         new QPushButton(QObject::tr("&Curves Settings..."), &page), new QCheckBox(QObject::tr("Show Legend"), &page),
@@ -95,27 +94,49 @@ TChartControlRow BuildChartControlRow(QWidget& page, QVBoxLayout& layout, ICurve
         new QCheckBox(QObject::tr("Show crosshair for active curve"), &page),
         new QPushButton(QObject::tr("Zoom in"), &page), new QPushButton(QObject::tr("Zoom out"), &page),
         new QPushButton(QObject::tr("Zoom to normal size"), &page)};
-    row.ShowLegend->setChecked(controller.IsLegendVisible());
+    ICurvePlotController* first = controller();
+    row.ShowLegend->setChecked(first && first->IsLegendVisible());
     auto* settings = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*> {row.AxisSettings, row.CurveSettings, row.ShowLegend,
              row.LegendPos, row.Crosshair, row.ZoomIn, row.ZoomOut, row.ZoomNormal})
         settings->addWidget(w);
     settings->addStretch();
     layout.addLayout(settings);
-    ICurvePlotController* c = &controller;
+    // Each control acts on the controller of the moment.
+    using TAct = std::function<void(ICurvePlotController*)>;
+    const auto click = [&page, controller](QPushButton* button, TAct act) {
+        QObject::connect(button, &QPushButton::clicked, &page, [controller, act] {
+            if (ICurvePlotController* c = controller())
+                act(c);
+        });
+    };
+    click(row.AxisSettings, [](ICurvePlotController* c) { c->ShowAxisSettingsDialog(nullptr); });
+    click(row.CurveSettings, [](ICurvePlotController* c) { c->ShowCurvesSettingsDialog(false); });
+    click(row.ZoomIn, [](ICurvePlotController* c) { ZoomChart(c, true, std::nullopt); });
+    click(row.ZoomOut, [](ICurvePlotController* c) { ZoomChart(c, false, std::nullopt); });
+    click(row.ZoomNormal, [](ICurvePlotController* c) { ResetChartZoom(c, {}); });
     QCheckBox* legendPos = row.LegendPos;
-    QObject::connect(row.AxisSettings, &QPushButton::clicked, &page, [c] { c->ShowAxisSettingsDialog(nullptr); });
-    QObject::connect(row.CurveSettings, &QPushButton::clicked, &page, [c] { c->ShowCurvesSettingsDialog(false); });
-    QObject::connect(row.ShowLegend, &QCheckBox::toggled, &page, [c, legendPos](bool on) {
-        c->SetLegendVisible(on);
-        legendPos->setEnabled(on);
+    QObject::connect(row.ShowLegend, &QCheckBox::toggled, &page, [controller, legendPos](bool shown) {
+        if (ICurvePlotController* c = controller())
+            c->SetLegendVisible(shown);
+        legendPos->setEnabled(shown);
     });
-    QObject::connect(row.LegendPos, &QCheckBox::toggled, &page, [c](bool on) { c->SetCustomLegendPosition(on); });
-    QObject::connect(row.Crosshair, &QCheckBox::toggled, &page, [c](bool on) { c->SetCrosshairActive(on); });
-    QObject::connect(row.ZoomIn, &QPushButton::clicked, &page, [c] { ZoomChart(c, true, std::nullopt); });
-    QObject::connect(row.ZoomOut, &QPushButton::clicked, &page, [c] { ZoomChart(c, false, std::nullopt); });
-    QObject::connect(row.ZoomNormal, &QPushButton::clicked, &page, [c] { ResetChartZoom(c, {}); });
+    QObject::connect(row.LegendPos, &QCheckBox::toggled, &page, [controller](bool custom) {
+        if (ICurvePlotController* c = controller())
+            c->SetCustomLegendPosition(custom);
+    });
+    QObject::connect(row.Crosshair, &QCheckBox::toggled, &page, [controller](bool active) {
+        if (ICurvePlotController* c = controller())
+            c->SetCrosshairActive(active);
+    });
     return row;
+}
+
+namespace {
+
+TChartControlRow BuildChartControlRow(QWidget& page, QVBoxLayout& layout, ICurvePlotController& controller)
+{
+    return kivo::BuildChartControlRow(page, layout, [c = &controller] { return c; });
 }
 
 } // namespace

@@ -45,6 +45,9 @@ struct TChartControlRow {
     QPushButton* ZoomOut = nullptr;
     QPushButton* ZoomNormal = nullptr;
 };
+// The row added to the page's layout, acting on the controller the getter gives at each use (nil: nothing).
+TChartControlRow BuildChartControlRow(
+    QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller);
 
 // The "Signal Curve" page: the chart and its buttons, radio buttons and check boxes.
 class TSignalCurvePage : public QWidget, public TChartControlRow {

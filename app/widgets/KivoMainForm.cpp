@@ -9,6 +9,7 @@
 #include "app/mainwindow/ParameterPages.h"
 #include "app/mainwindow/SettingsReset.h"
 #include "app/mainwindow/ShellCommands.h"
+#include "app/mainwindow/StandardsCommands.h"
 #include "app/mainwindow/TemplateCommands.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
@@ -21,6 +22,7 @@
 #include "app/widgets/AutoModeClass.h"
 #include "app/widgets/ChartPageWidgets.h"
 #include "app/widgets/CommandRegistry.h"
+#include "app/widgets/FitChartPages.h"
 #include "app/widgets/MainCommandBars.h"
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/PrintMainFormAdapter.h"
@@ -49,6 +51,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -336,7 +339,10 @@ bool TKivoForm::RunShellCommand(const QString& id)
         m_shell->WebPageClick();
     else if (is(S::About))
         m_shell->AboutClick();
-    else
+    else if (is(S::ShowKmAndVmax)) {
+        m_commands.SetChecked(id, !m_commands.State(id).Checked);
+        m_enzymePage->SetShowKmAndVmax(m_commands.State(id).Checked);
+    } else
         return false;
     return true;
 }
@@ -395,6 +401,7 @@ void TKivoForm::BuildController()
     m_controller = std::make_unique<TMainController>(std::move(parts));
     m_pagesRefresh->SetRows(&m_controller->Rows());
     BindSpectrumPage();
+    BindFitChartPages();
     // The reader software's "bring to front" reaches the window's user switch.
     m_controller->Users().Listen(*TMessagePort::instance());
     // The table reads the chosen cycle from its page and keeps its interval groups here.
@@ -649,6 +656,99 @@ void TKivoForm::BindSpectrumPage()
     });
 }
 
+void TKivoForm::BindFitChartPages()
+{
+    TStandardCurveComposer* standards = m_controller->StandardsComposer();
+    TEnzymeCurveComposer* enzyme = m_controller->EnzymeComposer();
+    m_standardsPage->Bind(standards);
+    m_enzymePage->Bind(enzyme);
+    const auto kind
+        = [](bool enzymePage) { return enzymePage ? TFitResultsKind::EnzymeKinetic : TFitResultsKind::Standards; };
+    for (TFitChartPage* page : std::initializer_list<TFitChartPage*> {m_standardsPage, m_enzymePage}) {
+        const bool enzymePage = page == m_enzymePage;
+        page->Groups->Chain = [] { return CurrentReadyChain(); };
+        page->SignedRun = [] { return CurrentReadyChain() && CurrentReadyChain()->IsSigned(); };
+        page->OnShowResults = [this, enzymePage] { ShowFitResults(enzymePage); };
+        // The composers fill the pages of the fit results windows on every refill.
+        std::function<IFitResultsWindow*()> window
+            = [this, kind, enzymePage] { return GetChartsFactory()->GetFitResultsWindow(kind(enzymePage), {}, this); };
+        if (enzymePage && enzyme)
+            enzyme->ResultsWindow = window;
+        else if (!enzymePage && standards)
+            standards->ResultsWindow = window;
+    }
+    m_standardsPage->OnFitType = [this](int tag) { m_controller->Standards().StandardFitTypeClick(tag); };
+    TChartCallbacks callbacks;
+    callbacks.OnCrosshairMoved = [this](double x, double y) { m_standardsPage->CrosshairMoved(x, y); };
+    callbacks.OnStandardsChanged = [this] { m_controller->Standards().RefreshFitResults(); };
+    m_standards->SetCallbacks(callbacks);
+    callbacks.OnCrosshairMoved = [this](double x, double y) { m_enzymePage->CrosshairMoved(x, y); };
+    for (const auto& chart : m_enzymeCharts)
+        chart->SetCallbacks(callbacks);
+
+    // "Show Error Bars" of the standards page and its command row (a logarithmic signal axis clears it).
+    const QString bars = QString::fromLatin1(ErrorBarsCommand);
+    m_commands.SetChecked(bars, m_standardsPage->ErrorBars->isChecked());
+    connect(m_standardsPage->ErrorBars, &QCheckBox::toggled, this,
+        [this, bars](bool on) { m_commands.SetChecked(bars, on); });
+    connect(
+        &m_commands, &TCommandStates::StateChanged, this, [this, bars](const QString& id, const TCommandState& state) {
+            if (id != bars)
+                return;
+            m_standardsPage->ErrorBars->setChecked(state.Checked);
+            m_standardsPage->ErrorBars->setEnabled(state.Enabled);
+        });
+    // "Show Km and Vmax": on at the start, offered on the Michaelis-Menten plot only.
+    const QString kmVmax = QString::fromLatin1(ShellCommand::ShowKmAndVmax);
+    m_commands.SetChecked(kmVmax, enzyme ? enzyme->ShowKmAndVmax : true);
+    m_enzymePage->AfterFill = [this, enzyme, kmVmax] {
+        const std::optional<int32_t> plot = enzyme ? enzyme->GetActiveEnzymeChart() : std::nullopt;
+        m_commands.SetEnabled(kmVmax, plot && KmVmaxEnabled(*plot));
+    };
+    // A page refills when it is shown.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == wpStandardCurve)
+            m_standardsPage->Refill(false);
+        else if (page == wpEnzymeKinetic)
+            m_enzymePage->Shown();
+    });
+}
+
+void TKivoForm::ShowFitResults(bool enzyme)
+{
+    IFitResultsWindow* window = GetChartsFactory()->GetFitResultsWindow(
+        enzyme ? TFitResultsKind::EnzymeKinetic : TFitResultsKind::Standards, {}, this);
+    ICurvePlotController* chart = enzyme ? nullptr : m_standards.get();
+    for (const auto& plot : m_enzymeCharts)
+        if (enzyme && plot->IsActiveChart())
+            chart = plot.get();
+    if (!window || !chart)
+        return;
+    window->SetOnGetHeaderInfo([](std::unique_ptr<THeaderInfo>& header) {
+        const std::optional<TSpectrumHeaderInfo> info = currentHeaderInfo();
+        if (info)
+            header = std::make_unique<TSpectrumHeaderInfo>(*info);
+        return info.has_value();
+    });
+    if (!enzyme) {
+        // The run stays as it is while the standards' results show.
+        m_controller->Lifecycle().EnableTestRunCommands(false, false);
+        m_deleteNode->setEnabled(false);
+        SetTreeEnabled(false);
+        window->SetOnClose([this] {
+            SetTreeEnabled(true);
+            m_deleteNode->setEnabled(true);
+            m_controller->Lifecycle().EnableTestRunCommands(true, false);
+            m_controller->Lifecycle().EnableTreeCommands();
+        });
+    }
+    if (auto* widget = dynamic_cast<QWidget*>(window))
+        widget->setWindowTitle(
+            QString::fromLatin1(enzyme ? "Enzyme Kinetic Fit Results" : StandardsPageText::FitResultsCaption));
+    window->Show();
+    window->ShowSeriesPage(chart->GetSelectedLineSeries());
+}
+
 void TKivoForm::BuildPages()
 {
     IViewsFactory* views = GetViewsFactory();
@@ -724,9 +824,10 @@ void TKivoForm::BuildPages()
     m_pages->addTab(chartPages->CreateChartPage(*m_signal, caption(wpSignal), m_pages), caption(wpSignal));
     m_spectrumPage = new TSpectrumCurvePage(*m_spectrum, m_pages);
     m_pages->addTab(m_spectrumPage, caption(wpSpectrum));
-    m_pages->addTab(
-        chartPages->CreateChartPage(*m_standards, caption(wpStandardCurve), m_pages), caption(wpStandardCurve));
-    m_pages->addTab(chartPages->CreateEnzymeKineticPage(enzyme, m_pages), caption(wpEnzymeKinetic));
+    m_standardsPage = new TStandardCurvePage(*m_standards, m_pages);
+    m_pages->addTab(m_standardsPage, caption(wpStandardCurve));
+    m_enzymePage = new TEnzymeCurvePage(enzyme, m_pages);
+    m_pages->addTab(m_enzymePage, caption(wpEnzymeKinetic));
     m_pages->addTab(
         viewPages->CreateParamPage(m_parameters->Protocol(), caption(wpProtocol), m_pages), caption(wpProtocol));
     m_pages->addTab(viewPages->CreateParamPage(m_parameters->UserParameters(), caption(wpUserParameters), m_pages),

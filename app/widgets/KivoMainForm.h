@@ -44,6 +44,8 @@ class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
 class TSpectrumCurvePage;
+class TStandardCurvePage;
+class TEnzymeCurvePage;
 class TTreeViewControl;
 class TViewWindowsWiring;
 class TWorkflowTreeView;
@@ -110,6 +112,8 @@ public:
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
     TSpectrumCurvePage* SpectrumPage() const { return m_spectrumPage; }
+    TStandardCurvePage* StandardCurvePage() const { return m_standardsPage; }
+    TEnzymeCurvePage* EnzymeCurvePage() const { return m_enzymePage; }
     TZEPFormatMemo* ProcessInfo() const { return m_processInfo; }
     // The enzyme kinetic chart of the equation (0 to 4); nil outside that range.
     ICurvePlotController* EnzymeChart(int equation) const;
@@ -190,6 +194,11 @@ private:
     void BindSpectrumPage();
     // "&Spectrum Display Settings...".
     void spectrumSettingsClick();
+    // The standard-curve and enzyme-kinetic pages over the controller's composers, their chart callbacks, the fit
+    // results windows and "Show Km and Vmax".
+    void BindFitChartPages();
+    // "Show fit Results..." of either page.
+    void ShowFitResults(bool enzyme);
     bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
@@ -215,6 +224,8 @@ private:
     TPlatePageWidget* m_platePage = nullptr;
     TTablePageWidget* m_tablePage = nullptr;
     TSpectrumCurvePage* m_spectrumPage = nullptr;
+    TStandardCurvePage* m_standardsPage = nullptr;
+    TEnzymeCurvePage* m_enzymePage = nullptr;
     TZEPFormatMemo* m_processInfo = nullptr;
     std::unique_ptr<TWorkingPagesRefresh> m_pagesRefresh;
     std::unique_ptr<TNodeDescriptionInstall> m_descriptions;

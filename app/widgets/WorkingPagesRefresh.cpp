@@ -65,7 +65,10 @@ void TWorkingPagesRefresh::UpdateStandardsPageVisibility()
 
 void TWorkingPagesRefresh::UpdateEnzymeKineticPageVisibility()
 {
-    CallHook(m_hooks.UpdateEnzymeKineticPageVisibility);
+    if (m_hooks.UpdateEnzymeKineticPageVisibility)
+        m_hooks.UpdateEnzymeKineticPageVisibility();
+    else
+        m_pages.setTabVisible(TPageIndex::Enzyme, ChainHasEnzymeKinetics(CurrentReadyChain()));
 }
 
 void TWorkingPagesRefresh::FillIntervalSelection(TProcessChain* chain)

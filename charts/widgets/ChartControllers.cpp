@@ -430,6 +430,10 @@ void TStandardsCurveController::SetPointActive(const TCurveRecord& rec, int32_t 
 
 TSelectedCurveData TStandardsCurveController::GetSelectedCurveData() const
 {
+    // A fitted curve or marker line answers with its fit's record (EC/IC read-out, the popup's fit types).
+    for (size_t k = 0; k < FitPairs.size() && k < m_fitData.size(); ++k)
+        if (FitPairs[k].first == SelectedIndex && m_fitData[k])
+            return static_cast<const TCurveData*>(m_fitData[k].get());
     const int32_t data = dataCurveOf(SelectedIndex);
     if (data < 0 || !Curves[size_t(data)].Data)
         return {};
