@@ -128,6 +128,8 @@ public:
     void BuildPrintLegends() override
     {
         m_form.Controller().RefreshLegends();
+        // Each print takes the plate page's cycle anew.
+        m_form.PrintForm().SetPrintCycle(0);
         m_form.PrintForm().BuildPrintLegends(
             m_form.PagesRefresh().Legend(wpMicroplate), m_form.PagesRefresh().Legend(wpTable));
     }
