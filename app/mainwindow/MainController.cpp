@@ -35,6 +35,7 @@
 #include "core/ProgramState.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/WorkflowServices.h"
+#include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "settings/KivoFormHost.h"
@@ -807,6 +808,44 @@ void TMainController::RefillChart(int page, bool blankCorrectedSpectrum)
         m_standardsComposer->ShowStandardCurves(false);
     else if (page == TPageIndex::Enzyme && m_enzymeComposer)
         m_enzymeComposer->ShowEnzymeKineticFits(false);
+}
+
+void TMainController::TestRunSigned(const QString& auditTrail)
+{
+    TProcessChain* chain = CurrentReadyChain();
+    if (!chain)
+        return;
+    if (TParameter* trail = chain->GetParameters() ? chain->GetParameters()->GetParameter(SP_AuditTrail) : nullptr)
+        trail->SetValueText(auditTrail, 0);
+    const QString ranges = QString::fromLatin1(ShellCommand::Ranges);
+    const TCommandState rangesState = m_parts.Commands->State(ranges);
+    m_lifecycle->EnableTestRunCommands(true, false);
+    m_parts.Commands->SetState(ranges, rangesState);
+    m_lifecycle->UpdateTestRunInfo(chain);
+    m_parts.Commands->UpdateTemplateMenu();
+}
+
+void TMainController::FillChartForPrint(int page)
+{
+    if (page == TPageIndex::Signal)
+        m_signalComposer->ShowSignalCurves(true);
+    else if (page == TPageIndex::Spectrum)
+        refillSpectrum(true);
+    else if (page == TPageIndex::Standards && m_standardsComposer)
+        m_standardsComposer->ShowStandardCurves(true);
+    else if (page == TPageIndex::Enzyme && m_enzymeComposer)
+        m_enzymeComposer->ShowEnzymeKineticFits(true);
+}
+
+std::optional<int32_t> TMainController::ActiveEnzymeChart() const
+{
+    return m_enzymeComposer ? m_enzymeComposer->GetActiveEnzymeChart() : std::nullopt;
+}
+
+void TMainController::SetActiveEnzymeChart(int32_t plot)
+{
+    if (m_enzymeComposer)
+        m_enzymeComposer->SelectEnzymeChart(plot, false, false);
 }
 
 void TMainController::BuildLegend(int page)

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kivo {
 
@@ -178,6 +179,16 @@ public:
     IMainFrame& Frame() const { return *m_parts.Frame; }
     // The hidden main window as the automatic mode drives it.
     TAutoModeMainWindow& AutoModeMainWindow() { return *m_autoMode; }
+
+    // The current run was signed: its audit-trail parameter takes the stored trail; the test-run commands (the
+    // Ranges command keeps its state), the information labels and the template menu follow. The window refills the
+    // user-parameter page.
+    void TestRunSigned(const QString& auditTrail);
+    // The print fills a page's chart (signal, spectrum, standards, the active enzyme plot) whatever page shows.
+    void FillChartForPrint(int page);
+    // The enzyme-kinetic plot whose chart is active; none without one.
+    std::optional<int32_t> ActiveEnzymeChart() const;
+    void SetActiveEnzymeChart(int32_t plot);
 
     // An action was triggered: runs the command of that id; false for an id the controller does not own.
     bool RunCommand(const QString& id);

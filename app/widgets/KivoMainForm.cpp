@@ -75,6 +75,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kivo {
 
 namespace {
@@ -97,6 +99,8 @@ TPageCycleBoxState cycleBoxState(const QComboBox& box)
     return state;
 }
 
+constexpr const char* InsertCommentText = "Insert &Comment on Mouse Position...";
+
 // The window's side of the shell commands.
 class TKivoShellWindow : public IShellWindow {
 public:
@@ -112,14 +116,34 @@ public:
     void ShowSelectedData() override { m_form.Controller().ShowSelectedData(); }
     void ShowLogo() override { m_form.SetWorkingAreaVisible(false); }
     void CloseWindow() override { m_form.close(); }
-    void TestRunSigned(const QString&) override { m_form.Controller().ShowSelectedData(); }
+    void TestRunSigned(const QString& auditTrail) override
+    {
+        m_form.Controller().TestRunSigned(auditTrail);
+        TProcessChain* chain = CurrentReadyChain();
+        // The user-parameter page shows the new trail and signatures; the spectrum page takes no new wavelength.
+        m_form.ParameterPages().Fill(chain, m_form.WorkingPages()->isTabVisible(wpUserParameters), true);
+        m_form.SpectrumPage()->SetSignedRun(chain && chain->IsSigned());
+    }
     void ResetTestRunSettings(bool layoutOnly, bool clear) override
     {
         m_form.Controller().SettingsReset().ResetTestRunSettings(layoutOnly, clear);
     }
-    void BuildPrintLegends() override { }
-    std::optional<int32_t> PlateCycleToPrint() override { return std::nullopt; }
-    void SetPrintCycle(int32_t) override { }
+    void BuildPrintLegends() override
+    {
+        m_form.Controller().RefreshLegends();
+        // Each print takes the plate page's cycle anew.
+        m_form.PrintForm().SetPrintCycle(0);
+        m_form.PrintForm().BuildPrintLegends(
+            m_form.PagesRefresh().Legend(wpMicroplate), m_form.PagesRefresh().Legend(wpTable));
+    }
+    std::optional<int32_t> PlateCycleToPrint() override
+    {
+        const QComboBox* box = m_form.PlatePage()->CycleBox();
+        if (!box->isVisibleTo(m_form.PlatePage()) || !box->isEnabled() || box->currentIndex() < 0)
+            return std::nullopt;
+        return box->currentIndex() + 1;
+    }
+    void SetPrintCycle(int32_t cycle) override { m_form.PrintForm().SetPrintCycle(cycle); }
     void AlignTableSpectrumSelection() override { }
     void SetPlateDrawing(bool) override { m_form.PlatePage()->update(); }
     void ApplyDisplaySettings() override
@@ -156,7 +180,16 @@ public:
     void ShowAboutWindow() override { ShowAboutForm(); }
     bool OpenUrl(const QString& url) override { return QDesktopServices::openUrl(QUrl(url)); }
     ICurvePlotController* ActivePageChart() override { return m_form.PageChart(m_form.ActivePage()); }
-    void SetInsertCommentEnabled(bool) override { }
+    // The chart pages' pop-up item, found by its text on the active page.
+    void SetInsertCommentEnabled(bool enabled) override
+    {
+        QWidget* page = m_form.WorkingPages()->currentWidget();
+        if (!page)
+            return;
+        for (QAction* action : page->findChildren<QAction*>())
+            if (action->text() == QLatin1String(InsertCommentText))
+                action->setEnabled(enabled);
+    }
 
 private:
     TKivoForm& m_form;
@@ -215,8 +248,10 @@ public:
     int32_t LegendBoxWidth(int32_t) const override { return 0; }
     std::vector<QRect> LegendSquares(int32_t) const override { return {}; }
     void ShowLegendDragMarker(int32_t, const std::optional<QRect>&) override { }
-    // The table page shows no workflow selection of its own.
-    void SetWorkflowSelectionVisible(bool) override { }
+    void SetWorkflowSelectionVisible(bool visible) override
+    {
+        m_form.WorkflowTree()->SetSelectionColumnVisible(visible);
+    }
     void ReplaceDisplayRows(std::unique_ptr<TRows> rows) override
     {
         m_form.Controller().ReplaceDisplayRows(std::move(rows));
@@ -273,6 +308,37 @@ TKivoForm::TKivoForm(QWidget* parent)
     m_keys = std::make_unique<TShellKeys>(*this);
     InstallShellCommands();
     m_viewWindows = std::make_unique<TViewWindowsWiring>(*this);
+    InstallHelpKey();
+}
+
+void TKivoForm::InstallHelpKey()
+{
+    ShowHelp = [](int context) { ShowHelpTopic(context); };
+    auto* help = new QAction(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("actContextHelp"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    addAction(help);
+    connect(help, &QAction::triggered, this, [this] {
+        if (ShowHelp)
+            ShowHelp(FocusedHelpContext());
+    });
+}
+
+int TKivoForm::FocusedHelpContext() const
+{
+    // The focused control or the nearest of its parents that has a context; the active page's otherwise.
+    const QWidget* focus = QApplication::focusWidget();
+    for (const QWidget* w = focus && isAncestorOf(focus) ? focus : nullptr; w && w != this; w = w->parentWidget()) {
+        bool ok = false;
+        const int context = w->whatsThis().toInt(&ok);
+        if (ok)
+            return context;
+    }
+    bool ok = false;
+    const QWidget* page = m_pages->currentWidget();
+    const int context = page && m_pages->isVisible() ? page->whatsThis().toInt(&ok) : 0;
+    return ok ? context : THelpContext::Content;
 }
 
 void TKivoForm::InstallShellCommands()
@@ -555,15 +621,26 @@ ICurvePlotController* TKivoForm::EnzymeChart(int equation) const
     return equation >= 0 && equation < int(m_enzymeCharts.size()) ? m_enzymeCharts[size_t(equation)].get() : nullptr;
 }
 
-IPrintRun& TKivoForm::PrintRun()
+TPrintMainFormAdapter& TKivoForm::PrintForm()
 {
-    if (!m_printRun) {
+    if (!m_printForm) {
         TPrintWindowParts parts {this, m_pages, m_plate.get(), m_table.get(), [this] { return ActivePage(); },
             [this] { return HiddenPageShown(); }, [this](int page) { return PageChart(page); },
             [this](int equation) { return EnzymeChart(equation); }};
+        parts.FillChart = [this](int page) { m_controller->FillChartForPrint(page); };
+        parts.ActiveEnzymePlot = [this] { return m_controller->ActiveEnzymeChart(); };
+        parts.SelectEnzymePlot = [this](int32_t plot) { m_controller->SetActiveEnzymeChart(plot); };
+        parts.DisplayMode = [this] { return int(m_controller->Refresh().ViewMode()); };
+        parts.VisibleDataRows = [this] { return m_controller->Rows().VisibleCount(); };
         m_printForm = std::make_unique<TPrintMainFormAdapter>(std::move(parts));
-        m_printRun = CreateWindowPrintRun(*m_printForm);
     }
+    return *m_printForm;
+}
+
+IPrintRun& TKivoForm::PrintRun()
+{
+    if (!m_printRun)
+        m_printRun = CreateWindowPrintRun(PrintForm());
     return *m_printRun;
 }
 
@@ -870,6 +947,23 @@ void TKivoForm::BuildNavigation()
     setTabOrder(m_tree, m_filterTree);
     setTabOrder(m_filterTree, m_processInfo);
     setTabOrder(m_processInfo, m_pages);
+    // "Show Navigation Tree" follows the panel; docked again it takes its width, floating its lower parts fit.
+    connect(m_navigation, &QDockWidget::visibilityChanged, this, [this] {
+        if (isVisible() && !isMinimized())
+            m_commands.SetChecked(QString::fromLatin1(ShellCommand::ShowNavTree), m_navigation->isVisible());
+    });
+    connect(m_navigation, &QDockWidget::topLevelChanged, this, [this, splitter](bool floating) {
+        if (!floating) {
+            resizeDocks({m_navigation}, {NavigationWidth}, Qt::Horizontal);
+            return;
+        }
+        QList<int> sizes = splitter->sizes();
+        const int limit = std::max(0, m_navigation->widget()->height() - 50);
+        for (int part : {1, 2})
+            if (part < sizes.size() && sizes[part] > limit)
+                sizes[part] = limit;
+        splitter->setSizes(sizes);
+    });
 }
 
 void TKivoForm::BuildInformationGroup()

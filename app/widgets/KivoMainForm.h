@@ -119,6 +119,11 @@ public:
     ICurvePlotController* EnzymeChart(int equation) const;
     // The print pages generator, one for the window's lifetime: headers and footers survive between print runs.
     IPrintRun& PrintRun();
+    // The window as the print sees it, with the legend boxes it prints.
+    TPrintMainFormAdapter& PrintForm();
+    // F1 shows the help topic of the focused control, else of the active page; the help file by default.
+    std::function<void(int context)> ShowHelp;
+    int FocusedHelpContext() const;
     // The view refresh's side of the working pages.
     TWorkingPagesRefresh& PagesRefresh() const { return *m_pagesRefresh; }
     // The plate's Excel export asks the workflow tree's selection here (empty: nothing is exported).
@@ -188,6 +193,7 @@ private:
     void InstallCommandBars();
     // The shell commands over the window; the dispatcher sends them theirs, the controller the rest.
     void InstallShellCommands();
+    void InstallHelpKey();
     // The decimal-separator box of the ribbon over the node formats.
     void InstallDecimalSeparatorBox();
     // The spectrum page over the controller's composer: its interval box, refills and the page switch.

@@ -1,5 +1,7 @@
 #include "app/widgets/PrintMainFormAdapter.h"
 
+#include "app/mainwindow/LegendBuilder.h"
+#include "app/mainwindow/LegendLabels.h"
 #include "charts/ChartsFactory.h"
 #include "charts/widgets/ChartCurveController.h"
 #include "charts/widgets/plot/Chart.h"
@@ -16,11 +18,15 @@
 #include "views/widgets/TablePrint.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPainter>
 #include <QPicture>
+#include <QPixmap>
 #include <QScrollArea>
-
 #include <QTabWidget>
+
 #include <algorithm>
+#include <cmath>
 
 namespace kivo {
 
@@ -58,12 +64,26 @@ public:
             bitmap = image->convertToFormat(bitmap.format());
         return firstLine(title);
     }
-    QString CopyToPicture(QPicture& picture, QSize size, const QString& xText, const QString& yText, double) override
+    QString CopyToPicture(
+        QPicture& picture, QSize size, const QString& xText, const QString& yText, double scale) override
     {
         if (!m_chart)
             return {};
-        picture = m_chart->CopyToPicture(size, xText, yText);
-        return {};
+        // The chart is laid out at the size it has on screen, so its texts keep their proportion to the curves,
+        // then scaled to the target's size.
+        if (!(scale > 0) || !std::isfinite(scale))
+            scale = 1;
+        const QSize laidOut(
+            std::max(1, int(std::lround(size.width() / scale))), std::max(1, int(std::lround(size.height() / scale))));
+        const QPicture chart = m_chart->CopyToPicture(laidOut, xText, yText);
+        picture = QPicture();
+        {
+            QPainter painter(&picture);
+            painter.scale(double(size.width()) / laidOut.width(), double(size.height()) / laidOut.height());
+            painter.drawPicture(0, 0, chart);
+        }
+        const QStringList title = m_chart->Chart ? m_chart->Chart->TitleLines() : QStringList();
+        return title.isEmpty() ? QString() : firstLine(title.first());
     }
     int ScreenHeight() const override { return m_chart && m_chart->Chart ? m_chart->Chart->height() : 0; }
 
@@ -71,9 +91,58 @@ private:
     TChartCurveController* m_chart;
 };
 
+void FillLegendPanel(QWidget& panel, const TLegendEntries& entries, bool table)
+{
+    for (QLabel* old : panel.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        delete old;
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < entries.Texts.size(); ++i)
+        if (!(table && entries.Texts[i].HiddenInTable))
+            shown.push_back(i);
+    // One column: the print reads the entries top to bottom, in display order.
+    const int32_t width = std::max(panel.width(), 200);
+    const int32_t height = 15 + TLegendBuilder::LineHeight * int32_t(shown.size()) + 2;
+    panel.resize(width, height);
+    const std::vector<TLegendPlace> places = TLegendBuilder::Layout(width, height, int32_t(shown.size()));
+    for (size_t j = 0; j < shown.size() && j < places.size(); ++j) {
+        const size_t i = shown[j];
+        const TLegendPlace& place = places[j];
+        if (i < entries.Colors.size()) {
+            QPixmap square(place.Square.size());
+            square.fill(ToQColor(entries.Colors[i]));
+            auto* picture = new QLabel(&panel);
+            picture->setPixmap(square);
+            picture->setGeometry(place.Square);
+            picture->show();
+        }
+        auto* label = new QLabel(entries.Texts[i].Caption, &panel);
+        label->move(place.Label);
+        label->adjustSize();
+        label->show();
+    }
+}
+
 TPrintMainFormAdapter::TPrintMainFormAdapter(TPrintWindowParts parts)
     : m_parts(std::move(parts))
-{ }
+    , m_legendHost(std::make_unique<QWidget>())
+    , m_plateLegend(new QWidget(m_legendHost.get()))
+    , m_tableLegend(new QWidget(m_legendHost.get()))
+{
+    m_legendHost->setObjectName(QStringLiteral("PrintLegends"));
+    m_plateLegend->setObjectName(QStringLiteral("PlateLegend"));
+    m_tableLegend->setObjectName(QStringLiteral("TableLegend"));
+    // Shown inside a host that never is: the print takes a hidden box for no legend.
+    m_plateLegend->hide();
+    m_tableLegend->hide();
+}
+
+void TPrintMainFormAdapter::BuildPrintLegends(const TLegendEntries& plate, const TLegendEntries& table)
+{
+    FillLegendPanel(*m_plateLegend, plate, false);
+    FillLegendPanel(*m_tableLegend, table, true);
+    m_plateLegend->setVisible(!plate.Texts.empty());
+    m_tableLegend->setVisible(!table.Texts.empty());
+}
 
 TPrintMainFormAdapter::~TPrintMainFormAdapter() = default;
 
@@ -133,25 +202,55 @@ IPrintableChart* TPrintMainFormAdapter::EnzymeChart(int equation)
     return Chart(kEnzymeSlot + index, m_parts.EnzymeChart ? m_parts.EnzymeChart(index) : nullptr);
 }
 
-// The charts are filled whenever the window shows the run's data; the print takes them as they are.
-void TPrintMainFormAdapter::ShowSignalCurves() { }
-void TPrintMainFormAdapter::ShowSpectrumCurves() { }
-void TPrintMainFormAdapter::ShowStandardCurves() { }
-void TPrintMainFormAdapter::ShowEnzymeKineticFits() { }
+// The print fills an empty chart whatever page shows: a chart page fills itself only while it is active.
+void TPrintMainFormAdapter::ShowSignalCurves()
+{
+    if (m_parts.FillChart)
+        m_parts.FillChart(mpSignal);
+}
+
+void TPrintMainFormAdapter::ShowSpectrumCurves()
+{
+    if (m_parts.FillChart)
+        m_parts.FillChart(mpSpectrum);
+}
+
+void TPrintMainFormAdapter::ShowStandardCurves()
+{
+    if (m_parts.FillChart)
+        m_parts.FillChart(mpStandards);
+}
+
+void TPrintMainFormAdapter::ShowEnzymeKineticFits()
+{
+    if (m_parts.FillChart)
+        m_parts.FillChart(mpEnzymeKinetics);
+}
 
 int TPrintMainFormAdapter::ActiveEnzymeChart() const
 {
-    return pageChart(mpEnzymeKinetics) ? 0 : -1;
+    if (!m_parts.ActiveEnzymePlot)
+        return -1;
+    const std::optional<int32_t> plot = m_parts.ActiveEnzymePlot();
+    return plot ? *plot : -1;
 }
 
-void TPrintMainFormAdapter::SetActiveEnzymeChart(int) { }
+void TPrintMainFormAdapter::SetActiveEnzymeChart(int equation)
+{
+    if (m_parts.SelectEnzymePlot && equation >= 0 && equation < int(m_charts.size()) - kEnzymeSlot)
+        m_parts.SelectEnzymePlot(equation);
+}
 
 IPrintMainForm::TCrosshairTexts TPrintMainFormAdapter::CrosshairTexts(TPrintChartKind) const
 {
     return {};
 }
 
-void TPrintMainFormAdapter::RedrawSpectrumBackground() { }
+void TPrintMainFormAdapter::RedrawSpectrumBackground()
+{
+    if (auto* spectrum = dynamic_cast<ISpectrumCurveController*>(pageChart(mpSpectrum)))
+        spectrum->DrawSpectrumBackground(true, true);
+}
 
 TCycleSelectorState TPrintMainFormAdapter::CycleSelector() const
 {
@@ -164,13 +263,14 @@ TCycleSelectorState TPrintMainFormAdapter::CycleSelector() const
     state.Visible = box->isVisibleTo(page) && box->count() > 0;
     state.Enabled = box->isEnabled();
     state.HasSelection = box->currentIndex() >= 0;
-    state.CurrentCycle = box->currentIndex() + 1;
+    // The print cycle taken when the print started; the box as it stands otherwise.
+    state.CurrentCycle = m_printCycle > 0 ? m_printCycle : box->currentIndex() + 1;
     return state;
 }
 
 int TPrintMainFormAdapter::PlateDisplayMode() const
 {
-    return 0;
+    return m_parts.DisplayMode ? std::clamp(m_parts.DisplayMode(), 0, 3) : 0;
 }
 
 bool TPrintMainFormAdapter::WellScanDisplay() const
@@ -181,7 +281,7 @@ bool TPrintMainFormAdapter::WellScanDisplay() const
 
 int TPrintMainFormAdapter::VisibleDataRows() const
 {
-    return 0;
+    return m_parts.VisibleDataRows ? m_parts.VisibleDataRows() : 0;
 }
 
 int TPrintMainFormAdapter::PlateWells() const
@@ -204,6 +304,7 @@ int TPrintMainFormAdapter::PrintPlateView(TZEPPrinter* printer, const TPlatePrin
     TPlatePrintRequest request;
     request.Target = args.Target;
     request.NewPage = args.ClosePage;
+    request.LegendBox = m_plateLegend;
     request.Parts = args.Tables;
     request.ViewMode = args.DisplayMode;
     request.Cycle = args.Cycle;

@@ -5,9 +5,12 @@
 
 #include "output/PrintContracts.h"
 
+#include <QWidget>
+
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 class QTabWidget;
@@ -18,6 +21,7 @@ class ICurvePlotController;
 class IPlateViewController;
 class IPrintRun;
 class ITableViewController;
+struct TLegendEntries;
 
 // What the adapter reads of the window; pages by their index in the working pages.
 struct TPrintWindowParts {
@@ -29,7 +33,19 @@ struct TPrintWindowParts {
     std::function<bool()> HiddenPageShown;
     std::function<ICurvePlotController*(int page)> PageChart;
     std::function<ICurvePlotController*(int equation)> EnzymeChart;
+    // Fills the chart of a chart page now, whatever page shows (the enzyme page: its active plot).
+    std::function<void(int page)> FillChart;
+    std::function<std::optional<int32_t>()> ActiveEnzymePlot;
+    std::function<void(int32_t plot)> SelectEnzymePlot;
+    // The plate's display mode (0 values, 1 kinetic curves, 2 colours, 3 spectra) and the visible display rows.
+    std::function<int()> DisplayMode;
+    std::function<int()> VisibleDataRows;
 };
+
+// A legend box as the print draws it: per entry a colour square (a picture label) and its caption (a text label),
+// placed as the legend's layout places them in a box of that size; entries marked for the table only leave the
+// table's box. The labels are shown (so that the print finds them) though the box never is on screen.
+void FillLegendPanel(QWidget& panel, const TLegendEntries& entries, bool table);
 
 class TPrintMainFormAdapter : public IPrintMainForm {
 public:
@@ -70,6 +86,11 @@ public:
     int PrintFitResults(TZEPPrinter* printer, bool enzymeKinetics, const std::vector<TEvaluationProcess*>& processes,
         const QString& title, bool closePage, int target) override;
 
+    // Before a print: the legend boxes from the window's legends, and the plate cycle chosen on the plate page.
+    void BuildPrintLegends(const TLegendEntries& plate, const TLegendEntries& table);
+    const QWidget* PlateLegend() const { return m_plateLegend; }
+    void SetPrintCycle(int32_t cycle) { m_printCycle = cycle; }
+
     void SetProtocolLayoutSuspended(bool) override { }
     void RelayoutProtocol() override { }
     QImage Logo() const override { return {}; }
@@ -82,6 +103,12 @@ private:
     TPrintWindowParts m_parts;
     // Signal, spectrum, standards, then the five enzyme kinetic charts.
     std::array<std::unique_ptr<TChartAdapter>, 8> m_charts;
+    // Never shown: it holds the two legend boxes.
+    std::unique_ptr<QWidget> m_legendHost;
+    QWidget* m_plateLegend = nullptr;
+    QWidget* m_tableLegend = nullptr;
+    // 0: the plate page's cycle box as it stands.
+    int32_t m_printCycle = 0;
 };
 
 // The print pages generator over the window's side; the window keeps it for its lifetime.

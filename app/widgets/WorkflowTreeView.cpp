@@ -204,6 +204,14 @@ void TWorkflowTreeView::Bind(
     }
 }
 
+void TWorkflowTreeView::SetSelectionColumnVisible(bool visible)
+{
+    if (isColumnHidden(1) == !visible)
+        return;
+    setColumnHidden(1, !visible);
+    scheduleFit();
+}
+
 void TWorkflowTreeView::scheduleFit()
 {
     if (m_fitPending)

@@ -69,6 +69,8 @@ public:
     int TextLeft(const QModelIndex& index) const;
     TWorkflowNode* NodeAt(const QPoint& viewportPoint) const;
     TRowComboDelegate* RowDelegate() const { return m_rowDelegate; }
+    // The "Row" column (the nodes' display rows) shown or hidden; the names take the width it leaves.
+    void SetSelectionColumnVisible(bool visible);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

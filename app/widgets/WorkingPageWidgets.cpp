@@ -332,8 +332,39 @@ std::function<void(bool)> DeleteShortcutSwitch(std::vector<QAction*> actions)
     };
 }
 
+namespace {
+
+// A parameter page's resize reaches its controller through the parameter pages (the views lock, visibility).
+class TParameterPageResize : public QObject {
+public:
+    TParameterPageResize(QWidget& page, int32_t index, TParameterPages& parameters)
+        : QObject(&page)
+        , m_page(page)
+        , m_index(index)
+        , m_parameters(parameters)
+    {
+        page.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_page && event->type() == QEvent::Resize)
+            m_parameters.Resized(m_index, m_page.isVisible());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& m_page;
+    int32_t m_index;
+    TParameterPages& m_parameters;
+};
+
+} // namespace
+
 void BindParameterPages(QTabWidget& pages, TParameterPages& parameters)
 {
+    for (int32_t index : {TPageIndex::Protocol, TPageIndex::UserParameters, TPageIndex::HiddenParameters})
+        if (QWidget* page = pages.widget(index))
+            new TParameterPageResize(*page, index, parameters);
     auto previous = std::make_shared<int>(pages.currentIndex());
     QObject::connect(&pages, &QTabWidget::currentChanged, &pages, [&parameters, previous](int index) {
         if (*previous == TPageIndex::Protocol && index != TPageIndex::Protocol)

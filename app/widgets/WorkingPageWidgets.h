@@ -109,7 +109,7 @@ private:
     QComboBox* m_cycles = nullptr;
 };
 
-// Tells the parameter pages which page shows, and moves Del on and off the delete actions.
+// Tells the parameter pages which page shows and when one is resized, and moves Del on and off the delete actions.
 void BindParameterPages(QTabWidget& pages, TParameterPages& parameters);
 // The SetDeleteShortcuts hook over the actions of "&Delete" and "&Delete Node".
 std::function<void(bool)> DeleteShortcutSwitch(std::vector<QAction*> actions);

@@ -1,20 +1,19 @@
 // The real main window's print pages: run 2 of the generated installation opened in it, printed through the
 // window's own generator (Print in the shell commands) with a scripted pages dialog into a PDF read back with
 // poppler; a second print finds the header and footer of the first.
+#include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ShellCommands.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/PrintMainFormAdapter.h"
+#include "charts/ChartContracts.h"
 #include "output/PageSetup.h"
 #include "output/widgets/PrintJob.h"
-#include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/output/PrintGeneratorFakes.h"
 #include "tests/output/PrintTestSupport.h"
 #include "tests/output/widgets/ScopedPrinterPartSink.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/FakePrinterDevice.h"
-#include "views/ViewsFactory.h"
-#include "views/widgets/ViewPages.h"
-#include "views/widgets/ViewsWidgets.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -25,15 +24,31 @@
 using namespace kivo;
 using namespace kivo::test;
 
-TEST(MainWindowPrint, Run2PrintsItsPlateTableAndProtocolIntoOnePdf)
+namespace {
+
+// The first measured wavelength's node checked and wells A1 and A2 selected on the plate page: the signal chart
+// stays empty until something fills it, since only the active signal page refills itself.
+void chooseSignalCurves(MainWindowOnRun& f)
+{
+    TWorkflowTreeDataSource& tree = *f.Workflow().GetDataSource();
+    bool checked = false;
+    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(f.Chain()->GetChainID()))) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        node->Checked = !checked && node->DataList() && !node->DataList()->Temperature && node->Checkable;
+        checked = checked || node->Checked;
+    }
+    f.form->GetPlateViewController()->SelectCell(1, 1, true);
+    f.form->GetPlateViewController()->SelectCell(1, 2, true);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(MainWindowPrint, Run2PrintsItsPlateTableProtocolAndSignalCurvesIntoOnePdf)
 {
     const QString pdftotext = PopplerTool(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         GTEST_SKIP() << "SKIPPED: pdftotext is missing (Debian's poppler-utils)";
-    InstallViewsWidgets();
-    // Factories an earlier test in this process created stay until released.
-    ViewsFactoryInstance().Release();
-    ViewPagesInstance().Release();
     ScopedPageSetup pageSetup;
     const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
     FakePrinterDevice device(600);
@@ -43,18 +58,17 @@ TEST(MainWindowPrint, Run2PrintsItsPlateTableAndProtocolIntoOnePdf)
     TempDir dir;
     const QString file = dir.Path() + QStringLiteral("/run2.pdf");
 
-    StartedInstallation program;
-    ASSERT_TRUE(StartProgram(program, true));
-    auto form = std::make_unique<TKivoForm>();
-    form->resize(1200, 800);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->FirstShow();
-    ASSERT_GT(form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 0);
-    QApplication::processEvents();
+    MainWindowOnRun f({2});
+    ASSERT_TRUE(f.Ready());
+    chooseSignalCurves(f);
+    ICurvePlotController* signal = f.form->PageChart(TPageIndex::Signal);
+    ASSERT_NE(signal, nullptr);
+    ASSERT_EQ(f.form->ActivePage(), int(TPageIndex::Plate));
+    ASSERT_FALSE(signal->HasSeries());
 
     QString error;
     bool rendered = false;
+    bool signalOffered = false;
     std::vector<int> answers;
     THeaderFooterTable* firstHeader = nullptr;
     THeaderFooterTable* secondHeader = nullptr;
@@ -66,10 +80,10 @@ TEST(MainWindowPrint, Run2PrintsItsPlateTableAndProtocolIntoOnePdf)
             if (runs > 1)
                 return;
             const TPrintObjSettings& kinds = *d.Args.Kinds;
+            signalOffered = kinds[pkSignalCurves]->Available && kinds[pkSignalCurves]->Enabled;
             d.Items.clear();
-            d.AddPrintObject(kinds[pkMicroplateView].get(), QString(), -1, -1, -1, -1, -1, nullptr);
-            d.AddPrintObject(kinds[pkTableView].get(), QString(), -1, -1, -1, -1, -1, nullptr);
-            d.AddPrintObject(kinds[pkProtocol].get(), QString(), -1, -1, -1, -1, -1, nullptr);
+            for (int kind : {pkMicroplateView, pkTableView, pkProtocol, pkSignalCurves})
+                d.AddPrintObject(kinds[kind].get(), QString(), -1, -1, -1, -1, -1, nullptr);
             TZEPPrintJob job(QStringLiteral("Run 2"), d.Header(), d.Footer());
             for (int i = 0; i < d.EntryCount(); ++i) {
                 TPrintObj* entry = d.Entry(i);
@@ -82,24 +96,32 @@ TEST(MainWindowPrint, Run2PrintsItsPlateTableAndProtocolIntoOnePdf)
             rendered = job.RenderPDF(file, nullptr, &error);
         };
     });
-    IPrintRun* kept = &form->PrintRun();
-    form->Shell().PrintClick();
+    IPrintRun* kept = &f.form->PrintRun();
+    f.form->Shell().PrintClick();
     PrintGeneratorFlags() = savedFlags;
+    // The print filled the signal chart although its page never showed.
+    EXPECT_TRUE(signalOffered);
+    EXPECT_TRUE(signal->HasSeries());
     ASSERT_TRUE(rendered) << error.toStdString();
-    EXPECT_EQ(answers, (std::vector<int> {prPlaced, prPlaced, prPlaced}));
+    EXPECT_EQ(answers, (std::vector<int> {prPlaced, prPlaced, prPlaced, prPlaced}));
+    // The plate prints its legend: the box holds the checked node's entry as a square and a caption.
+    const QWidget* legend = f.form->PrintForm().PlateLegend();
+    ASSERT_NE(legend, nullptr);
+    EXPECT_FALSE(legend->isHidden());
+    EXPECT_FALSE(legend->findChildren<QLabel*>().isEmpty());
 
     const QString text = RunTool(pdftotext, {QStringLiteral("-raw"), file, QStringLiteral("-")});
-    // The run's header and footer on each page; each view's part under its title.
+    // The run's header and footer on each page; each view's part under its title; the protocol page's tables
+    // as pictures; the signal chart as vectors, its axis titles as text.
     for (const char* expected : {"Test Name: FL Kinetic", "Test run: 2 (FL Kinetic)", "Page: 1 of ", "Microplate View",
-             "Table View - part 1", "Protocol Information"})
+             "Table View - part 1", "Protocol Information", "Time in minutes", "Fluorescence\nin\nRFU"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 
     // The window keeps its generator: the second print starts from the header the first one left.
-    form->Shell().PrintClick();
+    f.form->Shell().PrintClick();
     PrintGeneratorFlags() = savedFlags;
-    EXPECT_EQ(&form->PrintRun(), kept);
+    EXPECT_EQ(&f.form->PrintRun(), kept);
     EXPECT_EQ(runs, 2);
     ASSERT_NE(firstHeader, nullptr);
     EXPECT_EQ(firstHeader, secondHeader);
-    form.reset();
 }

@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -363,6 +364,62 @@ TEST(MainWindowSettingsCommands, FirstShowSetsTheHelpContextsAndAboutShowsItsWin
     ASSERT_NE(AboutForm(), nullptr);
     EXPECT_TRUE(AboutForm()->isVisible());
     AboutForm()->close();
+}
+
+TEST(MainWindowSettingsCommands, F1ShowsTheHelpTopicOfTheFocusedControlElseOfTheActivePage)
+{
+    SettingsWindow w(false);
+    ASSERT_TRUE(w.started && w.exposed);
+    w.form->FirstShow();
+    std::vector<int> shown;
+    w.form->ShowHelp = [&shown](int context) { shown.push_back(context); };
+    w.form->activateWindow();
+    QApplication::setActiveWindow(w.form.get());
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return QApplication::activeWindow() == w.form.get(); }, 5000));
+    const auto pressF1 = [&](QWidget* focus) {
+        shown.clear();
+        focus->setFocus(Qt::OtherFocusReason);
+        if (!QTest::qWaitFor([focus] { return focus->hasFocus(); }, 5000))
+            return -2;
+        QTest::keyClick(focus, Qt::Key_F1);
+        return shown.size() == 1 ? shown.front() : -1;
+    };
+    // The content filter tree has its own topic; the workflow tree takes the navigation panel's.
+    EXPECT_EQ(pressF1(w.form->ContentFilterTree()), 700);
+    EXPECT_EQ(pressF1(w.form->WorkflowTree()), 800);
+
+    ASSERT_TRUE(w.Open(2));
+    QApplication::processEvents();
+    // A control without a topic of its own takes its page's.
+    w.form->WorkingPages()->setCurrentIndex(wpMicroplate);
+    EXPECT_EQ(pressF1(w.form->PlatePage()->Grid()), 100);
+    w.form->WorkingPages()->setCurrentIndex(wpTable);
+    EXPECT_EQ(pressF1(w.form->TablePage()->CycleBox()), 200);
+}
+
+TEST(MainWindowSettingsCommands, NavigationPanelAndRowColumnFollowTheirSwitches)
+{
+    SettingsWindow w(false);
+    ASSERT_TRUE(w.started && w.exposed);
+    ASSERT_TRUE(w.Open(2));
+    QAction* showTree = w.form->CommandAction(QString::fromLatin1(ShellCommand::ShowNavTree));
+    ASSERT_NE(showTree, nullptr);
+    // "Show Navigation Tree" follows the panel however it was hidden or shown.
+    for (const bool visible : {false, true, false, true}) {
+        w.form->Navigation()->setVisible(visible);
+        QApplication::processEvents();
+        EXPECT_EQ(showTree->isChecked(), visible) << visible;
+    }
+    // The "Row" column goes while the table shows spectra; the names take its width.
+    TWorkflowTreeView* tree = w.form->WorkflowTree();
+    ASSERT_GE(tree->header()->count(), 2);
+    for (const bool visible : {false, true}) {
+        tree->SetSelectionColumnVisible(visible);
+        QApplication::processEvents();
+        EXPECT_EQ(tree->isColumnHidden(1), !visible);
+        const int rowColumn = visible ? tree->header()->sectionSize(1) : 0;
+        EXPECT_GE(tree->header()->sectionSize(0), tree->viewport()->width() - rowColumn) << visible;
+    }
 }
 
 TEST(MainWindowSettingsCommands, MenuStyleSwitchKeepsTheNavigationPanelAsItWas)
