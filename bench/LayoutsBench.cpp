@@ -1,10 +1,16 @@
 // Layouts of 1536 wells: writing, reading and comparing one must stay under 5 ms together; applying an edited
-// layout to a 1536-well, 10-cycle run (without the chain's recalculation) under 20 ms.
+// layout to a 1536-well run (without the chain's recalculation) under 20 ms: a 10-cycle run built in memory and
+// the generated run 9 (two channels, 110 cycles) opened as the program opens it.
 #include "settings/layouts/LayoutManager.h"
 
+#include "bench/GeneratedInstallation.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "core/XMLDocument.h"
+#include "data/ExpImpManager.h"
+#include "data/rules/SemaMap.h"
+#include "data/testruns/TestRunManager.h"
 #include "engine/ProcessChain.h"
+#include "model/PlateLayout.h"
 #include "tests/engine/support/TestRun.h"
 
 #include <benchmark/benchmark.h>
@@ -59,5 +65,53 @@ void BM_ApplyLayoutToChain1536(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplyLayoutToChain1536)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyLayoutToRun9(benchmark::State& state)
+{
+    fix::GeneratorOptions options;
+    options.large = true;
+    options.libDir = KIVO_READER_LIB_DIR;
+    const bench::GeneratedInstallation installation(options);
+    if (!installation.Ok()) {
+        state.SkipWithError(installation.Error().c_str());
+        return;
+    }
+    ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
+    ReaderVersionText = QStringLiteral("5.20");
+    ScopedScriptedMessageBoxes boxes;
+    TExpImpManager libraries;
+    TScopedInstall<IExpImpManager> librariesInstall(ExpImpManagerInstance(), &libraries);
+    {
+        TTestRunManager runs;
+        TScopedInstall<ITestRunManager> runsInstall(TestRunManagerInstance(), &runs);
+        ScopedProcessManager processes;
+        const int32_t chainId = processes.NewChain();
+        int32_t id = -1;
+        processes.CreateRawDataProcess(9, id, chainId);
+        TProcessChain* chain = processes.GetChain(chainId);
+        if (!chain || !chain->IsReady() || chain->PlateManager()->GetPlate(0)->NumberOfWells() != 1536) {
+            state.SkipWithError("run 9 was not opened");
+        } else {
+            TLayoutManager manager;
+            manager.ApplyUserLayout(chain, false);
+            // The run's own layout with new sample IDs: no recalculation is asked for.
+            std::vector<std::unique_ptr<TWellContent>> edited;
+            for (const auto& entry : manager.CurrentLayout()->Wells) {
+                edited.push_back(entry->Clone());
+                edited.back()->SampleID = QStringLiteral("ID%1").arg(edited.size());
+            }
+            for (auto _ : state) {
+                manager.CurrentLayout()->Wells.clear();
+                for (const auto& entry : edited)
+                    manager.CurrentLayout()->Wells.push_back(entry->Clone());
+                manager.CurrentLayout()->ClearChangeFlags();
+                manager.ApplyLayoutToChain(false);
+            }
+        }
+    }
+    libraries.UnloadExpImpLibrary();
+    FreeTestrunSemaMap();
+}
+BENCHMARK(BM_ApplyLayoutToRun9)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -138,6 +138,11 @@ public:
     virtual int32_t GetRowAssignMode() const = 0;
     virtual void RebuildTestRunTree(bool reuse) = 0;
     virtual void AddProcessNode(TEvaluationProcess* process) = 0;
+    // A process the reader evaluation's import made: added with the tree controller's new-node flag set, so its
+    // nodes register and apply their stored settings. A host without that flag adds it plainly.
+    virtual void AddImportedProcessNode(TEvaluationProcess* process) { AddProcessNode(process); }
+    // After an import that made anything: the plate view refreshed and switched to value display.
+    virtual void ShowPlateValues() { }
     virtual void UpdateStandardsPage() = 0;
     virtual void UpdateEnzymKinPage() = 0;
     virtual void WarnRangeOverlapsBaseline() = 0;

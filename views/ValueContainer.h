@@ -57,6 +57,7 @@ public:
     bool Used = false;
     bool IsSpectrum = false;
     bool ShowUnused = false; // show the text even when not used (raw data, test settings)
+    bool Editable = false; // the layout editor's table takes a typed value here
 };
 
 using TValuePtr = std::shared_ptr<TValue>;

@@ -1,6 +1,7 @@
 #include "app/mainwindow/MainFormHost.h"
 
 #include "app/mainwindow/CalcViewRefresh.h"
+#include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/MainController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/TemplateCommands.h"
@@ -10,6 +11,8 @@
 #include "core/MessageBoxes.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <iterator>
@@ -272,6 +275,27 @@ void TMainFormHost::AddProcessNode(TEvaluationProcess* process)
 {
     if (process && process->Chain())
         m_main.Workflow().AddProcessNode(process->Chain(), process);
+}
+
+void TMainFormHost::AddImportedProcessNode(TEvaluationProcess* process)
+{
+    if (!process || !process->Chain())
+        return;
+    TWorkflowGUIController& workflow = m_main.Workflow();
+    const bool before = workflow.NewNodeFlag;
+    workflow.NewNodeFlag = true;
+    const auto restore = qScopeGuard([&] { workflow.NewNodeFlag = before; });
+    workflow.AddProcessNode(process->Chain(), process);
+}
+
+void TMainFormHost::ShowPlateValues()
+{
+    if (TDisplayControls* display = m_main.DisplayControls()) {
+        display->ValueModeClicked();
+        return;
+    }
+    m_main.Refresh().SetViewMode(TPlateViewMode::Values);
+    m_main.Refresh().RefreshLegendAndViews(true);
 }
 
 void TMainFormHost::UpdateStandardsPage()

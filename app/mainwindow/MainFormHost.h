@@ -65,6 +65,8 @@ public:
     int32_t GetRowAssignMode() const override;
     void RebuildTestRunTree(bool reuse) override;
     void AddProcessNode(TEvaluationProcess* process) override;
+    void AddImportedProcessNode(TEvaluationProcess* process) override;
+    void ShowPlateValues() override;
     void UpdateStandardsPage() override;
     void UpdateEnzymKinPage() override;
     void WarnRangeOverlapsBaseline() override;

@@ -75,6 +75,17 @@ TEditorGeometry EditorGeometry(int32_t shownSize)
     return {37, 50, 37, 45};
 }
 
+quint32 GroupHatchColor(quint32 background)
+{
+    const int red = int(background & 0xFF);
+    const int green = int((background >> 8) & 0xFF);
+    const int blue = int((background >> 16) & 0xFF);
+    // Perceived brightness (ITU-R BT.601 weights) on 0-255.
+    if ((299 * red + 587 * green + 114 * blue) / 1000 < 180)
+        return 0xFFFFFF;
+    return quint32(red / 2) | quint32(green / 2) << 8 | quint32(blue / 2) << 16;
+}
+
 QString CutTextFromFront(const QString& text, int width, const std::function<int(const QString&)>& measure)
 {
     QString shown = text;

@@ -84,6 +84,10 @@ struct TGridRect {
     friend bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
+// The colour of a group's hatch over its colour ($00BBGGRR): white, or on a pale colour, where white would hardly
+// show, the colour at half its brightness.
+quint32 GroupHatchColor(quint32 background);
+
 // Characters go from the front until the text fits the width (measure gives a text's width in pixels).
 QString CutTextFromFront(const QString& text, int width, const std::function<int(const QString&)>& measure);
 // The text's offset inside the cell extent by alignment 0 (start), 1 (end) or 2 (centre, rounded).

@@ -10,6 +10,7 @@
 #include "data/ExpImpManager.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRun.h"
+#include "data/testruns/ViewNames.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -238,25 +239,28 @@ void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
     const TParameterList* parameters = chain->GetParameters();
     parameters->GetDoubleValue(SP_WellWidth, 0, width);
     parameters->GetWellShapeValue(SP_WellShape, 0, shape);
-    LoadLayoutFromNode(nodes.Layout, shape, width, false);
-    if (nodes.Assigned && m_current) {
-        const TPlate* plate = chain->PlateManager()->GetPlate(0);
-        if (LayoutFitsPlate(*plate, UsedWellsText(*m_current))) {
-            if (IBusinessLayer* business = GetBusinessLayer())
-                business->WriteAuditTrail(QStringLiteral("User defined layout assigned!"), testRunNumber(chain), chain);
-            chain->SetUserLayout(true);
-            AssignLayoutToTestRuns(nullptr);
-        } else {
+    // An assigned layout that uses unmeasured wells is refused before it reaches the plate: the run keeps its own.
+    const TPlate* plate = chain->PlateManager()->GetPlate(0);
+    if (nodes.Assigned) {
+        const std::unique_ptr<TLayoutContainer> assigned
+            = TLayoutContainer::CreateFromXML(nodes.Layout, shape, width, plate->NumberOfWells());
+        if (!assigned || !LayoutFitsPlate(*plate, UsedWellsText(*assigned))) {
             box(QStringLiteral("The assigned layout is not totaly part of the measured wells!\rResetting to the "
                                "original layout!"),
                 QStringLiteral("Load Layout"), MB_OK, ICON_WARNING);
             nodes.Root.remove_child(nodes.Layout);
             if (IDALInterface* dal = GetDALInterface())
                 dal->SaveXMLDocument(nodes.Document.get(), TestRunSettingsStoreName);
-            m_current.reset();
             TakeChainLayout(chain, ids);
             return;
         }
+    }
+    LoadLayoutFromNode(nodes.Layout, shape, width, false);
+    if (nodes.Assigned && m_current) {
+        if (IBusinessLayer* business = GetBusinessLayer())
+            business->WriteAuditTrail(QStringLiteral("User defined layout assigned!"), testRunNumber(chain), chain);
+        chain->SetUserLayout(true);
+        AssignLayoutToTestRuns(nullptr);
     }
     chain->SetUserLayout(true);
 }
@@ -427,9 +431,13 @@ void TLayoutManager::ApplyLayoutToChain(bool force, TProcessChain* chain)
     parameters->SetConcUnit(layout.ConcUnit);
 
     bool spectraChanged = false;
-    if (raw)
-        spectraChanged = plate->HasContentType(CONTID_BLANK) ? raw->UpdateBlankCorrectedSpectra()
-                                                             : raw->DropBlankCorrectedSpectra();
+    if (raw) {
+        // The spectrum selection lists offer the blank-corrected spectra only while the plate has a blank.
+        const bool blanks = plate->HasContentType(CONTID_BLANK);
+        BlankCorrectedSpectraAvailable = blanks && raw->Spectra();
+        SetViewStateFromProcess(raw->GetSpectrumKineticCalcCount());
+        spectraChanged = blanks ? raw->UpdateBlankCorrectedSpectra() : raw->DropBlankCorrectedSpectra();
+    }
 
     if (spectraChanged || force || correctionChanged) {
         TProgressBoxPtr wait = ShowWaitMessage(QStringLiteral("Changing Layout"), QStringLiteral("Recalculating..."));

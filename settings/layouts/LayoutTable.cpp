@@ -41,6 +41,25 @@ bool readLimited(const QString& text, double low, double high, double& value)
     return true;
 }
 
+// A data source value as the table keeps it: a number beside its text in the value's format.
+TLayoutTableCell cellOf(const TValue& value)
+{
+    TLayoutTableCell cell;
+    cell.Editable = value.Editable;
+    if (value.Value.typeId() == QMetaType::Double) {
+        cell.HasNumber = true;
+        cell.Number = value.Value.toDouble();
+        cell.Text = FormatValue(cell.Number, value.NumberFormat, false, tpUnknown);
+    } else if (value.Value.typeId() == QMetaType::LongLong) {
+        cell.HasNumber = true;
+        cell.Number = double(value.Value.toLongLong());
+        cell.Text = QString::number(value.Value.toLongLong());
+    } else {
+        cell.Text = value.Value.toString();
+    }
+    return cell;
+}
+
 } // namespace
 
 double NextSeriesValue(double value, double step, int mode)
@@ -79,6 +98,49 @@ TLayoutTableCell DilutionCell(TContentID kind, double dilution)
     return {FormatDilution(dilution), true, true, dilution};
 }
 
+bool TTableDataController::GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex,
+    TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated, bool, bool, bool, uint8_t, int32_t)
+{
+    deactivated = true;
+    minValue = 0;
+    maxValue = 0;
+    groupColorIndex = 0;
+    for (TValueArray& line : lines)
+        line.clear();
+    const TLayoutContainer* layout = m_manager.CurrentLayout();
+    const TWellContent* entry = layout ? layout->FindWell(row - 1, col - 1) : nullptr;
+    if (!entry)
+        return false;
+    deactivated = false;
+    std::fill(rowContent.begin(), rowContent.end(), entry->ContentID);
+    groupColorIndex = LettersToNumber(entry->Group);
+    const TContentID kind = entry->ContentID;
+    for (size_t i = 0; i < lines.size() && i < 3; ++i) {
+        auto value = std::make_shared<TValue>();
+        value->Row = row;
+        value->Col = 0;
+        value->Used = true;
+        if (i == 0 && isKnownConcentration(kind)) {
+            value->Value = entry->Concentration;
+            value->NumberFormat = InitNumberFormat(vConcentration, tpUnknown);
+            value->Editable = true;
+        } else if (i == 0) {
+            value->Value = QString();
+        } else if (i == 1 && (kind == CONTID_BLANK || kind == CONTID_STANDARD || kind == CONTID_UNDEF)) {
+            value->Value = qint64(1);
+        } else if (i == 1) {
+            value->Value = entry->DilutionFactor;
+            value->NumberFormat = InitNumberFormat(vDilution, tpUnknown);
+            value->Editable = true;
+        } else {
+            value->Value = entry->SampleID;
+            value->Editable = true;
+        }
+        lines[i] = {{std::move(value)}};
+    }
+    return true;
+}
+
 TLayoutTable::TLayoutTable(TLayoutManager& manager)
     : m_manager(manager)
 { }
@@ -96,8 +158,19 @@ void TLayoutTable::Refresh()
     m_groups = false;
     if (TLayoutContainer* current = layout()) {
         m_groups = current->HasGroups();
+        // The cells as the data source gives them, one row per well with a content.
+        TLines lines;
+        TRowContent contents;
         for (const auto& entry : current->Wells) {
             if (entry->ContentID == CONTID_UNDEF)
+                continue;
+            lines.assign(3, {});
+            contents.assign(3, CONTID_UNDEF);
+            int32_t group = 0;
+            double low = 0, high = 0;
+            bool notInLayout = true;
+            if (!m_data.GetValues(entry->Column + 1, entry->Row + 1, lines, group, contents, low, high, notInLayout,
+                    false, true, false, 0, 0))
                 continue;
             TLayoutTableRow row;
             row.Row = entry->Row;
@@ -105,9 +178,8 @@ void TLayoutTable::Refresh()
             row.Content = entry->ContentName;
             row.Group = entry->Group;
             row.Kind = entry->ContentID;
-            row.Values[0] = ConcentrationCell(entry->ContentID, entry->Concentration);
-            row.Values[1] = DilutionCell(entry->ContentID, entry->DilutionFactor);
-            row.Values[2] = {entry->SampleID, true};
+            for (int i = 0; i < 3; ++i)
+                row.Values[i] = cellOf(*lines[size_t(i)][0][0]);
             m_rows.push_back(std::move(row));
         }
     }

@@ -5,6 +5,7 @@
 // and forwards its events here.
 
 #include "core/Enumerations.h"
+#include "views/ViewContracts.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,26 @@ TLayoutTableCell ConcentrationCell(TContentID kind, double concentration);
 TLayoutTableCell DilutionCell(TContentID kind, double dilution);
 QString FormatConcentration(double value);
 QString FormatDilution(double value);
+
+// The table's data source: per well of the manager's current layout (read again at each call) its concentration,
+// dilution and sample ID as three lines, each one value marked editable or not.
+class TTableDataController : public IPlateDataSource {
+public:
+    explicit TTableDataController(TLayoutManager& manager)
+        : m_manager(manager)
+    { }
+    // col and row 1-based; the well's content kind in every element of rowContent, its group number, at most three
+    // lines. False without a layout or an entry at the position.
+    bool GetValues(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex, TRowContent& rowContent,
+        double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits, bool useSelMode,
+        uint8_t selMode, int32_t plateIndex) override;
+    std::optional<QStringList> GetWellInfos(int32_t, int32_t, int32_t) override { return std::nullopt; }
+    void IgnoreSelMode(bool) override { }
+    void SetValue(TWellScanningValue*, TStatCalc) override { }
+
+private:
+    TLayoutManager& m_manager;
+};
 
 class TLayoutTable {
 public:
@@ -114,6 +135,7 @@ private:
     TTableFillKind kindOf(int column) const;
 
     TLayoutManager& m_manager;
+    TTableDataController m_data {m_manager};
     std::function<void()> m_pushUndo;
     std::vector<TLayoutTableRow> m_rows;
     bool m_groups = false;

@@ -408,6 +408,8 @@ public:
 
     void Run();
     void CloseCreated();
+    // When anything was made, the main window shows the plate's values.
+    void ShowResults() const;
 
 private:
     // The process of a creation that gave CreateOK or CreateExists; a new one goes into the workflow tree. The id is
@@ -435,7 +437,7 @@ TEvaluationProcess* TEvaluationImport::yielded(int32_t result, const int32_t& id
     if (process && result == CreateOK) {
         m_created.push_back(id);
         if (IKivoFormHost* host = GetKivoFormHost())
-            host->AddProcessNode(process);
+            host->AddImportedProcessNode(process);
     }
     m_refresh = m_refresh || process;
     return process;
@@ -617,6 +619,14 @@ void TEvaluationImport::Run()
     }
 }
 
+void TEvaluationImport::ShowResults() const
+{
+    if (!m_refresh)
+        return;
+    if (IKivoFormHost* host = GetKivoFormHost())
+        host->ShowPlateValues();
+}
+
 void TEvaluationImport::CloseCreated()
 {
     for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
@@ -649,6 +659,7 @@ bool CreateProcessesFromSettings(TProcessChain* chain, TSettingsHolder& holder)
     TEvaluationImport import(*chain, holder);
     try {
         import.Run();
+        import.ShowResults();
         return true;
     } catch (const std::exception& e) {
         import.CloseCreated();

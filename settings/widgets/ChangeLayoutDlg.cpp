@@ -27,6 +27,9 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -79,6 +82,51 @@ TZEPNumberEntryField* numberField(double minimum, double maximum, QWidget* paren
     field->SetMaximumValue(maximum);
     return field;
 }
+
+// CGroupDrawItem: the group's colour, its hatch, the name in black 3 pixels from the left.
+void paintGroupItem(QPainter& painter, const QRect& rect, int index, const QString& text)
+{
+    TBrushStyle style = bsSolid;
+    const quint32 color = GetContentColor(index + 1, style);
+    painter.fillRect(rect, ToQColor(color));
+    if (style != bsSolid && style != bsClear)
+        painter.fillRect(rect, QBrush(ToQColor(GroupHatchColor(color)), ToQtBrushStyle(style)));
+    painter.setPen(Qt::black);
+    painter.drawText(rect.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+class TGroupItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        paintGroupItem(*painter, option.rect, index.row(), index.data().toString());
+        if (option.state & QStyle::State_Selected) {
+            painter->setPen(QPen(Qt::black, 1, Qt::DotLine));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+    }
+};
+
+// The group box shows its chosen group as the list draws it; nothing while groups are off.
+class TGroupComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (!isEnabled() || currentIndex() < 0)
+            return;
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        paintGroupItem(painter, field, currentIndex(), currentText());
+    }
+};
 
 } // namespace
 
@@ -175,7 +223,7 @@ void TLayoutGrid::paintEvent(QPaintEvent*)
         }
         painter.fillRect(rect, ToQColor(paint.Background));
         if (paint.Hatch != bsSolid && paint.Hatch != bsClear)
-            painter.fillRect(rect, QBrush(Qt::white, ToQtBrushStyle(paint.Hatch)));
+            painter.fillRect(rect, QBrush(ToQColor(GroupHatchColor(paint.Background)), ToQtBrushStyle(paint.Hatch)));
         if (!paint.Text.isEmpty()) {
             QFont font(QStringLiteral("Tahoma"));
             font.setPixelSize(std::abs(paint.FontHeight));
@@ -301,7 +349,12 @@ TChangeLayoutDlg::TChangeLayoutDlg(
     connect(m_ok, &QPushButton::clicked, this, [this] { m_state.Confirm(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_state.Cancel(); });
     connect(m_undo, &QPushButton::clicked, this, [this] { m_state.Undo(); });
-    connect(m_help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_state.HelpContext()); });
+    // F1 and the Help button open the active page's topic.
+    connect(m_help, &QPushButton::clicked, this, [this] { emit HelpRequested(m_state.HelpContext()); });
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { emit HelpRequested(m_state.HelpContext()); });
+    connect(this, &TChangeLayoutDlg::HelpRequested, this, [](int context) { ShowHelpTopic(context); });
     connect(m_createLayout, &QPushButton::clicked, this, [&manager] { manager.ShowCreateLayoutDialog(); });
     connect(m_loadLayout, &QPushButton::clicked, this, [&manager] { manager.ShowAssignLayoutDialog(false); });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
@@ -372,16 +425,12 @@ QWidget* TChangeLayoutDlg::buildLayoutPage()
 
     auto* groups = new QGroupBox(QStringLiteral(" &Groups "), page);
     m_groupsOn = new QCheckBox(QStringLiteral("On"), groups);
-    m_group = new QComboBox(groups);
+    m_group = new TGroupComboBox(groups);
     m_group->setObjectName(QStringLiteral("CGroup"));
+    m_group->setItemDelegate(new TGroupItemDelegate(m_group));
     const QStringList names = TLayoutEditorState::GroupNames();
-    for (int i = 0; i < names.size(); ++i) {
+    for (int i = 0; i < names.size(); ++i)
         m_group->addItem(names[i]);
-        TBrushStyle style = bsSolid;
-        const QColor color = ToQColor(GetContentColor(i + 1, style));
-        m_group->setItemData(i, QBrush(color), Qt::BackgroundRole);
-        m_group->setItemData(i, QBrush(Qt::black), Qt::ForegroundRole);
-    }
     auto* groupsLayout = new QHBoxLayout(groups);
     groupsLayout->addWidget(m_groupsOn);
     groupsLayout->addWidget(m_group, 1);

@@ -84,6 +84,10 @@ public:
     TZEPNumberEntryField* VolumeEdit() const { return m_volume; }
     QLabel* LengthLabel() const { return m_length; }
 
+signals:
+    // F1 or the Help button, with the active page's help context.
+    void HelpRequested(int helpContext);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;

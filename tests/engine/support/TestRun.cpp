@@ -119,6 +119,12 @@ TestRunBuilder& TestRunBuilder::Without(TSemaId id)
     return *this;
 }
 
+TestRunBuilder& TestRunBuilder::Unmeasured(const QStringList& wells)
+{
+    m_unmeasured += wells;
+    return *this;
+}
+
 TestRun TestRunBuilder::Build() const
 {
     TestRun run;
@@ -126,7 +132,8 @@ TestRun TestRunBuilder::Build() const
     TPlate* plate = run.Plates->AddPlate(std::make_unique<TPlate>(QStringLiteral("Plate"), m_wells));
     for (int row = 1; row <= plate->RowCount(); ++row)
         for (int column = 1; column <= plate->ColumnCount(); ++column)
-            plate->AddWell(std::make_unique<TWell>(MakeWellName(row, column)));
+            if (!m_unmeasured.contains(MakeWellName(row, column)))
+                plate->AddWell(std::make_unique<TWell>(MakeWellName(row, column)));
 
     auto groupNamed = [plate](const QString& name) {
         TGroup* group = plate->FindGroup(name);

@@ -69,6 +69,8 @@ public:
     TestRunBuilder& Parameter(TSemaId id, const TResultRecord& value);
     // Leaves the parameter out.
     TestRunBuilder& Without(TSemaId id);
+    // The plate has no such wells, as a run that measured part of the plate.
+    TestRunBuilder& Unmeasured(const QStringList& wells);
 
     TestRun Build() const;
 
@@ -107,6 +109,7 @@ private:
     std::map<TSemaId, QStringList> m_texts;
     std::map<TSemaId, int> m_integers;
     std::vector<TSemaId> m_without;
+    QStringList m_unmeasured;
 };
 
 // A test-run manager over runs held in memory, installed while it lives (the one it replaces comes back after).

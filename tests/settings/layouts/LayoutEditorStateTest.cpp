@@ -385,3 +385,17 @@ TEST(LayoutEditorText, TextIsCutFromTheFrontAndAligned)
     EXPECT_EQ(AlignOffset(1, 45, 10), 35);
     EXPECT_EQ(AlignOffset(2, 45, 10), 18);
 }
+
+TEST(GroupHatchColorTest, WhiteOnStrongColoursAndHalfTheColourOnPaleOnes)
+{
+    const std::pair<quint32, quint32> cases[] = {
+        {0x0000FF, 0xFFFFFF}, // red
+        {0x800000, 0xFFFFFF}, // navy
+        {0xFFFF00, 0xFFFFFF}, // aqua still takes white
+        {0x00FFFF, 0x007F7F}, // yellow
+        {0xC0C0C0, 0x606060}, // silver
+        {0xFFFFFF, 0x7F7F7F}, // white
+    };
+    for (const auto& [background, hatch] : cases)
+        EXPECT_EQ(GroupHatchColor(background), hatch) << std::hex << background;
+}

@@ -6,6 +6,7 @@
 #include "core/UserManager.h"
 #include "core/XMLDocument.h"
 #include "data/testruns/BusinessLayerInterface.h"
+#include "data/testruns/ViewNames.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "platform/FileFailureHook.h"
 #include "settings/NullSettings.h"
@@ -442,6 +443,56 @@ TEST_F(LayoutManagerTest, AnEqualLayoutRunsNoCallbackAndAChangedOneRebuildsThePl
     EXPECT_EQ(a02->Group()->Name(), QStringLiteral("AG"));
     EXPECT_EQ(a01->SampleId(), QStringLiteral("sid"));
     EXPECT_EQ(plate->GroupCount(), 2);
+}
+
+// The spectrum selection lists follow the blanks of the applied layout: the blank-corrected spectra and their
+// entry go with the last blank and come back with a new one; a run without spectra never offers them.
+TEST_F(LayoutManagerTest, AppliedBlanksDecideTheBlankCorrectedSpectraAndTheirSelectionEntry)
+{
+    struct Case {
+        const char* name;
+        bool spectral;
+        TContentID a01;
+        bool available;
+        int secondIndex;
+        int nextIndex;
+    };
+    const Case cases[] = {
+        {"spectra, blank removed", true, CONTID_SAMPLE, false, -1, 1},
+        {"spectra, blank back", true, CONTID_BLANK, true, 1, 2},
+        {"no spectra, blank", false, CONTID_BLANK, false, -1, 1},
+    };
+    ScopedProcessManager processes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRunBuilder builder(96);
+        if (c.spectral)
+            builder.MeasurementType(MESSID_SPECTRO).Spectra(400, 450, 10);
+        TProcessChain& chain = processes.OpenRun(
+            builder.Content(QStringLiteral("A"), QStringLiteral("B"), {QStringLiteral("A01")})
+                .Content(QStringLiteral("A"), QStringLiteral("X1"), {QStringLiteral("A02"), QStringLiteral("A03")})
+                .Build(),
+            20);
+        manager.ApplyUserLayout(&chain, false);
+        TWellContent* a01 = manager.CurrentLayout()->FindWell(0, 0);
+        // Removed first, so that the blank comes back as a change.
+        if (c.a01 == CONTID_BLANK) {
+            a01->ContentID = CONTID_SAMPLE;
+            a01->ContentName = QStringLiteral("X2");
+            manager.ApplyLayoutToChain(true);
+        }
+        BlankCorrectedSpectraAvailable = !c.available;
+        a01->ContentID = c.a01;
+        a01->ContentName = c.a01 == CONTID_BLANK ? QStringLiteral("B") : QStringLiteral("X3");
+        manager.ApplyLayoutToChain(true);
+        EXPECT_EQ(BlankCorrectedSpectraAvailable, c.available);
+        EXPECT_EQ(SpectrumSelectionState().SecondSpectraIndex, c.secondIndex);
+        EXPECT_EQ(SpectrumSelectionState().NextIndex, c.nextIndex);
+        EXPECT_EQ(chain.GetRawDataProcess()->BlankCorrectedSpectra() != nullptr, c.available);
+        manager.Clear();
+    }
+    BlankCorrectedSpectraAvailable = false;
+    SetViewStateFromProcess(0);
 }
 
 TEST_F(LayoutManagerTest, AssignmentToClosedRunsChecksTheirMeasuredWells)

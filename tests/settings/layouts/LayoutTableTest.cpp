@@ -246,3 +246,64 @@ TEST_F(LayoutTableTest, EditsAfterUndoAndCancelReachTheLayoutThatReplacedTheOldO
     table().CellChanged(rowOf("A1"), conc(), QStringLiteral("43"));
     EXPECT_EQ(entry("A1").Concentration, 43.0);
 }
+
+// The data source per well: the kind in every content element, the group's number, a value per asked line with
+// its editable flag; nothing for a well without entry, and a layout replaced under it is read anew.
+TEST_F(LayoutTableTest, DataSourceGivesEachWellsThreeValuesAsTheTableShowsThem)
+{
+    TTableDataController source(manager);
+    set(2, 0, CONTID_SAMPLE, "X1", "A", 1.0).SampleID = QStringLiteral("id-7");
+    struct Case {
+        int row, col; // 1-based
+        TContentID kind;
+        int group;
+        QVariant conc, dil, sampleId;
+        bool concEditable, dilEditable;
+    };
+    const Case cases[] = {
+        {1, 1, CONTID_STANDARD, 1, 1.0, qint64(1), QString(), true, false},
+        {2, 1, CONTID_STANDARD, 2, 7.0, qint64(1), QString(), true, false},
+        {3, 1, CONTID_SAMPLE, 1, QString(), 2.0, QStringLiteral("id-7"), false, true},
+        {3, 2, CONTID_BLANK, 1, QString(), qint64(1), QString(), false, false},
+        {3, 3, CONTID_CONTROL, 1, 3.0, 1.0, QString(), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "/" << c.col);
+        TLines lines(3);
+        TRowContent contents(3, CONTID_UNDEF);
+        int32_t group = -1;
+        double low = -1, high = -1;
+        bool notInLayout = true;
+        ASSERT_TRUE(
+            source.GetValues(c.col, c.row, lines, group, contents, low, high, notInLayout, false, true, false, 0, 0));
+        EXPECT_FALSE(notInLayout);
+        EXPECT_EQ(contents, TRowContent(3, c.kind));
+        EXPECT_EQ(group, c.group);
+        const QVariant expected[3] = {c.conc, c.dil, c.sampleId};
+        const bool editable[3] = {c.concEditable, c.dilEditable, true};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(lines[size_t(i)].size(), 1u);
+            const TValue& value = *lines[size_t(i)][0][0];
+            EXPECT_EQ(value.Value, expected[i]) << i;
+            EXPECT_EQ(value.Editable, editable[i]) << i;
+        }
+    }
+    // Two lines asked: two given. A well past the plate: nothing, every output cleared.
+    TLines two(2, TValueArray(1));
+    TRowContent contents(2, CONTID_UNDEF);
+    int32_t group = -1;
+    double low = -1, high = -1;
+    bool notInLayout = false;
+    ASSERT_TRUE(source.GetValues(1, 1, two, group, contents, low, high, notInLayout, false, true, false, 0, 0));
+    EXPECT_EQ(two[1][0][0]->Value, QVariant(qint64(1)));
+    EXPECT_FALSE(source.GetValues(13, 1, two, group, contents, low, high, notInLayout, false, true, false, 0, 0));
+    EXPECT_TRUE(notInLayout);
+    EXPECT_TRUE(two[0].empty() && two[1].empty());
+    EXPECT_EQ(group, 0);
+    EXPECT_FALSE(source.GetWellInfos(1, 1, 0).has_value());
+
+    // The layout the manager holds now is the one read.
+    manager.NewLayout(96);
+    EXPECT_TRUE(source.GetValues(1, 1, two, group, contents, low, high, notInLayout, false, true, false, 0, 0));
+    EXPECT_EQ(contents[0], CONTID_UNDEF);
+}

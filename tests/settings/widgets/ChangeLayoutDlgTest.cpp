@@ -236,3 +236,49 @@ TEST_F(ChangeLayoutDlgTest, TablePageEditsAndFillsThroughTheGrid)
     EXPECT_EQ(well(0, 5).Concentration, 25.0);
     SaveWidgetShot(*dialog, QStringLiteral("layout-editor-table"));
 }
+
+// A hatched group on a pale colour shows its hatch in the group box; F1 asks for the shown page's topic.
+TEST_F(ChangeLayoutDlgTest, GroupListDrawsVisibleHatchesAndF1AsksForThePagesTopic)
+{
+    TChangeLayoutDlg* dialog = open(96);
+    ASSERT_NE(dialog, nullptr);
+    dialog->GroupsOnBox()->click();
+    ASSERT_TRUE(dialog->GroupList()->isEnabled());
+    // The first hatched group whose colour is pale: white would not show on it.
+    int pale = -1;
+    for (int i = 0; i < dialog->GroupList()->count() && pale < 0; ++i) {
+        TBrushStyle style = bsSolid;
+        const quint32 color = GetContentColor(i + 1, style);
+        if (style != bsSolid && GroupHatchColor(color) != 0xFFFFFF)
+            pale = i;
+    }
+    ASSERT_GE(pale, 0);
+    ChooseEntryByKeys(dialog->GroupList(), pale);
+    ASSERT_EQ(dialog->GroupList()->currentIndex(), pale);
+    TBrushStyle style = bsSolid;
+    const QColor background = ToQColor(GetContentColor(pale + 1, style));
+    const QColor hatch = ToQColor(GroupHatchColor(GetContentColor(pale + 1, style)));
+    const QImage picture = dialog->GroupList()->grab().toImage();
+    int backgroundPixels = 0, hatchPixels = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            backgroundPixels += pixel == background;
+            hatchPixels += pixel == hatch;
+        }
+    EXPECT_GT(backgroundPixels, 20);
+    EXPECT_GT(hatchPixels, 20);
+    SaveWidgetShot(*dialog, QStringLiteral("layout-editor-pale-hatched-group"));
+
+    std::vector<int> asked;
+    QObject::connect(dialog, &TChangeLayoutDlg::HelpRequested, [&](int context) { asked.push_back(context); });
+    // Offscreen a shown window is not always the active one: the application is told directly.
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }, 5000));
+    dialog->Grid()->setFocus();
+    QTest::keyClick(dialog->Grid(), Qt::Key_F1);
+    dialog->Pages()->setCurrentIndex(ConcentrationPage);
+    QTest::keyClick(dialog->Pages()->currentWidget(), Qt::Key_F1);
+    EXPECT_EQ(asked, (std::vector<int> {5000, 5020}));
+}
