@@ -109,6 +109,8 @@ public:
     QAction* DeleteNodeAction() const { return m_deleteNode; }
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
+    // The table's interval groups (item 0 all cycles, then the chain's ranges) with their checks.
+    const TTableIntervalGroups& TableIntervalGroups() const { return m_intervalGroups; }
     TSpectrumCurvePage* SpectrumPage() const { return m_spectrumPage; }
     TZEPFormatMemo* ProcessInfo() const { return m_processInfo; }
     // The enzyme kinetic chart of the equation (0 to 4); nil outside that range.

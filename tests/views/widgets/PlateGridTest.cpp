@@ -59,8 +59,18 @@ protected:
     }
     TPlateGrid* grid() const { return panel->Grid(); }
     QImage grab() const { return grid()->grab().toImage(); }
-    // Where a viewport point lands in the grabbed image (the image is the scroll area's).
-    static QColor pixel(const QImage& image, QPoint at) { return image.pixelColor(at); }
+    // Where a viewport point lands in the grabbed image (the image is the scroll area's, in device pixels).
+    static QColor pixel(const QImage& image, QPoint at)
+    {
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
+    }
+    // The device pixels of a rectangle in viewport points.
+    static QRect devicePixels(const QImage& image, const QRect& r)
+    {
+        const qreal ratio = image.devicePixelRatio();
+        return {int(r.left() * ratio), int(r.top() * ratio), int(r.width() * ratio), int(r.height() * ratio)};
+    }
     void saveShot(const QString& name) const { SaveWidgetShot(*panel, name); }
 
     TRows rows;
@@ -95,7 +105,8 @@ TEST_F(PlateGridTest, LaysOutCentredAndDrawsHeadersCellsAndTheMarkedFrame)
     const QRect plain = grid()->CellRect(4, 5);
     EXPECT_NE(pixel(image, plain.topLeft() + QPoint(1, plain.height() / 2)), QColor(Qt::black));
     // The header row holds dark text pixels (the column numbers), the corner none.
-    const auto darkPixels = [&](const QRect& r) {
+    const auto darkPixels = [&](const QRect& cell) {
+        const QRect r = devicePixels(image, cell);
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
