@@ -182,6 +182,28 @@ TEST_F(PlateGridTest, ZoomScrollsInWholeCellsAndTheArrowsKeepTheFocusInView)
     EXPECT_TRUE(grid()->HintShown().isEmpty());
 }
 
+// A 1536-well plate in fit mode shows its last column and row whole, at scale 1 and (its own ctest entry) at
+// scale 2: no scroll bar, the last cell inside the viewport, the grid lines right of and below it.
+TEST_F(PlateGridTest, TheLastColumnAndRowShowWholeInFitMode)
+{
+    open(1536, {1070, 570});
+    for (const QSize size : {QSize(1070, 570), QSize(900, 640), QSize(1286, 603), QSize(733, 517), QSize(1600, 1100)}) {
+        SCOPED_TRACE(size.width());
+        panel->resize(size);
+        QApplication::processEvents();
+        EXPECT_FALSE(grid()->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(grid()->verticalScrollBar()->isVisible());
+        const QRect last = grid()->CellRect(32, 48);
+        ASSERT_FALSE(last.isEmpty());
+        EXPECT_LT(last.right(), grid()->viewport()->width() - 1);
+        EXPECT_LT(last.bottom(), grid()->viewport()->height() - 1);
+        EXPECT_LE(grid()->geometry().right(), panel->width() - 1);
+        const QImage image = grab();
+        EXPECT_EQ(pixel(image, QPoint(last.right() + 1, last.center().y())), QColor(0xA0, 0xA0, 0xA0));
+        EXPECT_EQ(pixel(image, QPoint(last.center().x(), last.bottom() + 1)), QColor(0xA0, 0xA0, 0xA0));
+    }
+}
+
 TEST(PlateGridFactory, TheViewsMakeTheRealControllerAndItsGrid)
 {
     TProtocolViewsFactory factory;
