@@ -111,6 +111,8 @@ public:
     QAction* DeleteNodeAction() const { return m_deleteNode; }
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
+    // The table's interval groups (item 0 all cycles, then the chain's ranges) with their checks.
+    const TTableIntervalGroups& TableIntervalGroups() const { return m_intervalGroups; }
     TSpectrumCurvePage* SpectrumPage() const { return m_spectrumPage; }
     TStandardCurvePage* StandardCurvePage() const { return m_standardsPage; }
     TEnzymeCurvePage* EnzymeCurvePage() const { return m_enzymePage; }

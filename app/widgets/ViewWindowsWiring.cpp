@@ -72,10 +72,12 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
     form.PlateExportHooks.SelectedNodeCount = [this] { return SelectedNodeCount(m_form.Controller().Workflow()); };
     form.PlateExportHooks.SelectedProcesses = [this] { return SelectedRunProcesses(m_form.Controller().Workflow()); };
     form.PlateExportHooks.SetHourglass = [this](bool on) { m_form.SetHourglass(on); };
-    // The table's sheet is named from its cycle box ("End point" without cycles).
+    // The table's sheet is named from its ticked interval groups, else its cycle box ("End point" without cycles).
     form.TablePage()->ExcelCaption = [this] {
         const QComboBox* box = m_form.TablePage()->CycleBox();
-        return TableExcelCaption(CycleWord(), {}, {}, box->count() > 0 ? box->currentText() : QString());
+        const TTableIntervalGroups& groups = m_form.TableIntervalGroups();
+        return TableExcelCaption(
+            CycleWord(), groups.Texts, groups.Checks, box->count() > 0 ? box->currentText() : QString());
     };
 
     // After the page's own handler, which finished the pending press.

@@ -23,7 +23,9 @@ TPlatePrintPartSize FitPlatePrintPart(const TPlatePrintInput& in)
     const int32_t rows = std::max(1, in.RowsPerPart);
     TPlatePrintPartSize out;
     int32_t cw = int32_t(std::lround(double(in.BitmapWidth - in.HeaderWidth) / columns));
-    while (cw > 1 && (columns * cw + s.U > in.BitmapWidth || cw > s.WMax))
+    // The table is as wide as its header column and cells: with the legend in the first column that column is
+    // wider than u, and reckoning with u pushed the last columns off the bitmap.
+    while (cw > 1 && (columns * cw + in.HeaderWidth > in.BitmapWidth || cw > s.WMax))
         --cw;
     int32_t ch = in.SquareCells ? cw : s.U * in.Lines;
     const int32_t smallest = std::max(1, s.M6 * in.Lines);

@@ -174,6 +174,21 @@ void TTableViewController::Rebuild()
     changed();
 }
 
+void TTableViewController::BuildLayoutTable(int32_t rows, int32_t columns, bool kinetic, const ITablePlate& plate)
+{
+    m_builder.Kinetic = kinetic;
+    m_builder.PlateRows = rows;
+    m_builder.PlateCols = columns;
+    ClearDataSource();
+    // The editor has no ranges to collect, which is what otherwise asks for the next build.
+    m_builder.NeedsRebuild = true;
+    m_builder.DataSource = m_dataSource;
+    m_builder.DataRows = m_rows ? TableDataRows(*m_rows, kinetic) : std::vector<TTableDataRow> {};
+    m_builder.SelectedRanges.clear();
+    m_builder.BuildTable(0, plate, true);
+    changed();
+}
+
 void TTableViewController::CollectSelectedRanges()
 {
     m_builder.NeedsRebuild = true;
@@ -644,6 +659,20 @@ void TTableViewController::SetColumnFilter(int32_t column, const TColumnFilter& 
     m_display.SetFilterEnabled(true);
     m_filterState.FilterChanged();
     refreshDisplay();
+}
+
+TCustomFilterChoice TTableViewController::CustomFilterChoice(int32_t column) const
+{
+    if (column < 0 || size_t(column) >= m_columns.size())
+        return {};
+    const THeader& header = m_columns[size_t(column)].Header;
+    return CustomFilterChoiceOf(header.Caption, m_display.Filter().ColumnFilter(header.DataIndex));
+}
+
+void TTableViewController::ApplyCustomFilter(int32_t column, const TCustomFilterChoice& choice)
+{
+    if (const auto filter = CustomFilterFromChoice(choice))
+        SetColumnFilter(column, *filter);
 }
 
 void TTableViewController::UserFiltering(const QString& value)

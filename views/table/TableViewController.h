@@ -8,6 +8,7 @@
 #include "engine/Ranges.h"
 #include "views/ViewContracts.h"
 #include "views/table/TableBuilder.h"
+#include "views/table/TableCustomFilter.h"
 #include "views/table/TableDisplayRows.h"
 #include "views/table/TableViewState.h"
 
@@ -60,6 +61,9 @@ public:
     void SetCycleBoxes(TTableCycleBoxes boxes) override { m_boxes = std::move(boxes); }
     IRangeCreationObserver* GetRangeObserver() override { return this; }
     void Rebuild() override;
+    // The layout editor's table: no chain, no column settings, no ranges; the plate's layout and the row model's
+    // items over the attached data source, one cycle. Every call builds anew.
+    void BuildLayoutTable(int32_t rows, int32_t columns, bool kinetic, const ITablePlate& plate);
     void CollectSelectedRanges() override;
     void UpdateIntervalGroups() override;
     void SetShowUnusedWells(bool value) override;
@@ -146,6 +150,10 @@ public:
     void PickFilterValue(int32_t column, const QString& displayText);
     // The "(Custom...)" dialog's result for the column.
     void SetColumnFilter(int32_t column, const TColumnFilter& filter);
+    // What the "(Custom...)" dialog starts with for the column: its caption on one line and its filter.
+    TCustomFilterChoice CustomFilterChoice(int32_t column) const;
+    // The dialog's OK: the choices become the column's filter.
+    void ApplyCustomFilter(int32_t column, const TCustomFilterChoice& choice);
     void UserFiltering(const QString& value);
     // The filter line's clear button.
     void ClearFilter();

@@ -1,5 +1,7 @@
 #include "views/widgets/TableView.h"
 
+#include "views/widgets/TableCustomFilterDlg.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -298,10 +300,38 @@ QMenu* TTableView::CreateColumnMenu(int column, QWidget* parent)
     filter->setObjectName(QStringLiteral("TableFilterMenu"));
     filter->addAction(QStringLiteral("(All)"), this,
         [this, controllerColumn] { m_controller.PickFilterValue(controllerColumn, {}); });
+    filter->addAction(QStringLiteral("(Custom...)"), this, [this, column] { ShowCustomFilter(column); });
     for (const QString& value : m_controller.GetFilterValues(controllerColumn))
         filter->addAction(
             value, this, [this, controllerColumn, value] { m_controller.PickFilterValue(controllerColumn, value); });
     return menu;
+}
+
+void TTableView::ShowCustomFilter(int column)
+{
+    if (m_customFilter) {
+        m_customFilter->raise();
+        m_customFilter->activateWindow();
+        return;
+    }
+    const int32_t controllerColumn = m_model->ControllerColumn(column);
+    if (controllerColumn < 0)
+        return;
+    QStringList values = m_controller.GetFilterValues(controllerColumn);
+    values.removeAll(ReplicateFilterEntry);
+    m_customFilter = new TTableCustomFilterDlg(m_controller.CustomFilterChoice(controllerColumn), values, this);
+    m_customFilter->setAttribute(Qt::WA_DeleteOnClose);
+    // A rebuild while the dialog is open may have moved the columns: the caption finds the column again.
+    const QString caption = m_controller.Columns()[size_t(controllerColumn)].Header.Caption;
+    connect(m_customFilter, &QDialog::accepted, this, [this, caption] {
+        const auto& columns = m_controller.Columns();
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].Header.Caption == caption) {
+                m_controller.ApplyCustomFilter(int32_t(i), m_customFilter->Choice());
+                return;
+            }
+    });
+    m_customFilter->open();
 }
 
 } // namespace kivo

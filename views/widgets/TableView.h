@@ -7,6 +7,7 @@
 #include "views/table/TableViewController.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,8 @@ class QTableView;
 class QToolButton;
 
 namespace kivo {
+
+class TTableCustomFilterDlg;
 
 // The controller's display rows and visible columns as an item model; rebuilt by Reset.
 class TTableGridModel : public QAbstractTableModel {
@@ -51,6 +54,11 @@ public:
     TTableGridModel* Model() const { return m_model; }
     // The header menu of the model column: grouping and the filter list. The caller runs or inspects it.
     QMenu* CreateColumnMenu(int column, QWidget* parent);
+    // "(Custom...)": opens the custom filter dialog of the model column (window-modal); OK filters the column. While
+    // one is open, a second request raises it.
+    void ShowCustomFilter(int column);
+    // The open custom filter dialog; nil when none.
+    TTableCustomFilterDlg* CustomFilterDialog() const { return m_customFilter; }
 
     // A column was moved: its model column and its neighbours' (-1 when none), after the controller took it.
     std::function<void(int column, int left, int right)> OnColumnMoved;
@@ -69,6 +77,7 @@ private:
     QTableView* m_grid;
     QLineEdit* m_filterLine;
     QToolButton* m_clear;
+    QPointer<TTableCustomFilterDlg> m_customFilter;
     bool m_showing = false;
 };
 

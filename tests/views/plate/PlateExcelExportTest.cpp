@@ -216,6 +216,35 @@ TEST_F(PlateExcelExport, CurrentCycleOneSheetAndCancel)
     }
 }
 
+// The header block placed below the data: on every sheet after the blocks and the note, never above them.
+TEST_F(PlateExcelExport, HeaderBelowFollowsTheNoteOnEverySheet)
+{
+    for (const bool oneSheet : {false, true}) {
+        SCOPED_TRACE(oneSheet);
+        kept.Books.clear();
+        setOptions(oneSheet, 2);
+        exportAll();
+        ASSERT_EQ(kept.Books.size(), 1u);
+        const Workbook& book = *kept.Books[0];
+        ASSERT_EQ(book.sheetCount(), oneSheet ? 1 : 3);
+        for (int s = 0; s < book.sheetCount(); ++s) {
+            const auto [rawRow, rawCol] = find(book, s, QStringLiteral("Raw data"));
+            const auto [noteRow, noteCol] = find(book, s, QStringLiteral("Gray fields contain unused values"));
+            const auto [nameRow, nameCol] = find(book, s, QStringLiteral("Test Name: Kinetic plate"));
+            ASSERT_GE(rawRow, 0);
+            ASSERT_GT(noteRow, rawRow);
+            EXPECT_LE(rawRow, 2) << "no header block above the data";
+            // The header's first line (the user's) two rows below the row after the note, the name next.
+            EXPECT_EQ(nameRow, noteRow + 4);
+            EXPECT_EQ(count(book, s, QStringLiteral("Test Name: Kinetic plate")), 1);
+            // The last block's last row lies above the note.
+            const auto [lastRow, lastCol] = find(book, s, QString::number(-8120 + (oneSheet ? 3 : s + 1)));
+            ASSERT_GE(lastRow, 0);
+            EXPECT_LT(lastRow, noteRow);
+        }
+    }
+}
+
 TEST_F(PlateExcelExport, WellScanMatricesAndNoneWritesNothing)
 {
     scanCells = true;

@@ -155,6 +155,76 @@ TEST_F(TableViewController, ReplicateFilterAndItsStoredForm)
     EXPECT_FALSE(controller.ReplicatesOnlyOnce());
 }
 
+// The "(Custom...)" choices as a table: two conditions on "Raw data" (row * 10 + column) joined by and or or.
+TEST_F(TableViewController, CustomFilterChoicesFilterTheColumn)
+{
+    controller.Rebuild();
+    const int32_t raw = viewColumn("Raw data");
+    const auto op = [](TFilterOperator o) { return int32_t(o); };
+    struct Case {
+        TCustomFilterChoice Choice;
+        QStringList Values;
+    };
+    const std::vector<Case> cases = {
+        {{{}, op(TFilterOperator::Equal), "12", op(TFilterOperator::Equal), "31", true}, {"12", "31"}},
+        {{{}, op(TFilterOperator::GreaterEqual), "13", op(TFilterOperator::LessEqual), "22", false},
+            {"13", "21", "22"}},
+        {{{}, op(TFilterOperator::Greater), "9", op(TFilterOperator::Less), "12", false}, {"11"}},
+        {{{}, op(TFilterOperator::Like), "3_", -1, "ignored", true}, {"31", "32", "33"}},
+        {{{}, op(TFilterOperator::NotLike), "%1", op(TFilterOperator::NotEqual), "22", false},
+            {"12", "13", "23", "32", "33"}},
+        {{{}, op(TFilterOperator::NonBlank), "dropped", -1, {}, false},
+            {"11", "12", "13", "21", "22", "23", "31", "32", "33"}},
+    };
+    for (const Case& c : cases) {
+        controller.ApplyCustomFilter(raw, c.Choice);
+        QStringList shown = column("Raw data");
+        shown.sort();
+        EXPECT_EQ(shown, c.Values) << controller.FilterLineText().toStdString();
+    }
+    // The dialog opens on the column's filter, the caption on one line; the stored form keeps both conditions.
+    const TCustomFilterChoice last = controller.CustomFilterChoice(raw);
+    EXPECT_EQ(last.FirstOperator, op(TFilterOperator::NonBlank));
+    EXPECT_TRUE(last.FirstValue.isEmpty()) << "blank tests take no value";
+    EXPECT_EQ(last.SecondOperator, -1);
+    controller.ApplyCustomFilter(raw, cases[1].Choice);
+    EXPECT_EQ(controller.CustomFilterChoice(raw).SecondValue, "22");
+    EXPECT_EQ(controller.CustomFilterChoice(viewColumn("Well\nCol")).Caption, "Well Col");
+    EXPECT_EQ(controller.FilterLineText(), "(Raw data >= 13 and Raw data <= 22)");
+    const QString stored = controller.GetFilterSettingText();
+    controller.ClearFilter();
+    controller.ApplyFilterSettingText(stored);
+    EXPECT_EQ(column("Raw data").size(), 3);
+    TCustomFilterChoice restored = cases[1].Choice;
+    restored.Caption = QStringLiteral("Raw data");
+    EXPECT_EQ(controller.CustomFilterChoice(raw), restored);
+
+    // A first operator outside the list changes nothing; a column outside the view neither.
+    controller.ApplyCustomFilter(raw, {{}, 42, "1", -1, {}, false});
+    controller.ApplyCustomFilter(99, cases[0].Choice);
+    EXPECT_EQ(column("Raw data").size(), 3);
+    EXPECT_EQ(controller.CustomFilterChoice(99), TCustomFilterChoice());
+}
+
+TEST_F(TableViewController, LayoutTableForTheLayoutEditor)
+{
+    auto* chain = dynamic_cast<TProcessChain*>(GetEngineProcessManager()->GetChain(-1));
+    ASSERT_NE(chain, nullptr);
+    const TPlate* plate = chain->PlateManager()->GetPlate(0);
+    ASSERT_NE(plate, nullptr);
+    const TLayoutTablePlate layout(*plate);
+    controller.BuildLayoutTable(8, 12, false, layout);
+    ASSERT_NE(controller.List(), nullptr);
+    EXPECT_EQ(column("Content").size(), 9);
+    for (const TTableViewColumn& c : controller.Columns())
+        EXPECT_EQ(c.Header.Settings, nullptr) << "no column settings: " << c.Header.Caption.toStdString();
+    // Each call builds anew, without collecting ranges.
+    controller.BuildLayoutTable(8, 12, false, layout);
+    ASSERT_NE(controller.List(), nullptr);
+    EXPECT_EQ(column("Content").size(), 9);
+    EXPECT_FALSE(controller.NeedsRebuild());
+}
+
 TEST_F(TableViewController, IntervalGroupsFollowTheChainsRanges)
 {
     TProgramState& state = ProgramState();

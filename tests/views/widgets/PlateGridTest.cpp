@@ -59,8 +59,18 @@ protected:
     }
     TPlateGrid* grid() const { return panel->Grid(); }
     QImage grab() const { return grid()->grab().toImage(); }
-    // Where a viewport point lands in the grabbed image (the image is the scroll area's).
-    static QColor pixel(const QImage& image, QPoint at) { return image.pixelColor(at); }
+    // Where a viewport point lands in the grabbed image (the image is the scroll area's, in device pixels).
+    static QColor pixel(const QImage& image, QPoint at)
+    {
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
+    }
+    // The device pixels of a rectangle in viewport points.
+    static QRect devicePixels(const QImage& image, const QRect& r)
+    {
+        const qreal ratio = image.devicePixelRatio();
+        return {int(r.left() * ratio), int(r.top() * ratio), int(r.width() * ratio), int(r.height() * ratio)};
+    }
     void saveShot(const QString& name) const { SaveWidgetShot(*panel, name); }
 
     TRows rows;
@@ -95,7 +105,8 @@ TEST_F(PlateGridTest, LaysOutCentredAndDrawsHeadersCellsAndTheMarkedFrame)
     const QRect plain = grid()->CellRect(4, 5);
     EXPECT_NE(pixel(image, plain.topLeft() + QPoint(1, plain.height() / 2)), QColor(Qt::black));
     // The header row holds dark text pixels (the column numbers), the corner none.
-    const auto darkPixels = [&](const QRect& r) {
+    const auto darkPixels = [&](const QRect& cell) {
+        const QRect r = devicePixels(image, cell);
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
@@ -169,6 +180,28 @@ TEST_F(PlateGridTest, ZoomScrollsInWholeCellsAndTheArrowsKeepTheFocusInView)
     EXPECT_TRUE(grid()->HintShown().startsWith("Well B01")) << grid()->HintShown().toStdString();
     view.HideHint();
     EXPECT_TRUE(grid()->HintShown().isEmpty());
+}
+
+// A 1536-well plate in fit mode shows its last column and row whole, at scale 1 and (its own ctest entry) at
+// scale 2: no scroll bar, the last cell inside the viewport, the grid lines right of and below it.
+TEST_F(PlateGridTest, TheLastColumnAndRowShowWholeInFitMode)
+{
+    open(1536, {1070, 570});
+    for (const QSize size : {QSize(1070, 570), QSize(900, 640), QSize(1286, 603), QSize(733, 517), QSize(1600, 1100)}) {
+        SCOPED_TRACE(size.width());
+        panel->resize(size);
+        QApplication::processEvents();
+        EXPECT_FALSE(grid()->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(grid()->verticalScrollBar()->isVisible());
+        const QRect last = grid()->CellRect(32, 48);
+        ASSERT_FALSE(last.isEmpty());
+        EXPECT_LT(last.right(), grid()->viewport()->width() - 1);
+        EXPECT_LT(last.bottom(), grid()->viewport()->height() - 1);
+        EXPECT_LE(grid()->geometry().right(), panel->width() - 1);
+        const QImage image = grab();
+        EXPECT_EQ(pixel(image, QPoint(last.right() + 1, last.center().y())), QColor(0xA0, 0xA0, 0xA0));
+        EXPECT_EQ(pixel(image, QPoint(last.center().x(), last.bottom() + 1)), QColor(0xA0, 0xA0, 0xA0));
+    }
 }
 
 TEST(PlateGridFactory, TheViewsMakeTheRealControllerAndItsGrid)

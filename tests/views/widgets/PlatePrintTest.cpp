@@ -12,6 +12,10 @@
 #include "tests/views/plate/PlateCells.h"
 #include "views/plate/PlateViewController.h"
 
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -136,6 +140,106 @@ TEST_F(PlatePrint, TablePerRowGivesATableForEachRow)
     request.ViewMode = pvmColors;
     EXPECT_EQ(PrintPlateView(view, &sink, request), prPlaced);
     EXPECT_EQ(lines(), 10);
+}
+
+// The rows (y, over all parts one below the other) where a colour shows.
+std::pair<int, int> colourRows(const TFakePageSink& pages, QColor colour)
+{
+    int first = -1;
+    int last = -1;
+    int offset = 0;
+    for (const auto& part : pages.Parts) {
+        for (int y = 0; y < part.UsedHeight; ++y)
+            for (int x = 0; x < part.Bitmap.width(); ++x)
+                if (part.Bitmap.pixelColor(x, y) == colour) {
+                    first = first < 0 ? offset + y : first;
+                    last = offset + y;
+                    break;
+                }
+        offset += part.Bitmap.height();
+    }
+    return {first, last};
+}
+
+// The x of the table's vertical lines on the first part: columns black over most of the table's height.
+std::vector<int> verticalLines(const QImage& image, int height)
+{
+    std::vector<int> runs(size_t(image.width()), 0);
+    int longest = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        int run = 0;
+        for (int y = 0; y < height; ++y) {
+            run = qGray(image.pixel(x, y)) < 64 ? run + 1 : 0;
+            runs[size_t(x)] = std::max(runs[size_t(x)], run);
+        }
+        longest = std::max(longest, runs[size_t(x)]);
+    }
+    std::vector<int> xs;
+    for (int x = 0; x < image.width(); ++x)
+        if (longest > 20 && runs[size_t(x)] >= longest - 2)
+            xs.push_back(x);
+    return xs;
+}
+
+// Table per row: each table's legend holds its own row's picture only; the legend in the first column widens the
+// printed header column by the screen's share.
+TEST_F(PlatePrint, PerRowLegendPicturesAndTheLegendInTheFirstColumn)
+{
+    setPlate(96, 3);
+    const QColor swatches[] = {QColor(0xFF, 0x00, 0xFF), QColor(0x00, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0x00)};
+    QWidget holder;
+    QGroupBox legend(QStringLiteral(" Legend: "), &holder);
+    for (int i = 0; i < 3; ++i) {
+        auto* picture = new QLabel(&legend);
+        QPixmap swatch(12, 12);
+        swatch.fill(swatches[i]);
+        picture->setPixmap(swatch);
+        picture->setGeometry(4, 16 + i * 18, 12, 12);
+        auto* caption = new QLabel(QStringLiteral("Row %1").arg(i + 1), &legend);
+        caption->setGeometry(20, 16 + i * 18, 200, 18);
+    }
+    request.LegendBox = &legend;
+    request.TablePerRow = true;
+    TFakePageSink tall {760, 4000};
+    ASSERT_EQ(PrintPlateView(view, &tall, request), prPlaced);
+    save(tall, QStringLiteral("plate-per-row-legend"));
+    std::pair<int, int> rowsOf[3];
+    for (int i = 0; i < 3; ++i) {
+        rowsOf[i] = colourRows(tall, swatches[i]);
+        ASSERT_GE(rowsOf[i].first, 0) << "the picture of row " << i + 1;
+        EXPECT_LT(rowsOf[i].second - rowsOf[i].first, 40) << "one picture, under its own table only";
+    }
+    EXPECT_LT(rowsOf[0].second, rowsOf[1].first);
+    EXPECT_LT(rowsOf[1].second, rowsOf[2].first);
+    // Black and white: the legend has no pictures.
+    request.BlackAndWhite = true;
+    tall.Parts.clear();
+    ASSERT_EQ(PrintPlateView(view, &tall, request), prPlaced);
+    EXPECT_LT(colourRows(tall, swatches[0]).first, 0);
+
+    // The header column: u wide, or with the legend in the first column the grid's share of the bitmap width.
+    request = TPlatePrintRequest {ptScreen};
+    sink.Parts.clear();
+    ASSERT_EQ(PrintPlateView(view, &sink, request), prPlaced);
+    const QImage plain = sink.Parts.front().Bitmap;
+    const std::vector<int> plainLines = verticalLines(plain, sink.Parts.front().UsedHeight);
+    ASSERT_EQ(plainLines.size(), 14u) << testing::PrintToString(plainLines);
+
+    for (int i = 0; i < 3; ++i)
+        rows.SetTitle(i, QStringLiteral("Absorbance row %1").arg(i + 1));
+    view.SetLegendInFirstColumn(true);
+    ASSERT_GT(grid.FirstCol, PlateHeaderSize) << "the screen's header column holds the legend";
+    sink.Parts.clear();
+    ASSERT_EQ(PrintPlateView(view, &sink, request), prPlaced);
+    save(sink, QStringLiteral("plate-legend-first-column"));
+    const QImage wide = sink.Parts.front().Bitmap;
+    const std::vector<int> wideLines = verticalLines(wide, sink.Parts.front().UsedHeight);
+    ASSERT_EQ(wideLines.size(), 14u) << testing::PrintToString(wideLines);
+    const int expected = int(std::lround(double(wide.width()) * grid.FirstCol / grid.Grid.width())) + 1;
+    EXPECT_NEAR(wideLines[1] - wideLines[0], expected, 2);
+    EXPECT_GT(wideLines[1] - wideLines[0], plainLines[1] - plainLines[0]);
+    EXPECT_LT(wideLines.back(), wide.width()) << "the last column stays on the bitmap";
+    EXPECT_NEAR(wideLines.front(), wide.width() - 1 - wideLines.back(), 2) << "the table is centred";
 }
 
 TEST_F(PlatePrint, TheNoteFollowsThePrintedWells)

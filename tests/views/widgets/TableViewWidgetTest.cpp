@@ -1,14 +1,21 @@
 #include "views/widgets/TableView.h"
 
+#include "views/widgets/TableCustomFilterDlg.h"
+
 #include "tests/views/table/TableControllerFixture.h"
 #include "views/widgets/ViewPages.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -124,6 +131,64 @@ TEST_F(TableViewWidget, MenuGroupsFiltersAndTheClearButtonClears)
     ASSERT_EQ(action(menu.get(), "Group by this column"), nullptr) << "only Content and Group group";
     action(menu.get(), "2")->trigger();
     EXPECT_EQ(view->Model()->rowCount(), 3);
+}
+
+TEST_F(TableViewWidget, CustomFilterDialogJoinsTwoConditions)
+{
+    const int raw = modelColumn("Raw data");
+    std::unique_ptr<QMenu> menu(view->CreateColumnMenu(raw, nullptr));
+    QAction* custom = action(menu.get(), "(Custom...)");
+    ASSERT_NE(custom, nullptr);
+    custom->trigger();
+    TTableCustomFilterDlg* dialog = view->CustomFilterDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QLabel*>("CustomFilterCaption")->text(), "Raw data");
+    EXPECT_EQ(dialog->FirstValue()->findText("22"), 4) << "the column's values are offered";
+    EXPECT_FALSE(dialog->AndButton()->isEnabled()) << "no second condition yet";
+
+    // By keyboard: the first condition "is less than 13", Or, the second "is greater than 31".
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    dialog->FirstOperator()->setFocus();
+    dialog->FirstOperator()->setCurrentIndex(int(TFilterOperator::Less));
+    QTest::keyClick(dialog, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->FirstValue());
+    dialog->FirstValue()->setCurrentText("13");
+    dialog->SecondOperator()->setCurrentIndex(int(TFilterOperator::Greater) + 1);
+    EXPECT_TRUE(dialog->OrButton()->isEnabled());
+    // The accelerator clicks a moment later, from the event loop.
+    QTest::keyClick(dialog, Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->OrButton()->isChecked(), 20000);
+    dialog->SecondValue()->setCurrentText("31");
+    // A second request while it is open raises the same dialog.
+    view->ShowCustomFilter(raw);
+    EXPECT_EQ(view->CustomFilterDialog(), dialog);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(view->Model()->rowCount(), 4);
+    EXPECT_EQ(view->FilterLine()->text(), "(Raw data < 13 or Raw data > 31)");
+
+    // It opens again on the column's filter; "is blank" takes no value; Cancel changes nothing.
+    view->ShowCustomFilter(raw);
+    dialog = view->CustomFilterDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->SecondValue()->currentText(), "31");
+    EXPECT_TRUE(dialog->OrButton()->isChecked());
+    dialog->FirstOperator()->setCurrentIndex(int(TFilterOperator::Blank));
+    EXPECT_FALSE(dialog->FirstValue()->isEnabled());
+    dialog->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(view->Model()->rowCount(), 4);
+
+    // A caption with a line break shows on one line.
+    view->ShowCustomFilter(modelColumn("Well\nCol"));
+    dialog = view->CustomFilterDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>("CustomFilterCaption")->text(), "Well Col");
+    QDir().mkpath(QDir::currentPath() + "/screenshots");
+    dialog->grab().save(QDir::currentPath() + "/screenshots/table-custom-filter.png");
+    dialog->reject();
 }
 
 TEST_F(TableViewWidget, KeyboardMovesThroughTheCellsAndOpensTheMenu)
