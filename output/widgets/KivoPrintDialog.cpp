@@ -424,6 +424,7 @@ TKivoPrintDialog::~TKivoPrintDialog()
 {
     StoreFormBounds(this, PrintDialogBounds(), false);
     if (THeaderFooterDlg* dlg = KeptHeaderFooterDlg()) {
+        dlg->hide();
         dlg->OnApply = nullptr;
         dlg->OnCancel = nullptr;
     }
@@ -644,6 +645,9 @@ void TKivoPrintDialog::SyncAddRows()
         label->show();
         button->show();
         counter->show();
+        // Tab reaches the add buttons between the destination and the selected list, as they stand.
+        QWidget::setTabOrder(m_addButtons.empty() ? static_cast<QWidget*>(m_destination) : m_addButtons.back(), button);
+        QWidget::setTabOrder(button, m_list);
         m_addLabels.push_back(label);
         m_addButtons.push_back(button);
         m_counters.push_back(counter);
@@ -1077,8 +1081,8 @@ void TKivoPrintDialog::BPreviewClick()
         Behind();
         auto* preview = new TKivoPrintPrev(std::move(pages), this);
         m_previewWindow = preview;
+        // The preview frees itself when it closes.
         preview->exec();
-        delete preview;
         m_previewWindow = nullptr;
         setResult(0);
         Front();

@@ -137,7 +137,8 @@ TEST(PrintPagesRules, TheListInsertsMovesAndDrops)
     // A new entry and a page break go right after a middle selection, at the end after the last or none.
     const Case cases[] = {
         {1, {"a", "b", "|", "x", "c"}},
-        {2, {"a", "b", "c", "x", "|"}},
+        // After the new last entry, the selected one is no longer last: the break goes right after it.
+        {2, {"a", "b", "c", "|", "x"}},
         {-1, {"a", "b", "c", "x", "|"}},
     };
     for (const Case& c : cases) {

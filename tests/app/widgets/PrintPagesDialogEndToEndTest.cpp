@@ -128,6 +128,8 @@ TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
         previewPages = dialog.PageCount();
         p.files.EnqueueFile(file);
         QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+        // An accelerator clicks its button a moment later.
+        QTest::qWaitFor([&] { return !p.Opened.isEmpty() || f.program.Boxes.Count() > 0; }, 10000);
         if (!p.files.Requests().empty())
             proposed = p.files.Requests().back().SuggestedName;
     });
@@ -190,16 +192,23 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
         storedWidth = frame.Rules.Entry()->Size().WidthPercent;
         frame.OnChange();
 
-        // Pre&view and Header / &Footer by keyboard.
-        QTimer::singleShot(0, [&] {
+        // Pre&view and Header / &Footer by keyboard; an accelerator clicks its button a moment later.
+        bool stop = false;
+        std::function<void()> closePreview = [&] {
             if (TKivoPrintPrev* preview = dialog.PreviewWindow()) {
                 previewShown = preview->PageCount() > 0;
                 preview->reject();
-            }
-        });
+                stop = true;
+            } else if (!stop)
+                QTimer::singleShot(10, closePreview);
+        };
+        QTimer::singleShot(0, closePreview);
         QTest::keyClick(&dialog, Qt::Key_V, Qt::AltModifier);
+        QTest::qWaitFor([&] { return stop; }, 10000);
+        stop = true;
         MainWindowOnRun::Activate(&dialog);
         QTest::keyClick(&dialog, Qt::Key_F, Qt::AltModifier);
+        QTest::qWaitFor([&] { return dialog.HeaderFooterDialog() && dialog.HeaderFooterDialog()->isVisible(); }, 5000);
         if (THeaderFooterDlg* hf = dialog.HeaderFooterDialog()) {
             headerFooterShown = hf->isVisible();
             hf->hide();
@@ -207,6 +216,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
         MainWindowOnRun::Activate(&dialog);
         p.files.EnqueueFile(file);
         QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+        QTest::qWaitFor([&] { return !p.Opened.isEmpty(); }, 10000);
     });
     ASSERT_TRUE(ran);
     EXPECT_TRUE(previewShown);

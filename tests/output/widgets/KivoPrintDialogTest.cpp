@@ -14,6 +14,7 @@
 #include "tests/output/PrintTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/FakePrinterDevice.h"
+#include "tests/support/gui/WidgetShots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,6 +30,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kivo {
 namespace {
@@ -188,8 +191,8 @@ TEST_F(KivoPrintDialogTest, AddRowsCountTheirEntries)
     EXPECT_EQ(dialog->EntryText(1), QString::fromLatin1(PageBreakText));
 
     // Deleting the protocol frees its row again.
-    dialog->SelectedList()->setCurrentRow(3);
-    ASSERT_EQ(dialog->EntryText(3), QStringLiteral("Protocol Information"));
+    dialog->SelectedList()->setCurrentRow(2);
+    ASSERT_EQ(dialog->EntryText(2), QStringLiteral("Protocol Information"));
     QTest::mouseClick(Child<QPushButton>(dialog.get(), "BDelete"), Qt::LeftButton);
     EXPECT_EQ(protocolCounter->text(), QStringLiteral("(0/1)"));
     EXPECT_TRUE(protocolButton->isEnabled());
@@ -240,16 +243,23 @@ TEST_F(KivoPrintDialogTest, ThePreviewPagesAndItsWindow)
     dialog->ToggleMarginLines(true);
     EXPECT_TRUE(dialog->LineWidget(mlTop)->isVisible());
     EXPECT_TRUE(dialog->PageImage()->geometry().isValid());
+    SaveWidgetShot(*dialog, QStringLiteral("print_pages_dialog"));
 
-    // Alt+V opens the preview window with the pages; closing it comes back to the dialog.
+    // Alt+V opens the preview window with the pages; closing it comes back to the dialog. A button's accelerator
+    // clicks it a moment later, so the test waits for it.
     int shownPages = -1;
-    QTimer::singleShot(0, [&] {
+    bool stop = false;
+    std::function<void()> closePreview = [&] {
         if (TKivoPrintPrev* preview = dialog->PreviewWindow()) {
             shownPages = preview->PageCount();
             preview->reject();
-        }
-    });
+        } else if (!stop)
+            QTimer::singleShot(10, closePreview);
+    };
+    QTimer::singleShot(0, closePreview);
     QTest::keyClick(dialog.get(), Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownPages >= 0; }, 5000));
+    stop = true;
     EXPECT_EQ(shownPages, 2);
     EXPECT_EQ(dialog->PreviewWindow(), nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -257,7 +267,13 @@ TEST_F(KivoPrintDialogTest, ThePreviewPagesAndItsWindow)
     EXPECT_FALSE(dialog->LineWidget(mlTop)->isVisible());
 
     // Alt+F opens the header and footer dialog with copies of the tables; it is kept for the next print dialog.
+    // The dialog takes the keyboard again once the preview closed.
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     QTest::keyClick(dialog.get(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->HeaderFooterDialog() && dialog->HeaderFooterDialog()->isVisible(); }, 5000));
     THeaderFooterDlg* hf = dialog->HeaderFooterDialog();
     ASSERT_NE(hf, nullptr);
     EXPECT_TRUE(hf->isVisible());
@@ -353,7 +369,7 @@ TEST_F(KivoPrintDialogTest, SavesAsPdfAndHtmlAndOpensOnlyWhatWasWritten)
     Opened.clear();
     const int boxesBefore = boxes.Count();
     {
-        ScopedFileFailure failure(FileCall::Write, 1);
+        ScopedFileFailure failure(FileCall::Rename, 1);
         files.EnqueueFile(pdf);
         QTest::mouseClick(dialog->MainButton(), Qt::LeftButton);
         EXPECT_TRUE(failure.fired());
