@@ -4,6 +4,7 @@
 // opened from the dialog by keyboard.
 
 #include "app/mainwindow/ShellCommands.h"
+#include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "core/ProgramServices.h"
 #include "core/ScriptedFileDialogHandler.h"
@@ -98,10 +99,26 @@ struct PrintFixture {
     FakePrinterDevice device {300};
     TScopedInstall<IPrinterDevice> installed {PrinterDeviceInstance(), &device};
     TPrintDialogFactory savedFactory = PrintDialogFactory();
-    ScopedScriptedFileDialogs files;
     TempDir dir;
     QStringList Opened;
 };
+
+// The signal page filled from the first measured wavelength and wells A1 and A2, so its chart has curves.
+int fillSignalChart(MainWindowOnRun& f)
+{
+    TWorkflowTreeDataSource& tree = *f.Workflow().GetDataSource();
+    bool checked = false;
+    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(f.Chain()->GetChainID()))) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        node->Checked = !checked && node->DataList() && !node->DataList()->Temperature && node->Checkable;
+        checked = checked || node->Checked;
+    }
+    f.form->GetPlateViewController()->SelectCell(1, 1, true);
+    f.form->GetPlateViewController()->SelectCell(1, 2, true);
+    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Signal);
+    QApplication::processEvents();
+    return f.form->Controller().SignalComposer().ShowSignalCurves(true).Curves;
+}
 
 } // namespace
 
@@ -126,12 +143,13 @@ TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
         clearList(dialog);
         QTest::mouseClick(addButton(dialog, QStringLiteral("Microplate View")), Qt::LeftButton);
         previewPages = dialog.PageCount();
-        p.files.EnqueueFile(file);
+        f.program.Files.EnqueueFile(file);
+        MainWindowOnRun::Activate(&dialog);
         QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
         // An accelerator clicks its button a moment later.
         QTest::qWaitFor([&] { return !p.Opened.isEmpty() || f.program.Boxes.Count() > 0; }, 10000);
-        if (!p.files.Requests().empty())
-            proposed = p.files.Requests().back().SuggestedName;
+        if (!f.program.Files.Requests().empty())
+            proposed = f.program.Files.Requests().back().SuggestedName;
     });
     PrintDialogFactory() = p.savedFactory;
     ASSERT_TRUE(ran);
@@ -147,7 +165,7 @@ TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
     // The plate's grid is drawn: the first page holds many dark pixels beside white.
     const QString prefix = p.dir.FilePath(QStringLiteral("page"));
     RunTool(pdftoppm,
-        {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
             QStringLiteral("1"), QStringLiteral("-png"), file, prefix});
     QDir folder(p.dir.Path());
     const QStringList pictures = folder.entryList({QStringLiteral("page*.png")});
@@ -157,7 +175,9 @@ TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
     for (int y = page.height() / 5; y < page.height() * 4 / 5; ++y)
         for (int x = 0; x < page.width(); ++x)
             dark += qGray(page.pixel(x, y)) < 128;
-    EXPECT_GT(dark, 200);
+    EXPECT_GT(dark, 300);
+    if (!qEnvironmentVariable("KIVO_SHOTS_DIR").isEmpty())
+        page.save(qEnvironmentVariable("KIVO_SHOTS_DIR") + QStringLiteral("/run1_pdf_page.png"));
 }
 
 TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
@@ -168,6 +188,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
     PrintFixture p;
     MainWindowOnRun f({2});
     ASSERT_TRUE(f.Ready());
+    ASSERT_GE(fillSignalChart(f), 2);
     InstallKivoPrintDialog();
     ReadPrinterPhysicalArea();
     const QString file = p.dir.FilePath(QStringLiteral("run2.pdf"));
@@ -214,7 +235,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
             hf->hide();
         }
         MainWindowOnRun::Activate(&dialog);
-        p.files.EnqueueFile(file);
+        f.program.Files.EnqueueFile(file);
         QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
         QTest::qWaitFor([&] { return !p.Opened.isEmpty(); }, 10000);
     });
@@ -231,6 +252,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
     ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
     ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
     QApplication::processEvents();
+    ASSERT_GE(fillSignalChart(f), 2);
     QStringList texts;
     int width = -1;
     ran = printWith(f, [&](TKivoPrintDialog& dialog) {
