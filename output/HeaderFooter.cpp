@@ -442,26 +442,118 @@ void THeaderFooterTable::SaveToXML(pugi::xml_node parentNode) const
         row->SaveToXML(rows.append_child("HFRowSettings"));
 }
 
+std::array<THFColumnSpan, 3> HFColumnSpans(int width, int gap, int left, int center, int right)
+{
+    width = std::max(0, width);
+    gap = std::max(0, gap);
+    left = std::max(0, left);
+    center = std::max(0, center);
+    right = std::max(0, right);
+    std::array<THFColumnSpan, 3> spans;
+    if (center == 0) {
+        // Two columns share the row; the shorter keeps its width when it takes no more than half.
+        const int half = std::max(0, (width - gap) / 2);
+        int l = left;
+        int r = right;
+        if (left + gap + right > width) {
+            if (left <= half)
+                r = std::max(0, width - gap - left);
+            else if (right <= half)
+                l = std::max(0, width - gap - right);
+            else {
+                l = half;
+                r = half;
+            }
+        }
+        spans[0] = {0, l};
+        spans[1] = {width / 2, 0};
+        spans[2] = {width - r, r};
+        return spans;
+    }
+    // The centre column stays centred, so both sides get the same room.
+    const int side = std::max(left, right) + gap;
+    int c = center;
+    if (center + 2 * side > width) {
+        const int third = width / 3;
+        if (side <= third)
+            c = width - 2 * side;
+        else if (center > third)
+            c = std::max(0, width - 2 * std::max(third, 0));
+        c = std::max(0, std::min(c, width));
+    }
+    const int room = std::max(0, (width - c) / 2 - gap);
+    spans[0] = {0, std::min(left, room)};
+    spans[1] = {int(std::nearbyint((width - c) / 2.0)), c};
+    spans[2] = {width - std::min(right, room), std::min(right, room)};
+    return spans;
+}
+
+namespace {
+
+// Draws a column within its span: a text elided to it, a picture clipped.
+void DrawColumnIn(QPainter& canvas, const THeaderFooterCol& col, const THFColumnSpan& span, int natural, int align,
+    int x, int y, int height, int resolution, int32_t pageNo, int32_t pageCount, const QString& title)
+{
+    if (span.Width <= 0)
+        return;
+    if (const auto* text = dynamic_cast<const THeaderFooterTextCol*>(&col)) {
+        const QFont font = FontAt(text->Font, resolution);
+        const QFontMetrics metrics(font, canvas.device());
+        const QString full = text->GetText(pageNo, pageCount, title);
+        const QString shown = metrics.horizontalAdvance(full) > span.Width
+            ? metrics.elidedText(full, Qt::ElideRight, span.Width)
+            : full;
+        // Placed by its width for page 99 of 99, so it stands in one place on every page.
+        const int w = std::min(span.Width, std::max(natural, metrics.horizontalAdvance(shown)));
+        int left = x + span.X;
+        if (align == 1)
+            left += (span.Width - w) / 2;
+        else if (align == 2)
+            left += span.Width - w;
+        canvas.save();
+        canvas.setFont(font);
+        canvas.setPen(DrawColor(int32_t(text->Font.Color)));
+        canvas.drawText(QPoint(left, y + metrics.ascent()), shown);
+        canvas.restore();
+        return;
+    }
+    int left = x + span.X;
+    if (natural <= span.Width) {
+        if (align == 1)
+            left += (span.Width - natural) / 2;
+        else if (align == 2)
+            left += span.Width - natural;
+    }
+    canvas.save();
+    canvas.setClipRect(QRect(x + span.X, y, span.Width, std::max(height, 1)), Qt::IntersectClip);
+    col.Draw(canvas, left, y, resolution, pageNo, pageCount, title);
+    canvas.restore();
+}
+
+} // namespace
+
 void DrawHeaderFooter(QPainter& canvas, const THeaderFooterTable* table, int x, int y, int width, int32_t pageNo,
     int32_t pageCount, const QString& title, int resolution)
 {
     if (!table)
         return;
     const QPaintDevice* device = canvas.device();
+    // A tenth of an inch between columns that would touch.
+    const int gap = std::max(2, resolution / 10);
     int rowY = y;
     for (const auto& row : table->Rows) {
-        if (row->FirstCol)
-            row->FirstCol->Draw(canvas, x, rowY, resolution, pageNo, pageCount, title);
-        if (row->SecondCol) {
-            const int w = row->SecondCol->GetWidth(device, resolution, title);
-            row->SecondCol->Draw(
-                canvas, x + int(std::nearbyint((width - w) / 2.0)), rowY, resolution, pageNo, pageCount, title);
-        }
-        if (row->ThirdCol) {
-            const int w = row->ThirdCol->GetWidth(device, resolution, title);
-            row->ThirdCol->Draw(canvas, x + width - w, rowY, resolution, pageNo, pageCount, title);
-        }
-        rowY += row->GetHeight(device, resolution);
+        const THeaderFooterCol* cols[3] = {row->FirstCol.get(), row->SecondCol.get(), row->ThirdCol.get()};
+        int widths[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i)
+            if (cols[i])
+                widths[i] = cols[i]->GetWidth(device, resolution, title);
+        const auto spans = HFColumnSpans(width, gap, widths[0], widths[1], widths[2]);
+        const int height = row->GetHeight(device, resolution);
+        for (int i = 0; i < 3; ++i)
+            if (cols[i])
+                DrawColumnIn(canvas, *cols[i], spans[size_t(i)], widths[i], i, x, rowY, height, resolution, pageNo,
+                    pageCount, title);
+        rowY += height;
     }
     const int bottom = y + table->GetHeight(device, resolution);
     DrawLine(canvas, table->TopLine, x - 3, y - 2, x + width + 3, y - 2);

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
+
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -174,9 +176,20 @@ QFont FontAt(const TFontRec& rec, int pixelsPerInch);
 // Default and system colours resolve to their classic values (black for the default colour).
 QColor DrawColor(int32_t stored);
 
+// Where the three columns of a row go within Width (x from the left and width each) for their natural widths:
+// where they fit with Gap between them, the left one at 0, the centre one centred, the right one at the right end;
+// otherwise each gets its share (the centre one stays centred), so that none overlaps another.
+struct THFColumnSpan {
+    int X = 0;
+    int Width = 0;
+    friend bool operator==(const THFColumnSpan&, const THFColumnSpan&) = default;
+};
+std::array<THFColumnSpan, 3> HFColumnSpans(int Width, int Gap, int LeftWidth, int CenterWidth, int RightWidth);
+
 // Draws the table's rows from (X, Y) within Width: first columns left-aligned, second centred, third
-// right-aligned (widths measured for page 99 of 99), texts resolved for PageNo of PageCount; then the border lines
-// 3 pixels outside the table horizontally and 2 vertically. Nothing without table.
+// right-aligned (widths measured for page 99 of 99), each within its span of HFColumnSpans (a longer text is
+// elided, a picture clipped), texts resolved for PageNo of PageCount; then the border lines 3 pixels outside the
+// table horizontally and 2 vertically. Nothing without table.
 void DrawHeaderFooter(QPainter& Canvas, const THeaderFooterTable* Table, int X, int Y, int Width, int32_t PageNo,
     int32_t PageCount, const QString& Title, int Resolution);
 

@@ -292,6 +292,7 @@ void TKivoPrinter::Execute()
         args.OnGetText = PlaceholderCallback();
         args.Header = m_header.get();
         args.Footer = m_footer.get();
+        args.DefaultTables = [this](bool footer) { return footer ? CreateDefaultFooter() : CreateDefaultHeader(); };
         dialog = factory(args);
     }
     if (!dialog) {

@@ -141,6 +141,9 @@ public:
     virtual QImage Logo() const = 0;
 };
 
+// The generator's default header (footer false) or footer.
+using TDefaultTablesEvent = std::function<std::unique_ptr<THeaderFooterTable>(bool footer)>;
+
 // What the print pages dialog is created with.
 struct TPrintDialogArgs {
     const TPrintObjSettings* Kinds = nullptr;
@@ -149,6 +152,7 @@ struct TPrintDialogArgs {
     THFGetTextEvent OnGetText;
     THeaderFooterTable* Footer = nullptr; // borrowed
     THeaderFooterTable* Header = nullptr;
+    TDefaultTablesEvent DefaultTables;
 };
 
 // The print pages dialog as the generator drives it.

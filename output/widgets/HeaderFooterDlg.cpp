@@ -165,21 +165,28 @@ THFCellControl* THeaderFooterControlRow::Cell(int tag) const
 
 int THeaderFooterControlRow::LayoutCells()
 {
-    const int third = (Width - 2) / 3;
     int height = kRowButtonSize;
+    int natural[3] = {0, 0, 0};
     for (int tag : kTags) {
         THFCellControl* cell = Cell(tag);
         height = std::max(height, cell->height());
+        const size_t i = size_t(tagIndex(tag));
+        // A label's own width, also after an earlier layout cut it.
+        natural[i] = cell == Labels[i] && !cell->text().isEmpty() ? cell->sizeHint().width() : cell->width();
     }
+    // The cells share the row as the printed columns do, so a long one never covers its neighbour.
+    const auto spans = HFColumnSpans(Width - 2, 6, natural[0], natural[1], natural[2]);
     for (int tag : kTags) {
         THFCellControl* cell = Cell(tag);
-        const int w = cell->width();
-        int x = 1;
+        const size_t i = size_t(tagIndex(tag));
+        const THFColumnSpan& span = spans[i];
+        const int w = std::min(natural[i], std::max(span.Width, 1));
+        int x = 1 + span.X;
         if (tag == HFTagCenter)
-            x = third + 1 + (third - w) / 2;
+            x += (span.Width - w) / 2;
         else if (tag == HFTagRight)
-            x = 3 * third + 1 - w;
-        cell->move(x, Top);
+            x += span.Width - w;
+        cell->setGeometry(x, Top, w, cell->height());
     }
     return height;
 }
@@ -606,8 +613,6 @@ void THeaderFooterDlg::LayoutEditor()
         x += w->width() + 1;
         height = std::max(height, w->height());
     }
-    const int width = std::max(x, 1);
-    m_panel->resize(width, height);
     const THFCell cell = *m_editor.Selected();
     const auto& rows = m_rows[cell.Footer];
     if (cell.Row < 0 || cell.Row >= int(rows.size()))
@@ -615,6 +620,23 @@ void THeaderFooterDlg::LayoutEditor()
     const THeaderFooterControlRow& row = *rows[size_t(cell.Row)];
     const QWidget* label = row.Labels[size_t(tagIndex(cell.Tag))];
     const QFrame* box = m_boxes[cell.Footer];
+    // A text longer than the box scrolls inside the editor so that its edit stays in view.
+    const int limit = std::max(1, box->width() - 4);
+    int width = std::max(x, 1);
+    if (width > limit) {
+        int editRight = width;
+        for (QWidget* w : m_pieces)
+            if (qobject_cast<QLineEdit*>(w))
+                editRight = w->x() + w->width();
+        const int shift = std::clamp(editRight - limit, 0, width - limit);
+        for (size_t p = 0; p < m_pieces.size(); ++p) {
+            m_pieces[p]->move(m_pieces[p]->x() - shift, 0);
+            if (QToolButton* del = m_pieceDelete[p])
+                del->move(del->x() - shift, del->y());
+        }
+        width = limit;
+    }
+    m_panel->resize(width, height);
     int left = label->x();
     // Centre and right editors line up with the header's "Center" and "Right" captions.
     if (cell.Tag == HFTagCenter) {
@@ -624,7 +646,7 @@ void THeaderFooterDlg::LayoutEditor()
         const QLabel* caption = m_columnCaptions[0][2];
         left = caption->geometry().right() - box->x() - 2 - width;
     }
-    m_panel->move(std::max(1, left), label->y());
+    m_panel->move(std::clamp(left, 1, std::max(1, limit - width + 1)), label->y());
     m_panel->raise();
 }
 

@@ -1,6 +1,7 @@
 #include "output/widgets/OutputWidgets.h"
 
 #include "output/excel/ExcelOutputFactory.h"
+#include "output/widgets/KivoPrintDialog.h"
 #include "output/widgets/PrintPartSink.h"
 #include "output/widgets/PrintWindows.h"
 #include "output/widgets/QtPrinterDevice.h"
@@ -36,6 +37,7 @@ void InstallOutputWidgets()
 {
     InstallQtPrinterDevice();
     InstallPrinterPartSink();
+    InstallKivoPrintDialog();
     // Built parts set their factory here: the Excel export's writes workbooks, the print options show their window.
     OutputFactoryInstance().SetFactory([] { return std::make_unique<TOutputWidgetsFactory>(); });
 }

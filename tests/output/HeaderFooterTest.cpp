@@ -4,6 +4,7 @@
 #include "core/XmlValues.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ TEST(HeaderFooterTable, NewTableWritesClearPensAndNoRows)
 
 TEST(HeaderFooterTable, TextColumnsPensAndEmptyColumnsRoundTrip)
 {
-    THeaderFooterTable table;
+    THeaderFooterTable table {THFGetTextEvent()};
     table.TopLine = {0x0000FF, 4, psSolid, 2};
     table.BottomLine = {clWindowText, 6, psDash, 1};
     auto* row = table.AddRow();
@@ -180,7 +181,7 @@ TEST(HeaderFooterTable, PicturesRoundTripWithResolutionAndOldTablesRead)
     EXPECT_EQ(hex.size() % 9, 0);
     EXPECT_EQ(hex.size() / 9, 18) << "a 70-byte 24-bit BMP is 17.5 words: the last one is padded";
 
-    THeaderFooterTable table;
+    THeaderFooterTable table {THFGetTextEvent()};
     auto* row = table.AddRow();
     auto bmp = std::make_unique<THeaderFooterBmpCol>();
     bmp->SetBitmap(rgb, 300);
@@ -240,7 +241,7 @@ TEST(HeaderFooterTable, MeasuresTextsPicturesAndEmptyColumns)
     EXPECT_EQ(picture.GetWidth(nullptr, 300, QString()), 125);
     EXPECT_EQ(picture.GetHeight(nullptr, 300), 62) << "62.5 rounds to even";
 
-    THeaderFooterTable table;
+    THeaderFooterTable table {THFGetTextEvent()};
     table.Rows.push_back(std::make_unique<THeaderFooterTableRow>());
     EXPECT_EQ(table.GetHeight(&canvas, 300), 0) << "empty columns measure 0";
     table.GetRow(0)->SetSecondCol(THeaderFooterBmpCol::CreateCopy(picture));
@@ -256,3 +257,73 @@ TEST(HeaderFooterTable, MeasuresTextsPicturesAndEmptyColumns)
     ASSERT_EQ(table.RowCount(), 1);
     EXPECT_TRUE(dynamic_cast<const THeaderFooterTextCol*>(table.GetRow(0)->FirstCol.get()));
 }
+
+namespace kivo {
+namespace {
+
+TEST(HeaderFooterTable, ColumnsShareTheirRowWithoutOverlapping)
+{
+    struct Case {
+        int Left, Center, Right;
+        std::array<THFColumnSpan, 3> Expected;
+    };
+    // A row 300 wide with 10 between columns.
+    const Case cases[] = {
+        // Everything fits: natural places.
+        {50, 60, 40, {{{0, 50}, {120, 60}, {260, 40}}}},
+        // Two columns: the short one keeps its width, the long one takes the rest.
+        {250, 0, 80, {{{0, 210}, {150, 0}, {220, 80}}}},
+        {80, 0, 250, {{{0, 80}, {150, 0}, {90, 210}}}},
+        {200, 0, 200, {{{0, 145}, {150, 0}, {155, 145}}}},
+        // A long centre between short sides stays centred between them.
+        {40, 280, 30, {{{0, 40}, {50, 200}, {270, 30}}}},
+        // Long sides around a short centre: the centre keeps its width.
+        {200, 60, 200, {{{0, 110}, {120, 60}, {190, 110}}}},
+        // All long: thirds.
+        {200, 200, 200, {{{0, 90}, {100, 100}, {210, 90}}}},
+    };
+    for (const Case& c : cases) {
+        const auto spans = HFColumnSpans(300, 10, c.Left, c.Center, c.Right);
+        EXPECT_EQ(spans, c.Expected) << c.Left << " " << c.Center << " " << c.Right;
+        EXPECT_LE(spans[0].X + spans[0].Width, spans[2].X);
+        if (c.Center > 0) {
+            EXPECT_LE(spans[0].X + spans[0].Width, spans[1].X);
+            EXPECT_LE(spans[1].X + spans[1].Width, spans[2].X);
+        }
+    }
+}
+
+// The printed footer: a long date column never runs into "Page: x of y".
+TEST(HeaderFooterTable, ALongLeftTextIsElidedBeforeThePageNumber)
+{
+    THeaderFooterTable table {THFGetTextEvent()};
+    THeaderFooterTableRow* row = table.AddRow();
+    auto* left = dynamic_cast<THeaderFooterTextCol*>(row->FirstCol.get());
+    auto* right = dynamic_cast<THeaderFooterTextCol*>(row->ThirdCol.get());
+    left->Text = QStringLiteral("Printed on Tuesday, 15 December 2026 at 17:10:08 by Operator1 in the laboratory");
+    right->Text = QStringLiteral("Page: 1 of 1");
+    QImage page(400, 40, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QImage rightOnly = page;
+    {
+        QPainter painter(&page);
+        DrawHeaderFooter(painter, &table, 0, 5, 400, 1, 1, QString(), 96);
+    }
+    left->Text.clear();
+    {
+        QPainter painter(&rightOnly);
+        DrawHeaderFooter(painter, &table, 0, 5, 400, 1, 1, QString(), 96);
+    }
+    // Where the page number stands, the full footer looks as the page number alone; the left text shows too.
+    const int rightWidth = right->GetWidth(&page, 96, QString());
+    EXPECT_EQ(page.copy(400 - rightWidth - 4, 0, rightWidth + 4, 40),
+        rightOnly.copy(400 - rightWidth - 4, 0, rightWidth + 4, 40));
+    bool leftInk = false;
+    for (int x = 0; x < 50 && !leftInk; ++x)
+        for (int y = 0; y < 40 && !leftInk; ++y)
+            leftInk = qGray(page.pixel(x, y)) < 128;
+    EXPECT_TRUE(leftInk);
+}
+
+} // namespace
+} // namespace kivo

@@ -3,6 +3,10 @@
 // Cancel through the buttons.
 #include "output/widgets/HeaderFooterDlg.h"
 
+#include "core/ScriptedFileDialogHandler.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/gui/WidgetShots.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,4 +181,63 @@ TEST(HeaderFooterDlg, BorderBoxesRowsAndLayout)
     s.dlg.findChild<QPushButton*>("BCancel")->click();
     EXPECT_EQ(s.applied, 0);
     EXPECT_EQ(s.closed, 1);
+}
+
+TEST(HeaderFooterDlg, ALongCellSharesItsRowAndItsEditorStaysInItsBox)
+{
+    ShownDialog s;
+    const QString longName
+        = QStringLiteral("Test run: 2 (a very long run name that goes on and on and on past the middle "
+                         "of the row and further still towards the page number)");
+    const auto h = oneRow(longName, QStringLiteral("Page: 1 of 1"));
+    const auto f = oneRow(QStringLiteral("left"), QStringLiteral("right"));
+    s.dlg.SetTables(h.get(), f.get());
+    QApplication::processEvents();
+    const QRect left = s.label(false, HFTagLeft)->geometry();
+    const QRect right = s.label(false, HFTagRight)->geometry();
+    EXPECT_LT(left.right(), right.left()) << "the cells overlap";
+    EXPECT_EQ(s.label(false, HFTagRight)->width(), s.label(false, HFTagRight)->sizeHint().width())
+        << "the short cell keeps its width";
+    EXPECT_LE(right.right(), s.dlg.Box(false)->width());
+    test::SaveWidgetShot(s.dlg, QStringLiteral("header_footer_long_cell"));
+
+    // Editing the long cell: the editor stays inside its box, its edit in view.
+    QTest::mouseClick(s.label(false, HFTagLeft), Qt::LeftButton);
+    ASSERT_TRUE(s.dlg.EditorPanel());
+    EXPECT_LE(s.dlg.EditorPanel()->geometry().right(), s.dlg.Box(false)->width());
+    QWidget* edit = s.dlg.PieceControls().back();
+    const QPoint editRight = edit->mapTo(s.dlg.Box(false), QPoint(edit->width() - 1, 0));
+    EXPECT_LE(editRight.x(), s.dlg.Box(false)->width());
+    EXPECT_GE(editRight.x(), 0);
+}
+
+TEST(HeaderFooterDlg, InsertGraphicPutsThePictureIntoTheCell)
+{
+    test::TempDir dir;
+    QImage logo(60, 30, QImage::Format_RGB32);
+    logo.fill(QColor(0, 0, 200));
+    const QString file = dir.FilePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(logo.save(file));
+    ScopedScriptedFileDialogs files;
+    ShownDialog s;
+    QTest::mouseClick(s.label(true, HFTagCenter), Qt::LeftButton);
+    auto* insert = s.dlg.findChild<QPushButton*>("BInsertGraphic");
+    ASSERT_TRUE(insert->isEnabled());
+    // A cancelled choice and a file that is no picture change nothing.
+    QTest::mouseClick(insert, Qt::LeftButton);
+    files.EnqueueFile(dir.WriteFile(QStringLiteral("broken.png"), "not a picture"));
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_FALSE(s.dlg.Rows(true).at(0)->Images[1]->isVisible());
+    files.EnqueueFile(file);
+    QTest::mouseClick(insert, Qt::LeftButton);
+    ASSERT_EQ(files.Requests().size(), 3u);
+    EXPECT_EQ(files.Requests().back().Title, QStringLiteral("Load Graphic Object"));
+    EXPECT_TRUE(s.dlg.Rows(true).at(0)->Images[1]->isVisible());
+    QTest::mouseClick(s.dlg.findChild<QPushButton*>("BOK"), Qt::LeftButton);
+    ASSERT_EQ(s.applied, 1);
+    ASSERT_TRUE(s.footer);
+    const auto* picture = dynamic_cast<const THeaderFooterBmpCol*>(s.footer->GetRow(0)->SecondCol.get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Bitmap.size(), logo.size());
+    EXPECT_EQ(picture->Bitmap.pixelColor(10, 10), QColor(0, 0, 200));
 }

@@ -102,9 +102,17 @@ TEST(PrintWindowsScreens, PreviewPageAndWindows)
     dialog.grab().save(shots + "/header-footer.png");
     QTest::mouseClick(dialog.Rows(true).at(1)->Labels[0], Qt::LeftButton);
     dialog.grab().save(shots + "/header-footer-editing.png");
-    // Every label and button shows its whole text.
+    // Every label and button shows its whole text; the row cells share their row instead (a long one is cut
+    // before its neighbour).
+    for (bool footer : {false, true})
+        for (const auto& row : dialog.Rows(footer)) {
+            const QRect left = row->Labels[0]->geometry();
+            const QRect right = row->Labels[2]->geometry();
+            EXPECT_LT(left.right(), right.left()) << row->Labels[0]->text().toStdString();
+        }
     for (const QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->isVisible() && !label->text().isEmpty() && label->pixmap().isNull())
+        if (label->isVisible() && !label->text().isEmpty() && label->pixmap().isNull()
+            && !label->objectName().startsWith(QLatin1String("LCell")))
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
                 << label->text().toStdString();
     for (const QPushButton* button : dialog.findChildren<QPushButton*>())
