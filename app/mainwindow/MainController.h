@@ -42,6 +42,7 @@ class TMainNodeFormatHost;
 class TNodeFormatController;
 class TSettingsReset;
 class TSignalCurveComposer;
+class TSignalPageCommands;
 class TSpectrumCurveComposer;
 struct TSpectrumFillResult;
 class TStandardCurveComposer;
@@ -158,6 +159,8 @@ public:
     TCalculationCommands& Calculations() { return *m_calculations; }
     TStandardsCommands& Standards() { return *m_standards; }
     TSignalCurveComposer& SignalComposer() { return *m_signalComposer; }
+    // The signal page's range commands and its chart's callbacks.
+    TSignalPageCommands& SignalPage() { return *m_signalPage; }
     TSpectrumCurveComposer& SpectrumComposer() { return *m_spectrumComposer; }
     // The spectrum page's controls follow each refill that ran (its empty text, its buttons).
     void SetSpectrumFilledHook(std::function<void(const TSpectrumFillResult&)> hook)
@@ -274,6 +277,7 @@ private:
     std::unique_ptr<TStandardsCommands> m_standards;
     std::unique_ptr<ISignalCurveSource> m_signalSource;
     std::unique_ptr<TSignalCurveComposer> m_signalComposer;
+    std::unique_ptr<TSignalPageCommands> m_signalPage;
     std::unique_ptr<ISpectrumCurveSource> m_spectrumSource;
     std::unique_ptr<ISpectrumChartSink> m_spectrumSink;
     std::unique_ptr<TSpectrumCurveComposer> m_spectrumComposer;

@@ -3,12 +3,14 @@
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/DisplayControls.h"
+#include "app/mainwindow/MainFormHost.h"
 #include "app/mainwindow/NodeDescriptions.h"
 #include "app/mainwindow/NodeFormatController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
 #include "app/mainwindow/SettingsReset.h"
 #include "app/mainwindow/ShellCommands.h"
+#include "app/mainwindow/SignalPageCommands.h"
 #include "app/mainwindow/TemplateCommands.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
@@ -17,8 +19,10 @@
 #include "app/mainwindow/UserSwitch.h"
 #include "app/mainwindow/ViewExportSelection.h"
 #include "app/startup/StartupWindows.h"
+#include "app/trees/ContentFilterTree.h"
 #include "app/widgets/AboutForm.h"
 #include "app/widgets/AutoModeClass.h"
+#include "app/widgets/AxisRibbonGroup.h"
 #include "app/widgets/ChartPageWidgets.h"
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/MainCommandBars.h"
@@ -66,6 +70,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
@@ -393,6 +398,7 @@ void TKivoForm::BuildController()
     m_controller = std::make_unique<TMainController>(std::move(parts));
     m_pagesRefresh->SetRows(&m_controller->Rows());
     BindSpectrumPage();
+    BindSignalPage();
     // The reader software's "bring to front" reaches the window's user switch.
     m_controller->Users().Listen(*TMessagePort::instance());
     // The table reads the chosen cycle from its page and keeps its interval groups here.
@@ -444,7 +450,11 @@ void TKivoForm::InstallCommandBars()
     m_commandBars->MenuStyleApplied = [this](const TMenuStyleState& state) {
         // One status bar holds the reader and user panels in either style.
         statusBar()->setVisible(state.ClassicStatusBar || state.RibbonStatusBar);
+        m_modernStyle = state.Modern;
+        if (m_axisRibbon)
+            m_axisRibbon->Update();
     };
+    InstallAxisRibbon();
     m_commandBars->OpenRecentRun = [this](const QString& entry) { m_controller->Lifecycle().OpenRecentEntry(entry); };
     m_commandBars->ApplyBarOptions(GetProgramOptions());
     m_commandBars->RestoreLayout();
@@ -625,11 +635,76 @@ void TKivoForm::BindSpectrumPage()
         m_spectrumPage->SetSignedRun(CurrentReadyChain() && CurrentReadyChain()->IsSigned());
         m_spectrumPage->Filled(result);
     });
-    // The page refills when it is shown.
+    // A chart page refills when it is shown.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == wpSpectrum)
-            m_controller->RefillChart(TPageIndex::Spectrum, false);
+        if (page >= wpSignal && page <= wpEnzymeKinetic)
+            m_controller->RefillChart(page, false);
     });
+}
+
+bool TKivoForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool filterTree = m_filterTree && (watched == m_filterTree || watched == m_filterTree->viewport());
+    if (filterTree && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
+        QTimer::singleShot(0, this, [this] { filterChecksChanged(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TKivoForm::filterChecksChanged()
+{
+    TContentFilterTreeDataSource* filter = m_controller ? m_controller->ContentFilter().GetDataSource() : nullptr;
+    const TCellArray checks = filter ? filter->GetCheckedWells() : TCellArray();
+    if (checks == m_filterChecks)
+        return;
+    m_filterChecks = checks;
+    m_controller->RefillChart(TPageIndex::Signal, false);
+    m_controller->RefillChart(TPageIndex::Spectrum, false);
+}
+
+void TKivoForm::InstallAxisRibbon()
+{
+    TAxisRibbonGroup::TParts parts;
+    parts.Controls = m_commandBars->Ribbon() ? m_commandBars->Ribbon()->AxisControls() : nullptr;
+    parts.ActiveChart = [this]() -> ICurvePlotController* {
+        if (ActivePage() != wpEnzymeKinetic)
+            return PageChart(ActivePage());
+        for (const auto& chart : m_enzymeCharts)
+            if (chart->IsActiveChart())
+                return chart.get();
+        return nullptr;
+    };
+    parts.ActivePage = [this] { return ActivePage(); };
+    parts.ModernStyle = [this] { return m_modernStyle; };
+    parts.Locked = &m_controller->Activation().TreeEventsLockedFlag();
+    m_axisRibbon = new TAxisRibbonGroup(std::move(parts), this);
+    connect(m_pages, &QTabWidget::currentChanged, m_axisRibbon, &TAxisRibbonGroup::Update);
+    m_controller->SignalPage().Hooks.AxisChanged = [this] { m_axisRibbon->Update(); };
+    m_axisRibbon->Update();
+}
+
+void TKivoForm::BindSignalPage()
+{
+    TSignalPageCommands& commands = m_controller->SignalPage();
+    m_signalPage->Bind(&m_controller->SignalComposer());
+    m_signalPage->OnAddRange = [&commands] { commands.AddRange(); };
+    m_signalPage->OnChangeRange = [&commands] { commands.ChangeRange(); };
+    m_signalPage->OnDeleteRange = [&commands] { commands.DeleteActiveRange(); };
+    m_signalPage->OnZoomRange = [&commands] { commands.ZoomActiveRange(); };
+    m_controller->SignalComposer().Filled = [this, &commands](const TSignalFillResult& result) {
+        m_signalPage->SetSignedRun(commands.Signed());
+        m_signalPage->Filled(result);
+        if (m_axisRibbon)
+            m_axisRibbon->Update();
+    };
+    commands.Hooks.CrosshairMoved = [this](double x, double y) { m_signalPage->CrosshairMoved(x, y); };
+    commands.Hooks.CaptionsChanged = [this] { m_signalPage->CaptionsChanged(); };
+    commands.Hooks.CommentsChanged = [this] { m_signalPage->UpdateCommentCommand(); };
+    // The test-run settings keep the chart pages' option controls.
+    TChartOptionPages options;
+    options.Signal = m_signalPage;
+    options.Spectrum = m_spectrumPage;
+    // The standard curve page's "Show Error Bars" box connects here: options.GetShowErrorBars/SetShowErrorBars.
+    static_cast<TMainFormHost&>(m_controller->FormHost()).SetChartOptionHooks(ChartOptionHooks(options));
 }
 
 void TKivoForm::BuildPages()
@@ -704,7 +779,8 @@ void TKivoForm::BuildPages()
     // Until the window holds the current run the page shows the table as it stands.
     m_tablePage = new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, {}, m_pages);
     m_pages->addTab(m_tablePage, caption(wpTable));
-    m_pages->addTab(chartPages->CreateChartPage(*m_signal, caption(wpSignal), m_pages), caption(wpSignal));
+    m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
+    m_pages->addTab(m_signalPage, caption(wpSignal));
     m_spectrumPage = new TSpectrumCurvePage(*m_spectrum, m_pages);
     m_pages->addTab(m_spectrumPage, caption(wpSpectrum));
     m_pages->addTab(
@@ -722,7 +798,15 @@ void TKivoForm::BuildPages()
 
     m_processInfo = new TZEPFormatMemo(this);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
-    m_pagesRefresh = std::make_unique<TWorkingPagesRefresh>(*m_pages, *m_platePage, *m_tablePage, *m_processInfo);
+    TWorkingPagesRefreshHooks refreshHooks;
+    refreshHooks.SetInjectionMarkersVisible
+        = [this](bool visible) { m_signalPage->ShowInjections->setVisible(visible); };
+    refreshHooks.PageShownAgain = [this](int32_t page) {
+        if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
+            m_controller->RefillChart(page, false);
+    };
+    m_pagesRefresh = std::make_unique<TWorkingPagesRefresh>(
+        *m_pages, *m_platePage, *m_tablePage, *m_processInfo, std::move(refreshHooks));
 }
 
 void TKivoForm::BuildNavigation()
@@ -739,6 +823,9 @@ void TKivoForm::BuildNavigation()
     m_filterTree->setObjectName(QStringLiteral("ContentFilterTree"));
     m_filterTree->setHeaderHidden(true);
     m_filterControl = std::make_unique<TTreeViewControl>(m_filterTree);
+    // A well checked or unchecked by mouse or key refills the signal or spectrum page (not forced).
+    m_filterTree->viewport()->installEventFilter(this);
+    m_filterTree->installEventFilter(this);
     m_processInfo->setParent(splitter);
     splitter->addWidget(m_tree);
     splitter->addWidget(m_filterTree);

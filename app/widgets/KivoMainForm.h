@@ -34,6 +34,7 @@ class IDisplayControlsWindow;
 class IRunReloadWindow;
 class IPrintRun;
 class TAutoModeClass;
+class TAxisRibbonGroup;
 class TPrintMainFormAdapter;
 class TCalculationCommands;
 class TChartSettingsGroups;
@@ -43,6 +44,7 @@ class IShellWindow;
 class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
+class TSignalCurvePage;
 class TSpectrumCurvePage;
 class TTreeViewControl;
 class TViewWindowsWiring;
@@ -109,6 +111,7 @@ public:
     QAction* DeleteNodeAction() const { return m_deleteNode; }
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
+    TSignalCurvePage* SignalPage() const { return m_signalPage; }
     TSpectrumCurvePage* SpectrumPage() const { return m_spectrumPage; }
     TZEPFormatMemo* ProcessInfo() const { return m_processInfo; }
     // The enzyme kinetic chart of the equation (0 to 4); nil outside that range.
@@ -173,6 +176,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The window's keys act when released.
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Mouse and key releases on the content filter tree.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPages();
@@ -188,6 +193,12 @@ private:
     void InstallDecimalSeparatorBox();
     // The spectrum page over the controller's composer: its interval box, refills and the page switch.
     void BindSpectrumPage();
+    // The signal page over the controller's composer and range commands; the chart pages' option controls.
+    void BindSignalPage();
+    // The ribbon's axis controls over the active chart page.
+    void InstallAxisRibbon();
+    // The content filter's checked wells changed: the active signal or spectrum page refills.
+    void filterChecksChanged();
     bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
@@ -212,6 +223,9 @@ private:
     QTabWidget* m_pages = nullptr;
     TPlatePageWidget* m_platePage = nullptr;
     TTablePageWidget* m_tablePage = nullptr;
+    TSignalCurvePage* m_signalPage = nullptr;
+    TAxisRibbonGroup* m_axisRibbon = nullptr; // a child of the window
+    bool m_modernStyle = true;
     TSpectrumCurvePage* m_spectrumPage = nullptr;
     TZEPFormatMemo* m_processInfo = nullptr;
     std::unique_ptr<TWorkingPagesRefresh> m_pagesRefresh;
@@ -221,6 +235,7 @@ private:
     TWorkflowTreeView* m_tree = nullptr;
     std::unique_ptr<TTreeViewControl> m_treeControl;
     QTreeView* m_filterTree = nullptr;
+    TCellArray m_filterChecks;
     std::unique_ptr<TTreeViewControl> m_filterControl;
     QGroupBox* m_infoGroup = nullptr;
     QLabel* m_infoName = nullptr;
