@@ -174,16 +174,16 @@ QString CrosshairText(double value, const TNumberFormatRec& format)
 
 namespace {
 
-struct TTimeUnit {
+struct TCrosshairTimeUnit {
     double Factor = 1;
     TNumberFormatRec Format;
     QString Short = QStringLiteral("s");
 };
 
 // The run's time unit, as the cycle boxes choose it from the run's length.
-TTimeUnit runTimeUnit()
+TCrosshairTimeUnit runTimeUnit()
 {
-    TTimeUnit unit;
+    TCrosshairTimeUnit unit;
     TValueClass valueClass = vCycleTimeS;
     QString longUnit;
     const TProgramState& state = ProgramState();
@@ -200,7 +200,7 @@ TTimeUnit runTimeUnit()
 TSignalCrosshairTexts SignalCrosshairTexts(double x, double y, bool shown, const TNumberFormatRec& yFormat)
 {
     TSignalCrosshairTexts texts;
-    const TTimeUnit unit = runTimeUnit();
+    const TCrosshairTimeUnit unit = runTimeUnit();
     texts.XUnit = unit.Short;
     if (!shown)
         return texts;

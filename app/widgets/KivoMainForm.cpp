@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/ChartSupport.h"
 #include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/MainFormHost.h"
 #include "app/mainwindow/NodeDescriptions.h"
@@ -12,6 +13,7 @@
 #include "app/mainwindow/ShellCommands.h"
 #include "app/mainwindow/SignalPageCommands.h"
 #include "app/mainwindow/TemplateCommands.h"
+#include "app/mainwindow/TestRunActivation.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/TestRunManagerController.h"
@@ -20,6 +22,7 @@
 #include "app/mainwindow/ViewExportSelection.h"
 #include "app/startup/StartupWindows.h"
 #include "app/trees/ContentFilterTree.h"
+#include "app/trees/FlatTreeModel.h"
 #include "app/widgets/AboutForm.h"
 #include "app/widgets/AutoModeClass.h"
 #include "app/widgets/AxisRibbonGroup.h"
@@ -36,6 +39,8 @@
 #include "app/widgets/WorkingPagesRefresh.h"
 #include "charts/ChartsFactory.h"
 #include "charts/widgets/ChartPages.h"
+#include "charts/widgets/CurveController.h"
+#include "charts/widgets/plot/Chart.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramServices.h"
@@ -53,6 +58,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -63,6 +69,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -644,21 +651,56 @@ void TKivoForm::BindSpectrumPage()
 
 bool TKivoForm::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool filterTree = m_filterTree && (watched == m_filterTree || watched == m_filterTree->viewport());
-    if (filterTree && (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
-        QTimer::singleShot(0, this, [this] { filterChecksChanged(); });
+    if (m_filterTree && m_controller) {
+        // A click left of a node's text, in its check area, or Space on the current node toggles its check.
+        if (watched == m_filterTree->viewport() && event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            filterTreeClicked(m_filterTree->indexAt(at), at.x());
+        } else if (watched == m_filterTree && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+            const QModelIndex current = m_filterTree->currentIndex().siblingAtColumn(0);
+            filterTreeClicked(current, -1);
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TKivoForm::filterChecksChanged()
+void TKivoForm::filterTreeClicked(const QModelIndex& index, int x)
 {
-    TContentFilterTreeDataSource* filter = m_controller ? m_controller->ContentFilter().GetDataSource() : nullptr;
-    const TCellArray checks = filter ? filter->GetCheckedWells() : TCellArray();
-    if (checks == m_filterChecks)
+    auto* model = qobject_cast<const TFlatTreeModel*>(index.model());
+    TContentFilterTreeDataSource* filter = m_controller->ContentFilter().GetDataSource();
+    TSelectableTreeNode* node = model ? model->NodeOf(index) : nullptr;
+    if (!node || !filter)
         return;
-    m_filterChecks = checks;
-    m_controller->RefillChart(TPageIndex::Signal, false);
-    m_controller->RefillChart(TPageIndex::Spectrum, false);
+    // Every node of the content filter carries a check state; its check area lies left of the node.
+    TFilterTreeHit hit;
+    hit.OnNode = true;
+    hit.HasCheckBox = true;
+    hit.NodeLeft = m_filterTree->visualRect(index).left();
+    hit.HasImage = index.data(Qt::DecorationRole).isValid();
+    if (auto* well = dynamic_cast<TWellTreeNode*>(node); well && well->Well) {
+        hit.WellNode = true;
+        hit.WellCol = well->Well->Column();
+        hit.WellRow = well->Well->Row();
+    }
+    TFilterTreeActions actions;
+    actions.ToggleCheck = [filter, node] {
+        filter->SetCellValue(filter->FindKeyOfNode(node), 0, QVariant(!node->Checked));
+        filter->AnnounceChange();
+    };
+    actions.RefillCharts = [this] {
+        m_controller->RefillChart(TPageIndex::Signal, false);
+        m_controller->RefillChart(TPageIndex::Spectrum, false);
+    };
+    // A well's label selects its curve on the signal or spectrum page, without refill.
+    actions.SelectWellCurve = [this](int32_t col, int32_t row) {
+        if (ActivePage() == wpSignal || ActivePage() == wpSpectrum)
+            if (auto* curves = dynamic_cast<TCurveController*>(PageChart(ActivePage())))
+                curves->SelectCurveOfWell({row, col});
+    };
+    m_filterClick.Click(x < 0 ? hit.NodeLeft - 1 : x, hit, actions);
 }
 
 void TKivoForm::InstallAxisRibbon()

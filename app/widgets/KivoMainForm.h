@@ -4,6 +4,7 @@
 // the status panels. Its controller (TMainController) owns the window's logic; the window is its IMainFrame.
 
 #include "app/CommandStates.h"
+#include "app/mainwindow/ChartSupport.h"
 #include "app/mainwindow/MainController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/PlatePage.h"
@@ -197,8 +198,8 @@ private:
     void BindSignalPage();
     // The ribbon's axis controls over the active chart page.
     void InstallAxisRibbon();
-    // The content filter's checked wells changed: the active signal or spectrum page refills.
-    void filterChecksChanged();
+    // A click on the content filter tree at x of its viewport; -1: on the node's check box (Space).
+    void filterTreeClicked(const QModelIndex& index, int x);
     bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
@@ -235,7 +236,7 @@ private:
     TWorkflowTreeView* m_tree = nullptr;
     std::unique_ptr<TTreeViewControl> m_treeControl;
     QTreeView* m_filterTree = nullptr;
-    TCellArray m_filterChecks;
+    TContentFilterClick m_filterClick;
     std::unique_ptr<TTreeViewControl> m_filterControl;
     QGroupBox* m_infoGroup = nullptr;
     QLabel* m_infoName = nullptr;
