@@ -3,6 +3,9 @@
 #include "app/mainwindow/PageSwitch.h"
 #include "charts/AxisScale.h"
 #include "core/NumberFormats.h"
+#include "core/ProgramState.h"
+#include "engine/ProcessChain.h"
+#include "model/EvaluationData.h"
 
 #include <cmath>
 
@@ -167,6 +170,68 @@ void LayOutCrosshairGroup(TCrosshairLayout& layout, bool signalPage)
 QString CrosshairText(double value, const TNumberFormatRec& format)
 {
     return std::isnan(value) ? QString() : FormatValue(value, format, false, ChartProcessType);
+}
+
+namespace {
+
+struct TCrosshairTimeUnit {
+    double Factor = 1;
+    TNumberFormatRec Format;
+    QString Short = QStringLiteral("s");
+};
+
+// The run's time unit, as the cycle boxes choose it from the run's length.
+TCrosshairTimeUnit runTimeUnit()
+{
+    TCrosshairTimeUnit unit;
+    TValueClass valueClass = vCycleTimeS;
+    QString longUnit;
+    const TProgramState& state = ProgramState();
+    ChooseTimeUnit(state.CurrentMeasType, state.CurrentAdvancedMode, state.CurrentKineticTime, unit.Factor, valueClass,
+        longUnit, unit.Short);
+    unit.Format = InitNumberFormat(valueClass, tpRawData);
+    if (!(unit.Factor > 0))
+        unit.Factor = 1;
+    return unit;
+}
+
+} // namespace
+
+TSignalCrosshairTexts SignalCrosshairTexts(double x, double y, bool shown, const TNumberFormatRec& yFormat)
+{
+    TSignalCrosshairTexts texts;
+    const TCrosshairTimeUnit unit = runTimeUnit();
+    texts.XUnit = unit.Short;
+    if (!shown)
+        return texts;
+    texts.X = std::isnan(x) ? QString() : FormatValue(x * unit.Factor, unit.Format, false, tpRawData).trimmed();
+    texts.Y = CrosshairText(y, yFormat).trimmed();
+    return texts;
+}
+
+TNumberFormatRec CrosshairYFormat(const TSelectedCurveData& selected)
+{
+    if (const auto* data = std::get_if<const TEvaluationData*>(&selected); data && *data)
+        return (*data)->NumberFormat;
+    return InitNumberFormat(vRawData, tpRawData);
+}
+
+std::optional<double> TypedCrosshairTime(const QString& text)
+{
+    double value = kNaN;
+    if (!TryStrToValue(text.trimmed(), value) || std::isnan(value))
+        return std::nullopt;
+    return value / runTimeUnit().Factor;
+}
+
+bool ChartAxisScalingChanged(ICurvePlotController* activeChart, TProcessChain* chain)
+{
+    if (!activeChart || !chain)
+        return false;
+    if (auto* ranged = dynamic_cast<IRangedCurveController*>(activeChart))
+        ranged->ShowRanges(&chain->Ranges());
+    activeChart->Rescale();
+    return true;
 }
 
 } // namespace kivo

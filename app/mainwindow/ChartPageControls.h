@@ -134,4 +134,22 @@ private:
 // Read-outs of the crosshair, empty for NaN.
 QString CrosshairText(double value, const TNumberFormatRec& format);
 
+// The signal page's crosshair read-outs: x in the run's time unit (its short text in the unit label), y in the
+// given format; both empty while the crosshair is not shown.
+struct TSignalCrosshairTexts {
+    QString X;
+    QString XUnit;
+    QString Y;
+};
+TSignalCrosshairTexts SignalCrosshairTexts(double x, double y, bool shown, const TNumberFormatRec& yFormat);
+// The crosshair's y format: the selected curve's evaluation data, else the raw data's.
+TNumberFormatRec CrosshairYFormat(const TSelectedCurveData& selected);
+// A time typed into the signal page's x read-out, in the run's time unit: seconds; none when it is no number.
+std::optional<double> TypedCrosshairTime(const QString& text);
+
+class TProcessChain;
+// After an axis's scaling was applied on the active page's chart: with a current chain its range ribbons are
+// rebuilt and the chart rescaled, which rebuilds the axes (true); the log state stays as given.
+bool ChartAxisScalingChanged(ICurvePlotController* activeChart, TProcessChain* chain);
+
 } // namespace kivo

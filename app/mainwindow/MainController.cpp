@@ -6,6 +6,7 @@
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalcViewRefresh.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/ChartPageControls.h"
 #include "app/mainwindow/CommandLayout.h"
 #include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/EnzymeCurveComposer.h"
@@ -15,6 +16,7 @@
 #include "app/mainwindow/SettingsReset.h"
 #include "app/mainwindow/ShellCommands.h"
 #include "app/mainwindow/SignalCurveComposer.h"
+#include "app/mainwindow/SignalPageCommands.h"
 #include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/mainwindow/StandardCurveComposer.h"
 #include "app/mainwindow/StandardsCommands.h"
@@ -198,6 +200,17 @@ TMainController::TMainController(TMainControllerParts parts)
     m_signalComposer->PageActive = [this] { return ActivePage() == TPageIndex::Signal; };
     m_signalComposer->ProcessEvents = [this] { frame().ProcessEvents(); };
     m_signalComposer->SyncTreeMode = [this] { m_refresh->SyncTreeModeWithPage(); };
+    TSignalPageParts signalPage {m_parts.Charts.Signal, &m_workflow, &m_filter, [] { return CurrentReadyChain(); },
+        [this] { m_refresh->ShowProcessInfo(); }, &m_activation->TreeEventsLockedFlag(),
+        [this] {
+            TChartPageControllers charts;
+            charts.Signal = [this] { return m_parts.Charts.Signal; };
+            charts.Spectrum = [this] { return m_parts.Charts.Spectrum; };
+            charts.Standards = [this] { return m_parts.Charts.Standards; };
+            charts.ActiveEnzyme = [this] { return m_parts.Charts.ActiveEnzyme(); };
+            return GetPageChartController(charts, ActivePage());
+        }};
+    m_signalPage = std::make_unique<TSignalPageCommands>(std::move(signalPage));
     BuildSpectrumComposer();
     auto checkedProcesses = [this] {
         std::vector<TEvaluationProcess*> processes;
@@ -433,6 +446,7 @@ TMainController::~TMainController()
     m_calcViews.reset();
     m_enzymeComposer.reset();
     m_standardsComposer.reset();
+    m_signalPage.reset();
     m_signalComposer.reset();
     m_signalSource.reset();
     m_refresh.reset();
@@ -474,6 +488,8 @@ bool TMainController::RunCommand(const QString& id)
         m_calculations->WellStatistic();
     else if (id == T::Delete || id == T::DeleteNode || id == C::DeletePopup)
         m_calculations->Delete();
+    else if (id == ShellCommand::Ranges)
+        m_signalPage->ChangeRange();
     else if (id == MainCommand::ChangeUser)
         m_users->ChangeUserClick(true);
     else

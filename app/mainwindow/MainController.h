@@ -43,6 +43,7 @@ class TMainNodeFormatHost;
 class TNodeFormatController;
 class TSettingsReset;
 class TSignalCurveComposer;
+class TSignalPageCommands;
 class TSpectrumCurveComposer;
 struct TSpectrumFillResult;
 class TStandardCurveComposer;
@@ -159,6 +160,8 @@ public:
     TCalculationCommands& Calculations() { return *m_calculations; }
     TStandardsCommands& Standards() { return *m_standards; }
     TSignalCurveComposer& SignalComposer() { return *m_signalComposer; }
+    // The signal page's range commands and its chart's callbacks.
+    TSignalPageCommands& SignalPage() { return *m_signalPage; }
     TSpectrumCurveComposer& SpectrumComposer() { return *m_spectrumComposer; }
     // Nil without a fit chart sink.
     TStandardCurveComposer* StandardsComposer() { return m_standardsComposer.get(); }
@@ -288,6 +291,7 @@ private:
     std::unique_ptr<TStandardsCommands> m_standards;
     std::unique_ptr<ISignalCurveSource> m_signalSource;
     std::unique_ptr<TSignalCurveComposer> m_signalComposer;
+    std::unique_ptr<TSignalPageCommands> m_signalPage;
     std::unique_ptr<ISpectrumCurveSource> m_spectrumSource;
     std::unique_ptr<ISpectrumChartSink> m_spectrumSink;
     std::unique_ptr<TSpectrumCurveComposer> m_spectrumComposer;

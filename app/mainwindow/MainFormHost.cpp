@@ -358,4 +358,23 @@ void TMainFormHost::DeleteTemplateButton(int32_t index)
     m_main.Templates().BDeleteTButtonClick(index);
 }
 
+std::optional<TChartOptionControls> TMainFormHost::GetChartOptionControls() const
+{
+    if (!m_chartOptions.Get)
+        return std::nullopt;
+    return m_chartOptions.Get();
+}
+
+void TMainFormHost::SetChartOptionControls(const TChartOptionControls& controls)
+{
+    if (m_chartOptions.Set)
+        m_chartOptions.Set(controls);
+}
+
+void TMainFormHost::CBS3DChanged()
+{
+    if (m_chartOptions.Show3DChanged)
+        m_chartOptions.Show3DChanged();
+}
+
 } // namespace kivo

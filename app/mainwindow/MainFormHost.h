@@ -4,6 +4,7 @@
 
 #include "settings/KivoFormHost.h"
 
+#include <functional>
 #include <memory>
 
 namespace kivo {
@@ -12,12 +13,23 @@ class IPlateViewController;
 class ITableViewController;
 class TMainController;
 
+// The window's chart option controls (the signal and spectrum pages' switches and sliders); without Get the
+// stored options stay as they are.
+struct TChartOptionHooks {
+    std::function<TChartOptionControls()> Get;
+    std::function<void(const TChartOptionControls&)> Set;
+    // The spectrum chart follows its "3D Chart" box.
+    std::function<void()> Show3DChanged;
+};
+
 class TMainFormHost : public IKivoFormHost {
 public:
     TMainFormHost(TMainController& main, IPlateViewController& plate, ITableViewController& table);
     ~TMainFormHost() override;
     TMainFormHost(const TMainFormHost&) = delete;
     TMainFormHost& operator=(const TMainFormHost&) = delete;
+
+    void SetChartOptionHooks(TChartOptionHooks hooks) { m_chartOptions = std::move(hooks); }
 
     TViewModeControls GetViewModeControls() const override;
     void SetViewMode(int32_t mode) override;
@@ -74,6 +86,10 @@ public:
     void SetNodeSettingsRegistered(bool registered) override;
     void AssignNodeRow(INodeSettings* node, int32_t row) override;
 
+    std::optional<TChartOptionControls> GetChartOptionControls() const override;
+    void SetChartOptionControls(const TChartOptionControls& controls) override;
+    void CBS3DChanged() override;
+
     std::vector<TTemplateButtonItem> GetTemplateButtons() const override;
     void AddTemplateButton() override;
     void EditTemplateButton(int32_t index) override;
@@ -86,6 +102,7 @@ private:
     // What the window's boxes hold that no controller keeps.
     TViewModeControls m_controls;
     int32_t m_rowAssignMode = 0;
+    TChartOptionHooks m_chartOptions;
     std::unique_ptr<TScopedInstall<IKivoFormHost>> m_install;
 };
 

@@ -220,6 +220,8 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
         SetPagesBusy(false);
     if (SyncTreeMode)
         SyncTreeMode();
+    if (Filled)
+        Filled(result);
     return result;
 }
 

@@ -151,6 +151,8 @@ public:
     std::function<void()> SyncTreeMode;
     std::function<void(bool busy)> SetPagesBusy; // the working page control disabled while adding
     TFittedCurveGetter FittedCurve;
+    // A refill ran: the page's controls follow it (its empty text, its buttons).
+    std::function<void(const TSignalFillResult&)> Filled;
 
     // Refills the chart; unforced only while the page is active.
     TSignalFillResult ShowSignalCurves(bool force);

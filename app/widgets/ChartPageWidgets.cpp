@@ -1,8 +1,10 @@
 #include "app/widgets/ChartPageWidgets.h"
 
 #include "app/mainwindow/ChartPageControls.h"
+#include "app/mainwindow/ChartSupport.h"
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/ChartPages.h"
+#include "charts/widgets/CurveController.h"
 #include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "engine/SettingsObjects.h"
@@ -21,10 +23,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivo {
@@ -85,8 +89,10 @@ TChartSeries* TFitChartSink::AddGroupCurve(IStandardsCurveController* chart, TGr
     return standards->AddGroupCurve(std::move(curve));
 }
 
-TChartControlRow BuildChartControlRow(
-    QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller)
+namespace {
+
+// The shared chart controls; each acts on the controller of the moment. The caller lays them out.
+TChartControlRow MakeChartControlRow(QWidget& page, std::function<ICurvePlotController*()> controller)
 {
     TChartControlRow row {new QPushButton(QObject::tr("&Axis Settings..."), &page),
         new QPushButton(QObject::tr("&Curves Settings..."), &page), new QCheckBox(QObject::tr("Show Legend"), &page),
@@ -96,13 +102,6 @@ TChartControlRow BuildChartControlRow(
         new QPushButton(QObject::tr("Zoom to normal size"), &page)};
     ICurvePlotController* first = controller();
     row.ShowLegend->setChecked(first && first->IsLegendVisible());
-    auto* settings = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*> {row.AxisSettings, row.CurveSettings, row.ShowLegend,
-             row.LegendPos, row.Crosshair, row.ZoomIn, row.ZoomOut, row.ZoomNormal})
-        settings->addWidget(w);
-    settings->addStretch();
-    layout.addLayout(settings);
-    // Each control acts on the controller of the moment.
     using TAct = std::function<void(ICurvePlotController*)>;
     const auto click = [&page, controller](QPushButton* button, TAct act) {
         QObject::connect(button, &QPushButton::clicked, &page, [controller, act] {
@@ -132,52 +131,257 @@ TChartControlRow BuildChartControlRow(
     return row;
 }
 
+} // namespace
+
+TChartControlRow BuildChartControlRow(
+    QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller)
+{
+    TChartControlRow row = MakeChartControlRow(page, std::move(controller));
+    auto* settings = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*> {row.AxisSettings, row.CurveSettings, row.ShowLegend,
+             row.LegendPos, row.Crosshair, row.ZoomIn, row.ZoomOut, row.ZoomNormal})
+        settings->addWidget(w);
+    settings->addStretch();
+    layout.addLayout(settings);
+    return row;
+}
+
 namespace {
+
+TChartControlRow MakeChartControlRow(QWidget& page, ICurvePlotController& controller)
+{
+    return MakeChartControlRow(page, [c = &controller] { return c; });
+}
 
 TChartControlRow BuildChartControlRow(QWidget& page, QVBoxLayout& layout, ICurvePlotController& controller)
 {
     return kivo::BuildChartControlRow(page, layout, [c = &controller] { return c; });
 }
 
+// Lays its items out left to right and starts a new line where the next one does not fit.
+class TFlowLayout : public QLayout {
+public:
+    explicit TFlowLayout(QWidget* parent)
+        : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~TFlowLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    QSize sizeHint() const override
+    {
+        // One line as wide as all items.
+        int width = 0;
+        int height = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            width += item->sizeHint().width() + spacing();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+private:
+    int arrange(const QRect& rect, bool place) const
+    {
+        const int gap = std::max(spacing(), 4);
+        int x = rect.x();
+        int y = rect.y();
+        int lineHeight = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += lineHeight + gap;
+                lineHeight = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + gap;
+            lineHeight = std::max(lineHeight, hint.height());
+        }
+        return y + lineHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
 } // namespace
 
-TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCurveComposer& composer, QWidget* parent)
+TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCurveComposer* composer, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
-    , m_composer(composer)
 {
     setObjectName(QStringLiteral("SignalCurveView"));
     auto* layout = new QVBoxLayout(this);
-    auto* ranges = new QHBoxLayout;
-    AddRange = new QPushButton(tr("New &Range"), this);
+    Controls = new QWidget(this);
+    Controls->setObjectName(QStringLiteral("SignalControls"));
+    auto* flow = new TFlowLayout(Controls);
+    AddRange = new QPushButton(tr("New &Range"), Controls);
+    AddRange->setObjectName(QStringLiteral("AddRange"));
     AddRange->setToolTip(tr("Create a new range"));
-    ChangeRange = new QPushButton(tr("&Change Range"), this);
-    auto* rangeZoom = new QGroupBox(this);
+    ChangeRange = new QPushButton(tr("&Change Range"), Controls);
+    ChangeRange->setObjectName(QStringLiteral("BChangeRange"));
+    auto* rangeZoom = new QGroupBox(Controls);
+    rangeZoom->setObjectName(QStringLiteral("GBRangeZoom"));
     auto* rangeZoomLayout = new QHBoxLayout(rangeZoom);
+    rangeZoomLayout->setContentsMargins(6, 2, 6, 2);
     ShowRanges = new QRadioButton(tr("Show Ranges"), rangeZoom);
+    ShowRanges->setObjectName(QStringLiteral("RBRange"));
     MouseZoom = new QRadioButton(tr("Mouse Zooming Active"), rangeZoom);
+    MouseZoom->setObjectName(QStringLiteral("RBZoom"));
     ShowRanges->setChecked(true);
     rangeZoomLayout->addWidget(ShowRanges);
     rangeZoomLayout->addWidget(MouseZoom);
-    ThreeD = new QCheckBox(tr("3D Chart"), this);
-    ShowInjections = new QCheckBox(tr("Show Injection Markers"), this);
+    ThreeD = new QCheckBox(tr("3D Chart"), Controls);
+    ThreeD->setObjectName(QStringLiteral("CB3DView"));
+    ShowInjections = new QCheckBox(tr("Show Injection Markers"), Controls);
+    ShowInjections->setObjectName(QStringLiteral("CBShowInjections"));
     ShowInjections->setToolTip(tr("if checked: shows injection markers on the x axis."));
-    ranges->addWidget(AddRange);
-    ranges->addWidget(ChangeRange);
-    ranges->addWidget(rangeZoom);
-    ranges->addWidget(ThreeD);
-    ranges->addWidget(ShowInjections);
-    ranges->addStretch();
-    layout->addLayout(ranges);
 
-    static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, *layout, controller);
-    Chart = GetChartPages()->CreateChartPage(controller, tr("Signal Curve"), this);
+    static_cast<TChartControlRow&>(*this) = MakeChartControlRow(*Controls, controller);
+    AxisSettings->setObjectName(QStringLiteral("BSignalAxisSettings"));
+    CurveSettings->setObjectName(QStringLiteral("BSignalCurveSettings"));
+    ShowLegend->setObjectName(QStringLiteral("CBSignalShowLegend"));
+    LegendPos->setObjectName(QStringLiteral("CBSignalLegendPos"));
+    Crosshair->setObjectName(QStringLiteral("CBSignalCrossHair"));
+    ZoomIn->setObjectName(QStringLiteral("BSignalZoomIn"));
+    ZoomOut->setObjectName(QStringLiteral("BSignalZoomOut"));
+    ZoomNormal->setObjectName(QStringLiteral("BSignalZoomNormal"));
+
+    // The crosshair group: the switch, the locking and the read-outs.
+    CrosshairGroup = new QGroupBox(Controls);
+    CrosshairGroup->setObjectName(QStringLiteral("GBSignalCrossHair"));
+    auto* cross = new QHBoxLayout(CrosshairGroup);
+    cross->setContentsMargins(6, 2, 6, 2);
+    Crosshair->setParent(CrosshairGroup);
+    LockToData = new QRadioButton(tr("lock to data"), CrosshairGroup);
+    LockToData->setObjectName(QStringLiteral("RBSignalSample"));
+    LockToCurve = new QRadioButton(tr("lock to curve"), CrosshairGroup);
+    LockToCurve->setObjectName(QStringLiteral("RBSignalCurve"));
+    LockToData->setChecked(true);
+    XCaption = new QLabel(tr("Time:"), CrosshairGroup);
+    XCaption->setObjectName(QStringLiteral("LSignalXValue"));
+    XValue = new QLineEdit(CrosshairGroup);
+    XValue->setObjectName(QStringLiteral("XSignalValue"));
+    XValue->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000.000")));
+    XCaption->setBuddy(XValue);
+    XUnit = new QLabel(CrosshairGroup);
+    XUnit->setObjectName(QStringLiteral("LSignalXUnit"));
+    XUnit->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("min")));
+    YCaption = new QLabel(tr("Temperature:"), CrosshairGroup);
+    YCaption->setObjectName(QStringLiteral("LSignalYValue"));
+    YValue = new QLabel(CrosshairGroup);
+    YValue->setObjectName(QStringLiteral("YSignalValue"));
+    YValue->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000.000")));
+    YValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QWidget* w :
+        std::initializer_list<QWidget*> {Crosshair, LockToData, LockToCurve, XCaption, XValue, XUnit, YCaption, YValue})
+        cross->addWidget(w);
+    XValue->installEventFilter(this);
+
+    for (QWidget* w : std::initializer_list<QWidget*> {AddRange, ChangeRange, rangeZoom, ThreeD, ShowInjections,
+             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, CrosshairGroup})
+        flow->addWidget(w);
+    layout->addWidget(Controls);
+
+    EmptyLabel = new QLabel(QString::fromLatin1(SignalPageText::NoSelection), this);
+    EmptyLabel->setObjectName(QStringLiteral("LWellSelected"));
+    EmptyLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(EmptyLabel);
+    Chart = controller.GetChart();
+    if (!Chart)
+        Chart = new QWidget(this);
+    Chart->setObjectName(QStringLiteral("SignalCurve"));
     layout->addWidget(Chart, 1);
+
+    // The chart's mouse goes to its controller; the middle button acts as Shift.
+    if (TChart* chart = controller.GetChart()) {
+        chart->OnMouseDown = [this](int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+            RouteChartMouseDown(&m_controller, x, y, button, modifiers);
+        };
+        chart->OnMouseMove = [this](int x, int y) { m_controller.ChartMouseMove(x, y); };
+        chart->OnMouseUp = [this](int, int, Qt::MouseButton) { m_controller.ChartMouseUp(); };
+    }
+    Chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    Popup = new QMenu(this);
+    Popup->setObjectName(QStringLiteral("SignalCurvePopUp"));
+    AddRangeAction = Popup->addAction(tr("&Add Range ..."));
+    DeleteRangeAction = Popup->addAction(tr("&Delete Active Range"));
+    CommentAction = Popup->addAction(tr("Insert &Comment on Mouse Position..."));
+    Popup->addSeparator();
+    ZoomNormalAction = Popup->addAction(tr("&Zoom to Normal Size"));
+    ZoomInAction = Popup->addAction(tr("Zoom &In (+)"));
+    ZoomOutAction = Popup->addAction(tr("Zoom &Out (-)"));
+    ZoomRangeAction = Popup->addAction(tr("Zoom in Active &Range"));
+    Popup->addSeparator();
+    EditLegendAction = Popup->addAction(tr("Edit &Legend"));
+    BitmapAction = Popup->addAction(tr("Create Normal &Bitmap..."));
+    HighResBitmapAction = Popup->addAction(tr("Create &High Resolution Bitmap..."));
+    connect(Chart, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        PreparePopup(at);
+        Popup->exec(Chart->mapToGlobal(at));
+        m_controller.SetPopupOpen(false);
+    });
+    connect(AddRangeAction, &QAction::triggered, AddRange, &QPushButton::click);
+    connect(DeleteRangeAction, &QAction::triggered, this, [this] {
+        if (OnDeleteRange)
+            OnDeleteRange();
+        UpdateRangeCommands();
+    });
+    connect(CommentAction, &QAction::triggered, this,
+        [this] { m_controller.InsertCommentAtMouse(Chart->mapToGlobal(m_popupAt)); });
+    connect(ZoomNormalAction, &QAction::triggered, this, [this] { ResetChartZoom(&m_controller, {}); });
+    // The controller takes the popup point on the screen.
+    connect(ZoomInAction, &QAction::triggered, this,
+        [this] { ZoomChart(&m_controller, true, QPointF(Chart->mapToGlobal(m_popupAt))); });
+    connect(ZoomOutAction, &QAction::triggered, this,
+        [this] { ZoomChart(&m_controller, false, QPointF(Chart->mapToGlobal(m_popupAt))); });
+    connect(ZoomRangeAction, &QAction::triggered, this, [this] {
+        if (OnZoomRange)
+            OnZoomRange();
+    });
+    connect(EditLegendAction, &QAction::triggered, this, [this] { m_controller.ShowCurvesSettingsDialog(true); });
+    const auto bitmap = [this](int32_t tag) {
+        CreateChartBitmap(tag, [this] { return TBitmapSource {&m_controller, XValue->text(), YValue->text(), false}; });
+    };
+    connect(BitmapAction, &QAction::triggered, this, [bitmap] { bitmap(0); });
+    connect(HighResBitmapAction, &QAction::triggered, this, [bitmap] { bitmap(1); });
 
     connect(AddRange, &QPushButton::clicked, this, [this] {
         if (OnAddRange)
             OnAddRange();
         ShowRanges->setChecked(true);
+        UpdateRangeCommands();
     });
     connect(ChangeRange, &QPushButton::clicked, this, [this] {
         if (OnChangeRange)
@@ -189,30 +393,36 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
         UpdateRangeCommands();
     });
     connect(ThreeD, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            m_controller.SetCrosshairActive(false);
-        else
-            m_controller.SetCrosshairActive(Crosshair->isChecked());
-        Crosshair->setEnabled(!on);
+        if (TChart* chart = m_controller.GetChart())
+            chart->SetView3D(on);
+        crosshairSwitched();
         UpdateRangeCommands();
     });
     connect(ShowInjections, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetShowInjections(on); });
+    // The row's own handler switches the controller; the group follows.
+    connect(Crosshair, &QCheckBox::toggled, this, [this] { crosshairSwitched(); });
+    connect(LockToData, &QRadioButton::toggled, this,
+        [this] { m_controller.SetCrosshairLockToData(LockToData->isChecked()); });
+    connect(XValue, &QLineEdit::returnPressed, this, [this] { timeTyped(); });
 
-    setTabOrder(AddRange, ChangeRange);
-    setTabOrder(ChangeRange, ShowRanges);
-    setTabOrder(ShowRanges, MouseZoom);
-    setTabOrder(MouseZoom, ThreeD);
-    setTabOrder(ThreeD, ShowInjections);
-    setTabOrder(ShowInjections, AxisSettings);
-    setTabOrder(AxisSettings, CurveSettings);
-    setTabOrder(CurveSettings, ShowLegend);
-    setTabOrder(ShowLegend, LegendPos);
-    setTabOrder(LegendPos, Crosshair);
-    setTabOrder(Crosshair, ZoomIn);
-    setTabOrder(ZoomIn, ZoomOut);
-    setTabOrder(ZoomOut, ZoomNormal);
+    QWidget* previous = AddRange;
+    for (QWidget* next : std::initializer_list<QWidget*> {ChangeRange, ShowRanges, MouseZoom, ThreeD, ShowInjections,
+             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData,
+             LockToCurve, XValue, Chart}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
     setChartControlsEnabled(false);
+    crosshairSwitched();
+    Bind(composer);
     UpdateRangeCommands();
+}
+
+void TSignalCurvePage::Bind(TSignalCurveComposer* composer)
+{
+    m_composer = composer;
+    if (m_composer)
+        m_composer->Filled = [this](const TSignalFillResult& result) { Filled(result); };
 }
 
 void TSignalCurvePage::SetSignedRun(bool signedRun)
@@ -227,14 +437,26 @@ void TSignalCurvePage::UpdateRangeCommands()
         = RangeCommandStates(MouseZoom->isChecked(), m_signed, m_controller.HasActiveRibbon(), ThreeD->isChecked());
     AddRange->setEnabled(states.AddRange);
     ChangeRange->setEnabled(states.ChangeRange);
+    AddRangeAction->setEnabled(states.AddRange);
+    DeleteRangeAction->setEnabled(states.DeleteRange);
+    ZoomRangeAction->setEnabled(states.ZoomRange);
 }
 
 void TSignalCurvePage::Refill()
 {
-    const TSignalFillResult result = m_composer.ShowSignalCurves(false);
-    if (result.Ran)
-        setChartControlsEnabled(result.HasSeries);
+    if (!m_composer)
+        return;
+    m_composer->ShowSignalCurves(false);
     UpdateRangeCommands();
+}
+
+void TSignalCurvePage::Filled(const TSignalFillResult& result)
+{
+    setChartControlsEnabled(result.HasSeries);
+    EmptyLabel->setVisible(!result.HasSeries);
+    UpdateRangeCommands();
+    UpdateCommentCommand();
+    CaptionsChanged();
 }
 
 void TSignalCurvePage::setChartControlsEnabled(bool enabled)
@@ -244,6 +466,91 @@ void TSignalCurvePage::setChartControlsEnabled(bool enabled)
     ShowLegend->setEnabled(enabled);
     LegendPos->setEnabled(enabled && ShowLegend->isChecked());
     ThreeD->setEnabled(enabled);
+}
+
+void TSignalCurvePage::crosshairSwitched()
+{
+    const bool threeD = ThreeD->isChecked();
+    // 3-D switches the crosshair off; back in 2-D it follows its check box.
+    m_controller.SetCrosshairActive(!threeD && Crosshair->isChecked());
+    Crosshair->setEnabled(!threeD);
+    const bool shown = !threeD && Crosshair->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*> {LockToData, LockToCurve, XValue})
+        w->setEnabled(shown);
+    if (!shown)
+        CrosshairMoved(kNaN, kNaN);
+}
+
+void TSignalCurvePage::CrosshairMoved(double x, double y)
+{
+    const bool shown = Crosshair->isChecked() && Crosshair->isEnabled();
+    const TSignalCrosshairTexts texts
+        = SignalCrosshairTexts(x, y, shown, CrosshairYFormat(m_controller.GetSelectedEvaluationData()));
+    XUnit->setText(texts.XUnit);
+    if (!m_typing)
+        XValue->setText(texts.X);
+    YValue->setText(texts.Y);
+}
+
+void TSignalCurvePage::CaptionsChanged()
+{
+    auto* curves = dynamic_cast<TCurveController*>(&m_controller);
+    if (!curves)
+        return;
+    for (const TAxisReference* axis : curves->Axes) {
+        const auto& indices = axis->SeriesIndices;
+        if (std::find(indices.begin(), indices.end(), curves->SelectedIndex) != indices.end()) {
+            YCaption->setText(axis->Title + QLatin1Char(':'));
+            return;
+        }
+    }
+}
+
+void TSignalCurvePage::UpdateCommentCommand()
+{
+    CommentAction->setEnabled(!ThreeD->isChecked() && InsertCommentEnabled(&m_controller));
+}
+
+void TSignalCurvePage::PreparePopup(QPoint chartPosition)
+{
+    m_controller.SetPopupOpen(true);
+    m_popupAt = chartPosition;
+    UpdateRangeCommands();
+    UpdateCommentCommand();
+}
+
+bool TSignalCurvePage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click into the time read-out starts typing: its text is kept and the field emptied; left empty, the kept
+    // text comes back.
+    if (watched == XValue) {
+        if (event->type() == QEvent::MouseButtonPress && XValue->isEnabled() && !m_typing) {
+            m_typing = true;
+            m_keptTime = XValue->text();
+            const QSignalBlocker held(XValue);
+            XValue->clear();
+        } else if (event->type() == QEvent::FocusOut && m_typing) {
+            m_typing = false;
+            if (XValue->text().trimmed().isEmpty())
+                XValue->setText(m_keptTime);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSignalCurvePage::timeTyped()
+{
+    if (!m_typing)
+        m_keptTime = XValue->text();
+    m_typing = false;
+    if (const std::optional<double> seconds = TypedCrosshairTime(XValue->text()))
+        m_controller.MoveCrosshairToX(*seconds);
+    else {
+        XValue->setText(m_keptTime);
+        QApplication::beep();
+    }
+    if (!ThreeD->isChecked())
+        m_controller.SetCrosshairActive(Crosshair->isChecked());
 }
 
 } // namespace kivo
@@ -663,6 +970,48 @@ void TSpectrumCurvePage::setChartControlsEnabled(bool enabled)
     CurveSettings->setEnabled(enabled);
     ShowLegend->setEnabled(enabled);
     LegendPos->setEnabled(enabled && ShowLegend->isChecked());
+}
+
+TChartOptionHooks ChartOptionHooks(TChartOptionPages pages)
+{
+    TChartOptionHooks hooks;
+    hooks.Get = [pages] {
+        TChartOptionControls controls;
+        if (TSignalCurvePage* signal = pages.Signal) {
+            controls.ShowRanges = signal->ShowRanges->isChecked();
+            controls.ZoomActive = signal->MouseZoom->isChecked();
+            controls.View3D = signal->ThreeD->isChecked();
+            controls.ShowInjections = signal->ShowInjections->isChecked();
+        }
+        if (TSpectrumCurvePage* spectrum = pages.Spectrum) {
+            controls.ZoomVal3D = spectrum->Zoom3D->value();
+            controls.Elevation = spectrum->Elevation->value();
+            controls.Rotation = spectrum->Rotation->value();
+            controls.Show3D = spectrum->ThreeD->isChecked();
+        }
+        if (pages.GetShowErrorBars)
+            controls.ShowErrorBars = pages.GetShowErrorBars();
+        return controls;
+    };
+    hooks.Set = [pages](const TChartOptionControls& controls) {
+        if (TSignalCurvePage* signal = pages.Signal) {
+            (controls.ZoomActive && !controls.ShowRanges ? signal->MouseZoom : signal->ShowRanges)->setChecked(true);
+            signal->ThreeD->setChecked(controls.View3D);
+            signal->ShowInjections->setChecked(controls.ShowInjections);
+        }
+        // The sliders first: a 3-D view switched on takes them.
+        if (TSpectrumCurvePage* spectrum = pages.Spectrum) {
+            spectrum->Zoom3D->setValue(controls.ZoomVal3D);
+            spectrum->Elevation->setValue(controls.Elevation);
+            spectrum->Rotation->setValue(controls.Rotation);
+            spectrum->ThreeD->setChecked(controls.Show3D);
+        }
+        if (pages.SetShowErrorBars)
+            pages.SetShowErrorBars(controls.ShowErrorBars);
+    };
+    // The box's own handler already switched the chart when its state changed.
+    hooks.Show3DChanged = [] {};
+    return hooks;
 }
 
 } // namespace kivo

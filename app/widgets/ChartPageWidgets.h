@@ -3,6 +3,7 @@
 // on the real controllers, and the signal page's controls around its chart, wired to the signal composer and the
 // shared chart rules. The logic stays in app/mainwindow.
 
+#include "app/mainwindow/MainFormHost.h"
 #include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/mainwindow/StandardCurveComposer.h"
@@ -49,23 +50,43 @@ struct TChartControlRow {
 TChartControlRow BuildChartControlRow(
     QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller);
 
-// The "Signal Curve" page: the chart and its buttons, radio buttons and check boxes.
+// The "Signal Curve" page: the chart with its mouse routed to the controller and its popup, the range buttons, the
+// range or zoom switch, "3D Chart", the injection markers, the shared chart controls and the crosshair group with
+// its read-outs and the typed time. The control rows flow onto more lines in a narrow window.
 class TSignalCurvePage : public QWidget, public TChartControlRow {
     Q_OBJECT
 
 public:
-    TSignalCurvePage(ISignalCurveController& controller, TSignalCurveComposer& composer, QWidget* parent = nullptr);
+    // composer may come later (Bind).
+    explicit TSignalCurvePage(
+        ISignalCurveController& controller, TSignalCurveComposer* composer = nullptr, QWidget* parent = nullptr);
 
+    // The composer the page refills through; its refills report to the page.
+    void Bind(TSignalCurveComposer* composer);
     // The run's signature blocks every range command.
     void SetSignedRun(bool signedRun);
     // Refill (not forced) and the controls' states after it.
     void Refill();
+    // A refill ran: the empty text and the controls follow.
+    void Filled(const TSignalFillResult& result);
     // The range commands' states from the page's switches.
     void UpdateRangeCommands();
+    // The crosshair's position in the read-outs (NaN empties them; so does an unchecked or disabled crosshair).
+    void CrosshairMoved(double x, double y);
+    // The y caption from the axis of the selected curve.
+    void CaptionsChanged();
+    // "Insert Comment" follows the chart's comment count.
+    void UpdateCommentCommand();
+    // The popup's state at a chart position (also what its items then do).
+    void PreparePopup(QPoint chartPosition);
 
-    // A range command asks the window (new range, change range).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // A range command asks the window (new range, change range, delete the active one, zoom into it).
     std::function<void()> OnAddRange;
     std::function<void()> OnChangeRange;
+    std::function<void()> OnDeleteRange;
+    std::function<void()> OnZoomRange;
 
     QPushButton* AddRange = nullptr;
     QPushButton* ChangeRange = nullptr;
@@ -73,13 +94,40 @@ public:
     QRadioButton* MouseZoom = nullptr;
     QCheckBox* ThreeD = nullptr;
     QCheckBox* ShowInjections = nullptr;
+    QGroupBox* CrosshairGroup = nullptr;
+    QRadioButton* LockToData = nullptr;
+    QRadioButton* LockToCurve = nullptr;
+    QLabel* XCaption = nullptr;
+    QLineEdit* XValue = nullptr;
+    QLabel* XUnit = nullptr;
+    QLabel* YCaption = nullptr;
+    QLabel* YValue = nullptr;
+    QLabel* EmptyLabel = nullptr;
+    QWidget* Controls = nullptr; // the control rows
     QWidget* Chart = nullptr;
+    QMenu* Popup = nullptr;
+    QAction* AddRangeAction = nullptr;
+    QAction* DeleteRangeAction = nullptr;
+    QAction* CommentAction = nullptr;
+    QAction* ZoomNormalAction = nullptr;
+    QAction* ZoomInAction = nullptr;
+    QAction* ZoomOutAction = nullptr;
+    QAction* ZoomRangeAction = nullptr;
+    QAction* EditLegendAction = nullptr;
+    QAction* BitmapAction = nullptr;
+    QAction* HighResBitmapAction = nullptr;
 
 private:
     void setChartControlsEnabled(bool enabled);
+    void crosshairSwitched();
+    // The typed time moves the crosshair; a text that is no number puts the kept one back.
+    void timeTyped();
 
     ISignalCurveController& m_controller;
-    TSignalCurveComposer& m_composer;
+    TSignalCurveComposer* m_composer = nullptr;
+    QPoint m_popupAt;
+    QString m_keptTime;
+    bool m_typing = false;
     bool m_signed = false;
 };
 
@@ -168,5 +216,17 @@ private:
     bool m_signed = false;
     bool m_filling = false;
 };
+
+// The chart pages whose controls the test-run settings keep: the signal page's range or zoom switch, "3D Chart"
+// and injection markers, the spectrum page's 3-D box and sliders, and the standard curve page's error bars
+// through their own pair of calls (nil: the stored value stays).
+struct TChartOptionPages {
+    TSignalCurvePage* Signal = nullptr;
+    TSpectrumCurvePage* Spectrum = nullptr;
+    std::function<bool()> GetShowErrorBars;
+    std::function<void(bool show)> SetShowErrorBars;
+};
+// Reads and sets the controls; setting runs their handlers as a click would.
+TChartOptionHooks ChartOptionHooks(TChartOptionPages pages);
 
 } // namespace kivo

@@ -2,7 +2,9 @@
 
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/ChartSupport.h"
 #include "app/mainwindow/DisplayControls.h"
+#include "app/mainwindow/MainFormHost.h"
 #include "app/mainwindow/NodeDescriptions.h"
 #include "app/mainwindow/NodeFormatController.h"
 #include "app/mainwindow/PageSwitch.h"
@@ -10,7 +12,9 @@
 #include "app/mainwindow/SettingsReset.h"
 #include "app/mainwindow/ShellCommands.h"
 #include "app/mainwindow/StandardsCommands.h"
+#include "app/mainwindow/SignalPageCommands.h"
 #include "app/mainwindow/TemplateCommands.h"
+#include "app/mainwindow/TestRunActivation.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/TestRunManagerController.h"
@@ -18,8 +22,11 @@
 #include "app/mainwindow/UserSwitch.h"
 #include "app/mainwindow/ViewExportSelection.h"
 #include "app/startup/StartupWindows.h"
+#include "app/trees/ContentFilterTree.h"
+#include "app/trees/FlatTreeModel.h"
 #include "app/widgets/AboutForm.h"
 #include "app/widgets/AutoModeClass.h"
+#include "app/widgets/AxisRibbonGroup.h"
 #include "app/widgets/ChartPageWidgets.h"
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/FitChartPages.h"
@@ -34,6 +41,8 @@
 #include "app/widgets/WorkingPagesRefresh.h"
 #include "charts/ChartsFactory.h"
 #include "charts/widgets/ChartPages.h"
+#include "charts/widgets/CurveController.h"
+#include "charts/widgets/plot/Chart.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramServices.h"
@@ -62,6 +71,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -69,6 +79,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeView>
@@ -468,6 +479,7 @@ void TKivoForm::BuildController()
     m_pagesRefresh->SetRows(&m_controller->Rows());
     BindSpectrumPage();
     BindFitChartPages();
+    BindSignalPage();
     // The reader software's "bring to front" reaches the window's user switch.
     m_controller->Users().Listen(*TMessagePort::instance());
     // The table reads the chosen cycle from its page and keeps its interval groups here.
@@ -519,7 +531,11 @@ void TKivoForm::InstallCommandBars()
     m_commandBars->MenuStyleApplied = [this](const TMenuStyleState& state) {
         // One status bar holds the reader and user panels in either style.
         statusBar()->setVisible(state.ClassicStatusBar || state.RibbonStatusBar);
+        m_modernStyle = state.Modern;
+        if (m_axisRibbon)
+            m_axisRibbon->Update();
     };
+    InstallAxisRibbon();
     m_commandBars->OpenRecentRun = [this](const QString& entry) { m_controller->Lifecycle().OpenRecentEntry(entry); };
     m_commandBars->ApplyBarOptions(GetProgramOptions());
     m_commandBars->RestoreLayout();
@@ -726,10 +742,10 @@ void TKivoForm::BindSpectrumPage()
         m_spectrumPage->SetSignedRun(CurrentReadyChain() && CurrentReadyChain()->IsSigned());
         m_spectrumPage->Filled(result);
     });
-    // The page refills when it is shown.
+    // The signal and spectrum pages refill when shown (the fit pages refill themselves, BindFitChartPages).
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == wpSpectrum)
-            m_controller->RefillChart(TPageIndex::Spectrum, false);
+        if (page == wpSignal || page == wpSpectrum)
+            m_controller->RefillChart(page, false);
     });
 }
 
@@ -826,6 +842,107 @@ void TKivoForm::ShowFitResults(bool enzyme)
     window->ShowSeriesPage(chart->GetSelectedLineSeries());
 }
 
+bool TKivoForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_filterTree && m_controller) {
+        // A click left of a node's text, in its check area, or Space on the current node toggles its check.
+        if (watched == m_filterTree->viewport() && event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            filterTreeClicked(m_filterTree->indexAt(at), at.x());
+        } else if (watched == m_filterTree && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+            const QModelIndex current = m_filterTree->currentIndex().siblingAtColumn(0);
+            filterTreeClicked(current, -1);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TKivoForm::filterTreeClicked(const QModelIndex& index, int x)
+{
+    auto* model = qobject_cast<const TFlatTreeModel*>(index.model());
+    TContentFilterTreeDataSource* filter = m_controller->ContentFilter().GetDataSource();
+    TSelectableTreeNode* node = model ? model->NodeOf(index) : nullptr;
+    if (!node || !filter)
+        return;
+    // Every node of the content filter carries a check state; its check area lies left of the node.
+    TFilterTreeHit hit;
+    hit.OnNode = true;
+    hit.HasCheckBox = true;
+    hit.NodeLeft = m_filterTree->visualRect(index).left();
+    hit.HasImage = index.data(Qt::DecorationRole).isValid();
+    if (auto* well = dynamic_cast<TWellTreeNode*>(node); well && well->Well) {
+        hit.WellNode = true;
+        hit.WellCol = well->Well->Column();
+        hit.WellRow = well->Well->Row();
+    }
+    TFilterTreeActions actions;
+    actions.ToggleCheck = [filter, node] {
+        filter->SetCellValue(filter->FindKeyOfNode(node), 0, QVariant(!node->Checked));
+        filter->AnnounceChange();
+    };
+    actions.RefillCharts = [this] {
+        m_controller->RefillChart(TPageIndex::Signal, false);
+        m_controller->RefillChart(TPageIndex::Spectrum, false);
+    };
+    // A well's label selects its curve on the signal or spectrum page, without refill.
+    actions.SelectWellCurve = [this](int32_t col, int32_t row) {
+        if (ActivePage() == wpSignal || ActivePage() == wpSpectrum)
+            if (auto* curves = dynamic_cast<TCurveController*>(PageChart(ActivePage())))
+                curves->SelectCurveOfWell({row, col});
+    };
+    m_filterClick.Click(x < 0 ? hit.NodeLeft - 1 : x, hit, actions);
+}
+
+void TKivoForm::InstallAxisRibbon()
+{
+    TAxisRibbonGroup::TParts parts;
+    parts.Controls = m_commandBars->Ribbon() ? m_commandBars->Ribbon()->AxisControls() : nullptr;
+    parts.ActiveChart = [this]() -> ICurvePlotController* {
+        if (ActivePage() != wpEnzymeKinetic)
+            return PageChart(ActivePage());
+        for (const auto& chart : m_enzymeCharts)
+            if (chart->IsActiveChart())
+                return chart.get();
+        return nullptr;
+    };
+    parts.ActivePage = [this] { return ActivePage(); };
+    parts.ModernStyle = [this] { return m_modernStyle; };
+    parts.Locked = &m_controller->Activation().TreeEventsLockedFlag();
+    m_axisRibbon = new TAxisRibbonGroup(std::move(parts), this);
+    connect(m_pages, &QTabWidget::currentChanged, m_axisRibbon, &TAxisRibbonGroup::Update);
+    m_controller->SignalPage().Hooks.AxisChanged = [this] { m_axisRibbon->Update(); };
+    m_axisRibbon->Update();
+}
+
+void TKivoForm::BindSignalPage()
+{
+    TSignalPageCommands& commands = m_controller->SignalPage();
+    m_signalPage->Bind(&m_controller->SignalComposer());
+    m_signalPage->OnAddRange = [&commands] { commands.AddRange(); };
+    m_signalPage->OnChangeRange = [&commands] { commands.ChangeRange(); };
+    m_signalPage->OnDeleteRange = [&commands] { commands.DeleteActiveRange(); };
+    m_signalPage->OnZoomRange = [&commands] { commands.ZoomActiveRange(); };
+    m_controller->SignalComposer().Filled = [this, &commands](const TSignalFillResult& result) {
+        m_signalPage->SetSignedRun(commands.Signed());
+        m_signalPage->Filled(result);
+        if (m_axisRibbon)
+            m_axisRibbon->Update();
+    };
+    commands.Hooks.CrosshairMoved = [this](double x, double y) { m_signalPage->CrosshairMoved(x, y); };
+    commands.Hooks.CaptionsChanged = [this] { m_signalPage->CaptionsChanged(); };
+    commands.Hooks.CommentsChanged = [this] { m_signalPage->UpdateCommentCommand(); };
+    // The test-run settings keep the chart pages' option controls.
+    TChartOptionPages options;
+    options.Signal = m_signalPage;
+    options.Spectrum = m_spectrumPage;
+    options.GetShowErrorBars = [this] { return m_standardsPage->ErrorBars->isChecked(); };
+    options.SetShowErrorBars = [this](bool show) { m_standardsPage->ErrorBars->setChecked(show); };
+    static_cast<TMainFormHost&>(m_controller->FormHost()).SetChartOptionHooks(ChartOptionHooks(options));
+}
+
 void TKivoForm::BuildPages()
 {
     IViewsFactory* views = GetViewsFactory();
@@ -871,7 +988,6 @@ void TKivoForm::BuildPages()
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("WorkingPages"));
     IViewPages* viewPages = GetViewPages();
-    IChartPages* chartPages = GetChartPages();
     auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     TPlatePageWidgetHooks plateHooks;
     plateHooks.ExportExcel = [this] {
@@ -898,7 +1014,8 @@ void TKivoForm::BuildPages()
     // Until the window holds the current run the page shows the table as it stands.
     m_tablePage = new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, {}, m_pages);
     m_pages->addTab(m_tablePage, caption(wpTable));
-    m_pages->addTab(chartPages->CreateChartPage(*m_signal, caption(wpSignal), m_pages), caption(wpSignal));
+    m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
+    m_pages->addTab(m_signalPage, caption(wpSignal));
     m_spectrumPage = new TSpectrumCurvePage(*m_spectrum, m_pages);
     m_pages->addTab(m_spectrumPage, caption(wpSpectrum));
     m_standardsPage = new TStandardCurvePage(*m_standards, m_pages);
@@ -917,7 +1034,15 @@ void TKivoForm::BuildPages()
 
     m_processInfo = new TZEPFormatMemo(this);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
-    m_pagesRefresh = std::make_unique<TWorkingPagesRefresh>(*m_pages, *m_platePage, *m_tablePage, *m_processInfo);
+    TWorkingPagesRefreshHooks refreshHooks;
+    refreshHooks.SetInjectionMarkersVisible
+        = [this](bool visible) { m_signalPage->ShowInjections->setVisible(visible); };
+    refreshHooks.PageShownAgain = [this](int32_t page) {
+        if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
+            m_controller->RefillChart(page, false);
+    };
+    m_pagesRefresh = std::make_unique<TWorkingPagesRefresh>(
+        *m_pages, *m_platePage, *m_tablePage, *m_processInfo, std::move(refreshHooks));
 }
 
 void TKivoForm::BuildNavigation()
@@ -934,6 +1059,9 @@ void TKivoForm::BuildNavigation()
     m_filterTree->setObjectName(QStringLiteral("ContentFilterTree"));
     m_filterTree->setHeaderHidden(true);
     m_filterControl = std::make_unique<TTreeViewControl>(m_filterTree);
+    // A well checked or unchecked by mouse or key refills the signal or spectrum page (not forced).
+    m_filterTree->viewport()->installEventFilter(this);
+    m_filterTree->installEventFilter(this);
     m_processInfo->setParent(splitter);
     splitter->addWidget(m_tree);
     splitter->addWidget(m_filterTree);

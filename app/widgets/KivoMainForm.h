@@ -4,6 +4,7 @@
 // the status panels. Its controller (TMainController) owns the window's logic; the window is its IMainFrame.
 
 #include "app/CommandStates.h"
+#include "app/mainwindow/ChartSupport.h"
 #include "app/mainwindow/MainController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/PlatePage.h"
@@ -34,6 +35,7 @@ class IDisplayControlsWindow;
 class IRunReloadWindow;
 class IPrintRun;
 class TAutoModeClass;
+class TAxisRibbonGroup;
 class TPrintMainFormAdapter;
 class TCalculationCommands;
 class TChartSettingsGroups;
@@ -43,6 +45,7 @@ class IShellWindow;
 class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
+class TSignalCurvePage;
 class TSpectrumCurvePage;
 class TStandardCurvePage;
 class TEnzymeCurvePage;
@@ -113,6 +116,7 @@ public:
     TTablePageWidget* TablePage() const { return m_tablePage; }
     // The table's interval groups (item 0 all cycles, then the chain's ranges) with their checks.
     const TTableIntervalGroups& TableIntervalGroups() const { return m_intervalGroups; }
+    TSignalCurvePage* SignalPage() const { return m_signalPage; }
     TSpectrumCurvePage* SpectrumPage() const { return m_spectrumPage; }
     TStandardCurvePage* StandardCurvePage() const { return m_standardsPage; }
     TEnzymeCurvePage* EnzymeCurvePage() const { return m_enzymePage; }
@@ -184,6 +188,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The window's keys act when released.
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Mouse and key releases on the content filter tree.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPages();
@@ -207,6 +213,12 @@ private:
     void BindFitChartPages();
     // "Show fit Results..." of either page.
     void ShowFitResults(bool enzyme);
+    // The signal page over the controller's composer and range commands; the chart pages' option controls.
+    void BindSignalPage();
+    // The ribbon's axis controls over the active chart page.
+    void InstallAxisRibbon();
+    // A click on the content filter tree at x of its viewport; -1: on the node's check box (Space).
+    void filterTreeClicked(const QModelIndex& index, int x);
     bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;
@@ -231,6 +243,9 @@ private:
     QTabWidget* m_pages = nullptr;
     TPlatePageWidget* m_platePage = nullptr;
     TTablePageWidget* m_tablePage = nullptr;
+    TSignalCurvePage* m_signalPage = nullptr;
+    TAxisRibbonGroup* m_axisRibbon = nullptr; // a child of the window
+    bool m_modernStyle = true;
     TSpectrumCurvePage* m_spectrumPage = nullptr;
     TStandardCurvePage* m_standardsPage = nullptr;
     TEnzymeCurvePage* m_enzymePage = nullptr;
@@ -242,6 +257,7 @@ private:
     TWorkflowTreeView* m_tree = nullptr;
     std::unique_ptr<TTreeViewControl> m_treeControl;
     QTreeView* m_filterTree = nullptr;
+    TContentFilterClick m_filterClick;
     std::unique_ptr<TTreeViewControl> m_filterControl;
     QGroupBox* m_infoGroup = nullptr;
     QLabel* m_infoName = nullptr;

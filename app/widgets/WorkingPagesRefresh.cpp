@@ -47,7 +47,14 @@ bool TWorkingPagesRefresh::PlatePageVisible() const
 
 void TWorkingPagesRefresh::SetChartPageVisible(int32_t page, bool visible)
 {
+    const bool wasVisible = m_pages.isTabVisible(page);
+    // Hiding the active page shows the plate rather than whichever tab is next.
+    if (!visible && wasVisible && m_pages.currentIndex() == page && page != TPageIndex::Plate
+        && m_pages.isTabVisible(TPageIndex::Plate))
+        m_pages.setCurrentIndex(TPageIndex::Plate);
     m_pages.setTabVisible(page, visible);
+    if (visible && !wasVisible)
+        CallHook(m_hooks.PageShownAgain, page);
 }
 
 void TWorkingPagesRefresh::SetInjectionMarkersVisible(bool visible)

@@ -42,7 +42,7 @@ TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
         EXPECT_TRUE(page->isVisible()) << WorkingPageCaptions[i];
         EXPECT_FALSE(page->objectName().isEmpty()) << WorkingPageCaptions[i];
     }
-    EXPECT_EQ(pages->widget(wpSignal)->objectName(), "SignalCurvePlaceholder");
+    EXPECT_EQ(pages->widget(wpSignal)->objectName(), "SignalCurveView");
     EXPECT_EQ(pages->widget(wpUserParameters)->objectName(), "21CFRpart11Placeholder");
 }
 

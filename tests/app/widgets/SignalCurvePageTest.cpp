@@ -65,13 +65,15 @@ TEST(SignalCurvePage, ControlsDriveTheComposerAndTheChart)
     TSignalCurveComposer composer(*source, [&] { return &chart; });
     composer.PageActive = [] { return true; };
     int addRange = 0;
-    TSignalCurvePage page(chart, composer);
+    TSignalCurvePage page(chart, &composer);
     page.OnAddRange = [&] { ++addRange; };
     page.resize(900, 500);
     page.show();
 
     EXPECT_FALSE(page.AxisSettings->isEnabled());
+    EXPECT_TRUE(page.EmptyLabel->isVisibleTo(&page));
     page.Refill();
+    EXPECT_FALSE(page.EmptyLabel->isVisibleTo(&page));
     ASSERT_EQ(chart.Curves.size(), 2u);
     EXPECT_EQ(chart.Curves[0].Values.Points.size(), 30u);
     EXPECT_EQ(chart.Curves[1].Values.Points.size(), 30u);
@@ -101,7 +103,8 @@ TEST(SignalCurvePage, ControlsDriveTheComposerAndTheChart)
     EXPECT_TRUE(page.ThreeD->isChecked());
     EXPECT_FALSE(page.AddRange->isEnabled()); // no new range in 3-D
     EXPECT_FALSE(page.Crosshair->isEnabled());
-    EXPECT_EQ(chart.Requests, QStringList({"zoom 0 125", "zoom 0 80", "zoom mode 1", "zoom mode 0", "crosshair 0"}));
+    EXPECT_EQ(chart.Requests,
+        QStringList({"crosshair 0", "zoom 0 125", "zoom 0 80", "zoom mode 1", "zoom mode 0", "crosshair 0"}));
 
     // A signed run keeps the range commands off.
     page.SetSignedRun(true);

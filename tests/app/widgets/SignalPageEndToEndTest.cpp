@@ -1,0 +1,362 @@
+// The signal page of the real main window, offscreen, on run 2 of the generated installation (a kinetic run of 30
+// cycles): a tab click refills the page once; the first wavelength node checked in the workflow tree by a click on
+// its check box and wells A01 and A03 checked in the content filter (mouse and Space) give two curves of 30 points
+// on the real chart controller; the range commands, the popup's zoom around its point and the comment limit; the
+// page's option controls saved with the run and read back after it was opened again.
+#include "app/mainwindow/ChartPageControls.h"
+#include "app/mainwindow/PageSwitch.h"
+#include "app/mainwindow/SignalCurveComposer.h"
+#include "app/mainwindow/TestRunCloser.h"
+#include "app/trees/ContentFilterTree.h"
+#include "app/trees/FlatTreeModel.h"
+#include "app/widgets/ChartPageWidgets.h"
+#include "charts/widgets/CurveController.h"
+#include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartSeries.h"
+#include "engine/Ranges.h"
+#include "settings/SettingsContracts.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/support/gui/WidgetShots.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+
+#include <pugixml.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+struct SignalWindow : MainWindowOnRun {
+    using MainWindowOnRun::MainWindowOnRun;
+
+    TSignalCurvePage& Page() const { return *form->SignalPage(); }
+    TCurveController& Chart() const { return *dynamic_cast<TCurveController*>(form->PageChart(TPageIndex::Signal)); }
+    TContentFilterTreeDataSource& Filter() const { return *form->Controller().ContentFilter().GetDataSource(); }
+
+    // A click on the page's tab.
+    void ClickTab(int page)
+    {
+        QTabBar* bar = form->WorkingPages()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        QApplication::processEvents();
+    }
+    // The first node of one measured wavelength below the run's node.
+    TWorkflowNode* WavelengthNode() const
+    {
+        for (TSelectableTreeNode* child : Workflow().GetDataSource()->Descendants(NodeOf(nullptr))) {
+            auto* node = static_cast<TWorkflowNode*>(child);
+            if (node->DataList() && !node->DataList()->Temperature && node->Checkable)
+                return node;
+        }
+        return nullptr;
+    }
+    // A click on the node's check box in the workflow tree.
+    void ClickCheckBox(TWorkflowNode* node)
+    {
+        TWorkflowTreeView* view = form->WorkflowTree();
+        view->expandAll();
+        QApplication::processEvents();
+        const QModelIndex index = static_cast<TFlatTreeModel*>(view->model())->IndexOf(node);
+        ASSERT_TRUE(index.isValid());
+        view->scrollTo(index);
+        const QRect rect = view->visualRect(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->TextLeft(index) - 24, rect.center().y()));
+        QApplication::processEvents();
+    }
+    // The well's node of the content filter: its check box clicked, or Space on it.
+    void CheckWell(int row, int column, bool byKey)
+    {
+        QTreeView* view = form->ContentFilterTree();
+        view->expandAll();
+        QApplication::processEvents();
+        const QModelIndex index
+            = static_cast<TFlatTreeModel*>(view->model())->IndexOf(Filter().GetWellNode(row, column));
+        ASSERT_TRUE(index.isValid());
+        view->scrollTo(index);
+        if (byKey) {
+            view->setFocus();
+            view->setCurrentIndex(index);
+            QTest::keyClick(view, Qt::Key_Space);
+        } else {
+            // The check area lies left of the node's text.
+            const QRect rect = view->visualRect(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() - 9, rect.center().y()));
+        }
+        QApplication::processEvents();
+    }
+    // Well A01 and the first wavelength checked, then the page's tab clicked; true once the chart holds curves.
+    bool ShowCurves()
+    {
+        form->Controller().ContentFilter().CheckWell(1, 1);
+        TWorkflowNode* wavelength = WavelengthNode();
+        if (!wavelength)
+            return false;
+        wavelength->Checked = true;
+        ClickTab(TPageIndex::Signal);
+        return QTest::qWaitFor([this] { return Chart().HasSeries() && Chart().GetChart()->isVisible(); }, 5000);
+    }
+    // Counts the refills of the page that ran.
+    int* CountFills()
+    {
+        auto fills = std::make_shared<int>(0);
+        TSignalCurveComposer& composer = form->Controller().SignalComposer();
+        composer.Filled = [fills, previous = composer.Filled](const TSignalFillResult& result) {
+            ++*fills;
+            previous(result);
+        };
+        m_fills = fills;
+        return fills.get();
+    }
+    double XMinimum() const
+    {
+        double minimum = 0;
+        double maximum = 0;
+        Chart().GetXAxisReference()->Axis->GetRange(minimum, maximum);
+        return minimum;
+    }
+    double XMaximum() const
+    {
+        double minimum = 0;
+        double maximum = 0;
+        Chart().GetXAxisReference()->Axis->GetRange(minimum, maximum);
+        return maximum;
+    }
+
+private:
+    std::shared_ptr<int> m_fills;
+};
+
+} // namespace
+
+TEST(SignalPageEndToEnd, TreesCheckedOnRun2GiveTwoCurvesOfThirtyPoints)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.form->WorkingPages()->isTabVisible(TPageIndex::Signal));
+    // The real page, no placeholder.
+    EXPECT_EQ(w.form->WorkingPages()->widget(TPageIndex::Signal), &w.Page());
+    EXPECT_EQ(w.Page().Chart, w.Chart().GetChart());
+    for (TSelectableTreeNode* node : w.Workflow().GetDataSource()->Descendants(w.NodeOf(nullptr)))
+        node->Checked = false;
+    for (const TCell& cell : w.Filter().GetCheckedWells())
+        w.form->Controller().ContentFilter().UncheckWell(cell.Row, cell.Col);
+
+    // The tab click refills the page once; nothing is checked yet.
+    int* fills = w.CountFills();
+    w.ClickTab(TPageIndex::Signal);
+    ASSERT_EQ(w.form->ActivePage(), TPageIndex::Signal);
+    EXPECT_EQ(*fills, 1);
+    EXPECT_TRUE(w.Page().EmptyLabel->isVisible());
+    EXPECT_FALSE(w.Page().AxisSettings->isEnabled());
+
+    TWorkflowNode* wavelength = w.WavelengthNode();
+    ASSERT_NE(wavelength, nullptr);
+    w.ClickCheckBox(wavelength);
+    ASSERT_TRUE(wavelength->Checked);
+    w.CheckWell(1, 1, false);
+    w.CheckWell(1, 3, true);
+    ASSERT_EQ(w.Filter().GetCheckedWells(), (TCellArray {{1, 1}, {1, 3}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Chart().Curves.size() == 2; }, 5000)) << w.Chart().Curves.size();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(w.Chart().GetSeries(i)->Count(), 30);
+    EXPECT_NE(w.Chart().GetSeries(0)->YValue(5), w.Chart().GetSeries(1)->YValue(5));
+    EXPECT_FALSE(w.Page().EmptyLabel->isVisible());
+    EXPECT_TRUE(w.Page().AxisSettings->isEnabled());
+    EXPECT_TRUE(w.Page().ThreeD->isEnabled());
+    SaveWidgetShot(*w.form, QStringLiteral("signal-page-run2"));
+
+    // Switching away and back refills once more, not twice.
+    const int before = *fills;
+    w.ClickTab(TPageIndex::Plate);
+    w.ClickTab(TPageIndex::Signal);
+    EXPECT_EQ(*fills, before + 1);
+    EXPECT_EQ(w.Chart().Curves.size(), 2u);
+
+    // The crosshair: its read-outs follow it; a typed time moves it.
+    QTest::mouseClick(w.Page().Crosshair, Qt::LeftButton);
+    ASSERT_TRUE(w.Page().Crosshair->isChecked());
+    EXPECT_TRUE(w.Page().XValue->isEnabled());
+    w.Chart().SelectCurve(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.Page().YValue->text().isEmpty());
+    const double time = w.Chart().GetSeries(0)->XValue(10);
+    QTest::mouseClick(w.Page().XValue, Qt::LeftButton);
+    EXPECT_TRUE(w.Page().XValue->text().isEmpty());
+    // Typed in the run's time unit: one unit is that many seconds.
+    QTest::keyClicks(w.Page().XValue, QString::number(time / *TypedCrosshairTime(QStringLiteral("1"))));
+    QTest::keyClick(w.Page().XValue, Qt::Key_Return);
+    EXPECT_NEAR(w.Chart().GetCrosshairX(), time, std::fabs(time) * 0.05 + 1e-9);
+    // No number: the kept text comes back.
+    const QString shown = w.Page().XValue->text();
+    QTest::mouseClick(w.Page().XValue, Qt::LeftButton);
+    QTest::keyClicks(w.Page().XValue, QStringLiteral("abc"));
+    QTest::keyClick(w.Page().XValue, Qt::Key_Return);
+    EXPECT_EQ(w.Page().XValue->text(), shown);
+    QTest::mouseClick(w.Page().Crosshair, Qt::LeftButton);
+    EXPECT_TRUE(w.Page().YValue->text().isEmpty());
+    EXPECT_FALSE(w.Page().XValue->isEnabled());
+}
+
+TEST(SignalPageEndToEnd, RangesPopupAndCommentsOnRun2)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowCurves());
+
+    // New Range: a range over all cycles, its ribbon the active one.
+    TRangeList& ranges = w.Chain()->Ranges();
+    const int count = ranges.Count();
+    ASSERT_TRUE(w.Page().AddRange->isEnabled());
+    QTest::mouseClick(w.Page().AddRange, Qt::LeftButton);
+    ASSERT_EQ(ranges.Count(), count + 1);
+    EXPECT_TRUE(w.Chart().HasActiveRibbon());
+    EXPECT_EQ(w.Chart().GetSelectedRangeID(-1), ranges.GetItem(ranges.Count() - 1)->GetID());
+    EXPECT_TRUE(w.Page().ShowRanges->isChecked());
+
+    // The popup: the range items by the active ribbon; zoom by 125 % around its point.
+    const QRect plot = w.Chart().GetChart()->PlotRect();
+    const QPoint at(plot.left() + plot.width() / 4, plot.center().y());
+    w.Page().PreparePopup(at);
+    EXPECT_TRUE(w.Page().AddRangeAction->isEnabled());
+    EXPECT_TRUE(w.Page().DeleteRangeAction->isEnabled());
+    EXPECT_TRUE(w.Page().ZoomRangeAction->isEnabled());
+    const double x = w.Chart().GetChart()->BottomAxis()->Axis()->pixelToCoord(at.x());
+    const double width = w.XMaximum() - w.XMinimum();
+    w.Page().ZoomInAction->trigger();
+    w.Chart().SetPopupOpen(false);
+    EXPECT_NEAR(w.XMaximum() - w.XMinimum(), width / 1.25, width * 0.01);
+    // The point keeps its place in the range: not the middle of the old one.
+    EXPECT_NEAR((x - w.XMinimum()) / (w.XMaximum() - w.XMinimum()), 0.25, 0.05);
+    QTest::mouseClick(w.Page().ZoomNormal, Qt::LeftButton);
+    EXPECT_NEAR(w.XMaximum() - w.XMinimum(), width, width * 0.01);
+
+    // Delete Active Range takes the unused range away.
+    w.Page().PreparePopup(at);
+    w.Page().DeleteRangeAction->trigger();
+    w.Chart().SetPopupOpen(false);
+    EXPECT_EQ(ranges.Count(), count);
+
+    // Mouse zooming: no range commands.
+    QTest::mouseClick(w.Page().MouseZoom, Qt::LeftButton);
+    EXPECT_FALSE(w.Page().AddRange->isEnabled() || w.Page().ChangeRange->isEnabled());
+    w.Page().PreparePopup(at);
+    EXPECT_FALSE(w.Page().AddRangeAction->isEnabled() || w.Page().DeleteRangeAction->isEnabled());
+    w.Chart().SetPopupOpen(false);
+    QTest::mouseClick(w.Page().ShowRanges, Qt::LeftButton);
+
+    // The fifth comment disables Insert Comment.
+    for (int i = 0; i < MaxChartComments; ++i) {
+        w.Page().PreparePopup(at);
+        EXPECT_TRUE(w.Page().CommentAction->isEnabled()) << i;
+        w.Chart().SetPopupOpen(false);
+        w.Chart().AddComment(QStringLiteral("note %1").arg(i), w.Chart().GetSeries(0)->XValue(i + 1),
+            w.Chart().GetSeries(0)->YValue(i + 1));
+    }
+    w.Page().PreparePopup(at);
+    EXPECT_FALSE(w.Page().CommentAction->isEnabled());
+    w.Chart().SetPopupOpen(false);
+
+    // A signed run keeps the range commands off.
+    w.Page().SetSignedRun(true);
+    w.Page().PreparePopup(at);
+    EXPECT_FALSE(w.Page().AddRange->isEnabled() || w.Page().ChangeRange->isEnabled());
+    EXPECT_FALSE(w.Page().AddRangeAction->isEnabled() || w.Page().DeleteRangeAction->isEnabled());
+    w.Chart().SetPopupOpen(false);
+}
+
+namespace {
+
+// The stored run's attributes of one group as "Name=Value"; empty when there is none.
+QStringList storedOptions(int32_t run, const char* id)
+{
+    const std::optional<QStringList> lines = GetKivoFormSettings()->GetTestRunSettingsText(QString::number(run));
+    if (!lines)
+        return {};
+    pugi::xml_document document;
+    const QByteArray text = lines->join(QLatin1Char('\n')).toUtf8();
+    if (!document.load_buffer(text.constData(), size_t(text.size())))
+        return {};
+    QStringList values;
+    for (const pugi::xpath_node& found : document.select_nodes("//Object")) {
+        const pugi::xml_node object = found.node();
+        if (QByteArray(id) != object.attribute("ID").value())
+            continue;
+        for (pugi::xml_node a = object.child("Attribute"); a; a = a.next_sibling("Attribute"))
+            values << QString::fromUtf8(a.child_value("Name")) + QLatin1Char('=')
+                    + QString::fromUtf8(a.child_value("Value"));
+    }
+    return values;
+}
+
+} // namespace
+
+TEST(SignalPageEndToEnd, ChartOptionControlsComeBackAfterSaveAndReopen)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowCurves());
+    TSignalCurvePage& signal = w.Page();
+    QTest::mouseClick(signal.MouseZoom, Qt::LeftButton);
+    signal.ShowInjections->setChecked(true);
+    signal.ThreeD->setChecked(true);
+    ASSERT_TRUE(w.form->Controller().Closer().SaveChangedSettings(cmSave));
+    const QStringList stored = storedOptions(2, "TSignalCurveController_2");
+    for (const char* value : {"ShowRanges=false", "ZoomActive=true", "3DView=true", "ShowInjections=true"})
+        EXPECT_TRUE(stored.contains(QString::fromLatin1(value), Qt::CaseInsensitive))
+            << value << " in " << stored.join(' ').toStdString();
+    // Run 2 has no spectra: its spectrum chart keeps no options.
+    EXPECT_TRUE(storedOptions(2, "TSpectrumCurveController_2").isEmpty());
+
+    // The controls back to their defaults, the run opened again: the stored options come back.
+    QTest::mouseClick(signal.ShowRanges, Qt::LeftButton);
+    signal.ShowInjections->setChecked(false);
+    signal.ThreeD->setChecked(false);
+    ASSERT_EQ(w.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(signal.MouseZoom->isChecked());
+    EXPECT_FALSE(w.Chart().RangesShown());
+    EXPECT_TRUE(signal.ShowInjections->isChecked());
+    EXPECT_TRUE(signal.ThreeD->isChecked());
+}
+
+TEST(SignalPageEndToEnd, ControlRowsFitANarrowWindow)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowCurves());
+    for (const int width : {1024, 1600}) {
+        w.form->resize(width, 720);
+        QApplication::processEvents();
+        QTest::qWait(50);
+        const QWidget& controls = *w.Page().Controls;
+        // Every control inside the page, none over another.
+        std::vector<QRect> placed;
+        for (QWidget* child : controls.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible())
+                continue;
+            const QRect rect = child->geometry();
+            EXPECT_TRUE(controls.rect().contains(rect)) << child->objectName().toStdString() << " at " << width;
+            EXPECT_GE(rect.width(), child->minimumSizeHint().width()) << child->objectName().toStdString();
+            for (const QRect& other : placed)
+                EXPECT_FALSE(rect.intersects(other)) << child->objectName().toStdString() << " at " << width;
+            placed.push_back(rect);
+        }
+        EXPECT_LE(w.Page().width(), w.form->width());
+        EXPECT_GT(w.Page().Chart->height(), 200) << width;
+        SaveWidgetShot(*w.form, QStringLiteral("signal-page-%1").arg(width));
+    }
+}
