@@ -126,6 +126,7 @@ QString CsvSeparator = initialCsvSeparator();
 bool CsvWithHeader = true;
 bool CsvOverwriteWithoutAsking = false;
 QString ExportNamePattern = GetExportNameTag(0);
+std::optional<QStringList> ExportNameList;
 bool IsPreliminaryVersion = false;
 bool AutomaticMode = false;
 bool DebugMode = false;
@@ -274,6 +275,7 @@ void ResetGlobalPaths()
     CsvWithHeader = true;
     CsvOverwriteWithoutAsking = false;
     ExportNamePattern = GetExportNameTag(0);
+    ExportNameList.reset();
     IsPreliminaryVersion = false;
     AutomaticMode = false;
     DebugMode = false;

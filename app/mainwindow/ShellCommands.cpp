@@ -187,9 +187,28 @@ void TShellCommands::FileExportSettingsClick()
     dialog->ShowModalDialog();
 }
 
+void TShellCommands::SpectrumSettingsClick()
+{
+    std::unique_ptr<IOptionsForm> dialog = GetSettingsFactory()->CreateSpectrumSettingsDialog();
+    if (!dialog)
+        return;
+    TOptionsDialogEvents events;
+    events.OnSpectrumBackgroundChanged = [this] { m_window.SpectrumDisplayChanged(); };
+    events.OnSpectrumBarChanged = [this] { m_window.SpectrumDisplayChanged(); };
+    events.OnWLLineInColorChanged = [this] { m_window.SpectrumDisplayChanged(); };
+    events.OnCloseDlg = [this] { m_window.SetPlateDrawing(true); };
+    dialog->SetEvents(events);
+    m_window.SetPlateDrawing(false);
+    dialog->ShowModalDialog();
+}
+
 void TShellCommands::ExcelExportSettingsClick()
 {
-    if (std::unique_ptr<IOptionsDialog> dialog = GetOutputFactory()->CreateExcelSettingsDialog())
+    // The settings' own dialog where one is built, else the output's.
+    std::unique_ptr<IOptionsDialog> dialog = GetSettingsFactory()->CreateExcelSettingsDialog();
+    if (!dialog)
+        dialog = GetOutputFactory()->CreateExcelSettingsDialog();
+    if (dialog)
         dialog->ShowModalDialog({});
 }
 

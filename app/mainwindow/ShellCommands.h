@@ -79,6 +79,8 @@ public:
     // The plate grid's cell drawing; attached again it repaints the grid on the plate page.
     virtual void SetPlateDrawing(bool attached) = 0;
     virtual void ApplyDisplaySettings() = 0;
+    // A spectrum display option changed: the plate's spectrum bar, the spectrum chart's background and lines.
+    virtual void SpectrumDisplayChanged() { SetPlateDrawing(true); }
     virtual void ApplyBarOptions(bool fromDialog) = 0;
     virtual void SetNavigationPanelVisible(bool visible) = 0;
     // Bars may not be docked on any side while locked.
@@ -116,6 +118,7 @@ public:
     void ProgramSettingsClick();
     void FileExportSettingsClick();
     void ExcelExportSettingsClick();
+    void SpectrumSettingsClick();
     void ShowNavigationTreeClick(bool down);
     void FixToolBarMenuClick(bool down);
     // modernDown: the Modern button clicked (its down state) or the Classic button clicked (not down).

@@ -3,6 +3,7 @@
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/DisplayControls.h"
+#include "app/mainwindow/MainFormHost.h"
 #include "app/mainwindow/NodeDescriptions.h"
 #include "app/mainwindow/NodeFormatController.h"
 #include "app/mainwindow/PageSwitch.h"
@@ -27,6 +28,7 @@
 #include "app/widgets/RibbonBar.h"
 #include "app/widgets/TreeViewControl.h"
 #include "app/widgets/ViewWindowsWiring.h"
+#include "app/widgets/WindowSettingsPart.h"
 #include "app/widgets/WorkflowTreeView.h"
 #include "app/widgets/WorkingPageWidgets.h"
 #include "app/widgets/WorkingPagesRefresh.h"
@@ -276,6 +278,9 @@ void TKivoForm::InstallShellCommands()
 {
     m_shellWindow = std::make_unique<TKivoShellWindow>(*this);
     m_shell = std::make_unique<TShellCommands>(*m_shellWindow, m_controller->Closer(), m_controller->Lifecycle());
+    m_windowSettings = std::make_unique<TKivoWindowSettingsPart>(*this, *m_shellWindow);
+    if (auto* host = dynamic_cast<TMainFormHost*>(&m_controller->FormHost()))
+        host->SetWindowPart(m_windowSettings.get());
     CommandDispatcher = [this](const QString& id) {
         if (!RunShellCommand(id))
             m_controller->RunCommand(id);
@@ -318,6 +323,8 @@ bool TKivoForm::RunShellCommand(const QString& id)
         m_shell->FileExportSettingsClick();
     else if (is(S::ExcelExportSettings))
         m_shell->ExcelExportSettingsClick();
+    else if (is(S::SpectrumSettings))
+        m_shell->SpectrumSettingsClick();
     else if (is(S::ModernMenu))
         m_shell->MenuStyleClick(true);
     else if (is(S::ClassicMenu))

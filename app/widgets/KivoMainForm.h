@@ -40,6 +40,7 @@ class TChartSettingsGroups;
 class TCommandRegistry;
 class TMainCommandBars;
 class IShellWindow;
+class TKivoWindowSettingsPart;
 class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
@@ -115,6 +116,8 @@ public:
     ICurvePlotController* EnzymeChart(int equation) const;
     // The print pages generator, one for the window's lifetime: headers and footers survive between print runs.
     IPrintRun& PrintRun();
+    // None until the first print.
+    IPrintRun* MadePrintRun() const { return m_printRun.get(); }
     // The view refresh's side of the working pages.
     TWorkingPagesRefresh& PagesRefresh() const { return *m_pagesRefresh; }
     // The plate's Excel export asks the workflow tree's selection here (empty: nothing is exported).
@@ -237,6 +240,7 @@ private:
     std::unique_ptr<TMainController> m_controller;
     std::unique_ptr<TShellKeys> m_keys;
     std::unique_ptr<IShellWindow> m_shellWindow;
+    std::unique_ptr<TKivoWindowSettingsPart> m_windowSettings;
     std::unique_ptr<TShellCommands> m_shell;
     std::unique_ptr<TOpenTestForm> m_manager;
     std::unique_ptr<TViewWindowsWiring> m_viewWindows;
