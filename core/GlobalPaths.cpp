@@ -126,7 +126,6 @@ QString CsvSeparator = initialCsvSeparator();
 bool CsvWithHeader = true;
 bool CsvOverwriteWithoutAsking = false;
 QString ExportNamePattern = GetExportNameTag(0);
-std::optional<QStringList> ExportNameList;
 bool IsPreliminaryVersion = false;
 bool AutomaticMode = false;
 bool DebugMode = false;

@@ -13,7 +13,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace kivo {
@@ -52,8 +51,6 @@ extern QString CsvSeparator; // ";" when the decimal separator was "," at start,
 extern bool CsvWithHeader;
 extern bool CsvOverwriteWithoutAsking;
 extern QString ExportNamePattern;
-// The file name patterns the file export settings offer; none until first used (then the predefined ones).
-extern std::optional<QStringList> ExportNameList;
 extern bool IsPreliminaryVersion;
 extern bool AutomaticMode;
 // Started with the single argument "DEBUG": no test-run monitor thread. Fitting stays available.

@@ -208,7 +208,7 @@ bool TKivoFormSettings::registerGroup(TSettingsType scope, QString id, const QSt
     return true;
 }
 
-bool TKivoFormSettings::registerGroup(TSettingsType scope, const QString& id, const QString& objectClass,
+bool TKivoFormSettings::registerNamedGroup(TSettingsType scope, const QString& id, const QString& objectClass,
     const QStringList& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect)
 {
     const std::vector<QByteArray> latin = [&] {

@@ -26,20 +26,20 @@ const QStringList kColorSchemes {QStringLiteral("Blue"), QStringLiteral("Silver"
 const QStringList kSortOrderNames {
     QStringLiteral("soNone"), QStringLiteral("soAscending"), QStringLiteral("soDescending")};
 
-bool is(const TSettingValue& v, const char* name)
+bool isAttr(const TSettingValue& v, const char* name)
 {
     return v.Name == QLatin1String(name);
 }
 
-const TSettingValue* find(const TSVArray& values, const char* name)
+const TSettingValue* findValue(const TSVArray& values, const char* name)
 {
     for (const TSettingValue& v : values)
-        if (is(v, name))
+        if (isAttr(v, name))
             return &v;
     return nullptr;
 }
 
-QStringList names(std::initializer_list<const char*> list)
+QStringList attributeNames(std::initializer_list<const char*> list)
 {
     QStringList result;
     for (const char* n : list)
@@ -86,7 +86,7 @@ QStringList entryParts(const QString& entry, int fixedParts)
 const QStringList& MainFormAttributes()
 {
     static const QStringList list
-        = names({"Width", "Heigth", "Top", "Left", "WindowState", "ShowSpectrumBackground", "ShowSpectrumBar",
+        = attributeNames({"Width", "Heigth", "Top", "Left", "WindowState", "ShowSpectrumBackground", "ShowSpectrumBar",
             "SpectrumBackgroundPaleFactor", "WorkflowAppendMode", "NumRows", "ShowQuickCaptions", "ClassicMenuStyle",
             "PrintBlackWhite", "ChromaticLinesColored", "NumMRUListEntries", "PrintMicroplates16To384Pages",
             "PrintMicroplates1536Pages", "PrintHeader", "PrintFooter", "FixToolBar", "Office2007RibbonMenu",
@@ -97,13 +97,13 @@ const QStringList& MainFormAttributes()
 const QStringList& NavigationPanelAttributes()
 {
     static const QStringList list
-        = names({"Width", "Heigth", "Top", "Left", "AutoHide", "DockIndex", "DockType", "ParentDockControl"});
+        = attributeNames({"Width", "Heigth", "Top", "Left", "AutoHide", "DockIndex", "DockType", "ParentDockControl"});
     return list;
 }
 
 const QStringList& FloatFormAttributes()
 {
-    static const QStringList list = names({"Width", "Heigth", "Top", "Left"});
+    static const QStringList list = attributeNames({"Width", "Heigth", "Top", "Left"});
     return list;
 }
 
@@ -121,7 +121,7 @@ const QStringList& TableColumnAttributes()
 
 const QStringList& NumberFormatAttributes()
 {
-    static const QStringList list = names({"StandardNumberFormats", "NumberFormat", "MaxAfterDecDigits",
+    static const QStringList list = attributeNames({"StandardNumberFormats", "NumberFormat", "MaxAfterDecDigits",
         "MaxPreDecDigits", "KinTimesAllwaysInSec", "KinTimesLowerBorder", "KinTimesUpperBorder",
         "KinTimesSecondMilliSecondBorder", "KinTimeFormat", "TimeSeparator"});
     return list;
@@ -129,7 +129,7 @@ const QStringList& NumberFormatAttributes()
 
 const QStringList& PrinterSettingsAttributes()
 {
-    static const QStringList list = names({"SelectedPrinterIdx", "LastUsedPDFPrintingPath", "LastUsedHTMLPrintingPath",
+    static const QStringList list = attributeNames({"SelectedPrinterIdx", "LastUsedPDFPrintingPath", "LastUsedHTMLPrintingPath",
         "PrintPageLeftMargin", "PrintPageRightMargin", "PrintPageTopMargin", "PrintPageBottomMargin",
         "PrintHeaderSpace", "PrintFooterSpace", "PrintPrevShowMarginLines"});
     return list;
@@ -138,7 +138,7 @@ const QStringList& PrinterSettingsAttributes()
 const QStringList& CSVSettingsAttributes()
 {
     static const QStringList list
-        = names({"CSVPath", "CSVExt", "CSVSep", "CSVHeader", "CSVOverwrite", "CSVFileName", "CSVFileList"});
+        = attributeNames({"CSVPath", "CSVExt", "CSVSep", "CSVHeader", "CSVOverwrite", "CSVFileName", "CSVFileList"});
     return list;
 }
 
@@ -193,55 +193,55 @@ void CollectMainFormSettings(TSVArray& values)
     const TPrintOptions& print = PrintOptions();
     const TWindowPlacement place = host ? host->GetWindowPlacement() : TWindowPlacement();
     for (TSettingValue& v : values) {
-        if (is(v, "Width"))
+        if (isAttr(v, "Width"))
             v.Value = place.Width;
-        else if (is(v, "Heigth"))
+        else if (isAttr(v, "Heigth"))
             v.Value = place.Height;
-        else if (is(v, "Top"))
+        else if (isAttr(v, "Top"))
             v.Value = place.Top;
-        else if (is(v, "Left"))
+        else if (isAttr(v, "Left"))
             v.Value = place.Left;
-        else if (is(v, "WindowState"))
+        else if (isAttr(v, "WindowState"))
             v.Value = QVariant::fromValue<quint8>(quint8(std::clamp(place.WindowState, 0, 2)));
-        else if (is(v, "ShowSpectrumBackground"))
+        else if (isAttr(v, "ShowSpectrumBackground"))
             v.Value = o.ShowSpectrumBackground;
-        else if (is(v, "ShowSpectrumBar"))
+        else if (isAttr(v, "ShowSpectrumBar"))
             v.Value = o.ShowSpectrumBar;
-        else if (is(v, "SpectrumBackgroundPaleFactor"))
+        else if (isAttr(v, "SpectrumBackgroundPaleFactor"))
             v.Value = o.SpectrumBackgroundPaleFactor;
-        else if (is(v, "WorkflowAppendMode"))
+        else if (isAttr(v, "WorkflowAppendMode"))
             v.Value = o.WorkflowAppendMode;
-        else if (is(v, "NumRows"))
+        else if (isAttr(v, "NumRows"))
             v.Value = o.NumRows;
-        else if (is(v, "ShowQuickCaptions"))
+        else if (isAttr(v, "ShowQuickCaptions"))
             v.Value = o.ShowQuickCaptions;
-        else if (is(v, "ClassicMenuStyle"))
+        else if (isAttr(v, "ClassicMenuStyle"))
             v.Value = o.ClassicMenuStyle;
-        else if (is(v, "PrintBlackWhite"))
+        else if (isAttr(v, "PrintBlackWhite"))
             v.Value = print.PrintBlackWhite;
-        else if (is(v, "ChromaticLinesColored"))
+        else if (isAttr(v, "ChromaticLinesColored"))
             v.Value = o.ChromaticLinesColored;
-        else if (is(v, "NumMRUListEntries"))
+        else if (isAttr(v, "NumMRUListEntries"))
             v.Value = o.NumMRUListEntries;
-        else if (is(v, "PrintMicroplates16To384Pages"))
+        else if (isAttr(v, "PrintMicroplates16To384Pages"))
             v.Value = print.PrintMicroplates16To384Pages;
-        else if (is(v, "PrintMicroplates1536Pages"))
+        else if (isAttr(v, "PrintMicroplates1536Pages"))
             v.Value = print.PrintMicroplates1536Pages;
-        else if (is(v, "PrintHeader"))
+        else if (isAttr(v, "PrintHeader"))
             v.Value = host ? host->SaveHeaderFooter(true) : QString();
-        else if (is(v, "PrintFooter"))
+        else if (isAttr(v, "PrintFooter"))
             v.Value = host ? host->SaveHeaderFooter(false) : QString();
-        else if (is(v, "FixToolBar"))
+        else if (isAttr(v, "FixToolBar"))
             v.Value = host ? host->GetFixToolBar() : true;
-        else if (is(v, "Office2007RibbonMenu"))
+        else if (isAttr(v, "Office2007RibbonMenu"))
             v.Value = o.Office2007RibbonMenu;
-        else if (is(v, "ColorScheme"))
+        else if (isAttr(v, "ColorScheme"))
             v.Value = o.ColorScheme;
-        else if (is(v, "DefaultEntryFontName"))
+        else if (isAttr(v, "DefaultEntryFontName"))
             v.Value = o.DefaultEntryFont.Name;
-        else if (is(v, "DefaultEntryFontSize"))
+        else if (isAttr(v, "DefaultEntryFontSize"))
             v.Value = int32_t(std::lround(o.DefaultEntryFont.PointSize));
-        else if (is(v, "DefaultEntryFontStyle"))
+        else if (isAttr(v, "DefaultEntryFontStyle"))
             v.Value = FontStyleText(o.DefaultEntryFont);
     }
     CollectViewModeValues(values);
@@ -254,9 +254,9 @@ void RestoreMainFormSettings(const TSVArray& values)
     TProgramOptions o = before;
     TPrintOptions& print = PrintOptions();
     bool menuStyle = false;
-    if (host && (find(values, "Width") || find(values, "Heigth") || find(values, "Top") || find(values, "Left"))) {
+    if (host && (findValue(values, "Width") || findValue(values, "Heigth") || findValue(values, "Top") || findValue(values, "Left"))) {
         const auto read = [&](const char* name, int32_t def) {
-            const TSettingValue* v = find(values, name);
+            const TSettingValue* v = findValue(values, name);
             return v ? StoredInt(*v, def) : def;
         };
         host->SetWindowBounds(read("Left", 0), read("Top", 0), read("Width", 200), read("Heigth", 100));
@@ -264,7 +264,7 @@ void RestoreMainFormSettings(const TSVArray& values)
     int skippedStyles = 0;
     QString firstSkipped;
     for (const TSettingValue& v : values) {
-        if (is(v, "WindowState")) {
+        if (isAttr(v, "WindowState")) {
             const int32_t state = StoredInt(v, 0);
             if (host) {
                 if (state == 2) {
@@ -273,50 +273,50 @@ void RestoreMainFormSettings(const TSVArray& values)
                 }
                 host->SetWindowState(std::clamp(state, 0, 2));
             }
-        } else if (is(v, "ShowSpectrumBackground"))
+        } else if (isAttr(v, "ShowSpectrumBackground"))
             o.ShowSpectrumBackground = StoredBool(v, o.ShowSpectrumBackground);
-        else if (is(v, "ShowSpectrumBar"))
+        else if (isAttr(v, "ShowSpectrumBar"))
             o.ShowSpectrumBar = StoredBool(v, o.ShowSpectrumBar);
-        else if (is(v, "SpectrumBackgroundPaleFactor"))
+        else if (isAttr(v, "SpectrumBackgroundPaleFactor"))
             o.SpectrumBackgroundPaleFactor = StoredDouble(v, o.SpectrumBackgroundPaleFactor);
-        else if (is(v, "WorkflowAppendMode"))
+        else if (isAttr(v, "WorkflowAppendMode"))
             o.WorkflowAppendMode = StoredBool(v, o.WorkflowAppendMode);
-        else if (is(v, "NumRows"))
+        else if (isAttr(v, "NumRows"))
             o.NumRows = StoredInt(v, o.NumRows);
-        else if (is(v, "ShowQuickCaptions"))
+        else if (isAttr(v, "ShowQuickCaptions"))
             o.ShowQuickCaptions = StoredBool(v, true);
-        else if (is(v, "ClassicMenuStyle"))
+        else if (isAttr(v, "ClassicMenuStyle"))
             o.ClassicMenuStyle = std::clamp(StoredInt(v, 0), 0, 2);
-        else if (is(v, "PrintBlackWhite"))
+        else if (isAttr(v, "PrintBlackWhite"))
             print.PrintBlackWhite = StoredBool(v, false);
-        else if (is(v, "ChromaticLinesColored"))
+        else if (isAttr(v, "ChromaticLinesColored"))
             o.ChromaticLinesColored = StoredBool(v, o.ChromaticLinesColored);
-        else if (is(v, "NumMRUListEntries"))
+        else if (isAttr(v, "NumMRUListEntries"))
             o.NumMRUListEntries = StoredInt(v, 5);
-        else if (is(v, "PrintMicroplates16To384Pages"))
+        else if (isAttr(v, "PrintMicroplates16To384Pages"))
             print.PrintMicroplates16To384Pages = StoredInt(v, 0);
-        else if (is(v, "PrintMicroplates1536Pages"))
+        else if (isAttr(v, "PrintMicroplates1536Pages"))
             print.PrintMicroplates1536Pages = StoredInt(v, 0);
-        else if (is(v, "PrintHeader") || is(v, "PrintFooter")) {
+        else if (isAttr(v, "PrintHeader") || isAttr(v, "PrintFooter")) {
             if (host)
-                host->LoadHeaderFooter(is(v, "PrintHeader"), StoredString(v, {}));
-        } else if (is(v, "FixToolBar")) {
+                host->LoadHeaderFooter(isAttr(v, "PrintHeader"), StoredString(v, {}));
+        } else if (isAttr(v, "FixToolBar")) {
             if (host)
                 host->SetFixToolBar(StoredBool(v, true));
-        } else if (is(v, "Office2007RibbonMenu")) {
+        } else if (isAttr(v, "Office2007RibbonMenu")) {
             o.Office2007RibbonMenu = StoredBool(v, true);
             menuStyle = true;
-        } else if (is(v, "ColorScheme")) {
+        } else if (isAttr(v, "ColorScheme")) {
             QString name = StoredString(v, QStringLiteral("Blue")).trimmed();
             for (const QString& scheme : kColorSchemes)
                 if (scheme.compare(name, Qt::CaseInsensitive) == 0)
                     name = scheme;
             o.ColorScheme = host ? host->SetColorScheme(name) : name;
-        } else if (is(v, "DefaultEntryFontName"))
+        } else if (isAttr(v, "DefaultEntryFontName"))
             o.DefaultEntryFont.Name = StoredString(v, QStringLiteral("Tahoma"));
-        else if (is(v, "DefaultEntryFontSize"))
+        else if (isAttr(v, "DefaultEntryFontSize"))
             o.DefaultEntryFont.PointSize = StoredInt(v, 8);
-        else if (is(v, "DefaultEntryFontStyle")) {
+        else if (isAttr(v, "DefaultEntryFontStyle")) {
             const QString text = StoredString(v, {});
             ReadFontStyleText(text, o.DefaultEntryFont, &skippedStyles);
             if (skippedStyles > 0)
@@ -346,21 +346,21 @@ void CollectNavigationPanel(TSVArray& values)
     if (!host || !host->GetNavigationPanel(s))
         return;
     for (TSettingValue& v : values) {
-        if (is(v, "Width"))
+        if (isAttr(v, "Width"))
             v.Value = s.Width;
-        else if (is(v, "Heigth"))
+        else if (isAttr(v, "Heigth"))
             v.Value = s.Height;
-        else if (is(v, "Top"))
+        else if (isAttr(v, "Top"))
             v.Value = s.Top;
-        else if (is(v, "Left"))
+        else if (isAttr(v, "Left"))
             v.Value = s.Left;
-        else if (is(v, "AutoHide"))
+        else if (isAttr(v, "AutoHide"))
             v.Value = s.AutoHide;
-        else if (is(v, "DockIndex"))
+        else if (isAttr(v, "DockIndex"))
             v.Value = s.DockIndex;
-        else if (is(v, "DockType"))
+        else if (isAttr(v, "DockType"))
             v.Value = QVariant::fromValue<quint8>(quint8(std::clamp(s.DockType, 0, 255)));
-        else if (is(v, "ParentDockControl"))
+        else if (isAttr(v, "ParentDockControl"))
             v.Value = s.Floating ? QString() : s.ParentDockControl;
     }
 }
@@ -378,26 +378,26 @@ void RestoreNavigationPanel(const TSVArray& values, const std::function<void()>&
     bool autoHide = false;
     bool docked = false;
     for (const TSettingValue& v : values) {
-        if (is(v, "DockIndex"))
+        if (isAttr(v, "DockIndex"))
             index = StoredInt(v, 0);
-        else if (is(v, "DockType"))
+        else if (isAttr(v, "DockType"))
             type = StoredInt(v, 0);
-        else if (is(v, "ParentDockControl")) {
+        else if (isAttr(v, "ParentDockControl")) {
             docked = host->DockNavigationPanel(StoredString(v, {}), type, index);
             if (!docked) {
                 host->FloatNavigationPanel();
                 if (registerFloatForm)
                     registerFloatForm();
             }
-        } else if (is(v, "Width")) {
+        } else if (isAttr(v, "Width")) {
             bounds[0] = StoredInt(v, 200), haveBounds = true;
-        } else if (is(v, "Heigth")) {
+        } else if (isAttr(v, "Heigth")) {
             bounds[1] = StoredInt(v, 100), haveBounds = true;
-        } else if (is(v, "Top")) {
+        } else if (isAttr(v, "Top")) {
             bounds[2] = StoredInt(v, 0), haveBounds = true;
-        } else if (is(v, "Left")) {
+        } else if (isAttr(v, "Left")) {
             bounds[3] = StoredInt(v, 0), haveBounds = true;
-        } else if (is(v, "AutoHide"))
+        } else if (isAttr(v, "AutoHide"))
             autoHide = StoredBool(v, false);
     }
     if (haveBounds)
@@ -412,13 +412,13 @@ void CollectFloatForm(TSVArray& values)
     if (!host || !host->GetNavigationPanel(s))
         return;
     for (TSettingValue& v : values) {
-        if (is(v, "Width"))
+        if (isAttr(v, "Width"))
             v.Value = s.Width;
-        else if (is(v, "Heigth"))
+        else if (isAttr(v, "Heigth"))
             v.Value = s.Height;
-        else if (is(v, "Top"))
+        else if (isAttr(v, "Top"))
             v.Value = s.Top;
-        else if (is(v, "Left"))
+        else if (isAttr(v, "Left"))
             v.Value = s.Left;
     }
 }
@@ -430,7 +430,7 @@ void RestoreFloatForm(const TSVArray& values)
     if (!host || !host->GetNavigationPanel(s))
         return;
     const auto read = [&](const char* name, int32_t def) {
-        const TSettingValue* v = find(values, name);
+        const TSettingValue* v = findValue(values, name);
         return v ? StoredInt(*v, def) : def;
     };
     host->SetNavigationPanelBounds(read("Left", 0), read("Top", 0), read("Width", 200), read("Heigth", 100));
@@ -447,9 +447,9 @@ void CollectTemplateButtonSettings(TSVArray& values)
     QString captions;
     host->CollectTemplateButtons(names, captions);
     for (TSettingValue& v : values) {
-        if (is(v, "TemplateNames"))
+        if (isAttr(v, "TemplateNames"))
             v.Value = names;
-        else if (is(v, "TemplateButtonNames"))
+        else if (isAttr(v, "TemplateButtonNames"))
             v.Value = captions;
     }
 }
@@ -462,9 +462,9 @@ void RestoreTemplateButtonSettings(const TSVArray& values)
     QString names;
     QString captions;
     for (const TSettingValue& v : values) {
-        if (is(v, "TemplateNames"))
+        if (isAttr(v, "TemplateNames"))
             names = StoredString(v, {});
-        else if (is(v, "TemplateButtonNames"))
+        else if (isAttr(v, "TemplateButtonNames"))
             captions = StoredString(v, {});
     }
     if (!names.trimmed().isEmpty())
@@ -481,14 +481,14 @@ void CollectMRUList(TSVArray& values)
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         text += list[i] + QLatin1Char(';');
     for (TSettingValue& v : values)
-        if (is(v, "MRUList"))
+        if (isAttr(v, "MRUList"))
             v.Value = text;
 }
 
 void RestoreMRUList(const TSVArray& values)
 {
     IKivoFormHost* host = GetKivoFormHost();
-    const TSettingValue* v = find(values, "MRUList");
+    const TSettingValue* v = findValue(values, "MRUList");
     if (!host || !v)
         return;
     QStringList newestFirst;
@@ -547,25 +547,25 @@ void CollectNumberFormats(TSVArray& values)
 {
     const TNumberFormatOptions o = GetNumberFormatOptions();
     for (TSettingValue& v : values) {
-        if (is(v, "StandardNumberFormats"))
+        if (isAttr(v, "StandardNumberFormats"))
             v.Value = GetUserFormatsXML();
-        else if (is(v, "NumberFormat"))
+        else if (isAttr(v, "NumberFormat"))
             v.Value = QVariant::fromValue<quint16>(GetDecimalSeparatorMode());
-        else if (is(v, "MaxAfterDecDigits"))
+        else if (isAttr(v, "MaxAfterDecDigits"))
             v.Value = o.MaxAfterDecDigits;
-        else if (is(v, "MaxPreDecDigits"))
+        else if (isAttr(v, "MaxPreDecDigits"))
             v.Value = o.MaxPreDecDigits;
-        else if (is(v, "KinTimesAllwaysInSec"))
+        else if (isAttr(v, "KinTimesAllwaysInSec"))
             v.Value = QVariant::fromValue<qint16>(qint16(o.KinTimesAllwaysInSec));
-        else if (is(v, "KinTimesLowerBorder"))
+        else if (isAttr(v, "KinTimesLowerBorder"))
             v.Value = int32_t(std::lround(o.KinTimesLowerBorder));
-        else if (is(v, "KinTimesUpperBorder"))
+        else if (isAttr(v, "KinTimesUpperBorder"))
             v.Value = int32_t(std::lround(o.KinTimesUpperBorder));
-        else if (is(v, "KinTimesSecondMilliSecondBorder"))
+        else if (isAttr(v, "KinTimesSecondMilliSecondBorder"))
             v.Value = int32_t(std::lround(o.KinTimesSecondMilliSecondBorder));
-        else if (is(v, "KinTimeFormat"))
+        else if (isAttr(v, "KinTimeFormat"))
             v.Value = o.KinTimeFormat;
-        else if (is(v, "TimeSeparator"))
+        else if (isAttr(v, "TimeSeparator"))
             v.Value = QString(GetFormatSettings().TimeSeparator);
     }
 }
@@ -575,11 +575,11 @@ void RestoreNumberFormats(const TSVArray& values)
     IKivoFormHost* host = GetKivoFormHost();
     TNumberFormatOptions o = GetNumberFormatOptions();
     for (const TSettingValue& v : values) {
-        if (is(v, "StandardNumberFormats")) {
+        if (isAttr(v, "StandardNumberFormats")) {
             const QString xml = StoredString(v, {});
             if (!xml.trimmed().isEmpty())
                 SetUserFormatsFromXML(xml);
-        } else if (is(v, "NumberFormat")) {
+        } else if (isAttr(v, "NumberFormat")) {
             const int32_t mode = StoredInt(v, 0);
             if (mode == GetDecimalSeparatorMode()) {
                 if (host)
@@ -589,21 +589,21 @@ void RestoreNumberFormats(const TSVArray& values)
                 if (host)
                     host->DecimalSeparatorChanged();
             }
-        } else if (is(v, "MaxAfterDecDigits"))
+        } else if (isAttr(v, "MaxAfterDecDigits"))
             o.MaxAfterDecDigits = StoredInt(v, 6);
-        else if (is(v, "MaxPreDecDigits"))
+        else if (isAttr(v, "MaxPreDecDigits"))
             o.MaxPreDecDigits = StoredInt(v, 6);
-        else if (is(v, "KinTimesAllwaysInSec"))
+        else if (isAttr(v, "KinTimesAllwaysInSec"))
             o.KinTimesAllwaysInSec = StoredInt(v, 0);
-        else if (is(v, "KinTimesLowerBorder"))
+        else if (isAttr(v, "KinTimesLowerBorder"))
             o.KinTimesLowerBorder = StoredInt(v, int32_t(o.KinTimesLowerBorder));
-        else if (is(v, "KinTimesUpperBorder"))
+        else if (isAttr(v, "KinTimesUpperBorder"))
             o.KinTimesUpperBorder = StoredInt(v, int32_t(o.KinTimesUpperBorder));
-        else if (is(v, "KinTimesSecondMilliSecondBorder"))
+        else if (isAttr(v, "KinTimesSecondMilliSecondBorder"))
             o.KinTimesSecondMilliSecondBorder = StoredInt(v, int32_t(o.KinTimesSecondMilliSecondBorder));
-        else if (is(v, "KinTimeFormat"))
+        else if (isAttr(v, "KinTimeFormat"))
             o.KinTimeFormat = StoredString(v, o.KinTimeFormat);
-        else if (is(v, "TimeSeparator")) {
+        else if (isAttr(v, "TimeSeparator")) {
             // An empty text keeps the current separator.
             const QString text = StoredString(v, {});
             if (!text.isEmpty())
@@ -621,25 +621,25 @@ void CollectPrinterSettings(TSVArray& values)
     const TPageSetup& p = PageSetup();
     IKivoFormHost* host = GetKivoFormHost();
     for (TSettingValue& v : values) {
-        if (is(v, "SelectedPrinterIdx"))
+        if (isAttr(v, "SelectedPrinterIdx"))
             v.Value = p.SelectedPrinterIdx;
-        else if (is(v, "LastUsedPDFPrintingPath"))
+        else if (isAttr(v, "LastUsedPDFPrintingPath"))
             v.Value = p.LastUsedPDFPrintingPath;
-        else if (is(v, "LastUsedHTMLPrintingPath"))
+        else if (isAttr(v, "LastUsedHTMLPrintingPath"))
             v.Value = p.LastUsedHTMLPrintingPath;
-        else if (is(v, "PrintPageLeftMargin"))
+        else if (isAttr(v, "PrintPageLeftMargin"))
             v.Value = p.LeftMargin;
-        else if (is(v, "PrintPageRightMargin"))
+        else if (isAttr(v, "PrintPageRightMargin"))
             v.Value = p.RightMargin;
-        else if (is(v, "PrintPageTopMargin"))
+        else if (isAttr(v, "PrintPageTopMargin"))
             v.Value = p.TopMargin;
-        else if (is(v, "PrintPageBottomMargin"))
+        else if (isAttr(v, "PrintPageBottomMargin"))
             v.Value = p.BottomMargin;
-        else if (is(v, "PrintHeaderSpace"))
+        else if (isAttr(v, "PrintHeaderSpace"))
             v.Value = p.HeaderSpace;
-        else if (is(v, "PrintFooterSpace"))
+        else if (isAttr(v, "PrintFooterSpace"))
             v.Value = p.FooterSpace;
-        else if (is(v, "PrintPrevShowMarginLines"))
+        else if (isAttr(v, "PrintPrevShowMarginLines"))
             v.Value = host ? host->GetShowMarginLines() : true;
     }
 }
@@ -649,25 +649,25 @@ void RestorePrinterSettings(const TSVArray& values)
     TPageSetup& p = PageSetup();
     IKivoFormHost* host = GetKivoFormHost();
     for (const TSettingValue& v : values) {
-        if (is(v, "SelectedPrinterIdx"))
+        if (isAttr(v, "SelectedPrinterIdx"))
             p.SelectedPrinterIdx = StoredInt(v, -1);
-        else if (is(v, "LastUsedPDFPrintingPath"))
+        else if (isAttr(v, "LastUsedPDFPrintingPath"))
             p.LastUsedPDFPrintingPath = StoredString(v, {});
-        else if (is(v, "LastUsedHTMLPrintingPath"))
+        else if (isAttr(v, "LastUsedHTMLPrintingPath"))
             p.LastUsedHTMLPrintingPath = StoredString(v, {});
-        else if (is(v, "PrintPageLeftMargin"))
+        else if (isAttr(v, "PrintPageLeftMargin"))
             p.LeftMargin = StoredDouble(v, p.LeftMargin);
-        else if (is(v, "PrintPageRightMargin"))
+        else if (isAttr(v, "PrintPageRightMargin"))
             p.RightMargin = StoredDouble(v, p.RightMargin);
-        else if (is(v, "PrintPageTopMargin"))
+        else if (isAttr(v, "PrintPageTopMargin"))
             p.TopMargin = StoredDouble(v, p.TopMargin);
-        else if (is(v, "PrintPageBottomMargin"))
+        else if (isAttr(v, "PrintPageBottomMargin"))
             p.BottomMargin = StoredDouble(v, p.BottomMargin);
-        else if (is(v, "PrintHeaderSpace"))
+        else if (isAttr(v, "PrintHeaderSpace"))
             p.HeaderSpace = StoredDouble(v, p.HeaderSpace);
-        else if (is(v, "PrintFooterSpace"))
+        else if (isAttr(v, "PrintFooterSpace"))
             p.FooterSpace = StoredDouble(v, p.FooterSpace);
-        else if (is(v, "PrintPrevShowMarginLines") && host)
+        else if (isAttr(v, "PrintPrevShowMarginLines") && host)
             host->SetShowMarginLines(StoredBool(v, host->GetShowMarginLines()));
     }
 }
@@ -677,19 +677,19 @@ void RestorePrinterSettings(const TSVArray& values)
 void CollectCSVSettings(TSVArray& values)
 {
     for (TSettingValue& v : values) {
-        if (is(v, "CSVPath"))
+        if (isAttr(v, "CSVPath"))
             v.Value = ExportDir;
-        else if (is(v, "CSVExt"))
+        else if (isAttr(v, "CSVExt"))
             v.Value = ExportFormat;
-        else if (is(v, "CSVSep"))
+        else if (isAttr(v, "CSVSep"))
             v.Value = CsvSeparator;
-        else if (is(v, "CSVHeader"))
+        else if (isAttr(v, "CSVHeader"))
             v.Value = CsvWithHeader;
-        else if (is(v, "CSVOverwrite"))
+        else if (isAttr(v, "CSVOverwrite"))
             v.Value = CsvOverwriteWithoutAsking;
-        else if (is(v, "CSVFileName"))
+        else if (isAttr(v, "CSVFileName"))
             v.Value = ExportNamePattern;
-        else if (is(v, "CSVFileList")) {
+        else if (isAttr(v, "CSVFileList")) {
             QString text;
             if (ExportNameList)
                 for (const QString& entry : *ExportNameList)
@@ -702,22 +702,22 @@ void CollectCSVSettings(TSVArray& values)
 void RestoreCSVSettings(const TSVArray& values)
 {
     for (const TSettingValue& v : values) {
-        if (is(v, "CSVPath"))
+        if (isAttr(v, "CSVPath"))
             ExportDir = StoredString(v, {});
-        else if (is(v, "CSVExt"))
+        else if (isAttr(v, "CSVExt"))
             ExportFormat = StoredString(v, {});
-        else if (is(v, "CSVSep")) {
+        else if (isAttr(v, "CSVSep")) {
             // A separator that breaks every export keeps the current one.
             const QString separator = StoredString(v, {});
             if (IsUsableCsvSeparator(separator))
                 CsvSeparator = separator;
-        } else if (is(v, "CSVHeader"))
+        } else if (isAttr(v, "CSVHeader"))
             CsvWithHeader = StoredBool(v, true);
-        else if (is(v, "CSVOverwrite"))
+        else if (isAttr(v, "CSVOverwrite"))
             CsvOverwriteWithoutAsking = StoredBool(v, false);
-        else if (is(v, "CSVFileName"))
+        else if (isAttr(v, "CSVFileName"))
             ExportNamePattern = StoredString(v, GetExportNameTag(0));
-        else if (is(v, "CSVFileList")) {
+        else if (isAttr(v, "CSVFileList")) {
             const QString text = StoredString(v, {});
             ExportNameList = text.trimmed().isEmpty() ? GetExportNamePatterns() : text.split(QLatin1Char('|'));
         }
@@ -728,9 +728,9 @@ void CollectExcelSettings(TSVArray& values)
 {
     const TProgramOptions o = GetProgramOptions();
     for (TSettingValue& v : values) {
-        if (is(v, "ExcelExportHeaderPos"))
+        if (isAttr(v, "ExcelExportHeaderPos"))
             v.Value = QVariant::fromValue<qint16>(qint16(o.ExcelExportHeaderPos));
-        else if (is(v, "ExcelExportCycleInOneSheet"))
+        else if (isAttr(v, "ExcelExportCycleInOneSheet"))
             v.Value = o.ExcelExportCycleInOneSheet;
     }
 }
@@ -739,10 +739,10 @@ void RestoreExcelSettings(const TSVArray& values)
 {
     TProgramOptions o = GetProgramOptions();
     for (const TSettingValue& v : values) {
-        if (is(v, "ExcelExportHeaderPos")) {
+        if (isAttr(v, "ExcelExportHeaderPos")) {
             const int32_t position = StoredInt(v, 1);
             o.ExcelExportHeaderPos = position >= 0 && position <= 2 ? position : 1;
-        } else if (is(v, "ExcelExportCycleInOneSheet"))
+        } else if (isAttr(v, "ExcelExportCycleInOneSheet"))
             o.ExcelExportCycleInOneSheet = StoredBool(v, o.ExcelExportCycleInOneSheet);
     }
     SetProgramOptions(o);
@@ -752,7 +752,7 @@ void CollectMichaelisSettings(TSVArray& values)
 {
     if (IKivoFormHost* host = GetKivoFormHost())
         for (TSettingValue& v : values)
-            if (is(v, "ShowKMandVmax"))
+            if (isAttr(v, "ShowKMandVmax"))
                 v.Value = host->GetShowKMandVmax();
 }
 
@@ -760,7 +760,7 @@ void RestoreMichaelisSettings(const TSVArray& values)
 {
     if (IKivoFormHost* host = GetKivoFormHost())
         for (const TSettingValue& v : values)
-            if (is(v, "ShowKMandVmax"))
+            if (isAttr(v, "ShowKMandVmax"))
                 host->SetShowKMandVmax(StoredBool(v, true));
 }
 
@@ -830,13 +830,13 @@ void CollectGridViewSettings(ISettingsGridView& view, TSVArray& values)
 {
     const std::vector<TGridColumnState> columns = view.GetGridColumns();
     for (TSettingValue& v : values) {
-        if (is(v, "PositionList"))
+        if (isAttr(v, "PositionList"))
             v.Value = GridPositionListText(columns);
-        else if (is(v, "SortedCols"))
+        else if (isAttr(v, "SortedCols"))
             v.Value = GridSortedColsText(columns);
-        else if (is(v, "FilteredCols"))
+        else if (isAttr(v, "FilteredCols"))
             v.Value = view.GetGridFilterText();
-        else if (is(v, "GroupedCols") && view.CanGroupColumns())
+        else if (isAttr(v, "GroupedCols") && view.CanGroupColumns())
             v.Value = GridGroupedColsText(columns);
     }
 }
@@ -845,11 +845,11 @@ void RestoreGridViewSettings(ISettingsGridView& view, const TSVArray& values)
 {
     for (const TSettingValue& v : values) {
         const QString text = StoredString(v, {});
-        if (is(v, "PositionList")) {
+        if (isAttr(v, "PositionList")) {
             if (!text.trimmed().isEmpty())
                 view.RebuildGridColumns(PlanColumnPositions(view.GetGridColumns(), text));
-        } else if (is(v, "SortedCols") || (is(v, "GroupedCols") && view.CanGroupColumns())) {
-            const bool sorted = is(v, "SortedCols");
+        } else if (isAttr(v, "SortedCols") || (isAttr(v, "GroupedCols") && view.CanGroupColumns())) {
+            const bool sorted = isAttr(v, "SortedCols");
             const std::vector<TGridColumnState> columns = view.GetGridColumns();
             for (const QString& entry : ReadValueList(text)) {
                 const QStringList parts = entryParts(entry, 1);
@@ -864,7 +864,7 @@ void RestoreGridViewSettings(ISettingsGridView& view, const TSVArray& values)
                         break;
                     }
             }
-        } else if (is(v, "FilteredCols"))
+        } else if (isAttr(v, "FilteredCols"))
             view.ApplyGridFilterText(text.trimmed());
     }
 }
@@ -873,7 +873,7 @@ void RestoreGridViewSettings(ISettingsGridView& view, const TSVArray& values)
 
 void TKivoFormSettings::RegisterWindowSettings()
 {
-    registerGroup(stWinUser, MainFormGroupId, MainFormGroupId, MainFormAttributes(), RestoreMainFormSettings,
+    registerNamedGroup(stWinUser, MainFormGroupId, MainFormGroupId, MainFormAttributes(), RestoreMainFormSettings,
         CollectMainFormSettings);
     IKivoFormHost* host = GetKivoFormHost();
     TDockPanelState panel;
@@ -881,7 +881,7 @@ void TKivoFormSettings::RegisterWindowSettings()
         return;
     // The stored placement is applied while the panel is hidden.
     host->SetNavigationPanelVisible(false);
-    registerGroup(
+    registerNamedGroup(
         stWinUser, NavigationPanelGroupId, NavigationPanelGroupId, NavigationPanelAttributes(),
         [this](const TSVArray& values) { RestoreNavigationPanel(values, [this] { RegisterFloatFormSettings(); }); },
         CollectNavigationPanel);
@@ -890,7 +890,7 @@ void TKivoFormSettings::RegisterWindowSettings()
 
 void TKivoFormSettings::RegisterFloatFormSettings()
 {
-    registerGroup(stWinUser, FloatFormGroupId, QStringLiteral("FloatForm"), FloatFormAttributes(), RestoreFloatForm,
+    registerNamedGroup(stWinUser, FloatFormGroupId, QStringLiteral("FloatForm"), FloatFormAttributes(), RestoreFloatForm,
         CollectFloatForm);
 }
 
@@ -905,26 +905,26 @@ void TKivoFormSettings::RegisterUserSettings()
     ISettingsManager* settings = GetSettingsManager();
     if (!settings || settings->GetScopeId(stZEPUser).ID1.isEmpty())
         return;
-    registerGroup(stZEPUser, TemplateButtonsGroupId, TemplateButtonsGroupId,
-        names({"TemplateNames", "TemplateButtonNames"}), RestoreTemplateButtonSettings, CollectTemplateButtonSettings);
-    registerGroup(
-        stZEPUser, MRUListGroupId, QStringLiteral("MRUList"), names({"MRUList"}), RestoreMRUList, CollectMRUList);
+    registerNamedGroup(stZEPUser, TemplateButtonsGroupId, TemplateButtonsGroupId,
+        attributeNames({"TemplateNames", "TemplateButtonNames"}), RestoreTemplateButtonSettings, CollectTemplateButtonSettings);
+    registerNamedGroup(
+        stZEPUser, MRUListGroupId, QStringLiteral("MRUList"), attributeNames({"MRUList"}), RestoreMRUList, CollectMRUList);
     RegisterTableColumnSettings();
-    registerGroup(stZEPUser, NumberFormatsGroupId, NumberFormatsGroupId, NumberFormatAttributes(), RestoreNumberFormats,
+    registerNamedGroup(stZEPUser, NumberFormatsGroupId, NumberFormatsGroupId, NumberFormatAttributes(), RestoreNumberFormats,
         CollectNumberFormats);
-    registerGroup(stZEPUser, PrinterSettingsGroupId, PrinterSettingsGroupId, PrinterSettingsAttributes(),
+    registerNamedGroup(stZEPUser, PrinterSettingsGroupId, PrinterSettingsGroupId, PrinterSettingsAttributes(),
         RestorePrinterSettings, CollectPrinterSettings);
-    registerGroup(stZEPUser, CSVSettingsGroupId, CSVSettingsGroupId, CSVSettingsAttributes(), RestoreCSVSettings,
+    registerNamedGroup(stZEPUser, CSVSettingsGroupId, CSVSettingsGroupId, CSVSettingsAttributes(), RestoreCSVSettings,
         CollectCSVSettings);
-    registerGroup(stZEPUser, ExcelSettingsGroupId, ExcelSettingsGroupId,
-        names({"ExcelExportHeaderPos", "ExcelExportCycleInOneSheet"}), RestoreExcelSettings, CollectExcelSettings);
-    registerGroup(stZEPUser, MichaelisGroupId, QStringLiteral("SaturationChartSettings"), names({"ShowKMandVmax"}),
+    registerNamedGroup(stZEPUser, ExcelSettingsGroupId, ExcelSettingsGroupId,
+        attributeNames({"ExcelExportHeaderPos", "ExcelExportCycleInOneSheet"}), RestoreExcelSettings, CollectExcelSettings);
+    registerNamedGroup(stZEPUser, MichaelisGroupId, QStringLiteral("SaturationChartSettings"), attributeNames({"ShowKMandVmax"}),
         RestoreMichaelisSettings, CollectMichaelisSettings);
 }
 
 void TKivoFormSettings::RegisterTableColumnSettings()
 {
-    registerGroup(stZEPUser, TableColumnsGroupId, TableColumnsGroupId, TableColumnAttributes(), RestoreTableColumns,
+    registerNamedGroup(stZEPUser, TableColumnsGroupId, TableColumnsGroupId, TableColumnAttributes(), RestoreTableColumns,
         CollectTableColumns);
 }
 

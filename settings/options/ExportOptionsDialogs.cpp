@@ -15,7 +15,7 @@ namespace kivo {
 
 namespace {
 
-void fire(const std::function<void()>& event)
+void fireExportOption(const std::function<void()>& event)
 {
     if (event)
         event();
@@ -58,7 +58,7 @@ void TSpectrumSettingsController::CBShowSpectrumBackgroundClick(bool checked)
     TProgramOptions o = GetProgramOptions();
     o.ShowSpectrumBackground = checked;
     SetProgramOptions(o);
-    fire(Events.OnSpectrumBackgroundChanged);
+    fireExportOption(Events.OnSpectrumBackgroundChanged);
     m_view.IntensityVisible = checked;
 }
 
@@ -68,7 +68,7 @@ void TSpectrumSettingsController::TBIntensityChange(int position)
     TProgramOptions o = GetProgramOptions();
     o.SpectrumBackgroundPaleFactor = FactorOfPosition(m_view.Position);
     SetProgramOptions(o);
-    fire(Events.OnSpectrumBackgroundChanged);
+    fireExportOption(Events.OnSpectrumBackgroundChanged);
 }
 
 void TSpectrumSettingsController::CBSHowSpectrumBarClick(bool checked)
@@ -77,7 +77,7 @@ void TSpectrumSettingsController::CBSHowSpectrumBarClick(bool checked)
     TProgramOptions o = GetProgramOptions();
     o.ShowSpectrumBar = checked;
     SetProgramOptions(o);
-    fire(Events.OnSpectrumBarChanged);
+    fireExportOption(Events.OnSpectrumBarChanged);
 }
 
 void TSpectrumSettingsController::CBWLinColorClick(bool checked)
@@ -86,12 +86,12 @@ void TSpectrumSettingsController::CBWLinColorClick(bool checked)
     TProgramOptions o = GetProgramOptions();
     o.ChromaticLinesColored = checked;
     SetProgramOptions(o);
-    fire(Events.OnWLLineInColorChanged);
+    fireExportOption(Events.OnWLLineInColorChanged);
 }
 
 bool TSpectrumSettingsController::FormClose()
 {
-    fire(Events.OnCloseDlg);
+    fireExportOption(Events.OnCloseDlg);
     return true;
 }
 
@@ -256,7 +256,7 @@ bool TCSVSettingsController::FormClose()
         return false;
     }
     ExportNameList = m_view.Names;
-    fire(Events.OnCloseDlg);
+    fireExportOption(Events.OnCloseDlg);
     return true;
 }
 
@@ -291,7 +291,7 @@ bool TExcelSettingsController::FormClose()
     o.ExcelExportHeaderPos = m_view.AddHeader ? std::clamp(m_view.PositionIndex, 0, 1) + 1 : 0;
     o.ExcelExportCycleInOneSheet = m_view.AllInOne;
     SetProgramOptions(o);
-    fire(OnCloseDlg);
+    fireExportOption(OnCloseDlg);
     return true;
 }
 

@@ -10,7 +10,7 @@ namespace kivo {
 
 namespace {
 
-void fire(const std::function<void()>& event)
+void fireOption(const std::function<void()>& event)
 {
     if (event)
         event();
@@ -79,7 +79,7 @@ void TKivoSettingsController::RBMenuStyleChange(bool modern)
         return;
     o.Office2007RibbonMenu = modern;
     SetProgramOptions(o);
-    fire(Events.OnBarOptionsChanged);
+    fireOption(Events.OnBarOptionsChanged);
     applyEnabling();
 }
 
@@ -91,7 +91,7 @@ void TKivoSettingsController::CBColorSchemeChange(int index)
     TProgramOptions o = GetProgramOptions();
     o.ColorScheme = ColorSchemes()[index];
     SetProgramOptions(o);
-    fire(Events.OnBarOptionsChanged);
+    fireOption(Events.OnBarOptionsChanged);
 }
 
 void TKivoSettingsController::CBMenuStyleChange(int index)
@@ -102,7 +102,7 @@ void TKivoSettingsController::CBMenuStyleChange(int index)
     TProgramOptions o = GetProgramOptions();
     o.ClassicMenuStyle = index;
     SetProgramOptions(o);
-    fire(Events.OnBarOptionsChanged);
+    fireOption(Events.OnBarOptionsChanged);
 }
 
 void TKivoSettingsController::CBShowButtonCaptionsClick(bool checked)
@@ -113,7 +113,7 @@ void TKivoSettingsController::CBShowButtonCaptionsClick(bool checked)
         return;
     o.ShowQuickCaptions = checked;
     SetProgramOptions(o);
-    fire(Events.OnBarOptionsChanged);
+    fireOption(Events.OnBarOptionsChanged);
 }
 
 void TKivoSettingsController::BFontClick()
@@ -155,9 +155,9 @@ bool TKivoSettingsController::FormClose()
         o.NumRows = rows;
         o.NumMRUListEntries = entries;
         SetProgramOptions(o);
-        fire(Events.OnTreeOptionsChanged);
+        fireOption(Events.OnTreeOptionsChanged);
     }
-    fire(Events.OnCloseDlg);
+    fireOption(Events.OnCloseDlg);
     return true;
 }
 

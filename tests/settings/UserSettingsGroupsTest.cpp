@@ -16,7 +16,11 @@
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+
+#include <memory>
 
 #include <pugixml.hpp>
 
@@ -416,21 +420,26 @@ TEST_F(UserSettingsGroupsTest, UserAndWindowDocumentsCarryTheGroups)
         EXPECT_TRUE(registry.SaveAndCloseAll());
         EXPECT_EQ(boxes.Count(), 0) << "the user scope is saved without asking";
     }
-    const auto read = [&](const char* database, const char* document) {
-        pugi::xml_document xml;
-        xml.load_file(
-            store.DocumentPath(QString::fromLatin1(database), QString::fromLatin1(document)).toLocal8Bit().constData());
+    // The stored document of a scope, found by its name in the store's folders.
+    const auto read = [&](const char* prefix) {
+        auto xml = std::make_unique<pugi::xml_document>();
+        QDirIterator it(dir.Path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).fileName().startsWith(QString::fromLatin1(prefix)))
+                xml->load_file(path.toLocal8Bit().constData());
+        }
         return xml;
     };
-    const pugi::xml_document zep = read("ZEPUserSettings", "ZEPUserPropOperator1");
+    const auto zep = read("ZEPUserProp");
     for (const char* id : {"TemplateButtons", "TestRunMRUList", "TableViewColSettings", "StandardNumberFormats",
              "PrinterSettings", "CSVSettings", "ExcelExporSettings", "MichaelisChartSettings"})
-        EXPECT_TRUE(zep.find_node([&](pugi::xml_node n) {
+        EXPECT_TRUE(zep->find_node([&](pugi::xml_node n) {
             return std::strcmp(n.name(), "Object") == 0 && std::strcmp(n.attribute("ID").value(), id) == 0;
         })) << id;
-    const pugi::xml_document win = read("WinUserSettings", "WinUserPropWinUser");
+    const auto win = read("WinUserProp");
     for (const char* id : {"KivoForm", "NavigationPanel"})
-        EXPECT_TRUE(win.find_node([&](pugi::xml_node n) {
+        EXPECT_TRUE(win->find_node([&](pugi::xml_node n) {
             return std::strcmp(n.name(), "Object") == 0 && std::strcmp(n.attribute("ID").value(), id) == 0;
         })) << id;
 
