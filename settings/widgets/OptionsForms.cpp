@@ -43,6 +43,17 @@ QHBoxLayout* closeHelpRow(QDialog* dialog, QPushButton*& close, QPushButton*& he
     return row;
 }
 
+// Tab moves through the controls in this order.
+void tabChain(std::initializer_list<QWidget*> controls)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : controls) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 // The controls carry their names, as the window tests find them.
 void nameAll(std::initializer_list<std::pair<QObject*, const char*>> controls)
 {
@@ -128,7 +139,7 @@ TKivoSettingsForm::TKivoSettingsForm(TKivoSettingsController& controller, QWidge
     layout->addStretch();
     layout->addLayout(closeHelpRow(this, BClose, BHelp, TKivoSettingsController::HelpContext));
 
-    setTabOrder({CBAppendMode, MENumRows, MENumListEntries, RBModern, CBColorScheme, RBClassic, CBShowButtonCaptions,
+    tabChain({CBAppendMode, MENumRows, MENumListEntries, RBModern, CBColorScheme, RBClassic, CBShowButtonCaptions,
         CBMenuStyle, BFont, BClose, BHelp});
     nameAll({{CBAppendMode, "CBAppendMode"}, {MENumRows, "MENumRows"}, {MENumListEntries, "MENumListEntries"},
         {RBModern, "RBModern"}, {CBColorScheme, "CBColorScheme"}, {RBClassic, "RBClassic"},
@@ -228,7 +239,7 @@ TSpectrumSettingsForm::TSpectrumSettingsForm(TSpectrumSettingsController& contro
     layout->addWidget(group);
     layout->addStretch();
     layout->addLayout(closeHelpRow(this, BClose, BHelp, TSpectrumSettingsController::HelpContext));
-    setTabOrder({CBSHowSpectrumBar, CBWLinColor, CBShowSpectrumBackground, TBIntensity, BClose, BHelp});
+    tabChain({CBSHowSpectrumBar, CBWLinColor, CBShowSpectrumBackground, TBIntensity, BClose, BHelp});
     nameAll({{CBSHowSpectrumBar, "CBSHowSpectrumBar"}, {CBWLinColor, "CBWLinColor"},
         {CBShowSpectrumBackground, "CBShowSpectrumBackground"}, {LIntensity, "LIntensity"},
         {TBIntensity, "TBIntensity"}, {BClose, "BClose"}, {BHelp, "BHelp"}});
@@ -321,8 +332,7 @@ TCSVSettingsForm::TCSVSettingsForm(TCSVSettingsController& controller, QWidget* 
     layout->addWidget(group);
     layout->addStretch();
     layout->addLayout(closeHelpRow(this, BClose, BHelp, TCSVSettingsController::HelpContext));
-    setTabOrder(
-        {TECSVPath, BSelectPath, CBFileName, BResetList, CBExt, CBSep, CBCSVHeader, CBoverwrite, BClose, BHelp});
+    tabChain({TECSVPath, BSelectPath, CBFileName, BResetList, CBExt, CBSep, CBCSVHeader, CBoverwrite, BClose, BHelp});
     nameAll({{TECSVPath, "TECSVPath"}, {BSelectPath, "BSelectPath"}, {CBFileName, "CBFileName"},
         {BResetList, "BResetList"}, {CBExt, "CBExt"}, {CBSep, "CBSep"}, {CBCSVHeader, "CBCSVHeader"},
         {CBoverwrite, "CBoverwrite"}, {BClose, "BClose"}, {BHelp, "BHelp"}});
@@ -436,7 +446,7 @@ TExcelSettingsForm::TExcelSettingsForm(TExcelSettingsController& controller, QWi
     layout->addWidget(plate);
     layout->addStretch();
     layout->addLayout(closeHelpRow(this, BClose, BHelp, TExcelSettingsController::HelpContext));
-    setTabOrder({CBAddHeader, CBHeaderPos, RBCycleInSheets, RBAllCyclesInOne, BClose, BHelp});
+    tabChain({CBAddHeader, CBHeaderPos, RBCycleInSheets, RBAllCyclesInOne, BClose, BHelp});
     nameAll({{CBAddHeader, "CBAddHeader"}, {LHeaderPos, "LHeaderPos"}, {CBHeaderPos, "CBHeaderPos"},
         {RBCycleInSheets, "RBCycleInSheets"}, {RBAllCyclesInOne, "RBAllCyclesInOne"}, {BClose, "BClose"},
         {BHelp, "BHelp"}});

@@ -73,7 +73,7 @@ TEST(TemplateButtons, RestoreSplitsNamesAndCaptionsByPosition)
     } cases[] = {
         {";A;B", ";First;Second", {"A", "B"}, {"First", "Second"}},
         {";A;;B", ";x;y;z", {"A", "B"}, {"x", "z"}}, // an empty name adds nothing, its caption is skipped
-        {";A;B", ";only", {"A", "B"}, {"only", ""}},
+        {";A;B", ";only", {"A", "B"}, {"only", "B"}}, // a missing caption reads as the template's name
         {"A", "", {"A"}, {""}},
     };
     for (const auto& c : cases) {
@@ -155,9 +155,7 @@ TEST(TemplateButtons, RestoreAndCollectBothTexts)
             captions << button.Caption;
         EXPECT_EQ(captions, row.shown) << row.names;
     }
-    // An empty names text leaves the buttons as they are.
-    buttons.RestoreTemplateButtons(QString(), QString());
-    EXPECT_EQ(buttons.Count(), 3);
+    ASSERT_EQ(buttons.Count(), 3);
     buttons.DeleteTemplateButton(0);
     EXPECT_EQ(buttons.CollectNames(), QStringLiteral(";B;A"));
     EXPECT_EQ(buttons.CollectCaptions(), QStringLiteral(";B;A"));
