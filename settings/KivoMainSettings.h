@@ -116,8 +116,8 @@ private:
     bool registerGroup(TSettingsType scope, QString id, const QString& objectClass,
         const std::vector<TAttribute>& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect,
         const QString& altId = QString(), const void* owner = nullptr);
-    bool registerNamedGroup(TSettingsType scope, const QString& id, const QString& objectClass, const QStringList& names,
-        const TApplySettingsProc& apply, const TCollectSettingsProc& collect);
+    bool registerNamedGroup(TSettingsType scope, const QString& id, const QString& objectClass,
+        const QStringList& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect);
     // Test-run ids with the suffix; empty while the test-run scope is closed.
     QString testRunGroupId(const QString& id) const;
     void detachTestRun(const QString& id);

@@ -129,9 +129,9 @@ const QStringList& NumberFormatAttributes()
 
 const QStringList& PrinterSettingsAttributes()
 {
-    static const QStringList list = attributeNames({"SelectedPrinterIdx", "LastUsedPDFPrintingPath", "LastUsedHTMLPrintingPath",
-        "PrintPageLeftMargin", "PrintPageRightMargin", "PrintPageTopMargin", "PrintPageBottomMargin",
-        "PrintHeaderSpace", "PrintFooterSpace", "PrintPrevShowMarginLines"});
+    static const QStringList list = attributeNames({"SelectedPrinterIdx", "LastUsedPDFPrintingPath",
+        "LastUsedHTMLPrintingPath", "PrintPageLeftMargin", "PrintPageRightMargin", "PrintPageTopMargin",
+        "PrintPageBottomMargin", "PrintHeaderSpace", "PrintFooterSpace", "PrintPrevShowMarginLines"});
     return list;
 }
 
@@ -254,7 +254,9 @@ void RestoreMainFormSettings(const TSVArray& values)
     TProgramOptions o = before;
     TPrintOptions& print = PrintOptions();
     bool menuStyle = false;
-    if (host && (findValue(values, "Width") || findValue(values, "Heigth") || findValue(values, "Top") || findValue(values, "Left"))) {
+    if (host
+        && (findValue(values, "Width") || findValue(values, "Heigth") || findValue(values, "Top")
+            || findValue(values, "Left"))) {
         const auto read = [&](const char* name, int32_t def) {
             const TSettingValue* v = findValue(values, name);
             return v ? StoredInt(*v, def) : def;
@@ -890,8 +892,8 @@ void TKivoFormSettings::RegisterWindowSettings()
 
 void TKivoFormSettings::RegisterFloatFormSettings()
 {
-    registerNamedGroup(stWinUser, FloatFormGroupId, QStringLiteral("FloatForm"), FloatFormAttributes(), RestoreFloatForm,
-        CollectFloatForm);
+    registerNamedGroup(stWinUser, FloatFormGroupId, QStringLiteral("FloatForm"), FloatFormAttributes(),
+        RestoreFloatForm, CollectFloatForm);
 }
 
 void TKivoFormSettings::UnregisterFloatForm()
@@ -906,26 +908,28 @@ void TKivoFormSettings::RegisterUserSettings()
     if (!settings || settings->GetScopeId(stZEPUser).ID1.isEmpty())
         return;
     registerNamedGroup(stZEPUser, TemplateButtonsGroupId, TemplateButtonsGroupId,
-        attributeNames({"TemplateNames", "TemplateButtonNames"}), RestoreTemplateButtonSettings, CollectTemplateButtonSettings);
-    registerNamedGroup(
-        stZEPUser, MRUListGroupId, QStringLiteral("MRUList"), attributeNames({"MRUList"}), RestoreMRUList, CollectMRUList);
+        attributeNames({"TemplateNames", "TemplateButtonNames"}), RestoreTemplateButtonSettings,
+        CollectTemplateButtonSettings);
+    registerNamedGroup(stZEPUser, MRUListGroupId, QStringLiteral("MRUList"), attributeNames({"MRUList"}),
+        RestoreMRUList, CollectMRUList);
     RegisterTableColumnSettings();
-    registerNamedGroup(stZEPUser, NumberFormatsGroupId, NumberFormatsGroupId, NumberFormatAttributes(), RestoreNumberFormats,
-        CollectNumberFormats);
+    registerNamedGroup(stZEPUser, NumberFormatsGroupId, NumberFormatsGroupId, NumberFormatAttributes(),
+        RestoreNumberFormats, CollectNumberFormats);
     registerNamedGroup(stZEPUser, PrinterSettingsGroupId, PrinterSettingsGroupId, PrinterSettingsAttributes(),
         RestorePrinterSettings, CollectPrinterSettings);
     registerNamedGroup(stZEPUser, CSVSettingsGroupId, CSVSettingsGroupId, CSVSettingsAttributes(), RestoreCSVSettings,
         CollectCSVSettings);
     registerNamedGroup(stZEPUser, ExcelSettingsGroupId, ExcelSettingsGroupId,
-        attributeNames({"ExcelExportHeaderPos", "ExcelExportCycleInOneSheet"}), RestoreExcelSettings, CollectExcelSettings);
-    registerNamedGroup(stZEPUser, MichaelisGroupId, QStringLiteral("SaturationChartSettings"), attributeNames({"ShowKMandVmax"}),
-        RestoreMichaelisSettings, CollectMichaelisSettings);
+        attributeNames({"ExcelExportHeaderPos", "ExcelExportCycleInOneSheet"}), RestoreExcelSettings,
+        CollectExcelSettings);
+    registerNamedGroup(stZEPUser, MichaelisGroupId, QStringLiteral("SaturationChartSettings"),
+        attributeNames({"ShowKMandVmax"}), RestoreMichaelisSettings, CollectMichaelisSettings);
 }
 
 void TKivoFormSettings::RegisterTableColumnSettings()
 {
-    registerNamedGroup(stZEPUser, TableColumnsGroupId, TableColumnsGroupId, TableColumnAttributes(), RestoreTableColumns,
-        CollectTableColumns);
+    registerNamedGroup(stZEPUser, TableColumnsGroupId, TableColumnsGroupId, TableColumnAttributes(),
+        RestoreTableColumns, CollectTableColumns);
 }
 
 void TKivoFormSettings::RegisterGridViewSettings(ISettingsGridView* view, TSettingsType scope)
