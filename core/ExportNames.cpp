@@ -4,6 +4,8 @@
 
 namespace kivo {
 
+std::optional<QStringList> ExportNameList;
+
 namespace {
 
 constexpr int kMaxTokenLength = 64;

@@ -5,11 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kivo {
 
 // The ten tokens and an empty eleventh.
 inline constexpr const char* const ExportNameTokens[11] = {"automatic filename creation", "test run name / protocol",
     "method", "ID1", "ID2", "ID3", "date:yyyymmdd", "date:yymmdd", "time:hhmmss", "time:hhmm", ""};
+
+// The file name patterns the file export settings offer; none until first used (then the predefined ones).
+extern std::optional<QStringList> ExportNameList;
 
 // "<" + token + ">".
 QString GetExportNameTag(int index);

@@ -274,6 +274,7 @@ void ResetGlobalPaths()
     CsvWithHeader = true;
     CsvOverwriteWithoutAsking = false;
     ExportNamePattern = GetExportNameTag(0);
+    ExportNameList.reset();
     IsPreliminaryVersion = false;
     AutomaticMode = false;
     DebugMode = false;

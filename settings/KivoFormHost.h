@@ -10,6 +10,7 @@
 #include "views/ViewContracts.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <limits>
@@ -69,7 +70,98 @@ struct TTemplateButtonItem {
     int32_t LargeImageIndex = -1;
 };
 
-class IKivoFormHost {
+// The main window's place ("Width", "Heigth", "Top", "Left", "WindowState": 0 normal, 1 minimised, 2 maximised).
+struct TWindowPlacement {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 200;
+    int32_t Height = 100;
+    int32_t WindowState = 0;
+    friend bool operator==(const TWindowPlacement&, const TWindowPlacement&) = default;
+};
+
+// The navigation panel over the window's dock: its floating bounds, its dock area (DockType), its index among the
+// panels of that area and the name of the dock site it sits in; empty while floating.
+struct TDockPanelState {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 200;
+    int32_t Height = 100;
+    bool AutoHide = false;
+    int32_t DockIndex = 0;
+    int32_t DockType = 0;
+    QString ParentDockControl;
+    bool Floating = false;
+    friend bool operator==(const TDockPanelState&, const TDockPanelState&) = default;
+};
+
+// What the window and user settings groups ask of the main window; a host without a part keeps its values.
+class IKivoWindowSettingsHost {
+public:
+    virtual ~IKivoWindowSettingsHost() = default;
+    virtual TWindowPlacement GetWindowPlacement() const { return {}; }
+    virtual void SetWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height)
+    {
+        (void)left, (void)top, (void)width, (void)height;
+    }
+    virtual void SetWindowState(int32_t state) { (void)state; }
+    // After "WorkflowAppendMode", "NumRows" or "NumMRUListEntries" changed.
+    virtual void ApplyRowOptions() { }
+    // After "ShowQuickCaptions" or "ClassicMenuStyle" changed.
+    virtual void ApplyDisplayOptions() { }
+    virtual void ApplyMenuStyle() { }
+    // Sets the ribbon's scheme and answers the name it shows (its own for an unknown one).
+    virtual QString SetColorScheme(const QString& name) { return name; }
+    virtual QString GetColorScheme() const { return {}; }
+    virtual bool GetFixToolBar() const { return true; }
+    virtual void SetFixToolBar(bool down) { (void)down; } // with its click handler
+
+    // The navigation panel; false when the window has none.
+    virtual bool GetNavigationPanel(TDockPanelState& state) const
+    {
+        (void)state;
+        return false;
+    }
+    virtual void SetNavigationPanelVisible(bool visible) { (void)visible; }
+    // Docks the panel to the named dock site; false when there is none of that name (the panel is left as it is).
+    virtual bool DockNavigationPanel(const QString& parent, int32_t type, int32_t index)
+    {
+        (void)parent, (void)type, (void)index;
+        return false;
+    }
+    virtual void FloatNavigationPanel() { }
+    virtual void SetNavigationPanelBounds(int32_t left, int32_t top, int32_t width, int32_t height)
+    {
+        (void)left, (void)top, (void)width, (void)height;
+    }
+    virtual void SetNavigationPanelAutoHide(bool autoHide) { (void)autoHide; }
+
+    // The template buttons as the two ";" texts, and their rebuild (RecreateTemplateButtons).
+    virtual void CollectTemplateButtons(QString& names, QString& captions) const { (void)names, (void)captions; }
+    virtual void RecreateTemplateButtons(const QString& names, const QString& captions) { (void)names, (void)captions; }
+    // The last opened test runs, newest first; the setter also updates the menu.
+    virtual QStringList GetMRUList() const { return {}; }
+    virtual void SetMRUList(const QStringList& newestFirst) { (void)newestFirst; }
+    // The Km/Vmax option of the enzyme-kinetic plots, with BShowKMAndVMaxClick.
+    virtual bool GetShowKMandVmax() const { return true; }
+    virtual void SetShowKMandVmax(bool show) { (void)show; }
+    // The decimal separator mode changed (DecimalSeparatorChanged) or stayed (UpdateEntryFieldSeparators).
+    virtual void DecimalSeparatorChanged() { }
+    virtual void UpdateEntryFieldSeparators() { }
+
+    // The print generator's header or footer as XML text (empty without one) and its load.
+    virtual QString SaveHeaderFooter(bool header) const
+    {
+        (void)header;
+        return {};
+    }
+    virtual void LoadHeaderFooter(bool header, const QString& xmlText) { (void)header, (void)xmlText; }
+    // The print pages dialog draws its margin lines over the preview.
+    virtual bool GetShowMarginLines() const { return true; }
+    virtual void SetShowMarginLines(bool show) { (void)show; }
+};
+
+class IKivoFormHost : public IKivoWindowSettingsHost {
 public:
     virtual ~IKivoFormHost() = default;
 

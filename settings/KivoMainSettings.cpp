@@ -3,6 +3,7 @@
 #include "settings/ChartSettingsForms.h"
 #include "settings/SettingsFactory.h"
 #include "settings/SettingsTextForms.h"
+#include "settings/UserSettingsGroups.h"
 #include "settings/layouts/LayoutContainer.h"
 
 #include "core/GlobalPaths.h"
@@ -205,6 +206,21 @@ bool TKivoFormSettings::registerGroup(TSettingsType scope, QString id, const QSt
     // A duplicate id is reported by the manager itself.
     settings->RegisterSettingsObj(owner ? owner : this, id, objectClass, apply, collect, descriptions, altId);
     return true;
+}
+
+bool TKivoFormSettings::registerNamedGroup(TSettingsType scope, const QString& id, const QString& objectClass,
+    const QStringList& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect)
+{
+    const std::vector<QByteArray> latin = [&] {
+        std::vector<QByteArray> l;
+        for (const QString& n : names)
+            l.push_back(n.toLatin1());
+        return l;
+    }();
+    std::vector<TAttribute> attributes;
+    for (const QByteArray& n : latin)
+        attributes.push_back({n.constData()});
+    return registerGroup(scope, id, objectClass, attributes, apply, collect);
 }
 
 // ---- scopes
@@ -874,117 +890,121 @@ void TKivoFormSettings::UnregisterContentFilter()
 
 // ---- view modes
 
+void RestoreViewModeValues(const TSVArray& values)
+{
+    IKivoFormHost* host = GetKivoFormHost();
+    if (!host)
+        return;
+    const TViewModeControls now = host->GetViewModeControls();
+    for (const TSettingValue& v : values) {
+        const QString& n = v.Name;
+        if (n == QLatin1String("FViewMode")) {
+            host->SetViewMode(StoredInt(v, 0));
+            host->ChangeViewClick();
+        } else if (n == QLatin1String("CycleNr")) {
+            host->SetCycleNumbers(false, StoredInt(v, 0));
+        } else if (n == QLatin1String("TCycleNr")) {
+            host->SetCycleNumbers(true, StoredInt(v, 0));
+        } else if (n == QLatin1String("AllCycles")) {
+            host->SetAllCycles(StoredBool(v, false));
+        } else if (n == QLatin1String("TAllCycles")) {
+            std::vector<bool> checks = host->GetViewModeControls().IntervalGroup;
+            if (!checks.empty()) {
+                checks[0] = StoredBool(v, false);
+                host->SetIntervalGroupChecks(checks, false);
+            }
+        } else if (n == QLatin1String("TCyclesGroups")) {
+            std::vector<bool> checks = host->GetViewModeControls().IntervalGroup;
+            if (checks.size() > 1) {
+                const std::vector<bool> read = ReadChecks(StoredString(v, {}), int(checks.size()) - 1);
+                std::copy(read.begin(), read.end(), checks.begin() + 1);
+                host->SetIntervalGroupChecks(checks, true);
+            }
+        } else if (n == QLatin1String("SIntervals")) {
+            host->SetSpectrumIntervalChecks(
+                ReadChecks(StoredString(v, QStringLiteral("-x")), int(now.SpectrumIntervals.size())));
+        } else if (n == QLatin1String("OnlyUsedWells")) {
+            host->SetOnlyUsedWells(StoredBool(v, false));
+        } else if (n == QLatin1String("ShowLegendInHeader")) {
+            host->SetLegendInHeader(StoredBool(v, false));
+        } else if (n == QLatin1String("DrawLegendInFirstCol")) {
+            host->SetLegendInFirstCol(StoredBool(v, false));
+        } else if (n == QLatin1String("ShowWellScan")) {
+            const bool show = StoredBool(v, false);
+            host->SetShowWellScan(show);
+            if (show)
+                host->BWellScanMClick();
+        } else if (n == QLatin1String("ShowSpectrumMV") || n == QLatin1String("ShowSpectrumTV")) {
+            const bool plate = n == QLatin1String("ShowSpectrumMV");
+            host->SetSpectrumSelection(plate, StoredInt(v, 0));
+            host->RGDataOrSpectrumChanged(plate);
+        } else if (n == QLatin1String("RowPositions")) {
+            const TReadList<int32_t> positions = ReadRowPositions(StoredString(v, {}));
+            ReportSkippedEntries(positions, kViewModesId, n);
+            TRows& rows = host->DisplayRows();
+            for (size_t j = 0; j < positions.Items.size() && int(j) < rows.Count(); ++j)
+                rows.SetPosition(int(j), positions.Items[j]);
+        } else if (n == QLatin1String("FMVZoomFactor")) {
+            host->SetZoomValue(StoredInt(v, 100));
+            host->ZoomValueChange();
+        }
+    }
+}
+
+void CollectViewModeValues(TSVArray& values)
+{
+    IKivoFormHost* host = GetKivoFormHost();
+    if (!host)
+        return;
+    const TViewModeControls c = host->GetViewModeControls();
+    for (TSettingValue& v : values) {
+        const QString& n = v.Name;
+        if (n == QLatin1String("FViewMode"))
+            v.Value = QVariant::fromValue<quint8>(quint8(std::clamp(c.ViewMode, 0, 255)));
+        else if (n == QLatin1String("CycleNr"))
+            v.Value = c.CycleNr;
+        else if (n == QLatin1String("TCycleNr"))
+            v.Value = c.TCycleNr;
+        else if (n == QLatin1String("AllCycles"))
+            v.Value = c.AllCycles;
+        else if (n == QLatin1String("TAllCycles"))
+            v.Value = !c.IntervalGroup.empty() && c.IntervalGroup[0];
+        else if (n == QLatin1String("TCyclesGroups"))
+            v.Value = c.IntervalGroup.size() > 1
+                ? CheckText(std::vector<bool>(c.IntervalGroup.begin() + 1, c.IntervalGroup.end()))
+                : QString();
+        else if (n == QLatin1String("SIntervals"))
+            v.Value = CheckText(c.SpectrumIntervals);
+        else if (n == QLatin1String("OnlyUsedWells"))
+            v.Value = c.OnlyUsedWells;
+        else if (n == QLatin1String("ShowLegendInHeader"))
+            v.Value = c.ShowLegendInHeader;
+        else if (n == QLatin1String("DrawLegendInFirstCol"))
+            v.Value = c.DrawLegendInFirstCol;
+        else if (n == QLatin1String("ShowWellScan"))
+            v.Value = c.ShowWellScan;
+        else if (n == QLatin1String("ShowSpectrumMV"))
+            v.Value = c.ShowSpectrumMV;
+        else if (n == QLatin1String("ShowSpectrumTV"))
+            v.Value = c.ShowSpectrumTV;
+        else if (n == QLatin1String("FMVZoomFactor"))
+            v.Value = c.ZoomFactor;
+        else if (n == QLatin1String("RowPositions")) {
+            std::vector<int32_t> positions;
+            for (const TRows::TRowInfo& row : host->DisplayRows().Rows())
+                positions.push_back(row.Position);
+            v.Value = RowPositionsText(positions);
+        }
+    }
+}
+
 void TKivoFormSettings::RegisterViewModeSettings()
 {
-    auto apply = [](const TSVArray& values) {
-        IKivoFormHost* host = GetKivoFormHost();
-        if (!host)
-            return;
-        const TViewModeControls now = host->GetViewModeControls();
-        for (const TSettingValue& v : values) {
-            const QString& n = v.Name;
-            if (n == QLatin1String("FViewMode")) {
-                host->SetViewMode(StoredInt(v, 0));
-                host->ChangeViewClick();
-            } else if (n == QLatin1String("CycleNr")) {
-                host->SetCycleNumbers(false, StoredInt(v, 0));
-            } else if (n == QLatin1String("TCycleNr")) {
-                host->SetCycleNumbers(true, StoredInt(v, 0));
-            } else if (n == QLatin1String("AllCycles")) {
-                host->SetAllCycles(StoredBool(v, false));
-            } else if (n == QLatin1String("TAllCycles")) {
-                std::vector<bool> checks = host->GetViewModeControls().IntervalGroup;
-                if (!checks.empty()) {
-                    checks[0] = StoredBool(v, false);
-                    host->SetIntervalGroupChecks(checks, false);
-                }
-            } else if (n == QLatin1String("TCyclesGroups")) {
-                std::vector<bool> checks = host->GetViewModeControls().IntervalGroup;
-                if (checks.size() > 1) {
-                    const std::vector<bool> read = ReadChecks(StoredString(v, {}), int(checks.size()) - 1);
-                    std::copy(read.begin(), read.end(), checks.begin() + 1);
-                    host->SetIntervalGroupChecks(checks, true);
-                }
-            } else if (n == QLatin1String("SIntervals")) {
-                host->SetSpectrumIntervalChecks(
-                    ReadChecks(StoredString(v, QStringLiteral("-x")), int(now.SpectrumIntervals.size())));
-            } else if (n == QLatin1String("OnlyUsedWells")) {
-                host->SetOnlyUsedWells(StoredBool(v, false));
-            } else if (n == QLatin1String("ShowLegendInHeader")) {
-                host->SetLegendInHeader(StoredBool(v, false));
-            } else if (n == QLatin1String("DrawLegendInFirstCol")) {
-                host->SetLegendInFirstCol(StoredBool(v, false));
-            } else if (n == QLatin1String("ShowWellScan")) {
-                const bool show = StoredBool(v, false);
-                host->SetShowWellScan(show);
-                if (show)
-                    host->BWellScanMClick();
-            } else if (n == QLatin1String("ShowSpectrumMV") || n == QLatin1String("ShowSpectrumTV")) {
-                const bool plate = n == QLatin1String("ShowSpectrumMV");
-                host->SetSpectrumSelection(plate, StoredInt(v, 0));
-                host->RGDataOrSpectrumChanged(plate);
-            } else if (n == QLatin1String("RowPositions")) {
-                const TReadList<int32_t> positions = ReadRowPositions(StoredString(v, {}));
-                ReportSkippedEntries(positions, kViewModesId, n);
-                TRows& rows = host->DisplayRows();
-                for (size_t j = 0; j < positions.Items.size() && int(j) < rows.Count(); ++j)
-                    rows.SetPosition(int(j), positions.Items[j]);
-            } else if (n == QLatin1String("FMVZoomFactor")) {
-                host->SetZoomValue(StoredInt(v, 100));
-                host->ZoomValueChange();
-            }
-        }
-    };
-    auto collect = [](TSVArray& values) {
-        IKivoFormHost* host = GetKivoFormHost();
-        if (!host)
-            return;
-        const TViewModeControls c = host->GetViewModeControls();
-        for (TSettingValue& v : values) {
-            const QString& n = v.Name;
-            if (n == QLatin1String("FViewMode"))
-                v.Value = QVariant::fromValue<quint8>(quint8(std::clamp(c.ViewMode, 0, 255)));
-            else if (n == QLatin1String("CycleNr"))
-                v.Value = c.CycleNr;
-            else if (n == QLatin1String("TCycleNr"))
-                v.Value = c.TCycleNr;
-            else if (n == QLatin1String("AllCycles"))
-                v.Value = c.AllCycles;
-            else if (n == QLatin1String("TAllCycles"))
-                v.Value = !c.IntervalGroup.empty() && c.IntervalGroup[0];
-            else if (n == QLatin1String("TCyclesGroups"))
-                v.Value = c.IntervalGroup.size() > 1
-                    ? CheckText(std::vector<bool>(c.IntervalGroup.begin() + 1, c.IntervalGroup.end()))
-                    : QString();
-            else if (n == QLatin1String("SIntervals"))
-                v.Value = CheckText(c.SpectrumIntervals);
-            else if (n == QLatin1String("OnlyUsedWells"))
-                v.Value = c.OnlyUsedWells;
-            else if (n == QLatin1String("ShowLegendInHeader"))
-                v.Value = c.ShowLegendInHeader;
-            else if (n == QLatin1String("DrawLegendInFirstCol"))
-                v.Value = c.DrawLegendInFirstCol;
-            else if (n == QLatin1String("ShowWellScan"))
-                v.Value = c.ShowWellScan;
-            else if (n == QLatin1String("ShowSpectrumMV"))
-                v.Value = c.ShowSpectrumMV;
-            else if (n == QLatin1String("ShowSpectrumTV"))
-                v.Value = c.ShowSpectrumTV;
-            else if (n == QLatin1String("FMVZoomFactor"))
-                v.Value = c.ZoomFactor;
-            else if (n == QLatin1String("RowPositions")) {
-                std::vector<int32_t> positions;
-                for (const TRows::TRowInfo& row : host->DisplayRows().Rows())
-                    positions.push_back(row.Position);
-                v.Value = RowPositionsText(positions);
-            }
-        }
-    };
     registerGroup(stTestrun, kViewModesId, QStringLiteral("TKivoForm"),
         {{"FViewMode"}, {"CycleNr"}, {"TCycleNr"}, {"AllCycles"}, {"TAllCycles"}, {"TCyclesGroups"}, {"SIntervals"},
             {"OnlyUsedWells"}, {"ShowLegendInHeader"}, {"DrawLegendInFirstCol"}, {"ShowWellScan"}, {"ShowSpectrumMV"},
             {"ShowSpectrumTV"}, {"RowPositions"}, {"FMVZoomFactor", false}},
-        apply, collect);
+        RestoreMainFormSettings, CollectMainFormSettings);
 }
 
 void TKivoFormSettings::UnregisterViewModes()

@@ -19,6 +19,7 @@
 
 namespace kivo {
 
+class ISettingsGridView;
 class TProcessChain;
 
 // Test-run ids: "_" and ID1 of the scope id appended; the last "_" and what follows removed (an id without "_"
@@ -71,8 +72,17 @@ public:
     void DeleteTestRunSettings(const QString& testRunNo, int flag) override;
 
     // ---- registration
-    void RegisterWindowSettings() override { }
-    void RegisterUserSettings() override { }
+    // The main window and navigation panel groups of the Windows user (settings/UserSettingsGroups).
+    void RegisterWindowSettings() override;
+    // The navigation panel's floating form, registered while the panel floats.
+    void RegisterFloatFormSettings();
+    void UnregisterFloatForm();
+    // The program user's groups; nothing while the user scope is not open.
+    void RegisterUserSettings() override;
+    void RegisterTableColumnSettings();
+    // A grid view's columns ("PositionList", "SortedCols", "FilteredCols", "GroupedCols").
+    void RegisterGridViewSettings(ISettingsGridView* view, TSettingsType scope);
+    void UnregisterGridViewSettings(ISettingsGridView* view, TSettingsType scope);
     void RegisterTestRunSettings(const QString& testRunNo, bool keepRowMode) override;
     void RegisterViewModeSettings() override;
     void UnregisterViewModes() override;
@@ -106,6 +116,8 @@ private:
     bool registerGroup(TSettingsType scope, QString id, const QString& objectClass,
         const std::vector<TAttribute>& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect,
         const QString& altId = QString(), const void* owner = nullptr);
+    bool registerNamedGroup(TSettingsType scope, const QString& id, const QString& objectClass,
+        const QStringList& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect);
     // Test-run ids with the suffix; empty while the test-run scope is closed.
     QString testRunGroupId(const QString& id) const;
     void detachTestRun(const QString& id);

@@ -8,6 +8,8 @@
 #include "core/Manager.h"
 #include "settings/SettingsContracts.h"
 
+#include "output/OutputContracts.h"
+
 #include <QObject>
 
 #include <memory>
@@ -23,6 +25,8 @@ public:
     virtual std::unique_ptr<IOptionsForm> CreateProgramOptionsDialog() = 0;
     virtual std::unique_ptr<IOptionsForm> CreateSpectrumSettingsDialog() = 0;
     virtual std::unique_ptr<IOptionsForm> CreateCSVSettingsDialog() = 0;
+    // The Excel export settings dialog (the output contract's); none: the output factory's is used.
+    virtual std::unique_ptr<IOptionsDialog> CreateExcelSettingsDialog() { return nullptr; }
     virtual std::unique_ptr<ITemplateDialog> CreateTemplateDialog(
         const QString& name, bool hasCycles, TMessTypID messTyp, TTemplateDialogMode mode)
         = 0;

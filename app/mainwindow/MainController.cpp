@@ -568,9 +568,6 @@ void TMainController::ResetViews()
 void TMainController::ShowEmptyState(bool executeOnly)
 {
     Q_UNUSED(executeOnly);
-    // The user's scope may be new (start, another user, Close All): the template buttons are the user's.
-    if (m_templates)
-        m_templates->Buttons().RegisterSettings();
     frame().SetWorkingAreaVisible(false);
     frame().SetZoomText(QStringLiteral("100%"));
     frame().SetTestRunInfo({});

@@ -5,6 +5,7 @@
 #include "app/mainwindow/MainController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/TemplateCommands.h"
+#include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
@@ -375,6 +376,30 @@ void TMainFormHost::CBS3DChanged()
 {
     if (m_chartOptions.Show3DChanged)
         m_chartOptions.Show3DChanged();
+}
+
+void TMainFormHost::CollectTemplateButtons(QString& names, QString& captions) const
+{
+    const TTemplateButtons& buttons = m_main.Templates().Buttons();
+    names = buttons.CollectNames();
+    captions = buttons.CollectCaptions();
+}
+
+void TMainFormHost::RecreateTemplateButtons(const QString& names, const QString& captions)
+{
+    m_main.Templates().Buttons().RestoreTemplateButtons(names, captions);
+}
+
+QStringList TMainFormHost::GetMRUList() const
+{
+    return m_main.Lifecycle().Mru().Entries();
+}
+
+void TMainFormHost::SetMRUList(const QStringList& newestFirst)
+{
+    TMruList& list = m_main.Lifecycle().Mru();
+    list.SetEntries(newestFirst);
+    m_main.FillMruMenu(list.Entries());
 }
 
 } // namespace kivo

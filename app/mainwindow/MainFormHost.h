@@ -95,7 +95,50 @@ public:
     void EditTemplateButton(int32_t index) override;
     void DeleteTemplateButton(int32_t index) override;
 
+    // ---- window and user settings: the template buttons and the last opened runs are the controller's; the
+    // window's own place, panel, bars and print parts are asked of the part the main form sets (none: defaults).
+    void SetWindowPart(IKivoWindowSettingsHost* part) { m_windowPart = part; }
+    void CollectTemplateButtons(QString& names, QString& captions) const override;
+    void RecreateTemplateButtons(const QString& names, const QString& captions) override;
+    QStringList GetMRUList() const override;
+    void SetMRUList(const QStringList& newestFirst) override;
+    TWindowPlacement GetWindowPlacement() const override { return part().GetWindowPlacement(); }
+    void SetWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height) override
+    {
+        part().SetWindowBounds(left, top, width, height);
+    }
+    void SetWindowState(int32_t state) override { part().SetWindowState(state); }
+    void ApplyRowOptions() override { part().ApplyRowOptions(); }
+    void ApplyDisplayOptions() override { part().ApplyDisplayOptions(); }
+    void ApplyMenuStyle() override { part().ApplyMenuStyle(); }
+    QString SetColorScheme(const QString& name) override { return part().SetColorScheme(name); }
+    QString GetColorScheme() const override { return part().GetColorScheme(); }
+    bool GetFixToolBar() const override { return part().GetFixToolBar(); }
+    void SetFixToolBar(bool down) override { part().SetFixToolBar(down); }
+    bool GetNavigationPanel(TDockPanelState& state) const override { return part().GetNavigationPanel(state); }
+    void SetNavigationPanelVisible(bool visible) override { part().SetNavigationPanelVisible(visible); }
+    bool DockNavigationPanel(const QString& parent, int32_t type, int32_t index) override
+    {
+        return part().DockNavigationPanel(parent, type, index);
+    }
+    void FloatNavigationPanel() override { part().FloatNavigationPanel(); }
+    void SetNavigationPanelBounds(int32_t left, int32_t top, int32_t width, int32_t height) override
+    {
+        part().SetNavigationPanelBounds(left, top, width, height);
+    }
+    void SetNavigationPanelAutoHide(bool autoHide) override { part().SetNavigationPanelAutoHide(autoHide); }
+    bool GetShowKMandVmax() const override { return part().GetShowKMandVmax(); }
+    void SetShowKMandVmax(bool show) override { part().SetShowKMandVmax(show); }
+    void DecimalSeparatorChanged() override { part().DecimalSeparatorChanged(); }
+    void UpdateEntryFieldSeparators() override { part().UpdateEntryFieldSeparators(); }
+    QString SaveHeaderFooter(bool header) const override { return part().SaveHeaderFooter(header); }
+    void LoadHeaderFooter(bool header, const QString& xmlText) override { part().LoadHeaderFooter(header, xmlText); }
+    bool GetShowMarginLines() const override { return part().GetShowMarginLines(); }
+    void SetShowMarginLines(bool show) override { part().SetShowMarginLines(show); }
+
 private:
+    IKivoWindowSettingsHost& part() const { return m_windowPart ? *m_windowPart : m_noWindowPart; }
+
     TMainController& m_main;
     IPlateViewController& m_plate;
     ITableViewController& m_table;
@@ -103,6 +146,8 @@ private:
     TViewModeControls m_controls;
     int32_t m_rowAssignMode = 0;
     TChartOptionHooks m_chartOptions;
+    IKivoWindowSettingsHost* m_windowPart = nullptr;
+    mutable IKivoWindowSettingsHost m_noWindowPart;
     std::unique_ptr<TScopedInstall<IKivoFormHost>> m_install;
 };
 

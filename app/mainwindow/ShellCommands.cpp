@@ -189,7 +189,11 @@ void TShellCommands::FileExportSettingsClick()
 
 void TShellCommands::ExcelExportSettingsClick()
 {
-    if (std::unique_ptr<IOptionsDialog> dialog = GetOutputFactory()->CreateExcelSettingsDialog())
+    // The settings' own dialog where one is built, else the output's.
+    std::unique_ptr<IOptionsDialog> dialog = GetSettingsFactory()->CreateExcelSettingsDialog();
+    if (!dialog)
+        dialog = GetOutputFactory()->CreateExcelSettingsDialog();
+    if (dialog)
         dialog->ShowModalDialog({});
 }
 

@@ -2,16 +2,11 @@
 
 #include "core/GlobalPaths.h"
 #include "core/ProgramOptions.h"
-#include "core/SettingsManager.h"
 #include "core/StringUtils.h"
 
 namespace kivo {
 
 namespace {
-
-const QString GroupId = QStringLiteral("TemplateButtons");
-const QString NamesAttribute = QStringLiteral("TemplateNames");
-const QString CaptionsAttribute = QStringLiteral("TemplateButtonNames");
 
 QString joined(const std::vector<TTemplateButton>& buttons, QString TTemplateButton::*field)
 {
@@ -31,7 +26,6 @@ TTemplateButtons::TTemplateButtons(QObject* parent)
 
 TTemplateButtons::~TTemplateButtons()
 {
-    UnregisterSettings();
     UnregisterValidObject(this);
 }
 
@@ -141,54 +135,9 @@ void TTemplateButtons::RestoreTemplateButtons(const QString& names, const QStrin
         while (Count() > 0)
             DeleteTemplateButton(0);
         for (int i = 0; i < nameList.size(); ++i)
-            AddTemplateButton(nameList[i], captionList.value(i));
+            AddTemplateButton(nameList[i], i < captionList.size() ? captionList[i] : nameList[i]);
     }
     emit Changed();
-}
-
-bool TTemplateButtons::RegisterSettings()
-{
-    ISettingsManager* settings = GetSettingsManager();
-    if (!settings)
-        return false;
-    const TIDString scopeId = settings->GetScopeId(stZEPUser);
-    if (scopeId.ID1.isEmpty())
-        return false;
-    const TApplySettingsProc apply = [this](const TSVArray& values) {
-        QString names;
-        QString captions;
-        for (const TSettingValue& value : values) {
-            if (value.Name == NamesAttribute)
-                names = value.Value.toString();
-            else if (value.Name == CaptionsAttribute)
-                captions = value.Value.toString();
-        }
-        if (!names.trimmed().isEmpty())
-            RestoreTemplateButtons(names, captions);
-    };
-    const TCollectSettingsProc collect = [this](TSVArray& values) {
-        for (TSettingValue& value : values) {
-            if (value.Name == NamesAttribute)
-                value.Value = CollectNames();
-            else if (value.Name == CaptionsAttribute)
-                value.Value = CollectCaptions();
-        }
-    };
-    const TSettingDescriptions descriptions {
-        {NamesAttribute, stZEPUser, scopeId}, {CaptionsAttribute, stZEPUser, scopeId}};
-    const TRegisterResult result = settings->RegisterSettingsObj(
-        this, GroupId, QStringLiteral("TKivoForm"), apply, collect, descriptions, QString());
-    m_registered = result == rrRegistered || result == rrReattached;
-    return m_registered;
-}
-
-void TTemplateButtons::UnregisterSettings()
-{
-    if (!m_registered)
-        return;
-    m_registered = false;
-    if (ISettingsManager* settings = SettingsManagerInstance().Peek())
-        settings->DetachObject(GroupId, QString());
 }
 
 } // namespace kivo

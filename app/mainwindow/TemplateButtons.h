@@ -1,8 +1,8 @@
 #pragma once
 // The user's template buttons ("quick start buttons"): at most six, each bound to one template and showing one of
 // six button images. The ribbon and the classic button row show them through this model and follow its change
-// signal; a button's index is its tag. The list is the program user's: collected into and restored from the
-// settings group "TemplateButtons", whose two attributes join the names and the captions with ";".
+// signal; a button's index is its tag. The list is the program user's: the settings group "TemplateButtons"
+// (settings/UserSettingsGroups) collects and restores it through the form host, joining names and captions with ";".
 
 #include <QObject>
 #include <QString>
@@ -70,12 +70,8 @@ public:
     QString CollectNames() const;
     QString CollectCaptions() const;
     // Nothing when the names text gives no list; otherwise every button goes and each non-empty name is added with
-    // the caption at its position.
+    // the caption at its position, or its name where the captions text is shorter.
     void RestoreTemplateButtons(const QString& names, const QString& captions);
-
-    // The "TemplateButtons" group of the program user's scope; false when the scope is not open.
-    bool RegisterSettings();
-    void UnregisterSettings();
 
 signals:
     void Changed();
@@ -86,7 +82,6 @@ private:
     // The templates the last menu update listed: a button added later is enabled by them.
     QStringList m_listed;
     bool m_runSigned = false;
-    bool m_registered = false;
 };
 
 } // namespace kivo

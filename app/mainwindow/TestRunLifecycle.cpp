@@ -584,6 +584,9 @@ bool TTestRunLifecycle::OpenRecentEntry(const QString& entry)
 
 void TTestRunLifecycle::ShowMainWindow()
 {
+    // The window's place and look come back once it shows.
+    if (IKivoFormSettings* settings = GetKivoFormSettings())
+        settings->RegisterWindowSettings();
     UpdateWindowState(true);
 }
 

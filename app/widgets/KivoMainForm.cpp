@@ -36,6 +36,7 @@
 #include "app/widgets/RibbonBar.h"
 #include "app/widgets/TreeViewControl.h"
 #include "app/widgets/ViewWindowsWiring.h"
+#include "app/widgets/WindowSettingsPart.h"
 #include "app/widgets/WorkflowTreeView.h"
 #include "app/widgets/WorkingPageWidgets.h"
 #include "app/widgets/WorkingPagesRefresh.h"
@@ -356,6 +357,9 @@ void TKivoForm::InstallShellCommands()
 {
     m_shellWindow = std::make_unique<TKivoShellWindow>(*this);
     m_shell = std::make_unique<TShellCommands>(*m_shellWindow, m_controller->Closer(), m_controller->Lifecycle());
+    m_windowSettings = std::make_unique<TKivoWindowSettingsPart>(*this, *m_shellWindow);
+    if (auto* host = dynamic_cast<TMainFormHost*>(&m_controller->FormHost()))
+        host->SetWindowPart(m_windowSettings.get());
     CommandDispatcher = [this](const QString& id) {
         if (!RunShellCommand(id))
             m_controller->RunCommand(id);

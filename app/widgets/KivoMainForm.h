@@ -42,6 +42,7 @@ class TChartSettingsGroups;
 class TCommandRegistry;
 class TMainCommandBars;
 class IShellWindow;
+class TKivoWindowSettingsPart;
 class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
@@ -130,6 +131,8 @@ public:
     // F1 shows the help topic of the focused control, else of the active page; the help file by default.
     std::function<void(int context)> ShowHelp;
     int FocusedHelpContext() const;
+    // None until the first print.
+    IPrintRun* MadePrintRun() const { return m_printRun.get(); }
     // The view refresh's side of the working pages.
     TWorkingPagesRefresh& PagesRefresh() const { return *m_pagesRefresh; }
     // The plate's Excel export asks the workflow tree's selection here (empty: nothing is exported).
@@ -274,6 +277,7 @@ private:
     std::unique_ptr<TMainController> m_controller;
     std::unique_ptr<TShellKeys> m_keys;
     std::unique_ptr<IShellWindow> m_shellWindow;
+    std::unique_ptr<TKivoWindowSettingsPart> m_windowSettings;
     std::unique_ptr<TShellCommands> m_shell;
     std::unique_ptr<TOpenTestForm> m_manager;
     std::unique_ptr<TViewWindowsWiring> m_viewWindows;

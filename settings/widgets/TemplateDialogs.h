@@ -180,6 +180,11 @@ public:
         const QString& name, bool hasCycles, TMessTypID messTyp, TTemplateDialogMode mode) override;
     std::unique_ptr<IManageTemplatesDialog> CreateManageTemplatesDialog() override;
     std::unique_ptr<IManageTemplateButtonsDialog> CreateManageTemplateButtonsDialog(QObject* mainForm) override;
+    // The option dialogs (settings/widgets/OptionsForms).
+    std::unique_ptr<IOptionsForm> CreateProgramOptionsDialog() override;
+    std::unique_ptr<IOptionsForm> CreateSpectrumSettingsDialog() override;
+    std::unique_ptr<IOptionsForm> CreateCSVSettingsDialog() override;
+    std::unique_ptr<IOptionsDialog> CreateExcelSettingsDialog() override;
 };
 
 // Makes TSettingsWidgetsFactory the program's settings factory (start-up; an installed one stays in front).

@@ -2,7 +2,6 @@
 
 #include "core/GlobalPaths.h"
 #include "core/ProgramOptions.h"
-#include "core/SettingsManager.h"
 
 #include <QSignalSpy>
 
@@ -19,60 +18,6 @@ QStringList names(const TTemplateButtons& buttons)
         list << button.TemplateName;
     return list;
 }
-
-// The settings manager as the buttons' group sees it: the user scope open, one registration kept.
-class OneGroupSettings : public ISettingsManager {
-public:
-    TIDString UserScope {QStringLiteral("OPERATOR1"), QString()};
-    QString Id;
-    QString ObjectClass;
-    TApplySettingsProc Apply;
-    TCollectSettingsProc Collect;
-    TSettingDescriptions Descriptions;
-    QStringList Detached;
-
-    TRegisterResult RegisterSettingsObj(const void*, const QString& id, const QString& objectClass,
-        const TApplySettingsProc& apply, const TCollectSettingsProc& collect, const TSettingDescriptions& descriptions,
-        const QString&) override
-    {
-        Id = id;
-        ObjectClass = objectClass;
-        Apply = apply;
-        Collect = collect;
-        Descriptions = descriptions;
-        return rrRegistered;
-    }
-    TIDString GetScopeId(TSettingsType scope) const override { return scope == stZEPUser ? UserScope : TIDString {}; }
-    bool DetachObject(const QString& id, const QString&) override
-    {
-        Detached << id;
-        return true;
-    }
-    void SaveTestrunLayoutAssignment(TSettingsType, const TIDString&) override { }
-    bool CloseScope(TSettingsType, const QString&, bool) override { return true; }
-    void DeleteScopeSettings(TSettingsType, const TIDString&, bool) override { }
-    void CollectScopeValues(TSettingsType) override { }
-    std::optional<QStringList> GetSettingsDocumentLines(TSettingsType, const TIDString&) override { return {}; }
-    bool HasValidSettingsDocument(TSettingsType, const TIDString&) override { return false; }
-    bool IsObjectRegistered(const QString&, const QString&) override { return false; }
-    void UnregisterAllObjects() override { }
-    void SetScopeId(TSettingsType, const TIDString&) override { }
-    void UnloadScope(TSettingsType, const TIDString&) override { }
-    void SaveTestrunLayoutIfChanged(int32_t) override { }
-    void SaveScopeValues(TSettingsType, const TIDString&, bool, const QString&) override { }
-    void SaveObjectToAllScopes(const QString&, const QString&, const QString&) override { }
-    void ImportSettingsText(TSettingsType, const TIDString&, const QString&) override { }
-    bool RebindSettingsObj(
-        const QString&, const QString&, const void*, const TApplySettingsProc&, const TCollectSettingsProc&) override
-    {
-        return false;
-    }
-    void ApplyScopeValues(TSettingsType) override { }
-    bool UnregisterSettingsObj(const QString&) override { return false; }
-
-private:
-    TScopedInstall<ISettingsManager> m_install {SettingsManagerInstance(), this};
-};
 
 } // namespace
 
@@ -128,7 +73,7 @@ TEST(TemplateButtons, RestoreSplitsNamesAndCaptionsByPosition)
     } cases[] = {
         {";A;B", ";First;Second", {"A", "B"}, {"First", "Second"}},
         {";A;;B", ";x;y;z", {"A", "B"}, {"x", "z"}}, // an empty name adds nothing, its caption is skipped
-        {";A;B", ";only", {"A", "B"}, {"only", ""}},
+        {";A;B", ";only", {"A", "B"}, {"only", "B"}}, // a missing caption reads as the template's name
         {"A", "", {"A"}, {""}},
     };
     for (const auto& c : cases) {
@@ -188,36 +133,30 @@ TEST(TemplateButtons, EnabledByTheListedTemplatesAndCaptionsByTheOption)
     SetProgramOptions(before);
 }
 
-TEST(TemplateButtons, TheUserGroupRestoresAndCollectsBothTexts)
+TEST(TemplateButtons, RestoreAndCollectBothTexts)
 {
-    OneGroupSettings settings;
-    {
-        TTemplateButtons buttons;
-        ASSERT_TRUE(buttons.RegisterSettings());
-        EXPECT_EQ(settings.Id, QStringLiteral("TemplateButtons"));
-        ASSERT_EQ(settings.Descriptions.size(), 2u);
-        EXPECT_EQ(settings.Descriptions[0].Name, QStringLiteral("TemplateNames"));
-        EXPECT_EQ(settings.Descriptions[1].Name, QStringLiteral("TemplateButtonNames"));
-        EXPECT_EQ(settings.Descriptions[0].Scope, stZEPUser);
-
-        settings.Apply({{QStringLiteral("TemplateNames"), QStringLiteral(";A;B")},
-            {QStringLiteral("TemplateButtonNames"), QStringLiteral(";One;Two")}});
-        EXPECT_EQ(names(buttons), QStringList({"A", "B"}));
-        // Blank names leave the buttons as they are.
-        settings.Apply({{QStringLiteral("TemplateNames"), QStringLiteral("  ")}});
-        EXPECT_EQ(buttons.Count(), 2);
-
-        buttons.DeleteTemplateButton(0);
-        TSVArray values {
-            {QStringLiteral("TemplateNames"), QString()}, {QStringLiteral("TemplateButtonNames"), QString()}};
-        settings.Collect(values);
-        EXPECT_EQ(values[0].Value.toString(), QStringLiteral(";B"));
-        EXPECT_EQ(values[1].Value.toString(), QStringLiteral(";Two"));
-    }
-    EXPECT_EQ(settings.Detached, QStringList({"TemplateButtons"}));
-
-    // The user scope closed: nothing registers.
-    settings.UserScope = {};
     TTemplateButtons buttons;
-    EXPECT_FALSE(buttons.RegisterSettings());
+    const struct {
+        const char* names;
+        const char* captions;
+        QStringList templates;
+        QStringList shown;
+    } rows[] = {
+        {";A;B", ";One;Two", {"A", "B"}, {"One", "Two"}},
+        // More names than captions: a missing caption reads as the template's name.
+        {";A;B;C", ";One", {"A", "B", "C"}, {"One", "B", "C"}},
+        {"C;B;A;", "", {"C", "B", "A"}, {"", "B", "A"}}, // an empty text is one empty caption
+    };
+    for (const auto& row : rows) {
+        buttons.RestoreTemplateButtons(QString::fromLatin1(row.names), QString::fromLatin1(row.captions));
+        EXPECT_EQ(names(buttons), row.templates) << row.names;
+        QStringList captions;
+        for (const TTemplateButton& button : buttons.Buttons())
+            captions << button.Caption;
+        EXPECT_EQ(captions, row.shown) << row.names;
+    }
+    ASSERT_EQ(buttons.Count(), 3);
+    buttons.DeleteTemplateButton(0);
+    EXPECT_EQ(buttons.CollectNames(), QStringLiteral(";B;A"));
+    EXPECT_EQ(buttons.CollectCaptions(), QStringLiteral(";B;A"));
 }
