@@ -147,9 +147,6 @@ void TSpectrumCurveController::InitAxes(bool reg)
         x.Axis->SetAutomatic(true);
         x.Axis->SetTitle(x.Title);
     }
-    // The signals go on their own axes in bands; the chart's plain left axis would stand over them unused.
-    if (Chart)
-        Chart->LeftAxis()->SetVisible(false);
     if (reg) {
         if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
             registry->RegisterSpectrumAxis(XAxis.get(), true);
