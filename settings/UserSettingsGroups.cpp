@@ -341,6 +341,26 @@ void RestoreMainFormSettings(const TSVArray& values)
 
 // ---- navigation panel and float form
 
+namespace {
+
+// The bounds both panel groups store; false for any other attribute.
+bool collectPanelBounds(TSettingValue& v, const TDockPanelState& s)
+{
+    if (isAttr(v, "Width"))
+        v.Value = s.Width;
+    else if (isAttr(v, "Heigth"))
+        v.Value = s.Height;
+    else if (isAttr(v, "Top"))
+        v.Value = s.Top;
+    else if (isAttr(v, "Left"))
+        v.Value = s.Left;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
 void CollectNavigationPanel(TSVArray& values)
 {
     IKivoFormHost* host = GetKivoFormHost();
@@ -348,15 +368,9 @@ void CollectNavigationPanel(TSVArray& values)
     if (!host || !host->GetNavigationPanel(s))
         return;
     for (TSettingValue& v : values) {
-        if (isAttr(v, "Width"))
-            v.Value = s.Width;
-        else if (isAttr(v, "Heigth"))
-            v.Value = s.Height;
-        else if (isAttr(v, "Top"))
-            v.Value = s.Top;
-        else if (isAttr(v, "Left"))
-            v.Value = s.Left;
-        else if (isAttr(v, "AutoHide"))
+        if (collectPanelBounds(v, s))
+            continue;
+        if (isAttr(v, "AutoHide"))
             v.Value = s.AutoHide;
         else if (isAttr(v, "DockIndex"))
             v.Value = s.DockIndex;
@@ -413,16 +427,8 @@ void CollectFloatForm(TSVArray& values)
     TDockPanelState s;
     if (!host || !host->GetNavigationPanel(s))
         return;
-    for (TSettingValue& v : values) {
-        if (isAttr(v, "Width"))
-            v.Value = s.Width;
-        else if (isAttr(v, "Heigth"))
-            v.Value = s.Height;
-        else if (isAttr(v, "Top"))
-            v.Value = s.Top;
-        else if (isAttr(v, "Left"))
-            v.Value = s.Left;
-    }
+    for (TSettingValue& v : values)
+        collectPanelBounds(v, s);
 }
 
 void RestoreFloatForm(const TSVArray& values)

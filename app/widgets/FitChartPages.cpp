@@ -408,6 +408,21 @@ void TFitChartPage::setChartControlsEnabled(bool enabled)
     Results->setEnabled(enabled);
 }
 
+void TFitChartPage::SetTabChain(std::initializer_list<QWidget*> own)
+{
+    QWidget* previous = Groups->Combo;
+    const auto chain = [this, &previous](QWidget* next) {
+        setTabOrder(previous, next);
+        previous = next;
+    };
+    for (QWidget* next : std::initializer_list<QWidget*> {Groups->SelectAll, Groups->DeselectAll, AxisSettings,
+             CurveSettings, ShowLegend, LegendPos, Crosshair, ZoomIn, ZoomOut, ZoomNormal, ErrorBars, Results, LockData,
+             LockCurve, XValue, YValue})
+        chain(next);
+    for (QWidget* next : own)
+        chain(next);
+}
+
 void TFitChartPage::Filled(const TFitFillResult& result)
 {
     Groups->Apply(result.Layout.GroupSelection ? result.Selection : std::nullopt);
@@ -547,13 +562,7 @@ TStandardCurvePage::TStandardCurvePage(IStandardsCurveController& controller, QW
         });
     }
 
-    QWidget* previous = Groups->Combo;
-    for (QWidget* next : std::initializer_list<QWidget*> {Groups->SelectAll, Groups->DeselectAll, AxisSettings,
-             CurveSettings, ShowLegend, LegendPos, Crosshair, ZoomIn, ZoomOut, ZoomNormal, ErrorBars, Results, LockData,
-             LockCurve, XValue, YValue, EcIcValue, Chart}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
+    SetTabChain({EcIcValue, Chart});
     EcIcCaption->setVisible(false);
     EcIcValue->setVisible(false);
 }
@@ -727,13 +736,7 @@ TEnzymeCurvePage::TEnzymeCurvePage(const std::vector<ISaturationCurveController*
                 c->SetCrosshairLockToData(toData);
     });
 
-    QWidget* previous = Groups->Combo;
-    for (QWidget* next : std::initializer_list<QWidget*> {Groups->SelectAll, Groups->DeselectAll, AxisSettings,
-             CurveSettings, ShowLegend, LegendPos, Crosshair, ZoomIn, ZoomOut, ZoomNormal, ErrorBars, Results, LockData,
-             LockCurve, XValue, YValue, Previous, Next}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
+    SetTabChain({Previous, Next});
     Previous->setVisible(false);
     Next->setVisible(false);
 }

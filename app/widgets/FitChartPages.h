@@ -114,6 +114,8 @@ protected:
         std::function<ICurvePlotController*()> controller, QWidget* parent);
     // Lays out the rows; the charts' area goes below them.
     void BuildRows(QVBoxLayout& layout, QWidget* extra);
+    // Tab order: the group selection, the shared controls and read-outs, then the page's own.
+    void SetTabChain(std::initializer_list<QWidget*> own);
     // A refill ended: the controls, the empty text and the group selection follow.
     void Filled(const TFitFillResult& result);
     void setChartControlsEnabled(bool enabled);
