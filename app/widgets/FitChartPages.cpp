@@ -149,7 +149,7 @@ void TFitGroupSelector::Apply(const std::optional<TGroupSelection>& selection)
     } else {
         QWidget* inner = Boxes->widget();
         size_t next = 0;
-        for (const TGroupCheckBox& spec : selection->Boxes) {
+        for (const TGroupCheckBox& item : selection->Boxes) {
             QCheckBox* box = next < CheckBoxes.size() ? CheckBoxes[next] : nullptr;
             if (!box) {
                 box = new QCheckBox(inner);
@@ -160,19 +160,19 @@ void TFitGroupSelector::Apply(const std::optional<TGroupSelection>& selection)
                 });
             }
             ++next;
-            box->setProperty("kivoGroup", spec.GroupIndex);
-            box->setObjectName(Boxes->objectName() + QString::number(spec.GroupIndex));
-            box->setText(spec.Caption);
-            box->setChecked(spec.Checked);
+            box->setProperty("kivoGroup", item.GroupIndex);
+            box->setObjectName(Boxes->objectName() + QString::number(item.GroupIndex));
+            box->setText(item.Caption);
+            box->setChecked(item.Checked);
             // The group letter's content colour.
             TBrushStyle brush {};
-            const QColor colour = ToQColor(GetContentColor(LettersToNumber(spec.Caption), brush));
+            const QColor colour = ToQColor(GetContentColor(LettersToNumber(item.Caption), brush));
             QPalette palette = box->palette();
             palette.setColor(QPalette::WindowText, colour.darker(130));
             box->setPalette(palette);
             // The boxes' places as laid out, a little wider where the caption needs it.
             const int width = std::max(40, box->sizeHint().width());
-            box->setGeometry(spec.Left, std::max(0, spec.Top + 3), width, std::max(12, box->sizeHint().height()));
+            box->setGeometry(item.Left, std::max(0, item.Top + 3), width, std::max(12, box->sizeHint().height()));
             box->show();
         }
         while (CheckBoxes.size() > next) {
