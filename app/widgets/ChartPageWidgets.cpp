@@ -664,8 +664,10 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     });
     connect(CommentAction, &QAction::triggered, this,
         [this] { m_controller.InsertCommentAtMouse(Chart->mapToGlobal(m_popupAt)); });
-    connect(zoomIn, &QAction::triggered, this, [this] { ZoomChart(&m_controller, true, QPointF(m_popupAt)); });
-    connect(zoomOut, &QAction::triggered, this, [this] { ZoomChart(&m_controller, false, QPointF(m_popupAt)); });
+    connect(zoomIn, &QAction::triggered, this,
+        [this] { ZoomChart(&m_controller, true, QPointF(Chart->mapToGlobal(m_popupAt))); });
+    connect(zoomOut, &QAction::triggered, this,
+        [this] { ZoomChart(&m_controller, false, QPointF(Chart->mapToGlobal(m_popupAt))); });
     connect(zoomNormal, &QAction::triggered, this, [this] { ResetChartZoom(&m_controller, {}); });
     connect(LegendAction, &QAction::triggered, this, [this] { m_controller.ShowCurvesSettingsDialog(true); });
 
