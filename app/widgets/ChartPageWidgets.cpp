@@ -133,6 +133,23 @@ TChartControlRow MakeChartControlRow(QWidget& page, std::function<ICurvePlotCont
 
 } // namespace
 
+void RouteChartMouse(TChart* chart, const std::function<ICurvePlotController*()>& controller)
+{
+    if (!chart)
+        return;
+    chart->OnMouseDown = [controller](int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        RouteChartMouseDown(controller(), x, y, button, modifiers);
+    };
+    chart->OnMouseMove = [controller](int x, int y) {
+        if (ICurvePlotController* c = controller())
+            c->ChartMouseMove(x, y);
+    };
+    chart->OnMouseUp = [controller](int, int, Qt::MouseButton) {
+        if (ICurvePlotController* c = controller())
+            c->ChartMouseUp();
+    };
+}
+
 TChartControlRow BuildChartControlRow(
     QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller)
 {
@@ -324,14 +341,7 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     Chart->setObjectName(QStringLiteral("SignalCurve"));
     layout->addWidget(Chart, 1);
 
-    // The chart's mouse goes to its controller; the middle button acts as Shift.
-    if (TChart* chart = controller.GetChart()) {
-        chart->OnMouseDown = [this](int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-            RouteChartMouseDown(&m_controller, x, y, button, modifiers);
-        };
-        chart->OnMouseMove = [this](int x, int y) { m_controller.ChartMouseMove(x, y); };
-        chart->OnMouseUp = [this](int, int, Qt::MouseButton) { m_controller.ChartMouseUp(); };
-    }
+    RouteChartMouse(controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
     Chart->setContextMenuPolicy(Qt::CustomContextMenu);
     Popup = new QMenu(this);
     Popup->setObjectName(QStringLiteral("SignalCurvePopUp"));
@@ -630,15 +640,9 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
         Chart = new QWidget(this);
     layout->addWidget(Chart, 1);
 
-    // The chart's mouse goes to its controller; the middle button acts as Shift.
-    if (TChart* chart = controller.GetChart()) {
-        chart->OnMouseDown = [this](int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-            RouteChartMouseDown(&m_controller, x, y, button, modifiers);
-        };
-        chart->OnMouseMove = [this](int x, int y) { m_controller.ChartMouseMove(x, y); };
-        chart->OnMouseUp = [this](int, int, Qt::MouseButton) { m_controller.ChartMouseUp(); };
+    RouteChartMouse(controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
+    if (TChart* chart = controller.GetChart())
         chart->setContextMenuPolicy(Qt::CustomContextMenu);
-    }
     Popup = new QMenu(this);
     AddAction = Popup->addAction(tr("&Add Wavelength"));
     RemoveAction = Popup->addAction(tr("&Remove Wavelength"));

@@ -27,6 +27,8 @@ class QVBoxLayout;
 
 namespace kivo {
 
+class TChart;
+
 // Draws through TStandardsCurveController (BuildAxes, AddGroupCurve); any other controller draws nothing.
 class TFitChartSink : public IFitChartSink {
 public:
@@ -46,6 +48,8 @@ struct TChartControlRow {
     QPushButton* ZoomOut = nullptr;
     QPushButton* ZoomNormal = nullptr;
 };
+// The chart's mouse to the controller the getter gives at each use (nil: nothing); the middle button acts as Shift.
+void RouteChartMouse(TChart* chart, const std::function<ICurvePlotController*()>& controller);
 // The row added to the page's layout, acting on the controller the getter gives at each use (nil: nothing).
 TChartControlRow BuildChartControlRow(
     QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller);

@@ -489,18 +489,7 @@ void TFitChartPage::routeChartMouse(TChart* plot, const std::function<ICurvePlot
 {
     if (!plot)
         return;
-    // The chart's mouse goes to its controller; the middle button acts as Shift.
-    plot->OnMouseDown = [controller](int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-        RouteChartMouseDown(controller(), x, y, button, modifiers);
-    };
-    plot->OnMouseMove = [controller](int x, int y) {
-        if (ICurvePlotController* c = controller())
-            c->ChartMouseMove(x, y);
-    };
-    plot->OnMouseUp = [controller](int, int, Qt::MouseButton) {
-        if (ICurvePlotController* c = controller())
-            c->ChartMouseUp();
-    };
+    RouteChartMouse(plot, controller);
     plot->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(plot, &QWidget::customContextMenuRequested, this, [this, plot](QPoint at) {
         PreparePopup(at);
