@@ -8,6 +8,7 @@
 
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
+#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "core/StringUtils.h"
 #include "core/UserManager.h"
@@ -400,6 +401,9 @@ void TKivoFormSettings::setViewState(TProcessChain* chain)
     if (parameters)
         if (TParameter* comment = parameters->GetParameter(SP_Comment))
             comment->SetReadOnly(TestRunSigned.load());
+    // Plate mode counts cycles; a run measured well by well, or without the mode, counts intervals.
+    TMessMode mode = mmUnknown;
+    SetCycleMode(parameters && parameters->GetMessModeValue(SP_MessMode, 0, mode) && mode == mmPlatemode);
     if (IKivoFormHost* host = GetKivoFormHost()) {
         host->SetTableFilterEnabled(false);
         host->FillSpectrumSelection();
@@ -576,6 +580,10 @@ void TKivoFormSettings::restoreChainText(int32_t chainId, const QString& text)
         case tpEnzymKinetic:
             if (host)
                 host->UpdateEnzymKinPage();
+            break;
+        case tpKineticCurveFit:
+            if (host)
+                host->KineticFitResultsCreated(process);
             break;
         case tpKineticCalculation:
         case tpSmoothCurve:
@@ -1159,13 +1167,13 @@ void TKivoFormSettings::RegisterNodeSettings(INodeSettings* node)
                 formatNamed = true;
             }
         }
-        if (formatNamed && node->HasData())
+        if (formatNamed && node->HasFormatData())
             node->SetNumberFormat(format);
     };
     auto collect = [node, valid](TSVArray& values) {
         if (!valid())
             return;
-        const bool data = node->HasData();
+        const bool data = node->HasFormatData();
         const TNumberFormatRec format = node->GetNumberFormat();
         const TColSettingsObj& col = node->ColumnSettings();
         static const char* const sortNames[] = {"soNone", "soAscending", "soDescending"};

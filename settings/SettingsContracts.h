@@ -47,7 +47,7 @@ public:
     // The node may take a display row ("RowValue" is restored only then).
     virtual bool IsRowCapable() const { return false; }
     // The node's data list holds exactly one item, whose number format the node's format values are.
-    virtual bool HasData() const { return false; }
+    virtual bool HasFormatData() const { return false; }
 };
 
 // The main window's settings store (TKivoFormSettings): its groups per scope, registered and collected. Test-run

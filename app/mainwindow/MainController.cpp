@@ -275,12 +275,25 @@ TMainController::TMainController(TMainControllerParts parts)
     m_parts.Table->Attach(&m_workflow, m_rows.get());
 
     TAutoModeMainWindowHooks autoHooks;
-    autoHooks.TableViewShow = [this] { m_refresh->RefreshTableView(); };
+    // The table page's show handler on the hidden window: the table is built whichever page is active.
+    autoHooks.TableViewShow = [this] {
+        m_refresh->RefreshTableView();
+        if (m_parts.RefreshWindow->ActivePage() != TPageIndex::Table)
+            m_parts.Table->Rebuild();
+    };
     autoHooks.RegisterSettings = [] {
         if (IKivoFormSettings* settings = GetKivoFormSettings()) {
             settings->RegisterWindowSettings();
             settings->RegisterUserSettings();
         }
+    };
+    autoHooks.RegisterTableFilterSettings = [this] {
+        if (IFormSettings* settings = GetFormSettings())
+            settings->RegisterTableFilterSettings(m_parts.Table, stTestrun);
+    };
+    autoHooks.HeaderInfo = [] {
+        IEngineProcessManager* engine = GetEngineProcessManager();
+        return GetHeaderInfo(engine ? engine->GetChain() : nullptr, ProgramState().CurrentMeasType);
     };
     m_autoMode = std::make_unique<TAutoModeMainWindow>(*m_lifecycle, *m_parts.Table, std::move(autoHooks));
     m_host = std::make_unique<TMainFormHost>(*this, *m_parts.Plate, *m_parts.Table);

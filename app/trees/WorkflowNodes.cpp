@@ -1,8 +1,10 @@
 #include "app/trees/WorkflowNodes.h"
 
+#include "core/GlobalPaths.h"
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 #include "model/SpectraData.h"
+#include "views/ProcessPresentation.h"
 
 #include <algorithm>
 #include <exception>
@@ -131,6 +133,8 @@ TWorkflowNode::TWorkflowNode(const QString& caption, TWorkflowNode* parent, int 
 TWorkflowNode::~TWorkflowNode()
 {
     m_destroyNotify.Fire(this);
+    // The store unregisters nodes before they go; should one be missed, it is never called back.
+    UnregisterValidObject(static_cast<INodeSettings*>(this));
 }
 
 void TWorkflowNode::SetCaption(const QString& text)
@@ -260,17 +264,34 @@ QString TWorkflowNode::GetNodeSettingsId() const
     return const_cast<TWorkflowNode*>(this)->GetUniqueId();
 }
 
-TNumberFormatRec TWorkflowNode::GetNumberFormat() const
+bool TWorkflowNode::HasFormatData() const
 {
     const TEvaluationDataList* list = DataList();
-    return list && list->Count() == 1 ? list->GetData(0)->NumberFormat : TNumberFormatRec();
+    return list && list->Count() == 1 && list->GetData(0);
+}
+
+TNumberFormatRec TWorkflowNode::GetNumberFormat() const
+{
+    return HasFormatData() ? DataList()->GetData(0)->NumberFormat : TNumberFormatRec();
 }
 
 void TWorkflowNode::SetNumberFormat(const TNumberFormatRec& format)
 {
-    if (const TEvaluationDataList* list = DataList())
-        for (TEvaluationData* item : *list)
-            item->NumberFormat = format;
+    if (HasFormatData())
+        DataList()->GetData(0)->NumberFormat = format;
+}
+
+QStringList TWorkflowNode::GetAncestorCaptions() const
+{
+    QStringList captions;
+    for (const TSelectableTreeNode* ancestor = Parent; ancestor && ancestor->Parent; ancestor = ancestor->Parent)
+        captions << ancestor->Caption;
+    return captions;
+}
+
+QString TWorkflowNode::GetProcessPath() const
+{
+    return NodeProcess ? kivo::GetProcessPath(NodeProcess) : QString();
 }
 
 } // namespace kivo

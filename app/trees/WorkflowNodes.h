@@ -152,7 +152,15 @@ public:
     TColSettingsObj& ColumnSettings() override { return ColSettings; }
     // The format of the node's single data item; the default record otherwise.
     TNumberFormatRec GetNumberFormat() const override;
+    // Only a node whose list holds exactly one item takes it.
     void SetNumberFormat(const TNumberFormatRec& format) override;
+    QString GetNodeCaption() const override { return Caption; }
+    QStringList GetAncestorCaptions() const override;
+    QString GetProcessPath() const override;
+    // Also without a process: no process path goes into the old id then.
+    bool IsOnPlateManager() const override { return !NodeProcess || PlateManagerData(); }
+    bool IsRowCapable() const override { return ShowsData; }
+    bool HasFormatData() const override;
 
     // ITableRowObject
     TEvaluationProcess* TableRowProcess() const override { return NodeProcess; }

@@ -95,9 +95,10 @@ void TWorkflowTreeDataSource::DeleteNode(int record, bool keepSettings)
         return;
     TNodeListChange change(*this);
     std::erase_if(m_categories, [node](const std::unique_ptr<TCategory>& c) { return c->RunNode == node; });
-    if (!keepSettings)
-        if (IKivoFormSettings* settings = GetKivoFormSettings())
-            settings->UnregisterNodeSettings(node);
+    // Unregistering keeps the stored values, so a node whose settings are kept lets go of its group as well
+    // and is never left registered once freed (its children come through here as well).
+    if (IKivoFormSettings* settings = GetKivoFormSettings())
+        settings->UnregisterNodeSettings(node);
     TTreeDataSource::DeleteNode(record, keepSettings);
 }
 

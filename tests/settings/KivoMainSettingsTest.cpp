@@ -2,7 +2,9 @@
 #include "settings/SettingsTextForms.h"
 
 #include "core/DALInterface.h"
+#include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
+#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "core/SettingsManager.h"
@@ -24,6 +26,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -175,6 +179,43 @@ TEST_F(KivoMainSettingsTest, ViewStateOfTheRun)
         EXPECT_EQ(ProgramState().CurrentNoOfWells, 96);
         EXPECT_FALSE(ProgramState().HasSpectra);
         EXPECT_FALSE(ProgramState().CurrentUsesInjectors);
+        EXPECT_TRUE(registry.CloseTestRunScope(2, QString()));
+    }
+    // A kinetic spectra run has no cycle data: the last cycle's time comes from the raw data's cycle list.
+    processes.OpenRun(TestRunBuilder(96)
+                          .MeasurementType(MESSID_SPECTRO)
+                          .Cycles(3)
+                          .Times([](int cycle) { return 30.0 * cycle + 0.4; })
+                          .Spectra(400, 440, 10)
+                          .Content("A", "X1", {"B01", "B02"})
+                          .Build(),
+        ++run);
+    registry.RegisterTestRunSettings(QString::number(run), false);
+    EXPECT_TRUE(ProgramState().IsKineticRun);
+    EXPECT_TRUE(ProgramState().HasSpectra);
+    EXPECT_EQ(ProgramState().CurrentKineticTime, 60);
+    EXPECT_TRUE(registry.CloseTestRunScope(2, QString()));
+
+    // The measurement mode names the cycle unit.
+    const struct {
+        std::optional<TMessMode> mode;
+        const char* word;
+    } modes[] = {{mmPlatemode, "Cycle"}, {mmWellmode, "Interval"}, {std::nullopt, "Interval"}};
+    for (const auto& row : modes) {
+        SCOPED_TRACE(row.word);
+        TestRunBuilder builder(96);
+        builder.Cycles(3).FillPlate();
+        if (row.mode) {
+            TResultRecord value;
+            value.Kind = tpMessMode;
+            value.Ordinal = uint8_t(*row.mode);
+            builder.Parameter(SP_MessMode, value);
+        }
+        processes.OpenRun(builder.Build(), ++run);
+        SetCycleMode(!row.mode || *row.mode != mmPlatemode);
+        registry.RegisterTestRunSettings(QString::number(run), false);
+        EXPECT_EQ(CycleWord(), QLatin1String(row.word));
+        EXPECT_EQ(GetCycleMode(), QLatin1String(row.word) == QLatin1String("Cycle"));
         EXPECT_TRUE(registry.CloseTestRunScope(2, QString()));
     }
     // The table's row filter goes off and the spectrum boxes are refilled; the row mode is 2 while the chain

@@ -100,7 +100,10 @@ public:
     void UpdateStandardsPage() override { Calls.append(QStringLiteral("UpdateStandardsPage")); }
     void UpdateEnzymKinPage() override { Calls.append(QStringLiteral("UpdateEnzymKinPage")); }
     void WarnRangeOverlapsBaseline() override { Calls.append(QStringLiteral("WarnRangeOverlapsBaseline")); }
-    void KineticFitResultsCreated(TEvaluationProcess*) override { }
+    void KineticFitResultsCreated(TEvaluationProcess*) override
+    {
+        Calls.append(QStringLiteral("KineticFitResultsCreated"));
+    }
     void SetNodeSettingsRegistered(bool registered) override
     {
         Calls.append(QStringLiteral("SetNodeSettingsRegistered %1 (row mode %2)").arg(registered).arg(RowMode));
@@ -139,7 +142,7 @@ public:
     QString GetProcessPath() const override { return Path; }
     bool IsOnPlateManager() const override { return OnPlates; }
     bool IsRowCapable() const override { return RowCapable; }
-    bool HasData() const override { return Data; }
+    bool HasFormatData() const override { return Data; }
 
     QString Id = QStringLiteral("N1");
     int32_t Row = -1;

@@ -1,18 +1,26 @@
 // The automatic mode on a started copy of the generated installation: the real engine, lifecycle, test-run
-// manager with its monitor and the message port; only the table view is a stand-in that writes the CSV file.
+// manager with its monitor and the message port; the table view is a stand-in that writes the CSV file, or, through
+// the main window's controller, the real one with the run's stored evaluation re-created.
 
 #include "app/mainwindow/AutoModeController.h"
 #include "app/mainwindow/AutoModeLog.h"
+#include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/DisplayControls.h"
+#include "app/mainwindow/TestRunCloser.h"
 #include "core/ExportNames.h"
 #include "core/GlobalPaths.h"
 #include "data/testruns/TestRunManager.h"
 #include "data/testruns/TestRunMonitor.h"
+#include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
+#include "model/CalcObjects.h"
+#include "model/FitObj.h"
 #include "tests/app/mainwindow/AutoModeLogTexts.h"
+#include "tests/app/mainwindow/MainControllerFixture.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "views/NullViews.h"
 #include "views/table/CsvTableWriter.h"
+#include "views/table/TableViewController.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -64,6 +72,14 @@ public:
     }
     void Minimise() override { }
 };
+
+const QStringList kAutoModeStart = {
+    QStringLiteral("HA1"), QStringLiteral("OPERATOR1"), QStringLiteral("C:\\Users\\Operator1"), QStringLiteral("-3")};
+
+QString reportFolder()
+{
+    return NativePath(QStringLiteral("C:\\Users\\Operator1\\Report"));
+}
 
 } // namespace
 
@@ -137,4 +153,67 @@ TEST(AutoModeInstallation, ACopiedRunIsLoadedWrittenAsCsvAndClosedUnattended)
         + QStringLiteral("Test run no.: %1\r\n").arg(copy)))
         << content.toStdString();
     EXPECT_TRUE(content.endsWith("\r\nProcess" + sep + "\r\nRD" + sep + "\r\n")) << content.toStdString();
+}
+
+TEST(AutoModeInstallation, ACopiedRunGetsItsStoredEvaluationBackAndTheRealTableWritesIt)
+{
+    TTableViewController table;
+    ControllerOnInstallation f(false, &table, kAutoModeStart);
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(AutomaticMode);
+    auto* runs = dynamic_cast<TTestRunManager*>(GetTestRunManager());
+    ASSERT_NE(runs, nullptr);
+
+    // Run 1 gets a blank correction and a standard curve on it, saved with the run.
+    ASSERT_TRUE(f.Open(1));
+    TProcessChain* chain = f.Current();
+    f.main->Calculations().CreateCorrection(chain->GetRawDataProcess(), TCorrectionObj {});
+    ASSERT_EQ(chain->GetProcessCount(), 2);
+    TStdCalcObj linear;
+    const QString fit = QStringLiteral("Linear regression fit");
+    linear.SetFitTypeClass(TFitTypeClass(FitTypeFromName(fit), fit, fit));
+    f.main->Calculations().CreateStandardsCalc(chain->GetProcessByIndex(1), linear);
+    ASSERT_EQ(chain->GetProcessCount(), 3);
+    QStringList processes;
+    for (int i = 0; i < chain->GetProcessCount(); ++i)
+        processes << chain->GetProcessByIndex(i)->GetFullName();
+    ASSERT_TRUE(f.main->Closer().SaveChangedSettings(cmSave));
+    ASSERT_EQ(f.OpenRuns(), 0);
+
+    f.main->Lifecycle().AutomaticMode = true;
+    StatusView view;
+    TAutoModeLog log;
+    TAutoModeController controller(f.main->AutoModeMainWindow(), view, log);
+    ExportNamePattern.clear();
+    controller.StartAutoMode();
+    ASSERT_TRUE(view.Connected) << view.Status.toStdString();
+    f.program.Boxes.Clear();
+
+    bool aborted = true;
+    runs->ExportOrCopyTestRuns(true, {1}, aborted);
+    ASSERT_FALSE(aborted);
+    const int32_t copy = runs->GetMaxTestRunNo();
+    runs->Monitor().TriggerPoll();
+    const QString closed = QStringLiteral("Closing test run No: %1...").arg(copy);
+    ASSERT_TRUE(waitUntil([&] { return AutoModeLogTexts(log).contains(closed) && runs->Monitor().Running(); }))
+        << AutoModeLogTexts(log).join('\n').toStdString();
+    QCoreApplication::processEvents();
+    const QStringList texts = AutoModeLogTexts(log);
+    EXPECT_EQ(f.OpenRuns(), 0) << "the run is closed again";
+    EXPECT_EQ(f.program.Boxes.Count(), 0) << f.program.Boxes.Last().Text.toStdString();
+    EXPECT_EQ(f.program.Errors.Count(), 0);
+
+    const QStringList csv = QDir(reportFolder()).entryList(QDir::Files);
+    ASSERT_EQ(csv.size(), 1) << texts.join('\n').toStdString();
+    EXPECT_EQ(csv.front().toUpper(), QStringLiteral("TRNO%1.").arg(copy) + ExportFormat.toUpper());
+    QFile file(QDir(reportFolder()).filePath(csv.front()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(file.readAll());
+    const QString sep = CsvSeparator;
+    EXPECT_TRUE(content.startsWith("User: OPERATOR1" + sep + "Path: C:\\Users\\Operator1\\Data\\" + sep
+        + QStringLiteral("Test run no.: %1\r\n").arg(copy)))
+        << content.toStdString();
+    // The copy's evaluation came back from its stored settings: every process of run 1 is in the table.
+    for (const QString& process : processes)
+        EXPECT_TRUE(content.contains(process)) << process.toStdString() << "\n" << content.toStdString();
 }

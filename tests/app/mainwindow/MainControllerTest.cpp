@@ -9,14 +9,21 @@
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/trees/WorkflowNodes.h"
+#include "core/DALInterface.h"
+#include "core/GlobalPaths.h"
 #include "core/ScriptedProgressBoxHandler.h"
+#include "data/ExpImpManager.h"
+#include "data/testruns/BusinessLayerInterface.h"
+#include "engine/Ranges.h"
 #include "model/CalcObjects.h"
 #include "model/PlateLayout.h"
 #include "settings/KivoFormHost.h"
 #include "settings/SettingsFactory.h"
-#include "tests/app/mainwindow/MainWindowFixture.h"
-#include "tests/app/mainwindow/PlateViewFake.h"
-#include "tests/support/gui/RecordingViewRefreshWindow.h"
+#include "tests/app/mainwindow/MainControllerFixture.h"
+
+#include <pugixml.hpp>
+
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -24,107 +31,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-class RecordingFrame : public IMainFrame {
-public:
-    QStringList Calls;
-    QString Caption, Reader, User, ProcessText, Zoom = QStringLiteral("100%");
-    TTestRunInfoView Info;
-    bool WorkingArea = false;
-    bool TreeEnabled = true;
-    int Page = 0;
-    int ManagerOpened = 0;
-
-    void SetCaption(const QString& caption) override { Caption = caption; }
-    void SetStatusPanels(const QString& reader, const QString& user) override
-    {
-        Reader = reader;
-        User = user;
-    }
-    void SetTestRunInfo(const TTestRunInfoView& info) override { Info = info; }
-    void FillMruMenu(const QStringList&) override { }
-    void SetProcessInfo(const QString& text) override { ProcessText = text; }
-    void ShowNodeHint(const QString&) override { }
-    void HideNodeHint() override { }
-    void SetHourglass(bool) override { }
-    void ProcessEvents() override { }
-    bool ModalRunning() const override { return false; }
-    bool IsWindowVisible() const override { return true; }
-    bool InFirstShow() const override { return false; }
-    void BringToForeground() override { }
-    void SetWindowEnabled(bool) override { }
-    TTestRunManagerController* OpenManagerWindow() override
-    {
-        ++ManagerOpened;
-        return nullptr;
-    }
-    void CloseManagerWindow() override { Calls << QStringLiteral("manager closed"); }
-    void ReleaseUserWindows() override { }
-    void SetWorkingAreaVisible(bool visible) override { WorkingArea = visible; }
-    bool WorkingAreaVisible() const override { return WorkingArea; }
-    void SetApplicationAreaVisible(bool) override { }
-    bool IsTreeEnabled() const override { return TreeEnabled; }
-    void SetTreeEnabled(bool enabled) override { TreeEnabled = enabled; }
-    void SetTreeEventsAttached(bool) override { }
-    void HideNavigationPanel() override { }
-    int ActivePage() const override { return Page; }
-    void SetActivePage(int page) override { Page = page; }
-    void FillParameterPages(TProcessChain* chain, bool) override
-    {
-        Calls << QStringLiteral("parameters %1").arg(chain ? chain->GetRawDataTestRunID() : -1);
-    }
-    QString ZoomText() const override { return Zoom; }
-    void SetZoomText(const QString& text) override { Zoom = text; }
-};
-
-class ColourPlate : public PlateViewFake {
-public:
-    TPlateColorSettings Colors;
-    const TPlate* Shown = nullptr;
-    TPlateColorSettings GetColorSettings() const override { return Colors; }
-    void SetColorSettings(const TPlateColorSettings& settings) override { Colors = settings; }
-    void SetPlate(const TPlate* plate) override { Shown = plate; }
-};
-
-// The started program with the controller and the real settings store installed as the window installs it.
-struct ControllerOnInstallation {
-    explicit ControllerOnInstallation(bool loggedIn)
-    {
-        started = StartProgram(program, loggedIn);
-        if (!started)
-            return;
-        settings = GetSettingsFactory()->CreateFormSettings();
-        install = std::make_unique<TScopedInstall<IFormSettings>>(FormSettingsInstance(), settings.get());
-        TMainControllerParts parts;
-        parts.Frame = &frame;
-        parts.RefreshWindow = &window;
-        parts.Plate = &plate;
-        parts.Table = &table;
-        parts.Commands = &commands;
-        parts.Timers = [](std::function<void()> timeout) { return std::make_unique<ManualTreeTimer>(timeout); };
-        main = std::make_unique<TMainController>(std::move(parts));
-    }
-    ~ControllerOnInstallation()
-    {
-        main.reset();
-        install.reset();
-    }
-    bool Open(int32_t run) { return main->Lifecycle().LoadTestRun(std::vector<int32_t> {run}, false).Loaded > 0; }
-    TProcessChain* Current() const { return GetEngineProcessManager()->GetChain(); }
-    int OpenRuns() const { return int(main->Workflow().GetDataSource()->Children(nullptr).size()); }
-    bool Enabled(const char* id) const { return commands.State(QString::fromLatin1(id)).Enabled; }
-
-    StartedInstallation program;
-    bool started = false;
-    RecordingFrame frame;
-    RecordingViewRefreshWindow window;
-    ColourPlate plate;
-    TNullTableViewController table;
-    TCommandStates commands;
-    std::unique_ptr<IKivoFormSettings> settings;
-    std::unique_ptr<TScopedInstall<IFormSettings>> install;
-    std::unique_ptr<TMainController> main;
-};
 
 // The commands a run's states are checked by, with Operator1's answers on run 2.
 const char* const kRunCommands[]
@@ -254,4 +160,70 @@ TEST(MainController, ResetAndCloseAllLetTheLayoutManagerGoOfTheirChain)
     ASSERT_TRUE(f.Open(3));
     EXPECT_EQ(f.Current()->GetRawDataTestRunID(), 3);
     EXPECT_FALSE(GetSettingsFactory()->GetLayoutManager().IsLayoutChanged());
+}
+
+TEST(MainController, ARunsEvaluationRangeViewModeAndRowsComeBackWhenItOpensAgain)
+{
+    ControllerOnInstallation f(true);
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.Open(2));
+    TProcessChain* chain = f.Current();
+    f.main->Calculations().CreateCorrection(chain->GetRawDataProcess(), TCorrectionObj {});
+    ASSERT_EQ(chain->GetProcessCount(), 2);
+    f.main->Calculations().CreateKineticCalc(chain->GetProcessByIndex(1), TKinCalcObj {});
+    ASSERT_EQ(chain->GetProcessCount(), 3);
+    TRange* range = nullptr;
+    for (int i = 0; i < chain->Ranges().Count() && !range; ++i)
+        if (!chain->Ranges().GetItem(i)->IsBaseline())
+            range = chain->Ranges().GetItem(i);
+    ASSERT_NE(range, nullptr);
+    range->SetBounds(3, 17);
+    f.main->FormHost().SetViewMode(2);
+    f.main->Rows().MoveRow(0, 1);
+    std::vector<int32_t> positions;
+    for (int i = 0; i < f.main->Rows().Count(); ++i)
+        positions.push_back(f.main->Rows().Position(i));
+    QString text;
+    ASSERT_TRUE(chain->SaveProcessChainToText(false, text));
+    const QString trailBefore = GetBusinessLayer()->ReadAuditTrail(2);
+
+    ASSERT_TRUE(f.main->Closer().SaveChangedSettings(cmSave));
+    ASSERT_EQ(f.OpenRuns(), 0);
+    f.main->FormHost().SetViewMode(0);
+
+    ASSERT_TRUE(f.Open(2));
+    chain = f.Current();
+    QString reopened;
+    ASSERT_TRUE(chain->SaveProcessChainToText(false, reopened));
+    EXPECT_EQ(reopened.remove('\r'), text.remove('\r'));
+    ASSERT_EQ(chain->Ranges().GetRangeCount(false), 1);
+    for (int i = 0; i < chain->Ranges().Count(); ++i)
+        if (!chain->Ranges().GetItem(i)->IsBaseline()) {
+            EXPECT_EQ(chain->Ranges().GetItem(i)->GetStartIndex(), 3);
+            EXPECT_EQ(chain->Ranges().GetItem(i)->GetStopIndex(), 17);
+        }
+    EXPECT_EQ(f.main->FormHost().GetViewModeControls().ViewMode, 2);
+    ASSERT_EQ(f.main->Rows().Count(), int(positions.size()));
+    for (int i = 0; i < f.main->Rows().Count(); ++i)
+        EXPECT_EQ(f.main->Rows().Position(i), positions[size_t(i)]) << i;
+
+    // The stored document under the names the groups use; the save wrote one audit entry and kept the run whole.
+    pugi::xml_document stored;
+    const QString path = NativePath(GetDALInterface()->GetDirPath(QStringLiteral("TestrunSettings")))
+        + QStringLiteral("/TestrunProp2.xml");
+    ASSERT_TRUE(stored.load_file(path.toStdString().c_str())) << path.toStdString();
+    const std::string document = [&] {
+        std::ostringstream out;
+        stored.save(out);
+        return out.str();
+    }();
+    for (const char* name :
+        {"TProcessChain", "SettingString", "NumRanges", "PlateNumberFormats", "KivoForm", "FViewMode", "RowPositions"})
+        EXPECT_NE(document.find(name), std::string::npos) << name;
+    const QString trail = GetBusinessLayer()->ReadAuditTrail(2);
+    EXPECT_EQ(trail.count(QStringLiteral("Settings have been changed."))
+            - trailBefore.count(QStringLiteral("Settings have been changed.")),
+        1)
+        << trail.toStdString();
+    EXPECT_EQ(GetExpImpManager()->CheckHashValue(QStringLiteral("C:\\Users\\Operator1\\Data\\"), 2), hcUnchanged);
 }

@@ -11,11 +11,13 @@
 #include "model/FitObj.h"
 #include "model/FitTypes.h"
 #include "model/PlateLayout.h"
+#include "settings/KivoMainSettings.h"
 #include "tests/app/trees/TreeTestSupport.h"
 #include "tests/engine/support/WholeChain.h"
 #include "views/ProcessPresentation.h"
 
 #include <QFont>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -597,4 +599,74 @@ TEST_F(GeneratedWorkflow, DeletingAWavelengthCutOutOfSpectra)
         EXPECT_FALSE(n->DataList() && n->DataList()->Count() > 0) << n->Caption.toStdString();
     EXPECT_NE(FindWorkflowNode(source(), "Spectrum", chain.GetChainID()), nullptr);
     EXPECT_EQ(controller->WatchedProcessCount(chain.GetChainID()), 1) << "the raw data is watched again";
+}
+
+TEST_F(GeneratedWorkflow, NodesGiveTheSettingsStoreTheirOldIdsAndLetGoOfItBeforeTheyGo)
+{
+    RecordingNodeSettings settings;
+    TProcessChain* chain = build(2);
+    ASSERT_NE(chain, nullptr);
+    TEvaluationProcess* average = statistic(chain, CALCID_AVG);
+    const QString rawPath = GetProcessPath(chain->GetRawDataProcess());
+    const QString averagePath = GetProcessPath(average);
+    ASSERT_FALSE(rawPath.isEmpty());
+    ASSERT_TRUE(averagePath.startsWith(rawPath)) << averagePath.toStdString();
+    const TIDString scope {QStringLiteral("2"), QString()};
+
+    TWorkflowNode* wavelength = nullptr;
+    for (int i = 0; i < source().Count() && !wavelength; ++i)
+        if (TWorkflowNode* n = source().GetWorkflowNode(i); n->Caption.startsWith(WavelengthPrefix) && n->ParentNode()
+            && n->ParentNode()->Caption == QLatin1String("Raw Data"))
+            wavelength = n;
+    ASSERT_NE(wavelength, nullptr);
+    TWorkflowNode* averageNode = nullptr;
+    for (int i = 0; i < source().Count() && !averageNode; ++i)
+        if (TWorkflowNode* n = source().GetWorkflowNode(i); n->NodeProcess == average && !n->GroupData())
+            averageNode = n;
+    ASSERT_NE(averageNode, nullptr);
+
+    struct Row {
+        TWorkflowNode* node;
+        QString oldId, removeId;
+        bool rowCapable, formatData;
+    };
+    const QString w = wavelength->Caption;
+    const Row rows[] = {
+        // The top node: no ancestors, its caption up to the bracket, a chain is no process.
+        {source().GetTestRunNode(chain->GetChainID()), "FL Kinetic _2", "FL Kinetic (2)_2", true, false},
+        // Under the test settings' plate manager: no process path.
+        {node("Layout", chain), "Test Settings: Layout_2", "Test Settings: Layout_2", true, false},
+        // Two ancestors with parents, nearest first, then the process path.
+        {wavelength, "Raw Data: Data: " + w + ": " + rawPath + "_2", "Raw Data: Data: " + w + rawPath + "_2", true,
+            true},
+        {averageNode, QString(), QString(), true, false},
+    };
+    for (const Row& row : rows) {
+        ASSERT_NE(row.node, nullptr);
+        SCOPED_TRACE(row.node->Caption.toStdString());
+        EXPECT_EQ(row.node->GetNodeCaption(), row.node->Caption);
+        if (!row.oldId.isEmpty()) {
+            EXPECT_EQ(NodeOldId(*row.node, scope), row.oldId);
+            EXPECT_EQ(NodeRemoveOldId(*row.node, scope), row.removeId);
+        }
+        EXPECT_EQ(row.node->IsRowCapable(), row.rowCapable);
+        EXPECT_EQ(row.node->HasFormatData(), row.formatData);
+    }
+    EXPECT_TRUE(NodeOldId(*averageNode, scope).endsWith(": " + averagePath + "_2"))
+        << NodeOldId(*averageNode, scope).toStdString();
+
+    // A format reaches the one item of a node; a node of several items or none keeps its items as they are.
+    TNumberFormatRec format;
+    format.Digits = 7;
+    format.Explicit = true;
+    wavelength->SetNumberFormat(format);
+    EXPECT_EQ(wavelength->GetNumberFormat().Digits, 7);
+
+    // Closing the run while keeping its chain frees every node, each unregistered first.
+    const int nodes = int(source().NodesOfChain(chain->GetChainID()).size());
+    settings.Calls.clear();
+    select(node("Layout", chain));
+    controller->CloseTestRun(true);
+    EXPECT_EQ(settings.Calls.filter(QRegularExpression("^Unregister ")).size(), nodes)
+        << settings.Calls.join('|').toStdString();
 }
