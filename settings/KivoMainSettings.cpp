@@ -17,6 +17,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "model/EvaluationData.h"
+#include "model/SpectraData.h"
 
 #include <cmath>
 #include <limits>
@@ -385,9 +386,11 @@ void TKivoFormSettings::setViewState(TProcessChain* chain)
             const TCycle* last = data && data->CycleCount() >= cycles ? data->GetCycle(cycles - 1) : nullptr;
             if (last && std::isfinite(last->Time()) && std::abs(last->Time()) < 1e9)
                 lastTime = int32_t(std::nearbyint(last->Time()));
-            else if (!data && raw->Spectra()) {
-                const TDArray times = raw->GetCycleTimes();
-                lastTime = !times.empty() && std::isfinite(times.back()) ? int32_t(std::nearbyint(times.back())) : 5;
+            else if (const TSpectraDataGroup* spectra = raw->Spectra(); spectra && spectra->CycleCount() > 0) {
+                // A spectra run keeps its cycles with the spectra.
+                const TCycle* cycle = spectra->GetCycle(spectra->CycleCount() - 1);
+                const double time = cycle ? cycle->Time() : std::numeric_limits<double>::quiet_NaN();
+                lastTime = std::isfinite(time) && std::abs(time) < 1e9 ? int32_t(std::nearbyint(time)) : 5;
             }
         }
     } catch (const std::exception&) {

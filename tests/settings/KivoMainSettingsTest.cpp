@@ -10,6 +10,7 @@
 #include "core/SettingsManager.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/kinds/CorrectionProcess.h"
+#include "engine/kinds/KineticFitProcess.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "tests/data/DalFixture.h"
@@ -543,6 +544,8 @@ TEST_F(KivoMainSettingsTest, TheChainTextRecreatesTheCalculationsOnlyOnAFreshCha
         slope.SetCalcType(KINID_SLOPE);
         slope.Range = chain.Ranges().FindByID(range);
         AddProcess<TKineticProcess>(chain, corrected->GetID(), slope);
+        AddProcess<TKineticFitProcess>(
+            chain, corrected->GetID(), KineticFitSettings(ftLinReg, false, false, chain.Ranges().FindByID(range)));
         ASSERT_TRUE(chain.SaveProcessChainToText(false, chainText));
     }
     chainText.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
@@ -551,13 +554,15 @@ TEST_F(KivoMainSettingsTest, TheChainTextRecreatesTheCalculationsOnlyOnAFreshCha
             StoredInteger("NumRanges", 1) + StoredText("SettingString", chainText)));
     TProcessChain& chain = processes.OpenRun(AssayKineticRun(96, 6, 1), 12);
     registry.RegisterTestRunSettings(QStringLiteral("12"), false);
-    ASSERT_EQ(chain.GetProcessCount(), 3);
-    EXPECT_EQ(host.Calls.count(QStringLiteral("AddProcessNode")), 2);
+    ASSERT_EQ(chain.GetProcessCount(), 4);
+    EXPECT_EQ(host.Calls.count(QStringLiteral("AddProcessNode")), 3);
+    // The fit's results reach the main window.
+    EXPECT_EQ(host.Calls.count(QStringLiteral("KineticFitResultsCreated")), 1);
 
     // Registering again on the open chain never re-creates processes.
     registry.CollectTestRunSettings();
     registry.RegisterTestRunSettings(QStringLiteral("12"), false);
-    EXPECT_EQ(chain.GetProcessCount(), 3);
+    EXPECT_EQ(chain.GetProcessCount(), 4);
 
     registry.SaveTestRunSettings(QStringLiteral("no"));
     const QString saved = savedValues(12, QStringLiteral("TProcessChain_12"));

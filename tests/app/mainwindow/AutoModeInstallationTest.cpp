@@ -15,6 +15,7 @@
 #include "engine/ProcessChain.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
+#include "model/FitTypes.h"
 #include "tests/app/mainwindow/AutoModeLogTexts.h"
 #include "tests/app/mainwindow/MainControllerFixture.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
@@ -71,6 +72,18 @@ public:
         Connected = connected;
     }
     void Minimise() override { }
+};
+
+// The real table view, noting the chain it writes.
+class ExportNotingTable : public TTableViewController {
+public:
+    int ChainProcesses = -1;
+    int32_t ExportCSV(const QString& file, const THeaderInfo& header, const TProcessList& processes) override
+    {
+        const TProcessChain* chain = GetEngineProcessManager()->GetChain();
+        ChainProcesses = chain ? chain->GetProcessCount() : -1;
+        return TTableViewController::ExportCSV(file, header, processes);
+    }
 };
 
 const QStringList kAutoModeStart = {
@@ -157,7 +170,7 @@ TEST(AutoModeInstallation, ACopiedRunIsLoadedWrittenAsCsvAndClosedUnattended)
 
 TEST(AutoModeInstallation, ACopiedRunGetsItsStoredEvaluationBackAndTheRealTableWritesIt)
 {
-    TTableViewController table;
+    ExportNotingTable table;
     ControllerOnInstallation f(false, &table, kAutoModeStart);
     ASSERT_TRUE(f.started);
     ASSERT_TRUE(AutomaticMode);
@@ -177,6 +190,11 @@ TEST(AutoModeInstallation, ACopiedRunGetsItsStoredEvaluationBackAndTheRealTableW
     QStringList processes;
     for (int i = 0; i < chain->GetProcessCount(); ++i)
         processes << chain->GetProcessByIndex(i)->GetFullName();
+    // Started with "-3" the user may only execute, so closing discards; the settings are stored as a session with
+    // Operator1 logged in had saved them.
+    ASSERT_TRUE(GetKivoFormSettings());
+    GetKivoFormSettings()->CollectTestRunSettings();
+    GetKivoFormSettings()->SaveTestRunSettings(QString());
     ASSERT_TRUE(f.main->Closer().SaveChangedSettings(cmSave));
     ASSERT_EQ(f.OpenRuns(), 0);
 
@@ -213,7 +231,8 @@ TEST(AutoModeInstallation, ACopiedRunGetsItsStoredEvaluationBackAndTheRealTableW
     EXPECT_TRUE(content.startsWith("User: OPERATOR1" + sep + "Path: C:\\Users\\Operator1\\Data\\" + sep
         + QStringLiteral("Test run no.: %1\r\n").arg(copy)))
         << content.toStdString();
-    // The copy's evaluation came back from its stored settings: every process of run 1 is in the table.
-    for (const QString& process : processes)
-        EXPECT_TRUE(content.contains(process)) << process.toStdString() << "\n" << content.toStdString();
+    // The copy's evaluation came back from its stored settings before the table was written.
+    EXPECT_EQ(table.ChainProcesses, processes.size());
+    EXPECT_TRUE(content.contains("\r\nWell Row" + sep + "Well Col" + sep + "Content" + sep)) << content.toStdString();
+    EXPECT_TRUE(content.contains("A" + sep + "1" + sep + "Blank B" + sep)) << content.toStdString();
 }

@@ -170,13 +170,16 @@ TEST(MainController, ARunsEvaluationRangeViewModeAndRowsComeBackWhenItOpensAgain
     TProcessChain* chain = f.Current();
     f.main->Calculations().CreateCorrection(chain->GetRawDataProcess(), TCorrectionObj {});
     ASSERT_EQ(chain->GetProcessCount(), 2);
-    f.main->Calculations().CreateKineticCalc(chain->GetProcessByIndex(1), TKinCalcObj {});
-    ASSERT_EQ(chain->GetProcessCount(), 3);
     TRange* range = nullptr;
     for (int i = 0; i < chain->Ranges().Count() && !range; ++i)
         if (!chain->Ranges().GetItem(i)->IsBaseline())
             range = chain->Ranges().GetItem(i);
     ASSERT_NE(range, nullptr);
+    TKinCalcObj slope;
+    slope.SetCalcType(KINID_SLOPE);
+    slope.Range = range;
+    f.main->Calculations().CreateKineticCalc(chain->GetProcessByIndex(1), slope);
+    ASSERT_EQ(chain->GetProcessCount(), 3);
     range->SetBounds(3, 17);
     f.main->FormHost().SetViewMode(2);
     f.main->Rows().MoveRow(0, 1);

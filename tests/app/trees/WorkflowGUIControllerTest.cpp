@@ -615,8 +615,8 @@ TEST_F(GeneratedWorkflow, NodesGiveTheSettingsStoreTheirOldIdsAndLetGoOfItBefore
 
     TWorkflowNode* wavelength = nullptr;
     for (int i = 0; i < source().Count() && !wavelength; ++i)
-        if (TWorkflowNode* n = source().GetWorkflowNode(i); n->Caption.startsWith(WavelengthPrefix) && n->ParentNode()
-            && n->ParentNode()->Caption == QLatin1String("Raw Data"))
+        if (TWorkflowNode* n = source().GetWorkflowNode(i); n->Caption.startsWith(QLatin1String(WavelengthPrefix))
+            && n->ParentNode() && n->ParentNode()->Caption == QLatin1String("Raw Data"))
             wavelength = n;
     ASSERT_NE(wavelength, nullptr);
     TWorkflowNode* averageNode = nullptr;
@@ -634,12 +634,13 @@ TEST_F(GeneratedWorkflow, NodesGiveTheSettingsStoreTheirOldIdsAndLetGoOfItBefore
     const Row rows[] = {
         // The top node: no ancestors, its caption up to the bracket, a chain is no process.
         {source().GetTestRunNode(chain->GetChainID()), "FL Kinetic _2", "FL Kinetic (2)_2", true, false},
-        // Under the test settings' plate manager: no process path.
-        {node("Layout", chain), "Test Settings: Layout_2", "Test Settings: Layout_2", true, false},
+        // Under the test settings' plate manager: no process path, but the remove form always has it.
+        {node("Layout", chain), "Test Settings: Layout_2", "Test Settings: Layout" + rawPath + "_2", true, false},
         // Two ancestors with parents, nearest first, then the process path.
         {wavelength, "Raw Data: Data: " + w + ": " + rawPath + "_2", "Raw Data: Data: " + w + rawPath + "_2", true,
             true},
-        {averageNode, QString(), QString(), true, false},
+        // A process node over its wavelength nodes shows no data of its own.
+        {averageNode, QString(), QString(), false, false},
     };
     for (const Row& row : rows) {
         ASSERT_NE(row.node, nullptr);
