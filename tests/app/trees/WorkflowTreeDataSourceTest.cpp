@@ -210,10 +210,11 @@ TEST_F(WorkflowStore, UniqueIdsAndSettingsRegistration)
     EXPECT_TRUE(temperature->ShowsData);
 
     source.DeleteNode(record(data), false);
+    // Kept settings too: the node lets go of its group before it goes.
     source.DeleteNode(record(a), true);
     EXPECT_EQ(settings.Calls,
-        QStringList(
-            {"Register RN: Data", "Register RN: Data: RDT", "Unregister RN: Data", "Unregister RN: Data: RDT"}));
+        QStringList({"Register RN: Data", "Register RN: Data: RDT", "Unregister RN: Data", "Unregister RN: Data: RDT",
+            "Unregister RN"}));
 }
 
 TEST_F(WorkflowStore, WellScanSettingsPerRun)
