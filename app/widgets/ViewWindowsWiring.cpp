@@ -17,8 +17,6 @@
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "output/KivoPrintGenerator.h"
-#include "views/plate/PlateViewController.h"
-#include "views/plate/WellViewController.h"
 #include "views/widgets/PlateGrid.h"
 #include "views/widgets/PlatePrint.h"
 #include "views/widgets/TablePrint.h"
@@ -130,13 +128,11 @@ void TViewWindowsWiring::UpdateWellCommands()
 void TViewWindowsWiring::lendPrintTables()
 {
     // The well-scan window prints with the print run's header and footer; it is modal, so they stay while it shows.
-    auto* plate = dynamic_cast<TPlateViewController*>(m_form.GetPlateViewController());
-    TWellViewController* wells = plate ? plate->WellView() : nullptr;
-    if (!wells)
+    IPlateViewController* plate = m_form.GetPlateViewController();
+    if (!plate)
         return;
     auto* printer = dynamic_cast<TKivoPrinter*>(m_form.MadePrintRun());
-    wells->HeaderTable = printer ? printer->Header() : nullptr;
-    wells->FooterTable = printer ? printer->Footer() : nullptr;
+    plate->SetWellScanPrintTables(printer ? printer->Header() : nullptr, printer ? printer->Footer() : nullptr);
 }
 
 bool TViewWindowsWiring::RunWellCommand(const QString& id)

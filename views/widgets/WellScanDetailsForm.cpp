@@ -944,9 +944,9 @@ void TWellScanDetailsForm::pointClicked(const QPoint& at)
     m_unchanged = false;
     m_owner.FireScanPointChanged(m_wellRow, m_wellCol, used, row, col);
     // The point and the one highlighted so far, not the whole picture.
-    const QPoint before = m_highlight;
+    const QPoint lastHighlight = m_highlight;
     m_highlight = {-1, -1};
-    redrawPoints({point, before});
+    redrawPoints({point, lastHighlight});
     UpdateResults();
     updateHint(at);
 }

@@ -470,10 +470,17 @@ TEST(ViewWindowsEndToEnd, WellScanRunOpensTheScanWindowByDoubleClickAndByItsComm
     QApplication::processEvents();
     EXPECT_EQ(ShownWellScanWindow(), nullptr);
     EXPECT_EQ(w.Workflow().GetScanStatisticOfCurrentRun(), CALCID_MAX);
-    const TWellScanSettingArray excluded = w.Workflow().GetExcludedScanPoints(w.Raw());
-    ASSERT_EQ(excluded.size(), 1U);
-    EXPECT_EQ(excluded[0].Row, 2);
-    EXPECT_EQ(excluded[0].Col, 3);
+    // The run holds the point off for B03 only.
+    int wellsWithPointsOff = 0;
+    for (const TWellScanSetting& well : w.Workflow().GetExcludedScanPoints(w.Raw())) {
+        if (well.Points.empty())
+            continue;
+        ++wellsWithPointsOff;
+        EXPECT_EQ(well.Row, 2);
+        EXPECT_EQ(well.Col, 3);
+        EXPECT_EQ(well.Points, TCellArray({{0, 0}}));
+    }
+    EXPECT_GT(wellsWithPointsOff, 0);
 
     // "&Well Scanning Data..." opens the selected well again: the run kept the point and the method.
     ASSERT_TRUE(w.Trigger(PlateCommand::WellScan));
