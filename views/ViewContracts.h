@@ -25,6 +25,7 @@ namespace kivo {
 
 class IRangeCreationObserver;
 class TEvaluationProcess;
+class THeaderFooterTable;
 class TParameterList;
 class TPlate;
 class TProcessChain;
@@ -141,6 +142,8 @@ public:
     virtual void Redraw() = 0;
     virtual void RefreshWellDetails(int32_t cycle, TRows* rows) = 0;
     virtual void ShowWellScanDetails(int32_t col, int32_t row, int32_t cycle) = 0;
+    // The header and footer the well-scan window prints with (borrowed; nil for none).
+    virtual void SetWellScanPrintTables(THeaderFooterTable* /*header*/, THeaderFooterTable* /*footer*/) { }
     virtual void ToggleMarkedWells() = 0;
     // Index in the selected or marked wells; -1 when absent.
     virtual int32_t FindSelectedCell(int32_t row, int32_t col) const = 0;

@@ -2,6 +2,7 @@
 
 #include "app/CommandStates.h"
 #include "app/mainwindow/CalcCommandStates.h"
+#include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/TestRunCommands.h"
 
 #include <QSet>
@@ -125,6 +126,8 @@ QList<TCommandDef> Commands()
     add(ZoomIn, "Zoom In", "", "Zoom into the plate");
     add(ZoomOut, "Zoom Out", "", "Zoom out of the plate");
     add(WholePlate, "Zoom to whole plate");
+    add(PlateCommand::WellDetails, "Well &Details...");
+    add(PlateCommand::WellScan, "&Well Scanning Data...");
     // Number formats.
     add(T::ChangeFormatSettings, "&Change Format Settings of Selected Node...", "Change Format Settings");
     add(DefaultNumberFormat, "Number Format Settings");
@@ -189,7 +192,8 @@ QList<TRibbonTab> Tabs()
                 {QStringLiteral("HomeGrpDataReduction"), QStringLiteral("Data Reduction"),
                     {L(T::Calculations), L(T::Wizard), L(Ranges)}},
                 {QStringLiteral("HomeGrpView"), QStringLiteral("View"),
-                    {L(T::LayoutView), L(C::AbsUnit), Sm(ValueMode), Sm(CurveMode), Sm(SpectrumMode)}},
+                    {L(T::LayoutView), L(C::AbsUnit), Sm(ValueMode), Sm(CurveMode), Sm(SpectrumMode),
+                        Sm(PlateCommand::WellDetails), Sm(PlateCommand::WellScan)}},
                 templates}},
         {QStringLiteral("CalcTab"), QStringLiteral("Calculations"),
             {single,
@@ -251,8 +255,9 @@ QList<TMenuDef> Menus()
                 T::ResetLayout})},
         {QStringLiteral("MenuView"), QStringLiteral("&View"),
             Ids({ShowNavTree, FixToolBar, sep, ModernMenu, ClassicMenu, sep, C::AbsViewMode, ValueMode, CurveMode,
-                SpectrumMode, ZoomIn, ZoomOut, WholePlate, sep, T::ChangeFormatSettings, DefaultNumberFormat,
-                FloatFormat, ScienceFormat, AddDot, ReduceDot, FixDigits})},
+                SpectrumMode, ZoomIn, ZoomOut, WholePlate, sep, PlateCommand::WellDetails, PlateCommand::WellScan, sep,
+                T::ChangeFormatSettings, DefaultNumberFormat, FloatFormat, ScienceFormat, AddDot, ReduceDot,
+                FixDigits})},
         {QStringLiteral("MenuChart"), QStringLiteral("&Chart"), Ids({AxisSettings, CurveSettings, ShowKmAndVmax})},
         {QStringLiteral("MenuSettings"), QStringLiteral("&Settings"),
             Ids({KivoSettings, PrintSettings, FileExportSettings, ExcelExportSettings, SpectrumSettings,

@@ -1,5 +1,6 @@
 #include "app/mainwindow/WellWindows.h"
 
+#include "app/CommandStates.h"
 #include "app/mainwindow/CalcViewRefresh.h"
 #include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/MainController.h"
@@ -26,6 +27,12 @@
 namespace kivo {
 
 namespace {
+
+// FWellScanDisplay holds in colour mode only.
+bool wellScanDisplay(const TViewRefresh& refresh)
+{
+    return refresh.ViewMode() == TPlateViewMode::Colors && refresh.WellScanDisplay();
+}
 
 const TPlate* currentPlate(TProcessChain* chain)
 {
@@ -79,6 +86,8 @@ TWellOpened TWellWindows::WellDoubleClicked(int32_t row, int32_t col)
     case TPlateViewMode::Colors:
         if (refresh.WellScanDisplay()) {
             const TPlateCycleChoice cycles = m_hooks.Cycles ? m_hooks.Cycles() : TPlateCycleChoice {};
+            if (m_hooks.BeforeWellScan)
+                m_hooks.BeforeWellScan();
             m_plate.ShowWellScanDetails(col, row, cycles.Selected);
             return TWellOpened::WellScan;
         }
@@ -101,6 +110,35 @@ bool TWellWindows::ShowDetailsOfSelectedWell()
 {
     const TCellArray selected = m_plate.GetSelected();
     return !selected.empty() && showDetails(selected.back().Row, selected.back().Col);
+}
+
+bool TWellWindows::ShowWellScanOfSelectedWell()
+{
+    const TCellArray selected = m_plate.GetSelected();
+    if (selected.empty() || !wellScanDisplay(m_main.Refresh()))
+        return false;
+    TProcessChain* chain = CurrentReadyChain();
+    if (!chain || !chain->IsWellScanRun())
+        return false;
+    const TPlateCycleChoice cycles = m_hooks.Cycles ? m_hooks.Cycles() : TPlateCycleChoice {};
+    if (m_hooks.BeforeWellScan)
+        m_hooks.BeforeWellScan();
+    m_plate.ShowWellScanDetails(selected.back().Col, selected.back().Row, cycles.Selected);
+    return true;
+}
+
+void TWellWindows::UpdateWellCommands(TCommandStates& commands, bool platePageActive) const
+{
+    TProcessChain* chain = CurrentReadyChain();
+    const TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
+    TWellCommandFacts facts;
+    facts.SelectedCells = chain ? int32_t(m_plate.GetSelected().size()) : 0;
+    facts.Signed = chain && chain->IsSigned();
+    facts.WellScanDisplay = wellScanDisplay(m_main.Refresh());
+    facts.RawDataHasData = raw && raw->GetDataCount() > 0;
+    facts.PlatePageActive = platePageActive;
+    kivo::UpdateWellCommands(commands, facts);
+    commands.SetVisible(QLatin1String(PlateCommand::WellScan), chain && chain->IsWellScanRun());
 }
 
 bool TWellWindows::showDetails(int32_t row, int32_t col)

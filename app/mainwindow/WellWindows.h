@@ -13,6 +13,7 @@
 namespace kivo {
 
 class IPlateViewController;
+class TCommandStates;
 class ISpectrumCurveController;
 class IWellStatDialog;
 class TEvaluationProcess;
@@ -32,6 +33,8 @@ struct TPlateCycleChoice {
 struct TWellWindowsHooks {
     std::function<TPlateCycleChoice()> Cycles;
     std::function<void(int page)> SetActivePage;
+    // Run before the well-scan window shows (it prints with the print run's header and footer).
+    std::function<void()> BeforeWellScan;
     // The spectrum chart whose curves "Add Wavelength" searches; nil: the dialog's min/max fall back to the
     // middle of the range.
     std::function<ISpectrumCurveController*()> SpectrumChart;
@@ -57,6 +60,12 @@ public:
     TWellOpened WellDoubleClicked(int32_t row, int32_t col);
     // "Well &Details...": the details window of the last selected well; false without one.
     bool ShowDetailsOfSelectedWell();
+    // "&Well Scanning Data...": the well-scan window of the last selected well, in well-scan display; false
+    // without one.
+    bool ShowWellScanOfSelectedWell();
+    // The well commands after a selection, a display mode or a page changed: "&Well Scanning Data..." shows for
+    // well-scanning runs only.
+    void UpdateWellCommands(TCommandStates& commands, bool platePageActive) const;
 
     // The threshold dialog's OK: the thresholds hold for every scanned well of the current run; the open well-scan
     // window and the plate follow, the raw data is calculated again.

@@ -423,7 +423,7 @@ bool TKivoForm::RunShellCommand(const QString& id)
     else if (is(S::ShowKmAndVmax)) {
         m_commands.SetChecked(id, !m_commands.State(id).Checked);
         m_enzymePage->SetShowKmAndVmax(m_commands.State(id).Checked);
-    } else
+    } else if (!m_viewWindows || !m_viewWindows->RunWellCommand(id))
         return false;
     return true;
 }
@@ -994,6 +994,11 @@ void TKivoForm::BuildPages()
     IViewPages* viewPages = GetViewPages();
     auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     TPlatePageWidgetHooks plateHooks;
+    const auto updateWellCommands = [this] {
+        if (m_viewWindows)
+            m_viewWindows->UpdateWellCommands();
+    };
+    plateHooks.UpdateWellCommands = updateWellCommands;
     plateHooks.ExportExcel = [this] {
         TPlateExportHooks hooks = PlateExportHooks;
         hooks.HeaderInfo = currentHeaderInfo;
@@ -1039,6 +1044,7 @@ void TKivoForm::BuildPages()
     m_processInfo = new TZEPFormatMemo(this);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
     TWorkingPagesRefreshHooks refreshHooks;
+    refreshHooks.UpdateWellCommands = updateWellCommands;
     refreshHooks.SetInjectionMarkersVisible
         = [this](bool visible) { m_signalPage->ShowInjections->setVisible(visible); };
     refreshHooks.PageShownAgain = [this](int32_t page) {

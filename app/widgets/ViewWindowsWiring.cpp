@@ -1,6 +1,7 @@
 #include "app/widgets/ViewWindowsWiring.h"
 
 #include "app/mainwindow/PageSwitch.h"
+#include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/TablePage.h"
 #include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/ViewExportSelection.h"
@@ -13,6 +14,9 @@
 #include "core/GlobalGui.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/PrinterLayer.h"
+#include "engine/EvaluationProcess.h"
+#include "engine/ProcessChain.h"
+#include "output/KivoPrintGenerator.h"
 #include "views/widgets/PlateGrid.h"
 #include "views/widgets/PlatePrint.h"
 #include "views/widgets/TablePrint.h"
@@ -43,6 +47,7 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
     TWellWindowsHooks hooks;
     hooks.Cycles = [this] { return PlateCycles(); };
     hooks.SetActivePage = [this](int page) { m_form.SetActivePage(page); };
+    hooks.BeforeWellScan = [this] { lendPrintTables(); };
     hooks.SpectrumChart
         = [this] { return dynamic_cast<ISpectrumCurveController*>(m_form.PageChart(TPageIndex::Spectrum)); };
     m_wells = std::make_unique<TWellWindows>(form.Controller(), *form.GetPlateViewController(), std::move(hooks));
@@ -56,6 +61,12 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
     m_thresholds = new TWellScanThresholdDlg(&form, kThresholdHelp);
     m_thresholds->setObjectName(QStringLiteral("WellScanThresholdDlg"));
     m_thresholds->OnThresholdsApplied = [this](const TWellScanThresholds& t) { m_wells->WellThresholdsChanged(t); };
+    // The entries take decimals as the current run's raw data shows them.
+    m_thresholds->ProcessTypeOfRun = [] {
+        TProcessChain* chain = CurrentReadyChain();
+        const TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
+        return raw ? raw->GetProcessType() : tpUnknown;
+    };
     m_border = new TWellBorderResizer(&form, kBorderHelp);
     m_border->setObjectName(QStringLiteral("WellBorderResizer"));
     m_border->Rule().OnChange = [this](double diameter) { m_wells->WellBorderChanged(diameter); };
@@ -83,6 +94,7 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
     // After the page's own handler, which finished the pending press.
     connect(form.PlatePage()->Grid(), &TPlateGrid::CellDoubleClicked, this,
         [this](const TPlateGridHit& hit) { m_wells->WellDoubleClicked(hit.Row, hit.Col); });
+    UpdateWellCommands();
 }
 
 TViewWindowsWiring::~TViewWindowsWiring()
@@ -106,6 +118,32 @@ TPlateCycleChoice TViewWindowsWiring::PlateCycles() const
         choice.Selected = std::max(0, box->currentIndex());
     }
     return choice;
+}
+
+void TViewWindowsWiring::UpdateWellCommands()
+{
+    m_wells->UpdateWellCommands(m_form.CommandStates(), m_form.ActivePage() == TPageIndex::Plate);
+}
+
+void TViewWindowsWiring::lendPrintTables()
+{
+    // The well-scan window prints with the print run's header and footer; it is modal, so they stay while it shows.
+    IPlateViewController* plate = m_form.GetPlateViewController();
+    if (!plate)
+        return;
+    auto* printer = dynamic_cast<TKivoPrinter*>(m_form.MadePrintRun());
+    plate->SetWellScanPrintTables(printer ? printer->Header() : nullptr, printer ? printer->Footer() : nullptr);
+}
+
+bool TViewWindowsWiring::RunWellCommand(const QString& id)
+{
+    if (id == QLatin1String(PlateCommand::WellDetails))
+        m_wells->ShowDetailsOfSelectedWell();
+    else if (id == QLatin1String(PlateCommand::WellScan))
+        m_wells->ShowWellScanOfSelectedWell();
+    else
+        return false;
+    return true;
 }
 
 int TViewWindowsWiring::PrintPlate(TZEPPrinter* printer, const TViewPrintOptions& options)

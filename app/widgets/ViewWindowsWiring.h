@@ -42,6 +42,10 @@ public:
     TWellBorderResizer* BorderDialog() const { return m_border; }
     // The plate page's cycle box as the well windows read it.
     TPlateCycleChoice PlateCycles() const;
+    // The well commands of the ribbon and menus after a selection, mode or page change.
+    void UpdateWellCommands();
+    // "Well &Details..." and "&Well Scanning Data..."; false for another command.
+    bool RunWellCommand(const QString& id);
 
     // The plate and table pages as the window shows them, through the printer layer; the print run's objects call
     // these. The answer of the last part (prPlaced, prPageLimit, prNothingToPrint).
@@ -52,6 +56,8 @@ public:
     QGroupBox* PlateLegendBox();
 
 private:
+    void lendPrintTables();
+
     TKivoForm& m_form;
     std::unique_ptr<TWellWindows> m_wells;
     std::unique_ptr<TLayoutManagerHooks> m_layoutHooks;

@@ -133,6 +133,8 @@ void TWorkingPagesRefresh::SetWellScanMode(int32_t page)
 {
     Q_UNUSED(page);
     m_plate.SetHelpContext(PlateHelpContext(TPlateViewMode::Values, m_wellScanDisplay));
+    // "&Well Scanning Data..." follows the display.
+    CallHook(m_hooks.UpdateWellCommands);
 }
 
 void TWorkingPagesRefresh::ApplyZoom()

@@ -320,6 +320,14 @@ void TPlateViewController::RefreshWellDetails(int32_t cycle, TRows* rows)
         m_wellView->RefreshDetails(cycle, rows);
 }
 
+void TPlateViewController::SetWellScanPrintTables(THeaderFooterTable* header, THeaderFooterTable* footer)
+{
+    if (!m_wellView)
+        return;
+    m_wellView->HeaderTable = header;
+    m_wellView->FooterTable = footer;
+}
+
 void TPlateViewController::ShowWellScanDetails(int32_t col, int32_t row, int32_t cycle)
 {
     if (m_wellView)

@@ -79,6 +79,7 @@ public:
     void Redraw() override;
     void RefreshWellDetails(int32_t cycle, TRows* rows) override;
     void ShowWellScanDetails(int32_t col, int32_t row, int32_t cycle) override;
+    void SetWellScanPrintTables(THeaderFooterTable* header, THeaderFooterTable* footer) override;
     void ToggleMarkedWells() override;
     int32_t FindSelectedCell(int32_t row, int32_t col) const override;
     int32_t FindMarkedCell(int32_t row, int32_t col) const override;

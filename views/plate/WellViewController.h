@@ -23,7 +23,7 @@ namespace kivo {
 class TWellViewController;
 class THeaderFooterTable;
 
-enum TPlateViewMode : int32_t { pvmValues, pvmKinetic, pvmColors, pvmSpectra };
+enum TWellViewMode : int32_t { pvmValues, pvmKinetic, pvmColors, pvmSpectra };
 inline constexpr const char* const PlateViewModeNames[]
     = {"Display Values", "Display Kinetic", "Display Colors", "Display Spectra"};
 

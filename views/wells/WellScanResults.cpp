@@ -5,6 +5,7 @@
 #include "core/NumberFormats.h"
 #include "model/Statistics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivo {
@@ -68,6 +69,20 @@ QString WellScanSheetTitle(const QString& caption)
 {
     const qsizetype cut = caption.indexOf(QStringLiteral(" ("));
     return (cut < 0 ? caption : caption.left(cut)).left(kSheetTitleLength);
+}
+
+int32_t WellScanPaletteStep(double value, double minimum, double maximum)
+{
+    const double range = maximum - minimum;
+    if (std::isnan(value) || !(range > 0))
+        return 0;
+    const double step = std::floor((value - minimum) / range * WellScanPaletteSteps);
+    return int32_t(std::clamp(step, 0.0, double(WellScanPaletteSteps - 1)));
+}
+
+double WellScanPaletteValue(int32_t step, double minimum, double maximum)
+{
+    return minimum + (maximum - minimum) / WellScanPaletteSteps * step;
 }
 
 } // namespace kivo

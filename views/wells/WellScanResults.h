@@ -31,4 +31,10 @@ QString WellScanWindowCaption(int32_t row, int32_t col, const QString& caption);
 // The caption up to the first " (", at most 31 characters.
 QString WellScanSheetTitle(const QString& caption);
 
+// The 3-D chart's palette: a value takes the step of its fiftieth of the range above the minimum (the ends
+// clamped, 0 for NaN or an empty range); step i shows the colour of minimum + (maximum - minimum) / 50 x i.
+inline constexpr int32_t WellScanPaletteSteps = 50;
+int32_t WellScanPaletteStep(double value, double minimum, double maximum);
+double WellScanPaletteValue(int32_t step, double minimum, double maximum);
+
 } // namespace kivo

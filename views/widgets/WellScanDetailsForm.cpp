@@ -7,6 +7,8 @@
 #include "core/ProgramServices.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/PrinterLayer.h"
+#include "output/PrinterDevice.h"
+#include "output/widgets/PrintJob.h"
 #include "platform/AtomicFile.h"
 #include "views/ViewsFactory.h"
 #include "views/plate/PlateViewDefs.h"
@@ -120,12 +122,23 @@ public:
         setObjectName(QStringLiteral("TC3DView"));
     }
 
+    // The foot title, shown while set (the saved chart carries the window caption).
+    QString Foot;
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
-        m_surface.Paint(painter, QRectF(rect()).adjusted(10, 10, -10, -10));
+        QRectF area = QRectF(rect()).adjusted(10, 10, -10, -10);
+        if (!Foot.isEmpty()) {
+            const QFontMetrics metrics(font());
+            area.setBottom(area.bottom() - metrics.height() - 4);
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(0, height() - metrics.height() - 6, width(), metrics.height() + 4),
+                Qt::AlignHCenter | Qt::AlignVCenter, Foot);
+        }
+        m_surface.Paint(painter, area);
     }
 
 private:
@@ -591,8 +604,23 @@ void TWellScanDetailsForm::fillSurface()
             if (p.Present && p.UsedFlag)
                 m_surface.SetValue(c, r, p.Value);
         }
-    m_surface.Palette = [this](double value) { return valueColor(value); };
+    fillChartPalette();
     m_chart->update();
+}
+
+void TWellScanDetailsForm::fillChartPalette()
+{
+    if (!m_cell)
+        return;
+    // The chart colours in fifty steps of the scan values' range, each the plate's colour of its lower end.
+    const double lo = m_cell->ScanMin;
+    const double hi = m_cell->ScanMax;
+    std::vector<QColor> steps;
+    steps.reserve(size_t(WellScanPaletteSteps));
+    for (int32_t i = 0; i < WellScanPaletteSteps; ++i)
+        steps.push_back(valueColor(WellScanPaletteValue(i, lo, hi)));
+    m_surface.Palette = [steps = std::move(steps), lo, hi](
+                            double value) { return steps[size_t(WellScanPaletteStep(value, lo, hi))]; };
 }
 
 void TWellScanDetailsForm::resizeEvent(QResizeEvent* event)
@@ -707,9 +735,36 @@ void TWellScanDetailsForm::renderAll()
     m_chart->update();
 }
 
+void TWellScanDetailsForm::redrawPoints(std::initializer_list<QPoint> points)
+{
+    if (!m_cell)
+        return;
+    if (m_bitmap.size() != QSize(m_geometry.Width(), m_geometry.Width())) {
+        renderAll();
+        return;
+    }
+    QPainter painter(&m_bitmap);
+    for (const QPoint& point : points)
+        if (point.x() >= 0 && point.y() >= 0 && point.x() < m_cell->MatrixDim && point.y() < m_cell->MatrixDim)
+            drawPoint(painter, point.y(), point.x());
+    drawBorderLines(painter);
+    painter.end();
+    m_picture->update();
+}
+
 QImage TWellScanDetailsForm::CaptionedImage() const
 {
-    QImage image = chartView() ? m_chart->grab().toImage() : m_bitmap;
+    if (!chartView())
+        return withCaptionStrip(m_bitmap);
+    m_chart->Foot = windowTitle();
+    const QImage image = m_chart->grab().toImage();
+    m_chart->Foot.clear();
+    m_chart->update();
+    return image;
+}
+
+QImage TWellScanDetailsForm::withCaptionStrip(const QImage& image) const
+{
     const QFontMetrics metrics(font());
     const int strip = metrics.height() + 4;
     QImage out(image.width(), image.height() + strip, QImage::Format_RGB32);
@@ -760,6 +815,7 @@ void TWellScanDetailsForm::drawColorScale()
     };
     swatch(m_maxColor, valueColor(hi));
     swatch(m_minColor, valueColor(lo));
+    fillChartPalette();
 }
 
 void TWellScanDetailsForm::updateHint(const QPoint& at)
@@ -776,11 +832,29 @@ void TWellScanDetailsForm::updateHint(const QPoint& at)
             at.x(), at.y(), m_picture->width(), m_picture->height(), metrics.horizontalAdvance(text), metrics.height());
     }
     if (highlight != m_highlight) {
+        const QPoint before = m_highlight;
         m_highlight = highlight;
-        renderAll();
+        redrawPoints({before, highlight});
         return;
     }
     m_picture->update();
+}
+
+void TWellScanDetailsForm::FormDeactivate()
+{
+    m_mouse = {-1, -1};
+    const QPoint before = m_highlight;
+    m_highlight = {-1, -1};
+    m_hintText.clear();
+    m_hintBox = {};
+    redrawPoints({before});
+}
+
+void TWellScanDetailsForm::changeEvent(QEvent* event)
+{
+    TZEPGripForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+        FormDeactivate();
 }
 
 void TWellScanDetailsForm::pictureMouseMove(const QPoint& at)
@@ -869,8 +943,11 @@ void TWellScanDetailsForm::pointClicked(const QPoint& at)
         return;
     m_unchanged = false;
     m_owner.FireScanPointChanged(m_wellRow, m_wellCol, used, row, col);
+    // The point and the one highlighted so far, not the whole picture.
+    const QPoint lastHighlight = m_highlight;
+    m_highlight = {-1, -1};
+    redrawPoints({point, lastHighlight});
     UpdateResults();
-    renderAll();
     updateHint(at);
 }
 
@@ -977,23 +1054,32 @@ void TWellScanDetailsForm::SaveClick()
 
 void TWellScanDetailsForm::PrintClick()
 {
-    TZEPPrinter* printer = GetZEPPrinter();
-    if (!m_cell || !printer)
+    IPrinterDevice* device = GetPrinterDevice();
+    if (!m_cell || !device)
         return;
-    const QImage image = CaptionedImage();
-    std::unique_ptr<TZEPBitmap> part = CreatePrintPartBitmap(printer, -1, ptPrinter);
-    if (!part)
-        return;
-    {
-        QPainter painter(part.get());
-        const QSize fitted = image.size().scaled(part->size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRect(QPoint(0, 0), fitted), image);
+    device->SetLandscape(true);
+    const bool confirmed = device->ExecuteSetupDialog();
+    if (confirmed) {
+        // The whole window with the caption strip below, on one part that closes its page.
+        const QImage image = withCaptionStrip(grab().toImage());
+        TZEPPrintJob job(property("PrintJobName").toString(), m_owner.HeaderTable, m_owner.FooterTable);
+        std::unique_ptr<TZEPBitmap> part = CreatePrintPartBitmap(&job, -1, ptPrinter);
+        if (part) {
+            {
+                QPainter painter(part.get());
+                const QSize fitted = image.size().scaled(part->size(), Qt::KeepAspectRatio);
+                painter.drawImage(QRect(QPoint(0, 0), fitted), image);
+            }
+            const double scale = double(job.TargetPixelsPerInch(ptPrinter)) / GetTargetPixelsPerInch(ptScreen);
+            int position = 0;
+            int page = 0;
+            const int height = part->height();
+            QString error;
+            if (job.AddPrintPart(std::move(part), windowTitle(), position, page, scale, true, height) == prPlaced
+                && !job.PrintPages(nullptr, &error) && !error.isEmpty())
+                ZEPMessageBox(this, error, windowTitle(), MB_OK, ICON_STOP);
+        }
     }
-    const double scale = double(GetTargetPixelsPerInch(ptPrinter)) / GetTargetPixelsPerInch(ptScreen);
-    int position = 0;
-    int page = 0;
-    const int height = part->height();
-    printer->AddPrintPart(std::move(part), windowTitle(), position, page, scale, true, height);
     raise();
 }
 

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPointer>
 
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -70,14 +71,18 @@ public:
     TSurfaceProjection& Surface() { return m_surface; }
     int32_t ValueFontHeight() const { return m_valueFont; }
     bool Dragging() const { return m_dragging; }
-    // The picture with the caption strip below it (print and save).
+    // What Save copies: the picture with the caption strip below it, or in chart view the chart with the caption
+    // as its foot.
     QImage CaptionedImage() const;
+    // The window lost the focus: the highlighted point drawn plain, the hint gone.
+    void FormDeactivate();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void borrow(QWidget* dialog);
@@ -94,6 +99,10 @@ private:
 
     void pointClicked(const QPoint& at);
     void renderAll();
+    // Only these points (column, row) and the border lines, on the bitmap and the screen.
+    void redrawPoints(std::initializer_list<QPoint> points);
+    void fillChartPalette();
+    QImage withCaptionStrip(const QImage& image) const;
     void drawPoint(class QPainter& painter, int32_t row, int32_t col) const;
     void drawBorderLines(class QPainter& painter) const;
     void drawBorderLine(class QPainter& painter, double diameter, int32_t width, const QColor& color) const;

@@ -150,6 +150,8 @@ bool TWellScanThresholdDlg::ThresholdEntriesApplied()
 
 void TWellScanThresholdDlg::showEvent(QShowEvent* event)
 {
+    if (ProcessTypeOfRun)
+        m_processType = ProcessTypeOfRun();
     const bool allowFloat = TWellScanThresholdRule::AllowFloat(m_processType);
     for (TZEPNumberEntryField* f : {m_belowValue, m_aboveValue, m_startValue, m_stopValue})
         f->SetAllowFloat(allowFloat);

@@ -24,6 +24,8 @@ public:
     void SetThresholds(const TWellScanThresholds& thresholds);
     // The run's process type for the raw-data decimals.
     void SetProcessType(TProcessType type) { m_processType = type; }
+    // Asked each time the dialog shows, so the decimals follow the run current then; nil keeps the set type.
+    std::function<TProcessType()> ProcessTypeOfRun;
     int32_t HelpContext() const { return m_helpContext; }
 
     // OK with valid entries.

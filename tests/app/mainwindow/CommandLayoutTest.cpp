@@ -2,6 +2,7 @@
 
 #include "app/CommandStates.h"
 #include "app/mainwindow/CalcCommandStates.h"
+#include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/RibbonLayoutStore.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "platform/InstallationRoot.h"
@@ -115,6 +116,8 @@ TEST(CommandLayout, MenuAcceleratorsAreUniqueAndAsDesigned)
         {"MenuCalculations", TestRunCommand::DeleteNode, 'd'},
         {"MenuLayouts", TestRunCommand::ChangeTestRunLayout, 'l'},
         {"MenuView", ShellCommand::ShowNavTree, 'n'},
+        {"MenuView", PlateCommand::WellDetails, 'd'},
+        {"MenuView", PlateCommand::WellScan, 'w'},
         {"MenuSettings", ShellCommand::KivoSettings, 'k'},
         {"MenuHelp", ShellCommand::WebPage, 'w'},
         {"MenuHelp", ShellCommand::About, 'k'},

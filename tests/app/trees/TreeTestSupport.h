@@ -133,38 +133,12 @@ public:
     ScopedProcessManager Manager;
 };
 
-// Every value of the run becomes the value of a scan of 9 points around it.
-inline void MakeWellScans(TestRun& run)
-{
-    for (std::unique_ptr<TEvaluationData>& item : run.Data) {
-        std::unique_ptr<TEvaluationData> scanned = item->CreateEmptyCopy(true);
-        scanned->UnitKind = item->UnitKind;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = item->GetAllDataGroup(g);
-            auto values = std::make_unique<TSingleDataList>();
-            for (int c = 0; c < group->DataCount(); ++c) {
-                const double v = group->GetValue(c);
-                values->AddWellScan(v, item->UnitKind, {v - 4, v - 3, v - 2, v - 1, v, v + 1, v + 2, v + 3, v + 4});
-            }
-            scanned->AddDataGroup(group->Wells(), std::move(values), group->Time(), group->Temperature());
-        }
-        item = std::move(scanned);
-    }
-}
-
 // A scan run of two cycles in the mode (3 x 3 points for a matrix); a standard pair, samples elsewhere.
 inline TestRun ScanRun(TGridTypes mode)
 {
     TestRunBuilder builder(96);
-    builder.Cycles(2).Content("A", "S1", {"A01", "A02"}).FillPlate();
-    builder.Parameter(SP_ScanMode, OrdinalRecord(tpGridTypes, mode)).Parameter(SP_WellWidth, DoubleRecord(6.5));
-    TestRun run = builder.Build();
-    MakeWellScans(run);
-    if (mode == gtMatrix)
-        run.Parameters->AddParameter(std::make_unique<TMatrixScanParameter>(3, dBiLeftHorTop, 1.0, 3.0, "FF80"));
-    else
-        run.Parameters->AddParameter(std::make_unique<TOrbitalScanParameter>(3.0));
-    return run;
+    builder.Cycles(2).Content("A", "S1", {"A01", "A02"}).FillPlate().WellScan(mode);
+    return builder.Build();
 }
 
 // Captions of the nodes in list order, each indented by two blanks per level; the record's row after "@" when it

@@ -214,13 +214,16 @@ private:
 
 // The started program whose run table holds runs built in memory; the window opens them as it opens any run.
 template <class Base = MainWindowOnRun> struct InMemoryRunsOf : Base {
-    InMemoryRunsOf(int32_t number, TestRunBuilder run)
+    InMemoryRunsOf(int32_t number, const TestRunBuilder& run)
+        : InMemoryRunsOf(number, run.Build())
+    { }
+    InMemoryRunsOf(int32_t number, TestRun run)
         : Base(std::vector<int32_t> {})
     {
         if (!this->started)
             return;
         runs = std::make_unique<InMemoryTestRunManager>();
-        runs->Add(number, run.Build());
+        runs->Add(number, std::move(run));
         this->loaded
             = this->form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {number}, false).Loaded == 1;
         QApplication::processEvents();

@@ -3,9 +3,11 @@
 // statistics dialog's OK puts a well statistic into the chain, "Add Wavelength" adds a chromatic to the spectra, the
 // well-scan dialogs are the window's; the plate and table print to a PDF and export workbooks through the window;
 // a saved layout assigned from the test-run manager window to closed runs 1 and 2.
+#include "app/CommandStates.h"
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
 #include "app/mainwindow/PageSwitch.h"
+#include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/ViewRefresh.h"
@@ -43,6 +45,7 @@
 #include "views/widgets/ViewsWidgets.h"
 #include "views/widgets/WellBorderResizer.h"
 #include "views/widgets/WellDetailsForm.h"
+#include "views/widgets/WellScanDetailsForm.h"
 #include "views/widgets/WellScanDialogs.h"
 #include "views/widgets/WellScanThresholdDlg.h"
 #include "views/widgets/WellStatDialog.h"
@@ -51,6 +54,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -88,6 +92,24 @@ struct WellWindowsOnInstallation : MainWindowOnRun {
         return wells;
     }
 };
+
+// The well-scan window on screen; nil when none shows.
+TWellScanDetailsForm* ShownWellScanWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TWellScanDetailsForm*>(widget); form && form->isVisible())
+            return form;
+    return nullptr;
+}
+
+void PictureClick(TWellScanDetailsForm& form, const QPoint& at)
+{
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), form.Picture()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::MouseButtons(Qt::LeftButton) : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form.Picture(), &event);
+    }
+}
 
 } // namespace
 
@@ -400,4 +422,82 @@ TEST(ViewWindowsEndToEnd, SavedLayoutAssignedFromTheManagerWindowToClosedRuns1An
     ASSERT_TRUE(w.Open(1));
     EXPECT_EQ(w.program.Boxes.Records().size(), before) << "no box: the run verifies";
     EXPECT_TRUE(w.Chain()->IsUserLayout());
+}
+
+TEST(ViewWindowsEndToEnd, WellScanRunOpensTheScanWindowByDoubleClickAndByItsCommand)
+{
+    InMemoryRunsOf<> w(
+        31, TestRunBuilder(96).Cycles(2).Content("A", "S1", {"A01", "A02"}).FillPlate().WellScan(gtMatrix).Build());
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.Chain()->IsWellScanRun());
+    TCommandStates& commands = w.form->CommandStates();
+    const QString scanCommand = QString::fromLatin1(PlateCommand::WellScan);
+    const QString detailsCommand = QString::fromLatin1(PlateCommand::WellDetails);
+    // Shown for a well-scanning run; off while no well is selected.
+    EXPECT_TRUE(commands.State(scanCommand).Visible);
+    EXPECT_FALSE(commands.State(scanCommand).Enabled);
+    EXPECT_FALSE(commands.State(detailsCommand).Enabled);
+    // The threshold entries follow the raw data's decimals.
+    ASSERT_TRUE(w.form->ViewWindows().ThresholdDialog()->ProcessTypeOfRun);
+    EXPECT_EQ(w.form->ViewWindows().ThresholdDialog()->ProcessTypeOfRun(), w.Raw()->GetProcessType());
+
+    TViewRefresh& refresh = w.form->Controller().Refresh();
+    refresh.SetViewMode(TPlateViewMode::Colors);
+    refresh.SetWellScanDisplay(true);
+    TPlateGrid* grid = w.form->PlatePage()->Grid();
+    grid->viewport()->repaint();
+    const QPoint b03 = grid->CellRect(2, 3).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, b03);
+    QApplication::processEvents();
+    EXPECT_TRUE(commands.State(scanCommand).Enabled);
+    EXPECT_TRUE(commands.State(detailsCommand).Enabled);
+
+    // The double click opens B03's scan points; the corner point is switched off, the maximum chosen, and the
+    // frame closes the window.
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, b03);
+    QApplication::processEvents();
+    TWellScanDetailsForm* scan = ShownWellScanWindow();
+    ASSERT_NE(scan, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scan));
+    EXPECT_TRUE(scan->windowTitle().startsWith(QStringLiteral("Well Scanning Data of Well B03 (")))
+        << scan->windowTitle().toStdString();
+    ASSERT_EQ(scan->GetWellMatrix()->MatrixDim, 3);
+    ASSERT_TRUE(scan->GetWellMatrix()->GetScanPoint(0, 0).UsedFlag);
+    PictureClick(*scan, scan->Geometry().PointCell(0, 0).center());
+    EXPECT_FALSE(scan->GetWellMatrix()->GetScanPoint(0, 0).UsedFlag);
+    scan->findChild<QComboBox*>(QStringLiteral("CBCalcMethod"))->setCurrentIndex(CALCID_MAX);
+    scan->close();
+    QApplication::processEvents();
+    EXPECT_EQ(ShownWellScanWindow(), nullptr);
+    EXPECT_EQ(w.Workflow().GetScanStatisticOfCurrentRun(), CALCID_MAX);
+    // The run holds the point off for B03 only.
+    int wellsWithPointsOff = 0;
+    for (const TWellScanSetting& well : w.Workflow().GetExcludedScanPoints(w.Raw())) {
+        if (well.Points.empty())
+            continue;
+        ++wellsWithPointsOff;
+        EXPECT_EQ(well.Row, 2);
+        EXPECT_EQ(well.Col, 3);
+        EXPECT_EQ(well.Points, TCellArray({{0, 0}}));
+    }
+    EXPECT_GT(wellsWithPointsOff, 0);
+
+    // "&Well Scanning Data..." opens the selected well again: the run kept the point and the method.
+    ASSERT_TRUE(w.Trigger(PlateCommand::WellScan));
+    scan = ShownWellScanWindow();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_FALSE(scan->GetWellMatrix()->GetScanPoint(0, 0).UsedFlag);
+    EXPECT_TRUE(scan->GetWellMatrix()->GetScanPoint(1, 1).UsedFlag);
+    EXPECT_EQ(scan->GetCalcMethod(), CALCID_MAX);
+    scan->WellScanOKClick();
+    QApplication::processEvents();
+    EXPECT_EQ(ShownWellScanWindow(), nullptr);
+
+    // In value display "Well &Details..." shows the selected well's details; the scan command is off.
+    refresh.SetViewMode(TPlateViewMode::Values);
+    w.form->ViewWindows().UpdateWellCommands();
+    EXPECT_FALSE(commands.State(scanCommand).Enabled);
+    ASSERT_TRUE(w.Trigger(PlateCommand::WellDetails));
+    ASSERT_NE(WellDetailsWindow(), nullptr);
+    EXPECT_EQ(WellDetailsWindow()->windowTitle(), QStringLiteral("Details of Well B03"));
 }

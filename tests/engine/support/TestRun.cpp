@@ -6,6 +6,7 @@
 #include "core/TypeDefs.h"
 #include "data/DataSet.h"
 #include "model/Calculators.h"
+#include "model/Parameter.h"
 #include "tests/support/ResultRecords.h"
 
 #include <algorithm>
@@ -125,6 +126,12 @@ TestRunBuilder& TestRunBuilder::Unmeasured(const QStringList& wells)
     return *this;
 }
 
+TestRunBuilder& TestRunBuilder::WellScan(TGridTypes mode)
+{
+    m_scanMode = mode;
+    return *this;
+}
+
 TestRun TestRunBuilder::Build() const
 {
     TestRun run;
@@ -209,8 +216,13 @@ TestRun TestRunBuilder::Build() const
                     continue;
                 auto values = std::make_unique<TSingleDataList>();
                 values->Reserve(m_cycles);
-                for (int cycle = 0; cycle < m_cycles; ++cycle)
-                    values->Add(m_values(*well, channel, chromatic, cycle), unitKind);
+                for (int cycle = 0; cycle < m_cycles; ++cycle) {
+                    const double v = m_values(*well, channel, chromatic, cycle);
+                    if (m_scanMode == gtNone)
+                        values->Add(v, unitKind);
+                    else
+                        values->AddWellScan(v, unitKind, {v - 4, v - 3, v - 2, v - 1, v, v + 1, v + 2, v + 3, v + 4});
+                }
                 data->AddDataGroup({well}, std::move(values), std::nan(""), wellTemperature(*well));
             }
             run.Data.push_back(std::move(data));
@@ -241,6 +253,14 @@ TestRun TestRunBuilder::Build() const
         for (const QString& text : values)
             records.push_back(TextRecord(text));
         add(id, records);
+    }
+    if (m_scanMode != gtNone) {
+        add(SP_ScanMode, {OrdinalRecord(tpGridTypes, m_scanMode)});
+        add(SP_WellWidth, {DoubleRecord(6.5)});
+        if (m_scanMode == gtOrbital)
+            run.Parameters->AddParameter(std::make_unique<TOrbitalScanParameter>(3.0));
+        else
+            run.Parameters->AddParameter(std::make_unique<TMatrixScanParameter>(3, dBiLeftHorTop, 1000.0, 3.0, "FF80"));
     }
     return run;
 }

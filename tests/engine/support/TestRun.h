@@ -71,6 +71,10 @@ public:
     TestRunBuilder& Without(TSemaId id);
     // The plate has no such wells, as a run that measured part of the plate.
     TestRunBuilder& Unmeasured(const QStringList& wells);
+    // A well-scanning run of wells 6.5 mm wide: each value is measured at 9 points, value - 4 ... value + 4; in
+    // matrix scanning on 3 x 3 points 1 mm (1000 um) apart inside a scan diameter of 3 mm, in orbital averaging on a
+    // circle of 3 mm.
+    TestRunBuilder& WellScan(TGridTypes mode);
 
     TestRun Build() const;
 
@@ -110,6 +114,7 @@ private:
     std::map<TSemaId, int> m_integers;
     std::vector<TSemaId> m_without;
     QStringList m_unmeasured;
+    TGridTypes m_scanMode = gtNone;
 };
 
 // A test-run manager over runs held in memory, installed while it lives (the one it replaces comes back after).

@@ -63,6 +63,27 @@ TEST(WellScanResults, CaptionsAndTheSheetTitle)
     EXPECT_EQ(WellScanSheetTitle(QStringLiteral("Short")), QStringLiteral("Short"));
 }
 
+TEST(WellScanResults, PaletteStepsAreFiftiethsOfTheRangeFromTheMinimum)
+{
+    struct Case {
+        double value;
+        double minimum;
+        double maximum;
+        int32_t step;
+    };
+    const Case cases[] = {
+        {10, 10, 60, 0}, // the minimum
+        {10.99, 10, 60, 0}, {11, 10, 60, 1}, // each step is 1 wide here
+        {59.5, 10, 60, 49}, {60, 10, 60, 49}, // the maximum stays in the last step
+        {5, 10, 60, 0}, // outside the range: clamped
+        {99, 10, 60, 49}, {std::nan(""), 10, 60, 0}, {7, 7, 7, 0}, // an empty range
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WellScanPaletteStep(c.value, c.minimum, c.maximum), c.step) << c.value << " in " << c.minimum;
+    EXPECT_DOUBLE_EQ(WellScanPaletteValue(0, 10, 60), 10);
+    EXPECT_DOUBLE_EQ(WellScanPaletteValue(49, 10, 60), 59);
+}
+
 TEST(WellScanThresholdRule, ChecksInOrderAndKeepsUncheckedLimitsNaN)
 {
     using TEntries = TWellScanThresholdRule::TEntries;

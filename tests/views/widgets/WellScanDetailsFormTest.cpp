@@ -1,8 +1,10 @@
 #include "views/widgets/WellScanDetailsForm.h"
 
+#include "core/Manager.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "tests/support/FakePageSink.h"
+#include "tests/support/gui/FakePrinterDevice.h"
 #include "tests/support/gui/RecordingOutput.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 #include "tests/support/gui/WidgetShots.h"
@@ -290,11 +292,87 @@ TEST_F(WellScanDetailsFormTest, SaveGoesWhereTheBoxSaysAndExcelAndPrintTakeTheCa
     EXPECT_TRUE(output.Calls.contains(QStringLiteral("AddSheet Well Scanning Data of Well B03")))
         << output.Calls.join(QLatin1Char('|')).toStdString();
 
-    TFakePageSink sink(2000, 2800);
+    // Print: landscape, the set-up asked first; cancelled it prints nothing, confirmed one page.
+    FakePrinterDevice printer(100);
+    TScopedInstall<IPrinterDevice> installed {PrinterDeviceInstance(), &printer};
     form->PrintClick();
-    ASSERT_EQ(sink.Parts.size(), 1U);
-    EXPECT_EQ(sink.Parts[0].Title, form->windowTitle());
-    EXPECT_TRUE(sink.Parts[0].ClosePage);
+    EXPECT_EQ(printer.SetupCalls, 1);
+    EXPECT_TRUE(printer.Landscape());
+    EXPECT_TRUE(printer.Printed.empty());
+    printer.SetupAnswer = true;
+    form->PrintClick();
+    ASSERT_EQ(printer.Printed.size(), 1U);
+    EXPECT_EQ(printer.Title, QStringLiteral("Plate print job"));
+    EXPECT_GT(printer.Printed[0].width(), printer.Printed[0].height());
+    form->WellScanOKClick();
+}
+
+TEST_F(WellScanDetailsFormTest, ClicksHintsAndDeactivationRedrawSinglePointsAsAWholeRenderWould)
+{
+    TWellScanDetailsForm* form = open({gtMatrix, 7, 1, 7, 6}, 4);
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    // The bitmap as it stands equals a render of the whole picture.
+    const auto asWhole = [form] {
+        const QImage partial = form->Bitmap().copy();
+        form->RepaintPicture();
+        return partial == form->Bitmap();
+    };
+    const QImage before = form->Bitmap().copy();
+    click(*form, pointPixel(*form, 3, 3));
+    ASSERT_FALSE(used(*form, 3, 3));
+    EXPECT_NE(form->Bitmap(), before);
+    EXPECT_TRUE(asWhole()) << "after a click";
+
+    // The mouse over another point frames it; leaving the window draws it plain again.
+    const QRect framed = form->Geometry().PointCell(2, 3);
+    mouse(form->Picture(), QEvent::MouseMove, framed.center());
+    EXPECT_EQ(form->Bitmap().pixelColor(framed.topLeft()), QColor(Qt::black));
+    EXPECT_TRUE(asWhole()) << "with a highlighted point";
+    form->FormDeactivate();
+    EXPECT_NE(form->Bitmap().pixelColor(framed.topLeft()), QColor(Qt::black));
+    EXPECT_TRUE(asWhole()) << "after the window lost the focus";
+    form->WellScanOKClick();
+}
+
+TEST_F(WellScanDetailsFormTest, ChartPaletteHasFiftyStepsAndTheSavedChartCarriesTheCaptionAsFoot)
+{
+    TWellScanDetailsForm* form = open({gtMatrix, 7, 1, 7, 6}, 4);
+    ASSERT_NE(form, nullptr);
+    const double lo = form->GetWellMatrix()->ScanMin;
+    const double hi = form->GetWellMatrix()->ScanMax;
+    ASSERT_LT(lo, hi);
+    const auto plateColor = [this](double value) {
+        const quint32 c = controller.GetValueColor(value);
+        return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    };
+    ASSERT_TRUE(form->Surface().Palette);
+    const double step = (hi - lo) / WellScanPaletteSteps;
+    for (const int32_t i : {0, 17, 49}) {
+        const double start = WellScanPaletteValue(i, lo, hi);
+        // Every value of a step shows the colour of the step's lower end.
+        EXPECT_EQ(form->Surface().Palette(start + step * 0.9), plateColor(start)) << i;
+    }
+    EXPECT_EQ(form->Surface().Palette(hi), plateColor(WellScanPaletteValue(49, lo, hi)));
+
+    form->findChild<QRadioButton*>(QStringLiteral("RBChart"))->click();
+    auto* chart = form->findChild<QWidget*>(QStringLiteral("TC3DView"));
+    ASSERT_TRUE(chart->isVisible());
+    ScopedScriptedMessageBoxes boxes;
+    boxes.EnqueueButton(2); // Clipboard
+    form->SaveClick();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), chart->size()) << "the caption is the chart's foot, no strip";
+    const auto inkAtFoot = [](const QImage& image) {
+        int ink = 0;
+        for (int y = image.height() - 9; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += image.pixelColor(x, y).lightness() < 128;
+        return ink;
+    };
+    EXPECT_GT(inkAtFoot(copied.convertToFormat(QImage::Format_RGB32)), 0);
+    EXPECT_EQ(inkAtFoot(chart->grab().toImage().convertToFormat(QImage::Format_RGB32)), 0) << "the foot is cleared";
     form->WellScanOKClick();
 }
 
