@@ -1019,8 +1019,13 @@ void TKivoForm::BuildPages()
             QApplication::restoreOverrideCursor();
     };
     tableHooks.RefreshTableView = [this] { m_table->Rebuild(); };
-    // Until the window holds the current run the page shows the table as it stands.
-    m_tablePage = new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, {}, m_pages);
+    // Until the window holds the current run the page shows the table as it stands; its legend follows the rows.
+    const auto showTable = [this] {
+        if (m_pagesRefresh)
+            m_pagesRefresh->BuildLegend(wpTable);
+        m_table->Rebuild();
+    };
+    m_tablePage = new TTablePageWidget(*m_table, tableHooks, showTable, {}, m_pages);
     m_pages->addTab(m_tablePage, caption(wpTable));
     m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
     m_pages->addTab(m_signalPage, caption(wpSignal));

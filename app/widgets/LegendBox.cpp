@@ -8,9 +8,10 @@
 namespace kivo {
 
 TLegendBox::TLegendBox(const QString& objectName, bool table, QWidget* parent)
-    : QGroupBox(QStringLiteral("Legend:"), parent)
+    : QFrame(parent)
     , m_table(table)
 {
+    setFrameShape(QFrame::StyledPanel);
     setObjectName(objectName);
     setFixedHeight(BoxHeight);
     setMouseTracking(true);
@@ -63,8 +64,10 @@ void TLegendBox::SetDragMarker(const std::optional<QRect>& marker)
 
 void TLegendBox::paintEvent(QPaintEvent* event)
 {
-    QGroupBox::paintEvent(event);
+    QFrame::paintEvent(event);
     QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QRect(5, 1, width() - 10, 13), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Legend:"));
     const std::vector<TLegendPlace> shown = places();
     const int columns = shown.empty() ? 1 : shown.back().Column + 1;
     const int columnWidth = std::max(0, (width() - 15) / columns - 20);
@@ -90,7 +93,7 @@ void TLegendBox::paintEvent(QPaintEvent* event)
 
 void TLegendBox::resizeEvent(QResizeEvent* event)
 {
-    QGroupBox::resizeEvent(event);
+    QFrame::resizeEvent(event);
     m_marker.reset();
 }
 

@@ -6,7 +6,7 @@
 #include "app/mainwindow/LegendBuilder.h"
 #include "app/mainwindow/LegendLabels.h"
 
-#include <QGroupBox>
+#include <QFrame>
 #include <QRect>
 
 #include <functional>
@@ -15,9 +15,9 @@
 
 namespace kivo {
 
-class TLegendBox : public QGroupBox {
+class TLegendBox : public QFrame {
 public:
-    // Five lines of entries below the caption.
+    // The caption "Legend:" in the top 15 pixels, five lines of entries below it.
     static constexpr int BoxHeight = 84;
 
     explicit TLegendBox(const QString& objectName, bool table, QWidget* parent = nullptr);

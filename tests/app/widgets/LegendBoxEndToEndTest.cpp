@@ -73,4 +73,13 @@ TEST(LegendBoxEndToEnd, EntriesShowAndADragMovesTheDisplayRow)
     ASSERT_EQ(box->Captions().size(), after.size());
     EXPECT_TRUE(box->Captions()[0].endsWith(after[0])) << "the box shows the new order";
     EXPECT_FALSE(box->DragMarker().has_value()) << "the marker goes with the release";
+
+    // The table page's box names the same rows once the page shows.
+    w.form->SetActivePage(TPageIndex::Table);
+    QApplication::processEvents();
+    TLegendBox* table = w.form->LegendBox(TPageIndex::Table);
+    EXPECT_EQ(table->objectName(), "GBTLegend");
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_EQ(LegendCaptions(w.form->PagesRefresh().Legend(TPageIndex::Table)), after);
+    EXPECT_EQ(table->Captions().size(), after.size());
 }
