@@ -250,8 +250,9 @@ void TCalculationCommands::EnableCalculationCommands()
 {
     IEngineProcessManager* engine = manager();
     ICalculationController* controller = engine ? GetCalculationController() : nullptr;
-    const TCalcCommandContext context
+    TCalcCommandContext context
         = ReadCalcCommandContext(m_workflow, engine ? engine->GetChain(-1) : nullptr, controller != nullptr);
+    context.FormatAvailable = context.ChainReady && NodeFormatAvailable && NodeFormatAvailable();
     ApplyCalcCommandStates(kivo::EnableCalculationCommands(context), m_commands, controller);
 }
 

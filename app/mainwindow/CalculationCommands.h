@@ -110,6 +110,8 @@ public:
 
     // The process manager the commands use; default GetEngineProcessManager.
     std::function<IEngineProcessManager*()> ProcessManager;
+    // Whether the selected node has a number format to change (loaded anew); empty: never.
+    std::function<bool()> NodeFormatAvailable;
     // The window's well statistic dialog (nil: the command does nothing).
     IWellStatDialog* WellStatDialog = nullptr;
     // The standard curve's change with its fallback (TStandardsCommands); empty: a plain settings change.

@@ -254,6 +254,18 @@ TMainController::TMainController(TMainControllerParts parts)
     hooks.RefreshStandardsChart = [this](bool) { RefillChart(TPageIndex::Standards, false); };
     hooks.PlateHasFocus = [this] { return m_parts.PlateHasFocus && m_parts.PlateHasFocus(); };
     hooks.SetWorkingPagesSuspended = [this](bool suspended) { frame().SetHourglass(suspended); };
+    // While the wizard calculates the pages, the content filter and the description stay still.
+    hooks.SetWizardBusy = [this](bool busy) {
+        frame().SetWorkingAreaVisible(!busy);
+        if (m_parts.SetContentFilterVisible)
+            m_parts.SetContentFilterVisible(!busy);
+        if (m_parts.ReloadWindow)
+            m_parts.ReloadWindow->HoldProcessInfo(busy);
+    };
+    hooks.ShowStandardCurvePage = [this] {
+        m_parts.RefreshWindow->UpdateStandardsPageVisibility();
+        frame().SetActivePage(TPageIndex::Standards);
+    };
     // Change Layout stays off while the calculation dialog shows.
     hooks.SetLayoutChangeEnabled = [this](bool enabled) {
         if (m_layouts)
@@ -265,6 +277,13 @@ TMainController::TMainController(TMainControllerParts parts)
         *m_calcViews, *this, commands, m_workflow, *m_activation, *m_lifecycle);
     m_standards = std::make_unique<TStandardsCommands>(
         *m_calcViews, *this, m_parts.Charts, commands, m_workflow, *m_activation, *m_calculations);
+    // "Change Format Settings" follows the selected node's number format.
+    m_calculations->NodeFormatAvailable = [this] {
+        if (!m_nodeFormats)
+            return false;
+        m_nodeFormats->LoadNodeNumberFormat();
+        return m_nodeFormats->Available();
+    };
     m_calculations->ChangeStandards
         = [this](TStandardsCalcProcess* process, const TStdCalcObj& settings, TProgressBoxPtr* box) {
               m_standards->ChangeStandardsCalcSettings(process, settings, box);

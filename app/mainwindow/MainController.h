@@ -127,6 +127,8 @@ struct TMainControllerParts {
     std::function<void(int index)> SelectDecimalSeparatorItem;
     // The display controls' side of the window; nil: no display controls.
     IDisplayControlsWindow* DisplayWindow = nullptr;
+    // The content filter tree shown or hidden (hidden while the standard-curve wizard calculates).
+    std::function<void(bool visible)> SetContentFilterVisible;
 };
 
 // The window's own commands beside the test-run and calculation commands.

@@ -30,6 +30,7 @@
 #include "app/widgets/ChartPageWidgets.h"
 #include "app/widgets/CommandRegistry.h"
 #include "app/widgets/FitChartPages.h"
+#include "app/widgets/LegendBox.h"
 #include "app/widgets/MainCommandBars.h"
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/PrintMainFormAdapter.h"
@@ -256,10 +257,12 @@ public:
         m_form.Controller().Refresh().PreparePlateGrid(CurrentReadyChain(), nullptr);
         m_form.Controller().ShowSelectedData();
     }
-    // The legend boxes take no row drag yet: no square is a drop target.
-    int32_t LegendBoxWidth(int32_t) const override { return 0; }
-    std::vector<QRect> LegendSquares(int32_t) const override { return {}; }
-    void ShowLegendDragMarker(int32_t, const std::optional<QRect>&) override { }
+    int32_t LegendBoxWidth(int32_t page) const override { return m_form.LegendBox(page)->width(); }
+    std::vector<QRect> LegendSquares(int32_t page) const override { return m_form.LegendBox(page)->Squares(); }
+    void ShowLegendDragMarker(int32_t page, const std::optional<QRect>& target) override
+    {
+        m_form.LegendBox(page)->SetDragMarker(target);
+    }
     void SetWorkflowSelectionVisible(bool visible) override
     {
         m_form.WorkflowTree()->SetSelectionColumnVisible(visible);
@@ -467,6 +470,7 @@ void TKivoForm::BuildController()
     parts.ContentFilterTree = m_filterControl.get();
     parts.FitSink = m_fitSink.get();
     parts.PlateHasFocus = [this] { return PlateHasFocus(); };
+    parts.SetContentFilterVisible = [this](bool visible) { m_filterTree->setVisible(visible); };
     m_reloadWindow = std::make_unique<TKivoReloadWindow>(*this);
     parts.ReloadWindow = m_reloadWindow.get();
     m_displayWindow
@@ -1020,8 +1024,13 @@ void TKivoForm::BuildPages()
             QApplication::restoreOverrideCursor();
     };
     tableHooks.RefreshTableView = [this] { m_table->Rebuild(); };
-    // Until the window holds the current run the page shows the table as it stands.
-    m_tablePage = new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, {}, m_pages);
+    // Until the window holds the current run the page shows the table as it stands; its legend follows the rows.
+    const auto showTable = [this] {
+        if (m_pagesRefresh)
+            m_pagesRefresh->BuildLegend(wpTable);
+        m_table->Rebuild();
+    };
+    m_tablePage = new TTablePageWidget(*m_table, tableHooks, showTable, {}, m_pages);
     m_pages->addTab(m_tablePage, caption(wpTable));
     m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
     m_pages->addTab(m_signalPage, caption(wpSignal));
@@ -1051,8 +1060,50 @@ void TKivoForm::BuildPages()
         if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
             m_controller->RefillChart(page, false);
     };
+    BuildLegendBoxes(refreshHooks);
     m_pagesRefresh = std::make_unique<TWorkingPagesRefresh>(
         *m_pages, *m_platePage, *m_tablePage, *m_processInfo, std::move(refreshHooks));
+}
+
+void TKivoForm::BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks)
+{
+    m_plateLegendBox = new TLegendBox(QStringLiteral("GBMLegend"), false, m_platePage);
+    m_tableLegendBox = new TLegendBox(QStringLiteral("GBTLegend"), true, m_tablePage);
+    for (int page : {wpMicroplate, wpTable}) {
+        TLegendBox* box = LegendBox(page);
+        if (auto* column = qobject_cast<QBoxLayout*>(box->parentWidget()->layout()))
+            column->addWidget(box);
+        // A drag over the entries moves display rows; the display controls decide.
+        box->MouseDown = [this, page](int x, int y, bool left, bool shift, bool ctrl) {
+            if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
+                display->LegendMouseDown(page, x, y, left, shift, ctrl);
+        };
+        box->MouseMove = [this, page](int x, int y) {
+            if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
+                display->LegendMouseMove(page, x, y);
+        };
+        box->MouseUp = [this, page](int x, int y) {
+            if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
+                display->LegendMouseUp(page, x, y, false);
+        };
+    }
+    hooks.LegendChanged = [this](int32_t page) { LegendBox(page)->SetEntries(m_pagesRefresh->Legend(page)); };
+    // The ribbon's display-mode buttons follow the run and the page.
+    hooks.ShowViewModeButtons = [this](const TViewModeButtons& buttons) {
+        namespace S = ShellCommand;
+        const QString curve = QString::fromLatin1(S::CurveMode);
+        const QString spectrum = QString::fromLatin1(S::SpectrumMode);
+        m_commands.SetVisible(curve, buttons.CurveVisible);
+        m_commands.SetEnabled(curve, buttons.CurveEnabled);
+        m_commands.SetVisible(spectrum, buttons.SpectrumVisible);
+        m_commands.SetEnabled(spectrum, buttons.SpectrumVisible);
+        if (!m_controller)
+            return;
+        const TPlateViewMode mode = m_controller->Refresh().ViewMode();
+        m_commands.SetChecked(QString::fromLatin1(S::ValueMode), mode == TPlateViewMode::Values);
+        m_commands.SetChecked(curve, mode == TPlateViewMode::Curves);
+        m_commands.SetChecked(spectrum, mode == TPlateViewMode::Spectra);
+    };
 }
 
 void TKivoForm::BuildNavigation()

@@ -32,6 +32,7 @@ class QTreeView;
 namespace kivo {
 
 class IDisplayControlsWindow;
+class TLegendBox;
 class IRunReloadWindow;
 class IPrintRun;
 class TAutoModeClass;
@@ -58,6 +59,7 @@ class TParameterPages;
 class TPlatePageWidget;
 class TTablePageWidget;
 class TWorkingPagesRefresh;
+struct TWorkingPagesRefreshHooks;
 class TZEPFormatMemo;
 
 // The working pages by index.
@@ -115,6 +117,8 @@ public:
     QAction* DeleteNodeAction() const { return m_deleteNode; }
     TPlatePageWidget* PlatePage() const { return m_platePage; }
     TTablePageWidget* TablePage() const { return m_tablePage; }
+    // The legend box of the plate (page 0) or table (page 1).
+    TLegendBox* LegendBox(int page) const { return page == 1 ? m_tableLegendBox : m_plateLegendBox; }
     // The table's interval groups (item 0 all cycles, then the chain's ranges) with their checks.
     const TTableIntervalGroups& TableIntervalGroups() const { return m_intervalGroups; }
     TSignalCurvePage* SignalPage() const { return m_signalPage; }
@@ -196,6 +200,7 @@ protected:
 
 private:
     void BuildPages();
+    void BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks);
     void BuildNavigation();
     void BuildInformationGroup();
     void BuildStatusPanels();
@@ -246,6 +251,8 @@ private:
     QTabWidget* m_pages = nullptr;
     TPlatePageWidget* m_platePage = nullptr;
     TTablePageWidget* m_tablePage = nullptr;
+    TLegendBox* m_plateLegendBox = nullptr;
+    TLegendBox* m_tableLegendBox = nullptr;
     TSignalCurvePage* m_signalPage = nullptr;
     TAxisRibbonGroup* m_axisRibbon = nullptr; // a child of the window
     bool m_modernStyle = true;

@@ -123,10 +123,12 @@ void TWorkingPagesRefresh::BuildLegend(int32_t page)
         if (ActivePage() == TPageIndex::Table)
             m_plate.SetPlateTitle(QString());
         m_tableLegend = std::move(entries);
+        CallHook(m_hooks.LegendChanged, TPageIndex::Table);
         return;
     }
     m_plate.SetPlateTitle(ActivePage() == TPageIndex::Plate ? entries.PlateTitle : QString());
     m_plateLegend = std::move(entries);
+    CallHook(m_hooks.LegendChanged, TPageIndex::Plate);
 }
 
 void TWorkingPagesRefresh::SetWellScanMode(int32_t page)
@@ -184,6 +186,8 @@ void TWorkingPagesRefresh::ClearWorkingArea()
     m_plate.SetPlateTitle(QString());
     m_plateLegend = {};
     m_tableLegend = {};
+    CallHook(m_hooks.LegendChanged, TPageIndex::Plate);
+    CallHook(m_hooks.LegendChanged, TPageIndex::Table);
 }
 
 } // namespace kivo

@@ -33,6 +33,8 @@ struct TWorkingPagesRefreshHooks {
     std::function<void()> ClearWorkingArea;
     // A hidden tab shows again: its page refills (not forced).
     std::function<void(int32_t page)> PageShownAgain;
+    // The page's legend entries were built again or cleared.
+    std::function<void(int32_t page)> LegendChanged;
 };
 
 class TWorkingPagesRefresh : public IViewRefreshWindow {

@@ -1,5 +1,6 @@
 #include "views/ProcessDescription.h"
 
+#include "core/GlobalGui.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedProgressBoxHandler.h"
 #include "engine/kinds/BaselineCorrectionProcess.h"
@@ -288,4 +289,55 @@ TEST(FitResultDescriptions, StandardsListEachGroupAndPlainModeLeavesThemOut)
     EXPECT_FALSE(plain.contains("Fit formula:"));
     EXPECT_TRUE(plain.isEmpty()) << plain.join('|').toStdString();
     SetPlainDescriptionMode(false);
+}
+
+// A test-settings node "Volume n" describes that injection of the current run: pump, speed, the start cycle in
+// plate mode and the start time; a caption without a volume number, or one past the run's injections, adds
+// nothing beyond the plate lines.
+TEST(PlateDescriptions, VolumeNodesDescribeTheirInjection)
+{
+    ResetProgramState();
+    SetPlainDescriptionMode(false);
+    ScopedScriptedProgressBoxes boxes;
+    ScopedRecordingErrors errors;
+    ScopedProcessManager manager;
+    const auto typed = [](TSemaTypes kind, int ordinal, double value) {
+        TResultRecord record;
+        record.Kind = kind;
+        record.Ordinal = uint8_t(ordinal);
+        record.Double = value;
+        return record;
+    };
+    TestRunBuilder builder(96);
+    builder.Cycles(6).FillPlate();
+    builder.Integer(SP_PumpForVol, 2).Integer(SP_InjectionSpeed, 300).Integer(SP_InjectionStartCycle, 3);
+    builder.Parameter(SP_InjectionStartTime, typed(tpDouble, 0, 12.5));
+    builder.Parameter(SP_MessMode, typed(tpMessMode, mmPlatemode, 0));
+    TProcessChain& chain = manager.OpenRun(builder.Build());
+    ASSERT_EQ(GetEngineProcessManager()->GetChain(), &chain);
+
+    const auto lines = [&](const QString& caption) {
+        TTextInfo info;
+        WritePlateDescription(caption, chain.PlateManager(), info);
+        QStringList text = info.GetText().split(QChar(13), Qt::SkipEmptyParts);
+        for (QString& line : text)
+            line = line.simplified();
+        return text;
+    };
+    const QStringList plate = lines(QStringLiteral("Layout"));
+    ASSERT_FALSE(plate.isEmpty());
+    EXPECT_TRUE(plate.first().startsWith("Plate: "));
+
+    const QStringList volume = lines(QStringLiteral("Volume 1"));
+    const QString joined = volume.join(QLatin1Char('|'));
+    EXPECT_EQ(volume.mid(0, plate.size()), plate) << joined.toStdString();
+    EXPECT_TRUE(joined.contains("Used Pump: 2")) << joined.toStdString();
+    EXPECT_TRUE(joined.contains("Injection Speed: 300")) << joined.toStdString();
+    EXPECT_TRUE(joined.contains("Start " + CycleWord().toLower() + ": 3")) << joined.toStdString();
+    EXPECT_TRUE(volume.contains("Start Time: 12.5")) << joined.toStdString();
+
+    // No such injection: the labels show without values; no number at all: no lines.
+    EXPECT_FALSE(lines(QStringLiteral("Volume 2")).join('|').contains("Used Pump: 2"));
+    EXPECT_EQ(lines(QStringLiteral("Volume")), plate);
+    EXPECT_EQ(lines(QStringLiteral("Volume 0")), plate);
 }

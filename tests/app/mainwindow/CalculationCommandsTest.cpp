@@ -6,6 +6,7 @@
 #include "engine/Ranges.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/WellStatProcess.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
 #include "model/SpectraData.h"
@@ -569,4 +570,67 @@ TEST(CalculationCommands, EnablingReadsTheKineticRun)
     EXPECT_EQ(f.dialogs.Controller.Calls.value(0), "pages off");
     EXPECT_TRUE(f.dialogs.Controller.Calls.contains(QStringLiteral("page %1 on").arg(int(tpKineticCalculation))));
     EXPECT_TRUE(f.dialogs.Controller.Calls.contains(QStringLiteral("page %1 off").arg(int(tpStandardsCalculation))));
+}
+
+namespace {
+
+// The well statistic dialog as the commands drive it, one line per call.
+class RecordingWellStatDialog : public IWellStatDialog {
+public:
+    QStringList Calls;
+    TEvaluationProcess* Changed = nullptr;
+    void SetOnConfirm(std::function<void(IWellStatDialog&)>) override { }
+    void SetChangedProcess(TEvaluationProcess* process) override { Changed = process; }
+    TEvaluationProcess* GetChangedProcess() const override { return Changed; }
+    void SetProcessList(const TProcessCaptionList& processes) override
+    {
+        Calls << QStringLiteral("list %1").arg(processes.size());
+    }
+    void SelectMethod(int32_t index) override { Calls << QStringLiteral("method %1").arg(index); }
+    TEvaluationProcess* GetSelectedProcess() const override { return nullptr; }
+    TStatCalc GetMethod() const override { return CALCID_AVG; }
+    void Show() override { Calls << QStringLiteral("show"); }
+    bool IsVisible() const override { return false; }
+    void Close() override { }
+};
+
+} // namespace
+
+TEST(CalculationCommands, ChangingAWellStatisticSelectsOnlyAMethodTheDialogLists)
+{
+    CommandsFixture f({1});
+    ASSERT_TRUE(f.started && f.loaded);
+    RecordingWellStatDialog dialog;
+    f.commands->WellStatDialog = &dialog;
+    TWellStatObj settings;
+    settings.CalcTypeID = CALCID_MEDIAN;
+    settings.WellList = {{1, 1}, {1, 2}};
+    f.commands->CreateWellStat(f.Raw(), settings);
+    auto* stat = dynamic_cast<TWellStatProcess*>(f.Chain()->GetProcessByIndex(f.Processes() - 1));
+    ASSERT_NE(stat, nullptr) << f.LastBox().toStdString();
+    auto* stored = const_cast<TWellStatObj*>(std::get<const TWellStatObj*>(stat->GetSettings()));
+
+    struct Case {
+        int Stored;
+        QStringList Calls;
+    };
+    const std::vector<Case> cases = {
+        {CALCID_AVG, {"list 1", "show", "method 0"}},
+        {CALCID_MEDIAN, {"list 1", "show", QStringLiteral("method %1").arg(int(CALCID_MEDIAN))}},
+        {CALCID_SUM, {"list 1", "show", QStringLiteral("method %1").arg(int(CALCID_SUM))}},
+        // A kind the dialog does not list selects nothing.
+        {CALCID_SUM + 1, {"list 1", "show"}},
+        {-1, {"list 1", "show"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        stored->CalcTypeID = TStatCalc(c.Stored);
+        f.Select(stat);
+        dialog.Calls.clear();
+        f.commands->ChangeCalculation();
+        EXPECT_EQ(dialog.Calls, c.Calls);
+        EXPECT_EQ(dialog.Changed, stat);
+    }
+    stored->CalcTypeID = CALCID_MEDIAN;
+    f.commands->WellStatDialog = nullptr;
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kivo;
 using namespace kivo::test;
 
@@ -32,6 +34,10 @@ class AxisChart : public TNullStandardsCurveController {
 public:
     bool X = false;
     bool Y = false;
+    // The y axis stays linear (negative values).
+    bool RefuseLogY = false;
+    // Each SetLogScales, with the chain's process count at that moment.
+    std::function<void()> OnSet;
     TSelectedCurveData Selected;
     bool GetLogScales(bool& x, bool& y) const override
     {
@@ -42,7 +48,9 @@ public:
     void SetLogScales(bool x, bool y) override
     {
         X = x;
-        Y = y;
+        Y = y && !RefuseLogY;
+        if (OnSet)
+            OnSet();
     }
     TSelectedCurveData GetSelectedCurveData() const override { return Selected; }
 };
@@ -238,4 +246,49 @@ TEST(StandardsCommands, FitModelFromThePopupAndAFailedChange)
     EXPECT_TRUE(f.program.Boxes.Last().Text.startsWith("Error changing standards calculations process settings:"));
     EXPECT_TRUE(f.program.Boxes.Last().Text.endsWith("!\rReset to old process settings!"));
     EXPECT_EQ(f.program.Boxes.Last().Caption, "Changing Process...");
+}
+
+TEST(StandardsCommands, ANewCurveSetsTheChartsLogScalesFirst)
+{
+    struct Case {
+        bool RefuseLogY;
+        bool CreatedYLog;
+        QString Box; // the new box's text; empty: none
+    };
+    const std::vector<Case> cases = {
+        {false, true, {}},
+        {true, false,
+            "Setting Chart to logarithmic scaling failed: \rLogarithmic y scaling not possible (negative "
+            "values)!\rReset to old scaling settings!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.RefuseLogY);
+        StandardsFixture f;
+        ASSERT_TRUE(f.started && f.loaded);
+        f.chart.RefuseLogY = c.RefuseLogY;
+        const int before = f.Chain()->GetProcessCount();
+        std::vector<int> countsAtSet;
+        f.chart.OnSet = [&] { countsAtSet.push_back(f.Chain()->GetProcessCount()); };
+        const int boxes = f.program.Boxes.Count();
+        TStdCalcObj settings = StandardsFixture::Linear();
+        settings.YValuesLog = true;
+        f.dialogs.Controller.Inputs[{tpStandardsCalculation, 1}] = f.Chain()->GetRawDataProcess();
+        f.calculations->DlgConfirmedStandardsCalc(settings);
+
+        ASSERT_EQ(f.Chain()->GetProcessCount(), before + 1);
+        auto* process = dynamic_cast<TStandardsCalcProcess*>(f.Chain()->GetProcessByIndex(before));
+        ASSERT_NE(process, nullptr);
+        // The chart took the scales before the process was made.
+        ASSERT_FALSE(countsAtSet.empty());
+        EXPECT_EQ(countsAtSet.front(), before);
+        EXPECT_EQ(process->GetYValuesLog(), c.CreatedYLog);
+        EXPECT_FALSE(process->GetXValuesLog());
+        if (c.Box.isEmpty()) {
+            EXPECT_EQ(f.program.Boxes.Count(), boxes);
+        } else {
+            ASSERT_EQ(f.program.Boxes.Count(), boxes + 1);
+            EXPECT_EQ(f.program.Boxes.Last().Text, c.Box);
+            EXPECT_EQ(f.program.Boxes.Last().Caption, "Creating/Changing Process...");
+        }
+    }
 }

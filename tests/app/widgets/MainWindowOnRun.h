@@ -94,9 +94,10 @@ struct MainWindowOnRun {
         return nullptr;
     }
     // A click on the node's text in the tree; true once the tree's selection is that node.
-    bool Click(const TEvaluationProcess* process)
+    bool Click(const TEvaluationProcess* process) { return ClickNode(NodeOf(process)); }
+    // A click on any node's text in the tree.
+    bool ClickNode(const TWorkflowNode* node)
     {
-        TWorkflowNode* node = NodeOf(process);
         TWorkflowTreeView* view = form->WorkflowTree();
         if (!node || !view)
             return false;

@@ -1,0 +1,93 @@
+// The calculation commands in the real main window: the standard-curve wizard from the window's Wizard action to
+// the new curve shown on its page, and "Change Format Settings" following the selected node.
+#include "app/trees/WorkflowNodes.h"
+#include "calcdialogs/widgets/StdCurveWizardDlg.h"
+#include "engine/kinds/StandardsCalcProcess.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+TStdCurveWizardDlg* ShownWizard()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* wizard = dynamic_cast<TStdCurveWizardDlg*>(top); wizard && wizard->isVisible())
+            return wizard;
+    return nullptr;
+}
+
+// The first node below the run's node that the match takes, depth first.
+TWorkflowNode* FindBelow(
+    TWorkflowTreeDataSource& tree, TSelectableTreeNode* parent, const std::function<bool(const TWorkflowNode&)>& match)
+{
+    for (TSelectableTreeNode* child : tree.Children(parent)) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        if (match(*node))
+            return node;
+        if (TWorkflowNode* found = FindBelow(tree, child, match))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(CalcCommandsWindow, WizardOkShowsTheNewCurveOnTheStandardCurvePage)
+{
+    MainWindowOnRun w({1});
+    ASSERT_TRUE(w.Ready());
+    const int before = w.Processes();
+    ASSERT_TRUE(w.Click(nullptr));
+    ASSERT_TRUE(w.Trigger(TestRunCommand::Wizard)) << w.LastBox();
+    TStdCurveWizardDlg* wizard = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (wizard = ShownWizard()) != nullptr; }, 5000)) << w.LastBox();
+    QTest::mouseClick(wizard->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isVisible(); }, 5000)) << w.LastBox();
+
+    ASSERT_GT(w.Processes(), before) << w.LastBox();
+    auto* curve = dynamic_cast<TStandardsCalcProcess*>(w.LastOf(tpStandardsCalculation));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_TRUE(w.InTree(curve));
+    QTabWidget* pages = w.form->WorkingPages();
+    EXPECT_TRUE(pages->isTabVisible(TPageIndex::Standards));
+    EXPECT_EQ(pages->currentIndex(), TPageIndex::Standards);
+    EXPECT_EQ(w.Workflow().GetSelectedProcess(), curve);
+    // The window works again: pages, content filter and tree events back.
+    EXPECT_TRUE(pages->isVisible());
+    EXPECT_TRUE(w.form->findChild<QTreeView*>(QStringLiteral("ContentFilterTree"))->isVisible());
+    EXPECT_FALSE(w.form->Controller().Activation().TreeEventsLocked());
+    EXPECT_FALSE(w.form->Controller().Activation().Activating());
+}
+
+TEST(CalcCommandsWindow, ChangeFormatSettingsFollowsTheSelectedNode)
+{
+    MainWindowOnRun w({2});
+    ASSERT_TRUE(w.Ready());
+    QAction* format = w.form->CommandAction(QString::fromLatin1(TestRunCommand::ChangeFormatSettings));
+    ASSERT_NE(format, nullptr);
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    w.form->WorkflowTree()->expandAll();
+    QApplication::processEvents();
+
+    // A wavelength's data node shows values: its format can change.
+    TWorkflowNode* data = FindBelow(tree, w.NodeOf(nullptr),
+        [](const TWorkflowNode& node) { return node.DataList() && node.DataList()->Count() == 1; });
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(w.ClickNode(data));
+    EXPECT_TRUE(format->isEnabled());
+
+    // The run's own node shows none.
+    ASSERT_TRUE(w.Click(nullptr));
+    EXPECT_FALSE(format->isEnabled());
+}
