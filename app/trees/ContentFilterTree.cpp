@@ -140,6 +140,8 @@ TCellArray TContentFilterTreeDataSource::GetCheckedWells() const
 void TContentFilterTreeController::Attach(ITreeView* treeList)
 {
     Bind(treeList, std::make_unique<TContentFilterTreeDataSource>());
+    // Every node shows its check state: the checked wells are the ones the curve charts draw.
+    SetShowCheckBoxes(true);
 }
 
 TContentFilterTreeDataSource* TContentFilterTreeController::GetDataSource() const
