@@ -272,6 +272,13 @@ void TContentFilterTreeController::SelectWells(const TCellArray& cells)
     }
 }
 
+int TContentFilterTreeController::GetNodeImage(TSelectableTreeNode* node, TNodeImageKind kind)
+{
+    if (kind == TNodeImageKind::State && !TContentFilterTreeDataSource::IsActive())
+        return -1;
+    return TTreeGUIController::GetNodeImage(node, kind);
+}
+
 int TContentFilterTreeController::GetStyleCode(const TSelectableTreeNode* node)
 {
     TContentFilterTreeDataSource* source = GetDataSource();
