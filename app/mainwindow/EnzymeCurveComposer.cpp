@@ -5,6 +5,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/EnzymKinProcess.h"
+#include "model/CalcObjects.h"
 #include "model/CurveFitInterface.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
@@ -33,6 +34,18 @@ std::optional<int32_t> StepEnzymePlot(std::optional<int32_t> active, bool forwar
             return plot;
     }
     return std::nullopt;
+}
+
+TEnzymeGroupFactors EnzymeGroupFactors(const TEnzymKinObj& settings, int group)
+{
+    TEnzymeGroupFactors factors;
+    const TDArray& dilutions = settings.EnzymeDilutions;
+    if (group >= 0 && size_t(group) < dilutions.size())
+        factors.Dilution = dilutions[size_t(group)];
+    else if (!dilutions.empty())
+        factors.Dilution = dilutions.front();
+    factors.Coefficient = settings.GetCoeffFactor(group);
+    return factors;
 }
 
 double EnzymeLinesStart(double km, double firstX)
@@ -216,6 +229,9 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
             record.Channel = channel;
             record.GroupName = groupName;
             record.HasEnzymeFactors = true;
+            const TEnzymeGroupFactors factors = EnzymeGroupFactors(enzyme->Settings(), group);
+            record.EnzymeDilutionFactor = factors.Dilution;
+            record.ExtinctionCoefficient = factors.Coefficient;
             IFitParameterTable* fitTable = nullptr;
             QString name;
             enzyme->GetFitResult(channel, chromatic, group, fitTable, record.Formula, name);

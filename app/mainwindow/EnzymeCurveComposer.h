@@ -16,6 +16,7 @@
 namespace kivo {
 
 class ISaturationCurveController;
+class TEnzymKinObj;
 class TProcessChain;
 
 inline constexpr int32_t EnzymePlotCount = 5;
@@ -43,6 +44,14 @@ double EnzymeLinesStart(double km, double firstX);
 std::vector<TEnzymeMarkerLine> KmVmaxLines(const TKmVmax& values, double firstX, double lastX, double axisMinimum);
 // Km and Vmax with their units from the group's result table ("Vmax in <unit>", "Km in <unit>").
 TKmVmax ReadKmVmax(const IFitParameterTable* table);
+
+// The enzyme factors of a group's fit results: its dilution (a group beyond the stored ones takes the first, NaN
+// when none is stored) and its coefficient (1 when none was entered).
+struct TEnzymeGroupFactors {
+    double Dilution = kNaN;
+    double Coefficient = 1.0;
+};
+TEnzymeGroupFactors EnzymeGroupFactors(const TEnzymKinObj& settings, int group);
 
 // Show Km and Vmax applies to the Michaelis-Menten plot only.
 inline bool KmVmaxEnabled(int32_t plot)

@@ -182,6 +182,20 @@ TFitFillResult TStandardCurveComposer::ShowStandardCurves(bool force)
     return result;
 }
 
+void StandardCurveSelected(const TSelectedCurveData& selected, const TFitCurveSelectionHooks& hooks)
+{
+    if (const auto* curve = std::get_if<const TCurveData*>(&selected); curve && *curve) {
+        if ((*curve)->Node && hooks.FocusNode)
+            hooks.FocusNode((*curve)->Node);
+        else if ((*curve)->Process && hooks.FocusProcess)
+            hooks.FocusProcess((*curve)->Process);
+    } else if (const auto* data = std::get_if<const TEvaluationData*>(&selected); data && *data && hooks.FocusData) {
+        hooks.FocusData(*data);
+    }
+    if (hooks.ShowProcessInfo)
+        hooks.ShowProcessInfo();
+}
+
 TFitFillResult TStandardCurveComposer::fill(bool force)
 {
     TFitFillResult result;

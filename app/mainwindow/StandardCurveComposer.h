@@ -27,6 +27,7 @@ class TCurveData;
 class TEvaluationProcess;
 class TFitCalcProcess;
 class TProcessChain;
+class TSelectableTreeNode;
 class TStdCurveData;
 
 namespace StandardsPageText {
@@ -156,6 +157,16 @@ struct TFitFillResult {
     std::optional<TGroupSelection> Selection; // when the page was laid out with a selection
     bool Refilled = false; // the chart was emptied (and maybe filled again): the page's controls follow
 };
+
+// A curve chosen on the standards chart or an enzyme plot: a fitted curve's node (else its process's node) or an
+// evaluation data item's node is focused in the workflow tree; then the process description follows.
+struct TFitCurveSelectionHooks {
+    std::function<void(TSelectableTreeNode* node)> FocusNode;
+    std::function<void(const TEvaluationProcess* process)> FocusProcess;
+    std::function<void(const TEvaluationData* data)> FocusData;
+    std::function<void()> ShowProcessInfo;
+};
+void StandardCurveSelected(const TSelectedCurveData& selected, const TFitCurveSelectionHooks& hooks);
 
 // The fill of the standards chart.
 // The fit results window's pages as a fit chart's refill collects them: one page per process, added when the next

@@ -140,6 +140,8 @@ TCellArray TContentFilterTreeDataSource::GetCheckedWells() const
 void TContentFilterTreeController::Attach(ITreeView* treeList)
 {
     Bind(treeList, std::make_unique<TContentFilterTreeDataSource>());
+    // Every node shows its check state: the checked wells are the ones the curve charts draw.
+    SetShowCheckBoxes(true);
 }
 
 TContentFilterTreeDataSource* TContentFilterTreeController::GetDataSource() const
@@ -268,6 +270,13 @@ void TContentFilterTreeController::SelectWells(const TCellArray& cells)
         if (view)
             view->Expand(parent, true);
     }
+}
+
+int TContentFilterTreeController::GetNodeImage(TSelectableTreeNode* node, TNodeImageKind kind)
+{
+    if (kind == TNodeImageKind::State && !TContentFilterTreeDataSource::IsActive())
+        return -1;
+    return TTreeGUIController::GetNodeImage(node, kind);
 }
 
 int TContentFilterTreeController::GetStyleCode(const TSelectableTreeNode* node)

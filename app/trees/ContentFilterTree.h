@@ -92,6 +92,8 @@ public:
     void SelectWells(const TCellArray& cells);
     // A content or well node: its group number; a group node 126 while it or a node below it is selected, else 128.
     int GetStyleCode(const TSelectableTreeNode* node) override;
+    // No check box while the tree shows nothing (the run is neither kinetic nor holds spectra).
+    int GetNodeImage(TSelectableTreeNode* node, TNodeImageKind kind) override;
     void Refresh() override;
 };
 

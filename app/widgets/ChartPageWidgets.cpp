@@ -3,7 +3,6 @@
 #include "app/mainwindow/ChartPageControls.h"
 #include "app/mainwindow/ChartSupport.h"
 #include "charts/widgets/ChartControllers.h"
-#include "charts/widgets/ChartPages.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
@@ -91,6 +90,85 @@ TChartSeries* TFitChartSink::AddGroupCurve(IStandardsCurveController* chart, TGr
 
 namespace {
 
+// Lays its items out left to right and starts a new line where the next one does not fit.
+class TFlowLayout : public QLayout {
+public:
+    explicit TFlowLayout(QWidget* parent)
+        : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~TFlowLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    QSize sizeHint() const override
+    {
+        // One line as wide as all items.
+        int width = 0;
+        int height = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            width += item->sizeHint().width() + spacing();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return {width, height};
+    }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (QLayoutItem* item : m_items)
+            if (!item->isEmpty())
+                size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+private:
+    int arrange(const QRect& rect, bool place) const
+    {
+        const int gap = std::max(spacing(), 4);
+        int x = rect.x();
+        int y = rect.y();
+        int lineHeight = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            // An item wider than the line takes the line, down to its minimum.
+            QSize hint = item->sizeHint();
+            hint.setWidth(std::max(item->minimumSize().width(), std::min(hint.width(), rect.width())));
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += lineHeight + gap;
+                lineHeight = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + gap;
+            lineHeight = std::max(lineHeight, hint.height());
+        }
+        return y + lineHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
 // The shared chart controls; each acts on the controller of the moment. The caller lays them out.
 TChartControlRow MakeChartControlRow(QWidget& page, std::function<ICurvePlotController*()> controller)
 {
@@ -154,12 +232,19 @@ TChartControlRow BuildChartControlRow(
     QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller)
 {
     TChartControlRow row = MakeChartControlRow(page, std::move(controller));
-    auto* settings = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*> {row.AxisSettings, row.CurveSettings, row.ShowLegend,
-             row.LegendPos, row.Crosshair, row.ZoomIn, row.ZoomOut, row.ZoomNormal})
-        settings->addWidget(w);
-    settings->addStretch();
-    layout.addLayout(settings);
+    AddFlowRow(page, layout,
+        {row.AxisSettings, row.CurveSettings, row.ShowLegend, row.LegendPos, row.Crosshair, row.ZoomIn, row.ZoomOut,
+            row.ZoomNormal});
+    return row;
+}
+
+QWidget* AddFlowRow(QWidget& page, QBoxLayout& layout, const QList<QWidget*>& widgets)
+{
+    auto* row = new QWidget(&page);
+    auto* flow = new TFlowLayout(row);
+    for (QWidget* w : widgets)
+        flow->addWidget(w);
+    layout.addWidget(row);
     return row;
 }
 
@@ -174,83 +259,6 @@ TChartControlRow BuildChartControlRow(QWidget& page, QVBoxLayout& layout, ICurve
 {
     return kivo::BuildChartControlRow(page, layout, [c = &controller] { return c; });
 }
-
-// Lays its items out left to right and starts a new line where the next one does not fit.
-class TFlowLayout : public QLayout {
-public:
-    explicit TFlowLayout(QWidget* parent)
-        : QLayout(parent)
-    {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~TFlowLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem* item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override
-    {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override
-    {
-        // One line as wide as all items.
-        int width = 0;
-        int height = 0;
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty())
-                continue;
-            width += item->sizeHint().width() + spacing();
-            height = std::max(height, item->sizeHint().height());
-        }
-        return {width, height};
-    }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (QLayoutItem* item : m_items)
-            if (!item->isEmpty())
-                size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-
-private:
-    int arrange(const QRect& rect, bool place) const
-    {
-        const int gap = std::max(spacing(), 4);
-        int x = rect.x();
-        int y = rect.y();
-        int lineHeight = 0;
-        for (QLayoutItem* item : m_items) {
-            if (item->isEmpty())
-                continue;
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += lineHeight + gap;
-                lineHeight = 0;
-            }
-            if (place)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + gap;
-            lineHeight = std::max(lineHeight, hint.height());
-        }
-        return y + lineHeight - rect.y();
-    }
-
-    QList<QLayoutItem*> m_items;
-};
 
 } // namespace
 
@@ -295,7 +303,8 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     ZoomOut->setObjectName(QStringLiteral("BSignalZoomOut"));
     ZoomNormal->setObjectName(QStringLiteral("BSignalZoomNormal"));
 
-    // The crosshair group: the switch, the locking and the read-outs.
+    // The crosshair group: the switch and the locking; the time and the y read-out follow as flow items of their
+    // own, so a narrow window puts them on the next line instead of growing.
     CrosshairGroup = new QGroupBox(Controls);
     CrosshairGroup->setObjectName(QStringLiteral("GBSignalCrossHair"));
     auto* cross = new QHBoxLayout(CrosshairGroup);
@@ -306,28 +315,41 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     LockToCurve = new QRadioButton(tr("lock to curve"), CrosshairGroup);
     LockToCurve->setObjectName(QStringLiteral("RBSignalCurve"));
     LockToData->setChecked(true);
-    XCaption = new QLabel(tr("Time:"), CrosshairGroup);
+    for (QWidget* w : std::initializer_list<QWidget*> {Crosshair, LockToData, LockToCurve})
+        cross->addWidget(w);
+    const auto readOut = [this](const char* name) {
+        auto* box = new QWidget(Controls);
+        box->setObjectName(QString::fromLatin1(name));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        return row;
+    };
+    QHBoxLayout* time = readOut("SignalCrossHairTime");
+    QHBoxLayout* value = readOut("SignalCrossHairValue");
+    XCaption = new QLabel(tr("Time:"), Controls);
     XCaption->setObjectName(QStringLiteral("LSignalXValue"));
-    XValue = new QLineEdit(CrosshairGroup);
+    XValue = new QLineEdit(Controls);
     XValue->setObjectName(QStringLiteral("XSignalValue"));
     XValue->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000.000")));
     XCaption->setBuddy(XValue);
-    XUnit = new QLabel(CrosshairGroup);
+    XUnit = new QLabel(Controls);
     XUnit->setObjectName(QStringLiteral("LSignalXUnit"));
     XUnit->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("min")));
-    YCaption = new QLabel(tr("Temperature:"), CrosshairGroup);
+    YCaption = new QLabel(tr("Temperature:"), Controls);
     YCaption->setObjectName(QStringLiteral("LSignalYValue"));
-    YValue = new QLabel(CrosshairGroup);
+    YValue = new QLabel(Controls);
     YValue->setObjectName(QStringLiteral("YSignalValue"));
     YValue->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000.000")));
     YValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    for (QWidget* w :
-        std::initializer_list<QWidget*> {Crosshair, LockToData, LockToCurve, XCaption, XValue, XUnit, YCaption, YValue})
-        cross->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*> {XCaption, XValue, XUnit})
+        time->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*> {YCaption, YValue})
+        value->addWidget(w);
     XValue->installEventFilter(this);
 
     for (QWidget* w : std::initializer_list<QWidget*> {AddRange, ChangeRange, rangeZoom, ThreeD, ShowInjections,
-             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, CrosshairGroup})
+             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, CrosshairGroup,
+             XValue->parentWidget(), YValue->parentWidget()})
         flow->addWidget(w);
     layout->addWidget(Controls);
 
@@ -466,7 +488,7 @@ void TSignalCurvePage::Filled(const TSignalFillResult& result)
     EmptyLabel->setVisible(!result.HasSeries);
     UpdateRangeCommands();
     UpdateCommentCommand();
-    CaptionsChanged();
+    updateYCaption();
 }
 
 void TSignalCurvePage::setChartControlsEnabled(bool enabled)
@@ -504,13 +526,24 @@ void TSignalCurvePage::CrosshairMoved(double x, double y)
 
 void TSignalCurvePage::CaptionsChanged()
 {
+    // The unit comes with each crosshair position.
+    XUnit->clear();
+    updateYCaption();
+}
+
+void TSignalCurvePage::updateYCaption()
+{
     auto* curves = dynamic_cast<TCurveController*>(&m_controller);
     if (!curves)
         return;
     for (const TAxisReference* axis : curves->Axes) {
         const auto& indices = axis->SeriesIndices;
         if (std::find(indices.begin(), indices.end(), curves->SelectedIndex) != indices.end()) {
-            YCaption->setText(axis->Title + QLatin1Char(':'));
+            // A long axis title is shortened, so the read-out keeps to a narrow window.
+            const QString caption = axis->Title + QLatin1Char(':');
+            YCaption->setText(YCaption->fontMetrics().elidedText(
+                caption, Qt::ElideMiddle, YCaption->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40));
+            YCaption->setToolTip(YCaption->text() == caption ? QString() : caption);
             return;
         }
     }

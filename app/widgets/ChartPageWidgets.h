@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -50,6 +51,8 @@ struct TChartControlRow {
 };
 // The chart's mouse to the controller the getter gives at each use (nil: nothing); the middle button acts as Shift.
 void RouteChartMouse(TChart* chart, const std::function<ICurvePlotController*()>& controller);
+// The widgets in a row of their own added to the layout; where the page is narrow the row flows onto more lines.
+QWidget* AddFlowRow(QWidget& page, QBoxLayout& layout, const QList<QWidget*>& widgets);
 // The row added to the page's layout, acting on the controller the getter gives at each use (nil: nothing).
 TChartControlRow BuildChartControlRow(
     QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller);
@@ -77,7 +80,8 @@ public:
     void UpdateRangeCommands();
     // The crosshair's position in the read-outs (NaN empties them; so does an unchecked or disabled crosshair).
     void CrosshairMoved(double x, double y);
-    // The y caption from the axis of the selected curve.
+    // The chart's captions changed: the y caption from the axis of the selected curve; the x unit is emptied until
+    // the crosshair's next position brings it.
     void CaptionsChanged();
     // "Insert Comment" follows the chart's comment count.
     void UpdateCommentCommand();
@@ -124,6 +128,7 @@ public:
 private:
     void setChartControlsEnabled(bool enabled);
     void crosshairSwitched();
+    void updateYCaption();
     // The typed time moves the crosshair; a text that is no number puts the kept one back.
     void timeTyped();
 

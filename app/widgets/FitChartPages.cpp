@@ -365,9 +365,6 @@ void TFitChartPage::BuildRows(QVBoxLayout& layout, QWidget* extra)
 {
     layout.addWidget(Groups);
     static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, layout, m_controller);
-    auto* row = new QHBoxLayout;
-    row->addWidget(ErrorBars);
-    row->addWidget(Results);
     auto* cross = new QHBoxLayout(CrosshairGroup);
     cross->setContentsMargins(6, 2, 6, 2);
     for (QWidget* w :
@@ -375,9 +372,7 @@ void TFitChartPage::BuildRows(QVBoxLayout& layout, QWidget* extra)
         cross->addWidget(w);
     if (extra)
         cross->addWidget(extra);
-    row->addWidget(CrosshairGroup);
-    row->addStretch();
-    layout.addLayout(row);
+    AddFlowRow(*this, layout, {ErrorBars, Results, CrosshairGroup});
     layout.addWidget(EmptyLabel);
     connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { crosshairSwitched(on); });
     crosshairSwitched(false);

@@ -42,7 +42,6 @@
 #include "app/widgets/WorkingPageWidgets.h"
 #include "app/widgets/WorkingPagesRefresh.h"
 #include "charts/ChartsFactory.h"
-#include "charts/widgets/ChartPages.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "core/GlobalGui.h"
@@ -779,13 +778,30 @@ void TKivoForm::BindFitChartPages()
             standards->ResultsWindow = window;
     }
     m_standardsPage->OnFitType = [this](int tag) { m_controller->Standards().StandardFitTypeClick(tag); };
+    // A curve chosen on a fit chart focuses its node; a refill's own choice (under the lock) does not.
+    const auto curveSelected = [this](const IStandardsCurveController* chart) {
+        if (m_controller->Activation().TreeEventsLockedFlag())
+            return;
+        TWorkflowGUIController& workflow = m_controller->Workflow();
+        TFitCurveSelectionHooks hooks;
+        hooks.FocusNode = [&workflow](TSelectableTreeNode* node) {
+            workflow.FocusNodeOfCurrentRun(static_cast<TWorkflowNode*>(node));
+        };
+        hooks.FocusProcess = [&workflow](const TEvaluationProcess* process) { workflow.FocusProcessNode(process); };
+        hooks.FocusData = [&workflow](const TEvaluationData* data) { workflow.FocusNodeOfData(data); };
+        hooks.ShowProcessInfo = [this] { m_controller->Refresh().ShowProcessInfo(); };
+        StandardCurveSelected(chart->GetSelectedCurveData(), hooks);
+    };
     TChartCallbacks callbacks;
     callbacks.OnCrosshairMoved = [this](double x, double y) { m_standardsPage->CrosshairMoved(x, y); };
     callbacks.OnStandardsChanged = [this] { m_controller->Standards().RefreshFitResults(); };
+    callbacks.OnCurveIndexSelected = [this, curveSelected](int32_t) { curveSelected(m_standards.get()); };
     m_standards->SetCallbacks(callbacks);
     callbacks.OnCrosshairMoved = [this](double x, double y) { m_enzymePage->CrosshairMoved(x, y); };
-    for (const auto& chart : m_enzymeCharts)
+    for (const auto& chart : m_enzymeCharts) {
+        callbacks.OnCurveIndexSelected = [curveSelected, c = chart.get()](int32_t) { curveSelected(c); };
         chart->SetCallbacks(callbacks);
+    }
 
     // "Show Error Bars" of the standards page and its command row (a logarithmic signal axis clears it).
     const QString bars = QString::fromLatin1(ErrorBarsCommand);
@@ -879,7 +895,9 @@ void TKivoForm::filterTreeClicked(const QModelIndex& index, int x)
     TFilterTreeHit hit;
     hit.OnNode = true;
     hit.HasCheckBox = true;
-    hit.NodeLeft = m_filterTree->visualRect(index).left();
+    // The node's image area starts right of its painted check box.
+    hit.NodeLeft = m_filterTree->visualRect(index).left()
+        + (index.data(Qt::CheckStateRole).isValid() ? TWorkflowNameDelegate::ImageLeft : 0);
     hit.HasImage = index.data(Qt::DecorationRole).isValid();
     if (auto* well = dynamic_cast<TWellTreeNode*>(node); well && well->Well) {
         hit.WellNode = true;
@@ -1119,6 +1137,8 @@ void TKivoForm::BuildNavigation()
     m_filterTree = new QTreeView(splitter);
     m_filterTree->setObjectName(QStringLiteral("ContentFilterTree"));
     m_filterTree->setHeaderHidden(true);
+    // The check boxes painted left of the image, where a click toggles them (filterTreeClicked).
+    m_filterTree->setItemDelegateForColumn(0, new TWorkflowNameDelegate(m_filterTree));
     m_filterControl = std::make_unique<TTreeViewControl>(m_filterTree);
     // A well checked or unchecked by mouse or key refills the signal or spectrum page (not forced).
     m_filterTree->viewport()->installEventFilter(this);

@@ -407,6 +407,31 @@ TEST(EnzymeCurveComposer, KmAndVmaxLines)
     EXPECT_TRUE(KmVmaxLines(TKmVmax {}, 1, 9, 0).empty());
 }
 
+TEST(EnzymeCurveComposer, FitResultsCarryTheGroupsDilutionAndCoefficient)
+{
+    TEnzymKinObj settings(2);
+    settings.EnzymeDilutions = {2, 4};
+    settings.SetCoeffEntered(true);
+    settings.SetCoeffFactor(1, 0.25);
+    struct Case {
+        int Group;
+        double Dilution;
+        double Coefficient;
+    };
+    // A group beyond the stored dilutions takes the first; an unset coefficient is 1.
+    for (const Case& c : {Case {0, 2, 1}, Case {1, 4, 0.25}, Case {2, 2, 1}}) {
+        const TEnzymeGroupFactors factors = EnzymeGroupFactors(settings, c.Group);
+        EXPECT_DOUBLE_EQ(factors.Dilution, c.Dilution) << c.Group;
+        EXPECT_DOUBLE_EQ(factors.Coefficient, c.Coefficient) << c.Group;
+    }
+    // No stored dilution and no coefficient entered.
+    settings.EnzymeDilutions.clear();
+    settings.SetCoeffEntered(false);
+    settings.ClearCoeffFactors();
+    EXPECT_TRUE(std::isnan(EnzymeGroupFactors(settings, 0).Dilution));
+    EXPECT_DOUBLE_EQ(EnzymeGroupFactors(settings, 0).Coefficient, 1.0);
+}
+
 // ---- spectrum page
 
 TEST(SpectrumCurveComposer, IntervalsAndTitles)

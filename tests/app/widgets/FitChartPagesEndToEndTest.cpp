@@ -180,6 +180,71 @@ TEST(FitChartPagesEndToEnd, FourParameterStandardCurveOnRun1)
     EXPECT_FALSE(f.Standards().DeselectAction->isEnabled()) << "no point under the mouse";
 }
 
+// Run 12 has standards in groups A and B: a standard curve made by the command fits both, so the page offers one
+// check box per group (no combo), unchecking one draws its curve no more and "Select all" brings it back; a curve
+// chosen on the chart focuses its process's node in the workflow tree.
+TEST(FitChartPagesEndToEnd, StandardCurveGroupsOnRun12)
+{
+    FitPages f({12});
+    ASSERT_TRUE(f.Ready());
+    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::StandardsCurveCalc));
+    auto* method = f.Find<QComboBox>("FitMethod");
+    ASSERT_TRUE(method);
+    const int fourParameters = method->findText(GetFitTypeName(ftDoseResp));
+    ASSERT_GE(fourParameters, 0);
+    ChooseEntryByKeys(method, fourParameters);
+    f.Apply();
+    auto* curve = dynamic_cast<TStandardsCalcProcess*>(f.LastOf(tpStandardsCalculation));
+    ASSERT_NE(curve, nullptr) << f.LastBox();
+    ASSERT_TRUE(f.CloseDialog());
+    int withResults = 0;
+    for (int g = 0; g < curve->GetGroupCount(); ++g)
+        withResults += curve->GroupHasResults(g) ? 1 : 0;
+    ASSERT_EQ(withResults, 2);
+
+    f.form->SetActivePage(TPageIndex::Standards);
+    f.Check(curve, true);
+    f.Standards().Refill(false);
+    TStandardsCurveController& chart = f.StandardsChart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart.HasSeries() && f.Standards().Chart->isVisible(); }, 5000));
+    EXPECT_EQ(LineCurves(chart), 2);
+    TFitGroupSelector& groups = *f.Standards().Groups;
+    EXPECT_TRUE(groups.isVisible());
+    ASSERT_EQ(groups.CheckBoxes.size(), 2u);
+    EXPECT_FALSE(groups.Combo->isVisible());
+    EXPECT_TRUE(groups.SelectAll->isVisible());
+    for (QCheckBox* box : groups.CheckBoxes) {
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+    }
+    EXPECT_FALSE(groups.CheckBoxes[0]->geometry().intersects(groups.CheckBoxes[1]->geometry()));
+    f.Shot("StandardCurvePageTwoGroups");
+
+    // Group B unchecked by a click: its curve goes; "Select all" brings it back.
+    QCheckBox* second = groups.CheckBoxes[1];
+    const int group = second->property("kivoGroup").toInt();
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(6, second->height() / 2));
+    EXPECT_FALSE(curve->IsGroupDisplayed(group));
+    EXPECT_EQ(LineCurves(chart), 1);
+    EXPECT_FALSE(second->isChecked());
+    QTest::mouseClick(groups.SelectAll, Qt::LeftButton);
+    EXPECT_TRUE(curve->IsGroupDisplayed(group));
+    EXPECT_EQ(LineCurves(chart), 2);
+
+    // A curve chosen on the chart: the workflow tree focuses the standard curve's node.
+    f.Click(f.Raw());
+    ASSERT_EQ(f.Workflow().FirstSelected(), f.NodeOf(f.Raw()));
+    int fitted = -1;
+    for (size_t i = 0; i < chart.Curves.size(); ++i)
+        if (chart.Curves[i].Kind == 1)
+            fitted = int(i);
+    ASSERT_GE(fitted, 0);
+    chart.SelectCurve(fitted);
+    QApplication::processEvents();
+    EXPECT_EQ(f.Workflow().FirstSelected(), f.NodeOf(curve));
+}
+
 // Michaelis-Menten and Scatchard calculations on run 2: the page shows plot 0 first, Next and Previous step
 // between plots 0 and 3 only; with neither checked the chart hides and its controls go off.
 TEST(FitChartPagesEndToEnd, EnzymePlotsSteppedOnRun2)

@@ -10,9 +10,14 @@
 #include "app/trees/ContentFilterTree.h"
 #include "app/trees/FlatTreeModel.h"
 #include "app/widgets/ChartPageWidgets.h"
+#include "app/widgets/MainCommandBars.h"
+#include "app/widgets/RibbonBar.h"
+#include "app/widgets/WorkflowTreeView.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
+#include "core/NumberFormats.h"
+#include "core/ProgramState.h"
 #include "engine/Ranges.h"
 #include "settings/SettingsContracts.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
@@ -20,6 +25,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +34,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <pugixml.hpp>
 
@@ -92,11 +99,22 @@ struct SignalWindow : MainWindowOnRun {
             view->setCurrentIndex(index);
             QTest::keyClick(view, Qt::Key_Space);
         } else {
-            // The check area lies left of the node's text.
-            const QRect rect = view->visualRect(index);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() - 9, rect.center().y()));
+            // On the node's painted check box.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, CheckBoxOf(index).center());
         }
         QApplication::processEvents();
+    }
+    // Where the content filter paints the node's check box, in viewport coordinates.
+    QRect CheckBoxOf(const QModelIndex& index) const
+    {
+        const QRect cell = form->ContentFilterTree()->visualRect(index);
+        const int size = TWorkflowNameDelegate::CheckBoxSize;
+        return {cell.left() + TWorkflowNameDelegate::CheckBoxLeft, cell.top() + (cell.height() - size) / 2, size, size};
+    }
+    QModelIndex FilterIndex(int row, int column) const
+    {
+        return static_cast<TFlatTreeModel*>(form->ContentFilterTree()->model())
+            ->IndexOf(Filter().GetWellNode(row, column));
     }
     // Well A01 and the first wavelength checked, then the page's tab clicked; true once the chart holds curves.
     bool ShowCurves()
@@ -186,7 +204,11 @@ TEST(SignalPageEndToEnd, TreesCheckedOnRun2GiveTwoCurvesOfThirtyPoints)
     EXPECT_EQ(*fills, before + 1);
     EXPECT_EQ(w.Chart().Curves.size(), 2u);
 
-    // The crosshair: its read-outs follow it; a typed time moves it.
+    // The crosshair: its read-outs follow it; a typed time moves it. Times in seconds, so the unit has a text.
+    const TNumberFormatOptions kept = GetNumberFormatOptions();
+    TNumberFormatOptions inSeconds = kept;
+    inSeconds.KinTimesAllwaysInSec = 1;
+    SetNumberFormatOptions(inSeconds);
     QTest::mouseClick(w.Page().Crosshair, Qt::LeftButton);
     ASSERT_TRUE(w.Page().Crosshair->isChecked());
     EXPECT_TRUE(w.Page().XValue->isEnabled());
@@ -200,6 +222,21 @@ TEST(SignalPageEndToEnd, TreesCheckedOnRun2GiveTwoCurvesOfThirtyPoints)
     QTest::keyClicks(w.Page().XValue, QString::number(time / *TypedCrosshairTime(QStringLiteral("1"))));
     QTest::keyClick(w.Page().XValue, Qt::Key_Return);
     EXPECT_NEAR(w.Chart().GetCrosshairX(), time, std::fabs(time) * 0.05 + 1e-9);
+    // The moved crosshair writes the run's time unit beside the time.
+    double factor = 1;
+    TValueClass timeClass = vCycleTimeS;
+    QString longUnit;
+    QString shortUnit = QStringLiteral("s");
+    ChooseTimeUnit(ProgramState().CurrentMeasType, ProgramState().CurrentAdvancedMode,
+        ProgramState().CurrentKineticTime, factor, timeClass, longUnit, shortUnit);
+    EXPECT_EQ(w.Page().XUnit->text(), shortUnit);
+    EXPECT_FALSE(w.Page().XUnit->text().isEmpty());
+    EXPECT_GE(w.Page().XUnit->width(), w.Page().XUnit->sizeHint().width());
+    // New captions empty it until the next position.
+    w.Page().CaptionsChanged();
+    EXPECT_TRUE(w.Page().XUnit->text().isEmpty());
+    w.Chart().MoveCrosshairToX(w.Chart().GetSeries(0)->XValue(5));
+    EXPECT_EQ(w.Page().XUnit->text(), shortUnit);
     // No number: the kept text comes back.
     const QString shown = w.Page().XValue->text();
     QTest::mouseClick(w.Page().XValue, Qt::LeftButton);
@@ -209,6 +246,7 @@ TEST(SignalPageEndToEnd, TreesCheckedOnRun2GiveTwoCurvesOfThirtyPoints)
     QTest::mouseClick(w.Page().Crosshair, Qt::LeftButton);
     EXPECT_TRUE(w.Page().YValue->text().isEmpty());
     EXPECT_FALSE(w.Page().XValue->isEnabled());
+    SetNumberFormatOptions(kept);
 }
 
 TEST(SignalPageEndToEnd, RangesPopupAndCommentsOnRun2)
@@ -342,6 +380,8 @@ TEST(SignalPageEndToEnd, ControlRowsFitANarrowWindow)
         w.form->resize(width, 720);
         QApplication::processEvents();
         QTest::qWait(50);
+        // The controls flow onto more lines; the window keeps its width.
+        EXPECT_EQ(w.form->width(), width);
         const QWidget& controls = *w.Page().Controls;
         // Every control inside the page, none over another.
         std::vector<QRect> placed;
@@ -359,4 +399,142 @@ TEST(SignalPageEndToEnd, ControlRowsFitANarrowWindow)
         EXPECT_GT(w.Page().Chart->height(), 200) << width;
         SaveWidgetShot(*w.form, QStringLiteral("signal-page-%1").arg(width));
     }
+}
+
+// The content filter paints a check box on every node: a checked well's differs from an unchecked one's, and
+// both differ from the empty background beside them.
+TEST(SignalPageEndToEnd, ContentFilterPaintsItsCheckBoxes)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    w.form->Controller().ContentFilter().CheckWell(1, 1);
+    w.form->Controller().ContentFilter().UncheckWell(1, 2);
+    QTreeView* view = w.form->ContentFilterTree();
+    view->expandAll();
+    QApplication::processEvents();
+    const QModelIndex checked = w.FilterIndex(1, 1);
+    const QModelIndex unchecked = w.FilterIndex(1, 2);
+    ASSERT_TRUE(checked.isValid() && unchecked.isValid());
+    EXPECT_EQ(checked.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    EXPECT_EQ(unchecked.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    // The group above them: some of its wells checked.
+    EXPECT_EQ(checked.parent().data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::PartiallyChecked);
+    view->scrollTo(unchecked);
+    view->scrollTo(checked);
+    QApplication::processEvents();
+    const qreal ratio = view->viewport()->devicePixelRatioF();
+    const QImage shot = view->viewport()->grab().toImage();
+    const auto part = [&](const QRect& rect) {
+        return shot.copy(QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toRect());
+    };
+    // Not one colour: something is drawn.
+    const auto painted = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return true;
+        return false;
+    };
+    const QImage on = part(w.CheckBoxOf(checked));
+    const QImage off = part(w.CheckBoxOf(unchecked));
+    EXPECT_TRUE(painted(on));
+    EXPECT_TRUE(painted(off));
+    EXPECT_NE(on, off);
+    // The text starts right of the box and the image area.
+    EXPECT_GE(TWorkflowNameDelegate::TextOffset(checked), TWorkflowNameDelegate::ImageLeft);
+    SaveWidgetShot(*view, QStringLiteral("content-filter-checks"));
+
+    // A click on the painted box toggles that well only.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, w.CheckBoxOf(unchecked).center());
+    QApplication::processEvents();
+    EXPECT_EQ(w.Filter().GetCheckedWells(), (TCellArray {{1, 1}, {1, 2}}));
+}
+
+// The ribbon's axis group over the signal page's chart: hidden and without effect in the classic style; in the
+// modern style it shows the chart's axes, a typed Min and Max scale the chosen vertical axis, a minimum that is no
+// number puts the shown one back, Auto Scale returns to automatic, and nothing applies while the window's update
+// lock is set.
+TEST(SignalPageEndToEnd, AxisRibbonGroupScalesTheActiveChart)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowCurves());
+    TMainCommandBars& bars = w.form->CommandBars();
+    QWidget* group = bars.Ribbon()->AxisControls();
+    ASSERT_NE(group, nullptr);
+    auto* select = group->findChild<QComboBox*>(QStringLiteral("CBYAxisSelect"));
+    auto* xCaption = group->findChild<QLabel*>(QStringLiteral("LXAxis"));
+    auto* autoScale = group->findChild<QToolButton*>(QStringLiteral("BYAxisAutoScale"));
+    auto* startZero = group->findChild<QToolButton*>(QStringLiteral("BYAxisStartZero"));
+    auto* minimum = group->findChild<QLineEdit*>(QStringLiteral("BYAxisMin"));
+    auto* maximum = group->findChild<QLineEdit*>(QStringLiteral("BYAxisMax"));
+    ASSERT_TRUE(select && xCaption && autoScale && startZero && minimum && maximum);
+    const auto yState = [&] {
+        int32_t index = 0;
+        TAxisScaleState state;
+        w.Chart().GetAxisList(index, state);
+        return state;
+    };
+    ASSERT_TRUE(yState().AutoScale);
+
+    // Classic style: hidden, and a click changes no axis.
+    bars.ApplyMenuStyle(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(group->isHidden());
+    autoScale->click();
+    EXPECT_TRUE(yState().AutoScale);
+
+    // Modern style: the chart's axes in the controls.
+    bars.ApplyMenuStyle(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(group->isHidden());
+    ASSERT_GE(select->count(), 1);
+    int32_t index = 0;
+    TAxisScaleState state;
+    EXPECT_EQ(QStringList(w.Chart().GetAxisList(index, state)).first(), select->itemText(0));
+    EXPECT_EQ(xCaption->text(), XAxisRibbonCaption(w.Chart().GetXAxisInfo().Title));
+    EXPECT_TRUE(autoScale->isChecked());
+    EXPECT_FALSE(minimum->isEnabled() || maximum->isEnabled());
+
+    // Auto Scale released: Min and Max take entries; Start with 0 goes with it.
+    QTest::mouseClick(autoScale, Qt::LeftButton);
+    EXPECT_FALSE(yState().AutoScale);
+    EXPECT_FALSE(autoScale->isChecked());
+    EXPECT_FALSE(startZero->isChecked() || startZero->isEnabled());
+    ASSERT_TRUE(minimum->isEnabled() && maximum->isEnabled());
+
+    // Typed Min and Max scale the axis.
+    const double low = std::floor(yState().Min) - 1;
+    const double high = std::ceil(yState().Max) + 1;
+    ASSERT_TRUE(w.Activate(w.form.get()));
+    for (const auto& [edit, value] : {std::pair {minimum, low}, std::pair {maximum, high}}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(value, 'f', 0));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    EXPECT_DOUBLE_EQ(yState().Min, low);
+    EXPECT_DOUBLE_EQ(yState().Max, high);
+
+    // A minimum that is no number: the edit shows the axis's again and the scale stays.
+    const QString shown = minimum->text();
+    minimum->setText(QStringLiteral("abc"));
+    minimum->setModified(true);
+    emit minimum->editingFinished();
+    EXPECT_EQ(minimum->text(), shown);
+    EXPECT_DOUBLE_EQ(yState().Min, low);
+
+    // The update lock: nothing applies.
+    bool& locked = w.form->Controller().Activation().TreeEventsLockedFlag();
+    locked = true;
+    autoScale->click();
+    locked = false;
+    EXPECT_FALSE(yState().AutoScale);
+
+    // Back to automatic.
+    autoScale->setChecked(false);
+    QTest::mouseClick(autoScale, Qt::LeftButton);
+    EXPECT_TRUE(yState().AutoScale);
+    EXPECT_FALSE(minimum->isEnabled());
+    SaveWidgetShot(*w.form, QStringLiteral("axis-ribbon-group"));
 }
