@@ -125,6 +125,7 @@ QList<TCommandDef> Commands()
     add(ZoomIn, "Zoom In", "", "Zoom into the plate");
     add(ZoomOut, "Zoom Out", "", "Zoom out of the plate");
     add(WholePlate, "Zoom to whole plate");
+    add(ColorSettings, "&Color Mode Settings...");
     // Number formats.
     add(T::ChangeFormatSettings, "&Change Format Settings of Selected Node...", "Change Format Settings");
     add(DefaultNumberFormat, "Number Format Settings");
@@ -210,7 +211,7 @@ QList<TRibbonTab> Tabs()
                  {L(T::ChangeFormatSettings), Sm(DefaultNumberFormat), Sm(FloatFormat), Sm(ScienceFormat), Sm(AddDot),
                      Sm(ReduceDot), Sm(FixDigits), Slot(DecimalSeparatorSlot)}},
                 {QStringLiteral("FormatsGrpDisplay"), QStringLiteral("Plate"),
-                    {Sm(C::AbsViewMode), Sm(ZoomIn), Sm(ZoomOut), Sm(WholePlate)}}}},
+                    {Sm(C::AbsViewMode), Sm(ZoomIn), Sm(ZoomOut), Sm(WholePlate), Sm(ColorSettings)}}}},
         {QStringLiteral("ChartTab"), QStringLiteral("Chart"),
             {{QStringLiteral("FormatsGrpAxis"), QStringLiteral("Axis Settings"),
                  {Slot(AxisSlot), Sm(AxisSettings), Sm(CurveSettings)}},
@@ -256,7 +257,7 @@ QList<TMenuDef> Menus()
         {QStringLiteral("MenuChart"), QStringLiteral("&Chart"), Ids({AxisSettings, CurveSettings, ShowKmAndVmax})},
         {QStringLiteral("MenuSettings"), QStringLiteral("&Settings"),
             Ids({KivoSettings, PrintSettings, FileExportSettings, ExcelExportSettings, SpectrumSettings,
-                NumberFormatSettings})},
+                NumberFormatSettings, MenuSeparator, ColorSettings})},
         {QStringLiteral("MenuHelp"), QStringLiteral("&Help"),
             Ids({HelpContent, ContactAddresses, WebPage, sep, About})},
     };
