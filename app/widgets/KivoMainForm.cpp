@@ -212,9 +212,11 @@ public:
     }
     void SetNavigationPanelVisible(bool visible) override
     {
-        // "Show Navigation Tree" docks an auto-hidden panel again.
-        if (m_form.NavigationAutoHide()->AutoHide())
+        // "Show Navigation Tree" docks an auto-hidden panel again and shows it.
+        if (m_form.NavigationAutoHide()->AutoHide()) {
             m_form.NavigationAutoHide()->SetAutoHide(false);
+            return;
+        }
         m_form.Navigation()->setVisible(visible);
     }
     void SetBarDockingLocked(bool locked) override { m_form.CommandBars().SetBarsFixed(locked); }
@@ -1104,7 +1106,19 @@ void TKivoForm::BuildPages()
     TWorkingPagesRefreshHooks refreshHooks;
     refreshHooks.SetInjectionMarkersVisible
         = [this](bool visible) { m_signalPage->ShowInjections->setVisible(visible); };
-    refreshHooks.IntervalBoxesFilled = [this] { updateIntervalGroupBox(); };
+    // The first interval group is every interval ("All " + CycleWord + "s"); the table controller adds the ranges.
+    refreshHooks.IntervalBoxesFilled = [this] {
+        const QString all = m_pagesRefresh->IntervalBoxes().AllCyclesCaption;
+        if (m_intervalGroups.Texts.isEmpty()) {
+            m_intervalGroups.Texts << all;
+            m_intervalGroups.Names << QString();
+            m_intervalGroups.Checks.insert(m_intervalGroups.Checks.begin(), false);
+        } else {
+            m_intervalGroups.Texts[0] = all;
+        }
+        m_tablePage->SetIntervalGroups(m_intervalGroups.Texts, m_intervalGroups.Checks);
+        updateIntervalGroupBox();
+    };
     refreshHooks.PageShownAgain = [this](int32_t page) {
         if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
             m_controller->RefillChart(page, false);

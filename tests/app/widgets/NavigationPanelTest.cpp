@@ -36,12 +36,17 @@ TEST(NavigationPanel, GrowsOnlyWhileThePagesKeepTheirMinimumPlusFour)
     ASSERT_TRUE(f.Ready());
     QDockWidget* dock = f.form->Navigation();
     QTabWidget* pages = f.form->WorkingPages();
+    // Room for the panel to grow.
+    f.form->resize(1800, 900);
+    QApplication::processEvents();
+    const int before = dock->width();
     const int pagesMinimum = std::max(pages->minimumWidth(), pages->minimumSizeHint().width());
     f.form->resizeDocks({dock}, {5000}, Qt::Horizontal);
     QApplication::processEvents();
     f.form->resizeDocks({dock}, {5000}, Qt::Horizontal);
     QApplication::processEvents();
     EXPECT_GE(pages->width(), pagesMinimum + 4);
+    EXPECT_GT(dock->width(), before);
     // Narrowing is never refused.
     f.form->resizeDocks({dock}, {150}, Qt::Horizontal);
     QApplication::processEvents();
@@ -84,7 +89,8 @@ TEST(NavigationPanel, AutoHideSlidesThePanelOutFromItsTabAndBack)
     EXPECT_TRUE(showTree->isChecked());
 
     // Switched off by the stored settings: docked and shown, "Show Navigation Tree" down.
-    showTree->setChecked(false);
+    f.form->Controller().Commands().SetChecked(QString::fromLatin1(ShellCommand::ShowNavTree), false);
+    ASSERT_FALSE(showTree->isChecked());
     f.form->Controller().FormHost().SetNavigationPanelAutoHide(false);
     QApplication::processEvents();
     EXPECT_FALSE(autoHide->AutoHide());
@@ -93,11 +99,10 @@ TEST(NavigationPanel, AutoHideSlidesThePanelOutFromItsTabAndBack)
     EXPECT_FALSE(autoHide->Tab()->isVisible());
     EXPECT_TRUE(showTree->isChecked());
 
-    // "Show Navigation Tree" docks an auto-hidden panel again.
+    // "Show Navigation Tree" docks an auto-hidden panel again and shows it.
     f.form->Controller().FormHost().SetNavigationPanelAutoHide(true);
-    ASSERT_TRUE(f.Trigger(ShellCommand::ShowNavTree)); // unchecks: hidden, no longer auto-hidden
-    EXPECT_FALSE(autoHide->AutoHide());
-    EXPECT_FALSE(dock->isVisible());
     ASSERT_TRUE(f.Trigger(ShellCommand::ShowNavTree));
+    EXPECT_FALSE(autoHide->AutoHide());
     EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(showTree->isChecked());
 }
