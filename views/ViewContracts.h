@@ -218,6 +218,8 @@ public:
     // Nothing when the list is the one shown and force is off.
     virtual void Build(const TParameterList* parameters, bool force) = 0;
     virtual void Resize() = 0;
+    // The owner re-lays the page out itself when the box changed size (once, at the new size); none: Resize.
+    virtual void SetOnBoxResized(std::function<void()> handler) { (void)handler; }
     // The protocol and the hidden parameters; the user parameters do not export.
     virtual void ExportToExcel(const THeaderInfo& header) = 0;
     // The protocol's comment was edited (its text).

@@ -128,6 +128,7 @@ QList<TCommandDef> Commands()
     add(WholePlate, "Zoom to whole plate");
     add(PlateCommand::WellDetails, "Well &Details...");
     add(PlateCommand::WellScan, "&Well Scanning Data...");
+    add(ColorSettings, "&Color Mode Settings...");
     // Number formats.
     add(T::ChangeFormatSettings, "&Change Format Settings of Selected Node...", "Change Format Settings");
     add(DefaultNumberFormat, "Number Format Settings");
@@ -214,7 +215,7 @@ QList<TRibbonTab> Tabs()
                  {L(T::ChangeFormatSettings), Sm(DefaultNumberFormat), Sm(FloatFormat), Sm(ScienceFormat), Sm(AddDot),
                      Sm(ReduceDot), Sm(FixDigits), Slot(DecimalSeparatorSlot)}},
                 {QStringLiteral("FormatsGrpDisplay"), QStringLiteral("Plate"),
-                    {Sm(C::AbsViewMode), Sm(ZoomIn), Sm(ZoomOut), Sm(WholePlate)}}}},
+                    {Sm(C::AbsViewMode), Sm(ZoomIn), Sm(ZoomOut), Sm(WholePlate), Sm(ColorSettings)}}}},
         {QStringLiteral("ChartTab"), QStringLiteral("Chart"),
             {{QStringLiteral("FormatsGrpAxis"), QStringLiteral("Axis Settings"),
                  {Slot(AxisSlot), Sm(AxisSettings), Sm(CurveSettings)}},
@@ -261,7 +262,7 @@ QList<TMenuDef> Menus()
         {QStringLiteral("MenuChart"), QStringLiteral("&Chart"), Ids({AxisSettings, CurveSettings, ShowKmAndVmax})},
         {QStringLiteral("MenuSettings"), QStringLiteral("&Settings"),
             Ids({KivoSettings, PrintSettings, FileExportSettings, ExcelExportSettings, SpectrumSettings,
-                NumberFormatSettings})},
+                NumberFormatSettings, MenuSeparator, ColorSettings})},
         {QStringLiteral("MenuHelp"), QStringLiteral("&Help"),
             Ids({HelpContent, ContactAddresses, WebPage, sep, About})},
     };

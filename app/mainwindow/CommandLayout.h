@@ -37,6 +37,7 @@ inline constexpr const char* ManageLayouts = "actManageLayouts";
 inline constexpr const char* ZoomIn = "actZoomIn";
 inline constexpr const char* ZoomOut = "actZoomOut";
 inline constexpr const char* WholePlate = "actWholePlate";
+inline constexpr const char* ColorSettings = "actColorSettings";
 inline constexpr const char* ValueMode = "actValueMode";
 inline constexpr const char* CurveMode = "actCurveMode";
 inline constexpr const char* SpectrumMode = "actSpectrumMode";

@@ -173,6 +173,8 @@ public:
     {
         m_spectrumFilled = std::move(hook);
     }
+    // After the plate's display mode was applied (ChangeViewClick); the window's mode-bound commands follow.
+    std::function<void()> ViewModeApplied;
     TTestRunReload& Reload() { return *m_reload; }
     TSettingsReset& SettingsReset() { return *m_settingsReset; }
     TTemplateCommands& Templates() { return *m_templates; }

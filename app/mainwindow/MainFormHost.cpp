@@ -50,6 +50,7 @@ void TMainFormHost::SetViewMode(int32_t mode)
 void TMainFormHost::ChangeViewClick()
 {
     m_main.Refresh().RefreshLegendAndViews(true);
+    CallHook(m_main.ViewModeApplied);
 }
 
 void TMainFormHost::SetCycleNumbers(bool tableView, int32_t number)

@@ -18,6 +18,11 @@ int32_t PlateHelpContext(TPlateViewMode mode, bool wellScanDisplay)
     }
 }
 
+bool ColorSettingsEnabled(TPlateViewMode mode, bool platePageActive, bool readyChain)
+{
+    return readyChain && platePageActive && mode == TPlateViewMode::Colors;
+}
+
 QStringList PlateExcelCaptions(const QStringList& cycleItems, const QString& cycleWord, bool wellScanDisplay)
 {
     if (cycleItems.isEmpty())

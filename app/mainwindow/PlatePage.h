@@ -24,6 +24,9 @@ enum class TPlateViewMode : int32_t { Values = 0, Curves = 1, Colors = 2, Spectr
 // The page's help context: values 100, kinetic curves 130, colours 120, well scan 150, spectra 140.
 int32_t PlateHelpContext(TPlateViewMode mode, bool wellScanDisplay);
 
+// BColorSettings and ColorSettingsButton: offered on the plate page of a ready run in colour mode only.
+bool ColorSettingsEnabled(TPlateViewMode mode, bool platePageActive, bool readyChain);
+
 // The sheet captions of the plate's Excel export: one per cycle item, CycleWord + " " + the item; without cycles
 // "Well scanning" or "End point".
 QStringList PlateExcelCaptions(const QStringList& cycleItems, const QString& cycleWord, bool wellScanDisplay);

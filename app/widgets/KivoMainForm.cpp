@@ -32,6 +32,7 @@
 #include "app/widgets/FitChartPages.h"
 #include "app/widgets/LegendBox.h"
 #include "app/widgets/MainCommandBars.h"
+#include "app/widgets/NavigationAutoHide.h"
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/PrintMainFormAdapter.h"
 #include "app/widgets/RibbonBar.h"
@@ -113,6 +114,41 @@ TPageCycleBoxState cycleBoxState(const QComboBox& box)
 
 constexpr const char* InsertCommentText = "Insert &Comment on Mouse Position...";
 
+// A docked navigation panel grows only while the working pages keep their minimum width plus 4 pixels: its
+// maximum width follows every resize of the panel and the pages.
+class TNavigationWidthLimit : public QObject {
+public:
+    TNavigationWidthLimit(QDockWidget& dock, QWidget& pages)
+        : QObject(&dock)
+        , m_dock(dock)
+        , m_pages(pages)
+    {
+        dock.installEventFilter(this);
+        pages.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+            update();
+        return QObject::eventFilter(watched, event);
+    }
+    void update()
+    {
+        // Before both are laid out on screen their sizes say nothing.
+        if (m_dock.isFloating() || !m_dock.isVisible() || !m_pages.isVisible()) {
+            m_dock.setMaximumWidth(QWIDGETSIZE_MAX);
+            return;
+        }
+        const int pagesMinimum = std::max(m_pages.minimumWidth(), m_pages.minimumSizeHint().width());
+        m_dock.setMaximumWidth(NavigationMaximumWidth(m_dock.width(), m_pages.width(), pagesMinimum,
+            std::max(m_dock.minimumWidth(), m_dock.minimumSizeHint().width())));
+    }
+
+private:
+    QDockWidget& m_dock;
+    QWidget& m_pages;
+};
+
 // The window's side of the shell commands.
 class TKivoShellWindow : public IShellWindow {
 public:
@@ -174,7 +210,15 @@ public:
         // "ShowQuickCaptions" may have changed with them.
         m_form.Controller().Templates().Buttons().CaptionOptionChanged();
     }
-    void SetNavigationPanelVisible(bool visible) override { m_form.Navigation()->setVisible(visible); }
+    void SetNavigationPanelVisible(bool visible) override
+    {
+        // "Show Navigation Tree" docks an auto-hidden panel again and shows it.
+        if (m_form.NavigationAutoHide()->AutoHide()) {
+            m_form.NavigationAutoHide()->SetAutoHide(false);
+            return;
+        }
+        m_form.Navigation()->setVisible(visible);
+    }
     void SetBarDockingLocked(bool locked) override { m_form.CommandBars().SetBarsFixed(locked); }
     void ApplyMenuStyle(bool modern) override
     {
@@ -255,6 +299,7 @@ public:
     {
         m_form.Controller().Refresh().PreparePlateGrid(CurrentReadyChain(), nullptr);
         m_form.Controller().ShowSelectedData();
+        CallHook(m_form.Controller().ViewModeApplied);
     }
     int32_t LegendBoxWidth(int32_t page) const override { return m_form.LegendBox(page)->width(); }
     std::vector<QRect> LegendSquares(int32_t page) const override { return m_form.LegendBox(page)->Squares(); }
@@ -295,6 +340,12 @@ private:
 };
 
 } // namespace
+
+int NavigationMaximumWidth(int dockWidth, int pagesWidth, int pagesMinimum, int dockMinimum)
+{
+    // Growing is refused, never a panel's present width.
+    return std::max(dockMinimum, dockWidth + std::max(0, pagesWidth - (pagesMinimum + 4)));
+}
 
 QString ProgramName()
 {
@@ -422,6 +473,8 @@ bool TKivoForm::RunShellCommand(const QString& id)
         m_shell->WebPageClick();
     else if (is(S::About))
         m_shell->AboutClick();
+    else if (is(S::ColorSettings))
+        m_viewWindows->ShowColorSettings();
     else if (is(S::ShowKmAndVmax)) {
         m_commands.SetChecked(id, !m_commands.State(id).Checked);
         m_enzymePage->SetShowKmAndVmax(m_commands.State(id).Checked);
@@ -492,7 +545,11 @@ void TKivoForm::BuildController()
     // The table reads the chosen cycle from its page and keeps its interval groups here.
     TTableCycleBoxes cycleBoxes;
     cycleBoxes.GetIntervalGroups = [this] { return m_intervalGroups; };
-    cycleBoxes.SetIntervalGroups = [this](const TTableIntervalGroups& groups) { m_intervalGroups = groups; };
+    cycleBoxes.SetIntervalGroups = [this](const TTableIntervalGroups& groups) {
+        m_intervalGroups = groups;
+        m_tablePage->SetIntervalGroups(groups.Texts, groups.Checks);
+        updateIntervalGroupBox();
+    };
     cycleBoxes.GetCycleBox = [this] {
         const QComboBox& box = *m_tablePage->CycleBox();
         TTableCycleBox state;
@@ -502,6 +559,14 @@ void TKivoForm::BuildController()
         return state;
     };
     m_table->SetCycleBoxes(std::move(cycleBoxes));
+    // A tick in the table's interval groups: the cycle box gives way while any is ticked, the table shows them.
+    m_tablePage->IntervalGroupsClicked = [this](const std::vector<bool>& checks) {
+        m_intervalGroups.Checks = checks;
+        updateIntervalGroupBox();
+        m_table->CollectSelectedRanges();
+        m_table->Rebuild();
+        m_controller->Refresh().ShowProcessInfo();
+    };
     m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
     BindCalculationCommands(&m_controller->Calculations());
     CommandDispatcher = [this](const QString& id) { m_controller->RunCommand(id); };
@@ -1074,6 +1139,19 @@ void TKivoForm::BuildPages()
     refreshHooks.UpdateWellCommands = updateWellCommands;
     refreshHooks.SetInjectionMarkersVisible
         = [this](bool visible) { m_signalPage->ShowInjections->setVisible(visible); };
+    // The first interval group is every interval ("All " + CycleWord + "s"); the table controller adds the ranges.
+    refreshHooks.IntervalBoxesFilled = [this] {
+        const QString all = m_pagesRefresh->IntervalBoxes().AllCyclesCaption;
+        if (m_intervalGroups.Texts.isEmpty()) {
+            m_intervalGroups.Texts << all;
+            m_intervalGroups.Names << QString();
+            m_intervalGroups.Checks.insert(m_intervalGroups.Checks.begin(), false);
+        } else {
+            m_intervalGroups.Texts[0] = all;
+        }
+        m_tablePage->SetIntervalGroups(m_intervalGroups.Texts, m_intervalGroups.Checks);
+        updateIntervalGroupBox();
+    };
     refreshHooks.PageShownAgain = [this](int32_t page) {
         if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
             m_controller->RefillChart(page, false);
@@ -1124,6 +1202,20 @@ void TKivoForm::BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks)
     };
 }
 
+void TKivoForm::updateIntervalGroupBox()
+{
+    if (!m_tablePage || !m_table)
+        return;
+    QComboBox* cycles = m_tablePage->CycleBox();
+    const bool intervals = cycles->count() > 0;
+    const bool ticked = std::find(m_intervalGroups.Checks.begin(), m_intervalGroups.Checks.end(), true)
+        != m_intervalGroups.Checks.end();
+    m_tablePage->IntervalGroupBox()->setVisible(intervals && !m_intervalGroups.Texts.isEmpty()
+        && !(m_controller && m_controller->Refresh().WellScanDisplay()) && !m_table->GetShowSpectrum());
+    if (intervals)
+        cycles->setEnabled(!ticked);
+}
+
 void TKivoForm::BuildNavigation()
 {
     m_navigation = new QDockWidget(QStringLiteral("Navigation"), this);
@@ -1156,12 +1248,20 @@ void TKivoForm::BuildNavigation()
     setTabOrder(m_tree, m_filterTree);
     setTabOrder(m_filterTree, m_processInfo);
     setTabOrder(m_processInfo, m_pages);
-    // "Show Navigation Tree" follows the panel; docked again it takes its width, floating its lower parts fit.
+    // "Show Navigation Tree" follows the panel (not while it slides in and out); docked again it takes its width,
+    // floating its lower parts fit. Auto-hide switched off shows the panel.
+    m_autoHide = new TNavigationAutoHide(*this, *m_navigation);
+    m_autoHide->AutoHideChanged = [this](bool on) {
+        if (!on)
+            m_commands.SetChecked(QString::fromLatin1(ShellCommand::ShowNavTree), true);
+    };
     connect(m_navigation, &QDockWidget::visibilityChanged, this, [this] {
-        if (isVisible() && !isMinimized())
+        if (isVisible() && !isMinimized() && !m_autoHide->AutoHide())
             m_commands.SetChecked(QString::fromLatin1(ShellCommand::ShowNavTree), m_navigation->isVisible());
     });
-    connect(m_navigation, &QDockWidget::topLevelChanged, this, [this, splitter](bool floating) {
+    auto* limit = new TNavigationWidthLimit(*m_navigation, *m_pages);
+    connect(m_navigation, &QDockWidget::topLevelChanged, this, [this, splitter, limit](bool floating) {
+        limit->update();
         if (!floating) {
             resizeDocks({m_navigation}, {NavigationWidth}, Qt::Horizontal);
             return;
@@ -1173,6 +1273,12 @@ void TKivoForm::BuildNavigation()
                 sizes[part] = limit;
         splitter->setSizes(sizes);
     });
+}
+
+void TKivoForm::HideNavigationPanel()
+{
+    m_autoHide->SetAutoHide(true);
+    m_autoHide->SlideIn();
 }
 
 void TKivoForm::BuildInformationGroup()

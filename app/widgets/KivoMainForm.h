@@ -60,6 +60,7 @@ class TPlatePageWidget;
 class TTablePageWidget;
 class TWorkingPagesRefresh;
 struct TWorkingPagesRefreshHooks;
+class TNavigationAutoHide;
 class TZEPFormatMemo;
 
 // The working pages by index.
@@ -74,6 +75,10 @@ enum TWorkingPage : int {
     wpUserParameters,
     wpHiddenParameters,
 };
+
+// The widest a docked navigation panel may grow: the working pages keep their minimum width plus 4 pixels; never
+// below the panel's present width or its own minimum.
+int NavigationMaximumWidth(int dockWidth, int pagesWidth, int pagesMinimum, int dockMinimum);
 
 class TKivoForm : public QMainWindow, public IMainFrame, public IShellKeysHost {
     Q_OBJECT
@@ -100,6 +105,7 @@ public:
     void SetProgramWindow(bool programWindow) { m_programWindow = programWindow; }
 
     QDockWidget* Navigation() const { return m_navigation; }
+    TNavigationAutoHide* NavigationAutoHide() const { return m_autoHide; }
     TWorkflowTreeView* WorkflowTree() const { return m_tree; }
     QTreeView* ContentFilterTree() const { return m_filterTree; }
     QGroupBox* TestRunInfoGroup() const { return m_infoGroup; }
@@ -170,7 +176,8 @@ public:
     bool IsTreeEnabled() const override;
     void SetTreeEnabled(bool enabled) override;
     void SetTreeEventsAttached(bool attached) override;
-    void HideNavigationPanel() override { }
+    // A click in the tree's empty space: the panel goes to auto-hide and slides in.
+    void HideNavigationPanel() override;
     int ActivePage() const override;
     void SetActivePage(int page) override;
     // IShellKeysHost (ActivePage, SetActivePage and CloseManagerWindow as above)
@@ -202,6 +209,8 @@ private:
     void BuildPages();
     void BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks);
     void BuildNavigation();
+    // CBIntervalGroup shows with intervals outside well-scan and spectrum display; TCycleEdit gives way to ticks.
+    void updateIntervalGroupBox();
     void BuildInformationGroup();
     void BuildStatusPanels();
     void BuildController();
@@ -264,6 +273,7 @@ private:
     std::unique_ptr<TNodeDescriptionInstall> m_descriptions;
     TSelectedCycleHook m_previousCycleHook;
     QDockWidget* m_navigation = nullptr;
+    TNavigationAutoHide* m_autoHide = nullptr; // a child of the panel
     TWorkflowTreeView* m_tree = nullptr;
     std::unique_ptr<TTreeViewControl> m_treeControl;
     QTreeView* m_filterTree = nullptr;

@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPicture>
 #include <QPixmap>
@@ -40,6 +41,17 @@ constexpr int kEnzymeSlot = 3;
 QString firstLine(const QString& text)
 {
     return text.section(QLatin1Char('\n'), 0, 0);
+}
+
+// The text of a page's value field (an edit or a label); empty without one.
+QString FieldText(const QWidget* page, const char* name)
+{
+    const QString objectName = QString::fromLatin1(name);
+    if (const auto* edit = page->findChild<QLineEdit*>(objectName))
+        return edit->text();
+    if (const auto* label = page->findChild<QLabel*>(objectName))
+        return label->text();
+    return {};
 }
 
 } // namespace
@@ -241,9 +253,32 @@ void TPrintMainFormAdapter::SetActiveEnzymeChart(int equation)
         m_parts.SelectEnzymePlot(equation);
 }
 
-IPrintMainForm::TCrosshairTexts TPrintMainFormAdapter::CrosshairTexts(TPrintChartKind) const
+IPrintMainForm::TCrosshairTexts TPrintMainFormAdapter::CrosshairTexts(TPrintChartKind chart) const
 {
-    return {};
+    struct TFields {
+        int Page;
+        const char* X;
+        const char* Y;
+    };
+    static constexpr TFields kFields[]
+        = {{mpSignal, "XSignalValue", "YSignalValue"}, {mpSpectrum, "XSpectrumValue", "YSpectrumValue"},
+            {mpStandards, "XStandardsValue", "YStandardsValue"}, {mpEnzymeKinetics, "XSatValue", "YSatValue"}};
+    TCrosshairTexts texts;
+    if (chart < pcSignal || chart > pcEnzyme || !m_parts.Pages)
+        return texts;
+    QWidget* page = m_parts.Pages->widget(kFields[chart].Page);
+    if (!page)
+        return texts;
+    texts.X = FieldText(page, kFields[chart].X);
+    texts.Y = FieldText(page, kFields[chart].Y);
+    if (chart == pcStandards) {
+        // The EC/IC read-out prints only while the page offers it (the page itself may be hidden).
+        const auto* caption = page->findChild<QWidget*>(QStringLiteral("LECVal"));
+        texts.ECVisible = caption && caption->isVisibleTo(page);
+        texts.ECCaption = FieldText(page, "LECVal");
+        texts.ECValue = FieldText(page, "EECVal");
+    }
+    return texts;
 }
 
 void TPrintMainFormAdapter::RedrawSpectrumBackground()

@@ -1,5 +1,7 @@
 #include "app/widgets/ViewWindowsWiring.h"
 
+#include "app/CommandStates.h"
+#include "app/mainwindow/CommandLayout.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/TablePage.h"
@@ -17,6 +19,7 @@
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "output/KivoPrintGenerator.h"
+#include "views/ViewsFactory.h"
 #include "views/widgets/PlateGrid.h"
 #include "views/widgets/PlatePrint.h"
 #include "views/widgets/TablePrint.h"
@@ -28,13 +31,20 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QTabWidget>
 
 namespace kivo {
+
+// The program's one colour settings window (views/plate/WellViewController.h, whose view-mode names clash with
+// the main window's).
+TManagerInstance<IColorSettingsDialog>& ColorSettingsDialogInstance();
 
 namespace {
 
 constexpr int32_t kThresholdHelp = 2100;
 constexpr int32_t kBorderHelp = 2000;
+// "Color Settings": its own help context, then those of two colours, three colours and the gradient.
+const std::vector<int32_t> kColorHelp {180, 182, 184, 186};
 // The legend panel's colour pictures and line height.
 constexpr int kLegendSwatch = 12;
 constexpr int kLegendLine = 18;
@@ -91,6 +101,14 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
             CycleWord(), groups.Texts, groups.Checks, box->count() > 0 ? box->currentText() : QString());
     };
 
+    // "&Color Mode Settings..." is offered on the plate page in colour mode; runs, pages and modes change it.
+    // A change of the command itself (all test-run commands on, say) is put right again.
+    connect(
+        &form.Controller().Commands(), &TCommandStates::StateChanged, this, [this] { UpdateColorSettingsCommand(); });
+    connect(form.WorkingPages(), &QTabWidget::currentChanged, this, [this] { UpdateColorSettingsCommand(); });
+    form.Controller().ViewModeApplied = [this] { UpdateColorSettingsCommand(); };
+    UpdateColorSettingsCommand();
+
     // After the page's own handler, which finished the pending press.
     connect(form.PlatePage()->Grid(), &TPlateGrid::CellDoubleClicked, this,
         [this](const TPlateGridHit& hit) { m_wells->WellDoubleClicked(hit.Row, hit.Col); });
@@ -99,6 +117,9 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
 
 TViewWindowsWiring::~TViewWindowsWiring()
 {
+    m_form.Controller().ViewModeApplied = nullptr;
+    m_colorInstall.reset();
+    m_colorDialog.reset();
     WellScanDialogs().Thresholds = nullptr;
     WellScanDialogs().Border = nullptr;
     if (TSpectrumCurvePage* spectrum = m_form.SpectrumPage()) {
@@ -107,6 +128,44 @@ TViewWindowsWiring::~TViewWindowsWiring()
     }
     m_layoutHooks.reset();
     m_wells.reset();
+}
+
+void TViewWindowsWiring::ShowColorSettings()
+{
+    IPlateViewController* plate = m_form.GetPlateViewController();
+    if (!plate)
+        return;
+    // The well-scan window may have made the program's one window already.
+    IColorSettingsDialog* dialog = ColorSettingsDialogInstance().Peek();
+    if (!dialog) {
+        m_colorDialog = GetViewsFactory()->CreateColorSettingsDialog(kColorHelp);
+        if (!m_colorDialog)
+            return;
+        if (auto* widget = dynamic_cast<QWidget*>(m_colorDialog.get())) {
+            widget->setParent(&m_form, widget->windowFlags() | Qt::Dialog);
+            widget->setObjectName(QStringLiteral("ColorGradientForm"));
+        }
+        m_colorInstall = std::make_unique<TScopedInstall<IColorSettingsDialog>>(
+            ColorSettingsDialogInstance(), m_colorDialog.get());
+        dialog = m_colorDialog.get();
+        // The controller takes the dialog's settings and redraws the grid.
+        dialog->SetOnConfirm([this] {
+            if (IPlateViewController* receiver = m_form.GetPlateViewController())
+                receiver->ApplyDialogColorSettings();
+        });
+    }
+    dialog->ShowSettings(plate->GetColorSettings());
+}
+
+void TViewWindowsWiring::UpdateColorSettingsCommand()
+{
+    if (m_updatingColorCommand)
+        return;
+    m_updatingColorCommand = true;
+    const bool platePage = m_form.WorkingPages() && m_form.WorkingPages()->currentIndex() == TPageIndex::Plate;
+    m_form.Controller().Commands().SetEnabled(QString::fromLatin1(ShellCommand::ColorSettings),
+        ColorSettingsEnabled(m_form.Controller().Refresh().ViewMode(), platePage, CurrentReadyChain() != nullptr));
+    m_updatingColorCommand = false;
 }
 
 TPlateCycleChoice TViewWindowsWiring::PlateCycles() const

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/LayoutManagerHooks.h"
 #include "app/mainwindow/WellWindows.h"
+#include "core/Manager.h"
 
 #include <QObject>
 
@@ -15,6 +16,8 @@ class QGroupBox;
 class QWidget;
 
 namespace kivo {
+
+class IColorSettingsDialog;
 
 class TKivoForm;
 class TWellBorderResizer;
@@ -40,6 +43,12 @@ public:
     TWellWindows& Wells() { return *m_wells; }
     TWellScanThresholdDlg* ThresholdDialog() const { return m_thresholds; }
     TWellBorderResizer* BorderDialog() const { return m_border; }
+    // "&Color Mode Settings...": the one "Color Settings" window, made on first use with the plate view controller
+    // as its receiver, shown with the controller's colour settings.
+    void ShowColorSettings();
+    IColorSettingsDialog* ColorDialog() const { return m_colorDialog.get(); }
+    // The command follows the display mode, the page and the run.
+    void UpdateColorSettingsCommand();
     // The plate page's cycle box as the well windows read it.
     TPlateCycleChoice PlateCycles() const;
     // The well commands of the ribbon and menus after a selection, mode or page change.
@@ -64,6 +73,9 @@ private:
     // Children of the window, which frees them after this.
     TWellScanThresholdDlg* m_thresholds = nullptr;
     TWellBorderResizer* m_border = nullptr;
+    std::unique_ptr<IColorSettingsDialog> m_colorDialog;
+    std::unique_ptr<TScopedInstall<IColorSettingsDialog>> m_colorInstall;
+    bool m_updatingColorCommand = false;
     // Holds the legend panel out of sight.
     std::unique_ptr<QWidget> m_legendHolder;
     QGroupBox* m_legend = nullptr;

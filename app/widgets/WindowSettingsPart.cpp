@@ -3,6 +3,7 @@
 #include "app/mainwindow/ShellCommands.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/MainCommandBars.h"
+#include "app/widgets/NavigationAutoHide.h"
 #include "core/ProgramOptions.h"
 #include "output/KivoPrintGenerator.h"
 
@@ -120,13 +121,19 @@ bool TKivoWindowSettingsPart::GetNavigationPanel(TDockPanelState& state) const
     state.DockType = typeOf(m_form.dockWidgetArea(dock));
     state.DockIndex = 0;
     state.ParentDockControl = state.Floating ? QString() : siteName(m_form);
-    state.AutoHide = false;
+    state.AutoHide = m_form.NavigationAutoHide() && m_form.NavigationAutoHide()->AutoHide();
     return true;
 }
 
 void TKivoWindowSettingsPart::SetNavigationPanelVisible(bool visible)
 {
     m_shell.SetNavigationPanelVisible(visible);
+}
+
+void TKivoWindowSettingsPart::SetNavigationPanelAutoHide(bool autoHide)
+{
+    if (TNavigationAutoHide* panel = m_form.NavigationAutoHide())
+        panel->SetAutoHide(autoHide);
 }
 
 bool TKivoWindowSettingsPart::DockNavigationPanel(const QString& parent, int32_t type, int32_t index)

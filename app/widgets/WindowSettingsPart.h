@@ -25,6 +25,7 @@ public:
     void SetFixToolBar(bool down) override;
     bool GetNavigationPanel(TDockPanelState& state) const override;
     void SetNavigationPanelVisible(bool visible) override;
+    void SetNavigationPanelAutoHide(bool autoHide) override;
     bool DockNavigationPanel(const QString& parent, int32_t type, int32_t index) override;
     void FloatNavigationPanel() override;
     void SetNavigationPanelBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;

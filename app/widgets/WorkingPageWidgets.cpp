@@ -1,12 +1,15 @@
 #include "app/widgets/WorkingPageWidgets.h"
 
+#include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
 #include "core/BaseClasses.h"
+#include "core/GlobalGui.h"
 #include "core/widgets/GuiHelpers.h"
 #include "model/PlateLayout.h"
 #include "views/widgets/ViewPages.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,8 +18,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -290,10 +297,21 @@ TTablePageWidget::TTablePageWidget(ITableViewController& table, TTablePageHooks 
         if (CycleChosen)
             CycleChosen(index);
     });
+    m_groups = new QComboBox(this);
+    m_groups->setObjectName(QStringLiteral("CBIntervalGroup"));
+    m_groups->setModel(new QStandardItemModel(m_groups));
+    m_groups->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_groups->setMinimumContentsLength(20);
+    m_groups->installEventFilter(this);
+    m_groups->view()->installEventFilter(this);
+    m_groups->view()->viewport()->installEventFilter(this);
+    m_groups->hide();
+    showGroupText();
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_onlyUsed);
     bar->addWidget(cycleLabel);
     bar->addWidget(m_cycles);
+    bar->addWidget(m_groups);
     bar->addWidget(csv);
     bar->addWidget(excel);
     bar->addStretch();
@@ -322,6 +340,80 @@ void TTablePageWidget::showEvent(QShowEvent* event)
         m_onShown();
 }
 
+void TTablePageWidget::SetIntervalGroups(const QStringList& texts, const std::vector<bool>& checks)
+{
+    auto* model = static_cast<QStandardItemModel*>(m_groups->model());
+    const QSignalBlocker held(m_groups);
+    model->clear();
+    for (int i = 0; i < texts.size(); ++i) {
+        auto* item = new QStandardItem(texts[i]);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(size_t(i) < checks.size() && checks[size_t(i)] ? Qt::Checked : Qt::Unchecked);
+        model->appendRow(item);
+    }
+    showGroupText();
+}
+
+std::vector<bool> TTablePageWidget::IntervalGroupChecks() const
+{
+    const auto* model = static_cast<const QStandardItemModel*>(m_groups->model());
+    std::vector<bool> checks;
+    for (int i = 0; i < model->rowCount(); ++i)
+        checks.push_back(model->item(i)->checkState() == Qt::Checked);
+    return checks;
+}
+
+void TTablePageWidget::showGroupText()
+{
+    // No current item: the box shows the ticked texts, or its empty text.
+    QStringList ticked;
+    const auto* model = static_cast<const QStandardItemModel*>(m_groups->model());
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (model->item(i)->checkState() == Qt::Checked)
+            ticked << model->item(i)->text();
+    m_groups->setCurrentIndex(-1);
+    m_groups->setPlaceholderText(ticked.isEmpty()
+            ? QStringLiteral("<Select a ") + CycleWord() + QStringLiteral(" group>")
+            : ticked.join(QStringLiteral(", ")));
+    m_groups->setToolTip(m_groups->placeholderText());
+}
+
+void TTablePageWidget::groupsChanged(const std::vector<bool>& checks)
+{
+    auto* model = static_cast<QStandardItemModel*>(m_groups->model());
+    for (int i = 0; i < model->rowCount() && size_t(i) < checks.size(); ++i)
+        model->item(i)->setCheckState(checks[size_t(i)] ? Qt::Checked : Qt::Unchecked);
+    showGroupText();
+    if (IntervalGroupsClicked)
+        IntervalGroupsClicked(checks);
+}
+
+bool TTablePageWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_groups && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((watched == m_groups || watched == m_groups->view()) && key->key() == Qt::Key_F2
+            && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+            m_groups->hidePopup();
+            std::vector<bool> checks = IntervalGroupChecks();
+            ClearIntervalGroups(checks);
+            groupsChanged(checks);
+            return true;
+        }
+    }
+    if (m_groups && watched == m_groups->view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // A click ticks the item under it; the list stays open for the next.
+        const QModelIndex index = m_groups->view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (index.isValid()) {
+            std::vector<bool> checks = IntervalGroupChecks();
+            IntervalGroupItemClicked(checks, index.row());
+            groupsChanged(checks);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 // ---- the parameter pages
 
 std::function<void(bool)> DeleteShortcutSwitch(std::vector<QAction*> actions)
@@ -332,39 +424,21 @@ std::function<void(bool)> DeleteShortcutSwitch(std::vector<QAction*> actions)
     };
 }
 
-namespace {
-
-// A parameter page's resize reaches its controller through the parameter pages (the views lock, visibility).
-class TParameterPageResize : public QObject {
-public:
-    TParameterPageResize(QWidget& page, int32_t index, TParameterPages& parameters)
-        : QObject(&page)
-        , m_page(page)
-        , m_index(index)
-        , m_parameters(parameters)
-    {
-        page.installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == &m_page && event->type() == QEvent::Resize)
-            m_parameters.Resized(m_index, m_page.isVisible());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget& m_page;
-    int32_t m_index;
-    TParameterPages& m_parameters;
-};
-
-} // namespace
-
 void BindParameterPages(QTabWidget& pages, TParameterPages& parameters)
 {
+    // A page's resize reaches its controller through the parameter pages (the views lock, visibility), once: the
+    // controller's box reports it when its page's layout gave it the new size.
+    const auto controller = [&parameters](int32_t index) -> IParamViewController& {
+        if (index == TPageIndex::Protocol)
+            return parameters.Protocol();
+        return index == TPageIndex::UserParameters ? parameters.UserParameters() : parameters.HiddenParameters();
+    };
     for (int32_t index : {TPageIndex::Protocol, TPageIndex::UserParameters, TPageIndex::HiddenParameters})
-        if (QWidget* page = pages.widget(index))
-            new TParameterPageResize(*page, index, parameters);
+        if (QPointer<QWidget> page = pages.widget(index))
+            controller(index).SetOnBoxResized([&parameters, index, page] {
+                if (page)
+                    parameters.Resized(index, page->isVisible());
+            });
     auto previous = std::make_shared<int>(pages.currentIndex());
     QObject::connect(&pages, &QTabWidget::currentChanged, &pages, [&parameters, previous](int index) {
         if (*previous == TPageIndex::Protocol && index != TPageIndex::Protocol)

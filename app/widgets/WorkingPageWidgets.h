@@ -95,18 +95,31 @@ public:
     TTablePage& Page() { return m_page; }
     QCheckBox* OnlyUsedWells() const { return m_onlyUsed; }
     QComboBox* CycleBox() const { return m_cycles; }
+    // CBIntervalGroup: all intervals, then the chain's ranges, each with a tick.
+    QComboBox* IntervalGroupBox() const { return m_groups; }
+    // Fills the box (no event); the box shows the ticked texts or its empty text.
+    void SetIntervalGroups(const QStringList& texts, const std::vector<bool>& checks);
+    std::vector<bool> IntervalGroupChecks() const;
+    // The user ticked or unticked an item (the first stays alone), or cleared all with F2.
+    std::function<void(const std::vector<bool>& checks)> IntervalGroupsClicked;
     // The Excel export's interval caption (the window's cycle and group boxes); default the cycle box's text.
     std::function<QString()> ExcelCaption;
     std::function<void(int32_t index)> CycleChosen;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Clicks in the interval-group list tick items and keep it open; F2 clears.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void groupsChanged(const std::vector<bool>& checks);
+    void showGroupText();
+
     TTablePage m_page;
     std::function<void()> m_onShown;
     QCheckBox* m_onlyUsed = nullptr;
     QComboBox* m_cycles = nullptr;
+    QComboBox* m_groups = nullptr;
 };
 
 // Tells the parameter pages which page shows and when one is resized, and moves Del on and off the delete actions.

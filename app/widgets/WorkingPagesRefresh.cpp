@@ -85,6 +85,7 @@ void TWorkingPagesRefresh::FillIntervalSelection(TProcessChain* chain)
     fillCycleBox(*m_table.CycleBox(), m_boxes.Cycles, m_boxes.TableIndex);
     m_plate.CycleBox()->setEnabled(!m_boxes.Cycles.isEmpty());
     m_table.CycleBox()->setEnabled(!m_boxes.Cycles.isEmpty());
+    CallHook(m_hooks.IntervalBoxesFilled);
 }
 
 void TWorkingPagesRefresh::FillSpectrumSelections(bool plateBoxVisible)

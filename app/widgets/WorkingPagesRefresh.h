@@ -31,6 +31,8 @@ struct TWorkingPagesRefreshHooks {
     std::function<void(TDisplaySettings mode)> ShowAbsorbanceMode;
     // The window's own part of clearing every view (commands, ribbon bars, tool windows).
     std::function<void()> ClearWorkingArea;
+    // The cycle boxes were filled: the table's interval-group box follows them.
+    std::function<void()> IntervalBoxesFilled;
     // A hidden tab shows again: its page refills (not forced).
     std::function<void(int32_t page)> PageShownAgain;
     // The page's legend entries were built again or cleared.

@@ -3,6 +3,7 @@
 #include "core/GlobalGui.h"
 #include "core/ProgramServices.h"
 #include "core/widgets/GuiHelpers.h"
+#include "data/testruns/TestRun.h"
 #include "views/plate/PlateViewDefs.h"
 
 #include <QCheckBox>
@@ -86,6 +87,8 @@ TColorGradientForm::TColorGradientForm(const std::vector<int32_t>& helpContexts,
     m_rule.StartConfirmDelay = [this] { m_delay.start(); };
     m_rule.StopConfirmDelay = [this] { m_delay.stop(); };
     m_rule.IsVisible = [this] { return isVisible(); };
+    // A signed run's colours stay as they are.
+    m_rule.IsSigned = [] { return TestRunSigned.load(); };
     m_rule.BringToFront = [this] {
         if (isVisible())
             raise();

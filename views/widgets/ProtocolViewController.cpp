@@ -21,7 +21,7 @@ namespace kivo {
 
 namespace {
 
-// Resizing a page re-lays out its tables.
+// Resizing a page re-lays out its tables: the box's viewport has its new size here, its page's layout ran.
 class TParamPageResizeFilter : public QObject {
 public:
     TParamPageResizeFilter(IParamViewController& controller, QObject* parent)
@@ -30,10 +30,15 @@ public:
     { }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize)
-            m_controller.Resize();
+        if (event->type() == QEvent::Resize) {
+            if (OnResized)
+                OnResized();
+            else
+                m_controller.Resize();
+        }
         return QObject::eventFilter(watched, event);
     }
+    std::function<void()> OnResized;
 
 private:
     IParamViewController& m_controller;
@@ -284,6 +289,12 @@ void TProtocolViewController::Resize()
             table->resize(FullWidth(), table->height());
     ArrangePair();
     FitContent();
+}
+
+void TViewController::SetOnBoxResized(std::function<void()> handler)
+{
+    if (auto* filter = static_cast<TParamPageResizeFilter*>(m_resizeFilter.data()))
+        filter->OnResized = std::move(handler);
 }
 
 void TProtocolViewController::SetOnCommentChanged(std::function<void(const QString&)> handler)

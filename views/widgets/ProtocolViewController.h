@@ -39,6 +39,7 @@ public:
     void Resize() override { }
     void ExportToExcel(const THeaderInfo&) override { }
     void SetOnCommentChanged(std::function<void(const QString& text)>) override { }
+    void SetOnBoxResized(std::function<void()> handler) override;
 
     QScrollArea* Box() const { return m_box; }
     // The widget the tables stand on.

@@ -194,6 +194,32 @@ TEST(ProtocolViewController, BuildsTheStackAndRebuildsOnlyWhenForced)
     EXPECT_EQ(controller.Tables().front()->width(), controller.FullWidth());
 }
 
+TEST(ProtocolViewController, AnOwnersResizeHandlerLaysTheTablesOutOnceAtTheNewSize)
+{
+    std::unique_ptr<TParameterList> run = SmallRun(false);
+    TProtocolViewController controller;
+    ParamPage page(controller);
+    controller.Build(run.get(), false);
+    // The owner's handler runs instead of the box's own re-layout, once per resize, when the box has its size.
+    std::vector<int> widths;
+    controller.SetOnBoxResized([&] {
+        widths.push_back(controller.FullWidth());
+        controller.Resize();
+    });
+    page.window.resize(640, 600);
+    QApplication::processEvents();
+    ASSERT_EQ(widths.size(), 1u);
+    EXPECT_EQ(widths.front(), controller.FullWidth());
+    EXPECT_EQ(controller.Tables().front()->width(), controller.FullWidth());
+
+    // Without a handler the box lays itself out again.
+    controller.SetOnBoxResized(nullptr);
+    page.window.resize(560, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(widths.size(), 1u);
+    EXPECT_EQ(controller.Tables().front()->width(), controller.FullWidth());
+}
+
 TEST(ProtocolViewController, CommentEditsReachTheCopyAndTheHandlerButNotTheRun)
 {
     std::unique_ptr<TParameterList> run = SmallRun();

@@ -1,0 +1,108 @@
+// The "Navigation" panel of the real main window on run 2: a docked panel grows only while the working pages keep
+// their minimum width plus 4 pixels; auto-hide (a click in the tree's empty space, or the stored settings) puts the
+// panel behind its tab, from which it slides out and into which it slides back when the focus leaves it.
+#include "app/mainwindow/CommandLayout.h"
+#include "app/widgets/NavigationAutoHide.h"
+#include "settings/KivoFormHost.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/support/gui/WidgetShots.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+TEST(NavigationPanel, GrowsOnlyWhileThePagesKeepTheirMinimumPlusFour)
+{
+    struct TCase {
+        int Dock, Pages, PagesMinimum, DockMinimum, Maximum;
+    };
+    const TCase cases[] = {
+        {200, 800, 500, 80, 496}, // 296 pixels to spare
+        {200, 504, 500, 80, 200}, // exactly the minimum plus 4: no growth
+        {200, 450, 500, 80, 200}, // pages already too narrow: the panel keeps its width
+        {60, 450, 500, 80, 80}, // never below the panel's own minimum
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(NavigationMaximumWidth(c.Dock, c.Pages, c.PagesMinimum, c.DockMinimum), c.Maximum) << c.Pages;
+
+    MainWindowOnRun f({2});
+    ASSERT_TRUE(f.Ready());
+    QDockWidget* dock = f.form->Navigation();
+    QTabWidget* pages = f.form->WorkingPages();
+    // Room for the panel to grow.
+    f.form->resize(1800, 900);
+    QApplication::processEvents();
+    const int before = dock->width();
+    const int pagesMinimum = std::max(pages->minimumWidth(), pages->minimumSizeHint().width());
+    f.form->resizeDocks({dock}, {5000}, Qt::Horizontal);
+    QApplication::processEvents();
+    f.form->resizeDocks({dock}, {5000}, Qt::Horizontal);
+    QApplication::processEvents();
+    EXPECT_GE(pages->width(), pagesMinimum + 4);
+    EXPECT_GT(dock->width(), before);
+    // Narrowing is never refused.
+    f.form->resizeDocks({dock}, {150}, Qt::Horizontal);
+    QApplication::processEvents();
+    EXPECT_LE(dock->width(), std::max(150, dock->minimumSizeHint().width()));
+}
+
+TEST(NavigationPanel, AutoHideSlidesThePanelOutFromItsTabAndBack)
+{
+    MainWindowOnRun f({2});
+    ASSERT_TRUE(f.Ready());
+    QDockWidget* dock = f.form->Navigation();
+    TNavigationAutoHide* autoHide = f.form->NavigationAutoHide();
+    ASSERT_NE(autoHide, nullptr);
+    QAction* showTree = f.form->CommandAction(QString::fromLatin1(ShellCommand::ShowNavTree));
+    ASSERT_TRUE(showTree->isChecked());
+    EXPECT_FALSE(autoHide->Tab()->isVisible());
+
+    // The tree's empty space clicked.
+    f.form->HideNavigationPanel();
+    QApplication::processEvents();
+    EXPECT_TRUE(autoHide->AutoHide());
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_TRUE(autoHide->Tab()->isVisible());
+    EXPECT_TRUE(showTree->isChecked());
+    TDockPanelState state;
+    ASSERT_TRUE(f.form->Controller().FormHost().GetNavigationPanel(state));
+    EXPECT_TRUE(state.AutoHide);
+    SaveWidgetShot(*f.form, QStringLiteral("navigation-auto-hidden"));
+
+    // The tab slides it out; the focus elsewhere in the window slides it in.
+    QTest::mouseClick(autoHide->TabButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(autoHide->SlidOut());
+    f.form->activateWindow();
+    QApplication::setActiveWindow(f.form.get());
+    f.form->WorkingPages()->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(QTest::qWaitFor([dock] { return !dock->isVisible(); }, 5000));
+    EXPECT_TRUE(autoHide->AutoHide());
+    EXPECT_TRUE(showTree->isChecked());
+
+    // Switched off by the stored settings: docked and shown, "Show Navigation Tree" down.
+    f.form->Controller().Commands().SetChecked(QString::fromLatin1(ShellCommand::ShowNavTree), false);
+    ASSERT_FALSE(showTree->isChecked());
+    f.form->Controller().FormHost().SetNavigationPanelAutoHide(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(autoHide->AutoHide());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_FALSE(dock->isFloating());
+    EXPECT_FALSE(autoHide->Tab()->isVisible());
+    EXPECT_TRUE(showTree->isChecked());
+
+    // "Show Navigation Tree" docks an auto-hidden panel again and shows it.
+    f.form->Controller().FormHost().SetNavigationPanelAutoHide(true);
+    ASSERT_TRUE(f.Trigger(ShellCommand::ShowNavTree));
+    EXPECT_FALSE(autoHide->AutoHide());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(showTree->isChecked());
+}
