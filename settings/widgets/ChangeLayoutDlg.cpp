@@ -785,6 +785,8 @@ void TChangeLayoutDlg::reloadTable()
             if (const int row = model->RowOfRecord(record); row >= 0)
                 selection.select(model->index(row, focusedColumn), model->index(row, focusedColumn));
     grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    // The columns as wide as their texts, so that all of them show beside the auto fill boxes.
+    grid->resizeColumnsToContents();
     m_table->setEnabled(table.RowCount() > 0);
     m_concMode->button(table.ConcFillMode())->setChecked(true);
     m_dilMode->button(table.DilFillMode())->setChecked(true);

@@ -140,7 +140,7 @@ struct Run1Editor {
         if (!QTest::qWaitForWindowExposed(form.get())
             || form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {1}, false).Loaded <= 0)
             return false;
-        TLayoutManager& manager = GetSettingsFactory()->GetLayoutManager();
+        TLayoutManager& manager = *GetLayoutManager();
         if (!manager.CurrentLayout())
             manager.ApplyUserLayout(GetEngineProcessManager()->GetChain(), false);
         manager.ShowChangeLayoutDialog(false);
