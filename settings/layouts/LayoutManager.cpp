@@ -1,6 +1,7 @@
 #include "settings/layouts/LayoutManager.h"
 
 #include "core/DALInterface.h"
+#include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
@@ -105,7 +106,18 @@ TLayoutManager* GetLayoutManager()
     return LayoutManagerInstance().Get();
 }
 
-TLayoutManager::TLayoutManager() = default;
+TLayoutManager::TLayoutManager()
+    : m_rowModel(std::make_unique<TRows>())
+{
+    // The button face colour, as the grid's fixed columns.
+    constexpr quint32 ButtonFace = 0xF0F0F0;
+    const char* const captions[] = {"Concentrations", "Dilutions", "Sample IDs"};
+    for (int i = 0; i < 3; ++i) {
+        m_rowModel->AddRow(ButtonFace, true);
+        m_rowModel->SetCaption(i, QString::fromLatin1(captions[i]));
+        m_rowModel->SetTitle(i, QString::fromLatin1(captions[i]));
+    }
+}
 
 TLayoutManager::~TLayoutManager()
 {

@@ -22,6 +22,7 @@
 namespace kivo {
 
 class TProcessChain;
+class TRows;
 
 // A run chosen in the test-run manager window for an assignment.
 struct TAssignRun {
@@ -143,6 +144,9 @@ public:
 
     static constexpr int UndoDepth = 100;
 
+    // The rows of the editor's table: "Concentrations", "Dilutions", "Sample IDs".
+    TRows& RowModel() { return *m_rowModel; }
+
 private:
     struct TLayoutNodes;
     TLayoutNodes GetTestRunLayoutNodes(bool removeMarker) const;
@@ -158,6 +162,7 @@ private:
     void closeFinishedProcesses(TProcessChain& chain);
 
     TLayoutDialogHooks m_hooks;
+    std::unique_ptr<TRows> m_rowModel;
     TProcessChain* m_chain = nullptr; // not owned
     int32_t m_chainId = -1;
     std::unique_ptr<TLayoutContainer> m_current;

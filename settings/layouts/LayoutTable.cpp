@@ -1,6 +1,7 @@
 #include "settings/layouts/LayoutTable.h"
 
 #include "core/NumberFormats.h"
+#include "core/PlateGeometry.h"
 #include "core/StringUtils.h"
 #include "settings/layouts/LayoutManager.h"
 
@@ -143,7 +144,11 @@ bool TTableDataController::GetValues(int32_t col, int32_t row, TLines& lines, in
 
 TLayoutTable::TLayoutTable(TLayoutManager& manager)
     : m_manager(manager)
-{ }
+{
+    // The edited layout is not the open run's plate: no chain stands behind this grid.
+    m_view.SetChainSource([] { return nullptr; });
+    m_view.Attach(&m_data, &m_manager.RowModel());
+}
 
 TLayoutContainer* TLayoutTable::layout() const
 {
@@ -153,28 +158,50 @@ TLayoutContainer* TLayoutTable::layout() const
 void TLayoutTable::Refresh()
 {
     const int focusedData = m_focusedColumn >= 0 ? m_focusedColumn - FirstDataColumn() : -1;
-    m_rows.clear();
+    readRows();
+    rebuildView();
     m_selectedRows.clear();
+    m_focusedColumn = focusedData >= 0 ? FirstDataColumn() + focusedData : -1;
+}
+
+void TLayoutTable::showEdit()
+{
+    const std::vector<int> selected = m_selectedRows;
+    const int focused = m_focusedColumn;
+    readRows();
+    rebuildView();
+    m_selectedRows = selected;
+    m_focusedColumn = focused;
+}
+
+void TLayoutTable::readRows()
+{
+    m_rows.clear();
     m_groups = false;
-    if (TLayoutContainer* current = layout()) {
-        m_groups = current->HasGroups();
-        // The cells as the data source gives them, one row per well with a content.
-        TLines lines;
-        TRowContent contents;
-        for (const auto& entry : current->Wells) {
-            if (entry->ContentID == CONTID_UNDEF)
+    TLayoutContainer* current = layout();
+    if (!current)
+        return;
+    // The grid shows a group column from two groups on, and its records are the wells with a content row by row.
+    m_groups = current->GroupCount() >= 2;
+    const TPlateDimensions size = PlateGeometry(current->PlateSize);
+    TLines lines;
+    TRowContent contents;
+    for (int32_t r = 0; r < size.Rows; ++r)
+        for (int32_t c = 0; c < size.Columns; ++c) {
+            const TWellContent* entry = current->FindWell(r, c);
+            if (!entry || entry->ContentID == CONTID_UNDEF)
                 continue;
             lines.assign(3, {});
             contents.assign(3, CONTID_UNDEF);
             int32_t group = 0;
             double low = 0, high = 0;
             bool notInLayout = true;
-            if (!m_data.GetValues(entry->Column + 1, entry->Row + 1, lines, group, contents, low, high, notInLayout,
-                    false, true, false, 0, 0))
+            if (!m_data.GetValues(
+                    c + 1, r + 1, lines, group, contents, low, high, notInLayout, false, true, false, 0, 0))
                 continue;
             TLayoutTableRow row;
-            row.Row = entry->Row;
-            row.Column = entry->Column;
+            row.Row = r;
+            row.Column = c;
             row.Content = entry->ContentName;
             row.Group = entry->Group;
             row.Kind = entry->ContentID;
@@ -182,11 +209,51 @@ void TLayoutTable::Refresh()
                 row.Values[i] = cellOf(*lines[size_t(i)][0][0]);
             m_rows.push_back(std::move(row));
         }
+}
+
+void TLayoutTable::rebuildView()
+{
+    // The filter and the sort keys by caption: the group column coming or going moves the value indexes.
+    QStringList captions;
+    for (const THeader& header : m_view.Headers())
+        captions << header.Caption;
+    std::vector<std::pair<QString, bool>> sortKeys;
+    for (const TSortKey& key : m_view.DisplayRows().SortKeys())
+        if (key.Item >= 0 && key.Item < captions.size())
+            sortKeys.emplace_back(captions[key.Item], key.Descending);
+    const QString filter = m_view.List() ? m_view.DisplayRows().Filter().ToSettingText() : QString();
+
+    TLayoutContainer* current = layout();
+    if (!current) {
+        m_view.RemoveColumns();
+        m_view.ClearDataSource();
+        return;
     }
-    std::sort(m_rows.begin(), m_rows.end(), [](const TLayoutTableRow& a, const TLayoutTableRow& b) {
-        return a.Row != b.Row ? a.Row < b.Row : a.Column < b.Column;
-    });
-    m_focusedColumn = focusedData >= 0 ? FirstDataColumn() + focusedData : -1;
+    const TPlateDimensions size = PlateGeometry(current->PlateSize);
+    m_view.BuildLayoutTable(size.Rows, size.Columns, false, TLayoutTablePlate(*current));
+
+    captions.clear();
+    for (const THeader& header : m_view.Headers())
+        captions << header.Caption;
+    std::vector<TSortKey> keys;
+    for (const auto& [caption, descending] : sortKeys)
+        if (const qsizetype item = captions.indexOf(caption); item >= 0)
+            keys.push_back({int32_t(item), descending});
+    m_view.SetSortKeys(std::move(keys));
+    std::optional<TTableFilter> restored;
+    if (!filter.isEmpty())
+        restored = TTableFilter::FromSettingText(filter, captions);
+    // A filter on a column that is gone goes with it.
+    m_view.SetFilter(restored ? *restored : TTableFilter {});
+}
+
+int TLayoutTable::displayPosition(int row) const
+{
+    if (!m_view.List())
+        return row;
+    const std::vector<int32_t> records = m_view.GetDataRows();
+    const auto it = std::find(records.begin(), records.end(), row);
+    return it == records.end() ? -1 : int(it - records.begin());
 }
 
 QStringList TLayoutTable::Captions() const
@@ -347,6 +414,7 @@ void TLayoutTable::CellChanged(int row, int column, const QString& text)
     if (m_pushUndo)
         m_pushUndo();
     fill(kindOf(column), column, rows);
+    showEdit();
 }
 
 void TLayoutTable::DeletePressed()
@@ -368,6 +436,7 @@ void TLayoutTable::DeletePressed()
     if (m_pushUndo)
         m_pushUndo();
     fill(kindOf(m_focusedColumn), m_focusedColumn, rows);
+    showEdit();
 }
 
 void TLayoutTable::MouseDown(int row)
@@ -382,12 +451,12 @@ bool TLayoutTable::MouseUp(int row)
         m_pressedRow = -1;
         return false;
     }
-    m_upwards = onCell && m_pressedRow >= 0 && row < m_pressedRow;
-    AutoFillColumn(m_focusedColumn, false, true);
+    m_upwards = onCell && m_pressedRow >= 0 && displayPosition(row) < displayPosition(m_pressedRow);
+    const bool filled = AutoFillColumn(m_focusedColumn, false, true);
     m_upwards = false;
     m_pressedRow = -1;
     m_headerClicked = false;
-    return true;
+    return filled;
 }
 
 void TLayoutTable::HeaderClick(int column)
@@ -396,16 +465,30 @@ void TLayoutTable::HeaderClick(int column)
         return;
     m_focusedColumn = column;
     m_selectedRows.clear();
-    for (int row = 0; row < RowCount(); ++row)
-        m_selectedRows.push_back(row);
+    if (m_view.List()) {
+        for (const int32_t record : m_view.GetDataRows())
+            if (record >= 0 && record < RowCount())
+                m_selectedRows.push_back(record);
+    } else {
+        for (int row = 0; row < RowCount(); ++row)
+            m_selectedRows.push_back(row);
+    }
     m_headerClicked = true;
 }
 
-void TLayoutTable::AutoFillColumn(int column, bool keepValues, bool pushUndo)
+bool TLayoutTable::AutoFillColumn(int column, bool keepValues, bool pushUndo)
+{
+    const bool filled = autoFill(column, keepValues, pushUndo);
+    if (filled)
+        showEdit();
+    return filled;
+}
+
+bool TLayoutTable::autoFill(int column, bool keepValues, bool pushUndo)
 {
     TLayoutContainer* current = layout();
     if (!current || !IsDataColumn(column) || kindOf(column) == TTableFillKind::SampleIDs || m_selectedRows.size() < 2)
-        return;
+        return false;
     const TTableFillKind kind = kindOf(column);
     const int data = column - FirstDataColumn();
     std::vector<int> order = m_selectedRows;
@@ -455,6 +538,7 @@ void TLayoutTable::AutoFillColumn(int column, bool keepValues, bool pushUndo)
         else
             current->ConcStart = value;
     }
+    return !collected.empty();
 }
 
 void TLayoutTable::PropagateValues()
@@ -463,9 +547,11 @@ void TLayoutTable::PropagateValues()
     for (int row = 0; row < RowCount(); ++row)
         m_selectedRows.push_back(row);
     m_upwards = false;
-    AutoFillColumn(FirstDataColumn(), true, false);
-    AutoFillColumn(FirstDataColumn() + 1, true, false);
+    const bool concentrations = autoFill(FirstDataColumn(), true, false);
+    const bool dilutions = autoFill(FirstDataColumn() + 1, true, false);
     m_selectedRows.clear();
+    if (concentrations || dilutions)
+        showEdit();
 }
 
 QString TLayoutTable::ConcStartText() const

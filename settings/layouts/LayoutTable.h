@@ -6,6 +6,7 @@
 
 #include "core/Enumerations.h"
 #include "views/ViewContracts.h"
+#include "views/table/TableViewController.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,8 +71,12 @@ public:
     explicit TLayoutTable(TLayoutManager& manager);
     // The editor's undo copy (it stores the editor's settings with the layout first).
     void SetPushUndo(std::function<void()> pushUndo) { m_pushUndo = std::move(pushUndo); }
+    // The grid's controller: the table of the current layout in layout mode over the manager's row model. Its
+    // records are the rows here (the wells with a content in plate order); its value indexes are the columns.
+    TTableViewController& View() { return m_view; }
 
-    // Rebuilds the rows from the current layout, keeping the focused column.
+    // RefreshTable: rebuilds the rows and the grid from the current layout, keeping the focused column and the
+    // grid's filter and sort order (found again by caption when the group column comes or goes).
     void Refresh();
     int RowCount() const { return int(m_rows.size()); }
     const TLayoutTableRow& RowAt(int row) const { return m_rows[size_t(row)]; }
@@ -82,7 +87,7 @@ public:
     QString CellText(int row, int column) const;
     bool IsDataColumn(int column) const { return column >= FirstDataColumn() && column < ColumnCount(); }
 
-    // ---- selection: rows in the order they were selected, one focused data column
+    // ---- selection: rows in the order they were selected (the grid's order for a drag), one focused data column
     const std::vector<int>& SelectedRows() const { return m_selectedRows; }
     void SelectRows(std::vector<int> rows) { m_selectedRows = std::move(rows); }
     int FocusedColumn() const { return m_focusedColumn; }
@@ -97,10 +102,12 @@ public:
     // Delete empties the selected cells of the focused column.
     void DeletePressed();
     void MouseDown(int row);
-    // Left button without modifiers; true when the auto fill ran.
+    // Left button without modifiers; true when the auto fill ran. Upwards is by the grid's order of the rows.
     bool MouseUp(int row);
+    // Selects the column and every row the grid shows.
     void HeaderClick(int column);
-    void AutoFillColumn(int column, bool keepValues, bool pushUndo);
+    // True when values were written.
+    bool AutoFillColumn(int column, bool keepValues, bool pushUndo);
     // After a content change in the grid: every replicate takes the first row's value of its content.
     void PropagateValues();
 
@@ -123,6 +130,15 @@ public:
 
 private:
     TLayoutContainer* layout() const;
+    // The rows from the current layout in plate order, as the grid's records.
+    void readRows();
+    // The grid built anew for the current layout with the filter and sort order it had.
+    void rebuildView();
+    // After an edit: rows and grid show the layout again; the selection and the focused column stay.
+    void showEdit();
+    bool autoFill(int column, bool keepValues, bool pushUndo);
+    // The place of the row in the grid's order; the row itself without a grid.
+    int displayPosition(int row) const;
     QString rowKey(int row) const;
     // The rows with the same key get the row's cell value; the row itself comes first.
     std::vector<int> collectReplicateCells(int row, int column);
@@ -136,6 +152,7 @@ private:
 
     TLayoutManager& m_manager;
     TTableDataController m_data {m_manager};
+    TTableViewController m_view;
     std::function<void()> m_pushUndo;
     std::vector<TLayoutTableRow> m_rows;
     bool m_groups = false;

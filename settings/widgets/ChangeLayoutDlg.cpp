@@ -7,6 +7,8 @@
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "settings/layouts/LayoutManager.h"
+#include "views/widgets/TableCustomFilterDlg.h"
+#include "views/widgets/TableView.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,7 +33,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -389,6 +391,9 @@ TChangeLayoutDlg::~TChangeLayoutDlg()
 {
     storedBounds() = geometry();
     m_state.SetChangedCallback(nullptr);
+    // The grid works on the table's controller, which goes with the state before the children go.
+    delete m_table;
+    m_table = nullptr;
 }
 
 QAbstractButton* TChangeLayoutDlg::ContentButton(TContentButton button) const
@@ -550,13 +555,39 @@ QWidget* TChangeLayoutDlg::buildTablePage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("ConcentrationPage"));
-    m_table = new QTableWidget(page);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_table->viewport()->installEventFilter(this);
-    m_table->installEventFilter(this);
+    m_table = new TTableView(m_state.Table().View(), page);
+    QTableView* grid = m_table->Grid();
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    grid->viewport()->installEventFilter(this);
+    grid->installEventFilter(this);
+    // Only the data columns take the focus and a selection; editing follows the table's rules.
+    TTableGridModel::TEditHooks hooks;
+    hooks.Selectable = [this](int32_t, int32_t item) { return m_state.Table().IsDataColumn(item); };
+    hooks.Editable = [this](int32_t record, int32_t item) { return m_state.Table().CanEdit(record, item); };
+    hooks.EditText = [this](int32_t record, int32_t item) { return m_state.Table().InitEditValue(record, item); };
+    // The typed text is taken once the editor has closed: taking it rebuilds the grid's model under the editor.
+    hooks.TextEdited = [this](int32_t record, int32_t item, const QString& text) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, record, item, text] {
+                m_state.Table().CellChanged(record, item, text);
+                reloadTable();
+            },
+            Qt::QueuedConnection);
+    };
+    m_table->Model()->SetEditHooks(std::move(hooks));
+    // A data column's header selects its cells and fills them; the well columns sort.
+    m_table->OnHeaderClicked = [this](int column) {
+        const int32_t item = m_table->Model()->ItemAt(column);
+        if (!m_state.Table().IsDataColumn(item))
+            return false;
+        m_state.Table().HeaderClick(item);
+        m_state.Table().MouseUp(-1);
+        reloadTable();
+        return true;
+    };
 
     auto* concBox = new QGroupBox(QStringLiteral(" Standard Concentration Auto Fill Function "), page);
     m_concStart = numberField(0, 1.7e308, concBox);
@@ -616,18 +647,8 @@ QWidget* TChangeLayoutDlg::buildTablePage()
     connect(m_dilMode, &QButtonGroup::idClicked, this, [this](int id) { m_state.Table().SetDilFillMode(id); });
     connect(m_unit, &QLineEdit::editingFinished, this, [this] { m_state.Table().SetUnit(m_unit->text()); });
 
-    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (m_reloading)
-            return;
-        m_state.Table().CellChanged(item->row(), item->column(), item->text());
-        reloadTable();
-    });
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] { tableSelectionChanged(); });
-    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_state.Table().HeaderClick(column);
-        if (m_state.Table().MouseUp(-1))
-            reloadTable();
-    });
+    // The model is reset with every rebuild, and its selection model stays.
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { tableSelectionChanged(); });
 
     auto* hint
         = new QLabel(QStringLiteral("Use the left mouse button to select the cells to be filled out or click the "
@@ -680,18 +701,18 @@ bool TChangeLayoutDlg::eventFilter(QObject* watched, QEvent* event)
         m_state.ButtonClicked(TContentButton::Empty, true);
         return true;
     }
-    if (m_table && watched == m_table->viewport()) {
+    if (m_table && watched == m_table->Grid()->viewport()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
-            m_state.Table().MouseDown(m_table->rowAt(int(mouse->position().y())));
+            m_state.Table().MouseDown(tableRecordAt(mouse->position().toPoint()));
         else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton
             && mouse->modifiers() == Qt::NoModifier) {
             tableSelectionChanged();
-            if (m_state.Table().MouseUp(m_table->rowAt(int(mouse->position().y()))))
+            if (m_state.Table().MouseUp(tableRecordAt(mouse->position().toPoint())))
                 reloadTable();
         }
     }
-    if (m_table && watched == m_table && event->type() == QEvent::KeyPress
+    if (m_table && watched == m_table->Grid() && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         m_state.Table().DeletePressed();
         reloadTable();
@@ -700,25 +721,48 @@ bool TChangeLayoutDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+int TChangeLayoutDlg::tableRecordAt(const QPoint& point)
+{
+    const QTableView* grid = m_table->Grid();
+    const QModelIndex index = grid->indexAt(point);
+    if (!index.isValid() || !m_state.Table().IsDataColumn(m_table->Model()->ItemAt(index.column())))
+        return -1;
+    return m_table->Model()->RecordAt(index.row());
+}
+
 void TChangeLayoutDlg::tableSelectionChanged()
 {
     if (m_reloading)
         return;
+    const TTableGridModel* model = m_table->Model();
+    QModelIndexList indexes = m_table->Grid()->selectionModel()->selectedIndexes();
+    // The grid's order: a drag fills downwards unless it was released above its start.
+    std::sort(indexes.begin(), indexes.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    // Only data cells count; group rows and well columns are no part of a selection.
+    const auto dataCell = [&](const QModelIndex& index) {
+        return model->RecordAt(index.row()) >= 0 && m_state.Table().IsDataColumn(model->ItemAt(index.column()));
+    };
     std::vector<int> columns;
-    std::vector<int> rows;
-    const QList<QTableWidgetItem*> items = m_table->selectedItems();
-    for (QTableWidgetItem* item : items) {
-        if (std::find(columns.begin(), columns.end(), item->column()) == columns.end())
-            columns.push_back(item->column());
+    for (const QModelIndex& index : indexes) {
+        const int32_t item = model->ItemAt(index.column());
+        if (dataCell(index) && std::find(columns.begin(), columns.end(), item) == columns.end())
+            columns.push_back(item);
     }
     const std::vector<int> kept = m_state.Table().SelectionChanged(columns);
-    for (QTableWidgetItem* item : items) {
-        if (kept.empty() || item->column() != kept.front()) {
-            m_reloading = true;
-            item->setSelected(false);
-            m_reloading = false;
-        } else
-            rows.push_back(item->row());
+    std::vector<int> rows;
+    QItemSelection dropped;
+    for (const QModelIndex& index : indexes) {
+        if (kept.empty() || !dataCell(index) || model->ItemAt(index.column()) != kept.front())
+            dropped.select(index, index);
+        else if (const int32_t record = model->RecordAt(index.row()); record >= 0)
+            rows.push_back(record);
+    }
+    if (!dropped.isEmpty()) {
+        m_reloading = true;
+        m_table->Grid()->selectionModel()->select(dropped, QItemSelectionModel::Deselect);
+        m_reloading = false;
     }
     m_state.Table().SelectRows(rows);
 }
@@ -728,29 +772,22 @@ void TChangeLayoutDlg::reloadTable()
     const bool was = m_reloading;
     m_reloading = true;
     TLayoutTable& table = m_state.Table();
-    const std::vector<int> selected = table.SelectedRows();
-    m_table->clear();
-    m_table->setColumnCount(table.ColumnCount());
-    m_table->setRowCount(table.RowCount());
-    m_table->setHorizontalHeaderLabels(table.Captions());
-    for (int row = 0; row < table.RowCount(); ++row)
-        for (int column = 0; column < table.ColumnCount(); ++column) {
-            auto* item = new QTableWidgetItem(table.CellText(row, column));
-            Qt::ItemFlags flags = Qt::ItemIsEnabled;
-            if (table.IsDataColumn(column)) {
-                flags |= Qt::ItemIsSelectable;
-                if (table.RowAt(row).Values[column - table.FirstDataColumn()].Editable)
-                    flags |= Qt::ItemIsEditable;
-            }
-            item->setFlags(flags);
-            m_table->setItem(row, column, item);
-        }
-    if (table.FocusedColumn() >= 0)
-        for (int row : selected)
-            if (QTableWidgetItem* item = m_table->item(row, table.FocusedColumn()))
-                item->setSelected(true);
+    // The grid shows the table's controller already; the selection of the focused column comes back.
+    QTableView* grid = m_table->Grid();
+    const TTableGridModel* model = m_table->Model();
+    QItemSelection selection;
+    int focusedColumn = -1;
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->ItemAt(column) == table.FocusedColumn())
+            focusedColumn = column;
+    if (focusedColumn >= 0)
+        for (const int record : table.SelectedRows())
+            if (const int row = model->RowOfRecord(record); row >= 0)
+                selection.select(model->index(row, focusedColumn), model->index(row, focusedColumn));
+    grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    // The columns as wide as their texts, so that all of them show beside the auto fill boxes.
+    grid->resizeColumnsToContents();
     m_table->setEnabled(table.RowCount() > 0);
-    m_table->resizeColumnsToContents();
     m_concMode->button(table.ConcFillMode())->setChecked(true);
     m_dilMode->button(table.DilFillMode())->setChecked(true);
     m_concStart->SetValue(StrToValue(table.ConcStartText()));

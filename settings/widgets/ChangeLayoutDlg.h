@@ -20,12 +20,12 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
-class QTableWidget;
 class QToolButton;
 
 namespace kivo {
 
 class TLayoutManager;
+class TTableView;
 class TZEPNumberEntryField;
 
 // The plate grid (SGMicroplate): header row and column stay in place while the wells scroll.
@@ -79,7 +79,8 @@ public:
     QToolButton* ZoomInButton() const { return m_zoomIn; }
     QToolButton* ZoomOutButton() const { return m_zoomOut; }
     QLineEdit* PlateIDEdit(int index) const { return m_ids[index]; }
-    QTableWidget* Table() const { return m_table; }
+    // The table page's grid: views' table over the editor's table controller.
+    TTableView* Table() const { return m_table; }
     QCheckBox* UsePLCBox() const { return m_usePLC; }
     TZEPNumberEntryField* VolumeEdit() const { return m_volume; }
     QLabel* LengthLabel() const { return m_length; }
@@ -98,6 +99,8 @@ private:
     QWidget* buildPLCPage();
     void reloadTable();
     void tableSelectionChanged();
+    // The grid's record under a viewport point; -1 off a data row.
+    int tableRecordAt(const QPoint& point);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TLayoutEditorState m_state;
@@ -127,7 +130,7 @@ private:
     QPushButton* m_undo = nullptr;
     QPushButton* m_createLayout = nullptr;
     QPushButton* m_loadLayout = nullptr;
-    QTableWidget* m_table = nullptr;
+    TTableView* m_table = nullptr;
     TZEPNumberEntryField* m_concStart = nullptr;
     TZEPNumberEntryField* m_concStep = nullptr;
     TZEPNumberEntryField* m_dilStart = nullptr;

@@ -189,6 +189,19 @@ void TTableViewController::BuildLayoutTable(int32_t rows, int32_t columns, bool 
     changed();
 }
 
+void TTableViewController::SetSortKeys(std::vector<TSortKey> keys)
+{
+    m_display.SetSortKeys(std::move(keys));
+    refreshDisplay();
+}
+
+void TTableViewController::SetFilter(const TTableFilter& filter)
+{
+    m_display.Filter() = filter;
+    m_display.SetFilterEnabled(!filter.IsEmpty());
+    refreshDisplay();
+}
+
 void TTableViewController::CollectSelectedRanges()
 {
     m_builder.NeedsRebuild = true;

@@ -64,6 +64,9 @@ public:
     // The layout editor's table: no chain, no column settings, no ranges; the plate's layout and the row model's
     // items over the attached data source, one cycle. Every call builds anew.
     void BuildLayoutTable(int32_t rows, int32_t columns, bool kinetic, const ITablePlate& plate);
+    // What the layout editor sets again after a build: the sort keys and the column filter, by value index.
+    void SetSortKeys(std::vector<TSortKey> keys);
+    void SetFilter(const TTableFilter& filter);
     void CollectSelectedRanges() override;
     void UpdateIntervalGroups() override;
     void SetShowUnusedWells(bool value) override;

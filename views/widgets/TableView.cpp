@@ -43,6 +43,53 @@ bool TTableGridModel::IsGroupRow(int row) const
     return row >= 0 && size_t(row) < rows.size() && rows[size_t(row)].IsGroup;
 }
 
+int32_t TTableGridModel::RecordAt(int row) const
+{
+    const auto& rows = m_controller.DisplayRows().Rows();
+    if (row < 0 || size_t(row) >= rows.size() || rows[size_t(row)].IsGroup)
+        return -1;
+    return rows[size_t(row)].Record;
+}
+
+int TTableGridModel::RowOfRecord(int32_t record) const
+{
+    const auto& rows = m_controller.DisplayRows().Rows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].IsGroup && rows[i].Record == record)
+            return int(i);
+    return -1;
+}
+
+int32_t TTableGridModel::ItemAt(int column) const
+{
+    const int32_t controllerColumn = ControllerColumn(column);
+    return controllerColumn < 0 ? -1 : m_controller.Columns()[size_t(controllerColumn)].Header.DataIndex;
+}
+
+Qt::ItemFlags TTableGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags result = QAbstractTableModel::flags(index);
+    const int32_t record = RecordAt(index.row());
+    const int32_t item = ItemAt(index.column());
+    if (!index.isValid() || record < 0 || item < 0)
+        return result;
+    if (m_hooks.Selectable && !m_hooks.Selectable(record, item))
+        result &= ~Qt::ItemIsSelectable;
+    if (m_hooks.Editable && m_hooks.Editable(record, item))
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+bool TTableGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const int32_t record = RecordAt(index.row());
+    const int32_t item = ItemAt(index.column());
+    if (role != Qt::EditRole || record < 0 || item < 0 || !m_hooks.TextEdited || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    m_hooks.TextEdited(record, item, value.toString());
+    return true;
+}
+
 int TTableGridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() || !m_controller.List() ? 0 : int(m_controller.DisplayRows().Rows().size());
@@ -75,6 +122,9 @@ QVariant TTableGridModel::data(const QModelIndex& index, int role) const
     }
     const THeader& header = m_controller.Columns()[size_t(column)].Header;
     switch (role) {
+    case Qt::EditRole:
+        return m_hooks.EditText ? m_hooks.EditText(row.Record, header.DataIndex)
+                                : list->GetDisplayText(row.Record, header.DataIndex);
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return list->GetDisplayText(row.Record, header.DataIndex);
@@ -152,6 +202,8 @@ TTableView::TTableView(TTableViewController& controller, QWidget* parent)
     layout->addLayout(filterRow);
 
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (OnHeaderClicked && OnHeaderClicked(section))
+            return;
         m_controller.HeaderClicked(
             m_model->ControllerColumn(section), QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
     });
@@ -330,6 +382,11 @@ void TTableView::ShowCustomFilter(int column)
                 m_controller.ApplyCustomFilter(int32_t(i), m_customFilter->Choice());
                 return;
             }
+    });
+    // The dialog is window-modal over a window that may be non-modal: that window comes back to front after it.
+    connect(m_customFilter, &QDialog::finished, this, [this] {
+        window()->raise();
+        window()->activateWindow();
     });
     m_customFilter->open();
 }

@@ -27,18 +27,37 @@ class TTableGridModel : public QAbstractTableModel {
 public:
     explicit TTableGridModel(TTableViewController& controller, QObject* parent = nullptr);
 
+    // The layout editor's table: which cells (record, value index) may be selected and edited, the text an editor
+    // starts with and where a typed text goes. Without hooks every cell is selectable and none editable.
+    struct TEditHooks {
+        std::function<bool(int32_t record, int32_t item)> Selectable;
+        std::function<bool(int32_t record, int32_t item)> Editable;
+        std::function<QString(int32_t record, int32_t item)> EditText;
+        std::function<void(int32_t record, int32_t item, const QString& text)> TextEdited;
+    };
+    void SetEditHooks(TEditHooks hooks) { m_hooks = std::move(hooks); }
+
     void Reset();
     // The controller's column of a model column; -1 outside.
     int32_t ControllerColumn(int column) const;
     bool IsGroupRow(int row) const;
+    // The record of a data row; -1 for a group row or outside.
+    int32_t RecordAt(int row) const;
+    // The model row showing the record; -1 when it is filtered out or inside a collapsed group.
+    int RowOfRecord(int32_t record) const;
+    // The value index of a model column; -1 outside.
+    int32_t ItemAt(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
     TTableViewController& m_controller;
+    TEditHooks m_hooks;
     std::vector<int32_t> m_columns; // the visible controller columns in view order
 };
 
@@ -60,6 +79,8 @@ public:
     // The open custom filter dialog; nil when none.
     TTableCustomFilterDlg* CustomFilterDialog() const { return m_customFilter; }
 
+    // A header click on the model column; true when the owner took it (the controller does not sort then).
+    std::function<bool(int column)> OnHeaderClicked;
     // A column was moved: its model column and its neighbours' (-1 when none), after the controller took it.
     std::function<void(int column, int left, int right)> OnColumnMoved;
 

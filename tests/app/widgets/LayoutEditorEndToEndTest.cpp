@@ -4,6 +4,7 @@
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/widgets/KivoMainForm.h"
 #include "core/GlobalGui.h"
+#include "core/NumberFormats.h"
 #include "core/ScriptedProgressBoxHandler.h"
 #include "core/StringUtils.h"
 #include "engine/ProcessChain.h"
@@ -14,13 +15,16 @@
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/support/gui/LayoutEditorInput.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "views/widgets/TableCustomFilterDlg.h"
+#include "views/widgets/TableView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,14 +111,116 @@ TEST(LayoutEditorEndToEnd, Run1EditedAppliedAndShownAgain)
     dialog = OpenLayoutEditor();
     ASSERT_NE(dialog, nullptr);
     dialog->Pages()->setCurrentIndex(ConcentrationPage);
-    QTableWidget* grid = dialog->Table();
-    bool shown = false;
-    for (int row = 0; row < grid->rowCount(); ++row)
-        if (grid->item(row, 0)->text() == RowIndexToLetter(standard.Row + 1)
-            && grid->item(row, 1)->text() == QString::number(standard.Column + 1))
-            shown = grid->item(row, dialog->State().Table().FirstDataColumn())->text() == FormatConcentration(123);
-    EXPECT_TRUE(shown);
+    const QString standardWell = RowIndexToLetter(standard.Row + 1) + QString::number(standard.Column + 1);
+    EXPECT_EQ(StrToValue(TableCell(*dialog, standardWell, dialog->State().Table().FirstDataColumn()).data().toString()),
+        123.0);
     QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     manager.DialogHooks() = {};
+}
+
+namespace {
+
+// Run 1 open in the main window with the layout editor on its layout.
+struct Run1Editor {
+    StartedInstallation program;
+    std::unique_ptr<ScopedScriptedProgressBoxes> waits;
+    std::unique_ptr<TKivoForm> form;
+    TChangeLayoutDlg* dialog = nullptr;
+
+    bool Open()
+    {
+        if (!StartProgram(program, true))
+            return false;
+        waits = std::make_unique<ScopedScriptedProgressBoxes>();
+        InstallLayoutEditor(*GetLayoutManager());
+        form = std::make_unique<TKivoForm>();
+        form->resize(1200, 800);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())
+            || form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {1}, false).Loaded <= 0)
+            return false;
+        TLayoutManager& manager = *GetLayoutManager();
+        if (!manager.CurrentLayout())
+            manager.ApplyUserLayout(GetEngineProcessManager()->GetChain(), false);
+        manager.ShowChangeLayoutDialog(false);
+        dialog = OpenLayoutEditor();
+        return dialog && QTest::qWaitForWindowExposed(dialog);
+    }
+    ~Run1Editor()
+    {
+        if (OpenLayoutEditor())
+            GetLayoutManager()->CancelEdit();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GetLayoutManager()->DialogHooks() = {};
+    }
+};
+
+} // namespace
+
+// The table page on run 1 through the real grid: a typed value reaches the layout and the replicates, and the
+// user's sort order and filter stay when the page is entered again and after edits.
+TEST(LayoutEditorEndToEnd, Run1TablePageEditsKeepSortAndFilter)
+{
+    Run1Editor run;
+    ASSERT_TRUE(run.Open());
+    TChangeLayoutDlg& dialog = *run.dialog;
+    TLayoutManager& manager = *GetLayoutManager();
+    dialog.Pages()->setCurrentIndex(ConcentrationPage);
+    TTableView& view = *dialog.Table();
+    QTableView& grid = *view.Grid();
+    TLayoutTable& table = dialog.State().Table();
+    ASSERT_EQ(view.Model()->rowCount(), table.RowCount());
+    ASSERT_GT(table.RowCount(), 0);
+    const int conc = table.FirstDataColumn();
+
+    // The first standard of the grid and its replicates.
+    int standard = -1;
+    for (int row = 0; row < table.RowCount() && standard < 0; ++row)
+        if (table.RowAt(row).Kind == CONTID_STANDARD)
+            standard = row;
+    ASSERT_GE(standard, 0) << "run 1 has standards";
+    const TLayoutTableRow first = table.RowAt(standard);
+    const QString well = table.CellText(standard, 0) + table.CellText(standard, 1);
+    std::vector<TLayoutTableRow> replicates;
+    qsizetype sameContent = 0;
+    for (int row = 0; row < table.RowCount(); ++row)
+        if (table.RowAt(row).Content == first.Content && table.RowAt(row).Kind == first.Kind) {
+            ++sameContent;
+            if (table.RowAt(row).Group == first.Group)
+                replicates.push_back(table.RowAt(row));
+        }
+    TypeIntoTableCell(grid, TableCell(dialog, well, conc), QStringLiteral("77"));
+    for (const TLayoutTableRow& replicate : replicates)
+        EXPECT_EQ(manager.CurrentLayout()->FindWell(replicate.Row, replicate.Column)->Concentration, 77.0);
+    EXPECT_EQ(StrToValue(TableCell(dialog, well, conc).data().toString()), 77.0);
+    EXPECT_TRUE(dialog.UndoButton()->isEnabled());
+
+    // Sorted by the well column, descending, and filtered on the standard's content through the header menu.
+    ClickTableHeader(grid, TableModelColumn(view, 1));
+    ClickTableHeader(grid, TableModelColumn(view, 1));
+    const QString content = TableCell(dialog, well, 2).data().toString();
+    std::unique_ptr<QMenu> menu(view.CreateColumnMenu(TableModelColumn(view, 2), nullptr));
+    QMenu* filterMenu = menu->findChild<QMenu*>(QStringLiteral("TableFilterMenu"));
+    ASSERT_NE(filterMenu, nullptr);
+    QAction* pick = nullptr;
+    for (QAction* action : filterMenu->actions())
+        if (action->text() == content)
+            pick = action;
+    ASSERT_NE(pick, nullptr) << content.toStdString();
+    pick->trigger();
+    const QStringList shown = ShownTableWells(dialog);
+    ASSERT_EQ(shown.size(), sameContent);
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_GE(shown[i - 1].mid(1).toInt(), shown[i].mid(1).toInt()) << "descending by column";
+    SaveWidgetShot(dialog, QStringLiteral("layout-editor-table-run1"));
+
+    // Entering the page again rebuilds the table: the order and the filter stay, and so they do after an edit.
+    dialog.Pages()->setCurrentIndex(LayoutPage);
+    dialog.Pages()->setCurrentIndex(ConcentrationPage);
+    EXPECT_EQ(ShownTableWells(dialog), shown);
+    EXPECT_FALSE(view.FilterLine()->text().isEmpty());
+    TypeIntoTableCell(grid, TableCell(dialog, well, conc + 2), QStringLiteral("lot 4"));
+    EXPECT_EQ(manager.CurrentLayout()->FindWell(first.Row, first.Column)->SampleID, "lot 4");
+    EXPECT_EQ(ShownTableWells(dialog), shown);
 }

@@ -1,5 +1,6 @@
 #include "settings/layouts/LayoutTable.h"
 
+#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "settings/layouts/LayoutEditorState.h"
@@ -249,6 +250,53 @@ TEST_F(LayoutTableTest, EditsAfterUndoAndCancelReachTheLayoutThatReplacedTheOldO
 
 // The data source per well: the kind in every content element, the group's number, a value per asked line with
 // its editable flag; nothing for a well without entry, and a layout replaced under it is read anew.
+// The grid's records are the table's rows; a rebuild keeps the user's sort order and filter, found again by caption
+// when the group column goes and the data columns move.
+TEST_F(LayoutTableTest, RefreshKeepsTheGridsSortAndFilterByCaption)
+{
+    TTableViewController& view = table().View();
+    ASSERT_NE(view.List(), nullptr);
+    ASSERT_EQ(view.List()->GetRecordCount(), table().RowCount());
+    for (int row = 0; row < table().RowCount(); ++row)
+        EXPECT_EQ(view.List()->GetDisplayText(row, 0) + view.List()->GetDisplayText(row, 1),
+            table().CellText(row, 0) + table().CellText(row, 1));
+    const auto viewColumn = [&](int item) {
+        for (size_t i = 0; i < view.Columns().size(); ++i)
+            if (view.Columns()[i].Header.DataIndex == item)
+                return int32_t(i);
+        return -1;
+    };
+    const auto shown = [&] {
+        QStringList wells;
+        for (const int32_t record : view.GetDataRows())
+            wells << table().CellText(record, 0) + table().CellText(record, 1);
+        return wells;
+    };
+    view.SetSortKeys({{1, true}});
+    // The grid shows numbers trimmed, as views does.
+    QString seven;
+    for (const QString& value : view.GetFilterValues(viewColumn(conc())))
+        if (StrToValue(value) == 7.0)
+            seven = value;
+    ASSERT_FALSE(seven.isEmpty());
+    view.PickFilterValue(viewColumn(conc()), seven);
+    EXPECT_EQ(shown(), QStringList({"B2", "B1"}));
+    // A caption click selects the rows the grid shows, in its order.
+    table().HeaderClick(conc());
+    EXPECT_EQ(table().SelectedRows(), std::vector<int>({rowOf("B2"), rowOf("B1")}));
+
+    manager.CurrentLayout()->FindWell(1, 0)->Group = QStringLiteral("A");
+    manager.CurrentLayout()->FindWell(1, 1)->Group = QStringLiteral("A");
+    table().Refresh();
+    ASSERT_FALSE(table().HasGroupColumn());
+    EXPECT_EQ(shown(), QStringList({"B2", "B1"}));
+    table().SelectRows({rowOf("B1")});
+    table().CellChanged(rowOf("B1"), ids(), QStringLiteral("lot 4"));
+    EXPECT_EQ(entry("B1").SampleID, "lot 4");
+    EXPECT_EQ(shown(), QStringList({"B2", "B1"}));
+    EXPECT_EQ(table().SelectedRows(), std::vector<int>({rowOf("B1")})) << "an edit keeps the selection";
+}
+
 TEST_F(LayoutTableTest, DataSourceGivesEachWellsThreeValuesAsTheTableShowsThem)
 {
     TTableDataController source(manager);

@@ -8,20 +8,24 @@
 #include "settings/layouts/LayoutManager.h"
 #include "tests/support/gui/LayoutEditorInput.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "views/widgets/TableCustomFilterDlg.h"
+#include "views/widgets/TableView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -217,24 +221,69 @@ TEST_F(ChangeLayoutDlgTest, TablePageEditsAndFillsThroughTheGrid)
     dialog->State().SetReplicatesHorizontal(true);
     DragGrid(*dialog, 1, 1, 6, 1); // S1 S1 S2 S2 S3 S3
     dialog->Pages()->setCurrentIndex(ConcentrationPage);
-    QTableWidget* table = dialog->Table();
-    ASSERT_EQ(table->rowCount(), 6);
+    TTableView* view = dialog->Table();
+    QTableView* grid = view->Grid();
+    ASSERT_EQ(view->Model()->rowCount(), 6);
     const int conc = dialog->State().Table().FirstDataColumn();
-    EXPECT_EQ(table->horizontalHeaderItem(conc)->text(), "Concentrations");
-    EXPECT_TRUE(table->item(0, conc)->flags() & Qt::ItemIsEditable);
-    EXPECT_FALSE(table->item(0, conc + 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(view->Model()->headerData(TableModelColumn(*view, conc), Qt::Horizontal).toString(), "Concentrations");
+    EXPECT_FALSE(view->Model()->flags(TableCell(*dialog, "A1", 2)) & Qt::ItemIsSelectable) << "well columns";
 
-    table->item(0, conc)->setText(QStringLiteral("5"));
+    // A value typed into the grid's editor reaches the layout and the replicate.
+    ClickTableCell(*grid, TableCell(*dialog, "A1", conc));
+    EXPECT_TRUE(view->Model()->flags(TableCell(*dialog, "A1", conc)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(view->Model()->flags(TableCell(*dialog, "A1", conc + 1)) & Qt::ItemIsEditable)
+        << "a standard's dilution";
+    TypeIntoTableCell(*grid, TableCell(*dialog, "A1", conc), QStringLiteral("5"));
     EXPECT_EQ(well(0, 1).Concentration, 5.0);
-    EXPECT_EQ(dialog->Table()->item(1, conc)->text(), FormatConcentration(5));
+    EXPECT_EQ(StrToValue(TableCell(*dialog, "A2", conc).data().toString()), 5.0);
 
-    // A click on the column's caption fills the series from the start value.
+    // A click on the column's caption fills the series from the start value and does not sort.
     dialog->State().Table().SetConcStart(QStringLiteral("100"));
     dialog->State().Table().SetConcStep(QStringLiteral("0.5"));
-    QTest::mouseClick(table->horizontalHeader()->viewport(), Qt::LeftButton, {},
-        QPoint(table->horizontalHeader()->sectionViewportPosition(conc) + 5, 5));
+    ClickTableHeader(*grid, TableModelColumn(*view, conc));
     EXPECT_EQ(well(0, 5).Concentration, 25.0);
+    EXPECT_TRUE(dialog->State().Table().View().DisplayRows().SortKeys().empty());
     SaveWidgetShot(*dialog, QStringLiteral("layout-editor-table"));
+
+    // The well column sorts by its caption; an edit keeps the order.
+    ClickTableHeader(*grid, TableModelColumn(*view, 1));
+    ClickTableHeader(*grid, TableModelColumn(*view, 1));
+    EXPECT_EQ(ShownTableWells(*dialog), QStringList({"A6", "A5", "A4", "A3", "A2", "A1"}));
+    TypeIntoTableCell(*grid, TableCell(*dialog, "A6", conc + 2), QStringLiteral("patient 1"));
+    EXPECT_EQ(well(0, 5).SampleID, "patient 1");
+    EXPECT_EQ(well(0, 4).SampleID, "patient 1") << "the replicate";
+    EXPECT_EQ(ShownTableWells(*dialog), QStringList({"A6", "A5", "A4", "A3", "A2", "A1"}));
+    // A drag released above its start fills upwards in the grid's order: A1 is the lowest row and gets the start.
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(TableCell(*dialog, "A1", conc)).center());
+    QMouseEvent move(QEvent::MouseMove, grid->visualRect(TableCell(*dialog, "A4", conc)).center(),
+        grid->viewport()->mapToGlobal(grid->visualRect(TableCell(*dialog, "A4", conc)).center()), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(
+        grid->viewport(), Qt::LeftButton, {}, grid->visualRect(TableCell(*dialog, "A4", conc)).center());
+    EXPECT_EQ(well(0, 0).Concentration, 12.5) << "the series went on from the last fill";
+    EXPECT_EQ(well(0, 2).Concentration, 6.25);
+
+    // The custom filter window of views filters the editor's grid; the filter and the order stay when the grid is
+    // built again, also when the group column comes and moves the data columns.
+    view->ShowCustomFilter(TableModelColumn(*view, conc));
+    TTableCustomFilterDlg* filter = view->CustomFilterDialog();
+    ASSERT_NE(filter, nullptr);
+    filter->FirstOperator()->setCurrentIndex(int(TFilterOperator::Equal));
+    filter->FirstValue()->setCurrentText(TableCell(*dialog, "A1", conc).data().toString());
+    filter->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ShownTableWells(*dialog), QStringList({"A2", "A1"}));
+    dialog->State().Table().Refresh();
+    EXPECT_EQ(ShownTableWells(*dialog), QStringList({"A2", "A1"}));
+    well(0, 5).Group = QStringLiteral("B");
+    dialog->State().Table().Refresh();
+    ASSERT_TRUE(dialog->State().Table().HasGroupColumn());
+    EXPECT_EQ(ShownTableWells(*dialog), QStringList({"A2", "A1"}));
+    EXPECT_EQ(StrToValue(TableCell(*dialog, "A1", dialog->State().Table().FirstDataColumn()).data().toString()), 12.5);
+    view->ClearButton()->click();
+    EXPECT_EQ(ShownTableWells(*dialog), QStringList({"A6", "A5", "A4", "A3", "A2", "A1"}));
+    manager.CancelEdit();
 }
 
 // A hatched group on a pale colour shows its hatch in the group box; F1 asks for the shown page's topic.
