@@ -16,6 +16,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "model/EvaluationData.h"
+#include "model/SpectraData.h"
 
 #include <cmath>
 #include <limits>
@@ -424,8 +425,10 @@ void TKivoFormSettings::RegisterTestRunSettings(const QString& testRunNo, bool k
     }
     setViewState(chain);
     TEvaluationProcess* raw = chain->GetRawDataProcess();
+    // The spectra keep their cycle list also when they were measured once: a single-cycle spectrum run keeps its
+    // spectrum chart's groups too.
     TChartSettingsContext context {
-        chain, ProgramState().IsKineticRun, raw && raw->Spectra() && ProgramState().IsKineticRun};
+        chain, ProgramState().IsKineticRun, raw && raw->Spectra() && raw->Spectra()->CycleCount() > 0};
     if (m_chartHook)
         m_chartHook(TChartSettingsStep::Comments, context);
     if (ProgramState().HasSpectra)
