@@ -840,7 +840,8 @@ void TChartCurveController::UpdateAxisLabels(TAxisReference* axisRef)
     if (scale.Logarithmic) {
         axis->SetDesiredIncrement(0);
     } else if (axisRef->AutoIncrement) {
-        const int available = Chart->width() - Chart->Margins().left() - Chart->Margins().right();
+        const int available = labelSpace();
+        LabelSpace = available;
         const QFontMetrics metrics(axis->LabelFont());
         axis->SetDesiredIncrement(ComputeLabelIncrement(scale, axisRef->NumberFormat, available,
             [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }));
@@ -848,6 +849,11 @@ void TChartCurveController::UpdateAxisLabels(TAxisReference* axisRef)
     const QPen grid = axis->GridPen();
     axis->SetMinorGrid(scale.Logarithmic, grid);
     UpdateRightMargin();
+}
+
+int TChartCurveController::labelSpace() const
+{
+    return Chart ? Chart->width() - Chart->Margins().left() - Chart->Margins().right() : 0;
 }
 
 void TChartCurveController::UpdateRightMargin()

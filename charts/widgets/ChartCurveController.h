@@ -158,6 +158,8 @@ public:
     virtual void CopyToBitmap(
         std::unique_ptr<TZEPBitmap>& bitmap, QString& title, const QString& xText, const QString& yText, double scale);
     void UpdateAxisLabels(TAxisReference* axisRef) override;
+    // The width the label increments have for their labels: the chart's less its side margins.
+    int labelSpace() const;
 
     // IChartCurveController besides.
     void SetCallbacks(const TChartCallbacks& callbacks) override { Callbacks = callbacks; }
@@ -217,6 +219,7 @@ public:
     bool ApplyingAxis = false;
     QRect LegendRect; // as last drawn
     QPoint LegendDragStart {-1, -1};
+    int LabelSpace = -1; // the width the label increments were last computed for
     QPoint PanStart {-1, -1};
     bool LegendMoved = false;
     bool SelectingByLegend = false;
