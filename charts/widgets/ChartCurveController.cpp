@@ -152,6 +152,8 @@ TChartAxis* CreateCustomAxis(TChart* chart, int32_t index, const QString& title)
     if (!chart)
         return nullptr;
     TChartAxis* axis = chart->AddCustomAxis();
+    // The values go on their own axes; the chart's plain left axis (-1 to 1) would stand over them unused.
+    chart->LeftAxis()->SetVisible(false);
     axis->SetTitle(title);
     axis->SetTitleAngle(90);
     const quint32 color = ExtraAxisColors[std::abs(index) % 7];

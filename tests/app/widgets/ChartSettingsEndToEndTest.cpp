@@ -305,12 +305,14 @@ TEST(ChartSettingsEndToEnd, Run2EnzymeChartCommentAndLegendComeBack)
 // Spectra over ten cycles shown as surfaces: a surface's colours and the 3-D view are kept with the run.
 TEST(ChartSettingsEndToEnd, SurfaceColoursComeBackAfterSaveAndReopen)
 {
-    InMemoryRunsOf<MainWindowOnRun> f(104,
-        TestRunBuilder(96)
+    const auto run = [] {
+        return TestRunBuilder(96)
             .MeasurementType(MESSID_SPECTRO)
             .Cycles(10)
             .Spectra(400, 700, 10)
-            .Content("A", "X1", {"A01"}));
+            .Content("A", "X1", {"A01"});
+    };
+    InMemoryRunsOf<MainWindowOnRun> f(104, run());
     ASSERT_TRUE(f.Ready()) << f.LastBox();
     auto* spectrum = dynamic_cast<TCurveController*>(f.form->PageChart(TPageIndex::Spectrum));
     ASSERT_NE(spectrum, nullptr);
@@ -342,6 +344,8 @@ TEST(ChartSettingsEndToEnd, SurfaceColoursComeBackAfterSaveAndReopen)
     EXPECT_TRUE(stored.contains(QStringLiteral("EndColor=%1").arg(0xFF00FF))) << stored.join(' ').toStdString();
 
     page.ThreeD->setChecked(false);
+    // The in-memory run hands its data out once: the same run again for the second opening.
+    f.runs->Add(104, run().Build());
     ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {104}, false).Loaded, 1);
     QApplication::processEvents();
     // The stored 3-D view is on again; the surface drawn for it takes the stored colours.

@@ -106,19 +106,27 @@ TEST(StandardCurveImage, Run1At800x600ShowsPointsFitAndErrorBars)
     std::vector<TProbe> probes;
     std::vector<QPointF> between;
     TChart& chart = *w.Chart().GetChart();
+    QRectF plot;
     const QImage image = chart.RenderImage(QSize(800, 600), QImage::Format_RGB32, [&](QPainter&) {
-        const QCPAxis* x = points->HorizAxis()->Axis();
-        const QCPAxis* y = points->VertAxis()->Axis();
+        plot = chart.PlotRect();
+        // A series without its own axes is drawn on the chart's bottom and left ones.
+        const auto horizontal
+            = [&](const TChartSeries* s) { return (s->HorizAxis() ? s->HorizAxis() : chart.BottomAxis())->Axis(); };
+        const auto vertical
+            = [&](const TChartSeries* s) { return (s->VertAxis() ? s->VertAxis() : chart.LeftAxis())->Axis(); };
+        const QCPAxis* x = horizontal(points);
+        const QCPAxis* y = vertical(points);
         for (int i = 0; i < points->Count(); ++i) {
             const double error = bars->ErrorValue(i);
             probes.push_back({{x->coordToPixel(points->XValue(i)), y->coordToPixel(points->YValue(i))},
                 {x->coordToPixel(points->XValue(i)), y->coordToPixel(points->YValue(i) + std::fabs(error))}});
         }
-        const QCPAxis* fx = fit->HorizAxis()->Axis();
-        const QCPAxis* fy = fit->VertAxis()->Axis();
+        const QCPAxis* fx = horizontal(fit);
+        const QCPAxis* fy = vertical(fit);
+        // Half way along each drawn segment of the fitted curve.
         for (int i = 0; i + 1 < fit->Count(); ++i)
-            between.push_back(fx->coordToPixel((fit->XValue(i) + fit->XValue(i + 1)) / 2),
-                fy->coordToPixel((fit->YValue(i) + fit->YValue(i + 1)) / 2));
+            between.emplace_back((fx->coordToPixel(fit->XValue(i)) + fx->coordToPixel(fit->XValue(i + 1))) / 2,
+                (fy->coordToPixel(fit->YValue(i)) + fy->coordToPixel(fit->YValue(i + 1))) / 2);
     });
     if (const QString folder = qEnvironmentVariable("KIVO_SHOTS_DIR"); !folder.isEmpty())
         image.save(folder + QStringLiteral("/standard-curve-800x600.png"));
@@ -128,7 +136,7 @@ TEST(StandardCurveImage, Run1At800x600ShowsPointsFitAndErrorBars)
 
     int inside = 0;
     for (const TProbe& probe : probes) {
-        if (!QRectF(image.rect()).contains(probe.Point))
+        if (!plot.adjusted(4, 4, -4, -4).contains(probe.Point))
             continue;
         ++inside;
         // The circle's inside in the data colour.
@@ -137,16 +145,22 @@ TEST(StandardCurveImage, Run1At800x600ShowsPointsFitAndErrorBars)
         const int row = int(std::lround(probe.Top.y()));
         const int cx = int(std::lround(probe.Top.x()));
         for (int dx : {-9, -7, 7, 9})
-            EXPECT_TRUE(near(image.pixelColor(cx + dx, row), data))
-                << "bar at " << cx << "," << row << " offset " << dx;
+            if (plot.contains(QPointF(cx + dx, row)))
+                EXPECT_GT(pixelsOf(image, QPointF(cx + dx, row), 1, data), 0)
+                    << "bar at " << cx << "," << row << " offset " << dx;
     }
-    EXPECT_GE(inside, 6);
+    // The two ends of the range sit on the plot's border.
+    EXPECT_GE(inside, 4);
     // The fitted line between the standards.
     int onLine = 0;
+    int drawn = 0;
     for (const QPointF& at : between)
-        if (QRectF(image.rect()).contains(at) && pixelsOf(image, at, 2, line) > 0)
-            ++onLine;
-    EXPECT_GE(onLine, int(between.size()) / 2) << between.size() << " segments";
+        if (plot.contains(at)) {
+            ++drawn;
+            onLine += pixelsOf(image, at, 2, line) > 0 ? 1 : 0;
+        }
+    EXPECT_GT(drawn, 0);
+    EXPECT_GE(onLine, drawn * 9 / 10) << drawn << " segments";
 }
 
 TEST(StandardCurveImage, ChartMouseReachesTheController)
