@@ -843,7 +843,6 @@ void TChartCurveController::UpdateAxisLabels(TAxisReference* axisRef)
         axis->SetDesiredIncrement(0);
     } else if (axisRef->AutoIncrement) {
         const int available = labelSpace();
-        LabelSpace = available;
         const QFontMetrics metrics(axis->LabelFont());
         axis->SetDesiredIncrement(ComputeLabelIncrement(scale, axisRef->NumberFormat, available,
             [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }));

@@ -220,7 +220,6 @@ public:
     bool ApplyingAxis = false;
     QRect LegendRect; // as last drawn
     QPoint LegendDragStart {-1, -1};
-    int LabelSpace = -1; // the width the label increments were last computed for
     QPoint PanStart {-1, -1};
     bool LegendMoved = false;
     bool SelectingByLegend = false;

@@ -754,23 +754,10 @@ void TCurveController::RestoreCrosshair()
         MoveCrosshairToX(GetCrosshairX());
 }
 
-void TCurveController::RelabelIfResized()
-{
-    if (!Chart || LabelSpace == labelSpace())
-        return;
-    // The increments were computed for another width, often while the chart was hidden and narrow: a large range
-    // then kept a label or two.
-    UpdateAxisLabels(XAxis.get());
-    for (TAxisReference* axisRef : Axes)
-        UpdateAxisLabels(axisRef);
-    LabelSpace = labelSpace();
-}
-
 void TCurveController::Rescale()
 {
     if (!chartReady())
         return;
-    RelabelIfResized();
     if (CrosshairActive && CrosshairPlaced())
         placeCrosshair(SelectedIndex, CrosshairVLine->XValue(0), CrosshairHLine->YValue(0));
     UpdateChartLayout(false, 1.0);

@@ -73,8 +73,6 @@ public:
     // Error bars, curves and ribbons' heights go, the axes are made anew, the crosshair goes off.
     void ClearSeries(bool unregisterSettings = true) override;
     void UpdateAxisLabels(TAxisReference* axisRef) override;
-    // The axes' label increments again when the chart's width changed since they were computed.
-    void RelabelIfResized();
 
     // ICurvePlotController besides.
     void SetCrosshairActive(bool active) override;

@@ -474,24 +474,3 @@ TEST(SignalChartOnAGeneratedRun, GapOfRunTwoAndACycleSwitchedOffRecalculatesItsK
     EXPECT_EQ(series->PointBorderColor(17), series->SeriesColor());
     EXPECT_NE(slope(), before);
 }
-
-// Curves added while the chart was narrow (hidden pages are) got increments for that width; the first draw at the
-// chart's real width computes them again, so a large range is labelled over its length.
-TEST_F(SignalChart, LabelsLaidOutAgainForTheWidthTheChartIsDrawnAt)
-{
-    chart->resize(chart->width() - controller->labelSpace() + 60, chart->height());
-    QCoreApplication::processEvents();
-    add(curve(6, vRawData, {0, 30000, 60000}));
-    TChartAxis* axis = controller->Axes[0]->Axis;
-    const double narrow = axis->DesiredIncrement();
-    ASSERT_GT(narrow, 0);
-    chart->resize(800, 600);
-    QCoreApplication::processEvents();
-    chart->replot(QCustomPlot::rpImmediateRefresh);
-    EXPECT_LT(axis->DesiredIncrement(), narrow);
-    EXPECT_GE(axis->Axis()->tickVector().size(), 5);
-    // Drawn again at the same width: nothing is computed anew.
-    const double wide = axis->DesiredIncrement();
-    chart->replot(QCustomPlot::rpImmediateRefresh);
-    EXPECT_DOUBLE_EQ(axis->DesiredIncrement(), wide);
-}
