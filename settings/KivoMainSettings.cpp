@@ -431,8 +431,10 @@ void TKivoFormSettings::RegisterTestRunSettings(const QString& testRunNo, bool k
     }
     setViewState(chain);
     TEvaluationProcess* raw = chain->GetRawDataProcess();
+    // The spectra keep their cycle list also when they were measured once: a single-cycle spectrum run keeps its
+    // spectrum chart's groups too.
     TChartSettingsContext context {
-        chain, ProgramState().IsKineticRun, raw && raw->Spectra() && ProgramState().IsKineticRun};
+        chain, ProgramState().IsKineticRun, raw && raw->Spectra() && raw->Spectra()->CycleCount() > 0};
     if (m_chartHook)
         m_chartHook(TChartSettingsStep::Comments, context);
     if (ProgramState().HasSpectra)

@@ -171,8 +171,11 @@ bool FillIntervalSelection(
     const bool available = kineticRun && !cycleTimes.isEmpty();
     const QString all = QStringLiteral("All ") + cycleWord + QLatin1Char('s');
     if (available) {
+        // The first item follows the current cycle word also when the items are kept.
         if (rebuild)
             boxes.SpectrumIntervals = {all};
+        else
+            boxes.SpectrumIntervals[0] = all;
         for (int n = 1; n <= cycleTimes.size(); ++n) {
             const QString item = QStringLiteral("%1 (%2)").arg(n).arg(cycleTimes[n - 1]);
             boxes.Cycles << item;

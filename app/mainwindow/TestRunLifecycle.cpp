@@ -266,11 +266,12 @@ void TTestRunLifecycle::LoadTestRunNr(int32_t& testRunNo, bool silent)
             m_pages.ClearChartComments();
             m_pages.ShowTemplateGroup();
             takeProgramValues(chain);
+            // The cycle word first: the interval boxes are named with it.
+            SetCycleMode(
+                TTestRunInfoTexts::CycleWord(ChainStringParameter(chain, SP_KineticTime)) == QLatin1String("Cycle"));
             m_pages.FillIntervalSelection(chain);
             if (!AutomaticMode)
                 addToMru(ChainStringParameter(chain, SP_TestName), testRunNo);
-            SetCycleMode(
-                TTestRunInfoTexts::CycleWord(ChainStringParameter(chain, SP_KineticTime)) == QLatin1String("Cycle"));
             if (IKivoFormSettings* settings = GetKivoFormSettings())
                 settings->SetTestRunScope(testRunText(testRunNo));
             ProgramState().CurrentUsesInjectors = chain->UsesInjectors();

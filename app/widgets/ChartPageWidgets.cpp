@@ -681,9 +681,9 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     RemoveAction = Popup->addAction(tr("&Remove Wavelength"));
     CommentAction = Popup->addAction(tr("Insert &Comment on Mouse Position..."));
     Popup->addSeparator();
-    QAction* zoomIn = Popup->addAction(tr("Zoom in"));
-    QAction* zoomOut = Popup->addAction(tr("Zoom out"));
-    QAction* zoomNormal = Popup->addAction(tr("Zoom to normal size"));
+    ZoomInAction = Popup->addAction(tr("Zoom in"));
+    ZoomOutAction = Popup->addAction(tr("Zoom out"));
+    ZoomNormalAction = Popup->addAction(tr("Zoom to normal size"));
     Popup->addSeparator();
     LegendAction = Popup->addAction(tr("Edit &Legend"));
     connect(Chart, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
@@ -701,11 +701,11 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     });
     connect(CommentAction, &QAction::triggered, this,
         [this] { m_controller.InsertCommentAtMouse(Chart->mapToGlobal(m_popupAt)); });
-    connect(zoomIn, &QAction::triggered, this,
+    connect(ZoomInAction, &QAction::triggered, this,
         [this] { ZoomChart(&m_controller, true, QPointF(Chart->mapToGlobal(m_popupAt))); });
-    connect(zoomOut, &QAction::triggered, this,
+    connect(ZoomOutAction, &QAction::triggered, this,
         [this] { ZoomChart(&m_controller, false, QPointF(Chart->mapToGlobal(m_popupAt))); });
-    connect(zoomNormal, &QAction::triggered, this, [this] { ResetChartZoom(&m_controller, {}); });
+    connect(ZoomNormalAction, &QAction::triggered, this, [this] { ResetChartZoom(&m_controller, {}); });
     connect(LegendAction, &QAction::triggered, this, [this] { m_controller.ShowCurvesSettingsDialog(true); });
 
     connect(AddWavelength, &QPushButton::clicked, this, [this] {
@@ -860,6 +860,14 @@ void TSpectrumCurvePage::SetIntervals(const QStringList& items, const std::vecto
     Intervals->setVisible(!items.isEmpty());
     if (shown == items)
         return;
+    // The same items under another cycle word keep their checks.
+    if (shown.size() == items.size()) {
+        m_filling = true;
+        for (int i = 0; i < items.size(); ++i)
+            m_intervalItems->item(i)->setText(items[i]);
+        m_filling = false;
+        return;
+    }
     m_filling = true;
     m_intervalItems->clear();
     for (int i = 0; i < items.size(); ++i) {

@@ -204,6 +204,9 @@ public:
     QAction* AddAction = nullptr;
     QAction* RemoveAction = nullptr;
     QAction* CommentAction = nullptr;
+    QAction* ZoomInAction = nullptr;
+    QAction* ZoomOutAction = nullptr;
+    QAction* ZoomNormalAction = nullptr;
     QAction* LegendAction = nullptr;
 
 private:

@@ -152,6 +152,8 @@ TChartAxis* CreateCustomAxis(TChart* chart, int32_t index, const QString& title)
     if (!chart)
         return nullptr;
     TChartAxis* axis = chart->AddCustomAxis();
+    // The values go on their own axes; the chart's plain left axis (-1 to 1) would stand over them unused.
+    chart->LeftAxis()->SetVisible(false);
     axis->SetTitle(title);
     axis->SetTitleAngle(90);
     const quint32 color = ExtraAxisColors[std::abs(index) % 7];
@@ -840,7 +842,7 @@ void TChartCurveController::UpdateAxisLabels(TAxisReference* axisRef)
     if (scale.Logarithmic) {
         axis->SetDesiredIncrement(0);
     } else if (axisRef->AutoIncrement) {
-        const int available = Chart->width() - Chart->Margins().left() - Chart->Margins().right();
+        const int available = labelSpace();
         const QFontMetrics metrics(axis->LabelFont());
         axis->SetDesiredIncrement(ComputeLabelIncrement(scale, axisRef->NumberFormat, available,
             [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }));
@@ -848,6 +850,11 @@ void TChartCurveController::UpdateAxisLabels(TAxisReference* axisRef)
     const QPen grid = axis->GridPen();
     axis->SetMinorGrid(scale.Logarithmic, grid);
     UpdateRightMargin();
+}
+
+int TChartCurveController::labelSpace() const
+{
+    return Chart ? Chart->width() - Chart->Margins().left() - Chart->Margins().right() : 0;
 }
 
 void TChartCurveController::UpdateRightMargin()

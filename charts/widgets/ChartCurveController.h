@@ -78,6 +78,7 @@ using TAxisRefList = std::vector<TAxisReference*>;
 
 // A new vertical band axis: title turned by 90 degrees, band at 0 percent, pen in the extra-axis colour of index
 // modulo 7 with width AxisWidth, grid and ticks half as wide, the grid lightened by 1.3, fonts in the axis colour.
+// The chart's plain left axis is hidden then.
 TChartAxis* CreateCustomAxis(TChart* chart, int32_t index, const QString& title);
 // The range shown: the computed one with a manual end in its place. NaN for a missing axis.
 void GetAxisRange(const TChartAxis* axis, double& minimum, double& maximum);
@@ -158,6 +159,8 @@ public:
     virtual void CopyToBitmap(
         std::unique_ptr<TZEPBitmap>& bitmap, QString& title, const QString& xText, const QString& yText, double scale);
     void UpdateAxisLabels(TAxisReference* axisRef) override;
+    // The width the label increments have for their labels: the chart's less its side margins.
+    int labelSpace() const;
 
     // IChartCurveController besides.
     void SetCallbacks(const TChartCallbacks& callbacks) override { Callbacks = callbacks; }

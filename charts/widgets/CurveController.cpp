@@ -1245,8 +1245,6 @@ TAxisReference* TCurveController::AddValueAxis(
     if (Chart) {
         axisRef->Axis = CreateCustomAxis(Chart.data(), index, axisRef->Title);
         axisRef->Axis->SetAutomatic(false);
-        // The values go on their own axes in bands; the chart's plain left axis would stand over them unused.
-        Chart->LeftAxis()->SetVisible(false);
     }
     Axes.push_back(axisRef);
     AxisZoomFactors.push_back(1.0);

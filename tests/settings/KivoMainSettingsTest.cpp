@@ -26,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -236,6 +238,29 @@ TEST_F(KivoMainSettingsTest, ChartHookRunsAtItsThreeSteps)
     openKinetic(12, 1);
     registry.RegisterTestRunSettings(QStringLiteral("12"), false);
     EXPECT_EQ(steps, QStringList({"0 0", "1 0", "2 0"}));
+    EXPECT_TRUE(registry.CloseTestRunScope(2, QString()));
+
+    // Spectra keep their cycle list also when measured once: the spectrum chart's flag with and without cycles.
+    const struct {
+        int cycles;
+        bool hasCycles, spectraWithCycles;
+    } rows[] = {{1, false, true}, {4, true, true}};
+    int run = 40;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.cycles);
+        std::optional<TChartSettingsContext> seen;
+        registry.SetChartSettingsHook([&](TChartSettingsStep step, const TChartSettingsContext& context) {
+            if (step == TChartSettingsStep::Comments)
+                seen = context;
+        });
+        processes.OpenRun(
+            TestRunBuilder(96).MeasurementType(MESSID_SPECTRO).Cycles(row.cycles).Spectra(400, 700, 10).Build(), ++run);
+        registry.RegisterTestRunSettings(QString::number(run), false);
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->HasCycles, row.hasCycles);
+        EXPECT_EQ(seen->SpectraWithCycles, row.spectraWithCycles);
+        EXPECT_TRUE(registry.CloseTestRunScope(2, QString()));
+    }
 }
 
 // Stored text -> the host's state -> the text collected again.

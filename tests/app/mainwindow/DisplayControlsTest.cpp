@@ -102,6 +102,11 @@ TEST(IntervalSelection, KeptIndexesAndChecksAfterARefill)
     EXPECT_EQ(boxes.TableIndex, 1);
     EXPECT_EQ(boxes.SpectrumChecks, (std::vector<bool> {false, true, false})) << "nothing checked is left";
     EXPECT_EQ(boxes.AllCyclesCaption, "All Intervals");
+    EXPECT_EQ(boxes.SpectrumIntervals.first(), "All Intervals");
+    // A refill under another cycle word keeps the items and their checks; the first one takes the new word.
+    ASSERT_TRUE(FillIntervalSelection(boxes, true, {"0 s", "30 s"}, "Cycle"));
+    EXPECT_EQ(boxes.SpectrumIntervals, (QStringList {"All Cycles", "1", "2"}));
+    EXPECT_EQ(boxes.SpectrumChecks, (std::vector<bool> {false, true, false}));
 
     EXPECT_FALSE(FillIntervalSelection(boxes, false, {"0 s"}, "Cycle")) << "end point";
     EXPECT_TRUE(boxes.Cycles.isEmpty());

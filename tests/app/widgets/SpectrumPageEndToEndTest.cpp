@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -199,6 +200,50 @@ TEST(SpectrumPageEndToEnd, WavelengthsAddedMovedAndRefusedOnRun4)
     EXPECT_FALSE(GetSettingsManager()->IsObjectRegistered(lineId, QString()));
 }
 
+TEST(SpectrumPageEndToEnd, PopupZoomNarrowsTheWavelengthRangeAroundItsPoint)
+{
+    SpectrumWindow w({4});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowPage());
+    const auto range = [&w] {
+        double minimum = 0;
+        double maximum = 0;
+        w.Controller().GetXAxisReference()->Axis->GetRange(minimum, maximum);
+        return std::pair(minimum, maximum);
+    };
+    w.Plot().replot(QCustomPlot::rpImmediateRefresh);
+    const auto [minimum, maximum] = range();
+    ASSERT_GT(maximum - minimum, 100);
+    // The popup a quarter into the plot: "Zoom in" narrows the range by 125 %, that wavelength keeps its place.
+    const QRect plot = w.Plot().PlotRect();
+    const QPoint at(plot.left() + plot.width() / 4, plot.center().y());
+    const double wavelength = w.Plot().BottomAxis()->Axis()->pixelToCoord(at.x());
+    w.Page().PreparePopup(at);
+    w.Page().ZoomInAction->trigger();
+    w.Controller().SetPopupOpen(false);
+    QApplication::processEvents();
+    w.Plot().replot(QCustomPlot::rpImmediateRefresh);
+    const auto [zoomedMin, zoomedMax] = range();
+    EXPECT_NEAR(zoomedMax - zoomedMin, (maximum - minimum) / 1.25, (maximum - minimum) * 0.01);
+    EXPECT_NEAR((wavelength - zoomedMin) / (zoomedMax - zoomedMin), 0.25, 0.05);
+    // What is drawn follows the axis.
+    const QCPRange shown = w.Plot().BottomAxis()->Axis()->range();
+    EXPECT_NEAR(shown.lower, zoomedMin, 0.5);
+    EXPECT_NEAR(shown.upper, zoomedMax, 0.5);
+
+    // "Zoom out" there widens it again; "Zoom to normal size" gives the range back.
+    w.Page().PreparePopup(at);
+    w.Page().ZoomOutAction->trigger();
+    w.Controller().SetPopupOpen(false);
+    EXPECT_GT(range().second - range().first, zoomedMax - zoomedMin);
+    w.Page().PreparePopup(at);
+    w.Page().ZoomInAction->trigger();
+    w.Page().ZoomNormalAction->trigger();
+    w.Controller().SetPopupOpen(false);
+    EXPECT_NEAR(range().first, minimum, 0.5);
+    EXPECT_NEAR(range().second, maximum, 0.5);
+}
+
 TEST(SpectrumPageEndToEnd, CrosshairGroupReadsOutAndFollowsTheActiveCurve)
 {
     SpectrumWindow w({4});
@@ -255,8 +300,8 @@ TEST(SpectrumPageEndToEnd, SurfacesOfATenCycleRunTurnedByTheSliders)
     TSpectrumCurvePage& page = w.Page();
     ASSERT_TRUE(page.Intervals->isVisible());
     ASSERT_EQ(page.Intervals->count(), 11);
-    EXPECT_TRUE(page.Intervals->itemText(0) == "All Cycles" || page.Intervals->itemText(0) == "All Intervals")
-        << page.Intervals->itemText(0).toStdString();
+    // The run names no intervals: its cycle word is set before the box is filled.
+    EXPECT_EQ(page.Intervals->itemText(0), "All Cycles");
     EXPECT_EQ(page.IntervalChecks(),
         (std::vector<bool> {false, true, false, false, false, false, false, false, false, false, false}));
     const int wells = int(w.Controller().Curves.size());
