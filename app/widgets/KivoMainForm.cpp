@@ -1016,7 +1016,12 @@ void TKivoForm::BuildPages()
     };
     tableHooks.RefreshTableView = [this] { m_table->Rebuild(); };
     // Until the window holds the current run the page shows the table as it stands.
-    m_tablePage = new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, {}, m_pages);
+    // "Export CSV..." writes the current run's table.
+    const auto currentChain = []() -> const TProcessChain* {
+        IEngineProcessManager* manager = GetEngineProcessManager();
+        return manager ? manager->GetChain() : nullptr;
+    };
+    m_tablePage = new TTablePageWidget(*m_table, tableHooks, tableHooks.RefreshTableView, currentChain, m_pages);
     m_pages->addTab(m_tablePage, caption(wpTable));
     m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
     m_pages->addTab(m_signalPage, caption(wpSignal));
