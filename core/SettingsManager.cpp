@@ -841,4 +841,23 @@ ISettingsManager* RecreateSettingsManager()
     return GetSettingsManager();
 }
 
+TUserScopeIds OpenUserScopeIds()
+{
+    TUserScopeIds ids;
+    if (ISettingsManager* settings = GetSettingsManager())
+        for (size_t scope = 0; scope < ids.size(); ++scope)
+            ids[scope] = settings->GetScopeId(TSettingsType(scope));
+    return ids;
+}
+
+ISettingsManager* RecreateSettingsManager(const TUserScopeIds& scopes)
+{
+    ISettingsManager* settings = RecreateSettingsManager();
+    if (settings)
+        for (size_t scope = 0; scope < scopes.size(); ++scope)
+            if (!scopes[scope].ID1.isEmpty())
+                settings->SetScopeId(TSettingsType(scope), scopes[scope]);
+    return settings;
+}
+
 } // namespace kivo

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -158,5 +159,10 @@ TManagerInstance<ISettingsManager>& SettingsManagerInstance();
 ISettingsManager* GetSettingsManager();
 // Frees the manager with every registered object and creates a new one, which reads the defaults again.
 ISettingsManager* RecreateSettingsManager();
+// The ids of the common, Windows-user and program-user scopes of the installed manager.
+using TUserScopeIds = std::array<TIDString, stTestrun>;
+TUserScopeIds OpenUserScopeIds();
+// As above; the new manager opens the given scopes again (they were saved and closed in the old one).
+ISettingsManager* RecreateSettingsManager(const TUserScopeIds& scopes);
 
 } // namespace kivo

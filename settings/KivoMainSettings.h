@@ -81,8 +81,8 @@ public:
     void RegisterUserSettings() override;
     void RegisterTableColumnSettings();
     // A grid view's columns ("PositionList", "SortedCols", "FilteredCols", "GroupedCols").
-    void RegisterGridViewSettings(ISettingsGridView* view, TSettingsType scope);
-    void UnregisterGridViewSettings(ISettingsGridView* view, TSettingsType scope);
+    void RegisterGridViewSettings(ISettingsGridView* view, TSettingsType scope) override;
+    void UnregisterGridViewSettings(ISettingsGridView* view, TSettingsType scope) override;
     void RegisterTestRunSettings(const QString& testRunNo, bool keepRowMode) override;
     void RegisterViewModeSettings() override;
     void UnregisterViewModes() override;

@@ -21,6 +21,7 @@
 
 namespace kivo {
 
+class ISettingsGridView;
 class TEvaluationProcess;
 class TProcessChain;
 
@@ -68,6 +69,9 @@ public:
     virtual void CollectTestRunSettings() = 0;
     virtual void RegisterWindowSettings() = 0;
     virtual void RegisterUserSettings() = 0;
+    // A grid view's columns in the scope; registering again applies the values collected last.
+    virtual void RegisterGridViewSettings(ISettingsGridView* view, TSettingsType scope) { (void)view, (void)scope; }
+    virtual void UnregisterGridViewSettings(ISettingsGridView* view, TSettingsType scope) { (void)view, (void)scope; }
     // keepRowMode: template values are applied without changing the row mode.
     virtual void RegisterTestRunSettings(const QString& testRunNo, bool keepRowMode) = 0;
     virtual void RegisterViewModeSettings() = 0;

@@ -71,10 +71,15 @@ bool TShellCommands::CloseAllTestRunsClick()
         m_window.SetBusy(false);
         return false;
     }
+    // The new manager opens the same scopes, so the window's and the user's groups are registered again.
+    const TUserScopeIds scopes = OpenUserScopeIds();
     bool saved = true;
-    if (IKivoFormSettings* settings = GetKivoFormSettings())
+    IKivoFormSettings* settings = GetKivoFormSettings();
+    if (settings)
         saved = settings->SaveAndCloseAll();
-    RecreateSettingsManager();
+    RecreateSettingsManager(scopes);
+    if (settings)
+        settings->RegisterWindowSettings();
     m_lifecycle.UpdateWindowState(false);
     m_window.ShowLogo();
     m_window.SetBusy(false);

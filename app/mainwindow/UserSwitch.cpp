@@ -151,12 +151,15 @@ bool TUserSwitch::SwitchUser(const QString& userName, bool fromMenu)
         return false;
     const bool wasBusy = m_lifecycle.SetBusy(true);
     m_views.ResetContentFilter();
+    // The window's groups go with the old manager: saved there with the user's, registered again in the new one.
+    TUserScopeIds scopes = OpenUserScopeIds();
+    scopes[stZEPUser] = TIDString(); // opened for the user the switch ends with
     if (IKivoFormSettings* settings = GetKivoFormSettings())
-        settings->CloseUserScope();
+        settings->SaveAndCloseAll();
     m_views.ReleaseUserWindows();
     m_views.SetWindowEnabled(false);
     m_views.RecreateControllers();
-    RecreateSettingsManager();
+    RecreateSettingsManager(scopes);
     ExportDir.clear();
     ExportNamePattern = GetExportNameTag(0);
 
@@ -181,8 +184,10 @@ bool TUserSwitch::SwitchUser(const QString& userName, bool fromMenu)
     if (ITestRunManager* runs = GetTestRunManager())
         runs->StartMonitor();
 
-    if (IKivoFormSettings* settings = GetKivoFormSettings())
+    if (IKivoFormSettings* settings = GetKivoFormSettings()) {
         settings->SetUserScope(users ? users->GetUser()->Name : QString());
+        settings->RegisterWindowSettings();
+    }
     m_lifecycle.SetBusy(wasBusy);
     m_views.SetWindowEnabled(true);
     m_lifecycle.UpdateWindowState(result);

@@ -1113,7 +1113,12 @@ void TKivoForm::BuildPages()
             m_pagesRefresh->BuildLegend(wpTable);
         m_table->Rebuild();
     };
-    m_tablePage = new TTablePageWidget(*m_table, tableHooks, showTable, {}, m_pages);
+    // "Export CSV..." writes the current run's table.
+    const auto currentChain = []() -> const TProcessChain* {
+        IEngineProcessManager* manager = GetEngineProcessManager();
+        return manager ? manager->GetChain() : nullptr;
+    };
+    m_tablePage = new TTablePageWidget(*m_table, tableHooks, showTable, currentChain, m_pages);
     m_pages->addTab(m_tablePage, caption(wpTable));
     m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
     m_pages->addTab(m_signalPage, caption(wpSignal));

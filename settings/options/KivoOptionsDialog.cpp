@@ -44,6 +44,14 @@ const QStringList& TKivoSettingsController::MenuStyles()
     return list;
 }
 
+TNumberEntryRule TKivoSettingsController::NumberFieldRule()
+{
+    TNumberEntryRule rule(CurrentDecimalSeparator());
+    rule.SetAllowFloat(false);
+    rule.SetClearWrongInput(false);
+    return rule;
+}
+
 void TKivoSettingsController::FormShow()
 {
     const TProgramOptions o = GetProgramOptions();

@@ -6,6 +6,7 @@
 #include "settings/SettingsContracts.h"
 
 #include "core/MessageBoxes.h"
+#include "core/NumberEntryRule.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,9 @@ public:
     QObject* Owner = nullptr; // of the boxes
 
     const TView& View() const { return m_view; }
+    // The rule of the rows and list-entries fields: whole numbers in the program's decimal separator, a wrong
+    // entry kept for mending (the range is checked on close).
+    static TNumberEntryRule NumberFieldRule();
 
     void FormShow();
     // The user's input.

@@ -5,6 +5,7 @@
 #include "core/ProgramServices.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/SelDirDialog.h"
+#include "core/widgets/ZEPGuiComponents.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -61,10 +61,15 @@ void nameAll(std::initializer_list<std::pair<QObject*, const char*>> controls)
         control->setObjectName(QString::fromLatin1(name));
 }
 
-QLineEdit* numberField(QWidget* parent)
+// A wrong entry keeps the focus and stays for mending.
+TZEPNumberEntryField* numberField(QWidget* parent)
 {
-    auto* field = new QLineEdit(parent);
-    field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), field));
+    auto* field = new TZEPNumberEntryField(parent);
+    const TNumberEntryRule rule = TKivoSettingsController::NumberFieldRule();
+    field->SetAllowFloat(rule.AllowFloat());
+    field->SetClearWrongInput(rule.ClearWrongInput());
+    field->SetDecimalSeparator(rule.DecimalSeparator());
+    field->SetAllowLeaveEntryOnWrongInput(false);
     field->setMaximumWidth(60);
     return field;
 }
@@ -179,10 +184,9 @@ void TKivoSettingsForm::showView()
     const QSignalBlocker b1(CBAppendMode), b2(MENumRows), b3(MENumListEntries), b4(RBModern), b5(RBClassic),
         b6(CBColorScheme), b7(CBMenuStyle), b8(CBShowButtonCaptions);
     CBAppendMode->setChecked(v.AppendModeChecked);
-    if (MENumRows->text() != v.RowsText)
-        MENumRows->setText(v.RowsText);
-    if (MENumListEntries->text() != v.ListEntriesText)
-        MENumListEntries->setText(v.ListEntriesText);
+    for (auto [field, text] : {std::pair {MENumRows, v.RowsText}, std::pair {MENumListEntries, v.ListEntriesText}})
+        if (field->text() != text)
+            field->SetValue(text.toInt());
     RBModern->setChecked(v.Modern);
     RBClassic->setChecked(!v.Modern);
     CBColorScheme->setCurrentIndex(v.ColorSchemeIndex);

@@ -22,6 +22,8 @@ class QSlider;
 
 namespace kivo {
 
+class TZEPNumberEntryField;
+
 class TKivoSettingsForm : public QDialog {
     Q_OBJECT
 public:
@@ -31,8 +33,8 @@ public:
     void reject() override;
 
     QCheckBox* CBAppendMode = nullptr;
-    QLineEdit* MENumRows = nullptr;
-    QLineEdit* MENumListEntries = nullptr;
+    TZEPNumberEntryField* MENumRows = nullptr;
+    TZEPNumberEntryField* MENumListEntries = nullptr;
     QRadioButton* RBModern = nullptr;
     QLabel* LColorScheme = nullptr;
     QComboBox* CBColorScheme = nullptr;

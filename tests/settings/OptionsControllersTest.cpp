@@ -76,6 +76,41 @@ TEST_F(OptionsControllersTest, ProgramOptionsCloseChecks)
     }
 }
 
+// The number fields take whole numbers in the program's separator; a wrong entry is refused, keeps the held number
+// and stays in the field (not cleared), and the range waits for the close.
+TEST_F(OptionsControllersTest, ProgramOptionsNumberFields)
+{
+    const struct {
+        QChar separator;
+        const char* entered;
+        bool refused;
+        int32_t value; // held after the entry, from 5
+    } rows[] = {
+        {QLatin1Char('.'), "7", false, 7},
+        {QLatin1Char('.'), " 10 ", false, 10},
+        {QLatin1Char('.'), "11", false, 11}, // out of range only on close
+        {QLatin1Char('.'), "6.9", false, 6}, // whole numbers: the fraction goes
+        {QLatin1Char(','), "6,9", false, 6},
+        {QLatin1Char(','), "6.9", true, 5}, // not this program's separator
+        {QLatin1Char('.'), "abc", true, 5},
+        {QLatin1Char('.'), "", true, 5},
+        {QLatin1Char('.'), "5", false, 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.entered) + " with " + QString(row.separator).toStdString());
+        test::ScopedFormatSettings format(test::WithDecimalSeparator(row.separator));
+        TNumberEntryRule rule = TKivoSettingsController::NumberFieldRule();
+        EXPECT_FALSE(rule.AllowFloat());
+        EXPECT_EQ(rule.DecimalSeparator(), row.separator);
+        rule.SetValue(5);
+        const TNumberEntryRule::TResult result = rule.Validate(QString::fromLatin1(row.entered));
+        EXPECT_EQ(result.Refused, row.refused);
+        EXPECT_EQ(rule.IntValue(), row.value);
+        EXPECT_EQ(rule.IsValid(), !row.refused);
+        EXPECT_FALSE(rule.StoredText().isEmpty()) << "a wrong entry is not cleared";
+    }
+}
+
 TEST_F(OptionsControllersTest, ProgramOptionsEventsInOrder)
 {
     TKivoSettingsController dialog;

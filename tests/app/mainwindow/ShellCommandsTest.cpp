@@ -2,6 +2,9 @@
 
 #include "core/FormatSettings.h"
 #include "core/ProgramOptions.h"
+#include "core/SettingsManager.h"
+#include "settings/KivoMainSettings.h"
+#include "settings/UserSettingsGroups.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/support/gui/RecordingOutput.h"
 
@@ -143,6 +146,32 @@ TEST(ShellCommands, CloseAllRefusedLeavesEveryRunOpenAndTheSettingsUnsaved)
     EXPECT_EQ(f.calls.mid(f.calls.size() - 2), (QStringList {"logo", "busy 0"}));
     EXPECT_TRUE(f.window.pages.Calls.contains("empty state"));
     EXPECT_FALSE(f.window.pages.Calls.contains("open manager"));
+}
+
+// Close All makes the settings manager anew: it opens the same scopes, and the window's and the user's groups are
+// registered in it again.
+TEST(ShellCommands, CloseAllRegistersTheGroupsInTheNewSettingsManager)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(StartProgram(program, true));
+    ShellFixture f;
+    TKivoFormSettings registry;
+    TScopedInstall<IFormSettings> install {FormSettingsInstance(), &registry};
+    registry.RegisterWindowSettings();
+    registry.RegisterUserSettings();
+    const TUserScopeIds before = OpenUserScopeIds();
+    ASSERT_FALSE(before[stWinUser].ID1.isEmpty());
+    ASSERT_FALSE(before[stZEPUser].ID1.isEmpty());
+
+    EXPECT_TRUE(f.commands.CloseAllTestRunsClick());
+
+    ISettingsManager* settings = GetSettingsManager();
+    for (const TSettingsType scope : {stCommon, stWinUser, stZEPUser})
+        EXPECT_EQ(settings->GetScopeId(scope).ID1, before[scope].ID1) << int(scope);
+    for (const QString& id : {MainFormGroupId, TemplateButtonsGroupId, PrinterSettingsGroupId})
+        EXPECT_TRUE(settings->IsObjectRegistered(id, QString())) << id.toStdString();
+    // The groups call into this registry: they go with it.
+    RecreateSettingsManager();
 }
 
 TEST(ShellCommands, SavePrintAndResetActOnTheCurrentRunOnly)

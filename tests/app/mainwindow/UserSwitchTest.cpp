@@ -6,10 +6,17 @@
 #include "data/testruns/TestRunManager.h"
 #include "data/testruns/TestRunMonitor.h"
 #include "platform/WindowMessages.h"
+#include "settings/KivoMainSettings.h"
+#include "settings/UserSettingsGroups.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDirIterator>
+
+#include <cstring>
+
+#include <pugixml.hpp>
 
 #include <gtest/gtest.h>
 
@@ -248,4 +255,47 @@ TEST(UserSwitch, HiddenWindowIgnoresTheAutoLockAndBusyWindowDefersTheMessage)
     window.views.FirstShow = true;
     window.users->HandleBringToFront(0x0801);
     EXPECT_EQ(window.views.Foreground, 1);
+}
+
+// The settings manager is made anew on a user change: the Windows user's groups are saved in the old one and
+// registered in the new one under the same Windows user, the program user's for the user logged in.
+TEST(UserSwitch, ALoginRegistersTheWindowAndUserGroupsInTheNewSettingsManager)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(StartProgram(program, true));
+    MainWindowFixture window;
+    TKivoFormSettings registry;
+    TScopedInstall<IFormSettings> install {FormSettingsInstance(), &registry};
+    const QString windowsUser = GetSettingsManager()->GetScopeId(stWinUser).ID1;
+    ASSERT_FALSE(windowsUser.isEmpty());
+    registry.RegisterWindowSettings();
+    registry.RegisterUserSettings();
+    ASSERT_TRUE(GetSettingsManager()->IsObjectRegistered(MainFormGroupId, QString()));
+    program.Boxes.Clear();
+    program.Credentials.EnqueueCredentials("Operator1", StartedInstallation::Operator1Password);
+
+    window.users->ChangeUserClick(true);
+
+    ISettingsManager* settings = GetSettingsManager();
+    EXPECT_EQ(settings->GetScopeId(stWinUser).ID1, windowsUser);
+    EXPECT_EQ(settings->GetScopeId(stZEPUser).ID1, QStringLiteral("Operator1"));
+    EXPECT_FALSE(settings->GetScopeId(stCommon).ID1.isEmpty());
+    for (const QString& id : {MainFormGroupId, TemplateButtonsGroupId, CSVSettingsGroupId})
+        EXPECT_TRUE(settings->IsObjectRegistered(id, QString())) << id.toStdString();
+    EXPECT_EQ(program.Boxes.Count(), 0) << "saved without asking";
+
+    // The old manager saved the window's group before it went.
+    bool saved = false;
+    QDirIterator it(program.Root(), {QStringLiteral("WinUserProp*")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        pugi::xml_document xml;
+        ASSERT_TRUE(xml.load_file(it.next().toLocal8Bit().constData()));
+        saved = saved || xml.find_node([](pugi::xml_node n) {
+            return std::strcmp(n.name(), "Object") == 0 && std::strcmp(n.attribute("ID").value(), "KivoForm") == 0;
+        });
+    }
+    EXPECT_TRUE(saved);
+    // The groups call into this registry: they go with it.
+    registry.SaveAndCloseAll();
+    RecreateSettingsManager();
 }

@@ -4,6 +4,7 @@
 #include "core/GlobalPaths.h"
 #include "core/ProgramOptions.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/ZEPGuiComponents.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QCheckBox>
@@ -84,6 +85,22 @@ TEST_F(OptionsFormsTest, ProgramOptionsForm)
     EXPECT_EQ(form.MENumRows->text(), QStringLiteral("5"));
     EXPECT_TRUE(form.CBColorScheme->isEnabled());
     EXPECT_FALSE(form.CBMenuStyle->isEnabled());
+
+    // A typed entry that is no number keeps the focus in its field until it is mended.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.MENumRows->setFocus();
+    form.MENumRows->selectAll();
+    QTest::keyClicks(form.MENumRows, QStringLiteral("x"));
+    QTest::keyClick(form.MENumRows, Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.MENumRows->hasFocus(); }));
+    EXPECT_FALSE(form.MENumRows->IsValid());
+    form.MENumRows->selectAll();
+    QTest::keyClicks(form.MENumRows, QStringLiteral("7"));
+    QTest::keyClick(form.MENumRows, Qt::Key_Tab);
+    EXPECT_TRUE(form.MENumListEntries->hasFocus());
+    EXPECT_TRUE(form.MENumRows->IsValid());
+    EXPECT_EQ(form.MENumRows->IntValue(), 7);
 
     // The classic style enables its controls at once and tells the window.
     form.RBClassic->click();
