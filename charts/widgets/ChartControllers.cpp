@@ -238,8 +238,6 @@ void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32
         axisRef->PointStyle = RectangleStyle;
         axisRef->Axis = CreateCustomAxis(Chart.data(), 0, axisRef->Title);
         axisRef->Axis->SetVisible(true);
-        // The chart's plain left axis would stand over the value axis with labels of its own.
-        Chart->LeftAxis()->SetVisible(false);
         axisRef->Axis->SetAutomatic(false);
         axisRef->Axis->SetLogarithmic(points.YLog);
         Axes.push_back(axisRef);

@@ -44,6 +44,23 @@ template <class F> bool waitUntil(F condition)
     return condition();
 }
 
+// Run 1 copied as a new run; the monitor's next poll loads, evaluates, exports and closes it. Gives the copy's
+// number once the log says it was closed and the monitor runs again (a failure otherwise).
+void copyRun1AndWaitUntilClosed(TTestRunManager& runs, const TAutoModeLog& log, int32_t& copy)
+{
+    const int32_t before = runs.GetMaxTestRunNo();
+    bool aborted = true;
+    runs.ExportOrCopyTestRuns(true, {1}, aborted);
+    ASSERT_FALSE(aborted);
+    copy = runs.GetMaxTestRunNo();
+    ASSERT_EQ(copy, before + 1);
+    runs.Monitor().TriggerPoll();
+    const QString closed = QStringLiteral("Closing test run No: %1...").arg(copy);
+    ASSERT_TRUE(waitUntil([&] { return AutoModeLogTexts(log).contains(closed) && runs.Monitor().Running(); }))
+        << AutoModeLogTexts(log).join('\n').toStdString();
+    QCoreApplication::processEvents();
+}
+
 // The table view's CSV export over a table of the chain's processes, one row each.
 class CsvWritingTable : public TNullTableViewController {
 public:
@@ -123,20 +140,10 @@ TEST(AutoModeInstallation, ACopiedRunIsLoadedWrittenAsCsvAndClosedUnattended)
     ASSERT_TRUE(view.Connected) << view.Status.toStdString();
     EXPECT_EQ(view.Status, "Connected to User: OPERATOR1 Path: C:\\Users\\Operator1\\Data\\");
     ASSERT_TRUE(runs->Monitor().Running());
-    const int32_t before = runs->GetMaxTestRunNo();
     program.Boxes.Clear();
 
-    bool aborted = true;
-    runs->ExportOrCopyTestRuns(true, {1}, aborted);
-    ASSERT_FALSE(aborted);
-    const int32_t copy = runs->GetMaxTestRunNo();
-    ASSERT_EQ(copy, before + 1);
-    runs->Monitor().TriggerPoll();
-
-    const QString closed = QStringLiteral("Closing test run No: %1...").arg(copy);
-    ASSERT_TRUE(waitUntil([&] { return AutoModeLogTexts(log).contains(closed) && runs->Monitor().Running(); }))
-        << AutoModeLogTexts(log).join('\n').toStdString();
-    QCoreApplication::processEvents();
+    int32_t copy = 0;
+    ASSERT_NO_FATAL_FAILURE(copyRun1AndWaitUntilClosed(*runs, log, copy));
 
     const QStringList texts = AutoModeLogTexts(log);
     EXPECT_EQ(texts.count(QStringLiteral("Found last test run No: %1").arg(copy)), 1) << texts.join('\n').toStdString();
@@ -207,15 +214,8 @@ TEST(AutoModeInstallation, ACopiedRunGetsItsStoredEvaluationBackAndTheRealTableW
     ASSERT_TRUE(view.Connected) << view.Status.toStdString();
     f.program.Boxes.Clear();
 
-    bool aborted = true;
-    runs->ExportOrCopyTestRuns(true, {1}, aborted);
-    ASSERT_FALSE(aborted);
-    const int32_t copy = runs->GetMaxTestRunNo();
-    runs->Monitor().TriggerPoll();
-    const QString closed = QStringLiteral("Closing test run No: %1...").arg(copy);
-    ASSERT_TRUE(waitUntil([&] { return AutoModeLogTexts(log).contains(closed) && runs->Monitor().Running(); }))
-        << AutoModeLogTexts(log).join('\n').toStdString();
-    QCoreApplication::processEvents();
+    int32_t copy = 0;
+    ASSERT_NO_FATAL_FAILURE(copyRun1AndWaitUntilClosed(*runs, log, copy));
     const QStringList texts = AutoModeLogTexts(log);
     EXPECT_EQ(f.OpenRuns(), 0) << "the run is closed again";
     EXPECT_EQ(f.program.Boxes.Count(), 0) << f.program.Boxes.Last().Text.toStdString();

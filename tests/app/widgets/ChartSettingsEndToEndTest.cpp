@@ -14,6 +14,7 @@
 #include "core/widgets/HintForms.h"
 #include "engine/kinds/EnzymKinProcess.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/app/widgets/StoredRunSettings.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QCheckBox>
@@ -32,48 +33,6 @@ using namespace kivo;
 using namespace kivo::test;
 
 namespace {
-
-// The stored run's group as "Name=Value" pairs in document order; empty when there is none.
-QStringList storedGroup(int32_t run, const QString& id, QString* objectClass)
-{
-    const std::optional<QStringList> lines = GetKivoFormSettings()->GetTestRunSettingsText(QString::number(run));
-    if (!lines)
-        return {};
-    pugi::xml_document document;
-    const QByteArray text = lines->join(QLatin1Char('\n')).toUtf8();
-    if (!document.load_buffer(text.constData(), size_t(text.size())))
-        return {};
-    QStringList values;
-    const QByteArray wanted = id.toUtf8();
-    for (const pugi::xpath_node& found : document.select_nodes("//Object")) {
-        const pugi::xml_node object = found.node();
-        if (wanted != object.attribute("ID").value())
-            continue;
-        if (objectClass)
-            *objectClass = QString::fromUtf8(object.attribute("ObjectClass").value());
-        for (pugi::xml_node a = object.child("Attribute"); a; a = a.next_sibling("Attribute"))
-            values << QString::fromUtf8(a.child_value("Name")) + QLatin1Char('=')
-                    + QString::fromUtf8(a.child_value("Value"));
-    }
-    return values;
-}
-
-// The ids of the stored run's groups of one object class.
-QStringList storedIdsOfClass(int32_t run, const char* objectClass)
-{
-    const std::optional<QStringList> lines = GetKivoFormSettings()->GetTestRunSettingsText(QString::number(run));
-    if (!lines)
-        return {};
-    pugi::xml_document document;
-    const QByteArray text = lines->join(QLatin1Char('\n')).toUtf8();
-    if (!document.load_buffer(text.constData(), size_t(text.size())))
-        return {};
-    QStringList ids;
-    for (const pugi::xpath_node& found : document.select_nodes("//Object"))
-        if (QByteArray(objectClass) == found.node().attribute("ObjectClass").value())
-            ids << QString::fromUtf8(found.node().attribute("ID").value());
-    return ids;
-}
 
 // The signal page filled from the first measured wavelength and wells A1 and A2.
 int fillSignalChart(MainWindowOnRun& f)
@@ -138,11 +97,11 @@ TEST(ChartSettingsEndToEnd, Run2SignalChartComesBackAfterSaveAndReopen)
     ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
     chart->SetTitleLines({});
     QString objectClass;
-    const QStringList stored = storedGroup(2, QStringLiteral("TSignalCurveController_2"), &objectClass);
+    const QStringList stored = StoredGroup(2, QStringLiteral("TSignalCurveController_2"), &objectClass);
     EXPECT_EQ(objectClass, QStringLiteral("SignalCurveController"));
     EXPECT_TRUE(stored.contains(QStringLiteral("Title=Kinetics of run 2"))) << stored.join(' ').toStdString();
-    EXPECT_FALSE(storedGroup(2, QStringLiteral("SignalCurveLegend_2"), nullptr).isEmpty());
-    EXPECT_TRUE(storedGroup(2, QStringLiteral("SignalCurve_2"), nullptr).join(' ').contains("the slope (start)"));
+    EXPECT_FALSE(StoredGroup(2, QStringLiteral("SignalCurveLegend_2"), nullptr).isEmpty());
+    EXPECT_TRUE(StoredGroup(2, QStringLiteral("SignalCurve_2"), nullptr).join(' ').contains("the slope (start)"));
 
     ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
     QApplication::processEvents();
@@ -212,7 +171,7 @@ TEST(ChartSettingsEndToEnd, Run4SpectrumOptionsComeBackAfterSaveAndReopen)
     page.ThreeD->setChecked(true);
     ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
     QString objectClass;
-    const QStringList stored = storedGroup(4, QStringLiteral("TSpectrumCurveController_4"), &objectClass);
+    const QStringList stored = StoredGroup(4, QStringLiteral("TSpectrumCurveController_4"), &objectClass);
     EXPECT_EQ(objectClass, QStringLiteral("SpectrumCurveController"));
     for (const char* value : {"ZoomVal3D=120", "Elevation=300", "Rotation=200", "Show3D=true"})
         EXPECT_TRUE(stored.contains(QString::fromLatin1(value), Qt::CaseInsensitive))
@@ -249,7 +208,7 @@ TEST(ChartSettingsEndToEnd, Run2SignalLegendComesBackAfterSaveAndReopen)
     legend->SetAlignment(laBottom);
     ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
     QString objectClass;
-    const QStringList stored = storedGroup(2, QStringLiteral("SignalCurveLegend_2"), &objectClass);
+    const QStringList stored = StoredGroup(2, QStringLiteral("SignalCurveLegend_2"), &objectClass);
     EXPECT_EQ(objectClass, QStringLiteral("ChartLegend"));
     for (const char* value : {"Visible=true", "CustomPosition=false", "Alignment=3"})
         EXPECT_TRUE(stored.contains(QString::fromLatin1(value), Qt::CaseInsensitive))
@@ -288,8 +247,8 @@ TEST(ChartSettingsEndToEnd, Run2EnzymeChartCommentAndLegendComeBack)
     plot->AddComment(QStringLiteral("Km (about)"), 12.5, 7.25);
     plot->GetChart()->Legend()->SetVisible(true);
     ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
-    EXPECT_TRUE(storedGroup(2, chartName + QStringLiteral("_2"), nullptr).join(' ').contains("Km (about)"));
-    EXPECT_TRUE(storedGroup(2, QStringLiteral("SaturationCurveLegendMM_2"), nullptr)
+    EXPECT_TRUE(StoredGroup(2, chartName + QStringLiteral("_2"), nullptr).join(' ').contains("Km (about)"));
+    EXPECT_TRUE(StoredGroup(2, QStringLiteral("SaturationCurveLegendMM_2"), nullptr)
                     .contains(QStringLiteral("Visible=true"), Qt::CaseInsensitive));
 
     plot->GetChart()->Legend()->SetVisible(false);
@@ -337,9 +296,9 @@ TEST(ChartSettingsEndToEnd, SurfaceColoursComeBackAfterSaveAndReopen)
     surface->SetStartColor(0x00FF00);
     surface->SetEndColor(0xFF00FF);
     ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
-    const QStringList ids = storedIdsOfClass(104, "SpectrumSurface");
+    const QStringList ids = StoredIdsOfClass(104, "SpectrumSurface");
     ASSERT_FALSE(ids.isEmpty());
-    const QStringList stored = storedGroup(104, ids.front(), nullptr);
+    const QStringList stored = StoredGroup(104, ids.front(), nullptr);
     EXPECT_TRUE(stored.contains(QStringLiteral("StartColor=%1").arg(0x00FF00))) << stored.join(' ').toStdString();
     EXPECT_TRUE(stored.contains(QStringLiteral("EndColor=%1").arg(0xFF00FF))) << stored.join(' ').toStdString();
 

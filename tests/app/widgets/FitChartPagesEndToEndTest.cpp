@@ -44,6 +44,20 @@ struct FitPages : MainWindowOnRun {
         ASSERT_LT(index, combo->count()) << box;
         ChooseEntryByKeys(combo, index);
     }
+    // A 4-parameter standard curve of the raw data made through the calculation dialog.
+    void MakeFourParameterCurve(TStandardsCalcProcess*& curve)
+    {
+        ASSERT_TRUE(Open(Raw(), CalcCommand::StandardsCurveCalc));
+        auto* method = Find<QComboBox>("FitMethod");
+        ASSERT_TRUE(method);
+        const int fourParameters = method->findText(GetFitTypeName(ftDoseResp));
+        ASSERT_GE(fourParameters, 0);
+        ChooseEntryByKeys(method, fourParameters);
+        Apply();
+        curve = dynamic_cast<TStandardsCalcProcess*>(LastOf(tpStandardsCalculation));
+        ASSERT_NE(curve, nullptr) << LastBox();
+        ASSERT_TRUE(CloseDialog());
+    }
     // The process's node checked in the tree (the pages draw the checked nodes' processes).
     void Check(const TEvaluationProcess* process, bool checked)
     {
@@ -96,16 +110,8 @@ TEST(FitChartPagesEndToEnd, FourParameterStandardCurveOnRun1)
 {
     FitPages f({1});
     ASSERT_TRUE(f.Ready());
-    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::StandardsCurveCalc));
-    auto* method = f.Find<QComboBox>("FitMethod");
-    ASSERT_TRUE(method);
-    const int fourParameters = method->findText(GetFitTypeName(ftDoseResp));
-    ASSERT_GE(fourParameters, 0);
-    ChooseEntryByKeys(method, fourParameters);
-    f.Apply();
-    auto* curve = dynamic_cast<TStandardsCalcProcess*>(f.LastOf(tpStandardsCalculation));
-    ASSERT_NE(curve, nullptr) << f.LastBox();
-    ASSERT_TRUE(f.CloseDialog());
+    TStandardsCalcProcess* curve = nullptr;
+    ASSERT_NO_FATAL_FAILURE(f.MakeFourParameterCurve(curve));
 
     EXPECT_TRUE(f.form->WorkingPages()->isTabVisible(TPageIndex::Standards));
     f.form->SetActivePage(TPageIndex::Standards);
@@ -187,16 +193,8 @@ TEST(FitChartPagesEndToEnd, StandardCurveGroupsOnRun12)
 {
     FitPages f({12});
     ASSERT_TRUE(f.Ready());
-    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::StandardsCurveCalc));
-    auto* method = f.Find<QComboBox>("FitMethod");
-    ASSERT_TRUE(method);
-    const int fourParameters = method->findText(GetFitTypeName(ftDoseResp));
-    ASSERT_GE(fourParameters, 0);
-    ChooseEntryByKeys(method, fourParameters);
-    f.Apply();
-    auto* curve = dynamic_cast<TStandardsCalcProcess*>(f.LastOf(tpStandardsCalculation));
-    ASSERT_NE(curve, nullptr) << f.LastBox();
-    ASSERT_TRUE(f.CloseDialog());
+    TStandardsCalcProcess* curve = nullptr;
+    ASSERT_NO_FATAL_FAILURE(f.MakeFourParameterCurve(curve));
     int withResults = 0;
     for (int g = 0; g < curve->GetGroupCount(); ++g)
         withResults += curve->GroupHasResults(g) ? 1 : 0;

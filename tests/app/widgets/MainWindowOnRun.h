@@ -29,10 +29,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -147,6 +151,34 @@ struct MainWindowOnRun {
             QApplication::setActiveWindow(window);
         }
         return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+    }
+    // Runs `trigger`, which shows a dialog of class Form modally; `script` drives it once it shows, then its Close
+    // button is clicked. False when the dialog did not show within five seconds or stays open.
+    template <class Form>
+    static bool DriveDialog(const std::function<void()>& trigger, const std::function<void(Form&)>& script)
+    {
+        bool ran = false;
+        const QDeadlineTimer deadline(5000);
+        QObject pending; // its end cancels a poll still waiting
+        std::function<void()> drive = [&] {
+            Form* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<Form*>(w); shown && shown->isVisible())
+                    dialog = shown;
+            if (!dialog) {
+                if (!deadline.hasExpired())
+                    QTimer::singleShot(20, &pending, drive);
+                return;
+            }
+            Activate(dialog);
+            script(*dialog);
+            ran = true;
+            if (dialog->isVisible())
+                QTest::mouseClick(dialog->template findChild<QPushButton*>(QStringLiteral("BClose")), Qt::LeftButton);
+        };
+        QTimer::singleShot(0, &pending, drive);
+        trigger();
+        return ran && QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
     }
     // The process's node clicked, then "Change Calculation"; true when the dialog shows in change mode.
     bool Change(const TEvaluationProcess* process)

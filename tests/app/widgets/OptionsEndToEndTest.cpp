@@ -31,29 +31,11 @@ using namespace kivo::test;
 
 namespace {
 
-// Triggers the command; the script drives its dialog once it shows modally, then Close is clicked. False when the
-// dialog did not show within five seconds.
+// Triggers the command; the script drives its dialog, then Close is clicked.
 template <class Form> bool withDialog(MainWindowOnRun& f, const char* command, const std::function<void(Form&)>& script)
 {
-    bool ran = false;
-    const QDeadlineTimer deadline(5000);
-    std::function<void()> drive = [&] {
-        auto* dialog = qobject_cast<Form*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (!deadline.hasExpired())
-                QTimer::singleShot(20, drive);
-            return;
-        }
-        MainWindowOnRun::Activate(dialog);
-        script(*dialog);
-        ran = true;
-        if (dialog->isVisible())
-            QTest::mouseClick(dialog->template findChild<QPushButton*>(QStringLiteral("BClose")), Qt::LeftButton);
-    };
-    QTimer::singleShot(0, drive);
-    if (!f.Trigger(command))
-        return false;
-    return ran && QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+    bool triggered = false;
+    return MainWindowOnRun::DriveDialog<Form>([&] { triggered = f.Trigger(command); }, script) && triggered;
 }
 
 // Puts the export options back as a fresh program has them.

@@ -33,33 +33,10 @@ using namespace kivo::test;
 
 namespace {
 
-TKivoPrintDialog* shownPrintDialog()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<TKivoPrintDialog*>(w); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
-}
-
 // Runs the main window's Print command; the script drives the dialog once it shows, then it is closed.
 bool printWith(MainWindowOnRun& f, const std::function<void(TKivoPrintDialog&)>& script)
 {
-    bool ran = false;
-    std::function<void()> drive = [&] {
-        TKivoPrintDialog* dialog = shownPrintDialog();
-        if (!dialog) {
-            QTimer::singleShot(20, drive);
-            return;
-        }
-        MainWindowOnRun::Activate(dialog);
-        script(*dialog);
-        ran = true;
-        if (dialog->isVisible())
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("BClose")), Qt::LeftButton);
-    };
-    QTimer::singleShot(0, drive);
-    f.form->Shell().PrintClick();
-    return ran;
+    return MainWindowOnRun::DriveDialog<TKivoPrintDialog>([&] { f.form->Shell().PrintClick(); }, script);
 }
 
 // The add control of the kind's row.

@@ -21,6 +21,7 @@
 #include "engine/Ranges.h"
 #include "settings/SettingsContracts.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/app/widgets/StoredRunSettings.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QAction>
@@ -316,32 +317,6 @@ TEST(SignalPageEndToEnd, RangesPopupAndCommentsOnRun2)
     w.Chart().SetPopupOpen(false);
 }
 
-namespace {
-
-// The stored run's attributes of one group as "Name=Value"; empty when there is none.
-QStringList storedOptions(int32_t run, const char* id)
-{
-    const std::optional<QStringList> lines = GetKivoFormSettings()->GetTestRunSettingsText(QString::number(run));
-    if (!lines)
-        return {};
-    pugi::xml_document document;
-    const QByteArray text = lines->join(QLatin1Char('\n')).toUtf8();
-    if (!document.load_buffer(text.constData(), size_t(text.size())))
-        return {};
-    QStringList values;
-    for (const pugi::xpath_node& found : document.select_nodes("//Object")) {
-        const pugi::xml_node object = found.node();
-        if (QByteArray(id) != object.attribute("ID").value())
-            continue;
-        for (pugi::xml_node a = object.child("Attribute"); a; a = a.next_sibling("Attribute"))
-            values << QString::fromUtf8(a.child_value("Name")) + QLatin1Char('=')
-                    + QString::fromUtf8(a.child_value("Value"));
-    }
-    return values;
-}
-
-} // namespace
-
 TEST(SignalPageEndToEnd, ChartOptionControlsComeBackAfterSaveAndReopen)
 {
     SignalWindow w({2});
@@ -352,12 +327,12 @@ TEST(SignalPageEndToEnd, ChartOptionControlsComeBackAfterSaveAndReopen)
     signal.ShowInjections->setChecked(true);
     signal.ThreeD->setChecked(true);
     ASSERT_TRUE(w.form->Controller().Closer().SaveChangedSettings(cmSave));
-    const QStringList stored = storedOptions(2, "TSignalCurveController_2");
+    const QStringList stored = StoredGroup(2, QStringLiteral("TSignalCurveController_2"));
     for (const char* value : {"ShowRanges=false", "ZoomActive=true", "3DView=true", "ShowInjections=true"})
         EXPECT_TRUE(stored.contains(QString::fromLatin1(value), Qt::CaseInsensitive))
             << value << " in " << stored.join(' ').toStdString();
     // Run 2 has no spectra: its spectrum chart keeps no options.
-    EXPECT_TRUE(storedOptions(2, "TSpectrumCurveController_2").isEmpty());
+    EXPECT_TRUE(StoredGroup(2, QStringLiteral("TSpectrumCurveController_2")).isEmpty());
 
     // The controls back to their defaults, the run opened again: the stored options come back.
     QTest::mouseClick(signal.ShowRanges, Qt::LeftButton);

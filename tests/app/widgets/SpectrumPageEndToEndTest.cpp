@@ -300,8 +300,9 @@ TEST(SpectrumPageEndToEnd, SurfacesOfATenCycleRunTurnedByTheSliders)
     TSpectrumCurvePage& page = w.Page();
     ASSERT_TRUE(page.Intervals->isVisible());
     ASSERT_EQ(page.Intervals->count(), 11);
-    // The run names no intervals: its cycle word is set before the box is filled.
-    EXPECT_EQ(page.Intervals->itemText(0), "All Cycles");
+    // The run gives no measurement mode, so its cycles are counted as intervals; the word is set before the box is
+    // filled.
+    EXPECT_EQ(page.Intervals->itemText(0), "All Intervals");
     EXPECT_EQ(page.IntervalChecks(),
         (std::vector<bool> {false, true, false, false, false, false, false, false, false, false, false}));
     const int wells = int(w.Controller().Curves.size());
