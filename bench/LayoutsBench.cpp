@@ -3,12 +3,9 @@
 // the generated run 9 (two channels, 110 cycles) opened as the program opens it.
 #include "settings/layouts/LayoutManager.h"
 
-#include "bench/GeneratedInstallation.h"
+#include "bench/LargeRunWorkflow.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "core/XMLDocument.h"
-#include "data/ExpImpManager.h"
-#include "data/rules/SemaMap.h"
-#include "data/testruns/TestRunManager.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 #include "tests/engine/support/TestRun.h"
@@ -68,49 +65,29 @@ BENCHMARK(BM_ApplyLayoutToChain1536)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyLayoutToRun9(benchmark::State& state)
 {
-    fix::GeneratorOptions options;
-    options.large = true;
-    options.libDir = KIVO_READER_LIB_DIR;
-    const bench::GeneratedInstallation installation(options);
-    if (!installation.Ok()) {
-        state.SkipWithError(installation.Error().c_str());
+    bench::LargeRunWorkflow run;
+    const TScopedInstall<IEngineProcessManager> engine(EngineProcessManagerInstance(), &run.Processes);
+    TProcessChain* chain = run.Chain;
+    if (!run.Error.empty() || !chain || !chain->IsReady()
+        || chain->PlateManager()->GetPlate(0)->NumberOfWells() != 1536) {
+        state.SkipWithError(run.Error.empty() ? "run 9 was not opened" : run.Error.c_str());
         return;
     }
-    ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
-    ReaderVersionText = QStringLiteral("5.20");
-    ScopedScriptedMessageBoxes boxes;
-    TExpImpManager libraries;
-    TScopedInstall<IExpImpManager> librariesInstall(ExpImpManagerInstance(), &libraries);
-    {
-        TTestRunManager runs;
-        TScopedInstall<ITestRunManager> runsInstall(TestRunManagerInstance(), &runs);
-        ScopedProcessManager processes;
-        const int32_t chainId = processes.NewChain();
-        int32_t id = -1;
-        processes.CreateRawDataProcess(9, id, chainId);
-        TProcessChain* chain = processes.GetChain(chainId);
-        if (!chain || !chain->IsReady() || chain->PlateManager()->GetPlate(0)->NumberOfWells() != 1536) {
-            state.SkipWithError("run 9 was not opened");
-        } else {
-            TLayoutManager manager;
-            manager.ApplyUserLayout(chain, false);
-            // The run's own layout with new sample IDs: no recalculation is asked for.
-            std::vector<std::unique_ptr<TWellContent>> edited;
-            for (const auto& entry : manager.CurrentLayout()->Wells) {
-                edited.push_back(entry->Clone());
-                edited.back()->SampleID = QStringLiteral("ID%1").arg(edited.size());
-            }
-            for (auto _ : state) {
-                manager.CurrentLayout()->Wells.clear();
-                for (const auto& entry : edited)
-                    manager.CurrentLayout()->Wells.push_back(entry->Clone());
-                manager.CurrentLayout()->ClearChangeFlags();
-                manager.ApplyLayoutToChain(false);
-            }
-        }
+    TLayoutManager manager;
+    manager.ApplyUserLayout(chain, false);
+    // The run's own layout with new sample IDs: no recalculation is asked for.
+    std::vector<std::unique_ptr<TWellContent>> edited;
+    for (const auto& entry : manager.CurrentLayout()->Wells) {
+        edited.push_back(entry->Clone());
+        edited.back()->SampleID = QStringLiteral("ID%1").arg(edited.size());
     }
-    libraries.UnloadExpImpLibrary();
-    FreeTestrunSemaMap();
+    for (auto _ : state) {
+        manager.CurrentLayout()->Wells.clear();
+        for (const auto& entry : edited)
+            manager.CurrentLayout()->Wells.push_back(entry->Clone());
+        manager.CurrentLayout()->ClearChangeFlags();
+        manager.ApplyLayoutToChain(false);
+    }
 }
 BENCHMARK(BM_ApplyLayoutToRun9)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,5 @@
 kivo_add_bench(layouts_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/LayoutsBench.cpp
-               LINK kivo_settings kivo_engine_test_runs kivo_test_support kivo_rundump kivo_mkreaderfix)
+               LINK kivo_app kivo_settings kivo_engine_test_runs kivo_test_support kivo_rundump kivo_mkreaderfix)
 if(TARGET layouts_bench)
     # Run 9 is opened as the program opens it: the hash check and signature verification through the reader
     # libraries built here.
