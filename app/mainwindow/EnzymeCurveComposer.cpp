@@ -237,13 +237,17 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
             enzyme->GetFitResult(channel, chromatic, group, fitTable, record.Formula, name);
             record.Table = fitTable;
             const bool drawn = !curve.X.empty();
-            if (drawn) {
+            // The group's record: the chart finds the group's points through it, from its curve and its lines.
+            const auto groupData = [&] {
                 auto data = std::make_unique<TCurveData>();
                 data->Process = process;
                 data->ChromaticName = chromatic;
                 data->ChannelName = channel;
                 data->GroupName = groupName;
-                curve.Data = std::move(data);
+                return data;
+            };
+            if (drawn) {
+                curve.Data = groupData();
                 curve.Color = color;
                 curve.ProcessID = enzyme->GetID();
                 curve.GroupCount = enzyme->GetGroupCount();
@@ -262,13 +266,7 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
                     marker.Title = line.Title;
                     marker.Color = color;
                     marker.Marker = true;
-                    // The chart finds the group's points through the line's record.
-                    auto data = std::make_unique<TCurveData>();
-                    data->Process = process;
-                    data->ChromaticName = chromatic;
-                    data->ChannelName = channel;
-                    data->GroupName = groupName;
-                    marker.Data = std::move(data);
+                    marker.Data = groupData();
                     marker.ProcessID = enzyme->GetID();
                     marker.GroupCount = enzyme->GetGroupCount();
                     m_sink.AddGroupCurve(chart, std::move(marker));
