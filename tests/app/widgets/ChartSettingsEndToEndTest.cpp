@@ -34,23 +34,6 @@ using namespace kivo::test;
 
 namespace {
 
-// The signal page filled from the first measured wavelength and wells A1 and A2.
-int fillSignalChart(MainWindowOnRun& f)
-{
-    TWorkflowTreeDataSource& tree = *f.Workflow().GetDataSource();
-    bool checked = false;
-    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(f.Chain()->GetChainID()))) {
-        auto* node = static_cast<TWorkflowNode*>(child);
-        node->Checked = !checked && node->DataList() && !node->DataList()->Temperature && node->Checkable;
-        checked = checked || node->Checked;
-    }
-    f.form->GetPlateViewController()->SelectCell(1, 1, true);
-    f.form->GetPlateViewController()->SelectCell(1, 2, true);
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Signal);
-    QApplication::processEvents();
-    return f.form->Controller().SignalComposer().ShowSignalCurves(true).Curves;
-}
-
 bool hasRedPixels(const QImage& image)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -72,7 +55,7 @@ TEST(ChartSettingsEndToEnd, Run2SignalChartComesBackAfterSaveAndReopen)
     ASSERT_NE(signal, nullptr);
     TChart* chart = signal->GetChart();
     ASSERT_NE(chart, nullptr);
-    ASSERT_GE(fillSignalChart(f), 2);
+    ASSERT_GE(f.FillSignalChart(), 2);
     ASSERT_TRUE(signal->SettingsActive);
     auto* first = qobject_cast<TLineSeries*>(signal->GetSeries(0));
     auto* second = qobject_cast<TLineSeries*>(signal->GetSeries(1));
@@ -111,7 +94,7 @@ TEST(ChartSettingsEndToEnd, Run2SignalChartComesBackAfterSaveAndReopen)
     // At the data point it was put on.
     EXPECT_NEAR(signal->GetComment(0)->XValue(), commentX, std::fabs(commentX) * 1e-6);
     EXPECT_NEAR(signal->GetComment(0)->YValue(), commentY, std::fabs(commentY) * 1e-6);
-    ASSERT_GE(fillSignalChart(f), 2);
+    ASSERT_GE(f.FillSignalChart(), 2);
     second = qobject_cast<TLineSeries*>(signal->GetSeries(1));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->SeriesColor(), 0x0000FFu);
@@ -201,7 +184,7 @@ TEST(ChartSettingsEndToEnd, Run2SignalLegendComesBackAfterSaveAndReopen)
     ASSERT_TRUE(f.Ready());
     auto* signal = dynamic_cast<TCurveController*>(f.form->PageChart(TPageIndex::Signal));
     ASSERT_NE(signal, nullptr);
-    ASSERT_GE(fillSignalChart(f), 2);
+    ASSERT_GE(f.FillSignalChart(), 2);
     TChartLegend* legend = signal->GetChart()->Legend();
     legend->SetVisible(true);
     legend->SetCustomPosition(false);
@@ -218,7 +201,7 @@ TEST(ChartSettingsEndToEnd, Run2SignalLegendComesBackAfterSaveAndReopen)
     legend->SetAlignment(laRight);
     ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
     QApplication::processEvents();
-    ASSERT_GE(fillSignalChart(f), 2);
+    ASSERT_GE(f.FillSignalChart(), 2);
     EXPECT_TRUE(legend->Visible());
     EXPECT_FALSE(legend->CustomPosition());
     EXPECT_EQ(legend->Alignment(), laBottom);

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
@@ -151,6 +152,29 @@ struct MainWindowOnRun {
             QApplication::setActiveWindow(window);
         }
         return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+    }
+    // The first measured wavelength's node checked and wells A1 and A2 selected on the plate page: the signal chart
+    // stays empty until something fills it, since only the active signal page refills itself.
+    void ChooseSignalCurves()
+    {
+        TWorkflowTreeDataSource& tree = *Workflow().GetDataSource();
+        bool checked = false;
+        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()))) {
+            auto* node = static_cast<TWorkflowNode*>(child);
+            node->Checked = !checked && node->DataList() && !node->DataList()->Temperature && node->Checkable;
+            checked = checked || node->Checked;
+        }
+        form->GetPlateViewController()->SelectCell(1, 1, true);
+        form->GetPlateViewController()->SelectCell(1, 2, true);
+        QApplication::processEvents();
+    }
+    // Those curves on the signal page, shown, so its chart has curves; their number.
+    int FillSignalChart()
+    {
+        ChooseSignalCurves();
+        form->WorkingPages()->setCurrentIndex(TPageIndex::Signal);
+        QApplication::processEvents();
+        return form->Controller().SignalComposer().ShowSignalCurves(true).Curves;
     }
     // Runs `trigger`, which shows a dialog of class Form modally; `script` drives it once it shows, then its Close
     // button is clicked. False when the dialog did not show within five seconds or stays open.

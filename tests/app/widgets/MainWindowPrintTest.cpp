@@ -24,26 +24,6 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
-
-// The first measured wavelength's node checked and wells A1 and A2 selected on the plate page: the signal chart
-// stays empty until something fills it, since only the active signal page refills itself.
-void chooseSignalCurves(MainWindowOnRun& f)
-{
-    TWorkflowTreeDataSource& tree = *f.Workflow().GetDataSource();
-    bool checked = false;
-    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(f.Chain()->GetChainID()))) {
-        auto* node = static_cast<TWorkflowNode*>(child);
-        node->Checked = !checked && node->DataList() && !node->DataList()->Temperature && node->Checkable;
-        checked = checked || node->Checked;
-    }
-    f.form->GetPlateViewController()->SelectCell(1, 1, true);
-    f.form->GetPlateViewController()->SelectCell(1, 2, true);
-    QApplication::processEvents();
-}
-
-} // namespace
-
 TEST(MainWindowPrint, Run2PrintsItsPlateTableProtocolAndSignalCurvesIntoOnePdf)
 {
     const QString pdftotext = PopplerTool(QStringLiteral("pdftotext"));
@@ -60,7 +40,7 @@ TEST(MainWindowPrint, Run2PrintsItsPlateTableProtocolAndSignalCurvesIntoOnePdf)
 
     MainWindowOnRun f({2});
     ASSERT_TRUE(f.Ready());
-    chooseSignalCurves(f);
+    f.ChooseSignalCurves();
     ICurvePlotController* signal = f.form->PageChart(TPageIndex::Signal);
     ASSERT_NE(signal, nullptr);
     ASSERT_EQ(f.form->ActivePage(), int(TPageIndex::Plate));

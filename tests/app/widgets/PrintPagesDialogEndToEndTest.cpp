@@ -80,23 +80,6 @@ struct PrintFixture {
     QStringList Opened;
 };
 
-// The signal page filled from the first measured wavelength and wells A1 and A2, so its chart has curves.
-int fillSignalChart(MainWindowOnRun& f)
-{
-    TWorkflowTreeDataSource& tree = *f.Workflow().GetDataSource();
-    bool checked = false;
-    for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(f.Chain()->GetChainID()))) {
-        auto* node = static_cast<TWorkflowNode*>(child);
-        node->Checked = !checked && node->DataList() && !node->DataList()->Temperature && node->Checkable;
-        checked = checked || node->Checked;
-    }
-    f.form->GetPlateViewController()->SelectCell(1, 1, true);
-    f.form->GetPlateViewController()->SelectCell(1, 2, true);
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Signal);
-    QApplication::processEvents();
-    return f.form->Controller().SignalComposer().ShowSignalCurves(true).Curves;
-}
-
 } // namespace
 
 TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
@@ -165,7 +148,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
     PrintFixture p;
     MainWindowOnRun f({2});
     ASSERT_TRUE(f.Ready());
-    ASSERT_GE(fillSignalChart(f), 2);
+    ASSERT_GE(f.FillSignalChart(), 2);
     InstallKivoPrintDialog();
     ReadPrinterPhysicalArea();
     const QString file = p.dir.FilePath(QStringLiteral("run2.pdf"));
@@ -229,7 +212,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
     ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
     ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
     QApplication::processEvents();
-    ASSERT_GE(fillSignalChart(f), 2);
+    ASSERT_GE(f.FillSignalChart(), 2);
     QStringList texts;
     int width = -1;
     ran = printWith(f, [&](TKivoPrintDialog& dialog) {
