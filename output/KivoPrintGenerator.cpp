@@ -438,6 +438,10 @@ QString TKivoPrinter::PlaceholderValue(
         if (token == QLatin1String(field.Placeholder))
             index = field.Index;
     const TProcessChain* chain = m_chain;
+    if (!chain && m_chainOutsideRun) {
+        TProcessChain* current = m_chainOutsideRun();
+        chain = IsChainReady(current) ? current : nullptr;
+    }
     const QString noRun = QString::fromLatin1(NoTestRunText);
     switch (index) {
     case 0:
@@ -781,7 +785,12 @@ int TPrintCommentObj::PrintComment(TZEPPrinter* printer, bool closePage, int tar
     QImage part = sink->NewPart(-1, target);
     if (part.isNull())
         return prNothingToPrint;
-    const QFont font = FontAt(comment.Font, sink->TargetPixelsPerInch(target));
+    TFontRec fontRec = comment.Font;
+    // The options' comment font has size 0 until the settings give one: it prints at the default size, as the
+    // comment window shows it, not one pixel high.
+    if (fontRec.PointSize <= 0)
+        fontRec.PointSize = QFont().pointSizeF() > 0 ? QFont().pointSizeF() : TFontRec().PointSize;
+    const QFont font = FontAt(fontRec, sink->TargetPixelsPerInch(target));
     const QFontMetrics metrics(font, &part);
     const int partWidth = part.width();
     const int partHeight = part.height();

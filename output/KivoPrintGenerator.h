@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,9 @@ public:
     void FreeKinds() { m_settings.clear(); }
     TProcessChain* Chain() const { return m_chain; }
     void SetChain(TProcessChain* chain) { m_chain = chain; }
+    // The chain the placeholders read outside a print run: windows that print with the generator's tables on
+    // their own (the well-scan window) show the current run, not "no test run!".
+    void SetChainOutsideRun(std::function<TProcessChain*()> current) { m_chainOutsideRun = std::move(current); }
 
     // The print routines.
     int PrintMicroplateView(TZEPPrinter* printer, bool closePage, int target, TPrintObjSize& size);
@@ -109,6 +113,7 @@ private:
 
     IPrintMainForm* m_mainForm;
     TProcessChain* m_chain = nullptr;
+    std::function<TProcessChain*()> m_chainOutsideRun;
     TPrintObjSettings m_settings;
     std::unique_ptr<THeaderFooterTable> m_header;
     std::unique_ptr<THeaderFooterTable> m_footer;

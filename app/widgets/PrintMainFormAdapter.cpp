@@ -10,6 +10,8 @@
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/PanelPrint.h"
 #include "engine/EvaluationProcess.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
 #include "model/PlateLayout.h"
 #include "output/KivoPrintGenerator.h"
 #include "views/plate/PlateViewController.h"
@@ -18,6 +20,8 @@
 #include "views/widgets/TablePrint.h"
 
 #include <QComboBox>
+#include <QFont>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -389,9 +393,32 @@ int TPrintMainFormAdapter::PrintFitResults(TZEPPrinter* printer, bool enzymeKine
     return window->PrintFitResults(printer, ids, title, closePage, target);
 }
 
+QImage TPrintMainFormAdapter::Logo() const
+{
+    // 1.2 x 0.3 inches; one bit deep, so the stored footer that carries it stays small.
+    QImage image(360, 90, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("Sans Serif"));
+        font.setPixelSize(70);
+        font.setBold(true);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 12);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("KIVO"));
+    }
+    return image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
+
 std::unique_ptr<IPrintRun> CreateWindowPrintRun(IPrintMainForm& form)
 {
-    return std::make_unique<TKivoPrinter>(&form);
+    auto printer = std::make_unique<TKivoPrinter>(&form);
+    printer->SetChainOutsideRun([] {
+        IEngineProcessManager* manager = GetEngineProcessManager();
+        return manager ? manager->GetChain(-1) : nullptr;
+    });
+    return printer;
 }
 
 } // namespace kivo

@@ -93,7 +93,8 @@ public:
 
     void SetProtocolLayoutSuspended(bool) override { }
     void RelayoutProtocol() override { }
-    QImage Logo() const override { return {}; }
+    // The program's name as a picture at 300 dpi, for the default footer.
+    QImage Logo() const override;
 
 private:
     class TChartAdapter;

@@ -20,6 +20,8 @@
 #include "tests/support/RecordingLog.h"
 #include "tests/support/RecordingPrintMainForm.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -572,10 +574,22 @@ TEST_F(PrintGenerator, ACommentPrintsInItsFontAndAlignment)
     EXPECT_GT(red.left(), 600 / 2) << "right-aligned";
     EXPECT_LE(red.right(), 600 - 5);
 
+    // A new comment takes the options' comment font, which has size 0 until the settings give one: its text is
+    // as high as text of the default size, not a pixel.
+    TCommentSettings plain;
+    plain.Text = QStringLiteral("Hg");
+    auto sizeless = CreatePrintObject(&kind, QString(), -1, -1, -1, -1, -1, &plain);
+    dynamic_cast<TPrintCommentObj&>(*sizeless).Font.PointSize = 0;
+    EXPECT_EQ(sizeless->OnPrint(nullptr, false, ptPrinter, size, -1), prPlaced);
+    ASSERT_EQ(sinks.Sink.Handovers.size(), 2u);
+    const QRect ink = test::ColourBox(sinks.Sink.Handovers[1].Part, Qt::black, 100);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.height(), QFontMetrics(QFont()).ascent() / 2);
+
     settings.Text = QStringLiteral("   ");
     auto blank = CreatePrintObject(&kind, QString(), -1, -1, -1, -1, -1, &settings);
     EXPECT_EQ(blank->OnPrint(nullptr, false, ptPrinter, size, -1), prNothingToPrint);
-    EXPECT_EQ(sinks.Sink.Handovers.size(), 1u) << "the next entry follows directly";
+    EXPECT_EQ(sinks.Sink.Handovers.size(), 2u) << "the next entry follows directly";
 }
 
 TEST_F(PrintGenerator, ThePlatePrintsWithTheWindowsCycleModeAndOptions)
@@ -681,10 +695,18 @@ TEST_F(PrintGenerator, PlaceholdersResolveWithAndWithoutRun)
         {QStringLiteral("a#pageno#b#Unknown#c##d"), QStringLiteral("abcd"), QStringLiteral("abcd")},
         {QStringLiteral("kept#dropped"), QStringLiteral("kept"), QStringLiteral("kept")},
     };
-    for (bool withRun : {true, false}) {
-        printer.SetChain(withRun ? &chain : nullptr);
+    // Outside a print run the window's current run stands in (a window printing with the tables on its own).
+    enum Pass { InRun, NoRun, CurrentRun };
+    for (Pass pass : {InRun, NoRun, CurrentRun}) {
+        const bool withRun = pass != NoRun;
+        printer.SetChain(pass == InRun ? &chain : nullptr);
+        if (pass == CurrentRun)
+            printer.SetChainOutsideRun([&chain] { return &chain; });
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.text.toStdString() + (withRun ? " with run" : " without run"));
+            SCOPED_TRACE(c.text.toStdString()
+                + (pass == InRun  ? " in run"
+                        : withRun ? " current run"
+                                  : " without run"));
             QString result = QStringLiteral("stale");
             printer.ResolvePlaceholders(3, 7, QStringLiteral("Title"), c.text, result);
             EXPECT_EQ(result, withRun ? c.withRun : c.withoutRun);

@@ -160,6 +160,19 @@ int TTablePrinter::Print(bool newPage)
     if (width <= 0 || height <= 0 || !bitmap)
         return prNothingToPrint;
 
+    // A data column wider than the room beside the fixed columns (its caption is long) is narrowed to that room,
+    // its caption wrapped again: cut at the page edge its values were lost.
+    int fixedWidth = 0;
+    for (const TPrintColumn& p : fixed)
+        fixedWidth += p.Width + ColumnGap;
+    const int room = bitmap->width() - (fixedWidth + 4) - groupIndent - ColumnGap;
+    for (TPrintColumn& p : data)
+        if (room > 0 && p.Width > room) {
+            p.Width = room;
+            p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, room - int(std::lround(2 * scale)));
+            headerHeight = std::max(headerHeight, int(p.HeaderLines.size()) * K);
+        }
+
     TTablePrintLayout layout;
     for (const TPrintColumn& p : fixed)
         layout.FixedWidths.push_back(p.Width + ColumnGap);

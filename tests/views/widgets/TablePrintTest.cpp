@@ -97,6 +97,30 @@ TEST_F(TablePrint, BlocksOfPartsEachFromTheFirstRow)
     EXPECT_EQ(narrow.Parts[size_t(2 * perBlock)].Bitmap.copy(wells), first.copy(wells));
 }
 
+// A page with less room beside the well columns than a data column is wide (a long caption widens it): the
+// column is narrowed to the room, so its right grid line and its right-aligned values stay on the part.
+TEST_F(TablePrint, AColumnWiderThanTheRoomIsNarrowedToIt)
+{
+    controller.Rebuild();
+    int fixedWidth = 0;
+    for (int i = 0; i < 3; ++i)
+        fixedWidth += controller.Columns()[size_t(i)].Width;
+    TFakePageSink narrow {int(fixedWidth * 1.3) + controller.Columns()[3].Width / 3, 1000};
+    ASSERT_EQ(PrintTableView(controller, &narrow, false, ptScreen, false), prPlaced);
+    save(narrow, QStringLiteral("table-narrowed"));
+    ASSERT_EQ(narrow.Parts.size(), 1u);
+    const QImage& part = narrow.Parts[0].Bitmap;
+    const int used = narrow.Parts[0].UsedHeight;
+    bool rightLine = false;
+    for (int x = part.width() - 8; x < part.width() && !rightLine; ++x) {
+        int inkedRows = 0;
+        for (int y = 0; y < used; ++y)
+            inkedRows += (part.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        rightLine = inkedRows > used * 3 / 4;
+    }
+    EXPECT_TRUE(rightLine) << "the data column ends on the part";
+}
+
 TEST_F(TablePrint, HeadersNoteAndGroupRows)
 {
     controller.Rebuild();
