@@ -586,11 +586,14 @@ void TPlateViewController::paintCell(QPainter& painter, const QSize& size, int32
         if (m_wellView)
             m_wellView->DrawWell(painter, QRect(QPoint(0, 0), size), col, row, active, m_rows, cycle,
                 (frameFlags & 3) != 0, viewMode, wellScan, lineIndex, blackText);
-    } else if (col == 0 && row > 0) {
-        drawRowHeader(painter, size, row, lineIndex, wellScan || viewMode == pvmKinetic,
-            headerWidth > 0 ? headerWidth : PlateHeaderSize);
     } else {
-        drawColumnHeader(painter, size, col);
+        // A print gives the header font fitted to its cells (negative, in pixels); the screen keeps its own.
+        const int32_t letters = fontSize < 0 ? -fontSize : kHeaderFontHeight;
+        if (col == 0 && row > 0)
+            drawRowHeader(painter, size, row, lineIndex, wellScan || viewMode == pvmKinetic,
+                headerWidth > 0 ? headerWidth : PlateHeaderSize, letters);
+        else
+            drawColumnHeader(painter, size, col, letters);
     }
     if (fontRef)
         m_wellView->FontSizeRef = fontRef;
@@ -603,18 +606,18 @@ void TPlateViewController::paintCell(QPainter& painter, const QSize& size, int32
     }
 }
 
-void TPlateViewController::drawColumnHeader(QPainter& painter, const QSize& size, int32_t col) const
+void TPlateViewController::drawColumnHeader(QPainter& painter, const QSize& size, int32_t col, int32_t fontHeight) const
 {
     painter.fillRect(QRect(QPoint(0, 0), size), kHeaderFace);
     if (col <= 0)
         return;
-    painter.setFont(headerFont(kHeaderFontHeight));
+    painter.setFont(headerFont(fontHeight));
     painter.setPen(Qt::black);
     painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QString::number(col));
 }
 
-void TPlateViewController::drawRowHeader(
-    QPainter& painter, const QSize& size, int32_t row, int32_t lineIndex, bool singleLine, int32_t headerWidth) const
+void TPlateViewController::drawRowHeader(QPainter& painter, const QSize& size, int32_t row, int32_t lineIndex,
+    bool singleLine, int32_t headerWidth, int32_t fontHeight) const
 {
     painter.fillRect(QRect(QPoint(0, 0), size), kHeaderFace);
     const std::vector<int> order = m_rows ? m_rows->GetDisplayOrder(true) : std::vector<int> {};
@@ -639,7 +642,7 @@ void TPlateViewController::drawRowHeader(
         }
         ++j;
     }
-    painter.setFont(headerFont(kHeaderFontHeight));
+    painter.setFont(headerFont(fontHeight));
     painter.setPen(Qt::black);
     painter.drawText(
         QRect(0, 1, headerWidth, size.height() - 1), Qt::AlignHCenter | Qt::AlignTop, MakeWellName(row, 1).left(1));

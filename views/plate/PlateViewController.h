@@ -136,9 +136,9 @@ private:
     void paintCell(QPainter& painter, const QSize& size, int32_t col, int32_t row, int32_t frameFlags, int32_t viewMode,
         int32_t cycle, bool wellScan, bool active, int32_t fontSize, int32_t headerWidth, int32_t lineIndex,
         bool blackText);
-    void drawColumnHeader(QPainter& painter, const QSize& size, int32_t col) const;
+    void drawColumnHeader(QPainter& painter, const QSize& size, int32_t col, int32_t fontHeight) const;
     void drawRowHeader(QPainter& painter, const QSize& size, int32_t row, int32_t lineIndex, bool singleLine,
-        int32_t headerWidth) const;
+        int32_t headerWidth, int32_t fontHeight) const;
     QString widestWellText(int32_t cycle);
     void rebuildCacheForPlate();
 

@@ -127,6 +127,37 @@ TEST_F(PlatePrint, PartsAreTablesOfTheirOwnWithHeaders)
     }
 }
 
+// The print's header cells are several times the screen's: their numbers and letters take the header font the
+// print fits to them, not the screen's 11 pixels.
+TEST_F(PlatePrint, HeadersTakeTheFontFittedToTheirCells)
+{
+    setPlate(96);
+    view.RowColorsInLegend = false; // the row header's stripes in the header's face, so only its letter is dark
+    auto inkHeight = [](const QImage& cell) {
+        int top = cell.height(), bottom = -1;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (qGray(cell.pixel(x, y)) < 96) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
+    const QRect cell(0, 0, 90, 90);
+    for (int32_t fontSize : {0, -40}) {
+        SCOPED_TRACE(fontSize);
+        const int column = inkHeight(view.BuildCellBitmap(3, 0, cell, 0, 0, 0, false, true, fontSize, 0, -1, false));
+        const int row = inkHeight(view.BuildCellBitmap(0, 2, cell, 0, 0, 0, false, true, fontSize, 30, -1, false));
+        if (fontSize == 0) {
+            EXPECT_LT(column, 12);
+            EXPECT_LT(row, 12);
+        } else {
+            EXPECT_GT(column, 20);
+            EXPECT_GT(row, 20);
+        }
+    }
+}
+
 TEST_F(PlatePrint, TablePerRowGivesATableForEachRow)
 {
     setPlate(96, 3);
