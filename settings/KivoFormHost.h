@@ -213,6 +213,8 @@ public:
     virtual QString GetActivePageName() const = 0;
     // The page-changing check, then the page shown; a refused change shows page 0. False for an unknown name.
     virtual bool ShowPageByName(const QString& name) = 0;
+    // The protocol page's wait for its first memo focus (to stay at its top) ends.
+    virtual void ClearProtocolScrollToTop() { }
 
     // ---- well scans (the workflow controller of the current run)
     virtual TWellScanState GetWellScanState() const = 0;

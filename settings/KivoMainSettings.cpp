@@ -1042,6 +1042,9 @@ void TKivoFormSettings::RegisterActivePageSettings()
                 }
     };
     registerGroup(stTestrun, kActivePageId, kActivePageId, {{"ActivePage"}}, apply, collect);
+    // A protocol page the restore showed must not jump to its top at a later memo focus.
+    if (IKivoFormHost* host = GetKivoFormHost())
+        host->ClearProtocolScrollToTop();
 }
 
 // ---- ranges

@@ -224,6 +224,10 @@ public:
     virtual void ExportToExcel(const THeaderInfo& header) = 0;
     // The protocol's comment was edited (its text).
     virtual void SetOnCommentChanged(std::function<void(const QString& text)> handler) = 0;
+    // The protocol page was shown (set): the first memo focus leaves the page at its top. Pages without memos
+    // keep none.
+    virtual void SetScrollToTopPending(bool pending) { (void)pending; }
+    virtual bool ScrollToTopIsPending() const { return false; }
 };
 
 // "Select statistic method" (TWellStatDialog), shown non-modally.

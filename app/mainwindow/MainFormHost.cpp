@@ -10,6 +10,7 @@
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
 #include "core/MessageBoxes.h"
+#include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 
@@ -19,6 +20,15 @@
 #include <iterator>
 
 namespace kivo {
+
+namespace {
+
+// The pages' names as the stored "ActivePage" holds them, by page index.
+constexpr const char* const WorkingPageNames[] = {"MicroPlateView", "TableView", "SignalCurveView", "SpectrumCurveView",
+    "StandardsCurveView", "SaturationCurveView", "ProtocolSettingView", "UserParametersView", "HiddenParametersView"};
+static_assert(std::size(WorkingPageNames) == std::size(WorkingPageCaptions));
+
+} // namespace
 
 TMainFormHost::TMainFormHost(TMainController& main, IPlateViewController& plate, ITableViewController& table)
     : m_main(main)
@@ -32,6 +42,15 @@ TMainFormHost::~TMainFormHost() = default;
 TViewModeControls TMainFormHost::GetViewModeControls() const
 {
     TViewModeControls controls = m_controls;
+    if (m_windowViews.GetCycleIndex) {
+        controls.CycleNr = std::max(m_windowViews.GetCycleIndex(false), 0);
+        controls.TCycleNr = std::max(m_windowViews.GetCycleIndex(true), 0);
+    }
+    if (m_windowViews.GetIntervalGroups)
+        controls.IntervalGroup = m_windowViews.GetIntervalGroups();
+    if (m_windowViews.GetSpectrumIntervals)
+        controls.SpectrumIntervals = m_windowViews.GetSpectrumIntervals();
+    controls.DrawLegendInFirstCol = m_plate.GetLegendInFirstColumn();
     controls.ViewMode = int32_t(m_main.Refresh().ViewMode());
     controls.OnlyUsedWells = !m_table.GetShowUnusedWells();
     controls.ShowLegendInHeader = m_table.GetLegendInHeader();
@@ -56,6 +75,8 @@ void TMainFormHost::ChangeViewClick()
 void TMainFormHost::SetCycleNumbers(bool tableView, int32_t number)
 {
     (tableView ? m_controls.TCycleNr : m_controls.CycleNr) = number;
+    if (m_windowViews.SetCycleIndex)
+        m_windowViews.SetCycleIndex(tableView, number);
 }
 
 void TMainFormHost::SetAllCycles(bool checked)
@@ -67,11 +88,15 @@ void TMainFormHost::SetIntervalGroupChecks(const std::vector<bool>& checks, bool
 {
     Q_UNUSED(fromItem1);
     m_controls.IntervalGroup = checks;
+    if (m_windowViews.SetIntervalGroups)
+        m_windowViews.SetIntervalGroups(checks);
 }
 
 void TMainFormHost::SetSpectrumIntervalChecks(const std::vector<bool>& checks)
 {
     m_controls.SpectrumIntervals = checks;
+    if (m_windowViews.SetSpectrumIntervals)
+        m_windowViews.SetSpectrumIntervals(checks);
 }
 
 void TMainFormHost::SetOnlyUsedWells(bool checked)
@@ -87,6 +112,7 @@ void TMainFormHost::SetLegendInHeader(bool checked)
 void TMainFormHost::SetLegendInFirstCol(bool checked)
 {
     m_controls.DrawLegendInFirstCol = checked;
+    m_plate.SetLegendInFirstColumn(checked);
 }
 
 void TMainFormHost::SetShowWellScan(bool show)
@@ -179,18 +205,36 @@ void TMainFormHost::SelectFilterWells(const TCellArray& wells)
 QString TMainFormHost::GetActivePageName() const
 {
     const int page = m_main.ActivePage();
-    return page >= 0 && page < int(std::size(WorkingPageCaptions)) ? QString::fromLatin1(WorkingPageCaptions[page])
-                                                                   : QString();
+    return page >= 0 && page < int(std::size(WorkingPageNames)) ? QString::fromLatin1(WorkingPageNames[page])
+                                                                : QString();
 }
 
 bool TMainFormHost::ShowPageByName(const QString& name)
 {
-    for (int page = 0; page < int(std::size(WorkingPageCaptions)); ++page)
-        if (name == QLatin1String(WorkingPageCaptions[page])) {
-            m_main.Frame().SetActivePage(page);
-            return true;
-        }
-    return false;
+    // Documents of earlier builds hold the tab's caption.
+    int page = 0;
+    while (page < int(std::size(WorkingPageNames)) && name != QLatin1String(WorkingPageNames[page])
+        && name != QLatin1String(WorkingPageCaptions[page]))
+        ++page;
+    if (page == int(std::size(WorkingPageNames)))
+        return false;
+    // A chart page shows only while the run has what it draws; otherwise the plate.
+    TPageSwitchFacts facts;
+    const TProcessChain* chain = CurrentReadyChain();
+    facts.KineticRun = ProgramState().IsKineticRun;
+    facts.HasSpectra = ProgramState().HasSpectra;
+    facts.HasStandards = ChainHasStandards(chain);
+    facts.HasEnzymeInfo = ChainHasEnzymeKinetics(chain);
+    if (!DecidePageSwitch(page, facts).Accepted)
+        page = TPageIndex::Plate;
+    m_main.Refresh().Window().SetChartPageVisible(page, true);
+    m_main.Frame().SetActivePage(page);
+    return true;
+}
+
+void TMainFormHost::ClearProtocolScrollToTop()
+{
+    CallHook(m_windowViews.ClearProtocolScrollToTop);
 }
 
 TWellScanState TMainFormHost::GetWellScanState() const
@@ -259,12 +303,13 @@ void TMainFormHost::SetTableFilterEnabled(bool enabled)
 
 void TMainFormHost::SetRowAssignMode(int32_t mode)
 {
-    m_rowAssignMode = mode;
+    // The workflow tree reads the mode from the display rows when it adds process nodes.
+    m_main.Rows().RowMode = uint8_t(std::clamp(mode, 0, 2));
 }
 
 int32_t TMainFormHost::GetRowAssignMode() const
 {
-    return m_rowAssignMode;
+    return m_main.Rows().RowMode;
 }
 
 void TMainFormHost::RebuildTestRunTree(bool reuse)
@@ -329,8 +374,24 @@ void TMainFormHost::SetNodeSettingsRegistered(bool registered)
 
 void TMainFormHost::AssignNodeRow(INodeSettings* node, int32_t row)
 {
-    node->SetRowValue(row);
     TRows& rows = m_main.Rows();
+    auto* own = dynamic_cast<TWorkflowNode*>(node);
+    TWorkflowTreeDataSource* source = m_main.Workflow().GetDataSource();
+    // The row leaves the run's other nodes (a spectrum node keeps its mark), so no two nodes claim it.
+    if (own && source && row >= 0 && CurrentReadyChain()) {
+        std::function<void(TSelectableTreeNode*)> release = [&](TSelectableTreeNode* at) {
+            auto* n = static_cast<TWorkflowNode*>(at);
+            if (n->RowIndex == row && !IsSpectrumCaption(n->Caption))
+                n->RowIndex = -1;
+            for (TSelectableTreeNode* child : source->Children(at))
+                release(child);
+        };
+        if (TWorkflowNode* run = source->GetTestRunNode(own->ChainID))
+            release(run);
+        if (row > 0 && row < rows.Count())
+            rows.SetRow(row, false, nullptr);
+    }
+    node->SetRowValue(row);
     auto* info = dynamic_cast<IInfoObject*>(node);
     if (info && row >= 0 && row < rows.Count())
         rows.SetRow(row, true, info);

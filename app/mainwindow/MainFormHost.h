@@ -22,6 +22,21 @@ struct TChartOptionHooks {
     std::function<void()> Show3DChanged;
 };
 
+// The window's own view controls that no controller keeps (the cycle boxes, the table's interval groups, the
+// spectrum page's intervals) and its protocol page; without a getter the host keeps the value itself.
+struct TWindowViewHooks {
+    // The chosen item of MCycleEdit (plate) or TCycleEdit (table); -1 none. The setter keeps it across refills.
+    std::function<int32_t(bool table)> GetCycleIndex;
+    std::function<void(bool table, int32_t index)> SetCycleIndex;
+    // CBIntervalGroup's ticks from item 0; the setter runs the box's change handler.
+    std::function<std::vector<bool>()> GetIntervalGroups;
+    std::function<void(const std::vector<bool>& checks)> SetIntervalGroups;
+    // CBSInterval's ticks from item 0; the setter runs the box's change handler.
+    std::function<std::vector<bool>()> GetSpectrumIntervals;
+    std::function<void(const std::vector<bool>& checks)> SetSpectrumIntervals;
+    std::function<void()> ClearProtocolScrollToTop;
+};
+
 class TMainFormHost : public IKivoFormHost {
 public:
     TMainFormHost(TMainController& main, IPlateViewController& plate, ITableViewController& table);
@@ -30,6 +45,7 @@ public:
     TMainFormHost& operator=(const TMainFormHost&) = delete;
 
     void SetChartOptionHooks(TChartOptionHooks hooks) { m_chartOptions = std::move(hooks); }
+    void SetWindowViewHooks(TWindowViewHooks hooks) { m_windowViews = std::move(hooks); }
 
     TViewModeControls GetViewModeControls() const override;
     void SetViewMode(int32_t mode) override;
@@ -62,6 +78,7 @@ public:
 
     QString GetActivePageName() const override;
     bool ShowPageByName(const QString& name) override;
+    void ClearProtocolScrollToTop() override;
 
     TWellScanState GetWellScanState() const override;
     void SetWellBorder(double diameter) override;
@@ -144,8 +161,8 @@ private:
     ITableViewController& m_table;
     // What the window's boxes hold that no controller keeps.
     TViewModeControls m_controls;
-    int32_t m_rowAssignMode = 0;
     TChartOptionHooks m_chartOptions;
+    TWindowViewHooks m_windowViews;
     IKivoWindowSettingsHost* m_windowPart = nullptr;
     mutable IKivoWindowSettingsHost m_noWindowPart;
     std::unique_ptr<TScopedInstall<IKivoFormHost>> m_install;

@@ -61,7 +61,8 @@ void TParameterPages::PageShown(int32_t page)
     if (m_hooks.SetActivePage)
         m_hooks.SetActivePage(page);
     if (page == TPageIndex::Protocol) {
-        Protocol();
+        // The page opens at its top even when a memo takes the focus.
+        Protocol().SetScrollToTopPending(true);
         m_protocolShown = true;
     }
     if ((page == TPageIndex::Protocol || page == TPageIndex::UserParameters) && m_hooks.FocusScrollBox)

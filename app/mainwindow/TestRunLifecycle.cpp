@@ -221,6 +221,9 @@ void TTestRunLifecycle::FinishLoading(bool newTestRunLoaded, int32_t chainToShow
     }
     m_pages.ShowSelectedData();
     m_workflow.Refresh();
+    // The current run's stored page shows again.
+    if (IKivoFormSettings* settings = GetKivoFormSettings())
+        settings->RegisterActivePageSettings();
     if (WellScanMode)
         m_pages.SwitchWellScanModeOn();
 }

@@ -912,6 +912,17 @@ bool TSpectrumCurvePage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TSpectrumCurvePage::SetIntervalChecks(const std::vector<bool>& checks)
+{
+    m_filling = true;
+    for (int i = 0; i < m_intervalItems->rowCount(); ++i)
+        m_intervalItems->item(i)->setCheckState(
+            size_t(i) < checks.size() && checks[size_t(i)] ? Qt::Checked : Qt::Unchecked);
+    m_filling = false;
+    if (OnRefill)
+        OnRefill();
+}
+
 void TSpectrumCurvePage::ClearIntervals()
 {
     m_filling = true;

@@ -155,6 +155,8 @@ public:
     void SetIntervals(const QStringList& items, const std::vector<bool>& checks);
     bool IntervalBoxVisible() const;
     std::vector<bool> IntervalChecks() const;
+    // Checks the items as given (beyond the list: unchecked), then refills as a click does.
+    void SetIntervalChecks(const std::vector<bool>& checks);
     // A refill ran: the empty text and the controls follow.
     void Filled(const TSpectrumFillResult& result);
     // The run's signature blocks adding and removing wavelengths.

@@ -540,6 +540,7 @@ void TKivoForm::BuildController()
     BindSpectrumPage();
     BindFitChartPages();
     BindSignalPage();
+    BindWindowViewSettings();
     // The reader software's "bring to front" reaches the window's user switch.
     m_controller->Users().Listen(*TMessagePort::instance());
     // The table reads the chosen cycle from its page and keeps its interval groups here.
@@ -1147,9 +1148,10 @@ void TKivoForm::BuildPages()
     // The first interval group is every interval ("All " + CycleWord + "s"); the table controller adds the ranges.
     refreshHooks.IntervalBoxesFilled = [this] {
         const QString all = m_pagesRefresh->IntervalBoxes().AllCyclesCaption;
-        if (m_intervalGroups.Texts.isEmpty()) {
-            m_intervalGroups.Texts << all;
-            m_intervalGroups.Names << QString();
+        // Ranges listed before the first fill (a run being opened) come after the first item.
+        if (m_intervalGroups.Texts.isEmpty() || !m_intervalGroups.Names.value(0).isEmpty()) {
+            m_intervalGroups.Texts.prepend(all);
+            m_intervalGroups.Names.prepend(QString());
             m_intervalGroups.Checks.insert(m_intervalGroups.Checks.begin(), false);
         } else {
             m_intervalGroups.Texts[0] = all;
@@ -1455,6 +1457,55 @@ void TKivoForm::SetActivePage(int page)
 void TKivoForm::FillParameterPages(TProcessChain* chain, bool userParameters)
 {
     m_parameters->Fill(chain, userParameters);
+}
+
+QString TKivoForm::ZoomText() const
+{
+    return m_platePage ? QString::number(m_platePage->Zoom().State().EditValue) + QLatin1Char('%')
+                       : QStringLiteral("100%");
+}
+
+void TKivoForm::SetZoomText(const QString& text)
+{
+    bool ok = false;
+    const int percent = text.section(QLatin1Char('%'), 0, 0).trimmed().toInt(&ok);
+    if (ok && m_platePage && percent >= TZoomControls::MinEntry && percent <= TZoomControls::MaxEntry)
+        m_platePage->ZoomTo(percent);
+}
+
+void TKivoForm::BindWindowViewSettings()
+{
+    auto* host = dynamic_cast<TMainFormHost*>(&m_controller->FormHost());
+    if (!host)
+        return;
+    TWindowViewHooks hooks;
+    hooks.GetCycleIndex
+        = [this](bool table) { return (table ? m_tablePage->CycleBox() : m_platePage->CycleBox())->currentIndex(); };
+    hooks.SetCycleIndex = [this](bool table, int32_t index) { m_pagesRefresh->KeepCycleIndex(table, index); };
+    hooks.GetIntervalGroups = [this] { return m_intervalGroups.Checks; };
+    // As a tick in the box: the cycle box gives way while any is ticked, the table shows the groups.
+    hooks.SetIntervalGroups = [this](const std::vector<bool>& checks) {
+        std::vector<bool> ticks(m_intervalGroups.Checks.size(), false);
+        std::copy_n(checks.begin(), std::min(checks.size(), ticks.size()), ticks.begin());
+        if (ticks == m_intervalGroups.Checks)
+            return;
+        m_intervalGroups.Checks = ticks;
+        m_tablePage->SetIntervalGroups(m_intervalGroups.Texts, ticks);
+        updateIntervalGroupBox();
+        m_table->CollectSelectedRanges();
+        m_table->Rebuild();
+    };
+    hooks.GetSpectrumIntervals = [this] {
+        const std::vector<bool> shown = m_spectrumPage->IntervalChecks();
+        return shown.empty() ? m_pagesRefresh->IntervalBoxes().SpectrumChecks : shown;
+    };
+    hooks.SetSpectrumIntervals = [this](const std::vector<bool>& checks) {
+        m_pagesRefresh->KeepSpectrumChecks(checks);
+        if (!m_spectrumPage->IntervalChecks().empty())
+            m_spectrumPage->SetIntervalChecks(checks);
+    };
+    hooks.ClearProtocolScrollToTop = [this] { m_parameters->Protocol().SetScrollToTopPending(false); };
+    host->SetWindowViewHooks(std::move(hooks));
 }
 
 } // namespace kivo

@@ -189,8 +189,9 @@ public:
     void FocusWindow() override;
     void CloseWindow() override { close(); }
     void FillParameterPages(TProcessChain* chain, bool userParameters) override;
-    QString ZoomText() const override { return m_zoomText; }
-    void SetZoomText(const QString& text) override { m_zoomText = text; }
+    // The plate zoom's value as its ribbon edit shows it ("150%"); a text that is no zoom changes nothing.
+    QString ZoomText() const override;
+    void SetZoomText(const QString& text) override;
 
     // The first show: the empty window and the test-run manager window.
     void FirstShow();
@@ -232,6 +233,8 @@ private:
     void ShowFitResults(bool enzyme);
     // The signal page over the controller's composer and range commands; the chart pages' option controls.
     void BindSignalPage();
+    // The test-run settings reach the cycle boxes, interval boxes and protocol page through the form host.
+    void BindWindowViewSettings();
     // The ribbon's axis controls over the active chart page.
     void InstallAxisRibbon();
     // A click on the content filter tree at x of its viewport; -1: on the node's check box (Space).
@@ -301,7 +304,6 @@ private:
     std::unique_ptr<TPrintMainFormAdapter> m_printForm;
     std::unique_ptr<IPrintRun> m_printRun;
     QStringList m_mru;
-    QString m_zoomText = QStringLiteral("100%");
     bool m_inFirstShow = false;
     bool m_programWindow = false;
     // A parameter page is being laid out again: its resizes wait.

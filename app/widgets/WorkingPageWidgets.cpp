@@ -173,6 +173,12 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
 
 TPlatePageWidget::~TPlatePageWidget() = default;
 
+void TPlatePageWidget::ZoomTo(int32_t percent)
+{
+    m_zoom->EditChanged(percent);
+    ShowZoomState();
+}
+
 void TPlatePageWidget::BindGrid()
 {
     TPlateGrid* grid = m_grid;

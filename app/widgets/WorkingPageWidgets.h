@@ -56,6 +56,8 @@ public:
     TPlateGrid* Grid() const { return m_grid; }
     TPlateSelection& Selection() { return *m_selection; }
     TZoomControls& Zoom() { return *m_zoom; }
+    // The zoom edit takes the value and the plate zooms to it when it shows.
+    void ZoomTo(int32_t percent);
     // The grid's picture to the clipboard.
     void CopyToClipboard();
     const TPlate* ShownPlate() const { return m_shownPlate; }

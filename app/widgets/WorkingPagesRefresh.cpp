@@ -78,8 +78,31 @@ void TWorkingPagesRefresh::UpdateEnzymeKineticPageVisibility()
         m_pages.setTabVisible(TPageIndex::Enzyme, ChainHasEnzymeKinetics(CurrentReadyChain()));
 }
 
+void TWorkingPagesRefresh::KeepCycleIndex(bool table, int32_t index)
+{
+    QComboBox& box = table ? *m_table.CycleBox() : *m_plate.CycleBox();
+    if (index < 0 || index >= box.count())
+        return;
+    (table ? m_boxes.TableIndex : m_boxes.PlateIndex) = index;
+    const QSignalBlocker block(&box);
+    box.setCurrentIndex(index);
+}
+
+void TWorkingPagesRefresh::KeepSpectrumChecks(const std::vector<bool>& checks)
+{
+    if (m_boxes.SpectrumChecks.empty())
+        return;
+    for (size_t i = 0; i < m_boxes.SpectrumChecks.size(); ++i)
+        m_boxes.SpectrumChecks[i] = i < checks.size() && checks[i];
+}
+
 void TWorkingPagesRefresh::FillIntervalSelection(TProcessChain* chain)
 {
+    // The cycles chosen in the boxes stay chosen.
+    if (m_plate.CycleBox()->count() > 0)
+        m_boxes.PlateIndex = m_plate.CycleBox()->currentIndex();
+    if (m_table.CycleBox()->count() > 0)
+        m_boxes.TableIndex = m_table.CycleBox()->currentIndex();
     kivo::FillIntervalSelection(m_boxes, ProgramState().IsKineticRun, CycleTimeTexts(chain), CycleWord());
     fillCycleBox(*m_plate.CycleBox(), m_boxes.Cycles, m_boxes.PlateIndex);
     fillCycleBox(*m_table.CycleBox(), m_boxes.Cycles, m_boxes.TableIndex);

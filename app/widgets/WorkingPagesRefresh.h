@@ -48,6 +48,10 @@ public:
     void SetRows(TRows* rows) { m_rows = rows; }
     void SetWellScanDisplay(bool on) { m_wellScanDisplay = on; }
     const TIntervalBoxes& IntervalBoxes() const { return m_boxes; }
+    // A stored choice of the plate's or table's cycle box (item index) and of the spectrum page's intervals; the
+    // next refill keeps them as it keeps the user's.
+    void KeepCycleIndex(bool table, int32_t index);
+    void KeepSpectrumChecks(const std::vector<bool>& checks);
     const TLegendEntries& Legend(int32_t page) const { return page == 1 ? m_tableLegend : m_plateLegend; }
 
     int32_t ActivePage() const override;

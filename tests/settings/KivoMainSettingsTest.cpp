@@ -432,6 +432,7 @@ TEST_F(KivoMainSettingsTest, MalformedListsLoseOnlyTheirBadEntries)
     EXPECT_EQ(chain.Comment(), QStringLiteral("kept"));
     EXPECT_EQ(host.FilterWells, (TCellArray {{1, 2}}));
     EXPECT_EQ(host.ActivePage, QStringLiteral("TableView")); // an unknown page changes nothing
+    EXPECT_EQ(host.ProtocolScrollWaitsEnded, 1); // the protocol page's wait ends after registering
     EXPECT_EQ(errors.Count(), 2); // one per damaged attribute
 }
 

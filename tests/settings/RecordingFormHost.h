@@ -69,6 +69,8 @@ public:
         ActivePage = name;
         return true;
     }
+    void ClearProtocolScrollToTop() override { ++ProtocolScrollWaitsEnded; }
+    int ProtocolScrollWaitsEnded = 0;
 
     TWellScanState GetWellScanState() const override { return WellScan; }
     void SetWellBorder(double diameter) override { WellScan.WellBorder = diameter; }

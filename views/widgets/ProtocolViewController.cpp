@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -322,8 +323,14 @@ void TProtocolViewController::MemoFocusChanged(TParameterMemo* sender, bool focu
     if (!ScrollToTopPending)
         return;
     ScrollToTopPending = false;
-    if (focused && sender && sender->Memo() && sender->Memo()->hasFocus() && m_box)
-        m_box->verticalScrollBar()->setValue(0);
+    if (!focused || !sender || !sender->Memo() || !sender->Memo()->hasFocus() || !m_box)
+        return;
+    m_box->verticalScrollBar()->setValue(0);
+    // A focus moved by Tab scrolls the memo into view after its focus event: the top is set again after that.
+    QTimer::singleShot(0, m_box.data(), [box = m_box] {
+        if (box)
+            box->verticalScrollBar()->setValue(0);
+    });
 }
 
 void TProtocolViewController::ExportToExcel(const THeaderInfo& header)

@@ -85,6 +85,8 @@ public:
     void SetOnCommentChanged(std::function<void(const QString& text)> handler) override;
     void CommentEdited(TParameterMemo* sender) override;
     void MemoFocusChanged(TParameterMemo* sender, bool focused) override;
+    void SetScrollToTopPending(bool pending) override { ScrollToTopPending = pending; }
+    bool ScrollToTopIsPending() const override { return ScrollToTopPending; }
 
     // 0 neither, 1 shaking only, 2 pause only, 3 both.
     int GetPairLayout() const;
