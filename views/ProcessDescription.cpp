@@ -54,7 +54,26 @@ TSelectedCycleHook& selectedCycleHook()
     return hook;
 }
 
+TFormulaPictureHook& formulaPictureHook()
+{
+    static TFormulaPictureHook hook;
+    return hook;
+}
+
+// Draws the formula picture when the target draws and one is installed; false when the text must stand instead.
+bool drawFormulaPicture(TFitType fitType, bool logX, bool logY, IDisplayInfo& t)
+{
+    if (!t.CanDrawGraphics() || !formulaPictureHook())
+        return false;
+    const TDisplayGraphic picture = formulaPictureHook()(fitType, logX, logY);
+    if (picture.Width <= 0 || picture.Height <= 0)
+        return false;
+    t.DrawGraphic(10, picture);
+    return true;
+}
+
 constexpr quint32 DescWindowColor = 0xFFFFFF;
+constexpr uint8_t TemperatureUnitKind = 10;
 // A vertical scroll bar of the panel and a margin: a wrapped line keeps clear of both.
 constexpr int32_t ScrollBarAllowance = 16 + 10;
 
@@ -133,7 +152,8 @@ void writeWavelengthLine(const TEvaluationProcess* process, const TEvaluationDat
     if (list.Count() != 1)
         return;
     const TEvaluationData* item = list.GetData(0);
-    if (!item || !item->Chromatic())
+    // Temperature items (unit kind 10) have no wavelength.
+    if (!item || !item->Chromatic() || item->UnitKind == TemperatureUnitKind)
         return;
     const QString channel = item->GetChannelName();
     QString text = process->GetChromaticFilterText(channel, item->Chromatic()->Index());
@@ -174,9 +194,10 @@ void writeHeading(const TEvaluationProcess* process, const TDescribedNode& node,
         descBold(t, text);
         descLine(t, QStringLiteral("Measured wavelengths:"), 10);
         const int32_t column = t.GetLastSignPos() + 10;
-        const auto wavelength = [&t, column](const char* label, double value) {
+        const TNumberFormatRec format = InitNumberFormat(vWavelength, tpRawData);
+        const auto wavelength = [&t, column, &format](const char* label, double value) {
             descLine(t, QString::fromLatin1(label), 10);
-            t.AddTextFormatted(QString::number(value) + QStringLiteral(" nm"), column, descFont());
+            t.AddTextFormatted(FormatValue(value, format, true, tpRawData) + QStringLiteral(" nm"), column, descFont());
         };
         wavelength("from:", node.Spectra->StartWavelength());
         wavelength("to:", node.Spectra->EndWavelength());
@@ -362,6 +383,7 @@ void writeWellStat(const TEvaluationProcess* process, IDisplayInfo& t)
     QStringList names;
     for (const TCell& cell : s->WellList)
         names << MakeWellName(cell.Row, cell.Col);
+    t.SetFont(descFont());
     const int32_t width = t.GetWidth() - ScrollBarAllowance;
     for (const QString& text : WrapWellList(names, width, [&t](const QString& s) { return t.TextWidth(s); }))
         descLine(t, text);
@@ -396,6 +418,20 @@ void writeConcentrations(const TEvaluationProcess* process, IDisplayInfo& t)
         descBold(t, QStringLiteral("Ratio factor: ") + FormatFloat3Digits(s->RatioFactor));
 }
 
+// Labels with their values behind them, the values in one column behind the widest label.
+void writeAlignedValues(IDisplayInfo& t, const std::vector<std::pair<QString, QString>>& rows)
+{
+    t.SetFont(descFont(8, true));
+    int32_t widest = 0;
+    for (const auto& row : rows)
+        widest = std::max(widest, t.TextWidth(row.first));
+    for (const auto& row : rows) {
+        descBold(t, row.first);
+        t.AddTextFormatted(row.second, std::max(widest + 10, t.GetLastSignPos() + 10), descFont());
+    }
+}
+
+// The thresholds per wavelength; the heading was written with the source's data.
 void writeGoodBad(const TEvaluationProcess* process, IDisplayInfo& t)
 {
     const TGoodBadCalcObj* s = describedSettings<TGoodBadCalcObj>(process);
@@ -403,15 +439,21 @@ void writeGoodBad(const TEvaluationProcess* process, IDisplayInfo& t)
     if (!s || !source)
         return;
     // One entry per channel and chromatic; without a threshold each, nothing follows the heading.
-    int entries = 0;
+    QStringList entries;
     for (const auto& channel : process->GetChannels())
-        entries += int(process->GetChromaticFilterTexts(channel.first).size());
-    if (int(s->Thresholds1.size()) != entries)
+        for (const auto& chromatic : process->GetChromaticFilterTexts(channel.first))
+            entries << chromatic.first;
+    if (s->Thresholds1.size() != size_t(entries.size()))
         return;
     t.NewLine();
     const bool three = s->GoodBadTypeID == gbGoodBadUnknown;
+    // The widest wavelength text sets the column of the thresholds.
+    t.SetFont(descFont(8, true));
+    int32_t widest = t.TextWidth(QStringLiteral("Wavelength"));
+    for (const QString& entry : entries)
+        widest = std::max(widest, t.TextWidth(entry));
+    const int32_t column = widest + 10;
     descBold(t, QStringLiteral("Wavelength"));
-    const int32_t column = t.GetLastSignPos() + 10;
     t.AddTextFormatted(three ? QStringLiteral("Thresholds") : QStringLiteral("Threshold"), column, descFont(8, true));
     // A fixed value is written like the source data; without one the reference content.
     const TEvaluationData* first = source->GetDataCount() > 0 ? source->GetData(0) : nullptr;
@@ -420,32 +462,29 @@ void writeGoodBad(const TEvaluationProcess* process, IDisplayInfo& t)
         return std::isnan(th.Value) ? contentLabelText(th.BaseContent)
                                     : FormatValue(th.Value, format, true, source->GetProcessType());
     };
-    int index = 0;
-    for (const auto& channel : process->GetChannels())
-        for (const auto& chromatic : process->GetChromaticFilterTexts(channel.first)) {
-            const TThreshold& lower = s->Thresholds1[size_t(index)];
-            descBold(t, chromatic.first);
-            t.AddTextFormatted((three ? QStringLiteral("Lower: ") : QString()) + FormatFloatGeneral(lower.Percent)
-                    + QStringLiteral("% of"),
-                column, descFont());
-            t.AddTextFormatted(reference(lower), t.GetLastSignPos() + 3, descFont());
-            if (three && size_t(index) < s->Thresholds2.size()) {
-                const TThreshold& upper = s->Thresholds2[size_t(index)];
-                descLine(
-                    t, QStringLiteral("Upper: ") + FormatFloatGeneral(upper.Percent) + QStringLiteral("% of"), column);
-                t.AddTextFormatted(reference(upper), t.GetLastSignPos() + 3, descFont());
-            }
-            ++index;
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const TThreshold& lower = s->Thresholds1[size_t(index)];
+        descBold(t, entries[index]);
+        t.AddTextFormatted((three ? QStringLiteral("Lower: ") : QString()) + FormatFloatGeneral(lower.Percent)
+                + QStringLiteral("% of"),
+            column, descFont());
+        t.AddTextFormatted(reference(lower), t.GetLastSignPos() + 3, descFont());
+        if (three && size_t(index) < s->Thresholds2.size()) {
+            const TThreshold& upper = s->Thresholds2[size_t(index)];
+            descLine(t, QStringLiteral("Upper: ") + FormatFloatGeneral(upper.Percent) + QStringLiteral("% of"), column);
+            t.AddTextFormatted(reference(upper), t.GetLastSignPos() + 3, descFont());
         }
-    t.NewLine();
-    if (three) {
-        descLabelValue(t, QStringLiteral("Value <= Lower Threshold: "), s->LowerText);
-        descLabelValue(t, QStringLiteral("Value between Thresholds: "), s->UnknownText);
-        descLabelValue(t, QStringLiteral("Value >= Upper Threshold: "), s->UpperText);
-    } else {
-        descLabelValue(t, QStringLiteral("Value <= Threshold: "), s->LowerText);
-        descLabelValue(t, QStringLiteral("Value > Threshold: "), s->UpperText);
     }
+    t.NewLine();
+    if (three)
+        writeAlignedValues(t,
+            {{QStringLiteral("Value <= Lower Threshold: "), s->LowerText},
+                {QStringLiteral("Value between Thresholds: "), s->UnknownText},
+                {QStringLiteral("Value >= Upper Threshold: "), s->UpperText}});
+    else
+        writeAlignedValues(t,
+            {{QStringLiteral("Value <= Threshold: "), s->LowerText},
+                {QStringLiteral("Value > Threshold: "), s->UpperText}});
 }
 
 void writeFormula(const TEvaluationProcess* process, IDisplayInfo& t)
@@ -461,9 +500,16 @@ void writeFormula(const TEvaluationProcess* process, IDisplayInfo& t)
         descLine(t, QStringLiteral("Unit: ") + s->UnitString, 0, 10);
     t.NewLine();
     descBold(t, QStringLiteral("Calculated for: "), 0, 10);
+    // A group's contents follow it behind ": ".
+    const QStringList& contents = s->ConcernedContents();
+    const auto isGroup = [&contents](qsizetype i) { return contents[i].contains(QLatin1String("Group ")); };
+    const auto separator = [&isGroup](qsizetype i) {
+        return isGroup(i - 1) && !isGroup(i) ? QStringLiteral(": ") : QStringLiteral(", ");
+    };
+    t.SetFont(descFont());
     const int32_t width = t.GetWidth() - ScrollBarAllowance;
-    for (const QString& text :
-        WrapWellList(s->ConcernedContents(), width, [&t](const QString& x) { return t.TextWidth(x); }))
+    for (const QString& text : WrapEntries(
+             contents, width, [&t](const QString& x) { return t.TextWidth(x); }, separator))
         descLine(t, text);
 }
 
@@ -481,10 +527,12 @@ void writeFormulaLines(const QStringList& lines, IDisplayInfo& t)
     }
 }
 
-// The fit formula as text.
+// The fit formula, drawn where the target can, else as text.
 void writeFitEquation(const TKinFitObj& fit, IDisplayInfo& t)
 {
     descBold(t, QStringLiteral("Fit formula:"));
+    if (drawFormulaPicture(fit.GetFitType(), fit.XValuesLog, fit.YValuesLog, t))
+        return;
     const QString equation = GetFitEquationText(fit.GetFitType(), fit.XValuesLog, fit.YValuesLog);
     writeFormulaLines(equation.split(QChar(13), Qt::SkipEmptyParts), t);
 }
@@ -544,7 +592,10 @@ void writeFitResults(const TEvaluationProcess* process, const TDescribedNode& no
     }
     if (!formula.isEmpty()) {
         descLine(t, QStringLiteral("Fit formula:"));
-        writeFormulaLines({formula}, t);
+        const bool logX = stdSettings && stdSettings->XValuesLog;
+        const bool logY = stdSettings && stdSettings->YValuesLog;
+        if (formula == QLatin1String("unknown") || !drawFormulaPicture(fit->GetFitType(), logX, logY, t))
+            writeFormulaLines({formula}, t);
     }
     if (stdSettings && stdSettings->GetFitType() == ftLinReg && stdSettings->ForceTroughZero)
         descBold(t, QStringLiteral("forced through zero"));
@@ -666,6 +717,10 @@ void writeQuality(const TEvaluationProcess* process, const TDescribedNode& node,
         const TEvaluationProcess* source = describedSource(process);
         const TEvaluationData* first = source && source->GetDataCount() > 0 ? source->GetData(0) : nullptr;
         const TNumberFormatRec format = first ? first->NumberFormat : InitNumberFormat(vRawData, tpRawData);
+        const TPlateManager* plates = process->Chain() ? process->Chain()->PlateManager() : nullptr;
+        const TPlate* plate = plates ? plates->GetPlate(0) : nullptr;
+        const bool perGroup = s->EachGroup && plate && plate->GroupCount() > 1;
+        int32_t labelX = -1; // the 0 % label stands under the 100 % label
         const auto reference = [&](bool hundred) {
             const double fixed = hundred ? s->Fix100Val : s->Fix0Val;
             const int32_t percent = hundred ? s->P100Val : s->P0Val;
@@ -673,17 +728,41 @@ void writeQuality(const TEvaluationProcess* process, const TDescribedNode& node,
             descBold(t,
                 word + (std::isnan(fixed) ? QStringLiteral("reference (") : QStringLiteral("value ("))
                     + QString::number(percent) + QStringLiteral("% of):"));
+            const int32_t at = std::max(labelX, t.GetLastSignPos() + 10);
+            if (labelX < 0)
+                labelX = at;
             if (!std::isnan(fixed)) {
-                t.AddTextFormatted(FormatValue(fixed, format, true, tpQuality), t.GetLastSignPos() + 10, descFont());
+                t.AddTextFormatted(FormatValue(fixed, format, true, tpQuality), at, descFont());
                 return;
             }
-            t.AddTextFormatted(contentLabelText(hundred ? s->Base1 : s->Base2), t.GetLastSignPos() + 10, descFont());
+            t.AddTextFormatted(contentLabelText(hundred ? s->Base1 : s->Base2), at, descFont());
             if (!quality || !item || item->ResultIndex < 0 || cycle < 0)
                 return;
-            const double value = hundred ? quality->GetBase1Value(item->ResultIndex, cycle, QString())
-                                         : quality->GetBase2Value(item->ResultIndex, cycle, QString());
-            t.AddTextFormatted(QStringLiteral("(") + FormatValue(value, format, true, tpQuality) + QLatin1Char(')'),
-                t.GetLastSignPos() + 10, descFont());
+            const auto value = [&](const QString& group) {
+                return hundred ? quality->GetBase1Value(item->ResultIndex, cycle, group)
+                               : quality->GetBase2Value(item->ResultIndex, cycle, group);
+            };
+            const int32_t valueX = t.GetLastSignPos() + 10;
+            if (!perGroup) {
+                t.AddTextFormatted(
+                    QStringLiteral("(") + FormatValue(value(QString()), format, true, tpQuality) + QLatin1Char(')'),
+                    valueX, descFont());
+                return;
+            }
+            bool firstShown = true;
+            for (int g = 0; g < plate->GroupCount(); ++g) {
+                const QString name = plate->GetGroup(g)->Name();
+                const double v = value(name);
+                if (std::isnan(v))
+                    continue;
+                const QString text = QStringLiteral("(Group ") + name + QStringLiteral(": ")
+                    + FormatValue(v, format, true, tpQuality) + QLatin1Char(')');
+                if (firstShown)
+                    t.AddTextFormatted(text, valueX, descFont());
+                else
+                    t.AddLineFormatted(text, valueX, descFont());
+                firstShown = false;
+            }
         };
         reference(true);
         reference(false);
@@ -751,6 +830,12 @@ TSelectedCycleHook SetSelectedCycleHook(TSelectedCycleHook hook)
     return hook;
 }
 
+TFormulaPictureHook SetFormulaPictureHook(TFormulaPictureHook hook)
+{
+    std::swap(formulaPictureHook(), hook);
+    return hook;
+}
+
 TScanExclusionsHook SetScanExclusionsHook(TScanExclusionsHook hook)
 {
     std::swap(exclusionsHook(), hook);
@@ -759,13 +844,21 @@ TScanExclusionsHook SetScanExclusionsHook(TScanExclusionsHook hook)
 
 QStringList WrapWellList(const QStringList& names, int32_t width, const std::function<int32_t(const QString&)>& measure)
 {
+    return WrapEntries(names, width, measure, [](qsizetype) { return QStringLiteral(", "); });
+}
+
+QStringList WrapEntries(const QStringList& entries, int32_t width,
+    const std::function<int32_t(const QString&)>& measure, const std::function<QString(qsizetype)>& separatorBefore)
+{
     QStringList lines;
     QString current;
-    for (const QString& name : names) {
-        const QString next = current.isEmpty() ? name : current + QStringLiteral(", ") + name;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString separator = current.isEmpty() ? QString() : separatorBefore(i);
+        const QString next = current + separator + entries[i];
         if (!current.isEmpty() && measure(next) >= width) {
-            lines << current + QLatin1Char(',');
-            current = name;
+            // The line ends with the separator's mark; its blank goes.
+            lines << current + separator.trimmed();
+            current = entries[i];
         } else {
             current = next;
         }
@@ -805,7 +898,18 @@ void WriteProcessDescription(const TEvaluationProcess* process, const TDescribed
     const TProcessType type = process->GetProcessType();
     if (type == tpUnknown || type == tpSpecCalc)
         return;
-    writeHeading(process, node, type == tpTableCalculation, t);
+    if (type == tpGoodBad) {
+        // A validation describes nothing without its source, and heads with the source's whole data.
+        const TEvaluationProcess* source = describedSource(process);
+        if (!source || !IsChainReady(process->Chain()))
+            return;
+        TDescribedNode heading = node;
+        if (source->GetDataCount() > 0)
+            heading.DataList = &source->Results();
+        writeHeading(process, heading, false, t);
+    } else {
+        writeHeading(process, node, type == tpTableCalculation, t);
+    }
     switch (type) {
     case tpRawData:
         writeRawData(process, t);

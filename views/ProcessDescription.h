@@ -4,6 +4,7 @@
 // and the workbook cells of exports. Plain mode (hints, workbooks) leaves out the heading and the fit tables.
 
 #include "core/DisplayInfo.h"
+#include "model/FitTypes.h"
 #include "views/ValueContainer.h"
 
 #include <QString>
@@ -58,8 +59,17 @@ TScanExclusionsHook SetScanExclusionsHook(TScanExclusionsHook hook);
 using TSelectedCycleHook = std::function<int32_t()>;
 TSelectedCycleHook SetSelectedCycleHook(TSelectedCycleHook hook);
 
+// The drawn formula of a fit type with its logarithmic axes; an empty graphic when there is none. Targets that
+// draw (the process information panel) show it instead of the formula text.
+using TFormulaPictureHook = std::function<TDisplayGraphic(TFitType fitType, bool logX, bool logY)>;
+TFormulaPictureHook SetFormulaPictureHook(TFormulaPictureHook hook);
+
 // The well names joined by ", " and cut into lines no wider than the width (the target's measure).
 QStringList WrapWellList(
     const QStringList& names, int32_t width, const std::function<int32_t(const QString&)>& measure);
+// The same with the separator in front of each entry chosen by its index (from 1); a wrapped line keeps the
+// separator's mark ("," or ":") at its end.
+QStringList WrapEntries(const QStringList& entries, int32_t width,
+    const std::function<int32_t(const QString&)>& measure, const std::function<QString(qsizetype)>& separatorBefore);
 
 } // namespace kivo

@@ -945,6 +945,12 @@ void TMainController::CloseToolDialogs()
 
 void TMainController::SetProcessInfo(const QString& text)
 {
+    // The tree's selection changed: the panel shows the formatted description of the one selected node, written
+    // at the panel's own width; the plain text (the node's hint) only stands in before the views exist.
+    if (m_refresh) {
+        m_refresh->ShowProcessInfo();
+        return;
+    }
     frame().SetProcessInfo(text);
 }
 

@@ -2,9 +2,30 @@
 
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
+#include "calcdialogs/FormulaPictures.h"
 #include "engine/ProcessChain.h"
 
+#include <QImage>
+
 namespace kivo {
+
+TDisplayGraphic FormulaPicture(TFitType fitType, bool logX, bool logY)
+{
+    QImage image;
+    FormulaBmpProvider().GetFitFormulaBitmap(fitType, logX, logY, image, false, true, 3, false, false);
+    TDisplayGraphic graphic;
+    if (image.isNull())
+        return graphic;
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    graphic.Width = image.width();
+    graphic.Height = image.height();
+    graphic.Pixels.reserve(size_t(graphic.Width) * size_t(graphic.Height));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        graphic.Pixels.insert(graphic.Pixels.end(), row, row + image.width());
+    }
+    return graphic;
+}
 
 TDescribedNode DescribedNode(const TWorkflowNode& node)
 {
@@ -21,10 +42,11 @@ TDescribedNode DescribedNode(const TWorkflowNode& node)
 
 void ShowProcessInfo(const std::vector<TWorkflowNode*>& selected, IDisplayInfo& panel)
 {
+    // Cleared first: a group node, a data node without process or a calculation still running describes nothing
+    // and must not leave the last node's description standing.
+    panel.Clear();
     if (selected.size() == 1 && selected.front())
         WriteNodeDescription(DescribedNode(*selected.front()), panel);
-    else
-        panel.Clear();
 }
 
 void TNodeDescriber::DescribeNode(IInfoObject* node, IDisplayInfo& target)
@@ -40,11 +62,15 @@ void TNodeDescriber::SetPlainDescriptionMode(bool on)
 
 TNodeDescriptionInstall::TNodeDescriptionInstall(const TWorkflowTreeDataSource* source)
     : m_install(ProcessNodeDescriberInstance(), &m_describer)
+    , m_ownExclusions(source != nullptr)
 {
-    m_previousExclusions = SetScanExclusionsHook([source](const TProcessChain* chain) {
-        return source && chain ? std::optional<TWellScanThresholds>(source->GetScanThresholds(chain->GetChainID()))
-                               : std::nullopt;
-    });
+    // Without a source of its own, the workflow data source answers the exclusions (it installs that hook).
+    if (source)
+        m_previousExclusions = SetScanExclusionsHook([source](const TProcessChain* chain) {
+            return chain ? std::optional<TWellScanThresholds>(source->GetScanThresholds(chain->GetChainID()))
+                         : std::nullopt;
+        });
+    m_previousPictures = SetFormulaPictureHook(FormulaPicture);
     m_previousHook = SetNodeDescriptionHook([](TWorkflowNode& node, QString& text) {
         TPlainDescriptionGuard plain;
         TTextInfo info;
@@ -58,7 +84,9 @@ TNodeDescriptionInstall::TNodeDescriptionInstall(const TWorkflowTreeDataSource* 
 TNodeDescriptionInstall::~TNodeDescriptionInstall()
 {
     SetNodeDescriptionHook(std::move(m_previousHook));
-    SetScanExclusionsHook(std::move(m_previousExclusions));
+    SetFormulaPictureHook(std::move(m_previousPictures));
+    if (m_ownExclusions)
+        SetScanExclusionsHook(std::move(m_previousExclusions));
 }
 
 } // namespace kivo

@@ -15,6 +15,8 @@ class TWorkflowNode;
 class TWorkflowTreeDataSource;
 
 TDescribedNode DescribedNode(const TWorkflowNode& node);
+// The fit formula as the calculation dialogs draw it (cut to the formula); empty without a picture.
+TDisplayGraphic FormulaPicture(TFitType fitType, bool logX, bool logY);
 
 // ShowProcessInfo: the description of the one selected node; with none or several the panel is empty.
 void ShowProcessInfo(const std::vector<TWorkflowNode*>& selected, IDisplayInfo& panel);
@@ -25,8 +27,8 @@ public:
     void SetPlainDescriptionMode(bool on) override;
 };
 
-// For its life: the nodes' hints describe their processes in plain text, exports describe nodes, and the raw
-// data of well-scanning runs names the data source's thresholds.
+// For its life: the nodes' hints describe their processes in plain text, exports describe nodes, the panel draws
+// fit formulas, and (given a data source) the raw data of well-scanning runs names its thresholds.
 class TNodeDescriptionInstall {
 public:
     explicit TNodeDescriptionInstall(const TWorkflowTreeDataSource* source);
@@ -37,7 +39,9 @@ public:
 private:
     TNodeDescriber m_describer;
     TScopedInstall<IProcessNodeDescriber> m_install;
+    bool m_ownExclusions;
     TScanExclusionsHook m_previousExclusions;
+    TFormulaPictureHook m_previousPictures;
     std::function<void(TWorkflowNode&, QString&)> m_previousHook;
 };
 

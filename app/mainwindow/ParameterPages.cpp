@@ -4,6 +4,8 @@
 #include "engine/ProcessChain.h"
 #include "views/ViewsFactory.h"
 
+#include <QScopeGuard>
+
 namespace kivo {
 
 TParameterPages::TParameterPages(TParameterPagesHooks hooks)
@@ -40,7 +42,10 @@ void TParameterPages::CommentChanged(const QString& text)
     TProcessChain* chain = m_hooks.CurrentChain ? m_hooks.CurrentChain() : nullptr;
     if (!chain || !chain->IsReady())
         return;
-    chain->SetComment(text);
+    // Typing into the page never raises; a comment the run refuses is simply not taken.
+    try {
+        chain->SetComment(text);
+    } catch (...) { }
 }
 
 void TParameterPages::Fill(const TProcessChain* chain, bool userParameters, bool force)
@@ -83,11 +88,13 @@ void TParameterPages::Resized(int32_t page, bool visible)
             return;
         if (m_hooks.SetViewsLocked)
             m_hooks.SetViewsLocked(true);
+        const auto unlock = qScopeGuard([this] {
+            if (m_hooks.SetViewsLocked)
+                m_hooks.SetViewsLocked(false);
+        });
         Protocol().Resize();
         if (m_hooks.ProcessPendingEvents)
             m_hooks.ProcessPendingEvents();
-        if (m_hooks.SetViewsLocked)
-            m_hooks.SetViewsLocked(false);
     } else if (page == TPageIndex::UserParameters) {
         UserParameters().Resize();
     } else if (page == TPageIndex::HiddenParameters) {
@@ -102,12 +109,15 @@ void TParameterPages::Export(IParamViewController& controller)
     std::optional<TSpectrumHeaderInfo> header = m_hooks.HeaderInfo();
     if (!header)
         return;
+    header->DisplayModeNote.clear();
+    // The cursor comes back also when the export fails.
     if (m_hooks.SetHourglass)
         m_hooks.SetHourglass(true);
-    header->DisplayModeNote.clear();
+    const auto restore = qScopeGuard([this] {
+        if (m_hooks.SetHourglass)
+            m_hooks.SetHourglass(false);
+    });
     controller.ExportToExcel(*header);
-    if (m_hooks.SetHourglass)
-        m_hooks.SetHourglass(false);
 }
 
 void TParameterPages::ExportProtocol()

@@ -18,11 +18,16 @@ TWorkflowTreeDataSource::TWorkflowTreeDataSource(TRows* rows)
     m_previousHook = SetScanStatisticHook([this](const TProcessChain* chain) -> std::optional<TStatCalc> {
         return GetScanStatistic(chain ? chain->GetChainID() : -1);
     });
+    // The raw data's description names the scan points this store leaves out.
+    m_previousExclusions = SetScanExclusionsHook([this](const TProcessChain* chain) {
+        return chain ? std::optional<TWellScanThresholds>(GetScanThresholds(chain->GetChainID())) : std::nullopt;
+    });
 }
 
 TWorkflowTreeDataSource::~TWorkflowTreeDataSource()
 {
     SetScanStatisticHook(std::move(m_previousHook));
+    SetScanExclusionsHook(std::move(m_previousExclusions));
     m_categories.clear();
     m_scanCells.clear();
     // The nodes go while the row model they tell is still known.

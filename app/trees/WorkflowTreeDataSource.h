@@ -9,6 +9,7 @@
 
 #include "app/trees/TreeDataSource.h"
 #include "app/trees/WorkflowNodes.h"
+#include "views/ProcessDescription.h"
 #include "views/ProcessPresentation.h"
 #include "views/ValueContainer.h"
 #include "views/ViewContracts.h"
@@ -192,6 +193,7 @@ private:
     std::map<int32_t, double> m_scanBorders;
     std::map<int32_t, TScanCells> m_scanCells;
     TScanStatisticHook m_previousHook;
+    TScanExclusionsHook m_previousExclusions;
 };
 
 } // namespace kivo

@@ -46,6 +46,12 @@ int TZEPFormatMemo::textHeight(const QString&) const
     return QFontMetrics(m_font).height();
 }
 
+QSize TZEPFormatMemo::sizeHint() const
+{
+    constexpr int Lines = 10;
+    return QSize(200, Lines * (fontMetrics().height() + 2) + 2 * frameWidth());
+}
+
 int TZEPFormatMemo::VisibleWidth() const
 {
     return contentsRect().width() - (m_vertBar->isVisible() ? m_vertBar->sizeHint().width() : 0);

@@ -47,6 +47,8 @@ public:
 
     // Brings the scroll bars up to date.
     void Show();
+    // Room for a few lines of a description: a splitter gives the panel that much at first.
+    QSize sizeHint() const override;
 
     const QStringList& Lines() const { return m_lines; }
     int32_t DrawHeight() const { return m_drawHeight; }

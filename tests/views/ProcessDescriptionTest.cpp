@@ -8,6 +8,7 @@
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/DiffCurveProcess.h"
+#include "engine/kinds/FormulaProcess.h"
 #include "engine/kinds/GoodBadProcess.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/QualityProcess.h"
@@ -17,13 +18,16 @@
 #include "engine/kinds/TableCalcProcess.h"
 #include "engine/kinds/WellStatProcess.h"
 #include "model/FitObj.h"
+#include "model/Formulas.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/support/RecordingErrorManager.h"
+#include "views/ProcessPresentation.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -226,6 +230,15 @@ TEST(WellList, WrapsAtTheWidth)
     EXPECT_EQ(WrapWellList(names, 15, chars), (QStringList {"A01, A02, A03,", "B01, B02"}));
     EXPECT_EQ(WrapWellList(names, 10, chars), (QStringList {"A01, A02,", "A03, B01,", "B02"}));
     EXPECT_TRUE(WrapWellList({}, 15, chars).isEmpty());
+
+    // The formula's contents: a group's contents follow it behind ": ", a wrapped line keeps the mark.
+    const QStringList contents {"Group A", "S1", "S2", "Group B", "X1"};
+    const auto separator = [&contents](qsizetype i) {
+        const bool afterGroup = contents[i - 1].startsWith("Group ") && !contents[i].startsWith("Group ");
+        return afterGroup ? QStringLiteral(": ") : QStringLiteral(", ");
+    };
+    EXPECT_EQ(WrapEntries(contents, 100, chars, separator), QStringList {"Group A: S1, S2, Group B: X1"});
+    EXPECT_EQ(WrapEntries(contents, 10, chars, separator), (QStringList {"Group A:", "S1, S2,", "Group B:", "X1"}));
 }
 
 } // namespace
@@ -341,3 +354,344 @@ TEST(PlateDescriptions, VolumeNodesDescribeTheirInjection)
     EXPECT_EQ(lines(QStringLiteral("Volume")), plate);
     EXPECT_EQ(lines(QStringLiteral("Volume 0")), plate);
 }
+
+namespace {
+
+// Records where each text lands: six pixels a character, one item per text, a line number per line.
+class RecordingDisplay : public TNoRefCountInterfacedObject, public IDisplayInfo {
+public:
+    struct Item {
+        int Line;
+        int32_t X;
+        QString Text;
+    };
+    explicit RecordingDisplay(bool draws = false, int32_t width = 600)
+        : m_draws(draws)
+        , m_width(width)
+    { }
+    std::vector<Item> Items;
+    std::vector<TDisplayGraphic> Pictures;
+    int Line = -1;
+
+    QString GetText() const override
+    {
+        QStringList texts;
+        for (const Item& item : Items)
+            texts << item.Text;
+        return texts.join(QChar(13));
+    }
+    void SetText(const QString&) override { }
+    int32_t GetDrawWidth() const override { return m_width; }
+    int32_t GetInternalWidth() const override { return m_width; }
+    int32_t GetLastSignPos() const override { return m_last; }
+    int32_t GetWidth() const override { return m_width; }
+    void SetWidth(int32_t width) override { m_width = width; }
+    void NewLine() override
+    {
+        ++Line;
+        m_last = 0;
+    }
+    void AddLine(const QString& text, int32_t x) override
+    {
+        ++Line;
+        AddText(text, x);
+    }
+    void AddLineFormatted(const QString& text, int32_t x, const TDisplayFont&) override { AddLine(text, x); }
+    void AddText(const QString& text, int32_t x) override
+    {
+        Items.push_back({std::max(Line, 0), x, text});
+        m_last = x + TextWidth(text);
+    }
+    void AddTextFormatted(const QString& text, int32_t x, const TDisplayFont&) override { AddText(text, x); }
+    bool CanDrawGraphics() const override { return m_draws; }
+    void Clear() override
+    {
+        Items.clear();
+        Pictures.clear();
+        Line = -1;
+        m_last = 0;
+    }
+    void DrawGraphic(int32_t x, const TDisplayGraphic& graphic) override
+    {
+        ++Line;
+        Pictures.push_back(graphic);
+        m_last = x + graphic.Width;
+    }
+    void DrawLine(int32_t, int32_t, int32_t, quint32) override { ++Line; }
+    int32_t TextWidth(const QString& text) const override { return int32_t(text.size()) * 6; }
+    void SetFont(const TDisplayFont&) override { }
+
+    const Item* Find(const QString& text) const
+    {
+        for (const Item& item : Items)
+            if (item.Text == text)
+                return &item;
+        return nullptr;
+    }
+    // The item written right behind the first one with this text on its line.
+    const Item* Behind(const QString& text) const
+    {
+        for (size_t i = 0; i + 1 < Items.size(); ++i)
+            if (Items[i].Text == text && Items[i + 1].Line == Items[i].Line)
+                return &Items[i + 1];
+        return nullptr;
+    }
+    QString Dump() const
+    {
+        QString out;
+        for (const Item& item : Items)
+            out += QStringLiteral("%1 @%2 %3\n").arg(item.Line).arg(item.X).arg(item.Text);
+        return out;
+    }
+
+private:
+    bool m_draws;
+    int32_t m_width;
+    int32_t m_last = 0;
+};
+
+// Two channels with two chromatics each; group A holds the controls, group B the samples.
+TestRun twoChromaticRun()
+{
+    TestRunBuilder builder(96);
+    builder.Cycles(3).Channels(2);
+    builder.Chromatic(QStringLiteral("485"), QStringLiteral("520"), QStringLiteral("620"));
+    builder.Chromatic(QStringLiteral("340"), QStringLiteral("460"));
+    builder.Content(QStringLiteral("A"), QStringLiteral("B1"), {QStringLiteral("A01"), QStringLiteral("A02")});
+    builder.Content(QStringLiteral("A"), QStringLiteral("N1"), {QStringLiteral("A03"), QStringLiteral("A04")});
+    builder.Content(QStringLiteral("B"), QStringLiteral("B1"), {QStringLiteral("B01"), QStringLiteral("B02")});
+    builder.Content(QStringLiteral("B"), QStringLiteral("N1"), {QStringLiteral("B03"), QStringLiteral("B04")});
+    builder.Values([](const TWell& well, int, int, int) { return well.Name().startsWith('A') ? 100.0 : 300.0; });
+    return builder.Build();
+}
+
+class TwoChromaticDescriptions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramState();
+        SetPlainDescriptionMode(false);
+        raw = RootOf(chain);
+    }
+    void TearDown() override
+    {
+        SetPlainDescriptionMode(false);
+        ResetProgramState();
+    }
+
+    ScopedScriptedProgressBoxes boxes;
+    ScopedRecordingErrors errors;
+    ScopedProcessManager manager;
+    TProcessChain& chain = manager.OpenRun(twoChromaticRun());
+    TEvaluationProcess* raw = nullptr;
+};
+
+// The heading names the wavelength of a node showing one item of a run with several chromatics; a temperature
+// item, a node of several items and plain mode get no such line.
+TEST_F(TwoChromaticDescriptions, HeadingNamesTheWavelengthOfOneItem)
+{
+    ASSERT_EQ(raw->GetChromaticCount(), 2);
+    const std::unique_ptr<TEvaluationDataList> one = raw->GetDataList(QStringLiteral("B"), QStringLiteral("2"));
+    ASSERT_EQ(one->Count(), 1);
+    const std::unique_ptr<TEvaluationDataList> all = raw->GetDataList({}, {});
+    ASSERT_GT(all->Count(), 1);
+    const auto heading = [&](const TEvaluationDataList* list) {
+        TDescribedNode node;
+        node.DataList = list;
+        node.Process = raw;
+        const QStringList lines = Lines(raw, node);
+        return lines.mid(0, std::min<qsizetype>(lines.size(), 3));
+    };
+    const QStringList shown = heading(one.get());
+    ASSERT_EQ(shown.size(), 3) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[1].startsWith("Wavelength: ")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].endsWith("(No. 2 B)")) << shown[1].toStdString();
+    EXPECT_EQ(shown[2], GetProcessCaption(raw, false));
+
+    EXPECT_FALSE(heading(all.get()).join('|').contains("Wavelength: "));
+    TEvaluationData* item = one->GetData(0);
+    const uint8_t unit = item->UnitKind;
+    item->UnitKind = 10; // °C: a temperature item
+    EXPECT_FALSE(heading(one.get()).join('|').contains("Wavelength: "));
+    item->UnitKind = unit;
+    TPlainDescriptionGuard plain;
+    EXPECT_TRUE(heading(one.get()).isEmpty());
+}
+
+// Thresholds stand in a column behind the widest wavelength text, the class texts in a column of their own; a
+// threshold list shorter than the wavelengths leaves only the heading, a missing source not even that.
+TEST_F(TwoChromaticDescriptions, ValidationColumnsAndShortThresholdLists)
+{
+    TGoodBadCalcObj s(tpRawData);
+    s.GoodBadTypeID = gbGoodBadUnknown;
+    auto* validation = AddProcess<TGoodBadProcess>(chain, raw->GetID(), s);
+    ASSERT_TRUE(validation);
+    const TGoodBadCalcObj* held = std::get<const TGoodBadCalcObj*>(validation->GetSettings());
+    ASSERT_EQ(held->Thresholds1.size(), 4u) << "two channels of two chromatics";
+
+    RecordingDisplay display;
+    WriteProcessDescription(validation, {}, display);
+    const RecordingDisplay::Item* header = display.Find("Thresholds");
+    ASSERT_TRUE(header) << display.Dump().toStdString();
+    int32_t widest = 0;
+    int lowers = 0;
+    for (const auto& item : display.Items) {
+        if (item.Text.startsWith("Lower: ") || item.Text.startsWith("Upper: ")) {
+            EXPECT_EQ(item.X, header->X) << display.Dump().toStdString();
+            lowers += item.Text.startsWith("Lower: ");
+        }
+    }
+    EXPECT_EQ(lowers, 4);
+    for (const auto& item : display.Items)
+        if (item.X == 0 && display.Behind(item.Text) && display.Behind(item.Text)->Text.startsWith("Lower: "))
+            widest = std::max(widest, display.TextWidth(item.Text));
+    EXPECT_GE(header->X, widest + 10) << display.Dump().toStdString();
+    const QStringList classes {
+        "Value <= Lower Threshold: ", "Value between Thresholds: ", "Value >= Upper Threshold: "};
+    const QStringList texts {"+", "?", "-"};
+    for (int i = 0; i < classes.size(); ++i) {
+        const RecordingDisplay::Item* value = display.Behind(classes[i]);
+        ASSERT_TRUE(value) << classes[i].toStdString() << "\n" << display.Dump().toStdString();
+        EXPECT_EQ(value->Text, texts[i]);
+        EXPECT_EQ(value->X, display.Behind(classes[0])->X) << "aligned";
+    }
+
+    // Three thresholds for four wavelengths (the process fills its list itself, so it is cut here): only the
+    // heading.
+    auto& thresholds = const_cast<TGoodBadCalcObj*>(held)->Thresholds1;
+    const TThreshold last = thresholds.back();
+    thresholds.pop_back();
+    const QStringList lines = Lines(validation);
+    thresholds.push_back(last);
+    EXPECT_FALSE(lines.isEmpty());
+    EXPECT_FALSE(lines.join('|').contains("Threshold")) << lines.join('|').toStdString();
+}
+
+// The reference values of a percentage quality per group, read at the cycle the window shows; the 0 % label's
+// value stands under the 100 % label's.
+TEST_F(TwoChromaticDescriptions, PercentageQualityShowsEachGroupsReference)
+{
+    TQualityCalcObj s;
+    s.QCalcTypeID = QCCALCID_PERCENTRATIO;
+    s.Base1 = "B1";
+    s.Base2 = "N1";
+    s.EachGroup = true;
+    s.Fix100Val = SharedNaN;
+    s.Fix0Val = SharedNaN;
+    s.P100Val = 100;
+    s.P0Val = 0;
+    auto* quality = AddProcess<TQualityProcess>(chain, raw->GetID(), s);
+    ASSERT_TRUE(quality);
+    ASSERT_GT(quality->GetDataCount(), 0);
+    const std::unique_ptr<TEvaluationDataList> one
+        = quality->GetDataList(quality->GetData(0)->GetChannelName(), quality->GetData(0)->GetChromaticName());
+    ASSERT_EQ(one->Count(), 1);
+    TDescribedNode node;
+    node.DataList = one.get();
+    node.Process = quality;
+
+    const TSelectedCycleHook before = SetSelectedCycleHook([] { return 0; });
+    RecordingDisplay display;
+    WriteProcessDescription(quality, node, display);
+    SetSelectedCycleHook(before);
+
+    const RecordingDisplay::Item* hundred = display.Find("100% reference (100% of):");
+    const RecordingDisplay::Item* zero = display.Find("0% reference (0% of):");
+    ASSERT_TRUE(hundred && zero) << display.Dump().toStdString();
+    const RecordingDisplay::Item* base1 = display.Behind(hundred->Text);
+    const RecordingDisplay::Item* base2 = display.Behind(zero->Text);
+    ASSERT_TRUE(base1 && base2) << display.Dump().toStdString();
+    EXPECT_EQ(base2->X, base1->X) << display.Dump().toStdString();
+    std::vector<const RecordingDisplay::Item*> groups;
+    for (const auto& item : display.Items)
+        if (item.Text.startsWith("(Group "))
+            groups.push_back(&item);
+    ASSERT_EQ(groups.size(), 4u) << display.Dump().toStdString();
+    EXPECT_TRUE(groups[0]->Text.startsWith("(Group A: ")) << groups[0]->Text.toStdString();
+    EXPECT_TRUE(groups[1]->Text.startsWith("(Group B: ")) << groups[1]->Text.toStdString();
+    EXPECT_EQ(groups[0]->Line, base1->Line) << "the first group behind the label";
+    EXPECT_EQ(groups[1]->Line, base1->Line + 1) << "the next one below it";
+    EXPECT_EQ(groups[1]->X, groups[0]->X);
+    EXPECT_NE(groups[0]->Text, groups[1]->Text) << "the groups' own references";
+
+    // Without a selected cycle only the labels.
+    RecordingDisplay none;
+    WriteProcessDescription(quality, node, none);
+    EXPECT_TRUE(none.Find("100% reference (100% of):"));
+    EXPECT_FALSE(none.GetText().contains("(Group ")) << none.Dump().toStdString();
+}
+
+// "Calculated for:" lists the concerned contents, a group's contents behind ": ", wrapped at the target's width
+// less the scroll bar and the margin.
+TEST_F(TwoChromaticDescriptions, FormulaListsItsContentsByGroup)
+{
+    TParameters operands;
+    operands.push_back(std::make_unique<TWellParameter>(QStringLiteral("x")));
+    operands.push_back(std::make_unique<TContentParameter>(QStringLiteral("B1")));
+    uint8_t code = feOK;
+    TFormulaObject settings;
+    settings.SetFormula(CreateFloatFormula(toMinus, std::move(operands), code));
+    settings.SetConcernedContents({"Group A", "N1", "B1", "Group B", "N1"});
+    settings.UnitString = QStringLiteral("RFU");
+    auto* formula = AddProcess<TFormulaProcess>(chain, raw->GetID(), settings);
+    ASSERT_TRUE(formula);
+
+    RecordingDisplay wide;
+    WriteProcessDescription(formula, {}, wide);
+    const RecordingDisplay::Item* label = wide.Find("Calculated for: ");
+    ASSERT_TRUE(label) << wide.Dump().toStdString();
+    EXPECT_TRUE(wide.Find("Unit: RFU"));
+    EXPECT_EQ(wide.Items.back().Text, "Group A: N1, B1, Group B: N1") << wide.Dump().toStdString();
+
+    // 26 pixels of scroll bar and margin; 20 characters of 6 pixels reach the rest.
+    RecordingDisplay narrow(false, 26 + 120);
+    WriteProcessDescription(formula, {}, narrow);
+    QStringList lines;
+    for (const auto& item : narrow.Items)
+        if (item.Line > narrow.Find("Calculated for: ")->Line)
+            lines << item.Text;
+    EXPECT_EQ(lines, (QStringList {"Group A: N1, B1,", "Group B: N1"}));
+}
+
+// A target that draws shows the fit formula as a picture instead of its text.
+TEST(FitResultDescriptions, DrawingTargetsShowTheFormulaPicture)
+{
+    ResetProgramState();
+    SetPlainDescriptionMode(false);
+    ScopedScriptedProgressBoxes boxes;
+    ScopedRecordingErrors errors;
+    ScopedProcessManager manager;
+    TProcessChain& chain = manager.OpenRun(standardsRun());
+    TStdCalcObj settings;
+    const QString linear = QStringLiteral("Linear regression fit");
+    settings.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
+    settings.XValuesLog = true;
+    auto* standards = AddProcess<TStandardsCalcProcess>(chain, RootOf(chain)->GetID(), settings);
+    ASSERT_NE(standards, nullptr);
+
+    std::vector<std::tuple<TFitType, bool, bool>> asked;
+    const TFormulaPictureHook before = SetFormulaPictureHook([&asked](TFitType type, bool logX, bool logY) {
+        asked.emplace_back(type, logX, logY);
+        TDisplayGraphic picture;
+        picture.Width = 3;
+        picture.Height = 2;
+        picture.Pixels.assign(6, 0xFF000000);
+        return picture;
+    });
+    RecordingDisplay text;
+    WriteProcessDescription(standards, {}, text);
+    RecordingDisplay drawing(true);
+    WriteProcessDescription(standards, {}, drawing);
+    SetFormulaPictureHook(before);
+
+    EXPECT_TRUE(text.Pictures.empty());
+    ASSERT_EQ(drawing.Pictures.size(), 1u) << drawing.Dump().toStdString();
+    ASSERT_EQ(asked.size(), 1u) << "the text target asks for no picture";
+    EXPECT_EQ(asked[0], std::make_tuple(standards->GetFitType(), true, false));
+    // The formula's text lines go; everything else stays.
+    EXPECT_LT(drawing.Items.size(), text.Items.size()) << drawing.Dump().toStdString();
+    EXPECT_TRUE(drawing.Find("Fit formula:"));
+    EXPECT_TRUE(drawing.Find("Result:"));
+}
+
+} // namespace

@@ -28,6 +28,18 @@ TEST(NodeDescriptions, PanelHintAndExportDescribeTheOneSelectedNode)
     EXPECT_TRUE(panel.GetText().contains("Data:")) << panel.GetText().toStdString();
     ShowProcessInfo({rawNode, rawNode}, panel);
     EXPECT_TRUE(panel.GetText().isEmpty()) << "two nodes: the panel is empty";
+    // A process group describes nothing: the raw data's description does not stay.
+    TWorkflowNode* groupNode = nullptr;
+    for (TSelectableTreeNode* n : window.workflow.GetDataSource()->Descendants(window.RunNode(2)))
+        if (TWorkflowNode* node = window.workflow.AsNode(n); node && node->GroupData()) {
+            groupNode = node;
+            break;
+        }
+    ASSERT_TRUE(groupNode);
+    ShowProcessInfo({rawNode}, panel);
+    ASSERT_FALSE(panel.GetText().isEmpty());
+    ShowProcessInfo({groupNode}, panel);
+    EXPECT_TRUE(panel.GetText().isEmpty()) << panel.GetText().toStdString();
 
     TNodeDescriptionInstall install(window.workflow.GetDataSource());
     EXPECT_NE(GetProcessNodeDescriber(), nullptr);

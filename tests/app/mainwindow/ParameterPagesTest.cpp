@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace kivo;
 using namespace kivo::test;
 
@@ -21,11 +23,19 @@ public:
     QString Name;
     QStringList& Calls;
     std::function<void(const QString&)> OnComment;
+    bool Fails = false; // resize and export raise
     void Build(const TParameterList* parameters, bool) override { Calls << Name + (parameters ? " build" : " empty"); }
-    void Resize() override { Calls << Name + " resize"; }
+    void Resize() override
+    {
+        Calls << Name + " resize";
+        if (Fails)
+            throw std::runtime_error("resize failed");
+    }
     void ExportToExcel(const THeaderInfo& header) override
     {
         Calls << Name + " excel" + (header.DisplayModeNote.isEmpty() ? "" : " with note");
+        if (Fails)
+            throw std::runtime_error("export failed");
     }
     void SetOnCommentChanged(std::function<void(const QString&)> handler) override { OnComment = std::move(handler); }
 };
@@ -57,6 +67,7 @@ struct PagesFixture {
     ParamFactory factory;
     QStringList& calls = factory.Calls;
     bool locked = false;
+    bool hourglass = false;
     TProcessChain* chain = nullptr;
     TParameterPages pages {Hooks()};
     TParameterPagesHooks Hooks()
@@ -71,6 +82,7 @@ struct PagesFixture {
             return std::optional<TSpectrumHeaderInfo>(header);
         };
         h.CurrentChain = [this] { return chain; };
+        h.SetHourglass = [this](bool on) { hourglass = on; };
         return h;
     }
 };
@@ -101,6 +113,20 @@ TEST(ParameterPages, ResizeOnlyWhenVisibleAndExportsWithoutTheAbsorbanceNote)
     f.pages.ExportProtocol();
     f.pages.ExportHiddenParameters();
     EXPECT_EQ(f.calls, (QStringList {"protocol resize", "hidden resize", "protocol excel", "hidden excel"}));
+}
+
+// A failing re-layout or export leaves neither the views locked nor the hourglass on.
+TEST(ParameterPages, FailuresUnlockTheViewsAndRestoreTheCursor)
+{
+    PagesFixture f;
+    f.pages.Protocol();
+    ASSERT_TRUE(f.factory.Protocol);
+    f.factory.Protocol->Fails = true;
+    EXPECT_THROW(f.pages.Resized(TPageIndex::Protocol, true), std::runtime_error);
+    EXPECT_FALSE(f.locked);
+    EXPECT_THROW(f.pages.ExportProtocol(), std::runtime_error);
+    EXPECT_FALSE(f.hourglass);
+    EXPECT_EQ(f.calls, (QStringList {"protocol resize", "protocol excel"}));
 }
 
 TEST(ParameterPages, FillAndTheCommentOfTheCurrentRun)

@@ -3,6 +3,7 @@
 #include "engine/ProcessChain.h"
 #include "model/EvaluationData.h"
 #include "tests/app/trees/TreeTestSupport.h"
+#include "views/ProcessDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -256,4 +257,34 @@ TEST_F(WorkflowStore, WellScanSettingsPerRun)
     source.ForgetScanSettings(7);
     EXPECT_TRUE(std::isnan(source.GetScanThresholds(7).Below)) << "the default";
     EXPECT_EQ(source.GetScanStatistic(7), CALCID_AVG);
+}
+
+// The raw data's description of a well-scanning run names the statistic and the left-out scan points this store
+// keeps for the run; another run's settings do not show.
+TEST_F(WorkflowStore, RawDataDescriptionNamesTheRunsScanSettings)
+{
+    std::unique_ptr<TProcessChain> scan = OpenTestRun(TestRunBuilder(96).WellScan(gtMatrix).Build(), 3);
+    ASSERT_TRUE(scan && scan->IsWellScanRun());
+    TWellScanThresholds thresholds;
+    thresholds.Below = 5;
+    thresholds.UseBelow = true;
+    thresholds.BetweenStart = 10;
+    thresholds.BetweenStop = 20;
+    thresholds.UseBetween = true;
+    const int32_t id = scan->GetChainID();
+    ASSERT_GE(id, 0);
+    source.SetScanThresholds(id, thresholds);
+    source.SetScanStatistic(id, CALCID_MAX);
+    source.SetScanThresholds(id + 1, TWellScanThresholds {7, 8, 9, 10, true, true, true});
+
+    TTextInfo info;
+    WriteProcessDescription(scan->GetRawDataProcess(), {}, info);
+    QStringList lines = info.GetText().split(QChar(13), Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.simplified();
+    const qsizetype at = lines.indexOf(QStringLiteral("Maximum"));
+    ASSERT_GE(at, 0) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.mid(at + 1),
+        (QStringList {"of all valid scan points used", "Values below 5 are not used!",
+            "Values between 10 and 20 are not used!"}));
 }
