@@ -49,8 +49,7 @@ protected:
         double step = 0;
         if (increment > 0 && std::isfinite(increment)) {
             step = increment;
-            const double most = maxTicks(range);
-            while (range.size() / step > most)
+            while (range.size() / step > maxTicks(range, step))
                 step = NextLabelStep(step);
         } else {
             step = QCPAxisTicker::getTickStep(range);
@@ -138,9 +137,9 @@ private:
     }
     // The room the increment rule has for its labels: the plot's width (the chart's less its margins).
     int plotWidth() const { return m_axis->Axis()->axisRect()->rect().width(); }
-    // The distance two labels need: two lines of text upright (one line of labels read as a wall of numbers),
-    // the wider of the end labels and a gap across.
-    int tickSpacing(const QCPRange& range) const
+    // The distance two labels need: two lines of text upright (one line of labels read as a wall of numbers);
+    // across, the wider of the outer labels at the step (0: at the range's ends) and a gap.
+    int tickSpacing(const QCPRange& range, double step = 0) const
     {
         const QFontMetrics metrics(m_axis->LabelFont());
         if (!m_axis->Horizontal())
@@ -149,11 +148,18 @@ private:
         const auto text = [&](double v) {
             return format ? FormatValue(v, *format, true, ChartProcessType) : m_axis->DefaultLabel(v);
         };
-        const int widest
-            = std::max(metrics.horizontalAdvance(text(range.lower)), metrics.horizontalAdvance(text(range.upper)));
+        double first = range.lower, last = range.upper;
+        if (step > 0 && !m_axis->Logarithmic()) {
+            first = std::ceil(range.lower / step - 1e-9) * step;
+            last = std::floor(range.upper / step + 1e-9) * step;
+        }
+        const int widest = std::max(metrics.horizontalAdvance(text(first)), metrics.horizontalAdvance(text(last)));
         return std::max(MinTickSpacingHorizontal, widest + 12);
     }
-    double maxTicks(const QCPRange& range) const { return std::max(2, axisLength() / tickSpacing(range)); }
+    double maxTicks(const QCPRange& range, double step = 0) const
+    {
+        return std::max(2, axisLength() / tickSpacing(range, step));
+    }
 
     TChartAxis* m_axis;
     int m_every = 1;
