@@ -200,6 +200,12 @@ double ComputeLabelIncrement(
         return 0;
     double minimum, maximum;
     scale.GetRange(minimum, maximum);
+    return LabelIncrementForRange(minimum, maximum, format, availableWidth, measure);
+}
+
+double LabelIncrementForRange(
+    double minimum, double maximum, const TNumberFormatRec& format, int availableWidth, const TTextMeasure& measure)
+{
     const QString maxText = FormatValue(maximum, format, true, ChartProcessType);
     const TNumberFormat notation
         = format.Explicit ? format.Format : GetFormatForProcess(format.ValueClass, ChartProcessType).Format;
@@ -208,8 +214,10 @@ double ComputeLabelIncrement(
         || (notation == tnGeneral && maxText.contains(QLatin1Char('E'))))
         return 0;
     double increment = std::pow(10.0, -GetFormatDigits(format, ChartProcessType));
-    if (increment > range) {
-        while (!(range > increment))
+    if (range < 2 * increment) {
+        // At least two whole steps: a range of one step (0 .. 1 on an axis without decimals) showed its two ends
+        // only. Finer steps get the fine label digits.
+        while (range < 2 * increment)
             increment /= 10;
     } else {
         while (range / 100 > increment)
@@ -222,6 +230,21 @@ double ComputeLabelIncrement(
             increment *= 2;
     }
     return increment;
+}
+
+double NextLabelStep(double step)
+{
+    if (!(step > 0) || !std::isfinite(step))
+        return step;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(step)));
+    const double mantissa = step / magnitude;
+    // A little slack so that 2.0000000001 counts as 2.
+    constexpr double slack = 1e-9;
+    if (mantissa < 2 - slack)
+        return 2 * magnitude;
+    if (mantissa < 5 - slack)
+        return 5 * magnitude;
+    return 10 * magnitude;
 }
 
 } // namespace kivo

@@ -70,9 +70,16 @@ bool CheckAxisScaling(TAxisScale& scale, const TAxisLimits& limits, bool autoSca
 bool SetAxisLogarithmic(TAxisScale& scale, bool log);
 
 // The label increment of an axis whose increment is computed: 0 (the chart chooses) on a logarithmic axis, for a
-// zero range and for scientific labels; otherwise a power of ten that suits the range and the format's decimals,
-// doubled until the labels, each as wide as the label of the maximum, fit the available width.
+// zero range and for scientific labels; otherwise a power of ten that suits the range and the format's decimals
+// (at least two steps across the range, at most a hundred), doubled until the labels, each as wide as the label of
+// the maximum, fit the available width.
 double ComputeLabelIncrement(
     const TAxisScale& scale, const TNumberFormatRec& format, int availableWidth, const TTextMeasure& measure);
+// The same rule over a linear range as the chart lays it out.
+double LabelIncrementForRange(
+    double minimum, double maximum, const TNumberFormatRec& format, int availableWidth, const TTextMeasure& measure);
+// The next coarser of the steps 1, 2 and 5 times a power of ten: where the chart has to thin out labels that would
+// overlap, it goes on in round steps (4000 becomes 5000, then 10000).
+double NextLabelStep(double step);
 
 } // namespace kivo

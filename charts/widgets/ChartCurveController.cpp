@@ -846,6 +846,8 @@ void TChartCurveController::UpdateAxisLabels(TAxisReference* axisRef)
         const QFontMetrics metrics(axis->LabelFont());
         axis->SetDesiredIncrement(ComputeLabelIncrement(scale, axisRef->NumberFormat, available,
             [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }));
+        // The chart applies the same rule again whenever it lays the axis out at another range or width.
+        axis->SetIncrementFormat(axisRef->NumberFormat);
     }
     const QPen grid = axis->GridPen();
     axis->SetMinorGrid(scale.Logarithmic, grid);

@@ -240,6 +240,12 @@ TEST(AxisScale, LabelIncrement)
         {"steps by 10 down", 0, 0.05, explicitFormat(vRawData, 0), 100000, 1, 0.01},
         {"doubled until the labels fit", 0, 100, explicitFormat(vRawData, 0), 300, 30, 16},
         {"no room: no doubling", 0, 100, explicitFormat(vRawData, 0), -20, 30, 1},
+        // At least two whole steps: one step over the range left its two ends as the only labels.
+        {"0 .. 1 without decimals: tenths", 0, 1, explicitFormat(vRawData, 0), 100000, 1, 0.1},
+        {"0 .. 1.5 without decimals: tenths", 0, 1.5, explicitFormat(vRawData, 0), 100000, 1, 0.1},
+        {"0 .. 2.5 keeps whole steps", 0, 2.5, explicitFormat(vRawData, 0), 100000, 1, 1},
+        {"0 .. 65000 on 700 pixels", 0, 65000, explicitFormat(vRawData, 0), 700, 30, 4000},
+        {"-3000 .. 250000 on 700 pixels", -3000, 250000, explicitFormat(vRawData, 0), 700, 36, 20000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,6 +253,11 @@ TEST(AxisScale, LabelIncrement)
         scale.SetMinMax(c.minimum, c.maximum);
         EXPECT_DOUBLE_EQ(ComputeLabelIncrement(scale, c.format, c.available, width(c.labelWidth)), c.increment);
     }
+    // Labels thinned by the chart go on in round steps.
+    const std::pair<double, double> steps[]
+        = {{1, 2}, {2, 5}, {4000, 5000}, {5000, 10000}, {0.1, 0.2}, {0.25, 0.5}, {16, 20}, {1e-7, 2e-7}};
+    for (const auto& [step, next] : steps)
+        EXPECT_NEAR(NextLabelStep(step), next, next * 1e-12) << step;
     TAxisScale log;
     log.SetMinMax(1, 1000);
     log.Logarithmic = true;

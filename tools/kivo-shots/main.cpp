@@ -1,8 +1,9 @@
-// kivo-shots DIR [--quick]: pictures of the real main window, written as PNG files into DIR, for looking at the
-// windows by eye. The program starts on a copy of the generated installation (build/fixtures/base) with Operator1
+// kivo-shots DIR [--quick | --charts]: pictures of the real main window, written as PNG files into DIR, for looking at
+// the windows by eye. The program starts on a copy of the generated installation (build/fixtures/base) with Operator1
 // logged in, shows the empty window in both menu styles, opens runs 1, 2 and 9 through the window's controller and
 // takes each working page, then the calculation dialog and the layout editor on run 2. --quick takes run 2's plate
-// page only. Each picture is probed (not blank, more than one colour); the exit code is 1 when one is not.
+// page only; --charts the signal chart of run 2 and the spectrum chart of run 4. Each picture is probed (not blank,
+// more than one colour); the exit code is 1 when one is not.
 #include "app/mainwindow/CommandLayout.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "settings/SettingsFactory.h"
@@ -116,6 +117,26 @@ void TakeDialogs(MainWindowOnRun& window, TShots& shots)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The signal chart of run 2 (A01 and A02 of its first wavelength) and the spectrum chart of run 4 (A01 and A02).
+void TakeCharts(MainWindowOnRun& window, TShots& shots)
+{
+    if (!OpenRun(window, 2)) {
+        shots.Fail("run 2 did not open");
+        return;
+    }
+    window.FillSignalChart();
+    shots.Take(*window.form, QStringLiteral("run2-signal-curves"));
+    window.form->SetActivePage(TPageIndex::Plate);
+    if (!OpenRun(window, 4)) {
+        shots.Fail("run 4 did not open");
+        return;
+    }
+    window.form->Controller().ContentFilter().CheckWell(1, 1);
+    window.form->Controller().ContentFilter().CheckWell(1, 2);
+    window.form->SetActivePage(TPageIndex::Spectrum);
+    shots.Take(*window.form, QStringLiteral("run4-spectrum-curves"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,8 +144,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const bool quick = arguments.removeAll(QStringLiteral("--quick")) > 0;
+    const bool charts = arguments.removeAll(QStringLiteral("--charts")) > 0;
     if (arguments.size() != 1 || arguments[0].startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: kivo-shots DIR [--quick]\n");
+        std::fprintf(stderr, "usage: kivo-shots DIR [--quick | --charts]\n");
         return 2;
     }
     const QString folder = QDir(arguments[0]).absolutePath();
@@ -145,6 +167,11 @@ int main(int argc, char** argv)
                 shots.Take(*window.form, QStringLiteral("run2-plate"));
             else
                 shots.Fail("run 2 did not open");
+            return shots.Failed() ? 1 : 0;
+        }
+        if (charts) {
+            TakeCharts(window, shots);
+            window.form->Controller().Closer().CloseAllTestRuns(false);
             return shots.Failed() ? 1 : 0;
         }
         shots.Take(*window.form, QStringLiteral("empty-ribbon"));

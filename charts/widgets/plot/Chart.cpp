@@ -3,6 +3,7 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/FloatText.h"
 #include "core/GlobalGui.h"
+#include "core/NumberFormats.h"
 #include "core/widgets/GuiHelpers.h"
 
 #include <QFontMetrics>
@@ -25,8 +26,10 @@ constexpr int TitleGap = 4;
 constexpr int LegendPadding = 4;
 constexpr int LegendSymbolWidth = 24;
 
-// Ticks and labels of a chart axis: the asked increment (never denser than the axis has room for), decades
-// on a logarithmic axis, and labels through the chart's axis-label event.
+// Ticks and labels of a chart axis: a computed increment follows the rule at the range and plot width laid out; an
+// increment (computed or entered) that would let labels overlap grows in round steps; a logarithmic axis gets
+// decades, or 1, 2 and 5 of each decade when it spans too few of them, or plain steps within less than one; labels
+// come through the chart's axis-label event.
 class TChartTicker : public QCPAxisTicker {
 public:
     explicit TChartTicker(TChartAxis* axis)
@@ -36,13 +39,18 @@ public:
 protected:
     double getTickStep(const QCPRange& range) override
     {
-        const double increment = m_axis->DesiredIncrement();
+        double increment = m_axis->DesiredIncrement();
+        const std::optional<TNumberFormatRec>& format = m_axis->IncrementFormat();
+        if (format && !m_axis->Logarithmic()) {
+            const QFontMetrics metrics(m_axis->LabelFont());
+            increment = LabelIncrementForRange(range.lower, range.upper, *format, plotWidth(),
+                [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+        }
         double step = 0;
         if (increment > 0 && std::isfinite(increment)) {
             step = increment;
-            const double most = maxTicks();
-            while (range.size() / step > most)
-                step *= 2;
+            while (range.size() / step > maxTicks(range, step))
+                step = NextLabelStep(step);
         } else {
             step = QCPAxisTicker::getTickStep(range);
         }
@@ -52,13 +60,17 @@ protected:
 
     int getSubTickCount(double tickStep) override
     {
-        if (m_axis->Logarithmic())
-            return m_every == 1 ? 8 : 0;
+        if (m_axis->Logarithmic()) {
+            if (m_logMode == LogMode::Decades)
+                return m_every == 1 ? 8 : 0;
+            return 0;
+        }
         return QCPAxisTicker::getSubTickCount(tickStep);
     }
 
     QVector<double> createTickVector(double tickStep, const QCPRange& range) override
     {
+        m_logMode = LogMode::Decades;
         if (!m_axis->Logarithmic())
             return QCPAxisTicker::createTickVector(tickStep, range);
         QVector<double> ticks;
@@ -67,10 +79,33 @@ protected:
         const double lower = range.lower > 0 ? range.lower : range.upper / 1e6;
         const double first = std::floor(std::log10(lower)) - 1;
         const double last = std::ceil(std::log10(range.upper)) + 1;
-        m_every = std::max(1, int(std::ceil((last - first) / maxTicks())));
+        const double most = maxTicks(range);
+        const auto inside = [&](double v) { return v >= lower * (1 - 1e-9) && v <= range.upper * (1 + 1e-9); };
+        m_every = std::max(1, int(std::ceil((last - first) / most)));
         for (double e = first; e <= last; e += m_every)
             ticks.append(std::pow(10.0, e));
-        return ticks;
+        if (std::count_if(ticks.begin(), ticks.end(), inside) >= 3)
+            return ticks;
+        // Too few decades in view: 1, 2 and 5 of each, when their closest pair (5 to 10, 0.3 of a decade) has room.
+        const double length = axisLength();
+        const double decades = std::log10(range.upper / lower);
+        QVector<double> finer;
+        for (double e = first; e <= last; ++e)
+            for (const double m : {1.0, 2.0, 5.0})
+                finer.append(m * std::pow(10.0, e));
+        if (decades > 0 && length * std::log10(2.0) / decades >= tickSpacing(range)
+            && std::count_if(finer.begin(), finer.end(), inside) >= 3) {
+            m_logMode = LogMode::OneTwoFive;
+            return finer;
+        }
+        if (std::count_if(ticks.begin(), ticks.end(), inside) >= 2)
+            return ticks;
+        // Within about one decade the axis is nearly even: plain steps.
+        m_logMode = LogMode::Linear;
+        double step = QCPAxisTicker::getTickStep(range);
+        while (range.size() / step > most)
+            step = NextLabelStep(step);
+        return QCPAxisTicker::createTickVector(step, range);
     }
 
     QVector<double> createSubTickVector(int subTickCount, const QVector<double>& ticks) override
@@ -93,16 +128,42 @@ protected:
     }
 
 private:
-    double maxTicks() const
+    enum class LogMode { Decades, OneTwoFive, Linear };
+
+    int axisLength() const
     {
         const QRect rect = m_axis->Axis()->axisRect()->rect();
-        const int length = m_axis->Horizontal() ? rect.width() : rect.height();
-        const int spacing = m_axis->Horizontal() ? MinTickSpacingHorizontal : MinTickSpacingVertical;
-        return std::max(2, length / spacing);
+        return m_axis->Horizontal() ? rect.width() : rect.height();
+    }
+    // The room the increment rule has for its labels: the plot's width (the chart's less its margins).
+    int plotWidth() const { return m_axis->Axis()->axisRect()->rect().width(); }
+    // The distance two labels need: two lines of text upright (one line of labels read as a wall of numbers);
+    // across, the wider of the outer labels at the step (0: at the range's ends) and a gap.
+    int tickSpacing(const QCPRange& range, double step = 0) const
+    {
+        const QFontMetrics metrics(m_axis->LabelFont());
+        if (!m_axis->Horizontal())
+            return std::max(MinTickSpacingVertical, 2 * metrics.height());
+        const std::optional<TNumberFormatRec>& format = m_axis->IncrementFormat();
+        const auto text = [&](double v) {
+            return format ? FormatValue(v, *format, true, ChartProcessType) : m_axis->DefaultLabel(v);
+        };
+        double first = range.lower, last = range.upper;
+        if (step > 0 && !m_axis->Logarithmic()) {
+            first = std::ceil(range.lower / step - 1e-9) * step;
+            last = std::floor(range.upper / step + 1e-9) * step;
+        }
+        const int widest = std::max(metrics.horizontalAdvance(text(first)), metrics.horizontalAdvance(text(last)));
+        return std::max(MinTickSpacingHorizontal, widest + 12);
+    }
+    double maxTicks(const QCPRange& range, double step = 0) const
+    {
+        return std::max(2, axisLength() / tickSpacing(range, step));
     }
 
     TChartAxis* m_axis;
     int m_every = 1;
+    LogMode m_logMode = LogMode::Decades;
 };
 
 QFont defaultChartFont()
@@ -178,6 +239,8 @@ void TChartAxis::SetScale(const TAxisScale& scale)
     const double dataMin = m_scale.DataMinimum;
     const double dataMax = m_scale.DataMaximum;
     const double dataPos = m_scale.DataPositiveMinimum;
+    if (scale.DesiredIncrement != m_scale.DesiredIncrement)
+        m_incrementFormat.reset();
     m_scale = scale;
     SetDataRange(dataMin, dataMax, dataPos);
     changed();
@@ -219,6 +282,7 @@ void TChartAxis::SetLogarithmic(bool on)
 void TChartAxis::SetDesiredIncrement(double increment)
 {
     m_scale.DesiredIncrement = increment;
+    m_incrementFormat.reset();
     changed();
 }
 

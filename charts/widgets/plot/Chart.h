@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kivo {
@@ -70,6 +71,11 @@ public:
     void SetLogarithmic(bool on);
     double DesiredIncrement() const { return m_scale.DesiredIncrement; }
     void SetDesiredIncrement(double increment);
+    // Computed increments: the labels follow the automatic increment rule for this number format at the range and
+    // plot width they are laid out at, so a rule run while the chart was hidden and narrow does not thin them out.
+    // Without one the desired increment stands (entered by the user, or 0: the chart chooses).
+    const std::optional<TNumberFormatRec>& IncrementFormat() const { return m_incrementFormat; }
+    void SetIncrementFormat(const std::optional<TNumberFormatRec>& format) { m_incrementFormat = format; }
     // The distance of the labels as last laid out; 0 before the first layout and on a logarithmic axis.
     double LabelIncrement() const { return m_labelIncrement; }
     void NoteLabelIncrement(double increment) { m_labelIncrement = increment; }
@@ -128,6 +134,7 @@ private:
     int m_titleAngle = 0;
     int m_labelSize = 0;
     double m_labelIncrement = 0;
+    std::optional<TNumberFormatRec> m_incrementFormat;
     quint32 m_color = 0;
     int m_penWidth = 1;
     quint32 m_gridColor = 0xC0C0C0;

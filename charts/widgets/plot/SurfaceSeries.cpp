@@ -125,6 +125,7 @@ T3DFrame::T3DFrame(const TChart& chart, const TChartAxis* depthAxis)
             || series->HorizAxis() != chart.BottomAxis())
             continue;
         series->VertAxis()->GetRange(m_y0, m_y1);
+        m_signalAxis = series->VertAxis();
         found = true;
         break;
     }
@@ -295,12 +296,21 @@ void TChart3DView::drawLabels(QPainter& p, const T3DFrame& frame) const
     }
     for (const double z : niceTicks(z0, z1, true))
         p.drawText(frame.Project(x1, z, y0) + QPointF(6, metrics.ascent() / 2.0), label(m_depthAxis, z));
+    // Signals in the value axis' own label texts (its number format), its title above them.
+    const TChartAxis* signalAxis = frame.SignalAxis();
     for (const double s : niceTicks(y0, y1, false)) {
         // The lowest signal would stand on the last depth label.
         if (s <= y0)
             continue;
-        const QString text = QString::number(s, 'g', 6);
-        p.drawText(frame.Project(x1, z1, s) + QPointF(6, metrics.ascent() / 2.0), text);
+        p.drawText(frame.Project(x1, z1, s) + QPointF(6, metrics.ascent() / 2.0), label(signalAxis, s));
+    }
+    if (signalAxis && !signalAxis->Title().isEmpty()) {
+        p.save();
+        p.setFont(signalAxis->TitleFont());
+        p.setPen(ToQColor(signalAxis->Color()));
+        const QPointF top = frame.Project(x1, z1, y1);
+        p.drawText(top + QPointF(6, -metrics.height()), signalAxis->Title());
+        p.restore();
     }
     // The wavelength title turned along its axis.
     const QPointF middle = frame.Project((x0 + x1) / 2, z0, y0);

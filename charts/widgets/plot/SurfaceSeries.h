@@ -76,11 +76,14 @@ public:
     double DepthMaximum() const { return m_z1; }
     double SignalMinimum() const { return m_y0; }
     double SignalMaximum() const { return m_y1; }
+    // The vertical axis the signal range comes from; nil when no series has one.
+    const TChartAxis* SignalAxis() const { return m_signalAxis; }
 
 private:
     std::unique_ptr<TSurfaceProjection> m_projection;
     QRectF m_area;
     double m_x0 = 0, m_x1 = 1, m_z0 = 0, m_z1 = 1, m_y0 = 0, m_y1 = 1;
+    const TChartAxis* m_signalAxis = nullptr;
     bool m_valid = false;
 };
 

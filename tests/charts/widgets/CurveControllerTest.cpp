@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QPicture>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -473,6 +474,114 @@ TEST_F(CurveChart, FineLabelsUseSixDigits)
     controller->FormatAxisLabel(signal->Axis, 0.0004, text);
     EXPECT_EQ(text, FormatValue(0.0004, FineLabelFormat(signal->NumberFormat), true, ChartProcessType));
     EXPECT_NE(text, FormatValue(0.0004, signal->NumberFormat, true, ChartProcessType));
+}
+
+namespace {
+
+// The labels an axis shows inside its range, with their pixel positions along it.
+struct ShownLabels {
+    std::vector<double> Pixels;
+    QStringList Texts;
+};
+ShownLabels shownLabels(TChartAxis* axis)
+{
+    ShownLabels shown;
+    double minimum, maximum;
+    axis->GetRange(minimum, maximum);
+    const QVector<double> ticks = axis->Axis()->tickVector();
+    const QVector<QString> texts = axis->Axis()->tickVectorLabels();
+    const double slack = (maximum - minimum) * 1e-9;
+    for (int i = 0; i < ticks.size() && i < texts.size(); ++i) {
+        if (ticks[i] < minimum - slack || ticks[i] > maximum + slack)
+            continue;
+        shown.Pixels.push_back(axis->Axis()->coordToPixel(ticks[i]));
+        shown.Texts.append(texts[i]);
+    }
+    return shown;
+}
+
+} // namespace
+
+TEST_F(CurveChart, ValueLabelsNeitherCrowdNorThinOutAtAnyRangeAndWidth)
+{
+    signalCurve();
+    struct Range {
+        const char* name;
+        double minimum, maximum;
+        int digits;
+        bool log;
+    };
+    const Range ranges[] = {
+        {"0 .. 1 without decimals", 0, 1, 0, false},
+        {"0 .. 4", 0, 4, 2, false},
+        {"0 .. 65000", 0, 65000, 0, false},
+        {"-3000 .. 250000", -3000, 250000, 0, false},
+        {"0 .. 0.001", 0, 0.001, 3, false},
+        {"log 1 .. 1e6", 1, 1e6, 0, true},
+        {"log 1 .. 10", 1, 10, 1, true},
+        {"log 100 .. 250", 100, 250, 0, true},
+    };
+    const QSize sizes[] = {{420, 260}, {1600, 900}};
+    const QFontMetrics metrics(signal->Axis->LabelFont());
+    const auto check = [&](TChartAxis* axis, bool large) {
+        const ShownLabels shown = shownLabels(axis);
+        SCOPED_TRACE(shown.Texts.join(QLatin1Char('|')).toStdString());
+        // Not thinned out to one or two; more on a large chart.
+        EXPECT_GE(shown.Texts.size(), large ? 5 : 3);
+        // No two alike (fine steps get their digits) and none overlapping the next.
+        EXPECT_EQ(QSet<QString>(shown.Texts.begin(), shown.Texts.end()).size(), shown.Texts.size());
+        for (int i = 1; i < shown.Texts.size(); ++i) {
+            const double distance = std::fabs(shown.Pixels[size_t(i)] - shown.Pixels[size_t(i) - 1]);
+            const double needed = axis->Horizontal()
+                ? (metrics.horizontalAdvance(shown.Texts[i]) + metrics.horizontalAdvance(shown.Texts[i - 1])) / 2.0
+                : metrics.height();
+            EXPECT_GE(distance, needed) << shown.Texts[i - 1].toStdString() << " / " << shown.Texts[i].toStdString();
+        }
+    };
+    for (const QSize size : sizes) {
+        chart->setGeometry(QRect(QPoint(40, 30), size));
+        window.resize(size + QSize(80, 60));
+        for (const Range& r : ranges) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 x %3")
+                             .arg(QLatin1String(r.name))
+                             .arg(size.width())
+                             .arg(size.height())
+                             .toStdString());
+            signal->NumberFormat = TTestCurveController::explicitFormat(vRawData, r.digits);
+            controller->XAxis->NumberFormat = TTestCurveController::explicitFormat(vRawData, r.digits);
+            for (TAxisReference* axisRef : {signal, controller->XAxis.get()}) {
+                axisRef->Axis->SetLogarithmic(r.log);
+                axisRef->Axis->SetMinMax(r.minimum, r.maximum);
+                controller->UpdateAxisLabels(axisRef);
+            }
+            layout();
+            // Non-log ranges have room for five labels upright on the large chart.
+            const bool large = size.width() > 1000 && !r.log;
+            {
+                SCOPED_TRACE("value axis");
+                check(signal->Axis, large);
+            }
+            {
+                SCOPED_TRACE("time axis");
+                check(chart->BottomAxis(), large);
+            }
+        }
+    }
+    // Increments computed while the chart was hidden and narrow follow it when it is shown wide.
+    for (TAxisReference* axisRef : {signal, controller->XAxis.get()}) {
+        axisRef->NumberFormat = TTestCurveController::explicitFormat(vRawData, 0);
+        axisRef->Axis->SetLogarithmic(false);
+        axisRef->Axis->SetMinMax(0, 65000);
+    }
+    chart->hide();
+    chart->setGeometry(40, 30, 120, 90);
+    controller->UpdateAxisLabels(signal);
+    controller->UpdateAxisLabels(controller->XAxis.get());
+    chart->setGeometry(40, 30, 1200, 800);
+    chart->show();
+    layout();
+    EXPECT_GE(shownLabels(signal->Axis).Texts.size(), 6);
+    EXPECT_GE(shownLabels(chart->BottomAxis()).Texts.size(), 6);
 }
 
 TEST_F(CurveChart, PrintedChartsShowTheReadOutsAndCommentsAtTheirPlaces)
