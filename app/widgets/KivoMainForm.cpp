@@ -299,6 +299,9 @@ public:
     void ChangeView() override
     {
         m_form.Controller().Refresh().PreparePlateGrid(CurrentReadyChain(), nullptr);
+        // The plate's legend and title follow the mode (none under the well-scan pictures); its pictures go.
+        m_form.PagesRefresh().BuildLegend(wpMicroplate);
+        m_form.GetPlateViewController()->InvalidateCache();
         m_form.Controller().ShowSelectedData();
         CallHook(m_form.Controller().ViewModeApplied);
     }
@@ -592,6 +595,11 @@ void TKivoForm::BuildController()
         m_table->Rebuild();
         m_controller->Refresh().ShowProcessInfo();
     };
+    // Leaving the plate page leaves the tree's well-scan mode; coming back restores it.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (TDisplayControls* display = m_controller->DisplayControls())
+            display->ApplyWellScanMode(page);
+    });
     m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
     BindCalculationCommands(&m_controller->Calculations());
     CommandDispatcher = [this](const QString& id) { m_controller->RunCommand(id); };

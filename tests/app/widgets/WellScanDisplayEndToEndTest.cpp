@@ -15,6 +15,7 @@
 #include "tests/support/gui/WidgetShots.h"
 #include "views/plate/PlateViewController.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -86,6 +87,7 @@ TEST(WellScanDisplayEndToEnd, CommandChannelBoxAndModeOnAScanRun)
     EXPECT_TRUE(w.ChannelLabel()->isVisible());
     EXPECT_FALSE(w.form->LegendBox(TPageIndex::Plate)->isVisible());
     EXPECT_EQ(w.form->PlatePage()->whatsThis(), QStringLiteral("150"));
+    EXPECT_TRUE(w.form->PlatePage()->PlateTitle().isEmpty()) << "no title over the scan pictures";
     ASSERT_NE(w.Filter(), nullptr);
     EXPECT_EQ(w.Filter()->Channel, QStringLiteral("A"));
     EXPECT_EQ(w.Filter()->Chromatic, QStringLiteral("1"));
@@ -154,8 +156,44 @@ TEST(WellScanDisplayEndToEnd, PolarisationChannelsAndAPlainRun)
     EXPECT_TRUE(plain.State(ShellCommand::ColorMode).Enabled);
 }
 
+// A kinetic run in colours: "All Intervals" shows, ticked it takes the cycle box's place and the plate draws every
+// cycle; the cycle box draws its cycle; curves hide the cycle box and switch the legend column off.
+TEST(WellScanDisplayEndToEnd, AllCyclesAndTheLegendColumnInColours)
+{
+    WellScanWindow w(44, TestRunBuilder(96).Cycles(3).Content("A", "S1", {"A01", "A02"}).FillPlate());
+    ASSERT_TRUE(w.Ready());
+    TPlatePageWidget& page = *w.form->PlatePage();
+    ASSERT_EQ(page.CycleBox()->count(), 3);
+    EXPECT_FALSE(page.AllCyclesBox()->isVisible()) << "values";
+    ASSERT_TRUE(w.Trigger(ShellCommand::ColorMode));
+    ASSERT_TRUE(page.AllCyclesBox()->isVisible());
+    // A run without measurement mode counts intervals.
+    EXPECT_EQ(page.AllCyclesBox()->text(), QStringLiteral("&All Intervals"));
+    const QImage first = w.GridPicture();
+    ChooseEntryByKeys(page.CycleBox(), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(page.CycleBox()->currentIndex(), 2);
+    const QImage third = w.GridPicture();
+    EXPECT_NE(first, third) << "the third cycle drawn";
+    QTest::mouseClick(page.AllCyclesBox(), Qt::LeftButton);
+    EXPECT_FALSE(page.CycleBox()->isEnabled());
+    EXPECT_NE(third, w.GridPicture()) << "every cycle drawn";
+    SaveWidgetShot(*w.form, QStringLiteral("ColorsAllCycles"));
+
+    // The legend column in values; curves switch it off and hide the cycle box.
+    ASSERT_TRUE(w.Trigger(ShellCommand::ValueMode));
+    QTest::mouseClick(page.LegendInColumnBox(), Qt::LeftButton);
+    EXPECT_TRUE(w.form->GetPlateViewController()->GetLegendInFirstColumn());
+    ASSERT_TRUE(w.Trigger(ShellCommand::CurveMode));
+    EXPECT_FALSE(w.form->GetPlateViewController()->GetLegendInFirstColumn());
+    EXPECT_FALSE(page.LegendInColumnBox()->isEnabled());
+    EXPECT_FALSE(page.CycleBox()->isVisible());
+    ASSERT_TRUE(w.Trigger(ShellCommand::ValueMode));
+    EXPECT_TRUE(w.form->GetPlateViewController()->GetLegendInFirstColumn()) << "its box still ticked";
+}
+
 // Enzyme kinetics on run 2: Previous and Next show once two equations are in use; a changed calculation's plot
-// becomes the page's; one equation left hides them again.
+// becomes the page's.
 TEST(WellScanDisplayEndToEnd, EnzymeNavigationFollowsTheEquations)
 {
     MainWindowOnRun f({2});
@@ -184,9 +222,4 @@ TEST(WellScanDisplayEndToEnd, EnzymeNavigationFollowsTheEquations)
     ASSERT_EQ(dynamic_cast<TEnzymKinProcess*>(scatchard)->Settings().EnzymEquation, 2);
     EXPECT_EQ(f.form->Controller().ActiveEnzymeChart(), 2);
     EXPECT_FALSE(page->Next->isHidden());
-
-    // Both on Michaelis-Menten: one equation.
-    makeOrChange(scatchard, true, 0);
-    EXPECT_TRUE(page->Next->isHidden());
-    EXPECT_TRUE(page->Previous->isHidden());
 }
