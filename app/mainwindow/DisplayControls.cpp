@@ -386,41 +386,38 @@ TDisplayControls::~TDisplayControls()
             m_workflow.ChannelChromFilter = nullptr;
 }
 
+void TDisplayControls::changeView(TPlateViewMode mode, bool wellScan)
+{
+    m_refresh.SetViewMode(mode);
+    m_refresh.SetWellScanDisplay(wellScan);
+    m_window.ChangeView();
+}
+
 void TDisplayControls::ValueModeClicked()
 {
-    m_refresh.SetViewMode(TPlateViewMode::Values);
-    m_refresh.SetWellScanDisplay(false);
-    m_window.ChangeView();
+    changeView(TPlateViewMode::Values, false);
 }
 
 void TDisplayControls::CurveModeClicked()
 {
-    m_refresh.SetViewMode(TPlateViewMode::Curves);
-    m_refresh.SetWellScanDisplay(false);
-    m_window.ChangeView();
+    changeView(TPlateViewMode::Curves, false);
 }
 
 void TDisplayControls::ColorModeClicked()
 {
-    m_refresh.SetViewMode(TPlateViewMode::Colors);
-    m_refresh.SetWellScanDisplay(false);
-    m_window.ChangeView();
+    changeView(TPlateViewMode::Colors, false);
 }
 
 void TDisplayControls::WellScanModeClicked()
 {
-    m_refresh.SetViewMode(TPlateViewMode::Colors);
-    m_refresh.SetWellScanDisplay(true);
-    m_window.ChangeView();
+    changeView(TPlateViewMode::Colors, true);
     ChannelChosen(m_channelBox.ItemIndex);
 }
 
 void TDisplayControls::SpectrumModeClicked(int32_t plateSpectrumMeaning)
 {
-    m_refresh.SetViewMode(TPlateViewMode::Spectra);
     ProgramState().SelectedSpectrumIndex = plateSpectrumMeaning;
-    m_refresh.SetWellScanDisplay(false);
-    m_window.ChangeView();
+    changeView(TPlateViewMode::Spectra, false);
 }
 
 void TDisplayControls::LegendInHeaderClicked(bool checked)

@@ -20,6 +20,7 @@ namespace kivo {
 
 class IPlateViewController;
 class TChannelChromFilter;
+enum class TPlateViewMode : int32_t;
 class ITableViewController;
 class TProcessChain;
 class TRows;
@@ -248,6 +249,8 @@ public:
 
 private:
     int32_t rowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target = nullptr) const;
+    // The mode and the well-scan display set, then the view changed.
+    void changeView(TPlateViewMode mode, bool wellScan);
 
     TViewRefresh& m_refresh;
     IPlateViewController& m_plate;

@@ -74,6 +74,7 @@ TEST(WellScanDisplayEndToEnd, CommandChannelBoxAndModeOnAScanRun)
     ASSERT_EQ(w.Channels()->count(), 2);
     EXPECT_EQ(w.ChannelLabel()->text(), QStringLiteral("Wavelength:"));
     EXPECT_FALSE(w.Channels()->isVisible());
+    SaveWidgetShot(*w.form, QStringLiteral("WellScanRunOpened"));
 
     ASSERT_TRUE(w.Trigger(S::WellScanMode));
     TViewRefresh& refresh = w.form->Controller().Refresh();
