@@ -311,8 +311,11 @@ void TPlatePageWidget::ApplyModeControls(const TPlateModeControls& controls)
     m_legendInColumn->setEnabled(controls.LegendInColumnEnabled);
     if (controls.LegendInColumnUnchecked)
         m_legendInColumn->setChecked(false);
-    m_zoom->LegendInColumnClicked(controls.LegendInColumnOn && m_legendInColumn->isChecked());
-    ShowZoomState();
+    const bool legendColumn = controls.LegendInColumnOn && m_legendInColumn->isChecked();
+    if (m_plate.GetLegendInFirstColumn() != legendColumn) {
+        m_zoom->LegendInColumnClicked(legendColumn);
+        ShowZoomState();
+    }
     m_excel->setEnabled(controls.ExcelEnabled);
 }
 
