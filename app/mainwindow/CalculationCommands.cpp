@@ -1046,11 +1046,12 @@ void TCalculationCommands::CreateEnzymKin(TEvaluationProcess* source, const TEnz
     QStringList errors;
     const int32_t code = manager()->CreateEnzymKinProcess(source->GetID(), settings, id, errors, chain->GetChainID());
     if (code == CreateOK) {
-        TEvaluationProcess* process = addCreated(id, false);
+        addCreated(id, false);
         int distinct = 0;
         TEnzymEquations first = EE_MICHAELIS;
         chain->GetEnzymKinEquationInfo(distinct, first);
-        m_calcViews.ShowEnzymeNavigation(distinct > 1, process);
+        // A new calculation leaves the page's plot as it is.
+        m_calcViews.ShowEnzymeNavigation(distinct > 1, nullptr);
         m_calcViews.UpdateEnzymeKineticPageVisibility();
     } else if (!Refused())
         reportCreate(code, id, tpEnzymKinetic, {source->GetID()},

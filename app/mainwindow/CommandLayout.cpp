@@ -122,6 +122,8 @@ QList<TCommandDef> Commands()
     add(C::ViewTrans, "&Transmission in %").Checkable = true;
     add(ValueMode, "Display Values", "", "Display data values").Checkable = true;
     add(CurveMode, "Display Kinetic", "", "Display kinetic curves").Checkable = true;
+    add(ColorMode, "Display Colors").Checkable = true;
+    add(WellScanMode, "Display Well Scan").Checkable = true;
     add(SpectrumMode, "Display Spectrum", "", "Display spectrum curves").Checkable = true;
     add(ZoomIn, "Zoom In", "", "Zoom into the plate");
     add(ZoomOut, "Zoom Out", "", "Zoom out of the plate");
@@ -193,8 +195,8 @@ QList<TRibbonTab> Tabs()
                 {QStringLiteral("HomeGrpDataReduction"), QStringLiteral("Data Reduction"),
                     {L(T::Calculations), L(T::Wizard), L(Ranges)}},
                 {QStringLiteral("HomeGrpView"), QStringLiteral("View"),
-                    {L(T::LayoutView), L(C::AbsUnit), Sm(ValueMode), Sm(CurveMode), Sm(SpectrumMode),
-                        Sm(PlateCommand::WellDetails), Sm(PlateCommand::WellScan)}},
+                    {L(T::LayoutView), L(C::AbsUnit), Sm(ValueMode), Sm(ColorMode), Sm(WellScanMode), Sm(CurveMode),
+                        Sm(SpectrumMode), Sm(PlateCommand::WellDetails), Sm(PlateCommand::WellScan)}},
                 templates}},
         {QStringLiteral("CalcTab"), QStringLiteral("Calculations"),
             {single,
@@ -255,10 +257,10 @@ QList<TMenuDef> Menus()
             Ids({T::LayoutView, T::ChangeTestRunLayout, T::CreateLayoutFromRun, T::AssignLayout, ManageLayouts, sep,
                 T::ResetLayout})},
         {QStringLiteral("MenuView"), QStringLiteral("&View"),
-            Ids({ShowNavTree, FixToolBar, sep, ModernMenu, ClassicMenu, sep, C::AbsViewMode, ValueMode, CurveMode,
-                SpectrumMode, ZoomIn, ZoomOut, WholePlate, sep, PlateCommand::WellDetails, PlateCommand::WellScan, sep,
-                T::ChangeFormatSettings, DefaultNumberFormat, FloatFormat, ScienceFormat, AddDot, ReduceDot,
-                FixDigits})},
+            Ids({ShowNavTree, FixToolBar, sep, ModernMenu, ClassicMenu, sep, C::AbsViewMode, ValueMode, ColorMode,
+                WellScanMode, CurveMode, SpectrumMode, ZoomIn, ZoomOut, WholePlate, sep, PlateCommand::WellDetails,
+                PlateCommand::WellScan, sep, T::ChangeFormatSettings, DefaultNumberFormat, FloatFormat, ScienceFormat,
+                AddDot, ReduceDot, FixDigits})},
         {QStringLiteral("MenuChart"), QStringLiteral("&Chart"), Ids({AxisSettings, CurveSettings, ShowKmAndVmax})},
         {QStringLiteral("MenuSettings"), QStringLiteral("&Settings"),
             Ids({KivoSettings, PrintSettings, FileExportSettings, ExcelExportSettings, SpectrumSettings,

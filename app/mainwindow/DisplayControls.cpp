@@ -1,6 +1,7 @@
 #include "app/mainwindow/DisplayControls.h"
 
 #include "app/mainwindow/LegendBuilder.h"
+#include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "core/ProgramState.h"
@@ -237,6 +238,36 @@ TChannelSelection FillChannelSelection(bool polarisation, const std::vector<TCha
     return box;
 }
 
+std::vector<TChannelChromatic> ChannelChromatics(const TProcessChain* chain)
+{
+    std::vector<TChannelChromatic> entries;
+    const TEvaluationProcess* raw
+        = chain && chain->IsReady() && chain->IsWellScanRun() ? chain->GetRawDataProcess() : nullptr;
+    if (!raw)
+        return entries;
+    const TChannelNames channels = raw->GetChannels();
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const QString& channel = channels[i].first;
+        const size_t first = entries.size();
+        // Each chromatic of the channel once, in the items' order.
+        std::vector<int32_t> seen;
+        for (int item = 0; item < raw->GetDataCount(); ++item) {
+            const TEvaluationData* data = raw->GetData(item);
+            const TChromatic* chromatic = data ? data->Chromatic() : nullptr;
+            if (!chromatic || data->GetChannelName() != channel
+                || std::find(seen.begin(), seen.end(), chromatic->Index()) != seen.end())
+                continue;
+            seen.push_back(chromatic->Index());
+            const QString text = raw->GetChromaticFilterText(channel, chromatic->Index());
+            if (!text.isEmpty())
+                entries.push_back({int32_t(i), channel, chromatic->Index() + 1, text, 0});
+        }
+        for (size_t e = first; e < entries.size(); ++e)
+            entries[e].ChromaticsOfChannel = int32_t(entries.size() - first);
+    }
+    return entries;
+}
+
 TAbsorbanceModeView ShowAbsorbanceMode(TDisplaySettings mode)
 {
     switch (mode) {
@@ -345,26 +376,48 @@ TDisplayControls::TDisplayControls(TViewRefresh& refresh, IPlateViewController& 
     , m_window(window)
 { }
 
+TDisplayControls::~TDisplayControls()
+{
+    // The tree must not keep a filter that goes with us.
+    if (m_workflow.ChannelChromFilter == m_fallbackFilter.get())
+        m_workflow.ChannelChromFilter = nullptr;
+    for (const auto& filter : m_channelFilters)
+        if (m_workflow.ChannelChromFilter == filter.get())
+            m_workflow.ChannelChromFilter = nullptr;
+}
+
+void TDisplayControls::changeView(TPlateViewMode mode, bool wellScan)
+{
+    m_refresh.SetViewMode(mode);
+    m_refresh.SetWellScanDisplay(wellScan);
+    m_window.ChangeView();
+}
+
 void TDisplayControls::ValueModeClicked()
 {
-    m_refresh.SetViewMode(TPlateViewMode::Values);
-    m_refresh.SetWellScanDisplay(false);
-    m_window.ChangeView();
+    changeView(TPlateViewMode::Values, false);
 }
 
 void TDisplayControls::CurveModeClicked()
 {
-    m_refresh.SetViewMode(TPlateViewMode::Curves);
-    m_refresh.SetWellScanDisplay(false);
-    m_window.ChangeView();
+    changeView(TPlateViewMode::Curves, false);
+}
+
+void TDisplayControls::ColorModeClicked()
+{
+    changeView(TPlateViewMode::Colors, false);
+}
+
+void TDisplayControls::WellScanModeClicked()
+{
+    changeView(TPlateViewMode::Colors, true);
+    ChannelChosen(m_channelBox.ItemIndex);
 }
 
 void TDisplayControls::SpectrumModeClicked(int32_t plateSpectrumMeaning)
 {
-    m_refresh.SetViewMode(TPlateViewMode::Spectra);
     ProgramState().SelectedSpectrumIndex = plateSpectrumMeaning;
-    m_refresh.SetWellScanDisplay(false);
-    m_window.ChangeView();
+    changeView(TPlateViewMode::Spectra, false);
 }
 
 void TDisplayControls::LegendInHeaderClicked(bool checked)
@@ -487,6 +540,75 @@ void TDisplayControls::FormatSettingsChanged(bool fromDialog)
 std::optional<TSpectrumHeaderInfo> TDisplayControls::HeaderInfo() const
 {
     return GetHeaderInfo(m_refresh.ReadyChain(), ProgramState().CurrentMeasType);
+}
+
+void TDisplayControls::FillChannelSelection(const TProcessChain* chain)
+{
+    const std::vector<TChannelChromatic> entries = ChannelChromatics(chain);
+    // The tree lets go of the old filters before they go; it takes the first new item.
+    m_workflow.ChannelChromFilter = nullptr;
+    m_channelFilters.clear();
+    for (const TChannelChromatic& entry : entries)
+        m_channelFilters.push_back(
+            std::make_unique<TChannelChromFilter>(entry.ChannelName, QString::number(entry.ChromaticNumber)));
+    m_channelBox = kivo::FillChannelSelection(ProgramState().CurrentMeasType == MESSID_POLAR1, entries);
+    if (m_channelBox.ItemIndex >= 0)
+        m_workflow.ChannelChromFilter = m_channelFilters[size_t(m_channelBox.ItemIndex)].get();
+    m_window.ShowChannelBox(m_channelBox);
+}
+
+void TDisplayControls::ChannelChosen(int32_t index)
+{
+    if (index >= 0 && size_t(index) < m_channelFilters.size()) {
+        m_channelBox.ItemIndex = index;
+        m_workflow.ChannelChromFilter = m_channelFilters[size_t(index)].get();
+    } else if (m_channelFilters.empty() && !m_workflow.ChannelChromFilter) {
+        m_fallbackFilter = std::make_unique<TChannelChromFilter>(QString(), QStringLiteral("1"));
+        m_workflow.ChannelChromFilter = m_fallbackFilter.get();
+    }
+    m_window.ChannelChanged();
+}
+
+bool TDisplayControls::ApplyWellScanMode(int32_t page)
+{
+    const TPlateViewMode mode = m_refresh.ViewMode();
+    const TProcessChain* chain = m_refresh.ReadyChain();
+    const bool on = page == TPageIndex::Plate && mode == TPlateViewMode::Colors && m_refresh.WellScanDisplay() && chain
+        && chain->IsWellScanRun();
+    if (m_workflow.DisplayMode() == dmPlateAndTable)
+        m_workflow.SetDisplayMode(dmSignalCurves);
+    TWellScanControls controls;
+    controls.On = on;
+    controls.ChannelVisible = on && !m_channelBox.Items.isEmpty();
+    controls.LegendVisible = !on;
+    if (on) {
+        m_workflow.SetDisplayMode(dmPlateAndTable);
+        m_plate.SetLegendInFirstColumn(false);
+    }
+    if (page == TPageIndex::Plate || page == TPageIndex::Table)
+        controls.SelectionColumnVisible = (!on && !m_workflow.IsUpdating() && mode != TPlateViewMode::Spectra)
+            || (page == TPageIndex::Table && !m_table.GetShowSpectrum());
+    if (page == TPageIndex::Plate)
+        controls.HelpContext = PlateHelpContext(mode, m_refresh.WellScanDisplay());
+    m_window.ShowWellScanControls(controls);
+    return on;
+}
+
+void TDisplayControls::PlateCycleChanged()
+{
+    if (m_workflow.DisplayMode() == dmPlateAndTable)
+        m_workflow.SetDisplayMode(dmSignalCurves);
+    if (TProcessChain* chain = m_refresh.ReadyChain())
+        if (const TEvaluationProcess* raw = chain->GetRawDataProcess())
+            m_plate.SetValueRange(
+                raw->GetMinValue(m_refresh.WellScanDisplay()), raw->GetMaxValue(m_refresh.WellScanDisplay()));
+    if (!m_workflow.IsUpdating() && m_refresh.Window().ActivePage() == TPageIndex::Plate) {
+        ApplyWellScanMode(TPageIndex::Plate);
+        if (m_refresh.ViewMode() == TPlateViewMode::Spectra)
+            m_plate.InvalidateCache();
+        m_plate.Redraw();
+    }
+    m_refresh.ShowProcessInfo();
 }
 
 void TDisplayControls::RecalculateRawData()

@@ -19,6 +19,8 @@
 namespace kivo {
 
 class IPlateViewController;
+class TChannelChromFilter;
+enum class TPlateViewMode : int32_t;
 class ITableViewController;
 class TProcessChain;
 class TRows;
@@ -110,7 +112,7 @@ bool LegendRowDropped(TRows& rows, int32_t from, int32_t to);
 struct TChannelChromatic {
     int32_t ChannelIndex = 0;
     QString ChannelName;
-    int32_t ChromaticNumber = 0;
+    int32_t ChromaticNumber = 0; // as the data items name it: 1 for the first chromatic
     QString FilterText;
     int32_t ChromaticsOfChannel = 1;
 };
@@ -124,6 +126,21 @@ struct TChannelSelection {
 TChannelSelection FillChannelSelection(bool polarisation, const std::vector<TChannelChromatic>& entries);
 // "parallel", "perpendicular"; empty beyond.
 QString PolarisationChannelName(int32_t channelIndex);
+// The entries of a ready well-scanning chain's raw data: each channel with the chromatics that have a filter text;
+// none for other chains.
+std::vector<TChannelChromatic> ChannelChromatics(const TProcessChain* chain);
+
+// The plate page's controls in or out of well-scan mode (TKivoForm.SetWellScanMode).
+struct TWellScanControls {
+    bool On = false;
+    bool ChannelVisible = false; // CBSelChannel and LCHSel
+    bool LegendVisible = true; // GBMLegend
+    // The workflow tree's selection column; none: left as it is (chart pages decide it themselves).
+    std::optional<bool> SelectionColumnVisible;
+    // The plate page's help topic; none on other pages.
+    std::optional<int32_t> HelpContext;
+    friend bool operator==(const TWellScanControls&, const TWellScanControls&) = default;
+};
 
 // The ribbon's absorbance unit button: caption and image.
 struct TAbsorbanceModeView {
@@ -168,6 +185,11 @@ public:
     // The protocol and hidden-parameter pages (and the user parameters while their tab is hidden) filled again.
     virtual void RefillParameterPages(TProcessChain* chain) = 0;
     virtual void ProcessPendingEvents() = 0;
+    // The channel box (CBSelChannel) and its label as filled; the plate's well-scan controls; a new channel
+    // (the test-run labels and the grid).
+    virtual void ShowChannelBox(const TChannelSelection& box) { (void)box; }
+    virtual void ShowWellScanControls(const TWellScanControls& controls) { (void)controls; }
+    virtual void ChannelChanged() { }
 };
 
 // The program settings ApplyDisplaySettings reads.
@@ -182,10 +204,14 @@ class TDisplayControls {
 public:
     TDisplayControls(TViewRefresh& refresh, IPlateViewController& plate, ITableViewController& table,
         TWorkflowGUIController& workflow, IDisplayControlsWindow& window);
+    ~TDisplayControls();
 
     // BValueModeClick, BCurveMClick, BSpectrumMClick: the mode, the well-scan display off, the view changed.
     void ValueModeClicked();
     void CurveModeClicked();
+    // BColorModeClick: colours; BWellScanModeClick: colours with the well-scan pictures of the chosen channel.
+    void ColorModeClicked();
+    void WellScanModeClicked();
     // The plate's spectrum box meaning becomes the selected spectrum.
     void SpectrumModeClicked(int32_t plateSpectrumMeaning);
     // "Detailed header".
@@ -210,8 +236,21 @@ public:
     // After changed well-scan thresholds: the raw data of a ready well-scanning chain again.
     void RecalculateRawData();
 
+    // TKivoForm.FillChannelSelection: the box from the chain; the tree's well-scan filter follows its first item.
+    void FillChannelSelection(const TProcessChain* chain);
+    const TChannelSelection& ChannelBox() const { return m_channelBox; }
+    // CBSelChannelChange: the item's channel and chromatic filter the tree's well-scan display.
+    void ChannelChosen(int32_t index);
+    // TKivoForm.SetWellScanMode for the page that shows: on for the plate page in colour mode with the well-scan
+    // display; the tree goes to its well-scan mode and back. Answers whether it is on.
+    bool ApplyWellScanMode(int32_t page);
+    // RedrawPlateGrid: the plate's cycle box changed.
+    void PlateCycleChanged();
+
 private:
     int32_t rowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target = nullptr) const;
+    // The mode and the well-scan display set, then the view changed.
+    void changeView(TPlateViewMode mode, bool wellScan);
 
     TViewRefresh& m_refresh;
     IPlateViewController& m_plate;
@@ -221,6 +260,10 @@ private:
     bool m_dragging = false;
     bool m_dragMoved = false;
     int32_t m_dragRow = -1;
+    TChannelSelection m_channelBox;
+    // The items' filters; the workflow tree points at one of them (or at the fallback).
+    std::vector<std::unique_ptr<TChannelChromFilter>> m_channelFilters;
+    std::unique_ptr<TChannelChromFilter> m_fallbackFilter;
 };
 
 } // namespace kivo

@@ -40,6 +40,7 @@
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
+#include "engine/kinds/EnzymKinProcess.h"
 #include "settings/KivoFormHost.h"
 #include "settings/SettingsContracts.h"
 #include "settings/layouts/LayoutManager.h"
@@ -248,6 +249,20 @@ TMainController::TMainController(TMainControllerParts parts)
     }
 
     TCalcViewHooks hooks;
+    // After an enzyme kinetic calculation: Previous and Next follow the equations in use; a changed calculation's
+    // plot becomes the page's and is refilled.
+    hooks.ShowEnzymeNavigation = [this](bool visible, TEvaluationProcess* process) {
+        if (m_parts.SetEnzymeNavigationVisible)
+            m_parts.SetEnzymeNavigationVisible(visible);
+        const auto* enzyme = dynamic_cast<const TEnzymKinProcess*>(process);
+        if (!enzyme || !m_enzymeComposer)
+            return;
+        const int32_t plot = int32_t(enzyme->Settings().EnzymEquation);
+        if (m_enzymeComposer->GetActiveEnzymeChart() == plot)
+            m_enzymeComposer->ShowEnzymeKineticFits(true);
+        else
+            m_enzymeComposer->SelectEnzymeChart(plot, true, false);
+    };
     hooks.RefillSignalCurves = [this] { RefillChart(TPageIndex::Signal, false); };
     hooks.RefillSpectrumCurves = [this] { RefillChart(TPageIndex::Spectrum, false); };
     hooks.RefillEnzymeFits = [this] { RefillChart(TPageIndex::Enzyme, false); };
@@ -389,6 +404,10 @@ bool TMainController::RunSettingsCommand(const QString& id)
         m_displayControls->ValueModeClicked();
     else if (m_displayControls && is(S::CurveMode))
         m_displayControls->CurveModeClicked();
+    else if (m_displayControls && is(S::ColorMode))
+        m_displayControls->ColorModeClicked();
+    else if (m_displayControls && is(S::WellScanMode))
+        m_displayControls->WellScanModeClicked();
     else if (m_displayControls && is(S::SpectrumMode))
         m_displayControls->SpectrumModeClicked(ProgramState().SelectedSpectrumIndex);
     else if (is(T::CreateTemplate) || is(T::CreateTemplateFromRun))
@@ -622,8 +641,8 @@ void TMainController::FillIntervalSelection(TProcessChain* chain)
 
 void TMainController::FillChannelSelection(TProcessChain* chain)
 {
-    // The channel box belongs to the well-scan display, which this window does not show yet.
-    Q_UNUSED(chain);
+    if (m_displayControls)
+        m_displayControls->FillChannelSelection(chain);
 }
 
 void TMainController::ShowRunPages(TProcessChain* chain)

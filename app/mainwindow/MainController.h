@@ -129,6 +129,8 @@ struct TMainControllerParts {
     IDisplayControlsWindow* DisplayWindow = nullptr;
     // The content filter tree shown or hidden (hidden while the standard-curve wizard calculates).
     std::function<void(bool visible)> SetContentFilterVisible;
+    // The enzyme page's Previous and Next shown or hidden.
+    std::function<void(bool visible)> SetEnzymeNavigationVisible;
 };
 
 // The window's own commands beside the test-run and calculation commands.

@@ -122,7 +122,11 @@ void TMainFormHost::SetShowWellScan(bool show)
 
 void TMainFormHost::BWellScanMClick()
 {
-    m_main.Refresh().RefreshLegendAndViews(true);
+    // The stored well-scan display comes back as the command gives it: colours, the well-scan pictures, a channel.
+    if (TDisplayControls* display = m_main.DisplayControls())
+        display->WellScanModeClicked();
+    else
+        m_main.Refresh().RefreshLegendAndViews(true);
 }
 
 void TMainFormHost::SetSpectrumSelection(bool plate, int32_t index)

@@ -23,6 +23,24 @@ bool ColorSettingsEnabled(TPlateViewMode mode, bool platePageActive, bool readyC
     return readyChain && platePageActive && mode == TPlateViewMode::Colors;
 }
 
+TPlateModeControls PlateModeControls(const TPlateModeFacts& facts)
+{
+    TPlateModeControls c;
+    const TPlateViewMode mode = facts.Mode;
+    c.CycleVisible = facts.Intervals && mode != TPlateViewMode::Curves;
+    c.AllCyclesVisible = facts.Intervals
+        && ((mode == TPlateViewMode::Colors && !facts.WellScan) || mode == TPlateViewMode::Spectra)
+        && facts.PlainSpectrum;
+    // Ticked "All intervals" gives every cycle; otherwise a plain spectrum (or none) lets one be chosen.
+    c.CycleEnabled = facts.Intervals && !(c.AllCyclesVisible && facts.AllCyclesTicked) && facts.PlainSpectrum;
+    c.LegendInColumnVisible = !facts.WellScan;
+    c.LegendInColumnEnabled = mode == TPlateViewMode::Values || mode == TPlateViewMode::Colors;
+    c.LegendInColumnUnchecked = mode == TPlateViewMode::Spectra;
+    c.LegendInColumnOn = c.LegendInColumnEnabled && !facts.WellScan;
+    c.ExcelEnabled = mode == TPlateViewMode::Values || mode == TPlateViewMode::Colors;
+    return c;
+}
+
 QStringList PlateExcelCaptions(const QStringList& cycleItems, const QString& cycleWord, bool wellScanDisplay)
 {
     if (cycleItems.isEmpty())

@@ -27,6 +27,28 @@ int32_t PlateHelpContext(TPlateViewMode mode, bool wellScanDisplay);
 // BColorSettings and ColorSettingsButton: offered on the plate page of a ready run in colour mode only.
 bool ColorSettingsEnabled(TPlateViewMode mode, bool platePageActive, bool readyChain);
 
+// The plate page's controls in a display mode (ChangeViewClick, UpdateIntervalControls, SetWellScanMode).
+struct TPlateModeFacts {
+    TPlateViewMode Mode = TPlateViewMode::Values;
+    bool WellScan = false; // the well-scan pictures show
+    bool Intervals = false; // the cycle box has items
+    bool AllCyclesTicked = false;
+    // The plate's spectrum box is hidden or shows "Spectrum" or "Spectrum blank corrected".
+    bool PlainSpectrum = true;
+};
+struct TPlateModeControls {
+    bool CycleVisible = false; // MCycle, MCycleEdit
+    bool CycleEnabled = false;
+    bool AllCyclesVisible = false; // MAllCycles
+    bool LegendInColumnVisible = true; // CBLegendInCol
+    bool LegendInColumnEnabled = true;
+    bool LegendInColumnUnchecked = false; // spectra clear the check
+    bool LegendInColumnOn = true; // the plate draws the legend column when checked
+    bool ExcelEnabled = true; // MExcelExportButton
+    friend bool operator==(const TPlateModeControls&, const TPlateModeControls&) = default;
+};
+TPlateModeControls PlateModeControls(const TPlateModeFacts& facts);
+
 // The sheet captions of the plate's Excel export: one per cycle item, CycleWord + " " + the item; without cycles
 // "Well scanning" or "End point".
 QStringList PlateExcelCaptions(const QStringList& cycleItems, const QString& cycleWord, bool wellScanDisplay);

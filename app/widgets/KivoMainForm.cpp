@@ -58,6 +58,7 @@
 #include "settings/SettingsFactory.h"
 #include "settings/widgets/ChartSettingsGroups.h"
 #include "views/ViewsFactory.h"
+#include "views/plate/PlateViewController.h"
 #include "views/widgets/ViewPages.h"
 
 #include <QAction>
@@ -298,6 +299,9 @@ public:
     void ChangeView() override
     {
         m_form.Controller().Refresh().PreparePlateGrid(CurrentReadyChain(), nullptr);
+        // The plate's legend and title follow the mode (none under the well-scan pictures); its pictures go.
+        m_form.PagesRefresh().BuildLegend(wpMicroplate);
+        m_form.GetPlateViewController()->InvalidateCache();
         m_form.Controller().ShowSelectedData();
         CallHook(m_form.Controller().ViewModeApplied);
     }
@@ -333,6 +337,26 @@ public:
         m_form.FillParameterPages(chain, m_form.WorkingPages()->isTabVisible(wpUserParameters));
     }
     void ProcessPendingEvents() override { m_form.ProcessEvents(); }
+    void ShowChannelBox(const TChannelSelection& box) override { m_form.PlatePage()->ShowChannelBox(box); }
+    void ShowWellScanControls(const TWellScanControls& controls) override
+    {
+        TPlatePageWidget* page = m_form.PlatePage();
+        page->SetChannelBoxVisible(controls.ChannelVisible);
+        m_form.LegendBox(wpMicroplate)->setVisible(controls.LegendVisible);
+        if (controls.SelectionColumnVisible)
+            m_form.WorkflowTree()->SetSelectionColumnVisible(*controls.SelectionColumnVisible);
+        if (controls.HelpContext)
+            page->SetHelpContext(*controls.HelpContext);
+        // The grid draws the well-scan pictures in colour mode.
+        if (auto* plate = dynamic_cast<TPlateViewController*>(m_form.GetPlateViewController()))
+            plate->WellScan = controls.On;
+        m_form.ApplyPlateModeControls();
+    }
+    void ChannelChanged() override
+    {
+        m_form.Controller().Lifecycle().UpdateTestRunInfo(CurrentReadyChain());
+        m_form.GetPlateViewController()->Redraw();
+    }
 
 private:
     TKivoForm& m_form;
@@ -523,6 +547,10 @@ void TKivoForm::BuildController()
     parts.FitSink = m_fitSink.get();
     parts.PlateHasFocus = [this] { return PlateHasFocus(); };
     parts.SetContentFilterVisible = [this](bool visible) { m_filterTree->setVisible(visible); };
+    parts.SetEnzymeNavigationVisible = [this](bool visible) {
+        m_enzymePage->Previous->setVisible(visible);
+        m_enzymePage->Next->setVisible(visible);
+    };
     m_reloadWindow = std::make_unique<TKivoReloadWindow>(*this);
     parts.ReloadWindow = m_reloadWindow.get();
     m_displayWindow
@@ -568,6 +596,11 @@ void TKivoForm::BuildController()
         m_table->Rebuild();
         m_controller->Refresh().ShowProcessInfo();
     };
+    // Leaving the plate page leaves the tree's well-scan mode; coming back restores it.
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (TDisplayControls* display = m_controller->DisplayControls())
+            display->ApplyWellScanMode(page);
+    });
     m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
     BindCalculationCommands(&m_controller->Calculations());
     CommandDispatcher = [this](const QString& id) { m_controller->RunCommand(id); };
@@ -1093,9 +1126,40 @@ void TKivoForm::BuildPages()
         QStringList cycles;
         for (int i = 0; i < m_platePage->CycleBox()->count(); ++i)
             cycles << m_platePage->CycleBox()->itemText(i);
-        ExportPlateToExcel(*m_plate, hooks, cycles, CycleWord(), false);
+        // Sheets of a well-scan display are named for it.
+        const bool wellScan = m_controller && m_controller->Refresh().ViewMode() == TPlateViewMode::Colors
+            && m_controller->Refresh().WellScanDisplay();
+        ExportPlateToExcel(*m_plate, hooks, cycles, CycleWord(), wellScan);
+    };
+    // The cycle box redraws the plate; the channel box chooses the well-scan pictures' channel.
+    plateHooks.CycleChosen = [this](int32_t) {
+        if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
+            display->PlateCycleChanged();
+    };
+    // MAllCyclesClick: every cycle or the chosen one, drawn again.
+    plateHooks.AllCyclesClicked = [this] {
+        ApplyPlateModeControls();
+        if (!m_controller)
+            return;
+        if (m_controller->Refresh().ViewMode() == TPlateViewMode::Spectra)
+            m_plate->InvalidateCache();
+        m_plate->Redraw();
+        m_controller->Refresh().ShowProcessInfo();
+    };
+    plateHooks.ChannelChosen = [this](int32_t index) {
+        if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
+            display->ChannelChosen(index);
     };
     m_platePage = new TPlatePageWidget(*m_plate, std::move(plateHooks), m_pages);
+    // The grid draws in the window's display mode at the cycle chosen (every cycle while the box is off).
+    TPlateViewEvents plateEvents;
+    plateEvents.OnGetViewState = [this](int32_t& cycle, int32_t& mode) {
+        const TPlateViewMode viewMode = m_controller ? m_controller->Refresh().ViewMode() : TPlateViewMode::Values;
+        mode = int32_t(viewMode);
+        cycle
+            = GetSelectedCycle(false, {}, cycleBoxState(*m_platePage->CycleBox()), viewMode == TPlateViewMode::Curves);
+    };
+    m_plate->SetEvents(plateEvents);
     m_platePage->SetHelpContext(PlateHelpContext(TPlateViewMode::Values, false));
     m_pages->addTab(m_platePage, caption(wpMicroplate));
     TTablePageHooks tableHooks;
@@ -1158,10 +1222,18 @@ void TKivoForm::BuildPages()
         }
         m_tablePage->SetIntervalGroups(m_intervalGroups.Texts, m_intervalGroups.Checks);
         updateIntervalGroupBox();
+        const TIntervalBoxes& boxes = m_pagesRefresh->IntervalBoxes();
+        if (!boxes.CycleCaption.isEmpty())
+            m_platePage->SetCycleCaptions(boxes.CycleCaption, boxes.AllCyclesCaption);
+        ApplyPlateModeControls();
     };
     refreshHooks.PageShownAgain = [this](int32_t page) {
         if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
             m_controller->RefillChart(page, false);
+    };
+    refreshHooks.ApplyWellScanMode = [this](int32_t page) {
+        TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr;
+        return display && display->ApplyWellScanMode(page);
     };
     BuildLegendBoxes(refreshHooks);
     m_pagesRefresh = std::make_unique<TWorkingPagesRefresh>(
@@ -1198,15 +1270,37 @@ void TKivoForm::BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks)
         const QString spectrum = QString::fromLatin1(S::SpectrumMode);
         m_commands.SetVisible(curve, buttons.CurveVisible);
         m_commands.SetEnabled(curve, buttons.CurveEnabled);
+        const QString colors = QString::fromLatin1(S::ColorMode);
+        const QString wellScan = QString::fromLatin1(S::WellScanMode);
         m_commands.SetVisible(spectrum, buttons.SpectrumVisible);
         m_commands.SetEnabled(spectrum, buttons.SpectrumVisible);
+        m_commands.SetEnabled(colors, buttons.ValueColorItemsEnabled);
+        m_commands.SetVisible(wellScan, buttons.WellScanVisible);
+        m_commands.SetEnabled(wellScan, buttons.WellScanVisible && buttons.WellScanSpectrumItemsEnabled);
         if (!m_controller)
             return;
         const TPlateViewMode mode = m_controller->Refresh().ViewMode();
+        const bool wellScanShown = mode == TPlateViewMode::Colors && m_controller->Refresh().WellScanDisplay();
+        m_commands.SetChecked(colors, mode == TPlateViewMode::Colors && !wellScanShown);
+        m_commands.SetChecked(wellScan, wellScanShown);
         m_commands.SetChecked(QString::fromLatin1(S::ValueMode), mode == TPlateViewMode::Values);
         m_commands.SetChecked(curve, mode == TPlateViewMode::Curves);
         m_commands.SetChecked(spectrum, mode == TPlateViewMode::Spectra);
     };
+}
+
+void TKivoForm::ApplyPlateModeControls()
+{
+    if (!m_controller || !m_platePage)
+        return;
+    TPlateModeFacts facts;
+    facts.Mode = m_controller->Refresh().ViewMode();
+    const auto* plate = dynamic_cast<const TPlateViewController*>(m_plate.get());
+    facts.WellScan = plate && plate->WellScan;
+    facts.Intervals = m_platePage->CycleBox()->count() > 0;
+    facts.AllCyclesTicked = m_platePage->AllCyclesBox()->isChecked();
+    facts.PlainSpectrum = facts.Mode != TPlateViewMode::Spectra || ProgramState().SelectedSpectrumIndex < 0;
+    m_platePage->ApplyModeControls(PlateModeControls(facts));
 }
 
 void TKivoForm::updateIntervalGroupBox()

@@ -180,6 +180,8 @@ public:
     void HideNavigationPanel() override;
     int ActivePage() const override;
     void SetActivePage(int page) override;
+    // The plate page's cycle, "All intervals", legend column and Excel controls for the display mode.
+    void ApplyPlateModeControls();
     // IShellKeysHost (ActivePage, SetActivePage and CloseManagerWindow as above)
     void ZoomPlate(bool zoomIn) override;
     ICurvePlotController* PageChart(int page) override;

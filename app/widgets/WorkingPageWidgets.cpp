@@ -126,6 +126,7 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     connect(m_copy, &QPushButton::clicked, this, [this] { CopyToClipboard(); });
     auto* cycleLabel = new QLabel(QStringLiteral("C&ycle:"), this);
     cycleLabel->setObjectName(QStringLiteral("MCycle"));
+    m_cycleLabel = cycleLabel;
     m_cycles = new QComboBox(this);
     m_cycles->setObjectName(QStringLiteral("MCycleEdit"));
     m_cycles->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -136,7 +137,34 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
         if (m_hooks.CycleChosen)
             m_hooks.CycleChosen(index);
     });
+    m_channelLabel = new QLabel(QStringLiteral("Wavelength:"), this);
+    m_channelLabel->setObjectName(QStringLiteral("LCHSel"));
+    m_channels = new QComboBox(this);
+    m_channels->setObjectName(QStringLiteral("CBSelChannel"));
+    m_channels->setAccessibleName(QStringLiteral("Channel"));
+    m_channelLabel->setBuddy(m_channels);
+    // Shown in well-scan mode only.
+    m_channelLabel->setVisible(false);
+    m_channels->setVisible(false);
+    connect(m_channels, &QComboBox::activated, this, [this](int index) {
+        if (m_hooks.ChannelChosen)
+            m_hooks.ChannelChosen(index);
+    });
+    m_allCycles = new QCheckBox(QStringLiteral("&All intervals"), this);
+    m_allCycles->setObjectName(QStringLiteral("MAllCycles"));
+    m_allCycles->setVisible(false);
+    connect(m_allCycles, &QCheckBox::clicked, this, [this] {
+        if (m_hooks.AllCyclesClicked)
+            m_hooks.AllCyclesClicked();
+    });
+    m_legendInColumn = new QCheckBox(QStringLiteral("Display le&gend in first column"), this);
+    m_legendInColumn->setObjectName(QStringLiteral("CBLegendInCol"));
+    connect(m_legendInColumn, &QCheckBox::clicked, this, [this](bool checked) {
+        m_zoom->LegendInColumnClicked(checked);
+        ShowZoomState();
+    });
     auto* excel = new QPushButton(QStringLiteral("E&xcel"), this);
+    m_excel = excel;
     excel->setObjectName(QStringLiteral("MExcelExportButton"));
     excel->setToolTip(QStringLiteral("Export the plate to Excel"));
     excel->setVisible(bool(m_hooks.ExportExcel));
@@ -154,6 +182,10 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     bar->addWidget(m_zoomEdit);
     bar->addWidget(cycleLabel);
     bar->addWidget(m_cycles);
+    bar->addWidget(m_channelLabel);
+    bar->addWidget(m_channels);
+    bar->addWidget(m_allCycles);
+    bar->addWidget(m_legendInColumn);
     bar->addWidget(m_copy);
     bar->addWidget(excel);
     bar->addStretch();
@@ -166,7 +198,10 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     setTabOrder(m_zoomIn, m_zoomOut);
     setTabOrder(m_zoomOut, m_zoomEdit);
     setTabOrder(m_zoomEdit, m_cycles);
-    setTabOrder(m_cycles, m_copy);
+    setTabOrder(m_cycles, m_channels);
+    setTabOrder(m_channels, m_allCycles);
+    setTabOrder(m_allCycles, m_legendInColumn);
+    setTabOrder(m_legendInColumn, m_copy);
     setTabOrder(m_copy, excel);
     ShowZoomState();
 }
@@ -243,6 +278,51 @@ void TPlatePageWidget::ShowZoomState()
     m_zoomOut->setEnabled(state.ZoomOutEnabled);
     const QSignalBlocker block(m_zoomEdit);
     m_zoomEdit->setValue(std::clamp(state.EditValue, TZoomControls::MinEntry, TZoomControls::MaxEntry));
+}
+
+void TPlatePageWidget::ShowChannelBox(const TChannelSelection& box)
+{
+    const QSignalBlocker held(m_channels);
+    m_channels->clear();
+    m_channels->addItems(box.Items);
+    m_channels->setCurrentIndex(box.ItemIndex);
+    m_channels->setFixedWidth(box.Width);
+    m_channelLabel->setText(box.Label);
+}
+
+void TPlatePageWidget::SetChannelBoxVisible(bool visible)
+{
+    m_channels->setVisible(visible);
+    m_channelLabel->setVisible(visible);
+}
+
+void TPlatePageWidget::SetCycleCaptions(const QString& cycleCaption, const QString& allCyclesCaption)
+{
+    // "C&ycle:", "In&terval:": the first letters are the zoom's and the copy's.
+    QString label = cycleCaption;
+    if (label.size() > 2)
+        label.insert(label.startsWith(QLatin1Char('C')) ? 1 : 2, QLatin1Char('&'));
+    m_cycleLabel->setText(label);
+    m_allCycles->setText(QStringLiteral("&") + allCyclesCaption);
+}
+
+void TPlatePageWidget::ApplyModeControls(const TPlateModeControls& controls)
+{
+    m_cycleLabel->setVisible(controls.CycleVisible);
+    m_cycles->setVisible(controls.CycleVisible);
+    if (m_cycles->count() > 0)
+        m_cycles->setEnabled(controls.CycleEnabled);
+    m_allCycles->setVisible(controls.AllCyclesVisible);
+    m_legendInColumn->setVisible(controls.LegendInColumnVisible);
+    m_legendInColumn->setEnabled(controls.LegendInColumnEnabled);
+    if (controls.LegendInColumnUnchecked)
+        m_legendInColumn->setChecked(false);
+    const bool legendColumn = controls.LegendInColumnOn && m_legendInColumn->isChecked();
+    if (m_plate.GetLegendInFirstColumn() != legendColumn) {
+        m_zoom->LegendInColumnClicked(legendColumn);
+        ShowZoomState();
+    }
+    m_excel->setEnabled(controls.ExcelEnabled);
 }
 
 void TPlatePageWidget::SetPlateTitle(const QString& title)

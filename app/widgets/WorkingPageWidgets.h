@@ -39,6 +39,10 @@ struct TPlatePageWidgetHooks {
     std::function<void()> ExportExcel;
     // The cycle box's choice (index into its items).
     std::function<void(int32_t index)> CycleChosen;
+    // The channel box's choice of a well-scanning run.
+    std::function<void(int32_t index)> ChannelChosen;
+    // "All intervals" ticked or cleared.
+    std::function<void()> AllCyclesClicked;
 };
 
 // The microplate page: the zoom controls, the cycle box, "Copy", the Excel export, the plate title and the grid with
@@ -62,6 +66,18 @@ public:
     void CopyToClipboard();
     const TPlate* ShownPlate() const { return m_shownPlate; }
     QComboBox* CycleBox() const { return m_cycles; }
+    // The channel box of well-scanning runs (CBSelChannel) and its label (LCHSel).
+    QComboBox* ChannelBox() const { return m_channels; }
+    QLabel* ChannelLabel() const { return m_channelLabel; }
+    void ShowChannelBox(const TChannelSelection& box);
+    void SetChannelBoxVisible(bool visible);
+    // "All intervals" (MAllCycles) and "Display legend in first column" (CBLegendInCol).
+    QCheckBox* AllCyclesBox() const { return m_allCycles; }
+    QCheckBox* LegendInColumnBox() const { return m_legendInColumn; }
+    // The cycle label and "All intervals" named for the run ("Cycle:", "All Cycles").
+    void SetCycleCaptions(const QString& cycleCaption, const QString& allCyclesCaption);
+    // The controls of the display mode; the legend column follows its box.
+    void ApplyModeControls(const TPlateModeControls& controls);
     void SetPlateTitle(const QString& title);
     QString PlateTitle() const;
     // The help topic of the page's display mode.
@@ -82,6 +98,12 @@ private:
     QSpinBox* m_zoomEdit = nullptr;
     QPushButton* m_copy = nullptr;
     QComboBox* m_cycles = nullptr;
+    QComboBox* m_channels = nullptr;
+    QLabel* m_channelLabel = nullptr;
+    QLabel* m_cycleLabel = nullptr;
+    QCheckBox* m_allCycles = nullptr;
+    QCheckBox* m_legendInColumn = nullptr;
+    QPushButton* m_excel = nullptr;
     QLabel* m_title = nullptr;
 };
 

@@ -157,8 +157,10 @@ void TWorkingPagesRefresh::BuildLegend(int32_t page)
 
 void TWorkingPagesRefresh::SetWellScanMode(int32_t page)
 {
-    Q_UNUSED(page);
-    m_plate.SetHelpContext(PlateHelpContext(TPlateViewMode::Values, m_wellScanDisplay));
+    if (m_hooks.ApplyWellScanMode)
+        m_wellScanDisplay = m_hooks.ApplyWellScanMode(page);
+    else
+        m_plate.SetHelpContext(PlateHelpContext(TPlateViewMode::Values, m_wellScanDisplay));
     // "&Well Scanning Data..." follows the display.
     CallHook(m_hooks.UpdateWellCommands);
 }

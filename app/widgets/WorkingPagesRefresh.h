@@ -37,6 +37,8 @@ struct TWorkingPagesRefreshHooks {
     std::function<void(int32_t page)> PageShownAgain;
     // The page's legend entries were built again or cleared.
     std::function<void(int32_t page)> LegendChanged;
+    // The well-scan mode of the controls for the page; answers whether the plate shows well-scan pictures.
+    std::function<bool(int32_t page)> ApplyWellScanMode;
 };
 
 class TWorkingPagesRefresh : public IViewRefreshWindow {

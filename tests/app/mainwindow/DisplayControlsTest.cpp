@@ -2,6 +2,7 @@
 #include "core/GlobalGui.h"
 
 #include "tests/app/mainwindow/PlateViewFake.h"
+#include "tests/engine/support/TestRun.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,52 @@ TEST(ChannelSelection, PolarisationNamesItsChannels)
     EXPECT_EQ(box.Items, (QStringList {"485/520"}));
     EXPECT_EQ(box.Width, 120);
     EXPECT_EQ(FillChannelSelection(false, {}).ItemIndex, -1);
+}
+
+// The box's entries from generated runs: each channel with its chromatics (numbered as the data items name them),
+// nothing for a run without scans.
+TEST(ChannelSelection, EntriesOfGeneratedRuns)
+{
+    struct Case {
+        TMessTypID Type;
+        int Channels;
+        int Chromatics;
+        bool Scan;
+        QStringList Items;
+        QString Label;
+        QStringList Filters; // channel/chromatic
+    };
+    const std::vector<Case> cases {
+        {MESSID_FLUO1, 1, 2, true, {"485/520", "544/590"}, "Wavelength:", {"A/1", "A/2"}},
+        {MESSID_POLAR1, 2, 1, true, {"parallel", "perpendicular"}, "Polarization:", {"A/1", "B/1"}},
+        {MESSID_FLUO1, 1, 2, false, {}, "Wavelength:", {}},
+    };
+    for (const Case& c : cases) {
+        TestRunBuilder run(96);
+        run.MeasurementType(c.Type).Channels(c.Channels).FillPlate();
+        run.Chromatic("485", "520");
+        if (c.Chromatics > 1)
+            run.Chromatic("544", "590");
+        if (c.Scan)
+            run.WellScan(gtMatrix);
+        const std::unique_ptr<TProcessChain> chain = OpenTestRun(run.Build());
+        const std::vector<TChannelChromatic> entries = ChannelChromatics(chain.get());
+        QStringList filters;
+        for (const TChannelChromatic& e : entries)
+            filters << e.ChannelName + "/" + QString::number(e.ChromaticNumber);
+        EXPECT_EQ(filters, c.Filters) << c.Type;
+        const TChannelSelection box = FillChannelSelection(c.Type == MESSID_POLAR1, entries);
+        QStringList items = box.Items;
+        // Filter texts show as the measurement type writes them; the wavelengths must be in them.
+        if (c.Type == MESSID_FLUO1)
+            for (int i = 0; i < items.size(); ++i)
+                EXPECT_TRUE(items[i].contains(c.Items[i].left(3)) && items[i].contains(c.Items[i].right(3)))
+                    << items[i].toStdString();
+        else
+            EXPECT_EQ(items, c.Items);
+        EXPECT_EQ(box.Label, c.Label);
+    }
+    EXPECT_TRUE(ChannelChromatics(nullptr).empty());
 }
 
 TEST(AbsorbanceMode, RibbonAndHeaderNote)

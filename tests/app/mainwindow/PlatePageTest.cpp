@@ -21,6 +21,40 @@ public:
     }
 };
 
+// The page's controls per display mode: the cycle box off in curves, "All intervals" only for plain colours and
+// spectra and, ticked, taking the cycle box's place; the legend column and the Excel export only for values and
+// colours, the legend column hidden under the well-scan pictures.
+TEST(PlatePage, ModeControlsFollowTheDisplayMode)
+{
+    using M = TPlateViewMode;
+    struct Case {
+        TPlateModeFacts Facts;
+        bool CycleVisible, CycleEnabled, AllCycles, LegendVisible, LegendEnabled, LegendUnchecked, LegendOn, Excel;
+    };
+    const std::vector<Case> cases {
+        {{M::Values, false, true, false, true}, true, true, false, true, true, false, true, true},
+        {{M::Values, false, false, false, true}, false, false, false, true, true, false, true, true},
+        {{M::Curves, false, true, false, true}, false, true, false, true, false, false, false, false},
+        {{M::Colors, false, true, false, true}, true, true, true, true, true, false, true, true},
+        {{M::Colors, false, true, true, true}, true, false, true, true, true, false, true, true},
+        {{M::Colors, true, true, true, true}, true, true, false, false, true, false, false, true},
+        {{M::Spectra, false, true, true, true}, true, false, true, true, false, true, false, false},
+        {{M::Spectra, false, true, true, false}, true, false, false, true, false, true, false, false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const TPlateModeControls got = PlateModeControls(c.Facts);
+        EXPECT_EQ(got.CycleVisible, c.CycleVisible) << i;
+        EXPECT_EQ(got.CycleEnabled, c.CycleEnabled) << i;
+        EXPECT_EQ(got.AllCyclesVisible, c.AllCycles) << i;
+        EXPECT_EQ(got.LegendInColumnVisible, c.LegendVisible) << i;
+        EXPECT_EQ(got.LegendInColumnEnabled, c.LegendEnabled) << i;
+        EXPECT_EQ(got.LegendInColumnUnchecked, c.LegendUnchecked) << i;
+        EXPECT_EQ(got.LegendInColumnOn, c.LegendOn) << i;
+        EXPECT_EQ(got.ExcelEnabled, c.Excel) << i;
+    }
+}
+
 TEST(PlatePage, HelpContextsAndQuadrantLines)
 {
     EXPECT_EQ(PlateHelpContext(TPlateViewMode::Values, false), 100);

@@ -119,7 +119,7 @@ TEST(WorkingPageWidgets, PlatePageSelectsByDragAndWalksItsControls)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         walked << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(walked.mid(0, 4), (QStringList {"PlateGrid", "ZoomIn", "ZoomValue", "CopyPlate"}))
+    EXPECT_EQ(walked.mid(0, 4), (QStringList {"PlateGrid", "ZoomIn", "ZoomValue", "CBLegendInCol"}))
         << walked.join(",").toStdString();
 
     page.CopyToClipboard();

@@ -108,13 +108,14 @@ TEST(WorkingPagesRefresh, PlateGridCycleBoxAndDragSelectionOnRun2)
     // Tab walks the grid and the page's controls.
     w.Grid().setFocus();
     QStringList walked;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         walked << QApplication::focusWidget()->objectName();
     }
     // Zoom out is off at 100 %; the cycle box takes part with the run's cycles.
     EXPECT_EQ(walked.mid(0, 2), (QStringList {"ZoomIn", "ZoomValue"})) << walked.join(",").toStdString();
     EXPECT_EQ(walked.contains("MCycleEdit"), w.form->PlatePage()->CycleBox()->count() > 0);
+    EXPECT_TRUE(walked.contains("CBLegendInCol")) << walked.join(",").toStdString();
     EXPECT_TRUE(walked.contains("CopyPlate")) << walked.join(",").toStdString();
     EXPECT_TRUE(walked.contains("MExcelExportButton")) << walked.join(",").toStdString();
 }
