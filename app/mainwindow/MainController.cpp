@@ -390,7 +390,7 @@ bool TMainController::RunSettingsCommand(const QString& id)
     else if (m_displayControls && is(S::CurveMode))
         m_displayControls->CurveModeClicked();
     else if (m_displayControls && is(S::SpectrumMode))
-        m_displayControls->SpectrumModeClicked(ProgramState().SelectedSpectrumIndex);
+        m_displayControls->SpectrumModeClicked(m_refresh->SpectrumBox(true).Meaning(false));
     else if (is(T::CreateTemplate) || is(T::CreateTemplateFromRun))
         m_templates->SaveTemplateClick();
     else if (is(T::AssignTemplate))

@@ -39,6 +39,8 @@ struct TPlatePageWidgetHooks {
     std::function<void()> ExportExcel;
     // The cycle box's choice (index into its items).
     std::function<void(int32_t index)> CycleChosen;
+    // An item of the spectrum selection box chosen.
+    std::function<void(int32_t index)> SpectrumChosen;
 };
 
 // The microplate page: the zoom controls, the cycle box, "Copy", the Excel export, the plate title and the grid with
@@ -60,6 +62,8 @@ public:
     void CopyToClipboard();
     const TPlate* ShownPlate() const { return m_shownPlate; }
     QComboBox* CycleBox() const { return m_cycles; }
+    // CBMSpectrumSelection: which spectrum the plate shows in spectra mode.
+    QComboBox* SpectrumBox() const { return m_spectrum; }
     void SetPlateTitle(const QString& title);
     QString PlateTitle() const;
     // The help topic of the page's display mode.
@@ -80,6 +84,7 @@ private:
     QSpinBox* m_zoomEdit = nullptr;
     QPushButton* m_copy = nullptr;
     QComboBox* m_cycles = nullptr;
+    QComboBox* m_spectrum = nullptr;
     QLabel* m_title = nullptr;
 };
 
@@ -94,9 +99,13 @@ public:
 
     TTablePage& Page() { return m_page; }
     QCheckBox* OnlyUsedWells() const { return m_onlyUsed; }
+    // CBLegendInHeader: the legend in the column headers.
+    QCheckBox* LegendInHeader() const { return m_legendInHeader; }
     QComboBox* CycleBox() const { return m_cycles; }
     // CBIntervalGroup: all intervals, then the chain's ranges, each with a tick.
     QComboBox* IntervalGroupBox() const { return m_groups; }
+    // CBTSpectrumSelection: a spectrum or "Selected data".
+    QComboBox* SpectrumBox() const { return m_spectrum; }
     // Fills the box (no event); the box shows the ticked texts or its empty text.
     void SetIntervalGroups(const QStringList& texts, const std::vector<bool>& checks);
     std::vector<bool> IntervalGroupChecks() const;
@@ -105,6 +114,7 @@ public:
     // The Excel export's interval caption (the window's cycle and group boxes); default the cycle box's text.
     std::function<QString()> ExcelCaption;
     std::function<void(int32_t index)> CycleChosen;
+    std::function<void(int32_t index)> SpectrumChosen;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,9 +127,12 @@ private:
 
     TTablePage m_page;
     std::function<void()> m_onShown;
+    ITableViewController& m_table;
     QCheckBox* m_onlyUsed = nullptr;
+    QCheckBox* m_legendInHeader = nullptr;
     QComboBox* m_cycles = nullptr;
     QComboBox* m_groups = nullptr;
+    QComboBox* m_spectrum = nullptr;
 };
 
 // Tells the parameter pages which page shows and when one is resized, and moves Del on and off the delete actions.
