@@ -72,8 +72,7 @@ public:
     void UpdateStandardsPageVisibility() override { ++Calls; }
     void UpdateEnzymeKineticPageVisibility() override { ++Calls; }
     void FillIntervalSelection(TProcessChain*) override { ++Calls; }
-    void FillSpectrumSelections(bool) override { ++Calls; }
-    std::optional<int32_t> PlateSpectrumIndex() const override { return std::nullopt; }
+    void ShowSpectrumSelections(const TSpectrumSelection&, const TSpectrumSelection&) override { ++Calls; }
     void ShowViewModeButtons(const TViewModeButtons&) override { ++Calls; }
     void SetPlateGridSize(int32_t, int32_t) override { ++Calls; }
     void BuildLegend(int32_t) override

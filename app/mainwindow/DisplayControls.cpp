@@ -509,6 +509,60 @@ void TDisplayControls::TableSpectrumChanged(int32_t meaning, bool tableBoxVisibl
     m_window.SetWorkflowSelectionVisible(!m_table.GetShowSpectrum());
 }
 
+void TDisplayControls::SpectrumBoxChosen(bool plate, int32_t index)
+{
+    m_refresh.SetSpectrumBoxIndex(plate, index);
+    SpectrumBoxChanged(plate);
+}
+
+void TDisplayControls::SpectrumBoxChanged(bool plate)
+{
+    const TSpectrumSelection& box = m_refresh.SpectrumBox(plate);
+    if (plate)
+        PlateSpectrumChanged(box.Meaning(false), box.Visible);
+    else
+        TableSpectrumChanged(box.Meaning(true), box.Visible);
+}
+
+void TDisplayControls::chooseSelectedData()
+{
+    const TSpectrumSelection& box = m_refresh.SpectrumBox(false);
+    const int32_t selectedData = int32_t(box.Items.indexOf(QLatin1String(TSpectrumSelection::SelectedData)));
+    if (selectedData >= 0 && box.ItemIndex != selectedData)
+        m_refresh.SetSpectrumBoxIndex(false, selectedData);
+}
+
+void TDisplayControls::AlignTableSpectrumSelection()
+{
+    if (!m_table.GetShowSpectrum()) {
+        chooseSelectedData();
+        return;
+    }
+    // A table of spectra never has "Selected data" chosen (that item switches them off).
+    const int32_t meaning = m_refresh.SpectrumBox(false).Meaning(true);
+    if (meaning != SpectrumIndexSelectedData)
+        ProgramState().SelectedSpectrumIndex = meaning;
+}
+
+void TDisplayControls::TableViewShow()
+{
+    // A run without spectra (or another run's leftover spectrum display) shows the selected data.
+    const bool spectra = !m_refresh.TableBoxShowsSelectedData() && ProgramState().HasSpectra;
+    if (spectra)
+        ProgramState().SelectedSpectrumIndex = m_refresh.SpectrumBox(false).Meaning(true);
+    else
+        chooseSelectedData();
+    IViewRefreshWindow& window = m_refresh.Window();
+    window.FillIntervalSelection(m_refresh.ReadyChain());
+    window.BuildLegend(TPageIndex::Table);
+    // A changed mode rebuilds the table itself; one rebuild either way.
+    if (m_table.GetShowSpectrum() != spectra)
+        m_table.SetShowSpectrum(spectra);
+    else
+        m_table.Rebuild();
+    m_window.SetWorkflowSelectionVisible(!spectra);
+}
+
 void TDisplayControls::ApplyDisplaySettings(const TDisplayProgramSettings& settings)
 {
     TRows* rows = m_workflow.Rows();

@@ -227,6 +227,16 @@ public:
     // RGDataOrSpectrumChanged: the box's meaning (-1, -2, -3 or a spectrum calculation's index).
     void PlateSpectrumChanged(int32_t meaning, bool plateBoxVisible);
     void TableSpectrumChanged(int32_t meaning, bool tableBoxVisible);
+    // An item of the plate's (CBMSpectrumSelection) or the table's (CBTSpectrumSelection) box chosen.
+    void SpectrumBoxChosen(bool plate, int32_t index);
+    // The box's stored item applied as if chosen (the run's stored view settings).
+    void SpectrumBoxChanged(bool plate);
+    // The table page shows: spectra or the selected data as its box says (a run without spectra shows the selected
+    // data), then the intervals, the legend and the table anew.
+    void TableViewShow();
+    // The table box follows the table's mode: showing spectra, the box's spectrum is the selected one; otherwise
+    // the box shows "Selected data".
+    void AlignTableSpectrumSelection();
 
     void ApplyDisplaySettings(const TDisplayProgramSettings& settings);
     // After the number formats changed (from their dialog or elsewhere).
@@ -251,6 +261,8 @@ private:
     int32_t rowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target = nullptr) const;
     // The mode and the well-scan display set, then the view changed.
     void changeView(TPlateViewMode mode, bool wellScan);
+    // The table's box on "Selected data".
+    void chooseSelectedData();
 
     TViewRefresh& m_refresh;
     IPlateViewController& m_plate;

@@ -1,5 +1,9 @@
 #include "app/mainwindow/LegendBuilder.h"
 
+#include "data/testruns/ViewNames.h"
+#include "engine/EvaluationProcess.h"
+#include "model/SpectraData.h"
+
 #include <algorithm>
 
 namespace kivo {
@@ -100,6 +104,24 @@ void FillSpectrumSelection(TSpectrumSelection& box, bool hasSpectra, bool blankC
     if (withSelectedData)
         box.Items << QString::fromLatin1(TSpectrumSelection::SelectedData);
     box.ItemIndex = previous >= 0 && previous < box.Items.size() ? previous : 0;
+}
+
+QStringList SpectrumCalcCaptions(const TEvaluationProcess* rawData)
+{
+    QStringList captions;
+    for (int32_t i = 0; rawData && i < rawData->GetSpectrumKineticCalcCount(); ++i) {
+        const TKinCalcSpectraDataGroup* calc = rawData->GetSpectrumKineticCalc(i);
+        if (!calc)
+            continue;
+        const auto kind = size_t(calc->CalcType());
+        QString caption = QString::fromUtf8(SpectrumCalcNames[kind]) + QStringLiteral(" Spectrum (")
+            + QString::number(calc->GetFirstCycle()) + QLatin1Char(' ') + QString::fromUtf8(SpectrumCalcSymbols[kind])
+            + QLatin1Char(' ') + QString::number(calc->GetSecondCycle()) + QLatin1Char(')');
+        if (calc->CalcType() == scRatio && calc->IsPercent())
+            caption += QStringLiteral(" %");
+        captions << caption;
+    }
+    return captions;
 }
 
 } // namespace kivo

@@ -12,6 +12,8 @@
 
 namespace kivo {
 
+class TEvaluationProcess;
+
 struct TLegendPlace {
     int32_t Column = 0;
     int32_t Line = 0;
@@ -59,5 +61,7 @@ struct TSpectrumSelection {
 // calcCaptions: name + " Spectrum (" + first + " " + operator + " " + second + ")" [+ " %"] per calculation.
 void FillSpectrumSelection(TSpectrumSelection& box, bool hasSpectra, bool blankCorrected,
     const QStringList& calcCaptions, bool withSelectedData);
+// The captions of the raw data's spectrum kinetic calculations, in order, as the boxes and legends show them.
+QStringList SpectrumCalcCaptions(const TEvaluationProcess* rawData);
 
 } // namespace kivo

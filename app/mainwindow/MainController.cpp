@@ -409,7 +409,7 @@ bool TMainController::RunSettingsCommand(const QString& id)
     else if (m_displayControls && is(S::WellScanMode))
         m_displayControls->WellScanModeClicked();
     else if (m_displayControls && is(S::SpectrumMode))
-        m_displayControls->SpectrumModeClicked(ProgramState().SelectedSpectrumIndex);
+        m_displayControls->SpectrumModeClicked(m_refresh->SpectrumBox(true).Meaning(false));
     else if (is(T::CreateTemplate) || is(T::CreateTemplateFromRun))
         m_templates->SaveTemplateClick();
     else if (is(T::AssignTemplate))

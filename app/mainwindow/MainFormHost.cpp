@@ -55,6 +55,10 @@ TViewModeControls TMainFormHost::GetViewModeControls() const
     controls.OnlyUsedWells = !m_table.GetShowUnusedWells();
     controls.ShowLegendInHeader = m_table.GetLegendInHeader();
     controls.ShowWellScan = m_main.Refresh().WellScanDisplay();
+    // The boxes' chosen items once they were filled.
+    for (const bool plate : {true, false})
+        if (const TSpectrumSelection& box = m_main.Refresh().SpectrumBox(plate); !box.Items.isEmpty())
+            (plate ? controls.ShowSpectrumMV : controls.ShowSpectrumTV) = std::max(0, box.ItemIndex);
     bool ok = false;
     const int32_t zoom = GetZoomText().remove(QLatin1Char('%')).trimmed().toInt(&ok);
     controls.ZoomFactor = ok ? zoom : 100;
@@ -132,11 +136,14 @@ void TMainFormHost::BWellScanMClick()
 void TMainFormHost::SetSpectrumSelection(bool plate, int32_t index)
 {
     (plate ? m_controls.ShowSpectrumMV : m_controls.ShowSpectrumTV) = index;
+    m_main.Refresh().SetSpectrumBoxIndex(plate, index);
 }
 
 void TMainFormHost::RGDataOrSpectrumChanged(bool plate)
 {
-    if (plate)
+    if (TDisplayControls* display = m_main.DisplayControls())
+        display->SpectrumBoxChanged(plate);
+    else if (plate)
         m_main.Refresh().RefreshLegendAndViews(true);
     else
         m_main.Refresh().RefreshTableView();

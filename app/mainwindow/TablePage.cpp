@@ -75,6 +75,18 @@ void TTablePage::ColumnMoved(int32_t column, int32_t leftColumn, int32_t rightCo
         m_hooks.RefreshTableView();
 }
 
+void TTablePage::CycleChosen(int32_t index, bool treeUpdating, bool tablePageActive)
+{
+    m_table.CollectSelectedRanges();
+    if (!treeUpdating && tablePageActive) {
+        if (index >= 0 && m_hooks.StoreCycleIndex)
+            m_hooks.StoreCycleIndex(index);
+        m_table.Rebuild();
+    }
+    if (m_hooks.ShowProcessInfo)
+        m_hooks.ShowProcessInfo();
+}
+
 QString TTablePage::ExportCsv(const TProcessChain* chain)
 {
     if (!chain || !chain->IsReady() || !m_hooks.HeaderInfo)

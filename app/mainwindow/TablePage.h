@@ -45,6 +45,9 @@ struct TTablePageHooks {
     std::function<void()> RefreshTableView;
     std::function<void(int32_t from, int32_t to)> MoveDisplayRow;
     std::function<int32_t()> VisibleDisplayRows;
+    // The cycle box's item kept for the next fill of the boxes.
+    std::function<void(int32_t index)> StoreCycleIndex;
+    std::function<void()> ShowProcessInfo;
 };
 
 class TTablePage {
@@ -58,6 +61,9 @@ public:
     bool OnlyUsedWells() const { return !m_table.GetShowUnusedWells(); }
     // A column was moved in the grid: its index and its neighbours' indexes now (-1 when none).
     void ColumnMoved(int32_t column, int32_t leftColumn, int32_t rightColumn, bool showsSpectra);
+    // A cycle chosen in the box: the ranges collected again; on the table page, unless the tree is updating, the
+    // choice is kept and the table rebuilt.
+    void CycleChosen(int32_t index, bool treeUpdating, bool tablePageActive);
     // The CSV file of the current chain's table in the export folder; answers the file written or empty. A name
     // that leaves the export folder is refused with the page's error box.
     QString ExportCsv(const TProcessChain* chain);

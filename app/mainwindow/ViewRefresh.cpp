@@ -170,7 +170,7 @@ void TViewRefresh::PreparePlateGrid(TProcessChain* chain, const TEvaluationData*
         return;
     m_window.FillIntervalSelection(chain);
     UpdateViewModeButtons();
-    if (const std::optional<int32_t> index = m_window.PlateSpectrumIndex())
+    if (const std::optional<int32_t> index = PlateSpectrumIndex())
         ProgramState().SelectedSpectrumIndex = *index;
     const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
     if (plate)
@@ -221,7 +221,7 @@ void TViewRefresh::UpdateViewModeButtons()
     facts.HasSpectra = ProgramState().HasSpectra;
     facts.PlatePage = m_window.ActivePage() == TPageIndex::Plate;
     m_window.ShowViewModeButtons(ViewModeButtons(facts));
-    m_window.FillSpectrumSelections(m_viewMode == TPlateViewMode::Spectra);
+    RefillSpectrumSelections();
 }
 
 void TViewRefresh::UpdateSignalPageVisibility(bool kinetic)
@@ -344,8 +344,37 @@ void TViewRefresh::SyncTreeModeWithPage()
 void TViewRefresh::RefillSpectrumSelections()
 {
     TProcessChain* chain = ReadyChain();
-    SetSpectrumViewState(chain ? chain->GetRawDataProcess() : nullptr);
-    m_window.FillSpectrumSelections(m_viewMode == TPlateViewMode::Spectra);
+    const TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
+    if (Locked() || !raw)
+        return;
+    SetSpectrumViewState(raw);
+    const bool spectra = raw->Spectra() != nullptr;
+    const bool blank = raw->BlankCorrectedSpectra() != nullptr;
+    const QStringList calcs = SpectrumCalcCaptions(raw);
+    FillSpectrumSelection(m_plateSpectrum, spectra, blank, calcs, false);
+    m_plateSpectrum.Visible = m_plateSpectrum.Visible && m_viewMode == TPlateViewMode::Spectra;
+    FillSpectrumSelection(m_tableSpectrum, spectra, blank, calcs, true);
+    m_window.ShowSpectrumSelections(m_plateSpectrum, m_tableSpectrum);
+}
+
+void TViewRefresh::SetSpectrumBoxIndex(bool plate, int32_t index)
+{
+    (plate ? m_plateSpectrum : m_tableSpectrum).ItemIndex = index;
+    m_window.ShowSpectrumSelections(m_plateSpectrum, m_tableSpectrum);
+}
+
+std::optional<int32_t> TViewRefresh::PlateSpectrumIndex() const
+{
+    if (!m_plateSpectrum.Visible)
+        return std::nullopt;
+    return m_plateSpectrum.Meaning(false);
+}
+
+bool TViewRefresh::TableBoxShowsSelectedData() const
+{
+    const TSpectrumSelection& box = m_tableSpectrum;
+    return box.ItemIndex < 0 || box.ItemIndex >= box.Items.size()
+        || box.Items[box.ItemIndex] == QLatin1String(TSpectrumSelection::SelectedData);
 }
 
 } // namespace kivo

@@ -4,6 +4,7 @@
 // every view, the display-mode buttons, the row combo, the absorbance unit and page changes. The widgets are
 // reached through IViewRefreshWindow; the rules that need no window stand alone below.
 
+#include "app/mainwindow/LegendBuilder.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/PlatePage.h"
 #include "core/Enumerations.h"
@@ -100,10 +101,8 @@ public:
     virtual void UpdateEnzymeKineticPageVisibility() = 0;
     // The cycle boxes of plate and table, the spectrum page's intervals and the table's interval groups.
     virtual void FillIntervalSelection(TProcessChain* chain) = 0;
-    // Both spectrum selection boxes; the plate's stays visible only in spectra mode.
-    virtual void FillSpectrumSelections(bool plateBoxVisible) = 0;
-    // The plate's spectrum box when it shows; none when hidden.
-    virtual std::optional<int32_t> PlateSpectrumIndex() const = 0;
+    // The spectrum selection boxes of plate (CBMSpectrumSelection) and table (CBTSpectrumSelection) as they stand.
+    virtual void ShowSpectrumSelections(const TSpectrumSelection& plate, const TSpectrumSelection& table) = 0;
     virtual void ShowViewModeButtons(const TViewModeButtons& buttons) = 0;
     virtual void SetPlateGridSize(int32_t columns, int32_t rows) = 0;
     // The legend of the plate (page 0) or the table (page 1).
@@ -175,8 +174,16 @@ public:
     bool PageChanging(int32_t newPage, const TPageSwitchFacts& facts);
     // The tree's check-box mode and chart mode for the page that shows (after a calculation changed the chain).
     void SyncTreeModeWithPage();
-    // The spectrum selection boxes of plate and table from the raw data of the ready chain.
+    // The spectrum selection boxes of plate and table from the raw data of the ready chain; the plate's shows only
+    // in spectra mode. Nothing while the views are locked or without raw data.
     void RefillSpectrumSelections();
+    const TSpectrumSelection& SpectrumBox(bool plate) const { return plate ? m_plateSpectrum : m_tableSpectrum; }
+    // The box's item chosen (by the user or the stored settings); the window shows it.
+    void SetSpectrumBoxIndex(bool plate, int32_t index);
+    // GetSpectrumSelectionIndex of the plate's box when it shows; none when hidden.
+    std::optional<int32_t> PlateSpectrumIndex() const;
+    // The table's box shows "Selected data" (or an item past its end).
+    bool TableBoxShowsSelectedData() const;
 
 private:
     // The plate's data range from the process; the colour range with it when it follows the data.
@@ -193,6 +200,8 @@ private:
     TPlateViewMode m_viewMode = TPlateViewMode::Values;
     bool m_wellScanDisplay = false;
     bool m_spectrumEnabled = true;
+    TSpectrumSelection m_plateSpectrum;
+    TSpectrumSelection m_tableSpectrum;
 };
 
 } // namespace kivo

@@ -104,12 +104,13 @@ std::optional<TSpectrumHeaderInfo> currentHeaderInfo()
     return GetHeaderInfo(manager ? manager->GetChain() : nullptr, ProgramState().CurrentMeasType);
 }
 
-TPageCycleBoxState cycleBoxState(const QComboBox& box)
+TPageCycleBoxState cycleBoxState(const QComboBox& box, bool plainSpectrumOrData)
 {
     TPageCycleBoxState state;
     state.Visible = box.count() > 0;
     state.Enabled = box.isEnabled();
     state.ChosenCycle = box.currentIndex() + 1;
+    state.PlainSpectrumOrData = plainSpectrumOrData;
     return state;
 }
 
@@ -193,7 +194,11 @@ public:
         return box->currentIndex() + 1;
     }
     void SetPrintCycle(int32_t cycle) override { m_form.PrintForm().SetPrintCycle(cycle); }
-    void AlignTableSpectrumSelection() override { }
+    void AlignTableSpectrumSelection() override
+    {
+        if (TDisplayControls* display = m_form.Controller().DisplayControls())
+            display->AlignTableSpectrumSelection();
+    }
     void SetPlateDrawing(bool) override { m_form.PlatePage()->update(); }
     void ApplyDisplaySettings() override
     {
@@ -303,6 +308,9 @@ public:
         m_form.PagesRefresh().BuildLegend(wpMicroplate);
         m_form.GetPlateViewController()->InvalidateCache();
         m_form.Controller().ShowSelectedData();
+        // The plate legend names the mode's entries (one spectrum entry in spectra mode).
+        if (!m_form.Controller().Refresh().Locked())
+            m_form.PagesRefresh().BuildLegend(wpMicroplate);
         CallHook(m_form.Controller().ViewModeApplied);
     }
     int32_t LegendBoxWidth(int32_t page) const override { return m_form.LegendBox(page)->width(); }
@@ -817,8 +825,13 @@ bool TKivoForm::PlateHasFocus() const
 
 int32_t TKivoForm::SelectedCycle() const
 {
-    return GetSelectedCycle(m_pages->currentIndex() == TPageIndex::Table, cycleBoxState(*m_tablePage->CycleBox()),
-        cycleBoxState(*m_platePage->CycleBox()), false);
+    const auto plainOrData = [this](bool plate) {
+        return !m_pagesRefresh || m_pagesRefresh->SpectrumSelection(plate).ShowsPlainOrBlank(!plate);
+    };
+    return GetSelectedCycle(m_pages->currentIndex() == TPageIndex::Table,
+        cycleBoxState(*m_tablePage->CycleBox(), plainOrData(false)),
+        cycleBoxState(*m_platePage->CycleBox(), plainOrData(true)),
+        m_controller && m_controller->Refresh().ViewMode() == TPlateViewMode::Curves);
 }
 
 void TKivoForm::spectrumSettingsClick()
@@ -1150,6 +1163,10 @@ void TKivoForm::BuildPages()
         if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
             display->ChannelChosen(index);
     };
+    plateHooks.SpectrumChosen = [this](int32_t index) {
+        if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
+            display->SpectrumBoxChosen(true, index);
+    };
     m_platePage = new TPlatePageWidget(*m_plate, std::move(plateHooks), m_pages);
     // The grid draws in the window's display mode at the cycle chosen (every cycle while the box is off).
     TPlateViewEvents plateEvents;
@@ -1171,9 +1188,29 @@ void TKivoForm::BuildPages()
         else
             QApplication::restoreOverrideCursor();
     };
-    tableHooks.RefreshTableView = [this] { m_table->Rebuild(); };
+    // A moved value column moves its display row; the table side follows with its legend.
+    tableHooks.RefreshTableView = [this] {
+        if (m_controller)
+            m_controller->Refresh().RefreshTableView();
+        else
+            m_table->Rebuild();
+    };
+    tableHooks.MoveDisplayRow = [this](int32_t from, int32_t to) {
+        if (m_controller)
+            LegendRowDropped(m_controller->Rows(), from, to);
+    };
+    tableHooks.VisibleDisplayRows = [this] { return m_controller ? m_controller->Rows().VisibleCount() : 0; };
+    tableHooks.StoreCycleIndex = [this](int32_t index) { m_pagesRefresh->KeepCycleIndex(true, index); };
+    tableHooks.ShowProcessInfo = [this] {
+        if (m_controller)
+            m_controller->Refresh().ShowProcessInfo();
+    };
     // Until the window holds the current run the page shows the table as it stands; its legend follows the rows.
     const auto showTable = [this] {
+        if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr) {
+            display->TableViewShow();
+            return;
+        }
         if (m_pagesRefresh)
             m_pagesRefresh->BuildLegend(wpTable);
         m_table->Rebuild();
@@ -1184,6 +1221,14 @@ void TKivoForm::BuildPages()
         return manager ? manager->GetChain() : nullptr;
     };
     m_tablePage = new TTablePageWidget(*m_table, tableHooks, showTable, currentChain, m_pages);
+    m_tablePage->CycleChosen = [this](int32_t index) {
+        m_tablePage->Page().CycleChosen(
+            index, m_controller && m_controller->Workflow().IsUpdating(), m_pages->currentIndex() == wpTable);
+    };
+    m_tablePage->SpectrumChosen = [this](int32_t index) {
+        if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
+            display->SpectrumBoxChosen(false, index);
+    };
     m_pages->addTab(m_tablePage, caption(wpTable));
     m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
     m_pages->addTab(m_signalPage, caption(wpSignal));
@@ -1227,6 +1272,8 @@ void TKivoForm::BuildPages()
             m_platePage->SetCycleCaptions(boxes.CycleCaption, boxes.AllCyclesCaption);
         ApplyPlateModeControls();
     };
+    refreshHooks.PlateShowsSpectra
+        = [this] { return m_controller && m_controller->Refresh().ViewMode() == TPlateViewMode::Spectra; };
     refreshHooks.PageShownAgain = [this](int32_t page) {
         if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
             m_controller->RefillChart(page, false);
@@ -1313,8 +1360,10 @@ void TKivoForm::updateIntervalGroupBox()
         != m_intervalGroups.Checks.end();
     m_tablePage->IntervalGroupBox()->setVisible(intervals && !m_intervalGroups.Texts.isEmpty()
         && !(m_controller && m_controller->Refresh().WellScanDisplay()) && !m_table->GetShowSpectrum());
+    // A spectrum of two cycles has no cycle to choose.
     if (intervals)
-        cycles->setEnabled(!ticked);
+        cycles->setEnabled(
+            !ticked && (!m_pagesRefresh || m_pagesRefresh->SpectrumSelection(false).ShowsPlainOrBlank(true)));
 }
 
 void TKivoForm::BuildNavigation()

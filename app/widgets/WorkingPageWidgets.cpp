@@ -5,6 +5,7 @@
 #include "app/mainwindow/ParameterPages.h"
 #include "core/BaseClasses.h"
 #include "core/GlobalGui.h"
+#include "core/GlobalPaths.h"
 #include "core/widgets/GuiHelpers.h"
 #include "model/PlateLayout.h"
 #include "views/widgets/ViewPages.h"
@@ -44,6 +45,18 @@ TPlateButton ButtonOf(Qt::MouseButton button)
     default:
         return TPlateButton::Left;
     }
+}
+
+// A spectrum selection box: hidden until a run with spectra fills it.
+QComboBox* spectrumBox(const QString& name, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setToolTip(QStringLiteral("Spectrum to display"));
+    box->setAccessibleName(QStringLiteral("Spectrum selection"));
+    box->hide();
+    return box;
 }
 
 } // namespace
@@ -163,6 +176,11 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
         m_zoom->LegendInColumnClicked(checked);
         ShowZoomState();
     });
+    m_spectrum = spectrumBox(QStringLiteral("CBMSpectrumSelection"), this);
+    connect(m_spectrum, &QComboBox::activated, this, [this](int index) {
+        if (m_hooks.SpectrumChosen)
+            m_hooks.SpectrumChosen(index);
+    });
     auto* excel = new QPushButton(QStringLiteral("E&xcel"), this);
     m_excel = excel;
     excel->setObjectName(QStringLiteral("MExcelExportButton"));
@@ -182,6 +200,7 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     bar->addWidget(m_zoomEdit);
     bar->addWidget(cycleLabel);
     bar->addWidget(m_cycles);
+    bar->addWidget(m_spectrum);
     bar->addWidget(m_channelLabel);
     bar->addWidget(m_channels);
     bar->addWidget(m_allCycles);
@@ -198,7 +217,8 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     setTabOrder(m_zoomIn, m_zoomOut);
     setTabOrder(m_zoomOut, m_zoomEdit);
     setTabOrder(m_zoomEdit, m_cycles);
-    setTabOrder(m_cycles, m_channels);
+    setTabOrder(m_cycles, m_spectrum);
+    setTabOrder(m_spectrum, m_channels);
     setTabOrder(m_channels, m_allCycles);
     setTabOrder(m_allCycles, m_legendInColumn);
     setTabOrder(m_legendInColumn, m_copy);
@@ -354,12 +374,17 @@ TTablePageWidget::TTablePageWidget(ITableViewController& table, TTablePageHooks 
     : QWidget(parent)
     , m_page(table, std::move(hooks))
     , m_onShown(std::move(onShown))
+    , m_table(table)
 {
     setObjectName(QStringLiteral("TablePage"));
     m_onlyUsed = new QCheckBox(QStringLiteral("&Only used wells"), this);
     m_onlyUsed->setObjectName(QStringLiteral("OnlyUsedWells"));
     m_onlyUsed->setChecked(m_page.OnlyUsedWells());
     connect(m_onlyUsed, &QCheckBox::clicked, this, [this](bool checked) { m_page.OnlyUsedWellsClicked(checked); });
+    m_legendInHeader = new QCheckBox(QStringLiteral("&Detailed header"), this);
+    m_legendInHeader->setObjectName(QStringLiteral("CBLegendInHeader"));
+    m_legendInHeader->setChecked(table.GetLegendInHeader());
+    connect(m_legendInHeader, &QCheckBox::clicked, this, [&table](bool checked) { table.SetLegendInHeader(checked); });
     auto* csv = new QPushButton(QStringLiteral("Export C&SV..."), this);
     csv->setObjectName(QStringLiteral("ExportCsv"));
     connect(csv, &QPushButton::clicked, this, [this, chain = std::move(chain)] {
@@ -393,14 +418,28 @@ TTablePageWidget::TTablePageWidget(ITableViewController& table, TTablePageHooks 
     m_groups->view()->viewport()->installEventFilter(this);
     m_groups->hide();
     showGroupText();
+    m_spectrum = spectrumBox(QStringLiteral("CBTSpectrumSelection"), this);
+    connect(m_spectrum, &QComboBox::activated, this, [this](int index) {
+        if (SpectrumChosen)
+            SpectrumChosen(index);
+    });
     auto* bar = new QHBoxLayout;
     bar->addWidget(m_onlyUsed);
+    bar->addWidget(m_legendInHeader);
+    bar->addWidget(m_spectrum);
     bar->addWidget(cycleLabel);
     bar->addWidget(m_cycles);
     bar->addWidget(m_groups);
     bar->addWidget(csv);
     bar->addWidget(excel);
     bar->addStretch();
+    // Left to right as the bar shows them.
+    setTabOrder(m_onlyUsed, m_legendInHeader);
+    setTabOrder(m_legendInHeader, m_spectrum);
+    setTabOrder(m_spectrum, m_cycles);
+    setTabOrder(m_cycles, m_groups);
+    setTabOrder(m_groups, csv);
+    setTabOrder(csv, excel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     QWidget* view = GetViewPages()->CreateTablePage(table, this);
@@ -422,6 +461,11 @@ TTablePageWidget::TTablePageWidget(ITableViewController& table, TTablePageHooks 
 void TTablePageWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The automatic mode's hidden window keeps the focus where it is.
+    if (!AutomaticMode && m_legendInHeader->isEnabled())
+        m_legendInHeader->setFocus();
+    m_onlyUsed->setChecked(!m_table.GetShowUnusedWells());
+    m_legendInHeader->setChecked(m_table.GetLegendInHeader());
     if (m_onShown)
         m_onShown();
 }

@@ -43,6 +43,8 @@ struct TPlatePageWidgetHooks {
     std::function<void(int32_t index)> ChannelChosen;
     // "All intervals" ticked or cleared.
     std::function<void()> AllCyclesClicked;
+    // An item of the spectrum selection box chosen.
+    std::function<void(int32_t index)> SpectrumChosen;
 };
 
 // The microplate page: the zoom controls, the cycle box, "Copy", the Excel export, the plate title and the grid with
@@ -78,6 +80,8 @@ public:
     void SetCycleCaptions(const QString& cycleCaption, const QString& allCyclesCaption);
     // The controls of the display mode; the legend column follows its box.
     void ApplyModeControls(const TPlateModeControls& controls);
+    // CBMSpectrumSelection: which spectrum the plate shows in spectra mode.
+    QComboBox* SpectrumBox() const { return m_spectrum; }
     void SetPlateTitle(const QString& title);
     QString PlateTitle() const;
     // The help topic of the page's display mode.
@@ -104,6 +108,7 @@ private:
     QCheckBox* m_allCycles = nullptr;
     QCheckBox* m_legendInColumn = nullptr;
     QPushButton* m_excel = nullptr;
+    QComboBox* m_spectrum = nullptr;
     QLabel* m_title = nullptr;
 };
 
@@ -118,9 +123,13 @@ public:
 
     TTablePage& Page() { return m_page; }
     QCheckBox* OnlyUsedWells() const { return m_onlyUsed; }
+    // CBLegendInHeader: the legend in the column headers.
+    QCheckBox* LegendInHeader() const { return m_legendInHeader; }
     QComboBox* CycleBox() const { return m_cycles; }
     // CBIntervalGroup: all intervals, then the chain's ranges, each with a tick.
     QComboBox* IntervalGroupBox() const { return m_groups; }
+    // CBTSpectrumSelection: a spectrum or "Selected data".
+    QComboBox* SpectrumBox() const { return m_spectrum; }
     // Fills the box (no event); the box shows the ticked texts or its empty text.
     void SetIntervalGroups(const QStringList& texts, const std::vector<bool>& checks);
     std::vector<bool> IntervalGroupChecks() const;
@@ -129,6 +138,7 @@ public:
     // The Excel export's interval caption (the window's cycle and group boxes); default the cycle box's text.
     std::function<QString()> ExcelCaption;
     std::function<void(int32_t index)> CycleChosen;
+    std::function<void(int32_t index)> SpectrumChosen;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -141,9 +151,12 @@ private:
 
     TTablePage m_page;
     std::function<void()> m_onShown;
+    ITableViewController& m_table;
     QCheckBox* m_onlyUsed = nullptr;
+    QCheckBox* m_legendInHeader = nullptr;
     QComboBox* m_cycles = nullptr;
     QComboBox* m_groups = nullptr;
+    QComboBox* m_spectrum = nullptr;
 };
 
 // Tells the parameter pages which page shows and when one is resized, and moves Del on and off the delete actions.

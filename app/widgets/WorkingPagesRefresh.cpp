@@ -106,19 +106,48 @@ void TWorkingPagesRefresh::FillIntervalSelection(TProcessChain* chain)
     kivo::FillIntervalSelection(m_boxes, ProgramState().IsKineticRun, CycleTimeTexts(chain), CycleWord());
     fillCycleBox(*m_plate.CycleBox(), m_boxes.Cycles, m_boxes.PlateIndex);
     fillCycleBox(*m_table.CycleBox(), m_boxes.Cycles, m_boxes.TableIndex);
-    m_plate.CycleBox()->setEnabled(!m_boxes.Cycles.isEmpty());
-    m_table.CycleBox()->setEnabled(!m_boxes.Cycles.isEmpty());
+    enableCycleBoxes();
     CallHook(m_hooks.IntervalBoxesFilled);
 }
 
-void TWorkingPagesRefresh::FillSpectrumSelections(bool plateBoxVisible)
+void TWorkingPagesRefresh::enableCycleBoxes()
 {
-    CallHook(m_hooks.FillSpectrumSelections, plateBoxVisible);
+    const bool cycles = !m_boxes.Cycles.isEmpty();
+    m_plate.CycleBox()->setEnabled(cycles && m_plateSpectrum.ShowsPlainOrBlank());
+    m_table.CycleBox()->setEnabled(cycles && m_tableSpectrum.ShowsPlainOrBlank(true));
 }
 
-std::optional<int32_t> TWorkingPagesRefresh::PlateSpectrumIndex() const
+void TWorkingPagesRefresh::ShowSpectrumSelections(const TSpectrumSelection& plate, const TSpectrumSelection& table)
 {
-    return std::nullopt;
+    m_plateSpectrum = plate;
+    m_tableSpectrum = table;
+    const auto show = [](QComboBox& box, const TSpectrumSelection& selection) {
+        const QSignalBlocker block(&box);
+        QStringList items;
+        for (int i = 0; i < box.count(); ++i)
+            items << box.itemText(i);
+        if (items != selection.Items) {
+            box.clear();
+            box.addItems(selection.Items);
+        }
+        box.setCurrentIndex(selection.ItemIndex);
+        box.setVisible(selection.Visible);
+    };
+    show(*m_plate.SpectrumBox(), plate);
+    show(*m_table.SpectrumBox(), table);
+    enableCycleBoxes();
+}
+
+TLegendEntries TWorkingPagesRefresh::spectrumEntry() const
+{
+    TProcessChain* chain = CurrentReadyChain();
+    const QString text = TLegendBuilder::SpectrumEntry(
+        ProgramState().SelectedSpectrumIndex, SpectrumCalcCaptions(chain ? chain->GetRawDataProcess() : nullptr));
+    TLegendEntries entries;
+    entries.Texts.push_back({text, text, text, false});
+    // The one entry names the plate.
+    entries.PlateTitle = text;
+    return entries;
 }
 
 void TWorkingPagesRefresh::ShowViewModeButtons(const TViewModeButtons& buttons)
@@ -142,6 +171,11 @@ void TWorkingPagesRefresh::BuildLegend(int32_t page)
     if (!m_rows)
         return;
     TLegendEntries entries = BuildLegendEntries(*m_rows, ProgramState().CurrentMeasType, m_wellScanDisplay);
+    // A legend of spectra holds one entry, without colour square.
+    const bool plateSpectra = m_hooks.PlateShowsSpectra && m_hooks.PlateShowsSpectra();
+    const bool tableSpectra = m_tableSpectrum.Visible && m_tableSpectrum.Meaning(true) != SpectrumIndexSelectedData;
+    if (page == TPageIndex::Table ? tableSpectra : plateSpectra)
+        entries = spectrumEntry();
     if (page == TPageIndex::Table) {
         // The table page clears the plate title; its box leaves out the entries marked HiddenInTable.
         if (ActivePage() == TPageIndex::Table)
@@ -212,6 +246,10 @@ void TWorkingPagesRefresh::ClearWorkingArea()
     m_plate.SetPlateTitle(QString());
     m_plateLegend = {};
     m_tableLegend = {};
+    m_plateSpectrum.Visible = false;
+    m_tableSpectrum.Visible = false;
+    m_plate.SpectrumBox()->hide();
+    m_table.SpectrumBox()->hide();
     CallHook(m_hooks.LegendChanged, TPageIndex::Plate);
     CallHook(m_hooks.LegendChanged, TPageIndex::Table);
 }

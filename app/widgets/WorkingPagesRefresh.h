@@ -23,7 +23,8 @@ struct TWorkingPagesRefreshHooks {
     std::function<void(bool visible)> SetInjectionMarkersVisible;
     std::function<void()> UpdateStandardsPageVisibility;
     std::function<void()> UpdateEnzymeKineticPageVisibility;
-    std::function<void(bool plateBoxVisible)> FillSpectrumSelections;
+    // The plate shows spectra (its legend then holds the one spectrum entry).
+    std::function<bool()> PlateShowsSpectra;
     std::function<void(const TViewModeButtons& buttons)> ShowViewModeButtons;
     std::function<void(int32_t page, const TPageSwitchDecision& decision)> ApplyPageSwitch;
     std::function<void()> UpdateWellCommands;
@@ -55,6 +56,8 @@ public:
     void KeepCycleIndex(bool table, int32_t index);
     void KeepSpectrumChecks(const std::vector<bool>& checks);
     const TLegendEntries& Legend(int32_t page) const { return page == 1 ? m_tableLegend : m_plateLegend; }
+    // The spectrum selection box of the plate or the table as last shown.
+    const TSpectrumSelection& SpectrumSelection(bool plate) const { return plate ? m_plateSpectrum : m_tableSpectrum; }
 
     int32_t ActivePage() const override;
     bool PlatePageVisible() const override;
@@ -63,8 +66,7 @@ public:
     void UpdateStandardsPageVisibility() override;
     void UpdateEnzymeKineticPageVisibility() override;
     void FillIntervalSelection(TProcessChain* chain) override;
-    void FillSpectrumSelections(bool plateBoxVisible) override;
-    std::optional<int32_t> PlateSpectrumIndex() const override;
+    void ShowSpectrumSelections(const TSpectrumSelection& plate, const TSpectrumSelection& table) override;
     void ShowViewModeButtons(const TViewModeButtons& buttons) override;
     void SetPlateGridSize(int32_t columns, int32_t rows) override;
     void BuildLegend(int32_t page) override;
@@ -79,6 +81,11 @@ public:
     void ClearWorkingArea() override;
 
 private:
+    // The cycle boxes take a choice only while their page's spectrum box shows a plain spectrum or the data.
+    void enableCycleBoxes();
+    // The single entry of a legend that shows a spectrum.
+    TLegendEntries spectrumEntry() const;
+
     QTabWidget& m_pages;
     TPlatePageWidget& m_plate;
     TTablePageWidget& m_table;
@@ -89,6 +96,8 @@ private:
     TIntervalBoxes m_boxes;
     TLegendEntries m_plateLegend;
     TLegendEntries m_tableLegend;
+    TSpectrumSelection m_plateSpectrum;
+    TSpectrumSelection m_tableSpectrum;
 };
 
 } // namespace kivo

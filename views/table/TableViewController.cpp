@@ -146,7 +146,9 @@ void TTableViewController::Rebuild()
         m_builder.AdvancedMode = state.CurrentAdvancedMode;
         m_builder.TotalTime = state.CurrentKineticTime;
         if (m_builder.ShowSpectrum) {
-            m_builder.RawSpectrum = TableSpectrum(c->GetRawDataProcess(), -1, m_builder.SpectrumLegend);
+            // The spectrum the table page's box chose.
+            m_builder.RawSpectrum
+                = TableSpectrum(c->GetRawDataProcess(), state.SelectedSpectrumIndex, m_builder.SpectrumLegend);
             m_builder.Spectrum = m_builder.RawSpectrum;
         }
         // Well columns whose place was never stored keep their creation order (all at -1 they came out reversed).

@@ -3,6 +3,7 @@
 #include "views/widgets/TableCustomFilterDlg.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -155,6 +156,9 @@ QVariant TTableGridModel::headerData(int section, Qt::Orientation orientation, i
         return SingleLineCaption(header.Caption);
     case Qt::ForegroundRole:
         return header.TextColor.isValid() ? QVariant(header.TextColor) : QVariant();
+    // The text colour is chosen for the column's colour (a row's or a wavelength's): the header shows both.
+    case Qt::BackgroundRole:
+        return header.Color.isValid() && header.TextColor.isValid() ? QVariant(QBrush(header.Color)) : QVariant();
     default:
         return {};
     }

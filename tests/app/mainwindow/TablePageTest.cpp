@@ -42,6 +42,8 @@ public:
         return CsvResult;
     }
     void CopyToExcel(const TSpectrumHeaderInfo&) override { Calls << "copy"; }
+    void CollectSelectedRanges() override { Calls << "collect"; }
+    void Rebuild() override { Calls << "rebuild"; }
     void ExportToExcel(const QString& caption, const TProcessList&, const THeaderInfo&) override
     {
         Calls << "excel " + caption;
@@ -63,6 +65,8 @@ struct TableFixture {
         h.RefreshTableView = [this] { calls << "refresh"; };
         h.MoveDisplayRow = [this](int32_t f, int32_t t) { calls << QStringLiteral("move %1 %2").arg(f).arg(t); };
         h.VisibleDisplayRows = [] { return 3; };
+        h.StoreCycleIndex = [this](int32_t index) { calls << QStringLiteral("keep %1").arg(index); };
+        h.ShowProcessInfo = [this] { calls << "info"; };
         return h;
     }
 };
@@ -105,6 +109,27 @@ TEST(TablePage, OnlyUsedWellsChangesTheControllerOnlyOnAChange)
     f.page.OnlyUsedWellsClicked(false);
     EXPECT_EQ(f.table.Calls, QStringList {"show unused"});
     EXPECT_FALSE(f.page.OnlyUsedWells());
+}
+
+// A chosen cycle rebuilds the table only on its page and while the tree is not updating; the choice is kept.
+TEST(TablePage, CycleChoiceRebuildsOnItsPage)
+{
+    struct Case {
+        const char* name;
+        bool updating, active;
+        QStringList table, calls;
+    };
+    const Case cases[] = {
+        {"on the page", false, true, {"collect", "rebuild"}, {"keep 2", "info"}},
+        {"another page", false, false, {"collect"}, {"info"}},
+        {"tree updating", true, true, {"collect"}, {"info"}},
+    };
+    for (const Case& c : cases) {
+        TableFixture f;
+        f.page.CycleChosen(2, c.updating, c.active);
+        EXPECT_EQ(f.table.Calls, c.table) << c.name;
+        EXPECT_EQ(f.calls, c.calls) << c.name;
+    }
 }
 
 TEST(TablePage, ExcelCaptions)

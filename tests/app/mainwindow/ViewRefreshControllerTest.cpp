@@ -53,13 +53,14 @@ public:
 };
 
 struct RefreshFixture {
-    RefreshFixture()
+    explicit RefreshFixture(int32_t run = 2)
+        : run(run)
     {
         started = StartProgram(program, true);
         if (!started)
             return;
         window = std::make_unique<MainWindowFixture>();
-        loaded = window->Load({2});
+        loaded = window->Load({run});
         refresh = std::make_unique<TViewRefresh>(views, plate, table, window->workflow, window->commands);
         refresh->SetLockFlag(&window->activation->TreeEventsLockedFlag());
     }
@@ -75,13 +76,14 @@ struct RefreshFixture {
     // The node of a process that holds its data.
     TWorkflowNode* DataNode(const TEvaluationProcess* process) const
     {
-        for (TSelectableTreeNode* n : window->workflow.GetDataSource()->Descendants(window->RunNode(2)))
+        for (TSelectableTreeNode* n : window->workflow.GetDataSource()->Descendants(window->RunNode(run)))
             if (TWorkflowNode* node = window->workflow.AsNode(n);
                 node && node->NodeProcess == process && node->DataList())
                 return node;
         return nullptr;
     }
 
+    int32_t run;
     StartedInstallation program;
     bool started = false;
     bool loaded = false;
@@ -431,4 +433,75 @@ TEST(DisplayControls, ApplyDisplaySettingsResizesTheRows)
     const std::unique_ptr<TRows> fewer = ResizeDisplayRows(*window.Replaced, 5);
     EXPECT_EQ(fewer->Count(), 5);
     EXPECT_EQ(fewer->InfoObject(0), first);
+}
+
+// Run 4's spectra with their blank correction: both boxes filled from the raw data, the plate's only in spectra
+// mode; a choice in either box reaches the selected spectrum, the table's switches the table; the print's alignment
+// puts a table of data on "Selected data".
+TEST(DisplayControls, SpectrumBoxesOfARunWithSpectra)
+{
+    RefreshFixture f(4);
+    ASSERT_TRUE(f.Ready());
+    ASSERT_TRUE(f.Raw()->BlankCorrectedSpectra());
+    RecordingControlsWindow window(*f.window->workflow.Rows());
+    TDisplayControls controls(*f.refresh, f.plate, f.table, f.window->workflow, window);
+    {
+        const TViewRefresh::TLock held(*f.refresh);
+        f.refresh->RefillSpectrumSelections();
+        EXPECT_FALSE(f.views.Calls.contains("spectrum boxes plate hidden")) << "nothing while locked";
+    }
+    f.refresh->RefillSpectrumSelections();
+    EXPECT_EQ(f.views.PlateSpectrum.Items, (QStringList {"Spectrum", "Spectrum blank corrected"}));
+    EXPECT_FALSE(f.views.PlateSpectrum.Visible) << "values mode";
+    EXPECT_EQ(f.views.TableSpectrum.Items, (QStringList {"Spectrum", "Spectrum blank corrected", "Selected data"}));
+    EXPECT_TRUE(f.views.TableSpectrum.Visible);
+    EXPECT_EQ(f.refresh->PlateSpectrumIndex(), std::nullopt);
+
+    f.refresh->SetViewMode(TPlateViewMode::Spectra);
+    f.refresh->RefillSpectrumSelections();
+    ASSERT_TRUE(f.views.PlateSpectrum.Visible);
+    f.Clear();
+    controls.SpectrumBoxChosen(true, 1);
+    EXPECT_EQ(ProgramState().SelectedSpectrumIndex, SpectrumIndexBlankCorrected);
+    EXPECT_EQ(f.views.PlateSpectrum.ItemIndex, 1);
+    EXPECT_TRUE(f.views.Calls.contains("legend 0"));
+    EXPECT_EQ(f.plate.Calls, (QStringList {"invalidate", "redraw"}));
+    f.Clear();
+    controls.SpectrumBoxChosen(true, 1);
+    EXPECT_TRUE(f.plate.Calls.isEmpty()) << "the same spectrum again";
+    // A refill keeps the chosen item.
+    f.refresh->RefillSpectrumSelections();
+    EXPECT_EQ(f.refresh->PlateSpectrumIndex(), SpectrumIndexBlankCorrected);
+
+    // The table page shows the spectrum its box names.
+    ProgramState().HasSpectra = true;
+    f.Clear();
+    controls.TableViewShow();
+    EXPECT_TRUE(f.table.Spectrum);
+    EXPECT_EQ(ProgramState().SelectedSpectrumIndex, SpectrumIndexPlain);
+    EXPECT_EQ(window.Calls.last(), "selection column hidden");
+    controls.SpectrumBoxChosen(false, 2);
+    EXPECT_FALSE(f.table.Spectrum) << "Selected data";
+    EXPECT_EQ(window.Calls.last(), "selection column shown");
+    f.Clear();
+    controls.TableViewShow();
+    EXPECT_FALSE(f.table.Spectrum);
+    EXPECT_EQ(f.table.Calls, QStringList {"rebuild"}) << "one rebuild";
+
+    // Without spectra the table shows its data and the box says so.
+    controls.SpectrumBoxChosen(false, 0);
+    ASSERT_TRUE(f.table.Spectrum);
+    ProgramState().HasSpectra = false;
+    controls.TableViewShow();
+    EXPECT_FALSE(f.table.Spectrum);
+    EXPECT_EQ(f.views.TableSpectrum.ItemIndex, 2);
+    // The print's alignment: a table of data shows "Selected data"; a table of spectra names the selected one.
+    f.refresh->SetSpectrumBoxIndex(false, 1);
+    controls.AlignTableSpectrumSelection();
+    EXPECT_EQ(f.views.TableSpectrum.ItemIndex, 2);
+    f.table.Spectrum = true;
+    f.refresh->SetSpectrumBoxIndex(false, 1);
+    controls.AlignTableSpectrumSelection();
+    EXPECT_EQ(ProgramState().SelectedSpectrumIndex, SpectrumIndexBlankCorrected);
+    ProgramState().SelectedSpectrumIndex = SpectrumIndexPlain;
 }

@@ -15,7 +15,8 @@ public:
     QStringList Calls;
     int32_t Page = 0;
     bool PlateVisible = true;
-    std::optional<int32_t> PlateSpectrum;
+    TSpectrumSelection PlateSpectrum;
+    TSpectrumSelection TableSpectrum;
     TViewModeButtons Buttons;
     TTextInfo Panel;
 
@@ -35,11 +36,12 @@ public:
     {
         Calls << (chain ? QStringLiteral("intervals") : QStringLiteral("intervals none"));
     }
-    void FillSpectrumSelections(bool plateBoxVisible) override
+    void ShowSpectrumSelections(const TSpectrumSelection& plate, const TSpectrumSelection& table) override
     {
-        Calls << QStringLiteral("spectrum boxes %1").arg(plateBoxVisible ? "plate shown" : "plate hidden");
+        PlateSpectrum = plate;
+        TableSpectrum = table;
+        Calls << QStringLiteral("spectrum boxes %1").arg(plate.Visible ? "plate shown" : "plate hidden");
     }
-    std::optional<int32_t> PlateSpectrumIndex() const override { return PlateSpectrum; }
     void ShowViewModeButtons(const TViewModeButtons& buttons) override
     {
         Buttons = buttons;
