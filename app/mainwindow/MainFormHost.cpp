@@ -50,7 +50,8 @@ TViewModeControls TMainFormHost::GetViewModeControls() const
         controls.IntervalGroup = m_windowViews.GetIntervalGroups();
     if (m_windowViews.GetSpectrumIntervals)
         controls.SpectrumIntervals = m_windowViews.GetSpectrumIntervals();
-    controls.DrawLegendInFirstCol = m_plate.GetLegendInFirstColumn();
+    controls.DrawLegendInFirstCol
+        = m_windowViews.GetLegendInFirstCol ? m_windowViews.GetLegendInFirstCol() : m_plate.GetLegendInFirstColumn();
     controls.ViewMode = int32_t(m_main.Refresh().ViewMode());
     controls.OnlyUsedWells = !m_table.GetShowUnusedWells();
     controls.ShowLegendInHeader = m_table.GetLegendInHeader();
@@ -116,7 +117,10 @@ void TMainFormHost::SetLegendInHeader(bool checked)
 void TMainFormHost::SetLegendInFirstCol(bool checked)
 {
     m_controls.DrawLegendInFirstCol = checked;
-    m_plate.SetLegendInFirstColumn(checked);
+    if (m_windowViews.SetLegendInFirstCol)
+        m_windowViews.SetLegendInFirstCol(checked);
+    else
+        m_plate.SetLegendInFirstColumn(checked);
 }
 
 void TMainFormHost::SetShowWellScan(bool show)
@@ -230,13 +234,7 @@ bool TMainFormHost::ShowPageByName(const QString& name)
     if (page == int(std::size(WorkingPageNames)))
         return false;
     // A chart page shows only while the run has what it draws; otherwise the plate.
-    TPageSwitchFacts facts;
-    const TProcessChain* chain = CurrentReadyChain();
-    facts.KineticRun = ProgramState().IsKineticRun;
-    facts.HasSpectra = ProgramState().HasSpectra;
-    facts.HasStandards = ChainHasStandards(chain);
-    facts.HasEnzymeInfo = ChainHasEnzymeKinetics(chain);
-    if (!DecidePageSwitch(page, facts).Accepted)
+    if (!DecidePageSwitch(page, m_main.Refresh().CurrentPageSwitchFacts()).Accepted)
         page = TPageIndex::Plate;
     m_main.Refresh().Window().SetChartPageVisible(page, true);
     m_main.Frame().SetActivePage(page);

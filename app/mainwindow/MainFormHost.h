@@ -35,6 +35,9 @@ struct TWindowViewHooks {
     std::function<std::vector<bool>()> GetSpectrumIntervals;
     std::function<void(const std::vector<bool>& checks)> SetSpectrumIntervals;
     std::function<void()> ClearProtocolScrollToTop;
+    // CBLegendInCol's check state; the setter runs the box's click handler.
+    std::function<bool()> GetLegendInFirstCol;
+    std::function<void(bool checked)> SetLegendInFirstCol;
 };
 
 class TMainFormHost : public IKivoFormHost {

@@ -314,6 +314,18 @@ bool TViewRefresh::PageChanging(int32_t newPage, const TPageSwitchFacts& facts)
     return true;
 }
 
+TPageSwitchFacts TViewRefresh::CurrentPageSwitchFacts() const
+{
+    TPageSwitchFacts facts;
+    const TProcessChain* chain = CurrentReadyChain();
+    facts.KineticRun = ProgramState().IsKineticRun;
+    facts.HasSpectra = ProgramState().HasSpectra;
+    facts.HasStandards = ChainHasStandards(chain);
+    facts.HasEnzymeInfo = ChainHasEnzymeKinetics(chain);
+    facts.SpectraMode = m_viewMode == TPlateViewMode::Spectra;
+    return facts;
+}
+
 void TViewRefresh::applyTreeMode(const std::optional<int32_t>& chartMode)
 {
     m_workflow.SetShowCheckBoxes(chartMode.has_value());

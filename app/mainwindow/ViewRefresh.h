@@ -172,6 +172,8 @@ public:
     bool AbsorbanceUnitClicked(TDisplaySettings mode);
     // WorkingPageControlPageChanging: answers whether the page may show; a refused change touches nothing.
     bool PageChanging(int32_t newPage, const TPageSwitchFacts& facts);
+    // What a page change depends on for the run that shows (window and pages taken as visible).
+    TPageSwitchFacts CurrentPageSwitchFacts() const;
     // The tree's check-box mode and chart mode for the page that shows (after a calculation changed the chain).
     void SyncTreeModeWithPage();
     // The spectrum selection boxes of plate and table from the raw data of the ready chain; the plate's shows only

@@ -604,10 +604,19 @@ void TKivoForm::BuildController()
         m_table->Rebuild();
         m_controller->Refresh().ShowProcessInfo();
     };
-    // Leaving the plate page leaves the tree's well-scan mode; coming back restores it.
+    // The page switch sets the tree's chart mode, the ribbon's mode items and the well-scan mode for the new page;
+    // a page the run cannot show gives way to the one before.
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int page) {
-        if (TDisplayControls* display = m_controller->DisplayControls())
-            display->ApplyWellScanMode(page);
+        const int previous = m_shownPage;
+        if (!m_controller->Refresh().PageChanging(page, m_controller->Refresh().CurrentPageSwitchFacts())
+            && previous >= 0 && previous != page && m_pages->isTabVisible(previous)) {
+            m_pages->setCurrentIndex(previous);
+            return;
+        }
+        m_shownPage = page;
+        // Qt showed the table page before this switch: its own rule for the column holds.
+        if (page == wpTable)
+            m_tree->SetSelectionColumnVisible(!m_table->GetShowSpectrum());
     });
     m_tree->Bind(m_controller->Workflow(), m_controller->Activation(), m_controller->TreeEvents());
     BindCalculationCommands(&m_controller->Calculations());
@@ -1173,8 +1182,9 @@ void TKivoForm::BuildPages()
     plateEvents.OnGetViewState = [this](int32_t& cycle, int32_t& mode) {
         const TPlateViewMode viewMode = m_controller ? m_controller->Refresh().ViewMode() : TPlateViewMode::Values;
         mode = int32_t(viewMode);
-        cycle
-            = GetSelectedCycle(false, {}, cycleBoxState(*m_platePage->CycleBox()), viewMode == TPlateViewMode::Curves);
+        const bool plainOrBlank = !m_pagesRefresh || m_pagesRefresh->SpectrumSelection(true).ShowsPlainOrBlank(false);
+        cycle = GetSelectedCycle(
+            false, {}, cycleBoxState(*m_platePage->CycleBox(), plainOrBlank), viewMode == TPlateViewMode::Curves);
     };
     m_plate->SetEvents(plateEvents);
     m_platePage->SetHelpContext(PlateHelpContext(TPlateViewMode::Values, false));
@@ -1278,6 +1288,13 @@ void TKivoForm::BuildPages()
         if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
             m_controller->RefillChart(page, false);
     };
+    refreshHooks.ApplyPageSwitch = [this](int32_t page, const TPageSwitchDecision& decision) {
+        if (!m_controller)
+            return;
+        m_tree->SetSelectionColumnVisible(decision.SelectionColumnVisible);
+        m_controller->Refresh().UpdateViewModeButtons();
+        m_commands.SetVisible(QString::fromLatin1(ShellCommand::ShowKmAndVmax), decision.ShowKmAndVmaxVisible);
+    };
     refreshHooks.ApplyWellScanMode = [this](int32_t page) {
         TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr;
         return display && display->ApplyWellScanMode(page);
@@ -1315,12 +1332,14 @@ void TKivoForm::BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks)
         namespace S = ShellCommand;
         const QString curve = QString::fromLatin1(S::CurveMode);
         const QString spectrum = QString::fromLatin1(S::SpectrumMode);
-        m_commands.SetVisible(curve, buttons.CurveVisible);
-        m_commands.SetEnabled(curve, buttons.CurveEnabled);
+        // The commands are the ribbon's mode items: enabled on the plate page only.
+        m_commands.SetVisible(curve, buttons.CurveItemVisible);
+        m_commands.SetEnabled(curve, buttons.CurveItemEnabled);
         const QString colors = QString::fromLatin1(S::ColorMode);
         const QString wellScan = QString::fromLatin1(S::WellScanMode);
         m_commands.SetVisible(spectrum, buttons.SpectrumVisible);
-        m_commands.SetEnabled(spectrum, buttons.SpectrumVisible);
+        m_commands.SetEnabled(spectrum, buttons.SpectrumVisible && buttons.WellScanSpectrumItemsEnabled);
+        m_commands.SetEnabled(QString::fromLatin1(S::ValueMode), buttons.ValueColorItemsEnabled);
         m_commands.SetEnabled(colors, buttons.ValueColorItemsEnabled);
         m_commands.SetVisible(wellScan, buttons.WellScanVisible);
         m_commands.SetEnabled(wellScan, buttons.WellScanVisible && buttons.WellScanSpectrumItemsEnabled);
@@ -1648,6 +1667,11 @@ void TKivoForm::BindWindowViewSettings()
             m_spectrumPage->SetIntervalChecks(checks);
     };
     hooks.ClearProtocolScrollToTop = [this] { m_parameters->Protocol().SetScrollToTopPending(false); };
+    hooks.GetLegendInFirstCol = [this] { return m_platePage->LegendInColumnBox()->isChecked(); };
+    hooks.SetLegendInFirstCol = [this](bool checked) {
+        m_platePage->LegendInColumnBox()->setChecked(checked);
+        ApplyPlateModeControls();
+    };
     host->SetWindowViewHooks(std::move(hooks));
 }
 

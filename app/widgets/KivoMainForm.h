@@ -280,6 +280,8 @@ private:
     QDockWidget* m_navigation = nullptr;
     TNavigationAutoHide* m_autoHide = nullptr; // a child of the panel
     TWorkflowTreeView* m_tree = nullptr;
+    // The page the last accepted switch showed.
+    int m_shownPage = 0;
     std::unique_ptr<TTreeViewControl> m_treeControl;
     QTreeView* m_filterTree = nullptr;
     TContentFilterClick m_filterClick;

@@ -39,7 +39,10 @@ TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
         QApplication::processEvents();
         QWidget* page = pages->widget(i);
         EXPECT_EQ(pages->tabText(i), WorkingPageCaptions[i]);
-        EXPECT_TRUE(page->isVisible()) << WorkingPageCaptions[i];
+        // Without a run the chart pages refuse to show.
+        const bool chart = i >= wpSignal && i <= wpEnzymeKinetic;
+        EXPECT_EQ(pages->currentIndex() == i, !chart) << WorkingPageCaptions[i];
+        EXPECT_EQ(page->isVisible(), !chart) << WorkingPageCaptions[i];
         EXPECT_FALSE(page->objectName().isEmpty()) << WorkingPageCaptions[i];
     }
     EXPECT_EQ(pages->widget(wpSignal)->objectName(), "SignalCurveView");

@@ -11,6 +11,7 @@
 #include "views/widgets/ProtocolTables.h"
 #include "views/widgets/ProtocolViewController.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -120,7 +121,10 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     ASSERT_NE(zoom, nullptr);
     zoom->setValue(150);
     emit zoom->editingFinished();
-    f.form->GetPlateViewController()->SetLegendInFirstColumn(true);
+    QCheckBox* legendColumn = f.form->PlatePage()->LegendInColumnBox();
+    ASSERT_FALSE(legendColumn->isChecked());
+    legendColumn->click();
+    ASSERT_TRUE(f.form->GetPlateViewController()->GetLegendInFirstColumn());
     // The run's range is the interval-group box's second item.
     f.form->GetTableViewController()->UpdateIntervalGroups();
     const std::vector<bool> groupsBefore = f.form->TableIntervalGroups().Checks;
@@ -148,7 +152,7 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     plateCycles->setCurrentIndex(0);
     tableCycles->setCurrentIndex(0);
     f.form->PlatePage()->ZoomTo(100);
-    f.form->GetPlateViewController()->SetLegendInFirstColumn(false);
+    legendColumn->click();
     f.form->SetActivePage(TPageIndex::Plate);
     ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
     QApplication::processEvents();
@@ -156,6 +160,7 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     EXPECT_EQ(tableCycles->currentIndex(), 2);
     EXPECT_EQ(f.form->PlatePage()->Zoom().State().EditValue, 150);
     EXPECT_EQ(zoom->value(), 150);
+    EXPECT_TRUE(legendColumn->isChecked());
     EXPECT_TRUE(f.form->GetPlateViewController()->GetLegendInFirstColumn());
     EXPECT_EQ(f.form->WorkingPages()->currentIndex(), TPageIndex::Table);
 }
