@@ -262,23 +262,33 @@ TestRun standardsRun()
     return builder.Build();
 }
 
+// The standards run opened with a linear standard curve over it; the settings are adjusted before it is added.
+struct LinearStandards {
+    explicit LinearStandards(const std::function<void(TStdCalcObj&)>& adjust)
+    {
+        TProcessChain& chain = Manager.OpenRun(standardsRun());
+        TStdCalcObj settings;
+        const QString linear = QStringLiteral("Linear regression fit");
+        settings.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
+        adjust(settings);
+        Standards = AddProcess<TStandardsCalcProcess>(chain, RootOf(chain)->GetID(), settings);
+    }
+    // Before the scoped parts: a fresh program state, descriptions with their formatting.
+    bool Reset = (ResetProgramState(), SetPlainDescriptionMode(false), true);
+    ScopedScriptedProgressBoxes Boxes;
+    ScopedRecordingErrors Errors;
+    ScopedProcessManager Manager;
+    TStandardsCalcProcess* Standards = nullptr;
+};
+
 } // namespace
 
 // The fit results of a standard curve: the formula, one block per group with its parameters, a group without
 // standards named as such; plain mode (hints, workbooks) leaves all of it out.
 TEST(FitResultDescriptions, StandardsListEachGroupAndPlainModeLeavesThemOut)
 {
-    ResetProgramState();
-    SetPlainDescriptionMode(false);
-    ScopedScriptedProgressBoxes boxes;
-    ScopedRecordingErrors errors;
-    ScopedProcessManager manager;
-    TProcessChain& chain = manager.OpenRun(standardsRun());
-    TStdCalcObj settings;
-    const QString linear = QStringLiteral("Linear regression fit");
-    settings.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
-    settings.UseDilutionFactor = true;
-    auto* standards = AddProcess<TStandardsCalcProcess>(chain, RootOf(chain)->GetID(), settings);
+    const LinearStandards run([](TStdCalcObj& settings) { settings.UseDilutionFactor = true; });
+    TStandardsCalcProcess* standards = run.Standards;
     ASSERT_NE(standards, nullptr);
     ASSERT_EQ(standards->GetGroupCount(), 2);
 
@@ -656,17 +666,8 @@ TEST_F(TwoChromaticDescriptions, FormulaListsItsContentsByGroup)
 // A target that draws shows the fit formula as a picture instead of its text.
 TEST(FitResultDescriptions, DrawingTargetsShowTheFormulaPicture)
 {
-    ResetProgramState();
-    SetPlainDescriptionMode(false);
-    ScopedScriptedProgressBoxes boxes;
-    ScopedRecordingErrors errors;
-    ScopedProcessManager manager;
-    TProcessChain& chain = manager.OpenRun(standardsRun());
-    TStdCalcObj settings;
-    const QString linear = QStringLiteral("Linear regression fit");
-    settings.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
-    settings.XValuesLog = true;
-    auto* standards = AddProcess<TStandardsCalcProcess>(chain, RootOf(chain)->GetID(), settings);
+    const LinearStandards run([](TStdCalcObj& settings) { settings.XValuesLog = true; });
+    TStandardsCalcProcess* standards = run.Standards;
     ASSERT_NE(standards, nullptr);
 
     std::vector<std::tuple<TFitType, bool, bool>> asked;

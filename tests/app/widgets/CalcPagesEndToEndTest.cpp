@@ -520,12 +520,7 @@ TEST(CalcPagesEndToEnd, RatioAndDeltaFOnATrFretRun)
 // cycle to the first as a percentage goes into the raw data as one more spectral calculation.
 TEST(CalcPagesEndToEnd, SpectrumRatioOnATenCycleSpectralRun)
 {
-    InMemoryRuns f(102,
-        TestRunBuilder(96)
-            .MeasurementType(MESSID_SPECTRO)
-            .Cycles(10)
-            .Spectra(400, 450, 10)
-            .Content("A", "X1", {"A01", "A02"}));
+    InMemoryRuns f(102, TenCycleSpectra(450));
     ASSERT_TRUE(f.Ready()) << f.LastBox();
     ASSERT_NE(f.Raw()->Spectra(), nullptr);
     const int before = f.Raw()->GetSpectrumKineticCalcCount();

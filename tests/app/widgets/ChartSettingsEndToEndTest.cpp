@@ -247,13 +247,7 @@ TEST(ChartSettingsEndToEnd, Run2EnzymeChartCommentAndLegendComeBack)
 // Spectra over ten cycles shown as surfaces: a surface's colours and the 3-D view are kept with the run.
 TEST(ChartSettingsEndToEnd, SurfaceColoursComeBackAfterSaveAndReopen)
 {
-    const auto run = [] {
-        return TestRunBuilder(96)
-            .MeasurementType(MESSID_SPECTRO)
-            .Cycles(10)
-            .Spectra(400, 700, 10)
-            .Content("A", "X1", {"A01"});
-    };
+    const auto run = [] { return TenCycleSpectra(700, {"A01"}); };
     InMemoryRunsOf<MainWindowOnRun> f(104, run());
     ASSERT_TRUE(f.Ready()) << f.LastBox();
     auto* spectrum = dynamic_cast<TCurveController*>(f.form->PageChart(TPageIndex::Spectrum));

@@ -269,6 +269,16 @@ private:
     }
 };
 
+// A spectral run over ten cycles, 400 nm up to the last wavelength in steps of 10 nm, content "X1" in the wells.
+inline TestRunBuilder TenCycleSpectra(double lastWavelength = 700, const QStringList& wells = {"A01", "A02"})
+{
+    return TestRunBuilder(96)
+        .MeasurementType(MESSID_SPECTRO)
+        .Cycles(10)
+        .Spectra(400, lastWavelength, 10)
+        .Content("A", "X1", wells);
+}
+
 // The started program whose run table holds runs built in memory; the window opens them as it opens any run.
 template <class Base = MainWindowOnRun> struct InMemoryRunsOf : Base {
     InMemoryRunsOf(int32_t number, const TestRunBuilder& run)

@@ -287,12 +287,7 @@ TEST(SpectrumPageEndToEnd, CrosshairGroupReadsOutAndFollowsTheActiveCurve)
 
 TEST(SpectrumPageEndToEnd, SurfacesOfATenCycleRunTurnedByTheSliders)
 {
-    InMemoryRunsOf<SpectrumWindow> w(103,
-        TestRunBuilder(96)
-            .MeasurementType(MESSID_SPECTRO)
-            .Cycles(10)
-            .Spectra(400, 700, 10)
-            .Content("A", "X1", {"A01", "A02"}));
+    InMemoryRunsOf<SpectrumWindow> w(103, TenCycleSpectra());
     ASSERT_TRUE(w.Ready()) << w.LastBox();
     ASSERT_TRUE(w.ShowPage());
 

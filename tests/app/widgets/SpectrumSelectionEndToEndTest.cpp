@@ -133,12 +133,7 @@ TEST(SpectrumSelectionEndToEnd, RunWithoutSpectraHidesBothBoxesAndShowsItsData)
 
 TEST(SpectrumSelectionEndToEnd, DifferenceSpectrumIsAnItemWithoutCycleChoice)
 {
-    InMemoryRunsOf<SpectrumBoxesWindow> w(104,
-        TestRunBuilder(96)
-            .MeasurementType(MESSID_SPECTRO)
-            .Cycles(10)
-            .Spectra(400, 700, 10)
-            .Content("A", "X1", {"A01", "A02"}));
+    InMemoryRunsOf<SpectrumBoxesWindow> w(104, TenCycleSpectra());
     ASSERT_TRUE(w.Ready()) << w.LastBox();
     auto* raw = dynamic_cast<TRawDataProcess*>(w.Raw());
     ASSERT_TRUE(raw);
