@@ -141,12 +141,20 @@ public:
     }
 
 private:
+    // Items of a line share its middle, so labels stand level with their boxes.
     int arrange(const QRect& rect, bool place) const
     {
         const int gap = std::max(spacing(), 4);
         int x = rect.x();
         int y = rect.y();
         int lineHeight = 0;
+        QList<std::pair<QLayoutItem*, QRect>> line;
+        const auto endLine = [&] {
+            if (place)
+                for (const auto& [item, r] : line)
+                    item->setGeometry(r.translated(0, (lineHeight - r.height()) / 2));
+            line.clear();
+        };
         for (QLayoutItem* item : m_items) {
             if (item->isEmpty())
                 continue;
@@ -154,15 +162,16 @@ private:
             QSize hint = item->sizeHint();
             hint.setWidth(std::max(item->minimumSize().width(), std::min(hint.width(), rect.width())));
             if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                endLine();
                 x = rect.x();
                 y += lineHeight + gap;
                 lineHeight = 0;
             }
-            if (place)
-                item->setGeometry(QRect(QPoint(x, y), hint));
+            line.append({item, QRect(QPoint(x, y), hint)});
             x += hint.width() + gap;
             lineHeight = std::max(lineHeight, hint.height());
         }
+        endLine();
         return y + lineHeight - rect.y();
     }
 

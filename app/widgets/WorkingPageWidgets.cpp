@@ -3,6 +3,7 @@
 #include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ParameterPages.h"
+#include "app/widgets/ChartPageWidgets.h"
 #include "core/BaseClasses.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
@@ -193,23 +194,11 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("PlateTitle"));
 
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(m_zoomIn);
-    bar->addWidget(m_zoomOut);
-    bar->addWidget(zoomLabel);
-    bar->addWidget(m_zoomEdit);
-    bar->addWidget(cycleLabel);
-    bar->addWidget(m_cycles);
-    bar->addWidget(m_spectrum);
-    bar->addWidget(m_channelLabel);
-    bar->addWidget(m_channels);
-    bar->addWidget(m_allCycles);
-    bar->addWidget(m_legendInColumn);
-    bar->addWidget(m_copy);
-    bar->addWidget(excel);
-    bar->addStretch();
+    // The controls flow onto a second line where the page is too narrow for all of them.
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
+    AddFlowRow(*this, *layout,
+        {m_zoomIn, m_zoomOut, zoomLabel, m_zoomEdit, cycleLabel, m_cycles, m_spectrum, m_channelLabel, m_channels,
+            m_allCycles, m_legendInColumn, m_copy, excel});
     layout->addWidget(m_title);
     layout->addWidget(panel, 1);
     // The grid first, then the controls left to right.
