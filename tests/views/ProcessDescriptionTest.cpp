@@ -56,14 +56,14 @@ QStringList Lines(const TEvaluationProcess* process, const TDescribedNode& node 
     return lines;
 }
 
-class Descriptions : public ::testing::Test {
+// A run opened for its descriptions: a fresh program state, formatted descriptions, its raw data at hand.
+template <TestRun (*MakeRun)()> class RunDescriptions : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ResetProgramState();
         SetPlainDescriptionMode(false);
         raw = RootOf(chain);
-        range0 = chain.Ranges().FindByID(chain.AddRange(0, 5));
     }
     void TearDown() override
     {
@@ -74,8 +74,18 @@ protected:
     ScopedScriptedProgressBoxes boxes;
     ScopedRecordingErrors errors;
     ScopedProcessManager manager;
-    TProcessChain& chain = manager.OpenRun(descriptionRun());
+    TProcessChain& chain = manager.OpenRun(MakeRun());
     TEvaluationProcess* raw = nullptr;
+};
+
+class Descriptions : public RunDescriptions<descriptionRun> {
+protected:
+    void SetUp() override
+    {
+        RunDescriptions::SetUp();
+        range0 = chain.Ranges().FindByID(chain.AddRange(0, 5));
+    }
+
     TRange* range0 = nullptr;
 };
 
@@ -475,26 +485,7 @@ TestRun twoChromaticRun()
     return builder.Build();
 }
 
-class TwoChromaticDescriptions : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetProgramState();
-        SetPlainDescriptionMode(false);
-        raw = RootOf(chain);
-    }
-    void TearDown() override
-    {
-        SetPlainDescriptionMode(false);
-        ResetProgramState();
-    }
-
-    ScopedScriptedProgressBoxes boxes;
-    ScopedRecordingErrors errors;
-    ScopedProcessManager manager;
-    TProcessChain& chain = manager.OpenRun(twoChromaticRun());
-    TEvaluationProcess* raw = nullptr;
-};
+using TwoChromaticDescriptions = RunDescriptions<twoChromaticRun>;
 
 // The heading names the wavelength of a node showing one item of a run with several chromatics; a temperature
 // item, a node of several items and plain mode get no such line.
