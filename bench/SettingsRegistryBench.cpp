@@ -3,6 +3,7 @@
 // rebuilt) under 20 ms.
 #include "settings/KivoMainSettings.h"
 
+#include "bench/SettingsRegistryRounds.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "tests/engine/support/TestRun.h"
@@ -49,27 +50,14 @@ struct LargeRunSettings {
 void BM_CollectAndSave(benchmark::State& state)
 {
     LargeRunSettings run;
-    int flip = 0;
-    for (auto _ : state) {
-        run.host.Controls.ViewMode = ++flip % 3; // a change, so that every save writes
-        run.registry.CollectTestRunSettings();
-        run.registry.SaveTestRunSettings(QStringLiteral("no"));
-    }
+    bench::CollectAndSaveRounds(state, run.registry, run.host);
 }
 BENCHMARK(BM_CollectAndSave)->Unit(benchmark::kMillisecond);
 
 void BM_RegisterAgain(benchmark::State& state)
 {
     LargeRunSettings run;
-    run.registry.CollectTestRunSettings();
-    run.registry.SaveTestRunSettings(QStringLiteral("no"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        run.registry.CollectTestRunSettings();
-        run.registry.CloseTestRunScope(2, QString());
-        state.ResumeTiming();
-        run.registry.RegisterTestRunSettings(QStringLiteral("9"), false);
-    }
+    bench::RegisterAgainRounds(state, run.registry);
 }
 BENCHMARK(BM_RegisterAgain)->Unit(benchmark::kMillisecond);
 

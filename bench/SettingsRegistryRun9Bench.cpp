@@ -4,6 +4,7 @@
 #include "settings/KivoMainSettings.h"
 
 #include "bench/LargeRunWorkflow.h"
+#include "bench/SettingsRegistryRounds.h"
 #include "core/SettingsManager.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
@@ -68,35 +69,20 @@ struct Run9Settings {
 void BM_Run9CollectAndSave(benchmark::State& state)
 {
     Run9Settings s;
-    if (!s.run.Error.empty()) {
+    if (!s.run.Error.empty())
         state.SkipWithError(s.run.Error.c_str());
-        return;
-    }
-    int flip = 0;
-    for (auto _ : state) {
-        s.host.Controls.ViewMode = ++flip % 3; // a change, so that every save writes
-        s.registry.CollectTestRunSettings();
-        s.registry.SaveTestRunSettings(QStringLiteral("no"));
-    }
+    else
+        bench::CollectAndSaveRounds(state, s.registry, s.host);
 }
 BENCHMARK(BM_Run9CollectAndSave)->Unit(benchmark::kMillisecond);
 
 void BM_Run9RegisterAgain(benchmark::State& state)
 {
     Run9Settings s;
-    if (!s.run.Error.empty()) {
+    if (!s.run.Error.empty())
         state.SkipWithError(s.run.Error.c_str());
-        return;
-    }
-    s.registry.CollectTestRunSettings();
-    s.registry.SaveTestRunSettings(QStringLiteral("no"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.registry.CollectTestRunSettings();
-        s.registry.CloseTestRunScope(2, QString());
-        state.ResumeTiming();
-        s.registry.RegisterTestRunSettings(QStringLiteral("9"), false);
-    }
+    else
+        bench::RegisterAgainRounds(state, s.registry);
 }
 BENCHMARK(BM_Run9RegisterAgain)->Unit(benchmark::kMillisecond);
 
