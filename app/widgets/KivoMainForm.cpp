@@ -598,10 +598,7 @@ void TKivoForm::BuildController()
     m_table->SetCycleBoxes(std::move(cycleBoxes));
     // A tick in the table's interval groups: the cycle box gives way while any is ticked, the table shows them.
     m_tablePage->IntervalGroupsClicked = [this](const std::vector<bool>& checks) {
-        m_intervalGroups.Checks = checks;
-        updateIntervalGroupBox();
-        m_table->CollectSelectedRanges();
-        m_table->Rebuild();
+        applyIntervalGroups(checks);
         m_controller->Refresh().ShowProcessInfo();
     };
     // The page switch sets the tree's chart mode, the ribbon's mode items and the well-scan mode for the new page;
@@ -834,12 +831,9 @@ bool TKivoForm::PlateHasFocus() const
 
 int32_t TKivoForm::SelectedCycle() const
 {
-    const auto plainOrData = [this](bool plate) {
-        return !m_pagesRefresh || m_pagesRefresh->SpectrumSelection(plate).ShowsPlainOrBlank(!plate);
-    };
     return GetSelectedCycle(m_pages->currentIndex() == TPageIndex::Table,
-        cycleBoxState(*m_tablePage->CycleBox(), plainOrData(false)),
-        cycleBoxState(*m_platePage->CycleBox(), plainOrData(true)),
+        cycleBoxState(*m_tablePage->CycleBox(), spectrumBoxAllowsCycle(false)),
+        cycleBoxState(*m_platePage->CycleBox(), spectrumBoxAllowsCycle(true)),
         m_controller && m_controller->Refresh().ViewMode() == TPlateViewMode::Curves);
 }
 
@@ -1182,9 +1176,8 @@ void TKivoForm::BuildPages()
     plateEvents.OnGetViewState = [this](int32_t& cycle, int32_t& mode) {
         const TPlateViewMode viewMode = m_controller ? m_controller->Refresh().ViewMode() : TPlateViewMode::Values;
         mode = int32_t(viewMode);
-        const bool plainOrBlank = !m_pagesRefresh || m_pagesRefresh->SpectrumSelection(true).ShowsPlainOrBlank(false);
-        cycle = GetSelectedCycle(
-            false, {}, cycleBoxState(*m_platePage->CycleBox(), plainOrBlank), viewMode == TPlateViewMode::Curves);
+        cycle = GetSelectedCycle(false, {}, cycleBoxState(*m_platePage->CycleBox(), spectrumBoxAllowsCycle(true)),
+            viewMode == TPlateViewMode::Curves);
     };
     m_plate->SetEvents(plateEvents);
     m_platePage->SetHelpContext(PlateHelpContext(TPlateViewMode::Values, false));
@@ -1369,6 +1362,21 @@ void TKivoForm::ApplyPlateModeControls()
     m_platePage->ApplyModeControls(PlateModeControls(facts));
 }
 
+bool TKivoForm::spectrumBoxAllowsCycle(bool plate) const
+{
+    // The plate's cycle serves the plain and blank-corrected spectra; the table's also the selected data.
+    return !m_pagesRefresh || m_pagesRefresh->SpectrumSelection(plate).ShowsPlainOrBlank(!plate);
+}
+
+void TKivoForm::applyIntervalGroups(const std::vector<bool>& checks)
+{
+    // The cycle box gives way while any group is ticked; the table shows the groups.
+    m_intervalGroups.Checks = checks;
+    updateIntervalGroupBox();
+    m_table->CollectSelectedRanges();
+    m_table->Rebuild();
+}
+
 void TKivoForm::updateIntervalGroupBox()
 {
     if (!m_tablePage || !m_table)
@@ -1381,8 +1389,7 @@ void TKivoForm::updateIntervalGroupBox()
         && !(m_controller && m_controller->Refresh().WellScanDisplay()) && !m_table->GetShowSpectrum());
     // A spectrum of two cycles has no cycle to choose.
     if (intervals)
-        cycles->setEnabled(
-            !ticked && (!m_pagesRefresh || m_pagesRefresh->SpectrumSelection(false).ShowsPlainOrBlank(true)));
+        cycles->setEnabled(!ticked && spectrumBoxAllowsCycle(false));
 }
 
 void TKivoForm::BuildNavigation()
@@ -1645,17 +1652,14 @@ void TKivoForm::BindWindowViewSettings()
         = [this](bool table) { return (table ? m_tablePage->CycleBox() : m_platePage->CycleBox())->currentIndex(); };
     hooks.SetCycleIndex = [this](bool table, int32_t index) { m_pagesRefresh->KeepCycleIndex(table, index); };
     hooks.GetIntervalGroups = [this] { return m_intervalGroups.Checks; };
-    // As a tick in the box: the cycle box gives way while any is ticked, the table shows the groups.
+    // As a tick in the box.
     hooks.SetIntervalGroups = [this](const std::vector<bool>& checks) {
         std::vector<bool> ticks(m_intervalGroups.Checks.size(), false);
         std::copy_n(checks.begin(), std::min(checks.size(), ticks.size()), ticks.begin());
         if (ticks == m_intervalGroups.Checks)
             return;
-        m_intervalGroups.Checks = ticks;
         m_tablePage->SetIntervalGroups(m_intervalGroups.Texts, ticks);
-        updateIntervalGroupBox();
-        m_table->CollectSelectedRanges();
-        m_table->Rebuild();
+        applyIntervalGroups(ticks);
     };
     hooks.GetSpectrumIntervals = [this] {
         const std::vector<bool> shown = m_spectrumPage->IntervalChecks();

@@ -213,6 +213,9 @@ private:
     void BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks);
     void BuildNavigation();
     // CBIntervalGroup shows with intervals outside well-scan and spectrum display; TCycleEdit gives way to ticks.
+    // The spectrum box of the plate or table shows what that page's cycle box chooses from.
+    bool spectrumBoxAllowsCycle(bool plate) const;
+    void applyIntervalGroups(const std::vector<bool>& checks);
     void updateIntervalGroupBox();
     void BuildInformationGroup();
     void BuildStatusPanels();
