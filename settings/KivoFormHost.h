@@ -231,6 +231,10 @@ public:
     virtual void SetRowAssignMode(int32_t mode) = 0;
     virtual int32_t GetRowAssignMode() const = 0;
     virtual void RebuildTestRunTree(bool reuse) = 0;
+    // While set, the workflow tree's new nodes register and apply their stored settings.
+    virtual void SetNewNodeFlag(bool set) { (void)set; }
+    // The plate view draws its wells anew (a rebuilt chain changed what they show).
+    virtual void InvalidatePlateCache() { }
     virtual void AddProcessNode(TEvaluationProcess* process) = 0;
     // A process the reader evaluation's import made: added with the tree controller's new-node flag set, so its
     // nodes register and apply their stored settings. A host without that flag adds it plainly.

@@ -566,7 +566,10 @@ void TKivoFormSettings::restoreChainText(int32_t chainId, const QString& text)
         if (host) {
             const int32_t mode = host->GetRowAssignMode();
             host->SetRowAssignMode(1);
+            host->SetNewNodeFlag(true);
             host->RebuildTestRunTree(true);
+            host->SetNewNodeFlag(false);
+            host->InvalidatePlateCache();
             host->SetRowAssignMode(mode);
             rebuilt = true;
         }
@@ -610,10 +613,10 @@ void TKivoFormSettings::restoreChainText(int32_t chainId, const QString& text)
 void TKivoFormSettings::registerSpectrumSettings(TProcessChain* chain)
 {
     const int32_t chainId = chain->GetChainID();
-    auto apply = [chainId](const TSVArray& values) {
+    auto apply = [this, chainId](const TSVArray& values) {
         TProcessChain* c = readyChain(chainId);
         auto* raw = c ? dynamic_cast<TRawDataProcess*>(c->GetRawDataProcess()) : nullptr;
-        if (!raw)
+        if (!raw || !spectrumChartActive())
             return;
         for (const TSettingValue& v : values) {
             if (v.Name != QLatin1String("ChreatedChromatics"))
@@ -629,10 +632,10 @@ void TKivoFormSettings::registerSpectrumSettings(TProcessChain* chain)
                     host->RebuildTestRunTree(false);
         }
     };
-    auto collect = [chainId](TSVArray& values) {
+    auto collect = [this, chainId](TSVArray& values) {
         TProcessChain* c = readyChain(chainId);
         TEvaluationProcess* raw = c ? c->GetRawDataProcess() : nullptr;
-        if (!raw)
+        if (!raw || !spectrumChartActive())
             return;
         for (TSettingValue& v : values)
             if (v.Name == QLatin1String("ChreatedChromatics")) {

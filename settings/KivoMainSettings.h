@@ -52,6 +52,9 @@ public:
 
     // The chart groups' part (steps 5, 10 and 12 of a run's registration).
     void SetChartSettingsHook(TChartSettingsHook hook) { m_chartHook = std::move(hook); }
+    // Whether the spectrum chart takes part in the run's settings; the user-added wavelengths follow it. Without
+    // a chart part they always do.
+    void SetSpectrumChartActive(std::function<bool()> active) { m_spectrumChartActive = std::move(active); }
 
     // ---- scopes
     void SetUserScope(const QString& userName) override;
@@ -133,7 +136,10 @@ private:
     void restoreNumRanges(int32_t chainId, const QVariant& value);
     void setViewState(TProcessChain* chain);
 
+    bool spectrumChartActive() const { return !m_spectrumChartActive || m_spectrumChartActive(); }
+
     TChartSettingsHook m_chartHook;
+    std::function<bool()> m_spectrumChartActive;
     struct TRangeEntry {
         IRangeSettings* Range = nullptr;
         int32_t Number = 0;

@@ -39,6 +39,7 @@
 #include "data/WorkflowServices.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
+#include "engine/RangeChainFollower.h"
 #include "engine/RawDataProcess.h"
 #include "engine/kinds/EnzymKinProcess.h"
 #include "settings/KivoFormHost.h"
@@ -482,6 +483,7 @@ void TMainController::ShowChartSettings(bool axes)
 TMainController::~TMainController()
 {
     // The settings groups and the commands let go before the controllers they call.
+    m_tableRanges.reset();
     m_parts.Commands->SetLoadNodeNumberFormatHook({});
     m_displayControls.reset();
     m_nodeFormats.reset();
@@ -651,6 +653,10 @@ void TMainController::ShowRunPages(TProcessChain* chain)
     m_parts.Plate->SetPlate(plate);
     if (plate)
         m_parts.RefreshWindow->SetPlateGridSize(plate->ColumnCount(), plate->RowCount());
+    // Ranges a stored chain brings after this reach the interval groups as they are made.
+    if (!m_tableRanges)
+        m_tableRanges = std::make_unique<TRangeChainFollower>(m_parts.Table->GetRangeObserver());
+    m_tableRanges->Follow(chain);
     m_parts.Table->UpdateIntervalGroups();
     m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Plate, true);
     m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Table, true);

@@ -41,6 +41,7 @@ class TLayoutCommands;
 class TMainFormHost;
 class TMainNodeFormatHost;
 class TNodeFormatController;
+class TRangeChainFollower;
 class TSettingsReset;
 class TSignalCurveComposer;
 class TSignalPageCommands;
@@ -314,6 +315,8 @@ private:
     std::unique_ptr<TMainNodeFormatHost> m_nodeFormatHost;
     std::unique_ptr<TNodeFormatController> m_nodeFormats;
     std::unique_ptr<TDisplayControls> m_displayControls;
+    // The table's interval groups hear of the shown chain's ranges as they are made, changed and removed.
+    std::unique_ptr<TRangeChainFollower> m_tableRanges;
 };
 
 } // namespace kivo

@@ -46,6 +46,8 @@ TViewModeControls TMainFormHost::GetViewModeControls() const
         controls.CycleNr = std::max(m_windowViews.GetCycleIndex(false), 0);
         controls.TCycleNr = std::max(m_windowViews.GetCycleIndex(true), 0);
     }
+    if (m_windowViews.GetAllCycles)
+        controls.AllCycles = m_windowViews.GetAllCycles();
     if (m_windowViews.GetIntervalGroups)
         controls.IntervalGroup = m_windowViews.GetIntervalGroups();
     if (m_windowViews.GetSpectrumIntervals)
@@ -87,6 +89,8 @@ void TMainFormHost::SetCycleNumbers(bool tableView, int32_t number)
 void TMainFormHost::SetAllCycles(bool checked)
 {
     m_controls.AllCycles = checked;
+    if (m_windowViews.SetAllCycles)
+        m_windowViews.SetAllCycles(checked);
 }
 
 void TMainFormHost::SetIntervalGroupChecks(const std::vector<bool>& checks, bool fromItem1)
@@ -325,6 +329,16 @@ void TMainFormHost::RebuildTestRunTree(bool reuse)
 {
     if (TProcessChain* chain = CurrentReadyChain())
         m_main.Workflow().RebuildTestRunTree(chain, reuse);
+}
+
+void TMainFormHost::SetNewNodeFlag(bool set)
+{
+    m_main.Workflow().NewNodeFlag = set;
+}
+
+void TMainFormHost::InvalidatePlateCache()
+{
+    m_plate.InvalidateCache();
 }
 
 void TMainFormHost::AddProcessNode(TEvaluationProcess* process)

@@ -35,6 +35,9 @@ struct TWindowViewHooks {
     std::function<std::vector<bool>()> GetSpectrumIntervals;
     std::function<void(const std::vector<bool>& checks)> SetSpectrumIntervals;
     std::function<void()> ClearProtocolScrollToTop;
+    // MAllCycles' check state; the setter runs the box's click handler.
+    std::function<bool()> GetAllCycles;
+    std::function<void(bool checked)> SetAllCycles;
     // CBLegendInCol's check state; the setter runs the box's click handler.
     std::function<bool()> GetLegendInFirstCol;
     std::function<void(bool checked)> SetLegendInFirstCol;
@@ -96,6 +99,8 @@ public:
     void SetRowAssignMode(int32_t mode) override;
     int32_t GetRowAssignMode() const override;
     void RebuildTestRunTree(bool reuse) override;
+    void SetNewNodeFlag(bool set) override;
+    void InvalidatePlateCache() override;
     void AddProcessNode(TEvaluationProcess* process) override;
     void AddImportedProcessNode(TEvaluationProcess* process) override;
     void ShowPlateValues() override;

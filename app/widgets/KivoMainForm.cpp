@@ -1152,16 +1152,7 @@ void TKivoForm::BuildPages()
         if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
             display->PlateCycleChanged();
     };
-    // MAllCyclesClick: every cycle or the chosen one, drawn again.
-    plateHooks.AllCyclesClicked = [this] {
-        ApplyPlateModeControls();
-        if (!m_controller)
-            return;
-        if (m_controller->Refresh().ViewMode() == TPlateViewMode::Spectra)
-            m_plate->InvalidateCache();
-        m_plate->Redraw();
-        m_controller->Refresh().ShowProcessInfo();
-    };
+    plateHooks.AllCyclesClicked = [this] { allCyclesClicked(); };
     plateHooks.ChannelChosen = [this](int32_t index) {
         if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
             display->ChannelChosen(index);
@@ -1360,6 +1351,17 @@ void TKivoForm::ApplyPlateModeControls()
     facts.AllCyclesTicked = m_platePage->AllCyclesBox()->isChecked();
     facts.PlainSpectrum = facts.Mode != TPlateViewMode::Spectra || ProgramState().SelectedSpectrumIndex < 0;
     m_platePage->ApplyModeControls(PlateModeControls(facts));
+}
+
+void TKivoForm::allCyclesClicked()
+{
+    ApplyPlateModeControls();
+    if (!m_controller)
+        return;
+    if (m_controller->Refresh().ViewMode() == TPlateViewMode::Spectra)
+        m_plate->InvalidateCache();
+    m_plate->Redraw();
+    m_controller->Refresh().ShowProcessInfo();
 }
 
 bool TKivoForm::spectrumBoxAllowsCycle(bool plate) const
@@ -1671,6 +1673,13 @@ void TKivoForm::BindWindowViewSettings()
             m_spectrumPage->SetIntervalChecks(checks);
     };
     hooks.ClearProtocolScrollToTop = [this] { m_parameters->Protocol().SetScrollToTopPending(false); };
+    hooks.GetAllCycles = [this] { return m_platePage->AllCyclesBox()->isChecked(); };
+    hooks.SetAllCycles = [this](bool checked) {
+        if (checked == m_platePage->AllCyclesBox()->isChecked())
+            return;
+        m_platePage->AllCyclesBox()->setChecked(checked);
+        allCyclesClicked();
+    };
     hooks.GetLegendInFirstCol = [this] { return m_platePage->LegendInColumnBox()->isChecked(); };
     hooks.SetLegendInFirstCol = [this](bool checked) {
         m_platePage->LegendInColumnBox()->setChecked(checked);

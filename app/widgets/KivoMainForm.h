@@ -216,6 +216,8 @@ private:
     // The spectrum box of the plate or table shows what that page's cycle box chooses from.
     bool spectrumBoxAllowsCycle(bool plate) const;
     void applyIntervalGroups(const std::vector<bool>& checks);
+    // MAllCycles' click: every cycle or the chosen one, drawn again.
+    void allCyclesClicked();
     void updateIntervalGroupBox();
     void BuildInformationGroup();
     void BuildStatusPanels();

@@ -349,16 +349,20 @@ TChartSettingsGroups::TChartSettingsGroups(const TChartSettingsCharts& charts)
     for (ISaturationCurveController* enzyme : charts.Enzyme)
         m_enzyme.push_back(curveController(enzyme));
     RegisterValidObject(this);
-    if (m_registry)
+    if (m_registry) {
         m_registry->SetChartSettingsHook(
             [this](TChartSettingsStep step, const TChartSettingsContext& context) { RunStep(step, context); });
+        m_registry->SetSpectrumChartActive([this] { return m_spectrum && m_spectrum->SettingsActive; });
+    }
 }
 
 TChartSettingsGroups::~TChartSettingsGroups()
 {
     UnregisterValidObject(this);
-    if (m_registry && GetKivoMainFormSettings() == m_registry)
+    if (m_registry && GetKivoMainFormSettings() == m_registry) {
         m_registry->SetChartSettingsHook({});
+        m_registry->SetSpectrumChartActive({});
+    }
 }
 
 void TChartSettingsGroups::RunStep(TChartSettingsStep step, const TChartSettingsContext& context)

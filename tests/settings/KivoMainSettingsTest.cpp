@@ -9,6 +9,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "core/SettingsManager.h"
 #include "data/testruns/ViewNames.h"
+#include "engine/RawDataProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/KineticFitProcess.h"
 #include "engine/kinds/KineticProcess.h"
@@ -594,6 +595,87 @@ TEST_F(KivoMainSettingsTest, TheChainTextRecreatesTheCalculationsOnlyOnAFreshCha
     const QString saved = savedValues(12, QStringLiteral("TProcessChain_12"));
     EXPECT_FALSE(saved.contains(QLatin1Char('\r')));
     EXPECT_TRUE(saved.contains(QStringLiteral("NumRanges=1"))) << saved.left(200).toStdString();
+}
+
+// A stored chain that brings spectral calculations back rebuilds the run's tree with its new nodes applying their
+// stored settings, rows appended, and has the plate draw its wells anew.
+TEST_F(KivoMainSettingsTest, StoredSpectralCalculationsRebuildTheTree)
+{
+    const auto spectralRun = [] {
+        return TestRunBuilder(96)
+            .MeasurementType(MESSID_SPECTRO)
+            .Cycles(3)
+            .Spectra(400, 420, 10)
+            .Content("A", "B", {"A01"})
+            .Content("A", "X1", {"B01"})
+            .Build();
+    };
+    QString chainText;
+    {
+        ScopedProcessManager first;
+        TProcessChain& chain = first.OpenRun(spectralRun(), 12);
+        int index = -1;
+        auto* raw = dynamic_cast<TRawDataProcess*>(chain.GetRawDataProcess());
+        ASSERT_NE(raw, nullptr);
+        ASSERT_TRUE(raw->AddSpectrumKineticCalc({0, 2, scDifference, true, false}, index));
+        ASSERT_TRUE(chain.SaveProcessChainToText(false, chainText));
+    }
+    storeRun(12,
+        object(QStringLiteral("TProcessChain_12"), QStringLiteral("TProcessChain"),
+            StoredText("SettingString", chainText)));
+    TProcessChain& chain = processes.OpenRun(spectralRun(), 12);
+    host.RowMode = 3;
+    registry.RegisterTestRunSettings(QStringLiteral("12"), false);
+    EXPECT_EQ(chain.GetRawDataProcess()->GetSpectrumKineticCalcCount(), 1);
+    const QStringList expected {QStringLiteral("SetNewNodeFlag 1"), QStringLiteral("RebuildTestRunTree 1 (row mode 1)"),
+        QStringLiteral("SetNewNodeFlag 0"), QStringLiteral("InvalidatePlateCache")};
+    const qsizetype first = host.Calls.indexOf(expected.front());
+    ASSERT_GE(first, 0) << host.Calls.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(host.Calls.mid(first, expected.size()), expected);
+    EXPECT_FALSE(host.Calls.contains(QStringLiteral("AddProcessNode")));
+    EXPECT_EQ(host.RowMode, 3);
+}
+
+// The user-added wavelengths come back and are kept only while the spectrum chart takes part in the run's settings;
+// otherwise the stored list stays as it was.
+TEST_F(KivoMainSettingsTest, UserAddedWavelengthsFollowTheSpectrumChart)
+{
+    const QString stored = ValueListText({QStringLiteral("410"), QStringLiteral("no number"), QStringLiteral("410")});
+    struct Case {
+        const char* Name;
+        std::optional<bool> ChartActive; // none: no chart part
+        bool Added;
+    };
+    const Case cases[] = {{"no chart part", std::nullopt, true}, {"active", true, true}, {"inactive", false, false}};
+    int run = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ++run;
+        if (c.ChartActive)
+            registry.SetSpectrumChartActive([active = *c.ChartActive] { return active; });
+        else
+            registry.SetSpectrumChartActive({});
+        storeRun(run,
+            object(QStringLiteral("TRawDataProcess_%1").arg(run), QStringLiteral("SpectrumSettings"),
+                StoredText("ChreatedChromatics", stored)));
+        TProcessChain& chain = processes.OpenRun(
+            TestRunBuilder(96).MeasurementType(MESSID_SPECTRO).Cycles(3).Spectra(400, 420, 10).Build(), run);
+        const int before = chain.GetRawDataProcess()->GetDataCount();
+        host.Calls.clear();
+        registry.SetTestRunScope(QString::number(run));
+        registry.RegisterTestRunSettings(QString::number(run), false);
+        EXPECT_EQ(chain.GetRawDataProcess()->GetDataCount(), before + (c.Added ? 1 : 0));
+        EXPECT_EQ(host.Calls.count(QStringLiteral("RebuildTestRunTree 0 (row mode 2)")), c.Added ? 1 : 0)
+            << host.Calls.join(QLatin1Char(',')).toStdString();
+        registry.CollectTestRunSettings();
+        registry.SaveTestRunSettings(QStringLiteral("no"));
+        const QString saved = savedValues(run, QStringLiteral("TRawDataProcess_%1").arg(run));
+        if (c.Added)
+            EXPECT_EQ(ReadValueList(saved.section(QLatin1Char('='), 1)).size(), 1) << saved.toStdString();
+        else
+            EXPECT_EQ(saved, QStringLiteral("ChreatedChromatics=") + stored);
+        EXPECT_TRUE(registry.CloseTestRunScope(2, QString()));
+    }
 }
 
 TEST_F(KivoMainSettingsTest, RangesLeaveByNumberWithoutTouchingAnotherRun)

@@ -97,7 +97,12 @@ public:
     }
     void SetRowAssignMode(int32_t mode) override { RowMode = mode; }
     int32_t GetRowAssignMode() const override { return RowMode; }
-    void RebuildTestRunTree(bool reuse) override { Calls.append(QStringLiteral("RebuildTestRunTree %1").arg(reuse)); }
+    void RebuildTestRunTree(bool reuse) override
+    {
+        Calls.append(QStringLiteral("RebuildTestRunTree %1 (row mode %2)").arg(reuse).arg(RowMode));
+    }
+    void SetNewNodeFlag(bool set) override { Calls.append(QStringLiteral("SetNewNodeFlag %1").arg(set)); }
+    void InvalidatePlateCache() override { Calls.append(QStringLiteral("InvalidatePlateCache")); }
     void AddProcessNode(TEvaluationProcess*) override { Calls.append(QStringLiteral("AddProcessNode")); }
     void UpdateStandardsPage() override { Calls.append(QStringLiteral("UpdateStandardsPage")); }
     void UpdateEnzymKinPage() override { Calls.append(QStringLiteral("UpdateEnzymKinPage")); }

@@ -7,6 +7,7 @@
 #include "settings/SettingsContracts.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/StoredRunSettings.h"
+#include "views/table/TableViewController.h"
 #include "views/widgets/ProtocolLabels.h"
 #include "views/widgets/ProtocolTables.h"
 #include "views/widgets/ProtocolViewController.h"
@@ -105,9 +106,9 @@ TEST(RunViewSettingsEndToEnd, ProtocolPageOpensAtItsTopAlthoughTheMemoTakesTheFo
     EXPECT_FALSE(protocol->ScrollToTopPending) << "registering the active page ends the wait";
 }
 
-// Run 2 (kinetic): the cycles chosen on the plate and table pages, the plate zoom, the legend column and the table
-// page as the active one are saved with the run under the stored names (with a ticked interval group), changed, and
-// shown again when the run is opened anew.
+// Run 2 (kinetic): the cycles chosen on the plate and table pages, the plate zoom, the legend column, "All intervals"
+// and the table page as the active one are saved with the run under the stored names (with a ticked interval group),
+// changed, and shown again when the run is opened anew.
 TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
 {
     MainWindowOnRun f({2});
@@ -125,8 +126,10 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     ASSERT_FALSE(legendColumn->isChecked());
     legendColumn->click();
     ASSERT_TRUE(f.form->GetPlateViewController()->GetLegendInFirstColumn());
+    QCheckBox* allIntervals = f.form->PlatePage()->AllCyclesBox();
+    ASSERT_FALSE(allIntervals->isChecked());
+    allIntervals->click();
     // The run's range is the interval-group box's second item.
-    f.form->GetTableViewController()->UpdateIntervalGroups();
     const std::vector<bool> groupsBefore = f.form->TableIntervalGroups().Checks;
     ASSERT_EQ(groupsBefore.size(), 2u);
     f.form->TablePage()->IntervalGroupsClicked({false, true});
@@ -141,8 +144,8 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     const QStringList modes = StoredGroup(2, QStringLiteral("KivoForm_2"));
     for (const char* value : {"CycleNr=4", "TCycleNr=2"})
         EXPECT_TRUE(modes.contains(QLatin1String(value))) << value << " in " << modes.join(' ').toStdString();
-    EXPECT_TRUE(modes.contains(QStringLiteral("DrawLegendInFirstCol=true"), Qt::CaseInsensitive))
-        << modes.join(' ').toStdString();
+    for (const char* value : {"DrawLegendInFirstCol=true", "AllCycles=true"})
+        EXPECT_TRUE(modes.contains(QLatin1String(value), Qt::CaseInsensitive)) << modes.join(' ').toStdString();
     EXPECT_TRUE(modes.contains(QStringLiteral("TCyclesGroups=x"))) << modes.join(' ').toStdString();
     EXPECT_EQ(
         StoredGroup(2, QStringLiteral("WorkingPageControl_2")), QStringList {QStringLiteral("ActivePage=TableView")});
@@ -153,6 +156,7 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     tableCycles->setCurrentIndex(0);
     f.form->PlatePage()->ZoomTo(100);
     legendColumn->click();
+    allIntervals->click();
     f.form->SetActivePage(TPageIndex::Plate);
     ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
     QApplication::processEvents();
@@ -162,7 +166,14 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     EXPECT_EQ(zoom->value(), 150);
     EXPECT_TRUE(legendColumn->isChecked());
     EXPECT_TRUE(f.form->GetPlateViewController()->GetLegendInFirstColumn());
+    EXPECT_TRUE(allIntervals->isChecked());
     EXPECT_EQ(f.form->WorkingPages()->currentIndex(), TPageIndex::Table);
+    EXPECT_EQ(f.form->TableIntervalGroups().Checks, (std::vector<bool> {false, true}));
+    auto* table = dynamic_cast<TTableViewController*>(f.form->GetTableViewController());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->SelectedRanges().size(), 1u) << "the table shows the ticked range";
+    ASSERT_NE(table->SelectedRanges()[0].Range, nullptr);
+    EXPECT_EQ(table->SelectedRanges()[0].Range->Name(), f.form->TableIntervalGroups().Names.value(1));
 }
 
 // "ActivePage" by the page's name (the tab's caption of earlier documents also serves); a chart page the run
