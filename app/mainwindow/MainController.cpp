@@ -6,6 +6,7 @@
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalcViewRefresh.h"
 #include "app/mainwindow/CalculationCommands.h"
+#include "app/mainwindow/ChainParameters.h"
 #include "app/mainwindow/ChartPageControls.h"
 #include "app/mainwindow/CommandLayout.h"
 #include "app/mainwindow/DisplayControls.h"
@@ -274,7 +275,7 @@ TMainController::TMainController(TMainControllerParts parts)
     hooks.SetWizardBusy = [this](bool busy) {
         frame().SetWorkingAreaVisible(!busy);
         if (m_parts.SetContentFilterVisible)
-            m_parts.SetContentFilterVisible(!busy);
+            m_parts.SetContentFilterVisible(!busy && m_contentFilterShown);
         if (m_parts.ReloadWindow)
             m_parts.ReloadWindow->HoldProcessInfo(busy);
     };
@@ -667,6 +668,12 @@ void TMainController::ShowRunPages(TProcessChain* chain)
 void TMainController::BuildContentFilter(TProcessChain* chain)
 {
     m_filter.Build(chain);
+    // It chooses the wells of the signal and spectrum charts: a run with neither has no use for it (its rows would
+    // have no names).
+    const TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
+    m_contentFilterShown = raw && (ChainIntParameter(chain, SP_NoOfCycles) > 1 || raw->Spectra());
+    if (m_parts.SetContentFilterVisible)
+        m_parts.SetContentFilterVisible(m_contentFilterShown);
 }
 
 void TMainController::SetZoom(int position)

@@ -317,6 +317,7 @@ private:
     std::unique_ptr<TDisplayControls> m_displayControls;
     // The table's interval groups hear of the shown chain's ranges as they are made, changed and removed.
     std::unique_ptr<TRangeChainFollower> m_tableRanges;
+    bool m_contentFilterShown = true;
 };
 
 } // namespace kivo

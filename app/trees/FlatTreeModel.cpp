@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -397,7 +398,8 @@ Qt::ItemFlags TFlatTreeModel::flags(const QModelIndex& index) const
     if (!node)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == 0 && node->Checkable) {
+    if (index.column() == 0 && node->Checkable && !m_inFlags) {
+        const QScopedValueRollback<bool> inFlags(m_inFlags, true);
         const int state = stateImage(node);
         if (state == StateImageChecked || state == StateImagePartlyChecked || state == StateImageUnchecked)
             flags |= Qt::ItemIsUserCheckable;

@@ -123,6 +123,8 @@ private:
 
     TTreeDataSource* m_source;
     ITreeNodePresenter* m_presenter = nullptr;
+    // A folder's image asks the view whether it is open, and the view asks the flags again.
+    mutable bool m_inFlags = false;
     TImageHook m_imageHook;
     QStringList m_headers;
     QItemSelectionModel m_selection;

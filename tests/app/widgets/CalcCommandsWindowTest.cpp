@@ -48,6 +48,7 @@ TEST(CalcCommandsWindow, WizardOkShowsTheNewCurveOnTheStandardCurvePage)
     MainWindowOnRun w({1});
     ASSERT_TRUE(w.Ready());
     const int before = w.Processes();
+    const bool filterShown = w.form->ContentFilterTree()->isVisible();
     ASSERT_TRUE(w.Click(nullptr));
     ASSERT_TRUE(w.Trigger(TestRunCommand::Wizard)) << w.LastBox();
     TStdCurveWizardDlg* wizard = nullptr;
@@ -65,7 +66,7 @@ TEST(CalcCommandsWindow, WizardOkShowsTheNewCurveOnTheStandardCurvePage)
     EXPECT_EQ(w.Workflow().GetSelectedProcess(), curve);
     // The window works again: pages, content filter and tree events back.
     EXPECT_TRUE(pages->isVisible());
-    EXPECT_TRUE(w.form->findChild<QTreeView*>(QStringLiteral("ContentFilterTree"))->isVisible());
+    EXPECT_EQ(w.form->ContentFilterTree()->isVisible(), filterShown);
     EXPECT_FALSE(w.form->Controller().Activation().TreeEventsLocked());
     EXPECT_FALSE(w.form->Controller().Activation().Activating());
 }

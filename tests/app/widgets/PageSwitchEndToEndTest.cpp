@@ -7,6 +7,7 @@
 #include "tests/app/widgets/MainWindowOnRun.h"
 
 #include <QTabWidget>
+#include <QTreeView>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -47,5 +48,33 @@ TEST(PageSwitchEndToEnd, ModeCommandsAndSelectionColumnFollowThePage)
         EXPECT_EQ(state(S::CurveMode).Enabled, c.PlateItems);
         EXPECT_EQ(selectionColumnShown(), c.SelectionColumn);
         EXPECT_EQ(state(S::ShowKmAndVmax).Visible, c.KmVmax);
+    }
+}
+
+// The content filter chooses the wells of the signal and spectrum curves: shown for a kinetic or a spectral run,
+// hidden for an end-point run, as each run is made current.
+TEST(PageSwitchEndToEnd, ContentFilterShownForRunsWithCurvesOverTimeOrWavelength)
+{
+    MainWindowOnRun w({1, 4, 2});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    QTreeView* filter = w.form->ContentFilterTree();
+    EXPECT_TRUE(filter->isVisible()) << "run 2 is kinetic";
+    struct Case {
+        int32_t Run;
+        bool Shown;
+    };
+    for (const Case c : {Case {1, false}, Case {4, true}, Case {2, true}, Case {1, false}}) {
+        SCOPED_TRACE(c.Run);
+        int32_t chainId = -1;
+        ASSERT_TRUE(GetEngineProcessManager()->FindChainOfTestRun(c.Run, chainId));
+        TWorkflowGUIController& workflow = w.Workflow();
+        TWorkflowNode* previous = workflow.FirstSelected();
+        auto* node = static_cast<TWorkflowNode*>(workflow.GetDataSource()->GetTestRunNode(chainId));
+        ASSERT_NE(node, nullptr);
+        workflow.FocusNode(node);
+        w.form->Controller().Activation().WorkflowTreeFocusedNodeChanged(true, previous, node);
+        QApplication::processEvents();
+        ASSERT_EQ(w.Chain()->GetChainID(), chainId);
+        EXPECT_EQ(filter->isVisible(), c.Shown);
     }
 }

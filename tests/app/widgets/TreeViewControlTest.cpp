@@ -91,3 +91,41 @@ TEST(TreeViewControl, ShowsRunTwoAndHandsChecksToTheStore)
     controller.Attach(nullptr, &rows);
     EXPECT_EQ(view.model(), nullptr);
 }
+
+// A checkable node without checkable children or data of its own (a group whose lists give no curves on the
+// chosen page) shows a folder, open or closed as the view has it; asking the view whether it is open asks the
+// node's flags again, which must not ask the view once more.
+TEST(TreeViewControl, CheckableFolderNodesAnswerTheirFlags)
+{
+    GeneratedRuns runs;
+    ScopedScriptedMessageBoxes boxes;
+    TRows rows;
+    for (int i = 0; i < 5; ++i)
+        rows.AddRow(0, false);
+    QTreeView view;
+    TTreeViewControl control(&view);
+    TWorkflowGUIController controller;
+    controller.Attach(&control, &rows);
+    TProcessChain* chain = runs.Open(2);
+    ASSERT_NE(chain, nullptr);
+    controller.Build(chain);
+    view.show();
+    controller.SetShowCheckBoxes(true);
+    controller.SetDisplayMode(dmSignalCurves);
+    TWorkflowNode* folder = FindWorkflowNode(*controller.GetDataSource(), "Injections");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_FALSE(controller.GetDataSource()->Children(folder).empty());
+    folder->Checkable = true;
+    folder->ShowsData = false;
+    const QModelIndex index = controller.Model()->IndexOf(folder);
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        view.setExpanded(index, open);
+        QApplication::processEvents();
+        EXPECT_FALSE(view.model()->flags(index) & Qt::ItemIsUserCheckable);
+        EXPECT_EQ(view.isExpanded(index), open);
+        EXPECT_EQ(
+            index.data(TFlatTreeModel::StateImageRole).toInt(), open ? StateImageFolderOpen : StateImageFolderClosed);
+        EXPECT_FALSE(index.data(Qt::CheckStateRole).isValid());
+    }
+}
