@@ -28,17 +28,6 @@ TestRun kineticRun()
         .Build();
 }
 
-TestRun spectralRun()
-{
-    return TestRunBuilder(96)
-        .MeasurementType(MESSID_SPECTRO)
-        .Cycles(3)
-        .Spectra(400, 420, 10)
-        .Content("A", "B", {"A01"})
-        .Content("A", "X1", {"B01"})
-        .Build();
-}
-
 QString savedChain(const TProcessChain& chain)
 {
     QString text;
@@ -111,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     checkChainLoad(text, kineticRun);
-    checkChainLoad(text, spectralRun);
+    checkChainLoad(text, SmallSpectralRun);
     checkPrintSettings(text);
     return 0;
 }

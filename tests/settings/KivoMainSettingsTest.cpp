@@ -601,19 +601,10 @@ TEST_F(KivoMainSettingsTest, TheChainTextRecreatesTheCalculationsOnlyOnAFreshCha
 // stored settings, rows appended, and has the plate draw its wells anew.
 TEST_F(KivoMainSettingsTest, StoredSpectralCalculationsRebuildTheTree)
 {
-    const auto spectralRun = [] {
-        return TestRunBuilder(96)
-            .MeasurementType(MESSID_SPECTRO)
-            .Cycles(3)
-            .Spectra(400, 420, 10)
-            .Content("A", "B", {"A01"})
-            .Content("A", "X1", {"B01"})
-            .Build();
-    };
     QString chainText;
     {
         ScopedProcessManager first;
-        TProcessChain& chain = first.OpenRun(spectralRun(), 12);
+        TProcessChain& chain = first.OpenRun(SmallSpectralRun(), 12);
         int index = -1;
         auto* raw = dynamic_cast<TRawDataProcess*>(chain.GetRawDataProcess());
         ASSERT_NE(raw, nullptr);
@@ -623,7 +614,7 @@ TEST_F(KivoMainSettingsTest, StoredSpectralCalculationsRebuildTheTree)
     storeRun(12,
         object(QStringLiteral("TProcessChain_12"), QStringLiteral("TProcessChain"),
             StoredText("SettingString", chainText)));
-    TProcessChain& chain = processes.OpenRun(spectralRun(), 12);
+    TProcessChain& chain = processes.OpenRun(SmallSpectralRun(), 12);
     host.RowMode = 3;
     registry.RegisterTestRunSettings(QStringLiteral("12"), false);
     EXPECT_EQ(chain.GetRawDataProcess()->GetSpectrumKineticCalcCount(), 1);
@@ -658,8 +649,7 @@ TEST_F(KivoMainSettingsTest, UserAddedWavelengthsFollowTheSpectrumChart)
         storeRun(run,
             object(QStringLiteral("TRawDataProcess_%1").arg(run), QStringLiteral("SpectrumSettings"),
                 StoredText("ChreatedChromatics", stored)));
-        TProcessChain& chain = processes.OpenRun(
-            TestRunBuilder(96).MeasurementType(MESSID_SPECTRO).Cycles(3).Spectra(400, 420, 10).Build(), run);
+        TProcessChain& chain = processes.OpenRun(SmallSpectralRun(), run);
         const int before = chain.GetRawDataProcess()->GetDataCount();
         host.Calls.clear();
         registry.SetTestRunScope(QString::number(run));

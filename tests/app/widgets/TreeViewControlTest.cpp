@@ -30,24 +30,37 @@ QStringList shownCaptions(QTreeView& view, const QModelIndex& parent = {})
     return captions;
 }
 
+// Run 2's workflow tree shown in a real QTreeView.
+struct TreeOnRun2 {
+    TreeOnRun2()
+    {
+        for (int i = 0; i < 5; ++i)
+            rows.AddRow(0, false);
+        view.setObjectName(QStringLiteral("WorkflowTree"));
+        controller.Attach(&control, &rows);
+        chain = runs.Open(2);
+        if (chain)
+            controller.Build(chain);
+        view.show();
+    }
+    GeneratedRuns runs;
+    ScopedScriptedMessageBoxes boxes;
+    TRows rows;
+    QTreeView view;
+    TTreeViewControl control {&view};
+    TWorkflowGUIController controller;
+    TProcessChain* chain = nullptr;
+};
+
 } // namespace
 
 TEST(TreeViewControl, ShowsRunTwoAndHandsChecksToTheStore)
 {
-    GeneratedRuns runs;
-    ScopedScriptedMessageBoxes boxes;
-    TRows rows;
-    for (int i = 0; i < 5; ++i)
-        rows.AddRow(0, false);
-    QTreeView view;
-    view.setObjectName(QStringLiteral("WorkflowTree"));
-    TTreeViewControl control(&view);
-    TWorkflowGUIController controller;
-    controller.Attach(&control, &rows);
-    TProcessChain* chain = runs.Open(2);
-    ASSERT_NE(chain, nullptr);
-    controller.Build(chain);
-    view.show();
+    TreeOnRun2 f;
+    ASSERT_NE(f.chain, nullptr);
+    TProcessChain* chain = f.chain;
+    QTreeView& view = f.view;
+    TWorkflowGUIController& controller = f.controller;
     QApplication::processEvents();
 
     ASSERT_EQ(view.model(), controller.Model());
@@ -88,7 +101,7 @@ TEST(TreeViewControl, ShowsRunTwoAndHandsChecksToTheStore)
     EXPECT_FALSE(view.isExpanded(controller.Model()->IndexOf(folder)));
     EXPECT_TRUE(view.isExpanded(controller.Model()->IndexOf(group)));
     EXPECT_TRUE(view.isExpanded(controller.Model()->IndexOf(run)));
-    controller.Attach(nullptr, &rows);
+    controller.Attach(nullptr, &f.rows);
     EXPECT_EQ(view.model(), nullptr);
 }
 
@@ -97,19 +110,10 @@ TEST(TreeViewControl, ShowsRunTwoAndHandsChecksToTheStore)
 // node's flags again, which must not ask the view once more.
 TEST(TreeViewControl, CheckableFolderNodesAnswerTheirFlags)
 {
-    GeneratedRuns runs;
-    ScopedScriptedMessageBoxes boxes;
-    TRows rows;
-    for (int i = 0; i < 5; ++i)
-        rows.AddRow(0, false);
-    QTreeView view;
-    TTreeViewControl control(&view);
-    TWorkflowGUIController controller;
-    controller.Attach(&control, &rows);
-    TProcessChain* chain = runs.Open(2);
-    ASSERT_NE(chain, nullptr);
-    controller.Build(chain);
-    view.show();
+    TreeOnRun2 f;
+    ASSERT_NE(f.chain, nullptr);
+    QTreeView& view = f.view;
+    TWorkflowGUIController& controller = f.controller;
     controller.SetShowCheckBoxes(true);
     controller.SetDisplayMode(dmSignalCurves);
     TWorkflowNode* folder = FindWorkflowNode(*controller.GetDataSource(), "Injections");

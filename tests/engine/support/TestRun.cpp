@@ -313,6 +313,17 @@ TRawDataProcess* AddRawDataProcess(TProcessChain& chain, int32_t testRunID, int3
     return raw;
 }
 
+TestRun SmallSpectralRun()
+{
+    return TestRunBuilder(96)
+        .MeasurementType(MESSID_SPECTRO)
+        .Cycles(3)
+        .Spectra(400, 420, 10)
+        .Content("A", "B", {"A01"})
+        .Content("A", "X1", {"B01"})
+        .Build();
+}
+
 std::unique_ptr<TProcessChain> OpenTestRun(TestRun run, int32_t testRunID)
 {
     InMemoryTestRunManager manager;

@@ -179,6 +179,8 @@ private:
 TRawDataProcess* AddRawDataProcess(TProcessChain& chain, int32_t testRunID, int32_t* outcome = nullptr);
 // A new chain with the run opened into its raw-data process; ready.
 std::unique_ptr<TProcessChain> OpenTestRun(TestRun run, int32_t testRunID = 7);
+// Three cycles of spectra from 400 to 420 nm in steps of 10, a blank in A01 and a sample in B01.
+TestRun SmallSpectralRun();
 TRawDataProcess* RootOf(const TProcessChain& chain);
 
 // A process manager that is the program's for one scope (GetEngineProcessManager, and the data layer's).
