@@ -927,10 +927,13 @@ void TSpectrumCurveController::Set3DView(bool on)
     Chart->SetMarginBottom(std::max(60, height * 20 / 100));
     TChartAxis* bottom = Chart->BottomAxis();
     bottom->SetLabelSize(0);
+    bottom->SetLabelSeparation(10);
     bottom->SetTitleAngle(0);
     for (TAxisReference* axisRef : Axes) {
-        if (axisRef->Axis)
+        if (axisRef->Axis) {
             axisRef->Axis->SetLabelSize(0);
+            axisRef->Axis->SetLabelSeparation(10);
+        }
     }
     Chart->SetMarginTop(height * 5 / 100);
     Chart->SetMarginRight(2);
@@ -963,8 +966,10 @@ void TSpectrumCurveController::Update3DAxisLabels()
         if (axisRef->Axis)
             axes.push_back(axisRef->Axis);
     }
-    for (TChartAxis* axis : axes)
+    for (TChartAxis* axis : axes) {
         axis->SetLabelSize(labels.AutomaticSize ? 0 : labels.Size);
+        axis->SetLabelSeparation(labels.Separation);
+    }
     if (labels.AutomaticSize) {
         Chart->SetMarginRight(2);
     } else {

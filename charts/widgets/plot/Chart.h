@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 #include <qcustomplot.h>
 
@@ -100,6 +101,9 @@ public:
     // Space kept for the labels; 0: as wide as they are.
     int LabelSize() const { return m_labelSize; }
     void SetLabelSize(int size) { m_labelSize = size; }
+    // The room between two labels, in percent of a label's extent; a label closer to the one before is left out.
+    int LabelSeparation() const { return m_labelSeparation; }
+    void SetLabelSeparation(int percent) { m_labelSeparation = std::max(0, percent); }
     // Pen, label and title colour ($00BBGGRR); the grid takes its own colour.
     quint32 Color() const { return m_color; }
     void SetColor(quint32 color);
@@ -133,6 +137,7 @@ private:
     bool m_visible = true;
     int m_titleAngle = 0;
     int m_labelSize = 0;
+    int m_labelSeparation = 10;
     double m_labelIncrement = 0;
     std::optional<TNumberFormatRec> m_incrementFormat;
     quint32 m_color = 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kivo {
 
@@ -18,9 +19,10 @@ namespace {
 // About this many labels per axis, at nice steps.
 constexpr int AxisLabelCount = 5;
 
-std::vector<double> niceTicks(double lo, double hi, bool integers)
+// The axis' wanted increment when it has one, else about AxisLabelCount nice steps.
+std::vector<double> niceTicks(double lo, double hi, bool integers, double desired = 0)
 {
-    double step = RoundToNiceValue(true, (hi - lo) / AxisLabelCount);
+    double step = desired > 0 ? desired : RoundToNiceValue(true, (hi - lo) / AxisLabelCount);
     if (integers)
         step = std::max(1.0, std::ceil(step));
     std::vector<double> ticks;
@@ -32,6 +34,30 @@ std::vector<double> niceTicks(double lo, double hi, bool integers)
 }
 
 } // namespace
+
+std::vector<size_t> Kept3DAxisLabels(
+    const std::vector<QPointF>& at, const std::vector<QSizeF>& sizes, int separationPercent)
+{
+    std::vector<size_t> kept;
+    const double widen = 1 + std::max(0, separationPercent) / 100.0;
+    for (size_t i = 0; i < at.size() && i < sizes.size(); ++i) {
+        if (!kept.empty()) {
+            const size_t last = kept.back();
+            const QPointF d = at[i] - at[last];
+            const double distance = std::hypot(d.x(), d.y());
+            if (!(distance > 0))
+                continue;
+            // A text's extent along the axis: its width where the axis runs across, its height where it runs up.
+            const auto extent = [&](const QSizeF& size) {
+                return (std::fabs(d.x()) * size.width() + std::fabs(d.y()) * size.height()) / distance;
+            };
+            if (distance < (extent(sizes[last]) + extent(sizes[i])) / 2 * widen)
+                continue;
+        }
+        kept.push_back(i);
+    }
+    return kept;
+}
 
 // Surface series.
 
@@ -288,22 +314,37 @@ void TChart3DView::drawLabels(QPainter& p, const T3DFrame& frame) const
         return axis ? m_chart->AxisLabel(const_cast<TChartAxis*>(axis), value, axis->DefaultLabel(value))
                     : QString::number(value, 'g', 4);
     };
+    // Each axis' labels as many as its separation lets stand apart, a text's anchor offset from its point.
+    const auto drawAxis = [&](const TChartAxis* axis, const std::vector<double>& ticks,
+                              const std::function<QPointF(double)>& pointOf, bool centred) {
+        std::vector<QPointF> at;
+        std::vector<QSizeF> sizes;
+        QStringList texts;
+        for (const double value : ticks) {
+            texts << label(axis, value);
+            at.push_back(pointOf(value));
+            sizes.emplace_back(metrics.horizontalAdvance(texts.back()), metrics.height());
+        }
+        for (const size_t i : Kept3DAxisLabels(at, sizes, axis ? axis->LabelSeparation() : 10)) {
+            const QPointF anchor = centred
+                ? QPointF(at[i].x() - sizes[i].width() / 2.0, at[i].y() + metrics.ascent() + 4)
+                : at[i] + QPointF(6, metrics.ascent() / 2.0);
+            p.drawText(anchor, texts[int(i)]);
+        }
+    };
     // Wavelengths along the front edge, depths along the right edge, signals up the back right edge.
-    for (const double w : niceTicks(x0, x1, false)) {
-        const QPointF at = frame.Project(w, z0, y0);
-        const QString text = label(bottom, w);
-        p.drawText(QPointF(at.x() - metrics.horizontalAdvance(text) / 2.0, at.y() + metrics.ascent() + 4), text);
-    }
-    for (const double z : niceTicks(z0, z1, true))
-        p.drawText(frame.Project(x1, z, y0) + QPointF(6, metrics.ascent() / 2.0), label(m_depthAxis, z));
-    // Signals in the value axis' own label texts (its number format), its title above them.
+    drawAxis(
+        bottom, niceTicks(x0, x1, false), [&](double w) { return frame.Project(w, z0, y0); }, true);
+    drawAxis(
+        m_depthAxis, niceTicks(z0, z1, true, m_depthAxis ? m_depthAxis->DesiredIncrement() : 0),
+        [&](double z) { return frame.Project(x1, z, y0); }, false);
+    // Signals in the value axis' own label texts (its number format), its title above them; the lowest signal
+    // would stand on the last depth label.
     const TChartAxis* signalAxis = frame.SignalAxis();
-    for (const double s : niceTicks(y0, y1, false)) {
-        // The lowest signal would stand on the last depth label.
-        if (s <= y0)
-            continue;
-        p.drawText(frame.Project(x1, z1, s) + QPointF(6, metrics.ascent() / 2.0), label(signalAxis, s));
-    }
+    std::vector<double> levels = niceTicks(y0, y1, false);
+    levels.erase(std::remove_if(levels.begin(), levels.end(), [y0](double s) { return s <= y0; }), levels.end());
+    drawAxis(
+        signalAxis, levels, [&](double s) { return frame.Project(x1, z1, s); }, false);
     if (signalAxis && !signalAxis->Title().isEmpty()) {
         p.save();
         p.setFont(signalAxis->TitleFont());

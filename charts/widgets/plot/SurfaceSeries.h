@@ -87,6 +87,11 @@ private:
     bool m_valid = false;
 };
 
+// The labels an axis of the 3-D view keeps, given each one's point and size in axis order: a label nearer to the
+// last kept one than half their extents along the axis, widened by the separation (percent), is left out.
+std::vector<size_t> Kept3DAxisLabels(
+    const std::vector<QPointF>& at, const std::vector<QSizeF>& sizes, int separationPercent);
+
 class TChart3DView : public QCPLayerable {
     Q_OBJECT
 public:

@@ -357,6 +357,61 @@ TEST_F(SpectrumChart, SurfacesIn3D)
     EXPECT_GT(lighter, 50);
 }
 
+// The 3-D view's labels stand apart by their axis' separation, which widens as the view is zoomed out.
+TEST(Spectrum3DLabels, KeptLabelsStandApartByTheSeparation)
+{
+    const QSizeF text(40, 12);
+    const auto row = [](int count, QPointF step) {
+        std::vector<QPointF> at;
+        for (int i = 0; i < count; ++i)
+            at.push_back(step * i);
+        return at;
+    };
+    struct Case {
+        const char* Name;
+        std::vector<QPointF> At;
+        int Separation;
+        std::vector<size_t> Kept;
+    };
+    const Case cases[] = {
+        {"across, room enough", row(5, {50, 0}), 10, {0, 1, 2, 3, 4}},
+        {"across, twice the text", row(5, {50, 0}), 100, {0, 2, 4}},
+        {"across, zoomed far out", row(5, {50, 0}), 310, {0, 4}},
+        {"upwards: the height counts", row(5, {0, -10}), 10, {0, 2, 4}},
+        {"one point twice", {{0, 0}, {0, 0}, {60, 0}}, 10, {0, 2}},
+        {"none", {}, 10, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Kept3DAxisLabels(c.At, std::vector<QSizeF>(c.At.size(), text), c.Separation), c.Kept);
+    }
+}
+
+TEST_F(SpectrumChart, ZoomingOutWidensTheLabelSeparation)
+{
+    controller->Set3DView(true);
+    controller->AddSpectrumCurve(spectrumRows(3, valleyPeak), "A1", 0, 0, 0);
+    settle();
+    const auto separations = [this] {
+        std::vector<int> values {
+            chart->BottomAxis()->LabelSeparation(), controller->DepthAxis->Axis->LabelSeparation()};
+        for (TAxisReference* axis : controller->Axes)
+            if (axis->Axis)
+                values.push_back(axis->Axis->LabelSeparation());
+        return values;
+    };
+    for (const auto& [zoom, separation] : {std::pair {100, 10}, std::pair {40, 310}, std::pair {120, 10}}) {
+        chart->SetZoom3D(zoom);
+        controller->Update3DAxisLabels();
+        for (const int value : separations())
+            EXPECT_EQ(value, separation) << "zoom " << zoom;
+    }
+    chart->SetZoom3D(40);
+    controller->Update3DAxisLabels();
+    controller->Set3DView(false);
+    EXPECT_EQ(chart->BottomAxis()->LabelSeparation(), 10);
+}
+
 TEST_F(SpectrumChart, AxisAngleFollowsTheProjection)
 {
     controller->Set3DView(true);
