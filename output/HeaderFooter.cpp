@@ -488,21 +488,40 @@ std::array<THFColumnSpan, 3> HFColumnSpans(int width, int gap, int left, int cen
     return spans;
 }
 
+THFFittedText FitHFText(const QFont& font, const QString& text, int width, const QPaintDevice* device)
+{
+    THFFittedText fitted {font, text};
+    const auto advance = [&] { return QFontMetrics(fitted.Font, device).horizontalAdvance(text); };
+    if (advance() <= width)
+        return fitted;
+    const int pixels = font.pixelSize();
+    if (pixels > 0) {
+        // The size in proportion first, then a pixel at a time: a text's width is not quite linear in its size.
+        const int smallest = std::max(1, pixels * 3 / 4);
+        const int guess = int(std::floor(pixels * double(std::max(width, 0)) / std::max(advance(), 1)));
+        fitted.Font.setPixelSize(std::clamp(guess + 1, smallest, pixels));
+        while (advance() > width && fitted.Font.pixelSize() > smallest)
+            fitted.Font.setPixelSize(fitted.Font.pixelSize() - 1);
+    }
+    if (advance() > width)
+        fitted.Shown = QFontMetrics(fitted.Font, device).elidedText(text, Qt::ElideRight, std::max(width, 0));
+    return fitted;
+}
+
 namespace {
 
-// Draws a column within its span: a text elided to it, a picture clipped.
+// Draws a column within its span: a text fitted to it, a picture clipped.
 void DrawColumnIn(QPainter& canvas, const THeaderFooterCol& col, const THFColumnSpan& span, int natural, int align,
     int x, int y, int height, int resolution, int32_t pageNo, int32_t pageCount, const QString& title)
 {
     if (span.Width <= 0)
         return;
     if (const auto* text = dynamic_cast<const THeaderFooterTextCol*>(&col)) {
-        const QFont font = FontAt(text->Font, resolution);
+        const THFFittedText fitted = FitHFText(
+            FontAt(text->Font, resolution), text->GetText(pageNo, pageCount, title), span.Width, canvas.device());
+        const QFont& font = fitted.Font;
         const QFontMetrics metrics(font, canvas.device());
-        const QString full = text->GetText(pageNo, pageCount, title);
-        const QString shown = metrics.horizontalAdvance(full) > span.Width
-            ? metrics.elidedText(full, Qt::ElideRight, span.Width)
-            : full;
+        const QString& shown = fitted.Shown;
         // Placed by its width for page 99 of 99, so it stands in one place on every page.
         const int w = std::min(span.Width, std::max(natural, metrics.horizontalAdvance(shown)));
         int left = x + span.X;

@@ -186,10 +186,18 @@ struct THFColumnSpan {
 };
 std::array<THFColumnSpan, 3> HFColumnSpans(int Width, int Gap, int LeftWidth, int CenterWidth, int RightWidth);
 
+// A column's text within Width: as it is when it fits, else set smaller (down to three quarters of its pixel
+// size) until it fits, and cut short with an ellipsis only when even that is too wide.
+struct THFFittedText {
+    QFont Font;
+    QString Shown;
+};
+THFFittedText FitHFText(const QFont& Font, const QString& Text, int Width, const QPaintDevice* Device);
+
 // Draws the table's rows from (X, Y) within Width: first columns left-aligned, second centred, third
 // right-aligned (widths measured for page 99 of 99), each within its span of HFColumnSpans (a longer text is
-// elided, a picture clipped), texts resolved for PageNo of PageCount; then the border lines 3 pixels outside the
-// table horizontally and 2 vertically. Nothing without table.
+// fitted by FitHFText, a picture clipped), texts resolved for PageNo of PageCount; then the border lines 3 pixels
+// outside the table horizontally and 2 vertically. Nothing without table.
 void DrawHeaderFooter(QPainter& Canvas, const THeaderFooterTable* Table, int X, int Y, int Width, int32_t PageNo,
     int32_t PageCount, const QString& Title, int Resolution);
 

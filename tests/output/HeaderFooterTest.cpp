@@ -293,6 +293,42 @@ TEST(HeaderFooterTable, ColumnsShareTheirRowWithoutOverlapping)
     }
 }
 
+// A text a little too wide for its column is set smaller and stays whole; a far too wide one is cut short at three
+// quarters of its size.
+TEST(HeaderFooterTable, ATooWideTextIsSetSmallerBeforeItIsCutShort)
+{
+    QImage device(10, 10, QImage::Format_RGB32);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    const QString text
+        = QStringLiteral("ZEP NORIMAT KIVO 0.1.0  Test run: 1  (ABS Standard)   printing date: 16.12.2026");
+    const int natural = QFontMetrics(font, &device).horizontalAdvance(text);
+    struct Case {
+        const char* Name;
+        int Width;
+        bool Whole;
+        int MaxPixels;
+        int MinPixels;
+    };
+    const Case cases[] = {
+        {"fits", natural, true, 20, 20},
+        {"a tenth too wide", natural * 9 / 10, true, 19, 15},
+        {"a fifth too wide", natural * 4 / 5, true, 17, 15},
+        {"twice too wide", natural / 2, false, 15, 15},
+        {"no room", 0, false, 15, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const THFFittedText fitted = FitHFText(font, text, c.Width, &device);
+        EXPECT_EQ(fitted.Shown == text, c.Whole) << fitted.Shown.toStdString();
+        EXPECT_LE(fitted.Font.pixelSize(), c.MaxPixels);
+        EXPECT_GE(fitted.Font.pixelSize(), c.MinPixels);
+        EXPECT_LE(QFontMetrics(fitted.Font, &device).horizontalAdvance(fitted.Shown), c.Width);
+        if (!c.Whole && c.Width > 0)
+            EXPECT_TRUE(fitted.Shown.endsWith(QChar(0x2026)));
+    }
+}
+
 // The printed footer: a long date column never runs into "Page: x of y".
 TEST(HeaderFooterTable, ALongLeftTextIsElidedBeforeThePageNumber)
 {
