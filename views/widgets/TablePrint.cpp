@@ -67,8 +67,8 @@ void FillGroupColour(QPainter& painter, const QRect& area, int groupColorIndex)
     painter.fillRect(area, QBrush(colour, ToQtBrushStyle(style)));
 }
 
-void DrawCellText(
-    QPainter& painter, const QRect& cell, const QString& text, const QColor& colour, bool right, const QFont& font)
+void DrawCellText(QPainter& painter, const QRect& cell, const QString& text, const QColor& colour, bool right,
+    const QFont& font, int pad)
 {
     QFont f = font;
     f.setBold(colour == QColor(Qt::white));
@@ -76,7 +76,7 @@ void DrawCellText(
     painter.setFont(f);
     painter.setPen(colour);
     painter.setClipRect(cell);
-    painter.drawText(cell.adjusted(1, 0, -1, 0), Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft), text);
+    painter.drawText(cell.adjusted(pad, 0, -pad, 0), Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft), text);
     painter.restore();
 }
 
@@ -216,6 +216,9 @@ void TTablePrinter::drawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, in
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const QPen line(LineColor, std::max(1, int(std::lround(scale))));
+    // A screen pixel each side of a caption or a value, as the captions were wrapped for: neighbours never touch at
+    // print resolution.
+    const int pad = std::max(1, int(std::lround(scale)));
     const TTableViewList* list = c.List();
     const auto& rows = c.DisplayRows().Rows();
 
@@ -247,7 +250,7 @@ void TTablePrinter::drawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, in
         for (int l = 0; l < p->HeaderLines.size(); ++l) {
             painter.save();
             painter.setClipRect(cell);
-            painter.drawText(QRect(left + 1, l * K, p->Width - 2, K),
+            painter.drawText(QRect(left + pad, l * K, p->Width - 2 * pad, K),
                 Qt::AlignVCenter | (header.Alignment == 1 ? Qt::AlignRight : Qt::AlignLeft), p->HeaderLines[l]);
             painter.restore();
         }
@@ -287,7 +290,7 @@ void TTablePrinter::drawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, in
                 else if (style.Color != QColor(Qt::white) && text.trimmed().isEmpty())
                     painter.fillRect(cell, style.Color);
             }
-            DrawCellText(painter, cell, text, style.TextColor, header.Alignment == 1, font);
+            DrawCellText(painter, cell, text, style.TextColor, header.Alignment == 1, font, pad);
             painter.setPen(line);
             painter.drawLine(left + p->Width + 1, y, left + p->Width + 1, y + K - 1);
             painter.drawLine(left, y + K - 1, left + p->Width + 1, y + K - 1);
