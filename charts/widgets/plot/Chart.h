@@ -22,10 +22,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
