@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite, then every benchmark once as a smoke run,
-# then the non-GUI tests again under the address and undefined-behaviour sanitizers.
+# then the non-GUI tests again under the address and undefined-behaviour sanitizers. Each test program runs whole,
+# its tests shuffled: the seed is printed, and GTEST_RANDOM_SEED=<seed> ./test.sh repeats the order.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+export GTEST_RANDOM_SEED=${GTEST_RANDOM_SEED:-$((RANDOM % 99999 + 1))}
+echo "== test order: shuffled with seed $GTEST_RANDOM_SEED"
 
 # House rules no compiler checks: the layering of the folders and one format.
 ./scripts/check-layers.sh
 ./scripts/check-format.sh
 
-# Release without debug information: CI builds everything twice, and debug information dominates the I/O.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# Release without debug information (CI builds everything twice, and debug information dominates the I/O), in the
+# build folder ./run.sh starts the program from.
+./scripts/configure.sh build
 cmake --build build -j "$JOBS"
 (cd build && ctest --output-on-failure -j "$JOBS")
 
@@ -25,6 +29,6 @@ done
 
 # Unoptimised: with the sanitizers' instrumentation -O0 compiles about 40 % faster than -O1.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0" \
-      -DCMAKE_C_FLAGS_DEBUG="-O0" -DKIVO_SANITIZE=ON -DKIVO_BUILD_GUI=OFF -DKIVO_BUILD_BENCH=OFF
+      -DCMAKE_C_FLAGS_DEBUG="-O0" -DKIVO_SANITIZE=ON -DKIVO_BUILD_GUI=OFF -DKIVO_BUILD_BENCH=OFF -DKIVO_WERROR=ON
 cmake --build build-asan -j "$JOBS"
 (cd build-asan && ctest -L nongui --output-on-failure -j "$JOBS")

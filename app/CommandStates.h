@@ -20,7 +20,7 @@ struct TCommandState {
     bool Enabled = true;
     bool Visible = true;
     bool Checked = false;
-    QString Caption;
+    QString Caption {};
     int32_t ImageIndex = -1; // -1: no image
     friend bool operator==(const TCommandState&, const TCommandState&) = default;
 };

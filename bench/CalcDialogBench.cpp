@@ -11,7 +11,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace CalcDialogBench {
 
 // Run 9 in the workflow tree controller with 20 processes: raw data, the nine replicate statistics and ten kinetic
 // calculations over two ranges.
@@ -77,7 +77,7 @@ void BM_FillInputLists(benchmark::State& state)
         controller.FillInputLists();
 }
 
-} // namespace
-
 BENCHMARK(BM_OpenCalculationDialog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FillInputLists)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace CalcDialogBench

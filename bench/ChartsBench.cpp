@@ -28,7 +28,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace ChartsBench {
 
 constexpr int Curves = 1536;
 constexpr int Points = 110;
@@ -250,4 +250,4 @@ void BM_SpectrumExtremes(benchmark::State& state)
 }
 BENCHMARK(BM_SpectrumExtremes)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+} // namespace ChartsBench

@@ -17,7 +17,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace DataMapperBench {
 
 constexpr int kLargeRun = 9;
 constexpr int kCycles = 110;
@@ -79,4 +79,4 @@ void BM_MapLargeRun(benchmark::State& state)
 }
 BENCHMARK(BM_MapLargeRun)->Arg(384)->Arg(1536)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-} // namespace
+} // namespace DataMapperBench

@@ -13,7 +13,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace DataModelBench {
 
 constexpr int CycleCount = 1000;
 constexpr int ChannelCount = 2;
@@ -146,8 +146,8 @@ void BM_MinMax(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * wells * CycleCount * ChannelCount);
 }
 
-} // namespace
-
 BENCHMARK(BM_BuildRun)->Arg(384)->Arg(768)->Arg(1152)->Arg(1536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IterateEveryValue)->Arg(384)->Arg(1536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinMax)->Arg(384)->Arg(1536)->Unit(benchmark::kMillisecond);
+
+} // namespace DataModelBench

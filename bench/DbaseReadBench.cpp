@@ -11,7 +11,7 @@
 
 using namespace kivo::dbase;
 
-namespace {
+namespace DbaseReadBench {
 
 void BM_ReadMeasurementTable(benchmark::State& state)
 {
@@ -43,4 +43,4 @@ void BM_ReadMeasurementTable(benchmark::State& state)
 }
 BENCHMARK(BM_ReadMeasurementTable)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace DbaseReadBench

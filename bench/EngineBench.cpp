@@ -13,7 +13,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace EngineBench {
 
 constexpr int Wells = 1536;
 constexpr int Cycles = 110;
@@ -104,9 +104,9 @@ void BM_AbsorbanceDisplayRoundTrip(benchmark::State& state)
     state.counters["values"] = double(Wells) * Cycles * Channels;
 }
 
-} // namespace
-
 BENCHMARK(BM_OpenRawData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AbsorbanceDisplayRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetWellsExcluded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyInactiveWells)->Unit(benchmark::kMillisecond);
+
+} // namespace EngineBench

@@ -13,7 +13,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace EnzymKinBench {
 
 constexpr int Groups = 12;
 constexpr int Channels = 2;
@@ -79,10 +79,10 @@ void BM_EnzymeKineticsCalculation(benchmark::State& state)
     state.counters["values"] = double(wells) * cycles * Channels;
 }
 
-} // namespace
-
 BENCHMARK(BM_EnzymeKineticsCalculation)
     ->Args({1536, 110})
     ->Args({1536, 55})
     ->Args({384, 110})
     ->Unit(benchmark::kMillisecond);
+
+} // namespace EnzymKinBench

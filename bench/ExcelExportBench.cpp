@@ -14,7 +14,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace ExcelExportBench {
 
 constexpr int Rows = 32;
 constexpr int Columns = 48;
@@ -132,4 +132,4 @@ void BM_PlateSheetPerCycle(benchmark::State& state)
 }
 BENCHMARK(BM_PlateSheetPerCycle)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
-} // namespace
+} // namespace ExcelExportBench

@@ -13,7 +13,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
-namespace {
+namespace ExpImpBench {
 
 bool writeRunFolder(const QString& folder, kivo::krl::ReaderConfig* config)
 {
@@ -66,4 +66,4 @@ void BM_CheckHashValue(benchmark::State& state)
 }
 BENCHMARK(BM_CheckHashValue)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace ExpImpBench

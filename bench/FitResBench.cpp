@@ -15,7 +15,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace FitResBench {
 
 struct TPlateFits {
     TPlateFits()
@@ -62,4 +62,4 @@ void BM_AddFitPageRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_AddFitPageRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+} // namespace FitResBench

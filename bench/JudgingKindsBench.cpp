@@ -14,7 +14,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace JudgingKindsBench {
 
 constexpr int Wells = 1536;
 constexpr int Columns = 48;
@@ -138,8 +138,6 @@ void qualityArgs(benchmark::internal::Benchmark* bench)
     bench->ArgNames({"duplicates"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 }
 
-} // namespace
-
 BENCHMARK(BM_SignalToBlank)->Apply(qualityArgs);
 BENCHMARK(BM_SignalToNoise)->Apply(qualityArgs);
 BENCHMARK(BM_ZPrime)->Apply(qualityArgs);
@@ -147,3 +145,5 @@ BENCHMARK(BM_Percentage)->Apply(qualityArgs);
 BENCHMARK(BM_Formula)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Validation)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableCalculation)->Unit(benchmark::kMillisecond);
+
+} // namespace JudgingKindsBench

@@ -14,7 +14,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace KindsBench {
 
 constexpr int Cycles = 110;
 constexpr int Channels = 2;
@@ -105,9 +105,9 @@ void kindArgs(benchmark::internal::Benchmark* bench)
     bench->Unit(benchmark::kMillisecond);
 }
 
-} // namespace
-
 BENCHMARK(BM_ReplicateStatistics)->Apply(kindArgs);
 BENCHMARK(BM_BlankCorrection)->Apply(kindArgs);
 BENCHMARK(BM_DeltaF)->Apply(kindArgs);
 BENCHMARK(BM_WellStatistics)->Apply(kindArgs);
+
+} // namespace KindsBench

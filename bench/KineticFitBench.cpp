@@ -20,7 +20,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace KineticFitBench {
 
 // Boxes that show nothing and log nothing: the benchmark measures the fits.
 class SilentBoxes : public IProgressBoxHandler {
@@ -144,8 +144,8 @@ void BM_WholeChainSlopeRangeMove(benchmark::State& state)
         process->RemoveObserver(&counter);
 }
 
-} // namespace
-
 BENCHMARK(BM_KineticFit)->Apply(fitArgs);
 BENCHMARK(BM_WholeChainFromCorrection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChainSlopeRangeMove)->Unit(benchmark::kMillisecond);
+
+} // namespace KineticFitBench

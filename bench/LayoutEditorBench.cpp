@@ -10,7 +10,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace LayoutEditorBench {
 
 struct TEditor {
     TEditor()
@@ -52,4 +52,4 @@ void BM_PushUndo1536(benchmark::State& bench)
 }
 BENCHMARK(BM_PushUndo1536)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+} // namespace LayoutEditorBench

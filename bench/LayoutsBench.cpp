@@ -15,7 +15,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace LayoutsBench {
 
 std::unique_ptr<TLayoutContainer> fullLayout()
 {
@@ -91,4 +91,4 @@ void BM_ApplyLayoutToRun9(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyLayoutToRun9)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace LayoutsBench

@@ -20,7 +20,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace MainWindowOpenBench {
 
 void BM_OpenLargeRunInTheMainWindow(benchmark::State& state)
 {
@@ -67,4 +67,4 @@ void BM_OpenLargeRunInTheMainWindow(benchmark::State& state)
 }
 BENCHMARK(BM_OpenLargeRunInTheMainWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-} // namespace
+} // namespace MainWindowOpenBench

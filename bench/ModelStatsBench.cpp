@@ -12,7 +12,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace ModelStatsBench {
 
 constexpr int Wells = 1536;
 
@@ -150,8 +150,6 @@ void BM_CalculatorWithArgs(benchmark::State& state)
     });
 }
 
-} // namespace
-
 BENCHMARK(BM_ValueTransformer)
     ->Args({200, dsAbsAsOd})
     ->Args({200, dsAbsAsmOD})
@@ -182,3 +180,5 @@ BENCHMARK(BM_MovingAverage)
     ->Args({800, 5})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DifferentiateAndScale)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+} // namespace ModelStatsBench

@@ -17,7 +17,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace PlateViewBench {
 
 // A grid without a window; all cells of the panel are visible in fit mode.
 class BenchGrid : public IPlateGridView {
@@ -180,8 +180,6 @@ void BM_PlateRelayoutAfterResize(benchmark::State& state)
     }
 }
 
-} // namespace
-
 BENCHMARK(BM_PlateRepaintValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRepaintColors)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRepaintKineticWarm)->Unit(benchmark::kMillisecond);
@@ -189,3 +187,5 @@ BENCHMARK(BM_PlateRepaintValuesCopied)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRepaintValuesLive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRepaintColorsLive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlateRelayoutAfterResize)->Unit(benchmark::kMillisecond);
+
+} // namespace PlateViewBench

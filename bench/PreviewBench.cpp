@@ -10,7 +10,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace PreviewBench {
 
 std::unique_ptr<TProcessChain> largeRun()
 {
@@ -54,4 +54,4 @@ void BM_PreviewSliderStep(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewSliderStep)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace PreviewBench

@@ -13,7 +13,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace PrintBench {
 
 double PeakResidentMB()
 {
@@ -100,4 +100,4 @@ void BM_AddA4PartOntoOpenPage(benchmark::State& state)
 }
 BENCHMARK(BM_AddA4PartOntoOpenPage)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace PrintBench

@@ -21,7 +21,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace PrintGeneratorBench {
 
 constexpr int Curves = 96;
 constexpr int Points = 60;
@@ -145,4 +145,4 @@ void BM_PreviewRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace PrintGeneratorBench

@@ -20,7 +20,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace PrintPagesDialogBench {
 
 // The window on run 2 with the dialog of its print run shown; nullptr dialog when something failed.
 struct TDialogOnRun2 {
@@ -149,4 +149,4 @@ void BM_MarginDragStep(benchmark::State& state)
 }
 BENCHMARK(BM_MarginDragStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-} // namespace
+} // namespace PrintPagesDialogBench

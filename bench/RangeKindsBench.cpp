@@ -16,7 +16,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace RangeKindsBench {
 
 std::unique_ptr<TProcessChain> run(int wells, int cycles, int channels)
 {
@@ -107,11 +107,11 @@ void BM_MoveRange(benchmark::State& state)
     }
 }
 
-} // namespace
-
 BENCHMARK(BM_Kinetic)->DenseRange(KINID_SLOPE, KINID_MEDIAN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Smooth)->Args({1536, 110})->Args({384, 110})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scaling)->Args({1536, 110})->Args({384, 110})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Diff)->Args({1536, 110})->Args({384, 110})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline)->Args({1536, 110})->Args({384, 110})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveRange)->Unit(benchmark::kMillisecond);
+
+} // namespace RangeKindsBench

@@ -13,7 +13,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace SemaMapBench {
 
 std::unique_ptr<TTable> openLargeTable(const QTemporaryDir& dir)
 {
@@ -79,4 +79,4 @@ void BM_CycleValuesFieldNamePerValue(benchmark::State& state)
 }
 BENCHMARK(BM_CycleValuesFieldNamePerValue)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace SemaMapBench

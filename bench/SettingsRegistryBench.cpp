@@ -17,7 +17,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace SettingsRegistryBench {
 
 struct LargeRunSettings {
     LargeRunSettings()
@@ -61,4 +61,4 @@ void BM_RegisterAgain(benchmark::State& state)
 }
 BENCHMARK(BM_RegisterAgain)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace SettingsRegistryBench

@@ -21,7 +21,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace SettingsRegistryRun9Bench {
 
 class Run9Chain : public bench::LargeRunWorkflow {
 public:
@@ -86,4 +86,4 @@ void BM_Run9RegisterAgain(benchmark::State& state)
 }
 BENCHMARK(BM_Run9RegisterAgain)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace SettingsRegistryRun9Bench

@@ -13,7 +13,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace SpectraBench {
 
 constexpr int Wavelengths = 601; // 200 .. 800 nm in steps of 1
 constexpr int Cycles = 10;
@@ -129,9 +129,9 @@ void BM_SpectraBlankCorrection(benchmark::State& state)
     SetRate(state, ValuesPerRun);
 }
 
-} // namespace
-
 BENCHMARK(BM_PlainBlockMinMax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectraMinMax)->Args({-1, 0})->Args({5, 0})->Args({-1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBlockSubtract)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectraBlankCorrection)->Unit(benchmark::kMillisecond);
+
+} // namespace SpectraBench

@@ -12,7 +12,7 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
+namespace StandardsBench {
 
 constexpr int Wells = 1536;
 constexpr int Columns = 48;
@@ -102,8 +102,8 @@ void BM_StandardsLogSwitch(benchmark::State& state)
     state.counters["groups"] = plate.process->GetValidGroupCount();
 }
 
-} // namespace
-
 BENCHMARK(BM_StandardsFitAndConcentrations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardsFitCurve)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StandardsLogSwitch)->Unit(benchmark::kMillisecond);
+
+} // namespace StandardsBench

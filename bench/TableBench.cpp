@@ -13,7 +13,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace TableBench {
 
 // Takes the data source as the grid would, resetting its view.
 class BenchGrid : public ITableGridView {
@@ -110,7 +110,7 @@ void BM_TableAllCyclesLive(benchmark::State& state)
     RunBuild(state, true);
 }
 
-} // namespace
-
 BENCHMARK(BM_TableAllCyclesFromMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableAllCyclesLive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace TableBench

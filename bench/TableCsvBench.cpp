@@ -12,7 +12,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace TableCsvBench {
 
 constexpr int32_t kWells = 1536;
 constexpr int32_t kCycleColumns = 220;
@@ -117,8 +117,8 @@ void BM_TableCsvWriterOnly(benchmark::State& state)
     state.SetBytesProcessed(bytes);
 }
 
-} // namespace
-
 BENCHMARK(BM_TableCsvExport)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableCsvExportRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableCsvWriterOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace TableCsvBench

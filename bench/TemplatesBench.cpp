@@ -13,7 +13,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace TemplatesBench {
 
 QString storeFolder(const QString& store)
 {
@@ -95,4 +95,4 @@ void BM_ApplyTemplateOnOpen20Processes(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyTemplateOnOpen20Processes)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace TemplatesBench

@@ -13,7 +13,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace TestRunListBench {
 
 constexpr int kListedRuns = 2000;
 
@@ -104,4 +104,4 @@ void BM_ReloadAndSortTestRunList(benchmark::State& state)
 }
 BENCHMARK(BM_ReloadAndSortTestRunList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-} // namespace
+} // namespace TestRunListBench

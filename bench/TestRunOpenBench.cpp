@@ -14,7 +14,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace TestRunOpenBench {
 
 void BM_OpenLargeRun(benchmark::State& state)
 {
@@ -57,4 +57,4 @@ void BM_OpenLargeRun(benchmark::State& state)
 }
 BENCHMARK(BM_OpenLargeRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-} // namespace
+} // namespace TestRunOpenBench

@@ -17,7 +17,7 @@
 
 using namespace kivo;
 
-namespace {
+namespace ViewRefreshBench {
 
 // Run 2 with 20 processes: raw data, nine replicate statistics and ten kinetic calculations over two ranges (an
 // end-point run: the statistics once more over the first statistic and a blank correction).
@@ -156,4 +156,4 @@ void BM_SwitchActiveProcess(benchmark::State& state)
 }
 BENCHMARK(BM_SwitchActiveProcess)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace ViewRefreshBench

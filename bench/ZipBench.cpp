@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace ZipBench {
 
 constexpr qsizetype kSize = 10 << 20;
 
@@ -60,4 +60,4 @@ void BM_Unshrink(benchmark::State& state)
 }
 BENCHMARK(BM_Unshrink)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+} // namespace ZipBench

@@ -1,12 +1,21 @@
 # Helpers that keep the folder CMakeLists short: one library per folder, one test program per library.
 
 set(KIVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(KIVO_WERROR)
+    list(APPEND KIVO_WARNINGS -Werror)
+endif()
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A unity batch includes each source like a header, so GCC would warn on every test fixture type of an
     # anonymous namespace; each name stays unique within its target.
     list(APPEND KIVO_WARNINGS -Wno-subobject-linkage)
 endif()
 set(KIVO_PCH ${CMAKE_SOURCE_DIR}/cmake/kivo_pch.h)
+# Test and benchmark code needs no deep optimisation: it is mostly assertions, compiled once, while the product
+# libraries it calls keep theirs. Sanitizer builds keep their own level.
+set(KIVO_TEST_CODE_OPTIMIZATION "")
+if(NOT KIVO_SANITIZE)
+    set(KIVO_TEST_CODE_OPTIMIZATION -O1)
+endif()
 
 if(KIVO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -125,14 +134,15 @@ function(kivo_add_gui_folder folder)
     endif()
 endfunction()
 
-# kivo_add_test(<name> DIR <dir> LINK <libs...> [GUI] [FIXTURES <fixtures...>] [EXCLUDE <files...>]
-#               [EXCLUDE_DIRS <dirs...>]): one GoogleTest program for a test folder and its subfolders;
+# kivo_add_test(<name> DIR <dir> LINK <libs...> [GUI] [SHARDS <n>] [FIXTURES <fixtures...>] [EXCLUDE <files...>]
+#               [EXCLUDE_DIRS <dirs...>]): one GoogleTest program for a test folder and its subfolders, run whole
+# (kivo_add_test_entries);
 # FIXTURES names CTest fixtures every test of it needs; EXCLUDE leaves out files that a shared library of the
 # tests compiles, EXCLUDE_DIRS subfolders that belong to another test program.
 # GUI tests get a QApplication (offscreen), QTGUI tests a QGuiApplication (offscreen, label nongui), the others a
 # QCoreApplication; all come from the test main.
 function(kivo_add_test name)
-    cmake_parse_arguments(T "GUI;QTGUI" "DIR" "LINK;FIXTURES;EXCLUDE;EXCLUDE_DIRS" ${ARGN})
+    cmake_parse_arguments(T "GUI;QTGUI" "DIR;SHARDS" "LINK;FIXTURES;EXCLUDE;EXCLUDE_DIRS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp ${T_DIR}/*.h)
     if(T_EXCLUDE)
         list(REMOVE_ITEM srcs ${T_EXCLUDE})
@@ -158,26 +168,12 @@ function(kivo_add_test name)
         target_link_libraries(${name} PRIVATE ${T_LINK} kivo_test_main)
         set(labels nongui)
     endif()
-    # Test code needs no deep optimisation; -O1 compiles it twice as fast as -O3. Sanitizer builds keep their own.
-    if(NOT KIVO_SANITIZE)
-        target_compile_options(${name} PRIVATE -O1)
-    endif()
+    target_compile_options(${name} PRIVATE ${KIVO_TEST_CODE_OPTIMIZATION})
     kivo_use_pch(${name} test_${labels} ${KIVO_PCH} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
-    set(extra "")
-    if(T_FIXTURES)
-        set(extra FIXTURES_REQUIRED "${T_FIXTURES}")
+    if(NOT T_SHARDS)
+        set(T_SHARDS 1)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${extra})
-endfunction()
-
-# kivo_add_bench(<name> SOURCES <files...> LINK <libs...>)
-function(kivo_add_bench name)
-    cmake_parse_arguments(B "" "" "SOURCES;LINK" ${ARGN})
-    add_executable(${name} ${B_SOURCES})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-    target_compile_options(${name} PRIVATE ${KIVO_WARNINGS})
-    target_link_libraries(${name} PRIVATE ${B_LINK} benchmark::benchmark kivo_bench_main)
+    kivo_add_test_entries(${name} ${T_SHARDS} LABELS ${labels} FIXTURES ${T_FIXTURES})
 endfunction()
 
 # kivo_add_fuzz(<name> SOURCE <file> CORPUS <dir> LINK <libs...>)
@@ -202,4 +198,34 @@ function(kivo_add_fuzz name)
         target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
         target_link_libraries(${name}_fuzz PRIVATE ${F_LINK})
     endif()
+endfunction()
+
+# kivo_add_test_entries(<program> <shards> [LABELS <labels...>] [FIXTURES <fixtures...>] [ENVIRONMENT <vars...>]
+#                       [ARGS <args...>] [NAME <name>]): the CTest entries of a GoogleTest program. The program runs
+# whole, its tests in a shuffled order (GTEST_SHUFFLE; the log names the seed, GTEST_RANDOM_SEED repeats one), so tests
+# that only pass in a process of their own show; <shards> entries split a long program between the cores
+# (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX). A failure lists the failed tests at the end of the program's output.
+function(kivo_add_test_entries program shards)
+    cmake_parse_arguments(E "" "NAME" "LABELS;FIXTURES;ENVIRONMENT;ARGS" ${ARGN})
+    if(NOT E_NAME)
+        set(E_NAME ${program})
+    endif()
+    set(env "QT_QPA_PLATFORM=offscreen" "GTEST_SHUFFLE=1" ${E_ENVIRONMENT})
+    foreach(i RANGE 1 ${shards})
+        math(EXPR index "${i} - 1")
+        if(shards EQUAL 1)
+            set(entry ${E_NAME})
+            set(shard_env ${env})
+        else()
+            set(entry ${E_NAME}/${i})
+            set(shard_env ${env} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
+        endif()
+        add_test(NAME ${entry} COMMAND ${program} ${E_ARGS})
+        # Long programs, the ones in shards, start first.
+        set_tests_properties(${entry} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests LABELS "${E_LABELS}"
+                                                 ENVIRONMENT "${shard_env}" COST ${shards})
+        if(E_FIXTURES)
+            set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED "${E_FIXTURES}")
+        endif()
+    endforeach()
 endfunction()

@@ -12,10 +12,10 @@ namespace kivo {
 
 struct TFileDialogRequest {
     bool Save = false; // a file to write (the dialog asks before replacing one), else an existing file to read
-    QString Title;
-    QString SuggestedName; // a name, a path, or a folder ending in "/" the dialog starts with; may be empty
-    QStringList Filters; // "Test runs (*.RUN)" ...; empty: all files
-    QString AcceptLabel; // the caption of the confirming button; empty: the dialog's own
+    QString Title {};
+    QString SuggestedName {}; // a name, a path, or a folder ending in "/" the dialog starts with; may be empty
+    QStringList Filters {}; // "Test runs (*.RUN)" ...; empty: all files
+    QString AcceptLabel {}; // the caption of the confirming button; empty: the dialog's own
 };
 
 class IFileDialogHandler {

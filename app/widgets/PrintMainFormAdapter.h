@@ -29,17 +29,17 @@ struct TPrintWindowParts {
     QTabWidget* Pages = nullptr;
     IPlateViewController* Plate = nullptr;
     ITableViewController* Table = nullptr;
-    std::function<int()> ActivePage;
-    std::function<bool()> HiddenPageShown;
-    std::function<ICurvePlotController*(int page)> PageChart;
-    std::function<ICurvePlotController*(int equation)> EnzymeChart;
+    std::function<int()> ActivePage {};
+    std::function<bool()> HiddenPageShown {};
+    std::function<ICurvePlotController*(int page)> PageChart {};
+    std::function<ICurvePlotController*(int equation)> EnzymeChart {};
     // Fills the chart of a chart page now, whatever page shows (the enzyme page: its active plot).
-    std::function<void(int page)> FillChart;
-    std::function<std::optional<int32_t>()> ActiveEnzymePlot;
-    std::function<void(int32_t plot)> SelectEnzymePlot;
+    std::function<void(int page)> FillChart {};
+    std::function<std::optional<int32_t>()> ActiveEnzymePlot {};
+    std::function<void(int32_t plot)> SelectEnzymePlot {};
     // The plate's display mode (0 values, 1 kinetic curves, 2 colours, 3 spectra) and the visible display rows.
-    std::function<int()> DisplayMode;
-    std::function<int()> VisibleDataRows;
+    std::function<int()> DisplayMode {};
+    std::function<int()> VisibleDataRows {};
 };
 
 // A legend box as the print draws it: per entry a colour square (a picture label) and its caption (a text label),

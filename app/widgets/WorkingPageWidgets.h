@@ -31,20 +31,20 @@ class TPlate;
 // What the plate page asks of the window.
 struct TPlatePageWidgetHooks {
     // Default: a well of the plate with a defined content.
-    std::function<bool(int32_t row, int32_t col)> IsWellSelectable;
-    std::function<void()> UpdateWellCommands;
-    std::function<void()> ToggleWells;
-    std::function<void(int32_t from, int32_t to)> MoveDisplayRow;
+    std::function<bool(int32_t row, int32_t col)> IsWellSelectable {};
+    std::function<void()> UpdateWellCommands {};
+    std::function<void()> ToggleWells {};
+    std::function<void(int32_t from, int32_t to)> MoveDisplayRow {};
     // The Excel button; none hides it.
-    std::function<void()> ExportExcel;
+    std::function<void()> ExportExcel {};
     // The cycle box's choice (index into its items).
-    std::function<void(int32_t index)> CycleChosen;
+    std::function<void(int32_t index)> CycleChosen {};
     // The channel box's choice of a well-scanning run.
-    std::function<void(int32_t index)> ChannelChosen;
+    std::function<void(int32_t index)> ChannelChosen {};
     // "All intervals" ticked or cleared.
-    std::function<void()> AllCyclesClicked;
+    std::function<void()> AllCyclesClicked {};
     // An item of the spectrum selection box chosen.
-    std::function<void(int32_t index)> SpectrumChosen;
+    std::function<void(int32_t index)> SpectrumChosen {};
 };
 
 // The microplate page: the zoom controls, the cycle box, "Copy", the Excel export, the plate title and the grid with

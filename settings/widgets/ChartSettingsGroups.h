@@ -27,7 +27,7 @@ struct TChartSettingsCharts {
     ISignalCurveController* Signal = nullptr;
     ISpectrumCurveController* Spectrum = nullptr;
     IStandardsCurveController* Standards = nullptr;
-    std::vector<ISaturationCurveController*> Enzyme;
+    std::vector<ISaturationCurveController*> Enzyme {};
 };
 
 class TChartSettingsGroups : public IChartSettingsRegistry {

@@ -44,7 +44,7 @@ std::set<QRgb> columnColors(const QImage& image, int x)
 {
     std::set<QRgb> colors;
     for (int y = 0; y < image.height(); ++y)
-        colors.insert(image.pixel(x, y) & 0xFFFFFF | 0xFF000000);
+        colors.insert((image.pixel(x, y) & 0xFFFFFF) | 0xFF000000);
     return colors;
 }
 

@@ -152,8 +152,9 @@ TEST_F(ReferencePagesTest, QualityProposesTheControls)
         EXPECT_TRUE(page->Base1().Text().startsWith(c.Base1)) << page->Base1().Text().toStdString();
         EXPECT_EQ(page->Base1Caption(), c.Caption1);
         EXPECT_EQ(page->Base2().Box.Visible, c.Base2 != nullptr);
-        if (c.Base2)
+        if (c.Base2) {
             EXPECT_TRUE(page->Base2().Text().startsWith(c.Base2)) << page->Base2().Text().toStdString();
+        }
         EXPECT_EQ(page->PictureIndex(), c.Method);
         // The percentage calculation takes typed numbers beside its percent fields.
         const bool percent = c.Method == 3;

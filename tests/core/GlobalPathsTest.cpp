@@ -305,8 +305,9 @@ TEST_F(GlobalPathsTest, SilentDeleteJudgesLinkedDataFoldersWhereTheyLead)
         EXPECT_EQ(errors.Count(), 1) << c.path;
         // The same place given in native form is judged alike.
         const QString native = NativePath(QLatin1String(c.path), nullptr, false);
-        if (!native.isEmpty())
+        if (!native.isEmpty()) {
             EXPECT_FALSE(DeleteFileSilently(native)) << native.toStdString();
+        }
     }
     // Native paths outside the installation are refused before anything else.
     for (const QString& path : untouched.mid(0, 2))

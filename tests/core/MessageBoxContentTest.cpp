@@ -120,8 +120,9 @@ TEST(MessageBoxContent, EachKindOfBoxGetsItsIconItemsAndButtons)
         c.show();
         const TMessageBoxContent& got = recorder.Last;
         EXPECT_EQ(got.WithIcon, c.icon >= 0);
-        if (c.icon >= 0)
+        if (c.icon >= 0) {
             EXPECT_EQ(got.IconIndex, c.icon);
+        }
         EXPECT_EQ(itemsOf(got), c.items);
         EXPECT_EQ(buttonsOf(got), c.buttons);
         EXPECT_EQ(got.DefaultButton, c.defaultButton);

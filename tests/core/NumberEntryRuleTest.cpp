@@ -65,8 +65,9 @@ TEST(NumberEntryRule, EntriesGiveValueShownTextLimitOrRefusal)
         EXPECT_EQ(rule.Value().toDouble(), c.value);
         EXPECT_EQ(rule.StoredText(), QString::fromUtf8(c.shown));
         EXPECT_EQ(rule.IsValid(), !c.refused);
-        if (c.allowFloat && std::abs(c.value) < 2147483647.0)
+        if (c.allowFloat && std::abs(c.value) < 2147483647.0) {
             EXPECT_EQ(rule.IntValue(), int(c.value)) << "the integer part follows";
+        }
     }
 }
 

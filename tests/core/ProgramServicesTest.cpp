@@ -220,8 +220,9 @@ TEST_F(InstallationTest, ServiceFunctionIsAuthorisedOnlyByItsPassword)
         EXPECT_FALSE(authorisation.Grants(TServicePassword::HashRecalculation));
         ASSERT_EQ(boxes.Count(), 1);
         EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Password required"));
-        if (!c.passwordBoxes)
+        if (!c.passwordBoxes) {
             EXPECT_EQ(boxes.Last().Text, ServicePasswordRefusedText(TServicePassword::Repair));
+        }
     }
     EXPECT_FALSE(TServiceAuthorisation().Grants(TServicePassword::Repair));
 }

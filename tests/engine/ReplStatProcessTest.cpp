@@ -88,8 +88,9 @@ TEST(ReplStatProcess, EachStatisticOverTheReplicatesOfAContentInItsGroup)
         // Shifting every value by 100 moves only the location statistics.
         const bool shifts = c.settings.CalcTypeID == CALCID_AVG || c.settings.CalcTypeID == CALCID_MIN
             || c.settings.CalcTypeID == CALCID_MAX || c.settings.CalcTypeID == CALCID_MEDIAN;
-        if (shifts)
+        if (shifts) {
             EXPECT_DOUBLE_EQ(s1->GetValue(1), c.expected + 100);
+        }
         EXPECT_TRUE(std::isnan(s1->Time()));
     }
 }

@@ -324,8 +324,9 @@ TEST(HeaderFooterTable, ATooWideTextIsSetSmallerBeforeItIsCutShort)
         EXPECT_LE(fitted.Font.pixelSize(), c.MaxPixels);
         EXPECT_GE(fitted.Font.pixelSize(), c.MinPixels);
         EXPECT_LE(QFontMetrics(fitted.Font, &device).horizontalAdvance(fitted.Shown), c.Width);
-        if (!c.Whole && c.Width > 0)
+        if (!c.Whole && c.Width > 0) {
             EXPECT_TRUE(fitted.Shown.endsWith(QChar(0x2026)));
+        }
     }
 }
 

@@ -101,8 +101,9 @@ TEST(FileFailureHook, FailsTheNthCallOfAKind)
             int error = 0;
             const bool ok = c.run(step, &error);
             EXPECT_EQ(ok, step != 2) << "call " << step;
-            if (step == 2)
+            if (step == 2) {
                 EXPECT_EQ(error, ENOSPC);
+            }
         }
         EXPECT_TRUE(failure.fired());
         EXPECT_EQ(failure.calls(), 3);

@@ -16,6 +16,20 @@ using TestApp = QGuiApplication;
 using TestApp = QCoreApplication;
 #endif
 
+namespace {
+
+// A shard's tests may start this program again as a child for one test (--gtest_filter); the child must run that
+// test, not its share of it. The shard has been chosen when the program starts, so the variables can go.
+class ChildrenRunUnsharded : public ::testing::EmptyTestEventListener {
+    void OnTestProgramStart(const ::testing::UnitTest&) override
+    {
+        qunsetenv("GTEST_TOTAL_SHARDS");
+        qunsetenv("GTEST_SHARD_INDEX");
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -24,5 +38,6 @@ int main(int argc, char** argv)
     // No test may open a real box: anything not scripted answers with the default button.
     kivo::ScopedScriptedMessageBoxes headless;
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ChildrenRunUnsharded);
     return RUN_ALL_TESTS();
 }

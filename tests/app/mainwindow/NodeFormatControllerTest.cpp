@@ -217,8 +217,9 @@ TEST(NodeFormatController, TestSettingsKindsKeepTheirOwnRecords)
         EXPECT_EQ(plate.*c.record, (TNumberFormatRec {c.valueClass, true, standard.Digits, tnScience, false}))
             << c.kind;
         for (auto other : {&TPlate::DilutionFormat, &TPlate::ConcentrationFormat, &TPlate::VolumeFormat})
-            if (other != c.record)
+            if (other != c.record) {
                 EXPECT_FALSE((plate.*other).Explicit) << c.kind;
+            }
     }
 }
 

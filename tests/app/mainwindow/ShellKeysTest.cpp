@@ -41,7 +41,12 @@ public:
         Calls << QStringLiteral("page %1").arg(page);
     }
     void ZoomPlate(bool zoomIn) override { Calls << (zoomIn ? "plate zoom in" : "plate zoom out"); }
-    ICurvePlotController* PageChart(int page) override { return page == TPageIndex::Signal ? &Chart : nullptr; }
+    ICurvePlotController* PageChart(int page) override
+    {
+        if (page != TPageIndex::Signal)
+            return nullptr;
+        return &Chart;
+    }
     bool HiddenPageShown() const override { return Hidden; }
     void SetHiddenPageShown(bool shown) override
     {

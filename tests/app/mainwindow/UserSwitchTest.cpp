@@ -140,8 +140,9 @@ TEST(UserSwitch, AcceptingTheSwitchSetsTheAnnouncedUserUntilALoginAndOpensTheRun
         EXPECT_EQ(program.Boxes.Records().front().Caption, QStringLiteral("Different User"));
         EXPECT_EQ(user().Name, QString::fromLatin1(c.expectedUser));
         EXPECT_EQ(user().IsExecuteOnly(), c.executeOnly);
-        if (c.userPath)
+        if (c.userPath) {
             EXPECT_EQ(user().DataPath, QStringLiteral("C:\\Users\\Shared\\Data\\"));
+        }
         EXPECT_TRUE(window.pages.Calls.contains(QStringLiteral("user scope ") + QString::fromLatin1(c.expectedUser)));
         EXPECT_TRUE(monitorRunning());
         EXPECT_EQ(window.OpenRuns(), c.openRuns);
@@ -175,8 +176,9 @@ TEST(UserSwitch, TheSameUserLosingRightsInTheReaderSoftwareIsSwitchedWithoutAQue
         window.users->HandleBringToFront(0x0801);
 
         ASSERT_EQ(program.Boxes.Count(), c.boxes);
-        if (c.boxes > 0)
+        if (c.boxes > 0) {
             EXPECT_EQ(program.Boxes.Last().Caption, QStringLiteral("Read Only Setting of User changed"));
+        }
         EXPECT_EQ(user().Name, QStringLiteral("Operator1"));
         EXPECT_EQ(user().IsExecuteOnly(), c.executeOnlyAfter);
         EXPECT_EQ(window.OpenRuns(), c.openRuns);

@@ -109,8 +109,9 @@ TEST(PageSwitch, ChartPagesNeedTheirData)
         const TPageSwitchDecision d = DecidePageSwitch(c.page, c.facts);
         EXPECT_EQ(d.Accepted, c.accepted) << c.page;
         EXPECT_EQ(d.ChartMode, c.chartMode) << c.page;
-        if (d.ChartMode)
+        if (d.ChartMode) {
             EXPECT_FALSE(d.SelectionColumnVisible || d.ZoomEditEnabled || d.ColorSettingsEnabled) << c.page;
+        }
     }
     const TPageSwitchDecision plate = DecidePageSwitch(TPageIndex::Plate, full);
     EXPECT_TRUE(plate.ZoomEditEnabled && plate.PlateModeItemsEnabled && plate.SelectionColumnVisible);

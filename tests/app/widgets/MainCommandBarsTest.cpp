@@ -352,8 +352,9 @@ TEST_F(MainCommandBarsTest, TemplateButtonsFollowTheirRowsInBothStyles)
     // Captions off: the rows' captions are empty, the buttons show their image only.
     states->SetCaption(TemplateButtonId(1), QString());
     for (QToolButton* button : bars->Ribbon()->TemplateButtons())
-        if (!button->isHidden())
+        if (!button->isHidden()) {
             EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        }
 
     // A click on either style's button reaches the dispatcher with the row's id; the arrow holds delete and change.
     QToolButton* ribbonButton = bars->Ribbon()->ButtonsFor(TemplateButtonId(1)).front();

@@ -141,7 +141,8 @@ struct PrintPages {
                 f.program.Files.EnqueueFile(file);
                 MainWindowOnRun::Activate(&dialog);
                 QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
-                QTest::qWaitFor([&] { return Opened.contains(file) || f.program.Boxes.Count() > 0; }, 20000);
+                EXPECT_TRUE(
+                    QTest::qWaitFor([&] { return Opened.contains(file) || f.program.Boxes.Count() > 0; }, 20000));
             });
         EXPECT_TRUE(ran);
         return texts;

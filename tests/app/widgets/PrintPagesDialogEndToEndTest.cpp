@@ -107,7 +107,7 @@ TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
         MainWindowOnRun::Activate(&dialog);
         QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
         // An accelerator clicks its button a moment later.
-        QTest::qWaitFor([&] { return !p.Opened.isEmpty() || f.program.Boxes.Count() > 0; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p.Opened.isEmpty() || f.program.Boxes.Count() > 0; }, 10000));
         if (!f.program.Files.Requests().empty())
             proposed = f.program.Files.Requests().back().SuggestedName;
     });
@@ -185,11 +185,12 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
         };
         QTimer::singleShot(0, closePreview);
         QTest::keyClick(&dialog, Qt::Key_V, Qt::AltModifier);
-        QTest::qWaitFor([&] { return stop; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stop; }, 10000));
         stop = true;
         MainWindowOnRun::Activate(&dialog);
         QTest::keyClick(&dialog, Qt::Key_F, Qt::AltModifier);
-        QTest::qWaitFor([&] { return dialog.HeaderFooterDialog() && dialog.HeaderFooterDialog()->isVisible(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return dialog.HeaderFooterDialog() && dialog.HeaderFooterDialog()->isVisible(); }, 5000));
         if (THeaderFooterDlg* hf = dialog.HeaderFooterDialog()) {
             headerFooterShown = hf->isVisible();
             hf->hide();
@@ -197,7 +198,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
         MainWindowOnRun::Activate(&dialog);
         f.program.Files.EnqueueFile(file);
         QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
-        QTest::qWaitFor([&] { return !p.Opened.isEmpty(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !p.Opened.isEmpty(); }, 10000));
     });
     ASSERT_TRUE(ran);
     EXPECT_TRUE(previewShown);

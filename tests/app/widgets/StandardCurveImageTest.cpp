@@ -145,9 +145,10 @@ TEST(StandardCurveImage, Run1At800x600ShowsPointsFitAndErrorBars)
         const int row = int(std::lround(probe.Top.y()));
         const int cx = int(std::lround(probe.Top.x()));
         for (int dx : {-9, -7, 7, 9})
-            if (plot.contains(QPointF(cx + dx, row)))
+            if (plot.contains(QPointF(cx + dx, row))) {
                 EXPECT_GT(pixelsOf(image, QPointF(cx + dx, row), 1, data), 0)
                     << "bar at " << cx << "," << row << " offset " << dx;
+            }
     }
     // The two ends of the range sit on the plot's border.
     EXPECT_GE(inside, 4);

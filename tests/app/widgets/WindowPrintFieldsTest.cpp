@@ -57,8 +57,9 @@ TEST(WindowPrintFields, CrosshairTextsComeFromTheChartPagesFields)
         const IPrintMainForm::TCrosshairTexts texts = adapter.CrosshairTexts(c.Chart);
         EXPECT_EQ(texts.X, QStringLiteral("%1.5").arg(int(c.Chart))) << c.X;
         EXPECT_EQ(texts.Y, QStringLiteral("%1.25").arg(int(c.Chart) + 10)) << c.Y;
-        if (c.Chart != pcStandards)
+        if (c.Chart != pcStandards) {
             EXPECT_FALSE(texts.ECVisible) << c.X;
+        }
     }
 
     // The EC/IC read-out: printed only while shown on its page.

@@ -134,9 +134,10 @@ void ExpectNothingClipped(QWidget& form)
     };
     for (size_t i = 0; i < shown.size(); ++i)
         for (size_t j = i + 1; j < shown.size(); ++j)
-            if (shown[i]->parentWidget() == shown[j]->parentWidget() && !overCaption(shown[i], shown[j]))
+            if (shown[i]->parentWidget() == shown[j]->parentWidget() && !overCaption(shown[i], shown[j])) {
                 EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
                     << shown[i]->objectName().toStdString() << " / " << shown[j]->objectName().toStdString();
+            }
 }
 
 } // namespace

@@ -451,8 +451,9 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
         qPrintable(operation), cutPoints.size(), undone, finished, tried, good);
     EXPECT_GT(undone, 0);
     // A repair is always undone from its copy of the table.
-    if (operation != QLatin1String("repair"))
+    if (operation != QLatin1String("repair")) {
         EXPECT_GT(finished, 0);
+    }
     EXPECT_EQ(good, tried);
 }
 

@@ -190,10 +190,11 @@ TEST(DatabaseRepair, RepairKeepsEveryRunAndCorrectsOnlyThoseThatPassed)
     EXPECT_EQ(after.at(7).at("AMHV"), before.at(7).at("AMHV"));
     EXPECT_EQ(after.at(-1).at("AUDIT"), "orphan entry");
     for (const auto& [run, fields] : after)
-        if (run > 0)
+        if (run > 0) {
             EXPECT_EQ(r.manager.CheckHashValue(kRepairRunPath, run),
                 run == 7 ? hcManipulated : (run == 8 ? hcCheckFailed : hcUnchanged))
                 << run;
+        }
 
     const QString report = QString::fromUtf8(test::ReadAll(r.Data(QStringLiteral("chvErrorReport.txt"))));
     const QStringList lines = report.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -221,8 +222,9 @@ TEST(DatabaseRepair, RepairKeepsEveryRunAndCorrectsOnlyThoseThatPassed)
     EXPECT_TRUE(ends(again.at(5).at("SIGNATURES"), "Signature invalid!"));
     for (const auto& [run, fields] : after)
         for (const auto& [name, text] : fields)
-            if (run != 5 || (name != "SIGNATURES" && name != "AMHV"))
+            if (run != 5 || (name != "SIGNATURES" && name != "AMHV")) {
                 EXPECT_TRUE(again.at(run).at(name) == text) << run << " " << name;
+            }
     EXPECT_TRUE(QString::fromUtf8(test::ReadAll(bin.FilePath(QStringLiteral("opened.txt"))))
                     .endsWith(QStringLiteral("chvErrorReport.txt")));
 }

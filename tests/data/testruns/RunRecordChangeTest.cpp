@@ -74,10 +74,12 @@ TEST(RunRecordChange, OutcomesOfSectionCheckEditAndHash)
                 return c.edit == FailsAfterWriting ? TRunRecordChange::erFailed : TRunRecordChange::erWritten;
             });
             EXPECT_EQ(result, c.result);
-            if (failure)
+            if (failure) {
                 EXPECT_TRUE(failure->fired());
-            if (section)
+            }
+            if (section) {
                 EXPECT_TRUE(section->Held());
+            }
         }
         EXPECT_FALSE(DatabaseBusy);
         EXPECT_EQ(CommentOf(manager, c.run), c.changed ? QStringLiteral("Guarded") : before);

@@ -96,8 +96,9 @@ TEST(TestRunOpening, FailedChecksOpenNothing)
         const QString text = opening.Boxes.Last().Text;
         EXPECT_TRUE(text.startsWith(c.box)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
-        if (c.box == kAbortedByError)
+        if (c.box == kAbortedByError) {
             EXPECT_TRUE(text.endsWith(support));
+        }
         EXPECT_EQ(opening.Boxes.Last().Icon, ICON_STOP);
     }
 }
@@ -250,12 +251,14 @@ TEST(TestRunSignatures, FailedSigningPutsTheRunBack)
 
         EXPECT_FALSE(opening.Manager->CreateSignature(1));
         opening.ExpectBox(c.box, QStringLiteral("Creating Signature Error"));
-        if (!c.box.isEmpty())
+        if (!c.box.isEmpty()) {
             EXPECT_TRUE(opening.Boxes.Last().Text.contains(c.reason));
+        }
         EXPECT_EQ(opening.Settings(1), before);
         EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 1), hcUnchanged);
-        if (!c.loginLibrary)
+        if (!c.loginLibrary) {
             EXPECT_EQ(opening.Verification(1), QStringLiteral("0:"));
+        }
         EXPECT_FALSE(DatabaseBusy);
     }
 }

@@ -88,8 +88,9 @@ void mergeRewriteTable(const QString& path, const std::function<void(std::vector
     for (const auto& row : rows) {
         const int r = t.appendRecord();
         for (const auto& [name, text] : row)
-            if (t.fieldIndex(name) >= 0)
+            if (t.fieldIndex(name) >= 0) {
                 ASSERT_TRUE(t.setValue(r, name, text)) << name << ": " << t.error();
+            }
     }
     if (edit)
         edit(t);
@@ -300,8 +301,9 @@ TEST(TestRunMerge, ChromaticsOfRuns1And11)
         EXPECT_EQ(merged.value(r + 1, "CH"), "2");
         EXPECT_EQ(merged.value(r + 1, "M1"), source.value(s, "M1"));
         const std::string time = source.value(s, "MTIME");
-        if (time.find_first_not_of(' ') != std::string::npos)
+        if (time.find_first_not_of(' ') != std::string::npos) {
             EXPECT_DOUBLE_EQ(std::stod(merged.value(r + 1, "MTIME")), std::stod(time) + 5247);
+        }
     }
     const MergeRecord record = mergeRecordOf(m.TestRuns(), 1);
     EXPECT_EQ(record.at("EXFILT"), "450;620;");
@@ -484,8 +486,9 @@ TEST(TestRunMerge, StateCodes)
         MergeInstallation m(QLatin1String(c.variant), c.prepare);
         ScopedReader reader(QLatin1String(c.readerCode), QStringLiteral("5.20"));
         EXPECT_EQ(m.CheckMerge(c.kind, c.a, c.b), c.state);
-        if (c.a == c.b)
+        if (c.a == c.b) {
             EXPECT_EQ(m.Errors().Last().UserText, "CopyManager: Error! Test run can not be merged to itself!");
+        }
     }
 }
 
@@ -641,8 +644,9 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         {
             ShortLockWait quick;
             dbfio::Table other;
-            if (!c.heldOpen.isEmpty())
+            if (!c.heldOpen.isEmpty()) {
                 ASSERT_TRUE(other.open(QFile::encodeName(m.Data(c.heldOpen)).toStdString(), false));
+            }
             const ScopedFileFailure failure(c.call, c.nth, EIO, m.Data(c.file));
             EXPECT_EQ(m.Manager->MergeTestruns(2, 10, state, mkCycles), 0);
             EXPECT_EQ(failure.fired(), c.file != QLatin1String("nothing"));

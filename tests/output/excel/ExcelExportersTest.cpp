@@ -204,8 +204,9 @@ TEST(ExcelTableExporter, ListBlockCaptionsValuesUnusedCellsAndTheHeaderBelow)
         EXPECT_EQ(book.format(0, c.valueRow + 1, 2).lightUpPattern, c.unused);
         const QStringList notes = placesOf(book, 0, QStringLiteral("Gray fields contain unused values"));
         EXPECT_EQ(notes, c.noteRow < 0 ? QStringList() : QStringList {QStringLiteral("%1,0").arg(c.noteRow)});
-        if (c.noteRow >= 0)
+        if (c.noteRow >= 0) {
             EXPECT_TRUE(book.format(0, c.noteRow, 0).bold);
+        }
         const QStringList users = placesOf(book, 0, QStringLiteral("User: "));
         EXPECT_EQ(users, c.headerRow < 0 ? QStringList() : QStringList {QStringLiteral("%1,0").arg(c.headerRow)});
     }

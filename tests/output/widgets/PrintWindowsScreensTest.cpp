@@ -112,11 +112,13 @@ TEST(PrintWindowsScreens, PreviewPageAndWindows)
         }
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         if (label->isVisible() && !label->text().isEmpty() && label->pixmap().isNull()
-            && !label->objectName().startsWith(QLatin1String("LCell")))
+            && !label->objectName().startsWith(QLatin1String("LCell"))) {
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
                 << label->text().toStdString();
+        }
     for (const QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->isVisible())
+        if (button->isVisible()) {
             EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 8)
                 << button->text().toStdString();
+        }
 }

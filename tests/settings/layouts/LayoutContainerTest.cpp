@@ -83,8 +83,9 @@ TEST(LayoutContainer, RoundTripKeepsEveryFieldAndNoConcentration)
         EXPECT_EQ(back->FindWell(1, 11)->DilutionFactor, 0.125);
         EXPECT_EQ(back->PlateIDs, layout->PlateIDs);
         EXPECT_TRUE(back->GroupsOn);
-        if (allWells)
+        if (allWells) {
             EXPECT_TRUE(LayoutsEqual(layout.get(), back.get())) << text.constData();
+        }
         EXPECT_EQ(UsedWellsText(*back), QStringLiteral("A01;B12;"));
     }
     EXPECT_TRUE(written(*layout, false).contains("<Concentration>NAN</Concentration>"));

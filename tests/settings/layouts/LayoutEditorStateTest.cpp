@@ -127,7 +127,7 @@ TEST_F(LayoutEditorStateTest, SingleCellFillsOnDoubleClickOnlyAndDeleteKeepsTheB
     drag(1, 1, 3, 3);
     EXPECT_EQ(name("C3"), "X10");
     state.DeletePressed();
-    for (const QString& w : {"A1", "B2", "C3"}) {
+    for (const char* w : {"A1", "B2", "C3"}) {
         EXPECT_EQ(well(w).ContentID, CONTID_UNDEF);
         EXPECT_TRUE(name(w).isEmpty());
     }

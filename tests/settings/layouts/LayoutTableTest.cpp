@@ -153,10 +153,12 @@ TEST_F(LayoutTableTest, CellsAreEditableByKind)
         EXPECT_EQ(table().CanEdit(row, dil()), c.Dilution);
         EXPECT_TRUE(table().CanEdit(row, ids()));
         EXPECT_FALSE(table().CanEdit(row, 2));
-        if (!c.Concentration)
+        if (!c.Concentration) {
             EXPECT_TRUE(table().CellText(row, conc()).isEmpty());
-        if (!c.DilutionText.isEmpty())
+        }
+        if (!c.DilutionText.isEmpty()) {
             EXPECT_EQ(table().CellText(row, dil()), c.DilutionText);
+        }
     }
     // Two selected rows: no editing in place.
     table().SelectRows({rowOf("A1"), rowOf("A3")});

@@ -56,8 +56,9 @@ protected:
         manager.ShowChangeLayoutDialog(savedLayoutMode);
         TChangeLayoutDlg* dialog = OpenLayoutEditor();
         EXPECT_NE(dialog, nullptr);
-        if (dialog)
+        if (dialog) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        }
         return dialog;
     }
     TWellContent& well(int row, int column) const { return *manager.CurrentLayout()->FindWell(row, column); }
@@ -195,8 +196,9 @@ TEST_F(ChangeLayoutDlgTest, LargePlatesZoomAndShowKindColours)
         dialog->State().SelectCells({30, 12, 30, 12}, 30, 12);
         QApplication::processEvents();
         // At 1536 wells no text fits: a well is painted in its kind's colour.
-        if (size == 1536)
+        if (size == 1536) {
             EXPECT_EQ(GridCellColor(*dialog, 2, 2), ToQColor(clRed));
+        }
         SaveWidgetShot(*dialog, QStringLiteral("layout-editor-%1").arg(size));
 
         QTest::mouseClick(dialog->ZoomInButton(), Qt::LeftButton);

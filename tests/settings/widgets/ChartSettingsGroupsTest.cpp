@@ -202,10 +202,12 @@ TEST_F(ChartSettingsGroupsTest, AxisRestoreTakesItsFiveSteps)
         double minimum = 0;
         double maximum = 0;
         axis->GetRange(minimum, maximum);
-        if (!std::isnan(row.maximum))
+        if (!std::isnan(row.maximum)) {
             EXPECT_DOUBLE_EQ(maximum, row.maximum);
-        if (row.automaticMaximum)
+        }
+        if (row.automaticMaximum) {
             EXPECT_NE(maximum, 999);
+        }
         EXPECT_TRUE(manager.CloseScope(stTestrun, QString(), false));
         manager.SetScopeId(stTestrun, {});
     }
@@ -320,8 +322,9 @@ TEST_F(ChartSettingsGroupsTest, CommentsComeBackAtMostFiveAndAreCollected)
         groups->RegisterCommentSettings(controller.get());
         ASSERT_EQ(controller->GetCommentCount(), row.count);
         EXPECT_EQ(controller->GetComment(0)->Memo()->toPlainText(), QString::fromUtf8(row.firstText));
-        if (row.present == 0 && row.count < 5)
+        if (row.present == 0 && row.count < 5) {
             EXPECT_TRUE(savedValues(run, QStringLiteral("SignalCurve")).contains(QString::fromUtf8(row.stored)));
+        }
         EXPECT_TRUE(manager.CloseScope(stTestrun, QString(), false));
         manager.SetScopeId(stTestrun, {});
     }

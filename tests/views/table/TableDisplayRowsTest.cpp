@@ -223,7 +223,7 @@ TEST(TableFilterText, StoredFormRoundTripsAndRejectsWhatItCannotRead)
     EXPECT_EQ(back->Text(), "Content = Sample; \"1\" and (Raw Data 1 > 2 or Raw Data 1 is blank)");
 
     EXPECT_EQ(TTableFilter().ToSettingText(), QString());
-    for (const QString bad :
+    for (const QString& bad :
         {QStringLiteral("Replicates"), QStringLiteral("{}"),
             QStringLiteral("[{\"column\":\"Other\",\"first\":{\"op\":\"=\",\"value\":\"x\"}}]"),
             QStringLiteral("[{\"column\":\"Content\",\"first\":{\"op\":\"~\",\"value\":\"x\"}}]"),

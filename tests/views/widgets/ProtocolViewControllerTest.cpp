@@ -377,8 +377,9 @@ TEST(ProtocolViewController, GeneratedRunPagesGrabbed)
             c->Build(chain->GetParameters(), false);
             QApplication::processEvents();
             // A run without hidden parameters has an empty hidden-parameter page.
-            if (c != &tech)
+            if (c != &tech) {
                 ASSERT_FALSE(c->Tables().empty()) << run;
+            }
             for (TParamTable* table : c->Tables()) {
                 // Every child control lies inside its group box.
                 for (QWidget* child : table->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

@@ -86,8 +86,9 @@ TEST_F(TablePrint, BlocksOfPartsEachFromTheFirstRow)
         const auto& part = narrow.Parts[size_t(i)];
         EXPECT_EQ(part.Title, QStringLiteral("Table View - part %1").arg(i + 1));
         EXPECT_EQ(part.ClosePage, i + 1 < parts);
-        if (i + 1 < parts)
+        if (i + 1 < parts) {
             EXPECT_EQ(part.UsedHeight, part.Bitmap.height()) << "a closed part keeps its whole height";
+        }
     }
     // Each block starts again with row A1: the first parts of the blocks show the same well columns.
     const int perBlock = parts / 3;

@@ -86,8 +86,9 @@ protected:
             cell->SetWellBorder(border);
         controller.ShowWellScanDetails(3, 2, false, nullptr, 0);
         auto* form = dynamic_cast<TWellScanDetailsForm*>(controller.DetailsWindow());
-        if (form)
-            QTest::qWaitForWindowExposed(form);
+        if (form) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        }
         return form;
     }
     static QPoint pointPixel(const TWellScanDetailsForm& form, int32_t row, int32_t col)

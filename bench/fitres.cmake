@@ -1,7 +1,0 @@
-if(KIVO_BUILD_GUI)
-    add_executable(fitres_bench ${CMAKE_CURRENT_SOURCE_DIR}/FitResBench.cpp)
-    set_target_properties(fitres_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-    target_compile_options(fitres_bench PRIVATE ${KIVO_WARNINGS})
-    target_include_directories(fitres_bench PRIVATE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(fitres_bench PRIVATE kivo_charts_widgets benchmark::benchmark kivo_bench_main_gui)
-endif()
