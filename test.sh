@@ -24,7 +24,7 @@ cmake --build build -j "$JOBS"
 for b in build/bench/*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
     echo "== $(basename "$b")"
-    "$b" --benchmark_min_time=0.05
+    KIVO_BENCH_SMOKE=1 "$b" --benchmark_min_time=0.01
 done
 
 # Unoptimised: with the sanitizers' instrumentation -O0 compiles about 40 % faster than -O1.

@@ -13,6 +13,34 @@ using BenchApp = QCoreApplication;
 #endif
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+// The console report that also counts the benchmarks that stopped with an error: the program then fails, so a
+// broken benchmark does not pass the smoke run unnoticed.
+class CountingReporter : public benchmark::ConsoleReporter {
+public:
+    // Colours on a terminal only, as the library's own report does.
+    CountingReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular)
+    { }
+
+    int Errors = 0;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.error_occurred)
+                ++Errors;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
 #if defined(KIVO_BENCH_GUI) || defined(KIVO_BENCH_QTGUI)
@@ -23,7 +51,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    CountingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (reporter.Errors > 0) {
+        std::fprintf(stderr, "%d benchmark(s) stopped with an error\n", reporter.Errors);
+        return 1;
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Opening the calculation dialog on the large kinetic run (1536 wells, two channels, 110 cycles) with 20 processes
 // in its chain: the controller with its sixteen pages, each page's input list asked of the workflow tree
 // controller, as the main window opens it.
+#include "bench/BenchMinTime.h"
 #include "bench/LargeRunWorkflow.h"
 #include "calcdialogs/CalculationController.h"
 #include "core/ProgramState.h"
@@ -77,7 +78,7 @@ void BM_FillInputLists(benchmark::State& state)
         controller.FillInputLists();
 }
 
-BENCHMARK(BM_OpenCalculationDialog)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FillInputLists)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenCalculationDialog)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(2.0));
+BENCHMARK(BM_FillInputLists)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(2.0));
 
 } // namespace CalcDialogBench

@@ -1,6 +1,7 @@
 // Mapping the large kinetic run (two channels, 110 cycles) from its dBASE files into the data model: the run's
 // map, parameters, layout and evaluation data, on plates of 384 and 1536 measured wells written by the
 // installation generator. The cost should grow linearly with wells x cycles: compare the values per second.
+#include "bench/BenchMinTime.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/DataMapper.h"
 #include "model/EvaluationData.h"
@@ -77,6 +78,6 @@ void BM_MapLargeRun(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(wells) * kChannels * kCycles);
     state.counters["values"] = double(int64_t(wells) * kChannels * kCycles);
 }
-BENCHMARK(BM_MapLargeRun)->Arg(384)->Arg(1536)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MapLargeRun)->Arg(384)->Arg(1536)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(2.0));
 
 } // namespace DataMapperBench

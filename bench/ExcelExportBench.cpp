@@ -1,6 +1,7 @@
 // The Excel export of the large kinetic run (1536 wells, 110 cycles, two channels): its table of 1536 rows and
 // 3 + 110 columns from the list block to a saved file, and its plate export, a sheet per cycle with a 1536-well
 // block per channel, built and saved. The counters give the workbook model's bytes per cell.
+#include "bench/BenchMinTime.h"
 #include "output/excel/ExcelExporters.h"
 #include "output/excel/WorkbookSink.h"
 
@@ -102,7 +103,7 @@ void BM_TableToSavedFile(benchmark::State& state)
     }
     sink.Report(state);
 }
-BENCHMARK(BM_TableToSavedFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableToSavedFile)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(2.0));
 
 void BM_PlateSheetPerCycle(benchmark::State& state)
 {
@@ -130,6 +131,6 @@ void BM_PlateSheetPerCycle(benchmark::State& state)
     }
     sink.Report(state);
 }
-BENCHMARK(BM_PlateSheetPerCycle)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_PlateSheetPerCycle)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(4.0));
 
 } // namespace ExcelExportBench

@@ -6,6 +6,7 @@
 #include "app/widgets/GuiWidgets.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/WorkingPageWidgets.h"
+#include "bench/BenchMinTime.h"
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
@@ -65,6 +66,9 @@ void BM_OpenLargeRunInTheMainWindow(benchmark::State& state)
     }
     FreeCalculationController();
 }
-BENCHMARK(BM_OpenLargeRunInTheMainWindow)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_OpenLargeRunInTheMainWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kivo::bench::MinTime(3.0))
+    ->UseRealTime();
 
 } // namespace MainWindowOpenBench

@@ -1,6 +1,7 @@
 // The data table of all 110 cycles of the large kinetic run (1536 wells, two data rows: 337,920 cells, 223
 // columns), built once through a source answering from memory (the builder's own cost) and once over the workflow
 // tree controller, as the main window builds it.
+#include "bench/BenchMinTime.h"
 #include "bench/LargeRunWorkflow.h"
 #include "bench/MemoryPlateSource.h"
 #include "engine/ProcessChain.h"
@@ -110,7 +111,7 @@ void BM_TableAllCyclesLive(benchmark::State& state)
     RunBuild(state, true);
 }
 
-BENCHMARK(BM_TableAllCyclesFromMemory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_TableAllCyclesLive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableAllCyclesFromMemory)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(2.0));
+BENCHMARK(BM_TableAllCyclesLive)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(2.0));
 
 } // namespace TableBench

@@ -2,6 +2,7 @@
 // 220 cycle columns of numbers in their display format): the snapshot of the rows as shown, display texts
 // included, and the file text; and the export the table view makes, straight from the rows. Bytes per second are
 // those of the text written.
+#include "bench/BenchMinTime.h"
 #include "core/FormatSettings.h"
 #include "views/table/CsvTableWriter.h"
 #include "views/table/TableDisplayRows.h"
@@ -117,8 +118,8 @@ void BM_TableCsvWriterOnly(benchmark::State& state)
     state.SetBytesProcessed(bytes);
 }
 
-BENCHMARK(BM_TableCsvExport)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_TableCsvExportRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_TableCsvWriterOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TableCsvExport)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(1.0));
+BENCHMARK(BM_TableCsvExportRows)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(1.0));
+BENCHMARK(BM_TableCsvWriterOnly)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(1.0));
 
 } // namespace TableCsvBench

@@ -1,6 +1,7 @@
 // Listing a test-run table of 2,000 runs as the list window does: one query over the fields of the 16 columns; and
 // the whole reload of the window: the listing, the model's reset and a sort by date.
 #include "app/mainwindow/TestRunListModel.h"
+#include "bench/BenchMinTime.h"
 #include "bench/GeneratedInstallation.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/rules/SemaMap.h"
@@ -82,7 +83,7 @@ void BM_ListTestRuns(benchmark::State& state)
         return code == 0 && rows.size() == size_t(kListedRuns);
     });
 }
-BENCHMARK(BM_ListTestRuns)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ListTestRuns)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(1.0));
 
 // The window's reload: the listing, the model's reset and a sort by date. Target: under 100 ms for the 2,000 runs.
 void BM_ReloadAndSortTestRunList(benchmark::State& state)
@@ -102,6 +103,6 @@ void BM_ReloadAndSortTestRunList(benchmark::State& state)
         return code == 0 && sorted.rowCount() == kListedRuns;
     });
 }
-BENCHMARK(BM_ReloadAndSortTestRunList)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReloadAndSortTestRunList)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(1.0));
 
 } // namespace TestRunListBench

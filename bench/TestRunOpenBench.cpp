@@ -1,5 +1,6 @@
 // Opening the large kinetic run (1536 wells, two channels, 110 cycles) as the program does: the hash check and the
 // signature verification through the reader libraries, then the mapping into the data model.
+#include "bench/BenchMinTime.h"
 #include "bench/GeneratedInstallation.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/ExpImpManager.h"
@@ -55,6 +56,6 @@ void BM_OpenLargeRun(benchmark::State& state)
     libraries.UnloadExpImpLibrary();
     FreeTestrunSemaMap();
 }
-BENCHMARK(BM_OpenLargeRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenLargeRun)->Unit(benchmark::kMillisecond)->MinTime(kivo::bench::MinTime(2.0));
 
 } // namespace TestRunOpenBench

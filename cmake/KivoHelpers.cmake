@@ -14,8 +14,9 @@ set(KIVO_PCH ${CMAKE_SOURCE_DIR}/cmake/kivo_pch.h)
 # libraries it calls keep theirs. Sanitizer builds keep their own level.
 set(KIVO_TEST_CODE_OPTIMIZATION "")
 if(NOT KIVO_SANITIZE)
-    set(KIVO_TEST_CODE_OPTIMIZATION -O1)
+    set(KIVO_TEST_CODE_OPTIMIZATION -O0)
 endif()
+set(KIVO_TEST_UNITY_BATCH_SIZE 32)
 
 if(KIVO_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -154,7 +155,9 @@ function(kivo_add_test name)
         return()
     endif()
     add_executable(${name} ${srcs})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Test files share much of what they include and instantiate: larger unity batches than the libraries'.
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                                             UNITY_BUILD_BATCH_SIZE ${KIVO_TEST_UNITY_BATCH_SIZE})
     target_compile_options(${name} PRIVATE ${KIVO_WARNINGS})
     target_compile_definitions(${name} PRIVATE KIVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                KIVO_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -195,7 +195,7 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
                 ++result.Lines;
             }
         }
-        for (const TInjectionMarker& marker : m_source.InjectionMarkers()) {
+        for (const TWellInjectionMarker& marker : m_source.InjectionMarkers()) {
             controller->AddInjectionMarker(
                 marker.Pump, marker.VolumeFormat, marker.Col, marker.Row, marker.Volume, marker.Duration, marker.Time);
             ++result.Markers;

@@ -71,7 +71,7 @@ struct TDrawnGroup {
 // Per collected node, its drawn groups.
 using TDrawnGroups = std::vector<std::vector<TDrawnGroup>>;
 
-struct TInjectionMarker {
+struct TWellInjectionMarker {
     int32_t Pump = 1; // pump index + 1
     TNumberFormatRec VolumeFormat;
     int32_t Col = 0;
@@ -94,7 +94,7 @@ public:
     // The chain's derived lines for the drawn groups (threshold levels and maximum slopes); y range of the drawn
     // curves for the caller's use.
     virtual std::vector<TKineticLine> KineticLines(const TDrawnGroups& drawn) = 0;
-    virtual std::vector<TInjectionMarker> InjectionMarkers() = 0;
+    virtual std::vector<TWellInjectionMarker> InjectionMarkers() = 0;
     // The current chain's ranges; nil without a ready chain.
     virtual TRangeList* Ranges() = 0;
 };

@@ -99,9 +99,9 @@ public:
         return lines;
     }
 
-    std::vector<TInjectionMarker> InjectionMarkers() override
+    std::vector<TWellInjectionMarker> InjectionMarkers() override
     {
-        std::vector<TInjectionMarker> markers;
+        std::vector<TWellInjectionMarker> markers;
         TProcessChain* chain = m_chain ? m_chain() : nullptr;
         if (!chain || !chain->UsesInjectors() || !chain->PlateManager())
             return markers;
@@ -126,7 +126,7 @@ public:
                     injection->StartCycle, injection->Volume, cycleTime, mode == mmPlatemode, injection->StartTime);
                 if (!time)
                     continue;
-                TInjectionMarker marker;
+                TWellInjectionMarker marker;
                 marker.Pump = injection->PumpIndex + 1;
                 marker.VolumeFormat = plate->VolumeFormat;
                 marker.Col = well->Column();

@@ -33,21 +33,21 @@ TManageLayoutFigures ManageLayoutFigures(TManageLayoutMode mode)
     return figures;
 }
 
-std::optional<TPreviewGeometry> PreviewGeometry(int32_t plateSize, QSize gridSize, int lineWidth)
+std::optional<TLayoutPreviewGeometry> PreviewGeometry(int32_t plateSize, QSize gridSize, int lineWidth)
 {
     const TPlateDimensions plate = PlateGeometry(plateSize);
     if (plateSize < 6 || plateSize > 1536 || plate.Rows == 0)
         return std::nullopt;
-    TPreviewGeometry g;
+    TLayoutPreviewGeometry g;
     g.Rows = plate.Rows + 1;
     g.Columns = plate.Columns + 1;
     // The header row and column are 20 pixels; the wells share the rest.
     auto fit = [lineWidth](int extent, int cells) {
-        int size = (extent - cells * lineWidth - TPreviewGeometry::HeaderSize) / (cells - 1);
-        while (size > TPreviewGeometry::MinCellSize
-            && TPreviewGeometry::HeaderSize + (cells - 1) * size + cells * lineWidth > extent)
+        int size = (extent - cells * lineWidth - TLayoutPreviewGeometry::HeaderSize) / (cells - 1);
+        while (size > TLayoutPreviewGeometry::MinCellSize
+            && TLayoutPreviewGeometry::HeaderSize + (cells - 1) * size + cells * lineWidth > extent)
             --size;
-        return std::max(size, TPreviewGeometry::MinCellSize);
+        return std::max(size, TLayoutPreviewGeometry::MinCellSize);
     };
     g.CellHeight = fit(gridSize.height(), g.Rows);
     g.CellWidth = fit(gridSize.width(), g.Columns);

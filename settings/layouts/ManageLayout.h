@@ -39,7 +39,7 @@ inline constexpr int HelpButtonFromRight = 91;
 inline constexpr int ButtonStep = 81;
 
 // The preview's cells: the plate plus one header row and column.
-struct TPreviewGeometry {
+struct TLayoutPreviewGeometry {
     int Rows = 0; // with the header row
     int Columns = 0; // with the header column
     int CellWidth = 0;
@@ -48,7 +48,7 @@ struct TPreviewGeometry {
     static constexpr int MinCellSize = 2;
 };
 // The cells for a plate size in a grid of that size; nothing for a size without geometry or outside 6..1536.
-std::optional<TPreviewGeometry> PreviewGeometry(int32_t plateSize, QSize gridSize, int lineWidth = 1);
+std::optional<TLayoutPreviewGeometry> PreviewGeometry(int32_t plateSize, QSize gridSize, int lineWidth = 1);
 // The used well's ellipse: 5 % of the cell's width and height inset on each side.
 QRectF PreviewWellEllipse(const QRectF& cell);
 // Header texts only on cells larger than 13 pixels.

@@ -94,11 +94,11 @@ TLayoutPreview::TLayoutPreview(const TManageLayoutController& controller, QWidge
 
 QRect TLayoutPreview::CellRect(int row, int column) const
 {
-    const std::optional<TPreviewGeometry> g = PreviewGeometry(m_controller.PreviewPlateSize(), size());
+    const std::optional<TLayoutPreviewGeometry> g = PreviewGeometry(m_controller.PreviewPlateSize(), size());
     if (!g || row < 0 || column < 0 || row >= g->Rows || column >= g->Columns)
         return {};
     constexpr int line = 1;
-    const int header = TPreviewGeometry::HeaderSize;
+    const int header = TLayoutPreviewGeometry::HeaderSize;
     const int x = column == 0 ? 0 : header + line + (column - 1) * (g->CellWidth + line);
     const int y = row == 0 ? 0 : header + line + (row - 1) * (g->CellHeight + line);
     return {x, y, column == 0 ? header : g->CellWidth, row == 0 ? header : g->CellHeight};
@@ -106,7 +106,7 @@ QRect TLayoutPreview::CellRect(int row, int column) const
 
 void TLayoutPreview::paintEvent(QPaintEvent*)
 {
-    const std::optional<TPreviewGeometry> g = PreviewGeometry(m_controller.PreviewPlateSize(), size());
+    const std::optional<TLayoutPreviewGeometry> g = PreviewGeometry(m_controller.PreviewPlateSize(), size());
     if (!g)
         return;
     QPainter painter(this);

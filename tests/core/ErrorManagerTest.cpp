@@ -25,7 +25,7 @@ struct LogEntry {
     QString Detail, Entry, LoggedBy;
 };
 
-class RecordingLog : public ILogManager {
+class ErrorRecordingLog : public ILogManager {
 public:
     void LogInformation(const QString&) override { }
     void LogError(const QString& detail, const QString& entry, const QString& loggedBy) override
@@ -54,7 +54,7 @@ protected:
         SetLoggingSwitchQuery({});
     }
     ScopedScriptedMessageBoxes boxes;
-    RecordingLog log;
+    ErrorRecordingLog log;
     TScopedInstall<ILogManager> logInstalled {LogManagerInstance(), &log};
     bool loggingOn = true;
     TErrorManager manager;

@@ -104,7 +104,7 @@ protected:
 const QString kFaultLogging = QStringLiteral("Logging");
 const QByteArray kLog = "'Type','Entry','Detail','LoggedBy','Time'\r\n'1','a','b','c','d'\r\n'2','e','f','g','h'\r\n";
 
-QList<dbase::FieldDef> runFields()
+QList<dbase::FieldDef> faultRunFields()
 {
     return {{QStringLiteral("NR"), dbase::FieldType::Numeric, 6, 0},
         {QStringLiteral("NAME"), dbase::FieldType::Character, 8, 0},
@@ -116,7 +116,7 @@ void writeRuns(const QString& folder)
 {
     const QString path = folder + QStringLiteral("/RUNS");
     dbase::DbError error;
-    ASSERT_TRUE(dbase::createTable(path, runFields(), dbase::TableLevel::Dbase3, &error))
+    ASSERT_TRUE(dbase::createTable(path, faultRunFields(), dbase::TableLevel::Dbase3, &error))
         << error.message.toStdString();
     dbase::DbfTable t;
     ASSERT_TRUE(t.open(path, dbase::OpenMode::ReadWrite));

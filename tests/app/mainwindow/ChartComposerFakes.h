@@ -24,7 +24,7 @@ struct RecordedCurve {
 class RecordingSignalController : public TNullSignalCurveController {
 public:
     std::vector<RecordedCurve> Curves;
-    std::vector<TInjectionMarker> Markers;
+    std::vector<TWellInjectionMarker> Markers;
     QStringList Calls;
     int Updating = 0;
     quint32 NextColor = 0x0000FF;
@@ -98,7 +98,7 @@ public:
     std::map<std::pair<int, int>, TValueArray> Rows; // (well index, node) -> rows
     std::map<std::pair<int, int>, TCurveGroupInfo> Groups; // (well index, node) -> group
     std::vector<TKineticLine> Lines;
-    std::vector<TInjectionMarker> Injections;
+    std::vector<TWellInjectionMarker> Injections;
     TRangeList* RangeList = nullptr;
     TDrawnGroups LastDrawn;
 
@@ -125,7 +125,7 @@ public:
         LastDrawn = drawn;
         return Lines;
     }
-    std::vector<TInjectionMarker> InjectionMarkers() override { return Injections; }
+    std::vector<TWellInjectionMarker> InjectionMarkers() override { return Injections; }
     TRangeList* Ranges() override { return RangeList; }
 
 private:

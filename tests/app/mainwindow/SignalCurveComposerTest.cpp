@@ -152,7 +152,7 @@ TEST(SignalCurveComposer, MarkersGoWithTheCurvesOnly)
 {
     SignalFixture f;
     f.Setup(1, 1);
-    TInjectionMarker marker;
+    TWellInjectionMarker marker;
     marker.Time = 45;
     f.source.Injections = {marker};
     f.composer.ShowSignalCurves(true);

@@ -154,14 +154,14 @@ TEST(ManageLayoutController, PreviewGeometryFitsTheGrid)
         {6, {100, 100}, 3, 4, 25, 38},
     };
     for (const auto& c : cases) {
-        const std::optional<TPreviewGeometry> g = PreviewGeometry(c.plateSize, c.grid);
+        const std::optional<TLayoutPreviewGeometry> g = PreviewGeometry(c.plateSize, c.grid);
         ASSERT_TRUE(g) << c.plateSize;
         EXPECT_EQ(std::tuple(g->Rows, g->Columns, g->CellWidth, g->CellHeight),
             std::tuple(c.rows, c.columns, c.width, c.height))
             << c.plateSize;
         // Every row fits unless the cells are at their smallest.
-        if (g->CellHeight > TPreviewGeometry::MinCellSize) {
-            EXPECT_LE(TPreviewGeometry::HeaderSize + (g->Rows - 1) * g->CellHeight + g->Rows, c.grid.height());
+        if (g->CellHeight > TLayoutPreviewGeometry::MinCellSize) {
+            EXPECT_LE(TLayoutPreviewGeometry::HeaderSize + (g->Rows - 1) * g->CellHeight + g->Rows, c.grid.height());
         }
     }
     EXPECT_FALSE(PreviewGeometry(0, {400, 300}));
