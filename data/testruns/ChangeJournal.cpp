@@ -5,11 +5,13 @@
 #include "data/testruns/RunRecordChange.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sodium.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace kivo {
 
@@ -25,6 +27,20 @@ thread_local TChangeJournal* t_current = nullptr;
 bool plainByte(char c)
 {
     return c > 0x20 && c < 0x7F && c != '%';
+}
+
+// The folder itself: its inode and, where the file system keeps it, the time it was made. Both stay while the
+// folder does and differ in every copy of it; the device number is left out, since it may change from one start of
+// the machine to the next.
+QByteArray folderIdentity(const QString& nativeFolder)
+{
+    struct statx st { };
+    if (::statx(AT_FDCWD, QFile::encodeName(nativeFolder).constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+        return QByteArrayLiteral("?");
+    QByteArray id = QByteArray::number(quint64(st.stx_ino));
+    if (st.stx_mask & STATX_BTIME)
+        id += '@' + QByteArray::number(qint64(st.stx_btime.tv_sec)) + '.' + QByteArray::number(st.stx_btime.tv_nsec);
+    return id;
 }
 
 } // namespace
@@ -80,7 +96,8 @@ TRunFolderLock::TRunFolderLock(const QString& nativeFolder, std::chrono::millise
 TChangeJournal::TChangeJournal(const QString& nativeFolder, const QString& table, const QString& windowsFolder)
     : m_folder(nativeFolder)
     , m_table(table)
-    , m_binding(kJournalTag + ' ' + windowsFolder.toUpper().toUtf8() + '|' + table.toUpper().toUtf8())
+    , m_binding(kJournalTag + ' ' + windowsFolder.toUpper().toUtf8() + '|' + table.toUpper().toUtf8() + '|'
+          + folderIdentity(nativeFolder))
     , m_key(TInstallationKey::Load())
 { }
 
@@ -269,24 +286,36 @@ TChangeJournal::TReadResult TChangeJournal::Read(QList<TJournalEntry>* entries, 
     return rrRead;
 }
 
-TChangeJournal::TReadResult TChangeJournal::Adopt(
-    std::chrono::milliseconds wait, QList<TJournalEntry>* entries, QString* error)
+TChangeJournal::TReadResult TChangeJournal::Lock(std::chrono::milliseconds wait, QString* error)
 {
     if (t_current) {
         *error = QStringLiteral("Another change of the test runs is running.");
         return rrBusy;
     }
+    if (m_lock)
+        return rrRead;
     m_lock = std::make_unique<TRunFolderLock>(m_folder, wait);
-    if (!m_lock->Locked()) {
-        const bool busy = m_lock->Busy();
-        m_lock.reset();
-        if (busy)
-            return rrBusy;
-        if (!QFileInfo::exists(Path()))
-            return rrNone;
-        *error = QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
-        return rrUnreadable;
+    if (m_lock->Locked())
+        return rrRead;
+    const bool busy = m_lock->Busy();
+    m_lock.reset();
+    if (busy)
+        return rrBusy;
+    *error = QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
+    return rrUnreadable;
+}
+
+TChangeJournal::TReadResult TChangeJournal::Adopt(
+    std::chrono::milliseconds wait, QList<TJournalEntry>* entries, QString* error)
+{
+    entries->clear();
+    const TReadResult locked = Lock(wait, error);
+    if (locked == rrUnreadable && !QFileInfo::exists(Path())) {
+        error->clear();
+        return rrNone;
     }
+    if (locked != rrRead)
+        return locked;
     qint64 complete = 0;
     const TReadResult result = Read(entries, &complete, error);
     // A line cut while being written never happened: the lines that follow take its place.

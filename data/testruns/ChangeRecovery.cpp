@@ -15,12 +15,14 @@
 #include "data/testruns/DatabaseBusySection.h"
 #include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunList.h"
+#include "platform/AtomicFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -375,6 +377,11 @@ bool TRecovery::StepsFromLibrary(const TJournalEntry& library, QList<TJournalEnt
 
 bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
 {
+    // The settings documents the runs carry go to the program's store; a tool without one leaves the change to it.
+    if (!GetFormSettings()
+        && std::any_of(steps.cbegin(), steps.cend(), [](const TJournalEntry& e) { return e.Verb == "settings"; }))
+        return Fail(QStringLiteral("The settings of the runs cannot be stored here: Kivo finishes %1 at its start.")
+                        .arg(What()));
     // Nothing is written before the tables the change wrote are known to be its own.
     for (const TJournalEntry& e : steps)
         if (e.Verb == "digest" && !CheckDigest(e))
@@ -534,17 +541,32 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error)
         held = &*own;
     }
 
-    // The library's own journal first: a program change around a copy or an import asks for its receipt.
-    IExpImpManager* libraries = GetExpImpManager();
-    if (libraries && QFileInfo::exists(QDir(folder).filePath(names.Table + QStringLiteral(".KRJ")))) {
-        TExpImpReceipt receipt;
-        if (!libraries->RecoverRunFolder(runPath, &receipt) && libraries->LastError() != QLatin1String("not supported"))
-            logRecovery(libraries->LastError(), true);
+    // The folder's change lock before anything else: while another instance changes the folder, nothing of it is
+    // settled, since its change would look like one cut short.
+    TChangeJournal journal(folder, names.Table, runPath);
+    QString why;
+    const bool journalLeft = QFileInfo::exists(journal.Path());
+    const TChangeJournal::TReadResult locked = journal.Lock(std::chrono::milliseconds(0), &why);
+    if (locked == TChangeJournal::rrBusy || (locked != TChangeJournal::rrRead && !journalLeft))
+        return true;
+    if (locked == TChangeJournal::rrRead) {
+        // Temporary files of writes cut short; a writer holds its own locked, so another process's stay.
+        RemoveStaleTempFiles(folder);
+        // The library's own journal next: a program change around a copy or an import asks for its receipt.
+        IExpImpManager* libraries = GetExpImpManager();
+        if (libraries && QFileInfo::exists(QDir(folder).filePath(names.Table + QStringLiteral(".KRJ")))) {
+            TExpImpReceipt receipt;
+            if (!libraries->RecoverRunFolder(runPath, &receipt)) {
+                // A copy or an import of another program (one that takes no such lock) is running: left to it.
+                if (receipt.Busy)
+                    return true;
+                if (libraries->LastError() != QLatin1String("not supported"))
+                    logRecovery(libraries->LastError(), true);
+            }
+        }
     }
 
-    TChangeJournal journal(folder, names.Table, runPath);
     QList<TJournalEntry> entries;
-    QString why;
     switch (journal.Adopt(std::chrono::milliseconds(0), &entries, &why)) {
     case TChangeJournal::rrNone:
     case TChangeJournal::rrBusy:

@@ -51,6 +51,18 @@ qint64 testRunRecordCount(const QString& table)
     return t.open(table) ? t.physicalRecordCount() : -1;
 }
 
+// The end of a change around the export/import library. One whose library part failed may be done in part (its
+// commit or its tables' renaming failed): the recovery finishes or undoes it now, as after a cut.
+void completeOrRecover(TChangeJournal& journal, bool libraryFailed, TDatabaseBusySection& busy)
+{
+    if (!libraryFailed) {
+        journal.Complete();
+        return;
+    }
+    journal.Leave();
+    RecoverInterruptedChanges(&busy);
+}
+
 QString recordFieldText(const TDataSet& dataset, const QString& field)
 {
     const int index = field.isEmpty() ? -1 : dataset.FieldIndex(field);
@@ -249,8 +261,8 @@ QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& blo
     return settings;
 }
 
-bool TTestRunManager::CopyOrExport(
-    bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap, TDatabaseBusySection& busy)
+bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap,
+    TDatabaseBusySection& busy, bool* libraryFailed)
 {
     numberMap.clear();
     const QString title = copy ? QStringLiteral("Copy test run(s) - please wait!")
@@ -323,6 +335,8 @@ bool TTestRunManager::CopyOrExport(
                 copy ? emCopy : emExport, path, fileName, aborted, ReaderLettersAre("TD"), &numberMap)) {
             showMaintenanceStop(libraries->LastError() + kSupportLine, caption);
             failed = true;
+            if (libraryFailed)
+                *libraryFailed = true;
         } else if (aborted && !libraries->LastError().isEmpty()) {
             // The library stopped on its own (a cancel leaves no text).
             showMaintenanceStop(libraries->LastError(), caption);
@@ -370,13 +384,14 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
             return;
         }
     }
+    bool libraryFailed = false;
     try {
-        CopyOrExport(copy, testRunNos, aborted, numberMap, busy);
+        CopyOrExport(copy, testRunNos, aborted, numberMap, busy, &libraryFailed);
     } catch (const EDatabaseError& e) {
         showMaintenanceStop(e.Message() + kSupportLine, QStringLiteral("Managing test runs"));
     }
     if (journal)
-        journal->Complete();
+        completeOrRecover(*journal, libraryFailed, busy);
 }
 
 bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newTestRunNos)
@@ -474,7 +489,8 @@ bool TTestRunManager::ImportJournaled(
         = libraries->CallExpImp(mode, path, file, aborted, mode == emImport && ReaderLettersAre("TD"), &numberMap);
     *why = libraries->LastError();
     if (!called || aborted || numberMap.isEmpty()) {
-        journal.Complete(); // the library changed nothing
+        // A refusal changed nothing; a failure may have left the import done in part.
+        completeOrRecover(journal, !called, busy);
         return called;
     }
     const QString from = mode == emImportFile ? file : libraries->LastChosenFile();
@@ -543,8 +559,9 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
     }
     try {
         TNumberMap numberMap;
-        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy)) {
-            journal.Complete();
+        bool libraryFailed = false;
+        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy, &libraryFailed)) {
+            completeOrRecover(journal, libraryFailed, busy);
             return 0;
         }
         int32_t copyNo = 0;

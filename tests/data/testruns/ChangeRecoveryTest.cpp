@@ -15,6 +15,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -35,6 +37,8 @@ const char kRootVariable[] = "KIVO_RECOVERY_ROOT";
 const char kOperationVariable[] = "KIVO_RECOVERY_OPERATION";
 const char kKillVariable[] = "KIVO_RECOVERY_KILL_AT";
 const char kFileVariable[] = "KIVO_RECOVERY_FILE";
+// The named point where a child stops itself (tests/data/testruns/LibraryKillPoints.cpp).
+const char kStopVariable[] = "KIVO_STOP_AT";
 const QString kData = QStringLiteral("Users/Operator1/Data/");
 
 const QString kSettings = QStringLiteral("Settings/");
@@ -128,6 +132,11 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
     }
     if (name == QLatin1String("comment"))
         return inst.Manager->SetTestRunComment(3, QStringLiteral("Changed after the kill"));
+    if (name == QLatin1String("start")) {
+        // A second program instance starting: the business layer's reset recovers what it finds cut short.
+        inst.RealBusiness.Reset();
+        return true;
+    }
     if (name == QLatin1String("settings")) {
         // The settings of a run saved with their audit entry: one change, one new hash.
         TRunRecordChange change(4, QStringLiteral("the settings"), QStringLiteral("Test.Settings"), nullptr);
@@ -197,18 +206,28 @@ struct ChildResult {
     int Calls = -1; // counted by a child that was not killed
 };
 
-ChildResult runChild(const QString& root, const QString& operation, int killAt, const QString& runFile)
+constexpr int kChildDeadlineMs = 120000;
+
+// Starts the child of an operation; stopAt: the named point where it stops itself (empty: none).
+void startChild(QProcess& p, const QString& root, const QString& operation, int killAt, const QString& runFile,
+    const QString& stopAt = QString())
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kRootVariable), root);
     env.insert(QLatin1String(kOperationVariable), operation);
     env.insert(QLatin1String(kKillVariable), QString::number(killAt));
     env.insert(QLatin1String(kFileVariable), runFile);
+    if (!stopAt.isEmpty())
+        env.insert(QLatin1String(kStopVariable), stopAt);
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ChangeRecoveryChild.Operation")});
+}
+
+// Waits for the end of a started child.
+ChildResult finishChild(QProcess& p)
+{
     ChildResult r;
-    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_TRUE(p.waitForFinished(kChildDeadlineMs));
     const QByteArray out = p.readAllStandardOutput();
     r.Killed = p.exitStatus() == QProcess::CrashExit;
     if (!r.Killed) {
@@ -218,6 +237,37 @@ ChildResult runChild(const QString& root, const QString& operation, int killAt, 
             r.Calls = out.mid(at + 6, out.indexOf('\n', at) - at - 6).trimmed().toInt();
     }
     return r;
+}
+
+ChildResult runChild(const QString& root, const QString& operation, int killAt, const QString& runFile)
+{
+    QProcess p;
+    startChild(p, root, operation, killAt, runFile);
+    return finishChild(p);
+}
+
+// Whether the process has stopped itself (its state in /proc is "T").
+bool isStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && text.mid(end + 2, 1) == "T";
+}
+
+// Waits until the started child stopped itself; false when it ended first or the deadline passed.
+bool waitStopped(QProcess& p)
+{
+    QDeadlineTimer deadline(kChildDeadlineMs);
+    while (!deadline.hasExpired()) {
+        if (isStopped(p.processId()))
+            return true;
+        if (p.waitForFinished(20))
+            return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -278,7 +328,8 @@ protected:
         work.WriteFile(name + QLatin1Char('/') + kSettings + QStringLiteral("3"), "<settings of=\"3\" kept=\"1\"/>");
         return root;
     }
-    // A copy of another installation below the work folder.
+    // A copy of another installation below the work folder. A journal does not verify in a copy: it is bound to
+    // the folder it was written in.
     QString copyOf(const QString& source, const QString& name)
     {
         const QString root = work.FilePath(name);
@@ -286,6 +337,42 @@ protected:
         std::error_code ec;
         std::filesystem::copy(source.toStdString(), root.toStdString(), std::filesystem::copy_options::recursive, ec);
         EXPECT_FALSE(ec) << ec.message();
+        return root;
+    }
+    // Puts the files of a snapshot (a copy) back into the installation it was taken of, whose folders stay, so
+    // that its journal still verifies: the files the snapshot lacks go, the others come back as they were.
+    static void restore(const QString& snapshot, const QString& root)
+    {
+        namespace fs = std::filesystem;
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root.toStdString()))
+            if (!e.is_directory())
+                files.push_back(e.path());
+        std::error_code ec;
+        for (const fs::path& f : files)
+            fs::remove(f, ec);
+        const fs::path from(snapshot.toStdString());
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+            const fs::path to = fs::path(root.toStdString()) / fs::relative(e.path(), from);
+            if (e.is_directory())
+                fs::create_directories(to, ec);
+            else
+                fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing, ec);
+            ASSERT_FALSE(ec) << ec.message();
+        }
+    }
+    // A fresh copy whose comment change was cut after its journal took the record's image.
+    QString cutCommentWithImage(const QString& name, const QString& file)
+    {
+        QString root;
+        const QString journal = QStringLiteral("%1/%2/%3TESTRUN.JNL").arg(work.Path(), name, kData);
+        for (int n = 3; n < 40 && !QFile::exists(journal); ++n) {
+            root = freshCopy(name);
+            EXPECT_TRUE(runChild(root, QStringLiteral("comment"), n, file).Killed);
+            if (QFile::exists(journal) && ReadAll(journal).count('\n') < 2)
+                QFile::remove(journal); // the record's image is not in yet
+        }
+        EXPECT_TRUE(QFile::exists(journal));
         return root;
     }
     // The exchange file of runs 1 to 4, exported once from a copy.
@@ -430,17 +517,18 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
         SCOPED_TRACE(n);
         const QString cut = freshCopy(QStringLiteral("cut"));
         EXPECT_TRUE(runChild(cut, operation, n, file).Killed);
+        const QString snapshot = copyOf(cut, QStringLiteral("snapshot"));
         // The uncut recovery: its file calls, and which way it settles this cut.
-        const QString counted = copyOf(cut, QStringLiteral("counted"));
-        const ChildResult whole = runChild(counted, QStringLiteral("recover"), 0, file);
+        const ChildResult whole = runChild(cut, QStringLiteral("recover"), 0, file);
         EXPECT_FALSE(whole.Killed);
-        const FolderState settled = folderState(counted);
+        const FolderState settled = folderState(cut);
         undone += settled == e.Before ? 1 : 0;
         finished += settled == e.After ? 1 : 0;
         for (int m : killPoints(whole.Calls, kKillStride)) {
             ++tried;
             SCOPED_TRACE(m);
-            const QString root = copyOf(cut, QStringLiteral("recovery cut"));
+            const QString root = cut;
+            restore(snapshot, root);
             EXPECT_TRUE(runChild(root, QStringLiteral("recover"), m, file).Killed);
             bool back = false;
             good += recoveredWell(root, e, file, &back) ? 1 : 0;
@@ -464,15 +552,8 @@ TEST_F(ChangeRecovery, DamagedJournalIsReportedAndLeft)
 {
     // A comment change cut after its journal holds the record's image; one byte of the journal is changed.
     const QString file = runFile();
-    QString root;
-    QString journal;
-    for (int n = 3; n < 40 && !QFile::exists(journal); ++n) {
-        root = freshCopy(QStringLiteral("damaged"));
-        journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
-        ASSERT_TRUE(runChild(root, QStringLiteral("comment"), n, file).Killed);
-        if (QFile::exists(journal) && ReadAll(journal).count('\n') < 2)
-            QFile::remove(journal); // the record's image is not in yet
-    }
+    const QString root = cutCommentWithImage(QStringLiteral("damaged"), file);
+    const QString journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
     QByteArray bytes = ReadAll(journal);
     ASSERT_FALSE(bytes.isEmpty());
     bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'a' ? 'b' : 'a';
@@ -492,5 +573,72 @@ TEST_F(ChangeRecovery, DamagedJournalIsReportedAndLeft)
     EXPECT_FALSE(inst.Manager->SetTestRunComment(1, QStringLiteral("x")));
     EXPECT_EQ(ReadAll(journal), bytes);
 }
+
+// A journal copied from another copy of the installation (the same key, the same folder names) does not verify:
+// it is refused and kept, and the change this copy committed stays.
+TEST_F(ChangeRecovery, JournalOfAnotherCopyIsRefusedAndKept)
+{
+    const QString file = runFile();
+    const QString journal = cutCommentWithImage(QStringLiteral("copy A"), file) + QLatin1Char('/') + kData
+        + QStringLiteral("TESTRUN.JNL");
+    const QString b = freshCopy(QStringLiteral("copy B"));
+    ASSERT_FALSE(runChild(b, QStringLiteral("comment"), 0, file).Killed);
+    const FolderState committed = folderState(b);
+    const QString copied = QDir(b).filePath(kData + QStringLiteral("TESTRUN.JNL"));
+    ASSERT_TRUE(QFile::copy(journal, copied));
+
+    RecoveryInstallation inst(b);
+    QString why;
+    EXPECT_FALSE(RecoverInterruptedChanges(nullptr, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("was not written here"))) << why.toStdString();
+    EXPECT_EQ(ReadAll(copied), ReadAll(journal));
+    EXPECT_EQ(folderState(b), committed);
+}
+
+// A second program instance that starts while a change of the runs is stopped at a named point (its tables
+// written, its commit or their names to come) leaves the change alone; the change, let go on, completes wholly and
+// every run verifies. No timing is involved: the change stops itself, and goes on when the start has ended.
+struct RacePoints {
+    const char* Operation;
+    std::vector<const char*> StopAt; // KIVO_STOP_AT of tests/data/testruns/LibraryKillPoints.cpp
+};
+
+class ChangeRecoveryRace : public ChangeRecovery, public ::testing::WithParamInterface<RacePoints> { };
+
+TEST_P(ChangeRecoveryRace, SecondStartLeavesTheRunningChangeAlone)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the stop points are file calls that the sanitizers intercept themselves";
+#endif
+    const QString file = runFile();
+    const QString operation = QLatin1String(GetParam().Operation);
+    const Expected e = expected(operation, file);
+    for (const char* point : GetParam().StopAt) {
+        SCOPED_TRACE(point);
+        const QString root = freshCopy(QStringLiteral("race"));
+        QProcess change;
+        startChild(change, root, operation, 0, file, QLatin1String(point));
+        ASSERT_TRUE(waitStopped(change)) << "the change ended before it came to its stop point";
+        const ChildResult start = runChild(root, QStringLiteral("start"), 0, file);
+        EXPECT_FALSE(start.Killed);
+        ::kill(pid_t(change.processId()), SIGCONT);
+        const ChildResult changed = finishChild(change);
+        EXPECT_FALSE(changed.Killed);
+        bool undone = true;
+        EXPECT_TRUE(recoveredWell(root, e, file, &undone));
+        EXPECT_FALSE(undone) << "the change was not done";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryRace,
+    ::testing::Values(RacePoints {"copy", {"lib:write TESTRUN.DBF 14.KRN", "lib:rename .KRN"}},
+        RacePoints {"import", {"lib:write TESTRUN.DBF 16.KRN", "lib:rename .KRN"}},
+        RacePoints {"cycle merge", {"rename 2tmp.DBF"}}, RacePoints {"delete", {"rename TESTRUN.DBF.new"}},
+        RacePoints {"repair", {"rename TESTRUN.DBT.new"}}),
+    [](const ::testing::TestParamInfo<RacePoints>& info) {
+        std::string name = info.param.Operation;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 } // namespace kivo::test
