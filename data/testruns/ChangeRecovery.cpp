@@ -550,8 +550,11 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error)
     if (locked == TChangeJournal::rrBusy || (locked != TChangeJournal::rrRead && !journalLeft))
         return true;
     if (locked == TChangeJournal::rrRead) {
-        // Temporary files of writes cut short; a writer holds its own locked, so another process's stay.
+        // Temporary files of writes cut short, in the folder and its own folders (audit backups, settings); a writer
+        // holds its own locked, so another process's stay.
         RemoveStaleTempFiles(folder);
+        for (const QFileInfo& sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            RemoveStaleTempFiles(sub.filePath());
         // The library's own journal next: a program change around a copy or an import asks for its receipt.
         IExpImpManager* libraries = GetExpImpManager();
         if (libraries && QFileInfo::exists(QDir(folder).filePath(names.Table + QStringLiteral(".KRJ")))) {

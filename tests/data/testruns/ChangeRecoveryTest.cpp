@@ -37,8 +37,9 @@ const char kRootVariable[] = "KIVO_RECOVERY_ROOT";
 const char kOperationVariable[] = "KIVO_RECOVERY_OPERATION";
 const char kKillVariable[] = "KIVO_RECOVERY_KILL_AT";
 const char kFileVariable[] = "KIVO_RECOVERY_FILE";
-// The named point where a child stops itself (tests/data/testruns/LibraryKillPoints.cpp).
+// The named point where a child stops itself, or whose call fails (tests/data/testruns/LibraryKillPoints.cpp).
 const char kStopVariable[] = "KIVO_STOP_AT";
+const char kFailVariable[] = "KIVO_FAIL_AT";
 const QString kData = QStringLiteral("Users/Operator1/Data/");
 
 const QString kSettings = QStringLiteral("Settings/");
@@ -179,16 +180,19 @@ FolderState folderState(const QString& root)
     return s;
 }
 
-// Files a cut change may leave and a recovery must remove.
+// Files a cut change may leave and a recovery must remove, in the run folder and its own folders (the audit
+// backups): also the hidden temporary files of writes cut short.
 QStringList leftovers(const QString& folder)
 {
     QStringList found;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        const QString upper = name.toUpper();
-        if (upper.endsWith(QLatin1String(".JNL")) || upper.endsWith(QLatin1String(".KRN"))
-            || upper.endsWith(QLatin1String(".BAK")) || upper.endsWith(QLatin1String(".NEW"))
-            || upper.contains(QLatin1String("TMP")))
-            found << name;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString upper = it.fileName().toUpper();
+        if (upper.startsWith(QLatin1Char('.')) || upper.endsWith(QLatin1String(".JNL"))
+            || upper.endsWith(QLatin1String(".KRN")) || upper.endsWith(QLatin1String(".BAK"))
+            || upper.endsWith(QLatin1String(".NEW")) || upper.contains(QLatin1String("TMP")))
+            found << QDir(folder).relativeFilePath(it.filePath());
     }
     return found;
 }
@@ -208,9 +212,10 @@ struct ChildResult {
 
 constexpr int kChildDeadlineMs = 120000;
 
-// Starts the child of an operation; stopAt: the named point where it stops itself (empty: none).
+// Starts the child of an operation; stopAt: the named point where it stops itself, failAt: the one whose call
+// fails (empty: none).
 void startChild(QProcess& p, const QString& root, const QString& operation, int killAt, const QString& runFile,
-    const QString& stopAt = QString())
+    const QString& stopAt = QString(), const QString& failAt = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kRootVariable), root);
@@ -219,6 +224,8 @@ void startChild(QProcess& p, const QString& root, const QString& operation, int 
     env.insert(QLatin1String(kFileVariable), runFile);
     if (!stopAt.isEmpty())
         env.insert(QLatin1String(kStopVariable), stopAt);
+    if (!failAt.isEmpty())
+        env.insert(QLatin1String(kFailVariable), failAt);
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ChangeRecoveryChild.Operation")});
 }
@@ -291,7 +298,9 @@ TEST(ChangeRecoveryChild, Operation)
             : runOperation(operation, inst, qEnvironmentVariable(kFileVariable));
         calls = kill.calls();
     }
-    ASSERT_TRUE(done) << why.toStdString() << inst.BoxTexts().join(QLatin1Char('|')).toStdString();
+    // An operation whose file call was made to fail may answer so; what it left is for the test to look at.
+    if (qEnvironmentVariableIsEmpty(kFailVariable))
+        ASSERT_TRUE(done) << why.toStdString() << inst.BoxTexts().join(QLatin1Char('|')).toStdString();
     std::printf("calls %d\n", calls);
     std::fflush(stdout);
 }
@@ -640,5 +649,42 @@ INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryRace,
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+// A copy or an import whose library part fails after it may have written (its commit, its tables' renaming) is
+// no success with a warning: the program recovers it at once, as after a cut, finished when the test-run table
+// holds the new runs and undone otherwise; nothing is left behind and every run verifies.
+TEST_F(ChangeRecovery, LibraryFailureAfterItsFirstWriteIsRecoveredAtOnce)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the failing calls are file calls that the sanitizers intercept themselves";
+#endif
+    const QString file = runFile();
+    const struct {
+        const char* operation;
+        const char* failAt;
+        bool finished;
+    } cases[] = {
+        {"copy", "lib:rename .KRN", true},
+        {"copy", "lib:write TESTRUN.DBF 14.KRN", false},
+        {"import", "lib:rename .KRN", true},
+        {"import", "lib:write TESTRUN.DBF 16.KRN", false},
+    };
+    std::map<QString, Expected> expectations;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + " " + c.failAt);
+        const QString operation = QLatin1String(c.operation);
+        if (!expectations.count(operation))
+            expectations[operation] = expected(operation, file);
+        const QString root = freshCopy(QStringLiteral("failed"));
+        QProcess p;
+        startChild(p, root, operation, 0, file, QString(), QLatin1String(c.failAt));
+        EXPECT_FALSE(finishChild(p).Killed);
+        // Settled by the operation itself, not left for the next start.
+        EXPECT_EQ(leftovers(QDir(root).filePath(kData)), QStringList());
+        bool undone = false;
+        EXPECT_TRUE(recoveredWell(root, expectations[operation], file, &undone));
+        EXPECT_EQ(undone, !c.finished);
+    }
+}
 
 } // namespace kivo::test

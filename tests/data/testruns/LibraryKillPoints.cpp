@@ -8,11 +8,12 @@
 // environment (call "write" (also pwrite), "rename" or "unlink"; a leading "lib:" takes only the libraries' calls)
 // the process stops itself (SIGSTOP) before the first such call on a file whose path ends with <name> (in any
 // case), once a file <beside> stands in its folder, as a process that lost the processor there would wait, until
-// another sends it SIGCONT.
+// another sends it SIGCONT. With KIVO_FAIL_AT naming a point the same way, the first such call fails with EIO.
 #include "platform/FileFailureHook.h"
 
 #if !defined(__SANITIZE_ADDRESS__)
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,19 +45,18 @@ bool endsWithNoCase(const char* text, const char* end)
     return n >= m && ::strcasecmp(text + n - m, end) == 0;
 }
 
-// Stops before the named call once; path is the file it changes (nullptr: the file of fd).
-void stopPoint(const char* call, const char* path, int fd, void* caller)
+// Whether the call matches the point named in the variable: path is the file it changes (nullptr: the file of fd).
+bool atPoint(const char* variable, const char* call, const char* path, int fd, void* caller)
 {
-    static bool done = false;
-    const char* spec = done ? nullptr : std::getenv("KIVO_STOP_AT");
+    const char* spec = std::getenv(variable);
     if (!spec)
-        return;
+        return false;
     const bool onlyLibraries = std::strncmp(spec, "lib:", 4) == 0;
     if (onlyLibraries)
         spec += 4;
     const char* space = std::strchr(spec, ' ');
     if (!space || size_t(space - spec) != std::strlen(call) || std::strncmp(spec, call, std::strlen(call)) != 0)
-        return;
+        return false;
     char name[256] = {};
     const char* beside = std::strchr(space + 1, ' ');
     std::snprintf(name, sizeof name, "%.*s", int(beside ? beside - space - 1 : int(std::strlen(space + 1))), space + 1);
@@ -65,21 +65,36 @@ void stopPoint(const char* call, const char* path, int fd, void* caller)
         char link[64];
         std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
         if (::readlink(link, named, sizeof named - 1) < 0)
-            return;
+            return false;
         path = named;
     }
     if (!endsWithNoCase(path, name) || (onlyLibraries && !fromLibrary(caller)))
-        return;
+        return false;
     if (beside) {
         char sibling[4096];
         const char* slash = std::strrchr(path, '/');
         std::snprintf(
             sibling, sizeof sibling, "%.*s/%s", int(slash ? slash - path : 1), slash ? path : ".", beside + 1);
         if (::access(sibling, F_OK) != 0)
-            return;
+            return false;
     }
-    done = true;
-    std::raise(SIGSTOP);
+    return true;
+}
+
+// Stops before the named call, once; answers whether the call is to fail instead (errno set), once.
+bool stopOrFail(const char* call, const char* path, int fd, void* caller)
+{
+    static bool stopped = false;
+    static bool failed = false;
+    if (!stopped && atPoint("KIVO_STOP_AT", call, path, fd, caller)) {
+        stopped = true;
+        std::raise(SIGSTOP);
+    }
+    if (failed || !atPoint("KIVO_FAIL_AT", call, path, fd, caller))
+        return false;
+    failed = true;
+    errno = EIO;
+    return true;
 }
 
 template <class F> F next(const char* name)
@@ -95,7 +110,8 @@ ssize_t write(int fd, const void* buf, size_t n)
 {
     static const auto call = next<ssize_t (*)(int, const void*, size_t)>("write");
     killPoint(__builtin_return_address(0));
-    stopPoint("write", nullptr, fd, __builtin_return_address(0));
+    if (stopOrFail("write", nullptr, fd, __builtin_return_address(0)))
+        return -1;
     return call(fd, buf, n);
 }
 
@@ -103,7 +119,8 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset)
 {
     static const auto call = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     killPoint(__builtin_return_address(0));
-    stopPoint("write", nullptr, fd, __builtin_return_address(0));
+    if (stopOrFail("write", nullptr, fd, __builtin_return_address(0)))
+        return -1;
     return call(fd, buf, n, offset);
 }
 
@@ -125,7 +142,8 @@ int rename(const char* from, const char* to) noexcept
 {
     static const auto call = next<int (*)(const char*, const char*)>("rename");
     killPoint(__builtin_return_address(0));
-    stopPoint("rename", from, -1, __builtin_return_address(0));
+    if (stopOrFail("rename", from, -1, __builtin_return_address(0)))
+        return -1;
     return call(from, to);
 }
 
@@ -133,7 +151,8 @@ int unlink(const char* path) noexcept
 {
     static const auto call = next<int (*)(const char*)>("unlink");
     killPoint(__builtin_return_address(0));
-    stopPoint("unlink", path, -1, __builtin_return_address(0));
+    if (stopOrFail("unlink", path, -1, __builtin_return_address(0)))
+        return -1;
     return call(path);
 }
 
