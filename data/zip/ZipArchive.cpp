@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <zlib.h>
 
@@ -42,6 +43,8 @@ constexpr quint32 kArchiveAttribute = 0x20;
 constexpr int kMaxNameLength = 255;
 constexpr qint64 kMaxZipSize = 0xFFFFFFFFLL;
 constexpr int kMaxEntries = 0xFFFF;
+// General purpose flag bit 11: the entry's name is UTF-8, not the archive's code page.
+constexpr quint16 kUtf8NameFlag = 0x0800;
 
 quint16 le16(const char* p)
 {
@@ -149,6 +152,22 @@ int openErrorCode(const QString& nativePath, int err)
     if (info.isDir() || !info.isReadable() || err == EACCES || err == EPERM)
         return 5;
     return err;
+}
+
+// The name of an entry as its flags give it: UTF-8 or Windows-1250. False for a name flagged UTF-8 that is none;
+// *name then holds it as Windows-1250, for the report.
+bool decodeEntryName(const QByteArray& stored, quint16 flags, QString* name)
+{
+    if (!(flags & kUtf8NameFlag)) {
+        *name = ZipNameFromBytes(stored);
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    *name = utf8(stored);
+    if (!utf8.hasError())
+        return true;
+    *name = ZipNameFromBytes(stored);
+    return false;
 }
 
 // A name that can only mean a file directly in the target folder.
@@ -521,8 +540,8 @@ TZipEntryRead readRootEntry(const TArchiveRead& read, qint64 archiveSize, const 
             error = QStringLiteral("cannot read the archive");
             return TZipEntryRead::Failed;
         }
-        const QString name = ZipNameFromBytes(storedName);
-        if (!isBareName(name) || ZipUpperCase(name) != wanted) {
+        QString name;
+        if (!decodeEntryName(storedName, h.Flags, &name) || !isBareName(name) || ZipUpperCase(name) != wanted) {
             if (h.Flags & 0x08) {
                 // The sizes follow the data, so the next header cannot be found.
                 error = name + QStringLiteral(": entry without sizes");
@@ -616,6 +635,9 @@ TZipEntryRead ReadZipRootEntryFromBytes(
 
 QByteArray ZipOneEntry(const QString& entryName, const QByteArray& data, const QDateTime& stamp)
 {
+    // A name no reader would extract (a NUL ends it for many) is not written.
+    if (!isBareName(entryName))
+        return QByteArray();
     QByteArray archive;
     QByteArray central;
     try {
@@ -633,7 +655,9 @@ bool WriteZipOneEntry(const QString& archivePath, const QString& entryName, cons
     const QByteArray archive = ZipOneEntry(entryName, data, QDateTime::currentDateTime());
     const QString nativeArc = resolvePath(archivePath, &text);
     bool written = false;
-    if (archive.isEmpty())
+    if (!isBareName(entryName))
+        text = QStringLiteral("The entry name \"%1\" is no file name; nothing was written!").arg(entryName);
+    else if (archive.isEmpty())
         text = QStringLiteral("Too many or too large files for one ZIP archive; nothing was written!");
     else if (!nativeArc.isEmpty())
         written = WriteFileAtomically(nativeArc, archive, &text);
@@ -847,8 +871,13 @@ TUnZipRun::TStep TUnZipRun::NextEntry(qint64& pos)
     QByteArray storedName(h.NameLength, Qt::Uninitialized);
     if (!m_file.readAt(pos + kLocalHeaderSize, storedName.data(), storedName.size()))
         return stUnreadable;
-    const QString name = ZipNameFromBytes(storedName);
+    QString name;
+    const bool decoded = decodeEntryName(storedName, h.Flags, &name);
     pos = dataEnd;
+    if (!decoded) {
+        EntryFailed(name, QStringLiteral(" refused: its name is marked UTF-8 but is none!"));
+        return stNext;
+    }
     if (!isBareName(name)) {
         EntryFailed(name, QStringLiteral(" refused: entries are only extracted into the target directory!"));
         return stNext;
