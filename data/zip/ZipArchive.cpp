@@ -22,9 +22,11 @@
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <new>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -785,6 +787,108 @@ bool TUnZip::UnzipFiles()
     }
 }
 
+namespace {
+
+// The entries of one extraction made durable together. Each goes to a locked temporary file beside its target
+// without a flush of its own; the batch then flushes each file's data, renames the files over their targets and
+// flushes their folders once. An entry never replaces its target before its data is on disk, and a batch of n
+// entries costs n data flushes and one folder flush instead of 2n flushes. (One flush for the whole batch would
+// need a flush of the file system, which the file layer does not offer.)
+class TExtractionBatch {
+public:
+    // Files held open (each keeps its lock) before the batch is flushed.
+    static constexpr size_t MaxOpen = 128;
+
+    ~TExtractionBatch()
+    {
+        for (Pending& p : m_pending)
+            io::removeFile(p.Temp.path());
+    }
+    bool Holds(const QString& target) const
+    {
+        return std::any_of(m_pending.cbegin(), m_pending.cend(), [&](const Pending& p) { return p.Target == target; });
+    }
+    bool Full() const { return m_pending.size() >= MaxOpen; }
+    // Writes the entry's temporary file; false with *error, nothing of it left then.
+    bool Add(const QString& target, const QByteArray& data, quint16 date, quint16 time, QString* error);
+    // Puts every written entry in place; onFailure gets the text of each that could not be.
+    void Flush(const std::function<void(const QString&)>& onFailure);
+
+private:
+    struct Pending {
+        io::File Temp;
+        QString Target;
+        quint16 DosDate = 0;
+        quint16 DosTime = 0;
+    };
+    static QString failureText(const QString& target, const QString& what, int error)
+    {
+        return QStringLiteral("Cannot write %1 (%2): %3").arg(target, what, io::errnoText(error));
+    }
+
+    std::vector<Pending> m_pending;
+};
+
+bool TExtractionBatch::Add(const QString& target, const QByteArray& data, quint16 date, quint16 time, QString* error)
+{
+    const QFileInfo info(target);
+    // A file replaced keeps its permissions, as an atomic write keeps them.
+    struct stat st { };
+    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0644);
+    Pending p {io::File(), info.absoluteFilePath(), date, time};
+    // Locked at once, as every writer's temporary file is: a cleaner removes only those it can lock.
+    while (true) {
+        if (!p.Temp.createUnique(
+                info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"))
+            || p.Temp.lock(0, 0, true) != io::LockResult::Locked || !p.Temp.stat(&st)) {
+            *error = QStringLiteral("Cannot create a temporary file in %1: %2")
+                         .arg(info.absolutePath(), p.Temp.errorText());
+            if (!p.Temp.path().isEmpty() && p.Temp.isOpen())
+                io::removeFile(p.Temp.path());
+            return false;
+        }
+        if (st.st_nlink > 0)
+            break; // else a cleaner that opened it before it was locked removed it
+    }
+    const bool written = p.Temp.write(data);
+    if (!written || !p.Temp.setMode(mode)) {
+        *error = failureText(target, written ? QStringLiteral("permissions") : QStringLiteral("write"), p.Temp.error());
+        io::removeFile(p.Temp.path());
+        return false;
+    }
+    m_pending.push_back(std::move(p));
+    return true;
+}
+
+void TExtractionBatch::Flush(const std::function<void(const QString&)>& onFailure)
+{
+    std::vector<Pending> pending = std::exchange(m_pending, {});
+    QStringList folders;
+    for (Pending& p : pending) {
+        const bool synced = p.Temp.syncData();
+        if (!synced || !io::renameFile(p.Temp.path(), p.Target)) {
+            onFailure(failureText(p.Target, synced ? QStringLiteral("rename") : QStringLiteral("fsync"),
+                synced ? errno : p.Temp.error()));
+            io::removeFile(p.Temp.path());
+            p.Target.clear();
+            continue;
+        }
+        const QString folder = QFileInfo(p.Target).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    // The new names are in place; a failed flush of a folder only leaves them less durable.
+    for (const QString& folder : folders)
+        io::syncFolder(folder);
+    for (Pending& p : pending) {
+        p.Temp.close();
+        if (!p.Target.isEmpty())
+            setModificationTime(p.Target, p.DosDate, p.DosTime);
+    }
+}
+
+} // namespace
+
 // One extraction of TUnZip::unzipFiles over the opened archive: the entries one after another.
 class TUnZipRun {
 public:
@@ -800,11 +904,15 @@ public:
     {
         for (qint64 pos = 0;;) {
             const TStep step = NextEntry(pos);
-            if (step == stUnreadable)
+            if (step == stUnreadable) {
+                // What was extracted before stays, whole.
+                FlushBatch();
                 return ReadFailed();
+            }
             if (step == stStop)
                 break;
         }
+        FlushBatch();
         return m_ok;
     }
 
@@ -827,6 +935,10 @@ private:
     {
         Failed(QStringLiteral("unzip of [") + m_shownArc + QStringLiteral("]: ") + entry + why);
     }
+    void FlushBatch()
+    {
+        m_batch.Flush([this](const QString& text) { Failed(text); });
+    }
     // The entry at pos, which moves on to the next one.
     TStep NextEntry(qint64& pos);
     // The entry's target, after the overwrite question; empty when it is not written.
@@ -840,6 +952,7 @@ private:
     QStringList m_masks;
     qint64 m_budget = kUnzipMaxTotalSize;
     bool m_ok = true;
+    TExtractionBatch m_batch;
 };
 
 TUnZipRun::TStep TUnZipRun::NextEntry(qint64& pos)
@@ -904,6 +1017,9 @@ TUnZipRun::TStep TUnZipRun::DecideTarget(const QString& targetText, QString& tar
         Failed(ioErrorText(3) + QLatin1Char(' ') + error);
         return stNext;
     }
+    // A target that an entry of the batch will replace exists for this one: the batch goes first.
+    if (m_batch.Holds(QFileInfo(target).absoluteFilePath()))
+        FlushBatch();
     if (QFileInfo::exists(target)) {
         const ExistingTarget choice = decideForExisting(m_unzip.m_overwrite, targetText);
         if (choice != ExistingTarget::Replace)
@@ -957,11 +1073,10 @@ TUnZipRun::TStep TUnZipRun::Extract(const LocalHeader& h, qint64 dataStart, cons
     }
     m_budget -= h.Size;
     QString error;
-    if (!WriteFileAtomically(target, data, &error)) {
+    if (!m_batch.Add(target, data, h.DosDate, h.DosTime, &error))
         Failed(error);
-        return stNext;
-    }
-    setModificationTime(target, h.DosDate, h.DosTime);
+    if (m_batch.Full())
+        FlushBatch();
     return stNext;
 }
 

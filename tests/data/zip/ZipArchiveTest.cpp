@@ -629,6 +629,36 @@ TEST_F(ZipArchiveTest, AFailedWriteIsReportedAndTheWalkGoesOn)
     EXPECT_EQ(FolderEntries(path("out")), (QStringList {"D.TXT", "E.TXT"})) << "no temporary file left";
 }
 
+// The entries of an extraction are made durable together: each file's data flushed once, the folder once per batch
+// of entries instead of once per entry. A later entry of the same name still finds the first in place and asks
+// before it replaces it.
+TEST_F(ZipArchiveTest, ExtractionFlushesEachFileOnceAndTheFolderOncePerBatch)
+{
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(MakeEntry(QByteArray("L") + QByteArray::number(i) + ".XML", 0, "<l/>", "<l/>"));
+    write("L.ZIP", BuildArchive(entries));
+    mkdir("out");
+    {
+        ScopedFileFailure counted(FileCall::Fsync, 1 << 30);
+        ASSERT_TRUE(extract(path("L.ZIP"), path("out")));
+        EXPECT_EQ(counted.calls(), 300 + 3); // batches of 128, 128 and 44 entries
+    }
+    const QStringList files = FolderEntries(path("out"));
+    ASSERT_EQ(files.size(), 300);
+    for (const QString& f : files)
+        EXPECT_EQ(ReadAll(path(QStringLiteral("out/") + f)), "<l/>") << f.toStdString();
+
+    write("D.ZIP", BuildArchive({MakeEntry("SAME.TXT", 0, "first", "first"), MakeEntry("SAME.TXT", 0, "2nd", "2nd")}));
+    mkdir("twice");
+    boxes.Clear();
+    boxes.EnqueueButton(1);
+    EXPECT_TRUE(extract(path("D.ZIP"), path("twice"), {}, tuAsk));
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(ReadAll(path("twice/SAME.TXT")), "2nd");
+    EXPECT_EQ(FolderEntries(path("twice")), QStringList {"SAME.TXT"});
+}
+
 TEST_F(ZipArchiveTest, FailedReadsOfArchiveAndFilesAreReportedAndLeaveOnlyWholeFiles)
 {
     const QString arc
