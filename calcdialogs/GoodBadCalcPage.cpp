@@ -412,7 +412,7 @@ void TGoodBadCalcPageController::LoadSettings(const TGoodBadCalcObj& settings)
     m_texts[0].Type(m_settings->LowerText);
     m_texts[1].Type(m_settings->UnknownText);
     m_texts[2].Type(m_settings->UpperText);
-    m_colors = {m_settings->LowerColor, m_settings->UnknownColor, m_settings->UpperColor};
+    m_colors = {quint32(m_settings->LowerColor), quint32(m_settings->UnknownColor), quint32(m_settings->UpperColor)};
     ModeChanged(false);
     for (size_t i = 0; i < m_rows.size(); ++i)
         FillThresholdRow(i);

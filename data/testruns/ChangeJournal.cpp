@@ -10,6 +10,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -144,20 +146,28 @@ bool TChangeJournal::Begin(
         *error = QStringLiteral("Another change of the test runs is running.");
         return false;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        m_lock = std::make_unique<TRunFolderLock>(m_folder, io::lockWait());
+    const QString busy = QStringLiteral("The test runs are being changed by another program instance.");
+    const auto deadline = std::chrono::steady_clock::now() + io::lockWait();
+    while (true) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        m_lock = std::make_unique<TRunFolderLock>(m_folder, std::max(left, std::chrono::milliseconds(0)));
         if (!m_lock->Locked()) {
-            *error = m_lock->Busy() ? QStringLiteral("The test runs are being changed by another program instance.")
-                                    : QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
+            *error = m_lock->Busy() ? busy : QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
             m_lock.reset();
             return false;
         }
         if (!QFileInfo::exists(Path()))
             break;
-        // Left by an interrupted change: recovered before anything else changes.
+        // Left by an interrupted change: recovered before anything else changes. Another instance may take the
+        // folder first (and recover it, or leave a journal of its own): then it is looked at again.
         m_lock.reset();
-        if (attempt > 0 || !RecoverInterruptedChanges(&section, error))
+        if (!RecoverInterruptedChanges(&section, error))
             return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            *error = busy;
+            return false;
+        }
     }
     if (!m_file.open(Path(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0644)) {
         *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());

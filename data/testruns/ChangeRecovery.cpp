@@ -396,6 +396,15 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
         }
     if (!RollBackRebuilds())
         return false;
+    // An attempt cut short past the commit goes back first, also when its step counts as done: the recovery's own
+    // note of a run (written after every step) leaves no "done" line, and the run gets its note anew.
+    QList<int32_t> attempted;
+    for (qint64 i = from; i < m_entries.size(); ++i)
+        if (m_entries[i].Verb == "image" && !attempted.contains(int32_t(m_entries[i].Number(0))))
+            attempted << int32_t(m_entries[i].Number(0));
+    for (int32_t run : attempted)
+        if (!UndoUnfinishedAttempt(run, from))
+            return false;
     IBusinessLayer* business = GetBusinessLayer();
     IExpImpManager* libraries = GetExpImpManager();
     for (const TJournalEntry& e : steps) {

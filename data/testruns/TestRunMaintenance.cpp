@@ -44,11 +44,15 @@ void showMaintenanceStop(const QString& text, const QString& caption)
     ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
 }
 
-// The records of the test-run table, deleted ones included, as the library counts them; -1 when it does not open.
-qint64 testRunRecordCount(const QString& table)
+// The records of the test-run table, deleted ones included, as the library counts them; -1 with *why when it does
+// not open.
+qint64 testRunRecordCount(const QString& table, QString* why)
 {
     dbase::DbfTable t;
-    return t.open(table) ? t.physicalRecordCount() : -1;
+    if (t.open(table))
+        return t.physicalRecordCount();
+    *why = t.error().message;
+    return -1;
 }
 
 // The end of a change around the export/import library. One whose library part failed may be done in part (its
@@ -374,9 +378,10 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
     if (copy) {
         journal.emplace(NativePath(path), names.Table, path);
         QString why;
-        const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table));
-        if (!journal->Begin("copy", 0, QStringLiteral("the copy"), busy, &why) || before < 0
-            || !journal->Add("library", {"copy", QByteArray::number(before)})) {
+        // Counted under the folder's lock: another instance may add runs until then.
+        const bool begun = journal->Begin("copy", 0, QStringLiteral("the copy"), busy, &why);
+        const qint64 before = begun ? testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &why) : -1;
+        if (!begun || before < 0 || !journal->Add("library", {"copy", QByteArray::number(before)})) {
             showMaintenanceStop(
                 why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kManagingCaption);
             journal->Complete();
@@ -477,10 +482,11 @@ bool TTestRunManager::ImportJournaled(
     TChangeJournal journal(NativePath(path), names.Table, path);
     if (!journal.Begin("import", 0, QStringLiteral("the import"), busy, why))
         return false;
-    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table));
+    QString unreadable;
+    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &unreadable);
     const QString named = mode == emImportFile ? file : QString();
     if (before < 0 || !journal.Add("library", {"import", QByteArray::number(before), named.toUtf8()})) {
-        *why = QStringLiteral("The journal of the import cannot be written.");
+        *why = unreadable.isEmpty() ? QStringLiteral("The journal of the import cannot be written.") : unreadable;
         journal.Complete();
         return false;
     }
@@ -548,9 +554,10 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
     const TRunRecordNames names;
     TChangeJournal journal(NativePath(path), names.Table, path);
     QString why;
-    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table));
-    if (!journal.Begin("copy", testRunNo, QStringLiteral("Copy and Open"), busy, &why)
-        || !journal.Add("library", {"copy", QByteArray::number(before)})) {
+    // Counted under the folder's lock: another instance may add runs until then.
+    const bool begun = journal.Begin("copy", testRunNo, QStringLiteral("Copy and Open"), busy, &why);
+    const qint64 before = begun ? testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &why) : -1;
+    if (!begun || before < 0 || !journal.Add("library", {"copy", QByteArray::number(before)})) {
         showMaintenanceStop(
             why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kOpenCopyCaption);
         journal.Complete();

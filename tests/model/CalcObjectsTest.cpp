@@ -555,7 +555,8 @@ TEST(CalcObjects, ConcentrationCalculation)
         SCOPED_TRACE(o.GetCalcCaption().toStdString());
         checkChanges<TConcentrCalcObj>(o, {{"factor", factor, !factorCounts}}, equal);
         checkChanges<TConcentrCalcObj>(o,
-            {{"id", [id](TConcentrCalcObj& c) { c.ConcentrCalcTypeID = TConcentrCalc((id + 1) % 4); }, false}}, equal);
+            {{"id", [next = TConcentrCalc((id + 1) % 4)](TConcentrCalcObj& c) { c.ConcentrCalcTypeID = next; }, false}},
+            equal);
         TConcentrCalcObj copy;
         o.RatioFactor = 7;
         copy.Assign(&o);

@@ -587,7 +587,7 @@ TEST(GeneratedInstallation, PasswordBoxAcceptsTheReadmeServicePasswordsOnly)
             {TServicePassword::Repair, fix::kRepairPassword}};
     for (const auto& [which, password] : cases) {
         SCOPED_TRACE(password);
-        const auto verifier = [which](const QString& entry) { return VerifyServicePassword(entry, which); };
+        const auto verifier = [kind = which](const QString& entry) { return VerifyServicePassword(entry, kind); };
         // The other service password is refused, then this one accepted.
         boxes.EnqueuePassword(
             QString::fromLatin1(password == fix::kRepairPassword ? fix::kHashServicePassword : fix::kRepairPassword));

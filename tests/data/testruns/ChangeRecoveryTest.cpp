@@ -101,6 +101,8 @@ public:
     ScopedScriptedProgressBoxes Progress;
 };
 
+QStringList leftovers(const QString& folder);
+
 // The operations, run by the child.
 bool runOperation(const QString& name, RecoveryInstallation& inst, const QString& runFile)
 {
@@ -136,6 +138,23 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
     if (name == QLatin1String("start")) {
         // A second program instance starting: the business layer's reset recovers what it finds cut short.
         inst.RealBusiness.Reset();
+        return true;
+    }
+    if (name == QLatin1String("export")) {
+        // The exchange file of runs 1 to 4 (tests/data/testruns/multi-instance-round.sh).
+        ScopedScriptedFileDialogs dialogs;
+        dialogs.EnqueueFile(runFile);
+        bool aborted = true;
+        inst.Manager->ExportOrCopyTestRuns(false, {1, 2, 3, 4}, aborted);
+        return !aborted;
+    }
+    if (name == QLatin1String("verify")) {
+        // For the multi-instance round: each run's check and whether its table is there, and what is left behind.
+        const QStringList left = leftovers(inst.Data(QString()));
+        for (const auto& [run, fields] : ReadTestRunRecords(inst.Data(QStringLiteral("TESTRUN.DBF"))))
+            std::printf("run %d check %d table %d\n", run, inst.Libraries.CheckHashValue(kOpeningRunPath, run),
+                QFile::exists(inst.Data(QStringLiteral("%1.DBF").arg(run))) ? 1 : 0);
+        std::printf("left %s\n", qPrintable(left.join(QLatin1Char(','))));
         return true;
     }
     if (name == QLatin1String("settings")) {
@@ -533,7 +552,9 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
         const FolderState settled = folderState(cut);
         undone += settled == e.Before ? 1 : 0;
         finished += settled == e.After ? 1 : 0;
-        for (int m : killPoints(whole.Calls, kKillStride)) {
+        // An import's recovery writes every new run's audit entry and note: every other of its calls covers each
+        // of its steps at half the cost.
+        for (int m : killPoints(whole.Calls, kKillStride * (operation == QLatin1String("import") ? 2 : 1))) {
             ++tried;
             SCOPED_TRACE(m);
             const QString root = cut;
@@ -553,7 +574,8 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
     EXPECT_EQ(good, tried);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryRecoveryKill, ::testing::Values("delete", "copy", "repair"),
+INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryRecoveryKill,
+    ::testing::Values("delete", "copy", "repair", "import"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A journal that does not verify is reported and left as it is; the runs it names stay as the checks find them.
