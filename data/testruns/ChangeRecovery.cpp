@@ -95,6 +95,7 @@ private:
     {
         return QDir(m_journal.NativeFolder()).filePath(QString::fromUtf8(name));
     }
+    qint64 IndexOf(const QByteArray& verb) const;
     qint64 LastIndexOf(const QByteArray& verb) const;
     // The finishing steps of a change past the export/import library's commit, from its receipt; false when the
     // library's part was not done (the change is undone then).
@@ -132,6 +133,14 @@ private:
     QList<int32_t> m_changed;
     QString m_error;
 };
+
+qint64 TRecovery::IndexOf(const QByteArray& verb) const
+{
+    for (qint64 i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].Verb == verb)
+            return i;
+    return -1;
+}
 
 qint64 TRecovery::LastIndexOf(const QByteArray& verb) const
 {
@@ -396,14 +405,15 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
         }
     if (!RollBackRebuilds())
         return false;
-    // An attempt cut short past the commit goes back first, also when its step counts as done: the recovery's own
+    // An earlier recovery's write cut short goes back first, also when the step it followed counts as done: its
     // note of a run (written after every step) leaves no "done" line, and the run gets its note anew.
+    const qint64 earlier = IndexOf("recovery");
     QList<int32_t> attempted;
-    for (qint64 i = from; i < m_entries.size(); ++i)
+    for (qint64 i = std::max(earlier, from); earlier >= 0 && i < m_entries.size(); ++i)
         if (m_entries[i].Verb == "image" && !attempted.contains(int32_t(m_entries[i].Number(0))))
             attempted << int32_t(m_entries[i].Number(0));
     for (int32_t run : attempted)
-        if (!UndoUnfinishedAttempt(run, from))
+        if (!UndoUnfinishedAttempt(run, std::max(earlier, from)))
             return false;
     IBusinessLayer* business = GetBusinessLayer();
     IExpImpManager* libraries = GetExpImpManager();
@@ -475,6 +485,11 @@ bool TRecovery::Run(bool* finished, QString* error)
     *finished = false;
     if (m_entries.size() <= 1)
         return true; // the journal was begun, nothing else
+    // What follows is this recovery's: a later one tells its writes from those of the change.
+    if (!m_journal.Add("recovery")) {
+        *error = QStringLiteral("The journal %1 cannot be written.").arg(m_journal.Path());
+        return false;
+    }
     // The steps that finish a change stand before its commit line; what a change or an earlier recovery did past
     // it follows.
     const qint64 commit = LastIndexOf("commit");
