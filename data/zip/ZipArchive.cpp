@@ -172,6 +172,11 @@ bool decodeEntryName(const QByteArray& stored, quint16 flags, QString* name)
     return false;
 }
 
+bool hasControlCharacter(const QString& name)
+{
+    return std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
 // A name that can only mean a file directly in the target folder.
 bool isBareName(const QString& name)
 {
@@ -637,8 +642,8 @@ TZipEntryRead ReadZipRootEntryFromBytes(
 
 QByteArray ZipOneEntry(const QString& entryName, const QByteArray& data, const QDateTime& stamp)
 {
-    // A name no reader would extract (a NUL ends it for many) is not written.
-    if (!isBareName(entryName))
+    // A name with a control character is not written: no reader extracts it, and a NUL ends it for many.
+    if (hasControlCharacter(entryName))
         return QByteArray();
     QByteArray archive;
     QByteArray central;
@@ -657,8 +662,8 @@ bool WriteZipOneEntry(const QString& archivePath, const QString& entryName, cons
     const QByteArray archive = ZipOneEntry(entryName, data, QDateTime::currentDateTime());
     const QString nativeArc = resolvePath(archivePath, &text);
     bool written = false;
-    if (!isBareName(entryName))
-        text = QStringLiteral("The entry name \"%1\" is no file name; nothing was written!").arg(entryName);
+    if (hasControlCharacter(entryName))
+        text = QStringLiteral("The entry name \"%1\" holds a control character; nothing was written!").arg(entryName);
     else if (archive.isEmpty())
         text = QStringLiteral("Too many or too large files for one ZIP archive; nothing was written!");
     else if (!nativeArc.isEmpty())

@@ -86,7 +86,7 @@ TZipEntryRead ReadZipRootEntry(
 TZipEntryRead ReadZipRootEntryFromBytes(
     const QByteArray& archive, const QString& entryName, qint64 maxSize, QByteArray& data, QString* error = nullptr);
 // An archive of one entry packed as TZip packs a file (Shrink or Stored), stamped with the time given; empty when
-// the data is too large for an archive or the name is no bare file name.
+// the data is too large for an archive or the name holds a control character.
 QByteArray ZipOneEntry(const QString& entryName, const QByteArray& data, const QDateTime& stamp);
 // Writes ZipOneEntry, stamped now, to the archive path (Windows or native) in one atomic step; false with *error
 // set, the old archive then untouched.

@@ -245,28 +245,52 @@ bool numbersFree(const std::string& runDir, const NumberPairs& pairs, std::strin
     return true;
 }
 
-// The receipt locked for a change (created empty when there is none yet); false with *why when another process
-// holds it for longer than a change waits.
-bool holdReceipt(const ReaderConfig& config, const std::string& runDir, FileLock* lock, std::string* why)
-{
-    switch (lockFile(receiptPath(config, runDir), true, kReceiptWaitMs, lock, why)) {
-    case LockTake::Locked:
-        return true;
-    case LockTake::Busy:
-        *why = "another process copies or imports test runs into " + runDir + " now; nothing was changed";
-        return false;
-    default:
-        return false;
+// The receipt, locked for a change from its start (created empty when there is none yet). A change that stops
+// before it wrote its own receipt removes an empty one it created: a refused change leaves nothing behind.
+class HeldReceipt {
+public:
+    HeldReceipt(const ReaderConfig& config, const std::string& runDir)
+        : m_path(receiptPath(config, runDir))
+        , m_runDir(runDir)
+    { }
+    ~HeldReceipt()
+    {
+        if (m_created && !m_written)
+            ::unlink(m_path.c_str());
     }
-}
+    HeldReceipt(const HeldReceipt&) = delete;
+    HeldReceipt& operator=(const HeldReceipt&) = delete;
 
-// Writes the receipt of a change before its first table; the lock passes to the new receipt.
-bool writeReceipt(const ReaderConfig& config, const std::string& runDir, const char* kind, int recordsBefore,
-    const std::string& map, FileLock* lock, std::string* why)
-{
-    return writeFileAtomically(receiptPath(config, runDir),
-        std::string(kind) + " " + std::to_string(recordsBefore) + " " + map + "\n", why, lock);
-}
+    // False with *why when another process holds it for longer than a change waits.
+    bool hold(std::string* why)
+    {
+        m_created = !fileExists(m_path);
+        switch (lockFile(m_path, true, kReceiptWaitMs, &m_lock, why)) {
+        case LockTake::Locked:
+            return true;
+        case LockTake::Busy:
+            *why = "another process copies or imports test runs into " + m_runDir + " now; nothing was changed";
+            return false;
+        default:
+            return false;
+        }
+    }
+    const FileLock& lock() const { return m_lock; }
+    // Writes the receipt of the change before its first table; the lock passes to the new receipt.
+    bool write(const char* kind, int recordsBefore, const std::string& map, std::string* why)
+    {
+        m_written = writeFileAtomically(
+            m_path, std::string(kind) + " " + std::to_string(recordsBefore) + " " + map + "\n", why, &m_lock);
+        return m_written;
+    }
+
+private:
+    std::string m_path;
+    std::string m_runDir;
+    FileLock m_lock;
+    bool m_created = false;
+    bool m_written = false;
+};
 
 // Settles the folder from the receipt the caller holds locked. An empty receipt (locked by a change before it
 // wrote its first) tells of nothing.
@@ -524,8 +548,8 @@ int32_t copyRuns(
     if (!loadKey(config, &key))
         return KRL_E_CONFIG;
     std::string why;
-    FileLock receiptLock;
-    if (!holdReceipt(config, runDir, &receiptLock, &why))
+    HeldReceipt held(config, runDir);
+    if (!held.hold(&why))
         return stop(aborted, why);
     dbfio::Table testRun;
     if (!openTestRunTable(config, runDir, true, &testRun, &why))
@@ -548,9 +572,8 @@ int32_t copyRuns(
 
     int32_t settled = 0;
     std::string receipt;
-    if (settleLocked(config, runDir, receiptLock, &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
-        || !numbersFree(runDir, pairs, &why)
-        || !writeReceipt(config, runDir, "copy", testRun.recordCount(), map, &receiptLock, &why))
+    if (settleLocked(config, runDir, held.lock(), &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
+        || !numbersFree(runDir, pairs, &why) || !held.write("copy", testRun.recordCount(), map, &why))
         return stop(aborted, why.empty() ? lastError() : why);
     NewTables tables;
     for (size_t k = 0; k < marked.size(); ++k) {
@@ -665,8 +688,8 @@ int32_t importRuns(const ReaderConfig& config, const std::string& runDir, const 
         return stop(aborted, refused + why);
     bytes.clear();
 
-    FileLock receiptLock;
-    if (!holdReceipt(config, runDir, &receiptLock, &why))
+    HeldReceipt held(config, runDir);
+    if (!held.hold(&why))
         return stop(aborted, why);
     dbfio::Table testRun;
     if (!openTestRunTable(config, runDir, true, &testRun, &why))
@@ -689,9 +712,8 @@ int32_t importRuns(const ReaderConfig& config, const std::string& runDir, const 
 
     int32_t settled = 0;
     std::string receipt;
-    if (settleLocked(config, runDir, receiptLock, &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
-        || !numbersFree(runDir, pairs, &why)
-        || !writeReceipt(config, runDir, "import", testRun.recordCount(), map, &receiptLock, &why))
+    if (settleLocked(config, runDir, held.lock(), &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
+        || !numbersFree(runDir, pairs, &why) || !held.write("import", testRun.recordCount(), map, &why))
         return stop(aborted, why.empty() ? lastError() : why);
     NewTables tables;
     for (size_t k = 0; k < runs.size(); ++k) {

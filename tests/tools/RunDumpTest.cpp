@@ -290,7 +290,9 @@ TEST(RunDumpProgram, RecoversACutChangeBeforeItDumps)
         changed.replace(comment >= 0 ? comment : 20, 5, "Cut!!");
         dbase::DbError error;
         ASSERT_TRUE(dbase::writeRecordBytes(table, index, changed, &error)) << error.message.toStdString();
-        // The journal ends without being completed, as a kill leaves it.
+        // The journal ends without being completed, as a kill leaves it; the map goes with the installation.
+        journal.Leave();
+        FreeTestrunSemaMap();
     };
     auto dump = [&](QByteArray* out, QByteArray* err) {
         QProcess p;
@@ -321,6 +323,7 @@ TEST(RunDumpProgram, RecoversACutChangeBeforeItDumps)
         TExpImpManager libraries;
         EXPECT_EQ(libraries.CheckHashValue(layer->GetDirPath(names.Database), 3, 1), hcUnchanged)
             << libraries.LastError().toStdString();
+        FreeTestrunSemaMap();
     }
 
     // One byte of the journal changed: refused, the reason said, nothing dumped, the journal left.

@@ -366,7 +366,7 @@ TEST_F(ZipArchiveTest, ReadsNamesMarkedUtf8AsUtf8AndRefusesNamesWithANul)
 
     QString error;
     EXPECT_FALSE(WriteZipOneEntry(path("N.ZIP"), QString::fromUtf8("a\0b.xml", 7), "x", &error));
-    EXPECT_TRUE(error.contains(QLatin1String("is no file name"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("holds a control character"))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path("N.ZIP")));
     EXPECT_TRUE(ZipOneEntry(QString::fromUtf8("a\0b.xml", 7), "x", QDateTime::currentDateTime()).isEmpty());
 }
