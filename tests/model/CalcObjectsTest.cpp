@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <type_traits>
 
@@ -205,12 +206,10 @@ const Field<TEnzymKinObj> coefficientField {[](const TEnzymKinObj& o, pugi::xml_
                                             },
     [](TEnzymKinObj& o, pugi::xml_node x) {
         o.ClearCoeffFactors();
+        const auto items = x.child("CoeffFactors").children("Item");
+        o.SetCoeffCount(int(std::distance(items.begin(), items.end())));
         int i = 0;
-        for (pugi::xml_node item : x.child("CoeffFactors").children("Item"))
-            ++i;
-        o.SetCoeffCount(i);
-        i = 0;
-        for (pugi::xml_node item : x.child("CoeffFactors").children("Item"))
+        for (pugi::xml_node item : items)
             o.SetCoeffFactor(i++, ReadXMLNodeFloat(item, "Value", true, 0, true));
         o.SetCoeffEntered(ReadXMLNodeBool(x, "CoeffEntered", true, true));
     },

@@ -121,8 +121,9 @@ TEST_F(KivoUsersTest, CreatesAStoreAndChangesItOnlyWithAnAdminPassword)
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         r = run(c.arguments, c.input);
         EXPECT_NE(r.exitCode, 0) << r.output.constData();
-        if (c.says)
+        if (c.says) {
             EXPECT_TRUE(r.output.contains(c.says)) << r.output.constData();
+        }
         QFile f(store);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);

@@ -318,8 +318,9 @@ TEST(ChangeRecoveryChild, Operation)
         calls = kill.calls();
     }
     // An operation whose file call was made to fail may answer so; what it left is for the test to look at.
-    if (qEnvironmentVariableIsEmpty(kFailVariable))
+    if (qEnvironmentVariableIsEmpty(kFailVariable)) {
         ASSERT_TRUE(done) << why.toStdString() << inst.BoxTexts().join(QLatin1Char('|')).toStdString();
+    }
     std::printf("calls %d\n", calls);
     std::fflush(stdout);
 }
@@ -569,8 +570,9 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
         qPrintable(operation), cutPoints.size(), undone, finished, tried, good);
     EXPECT_GT(undone, 0);
     // A repair is always undone from its copy of the table.
-    if (operation != QLatin1String("repair"))
+    if (operation != QLatin1String("repair")) {
         EXPECT_GT(finished, 0);
+    }
     EXPECT_EQ(good, tried);
 }
 
