@@ -530,7 +530,8 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
     // Early cuts are undone, late ones (but the repair's) finished.
     std::set<int> cutPoints {e.Calls - 4};
     if (kFewCuts) {
-        cutPoints.insert(e.Calls / 3);
+        // Without the libraries' calls among the points an import is past its library part from a third on.
+        cutPoints.insert(operation == QLatin1String("import") ? 4 : e.Calls / 3);
     } else {
         cutPoints.insert(e.Calls - 1);
         for (int k = 1; k <= 4; ++k)
