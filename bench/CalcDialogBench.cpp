@@ -1,7 +1,7 @@
 // Opening the calculation dialog on the large kinetic run (1536 wells, two channels, 110 cycles) with 20 processes
 // in its chain: the controller with its sixteen pages, each page's input list asked of the workflow tree
 // controller, as the main window opens it.
-#include "bench/BenchMinTime.h"
+#include "bench/BenchSmoke.h"
 #include "bench/LargeRunWorkflow.h"
 #include "calcdialogs/CalculationController.h"
 #include "core/ProgramState.h"

@@ -7,6 +7,7 @@
 // peaks of a spectrum of 1,000 points (under 50 us). Times are per operation, in milliseconds (microseconds for the
 // extremes).
 #include "bench/BenchChartController.h"
+#include "bench/BenchSmoke.h"
 #include "charts/CurveRules.h"
 #include "charts/SignalCurveRules.h"
 #include "charts/SpectrumRules.h"
@@ -79,7 +80,7 @@ void BM_AddCurvesInOneUpdate(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_AddCurvesInOneUpdate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AddCurvesInOneUpdate)->Unit(benchmark::kMillisecond)->Iterations(kivo::bench::Iterations(5));
 
 // Both channels of every well: values of OD and RFU, so two value axes.
 void BM_SignalCurvesOfRunNine(benchmark::State& state)
@@ -120,7 +121,7 @@ void BM_SignalCurvesOfRunNine(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SignalCurvesOfRunNine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SignalCurvesOfRunNine)->Unit(benchmark::kMillisecond)->Iterations(kivo::bench::Iterations(3));
 
 void BM_Replot(benchmark::State& state)
 {

@@ -1,7 +1,7 @@
 // Mapping the large kinetic run (two channels, 110 cycles) from its dBASE files into the data model: the run's
 // map, parameters, layout and evaluation data, on plates of 384 and 1536 measured wells written by the
 // installation generator. The cost should grow linearly with wells x cycles: compare the values per second.
-#include "bench/BenchMinTime.h"
+#include "bench/BenchSmoke.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/DataMapper.h"
 #include "model/EvaluationData.h"

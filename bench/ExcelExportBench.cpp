@@ -1,7 +1,7 @@
 // The Excel export of the large kinetic run (1536 wells, 110 cycles, two channels): its table of 1536 rows and
 // 3 + 110 columns from the list block to a saved file, and its plate export, a sheet per cycle with a 1536-well
 // block per channel, built and saved. The counters give the workbook model's bytes per cell.
-#include "bench/BenchMinTime.h"
+#include "bench/BenchSmoke.h"
 #include "output/excel/ExcelExporters.h"
 #include "output/excel/WorkbookSink.h"
 

@@ -6,7 +6,7 @@
 #include "app/widgets/GuiWidgets.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/WorkingPageWidgets.h"
-#include "bench/BenchMinTime.h"
+#include "bench/BenchSmoke.h"
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"

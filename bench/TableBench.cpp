@@ -1,7 +1,7 @@
 // The data table of all 110 cycles of the large kinetic run (1536 wells, two data rows: 337,920 cells, 223
 // columns), built once through a source answering from memory (the builder's own cost) and once over the workflow
 // tree controller, as the main window builds it.
-#include "bench/BenchMinTime.h"
+#include "bench/BenchSmoke.h"
 #include "bench/LargeRunWorkflow.h"
 #include "bench/MemoryPlateSource.h"
 #include "engine/ProcessChain.h"

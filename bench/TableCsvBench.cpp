@@ -2,7 +2,7 @@
 // 220 cycle columns of numbers in their display format): the snapshot of the rows as shown, display texts
 // included, and the file text; and the export the table view makes, straight from the rows. Bytes per second are
 // those of the text written.
-#include "bench/BenchMinTime.h"
+#include "bench/BenchSmoke.h"
 #include "core/FormatSettings.h"
 #include "views/table/CsvTableWriter.h"
 #include "views/table/TableDisplayRows.h"

@@ -1,7 +1,7 @@
 // Listing a test-run table of 2,000 runs as the list window does: one query over the fields of the 16 columns; and
 // the whole reload of the window: the listing, the model's reset and a sort by date.
 #include "app/mainwindow/TestRunListModel.h"
-#include "bench/BenchMinTime.h"
+#include "bench/BenchSmoke.h"
 #include "bench/GeneratedInstallation.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/rules/SemaMap.h"

@@ -1,6 +1,6 @@
 // Opening the large kinetic run (1536 wells, two channels, 110 cycles) as the program does: the hash check and the
 // signature verification through the reader libraries, then the mapping into the data model.
-#include "bench/BenchMinTime.h"
+#include "bench/BenchSmoke.h"
 #include "bench/GeneratedInstallation.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/ExpImpManager.h"

@@ -24,6 +24,36 @@ struct RawCarriageReturn : pugi::xml_tree_walker {
     }
 };
 
+// Whether the text holds a character reference to U+0000 ("&#0;", "&#x00;" ...).
+bool nulReference(const QByteArray& text)
+{
+    for (qsizetype at = text.indexOf("&#"); at >= 0; at = text.indexOf("&#", at + 2)) {
+        qsizetype i = at + 2;
+        if (i < text.size() && (text[i] == 'x' || text[i] == 'X'))
+            ++i;
+        const qsizetype digits = i;
+        while (i < text.size() && text[i] == '0')
+            ++i;
+        if (i > digits && i < text.size() && text[i] == ';')
+            return true;
+    }
+    return false;
+}
+
+// Finds a text or an attribute value that holds a character reference to U+0000, in a tree parsed without
+// resolving references (where CDATA and comments keep theirs as plain text).
+struct NulReferenceFinder : pugi::xml_tree_walker {
+    bool found = false;
+    bool for_each(pugi::xml_node& node) override
+    {
+        if (node.type() == pugi::node_pcdata)
+            found = nulReference(QByteArray::fromRawData(node.value(), qsizetype(std::strlen(node.value()))));
+        for (pugi::xml_attribute a = node.first_attribute(); a && !found; a = a.next_attribute())
+            found = nulReference(QByteArray::fromRawData(a.value(), qsizetype(std::strlen(a.value()))));
+        return !found;
+    }
+};
+
 } // namespace
 
 TXMLDocument::TXMLDocument(const QString& fileName, bool keepWhiteSpace)
@@ -43,11 +73,24 @@ bool TXMLDocument::LoadFromText(const QByteArray& text, QString* error)
         options |= pugi::parse_ws_pcdata;
     const pugi::xml_parse_result result
         = m_document.load_buffer(text.constData(), size_t(text.size()), options, pugi::encoding_auto);
-    if (result)
+    // Only a text that may hold such a reference is looked at again (one in UTF-16 or UTF-32 holds zero bytes).
+    if (result && !nulReference(text) && !text.contains('\0'))
         return true;
+    // The character U+0000 is no XML character: a value holding it would end there and lose the rest on saving.
+    if (result) {
+        pugi::xml_document unresolved;
+        NulReferenceFinder nul;
+        if (unresolved.load_buffer(
+                text.constData(), size_t(text.size()), options & ~pugi::parse_escapes, pugi::encoding_auto))
+            unresolved.traverse(nul);
+        if (!nul.found)
+            return true;
+    }
     m_document.reset();
     if (error)
-        *error = QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(result.description())).arg(result.offset);
+        *error = result
+            ? QStringLiteral("A character reference to U+0000 (\"&#0;\"), which no XML text may hold")
+            : QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(result.description())).arg(result.offset);
     return false;
 }
 

@@ -435,6 +435,7 @@ bool TExpImpManager::RecoverRunFolder(const QString& path, TExpImpReceipt* recei
     const int32_t status = Call(m_expImp, &libraryText,
         [&] { return recover(utf8(native).constData(), &result, text.data(), int32_t(text.size())); });
     if (status != KRL_OK || result == KRL_RECOVER_BUSY || result == KRL_RECOVER_UNREADABLE) {
+        receipt->Busy = status == KRL_OK && result == KRL_RECOVER_BUSY;
         AddError(result == KRL_RECOVER_BUSY
                 ? QStringLiteral("Another program copies or imports test runs into %1.").arg(path)
                 : QStringLiteral("The export/import library could not settle %1.").arg(path));

@@ -41,6 +41,7 @@ struct TExpImpReceipt {
     qint64 RecordsBefore = -1;
     bool Done = false;
     TNumberMap Map;
+    bool Busy = false; // set when the library could not settle: a copy or an import runs in the folder now
 };
 
 class IExpImpManager {

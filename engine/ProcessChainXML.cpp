@@ -517,6 +517,18 @@ void savePrintObjSetting(pugi::xml_node parent, const TPrintSetting& setting)
 }
 
 // Into a fresh setting: nothing of the object before carries over.
+// A print object's place and size are percentages of its part, far below these wherever the preview put it. A
+// stored value beyond them reads as none (-1), so the object keeps its default place and size, and no product of
+// a part and a percentage leaves the range of an int.
+constexpr int kMaxPlacePercent = 100000;
+constexpr int kMaxSizePercent = 1000;
+
+int storedPercent(pugi::xml_node size, const char* name, int most)
+{
+    const int value = ReadXMLNodeInt(size, QLatin1String(name), 0, true);
+    return value <= most ? value : -1;
+}
+
 TPrintSetting loadPrintObjSetting(pugi::xml_node node)
 {
     TPrintSetting setting;
@@ -543,10 +555,10 @@ TPrintSetting loadPrintObjSetting(pugi::xml_node node)
     }
     if (pugi::xml_node size = node.child("ObjSize")) {
         setting.HasSize = true;
-        setting.Left = ReadXMLNodeInt(size, QStringLiteral("Left"), 0, true);
-        setting.Top = ReadXMLNodeInt(size, QStringLiteral("Top"), 0, true);
-        setting.Width = ReadXMLNodeInt(size, QStringLiteral("Width"), 0, true);
-        setting.Height = ReadXMLNodeInt(size, QStringLiteral("Height"), 0, true);
+        setting.Left = storedPercent(size, "Left", kMaxPlacePercent);
+        setting.Top = storedPercent(size, "Top", kMaxPlacePercent);
+        setting.Width = storedPercent(size, "Width", kMaxSizePercent);
+        setting.Height = storedPercent(size, "Height", kMaxSizePercent);
     }
     return setting;
 }

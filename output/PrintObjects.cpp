@@ -176,8 +176,8 @@ TChartPlacement PlaceChart(QSize chartSize, int partWidth, TPrintObjSize& size)
     size.PartHeight = chartSize.height();
     TChartPlacement placement {0, chartSize.width(), chartSize.height()};
     if (size.Custom) {
-        placement.Width = int(std::lround(size.PartWidth * size.WidthPercent / 100.0));
-        placement.Height = int(std::lround(size.PartHeight * size.HeightPercent / 100.0));
+        placement.Width = int(std::lround(double(size.PartWidth) * size.WidthPercent / 100.0));
+        placement.Height = int(std::lround(double(size.PartHeight) * size.HeightPercent / 100.0));
     }
     size.PartLeft = int(std::lround((partWidth - size.PartWidth) / 2.0));
     size.PartTop = 0;

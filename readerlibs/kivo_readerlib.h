@@ -81,7 +81,8 @@ KRL_EXPORT int32_t CalcHV(const char* runDir, int32_t runNo, int32_t* error);
 KRL_EXPORT int32_t CheckHV(const char* runDir, int32_t runNo, int32_t* result);
 /* mode "COPY", "EXPORT" or "IMPORT". numberMap receives "old>new;old>new" for every run copied or imported, in
  * that order (empty for EXPORT). aborted is 1 when the user cancelled or the operation stopped (KrlLastError says
- * why); nothing is then changed. */
+ * why); nothing is then changed. A copy or an import whose commit or tables' renaming failed answers
+ * KRL_E_INTERNAL: it may be done in part, and KrlRecoverRunFolder settles it. */
 KRL_EXPORT int32_t ShowExpImp2(
     const char* mode, const char* runDir, const char* fileName, uint8_t* aborted, char* numberMap, int32_t mapCap);
 KRL_EXPORT int32_t ImportFile(
@@ -90,7 +91,8 @@ KRL_EXPORT int32_t ImportFile(
 /* Since interface 1.1. Settles a copy or an import that was cut short in runDir (finished when the test-run table
  * holds its records, undone otherwise) and answers the receipt of the library's last copy or import there:
  * "<copy|import> <record count of the test-run table before it> <done|undone> old>new;old>new", empty when there is
- * none. Every entry point that writes settles the folder first. */
+ * none. Every entry point that writes settles the folder first. A copy or an import holds its receipt locked while
+ * it runs: a settle meanwhile changes nothing and answers KRL_RECOVER_BUSY. */
 KRL_EXPORT int32_t KrlRecoverRunFolder(const char* runDir, int32_t* result, char* receipt, int32_t receiptCap);
 
 typedef uint32_t (*KrlAbiVersionFn)(void);

@@ -5,11 +5,15 @@
 #include "data/testruns/RunRecordChange.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace kivo {
 
@@ -25,6 +29,20 @@ thread_local TChangeJournal* t_current = nullptr;
 bool plainByte(char c)
 {
     return c > 0x20 && c < 0x7F && c != '%';
+}
+
+// The folder itself: its inode and, where the file system keeps it, the time it was made. Both stay while the
+// folder does and differ in every copy of it; the device number is left out, since it may change from one start of
+// the machine to the next.
+QByteArray folderIdentity(const QString& nativeFolder)
+{
+    struct statx st { };
+    if (::statx(AT_FDCWD, QFile::encodeName(nativeFolder).constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+        return QByteArrayLiteral("?");
+    QByteArray id = QByteArray::number(quint64(st.stx_ino));
+    if (st.stx_mask & STATX_BTIME)
+        id += '@' + QByteArray::number(qint64(st.stx_btime.tv_sec)) + '.' + QByteArray::number(st.stx_btime.tv_nsec);
+    return id;
 }
 
 } // namespace
@@ -80,7 +98,8 @@ TRunFolderLock::TRunFolderLock(const QString& nativeFolder, std::chrono::millise
 TChangeJournal::TChangeJournal(const QString& nativeFolder, const QString& table, const QString& windowsFolder)
     : m_folder(nativeFolder)
     , m_table(table)
-    , m_binding(kJournalTag + ' ' + windowsFolder.toUpper().toUtf8() + '|' + table.toUpper().toUtf8())
+    , m_binding(kJournalTag + ' ' + windowsFolder.toUpper().toUtf8() + '|' + table.toUpper().toUtf8() + '|'
+          + folderIdentity(nativeFolder))
     , m_key(TInstallationKey::Load())
 { }
 
@@ -127,20 +146,28 @@ bool TChangeJournal::Begin(
         *error = QStringLiteral("Another change of the test runs is running.");
         return false;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        m_lock = std::make_unique<TRunFolderLock>(m_folder, io::lockWait());
+    const QString busy = QStringLiteral("The test runs are being changed by another program instance.");
+    const auto deadline = std::chrono::steady_clock::now() + io::lockWait();
+    while (true) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        m_lock = std::make_unique<TRunFolderLock>(m_folder, std::max(left, std::chrono::milliseconds(0)));
         if (!m_lock->Locked()) {
-            *error = m_lock->Busy() ? QStringLiteral("The test runs are being changed by another program instance.")
-                                    : QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
+            *error = m_lock->Busy() ? busy : QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
             m_lock.reset();
             return false;
         }
         if (!QFileInfo::exists(Path()))
             break;
-        // Left by an interrupted change: recovered before anything else changes.
+        // Left by an interrupted change: recovered before anything else changes. Another instance may take the
+        // folder first (and recover it, or leave a journal of its own): then it is looked at again.
         m_lock.reset();
-        if (attempt > 0 || !RecoverInterruptedChanges(&section, error))
+        if (!RecoverInterruptedChanges(&section, error))
             return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            *error = busy;
+            return false;
+        }
     }
     if (!m_file.open(Path(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0644)) {
         *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
@@ -269,24 +296,36 @@ TChangeJournal::TReadResult TChangeJournal::Read(QList<TJournalEntry>* entries, 
     return rrRead;
 }
 
-TChangeJournal::TReadResult TChangeJournal::Adopt(
-    std::chrono::milliseconds wait, QList<TJournalEntry>* entries, QString* error)
+TChangeJournal::TReadResult TChangeJournal::Lock(std::chrono::milliseconds wait, QString* error)
 {
     if (t_current) {
         *error = QStringLiteral("Another change of the test runs is running.");
         return rrBusy;
     }
+    if (m_lock)
+        return rrRead;
     m_lock = std::make_unique<TRunFolderLock>(m_folder, wait);
-    if (!m_lock->Locked()) {
-        const bool busy = m_lock->Busy();
-        m_lock.reset();
-        if (busy)
-            return rrBusy;
-        if (!QFileInfo::exists(Path()))
-            return rrNone;
-        *error = QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
-        return rrUnreadable;
+    if (m_lock->Locked())
+        return rrRead;
+    const bool busy = m_lock->Busy();
+    m_lock.reset();
+    if (busy)
+        return rrBusy;
+    *error = QStringLiteral("The folder %1 cannot be locked.").arg(m_folder);
+    return rrUnreadable;
+}
+
+TChangeJournal::TReadResult TChangeJournal::Adopt(
+    std::chrono::milliseconds wait, QList<TJournalEntry>* entries, QString* error)
+{
+    entries->clear();
+    const TReadResult locked = Lock(wait, error);
+    if (locked == rrUnreadable && !QFileInfo::exists(Path())) {
+        error->clear();
+        return rrNone;
     }
+    if (locked != rrRead)
+        return locked;
     qint64 complete = 0;
     const TReadResult result = Read(entries, &complete, error);
     // A line cut while being written never happened: the lines that follow take its place.

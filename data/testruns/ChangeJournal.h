@@ -9,10 +9,11 @@
 // change that ended within it and undoes the change or finishes it.
 //
 // Every line carries an HMAC-SHA-256 under the installation's key over the line and the line before it, bound to
-// the folder: a journal that was changed, shortened in the middle, put together from others or copied from another
-// folder does not read, and the recovery leaves it as it is. Without a usable key the lines carry none and the
-// recovery does not act on them. A last line without its line end was cut while being written: its step never
-// began, and it is left out.
+// the folder: to its name and to the folder itself (its inode and the time it was made), which a copy of the
+// installation does not share. A journal that was changed, shortened in the middle, put together from others or
+// copied from another folder or another copy of the installation does not read, and the recovery leaves it as it
+// is. Without a usable key the lines carry none and the recovery does not act on them. A last line without its line end
+// was cut while being written: its step never began, and it is left out.
 //
 // While a change runs it holds the folder's change lock (a whole-file lock on the folder, across the program's
 // instances), so the recovery of another instance never takes a running change for an interrupted one.
@@ -61,8 +62,8 @@ private:
 
 class TChangeJournal {
 public:
-    // The journal beside the table in nativeFolder; windowsFolder (the folder as the repository names it) binds
-    // its lines to the folder.
+    // The journal beside the table in nativeFolder; windowsFolder (the folder as the repository names it) and the
+    // folder itself bind its lines to the folder.
     TChangeJournal(const QString& nativeFolder, const QString& table, const QString& windowsFolder);
     // A journal neither completed nor left stays as it is: the process is ending within the change.
     ~TChangeJournal();
@@ -106,9 +107,13 @@ public:
         rrBusy, // another change holds the folder
         rrUnreadable // damaged, unverifiable or from elsewhere: *error says why
     };
-    // Takes the folder's change lock (waiting up to `wait`) and reads the journal an interrupted change left. With
-    // rrRead this object carries that journal on: Current() answers it, so the recovery's steps write into it,
-    // and Complete() ends it. Otherwise the lock is released.
+    // Takes the folder's change lock, waiting up to `wait`, and keeps it until Complete, Leave or the end of this
+    // object: rrRead when it is held, rrBusy when another change holds it, rrUnreadable (*error) when the folder
+    // cannot be locked.
+    TReadResult Lock(std::chrono::milliseconds wait, QString* error);
+    // Takes the folder's change lock unless held already (waiting up to `wait`) and reads the journal an
+    // interrupted change left. With rrRead this object carries that journal on: Current() answers it, so the
+    // recovery's steps write into it, and Complete() ends it. Otherwise the lock is released.
     TReadResult Adopt(std::chrono::milliseconds wait, QList<TJournalEntry>* entries, QString* error);
 
 private:

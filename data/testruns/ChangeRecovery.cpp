@@ -15,12 +15,14 @@
 #include "data/testruns/DatabaseBusySection.h"
 #include "data/testruns/RunRecordChange.h"
 #include "data/testruns/TestRunList.h"
+#include "platform/AtomicFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -93,6 +95,7 @@ private:
     {
         return QDir(m_journal.NativeFolder()).filePath(QString::fromUtf8(name));
     }
+    qint64 IndexOf(const QByteArray& verb) const;
     qint64 LastIndexOf(const QByteArray& verb) const;
     // The finishing steps of a change past the export/import library's commit, from its receipt; false when the
     // library's part was not done (the change is undone then).
@@ -130,6 +133,14 @@ private:
     QList<int32_t> m_changed;
     QString m_error;
 };
+
+qint64 TRecovery::IndexOf(const QByteArray& verb) const
+{
+    for (qint64 i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].Verb == verb)
+            return i;
+    return -1;
+}
 
 qint64 TRecovery::LastIndexOf(const QByteArray& verb) const
 {
@@ -375,6 +386,11 @@ bool TRecovery::StepsFromLibrary(const TJournalEntry& library, QList<TJournalEnt
 
 bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
 {
+    // The settings documents the runs carry go to the program's store; a tool without one leaves the change to it.
+    if (!GetFormSettings()
+        && std::any_of(steps.cbegin(), steps.cend(), [](const TJournalEntry& e) { return e.Verb == "settings"; }))
+        return Fail(QStringLiteral("The settings of the runs cannot be stored here: Kivo finishes %1 at its start.")
+                        .arg(What()));
     // Nothing is written before the tables the change wrote are known to be its own.
     for (const TJournalEntry& e : steps)
         if (e.Verb == "digest" && !CheckDigest(e))
@@ -389,6 +405,16 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
         }
     if (!RollBackRebuilds())
         return false;
+    // An earlier recovery's write cut short goes back first, also when the step it followed counts as done: its
+    // note of a run (written after every step) leaves no "done" line, and the run gets its note anew.
+    const qint64 earlier = IndexOf("recovery");
+    QList<int32_t> attempted;
+    for (qint64 i = std::max(earlier, from); earlier >= 0 && i < m_entries.size(); ++i)
+        if (m_entries[i].Verb == "image" && !attempted.contains(int32_t(m_entries[i].Number(0))))
+            attempted << int32_t(m_entries[i].Number(0));
+    for (int32_t run : attempted)
+        if (!UndoUnfinishedAttempt(run, std::max(earlier, from)))
+            return false;
     IBusinessLayer* business = GetBusinessLayer();
     IExpImpManager* libraries = GetExpImpManager();
     for (const TJournalEntry& e : steps) {
@@ -459,6 +485,11 @@ bool TRecovery::Run(bool* finished, QString* error)
     *finished = false;
     if (m_entries.size() <= 1)
         return true; // the journal was begun, nothing else
+    // What follows is this recovery's: a later one tells its writes from those of the change.
+    if (!m_journal.Add("recovery")) {
+        *error = QStringLiteral("The journal %1 cannot be written.").arg(m_journal.Path());
+        return false;
+    }
     // The steps that finish a change stand before its commit line; what a change or an earlier recovery did past
     // it follows.
     const qint64 commit = LastIndexOf("commit");
@@ -534,17 +565,35 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error)
         held = &*own;
     }
 
-    // The library's own journal first: a program change around a copy or an import asks for its receipt.
-    IExpImpManager* libraries = GetExpImpManager();
-    if (libraries && QFileInfo::exists(QDir(folder).filePath(names.Table + QStringLiteral(".KRJ")))) {
-        TExpImpReceipt receipt;
-        if (!libraries->RecoverRunFolder(runPath, &receipt) && libraries->LastError() != QLatin1String("not supported"))
-            logRecovery(libraries->LastError(), true);
+    // The folder's change lock before anything else: while another instance changes the folder, nothing of it is
+    // settled, since its change would look like one cut short.
+    TChangeJournal journal(folder, names.Table, runPath);
+    QString why;
+    const bool journalLeft = QFileInfo::exists(journal.Path());
+    const TChangeJournal::TReadResult locked = journal.Lock(std::chrono::milliseconds(0), &why);
+    if (locked == TChangeJournal::rrBusy || (locked != TChangeJournal::rrRead && !journalLeft))
+        return true;
+    if (locked == TChangeJournal::rrRead) {
+        // Temporary files of writes cut short, in the folder and its own folders (audit backups, settings); a writer
+        // holds its own locked, so another process's stay.
+        RemoveStaleTempFiles(folder);
+        for (const QFileInfo& sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            RemoveStaleTempFiles(sub.filePath());
+        // The library's own journal next: a program change around a copy or an import asks for its receipt.
+        IExpImpManager* libraries = GetExpImpManager();
+        if (libraries && QFileInfo::exists(QDir(folder).filePath(names.Table + QStringLiteral(".KRJ")))) {
+            TExpImpReceipt receipt;
+            if (!libraries->RecoverRunFolder(runPath, &receipt)) {
+                // A copy or an import of another program (one that takes no such lock) is running: left to it.
+                if (receipt.Busy)
+                    return true;
+                if (libraries->LastError() != QLatin1String("not supported"))
+                    logRecovery(libraries->LastError(), true);
+            }
+        }
     }
 
-    TChangeJournal journal(folder, names.Table, runPath);
     QList<TJournalEntry> entries;
-    QString why;
     switch (journal.Adopt(std::chrono::milliseconds(0), &entries, &why)) {
     case TChangeJournal::rrNone:
     case TChangeJournal::rrBusy:

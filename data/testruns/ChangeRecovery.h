@@ -1,12 +1,14 @@
 #pragma once
 // Recovery of a change of the test runs that ended within itself (the process was killed, the machine stopped):
 // before anything reads a run, the business layer's start, kivo-dump and any change that finds a journal left in
-// the run folder (data/testruns/ChangeJournal.h) call it. The export/import library settles its own copies and
-// imports first; then the program's journal is carried on: a change past its commit is finished (a merge's source
-// removed, its audit entry and new hash written; an import's audit entries written), any other is undone (the
-// records' former bytes put back, a kept ".bak" restored, half-written tables removed). Each run it changed gets
-// an audit entry saying so, and the recovery is logged. A journal that does not read is reported and left as it
-// is: nothing is guessed.
+// the run folder (data/testruns/ChangeJournal.h) call it. It takes the folder's change lock first and touches
+// nothing while another instance holds it. Then the temporary files of writes cut short are removed and the
+// export/import library settles its own copies and imports; then the program's journal is carried on: a change past its
+// commit is finished (a merge's source removed, its audit entry and new hash written; an import's audit entries
+// written), any other is undone (the records' former bytes put back, a kept ".bak" restored, half-written tables
+// removed). Each run it changed gets an audit entry saying so, and the recovery is logged. A journal that does not read
+// is reported and left as it is: nothing is guessed. Without the program's settings store (kivo-dump) a change past its
+// commit that stores the runs' settings documents is not finished: it is reported and left for the program.
 
 #include "data/testruns/RunRecordChange.h"
 

@@ -44,11 +44,27 @@ void showMaintenanceStop(const QString& text, const QString& caption)
     ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
 }
 
-// The records of the test-run table, deleted ones included, as the library counts them; -1 when it does not open.
-qint64 testRunRecordCount(const QString& table)
+// The records of the test-run table, deleted ones included, as the library counts them; -1 with *why when it does
+// not open.
+qint64 testRunRecordCount(const QString& table, QString* why)
 {
     dbase::DbfTable t;
-    return t.open(table) ? t.physicalRecordCount() : -1;
+    if (t.open(table))
+        return t.physicalRecordCount();
+    *why = t.error().message;
+    return -1;
+}
+
+// The end of a change around the export/import library. One whose library part failed may be done in part (its
+// commit or its tables' renaming failed): the recovery finishes or undoes it now, as after a cut.
+void completeOrRecover(TChangeJournal& journal, bool libraryFailed, TDatabaseBusySection& busy)
+{
+    if (!libraryFailed) {
+        journal.Complete();
+        return;
+    }
+    journal.Leave();
+    RecoverInterruptedChanges(&busy);
 }
 
 QString recordFieldText(const TDataSet& dataset, const QString& field)
@@ -249,8 +265,8 @@ QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& blo
     return settings;
 }
 
-bool TTestRunManager::CopyOrExport(
-    bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap, TDatabaseBusySection& busy)
+bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap,
+    TDatabaseBusySection& busy, bool* libraryFailed)
 {
     numberMap.clear();
     const QString title = copy ? QStringLiteral("Copy test run(s) - please wait!")
@@ -323,6 +339,8 @@ bool TTestRunManager::CopyOrExport(
                 copy ? emCopy : emExport, path, fileName, aborted, ReaderLettersAre("TD"), &numberMap)) {
             showMaintenanceStop(libraries->LastError() + kSupportLine, caption);
             failed = true;
+            if (libraryFailed)
+                *libraryFailed = true;
         } else if (aborted && !libraries->LastError().isEmpty()) {
             // The library stopped on its own (a cancel leaves no text).
             showMaintenanceStop(libraries->LastError(), caption);
@@ -360,9 +378,10 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
     if (copy) {
         journal.emplace(NativePath(path), names.Table, path);
         QString why;
-        const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table));
-        if (!journal->Begin("copy", 0, QStringLiteral("the copy"), busy, &why) || before < 0
-            || !journal->Add("library", {"copy", QByteArray::number(before)})) {
+        // Counted under the folder's lock: another instance may add runs until then.
+        const bool begun = journal->Begin("copy", 0, QStringLiteral("the copy"), busy, &why);
+        const qint64 before = begun ? testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &why) : -1;
+        if (!begun || before < 0 || !journal->Add("library", {"copy", QByteArray::number(before)})) {
             showMaintenanceStop(
                 why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kManagingCaption);
             journal->Complete();
@@ -370,13 +389,14 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
             return;
         }
     }
+    bool libraryFailed = false;
     try {
-        CopyOrExport(copy, testRunNos, aborted, numberMap, busy);
+        CopyOrExport(copy, testRunNos, aborted, numberMap, busy, &libraryFailed);
     } catch (const EDatabaseError& e) {
         showMaintenanceStop(e.Message() + kSupportLine, QStringLiteral("Managing test runs"));
     }
     if (journal)
-        journal->Complete();
+        completeOrRecover(*journal, libraryFailed, busy);
 }
 
 bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newTestRunNos)
@@ -462,10 +482,11 @@ bool TTestRunManager::ImportJournaled(
     TChangeJournal journal(NativePath(path), names.Table, path);
     if (!journal.Begin("import", 0, QStringLiteral("the import"), busy, why))
         return false;
-    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table));
+    QString unreadable;
+    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &unreadable);
     const QString named = mode == emImportFile ? file : QString();
     if (before < 0 || !journal.Add("library", {"import", QByteArray::number(before), named.toUtf8()})) {
-        *why = QStringLiteral("The journal of the import cannot be written.");
+        *why = unreadable.isEmpty() ? QStringLiteral("The journal of the import cannot be written.") : unreadable;
         journal.Complete();
         return false;
     }
@@ -474,7 +495,8 @@ bool TTestRunManager::ImportJournaled(
         = libraries->CallExpImp(mode, path, file, aborted, mode == emImport && ReaderLettersAre("TD"), &numberMap);
     *why = libraries->LastError();
     if (!called || aborted || numberMap.isEmpty()) {
-        journal.Complete(); // the library changed nothing
+        // A refusal changed nothing; a failure may have left the import done in part.
+        completeOrRecover(journal, !called, busy);
         return called;
     }
     const QString from = mode == emImportFile ? file : libraries->LastChosenFile();
@@ -532,9 +554,10 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
     const TRunRecordNames names;
     TChangeJournal journal(NativePath(path), names.Table, path);
     QString why;
-    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table));
-    if (!journal.Begin("copy", testRunNo, QStringLiteral("Copy and Open"), busy, &why)
-        || !journal.Add("library", {"copy", QByteArray::number(before)})) {
+    // Counted under the folder's lock: another instance may add runs until then.
+    const bool begun = journal.Begin("copy", testRunNo, QStringLiteral("Copy and Open"), busy, &why);
+    const qint64 before = begun ? testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &why) : -1;
+    if (!begun || before < 0 || !journal.Add("library", {"copy", QByteArray::number(before)})) {
         showMaintenanceStop(
             why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kOpenCopyCaption);
         journal.Complete();
@@ -543,8 +566,9 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
     }
     try {
         TNumberMap numberMap;
-        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy)) {
-            journal.Complete();
+        bool libraryFailed = false;
+        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy, &libraryFailed)) {
+            completeOrRecover(journal, libraryFailed, busy);
             return 0;
         }
         int32_t copyNo = 0;

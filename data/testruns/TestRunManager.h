@@ -103,9 +103,10 @@ private:
     // than 20 runs when a title is given.
     void ClearExportMarks(const TIArray* testRunNos, const QString& title);
     // Copies or exports the runs inside the caller's busy section after every one passed its check, and restores
-    // the settings of the copies by the library's number map. True when the library did it.
+    // the settings of the copies by the library's number map. True when the library did it; *libraryFailed is set
+    // when the library failed, which may have left its change done in part.
     bool CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, QList<QPair<int, int>>& numberMap,
-        TDatabaseBusySection& busy);
+        TDatabaseBusySection& busy, bool* libraryFailed = nullptr);
     // Marks the runs of one block "S" and answers the settings each unsigned one takes along (number, text); the
     // test name of the block's first run goes to name. A failure is shown and sets failed.
     QList<QPair<int32_t, QString>> MarkForExport(const TIArray& block, QString& name, bool& failed);

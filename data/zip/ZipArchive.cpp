@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <zlib.h>
 
@@ -21,9 +22,11 @@
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <new>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -42,6 +45,8 @@ constexpr quint32 kArchiveAttribute = 0x20;
 constexpr int kMaxNameLength = 255;
 constexpr qint64 kMaxZipSize = 0xFFFFFFFFLL;
 constexpr int kMaxEntries = 0xFFFF;
+// General purpose flag bit 11: the entry's name is UTF-8, not the archive's code page.
+constexpr quint16 kUtf8NameFlag = 0x0800;
 
 quint16 le16(const char* p)
 {
@@ -149,6 +154,27 @@ int openErrorCode(const QString& nativePath, int err)
     if (info.isDir() || !info.isReadable() || err == EACCES || err == EPERM)
         return 5;
     return err;
+}
+
+// The name of an entry as its flags give it: UTF-8 or Windows-1250. False for a name flagged UTF-8 that is none;
+// *name then holds it as Windows-1250, for the report.
+bool decodeEntryName(const QByteArray& stored, quint16 flags, QString* name)
+{
+    if (!(flags & kUtf8NameFlag)) {
+        *name = ZipNameFromBytes(stored);
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    *name = utf8(stored);
+    if (!utf8.hasError())
+        return true;
+    *name = ZipNameFromBytes(stored);
+    return false;
+}
+
+bool hasControlCharacter(const QString& name)
+{
+    return std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 // A name that can only mean a file directly in the target folder.
@@ -521,8 +547,8 @@ TZipEntryRead readRootEntry(const TArchiveRead& read, qint64 archiveSize, const 
             error = QStringLiteral("cannot read the archive");
             return TZipEntryRead::Failed;
         }
-        const QString name = ZipNameFromBytes(storedName);
-        if (!isBareName(name) || ZipUpperCase(name) != wanted) {
+        QString name;
+        if (!decodeEntryName(storedName, h.Flags, &name) || !isBareName(name) || ZipUpperCase(name) != wanted) {
             if (h.Flags & 0x08) {
                 // The sizes follow the data, so the next header cannot be found.
                 error = name + QStringLiteral(": entry without sizes");
@@ -616,6 +642,9 @@ TZipEntryRead ReadZipRootEntryFromBytes(
 
 QByteArray ZipOneEntry(const QString& entryName, const QByteArray& data, const QDateTime& stamp)
 {
+    // A name with a control character is not written: no reader extracts it, and a NUL ends it for many.
+    if (hasControlCharacter(entryName))
+        return QByteArray();
     QByteArray archive;
     QByteArray central;
     try {
@@ -633,7 +662,9 @@ bool WriteZipOneEntry(const QString& archivePath, const QString& entryName, cons
     const QByteArray archive = ZipOneEntry(entryName, data, QDateTime::currentDateTime());
     const QString nativeArc = resolvePath(archivePath, &text);
     bool written = false;
-    if (archive.isEmpty())
+    if (hasControlCharacter(entryName))
+        text = QStringLiteral("The entry name \"%1\" holds a control character; nothing was written!").arg(entryName);
+    else if (archive.isEmpty())
         text = QStringLiteral("Too many or too large files for one ZIP archive; nothing was written!");
     else if (!nativeArc.isEmpty())
         written = WriteFileAtomically(nativeArc, archive, &text);
@@ -761,6 +792,108 @@ bool TUnZip::UnzipFiles()
     }
 }
 
+namespace {
+
+// The entries of one extraction made durable together. Each goes to a locked temporary file beside its target
+// without a flush of its own; the batch then flushes each file's data, renames the files over their targets and
+// flushes their folders once. An entry never replaces its target before its data is on disk, and a batch of n
+// entries costs n data flushes and one folder flush instead of 2n flushes. (One flush for the whole batch would
+// need a flush of the file system, which the file layer does not offer.)
+class TExtractionBatch {
+public:
+    // Files held open (each keeps its lock) before the batch is flushed.
+    static constexpr size_t MaxOpen = 128;
+
+    ~TExtractionBatch()
+    {
+        for (Pending& p : m_pending)
+            io::removeFile(p.Temp.path());
+    }
+    bool Holds(const QString& target) const
+    {
+        return std::any_of(m_pending.cbegin(), m_pending.cend(), [&](const Pending& p) { return p.Target == target; });
+    }
+    bool Full() const { return m_pending.size() >= MaxOpen; }
+    // Writes the entry's temporary file; false with *error, nothing of it left then.
+    bool Add(const QString& target, const QByteArray& data, quint16 date, quint16 time, QString* error);
+    // Puts every written entry in place; onFailure gets the text of each that could not be.
+    void Flush(const std::function<void(const QString&)>& onFailure);
+
+private:
+    struct Pending {
+        io::File Temp;
+        QString Target;
+        quint16 DosDate = 0;
+        quint16 DosTime = 0;
+    };
+    static QString failureText(const QString& target, const QString& what, int error)
+    {
+        return QStringLiteral("Cannot write %1 (%2): %3").arg(target, what, io::errnoText(error));
+    }
+
+    std::vector<Pending> m_pending;
+};
+
+bool TExtractionBatch::Add(const QString& target, const QByteArray& data, quint16 date, quint16 time, QString* error)
+{
+    const QFileInfo info(target);
+    // A file replaced keeps its permissions, as an atomic write keeps them.
+    struct stat st { };
+    const mode_t mode = ::stat(QFile::encodeName(target).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0644);
+    Pending p {io::File(), info.absoluteFilePath(), date, time};
+    // Locked at once, as every writer's temporary file is: a cleaner removes only those it can lock.
+    while (true) {
+        if (!p.Temp.createUnique(
+                info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"))
+            || p.Temp.lock(0, 0, true) != io::LockResult::Locked || !p.Temp.stat(&st)) {
+            *error = QStringLiteral("Cannot create a temporary file in %1: %2")
+                         .arg(info.absolutePath(), p.Temp.errorText());
+            if (!p.Temp.path().isEmpty() && p.Temp.isOpen())
+                io::removeFile(p.Temp.path());
+            return false;
+        }
+        if (st.st_nlink > 0)
+            break; // else a cleaner that opened it before it was locked removed it
+    }
+    const bool written = p.Temp.write(data);
+    if (!written || !p.Temp.setMode(mode)) {
+        *error = failureText(target, written ? QStringLiteral("permissions") : QStringLiteral("write"), p.Temp.error());
+        io::removeFile(p.Temp.path());
+        return false;
+    }
+    m_pending.push_back(std::move(p));
+    return true;
+}
+
+void TExtractionBatch::Flush(const std::function<void(const QString&)>& onFailure)
+{
+    std::vector<Pending> pending = std::exchange(m_pending, {});
+    QStringList folders;
+    for (Pending& p : pending) {
+        const bool synced = p.Temp.syncData();
+        if (!synced || !io::renameFile(p.Temp.path(), p.Target)) {
+            onFailure(failureText(p.Target, synced ? QStringLiteral("rename") : QStringLiteral("fsync"),
+                synced ? errno : p.Temp.error()));
+            io::removeFile(p.Temp.path());
+            p.Target.clear();
+            continue;
+        }
+        const QString folder = QFileInfo(p.Target).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    // The new names are in place; a failed flush of a folder only leaves them less durable.
+    for (const QString& folder : folders)
+        io::syncFolder(folder);
+    for (Pending& p : pending) {
+        p.Temp.close();
+        if (!p.Target.isEmpty())
+            setModificationTime(p.Target, p.DosDate, p.DosTime);
+    }
+}
+
+} // namespace
+
 // One extraction of TUnZip::unzipFiles over the opened archive: the entries one after another.
 class TUnZipRun {
 public:
@@ -776,11 +909,15 @@ public:
     {
         for (qint64 pos = 0;;) {
             const TStep step = NextEntry(pos);
-            if (step == stUnreadable)
+            if (step == stUnreadable) {
+                // What was extracted before stays, whole.
+                FlushBatch();
                 return ReadFailed();
+            }
             if (step == stStop)
                 break;
         }
+        FlushBatch();
         return m_ok;
     }
 
@@ -803,6 +940,10 @@ private:
     {
         Failed(QStringLiteral("unzip of [") + m_shownArc + QStringLiteral("]: ") + entry + why);
     }
+    void FlushBatch()
+    {
+        m_batch.Flush([this](const QString& text) { Failed(text); });
+    }
     // The entry at pos, which moves on to the next one.
     TStep NextEntry(qint64& pos);
     // The entry's target, after the overwrite question; empty when it is not written.
@@ -816,6 +957,7 @@ private:
     QStringList m_masks;
     qint64 m_budget = kUnzipMaxTotalSize;
     bool m_ok = true;
+    TExtractionBatch m_batch;
 };
 
 TUnZipRun::TStep TUnZipRun::NextEntry(qint64& pos)
@@ -847,8 +989,13 @@ TUnZipRun::TStep TUnZipRun::NextEntry(qint64& pos)
     QByteArray storedName(h.NameLength, Qt::Uninitialized);
     if (!m_file.readAt(pos + kLocalHeaderSize, storedName.data(), storedName.size()))
         return stUnreadable;
-    const QString name = ZipNameFromBytes(storedName);
+    QString name;
+    const bool decoded = decodeEntryName(storedName, h.Flags, &name);
     pos = dataEnd;
+    if (!decoded) {
+        EntryFailed(name, QStringLiteral(" refused: its name is marked UTF-8 but is none!"));
+        return stNext;
+    }
     if (!isBareName(name)) {
         EntryFailed(name, QStringLiteral(" refused: entries are only extracted into the target directory!"));
         return stNext;
@@ -875,6 +1022,9 @@ TUnZipRun::TStep TUnZipRun::DecideTarget(const QString& targetText, QString& tar
         Failed(ioErrorText(3) + QLatin1Char(' ') + error);
         return stNext;
     }
+    // A target that an entry of the batch will replace exists for this one: the batch goes first.
+    if (m_batch.Holds(QFileInfo(target).absoluteFilePath()))
+        FlushBatch();
     if (QFileInfo::exists(target)) {
         const ExistingTarget choice = decideForExisting(m_unzip.m_overwrite, targetText);
         if (choice != ExistingTarget::Replace)
@@ -928,11 +1078,10 @@ TUnZipRun::TStep TUnZipRun::Extract(const LocalHeader& h, qint64 dataStart, cons
     }
     m_budget -= h.Size;
     QString error;
-    if (!WriteFileAtomically(target, data, &error)) {
+    if (!m_batch.Add(target, data, h.DosDate, h.DosTime, &error))
         Failed(error);
-        return stNext;
-    }
-    setModificationTime(target, h.DosDate, h.DosTime);
+    if (m_batch.Full())
+        FlushBatch();
     return stNext;
 }
 

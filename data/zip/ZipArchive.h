@@ -5,7 +5,9 @@
 // through OnError, or in a warning box when it is not set, and go on with the next file where they can.
 //
 // Extraction writes bare entry names into the target folder only, each after its CRC matched and through a
-// temporary file, and refuses entries larger than their header says or than kUnzipMaxTotalSize allows.
+// temporary file, and refuses entries larger than their header says or than kUnzipMaxTotalSize allows. Names are
+// Windows-1250, or UTF-8 where the entry's flags say so (bit 11); a name with a control character (a NUL among
+// them) is refused by the reader and never written.
 
 #include <QDateTime>
 #include <QObject>
@@ -84,7 +86,7 @@ TZipEntryRead ReadZipRootEntry(
 TZipEntryRead ReadZipRootEntryFromBytes(
     const QByteArray& archive, const QString& entryName, qint64 maxSize, QByteArray& data, QString* error = nullptr);
 // An archive of one entry packed as TZip packs a file (Shrink or Stored), stamped with the time given; empty when
-// the data is too large for an archive.
+// the data is too large for an archive or the name holds a control character.
 QByteArray ZipOneEntry(const QString& entryName, const QByteArray& data, const QDateTime& stamp);
 // Writes ZipOneEntry, stamped now, to the archive path (Windows or native) in one atomic step; false with *error
 // set, the old archive then untouched.

@@ -4,10 +4,13 @@
 
 #include <sodium.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -56,6 +59,41 @@ bool readAll(int fd, size_t size, std::string* bytes)
         got += static_cast<size_t>(n);
     }
     return got == size;
+}
+
+// A lock on the whole file, exclusive or (for a file opened read-only) shared, without waiting: 0, EAGAIN while
+// another holds a conflicting one, or the error.
+int lockExclusive(int fd, bool shared = false)
+{
+    struct flock fl { };
+    fl.l_type = shared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return 0;
+    return errno == EACCES ? EAGAIN : errno;
+}
+
+bool sameFile(int fd, const std::string& path)
+{
+    struct stat open { };
+    struct stat named { };
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
+}
+
+// ".<target>.XXXXXX", the name of a temporary file of writeFileAtomically.
+bool isTempName(std::string_view entry, std::string_view target)
+{
+    constexpr size_t unique = 6;
+    if (entry.size() != target.size() + 2 + unique || entry[0] != '.' || entry.substr(1, target.size()) != target
+        || entry[1 + target.size()] != '.')
+        return false;
+    for (char c : entry.substr(entry.size() - unique))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
 }
 
 // Writes, flushes and closes; the file is removed again on failure.
@@ -199,25 +237,153 @@ bool writeNewFile(const std::string& path, std::string_view bytes, std::string* 
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+FileLock::~FileLock()
+{
+    release();
+}
+
+void FileLock::adopt(int fd)
+{
+    release();
+    m_fd = fd;
+}
+
+void FileLock::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+LockTake lockFile(const std::string& path, bool create, int waitMs, FileLock* lock, std::string* error)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (true) {
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+        // A file that cannot be written is locked shared: that still waits for (and keeps out) a writer.
+        const bool shared = fd < 0 && !create && (errno == EACCES || errno == EROFS);
+        if (shared)
+            fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && !create)
+            return LockTake::Missing;
+        if (fd < 0) {
+            *error = errnoText("cannot open", path);
+            return LockTake::Failed;
+        }
+        struct stat st { };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            *error = path + " is not a regular file";
+            ::close(fd);
+            return LockTake::Failed;
+        }
+        int result = 0;
+        while ((result = lockExclusive(fd, shared)) == EAGAIN && std::chrono::steady_clock::now() < deadline)
+            ::usleep(20000);
+        if (result != 0) {
+            if (result != EAGAIN)
+                *error = "cannot lock " + path + ": " + std::strerror(result);
+            ::close(fd);
+            return result == EAGAIN ? LockTake::Busy : LockTake::Failed;
+        }
+        // Replaced or removed while we waited: what the name holds now is locked instead.
+        if (sameFile(fd, path)) {
+            lock->adopt(fd);
+            return LockTake::Locked;
+        }
+        ::close(fd);
+    }
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string* error, FileLock* keep)
 {
     const std::string folder = folderOf(path);
-    std::string temp = joinPath(folder, "." + path.substr(path.rfind('/') + 1) + ".XXXXXX");
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = errnoText("cannot create a temporary file in", folder);
-        return false;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    removeStaleTemps(folder, name);
+    std::string temp;
+    int fd = -1;
+    while (fd < 0) {
+        temp = joinPath(folder, "." + name + ".XXXXXX");
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            *error = errnoText("cannot create a temporary file in", folder);
+            return false;
+        }
+        struct stat st { };
+        if (lockExclusive(fd) != 0 || ::fstat(fd, &st) != 0) {
+            *error = "cannot lock the temporary file " + temp;
+            ::unlink(temp.c_str());
+            ::close(fd);
+            return false;
+        }
+        // A cleaner that opened it before it was locked took it for stale and removed it: another name.
+        if (st.st_nlink == 0) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     ::fchmod(fd, 0644);
-    if (!fillFile(fd, temp, bytes, error))
-        return false;
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        *error = errnoText("cannot replace", path);
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        *error = written ? errnoText("cannot replace", path) : errnoText("cannot write", temp);
         ::unlink(temp.c_str());
+        ::close(fd);
         return false;
     }
     syncFolder(folder);
+    if (keep)
+        keep->adopt(fd);
+    else
+        ::close(fd);
     return true;
+}
+
+bool readLockedFile(const FileLock& lock, uint64_t maxSize, std::string* bytes, std::string* error)
+{
+    bytes->clear();
+    struct stat st { };
+    if (!lock.held() || ::fstat(lock.fd(), &st) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxSize) {
+        *error = "too large (" + std::to_string(st.st_size) + " bytes)";
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n = ::pread(lock.fd(), bytes->data() + got, bytes->size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? std::strerror(errno) : "it ended early";
+            bytes->clear();
+            return false;
+        }
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void removeStaleTemps(const std::string& folder, std::string_view target)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir))
+            if (isTempName(e->d_name, target))
+                names.emplace_back(e->d_name);
+        ::closedir(dir);
+    }
+    for (const std::string& name : names) {
+        const std::string path = joinPath(folder, name);
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st { };
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockExclusive(fd) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
 }
 
 } // namespace kivo::krl

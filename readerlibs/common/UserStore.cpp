@@ -271,7 +271,15 @@ bool parseUserStore(std::string_view text, UserStore* store, std::string* error)
 
 bool hasControlCharacter(std::string_view value)
 {
-    return std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    const auto byte = [&](size_t i) { return i < value.size() ? static_cast<unsigned char>(value[i]) : 0u; };
+    for (size_t i = 0; i < value.size(); ++i) {
+        const unsigned c = byte(i);
+        // C0 and DEL; C1 (U+0080 to U+009F, NEL among them) as C2 80 to C2 9F; U+2028 and U+2029 as E2 80 A8/A9.
+        if (c < 0x20 || c == 0x7F || (c == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F)
+            || (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)))
+            return true;
+    }
+    return false;
 }
 
 bool writeUserStore(const UserStore& store, std::string* text, std::string* error)

@@ -75,8 +75,9 @@ bool isValidUserName(std::string_view name);
 bool parseRoles(std::string_view text, unsigned* roles);
 std::string rolesText(unsigned roles);
 
-// A stored value may not hold a control character (below 0x20): a line break would end the value and start a line
-// of the writer's choosing. The reader refuses them as the writer does.
+// A stored value may not hold a control character (C0, DEL, C1 with NEL) nor a line or paragraph separator
+// (U+2028, U+2029), in UTF-8: a line break would end the value and start a line of the writer's choosing, wherever
+// the value is shown or logged. The reader refuses them as the writer does.
 bool hasControlCharacter(std::string_view value);
 bool parseUserStore(std::string_view text, UserStore* store, std::string* error);
 // The text of the store, CR LF line ends; false (with the user and key in *error) when a value holds a control

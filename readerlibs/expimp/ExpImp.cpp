@@ -32,6 +32,14 @@ int32_t stop(bool* aborted, const std::string& why)
     return KRL_OK;
 }
 
+// A change that may have written part of itself fails: the next settle of the folder finishes or undoes it.
+int32_t fail(const std::string& why)
+{
+    setLastError(why);
+    log(KRL_LOG_ERROR, why);
+    return KRL_E_INTERNAL;
+}
+
 // The live records marked "S" for copy and export, in ascending number.
 bool markedRuns(const ReaderConfig& config, const dbfio::Table& t, std::vector<Marked>* marked, std::string* why)
 {
@@ -114,8 +122,14 @@ bool loadKey(const ReaderConfig& config, HashKey* key)
 // holds their records, so that a copy or an import cut short leaves no table that blocks the next one. Before the
 // first table, the receipt "<test-run table>.KRJ" says what the change adds: "<copy|import> <record count before>
 // <old>new;...>"; a later call finds from it and the test-run table whether the change was done.
+//
+// A change holds the receipt locked from before it settles the folder until its tables took their names (the new
+// receipt keeps the lock its temporary file had from its creation). A settle that cannot take the lock leaves the
+// folder alone: the change it would take for one cut short is running.
 constexpr std::string_view kNewTableSuffix = ".KRN";
 constexpr uint64_t kMaxReceiptSize = 1 << 20;
+// How long a change waits for a settle or another change of the folder.
+constexpr int kReceiptWaitMs = 10000;
 
 std::string receiptPath(const ReaderConfig& config, const std::string& runDir)
 {
@@ -196,6 +210,8 @@ public:
         }
         return true;
     }
+    // The tables stay for the next settle, which tells from the test-run table whether they are the runs'.
+    void keep() { m_paths.clear(); }
     // After the test-run table's commit: every table takes its name.
     bool rename(const std::string& runDir, std::string* why)
     {
@@ -229,26 +245,67 @@ bool numbersFree(const std::string& runDir, const NumberPairs& pairs, std::strin
     return true;
 }
 
-// Writes the receipt of a change before its first table.
-bool writeReceipt(const ReaderConfig& config, const std::string& runDir, const char* kind, int recordsBefore,
-    const std::string& map, std::string* why)
-{
-    return writeFileAtomically(
-        receiptPath(config, runDir), std::string(kind) + " " + std::to_string(recordsBefore) + " " + map + "\n", why);
-}
+// The receipt, locked for a change from its start (created empty when there is none yet). A change that stops
+// before it wrote its own receipt removes an empty one it created: a refused change leaves nothing behind.
+class HeldReceipt {
+public:
+    HeldReceipt(const ReaderConfig& config, const std::string& runDir)
+        : m_path(receiptPath(config, runDir))
+        , m_runDir(runDir)
+    { }
+    ~HeldReceipt()
+    {
+        if (m_created && !m_written)
+            ::unlink(m_path.c_str());
+    }
+    HeldReceipt(const HeldReceipt&) = delete;
+    HeldReceipt& operator=(const HeldReceipt&) = delete;
 
-} // namespace
+    // False with *why when another process holds it for longer than a change waits.
+    bool hold(std::string* why)
+    {
+        m_created = !fileExists(m_path);
+        switch (lockFile(m_path, true, kReceiptWaitMs, &m_lock, why)) {
+        case LockTake::Locked:
+            return true;
+        case LockTake::Busy:
+            *why = "another process copies or imports test runs into " + m_runDir + " now; nothing was changed";
+            return false;
+        default:
+            return false;
+        }
+    }
+    const FileLock& lock() const { return m_lock; }
+    // Writes the receipt of the change before its first table; the lock passes to the new receipt.
+    bool write(const char* kind, int recordsBefore, const std::string& map, std::string* why)
+    {
+        m_written = writeFileAtomically(
+            m_path, std::string(kind) + " " + std::to_string(recordsBefore) + " " + map + "\n", why, &m_lock);
+        return m_written;
+    }
 
-int32_t settleRunFolder(const ReaderConfig& config, const std::string& runDir, int32_t* result, std::string* receipt)
+private:
+    std::string m_path;
+    std::string m_runDir;
+    FileLock m_lock;
+    bool m_created = false;
+    bool m_written = false;
+};
+
+// Settles the folder from the receipt the caller holds locked. An empty receipt (locked by a change before it
+// wrote its first) tells of nothing.
+int32_t settleLocked(
+    const ReaderConfig& config, const std::string& runDir, const FileLock& lock, int32_t* result, std::string* receipt)
 {
     *result = KRL_RECOVER_NOTHING;
     receipt->clear();
     const std::string path = receiptPath(config, runDir);
-    if (!fileExists(path))
-        return KRL_OK;
     std::string text, why;
     Receipt r;
-    if (!readFile(path, kMaxReceiptSize, &text, &why) || !parseReceipt(text, &r)) {
+    const bool read = readLockedFile(lock, kMaxReceiptSize, &text, &why);
+    if (read && text.empty())
+        return KRL_OK;
+    if (!read || !parseReceipt(text, &r)) {
         *result = KRL_RECOVER_UNREADABLE;
         setLastError("the receipt " + path + " does not read" + (why.empty() ? std::string() : ": " + why));
         return KRL_OK;
@@ -289,6 +346,32 @@ int32_t settleRunFolder(const ReaderConfig& config, const std::string& runDir, i
     }
     *receipt = r.kind + " " + std::to_string(r.recordsBefore) + " " + (done ? "done" : "undone") + " " + r.map;
     return KRL_OK;
+}
+
+} // namespace
+
+int32_t settleRunFolder(const ReaderConfig& config, const std::string& runDir, int32_t* result, std::string* receipt)
+{
+    *result = KRL_RECOVER_NOTHING;
+    receipt->clear();
+    // A receipt's temporary file is locked by its writer until it takes the receipt's name.
+    removeStaleTemps(runDir, config.testRunTable + ".KRJ");
+    FileLock lock;
+    std::string why;
+    switch (lockFile(receiptPath(config, runDir), false, 0, &lock, &why)) {
+    case LockTake::Missing:
+        return KRL_OK;
+    case LockTake::Busy:
+        *result = KRL_RECOVER_BUSY;
+        setLastError("another process copies or imports test runs into " + runDir + " now");
+        return KRL_OK;
+    case LockTake::Failed:
+        setLastError(why);
+        return KRL_E_INTERNAL;
+    case LockTake::Locked:
+        break;
+    }
+    return settleLocked(config, runDir, lock, result, receipt);
 }
 
 namespace {
@@ -465,6 +548,9 @@ int32_t copyRuns(
     if (!loadKey(config, &key))
         return KRL_E_CONFIG;
     std::string why;
+    HeldReceipt held(config, runDir);
+    if (!held.hold(&why))
+        return stop(aborted, why);
     dbfio::Table testRun;
     if (!openTestRunTable(config, runDir, true, &testRun, &why))
         return stop(aborted, why);
@@ -486,8 +572,8 @@ int32_t copyRuns(
 
     int32_t settled = 0;
     std::string receipt;
-    if (settleRunFolder(config, runDir, &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
-        || !numbersFree(runDir, pairs, &why) || !writeReceipt(config, runDir, "copy", testRun.recordCount(), map, &why))
+    if (settleLocked(config, runDir, held.lock(), &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
+        || !numbersFree(runDir, pairs, &why) || !held.write("copy", testRun.recordCount(), map, &why))
         return stop(aborted, why.empty() ? lastError() : why);
     NewTables tables;
     for (size_t k = 0; k < marked.size(); ++k) {
@@ -515,10 +601,12 @@ int32_t copyRuns(
         if (!storeNewHash(key, config, testRun, record, number, copy, &why))
             return stop(aborted, where + why);
     }
-    if (!pending.commit(&why))
-        return stop(aborted, why);
+    if (!pending.commit(&why)) {
+        tables.keep();
+        return fail(why);
+    }
     if (!tables.rename(runDir, &why))
-        log(KRL_LOG_WARNING, why);
+        return fail(why);
     *numberMap = map;
     log(KRL_LOG_INFO, "test runs copied (" + map + ")");
     return KRL_OK;
@@ -600,6 +688,9 @@ int32_t importRuns(const ReaderConfig& config, const std::string& runDir, const 
         return stop(aborted, refused + why);
     bytes.clear();
 
+    HeldReceipt held(config, runDir);
+    if (!held.hold(&why))
+        return stop(aborted, why);
     dbfio::Table testRun;
     if (!openTestRunTable(config, runDir, true, &testRun, &why))
         return stop(aborted, why);
@@ -621,9 +712,8 @@ int32_t importRuns(const ReaderConfig& config, const std::string& runDir, const 
 
     int32_t settled = 0;
     std::string receipt;
-    if (settleRunFolder(config, runDir, &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
-        || !numbersFree(runDir, pairs, &why)
-        || !writeReceipt(config, runDir, "import", testRun.recordCount(), map, &why))
+    if (settleLocked(config, runDir, held.lock(), &settled, &receipt) != KRL_OK || settled == KRL_RECOVER_UNREADABLE
+        || !numbersFree(runDir, pairs, &why) || !held.write("import", testRun.recordCount(), map, &why))
         return stop(aborted, why.empty() ? lastError() : why);
     NewTables tables;
     for (size_t k = 0; k < runs.size(); ++k) {
@@ -643,10 +733,12 @@ int32_t importRuns(const ReaderConfig& config, const std::string& runDir, const 
         if (!storeNewHash(key, config, testRun, record, number, table, &why))
             return stop(aborted, where + why);
     }
-    if (!pending.commit(&why))
-        return stop(aborted, why);
+    if (!pending.commit(&why)) {
+        tables.keep();
+        return fail(why);
+    }
     if (!tables.rename(runDir, &why))
-        log(KRL_LOG_WARNING, why);
+        return fail(why);
     *numberMap = map;
     log(KRL_LOG_INFO, "test runs imported from " + path + " (" + map + ")");
     return KRL_OK;

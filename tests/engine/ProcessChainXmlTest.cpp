@@ -698,3 +698,29 @@ TEST(ProcessChainXml, PrintSettingsComeBackAsTheyWereWritten)
     }
     EXPECT_EQ(errors.Count(), 3);
 }
+
+// A stored place or size beyond what the preview sets reads as none, so the object keeps its default size and the
+// printing's arithmetic stays within an int; those within their bounds come back as stored.
+TEST(ProcessChainXml, PrintSizesBeyondTheirBoundsReadAsNone)
+{
+    auto chain = OpenTestRun(singlesRun().Build());
+    const struct {
+        const char* size;
+        std::array<int, 4> read;
+    } cases[] = {
+        {R"(Left="5" Top="10" Width="90" Height="40")", {5, 10, 90, 40}},
+        {R"(Left="100000" Top="0" Width="1000" Height="1000")", {100000, 0, 1000, 1000}},
+        {R"(Left="5" Top="10" Width="3000000" Height="40")", {5, 10, -1, 40}},
+        {R"(Left="2147483647" Top="100001" Width="90" Height="1001")", {-1, -1, 90, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        ASSERT_TRUE(chain->LoadPrintSettings(
+            QStringLiteral("<PrintSettings><Objects><PrintObjSetting ObjType=\"7\"><ObjSize %1/></PrintObjSetting>"
+                           "</Objects></PrintSettings>")
+                .arg(QLatin1String(c.size))));
+        ASSERT_EQ(chain->PrintSettings().Objects.size(), 1u);
+        const TPrintSetting& s = chain->PrintSettings().Objects[0];
+        EXPECT_EQ((std::array {s.Left, s.Top, s.Width, s.Height}), c.read);
+    }
+}

@@ -5,10 +5,10 @@
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/fuzz/FuzzFitLibrary.h"
 #include "tests/support/FuzzCheck.h"
 #include "tests/support/FuzzXml.h"
 
-#include <chrono>
 #include <cstdint>
 #include <set>
 
@@ -75,22 +75,11 @@ void checkPrintSettings(const QString& text)
     FUZZ_CHECK(again->SavePrintSettings() == saved);
 }
 
-// The build's curve-fit library, found at once: the default waits for a library that is not beside the program
-// would cost every fit request seconds.
-TCurveFitLoaderOptions fitLibrary()
-{
-    TCurveFitLoaderOptions options;
-    options.libraryPath = QStringLiteral(KIVO_CURVEFIT_LIBRARY);
-    options.failedWaits = 1;
-    options.failedWaitInterval = std::chrono::milliseconds(1);
-    return options;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ScopedProcessManager processes(fitLibrary());
+    static ScopedProcessManager processes(FuzzFitLibrary());
     static QuietErrors quiet;
     SetErrorManager(&quiet);
     // A template's standards ask; the box answers with its default button.

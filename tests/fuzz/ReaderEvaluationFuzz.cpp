@@ -6,6 +6,7 @@
 #include "engine/ProcessChain.h"
 #include "settings/templates/ProtocolEvaluation.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/fuzz/FuzzFitLibrary.h"
 #include "tests/support/FuzzCheck.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto text = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
 
     ScopedScriptedMessageBoxes boxes;
-    ScopedProcessManager processes;
+    ScopedProcessManager processes(FuzzFitLibrary());
     TestRunBuilder builder(96);
     builder.Cycles(6)
         .Content(QStringLiteral("A"), QStringLiteral("B1"), {QStringLiteral("A01"), QStringLiteral("A02")})

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <type_traits>
 
@@ -208,7 +209,7 @@ const Field<TEnzymKinObj> coefficientField {[](const TEnzymKinObj& o, pugi::xml_
         const auto items = x.child("CoeffFactors").children("Item");
         o.SetCoeffCount(int(std::distance(items.begin(), items.end())));
         int i = 0;
-        for (pugi::xml_node item : x.child("CoeffFactors").children("Item"))
+        for (pugi::xml_node item : items)
             o.SetCoeffFactor(i++, ReadXMLNodeFloat(item, "Value", true, 0, true));
         o.SetCoeffEntered(ReadXMLNodeBool(x, "CoeffEntered", true, true));
     },
@@ -553,7 +554,8 @@ TEST(CalcObjects, ConcentrationCalculation)
         SCOPED_TRACE(o.GetCalcCaption().toStdString());
         checkChanges<TConcentrCalcObj>(o, {{"factor", factor, !factorCounts}}, equal);
         checkChanges<TConcentrCalcObj>(o,
-            {{"id", [id](TConcentrCalcObj& c) { c.ConcentrCalcTypeID = TConcentrCalc((id + 1) % 4); }, false}}, equal);
+            {{"id", [next = TConcentrCalc((id + 1) % 4)](TConcentrCalcObj& c) { c.ConcentrCalcTypeID = next; }, false}},
+            equal);
         TConcentrCalcObj copy;
         o.RatioFactor = 7;
         copy.Assign(&o);

@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +341,68 @@ TEST(ExpImpLibrary, CopyChangesNothingWhenAMarkedRunFailsOrTheMapOrANumberIsTake
         EXPECT_EQ(a.numberMap, "");
         EXPECT_TRUE(RunFolderState(in) == before);
     }
+}
+
+namespace {
+
+// A whole-file lock as a running change holds it on its receipt (or a writer on its temporary file).
+class HeldLock {
+public:
+    explicit HeldLock(const QString& path)
+        : m_fd(::open(native(path).c_str(), O_RDWR | O_CLOEXEC))
+    {
+        struct flock fl { };
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        EXPECT_EQ(::fcntl(m_fd, F_OFD_SETLK, &fl), 0) << path.toStdString();
+    }
+    ~HeldLock() { ::close(m_fd); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+// A settle never takes a running copy or import (one that holds its receipt) for one cut short: it answers busy and
+// touches nothing. Once the receipt is free it settles the cut change; it removes the temporary files that writers
+// cut short left beside the receipt, never one a writer holds.
+TEST(ExpImpLibrary, SettleLeavesARunningChangeAloneAndRemovesStaleTemporaryFiles)
+{
+    Installation in;
+    ASSERT_TRUE(in.lib->IsLoaded());
+    const auto recover = reinterpret_cast<KrlRecoverRunFolderFn>(in.lib->Symbol("KrlRecoverRunFolder"));
+    ASSERT_TRUE(recover);
+    const QDir dir(in.RunDir());
+    // A copy of run 1 whose record was not committed, and two temporary receipts: one left, one being written.
+    in.dir.WriteFile(QStringLiteral("Users/Operator1/Data/TESTRUN.KRJ"), "copy 3 1>4\n");
+    in.dir.WriteFile(QStringLiteral("Users/Operator1/Data/4.KRN"), FileBytes(in.inst.TablePath(1)));
+    in.dir.WriteFile(QStringLiteral("Users/Operator1/Data/.TESTRUN.KRJ.a1B2c3"), "copy 3 1>4\n");
+    in.dir.WriteFile(QStringLiteral("Users/Operator1/Data/.TESTRUN.KRJ.d4E5f6"), "copy 3 1>4\n");
+    const HeldLock writer(dir.filePath(QStringLiteral(".TESTRUN.KRJ.d4E5f6")));
+    int32_t result = -1;
+    char receipt[256] = {};
+    {
+        const HeldLock change(dir.filePath(QStringLiteral("TESTRUN.KRJ")));
+        ASSERT_EQ(recover(native(in.RunDir()).c_str(), &result, receipt, sizeof receipt), KRL_OK);
+        EXPECT_EQ(result, KRL_RECOVER_BUSY);
+        EXPECT_STREQ(receipt, "");
+        EXPECT_TRUE(dir.exists(QStringLiteral("4.KRN")));
+    }
+    ASSERT_EQ(recover(native(in.RunDir()).c_str(), &result, receipt, sizeof receipt), KRL_OK);
+    EXPECT_EQ(result, KRL_RECOVER_UNDONE);
+    EXPECT_STREQ(receipt, "copy 3 undone 1>4");
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.KRN"), QStringLiteral(".TESTRUN.KRJ.*")}, QDir::Files | QDir::Hidden),
+        QStringList {QStringLiteral(".TESTRUN.KRJ.d4E5f6")});
+    // A copy now holds its receipt from its start to its end and leaves none of its own files.
+    const ExpImpLibrary::Answer a = in.lib->Run("COPY", in.RunDir());
+    ASSERT_EQ(a.status, KRL_OK) << a.error;
+    EXPECT_EQ(a.numberMap, "1>4;3>5");
+    EXPECT_EQ(in.Check(4), KRL_CHECK_VALID);
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.KRN"), QStringLiteral(".TESTRUN.KRJ.*")}, QDir::Files | QDir::Hidden),
+        QStringList {QStringLiteral(".TESTRUN.KRJ.d4E5f6")});
 }
 
 TEST(ExpImpLibrary, ExportThenImportGivesIdenticalTablesRecordsAndACompleteNumberMap)

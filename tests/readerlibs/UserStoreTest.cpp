@@ -93,6 +93,10 @@ TEST(UserStore, TheWriterRefusesControlCharactersInEveryValue)
         {"a line break in the signing key", [](StoreUser& u) { u.signKey += "\n"; }, "SignKey"},
         {"a line break in a retired key", [](StoreUser& u) { u.retiredKeys.push_back("k\r\nDisabled=0"); },
             "RetiredKeys"},
+        {"a delete in the path", [](StoreUser& u) { u.userPath += "\x7F"; }, "UserPath"},
+        {"a next line (U+0085) in the path", [](StoreUser& u) { u.userPath += "\xC2\x85"; }, "UserPath"},
+        {"a line separator (U+2028) in the path", [](StoreUser& u) { u.userPath += "\xE2\x80\xA8"; }, "UserPath"},
+        {"a paragraph separator (U+2029) in the path", [](StoreUser& u) { u.userPath += "\xE2\x80\xA9"; }, "UserPath"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +109,16 @@ TEST(UserStore, TheWriterRefusesControlCharactersInEveryValue)
         EXPECT_NE(error.find(std::string("the ") + c.key + " of user " + store.users[1].name), std::string::npos)
             << error;
     }
+}
+
+// Other characters, those beside the refused ones in UTF-8 among them, are values like any.
+TEST(UserStore, OnlyControlAndLineCharactersAreRefused)
+{
+    for (const char* kept :
+        {"C:\\Users\\M\xC3\xBCller", "\xC2\xB5l", "\xC2\xA0", "\xE2\x82\xAC", "\xE2\x80\xA7", "\xE2\x80\xAA", "~"})
+        EXPECT_FALSE(hasControlCharacter(kept)) << kept;
+    for (const char* refused : {"\x01", "\x1F", "\x7F", "\xC2\x80", "\xC2\x9F", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+        EXPECT_TRUE(hasControlCharacter(std::string("a") + refused + "b")) << refused;
 }
 
 TEST(UserStore, PasswordStringsAreThoseOfTheLibraryAndKeysFollowPasswordAndSalt)

@@ -110,6 +110,12 @@ TEST_F(KivoUsersTest, CreatesAStoreAndChangesItOnlyWithAnAdminPassword)
             "admin-pw\nguest-pw\n", "the user path holds a control character"},
         {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U\tX", "--admin", "Admin1"}),
             "admin-pw\nguest-pw\n", "the user path holds a control character"},
+        {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U\x7FX", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "the user path holds a control character"},
+        {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U\xC2\x85X", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "the user path holds a control character"},
+        {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U\xE2\x80\xA8X", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "the user path holds a control character"},
     };
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

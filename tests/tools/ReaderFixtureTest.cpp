@@ -28,7 +28,11 @@
 #include <dlfcn.h>
 #include <map>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kivo;
 
@@ -158,6 +162,26 @@ TEST(ReaderFixtureGenerator, BadInputsAreRefusedBeforeAnythingIsWritten)
     const QString libs = dir.FilePath(QStringLiteral("libs"));
     dir.WriteFile(QStringLiteral("libs/libkivo_expimp.so"), "elf");
     dir.WriteFile(QStringLiteral("badkey"), "kivo-hmac-sha256/1\r\nnot hex\r\n");
+    // Libraries that the program could not load: text, and the built library as an executable or for another
+    // machine (its ELF type and machine changed).
+    const QByteArray library = test::ReadAll(QStringLiteral(KIVO_BINARY_DIR "/lib/kivo/libkivo_login.so"));
+    ASSERT_GT(library.size(), 20);
+    const auto changed = [&](int at, char value) {
+        QByteArray bytes = library;
+        bytes[at] = value;
+        return bytes;
+    };
+    const struct {
+        const char* folder;
+        QByteArray bytes;
+    } unloadable[] = {{"text",
+                          "\x7F"
+                          "ELF, but garbage"},
+        {"executable", changed(16, 2)}, {"foreign", changed(18, char(library[18] ^ 0x40))}};
+    for (const auto& u : unloadable) {
+        dir.WriteFile(QStringLiteral("%1/libkivo_expimp.so").arg(QLatin1String(u.folder)), u.bytes);
+        dir.WriteFile(QStringLiteral("%1/libkivo_login.so").arg(QLatin1String(u.folder)), library);
+    }
     const QString old = dir.WriteFile(QStringLiteral("out/keep.txt"), "mine");
     struct Case {
         const char* what;
@@ -170,6 +194,9 @@ TEST(ReaderFixtureGenerator, BadInputsAreRefusedBeforeAnythingIsWritten)
         {"a file that is no key file", dir.FilePath(QStringLiteral("badkey")), QString(), "is no key file"},
         {"a missing library folder", QString(), dir.FilePath(QStringLiteral("nolibs")), "library folder missing"},
         {"a library folder without the login library", QString(), libs, "libkivo_login.so"},
+        {"a library of text", QString(), dir.FilePath(QStringLiteral("text")), "no shared library for this machine"},
+        {"an executable", QString(), dir.FilePath(QStringLiteral("executable")), "no shared library"},
+        {"a library of another machine", QString(), dir.FilePath(QStringLiteral("foreign")), "no shared library"},
     };
     const QStringList before = QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const Case& c : cases) {
@@ -187,6 +214,26 @@ TEST(ReaderFixtureGenerator, BadInputsAreRefusedBeforeAnythingIsWritten)
             EXPECT_TRUE(QFile::exists(old));
         }
     }
+}
+
+// The folder a generator cut short left beside the output goes with the next run; one that a running generator
+// holds stays, and so does one of another output.
+TEST(ReaderFixtureGenerator, FolderLeftByACutRunIsRemoved)
+{
+    test::TempDir dir;
+    dir.WriteFile(QStringLiteral(".out.mkreaderfix-a1B2c3/Program/KIVO.INI"), "partial");
+    dir.WriteFile(QStringLiteral(".out.mkreaderfix-d4E5f6/x"), "being written");
+    dir.WriteFile(QStringLiteral(".other.mkreaderfix-g7H8i9/x"), "another output's");
+    const int held = ::open(QFile::encodeName(dir.FilePath(QStringLiteral(".out.mkreaderfix-d4E5f6"))).constData(),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    fix::GeneratorOptions options;
+    std::string error;
+    EXPECT_FALSE(GenerateInto(dir, QStringLiteral("out"), options, &error).isEmpty()) << error;
+    ::close(held);
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList {QStringLiteral(".other.mkreaderfix-g7H8i9"), QStringLiteral(".out.mkreaderfix-d4E5f6"),
+            QStringLiteral("out")}));
 }
 
 TEST(ReaderFixtureGenerator, NonEmptyOutputFolderIsRefusedWithoutForce)
@@ -540,7 +587,7 @@ TEST(GeneratedInstallation, PasswordBoxAcceptsTheReadmeServicePasswordsOnly)
             {TServicePassword::Repair, fix::kRepairPassword}};
     for (const auto& [which, password] : cases) {
         SCOPED_TRACE(password);
-        const auto verifier = [which](const QString& entry) { return VerifyServicePassword(entry, which); };
+        const auto verifier = [kind = which](const QString& entry) { return VerifyServicePassword(entry, kind); };
         // The other service password is refused, then this one accepted.
         boxes.EnqueuePassword(
             QString::fromLatin1(password == fix::kRepairPassword ? fix::kHashServicePassword : fix::kRepairPassword));

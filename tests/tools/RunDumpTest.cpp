@@ -2,7 +2,12 @@
 // KIVO_UPDATE_GOLDEN=1 in the environment the tests write the texts instead (then review the difference).
 #include "tools/kivo-dump/RunDump.h"
 #include "core/GlobalPaths.h"
+#include "data/ExpImpManager.h"
+#include "data/dbase/DbfEngine.h"
 #include "data/rules/SemaMap.h"
+#include "data/testruns/ChangeJournal.h"
+#include "data/testruns/DatabaseBusySection.h"
+#include "data/testruns/RunRecordChange.h"
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/data/DalFixture.h"
 #include "tests/support/RecordingErrorManager.h"
@@ -253,4 +258,84 @@ TEST(RunDumpProgram, PrintsTheRunAndRefusesWhatItCannotMap)
         EXPECT_EQ(run(c.args, &out), c.exitCode);
         EXPECT_TRUE(out.isEmpty());
     }
+}
+
+// A change of the runs cut short is recovered before anything is dumped, as the program's start recovers it; a
+// journal that does not verify stops the dump with the reason, nothing printed and the journal kept.
+TEST(RunDumpProgram, RecoversACutChangeBeforeItDumps)
+{
+    TempDir dir;
+    ASSERT_TRUE(CopyGeneratedInstallation(dir.Path()));
+    const QString data = dir.FilePath(QStringLiteral("Users/Operator1/Data/"));
+    const QString journalPath = data + QStringLiteral("TESTRUN.JNL");
+    QByteArray before;
+    qint64 index = -1;
+    // A comment change of run 3 cut after it wrote the record: the journal holds the record as it was.
+    auto cutComment = [&] {
+        ScopedRecordingErrors errors;
+        TempInstallation installation(TempInstallation::TExistingRoot {dir.Path()});
+        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
+        ScopedDataAccessLayer layer;
+        const TRunRecordNames names;
+        ASSERT_TRUE(names.IsValid());
+        const QString table = data + names.Table + QStringLiteral(".DBF");
+        ASSERT_TRUE(ReadRunRecordBytes(table, names.NumberField, 3, &index, &before));
+        TDatabaseBusySection busy;
+        TChangeJournal journal(data, names.Table, layer->GetDirPath(names.Database));
+        QString why;
+        ASSERT_TRUE(journal.Begin("change", 3, QStringLiteral("the comment"), busy, &why)) << why.toStdString();
+        ASSERT_TRUE(journal.AddRecord("image", 3));
+        const qsizetype comment = before.indexOf("Probe");
+        QByteArray changed = before;
+        changed.replace(comment >= 0 ? comment : 20, 5, "Cut!!");
+        dbase::DbError error;
+        ASSERT_TRUE(dbase::writeRecordBytes(table, index, changed, &error)) << error.message.toStdString();
+        // The journal ends without being completed, as a kill leaves it; the map goes with the installation.
+        journal.Leave();
+        FreeTestrunSemaMap();
+    };
+    auto dump = [&](QByteArray* out, QByteArray* err) {
+        QProcess p;
+        p.start(QStringLiteral(KIVO_BINARY_DIR "/bin/kivo-dump"), {dir.Path(), QStringLiteral("3")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = p.readAllStandardOutput();
+        *err = p.readAllStandardError();
+        return p.exitCode();
+    };
+
+    cutComment();
+    ASSERT_TRUE(QFile::exists(journalPath));
+    QByteArray out, err;
+    EXPECT_EQ(dump(&out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith("test run 3 ")) << out.left(200).toStdString();
+    EXPECT_FALSE(QFile::exists(journalPath));
+    {
+        // The record is as before but for the recovery's audit entry and the new hash, under which it verifies.
+        TempInstallation installation(TempInstallation::TExistingRoot {dir.Path()});
+        LoadIniFile();
+        ControlSoftwareDir = QStringLiteral("C:\\Reader\\");
+        ScopedDataAccessLayer layer;
+        const TRunRecordNames names;
+        QByteArray now;
+        ASSERT_TRUE(
+            ReadRunRecordBytes(data + names.Table + QStringLiteral(".DBF"), names.NumberField, 3, &index, &now));
+        EXPECT_EQ(now.left(200), before.left(200));
+        TExpImpManager libraries;
+        EXPECT_EQ(libraries.CheckHashValue(layer->GetDirPath(names.Database), 3, 1), hcUnchanged)
+            << libraries.LastError().toStdString();
+        FreeTestrunSemaMap();
+    }
+
+    // One byte of the journal changed: refused, the reason said, nothing dumped, the journal left.
+    cutComment();
+    QByteArray journal = ReadAll(journalPath);
+    journal[journal.size() / 2] = journal[journal.size() / 2] == 'a' ? 'b' : 'a';
+    {
+        QFile f(journalPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(journal) == journal.size());
+    }
+    EXPECT_EQ(dump(&out, &err), 1);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(err.contains("could not be recovered") && err.contains("does not verify")) << err.toStdString();
+    EXPECT_EQ(ReadAll(journalPath), journal);
 }

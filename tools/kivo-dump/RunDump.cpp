@@ -4,9 +4,11 @@
 #include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
 #include "core/NumberFormats.h"
+#include "core/ReaderRegistry.h"
 #include "core/SemaIds.h"
 #include "data/DALRepository.h"
 #include "data/DataAccessLayer.h"
+#include "data/ExpImpManager.h"
 #include "data/dbase/DbfTable.h"
 #include "data/rules/ParameterList.h"
 #include "data/rules/SemaMap.h"
@@ -21,6 +23,7 @@
 #include "platform/InstallationRoot.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cmath>
@@ -299,6 +302,10 @@ ScopedInstallation::ScopedInstallation(const QString& root, const QString& user)
     ResetGlobalPaths();
     MainDir = QStringLiteral("C:\\Program\\");
     InitGlobalPaths();
+    // The program's settings file names the reader libraries and the user store, as at the program's start.
+    const QString ini = NativePath(MainDir + QStringLiteral("KIVO.INI"));
+    if (!ini.isEmpty() && QFileInfo(ini).isFile())
+        LoadIniFile();
     const QString userPath = QStringLiteral("C:\\Users\\%1\\").arg(user);
     FillPathKeyTable(user, userPath + QStringLiteral("Data\\"), userPath);
     m_repository = std::make_unique<TDALRepository>();
@@ -331,12 +338,24 @@ bool DumpInstallationRun(const DumpOptions& options, QString* text, QString* err
     // After the installation, which resets the paths and the reader globals.
     ReaderShortId = options.ReaderShortId;
     ReaderVersionText = options.ReaderVersion;
+    // The reader software's folder, as the program's start takes it from the registry: the installation's key and
+    // the reader libraries are found from it.
+    QString letters;
+    int instance = 0;
+    if (SplitReaderShortId(options.ReaderShortId, letters, instance))
+        for (const TReaderType& reader : GetInstalledReaders())
+            if (reader.Code.compare(letters, Qt::CaseInsensitive) == 0 && reader.Instance == instance)
+                ControlSoftwareDir = reader.MainDir;
     // A change of the runs cut short is undone or finished before a run is read, as at the program's start; the
-    // business layer writes the recovery's audit entries.
+    // business layer writes the recovery's audit entries and the export/import library settles its part and the
+    // runs' hashes. A change that needs more of the program (the runs' settings documents) is left to it, and
+    // nothing is dumped.
     {
         const uint16_t separators = GetDecimalSeparatorMode();
         TBusinessLayer business;
         TScopedInstall<IBusinessLayer> install(BusinessLayerInstance(), &business);
+        TExpImpManager libraries;
+        TScopedInstall<IExpImpManager> librariesInstall(ExpImpManagerInstance(), &libraries);
         QString why;
         const bool recovered = RecoverInterruptedChanges(nullptr, &why);
         SetDecimalSeparatorMode(separators);

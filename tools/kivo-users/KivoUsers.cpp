@@ -280,7 +280,7 @@ int run(const Options& o)
     const std::string userPath = pathOption == o.values.end() ? std::string() : pathOption->second;
     // A line break would end the value in the store and start a line of the caller's choosing.
     if (hasControlCharacter(userPath))
-        return fail("the user path holds a control character (a line break?): nothing was changed");
+        return fail("the user path holds a control character (a line break or separator?): nothing was changed");
     if (o.command == "create" || o.command == "add") {
         if (!isValidUserName(name))
             return fail("\"" + name + "\" is no valid user name (no \"%[]=,\", no blanks at either end, 64 bytes)");

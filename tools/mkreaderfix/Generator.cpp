@@ -20,6 +20,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,6 +304,32 @@ bool ReadGivenKeyFile(const std::string& path, std::string* text, std::string* e
     return true;
 }
 
+// The identification, type and machine of an ELF file (at the same place in either class); empty for another file.
+std::string ElfStart(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(20, '\0');
+    if (!in.read(bytes.data(), std::streamsize(bytes.size())) || bytes.compare(0, SELFMAG, ELFMAG) != 0)
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+bool IsSharedObjectForThisMachine(const std::string& path)
+{
+    const std::string library = ElfStart(path);
+    const std::string self = ElfStart("/proc/self/exe");
+    if (library.empty() || self.empty())
+        return false;
+    const auto byte = [&](size_t i) { return unsigned(static_cast<unsigned char>(library[i])); };
+    const unsigned type = library[EI_DATA] == ELFDATA2LSB ? byte(16) | byte(17) << 8 : byte(16) << 8 | byte(17);
+    return library[EI_CLASS] == self[EI_CLASS] && library[EI_DATA] == self[EI_DATA] && type == ET_DYN
+        && library.compare(18, 2, self, 18, 2) == 0;
+}
+
+namespace {
+
 // The inputs, checked before anything is written: a given key file must be one, a given library folder must hold
 // both libraries.
 bool CheckInputs(const GeneratorOptions& options, std::string* error)
@@ -320,6 +352,13 @@ bool CheckInputs(const GeneratorOptions& options, std::string* error)
         const std::string path = (fs::path(options.libDir) / name).string();
         if (!fs::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0) {
             *error = "library missing or unreadable: " + path;
+            return false;
+        }
+    }
+    for (const char* name : kLibraries) {
+        const std::string path = (fs::path(options.libDir) / name).string();
+        if (!IsSharedObjectForThisMachine(path)) {
+            *error = "no shared library for this machine (an ELF shared object of its class and kind): " + path;
             return false;
         }
     }
@@ -494,8 +533,9 @@ bool MakeSecrets(const GeneratorOptions& options, Secrets* secrets, std::string*
 }
 
 // A hidden folder beside the output folder, where the installation is written before it takes the output's name:
-// a failure or a cut leaves no partial installation under that name.
-bool MakeSibling(const std::string& out, std::string* sibling, std::string* error)
+// a failure or a cut leaves no partial installation under that name. The folder stays locked (*lock) while it is
+// written: one of an earlier run whose lock can be taken was left by a generator cut short, and goes first.
+bool MakeSibling(const std::string& out, std::string* sibling, int* lock, std::string* error)
 {
     std::error_code ec;
     std::string absolute = fs::absolute(out, ec).lexically_normal().string();
@@ -503,17 +543,46 @@ bool MakeSibling(const std::string& out, std::string* sibling, std::string* erro
         absolute.pop_back();
     const fs::path target(absolute);
     fs::create_directories(target.parent_path(), ec);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".mkreaderfix-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) {
-        *error = "cannot create a folder beside " + out + ": " + std::strerror(errno);
-        return false;
+    const std::string prefix = "." + target.filename().string() + ".mkreaderfix-";
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            left.push_back(e.path());
     }
-    // mkdtemp makes it private; the installation gets the usual mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(pattern.c_str(), 0777 & ~mask);
-    *sibling = pattern;
-    return true;
+    for (const fs::path& p : left) {
+        const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            fs::remove_all(p, ec);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    while (true) {
+        std::string pattern = (target.parent_path() / (prefix + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) {
+            *error = "cannot create a folder beside " + out + ": " + std::strerror(errno);
+            return false;
+        }
+        *lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st { };
+        if (*lock < 0 || ::flock(*lock, LOCK_EX | LOCK_NB) != 0 || ::fstat(*lock, &st) != 0) {
+            *error = "cannot lock the folder " + pattern + ": " + std::strerror(errno);
+            if (*lock >= 0)
+                ::close(*lock);
+            return false;
+        }
+        // Another run that found it before it was locked took it for left and removed it: another name.
+        if (st.st_nlink == 0) {
+            ::close(*lock);
+            continue;
+        }
+        // mkdtemp makes it private; the installation gets the usual mode.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(pattern.c_str(), 0777 & ~mask);
+        *sibling = pattern;
+        return true;
+    }
 }
 
 // Puts the written installation in place of the output folder (replaced when allowed).
@@ -604,9 +673,11 @@ bool Generate(const GeneratorOptions& options, std::string* error)
     }
     Secrets secrets;
     std::string sibling;
+    int lock = -1;
     if (!CheckInputs(options, error) || !MakeSecrets(options, &secrets, error)
-        || !MakeSibling(options.out, &sibling, error))
+        || !MakeSibling(options.out, &sibling, &lock, error))
         return false;
+    const std::unique_ptr<int, void (*)(int*)> locked(&lock, [](int* fd) { ::close(*fd); });
     GeneratorOptions into = options;
     into.out = sibling;
     bool written = true;

@@ -64,6 +64,9 @@ bool IsVariant(const std::string& name);
 
 // Writes and checks the installation (or every variant's); false with *error naming the failed item.
 bool Generate(const GeneratorOptions& options, std::string* error);
+// Whether the file is an ELF shared object of this program's class, byte order and machine, which the program
+// could load as a reader library.
+bool IsSharedObjectForThisMachine(const std::string& path);
 
 // Deterministic numbers: SplitMix64 from the seed.
 class SplitMix64 {

@@ -15,6 +15,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -35,6 +37,9 @@ const char kRootVariable[] = "KIVO_RECOVERY_ROOT";
 const char kOperationVariable[] = "KIVO_RECOVERY_OPERATION";
 const char kKillVariable[] = "KIVO_RECOVERY_KILL_AT";
 const char kFileVariable[] = "KIVO_RECOVERY_FILE";
+// The named point where a child stops itself, or whose call fails (tests/data/testruns/LibraryKillPoints.cpp).
+const char kStopVariable[] = "KIVO_STOP_AT";
+const char kFailVariable[] = "KIVO_FAIL_AT";
 const QString kData = QStringLiteral("Users/Operator1/Data/");
 
 const QString kSettings = QStringLiteral("Settings/");
@@ -96,6 +101,8 @@ public:
     ScopedScriptedProgressBoxes Progress;
 };
 
+QStringList leftovers(const QString& folder);
+
 // The operations, run by the child.
 bool runOperation(const QString& name, RecoveryInstallation& inst, const QString& runFile)
 {
@@ -128,6 +135,28 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
     }
     if (name == QLatin1String("comment"))
         return inst.Manager->SetTestRunComment(3, QStringLiteral("Changed after the kill"));
+    if (name == QLatin1String("start")) {
+        // A second program instance starting: the business layer's reset recovers what it finds cut short.
+        inst.RealBusiness.Reset();
+        return true;
+    }
+    if (name == QLatin1String("export")) {
+        // The exchange file of runs 1 to 4 (tests/data/testruns/multi-instance-round.sh).
+        ScopedScriptedFileDialogs dialogs;
+        dialogs.EnqueueFile(runFile);
+        bool aborted = true;
+        inst.Manager->ExportOrCopyTestRuns(false, {1, 2, 3, 4}, aborted);
+        return !aborted;
+    }
+    if (name == QLatin1String("verify")) {
+        // For the multi-instance round: each run's check and whether its table is there, and what is left behind.
+        const QStringList left = leftovers(inst.Data(QString()));
+        for (const auto& [run, fields] : ReadTestRunRecords(inst.Data(QStringLiteral("TESTRUN.DBF"))))
+            std::printf("run %d check %d table %d\n", run, inst.Libraries.CheckHashValue(kOpeningRunPath, run),
+                QFile::exists(inst.Data(QStringLiteral("%1.DBF").arg(run))) ? 1 : 0);
+        std::printf("left %s\n", qPrintable(left.join(QLatin1Char(','))));
+        return true;
+    }
     if (name == QLatin1String("settings")) {
         // The settings of a run saved with their audit entry: one change, one new hash.
         TRunRecordChange change(4, QStringLiteral("the settings"), QStringLiteral("Test.Settings"), nullptr);
@@ -170,16 +199,19 @@ FolderState folderState(const QString& root)
     return s;
 }
 
-// Files a cut change may leave and a recovery must remove.
+// Files a cut change may leave and a recovery must remove, in the run folder and its own folders (the audit
+// backups): also the hidden temporary files of writes cut short.
 QStringList leftovers(const QString& folder)
 {
     QStringList found;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        const QString upper = name.toUpper();
-        if (upper.endsWith(QLatin1String(".JNL")) || upper.endsWith(QLatin1String(".KRN"))
-            || upper.endsWith(QLatin1String(".BAK")) || upper.endsWith(QLatin1String(".NEW"))
-            || upper.contains(QLatin1String("TMP")))
-            found << name;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString upper = it.fileName().toUpper();
+        if (upper.startsWith(QLatin1Char('.')) || upper.endsWith(QLatin1String(".JNL"))
+            || upper.endsWith(QLatin1String(".KRN")) || upper.endsWith(QLatin1String(".BAK"))
+            || upper.endsWith(QLatin1String(".NEW")) || upper.contains(QLatin1String("TMP")))
+            found << QDir(folder).relativeFilePath(it.filePath());
     }
     return found;
 }
@@ -197,18 +229,31 @@ struct ChildResult {
     int Calls = -1; // counted by a child that was not killed
 };
 
-ChildResult runChild(const QString& root, const QString& operation, int killAt, const QString& runFile)
+constexpr int kChildDeadlineMs = 120000;
+
+// Starts the child of an operation; stopAt: the named point where it stops itself, failAt: the one whose call
+// fails (empty: none).
+void startChild(QProcess& p, const QString& root, const QString& operation, int killAt, const QString& runFile,
+    const QString& stopAt = QString(), const QString& failAt = QString())
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(kRootVariable), root);
     env.insert(QLatin1String(kOperationVariable), operation);
     env.insert(QLatin1String(kKillVariable), QString::number(killAt));
     env.insert(QLatin1String(kFileVariable), runFile);
+    if (!stopAt.isEmpty())
+        env.insert(QLatin1String(kStopVariable), stopAt);
+    if (!failAt.isEmpty())
+        env.insert(QLatin1String(kFailVariable), failAt);
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ChangeRecoveryChild.Operation")});
+}
+
+// Waits for the end of a started child.
+ChildResult finishChild(QProcess& p)
+{
     ChildResult r;
-    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_TRUE(p.waitForFinished(kChildDeadlineMs));
     const QByteArray out = p.readAllStandardOutput();
     r.Killed = p.exitStatus() == QProcess::CrashExit;
     if (!r.Killed) {
@@ -218,6 +263,37 @@ ChildResult runChild(const QString& root, const QString& operation, int killAt, 
             r.Calls = out.mid(at + 6, out.indexOf('\n', at) - at - 6).trimmed().toInt();
     }
     return r;
+}
+
+ChildResult runChild(const QString& root, const QString& operation, int killAt, const QString& runFile)
+{
+    QProcess p;
+    startChild(p, root, operation, killAt, runFile);
+    return finishChild(p);
+}
+
+// Whether the process has stopped itself (its state in /proc is "T").
+bool isStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && text.mid(end + 2, 1) == "T";
+}
+
+// Waits until the started child stopped itself; false when it ended first or the deadline passed.
+bool waitStopped(QProcess& p)
+{
+    QDeadlineTimer deadline(kChildDeadlineMs);
+    while (!deadline.hasExpired()) {
+        if (isStopped(p.processId()))
+            return true;
+        if (p.waitForFinished(20))
+            return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -241,7 +317,10 @@ TEST(ChangeRecoveryChild, Operation)
             : runOperation(operation, inst, qEnvironmentVariable(kFileVariable));
         calls = kill.calls();
     }
-    ASSERT_TRUE(done) << why.toStdString() << inst.BoxTexts().join(QLatin1Char('|')).toStdString();
+    // An operation whose file call was made to fail may answer so; what it left is for the test to look at.
+    if (qEnvironmentVariableIsEmpty(kFailVariable)) {
+        ASSERT_TRUE(done) << why.toStdString() << inst.BoxTexts().join(QLatin1Char('|')).toStdString();
+    }
     std::printf("calls %d\n", calls);
     std::fflush(stdout);
 }
@@ -278,7 +357,8 @@ protected:
         work.WriteFile(name + QLatin1Char('/') + kSettings + QStringLiteral("3"), "<settings of=\"3\" kept=\"1\"/>");
         return root;
     }
-    // A copy of another installation below the work folder.
+    // A copy of another installation below the work folder. A journal does not verify in a copy: it is bound to
+    // the folder it was written in.
     QString copyOf(const QString& source, const QString& name)
     {
         const QString root = work.FilePath(name);
@@ -286,6 +366,42 @@ protected:
         std::error_code ec;
         std::filesystem::copy(source.toStdString(), root.toStdString(), std::filesystem::copy_options::recursive, ec);
         EXPECT_FALSE(ec) << ec.message();
+        return root;
+    }
+    // Puts the files of a snapshot (a copy) back into the installation it was taken of, whose folders stay, so
+    // that its journal still verifies: the files the snapshot lacks go, the others come back as they were.
+    static void restore(const QString& snapshot, const QString& root)
+    {
+        namespace fs = std::filesystem;
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root.toStdString()))
+            if (!e.is_directory())
+                files.push_back(e.path());
+        std::error_code ec;
+        for (const fs::path& f : files)
+            fs::remove(f, ec);
+        const fs::path from(snapshot.toStdString());
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+            const fs::path to = fs::path(root.toStdString()) / fs::relative(e.path(), from);
+            if (e.is_directory())
+                fs::create_directories(to, ec);
+            else
+                fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing, ec);
+            ASSERT_FALSE(ec) << ec.message();
+        }
+    }
+    // A fresh copy whose comment change was cut after its journal took the record's image.
+    QString cutCommentWithImage(const QString& name, const QString& file)
+    {
+        QString root;
+        const QString journal = QStringLiteral("%1/%2/%3TESTRUN.JNL").arg(work.Path(), name, kData);
+        for (int n = 3; n < 40 && !QFile::exists(journal); ++n) {
+            root = freshCopy(name);
+            EXPECT_TRUE(runChild(root, QStringLiteral("comment"), n, file).Killed);
+            if (QFile::exists(journal) && ReadAll(journal).count('\n') < 2)
+                QFile::remove(journal); // the record's image is not in yet
+        }
+        EXPECT_TRUE(QFile::exists(journal));
         return root;
     }
     // The exchange file of runs 1 to 4, exported once from a copy.
@@ -414,7 +530,8 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
     // Early cuts are undone, late ones (but the repair's) finished.
     std::set<int> cutPoints {e.Calls - 4};
     if (kFewCuts) {
-        cutPoints.insert(e.Calls / 3);
+        // Without the libraries' calls among the points an import is past its library part from a third on.
+        cutPoints.insert(operation == QLatin1String("import") ? 4 : e.Calls / 3);
     } else {
         cutPoints.insert(e.Calls - 1);
         for (int k = 1; k <= 4; ++k)
@@ -430,17 +547,20 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
         SCOPED_TRACE(n);
         const QString cut = freshCopy(QStringLiteral("cut"));
         EXPECT_TRUE(runChild(cut, operation, n, file).Killed);
+        const QString snapshot = copyOf(cut, QStringLiteral("snapshot"));
         // The uncut recovery: its file calls, and which way it settles this cut.
-        const QString counted = copyOf(cut, QStringLiteral("counted"));
-        const ChildResult whole = runChild(counted, QStringLiteral("recover"), 0, file);
+        const ChildResult whole = runChild(cut, QStringLiteral("recover"), 0, file);
         EXPECT_FALSE(whole.Killed);
-        const FolderState settled = folderState(counted);
+        const FolderState settled = folderState(cut);
         undone += settled == e.Before ? 1 : 0;
         finished += settled == e.After ? 1 : 0;
-        for (int m : killPoints(whole.Calls, kKillStride)) {
+        // An import's recovery writes every new run's audit entry and note: every other of its calls covers each
+        // of its steps at half the cost.
+        for (int m : killPoints(whole.Calls, kKillStride * (operation == QLatin1String("import") ? 2 : 1))) {
             ++tried;
             SCOPED_TRACE(m);
-            const QString root = copyOf(cut, QStringLiteral("recovery cut"));
+            const QString root = cut;
+            restore(snapshot, root);
             EXPECT_TRUE(runChild(root, QStringLiteral("recover"), m, file).Killed);
             bool back = false;
             good += recoveredWell(root, e, file, &back) ? 1 : 0;
@@ -457,7 +577,8 @@ TEST_P(ChangeRecoveryRecoveryKill, AtEveryFileCallOfTheRecovery)
     EXPECT_EQ(good, tried);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryRecoveryKill, ::testing::Values("delete", "copy", "repair"),
+INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryRecoveryKill,
+    ::testing::Values("delete", "copy", "repair", "import"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A journal that does not verify is reported and left as it is; the runs it names stay as the checks find them.
@@ -465,15 +586,8 @@ TEST_F(ChangeRecovery, DamagedJournalIsReportedAndLeft)
 {
     // A comment change cut after its journal holds the record's image; one byte of the journal is changed.
     const QString file = runFile();
-    QString root;
-    QString journal;
-    for (int n = 3; n < 40 && !QFile::exists(journal); ++n) {
-        root = freshCopy(QStringLiteral("damaged"));
-        journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
-        ASSERT_TRUE(runChild(root, QStringLiteral("comment"), n, file).Killed);
-        if (QFile::exists(journal) && ReadAll(journal).count('\n') < 2)
-            QFile::remove(journal); // the record's image is not in yet
-    }
+    const QString root = cutCommentWithImage(QStringLiteral("damaged"), file);
+    const QString journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
     QByteArray bytes = ReadAll(journal);
     ASSERT_FALSE(bytes.isEmpty());
     bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'a' ? 'b' : 'a';
@@ -492,6 +606,110 @@ TEST_F(ChangeRecovery, DamagedJournalIsReportedAndLeft)
     // A later change of the folder is refused while the journal stands.
     EXPECT_FALSE(inst.Manager->SetTestRunComment(1, QStringLiteral("x")));
     EXPECT_EQ(ReadAll(journal), bytes);
+}
+
+// A journal copied from another copy of the installation (the same key, the same folder names) does not verify:
+// it is refused and kept, and the change this copy committed stays.
+TEST_F(ChangeRecovery, JournalOfAnotherCopyIsRefusedAndKept)
+{
+    const QString file = runFile();
+    const QString journal = cutCommentWithImage(QStringLiteral("copy A"), file) + QLatin1Char('/') + kData
+        + QStringLiteral("TESTRUN.JNL");
+    const QString b = freshCopy(QStringLiteral("copy B"));
+    ASSERT_FALSE(runChild(b, QStringLiteral("comment"), 0, file).Killed);
+    const FolderState committed = folderState(b);
+    const QString copied = QDir(b).filePath(kData + QStringLiteral("TESTRUN.JNL"));
+    ASSERT_TRUE(QFile::copy(journal, copied));
+
+    RecoveryInstallation inst(b);
+    QString why;
+    EXPECT_FALSE(RecoverInterruptedChanges(nullptr, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("was not written here"))) << why.toStdString();
+    EXPECT_EQ(ReadAll(copied), ReadAll(journal));
+    EXPECT_EQ(folderState(b), committed);
+}
+
+// A second program instance that starts while a change of the runs is stopped at a named point (its tables
+// written, its commit or their names to come) leaves the change alone; the change, let go on, completes wholly and
+// every run verifies. No timing is involved: the change stops itself, and goes on when the start has ended.
+struct RacePoints {
+    const char* Operation;
+    std::vector<const char*> StopAt; // KIVO_STOP_AT of tests/data/testruns/LibraryKillPoints.cpp
+};
+
+class ChangeRecoveryRace : public ChangeRecovery, public ::testing::WithParamInterface<RacePoints> { };
+
+TEST_P(ChangeRecoveryRace, SecondStartLeavesTheRunningChangeAlone)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the stop points are file calls that the sanitizers intercept themselves";
+#endif
+    const QString file = runFile();
+    const QString operation = QLatin1String(GetParam().Operation);
+    const Expected e = expected(operation, file);
+    for (const char* point : GetParam().StopAt) {
+        SCOPED_TRACE(point);
+        const QString root = freshCopy(QStringLiteral("race"));
+        QProcess change;
+        startChild(change, root, operation, 0, file, QLatin1String(point));
+        ASSERT_TRUE(waitStopped(change)) << "the change ended before it came to its stop point";
+        const ChildResult start = runChild(root, QStringLiteral("start"), 0, file);
+        EXPECT_FALSE(start.Killed);
+        ::kill(pid_t(change.processId()), SIGCONT);
+        const ChildResult changed = finishChild(change);
+        EXPECT_FALSE(changed.Killed);
+        bool undone = true;
+        EXPECT_TRUE(recoveredWell(root, e, file, &undone));
+        EXPECT_FALSE(undone) << "the change was not done";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryRace,
+    ::testing::Values(RacePoints {"copy", {"lib:write TESTRUN.DBF 14.KRN", "lib:rename .KRN"}},
+        RacePoints {"import", {"lib:write TESTRUN.DBF 16.KRN", "lib:rename .KRN"}},
+        RacePoints {"cycle merge", {"rename 2tmp.DBF"}}, RacePoints {"delete", {"rename TESTRUN.DBF.new"}},
+        RacePoints {"repair", {"rename TESTRUN.DBT.new"}}),
+    [](const ::testing::TestParamInfo<RacePoints>& info) {
+        std::string name = info.param.Operation;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+// A copy or an import whose library part fails after it may have written (its commit, its tables' renaming) is
+// no success with a warning: the program recovers it at once, as after a cut, finished when the test-run table
+// holds the new runs and undone otherwise; nothing is left behind and every run verifies.
+TEST_F(ChangeRecovery, LibraryFailureAfterItsFirstWriteIsRecoveredAtOnce)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the failing calls are file calls that the sanitizers intercept themselves";
+#endif
+    const QString file = runFile();
+    const struct {
+        const char* operation;
+        const char* failAt;
+        bool finished;
+    } cases[] = {
+        {"copy", "lib:rename .KRN", true},
+        {"copy", "lib:write TESTRUN.DBF 14.KRN", false},
+        {"import", "lib:rename .KRN", true},
+        {"import", "lib:write TESTRUN.DBF 16.KRN", false},
+    };
+    std::map<QString, Expected> expectations;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + " " + c.failAt);
+        const QString operation = QLatin1String(c.operation);
+        if (!expectations.count(operation))
+            expectations[operation] = expected(operation, file);
+        const QString root = freshCopy(QStringLiteral("failed"));
+        QProcess p;
+        startChild(p, root, operation, 0, file, QString(), QLatin1String(c.failAt));
+        EXPECT_FALSE(finishChild(p).Killed);
+        // Settled by the operation itself, not left for the next start.
+        EXPECT_EQ(leftovers(QDir(root).filePath(kData)), QStringList());
+        bool undone = false;
+        EXPECT_TRUE(recoveredWell(root, expectations[operation], file, &undone));
+        EXPECT_EQ(undone, !c.finished);
+    }
 }
 
 } // namespace kivo::test

@@ -319,6 +319,58 @@ TEST_F(ZipArchiveTest, KeepsCentralEuropeanNamesInTheirCodePage)
     EXPECT_EQ(ReadAll(path(QStringLiteral("out/") + name)), "kun");
 }
 
+// A name marked UTF-8 (flag bit 11) reads as UTF-8, any other in the archives' code page; one marked so that is
+// no UTF-8, and one with a NUL, are refused and nothing is written for them; a name with a NUL is never written.
+TEST_F(ZipArchiveTest, ReadsNamesMarkedUtf8AsUtf8AndRefusesNamesWithANul)
+{
+    const QString umlauts = QStringLiteral("Plättß.xml");
+    write("U.ZIP",
+        BuildArchive({MakeEntry(umlauts.toUtf8(), 0, "u", "u", 0x0800), MakeEntry("\x8Elu.xml", 0, "c", "c")}));
+    mkdir("out");
+    ASSERT_TRUE(extract(path("U.ZIP"), path("out"))) << unzipEvents.Errors.join('\n').toStdString();
+    EXPECT_EQ(FolderEntries(path("out")), (QStringList {umlauts, QStringLiteral("Žlu.xml")}));
+    EXPECT_EQ(ReadAll(path(QStringLiteral("out/") + umlauts)), "u");
+    QByteArray data;
+    EXPECT_EQ(ReadZipRootEntryFromBytes(archiveBytes("U.ZIP"), QStringLiteral("PLÄTTSS.XML"), 10, data),
+        TZipEntryRead::Missing);
+    EXPECT_EQ(ReadZipRootEntryFromBytes(archiveBytes("U.ZIP"), umlauts, 10, data), TZipEntryRead::Read);
+    EXPECT_EQ(data, "u");
+
+    const QString shown = ZipUpperCase(path("R.ZIP"));
+    const struct {
+        const char* name;
+        RawEntry entry;
+        QString error;
+    } refused[] = {
+        {"marked UTF-8, but Latin-1", MakeEntry("Pl\xE4tt.xml", 0, "x", "x", 0x0800),
+            "unzip of [" + shown + QStringLiteral("]: Plätt.xml refused: its name is marked UTF-8 but is none!")},
+        {"a NUL in the name", MakeEntry(QByteArray("a\0b.xml", 7), 0, "x", "x"),
+            "unzip of [" + shown + "]: a" + QChar(0)
+                + "b.xml refused: entries are only extracted into the target "
+                  "directory!"},
+        {"a NUL in a UTF-8 name", MakeEntry(QByteArray("a\0b.xml", 7), 0, "x", "x", 0x0800),
+            "unzip of [" + shown + "]: a" + QChar(0)
+                + "b.xml refused: entries are only extracted into the target "
+                  "directory!"},
+    };
+    mkdir("target");
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        write("R.ZIP", BuildArchive({r.entry}));
+        EXPECT_FALSE(extract(path("R.ZIP"), path("target")));
+        EXPECT_EQ(unzipEvents.Errors, QStringList {r.error});
+        EXPECT_EQ(FolderEntries(path("target")), QStringList());
+        EXPECT_EQ(
+            ReadZipRootEntryFromBytes(archiveBytes("R.ZIP"), QStringLiteral("a"), 10, data), TZipEntryRead::Missing);
+    }
+
+    QString error;
+    EXPECT_FALSE(WriteZipOneEntry(path("N.ZIP"), QString::fromUtf8("a\0b.xml", 7), "x", &error));
+    EXPECT_TRUE(error.contains(QLatin1String("holds a control character"))) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(path("N.ZIP")));
+    EXPECT_TRUE(ZipOneEntry(QString::fromUtf8("a\0b.xml", 7), "x", QDateTime::currentDateTime()).isEmpty());
+}
+
 TEST_F(ZipArchiveTest, WorksOnWindowsPathsOfTheInstallation)
 {
     const TempInstallation installation;
@@ -575,6 +627,36 @@ TEST_F(ZipArchiveTest, AFailedWriteIsReportedAndTheWalkGoesOn)
     EXPECT_TRUE(QFileInfo(path("out/D.TXT")).isDir());
     EXPECT_EQ(ReadAll(path("out/E.TXT")), "e");
     EXPECT_EQ(FolderEntries(path("out")), (QStringList {"D.TXT", "E.TXT"})) << "no temporary file left";
+}
+
+// The entries of an extraction are made durable together: each file's data flushed once, the folder once per batch
+// of entries instead of once per entry. A later entry of the same name still finds the first in place and asks
+// before it replaces it.
+TEST_F(ZipArchiveTest, ExtractionFlushesEachFileOnceAndTheFolderOncePerBatch)
+{
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(MakeEntry(QByteArray("L") + QByteArray::number(i) + ".XML", 0, "<l/>", "<l/>"));
+    write("L.ZIP", BuildArchive(entries));
+    mkdir("out");
+    {
+        ScopedFileFailure counted(FileCall::Fsync, 1 << 30);
+        ASSERT_TRUE(extract(path("L.ZIP"), path("out")));
+        EXPECT_EQ(counted.calls(), 300 + 3); // batches of 128, 128 and 44 entries
+    }
+    const QStringList files = FolderEntries(path("out"));
+    ASSERT_EQ(files.size(), 300);
+    for (const QString& f : files)
+        EXPECT_EQ(ReadAll(path(QStringLiteral("out/") + f)), "<l/>") << f.toStdString();
+
+    write("D.ZIP", BuildArchive({MakeEntry("SAME.TXT", 0, "first", "first"), MakeEntry("SAME.TXT", 0, "2nd", "2nd")}));
+    mkdir("twice");
+    boxes.Clear();
+    boxes.EnqueueButton(1);
+    EXPECT_TRUE(extract(path("D.ZIP"), path("twice"), {}, tuAsk));
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(ReadAll(path("twice/SAME.TXT")), "2nd");
+    EXPECT_EQ(FolderEntries(path("twice")), QStringList {"SAME.TXT"});
 }
 
 TEST_F(ZipArchiveTest, FailedReadsOfArchiveAndFilesAreReportedAndLeaveOnlyWholeFiles)
