@@ -25,7 +25,7 @@ constexpr double kFixShare = 0.95;
 constexpr double kMinAreaShare = 0.2;
 constexpr double kShrinkStep = 0.1;
 
-int roundInt(double value)
+int roundHalfEven(double value)
 {
     return int(std::nearbyint(value));
 }
@@ -88,7 +88,7 @@ int ScreenPixelsPerInch()
 {
     const QScreen* screen
         = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
-    return screen ? roundInt(screen->logicalDotsPerInchX()) : 96;
+    return screen ? roundHalfEven(screen->logicalDotsPerInchX()) : 96;
 }
 
 int GetTargetScaleFactor(int target)
@@ -109,10 +109,10 @@ int TargetPixelsPerInch(int target)
 {
     switch (target) {
     case ptPrinter:
-        return roundInt(GetPrinterDevice()->Resolution() / 2.0);
+        return roundHalfEven(GetPrinterDevice()->Resolution() / 2.0);
     case ptHTML:
     case ptPDF:
-        return roundInt(double(PdfWriterResolution) / GetTargetScaleFactor(target));
+        return roundHalfEven(double(PdfWriterResolution) / GetTargetScaleFactor(target));
     default:
         return ScreenPixelsPerInch();
     }
@@ -166,7 +166,7 @@ uint8_t CheckMarginsAgainstPrinter(bool fix)
     uint8_t result = 0;
     auto tooLarge = [&result] { result = (result == 1 || result == 3) ? 3 : 2; };
     // A fixed length never goes below 0, also when the paper is not known yet.
-    auto fixed = [p](double pixels) { return std::max(0.0, roundTo2(PixelsToUnits(p, roundInt(pixels)))); };
+    auto fixed = [p](double pixels) { return std::max(0.0, roundTo2(PixelsToUnits(p, roundHalfEven(pixels)))); };
     // A margin moved out of the strip rounds up: rounded to the nearest hundredth an inch could fall back into it.
     auto outside
         = [p](int32_t pixels) { return std::max(0.0, std::ceil(PixelsToUnits(p, pixels) * 100.0 - 1e-9) / 100.0); };
@@ -193,7 +193,7 @@ uint8_t CheckMarginsAgainstPrinter(bool fix)
     }
 
     auto checkPair = [&](double& a, double& b, int32_t pixels, int32_t paper) {
-        const int32_t available = paper - roundInt(kMarginShare * paper);
+        const int32_t available = paper - roundHalfEven(kMarginShare * paper);
         if (pixels <= available)
             return;
         if (fix)
@@ -208,7 +208,7 @@ uint8_t CheckMarginsAgainstPrinter(bool fix)
         ComputePixelMargins(p);
     const TPixelMargins& now = PixelMargins();
     const int32_t h = s.PhysicalHeight - now.Top - now.Bottom;
-    const int32_t available = h - roundInt(kSpaceShare * h);
+    const int32_t available = h - roundHalfEven(kSpaceShare * h);
     if (now.HeaderSpace + now.FooterSpace > available) {
         if (fix)
             s.HeaderSpace = s.FooterSpace = fixed(available / 2.0 * kFixShare);
@@ -223,7 +223,7 @@ std::unique_ptr<QImage> GetTargetCanvas(int target)
     if (target < ptPrinter || target > ptPDF)
         return nullptr;
     auto canvas = std::make_unique<QImage>(1, 1, QImage::Format_RGB32);
-    const int dotsPerMetre = roundInt(TargetPixelsPerInch(target) / 0.0254);
+    const int dotsPerMetre = roundHalfEven(TargetPixelsPerInch(target) / 0.0254);
     canvas->setDotsPerMeterX(dotsPerMetre);
     canvas->setDotsPerMeterY(dotsPerMetre);
     return canvas;
@@ -236,8 +236,8 @@ void GetPrintableAreaSize(const TPrintJobPages* job, int target, int& width, int
     ComputePixelMargins(p);
     const TPixelMargins m = PixelMargins();
     const QSize page = PrinterPaper();
-    width = roundInt(page.width() * x) - m.Left - m.Right;
-    height = roundInt(page.height() * x) - m.Top - m.Bottom;
+    width = roundHalfEven(page.width() * x) - m.Left - m.Right;
+    height = roundHalfEven(page.height() * x) - m.Top - m.Bottom;
     // The tables are measured at the target's resolution already: their heights are target pixels as they are.
     if (job && job->Header())
         height -= TableHeight(job->Header(), target, p) + m.HeaderSpace;
@@ -259,7 +259,7 @@ QImage CreatePrintPartImage(const TPrintJobPages* job, int neededHeight, int tar
     if (part.isNull())
         return part;
     part.fill(Qt::white);
-    const int dotsPerMetre = roundInt(TargetPixelsPerInch(target) / 0.0254);
+    const int dotsPerMetre = roundHalfEven(TargetPixelsPerInch(target) / 0.0254);
     part.setDotsPerMeterX(dotsPerMetre);
     part.setDotsPerMeterY(dotsPerMetre);
     return part;
@@ -270,8 +270,8 @@ TPageFrame GetPageFrame(const TPrintJobPages* job)
     const int p = TargetPixelsPerInch(ptScreen);
     const double x = DeviceToTarget(ptScreen);
     const QSize page = PrinterPaper();
-    const int w = roundInt(page.width() * x);
-    const int h = roundInt(page.height() * x);
+    const int w = roundHalfEven(page.width() * x);
+    const int h = roundHalfEven(page.height() * x);
     ComputePixelMargins(p);
     const TPixelMargins m = PixelMargins();
     TPageFrame f;
@@ -291,8 +291,8 @@ void FitMarginsToPage(const TPrintJobPages* job, const TPageFrame& frame)
     const int p = TargetPixelsPerInch(ptScreen);
     const double x = DeviceToTarget(ptScreen);
     const QSize page = PrinterPaper();
-    const int w = roundInt(page.width() * x);
-    const int h = roundInt(page.height() * x);
+    const int w = roundHalfEven(page.width() * x);
+    const int h = roundHalfEven(page.height() * x);
     TPageSetup& s = PageSetup();
     auto length = [p](int32_t pixels) { return std::max(0.0, roundTo2(PixelsToUnits(p, pixels))); };
     s.TopMargin = length(frame.MarginTop);

@@ -6,6 +6,7 @@
 #include "output/PageSetup.h"
 #include "output/PrinterDevice.h"
 #include "platform/AtomicFile.h"
+#include "platform/ErrorOut.h"
 #include "platform/PosixIo.h"
 
 #include <QBuffer>
@@ -155,13 +156,6 @@ void DrawPicture(QPainter& canvas, const TPagePicture& part, const QTransform& t
     canvas.resetTransform();
     canvas.drawImage(area.topLeft(), raster);
     canvas.restore();
-}
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 } // namespace
@@ -455,7 +449,7 @@ bool TPrintJobPages::ForEachPage(
     for (int i = 0; i < count && ok; ++i) {
         ShowPageProgress(waitWindow, base, i, count);
         if (m_pages[size_t(i)]->Swapped() && m_pages[size_t(i)]->GetBitmap().isNull())
-            ok = fail(error, QStringLiteral("Page %1 cannot be read back from the temporary folder").arg(i + 1));
+            ok = failWith(error, QStringLiteral("Page %1 cannot be read back from the temporary folder").arg(i + 1));
         else
             render(i, count);
     }
@@ -471,9 +465,9 @@ bool TPrintJobPages::WriteOutput(
     const QString native = NativePath(fileName, &pathError, false);
     bool ok = false;
     if (m_pages.empty())
-        fail(error, QStringLiteral("There are no pages to write"));
+        failWith(error, QStringLiteral("There are no pages to write"));
     else if (native.isEmpty())
-        fail(error, pathError);
+        failWith(error, pathError);
     else {
         QByteArray data;
         // Only a complete document replaces the file.
@@ -497,7 +491,7 @@ bool TPrintJobPages::RenderPDF(const QString& fileName, TProgressBox* waitWindow
         SetResolution(TargetPixelsPerInch(ptPDF));
         QPainter painter;
         if (!painter.begin(&writer))
-            return fail(error, QStringLiteral("The PDF writer cannot start"));
+            return failWith(error, QStringLiteral("The PDF writer cannot start"));
         const int width = nearestInt(writer.width() / double(scale));
         const int height = nearestInt(writer.height() / double(scale));
         return ForEachPage(waitWindow, error, [&](int i, int count) {

@@ -14,7 +14,7 @@ namespace kivo {
 
 namespace {
 
-int roundInt(double value)
+int roundHalfAway(double value)
 {
     return int(std::lround(value));
 }
@@ -281,7 +281,7 @@ int ToPercent(int value, int base, int origin, double scale)
     const double whole = double(base) * scale;
     if (base <= 0 || !(std::abs(whole) > 0))
         return 100;
-    return roundInt((value - origin) * 100.0 / whole);
+    return roundHalfAway((value - origin) * 100.0 / whole);
 }
 
 TPreviewGeometry ComputePreviewGeometry(int imageW, int imageH, QSize page, int top, int left, const TPageFrame& frame)
@@ -292,8 +292,8 @@ TPreviewGeometry ComputePreviewGeometry(int imageW, int imageH, QSize page, int 
     g.Scale = std::min(double(imageW) / page.width(), double(imageH) / page.height());
     const int w = int(page.width() * g.Scale);
     const int h = int(page.height() * g.Scale);
-    g.Picture = QRect(left + roundInt((imageW - w) / 2.0), top + roundInt((imageH - h) / 2.0), w, h);
-    auto s = [&](int32_t v) { return roundInt(v * g.Scale); };
+    g.Picture = QRect(left + roundHalfAway((imageW - w) / 2.0), top + roundHalfAway((imageH - h) / 2.0), w, h);
+    auto s = [&](int32_t v) { return roundHalfAway(v * g.Scale); };
     g.Frame = {s(frame.MarginTop), s(frame.MarginLeft), s(frame.MarginRight), s(frame.MarginBottom),
         s(frame.ContentTop), s(frame.ContentBottom), s(frame.HeaderHeight), s(frame.FooterHeight)};
     return g;
@@ -397,7 +397,7 @@ TPageFrame TMarginLines::TakeFrame(int pageWidth)
     SetPos(mlRight, std::min(Pos(mlRight), im.right() - 1));
     TPageFrame f;
     const double factor = pageWidth > 0 && im.width() > 0 ? double(im.width()) / pageWidth : 1.0;
-    auto back = [factor](int v) { return std::max(0, roundInt(v / factor)); };
+    auto back = [factor](int v) { return std::max(0, roundHalfAway(v / factor)); };
     f.MarginTop = back(Pos(mlTop) - im.top());
     f.MarginLeft = back(Pos(mlLeft) - im.left());
     f.MarginRight = back(Pos(mlRight) - im.left());
@@ -446,10 +446,10 @@ bool TSizeableFrameRules::PlaceFrame()
     const TPrintObjSize& s = m_entry->Size();
     if (s.PartLeft < 0)
         return false;
-    m_rect = QRect(m_origin.x() + roundInt(s.LeftPercent * s.PartLeft * m_xScale / 100),
-        m_origin.y() + roundInt(s.TopPercent * s.PartTop * m_yScale / 100),
-        roundInt(s.WidthPercent * s.PartWidth * m_xScale / 100),
-        roundInt(s.HeightPercent * s.PartHeight * m_yScale / 100));
+    m_rect = QRect(m_origin.x() + roundHalfAway(s.LeftPercent * s.PartLeft * m_xScale / 100),
+        m_origin.y() + roundHalfAway(s.TopPercent * s.PartTop * m_yScale / 100),
+        roundHalfAway(s.WidthPercent * s.PartWidth * m_xScale / 100),
+        roundHalfAway(s.HeightPercent * s.PartHeight * m_yScale / 100));
     return true;
 }
 
@@ -479,7 +479,7 @@ bool TSizeableFrameRules::Drag(QPoint r, TFrameCursor cursor)
     if (cursor == TFrameCursor::Horizontal || diagonal) {
         const int w = m_rect.width();
         const int nw = r.x() < w / 2 ? w - r.x() : r.x();
-        const int nl = m_rect.left() + roundInt((w - nw) / 2.0);
+        const int nl = m_rect.left() + roundHalfAway((w - nw) / 2.0);
         if (nl >= m_origin.x() && nw > 0) {
             m_rect = QRect(nl, m_rect.top(), nw, m_rect.height());
             moved = true;

@@ -31,7 +31,6 @@ namespace kivo {
 namespace {
 
 const QString kBusinessSender = QStringLiteral("TBusinessLayer");
-const QString kDatabaseErrorEntry = QStringLiteral("KIVO Database Error");
 
 // The run's record, open read-only with exactly one record on it; none otherwise.
 std::unique_ptr<TDataSet> openRunRecord(IDALInterface* dal, const TRunRecordNames& names, int32_t testRunNo)

@@ -15,7 +15,6 @@ namespace kivo {
 namespace {
 
 const QString kChangeSender = QStringLiteral("TRunRecordChange");
-const QString kDatabaseErrorEntry = QStringLiteral("KIVO Database Error");
 // The flag of every hash check before a change (see the header).
 constexpr quint8 kCheckFlag = 1;
 

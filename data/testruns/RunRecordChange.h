@@ -29,6 +29,9 @@
 
 namespace kivo {
 
+// The log entry of a database error, in a guarded change and in the business layer's operations.
+inline const QString kDatabaseErrorEntry = QStringLiteral("KIVO Database Error");
+
 class IDALInterface;
 class IExpImpManager;
 class TDataSet;

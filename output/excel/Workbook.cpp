@@ -2,6 +2,7 @@
 
 #include "core/StringUtils.h"
 #include "platform/AtomicFile.h"
+#include "platform/ErrorOut.h"
 #include "platform/PosixIo.h"
 
 #include <QDir>
@@ -42,13 +43,6 @@ quint32 field(quint32 format, int shift, quint32 mask)
 int edgeShift(int side)
 {
     return EdgeShift + 2 * side;
-}
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 // The lines libxlsxwriter draws for ours.
@@ -336,18 +330,18 @@ bool Workbook::save(
     const QString& nativePath, QString* error, const std::function<void(int done, int total)>& progress) const
 {
     if (m_sheets.empty())
-        return fail(error, QStringLiteral("The workbook has no sheet."));
+        return failWith(error, QStringLiteral("The workbook has no sheet."));
     // libxlsxwriter writes the file and its own temporary files in a folder of ours.
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kivo-xlsx-XXXXXX"));
     if (!folder.isValid())
-        return fail(error, QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
+        return failWith(error, QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
     QByteArray tmpdir = QFile::encodeName(folder.path());
     const QString written = folder.filePath(QStringLiteral("workbook.xlsx"));
     lxw_workbook_options options {};
     options.tmpdir = tmpdir.data();
     lxw_workbook* book = workbook_new_opt(QFile::encodeName(written).constData(), &options);
     if (!book)
-        return fail(error, QStringLiteral("Cannot start the workbook in ") + folder.path());
+        return failWith(error, QStringLiteral("Cannot start the workbook in ") + folder.path());
 
     std::unordered_map<quint32, lxw_format*> formats;
     auto formatOf = [&](quint32 word) -> lxw_format* {
@@ -400,7 +394,7 @@ bool Workbook::save(
         lxw_worksheet* ws = workbook_add_worksheet(book, sheet.name.toUtf8().constData());
         if (!ws) {
             lxw_workbook_free(book);
-            return fail(error, QStringLiteral("The sheet name \"%1\" is not accepted.").arg(sheet.name));
+            return failWith(error, QStringLiteral("The sheet name \"%1\" is not accepted.").arg(sheet.name));
         }
         for (const auto& [col, width] : sheet.widths)
             worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col), width, nullptr);
@@ -431,16 +425,16 @@ bool Workbook::save(
     }
     if (failed != LXW_NO_ERROR) {
         lxw_workbook_free(book);
-        return fail(error, QStringLiteral("Cannot write the workbook: ") + QString::fromUtf8(lxw_strerror(failed)));
+        return failWith(error, QStringLiteral("Cannot write the workbook: ") + QString::fromUtf8(lxw_strerror(failed)));
     }
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR)
-        return fail(error, QStringLiteral("Cannot write the workbook: ") + QString::fromUtf8(lxw_strerror(closed)));
+        return failWith(error, QStringLiteral("Cannot write the workbook: ") + QString::fromUtf8(lxw_strerror(closed)));
 
     QByteArray data;
     QString readError;
     if (!io::readFile(written, &data, &readError))
-        return fail(error, readError);
+        return failWith(error, readError);
     return WriteFileAtomically(nativePath, data, error);
 }
 
