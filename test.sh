@@ -10,6 +10,14 @@ JOBS=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export GTEST_RANDOM_SEED=${GTEST_RANDOM_SEED:-$((RANDOM % 99999 + 1))}
 echo "== test order: shuffled with seed $GTEST_RANDOM_SEED"
+# The tests' installations go to a RAM disk where the machine has one with room: the kill tests' tens of thousands
+# of flushes then cost nothing, and what they check (a killed process) does not depend on the disk.
+shm_free_kb=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 {print $4}' || true)
+if [ "${shm_free_kb:-0}" -ge 2000000 ]; then
+    TMPDIR=$(mktemp -d /dev/shm/kivo-tests.XXXXXX)
+    export TMPDIR
+    trap 'rm -rf "$TMPDIR"' EXIT
+fi
 
 # House rules no compiler checks: the layering of the folders and one format.
 ./scripts/check-layers.sh

@@ -175,7 +175,7 @@ protected:
     void runAndKill(const char* mode, const QString& path)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = test::ChildEnvironment(dir.FilePath(QStringLiteral("child-tmp")));
         env.insert(QLatin1String(kModeVariable), QLatin1String(mode));
         env.insert(QLatin1String(kPathVariable), path);
         p.setProcessEnvironment(env);

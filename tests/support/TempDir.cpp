@@ -22,6 +22,14 @@ QString TempDir::WriteFile(const QString& relative, const QByteArray& content) c
     return path;
 }
 
+QProcessEnvironment ChildEnvironment(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), folder);
+    return env;
+}
+
 QString FixturePath(const QString& relative)
 {
     return QStringLiteral(KIVO_SOURCE_DIR "/tests/fixtures/") + relative;

@@ -1,6 +1,7 @@
 #pragma once
 // A temporary folder for one test, removed afterwards.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -19,6 +20,10 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The environment for a child that a test starts from this program: its temporary folders go below `folder`, a
+// folder of the test's own, so a child that the test kills leaves none behind.
+QProcessEnvironment ChildEnvironment(const QString& folder);
 
 // The folder of the checked-in test fixtures (tests/fixtures).
 QString FixturePath(const QString& relative);

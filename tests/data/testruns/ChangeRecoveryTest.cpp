@@ -236,7 +236,8 @@ constexpr int kChildDeadlineMs = 120000;
 void startChild(QProcess& p, const QString& root, const QString& operation, int killAt, const QString& runFile,
     const QString& stopAt = QString(), const QString& failAt = QString())
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The folders a killed child leaves go with the test's own, beside the installation.
+    QProcessEnvironment env = ChildEnvironment(QFileInfo(root).absolutePath() + QStringLiteral("/child-tmp"));
     env.insert(QLatin1String(kRootVariable), root);
     env.insert(QLatin1String(kOperationVariable), operation);
     env.insert(QLatin1String(kKillVariable), QString::number(killAt));
