@@ -14,7 +14,8 @@ echo "== test order: shuffled with seed $GTEST_RANDOM_SEED"
 # of flushes then cost nothing, and what they check (a killed process) does not depend on the disk.
 shm_free_kb=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 {print $4}' || true)
 if [ "${shm_free_kb:-0}" -ge 2000000 ]; then
-    TMPDIR=$(mktemp -d /dev/shm/kivo-tests.XXXXXX)
+    # No dot in the name: the archive reader decides on a dot anywhere in a path.
+    TMPDIR=$(mktemp -d /dev/shm/kivo-tests-XXXXXX)
     export TMPDIR
     trap 'rm -rf "$TMPDIR"' EXIT
 fi

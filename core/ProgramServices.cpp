@@ -349,8 +349,13 @@ private:
         auto it = m_files.find(native);
         if (it == m_files.end())
             return;
+        // A removed file is no edit (its folder went away): forget it.
+        if (!QFileInfo::exists(native)) {
+            m_files.erase(it);
+            return;
+        }
         // Editors that save by replacing the file take it off the watch list.
-        if (QFileInfo::exists(native) && !m_watcher.files().contains(native))
+        if (!m_watcher.files().contains(native))
             m_watcher.addPath(native);
         const QDateTime now = modificationTime(native);
         if (now == it->second.Time)

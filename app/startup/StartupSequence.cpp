@@ -22,6 +22,7 @@
 #include "engine/ProcessManager.h"
 #include "platform/InstallationRoot.h"
 #include "platform/WindowMessages.h"
+#include "settings/layouts/LayoutManager.h"
 
 #include <QCoreApplication>
 
@@ -68,6 +69,7 @@ bool TStartupSequence::Start(const QStringList& arguments)
     m_active = true;
 
     // The boxes: every box with the stop icon is logged, the program's windows show them.
+    m_previousBoxErrors = MessageErrorManagerInstance().Peek();
     SetMessageErrorManager(GetErrorManager());
     m_windows.InstallHandlers();
     SetTerminateHandler([] {
@@ -163,6 +165,8 @@ void TStartupSequence::Finish()
     FreeLogManager();
     LogManagerInstance().SetFactory({});
     SettingsManagerInstance().Release();
+    // Its current layout and lists belong to this installation.
+    LayoutManagerInstance().Release();
     SettingsTestRunServicesInstance().Install(nullptr);
     BusinessLayerInstance().Release();
     BusinessLayerInstance().SetFactory({});
@@ -174,7 +178,8 @@ void TStartupSequence::Finish()
     TMessagePort::instance()->close();
     SetTerminateHandler({});
     m_windows.UninstallHandlers();
-    SetMessageErrorManager(nullptr);
+    MessageErrorManagerInstance().Install(m_previousBoxErrors);
+    m_previousBoxErrors = nullptr;
 }
 
 } // namespace kivo

@@ -13,6 +13,7 @@
 namespace kivo {
 
 class IAutoModeWindow;
+class IErrorManager;
 class IStarterMainWindow;
 class IStartupWindows;
 class TAppStarter;
@@ -46,6 +47,8 @@ private:
     IStartupWindows& m_windows;
     TLockTimerFactory m_lockTimers;
     bool m_active = false;
+    // What stop-icon boxes reported to before the start; the end puts it back.
+    IErrorManager* m_previousBoxErrors = nullptr;
     std::unique_ptr<IAutoModeWindow> m_autoModeWindow;
     IStarterMainWindow* m_main = nullptr;
     std::unique_ptr<TAppStarter> m_starter;

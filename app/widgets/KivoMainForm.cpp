@@ -526,6 +526,10 @@ TKivoForm::~TKivoForm()
     m_manager.reset();
     m_viewWindows.reset();
     SetSelectedCycleHook(std::move(m_previousCycleHook));
+    // The calculation dialog and the wizard are widgets held by program-wide factories: they go with the window,
+    // not at the process's end after the application.
+    if (m_controller)
+        m_controller->FreeCalculationHelpers();
     // The controller lets go of the trees and views before they go.
     m_controller.reset();
     m_pagesRefresh.reset();

@@ -130,6 +130,8 @@ TTestRunManager::~TTestRunManager()
     QMutexLocker lock(&listenerLock());
     m_listeners.clear();
     m_count = 0;
+    // No run is current without the manager: the next one's windows must not take it for signed.
+    TestRunSigned = false;
 }
 
 void TTestRunManager::Reset()

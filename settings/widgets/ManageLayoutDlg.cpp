@@ -508,6 +508,12 @@ TManageLayout* OpenManageLayouts()
     return manageDialog().data();
 }
 
+void ForgetManageLayoutBounds()
+{
+    manageBounds(TManageLayoutMode::Manage) = QRect();
+    manageBounds(TManageLayoutMode::LoadAssign) = QRect();
+}
+
 TCreateLayoutTmplDlg* CreateLayoutDialog()
 {
     return createDialog().data();

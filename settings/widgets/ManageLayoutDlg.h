@@ -133,5 +133,7 @@ void InstallLayoutDialogs(TLayoutManager& manager);
 // The open Manage Layouts dialog and the Create Layout dialog (kept hidden between uses); nil when none.
 TManageLayout* OpenManageLayouts();
 TCreateLayoutTmplDlg* CreateLayoutDialog();
+// Forgets the bounds the Manage and Load/Assign dialogs kept while the program ran (its start state).
+void ForgetManageLayoutBounds();
 
 } // namespace kivo

@@ -4,6 +4,7 @@
 
 #include "output/HeaderFooter.h"
 #include "output/PageSetup.h"
+#include "output/PrinterDevice.h"
 
 #include <QImage>
 #include <QProcess>
@@ -18,20 +19,28 @@
 
 namespace kivo::test {
 
-// The program's page settings as the test found them, put back at its end; metric start values meanwhile.
+// The program's page settings and the printer's orientation as the test found them, put back at its end; metric
+// start values on a portrait page meanwhile.
 class ScopedPageSetup {
 public:
     explicit ScopedPageSetup(bool metric = true)
         : m_saved(PageSetup())
+        , m_landscape(GetPrinterDevice()->Landscape())
     {
         PageSetup() = TPageSetup::StartValues(metric);
+        GetPrinterDevice()->SetLandscape(false);
     }
-    ~ScopedPageSetup() { PageSetup() = m_saved; }
+    ~ScopedPageSetup()
+    {
+        PageSetup() = m_saved;
+        GetPrinterDevice()->SetLandscape(m_landscape);
+    }
     ScopedPageSetup(const ScopedPageSetup&) = delete;
     ScopedPageSetup& operator=(const ScopedPageSetup&) = delete;
 
 private:
     TPageSetup m_saved;
+    bool m_landscape;
 };
 
 // The tool's path; empty when poppler-utils is not installed.

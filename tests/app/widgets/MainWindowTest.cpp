@@ -6,6 +6,8 @@
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
 #include "tests/engine/support/TestRun.h"
+#include "views/NullViews.h"
+#include "views/widgets/ViewPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +32,11 @@ TEST(MainWindow, StartsWithTheProgramName)
 
 TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
 {
+    // An earlier test in the process may have installed the real views.
+    TNullViewsFactory nullViews;
+    TScopedInstall<IViewsFactory> views(ViewsFactoryInstance(), &nullViews);
+    TNullViewPages nullPages;
+    TScopedInstall<IViewPages> pagesInstalled(ViewPagesInstance(), &nullPages);
     TKivoForm form;
     form.show();
     QTabWidget* pages = form.WorkingPages();

@@ -264,6 +264,8 @@ TEST_F(ZipArchiveTest, EmptyFilesPacksTheCurrentFolderWithoutTheArchive)
 
 TEST_F(ZipArchiveTest, ArchiveNamesGetZipAsTheWriterAndTheReaderDecide)
 {
+    ASSERT_FALSE(tmp.Path().contains(QLatin1Char('.'))) << "the reader's rule looks at the whole path: TMPDIR must "
+                                                           "not hold a dot for this test";
     write("src/X.TXT", "x");
     mkdir("dir.d");
     mkdir("out");

@@ -35,6 +35,8 @@ protected:
     void SetUp() override
     {
         ResetProgramState();
+        // The dialog keeps its bounds while the process runs; an earlier test may have moved it.
+        ForgetManageLayoutBounds();
         QDir().mkpath(dir.Path() + QStringLiteral("/LayoutTemplateDB"));
         InstallLayoutDialogs(manager);
         // 96 wells using A01 and H12; 96 wells using A01 and B02; 384 wells using A01.

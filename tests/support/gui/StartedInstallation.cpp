@@ -27,11 +27,24 @@ bool writeAll(const QString& path, const QByteArray& content)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
+// The process's start state: what an earlier program of the process left behind (paths, export folder, the
+// current run's flags) is not what a started program finds.
+void resetStartState()
+{
+    ResetProgramState();
+    ResetGlobalPaths();
+    ReaderDisplayName.clear();
+    SetCurrentMapVersion(QString());
+    ResetApplicationTerminating();
+    InstallationRoot().clear();
+}
+
 } // namespace
 
 StartedInstallation::StartedInstallation()
     : m_sequence(std::make_unique<TStartupSequence>(Windows, ManualLockTimers(&m_timers)))
 {
+    resetStartState();
     m_valid = CopyGeneratedInstallation(m_dir.Path());
     const QString runtime = m_dir.FilePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
@@ -42,12 +55,7 @@ StartedInstallation::StartedInstallation()
 StartedInstallation::~StartedInstallation()
 {
     m_sequence->Finish();
-    ResetProgramState();
-    ResetGlobalPaths();
-    ReaderDisplayName.clear();
-    SetCurrentMapVersion(QString());
-    ResetApplicationTerminating();
-    InstallationRoot().clear();
+    resetStartState();
 }
 
 void StartedInstallation::SetIniValue(const QString& section, const QString& key, const QString& value)

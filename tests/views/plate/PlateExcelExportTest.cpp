@@ -115,6 +115,9 @@ protected:
         processes = {RootOf(*chain)};
     }
 
+    // The export options are the process's: put back what the test found.
+    void TearDown() override { SetProgramOptions(m_savedOptions); }
+
     void setOptions(bool oneSheet, int headerPos)
     {
         TProgramOptions options = GetProgramOptions();
@@ -132,6 +135,7 @@ protected:
         return h;
     }
 
+    const TProgramOptions m_savedOptions = GetProgramOptions();
     FakeGrid grid;
     TRows rows;
     ScriptedPlateDataSource source;
