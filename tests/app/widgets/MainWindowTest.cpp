@@ -6,6 +6,7 @@
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
 #include "tests/engine/support/TestRun.h"
+#include "views/widgets/ViewPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,9 @@ TEST(MainWindow, StartsWithTheProgramName)
 
 TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
 {
+    // The placeholder pages whatever page factory an earlier window of this process installed.
+    TNullViewPages placeholders;
+    TScopedInstall<IViewPages> nullPages(ViewPagesInstance(), &placeholders);
     TKivoForm form;
     form.show();
     QTabWidget* pages = form.WorkingPages();
