@@ -29,6 +29,16 @@ void collectIndexes(const QAbstractItemModel& model, const QModelIndex& parent, 
     }
 }
 
+// The runs left open are closed at the end, so the layout manager is bound to no chain of this test.
+struct OpenRunsClosedOnExit {
+    MainWindowOnRun& f;
+    ~OpenRunsClosedOnExit()
+    {
+        if (f.form && f.Chain())
+            f.form->Controller().Closer().CloseAllTestRuns(false);
+    }
+};
+
 // The program options as the test found them, back at its end.
 struct ProgramOptionsGuard {
     TProgramOptions Saved = GetProgramOptions();
@@ -51,6 +61,7 @@ void setRecentRunsLength(MainWindowOnRun& f, int entries)
 TEST(NavigationPictures, BothTreesShowTheirNodesPictures)
 {
     MainWindowOnRun f({2});
+    OpenRunsClosedOnExit closing {f};
     ASSERT_TRUE(f.Ready());
     TWorkflowTreeView* tree = f.form->WorkflowTree();
     tree->expandAll();
@@ -101,6 +112,7 @@ TEST(RecentRuns, TheListKeepsTheConfiguredNumberOfEntries)
 {
     ProgramOptionsGuard options;
     MainWindowOnRun f({});
+    OpenRunsClosedOnExit closing {f};
     ASSERT_TRUE(f.started && f.exposed);
     TTestRunLifecycle& lifecycle = f.form->Controller().Lifecycle();
     lifecycle.Mru().SetEntries({});

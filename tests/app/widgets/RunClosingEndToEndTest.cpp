@@ -58,6 +58,17 @@ bool clickInManager(MainWindowOnRun& f, const std::vector<int32_t>& runs, const 
     return true;
 }
 
+// The runs still open are closed when the test ends: the layout manager lets go of their chains, which the next
+// test's window must not find bound.
+struct RunsClosedAtTheEnd {
+    MainWindowOnRun& f;
+    ~RunsClosedAtTheEnd()
+    {
+        if (f.form && f.Chain())
+            f.form->Controller().Closer().CloseAllTestRuns(false);
+    }
+};
+
 int32_t currentRun()
 {
     const TProcessChain* chain = GetEngineProcessManager()->GetChain();
@@ -98,6 +109,7 @@ TEST(RunClosingEndToEnd, DeleteAndMergeOfAnOpenRunLeaveAWindowThatPaints)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         MainWindowOnRun f(c.Open);
+        RunsClosedAtTheEnd closing {f};
         ASSERT_TRUE(f.Ready());
         ScopedScriptedProgressBoxes progress;
         ASSERT_TRUE(clickInManager(f, c.Selected, c.Button)) << f.LastBox();
@@ -124,6 +136,7 @@ TEST(RunClosingEndToEnd, DeleteAndMergeOfAnOpenRunLeaveAWindowThatPaints)
 TEST(RunClosingEndToEnd, TheRunLeftKeepsItsUnsavedSettings)
 {
     MainWindowOnRun f({2, 3});
+    RunsClosedAtTheEnd closing {f};
     ASSERT_TRUE(f.Ready());
     ASSERT_EQ(currentRun(), 3);
     IPlateViewController& plate = *f.form->GetPlateViewController();
