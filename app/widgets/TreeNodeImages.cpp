@@ -13,14 +13,14 @@ namespace kivo {
 
 namespace {
 
-struct TNodePicture {
+struct TTreeNodePicture {
     int Index;
     const char* Letters;
     QRgb Colour;
 };
 
 // Group colours: settings grey-blue, measured data green, calculations by family.
-constexpr TNodePicture kWorkflowPictures[] = {
+constexpr TTreeNodePicture kWorkflowPictures[] = {
     {ImageTestRun, "TR", 0x1f4e8c},
     {ImageTestSettings, "TS", 0x5a6e82},
     {ImageLayout, "L", 0x5a6e82},
@@ -50,7 +50,7 @@ constexpr TNodePicture kWorkflowPictures[] = {
     {ImageOther, "?", 0x707070},
 };
 
-constexpr std::array<TNodePicture, 6> kContentPictures {{
+constexpr std::array<TTreeNodePicture, 6> kContentPictures {{
     {CONTID_SAMPLE, "S", 0x2e6fb0},
     {CONTID_BLANK, "B", 0x707070},
     {CONTID_STANDARD, "St", 0x7a5a9c},
@@ -59,11 +59,11 @@ constexpr std::array<TNodePicture, 6> kContentPictures {{
     {CONTID_POSCONTROL, "P+", 0x1f7f4f},
 }};
 
-template <class Table> QIcon pictureOf(const Table& table, int index, QHash<int, QIcon>& made)
+template <class Table> QIcon treeNodePictureOf(const Table& table, int index, QHash<int, QIcon>& made)
 {
     if (const auto found = made.constFind(index); found != made.constEnd())
         return *found;
-    for (const TNodePicture& picture : table)
+    for (const TTreeNodePicture& picture : table)
         if (picture.Index == index)
             return made[index] = TileIcon(QColor(picture.Colour), QString::fromLatin1(picture.Letters));
     return {};
@@ -74,13 +74,13 @@ template <class Table> QIcon pictureOf(const Table& table, int index, QHash<int,
 QIcon WorkflowNodeImage(int imageIndex)
 {
     static QHash<int, QIcon> made;
-    return pictureOf(kWorkflowPictures, imageIndex, made);
+    return treeNodePictureOf(kWorkflowPictures, imageIndex, made);
 }
 
 QIcon ContentNodeImage(int contentKind)
 {
     static QHash<int, QIcon> made;
-    return pictureOf(kContentPictures, contentKind, made);
+    return treeNodePictureOf(kContentPictures, contentKind, made);
 }
 
 QVariant WorkflowNodeDecoration(int imageIndex)

@@ -20,12 +20,12 @@ using namespace kivo::test;
 namespace {
 
 // Every index of the model, depth first.
-void collectIndexes(const QAbstractItemModel& model, const QModelIndex& parent, QModelIndexList& indexes)
+void collectTreeIndexes(const QAbstractItemModel& model, const QModelIndex& parent, QModelIndexList& indexes)
 {
     for (int r = 0; r < model.rowCount(parent); ++r) {
         const QModelIndex index = model.index(r, 0, parent);
         indexes << index;
-        collectIndexes(model, index, indexes);
+        collectTreeIndexes(model, index, indexes);
     }
 }
 
@@ -40,9 +40,9 @@ struct OpenRunsClosedOnExit {
 };
 
 // The program options as the test found them, back at its end.
-struct ProgramOptionsGuard {
+struct RecentRunsOptionsGuard {
     TProgramOptions Saved = GetProgramOptions();
-    ~ProgramOptionsGuard() { SetProgramOptions(Saved); }
+    ~RecentRunsOptionsGuard() { SetProgramOptions(Saved); }
 };
 
 // The option changed as the options dialog changes it: the window applies its display settings.
@@ -67,7 +67,7 @@ TEST(NavigationPictures, BothTreesShowTheirNodesPictures)
     tree->expandAll();
     QApplication::processEvents();
     QModelIndexList nodes;
-    collectIndexes(*tree->model(), {}, nodes);
+    collectTreeIndexes(*tree->model(), {}, nodes);
     ASSERT_GT(nodes.size(), 3);
     QSet<qint64> pictures;
     for (const QModelIndex& index : nodes) {
@@ -95,7 +95,7 @@ TEST(NavigationPictures, BothTreesShowTheirNodesPictures)
     auto* filter = f.form->findChild<QTreeView*>(QStringLiteral("ContentFilterTree"));
     ASSERT_NE(filter, nullptr);
     QModelIndexList contents;
-    collectIndexes(*filter->model(), {}, contents);
+    collectTreeIndexes(*filter->model(), {}, contents);
     int shown = 0;
     for (const QModelIndex& index : contents) {
         const int kind = index.data(TFlatTreeModel::ImageIndexRole).toInt();
@@ -110,7 +110,7 @@ TEST(NavigationPictures, BothTreesShowTheirNodesPictures)
 // newest three at once.
 TEST(RecentRuns, TheListKeepsTheConfiguredNumberOfEntries)
 {
-    ProgramOptionsGuard options;
+    RecentRunsOptionsGuard options;
     MainWindowOnRun f({});
     OpenRunsClosedOnExit closing {f};
     ASSERT_TRUE(f.started && f.exposed);

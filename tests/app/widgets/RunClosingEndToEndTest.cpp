@@ -69,7 +69,7 @@ struct RunsClosedAtTheEnd {
     }
 };
 
-int32_t currentRun()
+int32_t currentRunAfterClose()
 {
     const TProcessChain* chain = GetEngineProcessManager()->GetChain();
     return chain ? chain->GetRawDataTestRunID() : -1;
@@ -115,7 +115,7 @@ TEST(RunClosingEndToEnd, DeleteAndMergeOfAnOpenRunLeaveAWindowThatPaints)
         ASSERT_TRUE(clickInManager(f, c.Selected, c.Button)) << f.LastBox();
         for (const int32_t run : c.Selected)
             EXPECT_EQ(f.form->Controller().Lifecycle().FindOpenChain(run), -1) << run << " stays open";
-        EXPECT_EQ(currentRun(), c.Left);
+        EXPECT_EQ(currentRunAfterClose(), c.Left);
         EXPECT_EQ(f.Workflow().GetDataSource()->Children(nullptr).size(), c.Left < 0 ? 0u : 1u);
         const auto* plate = dynamic_cast<const TPlateViewController*>(f.form->GetPlateViewController());
         ASSERT_NE(plate, nullptr);
@@ -138,7 +138,7 @@ TEST(RunClosingEndToEnd, TheRunLeftKeepsItsUnsavedSettings)
     MainWindowOnRun f({2, 3});
     RunsClosedAtTheEnd closing {f};
     ASSERT_TRUE(f.Ready());
-    ASSERT_EQ(currentRun(), 3);
+    ASSERT_EQ(currentRunAfterClose(), 3);
     IPlateViewController& plate = *f.form->GetPlateViewController();
     TPlateColorSettings colours = plate.GetColorSettings();
     colours.Mode = pcmTwoColors;
@@ -148,7 +148,7 @@ TEST(RunClosingEndToEnd, TheRunLeftKeepsItsUnsavedSettings)
     ScopedScriptedProgressBoxes progress;
     ASSERT_TRUE(clickInManager(f, {2}, ManagerCommand::Delete)) << f.LastBox();
     ASSERT_EQ(f.form->Controller().Lifecycle().FindOpenChain(2), -1);
-    ASSERT_EQ(currentRun(), 3);
+    ASSERT_EQ(currentRunAfterClose(), 3);
     EXPECT_EQ(plate.GetColorSettings().Threshold2, 4321) << "run 3 shows its colours again";
 
     ASSERT_TRUE(f.form->Controller().Closer().SaveChangedSettings(cmSave));
