@@ -126,6 +126,9 @@ TEST(RunClosingEndToEnd, DeleteAndMergeOfAnOpenRunLeaveAWindowThatPaints)
         } else {
             EXPECT_EQ(plate->Plate(), nullptr) << "no closed run's plate stays on the page";
             EXPECT_FALSE(f.form->WorkingAreaVisible());
+            QAction* close = f.form->CommandAction(QString::fromLatin1(TestRunCommand::CloseTestRun));
+            ASSERT_NE(close, nullptr);
+            EXPECT_FALSE(close->isEnabled()) << "no run left to close";
         }
         EXPECT_TRUE(windowPaints(*f.form));
     }
