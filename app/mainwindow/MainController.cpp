@@ -557,8 +557,9 @@ bool TMainController::CloseQuery()
         return false;
     if (!m_closer->CloseAllTestRuns(true))
         return false;
-    if (IKivoFormSettings* settings = GetKivoFormSettings())
-        settings->SaveAndCloseAll();
+    // Settings that could not be kept keep the window open: nothing of them is lost by closing it.
+    if (IKivoFormSettings* settings = GetKivoFormSettings(); settings && !settings->SaveAndCloseAll())
+        return false;
     ProgramClosing = true;
     return true;
 }

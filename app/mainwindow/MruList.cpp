@@ -5,7 +5,7 @@
 namespace kivo {
 
 TMruList::TMruList(int maxLength)
-    : m_maxLength(std::max(1, maxLength))
+    : m_maxLength(std::max(0, maxLength))
 { }
 
 QString TMruList::EntryFor(const QString& testName, int32_t testRunNo)
@@ -53,7 +53,7 @@ void TMruList::SetEntries(const QStringList& entries)
 
 void TMruList::SetMaxLength(int maxLength)
 {
-    m_maxLength = std::max(1, maxLength);
+    m_maxLength = std::max(0, maxLength);
     Cut();
 }
 

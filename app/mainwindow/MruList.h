@@ -26,7 +26,7 @@ public:
     bool Remove(const QString& entry);
     // Keeps the order; duplicates and entries past the length are dropped (a stored list read back).
     void SetEntries(const QStringList& entries);
-    // Below 1 counts as 1; the list is cut at once.
+    // Below 0 counts as 0 (a list that keeps nothing); the list is cut at once.
     void SetMaxLength(int maxLength);
 
     const QStringList& Entries() const { return m_entries; }

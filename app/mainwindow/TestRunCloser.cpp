@@ -37,7 +37,14 @@ TTestRunCloser::TTestRunCloser(IWorkingPages& pages, IMainWindowViews& views, co
     , m_workflow(workflow)
     , m_activation(activation)
     , m_lifecycle(lifecycle)
-{ }
+{
+    m_lifecycle.SetRunCloser([this](int32_t testRunNo) { CloseTestrun(testRunNo); });
+}
+
+TTestRunCloser::~TTestRunCloser()
+{
+    m_lifecycle.SetRunCloser({});
+}
 
 int TTestRunCloser::topNodeCount() const
 {
@@ -46,6 +53,42 @@ int TTestRunCloser::topNodeCount() const
 }
 
 bool TTestRunCloser::SaveChangedSettings(uint8_t mode)
+{
+    return closeCurrent(mode, -1);
+}
+
+void TTestRunCloser::CloseTestrun(int32_t testRunNo)
+{
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    int32_t chainId = -1;
+    if (!manager || !manager->FindChainOfTestRun(testRunNo, chainId))
+        return;
+    const int32_t shown = manager->GetCurrentChainID();
+    if (chainId != shown) {
+        // The run that stays keeps what was changed: its settings are collected before the run to close becomes
+        // current, as a switch in the tree does; nothing is shown of the run to close.
+        TScopedFlag activating(m_activation.ActivatingFlag());
+        IKivoFormSettings* settings = GetKivoFormSettings();
+        if (settings)
+            settings->CollectTestRunSettings();
+        manager->SetCurrentChainID(chainId);
+        if (settings)
+            settings->SetTestRunScope(QString::number(testRunNo));
+    }
+    const bool wasBusy = m_lifecycle.SetBusy(true);
+    closeCurrent(cmDiscard, chainId != shown ? shown : -1);
+    m_lifecycle.SetBusy(wasBusy);
+    // A chain that was not ready has no nodes to remove: it goes on its own.
+    if (manager->FindChainOfTestRun(testRunNo, chainId)) {
+        manager->DeleteChain(chainId);
+        if (manager->GetChainCount() == 0) {
+            m_views.SetTreeEnabled(true);
+            m_views.ClearViews();
+        }
+    }
+}
+
+bool TTestRunCloser::closeCurrent(uint8_t mode, int32_t chainToShow)
 {
     TScopedFlag closing(ProgramState().ClosingTestRun);
     IEngineProcessManager* manager = GetEngineProcessManager();
@@ -97,6 +140,8 @@ bool TTestRunCloser::SaveChangedSettings(uint8_t mode)
             m_views.SetTreeEnabled(true);
             m_views.ClearViews();
         } else if (!empty) {
+            if (chainToShow >= 0 && manager->GetChain(chainToShow))
+                manager->SetCurrentChainID(chainToShow);
             m_activation.WorkflowTreeFocusedNodeChanged(false, previous, nullptr);
             // No group: the one SelectedSpectrumIndex names, which the activation reset to the plain spectrum; a
             // run without it keeps the node the activation focused.

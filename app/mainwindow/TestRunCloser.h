@@ -19,12 +19,20 @@ enum TCloseMode : uint8_t { cmAsk = 0, cmSave = 1, cmDiscard = 2 };
 
 class TTestRunCloser {
 public:
+    // Becomes the lifecycle's way of closing a run by its number.
     TTestRunCloser(IWorkingPages& pages, IMainWindowViews& views, const TMainCharts& charts,
         TWorkflowGUIController& workflow, TTestRunActivation& activation, TTestRunLifecycle& lifecycle);
+    ~TTestRunCloser();
+    TTestRunCloser(const TTestRunCloser&) = delete;
+    TTestRunCloser& operator=(const TTestRunCloser&) = delete;
 
     // Closes the current run; false when it stays open (the user cancelled, or no run is ready). An execute-only
     // user's settings are discarded.
     bool SaveChangedSettings(uint8_t mode);
+    // Closes an open run by its number discarding its settings changes (the test-run manager before it deletes or
+    // merges the run, the automatic mode). Another run that was current stays current and keeps its unsaved
+    // settings; nothing happens when the run is not open.
+    void CloseTestrun(int32_t testRunNo);
     // True when every run was closed; false when the user cancelled or a close was refused or failed, with the
     // runs not yet closed left open.
     bool CloseAllTestRuns(bool ask);
@@ -36,6 +44,8 @@ public:
 
 private:
     int topNodeCount() const;
+    // SaveChangedSettings; the chain to show afterwards, when still open, instead of the one the engine keeps.
+    bool closeCurrent(uint8_t mode, int32_t chainToShow);
 
     IWorkingPages& m_pages;
     IMainWindowViews& m_views;

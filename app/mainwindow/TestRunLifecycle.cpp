@@ -13,6 +13,7 @@
 #include "core/HandledException.h"
 #include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
+#include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
 #include "core/ReaderRegistry.h"
 #include "core/UserManager.h"
@@ -100,6 +101,7 @@ TTestRunLifecycle::TTestRunLifecycle(IWorkingPages& pages, TCommandStates& comma
             m_commands.Add(id, {.Enabled = false});
     if (ITestRunManager* runs = GetTestRunManager())
         runs->SetCloseTestRunEvent([this](int32_t testRunNo) { CloseTestrun(testRunNo); });
+    m_mru.SetMaxLength(GetProgramOptions().NumMRUListEntries);
 }
 
 TTestRunLifecycle::~TTestRunLifecycle()
@@ -336,6 +338,12 @@ void TTestRunLifecycle::takeProgramValues(TProcessChain* chain)
     state.CurrentKineticTime = TTestRunInfoTexts::KineticTime(state.IsKineticRun, lastCycleTime(chain));
 }
 
+void TTestRunLifecycle::ApplyMruLength()
+{
+    m_mru.SetMaxLength(GetProgramOptions().NumMRUListEntries);
+    m_pages.FillMruMenu(m_mru.Entries());
+}
+
 void TTestRunLifecycle::addToMru(const QString& testName, int32_t testRunNo)
 {
     m_mru.Add(TMruList::EntryFor(testName, testRunNo));
@@ -363,10 +371,9 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
         testName, stTestrun, id, state.CurrentMeasType, state.IsKineticRun, true);
     switch (applied) {
     case StoredSettings:
-        if (IBusinessLayer* business = GetBusinessLayer()) {
-            const QString trail = business->ReadAuditTrail(testRunNo);
-            WriteAuditTrailBackup(trail.split(QLatin1Char('\n'), Qt::SkipEmptyParts), testRunNo);
-        }
+        // The backup holds the trail as stored and the signatures, as every other writer of it keeps them.
+        if (IBusinessLayer* business = GetBusinessLayer())
+            WriteAuditTrailBackup({business->ReadAuditTrail(testRunNo), chain->GetSignatures()}, testRunNo);
         break;
     case MethodTemplateApplied:
         writeAudit(QStringLiteral("No settings available: Assigned method template."), testRunNo, chain);
@@ -479,22 +486,8 @@ void TTestRunLifecycle::ResetViews()
 
 void TTestRunLifecycle::CloseTestrun(int32_t testRunNo)
 {
-    IEngineProcessManager* manager = GetEngineProcessManager();
-    int32_t chainId = -1;
-    if (!manager || !manager->FindChainOfTestRun(testRunNo, chainId))
-        return;
-    const bool wasBusy = SetBusy(true);
-    manager->SetCurrentChainID(chainId);
-    m_workflow.FocusTestRunNode(chainId);
-    if (IKivoFormSettings* settings = GetKivoFormSettings())
-        settings->CloseTestRunScope(2, QString());
-    const bool noneLeft = m_workflow.CloseTestRun(false);
-    // A run without tree nodes still holds its chain.
-    if (manager->FindChainOfTestRun(testRunNo, chainId))
-        manager->DeleteChain(chainId);
-    SetBusy(wasBusy);
-    if (noneLeft || manager->GetChainCount() == 0)
-        UpdateWindowState(false);
+    if (m_closeRun)
+        m_closeRun(testRunNo);
 }
 
 // ---- the window

@@ -36,8 +36,11 @@ public:
     // The settings of a run opened into a ready chain.
     void InitTestRunSettings(TProcessChain* chain, int32_t testRunNo);
     void ResetViews();
-    // Closes the run without saving its settings changes; nothing when it is not open.
+    // Closes the run without saving its settings changes, through the window's closer; nothing when it is not
+    // open or no closer is set.
     void CloseTestrun(int32_t testRunNo);
+    // The closer of the window: the one way a run is closed by its number.
+    void SetRunCloser(std::function<void(int32_t testRunNo)> close) { m_closeRun = std::move(close); }
     // A kinetic fit computed again: its result processes are refreshed in the tree.
     void KineticFitChanged(TKineticFitProcess* fit, const TIArray& resultProcessIds);
     // The empty window; openManager also opens the test-run manager window.
@@ -51,6 +54,8 @@ public:
     // run is gone. False when nothing was opened.
     bool OpenRecentEntry(const QString& entry);
     TMruList& Mru() { return m_mru; }
+    // The list takes the configured length (program options) and the menu shows it.
+    void ApplyMruLength();
 
     bool Busy() const { return m_busy; }
     bool Loading() const { return m_loading; }
@@ -101,6 +106,7 @@ private:
     bool m_busy = false;
     bool m_loading = false;
     std::function<void()> m_stopAutoLock;
+    std::function<void(int32_t)> m_closeRun;
     std::function<void()> m_startAutoLock;
 };
 

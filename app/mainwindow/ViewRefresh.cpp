@@ -244,6 +244,9 @@ void TViewRefresh::ClearViews()
     m_window.RepaintProcessInfo();
     m_table.UpdateIntervalGroups();
     m_plate.InvalidateCache();
+    // The plate shown may belong to a run that was just closed: nothing paints it any more.
+    if (!ReadyChain())
+        m_plate.SetPlate(nullptr);
     m_plate.SetGridSize(1, 1, false);
     m_plate.ClearSelection(false);
     UpdateViewModeButtons();

@@ -574,14 +574,18 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
     }
 
     TEvaluationProcess* process = node->NodeProcess;
-    bool deleted = false;
+    // A data node gives up its row as part of the deletion: only once a question was answered Yes, or when no
+    // question follows, so that No leaves plate, legend and table as they were.
+    const auto releaseRow = [source, node] {
+        if (node->RowIndex < 0)
+            return false;
+        source->ReleaseRow(node->ChainID, node->RowIndex);
+        return true;
+    };
     const TEvaluationDataList* list = node->DataList();
     TKinCalcSpectraDataGroup* calc = node->SpectrumCalc();
-    if (list || calc) {
-        if (node->RowIndex >= 0) {
-            source->ReleaseRow(node->ChainID, node->RowIndex);
-            deleted = true;
-        }
+    const bool dataNode = list || calc;
+    if (dataNode) {
         const bool parentWithoutData = !parent || !parent->HasData();
         if (parentWithoutData || (parent->GroupData() && isRawData(process))) {
             auto* raw = dynamic_cast<TRawDataProcess*>(process);
@@ -593,7 +597,8 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
                 if (!silent
                     && !askYesNo(QStringLiteral("Do you really want to delete Wavelength \r") + name,
                         QStringLiteral("Delete Wavelength")))
-                    return deleted;
+                    return false;
+                const bool released = releaseRow();
                 const int32_t chainId = node->ChainID;
                 unwatch(raw);
                 if (raw->RemoveSpectrumWavelength(list->GetData(0))) {
@@ -601,13 +606,14 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
                     return true;
                 }
                 watch(raw);
-                return deleted;
+                return released;
             }
             if (calc && raw) {
                 if (!silent
                     && !askYesNo(QStringLiteral("Do you really want to delete the selected spectrum calculation"),
                         QStringLiteral("Delete Spectrum Calculation")))
-                    return deleted;
+                    return false;
+                const bool released = releaseRow();
                 unwatch(raw);
                 node->SetData({});
                 if (raw->DeleteSpectrumKineticCalc(calc)) {
@@ -616,13 +622,13 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
                 }
                 node->SetData(static_cast<TSpectraDataGroup*>(calc));
                 watch(raw);
-                return deleted;
+                return released;
             }
-            return deleted;
+            return releaseRow();
         }
     }
     if (!process || isRawData(process) || !process->Chain())
-        return deleted;
+        return dataNode && releaseRow();
 
     TProcessChain* chain = process->Chain();
     const int32_t processId = process->GetID();
@@ -632,18 +638,20 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
             ZEPMessageBox(nullptr,
                 QStringLiteral("Process ") + longCaption + QStringLiteral(" is not deletable!\r") + NotDeletableReason,
                 DeleteNodeCaption, MB_OK, ICON_INFORMATION);
-        return deleted;
+        return false;
     }
     if (!silent
         && !askYesNo(QStringLiteral("Do you really want to delete Process \r") + longCaption, DeleteNodeCaption))
-        return deleted;
+        return false;
     TWorkflowNode* groupNode = parent && parent->GroupData() ? parent : nullptr;
     {
         TUpdate update(*this);
         IEngineProcessManager* manager = GetEngineProcessManager();
         // A refusal (a calculation running, the chain keeping it) leaves the node as it is.
         if (!manager || !manager->CloseProcess(processId, chain->GetChainID()))
-            return deleted;
+            return false;
+        if (dataNode)
+            releaseRow();
         std::vector<TSelectableTreeNode*> subtree = source->Descendants(node);
         subtree.push_back(node);
         for (TSelectableTreeNode* below : subtree)

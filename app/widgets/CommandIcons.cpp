@@ -82,7 +82,12 @@ QIcon CommandIcon(const QString& id, const QString& caption)
 {
     // Hues spread over the wheel by the id, kept dark enough for white letters.
     const int hue = int(qHash(id) % 360);
-    return QIcon(new TTileIconEngine(QColor::fromHsv(hue, 150, 170), CommandInitials(caption)));
+    return TileIcon(QColor::fromHsv(hue, 150, 170), CommandInitials(caption));
+}
+
+QIcon TileIcon(const QColor& colour, const QString& letters)
+{
+    return QIcon(new TTileIconEngine(colour, letters));
 }
 
 } // namespace kivo

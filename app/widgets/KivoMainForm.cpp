@@ -36,6 +36,7 @@
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/PrintMainFormAdapter.h"
 #include "app/widgets/RibbonBar.h"
+#include "app/widgets/TreeNodeImages.h"
 #include "app/widgets/TreeViewControl.h"
 #include "app/widgets/ViewWindowsWiring.h"
 #include "app/widgets/WindowSettingsPart.h"
@@ -328,10 +329,7 @@ public:
         m_form.Controller().ReplaceDisplayRows(std::move(rows));
         m_rowsReplaced(&m_form.Controller().Rows());
     }
-    void ApplyMruMaximum() override
-    {
-        m_form.FillMruMenu(m_form.MruEntries().mid(0, std::max(0, GetProgramOptions().NumMRUListEntries)));
-    }
+    void ApplyMruMaximum() override { m_form.Controller().Lifecycle().ApplyMruLength(); }
     void UpdateDecimalSeparators() override
     {
         m_form.Controller().UpdateNumberFormatGlyphs();
@@ -1407,13 +1405,13 @@ void TKivoForm::BuildNavigation()
     splitter->setObjectName(QStringLiteral("NavigationSplitter"));
     m_tree = new TWorkflowTreeView(splitter);
     m_tree->setObjectName(QStringLiteral("WorkflowTree"));
-    m_treeControl = std::make_unique<TTreeViewControl>(m_tree);
+    m_treeControl = std::make_unique<TTreeViewControl>(m_tree, WorkflowNodeDecoration);
     m_filterTree = new QTreeView(splitter);
     m_filterTree->setObjectName(QStringLiteral("ContentFilterTree"));
     m_filterTree->setHeaderHidden(true);
     // The check boxes painted left of the image, where a click toggles them (filterTreeClicked).
     m_filterTree->setItemDelegateForColumn(0, new TWorkflowNameDelegate(m_filterTree));
-    m_filterControl = std::make_unique<TTreeViewControl>(m_filterTree);
+    m_filterControl = std::make_unique<TTreeViewControl>(m_filterTree, ContentNodeDecoration);
     // A well checked or unchecked by mouse or key refills the signal or spectrum page (not forced).
     m_filterTree->viewport()->installEventFilter(this);
     m_filterTree->installEventFilter(this);

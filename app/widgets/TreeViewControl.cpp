@@ -1,12 +1,14 @@
 #include "app/widgets/TreeViewControl.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kivo {
 
-TTreeViewControl::TTreeViewControl(QTreeView* view, QObject* parent)
+TTreeViewControl::TTreeViewControl(QTreeView* view, TFlatTreeModel::TImageHook images, QObject* parent)
     : QObject(parent)
     , m_view(view)
+    , m_images(std::move(images))
 { }
 
 TTreeViewControl::~TTreeViewControl()
@@ -21,6 +23,8 @@ void TTreeViewControl::SetModel(TFlatTreeModel* model)
     m_connections.clear();
     m_expanded.clear();
     m_model = model;
+    if (model && m_images)
+        model->SetImageHook(m_images);
     if (!m_view)
         return;
     QItemSelectionModel* created = nullptr;

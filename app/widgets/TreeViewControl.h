@@ -19,8 +19,8 @@ class TTreeViewControl : public QObject, public ITreeView {
     Q_OBJECT
 
 public:
-    // The view is not owned.
-    explicit TTreeViewControl(QTreeView* view, QObject* parent = nullptr);
+    // The view is not owned. images: the node pictures every model shown gets; none: no pictures.
+    explicit TTreeViewControl(QTreeView* view, TFlatTreeModel::TImageHook images = {}, QObject* parent = nullptr);
     ~TTreeViewControl() override;
 
     QTreeView* View() const { return m_view; }
@@ -41,6 +41,7 @@ private:
 
     QPointer<QTreeView> m_view;
     TFlatTreeModel* m_model = nullptr;
+    TFlatTreeModel::TImageHook m_images;
     std::vector<QMetaObject::Connection> m_connections;
     std::vector<QString> m_expanded;
     int m_updates = 0;

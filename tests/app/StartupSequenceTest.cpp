@@ -1,6 +1,8 @@
 #include "app/startup/AppStarter.h"
 #include "core/GlobalPaths.h"
+#include "core/HandledException.h"
 #include "core/LogInterface.h"
+#include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
 #include "core/Termination.h"
 #include "core/UserManager.h"
@@ -55,8 +57,11 @@ TEST(StartupSequence, UsersOfTheRegistryAndTheCommandLineStartExecuteOnly)
         EXPECT_TRUE(log.information.contains("Application startet (WinUser: " + GetWindowsUserName()
             + " Reader: Halvar[C:\\Reader\\] ZEPUser: " + c.user + ")"))
             << log.information.join('\n').toStdString();
+        // Stop boxes are logged through the program's error manager while it runs, and no longer once it ends.
+        EXPECT_EQ(MessageErrorManagerInstance().Peek(), GetErrorManager());
         program.Sequence().Finish();
         EXPECT_EQ(program.Windows.Calls.mid(6), QStringList({"release", "no handlers"}));
+        EXPECT_EQ(MessageErrorManagerInstance().Peek(), nullptr);
     }
 }
 

@@ -13,11 +13,13 @@
 #include "core/GlobalPaths.h"
 #include "core/ScriptedProgressBoxHandler.h"
 #include "data/ExpImpManager.h"
+#include "data/WorkflowServices.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "engine/Ranges.h"
 #include "model/CalcObjects.h"
 #include "model/PlateLayout.h"
 #include "settings/KivoFormHost.h"
+#include "settings/NullSettings.h"
 #include "settings/SettingsFactory.h"
 #include "tests/app/mainwindow/MainControllerFixture.h"
 
@@ -140,6 +142,48 @@ TEST(MainController, IsTheSettingsHostAndRestoresARunsPlateColoursWhenItOpensAga
     EXPECT_EQ(f.plate.Colors.UpperBound3, 1234);
     f.main.reset();
     EXPECT_EQ(GetKivoFormHost(), nullptr);
+}
+
+namespace {
+
+// The settings store that cannot keep the program's settings at the end.
+class UnsavableProgramSettings : public TNullKivoFormSettings {
+public:
+    int Saves = 0;
+    bool SaveAndCloseAll() override
+    {
+        ++Saves;
+        return false;
+    }
+
+private:
+    TScopedInstall<IFormSettings> m_install {FormSettingsInstance(), this};
+};
+
+// The program-wide closing flag back to false, whatever the test did.
+struct ProgramClosingReset {
+    ~ProgramClosingReset() { ProgramClosing = false; }
+};
+
+} // namespace
+
+// Closing the window: while the program's settings cannot be saved the window stays open and the program is not
+// closing; once they are kept it closes.
+TEST(MainController, TheWindowStaysOpenWhileItsSettingsCannotBeSaved)
+{
+    ControllerOnInstallation f(true);
+    ASSERT_TRUE(f.started);
+    ASSERT_TRUE(f.Open(2));
+    ProgramClosingReset reset;
+    ASSERT_FALSE(ProgramClosing);
+    {
+        UnsavableProgramSettings failing;
+        EXPECT_FALSE(f.main->CloseQuery());
+        EXPECT_EQ(failing.Saves, 1);
+        EXPECT_FALSE(ProgramClosing);
+    }
+    EXPECT_TRUE(f.main->CloseQuery());
+    EXPECT_TRUE(ProgramClosing);
 }
 
 TEST(MainController, ResetAndCloseAllLetTheLayoutManagerGoOfTheirChain)

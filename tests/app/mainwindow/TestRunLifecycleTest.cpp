@@ -1,8 +1,11 @@
 #include "app/mainwindow/TestRunLifecycle.h"
 
 #include "app/CommandStates.h"
+#include "app/mainwindow/TestRunActivation.h"
+#include "app/mainwindow/TestRunCloser.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowTreeDataSource.h"
+#include "core/AuditTrail.h"
 #include "core/GlobalPaths.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
@@ -15,6 +18,7 @@
 #include "engine/ProcessManager.h"
 #include "settings/NullSettings.h"
 #include "tests/app/trees/TreeTestSupport.h"
+#include "tests/support/gui/RecordingMainWindowViews.h"
 #include "tests/support/gui/RecordingWorkingPages.h"
 #include "tests/support/gui/StartedInstallation.h"
 
@@ -67,16 +71,26 @@ private:
     TScopedInstall<ISettingsFactory> m_install {SettingsFactoryInstance(), this};
 };
 
-// The started program with the main window's lifecycle over the real engine and workflow tree.
+// The started program with the main window's lifecycle over the real engine and workflow tree; its closer closes
+// runs by number.
 struct Window {
     explicit Window(StartedInstallation& program)
+        : views(pages.Calls)
+        , charts(pages.Calls)
     {
         for (int i = 0; i < 5; ++i)
             rows.AddRow(0, false);
         workflow.Attach(&view, &rows);
         lifecycle = std::make_unique<TTestRunLifecycle>(pages, commands, workflow);
+        activation = std::make_unique<TTestRunActivation>(pages, views, charts.Charts, commands, workflow, *lifecycle);
+        closer = std::make_unique<TTestRunCloser>(pages, views, charts.Charts, workflow, *activation, *lifecycle);
     }
-    ~Window() { lifecycle.reset(); }
+    ~Window()
+    {
+        closer.reset();
+        activation.reset();
+        lifecycle.reset();
+    }
 
     // The array form (a braced number alone would pick the start-up's single-number form).
     TTestRunLoadResult Load(const std::vector<int32_t>& runs, bool silent)
@@ -95,7 +109,11 @@ struct Window {
     FakeTreeView view;
     TRows rows;
     TWorkflowGUIController workflow;
+    RecordingMainWindowViews views;
+    RecordingCharts charts;
     std::unique_ptr<TTestRunLifecycle> lifecycle;
+    std::unique_ptr<TTestRunActivation> activation;
+    std::unique_ptr<TTestRunCloser> closer;
 };
 
 // Starts the program as the registry user (execute-only) or with Operator1 logged in.
@@ -195,6 +213,23 @@ TEST(TestRunLifecycle, SettingsOnOpenFollowTheTemplateAnswer)
         EXPECT_FALSE(trail.contains(QStringLiteral("No settings available: Initialized settings.")));
         EXPECT_EQ(window.Current()->Ranges().GetRangeCount(false), c.ranges);
     }
+}
+
+// A signed run opened with its stored settings: its audit-trail backup holds the stored trail and the
+// signatures, as every other writer of the backup keeps them.
+TEST(TestRunLifecycle, StoredSettingsKeepTheBackupOfTrailAndSignatures)
+{
+    StartedInstallation program;
+    ASSERT_TRUE(start(program, true));
+    Window window(program);
+    window.templates.Templates.Answer = 9;
+    ASSERT_EQ(window.Load({5}, false).Loaded, 1);
+    const QString signatures = window.Current()->GetSignatures();
+    ASSERT_FALSE(signatures.isEmpty());
+    QStringList backup;
+    const TAuditTrailBackupState state = ReadAuditTrailBackup(5, &backup);
+    ASSERT_TRUE(state == abIntact || state == abCannotVerify) << int(state);
+    EXPECT_EQ(backup, QStringList({window.Trail(5), signatures}));
 }
 
 // Signed, copied, manipulated and broken runs of the installation.
@@ -382,8 +417,9 @@ TEST(TestRunLifecycle, TheManagersCloseEventClosesTheRun)
     window.pages.Calls.clear();
     close(1);
     EXPECT_EQ(window.Engine().GetChainCount(), 0);
-    EXPECT_TRUE(window.pages.Calls.contains("empty state"));
-    EXPECT_FALSE(window.On(C::CloseTestRun));
+    EXPECT_TRUE(window.pages.Calls.contains("clear views"));
+    EXPECT_TRUE(window.settings.Calls.contains("close 2")) << "its settings changes are discarded";
+    window.closer.reset();
     window.lifecycle.reset();
     EXPECT_FALSE(GetTestRunManager()->GetCloseTestRunEvent());
 }

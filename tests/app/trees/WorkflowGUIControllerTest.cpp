@@ -372,6 +372,69 @@ TEST_F(GeneratedWorkflow, DeletingAskFirstAndKeepsWhatOthersNeed)
     EXPECT_EQ(controller->WatchedProcessCount(chain->GetChainID()), 2);
 }
 
+// A process node of one chromatic shows its data in a row: No and a refusal leave the row (so plate, legend and table
+// keep it) and the process; only Yes gives the row up with the process.
+TEST_F(GeneratedWorkflow, ADataNodeKeepsItsRowUnlessItsDeletionGoesAhead)
+{
+    TProcessChain* chain = build(1);
+    ASSERT_NE(chain, nullptr);
+    // New nodes take no rows of their own: the test gives them.
+    rows.RowMode = 2;
+    TEvaluationProcess* average = statistic(chain, CALCID_AVG);
+    const int32_t averageId = average->GetID();
+    // A standards calculation that concentrations are based on cannot go.
+    TStdCalcObj fit;
+    const QString linear = QStringLiteral("Linear regression fit");
+    fit.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
+    int32_t id = -1;
+    QStringList errors;
+    TEvaluationProcess* standards = add(chain,
+        runs.Manager.CreateStandardsCalcProcess(chain->GetRawDataProcessID(), fit, id, errors, chain->GetChainID()),
+        id);
+    TConcentrCalcObj compare;
+    ASSERT_NE(
+        add(chain, runs.Manager.CreateConcentrationsCalcProcess(standards->GetID(), compare, id, chain->GetChainID()),
+            id),
+        nullptr);
+    const auto shownNode = [&](const TEvaluationProcess* process) -> TWorkflowNode* {
+        for (TWorkflowNode* n : source().NodesOfChain(chain->GetChainID()))
+            if (n->NodeProcess == process && n->DataList() && !source().HasChildren(n)) {
+                if (n->RowIndex < 0)
+                    controller->ShowNodeInNextRow(n);
+                return n;
+            }
+        return nullptr;
+    };
+    const struct {
+        const char* What;
+        TEvaluationProcess* Process;
+        int Answer;
+        bool Deleted;
+    } cases[] = {
+        {"No", average, kNo, false},
+        {"not deletable: concentrations are based on it", standards, kYes, false},
+        {"Yes", average, kYes, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TWorkflowNode* node = shownNode(c.Process);
+        ASSERT_NE(node, nullptr) << NodeOutline(source()).join('|').toStdString();
+        const int32_t row = node->RowIndex;
+        ASSERT_GE(row, 0);
+        select(node);
+        boxes.EnqueueButton(c.Answer);
+        EXPECT_EQ(controller->DeleteNode(), c.Deleted);
+        if (c.Deleted) {
+            EXPECT_EQ(chain->GetProcessByID(averageId), nullptr);
+            for (TWorkflowNode* n : source().NodesOfChain(chain->GetChainID()))
+                EXPECT_NE(n->RowIndex, row) << n->Caption.toStdString() << " holds the row of the deleted node";
+        } else {
+            EXPECT_EQ(node->RowIndex, row);
+            EXPECT_EQ(chain->GetProcessByID(c.Process->GetID()), c.Process);
+        }
+    }
+}
+
 TEST_F(GeneratedWorkflow, AStandardsCalculationFeedingConcentrationsIsNotDeletable)
 {
     TProcessChain* chain = build(1);

@@ -380,6 +380,8 @@ TEST(ViewWindowsEndToEnd, SavedLayoutAssignedFromTheManagerWindowToClosedRuns1An
     ASSERT_TRUE(w.started && w.exposed);
     auto* layouts = dynamic_cast<TLayoutManager*>(&GetSettingsFactory()->GetLayoutManager());
     ASSERT_NE(layouts, nullptr);
+    // Bound to no chain an earlier window of this process left open (a chain gone clears the layout).
+    layouts->Clear();
     // A 96-well layout using H12.
     layouts->NewLayout(96);
     TLayoutContainer* layout = layouts->CurrentLayout();
