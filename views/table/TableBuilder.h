@@ -134,11 +134,13 @@ public:
     bool AutoMode = false;
 
 private:
-    void addDataColumns(
-        int32_t cycle, const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position);
-    void addWavelengthColumns();
-    void addRows(int32_t cycle, const TCycleSelection& selection, const ITablePlate& plate, int32_t fixedCount,
-        TWells& wells, TProgressBox* box, int32_t& position, int32_t perWell);
+    void addDataColumns(THeaderArray& headers, const std::vector<TTableDataRow>& dataRows, int32_t cycle,
+        const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position) const;
+    void addWavelengthColumns(THeaderArray& headers) const;
+    // Sets HasDeactivated.
+    void addRows(const std::vector<TTableDataRow>& dataRows, int32_t cycle, const TCycleSelection& selection,
+        const ITablePlate& plate, int32_t fixedCount, TWells& wells, TProgressBox* box, int32_t& position,
+        int32_t perWell);
 
     const TSpectraDataGroup* m_spectrum = nullptr; // the spectrum of the build running
 };

@@ -48,6 +48,22 @@ std::optional<std::vector<TReplicateWell>> TableReplicateWells(const TPlate* pla
     return wells;
 }
 
+// Sets the flag for its lifetime.
+class TTableBuildFlag {
+public:
+    explicit TTableBuildFlag(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~TTableBuildFlag() { m_flag = false; }
+    TTableBuildFlag(const TTableBuildFlag&) = delete;
+    TTableBuildFlag& operator=(const TTableBuildFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 const TPlate* TablePlateOf(const TProcessChain* chain)
 {
     return chain && chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
@@ -112,6 +128,24 @@ void TTableViewController::Attach(IPlateDataSource* dataSource, TRows* rows)
 }
 
 void TTableViewController::Rebuild()
+{
+    // A build lets events run behind its progress box; one asked for meanwhile follows it, from the state then.
+    if (m_building) {
+        m_rebuildAgain = true;
+        return;
+    }
+    {
+        const TTableBuildFlag building(m_building);
+        rebuild();
+    }
+    if (m_rebuildAgain) {
+        m_rebuildAgain = false;
+        m_builder.NeedsRebuild = true;
+        Rebuild();
+    }
+}
+
+void TTableViewController::rebuild()
 {
     const TProgramState& state = ProgramState();
     m_builder.Kinetic = state.IsKineticRun;

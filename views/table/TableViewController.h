@@ -166,6 +166,7 @@ public:
 private:
     TProcessChain* chain() const;
     bool chainReady() const;
+    void rebuild();
     void changed();
     void refreshDisplay();
     void applySortAndGroupSettings();
@@ -191,6 +192,8 @@ private:
     std::function<void()> m_onChanged;
     int32_t m_textHeight = 12;
     bool m_registered = false; // the settings store holds this controller's filter
+    bool m_building = false; // a Rebuild runs
+    bool m_rebuildAgain = false; // a Rebuild was asked for while one ran
     int32_t m_locked = 0;
     int32_t m_updating = 0;
 };
