@@ -210,6 +210,12 @@ void TTableViewController::rebuild()
     changed();
 }
 
+void TTableViewController::EnsureCurrentTable()
+{
+    if (m_builder.NeedsRebuild || !m_list)
+        Rebuild();
+}
+
 void TTableViewController::BuildLayoutTable(int32_t rows, int32_t columns, bool kinetic, const ITablePlate& plate)
 {
     m_builder.Kinetic = kinetic;
@@ -742,6 +748,7 @@ void TTableViewController::ClearFilter()
 int32_t TTableViewController::ExportCSV(
     const QString& fileName, const THeaderInfo& header, const TProcessList& processes)
 {
+    EnsureCurrentTable();
     if (!m_list)
         return -2;
     std::vector<int32_t> items;
@@ -803,6 +810,7 @@ bool TTableViewController::fillExcelBlock(
 
 void TTableViewController::CopyToExcel(const TSpectrumHeaderInfo& header)
 {
+    EnsureCurrentTable();
     if (!m_list)
         return;
     TListInfo block(0, 0);
@@ -838,6 +846,7 @@ void TTableViewController::CopyToExcel(const TSpectrumHeaderInfo& header)
 void TTableViewController::ExportToExcel(
     const QString& sheetName, const TProcessList& processes, const THeaderInfo& header)
 {
+    EnsureCurrentTable();
     if (!m_list)
         return;
     TListInfo block(0, 0);

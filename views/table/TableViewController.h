@@ -61,6 +61,9 @@ public:
     void SetCycleBoxes(TTableCycleBoxes boxes) override { m_boxes = std::move(boxes); }
     IRangeCreationObserver* GetRangeObserver() override { return this; }
     void Rebuild() override;
+    // The exports and the print read the table of the current run and selection: one left from before a change of
+    // run or selection while the page was hidden is built anew first.
+    void EnsureCurrentTable();
     // The layout editor's table: no chain, no column settings, no ranges; the plate's layout and the row model's
     // items over the attached data source, one cycle. Every call builds anew.
     void BuildLayoutTable(int32_t rows, int32_t columns, bool kinetic, const ITablePlate& plate);

@@ -312,8 +312,7 @@ int PrintTableView(TTableViewController& controller, TZEPPrinter* printer, bool 
 {
     if (!printer)
         return prNothingToPrint;
-    if (controller.Columns().empty())
-        controller.Rebuild();
+    controller.EnsureCurrentTable();
     if (controller.Columns().empty())
         return prNothingToPrint;
     return TTablePrinter(controller, *printer, target, blackAndWhite).Print(newPage);
