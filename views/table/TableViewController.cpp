@@ -170,6 +170,8 @@ void TTableViewController::rebuild()
         m_builder.PlateRows = plate->RowCount();
         m_builder.PlateCols = plate->ColumnCount();
         m_builder.DataSource = m_dataSource;
+        if (m_rowTexts && m_builder.NeedsRebuild)
+            m_rowTexts();
         m_builder.DataRows = TableDataRows(*m_rows, m_builder.Kinetic || cycle < 0);
         m_builder.SelectedRanges.clear();
         for (const TSelectedRange& range : m_selected)

@@ -59,6 +59,7 @@ public:
     void Attach(IPlateDataSource* dataSource, TRows* rows) override;
     void SetRows(TRows* rows) override { m_rows = rows; }
     void SetCycleBoxes(TTableCycleBoxes boxes) override { m_boxes = std::move(boxes); }
+    void SetRowTexts(std::function<void()> refresh) override { m_rowTexts = std::move(refresh); }
     IRangeCreationObserver* GetRangeObserver() override { return this; }
     void Rebuild() override;
     // The exports and the print read the table of the current run and selection: one left from before a change of
@@ -193,6 +194,7 @@ private:
     std::function<TProcessChain*()> m_chainSource;
     std::function<int32_t(const QString&)> m_textWidth;
     std::function<void()> m_onChanged;
+    std::function<void()> m_rowTexts;
     int32_t m_textHeight = 12;
     bool m_registered = false; // the settings store holds this controller's filter
     bool m_building = false; // a Rebuild runs

@@ -24,6 +24,7 @@
 #include "views/table/TableViewController.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
@@ -130,9 +131,9 @@ const char* SwitchName(SwitchWay way)
     return "";
 }
 
-struct OpenRuns : MainWindowOnRun {
-    OpenRuns()
-        : MainWindowOnRun({1, 2, 9})
+struct OpenRunsOf : MainWindowOnRun {
+    explicit OpenRunsOf(const std::vector<int32_t>& runs)
+        : MainWindowOnRun(runs)
     { }
     int32_t CurrentRun() const { return Chain() ? Chain()->GetRawDataTestRunID() : -1; }
     TTableViewController* Table() const { return dynamic_cast<TTableViewController*>(form->GetTableViewController()); }
@@ -140,6 +141,16 @@ struct OpenRuns : MainWindowOnRun {
     {
         form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
         QApplication::processEvents();
+    }
+    // The captions the table view's header shows.
+    QStringList TableCaptions() const
+    {
+        QStringList captions;
+        const TTableViewController* table = Table();
+        for (const TTableViewColumn& column : table ? table->Columns() : std::vector<TTableViewColumn> {})
+            if (column.Visible)
+                captions << column.Header.Caption;
+        return captions;
     }
     // The run made current the given way; false when it did not become current.
     bool SwitchTo(SwitchWay way, int32_t run)
@@ -230,7 +241,7 @@ TEST(OpenRunsExportEndToEnd, EveryExportAfterEverySwitchNamesAndHoldsTheCurrentR
     ScopedPrinterPartSink sinks;
     TempDir dir;
 
-    OpenRuns w;
+    OpenRunsOf w({1, 2, 9});
     ASSERT_TRUE(w.Ready()) << w.LastBox();
     ASSERT_EQ(w.CurrentRun(), 9);
     QHash<int, DumpedRun> dumped;
@@ -383,6 +394,45 @@ TEST(OpenRunsExportEndToEnd, EveryExportAfterEverySwitchNamesAndHoldsTheCurrentR
         EXPECT_GT(bookWells.Compared, 0) << where << " (workbook)";
         EXPECT_EQ(bookWells.Wrong, 0) << where << " (workbook): " << bookWells.Text();
     }
+}
+
+} // namespace open_runs_exports_test
+
+namespace open_runs_exports_test {
+
+// A row whose texts were made for the data item it held before (another run's, or one taken away and put back):
+// the next build of the table takes its captions from the item the row holds now, in the header, the legend and
+// the CSV file.
+TEST(OpenRunsExportEndToEnd, TableCaptionsComeFromTheItemTheRowHoldsNow)
+{
+    OpenRunsOf w({1});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    w.ShowTablePage();
+    const QStringList own = w.TableCaptions();
+    ASSERT_EQ(own.size(), 4) << own.join('|').toStdString();
+    TRows& rows = *w.Workflow().Rows();
+    const int row = rows.GetDisplayOrder(true).front();
+    rows.SetTitle(row, QStringLiteral("Blank corrected raw data (485, 520 A/B)"));
+    rows.SetCaption(row, QStringLiteral("Blank corrected raw data (485, 520 A/B)"));
+
+    // "Only used wells" off rebuilds the table.
+    auto* onlyUsed = w.form->TablePage()->findChild<QCheckBox*>(QStringLiteral("OnlyUsedWells"));
+    ASSERT_NE(onlyUsed, nullptr);
+    QTest::mouseClick(onlyUsed, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w.TableCaptions(), own);
+    QStringList legend;
+    for (const TLegendTexts& texts : w.form->PagesRefresh().Legend(TPageIndex::Table).Texts)
+        legend << texts.Caption;
+    EXPECT_FALSE(legend.join('|').contains(QStringLiteral("corrected"))) << legend.join('|').toStdString();
+    QString error;
+    const QString file = TableCsvExportFile(*w.Chain(), nullptr, &error);
+    ASSERT_FALSE(file.isEmpty()) << error.toStdString();
+    QFile::remove(NativePath(file));
+    QTest::mouseClick(w.form->TablePage()->findChild<QPushButton*>(QStringLiteral("ExportCsv")), Qt::LeftButton);
+    const CsvTable csv = ReadCsv(NativePath(file));
+    EXPECT_FALSE(csv.Captions.join('|').contains(QStringLiteral("corrected"))) << csv.Captions.join('|').toStdString();
+    EXPECT_GT(CompareCsv(csv, DumpRun(w.program.Root(), 1)).Compared, 0);
 }
 
 } // namespace open_runs_exports_test
