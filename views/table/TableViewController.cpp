@@ -214,7 +214,7 @@ void TTableViewController::rebuild()
 
 void TTableViewController::EnsureCurrentTable()
 {
-    if (m_builder.NeedsRebuild || !m_list)
+    if (m_list && m_builder.NeedsRebuild)
         Rebuild();
 }
 

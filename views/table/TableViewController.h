@@ -62,8 +62,8 @@ public:
     void SetRowTexts(std::function<void()> refresh) override { m_rowTexts = std::move(refresh); }
     IRangeCreationObserver* GetRangeObserver() override { return this; }
     void Rebuild() override;
-    // The exports and the print read the table of the current run and selection: one left from before a change of
-    // run or selection while the page was hidden is built anew first.
+    // The exports and the print read the table of the current run and selection: a table left from before a change
+    // of run or selection while the page was hidden is built anew first.
     void EnsureCurrentTable();
     // The layout editor's table: no chain, no column settings, no ranges; the plate's layout and the row model's
     // items over the attached data source, one cycle. Every call builds anew.

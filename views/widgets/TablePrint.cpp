@@ -314,6 +314,8 @@ int PrintTableView(TTableViewController& controller, TZEPPrinter* printer, bool 
         return prNothingToPrint;
     controller.EnsureCurrentTable();
     if (controller.Columns().empty())
+        controller.Rebuild();
+    if (controller.Columns().empty())
         return prNothingToPrint;
     return TTablePrinter(controller, *printer, target, blackAndWhite).Print(newPage);
 }
