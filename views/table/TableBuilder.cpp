@@ -264,6 +264,11 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
     TWells wells(int32_t(headers.size()));
     wells.Reserve(PlateRows * PlateCols);
     addRows(dataRows, cycle, selection, plate, fixedCount, wells, box.get(), position, perWell);
+    // A table asked for meanwhile replaces this one, whose rows may belong to a run closed since.
+    if (Superseded && Superseded()) {
+        built = true;
+        return;
+    }
 
     Grid->BeginUpdate();
     bool updating = true;

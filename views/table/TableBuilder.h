@@ -123,6 +123,8 @@ public:
     double TotalTime = 0; // seconds
     // The process chain is ready; without it the chain counts as ready.
     std::function<bool()> ChainReady;
+    // Another build was asked for while this one ran: its result is not handed to the grid.
+    std::function<bool()> Superseded;
     // Spectrum mode: one column per wavelength of Spectrum (none: the well columns only) instead of the data
     // columns; the text colours follow the wavelengths of RawSpectrum (Spectrum when nil).
     bool ShowSpectrum = false;

@@ -79,6 +79,7 @@ TTableViewController::TTableViewController()
     });
     m_builder.Grid = this;
     m_builder.ChainReady = [this] { return chainReady(); };
+    m_builder.Superseded = [this] { return m_rebuildAgain; };
 }
 
 TTableViewController::~TTableViewController()
