@@ -174,7 +174,7 @@ void TStartupSequence::Finish()
     TMessagePort::instance()->close();
     SetTerminateHandler({});
     m_windows.UninstallHandlers();
-    SetMessageErrorManager(nullptr);
+    ClearMessageErrorManager();
 }
 
 } // namespace kivo

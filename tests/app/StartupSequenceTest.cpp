@@ -1,6 +1,7 @@
 #include "app/startup/AppStarter.h"
 #include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
+#include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
 #include "core/Termination.h"
 #include "core/UserManager.h"
@@ -142,6 +143,20 @@ TEST(StartupSequence, DebugStartsNoMonitor)
     auto* runs = dynamic_cast<TTestRunManager*>(GetTestRunManager());
     ASSERT_NE(runs, nullptr);
     EXPECT_FALSE(runs->Monitor().Running());
+}
+
+// The program's end takes back the error manager its boxes reported to: a box after it must not reach the
+// freed one.
+TEST(StartupSequence, TheEndTakesTheBoxesErrorManagerBack)
+{
+    {
+        StartedInstallation program;
+        ASSERT_TRUE(program.Start());
+        ASSERT_NE(MessageErrorManagerInstance().Peek(), nullptr);
+        program.Sequence().Finish();
+        EXPECT_EQ(MessageErrorManagerInstance().Peek(), nullptr);
+    }
+    EXPECT_EQ(MessageErrorManagerInstance().Peek(), nullptr);
 }
 
 TEST(StartupSequence, AWrongRootEndsTheStartWithABox)

@@ -175,7 +175,7 @@ struct OpenRunsOf : MainWindowOnRun {
             break;
         }
         case SwitchWay::CloseCurrent:
-            program.Boxes.EnqueueButton(2); // the settings of the run closed are not saved
+            // A question about changed settings takes its default answer.
             if (!Trigger(TestRunCommand::CloseTestRun))
                 return false;
             break;
@@ -271,7 +271,7 @@ TEST(OpenRunsExportEndToEnd, EveryExportAfterEverySwitchNamesAndHoldsTheCurrentR
         if (step.Way == SwitchWay::CloseCurrent) {
             // Another run is left current: which one is the window's choice, and the test follows it.
             const int32_t closed = w.CurrentRun();
-            ASSERT_TRUE(w.SwitchTo(step.Way, -1) || w.CurrentRun() > 0);
+            ASSERT_TRUE(w.SwitchTo(step.Way, -1)) << "closing run " << closed;
             run = w.CurrentRun();
             ASSERT_NE(run, closed);
             ASSERT_LT(w.form->Controller().Lifecycle().FindOpenChain(closed), 0) << "run " << closed << " closed";
