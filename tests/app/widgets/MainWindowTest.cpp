@@ -6,6 +6,7 @@
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
 #include "tests/engine/support/TestRun.h"
+#include "views/widgets/ViewPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,9 @@ TEST(MainWindow, StartsWithTheProgramName)
 
 TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
 {
+    // A window of an earlier test in this process may have installed the views' real pages.
+    TNullViewPages nullPages;
+    TScopedInstall<IViewPages> nullPagesInstalled(ViewPagesInstance(), &nullPages);
     TKivoForm form;
     form.show();
     QTabWidget* pages = form.WorkingPages();
