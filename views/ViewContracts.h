@@ -187,6 +187,9 @@ public:
     virtual void Attach(IPlateDataSource* dataSource, TRows* rows) = 0;
     virtual void SetRows(TRows* rows) = 0;
     virtual void SetCycleBoxes(TTableCycleBoxes boxes) = 0;
+    // Called before a build reads the rows: gives each visible row the texts of the data item it holds now (the
+    // titles describe the item a row held when they were made, which may be another run's).
+    virtual void SetRowTexts(std::function<void()> refresh) { (void)refresh; }
     // nil while there is none.
     virtual IRangeCreationObserver* GetRangeObserver() = 0;
     virtual void Rebuild() = 0;

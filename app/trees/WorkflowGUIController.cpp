@@ -128,6 +128,16 @@ TProcessChain* TWorkflowGUIController::currentChain() const
     return manager ? manager->GetChain(-1) : nullptr;
 }
 
+TWorkflowNode* TWorkflowGUIController::shownNode() const
+{
+    TWorkflowNode* selected = FirstSelected();
+    const TProcessChain* chain = currentChain();
+    if (!chain || (selected && selected->ChainID == chain->GetChainID()))
+        return selected;
+    const TWorkflowTreeDataSource* source = GetDataSource();
+    return source ? source->GetTestRunNode(chain->GetChainID()) : nullptr;
+}
+
 TWorkflowNode* TWorkflowGUIController::runNodeOf(TWorkflowNode* node) const
 {
     TWorkflowNode* run = node;
@@ -845,7 +855,7 @@ bool TWorkflowGUIController::GetValues(int32_t col, int32_t row, TLines& lines, 
     TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits,
     bool useSelMode, uint8_t selMode, int32_t plateIndex)
 {
-    TWellLinesRequest request {FirstSelected(), nullptr, col, row, plateIndex, spectrumMode, withUnits,
+    TWellLinesRequest request {shownNode(), nullptr, col, row, plateIndex, spectrumMode, withUnits,
         useSelMode ? selMode != 0 : ShowCheckBoxes()};
     return requestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
 }
@@ -862,7 +872,7 @@ bool TWorkflowGUIController::requestLines(const TWellLinesRequest& request, TLin
     TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
 {
     TWorkflowTreeDataSource* source = GetDataSource();
-    if (!source || !FirstSelected())
+    if (!source || !FirstSelected() || (!request.TreeNode && !request.NodeList))
         return false;
     source->ScanFilter = m_displayMode == dmPlateAndTable && !m_ignoreSelMode ? ChannelChromFilter : nullptr;
     TWellLinesResult result;
@@ -1326,8 +1336,8 @@ void TWorkflowGUIController::Refresh()
     if (!source)
         return;
     source->AnnounceChange();
-    if (const TWorkflowNode* selected = FirstSelected())
-        source->ShowRowsOfChain(selected->ChainID);
+    if (const TWorkflowNode* shown = shownNode())
+        source->ShowRowsOfChain(shown->ChainID);
 }
 
 int TWorkflowGUIController::CountNodesOfClass(int32_t chainId, TNodeDataClass dataClass, bool checkedOnly) const

@@ -162,6 +162,10 @@ public:
 private:
     class TChainObserver;
     TProcessChain* currentChain() const;
+    // The node whose run the views show: the selected node when it belongs to the current run, else the current
+    // run's own node (nil while the run has none). A change of run moves the tree's selection only after the views
+    // were refilled, so the selection alone may still name the run left.
+    TWorkflowNode* shownNode() const;
     // The lines of a well for the plate view or a node list; false without a selected node.
     bool requestLines(const TWellLinesRequest& request, TLines& lines, int32_t& groupColorIndex,
         TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated);

@@ -1092,6 +1092,11 @@ void TKivoForm::BuildPages()
     IChartsFactory* charts = GetChartsFactory();
     m_plate = views->CreatePlateViewController(QStringLiteral("Microplate"));
     m_table = views->CreateTableViewController();
+    // The table's captions are made from the rows' data items as they are when it is built.
+    m_table->SetRowTexts([this] {
+        if (m_pagesRefresh)
+            m_pagesRefresh->BuildLegend(wpTable);
+    });
     m_deleteNode = new QAction(QStringLiteral("&Delete Node"), this);
     m_deleteNode->setObjectName(QStringLiteral("actDeleteNode"));
     m_deleteNode->setShortcut(QKeySequence(Qt::Key_Delete));

@@ -149,6 +149,20 @@ TEST(StartupSequence, DebugStartsNoMonitor)
     EXPECT_FALSE(runs->Monitor().Running());
 }
 
+// The program's end takes back the error manager its boxes reported to: a box after it must not reach the
+// freed one.
+TEST(StartupSequence, TheEndTakesTheBoxesErrorManagerBack)
+{
+    {
+        StartedInstallation program;
+        ASSERT_TRUE(program.Start());
+        ASSERT_NE(MessageErrorManagerInstance().Peek(), nullptr);
+        program.Sequence().Finish();
+        EXPECT_EQ(MessageErrorManagerInstance().Peek(), nullptr);
+    }
+    EXPECT_EQ(MessageErrorManagerInstance().Peek(), nullptr);
+}
+
 TEST(StartupSequence, AWrongRootEndsTheStartWithABox)
 {
     StartedInstallation program;

@@ -189,6 +189,7 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
     if (!ShowSpectrum && DataRows.empty()) {
         Grid->ClearDataSource();
         Grid->RemoveColumns();
+        Headers.clear();
         return;
     }
     if (!layoutMode && ChainReady && !ChainReady())
@@ -235,6 +236,40 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
     if (Grid->HasDataSource())
         return;
 
+    // A build that fails leaves no columns behind that lost their rows.
+    bool built = false;
+    const auto emptyOnFailure = qScopeGuard([&] {
+        if (built)
+            return;
+        Grid->BeginUpdate();
+        Grid->RemoveColumns();
+        Headers.clear();
+        Grid->EndUpdate();
+    });
+    // The table is built aside and handed to the grid whole: the progress box lets events run, and a paint or a
+    // click meanwhile must find the grid's columns and rows as they were. The inputs are copied, since a rebuild
+    // asked for meanwhile may replace them.
+    std::vector<TTableDataRow> dataRows = DataRows;
+    if (layoutMode) {
+        for (TTableDataRow& row : dataRows)
+            row.Settings = nullptr;
+    }
+    THeaderArray headers = WellHeaders(GroupColumn, layoutMode, FixedColor);
+    const TCycleSelection selection {cycle, SelectedRanges};
+    if (!ShowSpectrum)
+        addDataColumns(headers, dataRows, cycle, selection, fixedCount, box.get(), position);
+    else
+        addWavelengthColumns(headers);
+
+    TWells wells(int32_t(headers.size()));
+    wells.Reserve(PlateRows * PlateCols);
+    addRows(dataRows, cycle, selection, plate, fixedCount, wells, box.get(), position, perWell);
+    // A table asked for meanwhile replaces this one, whose rows may belong to a run closed since.
+    if (Superseded && Superseded()) {
+        built = true;
+        return;
+    }
+
     Grid->BeginUpdate();
     bool updating = true;
     const auto endUpdate = qScopeGuard([&] {
@@ -242,21 +277,7 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
             Grid->EndUpdate();
     });
     Grid->RemoveColumns();
-    Headers = WellHeaders(GroupColumn, layoutMode, FixedColor);
-    if (layoutMode) {
-        for (TTableDataRow& row : DataRows)
-            row.Settings = nullptr;
-    }
-    const TCycleSelection selection {cycle, SelectedRanges};
-    if (!ShowSpectrum)
-        addDataColumns(cycle, selection, fixedCount, box.get(), position);
-    else
-        addWavelengthColumns();
-
-    TWells wells(int32_t(Headers.size()));
-    wells.Reserve(PlateRows * PlateCols);
-    addRows(cycle, selection, plate, fixedCount, wells, box.get(), position, perWell);
-
+    Headers = std::move(headers);
     for (const int32_t index : WellColumnOrder(Headers, fixedCount))
         Grid->AddColumn(Headers[size_t(index)], true);
     for (size_t i = size_t(fixedCount); i < Headers.size(); ++i)
@@ -272,16 +293,17 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
     if (ReplicatesOnlyOnce && Grid->FilterTextEmpty())
         Grid->TakeUpReplicateFilter();
     updating = false;
+    built = true;
     Grid->EndUpdate();
 }
 
-void TTableBuilder::addWavelengthColumns()
+void TTableBuilder::addWavelengthColumns(THeaderArray& headers) const
 {
     if (!m_spectrum)
         return;
     const TSpectraDataGroup* raw = RawSpectrum ? RawSpectrum : m_spectrum;
     const QString start = LegendInHeader ? SpectrumLegend : QString();
-    const int32_t widthGroup = int32_t(Headers.size());
+    const int32_t widthGroup = int32_t(headers.size());
     for (int32_t k = 0; k < m_spectrum->WavelengthCount(); ++k) {
         const double wavelength = m_spectrum->WavelengthAt(k);
         THeader h;
@@ -290,15 +312,15 @@ void TTableBuilder::addWavelengthColumns()
         h.Color = ColorFromBgr(WavelengthToColor(wavelength, 0));
         h.TextColor = WavelengthTextColor(raw->WavelengthAt(k));
         h.Alignment = 1;
-        h.DataIndex = int32_t(Headers.size());
+        h.DataIndex = int32_t(headers.size());
         h.RowPosition = -1;
         h.WidthGroup = widthGroup;
         h.ValueType = cvtFloat;
-        Headers.push_back(h);
+        headers.push_back(h);
     }
 }
-void TTableBuilder::addDataColumns(
-    int32_t cycle, const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position)
+void TTableBuilder::addDataColumns(THeaderArray& headers, const std::vector<TTableDataRow>& dataRows, int32_t cycle,
+    const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position) const
 {
     double factor = 1;
     TValueClass timeClass = vCycleTimeS;
@@ -310,7 +332,7 @@ void TTableBuilder::addDataColumns(
         return FormatValue(std::isnan(seconds) ? 0.0 : seconds * factor, timeFormat, true, ProcessType);
     };
     const TTableDataRow* firstWithCycles = nullptr;
-    for (const TTableDataRow& row : DataRows) {
+    for (const TTableDataRow& row : dataRows) {
         if (HasCycleData(row)) {
             firstWithCycles = &row;
             break;
@@ -318,8 +340,8 @@ void TTableBuilder::addDataColumns(
     }
 
     int32_t widthGroup = fixedCount;
-    for (size_t j = 0; j < DataRows.size(); ++j) {
-        const TTableDataRow& row = DataRows[j];
+    for (size_t j = 0; j < dataRows.size(); ++j) {
+        const TTableDataRow& row = dataRows[j];
         const TCaptionParts parts = DataCaptionParts(LegendInHeader, int32_t(j), row.Title);
         THeader h;
         h.Color = ColorFromBgr(row.Color);
@@ -336,9 +358,9 @@ void TTableBuilder::addDataColumns(
                 h.Caption = CycleCaption(parts, cycle, timeText(seconds), unit);
                 h.CycleTime = seconds * factor;
             }
-            h.DataIndex = int32_t(Headers.size());
+            h.DataIndex = int32_t(headers.size());
             h.WidthGroup = widthGroup++;
-            Headers.push_back(h);
+            headers.push_back(h);
             continue;
         }
         for (int32_t k = 0; k < row.CycleCount; ++k) {
@@ -353,18 +375,18 @@ void TTableBuilder::addDataColumns(
             } else {
                 column.Caption = parts.Start;
             }
-            column.DataIndex = int32_t(Headers.size());
+            column.DataIndex = int32_t(headers.size());
             column.WidthGroup = widthGroup;
-            Headers.push_back(column);
+            headers.push_back(column);
         }
         ++widthGroup;
     }
 }
 
-void TTableBuilder::addRows(int32_t cycle, const TCycleSelection& selection, const ITablePlate& plate,
-    int32_t fixedCount, TWells& wells, TProgressBox* box, int32_t& position, int32_t perWell)
+void TTableBuilder::addRows(const std::vector<TTableDataRow>& dataRows, int32_t cycle, const TCycleSelection& selection,
+    const ITablePlate& plate, int32_t fixedCount, TWells& wells, TProgressBox* box, int32_t& position, int32_t perWell)
 {
-    const size_t lineCount = ShowSpectrum ? 1 : DataRows.size();
+    const size_t lineCount = ShowSpectrum ? 1 : dataRows.size();
     const int32_t spectrumCycle = std::max(cycle, 0);
     bool aborted = false;
     TLines lines;
@@ -420,7 +442,7 @@ void TTableBuilder::addRows(int32_t cycle, const TCycleSelection& selection, con
                     FillCell(wells, row, fixedCount + int32_t(j), points, cycle);
                     continue;
                 }
-                const int32_t count = DataRows[j].CycleCount;
+                const int32_t count = dataRows[j].CycleCount;
                 for (int32_t k = 0; k < count; ++k) {
                     if (selection.IsCycleSelected(k) || count == 1)
                         FillCell(wells, row, x++, points, k);

@@ -123,6 +123,8 @@ public:
     double TotalTime = 0; // seconds
     // The process chain is ready; without it the chain counts as ready.
     std::function<bool()> ChainReady;
+    // Another build was asked for while this one ran: its result is not handed to the grid.
+    std::function<bool()> Superseded;
     // Spectrum mode: one column per wavelength of Spectrum (none: the well columns only) instead of the data
     // columns; the text colours follow the wavelengths of RawSpectrum (Spectrum when nil).
     bool ShowSpectrum = false;
@@ -134,11 +136,13 @@ public:
     bool AutoMode = false;
 
 private:
-    void addDataColumns(
-        int32_t cycle, const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position);
-    void addWavelengthColumns();
-    void addRows(int32_t cycle, const TCycleSelection& selection, const ITablePlate& plate, int32_t fixedCount,
-        TWells& wells, TProgressBox* box, int32_t& position, int32_t perWell);
+    void addDataColumns(THeaderArray& headers, const std::vector<TTableDataRow>& dataRows, int32_t cycle,
+        const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position) const;
+    void addWavelengthColumns(THeaderArray& headers) const;
+    // Sets HasDeactivated.
+    void addRows(const std::vector<TTableDataRow>& dataRows, int32_t cycle, const TCycleSelection& selection,
+        const ITablePlate& plate, int32_t fixedCount, TWells& wells, TProgressBox* box, int32_t& position,
+        int32_t perWell);
 
     const TSpectraDataGroup* m_spectrum = nullptr; // the spectrum of the build running
 };

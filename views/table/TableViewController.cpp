@@ -48,6 +48,22 @@ std::optional<std::vector<TReplicateWell>> TableReplicateWells(const TPlate* pla
     return wells;
 }
 
+// Sets the flag for its lifetime.
+class TTableBuildFlag {
+public:
+    explicit TTableBuildFlag(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~TTableBuildFlag() { m_flag = false; }
+    TTableBuildFlag(const TTableBuildFlag&) = delete;
+    TTableBuildFlag& operator=(const TTableBuildFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 const TPlate* TablePlateOf(const TProcessChain* chain)
 {
     return chain && chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
@@ -63,6 +79,7 @@ TTableViewController::TTableViewController()
     });
     m_builder.Grid = this;
     m_builder.ChainReady = [this] { return chainReady(); };
+    m_builder.Superseded = [this] { return m_rebuildAgain; };
 }
 
 TTableViewController::~TTableViewController()
@@ -113,6 +130,24 @@ void TTableViewController::Attach(IPlateDataSource* dataSource, TRows* rows)
 
 void TTableViewController::Rebuild()
 {
+    // A build lets events run behind its progress box; one asked for meanwhile follows it, from the state then.
+    if (m_building) {
+        m_rebuildAgain = true;
+        return;
+    }
+    {
+        const TTableBuildFlag building(m_building);
+        rebuild();
+    }
+    if (m_rebuildAgain) {
+        m_rebuildAgain = false;
+        m_builder.NeedsRebuild = true;
+        Rebuild();
+    }
+}
+
+void TTableViewController::rebuild()
+{
     const TProgramState& state = ProgramState();
     m_builder.Kinetic = state.IsKineticRun;
     const bool hasIntervalBox = bool(m_boxes.GetIntervalGroups);
@@ -136,6 +171,8 @@ void TTableViewController::Rebuild()
         m_builder.PlateRows = plate->RowCount();
         m_builder.PlateCols = plate->ColumnCount();
         m_builder.DataSource = m_dataSource;
+        if (m_rowTexts && m_builder.NeedsRebuild)
+            m_rowTexts();
         m_builder.DataRows = TableDataRows(*m_rows, m_builder.Kinetic || cycle < 0);
         m_builder.SelectedRanges.clear();
         for (const TSelectedRange& range : m_selected)
@@ -174,6 +211,12 @@ void TTableViewController::Rebuild()
         m_registered = true;
     }
     changed();
+}
+
+void TTableViewController::EnsureCurrentTable()
+{
+    if (m_list && m_builder.NeedsRebuild)
+        Rebuild();
 }
 
 void TTableViewController::BuildLayoutTable(int32_t rows, int32_t columns, bool kinetic, const ITablePlate& plate)
@@ -708,6 +751,7 @@ void TTableViewController::ClearFilter()
 int32_t TTableViewController::ExportCSV(
     const QString& fileName, const THeaderInfo& header, const TProcessList& processes)
 {
+    EnsureCurrentTable();
     if (!m_list)
         return -2;
     std::vector<int32_t> items;
@@ -769,6 +813,7 @@ bool TTableViewController::fillExcelBlock(
 
 void TTableViewController::CopyToExcel(const TSpectrumHeaderInfo& header)
 {
+    EnsureCurrentTable();
     if (!m_list)
         return;
     TListInfo block(0, 0);
@@ -804,6 +849,7 @@ void TTableViewController::CopyToExcel(const TSpectrumHeaderInfo& header)
 void TTableViewController::ExportToExcel(
     const QString& sheetName, const TProcessList& processes, const THeaderInfo& header)
 {
+    EnsureCurrentTable();
     if (!m_list)
         return;
     TListInfo block(0, 0);

@@ -59,8 +59,12 @@ public:
     void Attach(IPlateDataSource* dataSource, TRows* rows) override;
     void SetRows(TRows* rows) override { m_rows = rows; }
     void SetCycleBoxes(TTableCycleBoxes boxes) override { m_boxes = std::move(boxes); }
+    void SetRowTexts(std::function<void()> refresh) override { m_rowTexts = std::move(refresh); }
     IRangeCreationObserver* GetRangeObserver() override { return this; }
     void Rebuild() override;
+    // The exports and the print read the table of the current run and selection: a table left from before a change
+    // of run or selection while the page was hidden is built anew first.
+    void EnsureCurrentTable();
     // The layout editor's table: no chain, no column settings, no ranges; the plate's layout and the row model's
     // items over the attached data source, one cycle. Every call builds anew.
     void BuildLayoutTable(int32_t rows, int32_t columns, bool kinetic, const ITablePlate& plate);
@@ -166,6 +170,7 @@ public:
 private:
     TProcessChain* chain() const;
     bool chainReady() const;
+    void rebuild();
     void changed();
     void refreshDisplay();
     void applySortAndGroupSettings();
@@ -189,8 +194,11 @@ private:
     std::function<TProcessChain*()> m_chainSource;
     std::function<int32_t(const QString&)> m_textWidth;
     std::function<void()> m_onChanged;
+    std::function<void()> m_rowTexts;
     int32_t m_textHeight = 12;
     bool m_registered = false; // the settings store holds this controller's filter
+    bool m_building = false; // a Rebuild runs
+    bool m_rebuildAgain = false; // a Rebuild was asked for while one ran
     int32_t m_locked = 0;
     int32_t m_updating = 0;
 };

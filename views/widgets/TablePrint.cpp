@@ -312,6 +312,7 @@ int PrintTableView(TTableViewController& controller, TZEPPrinter* printer, bool 
 {
     if (!printer)
         return prNothingToPrint;
+    controller.EnsureCurrentTable();
     if (controller.Columns().empty())
         controller.Rebuild();
     if (controller.Columns().empty())

@@ -734,3 +734,38 @@ TEST_F(GeneratedWorkflow, NodesGiveTheSettingsStoreTheirOldIdsAndLetGoOfItBefore
     EXPECT_EQ(settings.Calls.filter(QRegularExpression("^Unregister ")).size(), nodes)
         << settings.Calls.join('|').toStdString();
 }
+
+// The tree's selection moves to another run only after the views were refilled for it: until then the rows and
+// the values the views read are the current run's, never those of the run whose node is still selected.
+TEST_F(GeneratedWorkflow, ViewsReadTheCurrentRunWhileTheSelectionStillNamesTheRunLeft)
+{
+    TProcessChain& left = runs.Manager.OpenRun(TestRunBuilder(96).FillPlate().Build(), 8);
+    controller->Build(&left);
+    TProcessChain& current = runs.Manager.OpenRun(TestRunBuilder(96).Cycles(3).FillPlate().Build(), 9);
+    controller->Build(&current);
+    ASSERT_EQ(GetEngineProcessManager()->GetChain(-1), &current);
+    TWorkflowNode* leftRaw = nullptr;
+    for (TWorkflowNode* n : source().NodesOfChain(left.GetChainID()))
+        if (n->DataList() && n->DataList()->Count() == 1 && !n->DataList()->Temperature)
+            leftRaw = n;
+    ASSERT_NE(leftRaw, nullptr);
+    select(leftRaw);
+    ASSERT_EQ(controller->FirstSelected(), leftRaw);
+
+    controller->Refresh();
+    rows.Renumber();
+    ASSERT_GT(rows.VisibleCount(), 0);
+    for (const int index : rows.GetDisplayOrder(true)) {
+        const auto* shown = dynamic_cast<const TWorkflowNode*>(rows.InfoObject(index));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->ChainID, current.GetChainID()) << "row " << index << " " << shown->Caption.toStdString();
+    }
+    TLines lines(size_t(rows.VisibleCount()));
+    TRowContent contents(lines.size(), CONTID_UNDEF);
+    int32_t group = 0;
+    double minimum = 0, maximum = 0;
+    bool unused = true;
+    ASSERT_TRUE(
+        controller->GetValues(1, 1, lines, group, contents, minimum, maximum, unused, false, false, true, 0, 0));
+    EXPECT_EQ(lines[0].size(), 3u) << "the current run's three cycles";
+}

@@ -2,6 +2,8 @@
 
 #include "views/widgets/TableCustomFilterDlg.h"
 
+#include "core/ScriptedProgressBoxHandler.h"
+
 #include "tests/views/table/TableControllerFixture.h"
 #include "views/widgets/ViewPages.h"
 
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -221,6 +224,65 @@ TEST_F(TableViewWidget, KeyboardMovesThroughTheCellsAndOpensTheMenu)
     EXPECT_EQ(controller.Columns()[3].Width, 150);
     controller.FitColumnWidths();
     EXPECT_EQ(view->Grid()->horizontalHeader()->sectionSize(3), 150) << "the stored width wins the fit";
+}
+
+// A table of all cycles is built behind a progress box, whose repaints let the user's clicks and the view's paints
+// run. Meanwhile the view shows the table before, whole; a rebuild asked for meanwhile (another run clicked) wins.
+TEST_F(TableViewWidget, RebuildBehindTheProgressBoxNeverShowsAHalfBuiltTable)
+{
+    ASSERT_EQ(view->Model()->columnCount(), 4);
+    // The data row refers to the run's raw data, so that every cycle table has its column.
+    struct RawDataRow : TableFixtureRow {
+        TEvaluationProcess* process = nullptr;
+        TEvaluationProcess* TableRowProcess() const override { return process; }
+    } raw;
+    raw.process = GetEngineProcessManager()->GetChain()->GetRawDataProcess();
+    ASSERT_NE(raw.process, nullptr);
+    rows.SetRow(0, true, &raw);
+    const auto back = qScopeGuard([this] { rows.SetRow(0, true, &object); });
+    TTableCycleBoxes withCycles = boxes();
+    withCycles.GetCycleBox = [] { return TTableCycleBox {false, 3, 0}; };
+    controller.SetCycleBoxes(withCycles);
+    groups.Checks = {true}; // "All Cycles"
+    ScopedScriptedProgressBoxes progress;
+    int moves = 0;
+    int torn = 0;
+    progress.OnBarMoved = [&](int) {
+        ++moves;
+        // What a paint of the header and the cells reads now.
+        for (int c = 0; c < view->Model()->columnCount(); ++c) {
+            const int32_t column = view->Model()->ControllerColumn(c);
+            if (column < 0 || size_t(column) >= controller.Columns().size()) {
+                ++torn;
+                return;
+            }
+            view->Model()->headerData(c, Qt::Horizontal);
+        }
+        view->Grid()->viewport()->grab();
+        view->Grid()->horizontalHeader()->viewport()->grab();
+        if (moves == 2) {
+            // Another run's rows are shown: its table must be the one left at the end.
+            rows.SetTitle(0, QStringLiteral("Blank corrected"));
+            controller.CollectSelectedRanges();
+            controller.Rebuild();
+        }
+    };
+    controller.CollectSelectedRanges();
+    controller.Rebuild();
+    ASSERT_GT(progress.Count(), 0) << "the all-cycles build shows its box";
+    EXPECT_GT(moves, 2);
+    EXPECT_EQ(torn, 0) << "the view read columns the builder had removed";
+    // The table is the one of the last request, built once and whole.
+    ASSERT_NE(controller.List(), nullptr);
+    EXPECT_EQ(int(controller.Columns().size()), controller.List()->ItemCount());
+    EXPECT_EQ(controller.Headers().size(), controller.Columns().size());
+    QStringList shown;
+    for (int c = 0; c < view->Model()->columnCount(); ++c)
+        shown << view->Model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_TRUE(shown.contains("Blank corrected")) << shown.join('|').toStdString();
+    EXPECT_FALSE(shown.contains("Raw data")) << shown.join('|').toStdString();
+    EXPECT_EQ(shown.count("Well\nRow"), 1) << shown.join('|').toStdString();
+    EXPECT_EQ(view->Model()->rowCount(), 9);
 }
 
 } // namespace table_widget_test
