@@ -762,7 +762,8 @@ int TKivoPrinter::PrintChart(
     }
     const int result = sink->AddPicture(
         entry->Placed, partSize, cached->Title, placement.Height, closePage, scale, size.PartTop, size.PageIndex);
-    if (result == prPlaced && target == ptScreen)
+    // What a preview shows its frame from (previews are laid out for the printout's target too).
+    if (result == prPlaced)
         RecordChartPreviewSize(placement, partSize.width(), size);
     return result;
 }
