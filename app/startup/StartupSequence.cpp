@@ -174,7 +174,8 @@ void TStartupSequence::Finish()
     TMessagePort::instance()->close();
     SetTerminateHandler({});
     m_windows.UninstallHandlers();
-    SetMessageErrorManager(nullptr);
+    // The error manager goes with the program: message boxes must not report to it afterwards.
+    ClearMessageErrorManager();
 }
 
 } // namespace kivo
