@@ -1,6 +1,7 @@
 #include "app/startup/AppStarter.h"
 #include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
+#include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
 #include "core/Termination.h"
 #include "core/UserManager.h"
@@ -55,8 +56,10 @@ TEST(StartupSequence, UsersOfTheRegistryAndTheCommandLineStartExecuteOnly)
         EXPECT_TRUE(log.information.contains("Application startet (WinUser: " + GetWindowsUserName()
             + " Reader: Halvar[C:\\Reader\\] ZEPUser: " + c.user + ")"))
             << log.information.join('\n').toStdString();
+        EXPECT_NE(MessageErrorManagerInstance().Peek(), nullptr) << "stop boxes are reported while it runs";
         program.Sequence().Finish();
         EXPECT_EQ(program.Windows.Calls.mid(6), QStringList({"release", "no handlers"}));
+        EXPECT_EQ(MessageErrorManagerInstance().Peek(), nullptr) << "no box reports to the ended program's manager";
     }
 }
 
