@@ -6,6 +6,7 @@
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
 #include "tests/engine/support/TestRun.h"
+#include "views/widgets/ViewPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,9 @@ TEST(MainWindow, StartsWithTheProgramName)
 
 TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
 {
+    // The placeholder pages, whatever an earlier test of the process installed.
+    TNullViewPages nullPages;
+    TScopedInstall<IViewPages> placeholderPages(ViewPagesInstance(), &nullPages);
     TKivoForm form;
     form.show();
     QTabWidget* pages = form.WorkingPages();
