@@ -667,6 +667,13 @@ int TKivoPrinter::PrintStandardFitResults(TZEPPrinter* printer, bool closePage, 
     std::vector<TEvaluationProcess*> processes;
     if (!m_chain->FindStandardsProcesses(false, false, &processes) || processes.empty())
         return prNothingToPrint;
+    const int result
+        = m_mainForm->PrintFitResults(printer, false, processes, QStringLiteral("Fit Results"), closePage, target);
+    if (result != prNothingToPrint)
+        return result;
+    // The results window lost its pages (closed when another run became current) while the chart kept its
+    // curves: refilled with the chart, it prints them.
+    m_mainForm->ShowStandardCurves();
     return m_mainForm->PrintFitResults(printer, false, processes, QStringLiteral("Fit Results"), closePage, target);
 }
 
@@ -677,6 +684,16 @@ int TKivoPrinter::PrintEnzymeKineticResults(TZEPPrinter* printer, bool closePage
     std::vector<TEvaluationProcess*> processes;
     if (!m_chain->FindEnzymKinProcesses(TEnzymEquations(sub), &processes) || processes.empty())
         return prNothingToPrint;
+    const int result
+        = m_mainForm->PrintFitResults(printer, true, processes, QStringLiteral("Results"), closePage, target);
+    if (result != prNothingToPrint)
+        return result;
+    // As for the standards: the window's pages come back with a refill of the equation's chart.
+    const int shown = m_mainForm->ActiveEnzymeChart();
+    m_mainForm->SetActiveEnzymeChart(sub);
+    m_mainForm->ShowEnzymeKineticFits();
+    if (shown >= 0)
+        m_mainForm->SetActiveEnzymeChart(shown);
     return m_mainForm->PrintFitResults(printer, true, processes, QStringLiteral("Results"), closePage, target);
 }
 
@@ -695,17 +712,20 @@ int TKivoPrinter::PrintChart(
         cached = CachedChart(chart);
     }
     const double scale = sink->TargetPixelsPerInch(target) / double(ScreenPixelsPerInch());
+    QSize chartSize;
+    if (flags.FitChartsOption) {
+        int width = 0, height = 0;
+        sink->GetPrintableAreaSize(target, width, height);
+        chartSize = FitChartSize(width, height, kind == pcStandards && flags.NextToFitResult);
+    } else {
+        chartSize = sink->PartSize(int(std::lround(chart->ScreenHeight() * 0.1)), target);
+    }
+    if (chartSize.isEmpty())
+        return prNothingToPrint;
+    // A picture drawn for another page (orientation, margins, target) would print at the wrong size.
+    if (cached && (cached->Size != chartSize || cached->Scale != scale))
+        cached = nullptr;
     if (!cached) {
-        QSize chartSize;
-        if (flags.FitChartsOption) {
-            int width = 0, height = 0;
-            sink->GetPrintableAreaSize(target, width, height);
-            chartSize = FitChartSize(width, height, kind == pcStandards && flags.NextToFitResult);
-        } else {
-            chartSize = sink->PartSize(int(std::lround(chart->ScreenHeight() * 0.1)), target);
-        }
-        if (chartSize.isEmpty())
-            return prNothingToPrint;
         IPrintMainForm::TCrosshairTexts texts;
         if (m_mainForm)
             texts = m_mainForm->CrosshairTexts(kind);
@@ -715,6 +735,7 @@ int TKivoPrinter::PrintChart(
         TCachedChart entry;
         entry.Chart = chart;
         entry.Size = chartSize;
+        entry.Scale = scale;
         entry.Title = chart->CopyToPicture(entry.Picture, chartSize, xText, texts.Y, scale);
         CacheChartBitmap(entry);
         cached = CachedChart(chart);
@@ -741,7 +762,8 @@ int TKivoPrinter::PrintChart(
     }
     const int result = sink->AddPicture(
         entry->Placed, partSize, cached->Title, placement.Height, closePage, scale, size.PartTop, size.PageIndex);
-    if (result == prPlaced && target == ptScreen)
+    // What a preview shows its frame from (previews are laid out for the printout's target too).
+    if (result == prPlaced)
         RecordChartPreviewSize(placement, partSize.width(), size);
     return result;
 }

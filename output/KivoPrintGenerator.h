@@ -37,6 +37,8 @@ struct TCachedChart {
     const IPrintableChart* Chart = nullptr;
     QPicture Picture;
     QSize Size;
+    // Target pixels per screen pixel it was drawn for.
+    double Scale = 0;
     QString Title;
     // The picture placed on its last part (replaying a picture costs), for that part width and placement.
     QPicture Placed;

@@ -424,6 +424,8 @@ std::vector<QImage> TPrintJobPages::RenderPreviewPages()
         {
             QPainter p(&bitmap);
             p.setPen(Qt::black);
+            // Pages laid out for a printer or a file shrink onto the screen.
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
             RenderPage(p, width, height, ptScreen, i, count);
         }
         bitmaps.push_back(std::move(bitmap));

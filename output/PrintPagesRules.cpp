@@ -4,6 +4,7 @@
 #include "core/NumberFormats.h"
 #include "core/PrintTargets.h"
 #include "core/ProgressBoxes.h"
+#include "output/PageSetup.h"
 
 #include <QCoreApplication>
 
@@ -235,8 +236,15 @@ QString PrintJobName(const QString& readerName)
 }
 
 int BuildPages(const TPrintEntryList& list, TZEPPrinter* job, int target, TProgressBox* waitWindow,
-    const std::function<void(TSizeablePrintObj*)>& onTakeSize)
+    const std::function<void(TSizeablePrintObj*)>& onTakeSize, bool preview)
 {
+    // A preview laid out for another target shows its frames over screen pixels.
+    double toScreen = 1;
+    if (preview && target != ptScreen) {
+        const int targetPixels = TargetPixelsPerInch(target);
+        if (targetPixels > 0)
+            toScreen = double(TargetPixelsPerInch(ptScreen)) / targetPixels;
+    }
     const int count = list.Count();
     const QString base = waitWindow ? waitWindow->Text() : QString();
     int result = prPlaced;
@@ -264,7 +272,14 @@ int BuildPages(const TPrintEntryList& list, TZEPPrinter* job, int target, TProgr
                 QStringLiteral("Createing Print Page Error"), MB_OK, ICON_STOP, PrintPageLimitHelp);
             break;
         }
-        if (sizeable && target == ptScreen) {
+        if (sizeable && (target == ptScreen || preview)) {
+            if (toScreen != 1 && size.PartLeft >= 0) {
+                const auto screen = [toScreen](int32_t v) { return int32_t(std::lround(v * toScreen)); };
+                size.PartLeft = screen(size.PartLeft);
+                size.PartTop = screen(size.PartTop);
+                size.PartWidth = screen(size.PartWidth);
+                size.PartHeight = screen(size.PartHeight);
+            }
             sizeable->TakeSize(size);
             if (onTakeSize)
                 onTakeSize(sizeable);

@@ -117,10 +117,11 @@ private:
 QString PrintJobName(const QString& readerName);
 
 // Builds the list's entries in order into the job for the target; the wait window (may be nullptr) shows the
-// object progress from three entries on. onTakeSize follows a sizeable entry built for the screen. A page limit
-// shows its box once and stops; answers the last print result (prPlaced for an empty list).
+// object progress from three entries on. A sizeable entry built for the screen, or for a preview of another target,
+// takes its size back in screen pixels and onTakeSize follows. A page limit shows its box once and stops; answers
+// the last print result (prPlaced for an empty list).
 int BuildPages(const TPrintEntryList& list, TZEPPrinter* job, int target, TProgressBox* waitWindow,
-    const std::function<void(TSizeablePrintObj*)>& onTakeSize = {});
+    const std::function<void(TSizeablePrintObj*)>& onTakeSize = {}, bool preview = false);
 inline constexpr int PrintPageLimitHelp = -1;
 
 // Percent of value (from origin) relative to base at the scale; 100 when base or scale leaves nothing to compare.

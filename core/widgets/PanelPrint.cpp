@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -200,7 +202,21 @@ int RenderControlForPrint(TZEPBitmap& section, int x, int& y, bool measureOnly, 
     if (const auto* edit = qobject_cast<const QLineEdit*>(control))
         return RenderTextLines(
             section, x, y, measureOnly, edit->text(), AlignmentIndex(edit->alignment()), width, metrics);
-    return x;
+    // Memos (the run's comment, the audit trail, the signatures) print their whole text, wrapped; a section
+    // taller than a page is cut between lines by the pager.
+    QString memoText;
+    int memoAlignment = 0;
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control)) {
+        memoText = plain->toPlainText();
+    } else if (const auto* rich = qobject_cast<const QTextEdit*>(control)) {
+        memoText = rich->toPlainText();
+        memoAlignment = AlignmentIndex(rich->alignment());
+    } else {
+        return x;
+    }
+    if (memoText.trimmed().isEmpty())
+        return x;
+    return RenderTextLines(section, x, y, measureOnly, memoText, memoAlignment, width, metrics);
 }
 
 TZEPBitmap RenderGroupBoxSection(const QGroupBox* box, const TPanelPrintMetrics& m, int pageWidth)

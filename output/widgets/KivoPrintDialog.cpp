@@ -939,6 +939,8 @@ void TKivoPrintDialog::DestinationChanged()
         m_mainButton->setText(QStringLiteral("Save as H&TML"));
     else
         m_mainButton->setText(QStringLiteral("&Print"));
+    // The preview follows the output's layout.
+    RefreshPreview(true);
 }
 
 void TKivoPrintDialog::SetFolders(const QString& htmlFolder, const QString& pdfFolder)
@@ -1064,6 +1066,49 @@ int TKivoPrintDialog::BuildPages(TZEPPrintJob& job, int target, TProgressBox* wa
     });
 }
 
+int TKivoPrintDialog::OutputTarget() const
+{
+    const int destination = Destination();
+    if (destination == m_pdfIndex)
+        return ptPDF;
+    if (destination == m_pdfIndex + 1)
+        return ptHTML;
+    return ptPrinter;
+}
+
+void TKivoPrintDialog::BuildPreviewPages(TZEPPrintJob& job)
+{
+    // Part bitmaps do not scale in proportion with their fonts: laid out for the screen, a report takes other
+    // pages than on paper or in the file.
+    const int target = OutputTarget();
+    m_previewTarget = target;
+    const auto build = [&] {
+        kivo::BuildPages(
+            m_entries, &job, target, nullptr,
+            [this](TSizeablePrintObj* entry) {
+                for (const auto& frame : m_frames)
+                    if (frame->Rules.Entry() == entry)
+                        frame->PlaceFrame();
+            },
+            true);
+    };
+    if (target != ptPDF) {
+        build();
+        return;
+    }
+    // A long PDF is written at the lower resolution, which lays it out anew.
+    const bool saved = PageSetup().ManyPagesPDF;
+    PageSetup().ManyPagesPDF = false;
+    build();
+    m_previewManyPagesPdf = job.PageCount() > ManyPages;
+    if (m_previewManyPagesPdf) {
+        job.ClearPages();
+        PageSetup().ManyPagesPDF = true;
+        build();
+    }
+    PageSetup().ManyPagesPDF = saved;
+}
+
 void TKivoPrintDialog::BPreviewClick()
 {
     if (int(m_pages.size()) > ManyPages) {
@@ -1074,7 +1119,7 @@ void TKivoPrintDialog::BPreviewClick()
     TZepBmpArray pages;
     {
         TZEPPrintJob job(PrintJobName(ReaderDisplayName), m_header, m_footer);
-        BuildPages(job, ptScreen, nullptr);
+        BuildPreviewPages(job);
         job.RenderPreviewPages(pages);
     }
     if (!pages.empty()) {
@@ -1165,7 +1210,9 @@ bool TKivoPrintDialog::WriteReport(TReportFile kind)
     bool ok = false;
     {
         TZEPPrintJob job(PrintJobName(ReaderDisplayName), m_header, m_footer);
-        if (pdf) {
+        if (pdf && m_previewTarget == ptPDF) {
+            PageSetup().ManyPagesPDF = m_previewManyPagesPdf;
+        } else if (pdf) {
             bool isNumber = false;
             const int shown = m_pageCountLabel->text().toInt(&isNumber);
             PageSetup().ManyPagesPDF = isNumber && shown > ManyPages;
@@ -1216,7 +1263,7 @@ void TKivoPrintDialog::RefreshPreview(bool regenerate)
     if (m_pages.empty()) {
         image->Page = nullptr;
         TZEPPrintJob job(PrintJobName(ReaderDisplayName), m_header, m_footer);
-        BuildPages(job, ptScreen, nullptr);
+        BuildPreviewPages(job);
         job.RenderPreviewPages(m_pages);
     }
     if (!m_pages.empty()) {

@@ -134,6 +134,12 @@ public:
 
     // The pages from the entries for the target into the job (see BuildPages of the rules).
     int BuildPages(TZEPPrintJob& job, int target, TProgressBox* waitWindow);
+    // The target the chosen destination prints on: the preview is laid out for it, so that it shows the pages
+    // that are printed or saved, as many as there.
+    int OutputTarget() const;
+    // The preview's pages into the job, laid out for the output target; for a PDF also decides whether it is
+    // written at the lower resolution of long reports.
+    void BuildPreviewPages(TZEPPrintJob& job);
     void RefreshPreview(bool regenerate);
     int PageCount() const { return int(m_pages.size()); }
     int CurrentPage() const { return m_currentPage; }
@@ -216,6 +222,9 @@ private:
     bool m_marginDrag = false;
     bool m_marginMoved = false;
     int m_pdfIndex = 0;
+    // What the last preview was laid out for: a PDF written afterwards is laid out alike.
+    int m_previewTarget = -1;
+    bool m_previewManyPagesPdf = false;
     bool m_filling = false;
     QString m_defaultFileName;
     QString m_pdfFolder;

@@ -12,6 +12,7 @@
 #include "model/CalcObjects.h"
 #include "output/KivoPrintGenerator.h"
 #include "output/PageSetup.h"
+#include "output/PrinterDevice.h"
 #include "tests/data/DalFixture.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/output/PrintGeneratorFakes.h"
@@ -268,6 +269,11 @@ TEST_F(PrintGenerator, AStoredEnzymeEntryStaysWithDataAndGoesWithout)
 
 TEST_F(PrintGenerator, TheCompositionGoesThroughTheChainsXmlAndComesBack)
 {
+    // The stored landscape composition turns the program's printer; later tests expect it as it was.
+    struct OrientationGuard {
+        bool Saved = GetPrinterDevice()->Landscape();
+        ~OrientationGuard() { GetPrinterDevice()->SetLandscape(Saved); }
+    } orientation;
     TProcessChain& chain = OpenRun();
     AllChartsFilled();
     TKivoPrinter printer(&form);

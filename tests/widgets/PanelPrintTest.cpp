@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -118,6 +119,10 @@ TEST(PanelPrint, RendersSingleControls)
     field->SetValue(12);
     auto* button = new QPushButton("OK", &panel);
     auto* wrapped = new QLabel("alpha beta", &panel);
+    // The run's comment and audit trail are memos: every line of them prints, long ones wrapped.
+    auto* memo = new QPlainTextEdit(QStringLiteral("12.03 Operator1 opened\n12.04 Operator1 signed"), &panel);
+    auto* wrappedMemo = new QPlainTextEdit(QStringLiteral("alpha beta"), &panel);
+    auto* blankMemo = new QPlainTextEdit(QStringLiteral(" "), &panel);
 
     struct Case {
         QWidget* control;
@@ -133,6 +138,14 @@ TEST(PanelPrint, RendersSingleControls)
         {field, 200, 10 + fm.horizontalAdvance(field->text()) + m.Gap, 1}, // left, whatever it shows on screen
         {button, 200, 10, 0},
         {wrapped, fm.horizontalAdvance("alpha b"), 10 + fm.horizontalAdvance("alpha ") + m.Gap, 2},
+        {memo, 300,
+            10
+                + std::max(
+                    fm.horizontalAdvance("12.03 Operator1 opened"), fm.horizontalAdvance("12.04 Operator1 signed"))
+                + m.Gap,
+            2},
+        {wrappedMemo, fm.horizontalAdvance("alpha b"), 10 + fm.horizontalAdvance("alpha ") + m.Gap, 2},
+        {blankMemo, 200, 10, 0},
     };
     for (const Case& c : cases) {
         const QString name = c.control->metaObject()->className();

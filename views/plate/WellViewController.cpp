@@ -383,11 +383,29 @@ void TWellViewController::drawCellText(
     p.fillRect(band, brush);
     if (text.isEmpty())
         return;
-    const QFontMetrics metrics(font);
-    const int32_t x = cell.Width - (metrics.horizontalAdvance(text) + margin);
+    QFontMetrics metrics(font);
+    int32_t advance = metrics.horizontalAdvance(text);
+    int32_t top = y;
+    const int32_t room = cell.Width - margin - 1; // a pixel of air at the cell's left edge
+    if (advance > room && room > 0 && font.pixelSize() > 1) {
+        // The cell font is fitted to the widest text it knew of; a wider one gets a smaller font of its own, so that
+        // no digit is cut off at the left.
+        const int32_t height = metrics.height();
+        int32_t pixels = std::max(1, int32_t(font.pixelSize() * double(room) / advance));
+        for (;;) {
+            font.setPixelSize(pixels);
+            metrics = QFontMetrics(font);
+            advance = metrics.horizontalAdvance(text);
+            if (advance <= room || pixels == 1)
+                break;
+            --pixels;
+        }
+        top += (height - metrics.height()) / 2;
+    }
+    const int32_t x = cell.Width - (advance + margin);
     p.setFont(font);
     p.setPen(fontColor);
-    p.drawText(x, y + metrics.ascent(), text);
+    p.drawText(x, top + metrics.ascent(), text);
     p.setFont(cell.Font);
 }
 

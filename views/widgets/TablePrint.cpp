@@ -139,6 +139,31 @@ int TTablePrinter::Print(bool newPage)
     }
     if (fixed.empty() && data.empty())
         return prNothingToPrint;
+    // A data column prints as wide as its values and the longest word of its caption need, never wider than
+    // on screen: its screen width also holds the caption's whole first line and the header's buttons, which
+    // left room for one or two value columns on a page. The caption wraps to the column.
+    const int pad = std::max(1, int(std::lround(scale)));
+    const TTableViewList* list = c.List();
+    QFont boldFont = font;
+    boldFont.setBold(true); // values on dark cells are written bold
+    const QFontMetrics valueMetrics(boldFont);
+    for (TPrintColumn& p : data) {
+        int needed = 0;
+        for (const QString& word : QString(p.Column->Header.Caption)
+                                       .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                                       .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            needed = std::max(needed, metrics.horizontalAdvance(word + QLatin1Char('X')));
+        if (list)
+            for (const TDisplayRow& row : c.DisplayRows().Rows())
+                if (!row.IsGroup)
+                    needed = std::max(needed,
+                        valueMetrics.horizontalAdvance(list->GetDisplayText(row.Record, p.Column->Header.DataIndex)));
+        needed += 2 * pad + ColumnGap;
+        if (needed < p.Width) {
+            p.Width = needed;
+            p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, needed - 2 * pad);
+        }
+    }
     int lines = 1;
     for (const auto* list : {&fixed, &data})
         for (const TPrintColumn& p : *list)

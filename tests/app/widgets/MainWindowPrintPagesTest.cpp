@@ -3,8 +3,10 @@
 // every page are checked for overlaps and for leaving the page; with KIVO_SHOTS_DIR set the pages are kept as
 // pictures to look at.
 
+#include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/ShellCommands.h"
 #include "app/widgets/KivoMainForm.h"
+#include "charts/ChartsFactory.h"
 #include "core/ProgramServices.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/SemaIds.h"
@@ -19,6 +21,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,9 +107,11 @@ struct PrintPages {
         PrintDialogFactory() = savedFactory;
     }
 
-    // Print on the window: the list emptied, one entry of every kind and sub-kind whose add button is on, a
-    // comment, the orientation; saved as PDF into the file. The entries' texts.
-    QStringList PrintAll(MainWindowOnRun& f, const QString& file, bool landscape)
+    // Print on the window: the list emptied, one entry of every kind and sub-kind whose add button is on (of the
+    // kinds chosen, every kind unless given), a comment, the orientation; saved as PDF into the file. The entries'
+    // texts; PageCount the count the dialog's preview shows.
+    QStringList PrintAll(
+        MainWindowOnRun& f, const QString& file, bool landscape, const std::function<bool(int kind)>& chosen = {})
     {
         InstallKivoPrintDialog();
         ReadPrinterPhysicalArea();
@@ -122,9 +127,11 @@ struct PrintPages {
                 TPrintObjSetting* commentKind = nullptr;
                 for (const TAddRow& row : dialog.AddRows().Rows()) {
                     if (row.Kind->ObjType == pkComment) {
-                        commentKind = row.Kind;
+                        commentKind = chosen ? nullptr : row.Kind;
                         continue;
                     }
+                    if (chosen && !chosen(row.Kind->ObjType))
+                        continue;
                     auto* button = dialog.findChild<QToolButton*>(row.ButtonName());
                     if (button && button->isEnabled() && button->isVisible())
                         QTest::mouseClick(button, Qt::LeftButton);
@@ -138,6 +145,8 @@ struct PrintPages {
                 }
                 for (int i = 0; i < dialog.EntryCount(); ++i)
                     texts << dialog.EntryText(i);
+                if (const auto* count = dialog.findChild<QLabel*>(QStringLiteral("LPageCount")))
+                    PageCount = count->text();
                 f.program.Files.EnqueueFile(file);
                 MainWindowOnRun::Activate(&dialog);
                 QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
@@ -168,6 +177,7 @@ struct PrintPages {
     TScopedInstall<IPrinterDevice> installed {PrinterDeviceInstance(), &device};
     TempDir dir;
     QStringList Opened;
+    QString PageCount;
 };
 
 struct RunCase {
@@ -223,6 +233,12 @@ TEST(MainWindowPrintPages, GeneratedRunsPrintEveryOfferedKindWithoutOverlaps)
                                                   << texts.join(QLatin1Char('|')).toStdString();
         PrintPages::KeepPictures(pdftoppm, file);
 
+        // The dialog's preview counts the pages the file has.
+        const QString pdfinfo = PopplerTool(QStringLiteral("pdfinfo"));
+        if (!pdfinfo.isEmpty()) {
+            EXPECT_EQ(p.PageCount, PdfInfoValue(RunTool(pdfinfo, {file}), "Pages"));
+        }
+
         const QString text = RunTool(pdftotext, {QStringLiteral("-raw"), file, QStringLiteral("-")});
         QString name;
         ASSERT_TRUE(f.Chain()->GetParameters());
@@ -233,4 +249,31 @@ TEST(MainWindowPrintPages, GeneratedRunsPrintEveryOfferedKindWithoutOverlaps)
         const QStringList overlaps = Overlaps(PdfWords(pdftotext, file));
         EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The fit results window loses its pages when another run becomes current, while the standards chart keeps its
+// curves: "Std. Fit Result(s)" chosen alone still prints the run's fit results.
+TEST(MainWindowPrintPages, FitResultsPrintAfterTheirWindowWasClosed)
+{
+    const QString pdftotext = PopplerTool(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "SKIPPED: pdftotext is missing (Debian's poppler-utils)";
+    PrintPages p;
+    MainWindowOnRun f({1});
+    ASSERT_TRUE(f.Ready());
+    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::StandardsCurveCalc));
+    QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
+    ASSERT_NE(f.LastOf(tpStandardsCalculation), nullptr) << f.LastBox();
+    ASSERT_TRUE(f.CloseDialog());
+    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Standards);
+    QApplication::processEvents();
+    CloseFitResultWindows();
+
+    const QString file = p.dir.FilePath(QStringLiteral("fit.pdf"));
+    const QStringList texts = p.PrintAll(f, file, false, [](int kind) { return kind == pkStandardFitResults; });
+    EXPECT_EQ(texts, QStringList {QStringLiteral("Std. Fit Result(s)")});
+    ASSERT_TRUE(QFile::exists(file)) << f.LastBox();
+    EXPECT_EQ(p.PageCount, QStringLiteral("1"));
+    const QString text = RunTool(pdftotext, {QStringLiteral("-raw"), file, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Fit Results"))) << text.toStdString();
 }

@@ -3,11 +3,13 @@
 // every group box), the protocol's comment memo edits the run unless it is signed, a signed run of an older
 // program opens as an unsigned working copy, and the page prints a section per table.
 #include "app/mainwindow/ParameterPages.h"
+#include "app/widgets/PrintMainFormAdapter.h"
 #include "core/SemaIds.h"
 #include "core/widgets/PanelPrint.h"
 #include "data/rules/ParameterList.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/FakePageSink.h"
+#include "tests/support/gui/TextInImage.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "views/widgets/ProtocolLabels.h"
 #include "views/widgets/ProtocolTables.h"
@@ -239,4 +241,54 @@ TEST(ProtocolPagesEndToEnd, PrintedPageHasASectionPerTable)
     ASSERT_EQ(sink.Parts.size(), 1u);
     EXPECT_EQ(sink.Parts[0].Title, "Protocol Information");
     EXPECT_EQ(sink.Parts[0].UsedHeight, height + 10 * (sections - 1));
+}
+
+// Runs 1 and 5 (signed) printed through the window's print routine: the run's comment and every entry of the audit
+// trail and of the signatures stand on the printed pages, read back from the part bitmaps.
+TEST(ProtocolPagesEndToEnd, PrintedPagesHoldTheCommentAndTheAuditTrail)
+{
+    struct Page {
+        int Index;
+        TPrintPanel Panel;
+        const char* Title;
+    };
+    const Page pages[] = {{TPageIndex::Protocol, ppProtocol, "Protocol Information"},
+        {TPageIndex::UserParameters, ppCfrPart11, "21 CFR Part 11"}};
+    for (int32_t run : {1, 5}) {
+        SCOPED_TRACE(run);
+        ProtocolPages f({run});
+        ASSERT_TRUE(f.Ready());
+        int memoLines = 0;
+        for (const Page& page : pages) {
+            SCOPED_TRACE(page.Title);
+            TViewController* controller = f.Show(page.Index);
+            ASSERT_NE(controller, nullptr);
+            const QWidget* panel = controller->Content();
+            TFakePageSink sink(2400, 3400);
+            ASSERT_EQ(f.form->PrintForm().PrintPanel(&sink, page.Panel, false, ptPrinter, page.Title, true), prPlaced);
+            std::vector<TPrintedInk> printed;
+            for (const TFakePageSink::Part& part : sink.Parts)
+                printed.emplace_back(part.Bitmap.copy(0, 0, part.Bitmap.width(), part.UsedHeight));
+            const auto shown = [&printed](const QString& text, const QFont& font) {
+                return std::any_of(
+                    printed.begin(), printed.end(), [&](const TPrintedInk& ink) { return ink.Shows(text, font); });
+            };
+            const QFont font = PanelPrintMetrics(
+                panel->font(), sink.TargetPixelsPerInch(ptPrinter), panel->logicalDpiY(), 2400, panel->width(), false)
+                                   .Font;
+            for (const QPlainTextEdit* memo : panel->findChildren<QPlainTextEdit*>()) {
+                if (!memo->isVisibleTo(panel))
+                    continue;
+                for (QString line : memo->toPlainText().split(QLatin1Char('\n'))) {
+                    line = line.replace(QLatin1Char('\t'), QStringLiteral("  ")).trimmed().left(16).trimmed();
+                    if (line.isEmpty())
+                        continue;
+                    ++memoLines;
+                    EXPECT_TRUE(shown(line, font)) << line.toStdString();
+                }
+            }
+        }
+        // The comment, the audit trail's first line and, for the signed run, its signature at least.
+        EXPECT_GE(memoLines, run == 5 ? 3 : 2);
+    }
 }

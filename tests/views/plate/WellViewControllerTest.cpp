@@ -361,6 +361,26 @@ TEST_F(WellCells, ValuesAreWrittenRightAlignedInTheirBand)
     EXPECT_EQ(colorsIn(draw({}), QRect(0, 0, 60, 40)), std::set<QRgb> {rgb(clNavy)});
 }
 
+TEST_F(WellCells, AValueWiderThanItsCellShrinksInsteadOfLosingDigits)
+{
+    // The font fitted to other texts: at 30 pixels "937.55E-3" is far wider than the 60-pixel cell.
+    fontSize = -30;
+    answer({MakeLine({QStringLiteral("937.55E-3")})});
+    const QImage image = draw({});
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (countOther(image, QRect(x, 0, 1, image.height()), group3) > 0) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    // Every digit inside the cell, the right margin kept; still a readable width, not a dot.
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, 60 - 3);
+    EXPECT_GT(right - left, 30);
+    EXPECT_EQ(fontSize, -30) << "the shared cell font stays as it was";
+}
+
 TEST_F(WellCells, KineticCurvesScaleOverTheirTimes)
 {
     TRows rows;

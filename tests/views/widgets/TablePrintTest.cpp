@@ -72,11 +72,12 @@ TEST_F(TablePrint, BlocksOfPartsEachFromTheFirstRow)
     threeColumns();
     controller.Rebuild();
     ASSERT_EQ(controller.Columns().size(), 6u);
-    // A page as narrow as one data column beside the well columns, and as low as a few rows.
+    // A page with hardly any room beside the well columns, so each data column is a block of its own, and as
+    // low as a few rows.
     int fixedWidth = 0;
     for (int i = 0; i < 3; ++i)
         fixedWidth += controller.Columns()[size_t(i)].Width;
-    TFakePageSink narrow {int(fixedWidth * 1.3) + controller.Columns()[3].Width * 2, 150};
+    TFakePageSink narrow {int(fixedWidth * 1.3) + 10, 150};
     ASSERT_EQ(PrintTableView(controller, &narrow, false, ptScreen, false), prPlaced);
     save(narrow, QStringLiteral("table-blocks"));
     const int parts = int(narrow.Parts.size());
@@ -96,6 +97,27 @@ TEST_F(TablePrint, BlocksOfPartsEachFromTheFirstRow)
     const QRect wells(0, 0, fixedWidth, first.height());
     EXPECT_EQ(narrow.Parts[size_t(perBlock)].Bitmap.copy(wells), first.copy(wells));
     EXPECT_EQ(narrow.Parts[size_t(2 * perBlock)].Bitmap.copy(wells), first.copy(wells));
+}
+
+// Data columns print as wide as their values and caption words need, not as wide as the screen shows their whole
+// caption: a page that holds one screen-wide value column beside the well columns holds all three, the captions
+// wrapped, every value whole.
+TEST_F(TablePrint, APageHoldsAsManyValueColumnsAsItsWidthAllows)
+{
+    threeColumns();
+    controller.Rebuild();
+    ASSERT_EQ(controller.Columns().size(), 6u);
+    int fixedWidth = 0;
+    for (int i = 0; i < 3; ++i)
+        fixedWidth += controller.Columns()[size_t(i)].Width;
+    // The screen width of a value column grows with its caption, as a long one does on screen.
+    for (size_t i = 3; i < 6; ++i)
+        controller.ColumnSizeChanged(int32_t(i), 200);
+    TFakePageSink page {int(fixedWidth * 1.3) + 300, 1000};
+    ASSERT_EQ(PrintTableView(controller, &page, false, ptScreen, false), prPlaced);
+    save(page, QStringLiteral("table-three-columns"));
+    ASSERT_EQ(page.Parts.size(), 1u) << "one block holds the three value columns";
+    EXPECT_EQ(page.Parts[0].Title, QStringLiteral("Table View"));
 }
 
 // A page with less room beside the well columns than a data column is wide (a long caption widens it): the
@@ -153,13 +175,14 @@ TEST_F(TablePrint, HeadersNoteAndGroupRows)
     EXPECT_GT(withNote, plain + 5);
     EXPECT_TRUE(inked(sink.Parts[0].Bitmap, QRect(0, plain, sink.Parts[0].Bitmap.width(), withNote - plain)));
 
-    // Grouped by content: three group rows more.
+    // Grouped by content: three group rows more (on a page of its own, so that they fit one part).
     controller.GroupByColumns({viewColumn(QStringLiteral("Content"))});
     ASSERT_EQ(controller.DisplayRows().Rows().size(), 12u);
-    sink.Parts.clear();
-    ASSERT_EQ(PrintTableView(controller, &sink, false, ptScreen, false), prPlaced);
-    save(sink, QStringLiteral("table-grouped"));
-    EXPECT_GT(sink.Parts[0].UsedHeight, withNote);
+    TFakePageSink grouped {700, 1000};
+    ASSERT_EQ(PrintTableView(controller, &grouped, false, ptScreen, false), prPlaced);
+    save(grouped, QStringLiteral("table-grouped"));
+    ASSERT_EQ(grouped.Parts.size(), 1u);
+    EXPECT_GT(grouped.Parts[0].UsedHeight, withNote);
 }
 
 TEST_F(TablePrint, RefusedPagesStopAndEmptyPagesPrintNothing)
