@@ -63,6 +63,8 @@ bool TTestRunCloser::SaveChangedSettings(uint8_t mode)
     // The layout manager is bound to the current chain, which goes now; its changed layout was saved above.
     GetSettingsFactory()->GetLayoutManager().Clear();
 
+    // The fit results windows show the fits and curves of the chain about to go.
+    m_pages.CloseDetailWindows();
     m_views.ReleaseDataRows();
     m_charts.ClearComments(false);
     m_views.FreePlateCells();

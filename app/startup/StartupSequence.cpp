@@ -174,7 +174,8 @@ void TStartupSequence::Finish()
     TMessagePort::instance()->close();
     SetTerminateHandler({});
     m_windows.UninstallHandlers();
-    SetMessageErrorManager(nullptr);
+    // Setting nil is ignored: the error manager may go before the boxes do.
+    ClearMessageErrorManager();
 }
 
 } // namespace kivo

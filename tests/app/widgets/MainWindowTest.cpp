@@ -6,6 +6,7 @@
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
 #include "tests/engine/support/TestRun.h"
+#include "views/widgets/ViewPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,9 @@ TEST(MainWindow, StartsWithTheProgramName)
 
 TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
 {
+    // An earlier test of the program may have set the real pages' factory.
+    TNullViewPages nullPages;
+    const TScopedInstall<IViewPages> placeholders(ViewPagesInstance(), &nullPages);
     TKivoForm form;
     form.show();
     QTabWidget* pages = form.WorkingPages();
