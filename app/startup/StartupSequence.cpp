@@ -22,6 +22,7 @@
 #include "engine/ProcessManager.h"
 #include "platform/InstallationRoot.h"
 #include "platform/WindowMessages.h"
+#include "settings/layouts/LayoutManager.h"
 
 #include <QCoreApplication>
 
@@ -163,6 +164,8 @@ void TStartupSequence::Finish()
     FreeLogManager();
     LogManagerInstance().SetFactory({});
     SettingsManagerInstance().Release();
+    // Its current layout and lists belong to this installation.
+    LayoutManagerInstance().Release();
     SettingsTestRunServicesInstance().Install(nullptr);
     BusinessLayerInstance().Release();
     BusinessLayerInstance().SetFactory({});
