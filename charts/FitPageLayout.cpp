@@ -3,6 +3,8 @@
 #include "charts/ChartContracts.h"
 #include "core/NumberFormats.h"
 #include "core/StringUtils.h"
+#include "data/testruns/TestRun.h"
+#include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "engine/kinds/StandardsCalcProcess.h"
 #include "model/CurveFitInterface.h"
@@ -289,10 +291,19 @@ TStandardsCalcProcess* standardsProcess(int32_t processId)
 
 } // namespace
 
+bool ProcessECValuesLocked(int32_t processId)
+{
+    if (TestRunSigned)
+        return true;
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    const TEvaluationProcess* process = manager ? manager->GetProcess(processId) : nullptr;
+    return process && process->Chain() && process->Chain()->IsSigned();
+}
+
 bool AddProcessECValue(int32_t processId, int percent)
 {
     TStandardsCalcProcess* process = standardsProcess(processId);
-    if (!process || percent < 1 || percent > 99)
+    if (!process || percent < 1 || percent > 99 || ProcessECValuesLocked(processId))
         return false;
     TStdCalcObj settings = process->Settings();
     settings.AddECValue(percent);
@@ -305,7 +316,7 @@ bool AddProcessECValue(int32_t processId, int percent)
 bool RemoveProcessECValue(int32_t processId, const QString& name)
 {
     TStandardsCalcProcess* process = standardsProcess(processId);
-    if (!process || !IsRemovableECName(name))
+    if (!process || !IsRemovableECName(name) || ProcessECValuesLocked(processId))
         return false;
     bool ok = false;
     const int percent = ExtractFirstDigitRun(name).toInt(&ok);

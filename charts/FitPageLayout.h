@@ -153,10 +153,13 @@ struct TFitWindowSize {
 // bar's thickness.
 TFitWindowSize ComputeFitWindowSize(const std::vector<std::vector<TFitPageExtent>>& pages, int tabWidth, int scrollBar);
 
+// A signed run keeps its calculations: no ECx value is added to or removed from its fits.
+bool ProcessECValuesLocked(int32_t processId);
 // The ECx percent of the page's process in the current chain's fit settings (kept with the calculation); false
-// when the process is no standards calculation or is calculating.
+// when the process is no standards calculation, is calculating or its run is signed.
 bool AddProcessECValue(int32_t processId, int percent);
-// Removes the first digit run of a removable name from the process's fit settings; 50 is never removed.
+// Removes the first digit run of a removable name from the process's fit settings; 50 is never removed; false on
+// a signed run.
 bool RemoveProcessECValue(int32_t processId, const QString& name);
 
 } // namespace kivo

@@ -1,6 +1,7 @@
 #include "core/NumberFormats.h"
 
 #include "core/GlobalGui.h"
+#include "core/ProgramState.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
 
@@ -670,8 +671,33 @@ TNumberFormatDef GetCurrentNumberFormat(TValueClass valueClass)
     return state().current[size_t(c)];
 }
 
+namespace {
+
+// The format of raw data shown as absorbance: OD, mOD or transmission, as the display mode says.
+std::optional<TNumberFormatDef> absorbanceFormat()
+{
+    switch (state().absorbanceMode) {
+    case dsAbsAsOd:
+        return GetCurrentNumberFormat(vOd);
+    case dsAbsAsmOD:
+        return GetCurrentNumberFormat(vmOD);
+    case dsAbsAsTrans:
+        return GetCurrentNumberFormat(vTrans);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 TNumberFormatDef GetFormatForProcess(TValueClass valueClass, TProcessType processType)
 {
+    // The values of an absorbance run are absorbances in every calculation: the whole-unit raw data format would
+    // show 1.4791 OD as "1".
+    const TMessTypID run = ProgramState().CurrentMeasType;
+    if (valueClass == vRawData && (run == MESSID_ABSORP || run == MESSID_SPECTRO))
+        if (const std::optional<TNumberFormatDef> format = absorbanceFormat())
+            return *format;
     switch (processType) {
     case tpReplicateStat:
         if (valueClass == vSD)
@@ -679,18 +705,9 @@ TNumberFormatDef GetFormatForProcess(TValueClass valueClass, TProcessType proces
         break;
     case tpCorrections:
     case tpConcentrations:
-        if (valueClass == vRawData) {
-            switch (state().absorbanceMode) {
-            case dsAbsAsOd:
-                return GetCurrentNumberFormat(vOd);
-            case dsAbsAsmOD:
-                return GetCurrentNumberFormat(vmOD);
-            case dsAbsAsTrans:
-                return GetCurrentNumberFormat(vTrans);
-            default:
-                break;
-            }
-        }
+        if (valueClass == vRawData)
+            if (const std::optional<TNumberFormatDef> format = absorbanceFormat())
+                return *format;
         break;
     case tpTableCalculation:
     case tpWellStat:

@@ -294,6 +294,16 @@ DoseResponseStart StartDoseResponse(const TFitInput& in, double yScale, double y
     return start;
 }
 
+namespace {
+
+// A little above the largest response, Km at the median substrate.
+Vec<2> plainHyperbolaStart(const TFitInput& in, double xScale, double yScale)
+{
+    return Vec<2>(1.1 * *std::max_element(in.Y, in.Y + in.n) * yScale, medianOf(in.X, in.n) * xScale);
+}
+
+} // namespace
+
 Vec<2> StartHyperbola(const TFitInput& in, double xScale, double yScale)
 {
     const double sx = xScale, sy = yScale;
@@ -303,11 +313,9 @@ Vec<2> StartHyperbola(const TFitInput& in, double xScale, double yScale)
     const LineFit lb = lineThrough(
         in.n, [&](int i) { return 1.0 / X(i); }, [&](int i) { return 1.0 / Y(i); },
         [&](int i) { return in.X[i] != 0 && in.Y[i] != 0; });
-    double v0 = 1 / lb.intercept, k0 = lb.slope / lb.intercept;
-    if (!lb.ok || !(lb.intercept > 0) || !std::isfinite(v0) || !std::isfinite(k0)) {
-        v0 = 1.1 * *std::max_element(in.Y, in.Y + in.n) * sy;
-        k0 = medianOf(in.X, in.n) * sx;
-    }
+    const double v0 = 1 / lb.intercept, k0 = lb.slope / lb.intercept;
+    if (!lb.ok || !(lb.intercept > 0) || !std::isfinite(v0) || !std::isfinite(k0))
+        return plainHyperbolaStart(in, sx, sy);
     return Vec<2>(v0, k0);
 }
 
@@ -369,19 +377,33 @@ void FitHyperbola(const TFitInput& in, TFitOutput& out)
         return;
     const double sx = scaling.x, sy = scaling.y, ySpan = scaling.ySpan;
     const Hyperbola model {in.X, in.Y, in.n, sx, sy, ySpan};
-    Vec<2> p = StartHyperbola(in, sx, sy);
-    const LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.path);
+    // A pole inside the standards' range cannot be a standard curve.
+    auto stateOf = [&](const LevMarOutcome& o, const Vec<2>& p) {
+        const double km = p[1] / sx;
+        return o.status == fsOk && -km >= in.X[0] && -km <= in.X[in.n - 1] ? uint8_t(fsDegenerate) : o.status;
+    };
+    const Vec<2> start = StartHyperbola(in, sx, sy);
+    Vec<2> p = start;
+    LevMarOutcome o = LevMarSolve(model, p, in.maxIterations, in.path);
     record(o, sy, out);
-    out.state = o.status;
+    out.state = stateOf(o, p);
+    // A start outside the model's domain (a negative response near zero substrate gives the line a negative Km) or
+    // a failed fit: once more from the plain start. That fit is taken when it passes every check and fits no worse
+    // than the first one came to, so data that want a pole inside the range still fail.
+    const Vec<2> plain = plainHyperbolaStart(in, sx, sy);
+    if ((out.state != fsOk || !(start[1] > 0)) && plain != start) {
+        Vec<2> q = plain;
+        const LevMarOutcome retry = LevMarSolve(model, q, in.maxIterations, in.path);
+        if (stateOf(retry, q) == fsOk && !(retry.sse > o.sse)) {
+            record(retry, sy, out);
+            out.state = fsOk;
+            o = retry;
+            p = q;
+        }
+    }
     if (out.state != fsOk)
         return;
-    const double vmax = p[0] / sy, km = p[1] / sx;
-    // A pole inside the standards' range cannot be a standard curve.
-    if (-km >= in.X[0] && -km <= in.X[in.n - 1]) {
-        out.state = fsDegenerate;
-        return;
-    }
-    m.params = {vmax, km, kNaN};
+    m.params = {p[0] / sy, p[1] / sx, kNaN};
     finish(in, out, o);
 }
 

@@ -34,6 +34,7 @@
 #include "app/trees/WorkflowTreeDataSource.h"
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "charts/ChartContracts.h"
+#include "charts/ChartsFactory.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "data/ProcessManagerInterface.h"
@@ -590,7 +591,8 @@ void TMainController::OpenManagerWindow()
 
 void TMainController::CloseDetailWindows()
 {
-    // The fit result windows are not made by this window yet.
+    // Their pages point into the fits and curves of the run that was current.
+    CloseFitResultWindows();
     CloseWellDetails();
 }
 
@@ -948,7 +950,7 @@ void TMainController::FreePlateCells()
 
 void TMainController::ClearViews()
 {
-    CloseWellDetails();
+    CloseDetailWindows();
     m_refresh->ClearViews();
     if (CurrentReadyChain())
         return;

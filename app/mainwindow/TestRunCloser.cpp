@@ -106,6 +106,8 @@ bool TTestRunCloser::closeCurrent(uint8_t mode, int32_t chainToShow)
     // The layout manager is bound to the current chain, which goes now; its changed layout was saved above.
     GetSettingsFactory()->GetLayoutManager().Clear();
 
+    // The fit results windows show the fits and curves of the chain about to go.
+    m_pages.CloseDetailWindows();
     m_views.ReleaseDataRows();
     m_charts.ClearComments(false);
     m_views.FreePlateCells();

@@ -887,8 +887,9 @@ void TKivoForm::BindFitChartPages()
         page->SignedRun = [] { return CurrentReadyChain() && CurrentReadyChain()->IsSigned(); };
         page->OnShowResults = [this, enzymePage] { ShowFitResults(enzymePage); };
         // The composers fill the pages of the fit results windows on every refill.
-        std::function<IFitResultsWindow*()> window
-            = [this, kind, enzymePage] { return GetChartsFactory()->GetFitResultsWindow(kind(enzymePage), {}, this); };
+        std::function<IFitResultsWindow*()> window = [this, kind, enzymePage] {
+            return GetChartsFactory()->GetFitResultsWindow(kind(enzymePage), fitChangedHandler(), this);
+        };
         if (enzymePage && enzyme)
             enzyme->ResultsWindow = window;
         else if (!enzymePage && standards)
@@ -948,10 +949,16 @@ void TKivoForm::BindFitChartPages()
     });
 }
 
+std::function<void()> TKivoForm::fitChangedHandler()
+{
+    // An ECx value added or removed in a fit results window changes the fit's description.
+    return [this] { m_controller->Refresh().ShowProcessInfo(); };
+}
+
 void TKivoForm::ShowFitResults(bool enzyme)
 {
     IFitResultsWindow* window = GetChartsFactory()->GetFitResultsWindow(
-        enzyme ? TFitResultsKind::EnzymeKinetic : TFitResultsKind::Standards, {}, this);
+        enzyme ? TFitResultsKind::EnzymeKinetic : TFitResultsKind::Standards, fitChangedHandler(), this);
     ICurvePlotController* chart = enzyme ? nullptr : m_standards.get();
     for (const auto& plot : m_enzymeCharts)
         if (enzyme && plot->IsActiveChart())
@@ -969,12 +976,25 @@ void TKivoForm::ShowFitResults(bool enzyme)
         m_controller->Lifecycle().EnableTestRunCommands(false, false);
         m_deleteNode->setEnabled(false);
         SetTreeEnabled(false);
-        window->SetOnClose([this] {
+        const auto release = [this] {
             SetTreeEnabled(true);
             m_deleteNode->setEnabled(true);
             m_controller->Lifecycle().EnableTestRunCommands(true, false);
             m_controller->Lifecycle().EnableTreeCommands();
-        });
+        };
+        window->SetOnClose(release);
+        // Another run made current closes the window without its handler: the tree and the commands come back
+        // once that change is over.
+        if (auto* widget = dynamic_cast<QWidget*>(window))
+            connect(
+                widget, &QObject::destroyed, this,
+                [this, release] {
+                    if (CurrentReadyChain())
+                        release();
+                    else
+                        SetTreeEnabled(true);
+                },
+                Qt::QueuedConnection);
     }
     if (auto* widget = dynamic_cast<QWidget*>(window))
         widget->setWindowTitle(

@@ -238,6 +238,7 @@ private:
     void BindFitChartPages();
     // "Show fit Results..." of either page.
     void ShowFitResults(bool enzyme);
+    std::function<void()> fitChangedHandler();
     // The signal page over the controller's composer and range commands; the chart pages' option controls.
     void BindSignalPage();
     // The test-run settings reach the cycle boxes, interval boxes and protocol page through the form host.

@@ -364,6 +364,7 @@ void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
     if (layout.HasECBox) {
         if (!ECBox)
             PlaceECBox(layout);
+        ECBox->setEnabled(!ProcessECValuesLocked(ProcessId));
         for (const TGuiFitResults& r : results)
             if (r.Table)
                 Tables.push_back(r.Table);
@@ -417,7 +418,7 @@ void TFitPage::FillGrid(size_t index, int rowCount)
         if (grid->columnCount() > 1)
             grid->SetCell(1, i, rows[size_t(i)].Value);
     }
-    if (!ECBox || !grid->OnDeleteCell || grid->isHidden())
+    if (!ECBox || !grid->OnDeleteCell || grid->isHidden() || ProcessECValuesLocked(ProcessId))
         return;
     for (int i = 0; i < int(rows.size()) && i < grid->rowCount(); ++i)
         if (IsRemovableECName(rows[size_t(i)].Name))
@@ -440,7 +441,7 @@ void TFitPage::UpdateColours()
 
 void TFitPage::ApplyECValue()
 {
-    if (!ECEntry || !ECEntry->IsValid())
+    if (!ECEntry || !ECEntry->IsValid() || ProcessECValuesLocked(ProcessId))
         return;
     const int percent = ECEntry->IntValue();
     if (percent < 1 || percent > 99)
@@ -454,7 +455,7 @@ void TFitPage::ApplyECValue()
 
 void TFitPage::RemoveECValue(const QString& name)
 {
-    if (!IsRemovableECName(name))
+    if (!IsRemovableECName(name) || ProcessECValuesLocked(ProcessId))
         return;
     for (size_t i = 0; i < Grids.size(); ++i) {
         IFitParameterTable* table = Results[i].Table;
@@ -603,7 +604,11 @@ void TFitResForm::AddFitPage(int32_t processId, const QString& caption, bool sho
     if (std::find(ProcessIds.begin(), ProcessIds.end(), processId) == ProcessIds.end())
         ProcessIds.push_back(processId);
     ClearPageControls(processId);
-    page->OnFitChanged = OnFitChanged;
+    // Through the window: the callback may be given after the page was built.
+    page->OnFitChanged = [this] {
+        if (OnFitChanged)
+            OnFitChanged();
+    };
     page->Build(showGroups, results);
     page->OnResize = [this] { AdjustSize(); };
     ApplyTabOrder();
@@ -885,10 +890,13 @@ int TFitResForm::PrintFitResults(
 
     TPrintPart part;
     int result = prPlaced;
+    // False with the result set when no bitmap could be made.
     auto startPart = [&](int neededHeight) -> bool {
         part.Bitmap = CreatePrintPartBitmap(printer, neededHeight, target);
-        if (!part.Bitmap)
+        if (!part.Bitmap) {
+            result = prNothingToPrint;
             return false;
+        }
         part.Painter = std::make_unique<QPainter>(part.Bitmap.get());
         part.Painter->setFont(bold);
         part.Painter->setPen(Qt::black);
@@ -897,7 +905,7 @@ int TFitResForm::PrintFitResults(
         part.TitleBottom = part.Y;
         return true;
     };
-    // Hands the full part over; false when the page limit was met.
+    // Hands the full part over; false (the result set) when the page limit was met.
     auto handOver = [&](bool close, int used) -> bool {
         part.Painter.reset();
         int position = 0;
@@ -905,7 +913,8 @@ int TFitResForm::PrintFitResults(
         result = printer->AddPrintPart(std::move(part.Bitmap), title, position, pageIndex, scale, close, used);
         return result != prPageLimit;
     };
-    // A new part when the height does not fit below what is drawn (unless only the title stands there).
+    // A new part when the height does not fit below what is drawn (unless only the title stands there); false,
+    // the result set, when printing has to stop.
     auto ensure = [&](int height) -> bool {
         if (part.Y + height <= part.Bitmap->height() || part.Y <= part.TitleBottom)
             return true;
@@ -924,12 +933,8 @@ int TFitResForm::PrintFitResults(
         }
         const int firstHeight = images.empty() ? 0 : images.front().height();
         const int needed = firstHeight + int(std::lround(5 * line));
-        if (!part.Bitmap) {
-            if (!startPart(needed))
-                return prNothingToPrint;
-        } else if (!ensure(needed)) {
-            return prPageLimit;
-        }
+        if (!part.Bitmap ? !startPart(needed) : !ensure(needed))
+            return result;
         const int pageIndex = PCFitResults->indexOf(page->Sheet);
         part.Painter->setFont(bold);
         part.Painter->drawText(QRect(0, part.Y, part.Bitmap->width(), int(line)), Qt::AlignLeft | Qt::AlignVCenter,
@@ -963,7 +968,7 @@ int TFitResForm::PrintFitResults(
             };
             const int firstRowHeight = images[members.front()].height() + captionLine;
             if (!ensure(firstRowHeight + (wavelength.isEmpty() ? 0 : int(line))))
-                return prPageLimit;
+                return result;
             writeWavelength();
             int x = 0;
             int rowHeight = 0;
@@ -977,7 +982,7 @@ int TFitResForm::PrintFitResults(
                 }
                 if (x == 0 && part.Y + height > part.Bitmap->height() && part.Y > part.TitleBottom) {
                     if (!ensure(height + (wavelength.isEmpty() ? 0 : int(line))))
-                        return prPageLimit;
+                        return result;
                     writeWavelength();
                 }
                 if (page->ShowGroups) {
@@ -1015,6 +1020,8 @@ IFitResultsWindow* TFitResultsChartsFactory::GetFitResultsWindow(
     QPointer<TFitResForm>& window = kind == TFitResultsKind::Standards ? m_standards : m_enzyme;
     if (!window)
         window = new TFitResForm(kind, std::move(onFitChanged), mainForm);
+    else if (onFitChanged)
+        window->OnFitChanged = std::move(onFitChanged);
     return window.data();
 }
 

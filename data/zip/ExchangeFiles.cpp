@@ -132,9 +132,9 @@ bool askExportArchive(QString& arcName, const QString& defaultName, const QStrin
     QString folder = initialFolder;
     if (!ExecuteSaveDialog(arcName, folder, filterText, owner, QStringLiteral("Export..."), fileTypeText, extension))
         return false;
-    // Compared exactly: "x.klf" becomes "x.klf.KLF".
+    // Without regard to case: "x.klf" stays the archive that an import of "x.klf" reads back.
     const int dot = ZipStrings::ExtensionDotPos(arcName);
-    if (dot < 0 || arcName.mid(dot) != dotExtension)
+    if (dot < 0 || arcName.mid(dot).compare(dotExtension, Qt::CaseInsensitive) != 0)
         arcName += dotExtension;
     return true;
 }

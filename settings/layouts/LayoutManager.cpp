@@ -16,6 +16,8 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "engine/RawDataProcess.h"
+#include "platform/AtomicFile.h"
+#include "platform/PosixIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <fcntl.h>
 
 namespace kivo {
 
@@ -891,7 +895,6 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
     const QString store = SavedLayoutPath(QStringLiteral("x"));
     if (store.isEmpty())
         return false;
-    const QDir storeDir = QFileInfo(store).dir();
     // Entries land in a folder of their own first; only layout documents with valid names move on.
     QTemporaryDir temporary;
     if (!temporary.isValid())
@@ -899,7 +902,7 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
     if (!ImportFilesFromZip(
             temporary.path(), kExchangeFolder, kLayoutFilter, kLayoutExtension, kLayoutFileType, false, owner, arcName))
         return false;
-    QStringList skipped;
+    QStringList skipped, failed;
     bool moved = false;
     const QDir extracted(temporary.path());
     for (const QFileInfo& file : extracted.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
@@ -910,16 +913,27 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
             continue;
         }
         const QString target = SavedLayoutPath(name);
-        if (QFileInfo::exists(target)) {
-            if (box(QStringLiteral("A layout with this name already exists! Overwrite?") + QStringLiteral("\r") + name,
-                    QStringLiteral("Layout file exists"), MB_YESNO, ICON_WARNING)
+        if (QFileInfo::exists(target)
+            && box(QStringLiteral("A layout with this name already exists! Overwrite?") + QStringLiteral("\r") + name,
+                   QStringLiteral("Layout file exists"), MB_YESNO, ICON_WARNING)
                 != IDYES)
-                continue;
-            QFile::remove(target);
-        }
-        if (QFile::copy(file.filePath(), storeDir.filePath(name + QStringLiteral(".xml"))))
+            continue;
+        // The new document replaces the old one in a single rename, so a failed write keeps the old layout.
+        QString error;
+        QByteArray document;
+        io::File in;
+        if (!in.open(file.filePath(), O_RDONLY) || !in.readAll(&document, MaxLayoutDocumentSize))
+            error = in.errorText();
+        else if (!WriteFileAtomically(target, document, &error) && error.isEmpty())
+            error = QStringLiteral("write failed");
+        if (error.isEmpty())
             moved = true;
+        else
+            failed << name + QStringLiteral(": ") + error;
     }
+    if (!failed.isEmpty())
+        box(QStringLiteral("These layouts could not be imported: \r") + failed.join(QLatin1Char('\r')),
+            QStringLiteral("Import Layouts!"), MB_OK, ICON_STOP);
     for (const QFileInfo& folder : extracted.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
         skipped << folder.fileName();
     if (!skipped.isEmpty())

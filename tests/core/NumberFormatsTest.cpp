@@ -1,4 +1,5 @@
 #include "core/NumberFormats.h"
+#include "core/ProgramState.h"
 #include "tests/support/NumericExpect.h"
 
 #include <QRegularExpression>
@@ -231,6 +232,57 @@ TEST_F(NumberFormats, FormatValueFollowsModes)
     fs.DecimalSeparator = QLatin1Char(',');
     SetFormatSettings(fs);
     EXPECT_EQ(FormatValue(1.5, rec(vOd), false, tpRawData), "1,500");
+}
+
+TEST_F(NumberFormats, AbsorbanceRunsShowTheirValuesAsAbsorbances)
+{
+    // Whatever calculation shows them, the values of an absorbance or absorbance-spectrum run take the format of the
+    // absorbance display mode; other runs keep the raw data format, and a node's own format wins.
+    const struct RunStateGuard {
+        TProgramState saved = ProgramState();
+        ~RunStateGuard() { ProgramState() = saved; }
+    } restore;
+    struct Case {
+        TMessTypID meas;
+        TDisplaySettings mode;
+        TProcessType process;
+        double value;
+        TNumberFormatRec format;
+        const char* expected;
+    } cases[] = {
+        {MESSID_ABSORP, dsAbsAsOd, tpRawData, 1.4791, rec(vRawData), "1.479"},
+        {MESSID_ABSORP, dsAbsAsOd, tpRawData, 1.7168, rec(vRawData), "1.717"},
+        {MESSID_ABSORP, dsAbsAsOd, tpRawData, 0.4518, rec(vRawData), "0.452"},
+        {MESSID_ABSORP, dsAbsAsOd, tpReplicateStat, 1.4292, rec(vRawData), "1.429"},
+        {MESSID_ABSORP, dsAbsAsOd, tpCorrections, 1.4292, rec(vRawData), "1.429"},
+        {MESSID_ABSORP, dsAbsAsOd, tpQuality, 1.4791, rec(vRawData), "1.479"},
+        {MESSID_ABSORP, dsAbsAsmOD, tpRawData, 1479.1, rec(vRawData), "1479"},
+        {MESSID_ABSORP, dsAbsAsTrans, tpReplicateStat, 33.1779, rec(vRawData), "33.18"},
+        {MESSID_SPECTRO, dsAbsAsOd, tpRawData, 0.4518, rec(vRawData), "0.452"},
+        {MESSID_ABSORP, dsAbsAsOd, tpRawData, 1.4791, explicitRec(1, tnFloat, false), "1.5"},
+        {MESSID_ABSORP, dsAbsAsOd, tpReplicateStat, 12.345, rec(vCV), "12.3"},
+        {MESSID_FLUO1, dsAbsAsOd, tpRawData, 1479.1, rec(vRawData), "1479"},
+        {MESSID_FLUO1, dsAbsAsOd, tpReplicateStat, 1479.1, rec(vRawData), "1479"},
+        {MESSID_UNDEF, dsAbsAsOd, tpRawData, 1.4791, rec(vRawData), "1"},
+    };
+    for (const Case& c : cases) {
+        ProgramState().CurrentMeasType = c.meas;
+        SetAbsorbanceDisplayMode(c.mode);
+        EXPECT_EQ(FormatValue(c.value, c.format, true, c.process), c.expected)
+            << c.meas << " " << c.mode << " " << c.process << " " << c.value;
+    }
+    // The user's standard format of OD values, and the digits an entry field accepts.
+    ProgramState().CurrentMeasType = MESSID_ABSORP;
+    SetAbsorbanceDisplayMode(dsAbsAsOd);
+    EXPECT_EQ(GetFormatDigits(rec(vRawData), tpRawData), 3);
+    auto& standard = StandardFormats();
+    auto od = std::find_if(standard.begin(), standard.end(), [](const auto& f) { return f.Key == vOd; });
+    ASSERT_NE(od, standard.end());
+    od->UserDefined = true;
+    od->Digits = 2;
+    od->Fixed = true;
+    RecomputeCurrentFormats();
+    EXPECT_EQ(FormatValue(1.4, rec(vRawData), true, tpRawData), "1.40");
 }
 
 TEST_F(NumberFormats, StrToValueReadsBothDecimalMarks)

@@ -1,6 +1,7 @@
 // 4-parameter, Michaelis-Menten and exponential fits: recovery, public reference data, failures and ECx values.
 
 #include "FitTestUtil.h"
+#include "SeededCurves.h"
 #include "curvefit/Fits.h"
 #include "curvefit/LevMar.h"
 
@@ -439,4 +440,26 @@ TEST(NonlinearFits, PlateOfKineticCurvesFitsWithoutAFailure)
             ++failed;
     }
     EXPECT_EQ(failed, 0);
+}
+
+TEST(NonlinearFits, SeededMichaelisMentenCurvesAllFit)
+{
+    // Curves whose first, near-zero response came out negative through the noise: the Lineweaver-Burk line gives a
+    // negative Km there, and the fit has to start from the plain guess instead.
+    for (int points : {8, 12}) {
+        SCOPED_TRACE(points);
+        const std::vector<SeededCurve> curves = MichaelisMentenCurves(points, 256);
+        int negativeFirst = 0;
+        for (size_t i = 0; i < curves.size(); ++i) {
+            SCOPED_TRACE(i);
+            const SeededCurve& c = curves[i];
+            negativeFirst += c.y.front() < 0;
+            FitRun run = RunFit(ftHyperbel, c.x, c.y);
+            ASSERT_EQ(run.code, 0);
+            ASSERT_EQ(run.state, 4);
+            EXPECT_GT(run.Param("Km"), 0);
+            EXPECT_GT(run.Param("Vmax"), 0);
+        }
+        EXPECT_GT(negativeFirst, 0) << "the set no longer holds the case";
+    }
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,40 @@ TEST_F(TableCsvGolden, Run3WithItsGroupColumn)
     const QByteArray data = exportCsv(Header(3));
     EXPECT_TRUE(data.contains("\r\nWell Row;Well Col;Content;Group;1;2;\r\n"));
     ExpectGolden(QStringLiteral("table-run3.csv"), data);
+}
+
+// Run 1 measured absorbances: its CSV holds OD values with their decimals, neither whole units ("1" for 1.4791)
+// nor engineering forms ("451.8E-3").
+TEST_F(TableCsvGolden, Run1WritesItsAbsorbancesAsOD)
+{
+    const struct MeasTypeKept {
+        TMessTypID saved = ProgramState().CurrentMeasType;
+        ~MeasTypeKept() { ProgramState().CurrentMeasType = saved; }
+    } kept;
+    ProgramState().CurrentMeasType = MESSID_ABSORP; // as the main window sets it for the run
+    ASSERT_TRUE(open(1, 1, {false, 1, 1}));
+    const CsvSettings settings(QStringLiteral(";"), false);
+    const QList<QByteArray> lines = exportCsv(Header(1)).split('\n');
+    qsizetype header = -1;
+    for (qsizetype i = 0; i < lines.size() && header < 0; ++i)
+        if (lines[i].startsWith("Well Row;Well Col;Content;"))
+            header = i;
+    ASSERT_GE(header, 0);
+    const QRegularExpression od(QStringLiteral("^\\d\\.\\d{1,3}$"));
+    int values = 0, aboveOne = 0;
+    for (qsizetype i = header + 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].trimmed().split(';');
+        for (qsizetype f = 3; f < fields.size(); ++f) {
+            const QString field = QString::fromLatin1(fields[f]);
+            if (field.isEmpty() || field == QLatin1String("n.a."))
+                continue;
+            ++values;
+            aboveOne += field.startsWith(QLatin1Char('1')) ? 1 : 0;
+            EXPECT_TRUE(od.match(field).hasMatch()) << "line " << i + 1 << ": " << field.toStdString();
+        }
+    }
+    EXPECT_GE(values, 8);
+    EXPECT_GT(aboveOne, 0) << "the standards above 1 OD";
 }
 
 } // namespace table_csv_golden_test

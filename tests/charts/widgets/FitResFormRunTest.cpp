@@ -187,6 +187,48 @@ TEST_F(FitResultsOnRunOne, ECxValuesAreAddedAndDeletedOnEveryGridAndInTheFitSett
     factory.CloseFitResultWindows();
 }
 
+TEST_F(FitResultsOnRunOne, ASignedRunKeepsItsECxValues)
+{
+    TStandardsCalcProcess* fit = AddFourParameterFit();
+    TFitResultsChartsFactory factory;
+    auto* form = dynamic_cast<TFitResForm*>(factory.GetFitResultsWindow(TFitResultsKind::Standards, {}, nullptr));
+    ASSERT_NE(form, nullptr);
+    form->AddFitPage(fit->GetID(), fit->GetFitName(), true, ResultsOf(*fit));
+    TFitPage* page = form->FindPage(fit->GetID());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->ECEntry, nullptr);
+    page->ECEntry->SetValue(30);
+    page->ApplyButton->click();
+    TAdvStringGrid* first = page->Grids[0];
+    ASSERT_GE(rowOf(*first, "EC30"), 0);
+    auto* remove30 = qobject_cast<QAbstractButton*>(first->CellObject(0, rowOf(*first, "EC30")));
+    ASSERT_NE(remove30, nullptr);
+    const TIArray before = fit->Settings().ECxValues;
+
+    // Signed while the window shows the page, and signed when the page is built again.
+    chain->MarkSigned();
+    page->ECEntry->SetValue(40);
+    page->ApplyButton->click();
+    remove30->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto unchanged = [&] {
+        EXPECT_EQ(fit->Settings().ECxValues, before);
+        for (TAdvStringGrid* grid : page->Grids) {
+            EXPECT_GE(rowOf(*grid, "EC30"), 0);
+            EXPECT_EQ(rowOf(*grid, "EC40"), -1);
+        }
+    };
+    unchanged();
+    form->AddFitPage(fit->GetID(), fit->GetFitName(), true, ResultsOf(*fit));
+    EXPECT_FALSE(page->ECBox->isEnabled());
+    for (TAdvStringGrid* grid : page->Grids)
+        EXPECT_EQ(grid->CellObject(0, rowOf(*grid, "EC30")), nullptr);
+    EXPECT_FALSE(AddProcessECValue(fit->GetID(), 40));
+    EXPECT_FALSE(RemoveProcessECValue(fit->GetID(), QStringLiteral("EC30")));
+    unchanged();
+    factory.CloseFitResultWindows();
+}
+
 TEST_F(FitResultsOnRunOne, TheWorkbookHoldsASheetPerFitWithTheHeaderFirst)
 {
     TStandardsCalcProcess* first = AddFourParameterFit();

@@ -300,6 +300,53 @@ TEST_F(FitResultsWindow, PrintedPartsCarryTheTitleAndStartAnewWhenAPageDoesNotFi
     }
 }
 
+namespace {
+
+// Pages of the fake sink, but no part bitmap after the first.
+class OneBitmapSink : public TFakePageSink {
+public:
+    using TFakePageSink::TFakePageSink;
+    std::unique_ptr<TZEPBitmap> NewPrintPartBitmap(int neededHeight, int target) override
+    {
+        return BitmapsMade >= 1 ? nullptr : TFakePageSink::NewPrintPartBitmap(neededHeight, target);
+    }
+};
+
+} // namespace
+
+TEST_F(FitResultsWindow, APartBitmapThatCannotBeMadeIsNoPageLimit)
+{
+    Groups groups(2);
+    for (int id : {1, 2, 3})
+        form.AddFitPage(id, QStringLiteral("Fit %1").arg(id), true, groups.Results);
+    OneBitmapSink sink(2400, 700);
+    EXPECT_EQ(form.PrintFitResults(&sink, {1, 2, 3}, "Fit results", false, ptPrinter), prNothingToPrint);
+    EXPECT_EQ(sink.Parts.size(), 1u);
+    EXPECT_EQ(sink.Refused, 0);
+}
+
+TEST(FitResultWindows, AFitChangeReachesTheCallbackGivenLast)
+{
+    // The print job may make a window before the main window hands over its callback.
+    TFitResultsChartsFactory factory;
+    IFitResultsWindow* window = factory.GetFitResultsWindow(TFitResultsKind::Standards, {}, nullptr);
+    auto* form = dynamic_cast<TFitResForm*>(window);
+    ASSERT_NE(form, nullptr);
+    Groups groups(1);
+    form->AddFitPage(1, QStringLiteral("Fit"), false, groups.Results);
+    int changes = 0;
+    EXPECT_EQ(factory.GetFitResultsWindow(
+                  TFitResultsKind::Standards, [&] { ++changes; }, nullptr),
+        window);
+    form->FindPage(1)->RefreshGrids();
+    EXPECT_EQ(changes, 1);
+    // A later caller without a callback keeps it.
+    factory.GetFitResultsWindow(TFitResultsKind::Standards, {}, nullptr);
+    form->FindPage(1)->RefreshGrids();
+    EXPECT_EQ(changes, 2);
+    factory.CloseFitResultWindows();
+}
+
 TEST_F(FitResultsWindow, PrintedToPdfWithGreyLinesAndTheCurveColour)
 {
     const QString pdfinfo = PopplerTool(QStringLiteral("pdfinfo"));

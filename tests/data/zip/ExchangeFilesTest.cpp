@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ protected:
 
 } // namespace
 
-TEST_F(ExchangeFilesTest, ExportProposesTheDefaultNameAndAppendsTheExactExtension)
+TEST_F(ExchangeFilesTest, ExportProposesTheDefaultNameAndAppendsAMissingExtension)
 {
     const QString a = write(QStringLiteral("Docs/A.xml"), "<Layout Name=\"A\"/>");
     const QString b = write(QStringLiteral("Docs/B.xml"), "<Layout Name=\"B\"/>");
@@ -56,7 +57,9 @@ TEST_F(ExchangeFilesTest, ExportProposesTheDefaultNameAndAppendsTheExactExtensio
     const Case cases[] = {
         {{a}, "Layouts.KLF", "Out/one", "Out/one.KLF"},
         {{a, b}, "Layouts+.KLF", "Out/two.KLF", "Out/two.KLF"},
-        {{a, b}, "Layouts+.KLF", "Out/x.klf", "Out/x.klf.KLF"},
+        {{a, b}, "Layouts+.KLF", "Out/x.klf", "Out/x.klf"},
+        {{a}, "Layouts.KLF", "Out/y.Klf", "Out/y.Klf"},
+        {{a}, "Layouts.KLF", "Out/z.klf.txt", "Out/z.klf.txt.KLF"},
     };
     QDir().mkpath(native(QStringLiteral("Out")));
     for (const Case& c : cases) {
@@ -70,6 +73,11 @@ TEST_F(ExchangeFilesTest, ExportProposesTheDefaultNameAndAppendsTheExactExtensio
         EXPECT_EQ(request.Filters, QStringList {QStringLiteral("ZEP Norimat layout files (*.KLF)")});
         EXPECT_EQ(ListArchive(ReadAll(native(QLatin1String(c.Written)))).size(), size_t(c.Files.size()));
     }
+    EXPECT_FALSE(QFileInfo::exists(native(QStringLiteral("Out/x.klf.KLF"))));
+    // The name the user chose is the name an import reads back.
+    QDir().mkpath(native(QStringLiteral("In")));
+    EXPECT_TRUE(importFiles(native(QStringLiteral("In")), false, native(QStringLiteral("Out/x.klf"))));
+    EXPECT_EQ(ReadAll(native(QStringLiteral("In/B.xml"))), QByteArray("<Layout Name=\"B\"/>"));
     EXPECT_EQ(boxes.Count(), 0);
 }
 

@@ -613,6 +613,56 @@ TEST_F(LayoutManagerTest, AFailedWriteLeavesTheSavedLayoutAsItWas)
     EXPECT_NE(readAll(layoutPath(QStringLiteral("Kept"))), before);
 }
 
+TEST_F(LayoutManagerTest, AFailedImportKeepsTheLayoutItWouldReplace)
+{
+    ScopedScriptedFileDialogs files;
+    saveLayout(QStringLiteral("Kept"), 2, 2);
+    const QString archive = dir.Path() + QStringLiteral("/kept.KLF");
+    files.EnqueueFile(archive);
+    ASSERT_TRUE(manager.ExportSavedLayouts({QStringLiteral("Kept")}));
+    QFile::remove(layoutPath(QStringLiteral("Kept")));
+    saveLayout(QStringLiteral("Kept"), 7, 7);
+    const QString path = layoutPath(QStringLiteral("Kept"));
+    const QByteArray before = readAll(path);
+    const auto restore = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(before);
+    };
+    const auto importAnsweringYes = [&] {
+        boxes.Clear();
+        boxes.EnqueueButton(1);
+        return manager.ImportSavedLayouts(nullptr, archive);
+    };
+    ASSERT_TRUE(importAnsweringYes());
+    const QByteArray imported = readAll(path);
+    ASSERT_NE(imported, before);
+    restore();
+
+    // Every call of the file layer in turn fails: the saved layout is then the old one or the imported one, whole;
+    // a failed write into the store says so and keeps the old one.
+    int keptAndReported = 0;
+    for (FileCall call : {FileCall::Open, FileCall::Read, FileCall::Write, FileCall::Fsync, FileCall::Rename}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(fileCallName(call))).arg(n).toStdString());
+            bool fired = false;
+            {
+                ScopedFileFailure failure(call, n);
+                importAnsweringYes();
+                fired = failure.fired();
+            }
+            const QByteArray now = readAll(path);
+            EXPECT_TRUE(now == before || now == imported);
+            if (now == before && texts(boxes).join(QLatin1Char('\n')).contains(QStringLiteral("could not be imported")))
+                ++keptAndReported;
+            restore();
+            if (!fired)
+                break;
+        }
+    }
+    EXPECT_GT(keptAndReported, 0);
+}
+
 namespace {
 
 struct AssayRun {
