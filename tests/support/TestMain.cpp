@@ -30,6 +30,16 @@ class ChildrenRunUnsharded : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check of GCC 12 keeps the thread-local block of a library the program unloaded (the reader's export
+// library) and crashes reading it at exit. Without that tracking such blocks are reached through glibc's own
+// thread structures, which the check scans anyway.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
