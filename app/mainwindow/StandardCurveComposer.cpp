@@ -21,9 +21,9 @@ constexpr int32_t BoxLeft = 10;
 
 } // namespace
 
-TFitPageLayout LayoutFitPage(int32_t groupsWithResults, int32_t pageWidth, int32_t pageHeight)
+TFitPageGeometry LayoutFitPage(int32_t groupsWithResults, int32_t pageWidth, int32_t pageHeight)
 {
-    TFitPageLayout layout;
+    TFitPageGeometry layout;
     layout.GroupSelection = groupsWithResults >= 2;
     layout.ChartTop = layout.GroupSelection ? 140 : 90;
     layout.ChartHeight = pageHeight - (layout.GroupSelection ? 193 : 143);

@@ -82,7 +82,7 @@ public:
 };
 
 // ---- layout and group selection (shared with the enzyme-kinetic page)
-struct TFitPageLayout {
+struct TFitPageGeometry {
     bool GroupSelection = false; // scroll box and its label shown
     int32_t ChartTop = 90;
     int32_t ChartHeight = 0;
@@ -90,9 +90,9 @@ struct TFitPageLayout {
     int32_t ButtonsTop = 60;
     int32_t CheckBoxesTop = 62;
     int32_t ResultsLeft = 0;
-    friend bool operator==(const TFitPageLayout&, const TFitPageLayout&) = default;
+    friend bool operator==(const TFitPageGeometry&, const TFitPageGeometry&) = default;
 };
-TFitPageLayout LayoutFitPage(int32_t groupsWithResults, int32_t pageWidth, int32_t pageHeight);
+TFitPageGeometry LayoutFitPage(int32_t groupsWithResults, int32_t pageWidth, int32_t pageHeight);
 
 struct TGroupCheckBox {
     int32_t GroupIndex = 0;
@@ -153,7 +153,7 @@ struct TFitFillResult {
     bool HasSeries = false;
     bool EcIcVisible = false; // some group had an EC50
     int32_t Curves = 0;
-    TFitPageLayout Layout;
+    TFitPageGeometry Layout;
     std::optional<TGroupSelection> Selection; // when the page was laid out with a selection
     bool Refilled = false; // the chart was emptied (and maybe filled again): the page's controls follow
 };

@@ -276,12 +276,12 @@ public:
 
 TEST(StandardCurveComposer, LayoutAndGroupSelection)
 {
-    const TFitPageLayout one = LayoutFitPage(1, 800, 600);
+    const TFitPageGeometry one = LayoutFitPage(1, 800, 600);
     EXPECT_FALSE(one.GroupSelection);
     EXPECT_EQ(one.ChartTop, 90);
     EXPECT_EQ(one.ChartHeight, 457);
     EXPECT_EQ(one.ButtonsTop, 60);
-    const TFitPageLayout two = LayoutFitPage(2, 800, 600);
+    const TFitPageGeometry two = LayoutFitPage(2, 800, 600);
     EXPECT_TRUE(two.GroupSelection);
     EXPECT_EQ(two.ChartTop, 140);
     EXPECT_EQ(two.ChartHeight, 407);
