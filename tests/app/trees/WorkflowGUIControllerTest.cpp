@@ -18,7 +18,9 @@
 
 #include <QFont>
 #include <QRegularExpression>
+
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <cmath>
 
@@ -51,6 +53,22 @@ protected:
         TEvaluationProcess* process = chain->GetProcessByID(id);
         controller->AddProcessNode(chain, process);
         return process;
+    }
+    // A linear standards calculation on the raw data and a concentrations calculation based on it, both shown.
+    std::pair<TEvaluationProcess*, TEvaluationProcess*> standardsWithConcentrations(TProcessChain* chain)
+    {
+        TStdCalcObj fit;
+        const QString linear = QStringLiteral("Linear regression fit");
+        fit.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
+        int32_t id = -1;
+        QStringList errors;
+        TEvaluationProcess* standards = add(chain,
+            runs.Manager.CreateStandardsCalcProcess(chain->GetRawDataProcessID(), fit, id, errors, chain->GetChainID()),
+            id);
+        TConcentrCalcObj compare;
+        TEvaluationProcess* concentrations = add(chain,
+            runs.Manager.CreateConcentrationsCalcProcess(standards->GetID(), compare, id, chain->GetChainID()), id);
+        return {standards, concentrations};
     }
     TEvaluationProcess* statistic(TProcessChain* chain, TStatCalc calc, int32_t source = -1)
     {
@@ -383,19 +401,8 @@ TEST_F(GeneratedWorkflow, ADataNodeKeepsItsRowUnlessItsDeletionGoesAhead)
     TEvaluationProcess* average = statistic(chain, CALCID_AVG);
     const int32_t averageId = average->GetID();
     // A standards calculation that concentrations are based on cannot go.
-    TStdCalcObj fit;
-    const QString linear = QStringLiteral("Linear regression fit");
-    fit.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
-    int32_t id = -1;
-    QStringList errors;
-    TEvaluationProcess* standards = add(chain,
-        runs.Manager.CreateStandardsCalcProcess(chain->GetRawDataProcessID(), fit, id, errors, chain->GetChainID()),
-        id);
-    TConcentrCalcObj compare;
-    ASSERT_NE(
-        add(chain, runs.Manager.CreateConcentrationsCalcProcess(standards->GetID(), compare, id, chain->GetChainID()),
-            id),
-        nullptr);
+    const auto [standards, concentrations] = standardsWithConcentrations(chain);
+    ASSERT_NE(concentrations, nullptr);
     const auto shownNode = [&](const TEvaluationProcess* process) -> TWorkflowNode* {
         for (TWorkflowNode* n : source().NodesOfChain(chain->GetChainID()))
             if (n->NodeProcess == process && n->DataList() && !source().HasChildren(n)) {
@@ -439,17 +446,7 @@ TEST_F(GeneratedWorkflow, AStandardsCalculationFeedingConcentrationsIsNotDeletab
 {
     TProcessChain* chain = build(1);
     ASSERT_NE(chain, nullptr);
-    TStdCalcObj fit;
-    const QString linear = QStringLiteral("Linear regression fit");
-    fit.SetFitTypeClass(TFitTypeClass(FitTypeFromName(linear), linear, linear));
-    int32_t id = -1;
-    QStringList errors;
-    TEvaluationProcess* standards = add(chain,
-        runs.Manager.CreateStandardsCalcProcess(chain->GetRawDataProcessID(), fit, id, errors, chain->GetChainID()),
-        id);
-    TConcentrCalcObj compare;
-    TEvaluationProcess* concentrations = add(
-        chain, runs.Manager.CreateConcentrationsCalcProcess(standards->GetID(), compare, id, chain->GetChainID()), id);
+    const auto [standards, concentrations] = standardsWithConcentrations(chain);
     ASSERT_NE(concentrations, nullptr);
     const QString caption = GetProcessCaption(standards, false);
     select(node(caption, chain));

@@ -48,14 +48,14 @@ bool endsWithNoCase(const char* text, const char* end)
 // Whether the call matches the point named in the variable: path is the file it changes (nullptr: the file of fd).
 bool atPoint(const char* variable, const char* call, const char* path, int fd, void* caller)
 {
-    const char* spec = std::getenv(variable);
-    if (!spec)
+    const char* point = std::getenv(variable);
+    if (!point)
         return false;
-    const bool onlyLibraries = std::strncmp(spec, "lib:", 4) == 0;
+    const bool onlyLibraries = std::strncmp(point, "lib:", 4) == 0;
     if (onlyLibraries)
-        spec += 4;
-    const char* space = std::strchr(spec, ' ');
-    if (!space || size_t(space - spec) != std::strlen(call) || std::strncmp(spec, call, std::strlen(call)) != 0)
+        point += 4;
+    const char* space = std::strchr(point, ' ');
+    if (!space || size_t(space - point) != std::strlen(call) || std::strncmp(point, call, std::strlen(call)) != 0)
         return false;
     char name[256] = {};
     const char* beside = std::strchr(space + 1, ' ');
