@@ -21,6 +21,12 @@ namespace ExchangeImportBench {
 constexpr int kLayouts = 3000;
 constexpr qsizetype kPictureSize = 56600000;
 
+// Writing the packed picture dominates the smoke run (half a minute on two cores): there a small one shows it reads.
+qsizetype pictureSize()
+{
+    return kivo::bench::SmokeRun() ? 1000000 : kPictureSize;
+}
+
 double PeakResidentMB()
 {
     struct rusage usage { };
@@ -91,7 +97,7 @@ BENCHMARK(BM_ImportLayoutExchangeFile)
 QString pictureArchive(const QTemporaryDir& dir)
 {
     std::mt19937 random(20240305);
-    QByteArray picture(kPictureSize * 3 / 4, Qt::Uninitialized);
+    QByteArray picture(pictureSize() * 3 / 4, Qt::Uninitialized);
     for (char& c : picture)
         c = char(random());
     const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<HeaderFooter>"
