@@ -801,6 +801,11 @@ void TMainController::SetApplicationAreaVisible(bool visible)
 void TMainController::ResetContentFilter()
 {
     m_filter.Reset();
+    // The run's tree is built anew (or its run closes, and a run opened later may take its chain's number): its
+    // pages choose their first curves again when nothing is ticked.
+    if (const TProcessChain* chain = CurrentReadyChain())
+        for (std::set<int32_t>& chosen : m_firstCurvesChosen)
+            chosen.erase(chain->GetChainID());
 }
 
 int TMainController::ActivePage() const
@@ -915,11 +920,14 @@ void TMainController::chooseFirstCurves(int page)
                 || (node->DataList() && node->DataList()->Temperature))
                 continue;
             node->Checked = true;
+            drawn.push_back(node);
             break;
         }
+    // Wells x nodes below the count that opens a progress box.
+    const int wells = std::max(1, (ChartProgressThreshold - 1) / std::max(1, int(drawn.size())));
     if (!CheckedWells().empty())
         return;
-    // The wells of the first content of the run, a few: enough to see the curves without a progress box.
+    // The wells of the first content of the run, a few: enough to see curves, without a progress box.
     const TWellTreeNode* first = nullptr;
     if (TRunFilterNode* root = m_filter.CurrentRoot())
         for (TSelectableTreeNode* node : filter->Descendants(root))
@@ -929,8 +937,7 @@ void TMainController::chooseFirstCurves(int page)
         return;
     int chosen = 0;
     for (TSelectableTreeNode* sibling : filter->Children(first->Parent))
-        if (const auto* well = dynamic_cast<const TWellTreeNode*>(sibling);
-            well && well->Well && chosen < ChartProgressThreshold - 1) {
+        if (const auto* well = dynamic_cast<const TWellTreeNode*>(sibling); well && well->Well && chosen < wells) {
             filter->CheckWell(well->Well->Row(), well->Well->Column());
             ++chosen;
         }

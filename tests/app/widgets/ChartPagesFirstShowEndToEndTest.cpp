@@ -87,7 +87,8 @@ TEST(ChartPagesFirstShow, TheSignalPageOpensOnTheFirstContentsCurvesAndKeepsWhat
     w.ClickTab(TPageIndex::Signal);
     const TCellArray chosen = w.Filter().GetDataSource()->GetCheckedWells();
     ASSERT_FALSE(chosen.empty());
-    EXPECT_LE(chosen.size(), size_t(ChartProgressThreshold - 1)) << "a few wells: no progress box on first show";
+    // A few wells: with run 2's two ticked wavelengths below the count that opens a progress box.
+    EXPECT_LT(2 * chosen.size(), size_t(ChartProgressThreshold));
     EXPECT_EQ(chosen, TCellArray(first.begin(), first.begin() + std::ptrdiff_t(chosen.size())));
     // Run 2 opens with both its measured wavelengths ticked: two curves per chosen well, thirty cycles each.
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.ChartOf(TPageIndex::Signal).Curves.size() == 2 * chosen.size(); }, 5000))
@@ -108,6 +109,14 @@ TEST(ChartPagesFirstShow, TheSignalPageOpensOnTheFirstContentsCurvesAndKeepsWhat
     EXPECT_TRUE(page.EmptyLabel->isVisible());
     EXPECT_TRUE(page.EmptyHint->isVisible());
     EXPECT_TRUE(page.EmptyHint->text().contains(QStringLiteral("content filter tree")));
+
+    // Closed and opened again (its chain may take the old number), the run's page chooses its curves anew.
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+    ASSERT_EQ(w.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
+    QApplication::processEvents();
+    w.ClickTab(TPageIndex::Signal);
+    EXPECT_EQ(w.Filter().GetDataSource()->GetCheckedWells(), chosen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.ChartOf(TPageIndex::Signal).HasSeries(); }, 5000));
 }
 
 TEST(ChartPagesFirstShow, TheSpectrumPageOpensOnCurvesAndItsOneCycleSpectrumSaysWhyIn3D)
