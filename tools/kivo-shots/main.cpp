@@ -222,7 +222,9 @@ void TakeChartPages(MainWindowOnRun& window, TShots& shots)
             QStringLiteral("run2-enzyme-kinetics"));
     else
         shots.Fail("no enzyme kinetics on run 2");
+    // The plate with the enzyme results as a third value in the wells that have them.
     window.form->SetActivePage(TPageIndex::Plate);
+    shots.Take(*window.form, QStringLiteral("run2-plate-three-values"));
     InstallKivoPrintDialog();
     const bool printed = MainWindowOnRun::DriveDialog<TKivoPrintDialog>([&] { window.form->Shell().PrintClick(); },
         [&](TKivoPrintDialog& dialog) { shots.Take(dialog, QStringLiteral("run2-print-pages-dialog")); });
