@@ -182,6 +182,8 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
     chart->ShowChart(false);
     chart->SetUpdating(true);
     TFitPageCollector pages(window, severalGroups);
+    QString xTitle;
+    QString yTitle;
     for (TEvaluationProcess* process : processes) {
         auto* enzyme = dynamic_cast<TEnzymKinProcess*>(process);
         if (!enzyme || enzyme->Settings().EnzymEquation != *plot || enzyme->GetDataCount() == 0)
@@ -190,6 +192,9 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
         const QString chromatic = enzyme->GetData(0)->GetChromaticName();
         if (window)
             window->RemoveProcessPage(enzyme->GetID());
+        // The plot's axes are named from the process's concentration unit and slope time.
+        GetEnzymeAxisCaptions(
+            TEnzymEquations(*plot), enzyme->Settings().SlopeType, enzyme->Settings().UnitString, false, xTitle, yTitle);
         result.Layout = LayoutFitPage(enzyme->GetValidGroupCount(), PageWidth, PageHeight);
         if (result.Layout.GroupSelection)
             result.Selection = BuildGroupSelection(*enzyme, ScrollWidth);
@@ -211,6 +216,7 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
             points.GroupIndex = group;
             points.GroupCount = enzyme->GetGroupCount();
             points.Title = QString::fromLatin1(StandardsPageText::StandardsCaption);
+            points.YAxisTitle = yTitle;
             const quint32 color = m_sink.AddGroupPoints(chart, points);
             double minimum = kNaN;
             double maximum = kNaN;
@@ -282,6 +288,7 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
             chart->ShowChart(true);
         chart->ChartRedrawn();
         chart->SelectCurve(1);
+        chart->SetXAxisUnit(xTitle, false);
     }
     if (SyncTreeMode)
         SyncTreeMode();

@@ -670,7 +670,17 @@ void TMainController::ShowRunPages(TProcessChain* chain)
 
 void TMainController::BuildContentFilter(TProcessChain* chain)
 {
-    m_filter.Build(chain);
+    // One root per open run, the current one first; built anew, so a run opened or made current never doubles one.
+    m_filter.Reset();
+    m_filter.Build(chain, true);
+    if (TWorkflowTreeDataSource* runs = m_workflow.GetDataSource())
+        for (TSelectableTreeNode* top : runs->Children(nullptr)) {
+            auto* node = dynamic_cast<TWorkflowNode*>(top);
+            TProcessChain* other
+                = node && runs->IsTestRunNode(node) ? GetEngineProcessManager()->GetChain(node->ChainID) : nullptr;
+            if (other && other != chain)
+                m_filter.Build(other, false);
+        }
     // It chooses the wells of the signal and spectrum charts: a run with neither has no use for it (its rows would
     // have no names).
     const TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
@@ -791,6 +801,11 @@ void TMainController::SetApplicationAreaVisible(bool visible)
 void TMainController::ResetContentFilter()
 {
     m_filter.Reset();
+    // The run's tree is built anew (or its run closes, and a run opened later may take its chain's number): its
+    // pages choose their first curves again when nothing is ticked.
+    if (const TProcessChain* chain = CurrentReadyChain())
+        for (std::set<int32_t>& chosen : m_firstCurvesChosen)
+            chosen.erase(chain->GetChainID());
 }
 
 int TMainController::ActivePage() const
@@ -877,9 +892,63 @@ void TMainController::FillCharts(TProcessChain* chain)
         m_enzymeComposer->ShowEnzymeKineticFits(true);
 }
 
+void TMainController::chooseFirstCurves(int page)
+{
+    TProcessChain* chain = CurrentReadyChain();
+    TWorkflowTreeDataSource* tree = m_workflow.GetDataSource();
+    TContentFilterTreeDataSource* filter = m_filter.GetDataSource();
+    if (!chain || !tree || !filter || ActivePage() != page || !TContentFilterTreeDataSource::IsActive())
+        return;
+    const bool spectrum = page == TPageIndex::Spectrum;
+    const int32_t chainId = chain->GetChainID();
+    // Once per run and page: what the user unticks afterwards stays unticked.
+    if (!m_firstCurvesChosen[spectrum ? 1 : 0].insert(chainId).second)
+        return;
+    TWorkflowNode* run = tree->GetTestRunNode(chainId);
+    if (!run)
+        return;
+    // The page draws the checked nodes below the selected ones: the run's node stands in for no selection there.
+    TWorkflowNode* selected = m_workflow.FirstSelected();
+    if (!selected || selected->ChainID != chainId)
+        m_workflow.FocusNode(run);
+    TWorkflowNodeArray drawn;
+    tree->CollectCheckedNodes(run, chainId, spectrum, &drawn);
+    if (drawn.empty())
+        for (TSelectableTreeNode* child : tree->Descendants(run)) {
+            auto* node = static_cast<TWorkflowNode*>(child);
+            if (node->Checked || (!node->Checkable && node->RowIndex < 0) || !tree->IsChartData(node, spectrum)
+                || (node->DataList() && node->DataList()->Temperature))
+                continue;
+            node->Checked = true;
+            drawn.push_back(node);
+            break;
+        }
+    // Wells x nodes below the count that opens a progress box.
+    const int wells = std::max(1, (ChartProgressThreshold - 1) / std::max(1, int(drawn.size())));
+    if (!CheckedWells().empty())
+        return;
+    // The wells of the first content of the run, a few: enough to see curves, without a progress box.
+    const TWellTreeNode* first = nullptr;
+    if (TRunFilterNode* root = m_filter.CurrentRoot())
+        for (TSelectableTreeNode* node : filter->Descendants(root))
+            if ((first = dynamic_cast<const TWellTreeNode*>(node)))
+                break;
+    if (!first)
+        return;
+    int chosen = 0;
+    for (TSelectableTreeNode* sibling : filter->Children(first->Parent))
+        if (const auto* well = dynamic_cast<const TWellTreeNode*>(sibling); well && well->Well && chosen < wells) {
+            filter->CheckWell(well->Well->Row(), well->Well->Column());
+            ++chosen;
+        }
+    m_filter.Refresh();
+}
+
 void TMainController::RefillChart(int page, bool blankCorrectedSpectrum)
 {
     Q_UNUSED(blankCorrectedSpectrum);
+    if (page == TPageIndex::Signal || page == TPageIndex::Spectrum)
+        chooseFirstCurves(page);
     if (page == TPageIndex::Signal)
         m_signalComposer->ShowSignalCurves(false);
     else if (page == TPageIndex::Spectrum)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace kivo {
 
@@ -279,6 +280,9 @@ private:
     void BuildSpectrumComposer();
     // Mode 0 with the run's cycle word; the page hears of the result.
     void refillSpectrum(bool force);
+    // The signal or spectrum page shown for the first time on a run with nothing chosen: the run's first measured
+    // data node and the wells of its first content are chosen, so the page opens on curves.
+    void chooseFirstCurves(int page);
     bool RunSettingsCommand(const QString& id);
     // "Axis Settings..." or "Curves Settings..." on the chart of the active page.
     void ShowChartSettings(bool axes);
@@ -303,6 +307,7 @@ private:
     std::unique_ptr<ISpectrumChartSink> m_spectrumSink;
     std::unique_ptr<TSpectrumCurveComposer> m_spectrumComposer;
     std::function<void(const TSpectrumFillResult&)> m_spectrumFilled;
+    std::set<int32_t> m_firstCurvesChosen[2]; // chain IDs whose signal [0] or spectrum [1] page chose its curves
     std::unique_ptr<TStandardCurveComposer> m_standardsComposer;
     std::unique_ptr<TEnzymeCurveComposer> m_enzymeComposer;
     std::unique_ptr<TAutoModeMainWindow> m_autoMode;

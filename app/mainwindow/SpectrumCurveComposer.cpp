@@ -152,6 +152,7 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
         box = ShowProgressMessage(QString::fromLatin1(SpectrumPageText::ProgressTitle),
             QString::fromLatin1(SpectrumPageText::ProgressText), 1, int32_t(wells.size()) * nodes, true);
     int32_t position = 0;
+    bool singleInterval = false; // a spectrum of one interval: nothing to stack into a surface
     for (const TCell& well : wells) {
         TLines lines;
         if (!m_source.ValuesForNodes(well, lines))
@@ -167,6 +168,7 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
                 request.Col = well.Col;
                 request.Row = well.Row;
                 if (ThreeD) {
+                    singleInterval = singleInterval || rows.size() < 2;
                     if (rows.size() > 1) {
                         request.Rows = rows;
                         request.Surface = true;
@@ -215,8 +217,9 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
         chart->ChartRedrawn();
         chart->DrawSpectrumBackground(false, true);
     } else {
-        result.EmptyText
-            = QString::fromLatin1(KineticRun ? SpectrumPageText::NoWellOrInterval : SpectrumPageText::NoWell);
+        result.EmptyText = QString::fromLatin1(singleInterval ? SpectrumPageText::NoSurface
+                : KineticRun                                  ? SpectrumPageText::NoWellOrInterval
+                                                              : SpectrumPageText::NoWell);
         chart->ShowChart(false);
     }
     m_filling = false;

@@ -27,6 +27,8 @@ inline constexpr const char* ProgressTitle = "Display spectrum curves...";
 inline constexpr const char* ProgressText = "Adding spectrum curves to chart - please wait";
 inline constexpr const char* NoWell = "no well selected";
 inline constexpr const char* NoWellOrInterval = "no well or cycle/interval selected";
+inline constexpr const char* NoSurface
+    = "A 3-D surface needs spectra of more than one cycle; switch \"3D Chart\" off to see these spectra.";
 inline constexpr const char* HintCaption = "User hint";
 inline constexpr const char* WavelengthExists
     = "A Wavelength with this lambda value already exists!\rPlease select an other wavelength.";

@@ -230,6 +230,10 @@ TFitFillResult TStandardCurveComposer::fill(bool force)
     chart->ShowChart(false);
     chart->SetUpdating(true);
 
+    TMessTypID measType = MESSID_UNDEF;
+    if (chain->GetParameters())
+        chain->GetParameters()->GetMessTypIdValue(SP_MeasTyp, 0, measType);
+
     TFitPageCollector pages(window, severalGroups);
     for (TEvaluationProcess* process : processes) {
         auto* standards = dynamic_cast<TStandardsCalcProcess*>(process);
@@ -262,6 +266,7 @@ TFitFillResult TStandardCurveComposer::fill(bool force)
             points.YLog = standards->GetYValuesLog();
             points.ValueKind = reference ? reference->UnitKind : 1;
             points.UnitText = reference ? reference->UnitText : QString();
+            points.MessType = measType;
             points.Title = QString::fromLatin1(StandardsPageText::StandardsCaption);
             const quint32 color = m_sink.AddGroupPoints(chart, points);
             double minimum = kNaN;

@@ -58,8 +58,9 @@ struct TGroupPointsRequest {
     bool YLog = false;
     uint8_t ValueKind = 0;
     QString UnitText;
+    TMessTypID MessType = MESSID_UNDEF; // the run's measurement, which names the signal axis
     QString Title;
-    QString XAxisTitle; // enzyme plots
+    QString YAxisTitle; // enzyme plots: the signal axis's title as it is
 };
 // The fitted curve (or a marker line) of a group.
 struct TGroupCurveRequest {

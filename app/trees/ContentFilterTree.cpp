@@ -3,6 +3,7 @@
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
 #include "core/StringUtils.h"
+#include "data/testruns/ViewNames.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 
@@ -15,6 +16,11 @@ TGroupTreeNode::TGroupTreeNode(const QString& displayText, const QString& captio
     : TSelectableTreeNode(caption, true)
     , DisplayText(displayText)
     , GroupNumber(groupNumber)
+{ }
+
+TRunFilterNode::TRunFilterNode(const QString& displayText, int32_t groupNumber, int32_t chainId)
+    : TGroupTreeNode(displayText, displayText, groupNumber)
+    , ChainID(chainId)
 { }
 
 TContentGroupTreeNode::TContentGroupTreeNode(const QString& displayText, const QString& caption, int32_t groupNumber,
@@ -68,7 +74,7 @@ int TContentFilterTreeDataSource::GetImageIndex(const TSelectableTreeNode* node)
 
 int TContentFilterTreeDataSource::AddNode(std::unique_ptr<TSelectableTreeNode> node)
 {
-    if (auto* well = dynamic_cast<TWellTreeNode*>(node.get()); well && well->Well) {
+    if (auto* well = dynamic_cast<TWellTreeNode*>(node.get()); well && well->Well && WellsEnterGrid) {
         const int32_t row = well->Well->Row();
         const int32_t column = well->Well->Column();
         if (row >= 0 && column >= 0) {
@@ -130,7 +136,8 @@ TCellArray TContentFilterTreeDataSource::GetCheckedWells() const
 {
     TCellArray cells;
     for (int i = 0; i < Count(); ++i)
-        if (const auto* well = dynamic_cast<const TWellTreeNode*>(GetNode(i)); well && well->Checked && well->Well)
+        if (const auto* well = dynamic_cast<const TWellTreeNode*>(GetNode(i));
+            well && well->Checked && well->Well && GetWellNode(well->Well->Row(), well->Well->Column()) == well)
             cells.push_back({well->Well->Row(), well->Well->Column()});
     return cells;
 }
@@ -155,16 +162,19 @@ void TContentFilterTreeController::Reset()
         source->Clear();
 }
 
-void TContentFilterTreeController::Build(TProcessChain* chain)
+void TContentFilterTreeController::Build(TProcessChain* chain, bool current)
 {
     TContentFilterTreeDataSource* source = GetDataSource();
     const TPlate* plate = IsChainReady(chain) && source ? chain->PlateManager()->GetPlate(0) : nullptr;
     if (!plate || plate->GroupCount() == 0)
         return;
+    TRunFilterNode* root = nullptr;
     {
         TUpdate update(*this);
         // The views take the whole tree at once, not a rebuild per node.
         TTreeDataSource::TNodeListChange change(*source);
+        const bool gridBefore = source->WellsEnterGrid;
+        source->WellsEnterGrid = current;
         const int groupCount = plate->GroupCount();
         // One group per letter value; of two with the same value the later one.
         std::set<int> values;
@@ -173,14 +183,23 @@ void TContentFilterTreeController::Build(TProcessChain* chain)
             values.insert(value >= 1 && value <= 125 ? value : 1);
         }
         const TIArray order = SortIndexByContent(groupCount, plate);
+        // A plate of one group: the run's root stands for that group.
+        const int32_t rootNumber = groupCount == 1 ? LettersToNumber(plate->GetGroup(0)->Name()) : 0;
+        auto madeRoot
+            = std::make_unique<TRunFilterNode>(GetProcessNumberCaption(chain), rootNumber, chain->GetChainID());
+        root = madeRoot.get();
+        source->AddNode(std::move(madeRoot));
         for (size_t n = 0; n < values.size() && n < order.size(); ++n) {
             const TGroup* group = plate->GetGroup(order[n]);
             const int32_t number = LettersToNumber(group->Name());
-            const QString display
-                = groupCount == 1 ? QStringLiteral("All Contents") : QStringLiteral("Group ") + group->Name();
-            auto made = std::make_unique<TGroupTreeNode>(display, group->Name(), number);
-            TGroupTreeNode* groupNode = made.get();
-            source->AddNode(std::move(made));
+            TGroupTreeNode* groupNode = root;
+            if (groupCount > 1) {
+                auto made
+                    = std::make_unique<TGroupTreeNode>(QStringLiteral("Group ") + group->Name(), group->Name(), number);
+                made->Parent = root;
+                groupNode = made.get();
+                source->AddNode(std::move(made));
+            }
             auto addWells = [&](TContentGroupTreeNode* parent) {
                 for (int w = 0; w < plate->WellCount(); ++w) {
                     TWell* well = plate->GetWell(w);
@@ -222,10 +241,24 @@ void TContentFilterTreeController::Build(TProcessChain* chain)
                 addWells(contentNode);
             }
         }
+        source->WellsEnterGrid = gridBefore;
     }
-    if (ITreeView* view = TreeList())
-        for (TSelectableTreeNode* top : source->Children(nullptr))
-            view->Expand(top, false);
+    ITreeView* view = TreeList();
+    if (!view || !current)
+        return;
+    view->Expand(root, false);
+    for (TSelectableTreeNode* group : source->Children(root))
+        if (!dynamic_cast<TContentGroupTreeNode*>(group))
+            view->Expand(group, false);
+}
+
+TRunFilterNode* TContentFilterTreeController::CurrentRoot() const
+{
+    TContentFilterTreeDataSource* source = GetDataSource();
+    if (!source)
+        return nullptr;
+    const std::vector<TSelectableTreeNode*> roots = source->Children(nullptr);
+    return roots.empty() ? nullptr : dynamic_cast<TRunFilterNode*>(roots.front());
 }
 
 void TContentFilterTreeController::CheckWell(int32_t row, int32_t column)

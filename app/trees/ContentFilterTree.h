@@ -1,9 +1,10 @@
 #pragma once
-// The content filter tree: the groups of the current test run's plate, below each its content kinds and contents,
-// below them the wells. Checking wells chooses the wells the curve charts draw. The store keeps a grid from plate
-// position to well node, so wells are checked and found by row and column; its controller builds it from plate 0
-// and selects the wells of a curve. The tree shows and checks nothing unless the current run is kinetic or holds
-// spectra. Main thread only.
+// The content filter tree: one root per open test run, named as the run, the current run's first; below a root the
+// groups of the run's plate (or, for a plate of one group, its content kinds directly), below them the contents and
+// the wells. Checking wells of the current run chooses the wells the curve charts draw. The store keeps a grid from
+// plate position to the current run's well nodes, so wells are checked and found by row and column; its controller
+// builds each run's root from plate 0 and selects the wells of a curve. The tree shows and checks nothing unless the
+// current run is kinetic or holds spectra. Main thread only.
 
 #include "app/trees/TreeGUIController.h"
 #include "core/BaseClasses.h"
@@ -25,6 +26,13 @@ public:
     TGroupTreeNode(const QString& displayText, const QString& caption, int32_t groupNumber);
     QString DisplayText; // shown in the tree
     int32_t GroupNumber = 0; // the group name read as column letters
+};
+
+// An open run's root; Caption and DisplayText are the run's name as the workflow tree shows it.
+class TRunFilterNode : public TGroupTreeNode {
+public:
+    TRunFilterNode(const QString& displayText, int32_t groupNumber, int32_t chainId);
+    int32_t ChainID = -1;
 };
 
 // A content kind of a group (Caption one letter) or one content (Caption its name).
@@ -67,8 +75,11 @@ public:
     TWellTreeNode* GetWellNode(int32_t row, int32_t column) const;
     void CheckWell(int32_t row, int32_t column);
     void UncheckWell(int32_t row, int32_t column);
-    // (row, column) of every checked well node, in node order ("SelectedWells" of the run's settings).
+    // (row, column) of every checked well node of the current run, in node order ("SelectedWells" of the run's
+    // settings).
     TCellArray GetCheckedWells() const;
+    // Off while another run's wells are added: they stay out of the grid, which is the current run's.
+    bool WellsEnterGrid = true;
 
 private:
     void writeWellCheck(int32_t row, int32_t column, bool checked);
@@ -83,8 +94,12 @@ public:
     void Attach(ITreeView* treeList);
     TContentFilterTreeDataSource* GetDataSource() const;
     void Reset();
-    // The groups, kinds, contents and wells of plate 0 of a ready chain; then the top nodes are expanded.
-    void Build(TProcessChain* chain);
+    // A root for the ready chain with the groups, kinds, contents and wells of its plate 0, appended after the roots
+    // already built. The current run's root (built first) is expanded and its wells are the ones checked by position;
+    // another run's root stays collapsed.
+    void Build(TProcessChain* chain, bool current = true);
+    // The current run's root, nil without one.
+    TRunFilterNode* CurrentRoot() const;
     void CheckWell(int32_t row, int32_t column);
     void UncheckWell(int32_t row, int32_t column);
     // One cell: its well node is selected, its ancestors expanded; several: the parents of their well nodes join

@@ -32,6 +32,17 @@
 
 namespace kivo {
 
+QLabel* EmptyChartHint(QWidget& page)
+{
+    auto* hint = new QLabel(page.tr("To draw curves, tick a data node in the workflow tree and wells in the content "
+                                    "filter tree."),
+        &page);
+    hint->setObjectName(QStringLiteral("LChooseWellsHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    return hint;
+}
+
 quint32 TFitChartSink::AddGroupPoints(IStandardsCurveController* chart, const TGroupPointsRequest& request)
 {
     auto* standards = dynamic_cast<TStandardsCurveController*>(chart);
@@ -52,6 +63,8 @@ quint32 TFitChartSink::AddGroupPoints(IStandardsCurveController* chart, const TG
     points.Title = request.Title;
     points.UnitText = request.UnitText;
     points.ValueKind = request.ValueKind;
+    points.MessType = request.MessType;
+    points.YAxisTitle = request.YAxisTitle;
     points.Wells = request.Wells;
     points.PointLabels = request.Names;
     points.Errors = request.Errors;
@@ -366,6 +379,8 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     EmptyLabel->setObjectName(QStringLiteral("LWellSelected"));
     EmptyLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(EmptyLabel);
+    EmptyHint = EmptyChartHint(*this);
+    layout->addWidget(EmptyHint);
     Chart = controller.GetChart();
     if (!Chart)
         Chart = new QWidget(this);
@@ -495,6 +510,7 @@ void TSignalCurvePage::Filled(const TSignalFillResult& result)
 {
     setChartControlsEnabled(result.HasSeries);
     EmptyLabel->setVisible(!result.HasSeries);
+    EmptyHint->setVisible(!result.HasSeries);
     UpdateRangeCommands();
     UpdateCommentCommand();
     updateYCaption();
@@ -677,6 +693,8 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));
     EmptyLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(EmptyLabel);
+    EmptyHint = EmptyChartHint(*this);
+    layout->addWidget(EmptyHint);
     Chart = controller.GetChart();
     if (!Chart)
         Chart = new QWidget(this);
@@ -779,6 +797,7 @@ void TSpectrumCurvePage::buildCrosshairGroup(QVBoxLayout& layout)
     xLabel->setBuddy(XValue);
     XUnit = new QLabel(QStringLiteral("nm"), CrosshairGroup);
     YCaption = new QLabel(tr("Transmission in %:"), CrosshairGroup);
+    YCaption->setObjectName(QStringLiteral("LSpectrumYValue"));
     YValue = new QLineEdit(CrosshairGroup);
     YValue->setObjectName(QStringLiteral("YSpectrumValue"));
     YValue->setReadOnly(true);
@@ -1004,7 +1023,17 @@ void TSpectrumCurvePage::Filled(const TSpectrumFillResult& result)
     setChartControlsEnabled(result.HasSeries);
     EmptyLabel->setText(result.EmptyText);
     EmptyLabel->setVisible(!result.HasSeries);
+    // Choosing wells does not help a spectrum of one cycle in 3-D: its own text says what does.
+    EmptyHint->setVisible(!result.HasSeries && result.EmptyText != QLatin1String(SpectrumPageText::NoSurface));
     updateAddEnabled();
+    // The read-out is named as the value axis beside it (OD, transmission, a calculation's unit).
+    if (const auto* curves = dynamic_cast<const TCurveController*>(&m_controller);
+        curves && result.HasSeries && !curves->Axes.empty()) {
+        const TAxisReference* axis = curves->Axes.front();
+        const QString name = axis->Title.isEmpty() ? axis->UnitText : axis->Title;
+        if (!name.isEmpty())
+            YCaption->setText(name + QLatin1Char(':'));
+    }
 }
 
 void TSpectrumCurvePage::SetSignedRun(bool signedRun)

@@ -53,6 +53,8 @@ struct TChartControlRow {
 void RouteChartMouse(TChart* chart, const std::function<ICurvePlotController*()>& controller);
 // The widgets in a row of their own added to the layout; where the page is narrow the row flows onto more lines.
 QWidget* AddFlowRow(QWidget& page, QBoxLayout& layout, const QList<QWidget*>& widgets);
+// The line under an empty curve chart that says how to choose its curves.
+QLabel* EmptyChartHint(QWidget& page);
 // The row added to the page's layout, acting on the controller the getter gives at each use (nil: nothing).
 TChartControlRow BuildChartControlRow(
     QWidget& page, QVBoxLayout& layout, std::function<ICurvePlotController*()> controller);
@@ -111,6 +113,7 @@ public:
     QLabel* YCaption = nullptr;
     QLabel* YValue = nullptr;
     QLabel* EmptyLabel = nullptr;
+    QLabel* EmptyHint = nullptr; // how to choose curves, under EmptyLabel
     QWidget* Controls = nullptr; // the control rows
     QWidget* Chart = nullptr;
     QMenu* Popup = nullptr;
@@ -193,6 +196,7 @@ public:
     QLabel* RotationValue = nullptr;
     QLabel* ZoomValue = nullptr;
     QLabel* EmptyLabel = nullptr;
+    QLabel* EmptyHint = nullptr; // how to choose curves, under EmptyLabel
     // The crosshair group: the row's Crosshair switch, the lock buttons and the read-outs.
     QGroupBox* CrosshairGroup = nullptr;
     QRadioButton* LockToData = nullptr;

@@ -72,6 +72,7 @@
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -1436,6 +1437,9 @@ void TKivoForm::BuildNavigation()
     m_filterTree->setHeaderHidden(true);
     // The check boxes painted left of the image, where a click toggles them (filterTreeClicked).
     m_filterTree->setItemDelegateForColumn(0, new TWorkflowNameDelegate(m_filterTree));
+    // Long names scroll sideways instead of being cut at the panel's edge.
+    m_filterTree->header()->setStretchLastSection(false);
+    m_filterTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_filterControl = std::make_unique<TTreeViewControl>(m_filterTree, ContentNodeDecoration);
     // A well checked or unchecked by mouse or key refills the signal or spectrum page (not forced).
     m_filterTree->viewport()->installEventFilter(this);

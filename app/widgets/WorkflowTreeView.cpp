@@ -98,10 +98,18 @@ void TWorkflowNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
 QSize TWorkflowNameDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // Measured in the font it is painted in: a bold name is wider.
+    QFont font = option.font;
+    if (const TTreeNodeStyle look = TreeNodeStyle(index.data(TFlatTreeModel::StyleCodeRole).toInt()); look.Defined)
+        font.setBold(look.Bold);
     QTextDocument document;
-    document.setDefaultFont(option.font);
+    document.setDefaultFont(font);
     document.setDocumentMargin(0);
-    document.setHtml(index.data(Qt::DisplayRole).toString());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (Qt::mightBeRichText(text))
+        document.setHtml(text);
+    else
+        document.setPlainText(text);
     const QSize base = QStyledItemDelegate::sizeHint(option, index);
     return {TextOffset(index) + int(document.idealWidth()) + 4, qMax(base.height(), 18)};
 }

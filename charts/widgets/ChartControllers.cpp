@@ -232,9 +232,9 @@ void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32
         axisRef->MaxLabelWidth = -1;
         axisRef->Position = 0;
         axisRef->UnitText = SignalAxisUnitText(points.ValueKind, points.UnitText);
-        axisRef->Title = points.ValueKind == NamedValueKind
-            ? points.UnitText
-            : GetValueAxisCaption(points.ValueKind, format, MESSID_FLUO1);
+        axisRef->Title = !points.YAxisTitle.isEmpty() ? points.YAxisTitle
+            : points.ValueKind == NamedValueKind      ? points.UnitText
+                                                      : GetValueAxisCaption(points.ValueKind, format, points.MessType);
         axisRef->PointStyle = RectangleStyle;
         axisRef->Axis = CreateCustomAxis(Chart.data(), 0, axisRef->Title);
         axisRef->Axis->SetVisible(true);

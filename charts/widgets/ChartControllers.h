@@ -53,6 +53,8 @@ struct TStandardPoints {
     QString Title;
     QString UnitText; // the name of a value kind 16
     uint8_t ValueKind = 0;
+    TMessTypID MessType = MESSID_UNDEF; // the run's measurement: the signal axis is named after it
+    QString YAxisTitle; // given: the signal axis's title as it is (the enzyme plots)
     TCellArrayArray Wells; // per point
     QStringList PointLabels;
     TDArray Errors; // per point, for the error bars

@@ -4,6 +4,7 @@
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalPaths.h"
+#include "core/ProgramState.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -67,6 +68,11 @@ void TSignalCurveController::unregisterAxes()
         registry->UnregisterAxis(axisRef, false, SignalPrefix);
 }
 
+TMessTypID TSignalCurveController::measType() const
+{
+    return MessType != MESSID_UNDEF ? MessType : ProgramState().CurrentMeasType;
+}
+
 void TSignalCurveController::chooseTimeUnit(double totalSeconds)
 {
     m_longestTime = std::max(m_longestTime, totalSeconds);
@@ -74,7 +80,7 @@ void TSignalCurveController::chooseTimeUnit(double totalSeconds)
     TValueClass valueClass = vCycleTimeS;
     QString longUnit;
     QString shortUnit = QStringLiteral("s");
-    ChooseTimeUnit(MessType, false, m_longestTime, factor, valueClass, longUnit, shortUnit);
+    ChooseTimeUnit(measType(), false, m_longestTime, factor, valueClass, longUnit, shortUnit);
     TimeFactor = factor;
     XAxis->NumberFormat = InitNumberFormat(valueClass, ChartProcessType);
     XAxis->UnitText = valueClass == vCycleTimeM || valueClass == vCycleTimeH ? longUnit : shortUnit;
@@ -83,7 +89,7 @@ void TSignalCurveController::chooseTimeUnit(double totalSeconds)
 
 TAxisReference* TSignalCurveController::addValueAxis(const TCurveValues& values)
 {
-    return AddValueAxis(values.ValueKind, values.KindName, values.NumberFormat, uint8_t(Axes.size() % 6), MessType);
+    return AddValueAxis(values.ValueKind, values.KindName, values.NumberFormat, uint8_t(Axes.size() % 6), measType());
 }
 
 void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QString& title, quint32& color)

@@ -72,8 +72,8 @@ public:
     std::unique_ptr<TZEPBitmap> RenderBitmap(int width, int height, double scale, const QString& xText,
         const QString& yText, int& leftMargin, bool keepTitle, bool trueColor) override;
 
-    // The measurement type whose captions the value axes take.
-    TMessTypID MessType = MESSID_FLUO1;
+    // The measurement type whose captions the value axes take; MESSID_UNDEF: the current run's.
+    TMessTypID MessType = MESSID_UNDEF;
     std::vector<TInjectionMarker> InjectionMarkers;
     std::unique_ptr<TZEPBitmap> MarkerBitmap;
     std::unique_ptr<TZEPBitmap> PrintMarkerBitmap;
@@ -84,6 +84,7 @@ public:
     int32_t LayoutPasses = 0; // the axes laid out after added curves
 
 private:
+    TMessTypID measType() const;
     // The time unit of the x axis for curves up to totalSeconds long.
     void chooseTimeUnit(double totalSeconds);
     TAxisReference* addValueAxis(const TCurveValues& values);

@@ -998,7 +998,8 @@ void TSpectrumCurveController::DrawSpectrumBackground(bool force, bool withColou
     }
     const QRect plot = Chart->PlotRect();
     const int length = plot.width();
-    if (length < 1)
+    // A chart not laid out yet has no picture to paint the bar into.
+    if (length < 1 || Chart->size().isEmpty())
         return;
     double minimum, maximum;
     GetAxisRange(XAxis->Axis, minimum, maximum);

@@ -1,15 +1,23 @@
 // kivo-shots DIR [--quick | --charts]: pictures of the real main window, written as PNG files into DIR, for looking at
 // the windows by eye. The program starts on a copy of the generated installation (build/fixtures/base) with Operator1
 // logged in, shows the empty window in both menu styles, opens runs 1, 2 and 9 through the window's controller and
-// takes each working page, then the calculation dialog and the layout editor on run 2. --quick takes run 2's plate
-// page only; --charts the signal chart of run 2 and the spectrum chart of run 4. Each picture is probed (not blank,
-// more than one colour); the exit code is 1 when one is not.
+// takes each working page, then the calculation dialog and the layout editor on run 2; then the chart pages as a
+// user first sees them: the spectrum of run 4 in 2-D and 3-D, a standard curve of run 1 and an enzyme plot of run 2
+// with their fit results windows, the print pages dialog, the test-run manager, and the 3-D surface of a spectral run
+// of ten cycles. --quick takes run 2's plate page only; --charts the signal chart of run 2 and the spectrum chart of
+// run 4. Each picture is probed (not blank, more than one colour); the exit code is 1 when one is not.
 #include "app/mainwindow/CommandLayout.h"
+#include "app/mainwindow/ShellCommands.h"
 #include "app/mainwindow/TestRunCloser.h"
+#include "app/widgets/ChartPageWidgets.h"
+#include "app/widgets/FitChartPages.h"
+#include "app/widgets/OpenTestForm.h"
+#include "output/widgets/KivoPrintDialog.h"
 #include "settings/SettingsFactory.h"
 #include "settings/widgets/ChangeLayoutDlg.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
@@ -137,6 +145,115 @@ void TakeCharts(MainWindowOnRun& window, TShots& shots)
     shots.Take(*window.form, QStringLiteral("run4-spectrum-curves"));
 }
 
+// The shown top-level window of that name; nil without one.
+QWidget* ShownWindow(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QLatin1String(name))
+            return w;
+    return nullptr;
+}
+
+// A calculation of the run's raw data made through the dialog with its first settings, its node ticked and
+// clicked; nil when the dialog did not make one.
+TEvaluationProcess* MakeCalculation(MainWindowOnRun& window, const char* command, TProcessType type)
+{
+    if (!window.Open(window.Raw(), command))
+        return nullptr;
+    QTest::mouseClick(window.Find<QPushButton>("BApply"), Qt::LeftButton);
+    TEvaluationProcess* made = window.LastOf(type);
+    if (!window.CloseDialog() || !made)
+        return nullptr;
+    TWorkflowNode* node = window.NodeOf(made);
+    if (!node)
+        return nullptr;
+    if (!node->Checked)
+        window.Workflow().GetDataSource()->ToggleCheck(node);
+    return window.Click(made) ? made : nullptr;
+}
+
+// A fit page as the user first sees it, then its fit results window.
+void TakeFitPage(MainWindowOnRun& window, TShots& shots, TFitChartPage& page, int pageIndex, const char* results,
+    const QString& name)
+{
+    window.form->SetActivePage(pageIndex);
+    if (!QTest::qWaitFor([&] { return page.Results->isEnabled(); }, 10000)) {
+        shots.Fail(qPrintable(name + QStringLiteral(": the chart stays empty")));
+        return;
+    }
+    shots.Take(*window.form, name);
+    QTest::mouseClick(page.Results, Qt::LeftButton);
+    QWidget* shown = nullptr;
+    if (!QTest::qWaitFor([&] { return (shown = ShownWindow(results)); }, 5000)) {
+        shots.Fail(qPrintable(name + QStringLiteral(": no fit results window")));
+        return;
+    }
+    shots.Take(*shown, name + QStringLiteral("-fit-results"));
+    shown->close();
+}
+
+// The chart pages, the fit results windows, the print pages dialog and the test-run manager.
+void TakeChartPages(MainWindowOnRun& window, TShots& shots)
+{
+    if (OpenRun(window, 4)) {
+        window.form->SetActivePage(TPageIndex::Spectrum);
+        shots.Take(*window.form, QStringLiteral("run4-spectrum-2d"));
+        window.form->SpectrumPage()->ThreeD->setChecked(true);
+        shots.Take(*window.form, QStringLiteral("run4-spectrum-3d"));
+        window.form->SpectrumPage()->ThreeD->setChecked(false);
+        window.form->SetActivePage(TPageIndex::Plate);
+    } else {
+        shots.Fail("run 4 did not open");
+    }
+    if (OpenRun(window, 1) && MakeCalculation(window, CalcCommand::StandardsCurveCalc, tpStandardsCalculation))
+        TakeFitPage(window, shots, *window.form->StandardCurvePage(), TPageIndex::Standards, "FitResFormStandards",
+            QStringLiteral("run1-standard-curve"));
+    else
+        shots.Fail("no standard curve on run 1");
+    window.form->SetActivePage(TPageIndex::Plate);
+    if (!OpenRun(window, 2)) {
+        shots.Fail("run 2 did not open");
+        return;
+    }
+    window.form->SetActivePage(TPageIndex::Signal);
+    shots.Take(*window.form, QStringLiteral("run2-signal-first-shown"));
+    if (MakeCalculation(window, CalcCommand::EnzymKinCalc, tpEnzymKinetic))
+        TakeFitPage(window, shots, *window.form->EnzymeCurvePage(), TPageIndex::Enzyme, "FitResFormEnzyme",
+            QStringLiteral("run2-enzyme-kinetics"));
+    else
+        shots.Fail("no enzyme kinetics on run 2");
+    // The plate with the enzyme results as a third value in the wells that have them.
+    window.form->SetActivePage(TPageIndex::Plate);
+    shots.Take(*window.form, QStringLiteral("run2-plate-three-values"));
+    InstallKivoPrintDialog();
+    const bool printed = MainWindowOnRun::DriveDialog<TKivoPrintDialog>([&] { window.form->Shell().PrintClick(); },
+        [&](TKivoPrintDialog& dialog) { shots.Take(dialog, QStringLiteral("run2-print-pages-dialog")); });
+    if (!printed)
+        shots.Fail("the print pages dialog did not show on run 2");
+    {
+        TOpenTestForm manager;
+        manager.show();
+        if (QTest::qWaitForWindowExposed(&manager))
+            shots.Take(manager, QStringLiteral("test-run-manager"));
+        else
+            shots.Fail("the test-run manager did not show");
+    }
+}
+
+// A spectral run of ten cycles, whose wells the 3-D view stacks into surfaces.
+void TakeSpectrumSurface(TShots& shots)
+{
+    InMemoryRunsOf<> window(40, TenCycleSpectra());
+    if (!window.Ready()) {
+        shots.Fail("the spectral run of ten cycles did not open");
+        return;
+    }
+    window.form->SetActivePage(TPageIndex::Spectrum);
+    window.form->SpectrumPage()->ThreeD->setChecked(true);
+    shots.Take(*window.form, QStringLiteral("spectra10-spectrum-3d"));
+    window.form->SpectrumPage()->ThreeD->setChecked(false);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -187,7 +304,9 @@ int main(int argc, char** argv)
             if (run == 2)
                 TakeDialogs(window, shots);
         }
+        TakeChartPages(window, shots);
         window.form->Controller().Closer().CloseAllTestRuns(false);
     }
+    TakeSpectrumSurface(shots);
     return shots.Failed() ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -1284,6 +1285,15 @@ void TChart::setHover(TChartSeries* series)
     } else {
         unsetCursor();
     }
+}
+
+void TChart::resizeEvent(QResizeEvent* event)
+{
+    if (event->size().isEmpty()) {
+        setViewport(rect());
+        return;
+    }
+    QCustomPlot::resizeEvent(event);
 }
 
 void TChart::replotOverlay()

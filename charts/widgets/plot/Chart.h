@@ -364,6 +364,8 @@ public:
 protected:
     void updateLayout() override;
     void mousePressEvent(QMouseEvent* event) override;
+    // At no size there is nothing to paint into: the layers get their buffers at the first real size.
+    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -567,7 +567,13 @@ TEST(SpectrumCurveComposer, FillDrawsTheChosenIntervalsAndSurfaces)
     result = composer.ShowSpectrumCurves(0, false);
     EXPECT_TRUE(source.Requests.empty());
     EXPECT_FALSE(result.HasSeries);
-    EXPECT_EQ(result.EmptyText, "no well selected");
+    // The wells were chosen: the text says why there is no surface.
+    EXPECT_EQ(result.EmptyText, SpectrumPageText::NoSurface);
+    composer.ThreeD = false;
+    source.Lines.clear();
+    result = composer.ShowSpectrumCurves(0, false);
+    EXPECT_FALSE(result.HasSeries);
+    EXPECT_EQ(result.EmptyText, SpectrumPageText::NoWell) << "nothing to draw at all";
 }
 
 TEST(SpectrumCurveComposer, AddingAWavelengthThatExistsChangesNothingAndRefillsGoOn)

@@ -1,6 +1,8 @@
-// The content filter tree: groups, content kinds, contents and wells of plate 0 of the current run.
+// The content filter tree: a root per open run, below it the groups, content kinds, contents and wells of the run's
+// plate 0.
 #include "app/trees/ContentFilterTree.h"
 #include "core/ProgramState.h"
+#include "data/testruns/ViewNames.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 #include "tests/app/trees/TreeTestSupport.h"
@@ -23,10 +25,10 @@ protected:
         controller.Attach(&view);
     }
 
-    TProcessChain& build(TestRunBuilder& builder)
+    TProcessChain& build(TestRunBuilder& builder, int32_t run = 7, bool current = true)
     {
-        TProcessChain& chain = manager.OpenRun(builder.Build(), 7);
-        controller.Build(&chain);
+        TProcessChain& chain = manager.OpenRun(builder.Build(), run);
+        controller.Build(&chain, current);
         return chain;
     }
     TContentFilterTreeDataSource& source() { return *controller.GetDataSource(); }
@@ -73,10 +75,12 @@ TEST_F(ContentFilter, GroupsKindsContentsAndWells)
     EXPECT_EQ(resets.count(), 1) << "the views take the whole tree at once";
     // Groups by letter, contents by sample name; two blanks share one kind node, a one-letter content hangs its
     // wells directly below its kind node, which carries the first well's sample ID.
+    const QString run = GetProcessNumberCaption(&chain);
     EXPECT_EQ(outline(),
-        QStringList(
-            {"Group A", "  Blank", "    B1 ", "      A01", "      A02", "    B2 ", "      A03", "  Standard", "    S1 ",
-                "      A04", "Group B", "  Blank Buffer", "    B02", "    B03", "  Sample", "    X1 ", "      B01"}));
+        QStringList({run, "  Group A", "    Blank", "      B1 ", "        A01", "        A02", "      B2 ",
+            "        A03", "    Standard", "      S1 ", "        A04", "  Group B", "    Blank Buffer", "      B02",
+            "      B03", "    Sample", "      X1 ", "        B01"}));
+    EXPECT_TRUE(view.IsExpanded(shown(run)));
     EXPECT_TRUE(view.IsExpanded(shown("Group A")));
     EXPECT_TRUE(view.IsExpanded(shown("Group B")));
     EXPECT_FALSE(view.IsExpanded(shown("Blank Buffer")));
@@ -88,6 +92,7 @@ TEST_F(ContentFilter, GroupsKindsContentsAndWells)
     EXPECT_EQ(source().GetImageIndex(kind), int(CONTID_BLANK));
     EXPECT_EQ(source().GetImageIndex(shown("A01")), -1) << "wells show no image";
     EXPECT_EQ(source().GetImageIndex(shown("Group A")), -1);
+    EXPECT_EQ(source().GetImageIndex(shown(run)), -1);
     EXPECT_EQ(source().GetCellValue(0, 1).toString(), "");
     // Content and well nodes colour by their group; a group node by whether the selection lies in it.
     EXPECT_EQ(controller.GetStyleCode(shown("A03")), 1);
@@ -95,17 +100,52 @@ TEST_F(ContentFilter, GroupsKindsContentsAndWells)
     controller.Model()->SelectNode(shown("A03"), false);
     EXPECT_EQ(controller.GetStyleCode(shown("Group A")), StyleSelectedCat);
     EXPECT_EQ(controller.GetStyleCode(shown("Group B")), StyleUnselectedCat);
+    EXPECT_EQ(controller.GetStyleCode(shown(run)), StyleSelectedCat);
     TSelectableTreeNode stranger(QStringLiteral("stranger"), true);
     EXPECT_EQ(controller.GetStyleCode(&stranger), StyleUnselectedCat);
 }
 
-TEST_F(ContentFilter, OneGroupShowsAllContents)
+TEST_F(ContentFilter, OneGroupHangsItsKindsBelowTheRun)
 {
     TestRunBuilder builder(96);
     builder.Content("A", "S1", {"A01"}).Content("A", "X1", {"A02"});
-    build(builder);
+    TProcessChain& chain = build(builder);
+    const QString run = GetProcessNumberCaption(&chain);
+    ASSERT_FALSE(run.trimmed().isEmpty());
+    EXPECT_TRUE(run.contains(QStringLiteral("(7)"))) << run.toStdString();
+    EXPECT_EQ(outline(), QStringList({run, "  Standard", "    S1 ", "      A01", "  Sample", "    X1 ", "      A02"}));
+    const auto* root = dynamic_cast<const TRunFilterNode*>(shown(run));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->ChainID, chain.GetChainID());
+    EXPECT_EQ(controller.CurrentRoot(), root);
+    EXPECT_EQ(controller.GetStyleCode(shown("A01")), 1) << "wells colour by the run's one group";
+}
+
+TEST_F(ContentFilter, OneRootPerRunTheCurrentFirstAndOnlyItsWellsCount)
+{
+    TestRunBuilder current(96);
+    current.Content("A", "X1", {"A01", "A02"});
+    TestRunBuilder other(96);
+    other.Content("A", "X2", {"A01", "A03"});
+    TProcessChain& first = build(current, 7, true);
+    TProcessChain& second = build(other, 8, false);
+    const QString firstRun = GetProcessNumberCaption(&first);
+    const QString secondRun = GetProcessNumberCaption(&second);
+    ASSERT_NE(firstRun, secondRun);
     EXPECT_EQ(outline(),
-        QStringList({"All Contents", "  Standard", "    S1 ", "      A01", "  Sample", "    X1 ", "      A02"}));
+        QStringList({firstRun, "  Sample", "    X1 ", "      A01", "      A02", secondRun, "  Sample", "    X2 ",
+            "      A01", "      A03"}));
+    EXPECT_TRUE(view.IsExpanded(shown(firstRun)));
+    EXPECT_FALSE(view.IsExpanded(shown(secondRun))) << "another run's root stays closed";
+    EXPECT_EQ(controller.CurrentRoot(), shown(firstRun));
+    // Positions name the current run's wells: the other run's A03 has no place, its A01 is not the one checked.
+    EXPECT_EQ(source().GetWellNode(1, 3), nullptr);
+    controller.CheckWell(1, 1);
+    EXPECT_TRUE(source().GetWellNode(1, 1)->Checked);
+    EXPECT_EQ(source().GetWellNode(1, 1)->Parent, shown("X1 "));
+    // A check in the other run's subtree does not choose the current run's curves.
+    source().SetCellValue(source().FindKeyOfNode(shown("X2 ")), 0, true);
+    EXPECT_EQ(source().GetCheckedWells(), TCellArray({{1, 1}}));
 }
 
 TEST_F(ContentFilter, CheckingWellsChecksContentsAndGroups)
@@ -118,12 +158,13 @@ TEST_F(ContentFilter, CheckingWellsChecksContentsAndGroups)
     controller.CheckWell(1, 2);
     EXPECT_TRUE(shown("B1 ")->Checked) << "its last unchecked well";
     EXPECT_TRUE(shown("Blank")->Checked);
-    EXPECT_FALSE(shown("All Contents")->Checked);
+    const QString run = GetProcessNumberCaption(manager.GetChain());
+    EXPECT_FALSE(shown(run)->Checked);
     controller.CheckWell(1, 3);
-    EXPECT_TRUE(shown("All Contents")->Checked) << "every content checked";
+    EXPECT_TRUE(shown(run)->Checked) << "every content checked";
     EXPECT_EQ(source().GetCheckedWells(), TCellArray({{1, 1}, {1, 2}, {1, 3}}));
     controller.UncheckWell(1, 1);
-    EXPECT_FALSE(shown("All Contents")->Checked);
+    EXPECT_FALSE(shown(run)->Checked);
     EXPECT_FALSE(shown("B1 ")->Checked);
     EXPECT_TRUE(shown("S1 ")->Checked);
     EXPECT_EQ(source().GetCheckedWells(), TCellArray({{1, 2}, {1, 3}}));
@@ -145,7 +186,7 @@ TEST_F(ContentFilter, AnEndPointRunWithoutSpectraShowsNothing)
 {
     TestRunBuilder builder(96);
     builder.Content("A", "B1", {"A01"});
-    build(builder);
+    TProcessChain& chain = build(builder);
     ProgramState().IsKineticRun = false;
     ProgramState().HasSpectra = false;
     ASSERT_GT(source().Count(), 0);
@@ -157,7 +198,7 @@ TEST_F(ContentFilter, AnEndPointRunWithoutSpectraShowsNothing)
     EXPECT_TRUE(source().GetCheckedWells().empty());
     // A run with spectra shows its tree again.
     ProgramState().HasSpectra = true;
-    EXPECT_EQ(source().GetCellValue(0, 0).toString(), "All Contents");
+    EXPECT_EQ(source().GetCellValue(0, 0).toString(), GetProcessNumberCaption(&chain));
 }
 
 TEST_F(ContentFilter, SelectingTheWellsOfACurve)

@@ -169,6 +169,9 @@ TEST(SignalPageEndToEnd, TreesCheckedOnRun2GiveTwoCurvesOfThirtyPoints)
     // The real page, no placeholder.
     EXPECT_EQ(w.form->WorkingPages()->widget(TPageIndex::Signal), &w.Page());
     EXPECT_EQ(w.Page().Chart, w.Chart().GetChart());
+    // Shown once, the page chose its first curves; unticked, they stay unticked.
+    w.ClickTab(TPageIndex::Signal);
+    w.ClickTab(TPageIndex::Plate);
     for (TSelectableTreeNode* node : w.Workflow().GetDataSource()->Descendants(w.NodeOf(nullptr)))
         node->Checked = false;
     for (const TCell& cell : w.Filter().GetCheckedWells())

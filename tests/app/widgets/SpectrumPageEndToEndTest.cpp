@@ -172,7 +172,9 @@ TEST(SpectrumPageEndToEnd, WavelengthsAddedMovedAndRefusedOnRun4)
     EXPECT_FALSE(w.Page().AddWavelength->isEnabled());
     EXPECT_FALSE(w.Controller().HasSeries());
     EXPECT_TRUE(w.Page().EmptyLabel->isVisible());
-    EXPECT_EQ(w.Page().EmptyLabel->text(), SpectrumPageText::NoWell);
+    // Wells are chosen: the text says what is missing for a surface.
+    EXPECT_EQ(w.Page().EmptyLabel->text(), SpectrumPageText::NoSurface);
+    EXPECT_FALSE(w.Page().EmptyHint->isVisible());
     EXPECT_EQ(w.Plot().TitleAlignment(), Qt::AlignLeft);
     EXPECT_FALSE(w.Page().CrosshairGroup->isVisible());
     QTest::mouseClick(w.Page().ThreeD, Qt::LeftButton);
