@@ -161,7 +161,10 @@ bool TTestRunCloser::closeCurrent(uint8_t mode, int32_t chainToShow)
     }
     if (silentAll)
         m_views.SetTreeEventsAttached(true);
-    m_pages.SetZoom(100);
+    // Closed silently, no run was activated: the plate still points at the closed run's wells, which a new zoom
+    // would measure. Close All sets the zoom once the views are cleared.
+    if (!silentAll)
+        m_pages.SetZoom(100);
     if (!m_closingAll)
         tellNotSaved();
     return true;
@@ -243,6 +246,7 @@ bool TTestRunCloser::CloseAllTestRuns(bool ask)
         manager->ClearChains();
     m_views.SetTreeEnabled(true);
     m_views.ClearViews();
+    m_pages.SetZoom(100);
     m_views.SetApplicationAreaVisible(true);
     return true;
 }
