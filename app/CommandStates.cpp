@@ -59,6 +59,11 @@ void TCommandStates::SetImageIndex(const QString& id, int32_t imageIndex)
     change(id, [&](TCommandState& s) { s.ImageIndex = imageIndex; });
 }
 
+void TCommandStates::SetDisabledHint(const QString& id, const QString& hint)
+{
+    change(id, [&](TCommandState& s) { s.DisabledHint = hint; });
+}
+
 void TCommandStates::EnableCalculationCommands()
 {
     if (m_enableCalculationCommands)

@@ -22,6 +22,7 @@ struct TCommandState {
     bool Checked = false;
     QString Caption {};
     int32_t ImageIndex = -1; // -1: no image
+    QString DisabledHint {}; // why the command is greyed, its tooltip while disabled; empty: none known
     friend bool operator==(const TCommandState&, const TCommandState&) = default;
 };
 
@@ -47,6 +48,7 @@ public:
     void SetChecked(const QString& id, bool checked);
     void SetCaption(const QString& id, const QString& caption);
     void SetImageIndex(const QString& id, int32_t imageIndex);
+    void SetDisabledHint(const QString& id, const QString& hint);
 
     // The calculation commands follow the run and the selection (the dialog's pages with them).
     void SetEnableCalculationCommandsHook(THook hook) { m_enableCalculationCommands = std::move(hook); }

@@ -1,11 +1,24 @@
+#include "app/startup/CommandLine.h"
 #include "app/startup/StartupSequence.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/StartupWidgets.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    // Answered before the application object exists: the usage needs no display.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const kivo::TOptionCheck options = kivo::TCommandLine::CheckOptions(raw);
+    if (options.Request != kivo::TOptionRequest::Run) {
+        const bool help = options.Request == kivo::TOptionRequest::Help;
+        std::fputs(options.Text.toLocal8Bit().constData(), help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(kivo::ProgramName());
     kivo::TStartupWidgets windows;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -275,7 +276,13 @@ bool ShowHelpTopic(int helpContext)
     const QString file = GetHelpFileName();
     const QString native = NativePath(file);
     if (native.isEmpty() || !QFileInfo(native).isFile()) {
-        ZEPMessageBox(nullptr, QStringLiteral("The help file ") + file + QStringLiteral(" was not found!"),
+        // Said in the folder the user can look into, not in the program's own path form.
+        const QString name = file.section(QLatin1Char('\\'), -1);
+        const QString folder
+            = native.isEmpty() ? file.section(QLatin1Char('\\'), 0, -2) : QFileInfo(native).absolutePath();
+        ZEPMessageBox(nullptr,
+            QStringLiteral("The help is not installed: %1 was not found in %2.")
+                .arg(name, QDir::toNativeSeparators(folder)),
             QStringLiteral("Help"), MB_OK, ICON_INFORMATION, -1);
         return false;
     }

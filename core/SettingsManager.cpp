@@ -536,6 +536,23 @@ void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& sco
         AddTestrunComment(QStringLiteral("Settings have been changed."));
 }
 
+bool TSettingsManager::HasUnsavedChanges(TSettingsType scope)
+{
+    if (scope > stNone)
+        return false;
+    if (scope == stTestrun) {
+        int number = 0;
+        if (!testRunNumber(m_scopeIds[scope].ID1, number))
+            return false;
+        ISettingsTestRunServices* services = testRunServices();
+        if (services && services->HasSignatures(number))
+            return false;
+        if (IFormSettings* layouts = GetFormSettings(); layouts && layouts->IsLayoutChanged())
+            return true;
+    }
+    return IsScopeModified(scope);
+}
+
 bool TSettingsManager::CloseScope(TSettingsType scope, const QString& question, bool saveWithoutAsking)
 {
     if (scope > stNone)

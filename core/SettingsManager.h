@@ -53,6 +53,13 @@ public:
     virtual void SaveTestrunLayoutAssignment(TSettingsType scope, const TIDString& scopeId) = 0;
     // Saves on request and unloads the scope's current instance; false when the user cancels.
     virtual bool CloseScope(TSettingsType scope, const QString& question, bool saveWithoutAsking) = 0;
+    // Whether CloseScope would find something to save: changed values, for a test run also a changed layout;
+    // never for a signed run, which is not saved.
+    virtual bool HasUnsavedChanges(TSettingsType scope)
+    {
+        (void)scope;
+        return false;
+    }
     virtual void DeleteScopeSettings(TSettingsType scope, const TIDString& scopeId, bool withHistory) = 0;
     // Collects the object's values and detaches it from its owner; false when not registered.
     virtual bool DetachObject(const QString& id, const QString& altId) = 0;
@@ -109,6 +116,7 @@ public:
 
     void SaveTestrunLayoutAssignment(TSettingsType scope, const TIDString& scopeId) override;
     bool CloseScope(TSettingsType scope, const QString& question, bool saveWithoutAsking) override;
+    bool HasUnsavedChanges(TSettingsType scope) override;
     void DeleteScopeSettings(TSettingsType scope, const TIDString& scopeId, bool withHistory) override;
     bool DetachObject(const QString& id, const QString& altId) override;
     void CollectScopeValues(TSettingsType scope) override;

@@ -71,6 +71,7 @@ bool TUserManager::SetUser(const QString& name, const QString& dataPath, const Q
         return false;
     const bool executeOnly = mode == -1 ? name.contains(kCodeMark) && !IsAccessCodeValid(name) : mode == 1;
     m_user.SetUserData(stored, withDelimiter(dataPath), withDelimiter(userPath), executeOnly);
+    m_user.FromLogin = false;
     if (ExportDir.isEmpty())
         ExportDir = withoutDelimiter(userPath) + QStringLiteral("\\Report");
     FillPathKeyTable(m_user.Name, m_user.DataPath, m_user.UserPath);
@@ -109,7 +110,10 @@ bool TUserManager::Login()
     if (name.isEmpty())
         return false; // cancelled or refused: the former user stays
     const QString folder = withoutDelimiter(path);
-    return SetUser(name, folder + QStringLiteral("\\Data"), folder, name.contains(kCodeMark) ? -1 : 1);
+    if (!SetUser(name, folder + QStringLiteral("\\Data"), folder, name.contains(kCodeMark) ? -1 : 1))
+        return false;
+    m_user.FromLogin = true;
+    return true;
 }
 
 TManagerInstance<IUserManager>& UserManagerInstance()

@@ -20,6 +20,7 @@ public:
     QString DataPath; // ends with "\"
     QString UserPath; // ends with "\"
     quint8 ExecuteOnly = 0;
+    bool FromLogin = false; // set by a login in this program, not taken from the registry or the command line
 
     bool IsExecuteOnly() const { return ExecuteOnly == 1; }
     void SetUserData(const QString& name, const QString& dataPath, const QString& userPath, bool executeOnly);

@@ -26,7 +26,7 @@ bool TInstallationRoot::load(const QString& nativeFolder, QString* error)
     clear();
     const QFileInfo info(nativeFolder);
     if (nativeFolder.isEmpty() || !info.isDir())
-        return failWith(error, QStringLiteral("Installation root \"%1\" is not a folder").arg(nativeFolder));
+        return failWith(error, QStringLiteral("The installation folder \"%1\" does not exist.").arg(nativeFolder));
     const QString root = info.canonicalFilePath();
 
     TMemIniFile ini;
@@ -119,7 +119,7 @@ bool TakeRootOption(QStringList& arguments, QString* rootFolder, QString* error)
         qsizetype taken = 0;
         if (a == QLatin1String("--root")) {
             if (i + 1 >= arguments.size())
-                return failWith(error, QStringLiteral("--root needs a folder"));
+                return failWith(error, QStringLiteral("The option --root needs a folder."));
             value = arguments.at(i + 1);
             taken = 2;
         } else if (a.startsWith(QLatin1String("--root="))) {
@@ -130,9 +130,9 @@ bool TakeRootOption(QStringList& arguments, QString* rootFolder, QString* error)
             continue;
         }
         if (seen)
-            return failWith(error, QStringLiteral("--root is given twice"));
+            return failWith(error, QStringLiteral("The option --root is given twice."));
         if (value.isEmpty())
-            return failWith(error, QStringLiteral("--root needs a folder"));
+            return failWith(error, QStringLiteral("The option --root needs a folder."));
         seen = true;
         found = value;
         arguments.remove(i, taken);
@@ -150,7 +150,8 @@ bool InitInstallationRoot(QStringList& arguments, QString* error)
     if (folder.isEmpty())
         folder = qEnvironmentVariable("KIVO_ROOT");
     if (folder.isEmpty())
-        return failWith(error, QStringLiteral("No installation root: start with --root DIR or set KIVO_ROOT"));
+        return failWith(
+            error, QStringLiteral("No installation folder is given: start KIVO with --root FOLDER or set KIVO_ROOT."));
     return InstallationRoot().load(folder, error);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/MainWindowViews.h"
 #include "app/mainwindow/TestRunActivation.h"
+#include "app/mainwindow/TestRunInfoTexts.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/WorkingPages.h"
 #include "app/trees/WorkflowGUIController.h"
@@ -9,6 +10,7 @@
 #include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
 #include "core/ProgressBoxes.h"
+#include "core/SettingsManager.h"
 #include "core/UserManager.h"
 #include "data/ProcessManagerInterface.h"
 #include "engine/ProcessChain.h"
@@ -95,10 +97,16 @@ bool TTestRunCloser::closeCurrent(uint8_t mode, int32_t chainToShow)
     TProcessChain* chain = manager ? manager->GetChain(-1) : nullptr;
     if (!IsChainReady(chain))
         return false;
-    const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
-    if (user && user->IsExecuteOnly())
-        mode = cmDiscard;
     const int32_t testRunNo = chain->GetRawDataTestRunID();
+    const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
+    if (user && user->IsExecuteOnly()) {
+        // Never asked, never saved; but what the user asked to keep is not dropped without a word.
+        ISettingsManager* settingsManager = GetSettingsManager();
+        if (mode != cmDiscard && settingsManager && settingsManager->HasUnsavedChanges(stTestrun)
+            && !m_notSaved.contains(testRunNo))
+            m_notSaved << testRunNo;
+        mode = cmDiscard;
+    }
     if (IKivoFormSettings* settings = GetKivoFormSettings())
         if (!settings->CloseTestRunScope(
                 mode, QStringLiteral("Save changed settings of test run no. ") + QString::number(testRunNo)))
@@ -153,8 +161,23 @@ bool TTestRunCloser::closeCurrent(uint8_t mode, int32_t chainToShow)
     }
     if (silentAll)
         m_views.SetTreeEventsAttached(true);
-    m_pages.SetZoom(100);
+    // Closed silently, no run was activated: the plate still points at the closed run's wells, which a new zoom
+    // would measure. Close All sets the zoom once the views are cleared.
+    if (!silentAll)
+        m_pages.SetZoom(100);
+    if (!m_closingAll)
+        tellNotSaved();
     return true;
+}
+
+void TTestRunCloser::tellNotSaved()
+{
+    if (m_notSaved.isEmpty())
+        return;
+    const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
+    const QString text = TTestRunInfoTexts::NotSavedNotice(user ? user->Name : QString(), m_notSaved);
+    m_notSaved.clear();
+    ZEPMessageBox(nullptr, text, TTestRunInfoTexts::NotSavedCaption(), MB_OK, ICON_INFORMATION);
 }
 
 bool TTestRunCloser::CloseAllTestRuns(bool ask)
@@ -203,11 +226,13 @@ bool TTestRunCloser::CloseAllTestRuns(bool ask)
             wait.reset();
             if (areaHidden)
                 m_views.SetApplicationAreaVisible(true);
+            tellNotSaved();
             return false;
         }
         count = topNodeCount();
     }
     wait.reset();
+    tellNotSaved();
     if (count > 0) {
         // A close removed no node: the runs left keep their settings and stay open.
         if (areaHidden)
@@ -221,6 +246,7 @@ bool TTestRunCloser::CloseAllTestRuns(bool ask)
         manager->ClearChains();
     m_views.SetTreeEnabled(true);
     m_views.ClearViews();
+    m_pages.SetZoom(100);
     m_views.SetApplicationAreaVisible(true);
     return true;
 }

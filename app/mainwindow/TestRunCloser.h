@@ -3,6 +3,8 @@
 // question, and the main window's tool dialogs before a change of user. After a close either another run is
 // current and activated, or no run is open and the views are empty; the plate zoom is 100 either way.
 
+#include <QList>
+
 #include <cstdint>
 
 namespace kivo {
@@ -46,6 +48,8 @@ private:
     int topNodeCount() const;
     // SaveChangedSettings; the chain to show afterwards, when still open, instead of the one the engine keeps.
     bool closeCurrent(uint8_t mode, int32_t chainToShow);
+    // One box for the runs whose changes a user with limited rights could not save; the list is emptied.
+    void tellNotSaved();
 
     IWorkingPages& m_pages;
     IMainWindowViews& m_views;
@@ -54,6 +58,7 @@ private:
     TTestRunActivation& m_activation;
     TTestRunLifecycle& m_lifecycle;
     bool m_closingAll = false;
+    QList<int32_t> m_notSaved; // runs closed with changes their user may not save
 };
 
 } // namespace kivo

@@ -1,6 +1,7 @@
 #include "app/mainwindow/TestRunCommands.h"
 
 #include "app/CommandStates.h"
+#include "app/mainwindow/TestRunInfoTexts.h"
 
 namespace kivo {
 
@@ -50,6 +51,11 @@ void EnableTestRunCommands(TCommandStates& states, bool enabled, bool partial, c
         states, {ResetTestRunSettings, ClearTestRunSettings, ChangeTestRunLayout, AssignLayout}, allowed && unsigned_);
     Enable(states, {ResetLayout}, allowed && unsigned_ && context.LayoutChanged);
     Enable(states, {CreateLayoutFromRun, AddButton}, allowed);
+    // The commands a user with limited rights never gets say why they are greyed.
+    const QString hint = context.ExecuteOnly ? TTestRunInfoTexts::LimitedRightsHint() : QString();
+    for (const char* id : {CreateTemplate, CreateTemplateFromRun, SaveTestRunSettings, ResetTestRunSettings,
+             ClearTestRunSettings, ChangeTestRunLayout, AssignLayout, ResetLayout, CreateLayoutFromRun, AddButton})
+        states.SetDisabledHint(QString::fromLatin1(id), hint);
 }
 
 void EnableTreeCommands(TCommandStates& states, bool nodeClosable, const TTestRunCommandContext& context)

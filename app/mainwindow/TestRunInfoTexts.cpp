@@ -1,5 +1,7 @@
 #include "app/mainwindow/TestRunInfoTexts.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace kivo {
@@ -23,6 +25,44 @@ QString TTestRunInfoTexts::UserPanel(const QString& userName, const QString& dat
     if (executeOnly)
         text += QStringLiteral("   -   limited rights: READ ONLY!");
     return text;
+}
+
+QString TTestRunInfoTexts::LimitedRightsCaption()
+{
+    return QStringLiteral("Limited rights: read only");
+}
+
+QString TTestRunInfoTexts::LimitedRightsNotice(const QString& userName, bool fromLogin)
+{
+    const QString why = fromLogin
+        ? QStringLiteral("The user store does not allow user %1 to manage settings, so KIVO runs with limited "
+                         "rights (read only).")
+        : QStringLiteral("User %1 was taken over from the reader software without a login, so KIVO runs with "
+                         "limited rights (read only).");
+    return why.arg(userName)
+        + QStringLiteral("\rYou can open, evaluate, print and export test runs, but changed settings and "
+                         "calculations are not saved, and templates and layouts cannot be managed.\rTo work with "
+                         "full rights, choose Change User and log in as a user who may manage settings.");
+}
+
+QString TTestRunInfoTexts::LimitedRightsHint()
+{
+    return QStringLiteral("Not available with limited rights (read only): choose Change User and log in as a user "
+                          "who may manage settings.");
+}
+
+QString TTestRunInfoTexts::NotSavedCaption()
+{
+    return QStringLiteral("Changes not saved");
+}
+
+QString TTestRunInfoTexts::NotSavedNotice(const QString& userName, const QList<int32_t>& testRunNos)
+{
+    QStringList numbers;
+    for (int32_t number : testRunNos)
+        numbers << QString::number(number);
+    return QStringLiteral("The changes to test run%1 no. %2 were not saved: user %3 has limited rights (read only).")
+        .arg(testRunNos.size() > 1 ? QStringLiteral("s") : QString(), numbers.join(QStringLiteral(", ")), userName);
 }
 
 QString TTestRunInfoTexts::TestNameLine(const QString& testName, const QString& templateName)

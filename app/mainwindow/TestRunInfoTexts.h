@@ -2,6 +2,7 @@
 // The texts the main window shows about the program and the current test run: caption, status panels, the
 // information labels and the values derived from the protocol on open.
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +14,14 @@ struct TTestRunInfoTexts {
     static QString WindowCaption(const QString& readerDisplayName, int32_t readerNo);
     static QString ReaderPanel(const QString& readerDisplayName);
     static QString UserPanel(const QString& userName, const QString& dataPath, bool executeOnly);
+    // What a user with limited rights is told once: why the rights are limited and what is not kept.
+    static QString LimitedRightsCaption();
+    static QString LimitedRightsNotice(const QString& userName, bool fromLogin);
+    // The tooltip of a command greyed for those rights.
+    static QString LimitedRightsHint();
+    // Changes of these runs were dropped on closing since the user may not save them.
+    static QString NotSavedCaption();
+    static QString NotSavedNotice(const QString& userName, const QList<int32_t>& testRunNos);
     static QString TestNameLine(const QString& testName, const QString& templateName);
     static QString DateTimeLine(const QString& date, const QString& time);
     // channel: empty when the run has one.

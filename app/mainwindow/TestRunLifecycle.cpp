@@ -17,6 +17,7 @@
 #include "core/ProgramState.h"
 #include "core/ReaderRegistry.h"
 #include "core/UserManager.h"
+#include "data/DataSet.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRun.h"
@@ -46,6 +47,17 @@ const QString LoadMethod = QStringLiteral("TKivoForm.LoadTestRunNr");
 QString testRunText(int32_t testRunNo)
 {
     return QString::number(testRunNo);
+}
+
+// A run of the list whose measurement table is gone: said so, since "does not exist" would contradict the list.
+bool listedWithoutTable(int32_t testRunNo)
+{
+    ITestRunManager* runs = GetTestRunManager();
+    try {
+        return runs && !runs->MeasurementTableExists(testRunNo) && runs->GetTestRunRecord(testRunNo) != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // The time of the raw data's last cycle as text; empty when there is none.
@@ -296,8 +308,11 @@ void TTestRunLifecycle::LoadTestRunNr(int32_t& testRunNo, bool silent)
             manager->DeleteChain(chainId);
             EnableTestRunCommands(false, false);
             if (result == CreateOK) {
-                const QString text
-                    = QStringLiteral("Test run no. ") + testRunText(requested) + QStringLiteral(" does not exist!");
+                const QString text = listedWithoutTable(requested)
+                    ? QStringLiteral("Test run no. ") + testRunText(requested)
+                        + QStringLiteral(" is listed, but its measurement table is missing from the database: it "
+                                         "cannot be opened.")
+                    : QStringLiteral("Test run no. ") + testRunText(requested) + QStringLiteral(" does not exist!");
                 if (!silent)
                     ZEPMessageBox(nullptr, text, QStringLiteral("Open Test Run"), MB_OK, ICON_WARNING);
                 else
@@ -504,8 +519,24 @@ void TTestRunLifecycle::UpdateWindowState(bool openManager)
     UpdateStatusBar();
     if (IKivoFormSettings* settings = GetKivoFormSettings())
         settings->RegisterUserSettings();
+    tellLimitedRights();
     if (openManager)
         m_pages.OpenManagerWindow();
+}
+
+void TTestRunLifecycle::tellLimitedRights()
+{
+    const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
+    if (!user || !user->IsExecuteOnly() || user->Name.isEmpty()) {
+        m_toldLimitedRights.clear();
+        return;
+    }
+    // Nobody reads a box in the automatic mode; the status bar still says it.
+    if (AutomaticMode || m_toldLimitedRights == user->Name)
+        return;
+    m_toldLimitedRights = user->Name;
+    ZEPMessageBox(nullptr, TTestRunInfoTexts::LimitedRightsNotice(user->Name, user->FromLogin),
+        TTestRunInfoTexts::LimitedRightsCaption(), MB_OK, ICON_INFORMATION);
 }
 
 void TTestRunLifecycle::UpdateStatusBar()

@@ -43,7 +43,8 @@ public:
     void SetRunCloser(std::function<void(int32_t testRunNo)> close) { m_closeRun = std::move(close); }
     // A kinetic fit computed again: its result processes are refreshed in the tree.
     void KineticFitChanged(TKineticFitProcess* fit, const TIArray& resultProcessIds);
-    // The empty window; openManager also opens the test-run manager window.
+    // The empty window; openManager also opens the test-run manager window. A user with limited rights is told
+    // so once (again only after a user with full rights).
     void UpdateWindowState(bool openManager);
     void UpdateStatusBar();
     void UpdateTestRunInfo(TProcessChain* chain);
@@ -98,6 +99,7 @@ private:
     void writeAudit(const QString& text, int32_t testRunNo, TProcessChain* chain);
     // Binds the layout manager to a loaded run, reading its stored layout.
     void bindLayoutManager(TProcessChain* chain);
+    void tellLimitedRights();
 
     IWorkingPages& m_pages;
     TCommandStates& m_commands;
@@ -105,6 +107,7 @@ private:
     TMruList m_mru;
     bool m_busy = false;
     bool m_loading = false;
+    QString m_toldLimitedRights; // the user last told of limited rights
     std::function<void()> m_stopAutoLock;
     std::function<void(int32_t)> m_closeRun;
     std::function<void()> m_startAutoLock;

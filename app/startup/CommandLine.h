@@ -31,8 +31,21 @@ struct TStartValues {
     friend bool operator==(const TStartValues&, const TStartValues&) = default;
 };
 
+// What the options ask for before anything starts: the usage, or a clear refusal of an option nobody knows.
+enum class TOptionRequest { Run, Help, Error };
+struct TOptionCheck {
+    TOptionRequest Request = TOptionRequest::Run;
+    QString Text; // the usage (Help) or the error with a hint (Error)
+};
+
 class TCommandLine {
 public:
+    // Looks at the raw arguments (the program's path first) before the application object takes its own: "--help"
+    // and "-h" ask for the usage; "--root" and the options of the Qt platform pass; any other word starting with
+    // "--" is an error. Positional parameters are never options: "-3" is a test-run number.
+    static TOptionCheck CheckOptions(const QStringList& arguments);
+    static QString Usage(const QString& programName);
+
     static TStartValues Parse(const QStringList& arguments);
     // Parses and writes the start values into the program state and the start flags (core/GlobalPaths.h).
     static TStartValues Read(const QStringList& arguments);

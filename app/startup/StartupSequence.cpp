@@ -30,9 +30,11 @@ namespace kivo {
 
 namespace {
 
+// A box that ends the start. It goes to the log when there is one; without a log (no installation read yet) it is
+// shown alone, not followed by the error report that a box without a log would add.
 void startupBox(const QString& text, const QString& caption)
 {
-    ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
+    ZEPMessageBox(nullptr, text, caption, MB_OK, LogManagerInstance().Peek() ? ICON_STOP : ICON_DEFAULT);
 }
 
 TAutoModeWindowFactory& autoModeWindowFactory()

@@ -55,6 +55,13 @@ void TCommandRegistry::bind(QAction* action)
 
 void TCommandRegistry::apply(QAction* action, const TCommandState& state)
 {
+    // A greyed command says why when the reason is known; the hint goes before the enabled state, whose change
+    // makes the buttons read the tooltip again.
+    const QString hint = state.Enabled ? QString() : state.DisabledHint;
+    if (hint != action->property(DisabledHintProperty).toString()) {
+        action->setProperty(DisabledHintProperty, hint);
+        action->setToolTip(hint); // empty: the action's text again
+    }
     action->setEnabled(state.Enabled);
     action->setVisible(state.Visible);
     if (state.Checked)

@@ -13,6 +13,9 @@
 
 namespace kivo {
 
+// The action property with the reason its command is greyed (empty while enabled); buttons show it as tooltip.
+inline constexpr const char* DisabledHintProperty = "DisabledHint";
+
 class TCommandRegistry : public QObject {
     Q_OBJECT
 

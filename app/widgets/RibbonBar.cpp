@@ -75,7 +75,8 @@ void TRibbonButton::follow()
     // A tool button does not follow its action's visibility by itself.
     setVisible(action->isVisible());
     setAccessibleName(text);
-    setToolTip(m_hint.isEmpty() ? text : m_hint);
+    const QString greyedBecause = action->isEnabled() ? QString() : action->property(DisabledHintProperty).toString();
+    setToolTip(!greyedBecause.isEmpty() ? greyedBecause : m_hint.isEmpty() ? text : m_hint);
     if (m_size == TRibbonButtonSize::Small)
         setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     else

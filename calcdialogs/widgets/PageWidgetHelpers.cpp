@@ -15,6 +15,8 @@ namespace kivo {
 void ShowComboItems(QComboBox* box, const QStringList& items, int index)
 {
     const QSignalBlocker block(box);
+    // Filled after the page first showed: the box follows its entries, or the longest is cut ("Linear regr").
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QStringList shown;
     for (int i = 0; i < box->count(); ++i)
         shown << box->itemText(i);

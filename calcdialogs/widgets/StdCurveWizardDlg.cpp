@@ -72,6 +72,10 @@ void ShowWizardEntries(QComboBox* box, const QStringList& texts, int index)
     if (current != texts) {
         box->clear();
         box->addItems(texts);
+        // Placed at a designed width: never narrower than its longest entry.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        if (box->width() < box->sizeHint().width())
+            box->resize(box->sizeHint().width(), box->height());
     }
     box->setCurrentIndex(index);
 }
@@ -450,8 +454,10 @@ void TStdCurveWizardDlg::RefreshKinetic(TKinCalcController* step)
 
     MoveWizardLabel(m_methodLabel, 12, step->MethodLabelTop());
     m_kinMethod->move(m_kinMethod->x(), step->MethodBoxTop());
-    MoveWizardLabel(m_thresholdLabel, 250, step->MethodLabelTop());
-    MoveWizardLabel(m_slopeLabel, 250, step->MethodLabelTop());
+    // Beside the method box, which has grown to its longest entry.
+    const int besideMethod = std::max(250, m_kinMethod->x() + m_kinMethod->width() + 12);
+    MoveWizardLabel(m_thresholdLabel, besideMethod, step->MethodLabelTop());
+    MoveWizardLabel(m_slopeLabel, besideMethod, step->MethodLabelTop());
     const int editLeft
         = std::max(m_thresholdLabel->x() + m_thresholdLabel->width(), m_slopeLabel->x() + m_slopeLabel->width()) + 6;
     m_threshold->setGeometry(editLeft, step->ThresholdTop() + 2, 70, 22);

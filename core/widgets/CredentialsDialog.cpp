@@ -3,6 +3,7 @@
 #include "core/widgets/WidgetServices.h"
 
 #include <QLineEdit>
+#include <QPalette>
 
 namespace kivo {
 
@@ -18,7 +19,22 @@ constexpr int kMaxEntryLength = 255; // what the libraries' buffers take
 TCredentialsDialog::TCredentialsDialog(QWidget* parent, const TCredentialsRequest& request)
     : TZEPDialog(parent, diPassword, -1)
 {
-    setWindowTitle(request.Title);
+    // The login library tells of a refused entry behind a colon in the title ("Login: wrong user name or
+    // password"); a title is cut to the frame, so the reason stands in the window, above the entries.
+    const qsizetype colon = request.Title.indexOf(QStringLiteral(": "));
+    QString reason = colon > 0 ? request.Title.mid(colon + 2).trimmed() : QString();
+    setWindowTitle(reason.isEmpty() ? request.Title : request.Title.left(colon));
+    if (!reason.isEmpty()) {
+        reason[0] = reason[0].toUpper();
+        if (!reason.endsWith(QLatin1Char('.')))
+            reason += QLatin1Char('.');
+        const int line = AddTextLine(reason + QStringLiteral(" Please try again."), false);
+        QWidget* label = Objects().at(size_t(line)).Control;
+        label->setObjectName(QStringLiteral("Reason"));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::darkRed);
+        label->setPalette(palette);
+    }
     AddTextLine(QStringLiteral("User name:"), false);
     m_user = AddEdit(request.PresetUser, false);
     m_user->setObjectName(QStringLiteral("User"));

@@ -89,3 +89,41 @@ TEST(CommandLine, ReadWritesEveryStartValueAndTheFlags)
     ResetProgramState();
     ResetGlobalPaths();
 }
+
+TEST(CommandLine, OptionsAskForTheUsageOrAreRefusedClearly)
+{
+    using R = TOptionRequest;
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        R expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, R::Run},
+        {"help", {"--help"}, R::Help},
+        {"short help", {"-h"}, R::Help},
+        {"help behind parameters", {"HA1", "op", "/u", "--help"}, R::Help},
+        {"negative test-run numbers are parameters", {"HA1", "op", "/u", "-3"}, R::Run},
+        {"the root and its folder", {"--root", "/srv/inst", "HA1"}, R::Run},
+        {"a root folder named like an option", {"--root", "--weird", "HA1"}, R::Run},
+        {"the root with its value", {"--root=/srv/inst"}, R::Run},
+        {"Qt's platform option and its value", {"--platform", "offscreen", "-style", "Fusion", "HA1"}, R::Run},
+        {"Qt's option with its value inline", {"-platform=offscreen"}, R::Run},
+        {"an unknown option", {"--verbose"}, R::Error},
+        {"an unknown option behind the reader", {"HA1", "--bogus=1"}, R::Error},
+    };
+    for (const Case& c : cases) {
+        QStringList arguments = c.arguments;
+        arguments.prepend(QStringLiteral("/opt/kivo/bin/kivo"));
+        const TOptionCheck check = TCommandLine::CheckOptions(arguments);
+        EXPECT_EQ(check.Request, c.expected) << c.what;
+        if (c.expected == R::Error) {
+            EXPECT_TRUE(check.Text.startsWith(QStringLiteral("kivo: unknown option \""))) << c.what;
+            EXPECT_TRUE(check.Text.contains(QStringLiteral("kivo --help"))) << c.what;
+        }
+    }
+    const QString usage = TCommandLine::CheckOptions({"/opt/kivo/bin/kivo", "--help"}).Text;
+    EXPECT_TRUE(usage.startsWith(QStringLiteral("Usage: kivo [--root FOLDER]")));
+    for (const char* word : {"--root FOLDER", "KIVO_ROOT", "DEBUG", "READER", "USER USERPATH", "-3"})
+        EXPECT_TRUE(usage.contains(QLatin1String(word))) << word;
+}

@@ -1,4 +1,5 @@
 #include "app/startup/AppStarter.h"
+#include "core/ErrorManager.h"
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
 #include "core/LogInterface.h"
@@ -11,6 +12,7 @@
 #include "platform/NamedMutex.h"
 #include "tests/support/ReaderRuns.h"
 #include "tests/support/RecordingLog.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/gui/StartedInstallation.h"
 
 #include <QCoreApplication>
@@ -163,11 +165,33 @@ TEST(StartupSequence, TheEndTakesTheBoxesErrorManagerBack)
     EXPECT_EQ(MessageErrorManagerInstance().Peek(), nullptr);
 }
 
-TEST(StartupSequence, AWrongRootEndsTheStartWithABox)
+// A start without a usable installation ends with one box that says why in a sentence: the real error manager,
+// which has no log yet, adds no report of internal names after it.
+TEST(StartupSequence, AWrongRootEndsTheStartWithOneSentence)
 {
-    StartedInstallation program;
-    EXPECT_FALSE(program.Sequence().Start({"kivo", "--root"}));
-    EXPECT_EQ(program.Boxes.Last().Text, "--root needs a folder");
-    EXPECT_TRUE(ApplicationTerminating());
-    EXPECT_EQ(program.Windows.Calls, QStringList({"handlers"}));
+    const struct {
+        const char* what;
+        QStringList arguments;
+        QString text;
+    } cases[] = {
+        {"root without folder", {"kivo", "--root"}, "The option --root needs a folder."},
+        {"root twice", {"kivo", "--root=/a", "--root=/b"}, "The option --root is given twice."},
+        {"folder missing", {"kivo", "--root", "/nonexistent/kivo-root"},
+            "The installation folder \"/nonexistent/kivo-root\" does not exist."},
+        {"no root at all", {"kivo"},
+            "No installation folder is given: start KIVO with --root FOLDER or set KIVO_ROOT."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartedInstallation program;
+        ScopedEnv noRoot("KIVO_ROOT", QByteArray());
+        TScopedInstall<IErrorManager> realErrors {ErrorManagerInstance(), DefaultErrorManager()};
+        EXPECT_FALSE(program.Sequence().Start(c.arguments));
+        ASSERT_EQ(program.Boxes.Count(), 1) << program.Boxes.Last().Text.toStdString();
+        EXPECT_EQ(program.Boxes.Last().Text, c.text);
+        EXPECT_EQ(program.Boxes.Last().Caption, "Starting KIVO...");
+        EXPECT_TRUE(ApplicationTerminating());
+        EXPECT_EQ(program.Windows.Calls, QStringList({"handlers"}));
+        program.Sequence().Finish();
+    }
 }

@@ -313,7 +313,11 @@ TEST_F(InstallationTest, MissingHelpFileIsTold)
     LoadIniFile();
     EXPECT_FALSE(ShowHelpTopic(4500));
     ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.Last().Text, "The help file C:\\Program\\Help\\KivoHelp.html was not found!");
+    // One sentence with the folder as the file system names it.
+    const QString folder
+        = QDir::toNativeSeparators(QFileInfo(NativePath("C:\\Program\\Help\\KivoHelp.html")).absolutePath());
+    EXPECT_EQ(boxes.Last().Text, "The help is not installed: KivoHelp.html was not found in " + folder + ".");
+    EXPECT_FALSE(boxes.Last().Text.contains("C:\\"));
 }
 
 TEST(LayoutCalculator, WellNamesOnStandardPlates)

@@ -2,6 +2,8 @@
 #include "core/Credentials.h"
 #include "core/widgets/WidgetServices.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -64,5 +66,40 @@ TEST(CredentialsDialog, AnswersTheEntriesForOkNothingForCancelAndEmptiesItsPassw
         TPassword password;
         EXPECT_EQ(d.TakeEntries(user, password), button == 1);
         EXPECT_TRUE(d.PasswordField()->text().isEmpty());
+    }
+}
+
+// The login library puts the reason of a refusal behind a colon in the title: the frame would cut it, so the
+// window says it in full on a line of its own; other titles stay as they are.
+TEST(CredentialsDialog, ARefusedEntryIsSaidInTheWindowNotOnlyInItsTitle)
+{
+    const struct {
+        const char* title;
+        const char* windowTitle;
+        const char* reason; // nullptr: no line
+    } cases[] = {
+        {"Login: wrong user name or password", "Login", "Wrong user name or password. Please try again."},
+        {"Login", "Login", nullptr},
+        {"Sign test run 1", "Sign test run 1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TCredentialsDialog d(nullptr, {QString::fromLatin1(c.title), QStringLiteral("Operator1")});
+        d.show();
+        QApplication::processEvents();
+        EXPECT_EQ(d.windowTitle(), QString::fromLatin1(c.windowTitle));
+        auto* reason = d.findChild<QLabel*>(QStringLiteral("Reason"));
+        ASSERT_EQ(reason != nullptr, c.reason != nullptr);
+        if (!reason)
+            continue;
+        EXPECT_EQ(reason->text(), QString::fromLatin1(c.reason));
+        EXPECT_TRUE(reason->isVisible());
+        // Whole: as wide as its text needs and inside the window.
+        EXPECT_GE(reason->width(), reason->sizeHint().width());
+        const QRect inWindow(reason->mapTo(&d, QPoint(0, 0)), reason->size());
+        EXPECT_TRUE(d.rect().contains(inWindow)) << inWindow.right() << " > " << d.width();
+        // Above the entries.
+        EXPECT_LT(inWindow.bottom(), d.UserEdit()->mapTo(&d, QPoint(0, 0)).y());
+        d.ClickButton(2);
     }
 }

@@ -143,6 +143,12 @@ TEST(TestRunLifecycle, RunTwoOpensReadyWithItsStateRangeTreeEntryAndAudit)
         window.lifecycle->ShowMainWindow();
         EXPECT_TRUE(window.pages.Calls.contains("open manager"));
         EXPECT_TRUE(window.pages.Caption.contains(QStringLiteral(" - KIVO  ZEP NORIMAT")));
+        // The user without a login hears why the rights are limited, once.
+        ASSERT_EQ(program.Boxes.Count(), c.loggedIn ? 0 : 1);
+        if (!c.loggedIn) {
+            EXPECT_EQ(program.Boxes.Last().Caption, QStringLiteral("Limited rights: read only"));
+        }
+        program.Boxes.Clear();
 
         const TTestRunLoadResult result = window.Load({2}, false);
         EXPECT_EQ(result.Loaded, 1);

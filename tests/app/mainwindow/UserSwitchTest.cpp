@@ -159,7 +159,7 @@ TEST(UserSwitch, TheSameUserLosingRightsInTheReaderSoftwareIsSwitchedWithoutAQue
         bool executeOnlyAfter;
         int openRuns;
     } cases[] = {
-        {"rights lost", "1", 1, true, 1},
+        {"rights lost", "1", 2, true, 1},
         {"rights kept", "0", 0, false, 2},
     };
     for (const auto& c : cases) {
@@ -177,7 +177,9 @@ TEST(UserSwitch, TheSameUserLosingRightsInTheReaderSoftwareIsSwitchedWithoutAQue
 
         ASSERT_EQ(program.Boxes.Count(), c.boxes);
         if (c.boxes > 0) {
-            EXPECT_EQ(program.Boxes.Last().Caption, QStringLiteral("Read Only Setting of User changed"));
+            // The change is announced, then the user with the rights now limited is told why.
+            EXPECT_EQ(program.Boxes.Records().front().Caption, QStringLiteral("Read Only Setting of User changed"));
+            EXPECT_EQ(program.Boxes.Last().Caption, QStringLiteral("Limited rights: read only"));
         }
         EXPECT_EQ(user().Name, QStringLiteral("Operator1"));
         EXPECT_EQ(user().IsExecuteOnly(), c.executeOnlyAfter);

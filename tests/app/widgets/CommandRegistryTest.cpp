@@ -45,3 +45,33 @@ TEST(CommandRegistry, ActionFollowsItsRowInBothMenuStyles)
     EXPECT_TRUE(open->isChecked());
     EXPECT_FALSE(open->isVisible());
 }
+
+// A greyed command's known reason is its tooltip, in the action and on a classic tool button; enabled again, or
+// without a reason, the action's text is the tooltip as before.
+TEST(CommandRegistry, AGreyedCommandSaysWhyInItsTooltip)
+{
+    TCommandStates states;
+    const QString id = QStringLiteral("actAssignLayout");
+    states.Add(id, {true, true, false, QStringLiteral("Assign Layout"), -1});
+    TCommandRegistry registry(states);
+    QAction* action = registry.Action(id);
+    QToolBar bar;
+    bar.addAction(action);
+    bar.show();
+    QApplication::processEvents();
+    auto* button = qobject_cast<QToolButton*>(bar.widgetForAction(action));
+    ASSERT_NE(button, nullptr);
+    const QString why = QStringLiteral("Not available with limited rights");
+
+    states.SetDisabledHint(id, why);
+    EXPECT_EQ(action->toolTip(), "Assign Layout") << "enabled: the hint waits";
+    states.SetEnabled(id, false);
+    EXPECT_EQ(action->toolTip(), why);
+    EXPECT_EQ(button->toolTip(), why);
+    states.SetEnabled(id, true);
+    EXPECT_EQ(action->toolTip(), "Assign Layout");
+    EXPECT_EQ(button->toolTip(), "Assign Layout");
+    states.SetDisabledHint(id, QString());
+    states.SetEnabled(id, false);
+    EXPECT_EQ(action->toolTip(), "Assign Layout");
+}

@@ -44,14 +44,15 @@
 namespace kivo::test {
 
 struct MainWindowOnRun {
-    // Operator1 logged in; the runs opened in order, the last one current.
-    explicit MainWindowOnRun(const std::vector<int32_t>& runs)
+    // Operator1 logged in (else the registry's Operator1, with limited rights); the runs opened in order, the last
+    // one current.
+    explicit MainWindowOnRun(const std::vector<int32_t>& runs, bool loggedIn = true)
     {
         InstallGuiWidgets();
         // Factories an earlier test in this process created stay until released.
         ViewsFactoryInstance().Release();
         ViewPagesInstance().Release();
-        started = StartProgram(program, true);
+        started = StartProgram(program, loggedIn);
         if (!started)
             return;
         form = std::make_unique<TKivoForm>();
