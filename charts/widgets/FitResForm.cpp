@@ -725,7 +725,8 @@ void TFitResForm::AdjustSize()
     const QMargins margins = layout()->contentsMargins();
     const QSize chrome(margins.left() + margins.right(),
         margins.top() + margins.bottom() + layout()->spacing() + m_buttonRow->sizeHint().height());
-    const QSize content = Panel1->minimumSizeHint();
+    // The tab widget measures its pages anew; the panel's layout answers only after its next activation.
+    const QSize content = PCFitResults->minimumSizeHint();
     QSize limit(FitMaxWindowWidth, FitMaxWindowHeight);
     const QScreen* screen = isVisible() ? this->screen() : nullptr;
     if (!screen && parentWidget())

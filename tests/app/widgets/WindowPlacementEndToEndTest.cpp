@@ -39,6 +39,18 @@ QRect screenArea(const QWidget* window)
     return window->screen()->availableGeometry();
 }
 
+// The window's area inside the screen (the offscreen platform's frame is a guess); a window whose minimum is larger
+// than the screen at least with its top left corner on it.
+bool insideOrAsFarAsItCan(const QWidget* window)
+{
+    const QRect area = screenArea(window);
+    const QRect place = window->geometry();
+    const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
+    if (minimum.width() > area.width() || minimum.height() > area.height())
+        return area.contains(place.topLeft());
+    return area.contains(place);
+}
+
 // The shown top-level window of that object name.
 QWidget* shownWindow(const QString& name)
 {
@@ -70,11 +82,11 @@ TEvaluationProcess* makeCalculation(MainWindowOnRun& w, const char* command, TPr
 
 } // namespace
 
-// Each dialog of a command opens transient for the main window (these keep the main window usable behind them, the
-// window's commands lock themselves), inside the screen and no smaller than its content asks.
+// Each dialog of a command opens transient for the main window, inside the screen and no smaller than its content
+// asks; these leave the main window usable (its commands lock themselves while they show).
 TEST(WindowPlacementEndToEnd, DialogsOpenInFrontOfTheMainWindowAndInsideTheScreen)
 {
-    MainWindowOnRun w({2});
+    MainWindowOnRun w({1});
     ASSERT_TRUE(w.Ready()) << w.LastBox();
     const struct {
         const char* what;
@@ -82,7 +94,8 @@ TEST(WindowPlacementEndToEnd, DialogsOpenInFrontOfTheMainWindowAndInsideTheScree
         bool modal;
     } dialogs[] = {
         {"calculation dialog",
-            [&]() -> QWidget* { return w.Open(w.Raw(), TestRunCommand::NewCalculation) ? w.Dialog() : nullptr; }, true},
+            [&]() -> QWidget* { return w.Open(w.Raw(), CalcCommand::StandardsCurveCalc) ? w.Dialog() : nullptr; },
+            false},
         {"Create Template",
             [&]() -> QWidget* {
                 return w.Trigger(TestRunCommand::CreateTemplate) ? OpenOrSaveTemplateDialog().data() : nullptr;
@@ -104,23 +117,23 @@ TEST(WindowPlacementEndToEnd, DialogsOpenInFrontOfTheMainWindowAndInsideTheScree
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
         EXPECT_EQ(transientOf(dialog), w.form->windowHandle());
         EXPECT_EQ(dialog->windowModality() != Qt::NonModal, d.modal);
-        EXPECT_TRUE(screenArea(dialog).contains(dialog->frameGeometry()))
-            << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " "
-            << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
+        EXPECT_TRUE(insideOrAsFarAsItCan(dialog))
+            << dialog->x() << "," << dialog->y() << " " << dialog->width() << "x" << dialog->height();
         const QSize content = dialog->minimumSizeHint().boundedTo(screenArea(dialog).size());
         EXPECT_GE(dialog->width(), content.width());
         EXPECT_GE(dialog->height(), content.height());
-        if (dialog == w.Dialog())
+        if (dialog == w.Dialog()) {
             EXPECT_TRUE(w.CloseDialog());
-        else if (auto* modal = qobject_cast<QDialog*>(dialog.data()))
+        } else if (auto* modal = qobject_cast<QDialog*>(dialog.data())) {
             modal->reject();
-        else
+        } else {
             dialog->close();
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000));
     }
 }
 
-// The manager shows Date, Time and #Well without scrolling, in the same place each time, and Escape closes it.
+// The manager shows Date, Time and # Well without scrolling, in the same place each time, and Escape closes it.
 TEST(WindowPlacementEndToEnd, TheManagerFitsItsColumnsAndEscapeClosesIt)
 {
     MainWindowOnRun w({2});
@@ -136,20 +149,29 @@ TEST(WindowPlacementEndToEnd, TheManagerFitsItsColumnsAndEscapeClosesIt)
         ASSERT_NE(grid, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([grid] { return grid->model()->rowCount() > 0; }, 5000));
         QApplication::processEvents();
-        EXPECT_TRUE(screenArea(manager).contains(manager->frameGeometry()));
-        for (const char* caption : {"Date", "Time", "#Well"}) {
+        EXPECT_TRUE(insideOrAsFarAsItCan(manager));
+        // Date, Time and # Well without scrolling, where the screen is wide enough; else as wide as the screen.
+        const QHeaderView* header = grid->horizontalHeader();
+        int columnsRight = 0;
+        for (const char* caption : {"Date", "Time", "# Well"}) {
             const int column = columnOf(*grid, QString::fromLatin1(caption));
             ASSERT_GE(column, 0) << caption;
-            if (grid->isColumnHidden(column))
-                continue;
-            const QHeaderView* header = grid->horizontalHeader();
-            EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), grid->viewport()->width())
-                << caption << " needs scrolling";
+            if (!grid->isColumnHidden(column))
+                columnsRight = std::max(columnsRight, header->sectionPosition(column) + header->sectionSize(column));
         }
-        if (shown == 0)
+        const int chrome = manager->frameGeometry().width() - grid->viewport()->width();
+        if (columnsRight + chrome <= screenArea(manager).width()) {
+            EXPECT_LE(columnsRight - header->offset(), grid->viewport()->width()) << "the columns need scrolling";
+        } else {
+            EXPECT_EQ(manager->frameGeometry().width(), screenArea(manager).width()) << "grown to the screen";
+        }
+        if (shown == 0) {
             first = manager->geometry();
-        else
-            EXPECT_EQ(manager->geometry(), first) << "the same place each time";
+        } else {
+            // The same place each time, give or take the frame the platform guesses.
+            EXPECT_EQ(manager->size(), first.size());
+            EXPECT_LE((manager->pos() - first.topLeft()).manhattanLength(), 4) << "moved between shows";
+        }
         MainWindowOnRun::Activate(manager);
         QTest::keyClick(grid, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([manager] { return !manager->isVisible(); }, 5000));
@@ -174,7 +196,7 @@ TEST(WindowPlacementEndToEnd, TheFitResultsWindowShowsItsWholeContent)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(transientOf(window), w.form->windowHandle());
-    EXPECT_TRUE(screenArea(window).contains(window->frameGeometry()));
+    EXPECT_TRUE(insideOrAsFarAsItCan(window));
 
     TFitPage* page = window->FindPage(curve->GetID());
     ASSERT_NE(page, nullptr);
@@ -193,16 +215,18 @@ TEST(WindowPlacementEndToEnd, TheFitResultsWindowShowsItsWholeContent)
     }
     // The whole page shows without scrolling when the screen has room for it.
     const QWidget* sheet = page->Sheet;
-    if (sheet->minimumWidth() + 40 < screenArea(window).width())
+    if (sheet->minimumWidth() + 40 < screenArea(window).width()) {
         EXPECT_GE(sheet->width(), sheet->minimumWidth());
+    }
 
     // Wider, the page and the formula go with the window.
     const int formulaWidth = formula.width();
     const int sheetWidth = sheet->width();
     window->resize(window->width() + 120, window->height());
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->width() >= sheetWidth + 100; }, 5000));
-    if (page->FormulaAnchoredRight)
+    if (page->FormulaAnchoredRight) {
         EXPECT_GT(formula.width(), formulaWidth);
+    }
 
     MainWindowOnRun::Activate(window);
     QTest::keyClick(window, Qt::Key_Escape);
@@ -281,7 +305,7 @@ TEST(WindowPlacementEndToEnd, ThePdfFileDialogOpensOverThePrintPagesDialog)
         [&](TKivoPrintDialog& dialog) {
             transient = transientOf(&dialog);
             modal = dialog.isModal();
-            inside = screenArea(&dialog).contains(dialog.frameGeometry());
+            inside = insideOrAsFarAsItCan(&dialog);
             for (const TAddRow& row : dialog.AddRows().Rows())
                 if (row.Kind->Name == QLatin1String("Microplate View"))
                     QTest::mouseClick(dialog.findChild<QToolButton*>(row.ButtonName()), Qt::LeftButton);
