@@ -11,6 +11,7 @@
 #include "data/testruns/ViewNames.h"
 #include "output/PageSetup.h"
 #include "output/widgets/KivoPrintDialog.h"
+#include "settings/UserSettingsGroups.h"
 #include "settings/widgets/TemplateDialogs.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/output/PrintTestSupport.h"
@@ -242,8 +243,14 @@ TEST(WindowPlacementEndToEnd, CloseAllInAMaximisedWindowLeavesTheWholeWindowLaid
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.form->isMaximized(); }, 5000));
     QApplication::processEvents();
     const QSize maximised = w.form->size();
+    // The placement the window's settings keep; after Close All the new settings manager brings it back.
+    TSVArray placement;
+    for (const char* name : {"Left", "Top", "Width", "Heigth", "WindowState"})
+        placement.push_back({QString::fromLatin1(name), QVariant()});
+    CollectMainFormSettings(placement);
     ASSERT_TRUE(w.Trigger(CalcCommand::CloseAll));
     EXPECT_EQ(w.Chain(), nullptr) << w.LastBox();
+    RestoreMainFormSettings(placement);
     QApplication::processEvents();
     EXPECT_TRUE(w.form->isMaximized());
     EXPECT_EQ(w.form->size(), maximised);
