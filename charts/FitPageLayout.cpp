@@ -123,7 +123,17 @@ TFitPageLayout::TFitPageLayout(
     ChannelCount = int(channels.size());
     WavelengthCount = int(wavelengths.size());
     SeveralWavelengths = ChannelCount * WavelengthCount > 1;
-    ColumnWidth = results.front().HasEnzymeFactors ? 220 : 175;
+    for (const TGuiFitResults& r : results)
+        RowCount = std::max(RowCount, FitResultRowCount(r));
+    // Wide enough for the longest name or value in either cell of a row (a failed result's text spans both):
+    // names and numbers are never cut.
+    int needed = results.front().HasEnzymeFactors ? 220 : 175;
+    for (const TGuiFitResults& r : results)
+        for (const TFitGridRow& row : FitGridRows(r, RowCount)) {
+            const int widest = std::max(measure(row.Name, false), measure(row.Value, false)) + FitCellPadding;
+            needed = std::max(needed, r.Table ? 2 * widest + 3 : widest + 3);
+        }
+    ColumnWidth = needed;
     const int captionLeft = 3 + (SeveralWavelengths ? 75 : 0);
 
     if (ShowGroups) {
@@ -144,9 +154,6 @@ TFitPageLayout::TFitPageLayout(
         WavelengthCaption = QRect(3, top, measure(WavelengthCaptionText, true), FitLabelHeight);
         top += 20;
     }
-
-    for (const TGuiFitResults& r : results)
-        RowCount = std::max(RowCount, FitResultRowCount(r));
 
     const int height = FitGridHeight(RowCount);
     for (size_t i = 0; i < results.size(); ++i) {
@@ -173,7 +180,9 @@ TFitPageLayout::TFitPageLayout(
     }
 
     FormulaText = FitPageFormulaText(results);
-    FormulaRect = QRect(3, 10, ColumnWidth, FitLabelHeight);
+    // The whole formula on one line, up to a width that a screen holds; beyond it the label wraps.
+    const int formulaWidth = measure(FormulaText, true) + FitCellPadding;
+    FormulaRect = QRect(3, 10, std::clamp(formulaWidth, ColumnWidth, FitMaxFormulaWidth), FitLabelHeight);
     IFitParameterTable* firstTable = results.front().Table;
     FormulaAnchoredRight = GroupCount == 1 || !HasDoseResponseFitObject(firstTable);
 
@@ -195,11 +204,44 @@ TFitPageLayout::TFitPageLayout(
         } else {
             const QRect& last = Grids.back().Rect;
             const int right = last.left() + last.width();
-            ECBoxRect = QRect(right - FitECBoxWidth, FormulaRect.top() - 5, FitECBoxWidth, FitECBoxHeight);
+            // Right-aligned with the last grid, or further right where the formula needs the room.
+            const int left = std::max(right - FitECBoxWidth, FormulaRect.left() + FormulaRect.width() + 40);
+            ECBoxRect = QRect(left, FormulaRect.top() - 5, FitECBoxWidth, FitECBoxHeight);
             FormulaRect.setHeight(2 * FitLabelHeight);
-            FormulaRect.setWidth(std::max(1, ECBoxRect.left() - 40 - FormulaRect.left()));
         }
     }
+    // A formula wider than a line wraps: what stands below it moves down by the extra lines.
+    if (formulaWidth > FormulaRect.width()) {
+        const int lines = (formulaWidth + FormulaRect.width() - 1) / FormulaRect.width() + 1;
+        const int extra = std::max(0, lines * FitLabelHeight - FormulaRect.height());
+        FormulaRect.setHeight(FormulaRect.height() + extra);
+        ShiftBelow(FormulaRect.top() + FitLabelHeight, extra);
+    }
+}
+
+void TFitPageLayout::ShiftBelow(int top, int by)
+{
+    if (by <= 0)
+        return;
+    const auto shift = [top, by](QRect& r) {
+        if (r.top() >= top)
+            r.translate(0, by);
+    };
+    shift(GroupCaption);
+    for (TGroupLabel& g : GroupLabels)
+        shift(g.Rect);
+    shift(WavelengthCaption);
+    for (TWavelengthLabel& w : WavelengthLabels) {
+        shift(w.Rect);
+        w.RowTop += w.RowTop >= top ? by : 0;
+    }
+    for (TGrid& g : Grids) {
+        shift(g.Rect);
+        shift(g.ColourLabel);
+        shift(g.ColourBox);
+    }
+    shift(ODNoteRect);
+    shift(ECBoxRect);
 }
 
 std::vector<std::pair<int, int>> LineUpFitGrids(std::vector<TFitGridPlace>& grids, int rowCount)

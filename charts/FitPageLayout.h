@@ -51,6 +51,8 @@ inline constexpr int FitPageTop = 22; // the tab sheet under the tabs
 inline constexpr int FitButtonBarHeight = 41; // below the page control
 inline constexpr int FitMaxWindowWidth = 1024;
 inline constexpr int FitMaxWindowHeight = 768;
+inline constexpr int FitCellPadding = 10; // room beside a cell's or label's text
+inline constexpr int FitMaxFormulaWidth = 900; // a longer formula wraps
 
 // The height of a grid of that many rows: 16 pixels a row and its frame.
 inline int FitGridHeight(int rows)
@@ -119,6 +121,10 @@ public:
 
     // The colour label and box under a grid of that place and column width.
     static void PlaceColourBox(TGrid& grid);
+
+private:
+    // Everything from that top down moves by that many pixels.
+    void ShiftBelow(int top, int by);
 };
 
 // A grid's place as a refresh sees it, with its wavelength label (nil when none).

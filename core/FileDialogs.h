@@ -5,6 +5,7 @@
 
 #include "core/Manager.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@ struct TFileDialogRequest {
     QString SuggestedName {}; // a name, a path, or a folder ending in "/" the dialog starts with; may be empty
     QStringList Filters {}; // "Test runs (*.RUN)" ...; empty: all files
     QString AcceptLabel {}; // the caption of the confirming button; empty: the dialog's own
+    QObject* Owner = nullptr; // the window the dialog opens over; nil: the window in front
 };
 
 class IFileDialogHandler {

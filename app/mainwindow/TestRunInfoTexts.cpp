@@ -14,6 +14,13 @@ QString TTestRunInfoTexts::WindowCaption(const QString& readerDisplayName, int32
     return caption + QStringLiteral(" - KIVO  ZEP NORIMAT");
 }
 
+QString TTestRunInfoTexts::RunWindowCaption(
+    const QString& testName, int32_t testRunNo, const QString& readerDisplayName, int32_t readerNo)
+{
+    return testName + QStringLiteral(" (") + QString::number(testRunNo) + QStringLiteral(") - ")
+        + WindowCaption(readerDisplayName, readerNo);
+}
+
 QString TTestRunInfoTexts::ReaderPanel(const QString& readerDisplayName)
 {
     return QStringLiteral("Selected reader: ") + readerDisplayName;

@@ -12,6 +12,9 @@ namespace kivo {
 struct TTestRunInfoTexts {
     // "reader (number) - KIVO  ZEP NORIMAT"; the number only above 1.
     static QString WindowCaption(const QString& readerDisplayName, int32_t readerNo);
+    // With a current run: "test name (number) - " before that caption, as the list of last opened runs names it.
+    static QString RunWindowCaption(
+        const QString& testName, int32_t testRunNo, const QString& readerDisplayName, int32_t readerNo);
     static QString ReaderPanel(const QString& readerDisplayName);
     static QString UserPanel(const QString& userName, const QString& dataPath, bool executeOnly);
     // What a user with limited rights is told once: why the rights are limited and what is not kept.

@@ -565,6 +565,9 @@ void TTestRunLifecycle::UpdateTestRunInfo(TProcessChain* chain)
     info.PlateExportName
         = TTestRunInfoTexts::PlateExportName(testName, QString(), date, time, ChainStringParameter(chain, SP_MeasDBNr));
     m_pages.SetTestRunInfo(info);
+    // The title names the run the window shows.
+    m_pages.SetCaption(
+        TTestRunInfoTexts::RunWindowCaption(testName, chain->GetRawDataTestRunID(), ReaderDisplayName, ReaderInstance));
 }
 
 TTestRunCommandContext TTestRunLifecycle::commandContext() const

@@ -116,7 +116,7 @@ bool TStartupSequence::Start(const QStringList& arguments)
         settings->SetScopeId(stWinUser, TIDString {windowsUser, QString()});
     }
 
-    m_windows.SetApplicationTitle(QStringLiteral("KIVO - initalizing..."));
+    m_windows.SetApplicationTitle(QStringLiteral("KIVO - initializing..."));
     m_main = m_windows.CreateMainWindow();
     m_starter = std::make_unique<TAppStarter>(
         m_windows, m_main, [this] { Started(); }, m_lockTimers);

@@ -51,6 +51,7 @@
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "core/widgets/FormatMemo.h"
+#include "core/widgets/WidgetServices.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
@@ -405,6 +406,9 @@ TKivoForm::TKivoForm(QWidget* parent)
     InstallShellCommands();
     m_viewWindows = std::make_unique<TViewWindowsWiring>(*this);
     InstallHelpKey();
+    // Dialogs and tool windows made without a parent still open in front of the window they serve.
+    m_windowOwners = std::make_unique<TWindowOwnerFilter>();
+    QApplication::instance()->installEventFilter(m_windowOwners.get());
 }
 
 void TKivoForm::InstallHelpKey()
@@ -516,6 +520,7 @@ bool TKivoForm::RunShellCommand(const QString& id)
 
 TKivoForm::~TKivoForm()
 {
+    m_windowOwners.reset();
     SetAutoModeWindowFactory({});
     if (m_controller)
         m_controller->Users().RestoreHook = nullptr;

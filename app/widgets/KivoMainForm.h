@@ -47,6 +47,7 @@ class TKivoWindowSettingsPart;
 class TShellCommands;
 class TFitChartSink;
 class TOpenTestForm;
+class TWindowOwnerFilter;
 class TSignalCurvePage;
 class TSpectrumCurvePage;
 class TStandardCurvePage;
@@ -313,6 +314,7 @@ private:
     std::unique_ptr<TViewWindowsWiring> m_viewWindows;
     std::unique_ptr<TPrintMainFormAdapter> m_printForm;
     std::unique_ptr<IPrintRun> m_printRun;
+    std::unique_ptr<TWindowOwnerFilter> m_windowOwners;
     QStringList m_mru;
     bool m_inFirstShow = false;
     bool m_programWindow = false;

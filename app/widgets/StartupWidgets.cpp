@@ -97,7 +97,14 @@ void TStartupWidgets::ShowStartWindow()
 
 void TStartupWidgets::StartupFinished()
 {
-    QApplication::setApplicationDisplayName(ProgramName());
+    // The start-up suffix leaves every title: the windows name the program themselves. The platform formats a
+    // title when it is set, so the windows that show take theirs anew.
+    QApplication::setApplicationDisplayName(QString());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (const QString title = window->windowTitle(); !title.isEmpty()) {
+            window->setWindowTitle(title + QLatin1Char(' '));
+            window->setWindowTitle(title);
+        }
     QApplication::setQuitOnLastWindowClosed(true);
 }
 

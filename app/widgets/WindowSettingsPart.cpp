@@ -5,6 +5,7 @@
 #include "app/widgets/MainCommandBars.h"
 #include "app/widgets/NavigationAutoHide.h"
 #include "core/ProgramOptions.h"
+#include "core/widgets/GuiHelpers.h"
 #include "output/KivoPrintGenerator.h"
 
 #include <QDockWidget>
@@ -68,7 +69,14 @@ TWindowPlacement TKivoWindowSettingsPart::GetWindowPlacement() const
 
 void TKivoWindowSettingsPart::SetWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height)
 {
-    m_form.setGeometry(left, top, std::max(width, 200), std::max(height, 100));
+    // A maximised window keeps filling its screen: the stored bounds are its normal ones, which it still has.
+    if (m_form.isMaximized() || m_form.isFullScreen())
+        return;
+    const QRect bounds(left, top, std::max(width, 200), std::max(height, 100));
+    // Bounds that fall off every screen (a screen gone since) are dropped.
+    const QRect area = ScreenAreaHolding(bounds);
+    if (!area.isEmpty())
+        m_form.setGeometry(KeptInside(bounds, area));
 }
 
 void TKivoWindowSettingsPart::SetWindowState(int32_t state)

@@ -19,16 +19,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -242,6 +246,7 @@ TFitPage::TFitPage(TFitResForm* form, int32_t processId, const QString& caption)
     font.setPointSize(8);
     Sheet->setFont(font);
     Sheet->setAccessibleName(caption);
+    Sheet->installEventFilter(form);
     const int index = form->PCFitResults->addTab(Sheet, caption);
     form->PCFitResults->setTabToolTip(index, caption);
 }
@@ -376,6 +381,7 @@ void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
 void TFitPage::SetFormulaPlace(const TFitPageLayout& layout)
 {
     FormulaLabel->setGeometry(layout.FormulaRect);
+    FormulaWidth = layout.FormulaRect.width();
 }
 
 void TFitPage::PlaceECBox(const TFitPageLayout& layout)
@@ -523,22 +529,27 @@ TFitResForm::TFitResForm(TFitResultsKind kind, std::function<void()> onFitChange
     BClose->setObjectName(QStringLiteral("BClose"));
     connect(BClose, &QPushButton::clicked, this, &TFitResForm::BCloseClick);
 
-    Panel1 = new QWidget(this);
+    // The pages fill the window as it grows and scroll when it is smaller than what they show.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("FitResultsScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    Panel1 = new QWidget;
     Panel1->setObjectName(QStringLiteral("Panel1"));
     PCFitResults = new QTabWidget(Panel1);
     PCFitResults->setObjectName(QStringLiteral("PCFitResults"));
     PCFitResults->setAccessibleName(windowTitle());
-    ScrollBarHor = new QScrollBar(Qt::Horizontal, Panel1);
-    ScrollBarHor->setObjectName(QStringLiteral("ScrollBarHor"));
-    ScrollBarHor->hide();
-    connect(ScrollBarHor, &QScrollBar::valueChanged, this, &TFitResForm::ScrollBarHorScroll);
-    ScrollBarVert = new QScrollBar(Qt::Vertical, Panel1);
-    ScrollBarVert->setObjectName(QStringLiteral("ScrollBarVert"));
-    ScrollBarVert->hide();
-    connect(ScrollBarVert, &QScrollBar::valueChanged, this, &TFitResForm::ScrollBarVertScroll);
     LEmptyText = new QLabel(QStringLiteral("No standard calculation selected"), Panel1);
     LEmptyText->setObjectName(QStringLiteral("LEmptyText"));
-    LEmptyText->setGeometry(10, 10, 300, 20);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(LEmptyText);
+    panelLayout->addWidget(PCFitResults, 1);
+    m_scroll->setWidget(Panel1);
+    ScrollBarHor = m_scroll->horizontalScrollBar();
+    ScrollBarHor->setObjectName(QStringLiteral("ScrollBarHor"));
+    ScrollBarVert = m_scroll->verticalScrollBar();
+    ScrollBarVert->setObjectName(QStringLiteral("ScrollBarVert"));
 
     BHelp = new QPushButton(QStringLiteral("&Help"), this);
     BHelp->setObjectName(QStringLiteral("BHelp"));
@@ -551,11 +562,18 @@ TFitResForm::TFitResForm(TFitResultsKind kind, std::function<void()> onFitChange
     BExcelExportButton->setFocusPolicy(Qt::StrongFocus);
     connect(BExcelExportButton, &QToolButton::clicked, this, &TFitResForm::BExcelExportButtonClick);
 
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 6);
+    column->addWidget(m_scroll, 1);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->addWidget(BClose);
+    m_buttonRow->addWidget(BHelp);
+    m_buttonRow->addWidget(BExcelExportButton);
+    m_buttonRow->addStretch(1);
+    column->addLayout(m_buttonRow);
+
     ApplyTabOrder();
     resize(400, 200);
-    Panel1->setGeometry(0, 0, width(), height() - FitButtonBarHeight);
-    PCFitResults->setGeometry(0, 0, Panel1->width(), Panel1->height());
-    PlaceButtons();
 }
 
 TFitResForm::~TFitResForm()
@@ -573,14 +591,6 @@ void TFitResForm::ApplyTabOrder()
     order.insert(order.end(), {BHelp, BExcelExportButton});
     for (size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-}
-
-void TFitResForm::PlaceButtons()
-{
-    const int top = height() - FitButtonBarHeight + 8;
-    BClose->setGeometry(8, top, 75, 25);
-    BHelp->setGeometry(90, top, 75, 25);
-    BExcelExportButton->setGeometry(172, top, 60, 25);
 }
 
 TFitPage* TFitResForm::FindPage(int32_t processId) const
@@ -676,6 +686,11 @@ void TFitResForm::UpdateCurveColors()
 
 void TFitResForm::Show()
 {
+    // The first time over the main window, inside its screen; later where the user left it.
+    if (!m_placed) {
+        PlaceOnMainScreen(this, false);
+        m_placed = true;
+    }
     show();
     raise();
     activateWindow();
@@ -690,55 +705,74 @@ void TFitResForm::AdjustSize()
             auto* widget = qobject_cast<QWidget*>(child);
             if (!widget || widget->isHidden())
                 continue;
-            const bool anchored = widget == page->FormulaLabel && page->FormulaAnchoredRight;
-            controls.push_back({widget->geometry(), true, anchored});
+            QRect rect = widget->geometry();
+            // A formula that grew with the window counts with the width its text needs.
+            if (widget == page->FormulaLabel)
+                rect.setWidth(page->FormulaWidth);
+            controls.push_back({rect, true, false});
         }
+        // Each page keeps room for everything it shows; the window scrolls when it is smaller.
+        const TFitWindowSize pageSize = ComputeFitWindowSize({controls}, 0, 0);
+        page->Sheet->setMinimumSize(pageSize.PageControl.width(), pageSize.PageControl.height() - FitPageTop + 8);
         extents.push_back(std::move(controls));
     }
     PCFitResults->setTabPosition(Pages.size() >= 2 ? QTabWidget::West : QTabWidget::North);
-    const int tabWidth = Pages.size() >= 2 ? PCFitResults->tabBar()->sizeHint().width() : 0;
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const TFitWindowSize size = ComputeFitWindowSize(extents, tabWidth, scrollBar);
-    if (Pages.empty()) {
-        ScrollBarHor->hide();
-        ScrollBarVert->hide();
+    if (Pages.empty())
         return;
-    }
+    FollowWidth();
 
-    // A label anchored right grows with the page.
+    // As large as the pages, within the largest size the window takes and within its screen.
+    const QMargins margins = layout()->contentsMargins();
+    const QSize chrome(margins.left() + margins.right(),
+        margins.top() + margins.bottom() + layout()->spacing() + m_buttonRow->sizeHint().height());
+    // The tab widget measures its pages anew; the panel's layout answers only after its next activation.
+    const QSize content = PCFitResults->minimumSizeHint();
+    QSize limit(FitMaxWindowWidth, FitMaxWindowHeight);
+    const QScreen* screen = isVisible() ? this->screen() : nullptr;
+    if (!screen && parentWidget())
+        screen = parentWidget()->screen();
+    if (screen) {
+        const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(8, 32);
+        limit = limit.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize wanted = content + chrome;
+    if (wanted.width() > limit.width())
+        wanted.rheight() += bar;
+    if (wanted.height() > limit.height())
+        wanted.rwidth() += bar;
+    resize(wanted.boundedTo(limit));
+    if (isVisible())
+        KeepOnScreen(this);
+}
+
+void TFitResForm::FollowWidth()
+{
+    // A formula anchored right grows with its page.
     for (const auto& page : Pages)
         if (page->FormulaLabel && page->FormulaAnchoredRight) {
-            const int right = size.PageControl.width() - tabWidth - 8;
+            const int right = page->Sheet->width() - 8;
             page->FormulaLabel->resize(
-                std::max(page->FormulaLabel->width(), right - page->FormulaLabel->x()), page->FormulaLabel->height());
+                std::max(page->FormulaWidth, right - page->FormulaLabel->x()), page->FormulaLabel->height());
         }
+}
 
-    resize(size.Client);
-    Panel1->setGeometry(0, 0, size.Panel.width(), size.Panel.height());
-    PCFitResults->setGeometry(0, 0, size.PageControl.width(), size.PageControl.height());
-    ScrollBarHor->setVisible(size.HorizontalScrollBar);
-    ScrollBarVert->setVisible(size.VerticalScrollBar);
-    ScrollBarHor->setGeometry(
-        0, size.Panel.height() - scrollBar, size.Panel.width() - (size.VerticalScrollBar ? scrollBar : 0), scrollBar);
-    ScrollBarVert->setGeometry(
-        size.Panel.width() - scrollBar, 0, scrollBar, size.Panel.height() - (size.HorizontalScrollBar ? scrollBar : 0));
-    ScrollBarHor->setMaximum(size.HorizontalMaximum);
-    ScrollBarVert->setMaximum(size.VerticalMaximum);
-    ScrollBarHor->setValue(0);
-    ScrollBarVert->setValue(0);
-    ScrollBarHor->raise();
-    ScrollBarVert->raise();
-    PlaceButtons();
+bool TFitResForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page's size follows the window through the layouts; its formula follows the page.
+    if (event->type() == QEvent::Resize && watched->isWidgetType() && watched->parent())
+        FollowWidth();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFitResForm::ScrollBarHorScroll(int position)
 {
-    PCFitResults->move(-position, PCFitResults->y());
+    ScrollBarHor->setValue(position);
 }
 
 void TFitResForm::ScrollBarVertScroll(int position)
 {
-    PCFitResults->move(PCFitResults->x(), -position);
+    ScrollBarVert->setValue(position);
 }
 
 void TFitResForm::BCloseClick()

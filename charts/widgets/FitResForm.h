@@ -20,8 +20,10 @@
 #include <vector>
 
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 class QTabWidget;
 class QToolButton;
@@ -108,6 +110,7 @@ public:
     bool ShowGroups = true;
     bool SeveralWavelengths = false;
     bool FormulaAnchoredRight = false;
+    int FormulaWidth = 0; // what the formula's text needs
 
 private:
     void FillGrid(size_t index, int rowCount);
@@ -179,14 +182,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RemovePage(size_t index);
-    void PlaceButtons();
     void ApplyTabOrder();
+    void FollowWidth();
 
+    QScrollArea* m_scroll = nullptr;
+    QHBoxLayout* m_buttonRow = nullptr;
     int m_helpContext;
     bool m_quietClose = false;
+    bool m_placed = false;
 };
 
 // The charts of the null factory with the real fit results windows, made on first use, forgotten when closed.

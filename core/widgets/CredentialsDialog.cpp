@@ -75,7 +75,7 @@ bool TCredentialsDialog::TakeEntries(QString& user, TPassword& password)
 
 bool TQtCredentialsHandler::AskCredentials(const TCredentialsRequest& request, QString& user, TPassword& password)
 {
-    TCredentialsDialog dialog(MainForm(), request);
+    TCredentialsDialog dialog(DialogOwner(), request);
     if (BeforeShow)
         BeforeShow(&dialog);
     dialog.exec();

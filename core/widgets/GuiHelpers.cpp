@@ -1,12 +1,16 @@
 #include "core/widgets/GuiHelpers.h"
 
+#include "core/widgets/WidgetServices.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScreen>
 #include <QTransform>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivo {
@@ -245,15 +249,81 @@ void StoreFormBounds(const QWidget* form, TFormBounds& bounds, bool includeParen
         }
 }
 
+QRect ScreenAreaHolding(const QRect& rect)
+{
+    // A window counts as on a screen while a grip of its top edge can be reached there.
+    const QSize grip(std::min(rect.width(), 100), std::min(rect.height(), 30));
+    QRect best;
+    qint64 bestArea = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        const QRect common = area.intersected(rect);
+        const qint64 size = qint64(common.width()) * common.height();
+        if (common.width() >= grip.width() && common.height() >= grip.height() && size > bestArea) {
+            best = area;
+            bestArea = size;
+        }
+    }
+    return best;
+}
+
+QRect KeptInside(const QRect& rect, const QRect& area)
+{
+    QRect r(rect.topLeft(), rect.size().boundedTo(area.size()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.right() + 1 - r.width()));
+    r.moveTop(std::clamp(r.top(), area.top(), area.bottom() + 1 - r.height()));
+    return r;
+}
+
+void PlaceOnMainScreen(QWidget* form, bool growToContent)
+{
+    if (!form)
+        return;
+    const QWidget* main = MainForm();
+    if (main == form || (main && !main->isVisible()))
+        main = nullptr;
+    const QScreen* screen = main ? main->screen() : form->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Room for the frame the window manager adds.
+    const QSize frame = form->isVisible() ? form->frameGeometry().size() - form->size() : QSize(8, 32);
+    const QSize room = (area.size() - frame).expandedTo(QSize(1, 1));
+    const QSize size = (growToContent ? form->size().expandedTo(form->sizeHint()) : form->size()).boundedTo(room);
+    QRect place(QPoint(), size);
+    place.moveCenter(main ? main->frameGeometry().center() : area.center());
+    const QRect inside = KeptInside(place.adjusted(0, 0, frame.width(), frame.height()), area);
+    form->setGeometry(QRect(inside.topLeft() + QPoint(frame.width() / 2, frame.height() - frame.width() / 2), size));
+}
+
+void KeepOnScreen(QWidget* window)
+{
+    if (!window || !window->isVisible())
+        return;
+    const QRect outer = window->frameGeometry();
+    const QRect area = ScreenAreaHolding(outer);
+    if (area.isEmpty() || area.contains(outer))
+        return;
+    const QSize frame = outer.size() - window->size();
+    const QRect inside = KeptInside(outer, area);
+    window->setGeometry(
+        QRect(inside.topLeft() + (window->geometry().topLeft() - outer.topLeft()), inside.size() - frame));
+}
+
 void RestoreFormBounds(QWidget* form, TFormBounds& bounds)
 {
     if (!form)
         return;
-    if (!bounds.IsStored()) {
+    const QRect stored(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+    const QRect area = bounds.IsStored() && stored.isValid() ? ScreenAreaHolding(stored) : QRect();
+    if (area.isEmpty()) {
+        PlaceOnMainScreen(form);
         StoreFormBounds(form, bounds, false);
         return;
     }
-    form->setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+    form->setGeometry(KeptInside(stored, area));
 }
 
 bool ControlTopLeftLess(const QWidget* a, const QWidget* b)

@@ -90,8 +90,18 @@ void DrawRectangleOutline(QPainter& painter, const QRect& rect);
 
 // A dialog's bounds; with includeParents the offsets of the parents are added. A nil form gives all -1.
 void StoreFormBounds(const QWidget* form, TFormBounds& bounds, bool includeParents);
-// Stored bounds are applied; a fresh record takes the form's current bounds instead.
+// Stored bounds are applied, kept inside the screen that holds them; bounds that fall off every screen are dropped.
+// A fresh (or dropped) record gets the first placement (PlaceOnMainScreen) and then takes those bounds.
 void RestoreFormBounds(QWidget* form, TFormBounds& bounds);
+// The available area of the screen that holds most of the rect; empty when the rect falls off every screen.
+QRect ScreenAreaHolding(const QRect& rect);
+// The rect moved, and shrunk where it is larger, into the area.
+QRect KeptInside(const QRect& rect, const QRect& area);
+// First placement of a window: on the screen of the main window, inside its available area, centred over the main
+// window; with growToContent sized from the content's size hint (never smaller than it is).
+void PlaceOnMainScreen(QWidget* form, bool growToContent = true);
+// A shown window that reaches beyond the screen holding it comes back inside (shrunk where it is larger).
+void KeepOnScreen(QWidget* window);
 // Frees the form after the current event; the reference becomes nil.
 template <class T> void ReleaseForm(QPointer<T>& form)
 {

@@ -9,7 +9,9 @@ namespace kivo {
 
 bool TQtFileDialogHandler::ChooseFile(const TFileDialogRequest& request, QString& nativePath)
 {
-    QFileDialog dialog(MainForm(), request.Title);
+    // Over the window that asks (a dialog that opens it), else over whatever is in front, never behind it.
+    auto* asking = qobject_cast<QWidget*>(request.Owner);
+    QFileDialog dialog(asking && asking->isVisible() ? asking->window() : DialogOwner(), request.Title);
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.Filters.isEmpty())

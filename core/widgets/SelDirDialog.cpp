@@ -174,7 +174,7 @@ void TSelDirForm::keyPressEvent(QKeyEvent* event)
 
 bool ExecuteSelDirDialog(QString& folder)
 {
-    TSelDirForm form(folder, MainForm());
+    TSelDirForm form(folder, DialogOwner());
     if (!form.RunModal() || form.GetDirectory().isEmpty())
         return false;
     folder = form.GetDirectory();

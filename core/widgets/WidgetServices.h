@@ -26,6 +26,23 @@ void RaiseWindow(QWidget* window);
 // that decides about activation itself.
 bool ForceForegroundWindow(QWidget* window);
 
+// The window a new dialog or tool window belongs to: the modal dialog in front, else the active window, else the
+// visible main window; never `except` itself; nil when none of them shows.
+QWidget* DialogOwner(const QWidget* except = nullptr);
+
+// Installed on the application while the main window lives: a dialog or tool window shown without a parent becomes
+// transient for its owner (DialogOwner), so the window manager keeps it in front of that window and a dialog centres
+// over it; an Escape that neither a control nor the window itself takes closes a non-modal tool window, as it closes
+// a dialog.
+class TWindowOwnerFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_deliveringEscape = false;
+};
+
 class TQtMessageBoxHandler;
 class TQtProgressBoxHandler;
 class TQtFileDialogHandler;

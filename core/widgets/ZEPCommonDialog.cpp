@@ -33,10 +33,8 @@ constexpr int MinButtonWidth = 75;
 
 QWidget* parentFor(QWidget* parent)
 {
-    if (parent)
-        return parent;
-    QWidget* main = MainForm();
-    return main && main->isVisible() ? main : nullptr;
+    // Over the dialog in front when it asks, never behind it over the main window.
+    return parent ? parent : DialogOwner();
 }
 
 QPixmap drawIcon(int index)

@@ -85,10 +85,11 @@ QString folderPart(const QString& path)
 
 } // namespace
 
-bool ExecuteSaveDialog(QString& fileName, QString& folder, const QString&, QObject*, const QString& title,
+bool ExecuteSaveDialog(QString& fileName, QString& folder, const QString&, QObject* owner, const QString& title,
     const QString& fileTypeText, const QString& extension)
 {
     TFileDialogRequest request;
+    request.Owner = owner;
     request.Save = true;
     request.Title = title;
     request.SuggestedName = nativeFolder(folder) + ZipStrings::JustFilename(fileName);
@@ -106,11 +107,12 @@ bool ExecuteSaveDialog(QString& fileName, QString& folder, const QString&, QObje
     return true;
 }
 
-bool ExecuteOpenDialog(QString& fileName, const QString& initialFolder, const QString&, QObject*,
+bool ExecuteOpenDialog(QString& fileName, const QString& initialFolder, const QString&, QObject* owner,
     const QString& buttonText, const QString& title, const QString& fileTypeText, const QString& extension)
 {
     fileName.clear();
     TFileDialogRequest request;
+    request.Owner = owner;
     request.Title = title;
     request.SuggestedName = nativeFolder(initialFolder);
     request.Filters = fileTypeFilter(fileTypeText, extension);

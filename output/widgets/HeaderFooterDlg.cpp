@@ -786,6 +786,7 @@ void THeaderFooterDlg::DisableToggled(bool footer, bool disabled)
 void THeaderFooterDlg::InsertGraphicClick()
 {
     TFileDialogRequest request;
+    request.Owner = this;
     request.Title = QStringLiteral("Load Graphic Object");
     request.SuggestedName = GetMyDocumentsPath() + QLatin1Char('/');
     request.Filters = QStringList {QStringLiteral("Pictures (*.bmp *.png *.jpg *.jpeg *.gif)")};

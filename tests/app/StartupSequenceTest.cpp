@@ -54,7 +54,7 @@ TEST(StartupSequence, UsersOfTheRegistryAndTheCommandLineStartExecuteOnly)
         EXPECT_EQ(user->DataPath, "C:\\Users\\Operator1\\Data\\");
         EXPECT_EQ(program.Windows.Main()->Calls, QStringList({"hooks", "show"}));
         EXPECT_EQ(program.Windows.Calls,
-            QStringList({"handlers", "title KIVO - initalizing...", "main window", "start window", "hide selection",
+            QStringList({"handlers", "title KIVO - initializing...", "main window", "start window", "hide selection",
                 "finished"}));
         EXPECT_TRUE(log.information.contains("Application startet (WinUser: " + GetWindowsUserName()
             + " Reader: Halvar[C:\\Reader\\] ZEPUser: " + c.user + ")"))

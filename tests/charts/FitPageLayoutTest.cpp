@@ -72,7 +72,8 @@ TEST(FitPageLayout, CountsAndColumnWidthFollowTheResults)
         {"AA and B, B twice", {FitResult("AA", &t), FitResult("B", &t), FitResult("B", &t)}, 2, 1, 1, 175, 2},
         {"channels by their first character", {FitResult("A", &t, "1", "Ch1"), FitResult("A", &t, "1", "Dh2")}, 1, 2, 1,
             175, 2},
-        {"enzyme factors add two rows", {enzyme}, 1, 1, 1, 220, 4},
+        // "Enzyme Dilution Factor" (22 characters of 6 pixels) needs more than half of 220 pixels.
+        {"enzyme factors add two rows and widen the columns", {enzyme}, 1, 1, 1, 2 * (22 * 6 + FitCellPadding) + 3, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,7 +170,16 @@ TEST(FitPageLayout, TheECxBoxStandsBesideOneGroupOrAboveTheLastGrid)
     EXPECT_EQ(two.ECBoxRect.left() + two.ECBoxRect.width(), last.left() + last.width());
     EXPECT_EQ(two.ECBoxRect.top(), 5);
     EXPECT_EQ(two.FormulaRect.height(), 30);
-    EXPECT_EQ(two.FormulaRect.left() + two.FormulaRect.width(), two.ECBoxRect.left() - 40);
+    EXPECT_LE(two.FormulaRect.left() + two.FormulaRect.width(), two.ECBoxRect.left() - 40);
+
+    // A formula longer than the grids keeps its width: the box moves right of it.
+    const QString longFormula = QStringLiteral("y = Bottom + (Top - Bottom)/(1+(IP/x)^Slope) with a long tail of text");
+    const TFitPageLayout wide(
+        {FitResult("A", &a.Table, "1", "A", longFormula), FitResult("B", &b.Table, "1", "A", longFormula)}, true,
+        MESSID_LUMI);
+    EXPECT_GE(wide.FormulaRect.width(), int(QString(QStringLiteral("Formula: ") + longFormula).size()) * 7);
+    EXPECT_EQ(wide.FormulaRect.left() + wide.FormulaRect.width(), wide.ECBoxRect.left() - 40);
+    EXPECT_EQ(wide.ECBoxRect.top(), 5);
     EXPECT_FALSE(two.FormulaAnchoredRight);
 
     const TFitPageLayout none({FitResult("A", &t), FitResult("B", &t)}, true, MESSID_LUMI);
@@ -260,4 +270,28 @@ TEST(FitPageLayout, RemovableNamesAndPercents)
             EXPECT_EQ(value, p.percent) << p.text;
         }
     }
+}
+
+// Names, values and the formula are never cut: the columns grow to the widest cell, the formula label to its text,
+// and a formula longer than a screen line wraps with everything below it moved down.
+TEST(FitPageLayout, NamesAndTheFormulaKeepTheirWholeText)
+{
+    const QString name = QStringLiteral("Vmax in ng/ml/s per well and minute");
+    FakeFitTable named(ftLinReg, {{name, 1.25}, {"Km", 2.0}});
+    const QString formula = QStringLiteral("y = Bottom + (Top - Bottom)/(1+(IP/x)^Slope)");
+    const TFitPageLayout layout({FitResult("A", &named, "1", "A", formula)}, true, MESSID_LUMI);
+    EXPECT_GE(layout.Grids[0].ColumnWidth, int(name.size()) * 6 + FitCellPadding);
+    EXPECT_GE(layout.FormulaRect.width(), int(QString(QStringLiteral("Formula: ") + formula).size()) * 7);
+    EXPECT_EQ(layout.FormulaRect.height(), FitLabelHeight);
+    EXPECT_EQ(layout.Grids[0].Rect.top(), 70);
+
+    const QString endless = QString(200, QLatin1Char('x'));
+    const TFitPageLayout wrapped({FitResult("A", &named, "1", "A", endless)}, true, MESSID_ABSORP);
+    EXPECT_EQ(wrapped.FormulaRect.width(), FitMaxFormulaWidth);
+    const int extra = wrapped.FormulaRect.height() - FitLabelHeight;
+    EXPECT_GE(wrapped.FormulaRect.height(), 2 * FitLabelHeight);
+    EXPECT_EQ(wrapped.Grids[0].Rect.top(), 70 + extra);
+    EXPECT_EQ(wrapped.GroupCaption.top(), 50 + extra);
+    EXPECT_EQ(wrapped.ODNoteRect.top(), 25 + extra);
+    EXPECT_EQ(wrapped.Grids[0].ColourLabel.top(), wrapped.Grids[0].Rect.bottom() + 3);
 }

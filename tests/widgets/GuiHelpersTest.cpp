@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -135,15 +138,17 @@ TEST(GuiHelpers, AlignedTextAndReadingOrder)
 
 TEST(GuiHelpers, FormBoundsAreStoredOnceAndRestoredAfter)
 {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget form;
-    form.setGeometry(40, 50, 300, 200);
+    form.setGeometry(area.left() + 40, area.top() + 50, 300, 200);
     TFormBounds bounds;
-    RestoreFormBounds(&form, bounds); // a fresh record takes the form's bounds
-    EXPECT_EQ(bounds, (TFormBounds {40, 50, 300, 200}));
-    EXPECT_EQ(form.geometry(), QRect(40, 50, 300, 200));
-    bounds = TFormBounds {10, 20, 250, 150};
+    RestoreFormBounds(&form, bounds); // a fresh record takes the first placement, inside the screen
+    EXPECT_TRUE(area.contains(form.geometry())) << form.geometry().x() << "," << form.geometry().y();
+    EXPECT_EQ(form.size(), QSize(300, 200));
+    EXPECT_EQ(bounds, (TFormBounds {form.x(), form.y(), 300, 200}));
+    bounds = TFormBounds {area.left() + 10, area.top() + 20, 250, 150};
     RestoreFormBounds(&form, bounds);
-    EXPECT_EQ(form.geometry(), QRect(10, 20, 250, 150));
+    EXPECT_EQ(form.geometry(), QRect(area.left() + 10, area.top() + 20, 250, 150));
 
     QWidget child(&form);
     child.setGeometry(5, 6, 20, 10);
@@ -200,4 +205,46 @@ TEST(WidgetServices, ForegroundAndMainForm)
         QPoint(window.frameGeometry().left() + (window.frameGeometry().width() - 100) / 2,
             window.frameGeometry().top() + (window.frameGeometry().height() - 50) / 2));
     SetMainForm(nullptr);
+}
+
+// Stored bounds that fall off every screen are dropped; a window partly off, or larger than the screen, comes back
+// inside it; a first placement grows a window to its content.
+TEST(GuiHelpers, RestoredBoundsStayOnAScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        QRect stored;
+        QRect expected; // empty: placed anew (inside the screen)
+    } cases[] = {
+        {"inside", QRect(area.topLeft() + QPoint(5, 5), QSize(200, 100)),
+            QRect(area.topLeft() + QPoint(5, 5), QSize(200, 100))},
+        {"right of every screen", QRect(area.right() + 500, area.top(), 200, 100), QRect()},
+        {"above every screen", QRect(area.left(), area.top() - 5000, 200, 100), QRect()},
+        {"hanging over the bottom", QRect(area.left() + 10, area.bottom() - 40, 200, 300),
+            QRect(area.left() + 10, area.bottom() + 1 - 300, 200, 300)},
+        {"larger than the screen", QRect(area.topLeft(), area.size() + QSize(300, 300)), area},
+    };
+    for (const auto& c : cases) {
+        QWidget form;
+        form.resize(150, 80);
+        TFormBounds bounds {c.stored.left(), c.stored.top(), c.stored.width(), c.stored.height()};
+        RestoreFormBounds(&form, bounds);
+        EXPECT_TRUE(area.contains(form.geometry())) << c.what;
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(form.geometry(), c.expected) << c.what;
+        else
+            EXPECT_EQ(form.size(), QSize(150, 80)) << c.what;
+    }
+
+    // A fresh window whose content asks for more than it has grows to it.
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* wide = new QLabel(QString(60, QLatin1Char('W')), &form);
+    layout->addWidget(wide);
+    form.resize(50, 20);
+    TFormBounds fresh;
+    RestoreFormBounds(&form, fresh);
+    EXPECT_GE(form.width(), std::min(wide->sizeHint().width(), area.width() - 8));
+    EXPECT_TRUE(area.contains(form.geometry()));
 }

@@ -1034,6 +1034,7 @@ void TWellScanDetailsForm::SaveClick()
     const QImage image = CaptionedImage();
     if (answer == kSaveFile || answer == kSaveBoth) {
         TFileDialogRequest request;
+        request.Owner = this;
         request.Save = true;
         request.Title = QStringLiteral("Save Wellscan Image as  Bitmap ...");
         request.Filters = {QStringLiteral("Bitmaps (*.bmp)")};

@@ -211,7 +211,12 @@ TEST(AboutWindow, EscapeClosesItAndOnlyOneIsShown)
 // the selection window, whose frame close tells the start once with no reader chosen.
 TEST(StartupWidgets, TheMainWindowsFirstShowClosesTheStartWindow)
 {
+    struct DisplayNameGuard {
+        QString saved = QApplication::applicationDisplayName();
+        ~DisplayNameGuard() { QApplication::setApplicationDisplayName(saved); }
+    } displayName;
     TStartupWidgets windows;
+    windows.SetApplicationTitle(QStringLiteral("KIVO - initializing..."));
     IStarterMainWindow* main = windows.CreateMainWindow();
     ASSERT_NE(windows.Form(), nullptr);
     EXPECT_FALSE(windows.Form()->isVisible());
@@ -236,6 +241,9 @@ TEST(StartupWidgets, TheMainWindowsFirstShowClosesTheStartWindow)
 
     windows.StartupFinished();
     EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    // Titles lose the start-up suffix: the platform appends no display name to any title.
+    EXPECT_TRUE(QApplication::applicationDisplayName().isEmpty());
+    EXPECT_FALSE(windows.Form()->windowTitle().contains(QStringLiteral("initializing")));
     windows.ReleaseWindows();
     EXPECT_EQ(windows.Form(), nullptr);
     EXPECT_EQ(windows.ReaderSelection(), nullptr);

@@ -196,11 +196,12 @@ TEST_F(CalcDialogsWidgetsTest, TabHintsEscapeAndBoundsAcrossAFree)
     EXPECT_EQ(closed, 1);
 
     controller->ShowDefineCalculations(tpReplicateStat, {});
-    formOf(controller).setGeometry(120, 130, 820, 400);
+    // Bounds inside the offscreen screen: restored bounds are kept inside the screen that holds them.
+    formOf(controller).setGeometry(60, 70, 720, 400);
     FreeCalculationController();
     controller = AcquireCalculationController(nullptr, &manager);
     controller->ShowDefineCalculations(tpReplicateStat, {});
-    EXPECT_EQ(formOf(controller).size(), QSize(820, 400));
+    EXPECT_EQ(formOf(controller).size(), QSize(720, 400));
     FreeCalculationController();
 }
 

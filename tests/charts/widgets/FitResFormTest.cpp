@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 using namespace kivo;
@@ -69,8 +70,8 @@ TEST_F(FitResultsWindow, StartsEmptyWithItsTexts)
     EXPECT_EQ(form.BExcelExportButton->toolTip(), "Export displayed microplate data to Excel");
     EXPECT_EQ(form.LEmptyText->text(), "No standard calculation selected");
     EXPECT_FALSE(form.LEmptyText->isHidden());
-    EXPECT_TRUE(form.ScrollBarHor->isHidden());
-    EXPECT_TRUE(form.ScrollBarVert->isHidden());
+    EXPECT_FALSE(form.ScrollBarHor->isVisibleTo(&form));
+    EXPECT_FALSE(form.ScrollBarVert->isVisibleTo(&form));
     TFitResForm enzyme(TFitResultsKind::EnzymeKinetic, {}, nullptr);
     EXPECT_EQ(enzyme.windowTitle(), "Enzyme Kinetic Fit Results");
     EXPECT_EQ(enzyme.HelpContext(), 660);
@@ -200,18 +201,33 @@ TEST_F(FitResultsWindow, WideContentIsLimitedWithAScrollBar)
 {
     Groups seven(7); // 7 columns of 181 pixels and the caption: more than 1200 pixels
     form.AddFitPage(1, "Wide", true, seven.Results);
-    EXPECT_EQ(form.width(), 1024);
-    EXPECT_FALSE(form.ScrollBarHor->isHidden());
-    EXPECT_TRUE(form.ScrollBarVert->isHidden());
+    EXPECT_LE(form.width(), 1024);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QWidget* sheet = form.FindPage(1)->Sheet;
+    EXPECT_GT(sheet->minimumWidth(), 1200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.ScrollBarHor->isVisibleTo(&form); }, 5000));
+    EXPECT_FALSE(form.ScrollBarVert->isVisibleTo(&form));
     EXPECT_GT(form.ScrollBarHor->maximum(), 0);
     form.ScrollBarHor->setValue(50);
-    EXPECT_EQ(form.PCFitResults->x(), -50);
+    EXPECT_EQ(form.Panel1->x(), -50);
 
+    // A page that fits shows whole, without a scroll bar, and follows the window when it grows.
     Groups narrow(1);
     TFitResForm small(TFitResultsKind::Standards, {}, nullptr);
     small.AddFitPage(1, "Narrow", true, narrow.Results);
     EXPECT_LT(small.width(), 1024);
-    EXPECT_TRUE(small.ScrollBarHor->isHidden());
+    small.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&small));
+    QApplication::processEvents();
+    EXPECT_FALSE(small.ScrollBarHor->isVisibleTo(&small));
+    EXPECT_FALSE(small.ScrollBarVert->isVisibleTo(&small));
+    const QWidget* page = small.FindPage(1)->Sheet;
+    EXPECT_GE(page->width(), page->minimumWidth());
+    EXPECT_GE(page->height(), page->minimumHeight());
+    const int before = page->width();
+    small.resize(small.width() + 100, small.height() + 50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->width() >= before + 90; }, 5000));
 }
 
 TEST(FitResultWindows, CloseFitResultWindowsSkipsTheCloseHandlers)
