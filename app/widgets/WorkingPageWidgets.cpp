@@ -122,7 +122,7 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     m_zoomEdit->setRange(TZoomControls::MinEntry, TZoomControls::MaxEntry);
     m_zoomEdit->setSuffix(QStringLiteral("%"));
     zoomLabel->setBuddy(m_zoomEdit);
-    m_copy = new QPushButton(QStringLiteral("&Copy"), this);
+    m_copy = new QPushButton(QStringLiteral("Co&py"), this);
     m_copy->setObjectName(QStringLiteral("CopyPlate"));
     m_copy->setToolTip(QStringLiteral("Copy the plate to the clipboard"));
     connect(m_zoomIn, &QPushButton::clicked, this, [this] {

@@ -90,7 +90,7 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
     auto* top = new QGridLayout;
     top->addWidget(labelFor(QStringLiteral("&Input data:"), m_base), 0, 0);
     top->addWidget(m_base, 0, 1);
-    top->addWidget(labelFor(QStringLiteral("&Name:"), m_name), 0, 2);
+    top->addWidget(labelFor(QStringLiteral("Na&me:"), m_name), 0, 2);
     top->addWidget(m_name, 0, 3);
     top->addWidget(labelFor(QStringLiteral("&Formula:"), m_line), 1, 0);
     top->addWidget(m_frame, 1, 1, 1, 3);
@@ -119,7 +119,7 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
         m_page.SetFixValueText(m_fixValue->text());
         m_page.InsertFixValue();
     }));
-    operands->addWidget(labelFor(QStringLiteral("&Content:"), m_content));
+    operands->addWidget(labelFor(QStringLiteral("Co&ntent:"), m_content));
     operands->addWidget(m_content, 1);
     operands->addWidget(
         button(QStringLiteral("BOkContent"), QStringLiteral("OK"), [this] { m_page.InsertSelectedContent(); }));
@@ -143,7 +143,7 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
         = button(QStringLiteral("BExportF"), QStringLiteral("&Export Formula"), [this] { m_page.ExportFormula(); });
     editing->addWidget(m_export);
     editing->addWidget(
-        button(QStringLiteral("BImportF"), QStringLiteral("I&mport Formula"), [this] { m_page.ImportFormula(); }));
+        button(QStringLiteral("BImportF"), QStringLiteral("Im&port Formula"), [this] { m_page.ImportFormula(); }));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(labelFor(QStringLiteral("Uni&t:"), m_unit));

@@ -104,7 +104,8 @@ inline QMap<QChar, QStringList> WindowMnemonics(const QWidget* window)
     }
     QChar letter;
     for (const QShortcut* shortcut : window->findChildren<QShortcut*>())
-        if (shortcut->isEnabled() && Answers(shortcut->parentWidget(), window) && IsAltLetter(shortcut->key(), &letter))
+        if (shortcut->isEnabled() && Answers(qobject_cast<QWidget*>(shortcut->parent()), window)
+            && IsAltLetter(shortcut->key(), &letter))
             letters[letter] << Who(shortcut, shortcut->key().toString());
     QSet<const QAction*> seen;
     for (const QAction* action : window->findChildren<QAction*>()) {
@@ -128,6 +129,13 @@ inline std::string MnemonicClashes(const QWidget* window)
             clashes += QStringLiteral("%1: %2\n")
                            .arg(QString(it.key()), it.value().join(QStringLiteral(", ")))
                            .toStdString();
+    // The letters in use, to find a free one.
+    if (!clashes.empty()) {
+        QString used;
+        for (auto it = letters.begin(); it != letters.end(); ++it)
+            used += it.key();
+        clashes += "in use: " + used.toStdString() + "\n";
+    }
     return clashes;
 }
 
@@ -159,12 +167,12 @@ inline std::string ShortcutClashes(const QWidget* window)
                 entries.append({keys, scope, action, Who(action, keys.toString())});
     }
     for (const QShortcut* shortcut : window->findChildren<QShortcut*>()) {
-        if (!shortcut->isEnabled() || !Answers(shortcut->parentWidget(), window))
+        if (!shortcut->isEnabled() || !Answers(qobject_cast<QWidget*>(shortcut->parent()), window))
             continue;
         const QWidget* scope
             = shortcut->context() == Qt::WindowShortcut || shortcut->context() == Qt::ApplicationShortcut
             ? window
-            : shortcut->parentWidget();
+            : qobject_cast<QWidget*>(shortcut->parent());
         for (const QKeySequence& keys : shortcut->keys())
             entries.append({keys, scope, shortcut, Who(shortcut, keys.toString())});
     }
