@@ -133,6 +133,7 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
     editing->addWidget(button(QStringLiteral("BRight"), QStringLiteral(">"), [this] { m_page.MoveRight(); }));
     m_delete = button(QStringLiteral("BDelete"), QStringLiteral("DEL"), [this] { m_page.DeleteToken(); });
     m_delete->installEventFilter(this);
+    m_fixValue->installEventFilter(this);
     editing->addWidget(m_delete);
     editing->addWidget(
         button(QStringLiteral("BDelFormula"), QStringLiteral("&Reset Formula"), [this] { m_page.ResetFormula(); }));
@@ -164,10 +165,6 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
     connect(m_content, &QComboBox::currentIndexChanged, this, [this](int index) { m_page.SelectContent(index); });
     connect(m_well, &QComboBox::currentIndexChanged, this, [this](int index) { m_page.SelectWell(index); });
     connect(m_fixValue, &QLineEdit::textEdited, this, [this](const QString& text) { m_page.SetFixValueText(text); });
-    connect(m_fixValue, &QLineEdit::returnPressed, this, [this] {
-        m_page.SetFixValueText(m_fixValue->text());
-        m_page.InsertFixValue();
-    });
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_page.SetName(text); });
     connect(m_unit, &QComboBox::activated, this, [this](int index) { m_page.SelectUnit(index); });
     connect(
@@ -268,6 +265,16 @@ bool TFormulaPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_line)
         return lineEvent(event);
+    // Enter in the value field inserts the value; it must not also reach the dialog's default button (Apply).
+    if (watched == m_fixValue && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_page.SetFixValueText(m_fixValue->text());
+            m_page.InsertFixValue();
+            return true;
+        }
+        return false;
+    }
     if (watched == m_delete) {
         if (event->type() == QEvent::Enter)
             m_page.DeleteButtonEntered();
