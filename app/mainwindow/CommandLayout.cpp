@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <iterator>
+
 namespace kivo {
 
 namespace {
@@ -68,9 +70,10 @@ QList<TCommandDef> Commands()
         }
     };
     // The test run.
-    add(C::OpenMeasurement, "Open", "", "Open test runs");
+    // The usual desktop keys; each sits on one action, which the window holds in both menu styles.
+    add(C::OpenMeasurement, "Open", "", "Open test runs").Shortcut = QStringLiteral("Ctrl+O");
     add(T::CloseTestRun, "Close", "", "Close Test Run");
-    add(T::Close, "&Close Test Run");
+    add(T::Close, "&Close Test Run").Shortcut = QStringLiteral("Ctrl+W");
     add(C::CloseAll, "Close &All Test Runs");
     add(T::Export, "Export", "", "Export the current test run");
     add(T::ExportTestRun, "&Export Test Run");
@@ -80,7 +83,7 @@ QList<TCommandDef> Commands()
     add(T::ResetTestRunSettings, "&Reset Test Run Settings");
     add(T::ClearTestRunSettings, "Clear &Test Run Settings");
     add(T::Print, "Print", "", "Print the current test run");
-    add(T::PrintPages, "Create print pages");
+    add(T::PrintPages, "Create print pages").Shortcut = QStringLiteral("Ctrl+P");
     add(ChangeUser, "Change &User");
     add(Exit, "&Exit Kivo");
     twins(T::CloseTestRun, T::Close);
@@ -187,7 +190,7 @@ QList<TRibbonTab> Tabs()
     TRibbonGroup single {QStringLiteral("CalcGrpSingle"), QStringLiteral("Single Calculations"), {}};
     for (const TSingleCalc& calc : kSingleCalcs)
         single.Items << Sm(calc.Id);
-    return {
+    QList<TRibbonTab> tabs {
         {QStringLiteral("HomeTab"), QStringLiteral("Home"),
             {{QStringLiteral("HomeGrpTestRun"), QStringLiteral("Test Run"),
                  {L(C::OpenMeasurement), L(T::CloseTestRun), L(T::Export), L(T::Print), Sm(C::CloseAll),
@@ -232,6 +235,12 @@ QList<TRibbonTab> Tabs()
             {{QStringLiteral("HelpGrpHelp"), QStringLiteral("Help"),
                 {L(HelpContent), L(ContactAddresses), L(WebPage), L(About)}}}},
     };
+    // Office ribbons' letters where they fit; Formats, Chart, Options and Help step around the letters the working
+    // pages' controls and the application button already answer to.
+    const char tips[] = {'H', 'C', 'T', 'L', 'R', 'A', 'S', 'E'};
+    for (qsizetype i = 0; i < tabs.size() && i < qsizetype(std::size(tips)); ++i)
+        tabs[i].KeyTip = QLatin1Char(tips[i]);
+    return tabs;
 }
 
 QList<TMenuDef> Menus()

@@ -89,6 +89,9 @@ struct TRibbonTab {
     QString Name;
     QString Caption;
     QList<TRibbonGroup> Groups;
+    // The letter of its key tip and of Alt+letter; none of the working pages' own letters, nor "F" (the
+    // application button) or a digit (the quick-access buttons).
+    QChar KeyTip {};
 };
 
 // A classic menu: command ids, "-" a separator; a command with a menu shows it as a submenu.

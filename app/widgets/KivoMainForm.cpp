@@ -409,6 +409,34 @@ TKivoForm::TKivoForm(QWidget* parent)
     // Dialogs and tool windows made without a parent still open in front of the window they serve.
     m_windowOwners = std::make_unique<TWindowOwnerFilter>();
     QApplication::instance()->installEventFilter(m_windowOwners.get());
+    InstallPageKeys();
+}
+
+void TKivoForm::InstallPageKeys()
+{
+    // Ctrl+PgDown and Ctrl+PgUp step through the shown working pages from anywhere in the window, as tabbed
+    // desktop programs do; the pages' own tab bar only takes them while it has the focus.
+    const auto step = [this](const char* name, const QString& text, QKeySequence keys, int direction) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, direction] {
+            if (!m_pages || !m_pages->isVisible())
+                return;
+            const int count = m_pages->count();
+            for (int i = 1; i < count; ++i) {
+                const int page = (m_pages->currentIndex() + direction * i + count) % count;
+                if (m_pages->isTabVisible(page) && m_pages->isTabEnabled(page)) {
+                    m_pages->setCurrentIndex(page);
+                    return;
+                }
+            }
+        });
+    };
+    step("actNextPage", QStringLiteral("Next Page"), QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    step("actPreviousPage", QStringLiteral("Previous Page"), QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
 }
 
 void TKivoForm::InstallHelpKey()

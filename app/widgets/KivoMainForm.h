@@ -228,6 +228,7 @@ private:
     // The shell commands over the window; the dispatcher sends them theirs, the controller the rest.
     void InstallShellCommands();
     void InstallHelpKey();
+    void InstallPageKeys();
     // The decimal-separator box of the ribbon over the node formats.
     void InstallDecimalSeparatorBox();
     // The spectrum page over the controller's composer: its interval box, refills and the page switch.

@@ -4,6 +4,7 @@
 #include "app/mainwindow/TemplateCommands.h"
 #include "app/widgets/CommandIcons.h"
 #include "app/widgets/CommandRegistry.h"
+#include "app/widgets/RibbonKeyTips.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -161,7 +162,10 @@ TRibbonBar::TRibbonBar(const TCommandLayout& layout, TCommandRegistry& registry,
             row->addWidget(BuildGroup(group, page));
         row->addStretch(1);
         m_pages->addWidget(page);
-        m_tabs->addTab(tab.Caption);
+        const int index = m_tabs->addTab(tab.Caption);
+        // The key tips read the designed letter from here.
+        if (!tab.KeyTip.isNull())
+            m_tabs->setTabData(index, QString(tab.KeyTip));
     }
     // Only the shown page counts for the width, so a wide hidden page does not make the others scroll.
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -181,6 +185,7 @@ TRibbonBar::TRibbonBar(const TCommandLayout& layout, TCommandRegistry& registry,
     emit m_tabs->currentChanged(m_tabs->currentIndex());
     SetQuickAccess(layout.QuickAccess);
     SetColorScheme(QString());
+    m_keyTips = new TRibbonKeyTips(*this);
 }
 
 QWidget* TRibbonBar::Page(int index) const

@@ -22,6 +22,7 @@ class QToolBar;
 namespace kivo {
 
 class TCommandRegistry;
+class TRibbonKeyTips;
 
 // A ribbon button over a command's action; it shows the ribbon's caption while the action keeps the designed one.
 class TRibbonButton : public QToolButton {
@@ -64,6 +65,8 @@ public:
     QComboBox* DecimalSeparatorBox() const { return m_decSepBox; }
     // The axis controls (CBYAxisSelect, BYAxisLin ... BXAxisMax, LXAxis by objectName); the window fills them.
     QWidget* AxisControls() const { return m_axis; }
+    // The key tips (Alt, F10) and the Alt+letter keys of the tabs.
+    TRibbonKeyTips& KeyTips() const { return *m_keyTips; }
 
     void SetQuickAccess(const QStringList& ids);
     QStringList QuickAccess() const { return m_quickIds; }
@@ -109,6 +112,7 @@ private:
     QComboBox* m_schemeBox = nullptr;
     QComboBox* m_decSepBox = nullptr;
     QWidget* m_axis = nullptr;
+    TRibbonKeyTips* m_keyTips = nullptr;
     QList<QWidget*> m_templateSlots;
     QMultiHash<QString, QWidget*> m_groups;
     QMultiHash<QString, TRibbonButton*> m_buttons;

@@ -122,7 +122,7 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     m_zoomEdit->setRange(TZoomControls::MinEntry, TZoomControls::MaxEntry);
     m_zoomEdit->setSuffix(QStringLiteral("%"));
     zoomLabel->setBuddy(m_zoomEdit);
-    m_copy = new QPushButton(QStringLiteral("&Copy"), this);
+    m_copy = new QPushButton(QStringLiteral("Co&py"), this);
     m_copy->setObjectName(QStringLiteral("CopyPlate"));
     m_copy->setToolTip(QStringLiteral("Copy the plate to the clipboard"));
     connect(m_zoomIn, &QPushButton::clicked, this, [this] {
@@ -374,7 +374,8 @@ TTablePageWidget::TTablePageWidget(ITableViewController& table, TTablePageHooks 
     m_legendInHeader->setObjectName(QStringLiteral("CBLegendInHeader"));
     m_legendInHeader->setChecked(table.GetLegendInHeader());
     connect(m_legendInHeader, &QCheckBox::clicked, this, [&table](bool checked) { table.SetLegendInHeader(checked); });
-    auto* csv = new QPushButton(QStringLiteral("Export C&SV..."), this);
+    // Alt+P: S is the classic menu bar's "Settings".
+    auto* csv = new QPushButton(QStringLiteral("Ex&port CSV..."), this);
     csv->setObjectName(QStringLiteral("ExportCsv"));
     connect(csv, &QPushButton::clicked, this, [this, chain = std::move(chain)] {
         if (chain)

@@ -91,6 +91,12 @@ public:
     }
 };
 
+// The controller's captions are plain words; each button answers to Alt and its first letter.
+QString CalcDialogButtonText(const QString& caption)
+{
+    return caption.contains(QLatin1Char('&')) || caption.isEmpty() ? caption : QLatin1Char('&') + caption;
+}
+
 } // namespace
 
 TFormBounds& TCalculations::Bounds()
@@ -134,17 +140,19 @@ TCalculations::TCalculations(TCalculationController& controller, QWidget* parent
     }
     m_pages->setTabVisible(DifferentiationPageIndex, false);
 
-    m_apply = new QPushButton(QStringLiteral("Apply"), this);
+    m_apply = new QPushButton(QStringLiteral("&Apply"), this);
     m_apply->setObjectName(QStringLiteral("BApply"));
     m_apply->setEnabled(false);
     m_apply->setToolTip(QStringLiteral("Apply the changes"));
-    m_help = new QPushButton(QStringLiteral("Help"), this);
+    m_help = new QPushButton(QStringLiteral("&Help"), this);
     m_help->setObjectName(QStringLiteral("BHelp"));
-    m_cancel = new QPushButton(QStringLiteral("Close"), this);
+    m_cancel = new QPushButton(QStringLiteral("&Close"), this);
     m_cancel->setObjectName(QStringLiteral("Cancel"));
     m_apply->setAutoDefault(false);
     m_help->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
+    // Enter applies the page from any of its fields.
+    m_apply->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -215,9 +223,9 @@ void TCalculations::SetCaptions(
     const QString& form, const QString& apply, const QString& applyHint, const QString& cancel)
 {
     setWindowTitle(form);
-    m_apply->setText(apply);
+    m_apply->setText(CalcDialogButtonText(apply));
     m_apply->setToolTip(applyHint);
-    m_cancel->setText(cancel);
+    m_cancel->setText(CalcDialogButtonText(cancel));
 }
 
 void TCalculations::SetApplyEnabled(bool enabled)

@@ -110,7 +110,7 @@ TCorrectionPage::TCorrectionPage(TCorrectionPageController& page, QWidget* paren
     };
     m_blank = check(QStringLiteral("&blank correction"),
         QStringLiteral("subtract the average of all blanks for one group "), "CBBlankCorr");
-    m_allBlanks = check(QStringLiteral("blank correction (&ignore groups)"),
+    m_allBlanks = check(QStringLiteral("blank correction (ign&ore groups)"),
         QStringLiteral("subtract the average of all blanks  (disregarding groups)"), "CBAllBlankCorr");
     m_negControl = check(QStringLiteral("&negative control correction"),
         QStringLiteral("subtract the average of all negative controls for one group "), "CBNegCorr");
@@ -120,7 +120,7 @@ TCorrectionPage::TCorrectionPage(TCorrectionPageController& page, QWidget* paren
     m_medianGroup->setObjectName(QStringLiteral("RGAvgOrMedian"));
     m_median = new QButtonGroup(this);
     auto* medianLayout = new QVBoxLayout(m_medianGroup);
-    medianLayout->addWidget(Radio(QStringLiteral("use &average of blanks / neg. ctrls."), m_median, 0, m_medianGroup));
+    medianLayout->addWidget(Radio(QStringLiteral("use a&verage of blanks / neg. ctrls."), m_median, 0, m_medianGroup));
     medianLayout->addWidget(Radio(QStringLiteral("use &median of blanks / neg. ctrls."), m_median, 1, m_medianGroup));
     auto* contentLayout = new QVBoxLayout(m_contentGroup);
     for (QWidget* w :
@@ -258,7 +258,7 @@ TChannelCalcPage::TChannelCalcPage(TChannelCalcPageController& page, QWidget* pa
     m_handling = new QButtonGroup(this);
     auto* handlingLayout = new QVBoxLayout(m_groupHandling);
     handlingLayout->addWidget(
-        Radio(QStringLiteral("Use selected content for &all groups"), m_handling, 0, m_groupHandling));
+        Radio(QStringLiteral("&Use selected content for all groups"), m_handling, 0, m_groupHandling));
     handlingLayout->addWidget(Radio(QStringLiteral("Calculate for &each group"), m_handling, 1, m_groupHandling));
     handlingLayout->addWidget(Radio(QStringLiteral("I&gnore groups"), m_handling, 2, m_groupHandling));
     m_formula = BuddyLabel({}, nullptr, this, "IformulaDeltaF");
@@ -274,7 +274,7 @@ TChannelCalcPage::TChannelCalcPage(TChannelCalcPageController& page, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(BuddyLabel(QStringLiteral("Select the &input data:"), m_input, this, "Label1"), 0, 0);
     layout->addWidget(m_input, 0, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Calculation:"), m_method, this, "Label2"), 1, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("Ca&lculation:"), m_method, this, "Label2"), 1, 0);
     layout->addWidget(m_method, 1, 1);
     layout->addWidget(m_wavelengthLabel, 2, 0);
     layout->addWidget(m_wavelength, 2, 1);

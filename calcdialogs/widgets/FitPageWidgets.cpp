@@ -159,14 +159,14 @@ TStdCalcPage::TStdCalcPage(TStdCalcPageController& page, QWidget* parent)
     QGroupBox* xGroup = FitLinearLogGroup(QStringLiteral(" X values "), m_xLog, this, "RGXLogSetting",
         QStringLiteral("&linear"), QStringLiteral("l&ogarithmic"));
     QGroupBox* yGroup = FitLinearLogGroup(QStringLiteral(" Y values "), m_yLog, this, "RGYLogSetting",
-        QStringLiteral("linea&r"), QStringLiteral("log&arithmic"));
+        QStringLiteral("linea&r"), QStringLiteral("logari&thmic"));
     m_forceZero = FitNamedCheck(QStringLiteral("force line through &zero"), this, "CBForceThroughZero");
     m_dilution = FitNamedCheck(QStringLiteral("use &dilution factor for standards calculation"), this, "CBUseDilution");
     m_group = NamedCombo(this, "CGroup");
     m_groupLabel1 = BuddyLabel(QStringLiteral("Use Result of &Group"), m_group, this, "LGroup1");
     m_groupLabel2 = BuddyLabel(QStringLiteral("for calculation"), nullptr, this, "LGroup2");
     m_toggle = FitNamedCheck(QStringLiteral("Don' t use wells exceeding limitations for recalculated concentrations "
-                                            "(&toggle out)*\n*) Standards won't be toggled out!"),
+                                            "(toggle o&ut)*\n*) Standards won't be toggled out!"),
         this, "CBToggle");
     m_fitParams = FitPredefineGroup(this, m_fitParam, m_top, m_bottom, QStringLiteral("Fix To&p Value:"),
         QStringLiteral("Fix &Bottom Value:"), "GBFitParams", "CBFitParam");
@@ -280,7 +280,7 @@ TConcentrationCalcPage::TConcentrationCalcPage(TConcentrationCalcPageController&
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(BuddyLabel(QStringLiteral("Select the &input data:"), m_input, this, "LConcBase"), 0, 0);
     layout->addWidget(m_input, 0, 1);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Calculation:"), m_method, this, "LConcMethod"), 1, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("Ca&lculation:"), m_method, this, "LConcMethod"), 1, 0);
     layout->addWidget(m_method, 1, 1);
     layout->addWidget(m_ratioLabel, 2, 0);
     layout->addWidget(m_ratio, 2, 1);

@@ -90,7 +90,7 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
     auto* top = new QGridLayout;
     top->addWidget(labelFor(QStringLiteral("&Input data:"), m_base), 0, 0);
     top->addWidget(m_base, 0, 1);
-    top->addWidget(labelFor(QStringLiteral("&Name:"), m_name), 0, 2);
+    top->addWidget(labelFor(QStringLiteral("Na&me:"), m_name), 0, 2);
     top->addWidget(m_name, 0, 3);
     top->addWidget(labelFor(QStringLiteral("&Formula:"), m_line), 1, 0);
     top->addWidget(m_frame, 1, 1, 1, 3);
@@ -119,7 +119,7 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
         m_page.SetFixValueText(m_fixValue->text());
         m_page.InsertFixValue();
     }));
-    operands->addWidget(labelFor(QStringLiteral("&Content:"), m_content));
+    operands->addWidget(labelFor(QStringLiteral("Co&ntent:"), m_content));
     operands->addWidget(m_content, 1);
     operands->addWidget(
         button(QStringLiteral("BOkContent"), QStringLiteral("OK"), [this] { m_page.InsertSelectedContent(); }));
@@ -133,6 +133,7 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
     editing->addWidget(button(QStringLiteral("BRight"), QStringLiteral(">"), [this] { m_page.MoveRight(); }));
     m_delete = button(QStringLiteral("BDelete"), QStringLiteral("DEL"), [this] { m_page.DeleteToken(); });
     m_delete->installEventFilter(this);
+    m_fixValue->installEventFilter(this);
     editing->addWidget(m_delete);
     editing->addWidget(
         button(QStringLiteral("BDelFormula"), QStringLiteral("&Reset Formula"), [this] { m_page.ResetFormula(); }));
@@ -143,7 +144,7 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
         = button(QStringLiteral("BExportF"), QStringLiteral("&Export Formula"), [this] { m_page.ExportFormula(); });
     editing->addWidget(m_export);
     editing->addWidget(
-        button(QStringLiteral("BImportF"), QStringLiteral("I&mport Formula"), [this] { m_page.ImportFormula(); }));
+        button(QStringLiteral("BImportF"), QStringLiteral("Im&port Formula"), [this] { m_page.ImportFormula(); }));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(labelFor(QStringLiteral("Uni&t:"), m_unit));
@@ -164,10 +165,6 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
     connect(m_content, &QComboBox::currentIndexChanged, this, [this](int index) { m_page.SelectContent(index); });
     connect(m_well, &QComboBox::currentIndexChanged, this, [this](int index) { m_page.SelectWell(index); });
     connect(m_fixValue, &QLineEdit::textEdited, this, [this](const QString& text) { m_page.SetFixValueText(text); });
-    connect(m_fixValue, &QLineEdit::returnPressed, this, [this] {
-        m_page.SetFixValueText(m_fixValue->text());
-        m_page.InsertFixValue();
-    });
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_page.SetName(text); });
     connect(m_unit, &QComboBox::activated, this, [this](int index) { m_page.SelectUnit(index); });
     connect(
@@ -268,6 +265,16 @@ bool TFormulaPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_line)
         return lineEvent(event);
+    // Enter in the value field inserts the value; it must not also reach the dialog's default button (Apply).
+    if (watched == m_fixValue && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_page.SetFixValueText(m_fixValue->text());
+            m_page.InsertFixValue();
+            return true;
+        }
+        return false;
+    }
     if (watched == m_delete) {
         if (event->type() == QEvent::Enter)
             m_page.DeleteButtonEntered();

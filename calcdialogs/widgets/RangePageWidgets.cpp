@@ -92,7 +92,7 @@ TRangePageWidget::TRangePageWidget(TRangePageController& page, QWidget* parent, 
     m_input->installEventFilter(new TInputSlotFilter(page, m_input));
     m_range = NamedCombo(this, rangeName);
     m_range->setMinimumWidth(280);
-    m_ranges = new QPushButton(QStringLiteral("R&anges"), this);
+    m_ranges = new QPushButton(QStringLiteral("Rang&es"), this);
     m_ranges->setObjectName(QString::fromUtf8(rangesButtonName));
     auto* inputLabel = BuddyLabel(QStringLiteral("Select the &input data:"), m_input, this, "LInput");
     QFont bold = inputLabel->font();

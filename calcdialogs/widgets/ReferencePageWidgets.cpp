@@ -179,7 +179,7 @@ TQualityPage::TQualityPage(TQualityPageController& page, QWidget* parent)
     m_handling = new QButtonGroup(this);
     auto* handlingLayout = new QVBoxLayout(m_groupHandling);
     handlingLayout->addWidget(
-        Radio(QStringLiteral("Use selected content for &all groups"), m_handling, 0, m_groupHandling));
+        Radio(QStringLiteral("&Use selected content for all groups"), m_handling, 0, m_groupHandling));
     handlingLayout->addWidget(Radio(QStringLiteral("Calculate for &each group"), m_handling, 1, m_groupHandling));
     handlingLayout->addWidget(Radio(QStringLiteral("I&gnore groups"), m_handling, 2, m_groupHandling));
     m_formula = BuddyLabel({}, nullptr, this, "IFormula");
@@ -459,7 +459,7 @@ TDataCalcPage::TDataCalcPage(TDataCalcPageController& page, QWidget* parent)
     layout->addWidget(m_input[0], 1, 0, 1, 2);
     layout->addWidget(m_wavelength[0], 1, 2);
     layout->addWidget(m_wavelengthLabel[0], 1, 2);
-    layout->addWidget(BuddyLabel(QStringLiteral("&Calculation:"), m_operation, this, "Label16"), 2, 0);
+    layout->addWidget(BuddyLabel(QStringLiteral("Ca&lculation:"), m_operation, this, "Label16"), 2, 0);
     auto* operationRow = new QHBoxLayout;
     operationRow->addWidget(m_operation);
     operationRow->addSpacing(16);

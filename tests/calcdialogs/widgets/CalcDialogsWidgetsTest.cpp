@@ -105,8 +105,8 @@ TEST_F(CalcDialogsWidgetsTest, EachKindOpensItsSheetAndTheButtonsFollowInOrder)
     controller->ShowChangeCalculation(tpKineticCalculation, {});
     controller->EditKineticCalc(TKinCalcObj(), 0);
     EXPECT_FALSE(form.Pages()->tabBar()->isVisible());
-    EXPECT_EQ(apply->text(), "OK");
-    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(apply->text(), "&OK");
+    EXPECT_EQ(cancel->text(), "&Cancel");
     EXPECT_EQ(form.windowTitle(), "Change Calculation");
     SaveWidgetShot(form, QStringLiteral("calculations-change"));
 }
