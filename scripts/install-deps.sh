@@ -6,7 +6,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqcustomplot-dev libpugixml-dev libeigen3-dev
           libxlsxwriter-dev libsodium-dev zlib1g-dev libjpeg62-turbo-dev xvfb xauth fonts-dejavu-core
           poppler-utils unzip clang-format python3 python3-dbfread python3-openpyxl git
-          mold # links the test programs several times faster than the default linker
+          lld # links the test programs several times faster than the default linker
           libgsl-dev) # libgsl-dev: only the benchmark that compares the curve fits with GSL links it
 
 missing=()
