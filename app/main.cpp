@@ -1,7 +1,7 @@
 #include "app/startup/StartupSequence.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/StartupWidgets.h"
-#include "platform/SystemInfo.h"
+#include "platform/HeapPolicy.h"
 
 #include <QApplication>
 

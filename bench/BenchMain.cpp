@@ -11,7 +11,7 @@ using BenchApp = QGuiApplication;
 #include <QCoreApplication>
 using BenchApp = QCoreApplication;
 #endif
-#include "platform/SystemInfo.h"
+#include "platform/HeapPolicy.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <malloc.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -149,15 +148,6 @@ bool RemoveBelow(
         return failWith(error, QStringLiteral("Cannot delete \"%1\": %2").arg(nativePath, io::errnoText(failedError)));
     }
     return true;
-}
-
-void KeepFreedHeapForReuse()
-{
-#if defined(__GLIBC__)
-    // Setting either threshold also stops the allocator from moving them with the sizes freed so far.
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-#endif
 }
 
 } // namespace kivo

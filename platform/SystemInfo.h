@@ -20,11 +20,4 @@ QString HomeFolder();
 bool RemoveBelow(const QString& nativePath, const QString& installationFolder, const QStringList& allowedFolders,
     QString* error = nullptr);
 
-// Keeps freed heap memory in the process for the next allocations instead of handing it back to the system at
-// every free: a recalculation frees its results and builds new ones of the same size, and pages fresh from the
-// system cost a fault each (on virtual machines far more than the values they hold). Blocks up to 32 MB come from
-// the heap, and up to 256 MB of it stays with the process. Call once at start, before the first allocations that
-// matter; the bound keeps a closed large run from holding more than that.
-void KeepFreedHeapForReuse();
-
 } // namespace kivo
