@@ -2,6 +2,7 @@
 #include "app/startup/StartupSequence.h"
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/StartupWidgets.h"
+#include "platform/HeapPolicy.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
         std::fputs(options.Text.toLocal8Bit().constData(), help ? stdout : stderr);
         return help ? 0 : 2;
     }
+    kivo::KeepFreedHeapForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(kivo::ProgramName());
     kivo::TStartupWidgets windows;

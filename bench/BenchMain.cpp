@@ -11,6 +11,8 @@ using BenchApp = QGuiApplication;
 #include <QCoreApplication>
 using BenchApp = QCoreApplication;
 #endif
+#include "platform/HeapPolicy.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -43,6 +45,8 @@ public:
 
 int main(int argc, char** argv)
 {
+    // The heap as the program keeps it: recalculations reuse the memory their last results freed.
+    kivo::KeepFreedHeapForReuse();
 #if defined(KIVO_BENCH_GUI) || defined(KIVO_BENCH_QTGUI)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

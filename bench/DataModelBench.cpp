@@ -1,5 +1,7 @@
 // A kinetic run held in memory: wells x 1000 cycles x 2 channels. Building it, reading every value and the
-// extremes must stay linear in wells x cycles; the counters give the memory the run takes.
+// extremes must stay linear in wells x cycles; the counters give the memory the run takes and the page faults of a
+// build: pages fresh from the system cost far more than filling them (on virtual machines many times more), so a
+// build that does not reuse the memory the last one freed is no longer linear.
 #include "core/StringUtils.h"
 #include "model/EvaluationData.h"
 
@@ -30,6 +32,14 @@ double PeakResidentMB()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Page faults of the process so far (minor: the system handing out pages).
+double PageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt);
 }
 
 struct KineticRun {
@@ -91,15 +101,21 @@ void BM_BuildRun(benchmark::State& state)
 {
     const int wells = int(state.range(0));
     double runMB = 0;
+    double faults = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         const double before = HeapInUseMB();
+        const double faultsBefore = PageFaults();
+        state.ResumeTiming();
         KineticRun run = BuildRun(wells);
         state.PauseTiming();
+        faults += PageFaults() - faultsBefore;
         runMB = HeapInUseMB() - before;
         run = {};
         state.ResumeTiming();
     }
     state.counters["values"] = double(wells) * CycleCount * ChannelCount;
+    state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
     state.counters["run_MB"] = runMB;
     state.counters["peak_rss_MB"] = PeakResidentMB();
     state.SetItemsProcessed(int64_t(state.iterations()) * wells * CycleCount * ChannelCount);

@@ -1,7 +1,8 @@
 // The calculation kinds that combine wells by content, on a kinetic run of 110 cycles and 2 channels: replicate
 // statistics under 40 ms, blank correction and delta F under 60 ms, well statistics over every well under 20 ms on
 // 1536 wells. Each runs once with duplicates and once with one sample per well, the worst case for the look-ups
-// by content; the cost must grow with wells x cycles (compare 384 with 1536 wells).
+// by content; the cost must grow with wells x cycles: at 1536 wells within 4.5 times the time at 384 (the counter
+// "ns/value", time per well, cycle and channel, stays about the same).
 #include "engine/ProcessChain.h"
 #include "engine/kinds/ChannelCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
@@ -61,6 +62,9 @@ template <class Make> void runKind(benchmark::State& state, Make make)
         process->Calculate();
     state.counters["wells"] = double(state.range(0));
     state.counters["items"] = double(process->GetDataCount());
+    state.counters["ns/value"]
+        = benchmark::Counter(double(state.iterations()) * double(state.range(0)) * Cycles * Channels,
+            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_ReplicateStatistics(benchmark::State& state)

@@ -1,7 +1,8 @@
 // Repainting the microplate view of the large kinetic run (run 9: 1536 wells, two data rows, 110 cycles) into an
-// offscreen image of a 1600 x 1100 panel: value mode (one data row, cycle 0), colour mode and kinetic mode from a
-// warm cache, from a source answering from memory and over the live workflow tree controller; and a relayout after
-// a resize.
+// offscreen image of a 1600 x 1100 panel: value mode (cycle 0), colour mode and kinetic mode from a warm cache, from
+// a source answering from memory (value mode with one data row) and over the live workflow tree controller with the
+// rows the window shows (the tree's visible rows, so every cell paints its values); and a relayout after a resize.
+// The "value_cells" counter is the number of wells whose lines hold values: a repaint of empty cells fails.
 #include "bench/LargeRunWorkflow.h"
 #include "bench/MemoryPlateSource.h"
 #include "engine/ProcessChain.h"
@@ -82,11 +83,12 @@ public:
         OneRow.Renumber();
     }
 
-    void Open(IPlateDataSource* source, int32_t viewMode)
+    // rows: the rows the view shows; by default the first data row in value mode, else all of the tree's.
+    void Open(IPlateDataSource* source, int32_t viewMode, TRows* rows = nullptr)
     {
         Mode = viewMode;
         View.SetGrid(&Grid);
-        View.Attach(source, viewMode == pvmKinetic ? &Rows : &OneRow);
+        View.Attach(source, rows ? rows : viewMode == pvmKinetic ? &Rows : &OneRow);
         TPlateViewEvents events;
         events.OnGetViewState = [this](int32_t& cycle, int32_t& mode) {
             cycle = 0;
@@ -114,6 +116,26 @@ public:
         }
     }
 
+    // The wells for which the source gives a line with values, asked for as many lines as rows shows.
+    int32_t WellsWithValues(IPlateDataSource& source, const TRows& rows)
+    {
+        int32_t count = 0;
+        for (int32_t r = 1; r <= Plate->RowCount(); ++r)
+            for (int32_t c = 1; c <= Plate->ColumnCount(); ++c) {
+                TLines lines(size_t(rows.VisibleCount()));
+                TRowContent contents(lines.size(), CONTID_UNDEF);
+                int32_t color = 0;
+                double low = 0, high = 0;
+                bool off = false;
+                if (!source.GetValues(c, r, lines, color, contents, low, high, off, false, false, true, 0, 0))
+                    continue;
+                count += std::any_of(lines.begin(), lines.end(), [](const TValueArray& line) {
+                    return !line.empty() && !line.front().empty() && line.front().front();
+                });
+            }
+        return count;
+    }
+
     const TPlate* Plate = nullptr;
     bench::MemoryPlateSource Memory;
     TRows OneRow;
@@ -131,11 +153,23 @@ void RunRepaint(benchmark::State& state, int32_t viewMode, bool live, bool copyi
         return;
     }
     plate.Memory.KeepLines = !copying;
-    plate.Open(live ? static_cast<IPlateDataSource*>(&plate.Workflow) : &plate.Memory, viewMode);
+    IPlateDataSource* source = live ? static_cast<IPlateDataSource*>(&plate.Workflow) : &plate.Memory;
+    // Live, the view shares the tree controller's rows as in the window.
+    TRows* rows = live ? &plate.Rows : nullptr;
+    plate.Open(source, viewMode, rows);
+    const int32_t withValues = plate.WellsWithValues(*source,
+        rows                         ? *rows
+            : viewMode == pvmKinetic ? plate.Rows
+                                     : plate.OneRow);
+    if (withValues == 0) {
+        state.SkipWithError("the source gives no well values: the repaint would paint empty cells");
+        return;
+    }
     plate.Paint(); // warms the kinetic cache
     for (auto _ : state)
         plate.Paint();
     state.counters["cells"] = double(plate.Grid.ColumnCount()) * plate.Grid.RowCount();
+    state.counters["value_cells"] = withValues;
 }
 
 void BM_PlateRepaintValues(benchmark::State& state)

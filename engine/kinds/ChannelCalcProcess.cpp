@@ -232,6 +232,8 @@ void TChannelCalcProcess::Calculate()
         = std::isnan(m_settings.RatioFactor) || m_settings.RatioFactor == 0 ? 1.0 : m_settings.RatioFactor;
     const uint8_t unitKind = type == CHCALCID_POLARIZATION ? MilliPolarizationUnitKind : 0;
     const std::vector<TGroupContent> pairs = ListGroupContents(*plate);
+    TPairPositions positionsOfA(pairs, true);
+    TPairPositions positionsOfB(pairs, true);
     const bool manyChromatics = m_source->GetChromaticCount() > 1;
 
     for (int i = 0; i < itemsA->Count(); ++i) {
@@ -252,8 +254,8 @@ void TChannelCalcProcess::Calculate()
             if (controlsB.empty())
                 controlsA.clear();
         }
-        const TDataGroupIndex indexA(*a);
-        const TDataGroupIndex indexB(*b);
+        positionsOfA.Assign(*a);
+        positionsOfB.Assign(*b);
         int cycles = 0;
         for (int g = 0; g < a->AllDataGroupCount(); ++g)
             cycles = std::max(cycles, a->GetAllDataGroup(g)->DataCount());
@@ -261,7 +263,8 @@ void TChannelCalcProcess::Calculate()
         std::vector<double> ratioN;
         const TGroup* ratioGroup = nullptr;
         bool added = false;
-        for (const TGroupContent& pair : pairs) {
+        for (size_t p = 0; p < pairs.size(); ++p) {
+            const TGroupContent& pair = pairs[p];
             const QString& content = pair.Content->Name();
             const QString& group = pair.Group->Name();
             if (pair.Content->ContentId() == CONTID_BLANK)
@@ -275,8 +278,8 @@ void TChannelCalcProcess::Calculate()
                 for (int cycle = 0; cycle < cycles; ++cycle)
                     ratioN[size_t(cycle)] = controlRatio(controlsA, controlsB, m_settings, group, cycle);
             }
-            const std::vector<int>& positionsA = indexA.ByContentAndGroup(content, group);
-            const std::vector<int>& positionsB = indexB.ByContentAndGroup(content, group);
+            const std::span<const int> positionsA = positionsOfA.Of(p);
+            const std::span<const int> positionsB = positionsOfB.Of(p);
             for (size_t j = 0; j < positionsA.size() && j < positionsB.size(); ++j) {
                 const TDataGroup* groupA = a->GetAllDataGroup(positionsA[j]);
                 const TDataGroup* groupB = b->GetAllDataGroup(positionsB[j]);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,5 +44,35 @@ struct TGroupContent {
 // For each group of the plate (plate order) each of its contents (group order) that some well of the group
 // holds by name; contents without such a well are left out.
 std::vector<TGroupContent> ListGroupContents(const TPlate& plate);
+
+// The data groups of each item of one calculation sorted to the pairs of ListGroupContents, as TDataGroupIndex
+// answers for the pair's names. A calculation over every pair and item would otherwise index each item by name
+// again; here the names are looked up once per well of the calculation, and each item is sorted in one pass
+// without a look-up by name or an allocation per group. Pairs of the same names share their positions.
+class TPairPositions {
+public:
+    // byGroup: the groups whose first well holds a content of the pair's content name and lies in a group of the
+    // pair's group name (ByContentAndGroup); else those of the pair's content name in any group (ByContent).
+    TPairPositions(const std::vector<TGroupContent>& pairs, bool byGroup);
+
+    // Sorts the groups of the item (every group, whatever its filters); Of answers for it until the next call.
+    void Assign(const TEvaluationData& item);
+    // Positions (GetAllDataGroup) of pair i's groups in the assigned item, in the order they were added.
+    std::span<const int> Of(size_t pair) const;
+
+private:
+    // The key of the pair names of the well's content and group; -1 when no pair has them.
+    int wellKey(const TWell* well);
+
+    bool m_byGroup;
+    std::vector<int> m_pairKeys;
+    QHash<std::pair<QString, QString>, int> m_keysByName;
+    QHash<const TWell*, int> m_keysByWell;
+    // Per key its positions: m_positions[m_starts[key] .. m_starts[key + 1]).
+    std::vector<int> m_starts;
+    std::vector<int> m_positions;
+    std::vector<int> m_groupKeys; // per group of the item
+    std::vector<int> m_next; // per key, while sorting
+};
 
 } // namespace kivo

@@ -86,23 +86,23 @@ void TReplStatProcess::Calculate()
     const std::unique_ptr<TCalculator> calculator = CreateStatCalculator(m_settings.CalcTypeID);
     if (plate && calculator) {
         const std::vector<TGroupContent> pairs = ListGroupContents(*plate);
+        TPairPositions positionsOf(pairs, m_settings.GroupsAreRelevant);
         const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
         std::vector<const TDataGroup*> used;
         std::vector<double> values;
         for (int i = 0; i < items->Count(); ++i) {
             const TEvaluationData* item = items->GetData(i);
-            const TDataGroupIndex index(*item);
+            positionsOf.Assign(*item);
             std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
             result->UnitKind = StatUnitKind(m_settings.CalcTypeID, item->UnitKind);
             result->UnitText = item->UnitText;
             result->NumberFormat = GetResultNumberFormat(this, result.get(), item->NumberFormat.ValueClass);
             bool added = false;
-            for (const TGroupContent& pair : pairs) {
+            for (size_t p = 0; p < pairs.size(); ++p) {
+                const TGroupContent& pair = pairs[p];
                 if (!m_onlyContent.isEmpty() && pair.Content->Name() != m_onlyContent)
                     continue;
-                const std::vector<int>& positions = m_settings.GroupsAreRelevant
-                    ? index.ByContentAndGroup(pair.Content->Name(), pair.Group->Name())
-                    : index.ByContent(pair.Content->Name());
+                const std::span<const int> positions = positionsOf.Of(p);
                 if (positions.empty())
                     continue;
                 used.clear();
