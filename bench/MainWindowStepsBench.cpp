@@ -42,6 +42,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,6 +117,21 @@ void Settle(StepEventTally& tally)
     QElapsedTimer clock;
     clock.start();
     RunUntilIdle(tally, clock);
+}
+
+// KIVO_BENCH_STEP_MARKS set: each step's start and end on the monotonic clock go to stderr, to line a profile
+// (perf record -k CLOCK_MONOTONIC) up with the steps.
+bool StepMarks()
+{
+    static const bool marks = qEnvironmentVariableIsSet("KIVO_BENCH_STEP_MARKS");
+    return marks;
+}
+
+double MonotonicSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // The program started on the generated installation with Operator1 logged in, its main window shown.
@@ -198,7 +215,7 @@ bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
 {
     TKivoForm& form = *w.form;
     StepEventTally tally;
-    tally.Watch(form.PlatePage()->Grid(), "plate");
+    tally.Watch(form.PlatePage()->Grid()->viewport(), "plate");
     for (QWidget* child : form.SignalPage()->findChildren<QWidget*>())
         if (child->inherits("QCustomPlot"))
             tally.Watch(child, "chart");
@@ -210,12 +227,16 @@ bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
     QElapsedTimer clock;
     const auto step = [&](const std::string& name, const std::function<bool()>& action) {
         tally.ResetPaints();
+        const double startedAt = MonotonicSeconds();
         clock.start();
         if (!action()) {
             error = name + " could not be done";
             return false;
         }
-        AddStep(figures, tally, name, RunUntilIdle(tally, clock));
+        const double ms = RunUntilIdle(tally, clock);
+        AddStep(figures, tally, name, ms);
+        if (StepMarks())
+            std::fprintf(stderr, "step %s %.6f %.6f\n", name.c_str(), startedAt, startedAt + ms / 1000.0);
         return true;
     };
 
