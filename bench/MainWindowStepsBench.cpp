@@ -89,10 +89,12 @@ private:
     long long m_events = 0;
 };
 
-// Runs the event loop until it stays quiet for `quietMs` (longer than the 100 ms a progress box or a deferred
+// Runs the event loop until it stays quiet for 150 ms (longer than the 100 ms a progress box or a deferred
 // refresh waits), at most 30 s; the milliseconds from `started` until the last event was handled.
-double RunUntilIdle(StepEventTally& tally, const QElapsedTimer& started, int quietMs = 150)
+double RunUntilIdle(StepEventTally& tally, const QElapsedTimer& started)
 {
+    // The smoke run only needs each step to happen.
+    const int quietMs = kivo::bench::SmokeRun() ? 20 : 150;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     double last = double(started.nsecsElapsed()) / 1e6;
     QElapsedTimer quiet;
