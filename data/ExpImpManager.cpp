@@ -13,11 +13,16 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace kivo {
 
@@ -318,6 +323,53 @@ bool TExpImpManager::CalcHashValue(const QString& path, int testRunNo)
     return true;
 }
 
+namespace {
+
+// A second check reuses a first one's answer for this long at most: the steps of one open.
+constexpr qint64 kCheckReuseMs = 60000;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Name, size, inode and both change times (ns) of every file of the folder, sorted by name; empty when the folder
+// cannot be read. A file system that keeps whole seconds only could hide a change made in the second of the
+// check: then the state is empty unless every file is older than two seconds.
+QByteArray runFolderState(const QString& native)
+{
+    const QByteArray folder = QFile::encodeName(native);
+    DIR* dir = opendir(folder.constData());
+    if (!dir)
+        return {};
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir))
+        names.emplace_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    const time_t now = time(nullptr);
+    bool fineTimes = false;
+    bool recent = false;
+    QByteArray state;
+    for (const std::string& name : names) {
+        struct stat info { };
+        if (stat((folder + '/' + QByteArray::fromStdString(name)).constData(), &info) != 0)
+            return {};
+        if (!S_ISREG(info.st_mode))
+            continue;
+        fineTimes = fineTimes || info.st_mtim.tv_nsec != 0 || info.st_ctim.tv_nsec != 0;
+        recent = recent || info.st_mtim.tv_sec >= now - 2 || info.st_ctim.tv_sec >= now - 2;
+        state += QByteArray::fromStdString(name) + '\0' + QByteArray::number(qint64(info.st_size)) + ' '
+            + QByteArray::number(quint64(info.st_ino)) + ' ' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+            + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ' ' + QByteArray::number(qint64(info.st_ctim.tv_sec))
+            + '.' + QByteArray::number(qint64(info.st_ctim.tv_nsec)) + '\n';
+    }
+    return recent && !fineTimes ? QByteArray() : state;
+}
+
+} // namespace
+
 int TExpImpManager::CheckHashValue(const QString& path, int testRunNo, quint8)
 {
     m_lastError.clear();
@@ -332,6 +384,15 @@ int TExpImpManager::CheckHashValue(const QString& path, int testRunNo, quint8)
     const QString native = NativeRunPath(path, failed);
     if (native.isEmpty())
         return hcCheckFailed;
+    // Taken before the check: a file changed while the library reads it leaves another state behind.
+    const QByteArray before = runFolderState(native);
+    {
+        const std::lock_guard<std::mutex> lock(m_checkedMutex);
+        if (m_checked && m_checked->Folder == native && m_checked->TestRunNo == testRunNo && !before.isEmpty()
+            && m_checked->FolderState == before && steadyMs() - m_checked->CheckedAt < kCheckReuseMs)
+            return hcUnchanged;
+        m_checked.reset();
+    }
     int32_t result = -1;
     QString text;
     const int32_t status = Call(m_expImp, &text, [&] { return check(utf8(native).constData(), testRunNo, &result); });
@@ -340,8 +401,13 @@ int TExpImpManager::CheckHashValue(const QString& path, int testRunNo, quint8)
         AddError(text);
         return hcCheckFailed;
     }
-    if (result == KRL_CHECK_VALID)
+    if (result == KRL_CHECK_VALID) {
+        if (!before.isEmpty() && runFolderState(native) == before) {
+            const std::lock_guard<std::mutex> lock(m_checkedMutex);
+            m_checked = TCheckedRun {native, testRunNo, before, steadyMs()};
+        }
         return hcUnchanged;
+    }
     if (result == KRL_CHECK_CHANGED)
         return hcManipulated;
     AddError(failed);

@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <mutex>
+#include <optional>
 
 namespace kivo {
 
@@ -127,6 +129,16 @@ private:
         int loads = 0;
     };
 
+    // The last check that answered "unchanged", with the state of the run folder's files it saw: while no file
+    // of the folder changes, a second check of the run (the guarded change after the open) gets the same answer
+    // without reading the tables again.
+    struct TCheckedRun {
+        QString Folder;
+        int TestRunNo = 0;
+        QByteArray FolderState;
+        qint64 CheckedAt = 0; // ms of the steady clock
+    };
+
     void AddError(const QString& text);
     bool Load(Library& lib, bool expImp);
     // The routine's address; nullptr when the library or the routine is missing.
@@ -139,6 +151,8 @@ private:
     TClock m_clock;
     QTimer m_timer;
     Library m_expImp;
+    std::optional<TCheckedRun> m_checked;
+    std::mutex m_checkedMutex;
     Library m_login;
     qint64 m_lastLookup = 0;
     bool m_expImpInUse = false;

@@ -49,6 +49,15 @@ public:
         double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits, bool useSelMode,
         uint8_t selMode, int32_t plateIndex)
         = 0;
+    // GetValues of plate 0 as the plate asks it (no units, selection mode 0, forced) for a view that shows the one
+    // cycle: a source may fill only that cycle's entry of a line (the last one for a cycle past the end) and the
+    // first, and leave the others empty. The default answers every cycle.
+    virtual bool GetCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines, int32_t& groupColorIndex,
+        TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
+    {
+        return GetValues(
+            col, row, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated, false, false, true, 0, 0);
+    }
     // The well's lines as a source that holds every well whole keeps them, read in place without a copy until the
     // source changes; the other answers as GetValues gives them. Nil (the default): ask GetValues.
     virtual const TLines* KeptLines(int32_t /*col*/, int32_t /*row*/, int32_t& /*groupColorIndex*/,

@@ -3,6 +3,8 @@
 #include "app/mainwindow/ChartPageControls.h"
 #include "core/ProgressBoxes.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -142,13 +144,25 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
     bool gridTaken = false;
     int32_t position = 0;
     const auto aborted = [&box] { return box && box->Aborted(); };
+    // The box and the window are brought up to date at most every ProgressInterval: repainting them for each of
+    // thousands of curves costs more than adding the curves. Abort is seen as soon.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    qint64 shownAt = -ProgressIntervalMs;
+    const auto showProgress = [&] {
+        if (sinceShown.elapsed() - shownAt < ProgressIntervalMs)
+            return;
+        shownAt = sinceShown.elapsed();
+        if (ProcessEvents)
+            ProcessEvents();
+        SetProgressPosition(box.get(), position);
+    };
     for (const TCell& well : wells) {
         TLines lines;
         if (m_source.ValuesForNodes(well, lines)) {
             for (size_t node = 0; node < processes.size() && node < lines.size(); ++node) {
-                if (ProcessEvents)
-                    ProcessEvents();
-                SetProgressPosition(box.get(), ++position);
+                ++position;
+                showProgress();
                 const TValueArray& rows = lines[node];
                 if (rows.size() >= 2 && FirstValue(rows.front())) {
                     const TCurveGroupInfo info = m_source.GroupOf(int(node), well);

@@ -36,6 +36,8 @@ inline constexpr const char* RangeUsedCaption = "Deleting Range Error...";
 
 // From this many well x node combinations on, a refill shows a progress box with Abort.
 inline constexpr int32_t ChartProgressThreshold = 8;
+// A refill shows its progress (and lets the window repaint) at most this often.
+inline constexpr qint64 ProgressIntervalMs = 100;
 // The colour a curve is added with when the controller chooses it.
 inline constexpr quint32 ChartAutoColor = 0xFFFFFF;
 // UnitId of temperature values and of seconds.

@@ -174,7 +174,7 @@ void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, 
         const bool multiChromatic = chain->GetChromaticCount() > 1;
         const TEvaluationData* item = list->GetData(0);
         BuildDataLine(item, well, showGroup, build.Request.WithUnits, result.GroupText, chain->GetParameters(),
-            chain->GetChainID(), contentId, cells);
+            chain->GetChainID(), contentId, cells, build.Request.OnlyCycle);
         const bool raw = process && process->GetProcessType() == tpRawData;
         for (TValueEntry& entry : cells)
             for (TValuePtr& cell : entry) {
@@ -261,7 +261,7 @@ int TWorkflowTreeDataSource::FindWellIndex(const TWellGroup* group, int32_t row,
 
 void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const TWell* well, bool showGroup,
     bool withUnits, QString& groupText, const TParameterList* parameters, int32_t chainId, TContentID& contentId,
-    TValueArray& line)
+    TValueArray& line, int32_t onlyCycle)
 {
     const auto* cycleData = dynamic_cast<const TEvaluationCycleData*>(item);
     const int cycles = cycleData ? cycleData->CycleCount() : 1;
@@ -283,7 +283,11 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
     contentId = well->Content()->ContentId();
     const QString unit = well->Content()->ConcentrationUnit;
     line.assign(size_t(cycles), TValueEntry());
+    // A view that shows one cycle reads that entry (the last for a cycle past the end) and the first.
+    const int shown = onlyCycle < 0 ? -1 : std::min(onlyCycle, cycles - 1);
     for (int i = 0; i < cycles; ++i) {
+        if (shown >= 0 && i != 0 && i != shown)
+            continue;
         const TSingleData value = group->GetSingleData(i);
         TValuePtr cell;
         if (value.IsWellScan() && (scanMode == gtMatrix || scanMode == gtUserDefined)) {

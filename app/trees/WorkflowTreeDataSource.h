@@ -50,6 +50,9 @@ struct TWellLinesRequest {
     bool SpectrumMode = false;
     bool WithUnits = false;
     bool CheckBoxMode = false; // lines of the checked nodes, not of the data rows
+    // A cycle the caller shows alone: a data line then fills that cycle's entry and the first (which carries the
+    // caption) and leaves the others empty. -1: every cycle.
+    int32_t OnlyCycle = -1;
 };
 struct TWellLinesResult {
     QString GroupText;
@@ -162,9 +165,10 @@ public:
     // The index of the well of that row and column; -1 when none.
     static int FindWellIndex(const TWellGroup* group, int32_t row, int32_t column);
     // The line of a data item's values for the well (Algorithms); the well's content id and group text out.
+    // onlyCycle >= 0: only that cycle's entry and the first are filled (TWellLinesRequest::OnlyCycle).
     void BuildDataLine(const TEvaluationData* item, const TWell* well, bool showGroup, bool withUnits,
-        QString& groupText, const TParameterList* parameters, int32_t chainId, TContentID& contentId,
-        TValueArray& line);
+        QString& groupText, const TParameterList* parameters, int32_t chainId, TContentID& contentId, TValueArray& line,
+        int32_t onlyCycle = -1);
     void BuildSpectrumLines(const TSpectraDataGroup* group, const TWell* well, bool showGroup, QString& groupText,
         TContentID& contentId, bool showUnused, TValueArray& line) const;
     void BuildSettingsLine(const TWell* well, const QString& caption, bool withUnits, const TPlate* plate,

@@ -84,6 +84,43 @@ TEST_F(ExpImpManagerTest, HashValuesAreStoredAndCheckedThroughTheLibrary)
         "Hash value calculation failed! May be file/database is corrupt or missing. (Test Run Nr.: 42 Path: ")));
 }
 
+// An open checks a run, then its guarded change checks it again: while no file of the run folder changed, the
+// second check takes the first's answer without the library; a file rewritten with the same bytes, another run's
+// check, or a failed check ask the library again.
+TEST_F(ExpImpManagerTest, ASecondCheckOfAnUnchangedRunFolderReusesTheAnswer)
+{
+    TExpImpManager m(clock);
+    hashAll(m);
+    ASSERT_EQ(m.CheckHashValue(kRunPath, 2), hcUnchanged);
+    // The library refuses every call from now on: only a reused answer is still "unchanged".
+    const QString ini = reader->ExeDll() + QStringLiteral("/readerlib.ini");
+    QFile saved(ini);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray iniBytes = saved.readAll();
+    saved.close();
+    ASSERT_TRUE(QFile::remove(ini));
+    EXPECT_EQ(m.CheckHashValue(kRunPath, 2), hcUnchanged);
+    EXPECT_EQ(m.CheckHashValue(kRunPath, 1), hcCheckFailed) << "another run is checked by the library";
+    EXPECT_EQ(m.CheckHashValue(kRunPath, 2), hcCheckFailed) << "the failed check left no answer to reuse";
+
+    QFile restore(ini);
+    ASSERT_TRUE(restore.open(QIODevice::WriteOnly));
+    restore.write(iniBytes);
+    restore.close();
+    ASSERT_EQ(m.CheckHashValue(kRunPath, 2), hcUnchanged);
+    QFile table(reader->TablePath(2));
+    ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+    const QByteArray bytes = table.readAll();
+    table.seek(0);
+    table.write(bytes);
+    table.close();
+    ASSERT_TRUE(QFile::remove(ini));
+    EXPECT_EQ(m.CheckHashValue(kRunPath, 2), hcCheckFailed) << "a rewritten table is read again";
+    ASSERT_TRUE(restore.open(QIODevice::WriteOnly));
+    restore.write(iniBytes);
+    restore.close();
+}
+
 TEST_F(ExpImpManagerTest, MissingWrongOrFailingLibrariesFailClosedWithTheirTexts)
 {
     struct Case {

@@ -141,7 +141,8 @@ std::shared_ptr<TWellScanningValue> ScanCellWithMinimum(const TValueArray& point
     return cell && !std::isnan(cell->ScanMin) ? cell : nullptr;
 }
 
-bool TWellValuesRequest::Fetch(IPlateDataSource* source, int32_t col, int32_t row, int32_t lineCount, bool spectrumMode)
+bool TWellValuesRequest::Fetch(
+    IPlateDataSource* source, int32_t col, int32_t row, int32_t lineCount, bool spectrumMode, int32_t onlyCycle)
 {
     Release();
     const size_t n = size_t(std::max(lineCount, 0));
@@ -158,8 +159,10 @@ bool TWellValuesRequest::Fetch(IPlateDataSource* source, int32_t col, int32_t ro
         RowContent.resize(n, CONTID_UNDEF);
         return Delivered = true;
     }
-    Delivered = source->GetValues(
-        col, row, Lines, GroupColorIndex, RowContent, MinValue, MaxValue, Deactivated, spectrumMode, false, true, 0, 0);
+    Delivered = onlyCycle >= 0 && !spectrumMode ? source->GetCycleValues(
+                    col, row, onlyCycle, Lines, GroupColorIndex, RowContent, MinValue, MaxValue, Deactivated)
+                                                : source->GetValues(col, row, Lines, GroupColorIndex, RowContent,
+                                                    MinValue, MaxValue, Deactivated, spectrumMode, false, true, 0, 0);
     // A source may have resized the buffers; the lines wanted stay the lines answered.
     Lines.resize(n);
     RowContent.resize(n, CONTID_UNDEF);

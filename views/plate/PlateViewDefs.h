@@ -71,7 +71,10 @@ std::shared_ptr<TWellScanningValue> ScanCellWithMinimum(const TValueArray& point
 class TWellValuesRequest {
 public:
     // False without a source, without lines, or when the source delivered nothing (the lines are empty then).
-    bool Fetch(IPlateDataSource* source, int32_t col, int32_t row, int32_t lineCount, bool spectrumMode);
+    // onlyCycle >= 0 (not with spectra): the view shows that cycle alone, so the source may fill only its entry and
+    // the first (IPlateDataSource::GetCycleValues).
+    bool Fetch(IPlateDataSource* source, int32_t col, int32_t row, int32_t lineCount, bool spectrumMode,
+        int32_t onlyCycle = -1);
     // Drops every cell and keeps the buffers.
     void Release();
 

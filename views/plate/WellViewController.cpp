@@ -235,9 +235,9 @@ QFont TWellViewController::cellFont() const
     return font;
 }
 
-bool TWellViewController::fetch(int32_t col, int32_t row, const TRows* rows)
+bool TWellViewController::fetch(int32_t col, int32_t row, const TRows* rows, int32_t onlyCycle)
 {
-    return m_request.Fetch(m_source, col, row, RowModelLineCount(rows), false);
+    return m_request.Fetch(m_source, col, row, RowModelLineCount(rows), false, onlyCycle);
 }
 
 void TWellViewController::DrawWell(QPainter& painter, const QRect& cell, int32_t col, int32_t row, bool active,
@@ -268,7 +268,12 @@ void TWellViewController::drawWell(QPainter& painter, const QSize& size, int32_t
     const int32_t n = wellScan ? 1 : model.VisibleCount();
     if (n <= 0)
         return;
-    const bool delivered = m_request.Fetch(m_source, col, row, n, spectra);
+    // Values and colours of one cycle read that cycle's entry alone (values of no cycle read the first); the heat
+    // strip of every cycle and the curves read them all.
+    const int32_t onlyCycle = viewMode == pvmValues ? std::max(cycle, 0)
+        : viewMode == pvmColors && cycle >= 0       ? cycle
+                                                    : -1;
+    const bool delivered = m_request.Fetch(m_source, col, row, n, spectra, onlyCycle);
     const int32_t first = m_request.FirstLineWithPoints();
     if (delivered) {
         TCellPaint cell {painter};
@@ -596,7 +601,8 @@ void TWellViewController::GetWellTexts(
     guarded("GetWellTexts", [&] {
         if (!m_source)
             return;
-        fetch(col, row, rows);
+        // The text of a point is that of its entry (the first for an index outside the line).
+        fetch(col, row, rows, std::max(index, 0));
         deactivated = m_request.Deactivated;
         for (int32_t i = 0; i < m_request.LineCount(); ++i) {
             quint32 color = clWhite;

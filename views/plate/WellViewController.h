@@ -160,8 +160,9 @@ private:
     void drawCellText(TCellPaint& cell, const TValueArray& points, const QRect& band, int32_t margin, int32_t y);
 
     QFont cellFont() const;
-    // The lines of the well for the row model; false without data.
-    bool fetch(int32_t col, int32_t row, const TRows* rows);
+    // The lines of the well for the row model; false without data. onlyCycle >= 0: the caller reads that cycle's
+    // entry alone (TWellValuesRequest::Fetch).
+    bool fetch(int32_t col, int32_t row, const TRows* rows, int32_t onlyCycle = -1);
     // The well-scan cell of the last fetched line that has one with a numeric minimum at the point.
     std::shared_ptr<TWellScanningValue> lastScanCell(int32_t index) const;
     bool ensureDetailsWindow();

@@ -35,7 +35,7 @@ protected:
         return chain;
     }
     // The lines of the well for the selected node's run, sized as the views size them.
-    TLines lines(int32_t row, int32_t col, int count, TWellLinesResult* result = nullptr)
+    TLines lines(int32_t row, int32_t col, int count, TWellLinesResult* result = nullptr, int32_t onlyCycle = -1)
     {
         TLines built(static_cast<size_t>(count));
         TRowContent contents(static_cast<size_t>(count), CONTID_UNDEF);
@@ -43,6 +43,7 @@ protected:
         request.TreeNode = controller.FirstSelected();
         request.Row = row;
         request.Column = col;
+        request.OnlyCycle = onlyCycle;
         TWellLinesResult own;
         controller.GetDataSource()->GetValuesForWell(request, built, contents, result ? *result : own);
         return built;
@@ -93,6 +94,45 @@ TEST_F(WorkflowLines, OneLinePerDisplayRowInDisplayOrder)
     EXPECT_TRUE(first.ShowUnused) << "raw data";
     EXPECT_EQ(first.ProcessType, tpRawData);
     EXPECT_DOUBLE_EQ(five[0][2].front()->XValue.toDouble(), 20.0) << "the time of cycle 3";
+}
+
+// A plate that shows one cycle gets that cycle's cells (the last one's past the end) and the first, which carries
+// the caption, as the whole line has them; the other entries stay empty.
+TEST_F(WorkflowLines, OneShownCycleFillsItsEntryAsTheWholeLineDoes)
+{
+    TestRunBuilder builder(96);
+    builder.Cycles(5).Channels(2).FillPlate();
+    open(builder.Build());
+    const TLines whole = lines(2, 3, 2);
+    ASSERT_EQ(whole[1].size(), 5u);
+    ASSERT_NE(whole[0][3].front()->Value, whole[0][0].front()->Value) << "the cycles hold other values";
+    for (const int32_t cycle : {0, 2, 4, 9}) {
+        SCOPED_TRACE(cycle);
+        const TLines shown = lines(2, 3, 2, nullptr, cycle);
+        const size_t entry = size_t(std::min(cycle, 4));
+        for (size_t l = 0; l < 2; ++l)
+            for (size_t i = 0; i < 5; ++i) {
+                ASSERT_EQ(shown[l].size(), 5u);
+                if (i != 0 && i != entry) {
+                    EXPECT_TRUE(shown[l][i].empty()) << l << " " << i;
+                    continue;
+                }
+                ASSERT_EQ(shown[l][i].size(), 1u);
+                const TValue& a = *shown[l][i].front();
+                const TValue& b = *whole[l][i].front();
+                EXPECT_EQ(a.Value, b.Value);
+                EXPECT_EQ(a.XValue, b.XValue);
+                EXPECT_EQ(a.Caption, b.Caption);
+                EXPECT_EQ(a.Color, b.Color);
+                EXPECT_EQ(a.InvalidState, b.InvalidState);
+                EXPECT_EQ(a.Used, b.Used);
+                EXPECT_EQ(a.ShowUnused, b.ShowUnused);
+                EXPECT_EQ(a.TextStyle, b.TextStyle);
+                EXPECT_EQ(a.ProcessType, b.ProcessType);
+                EXPECT_EQ(a.Col, b.Col);
+                EXPECT_EQ(a.Row, b.Row);
+            }
+    }
 }
 
 TEST_F(WorkflowLines, ChannelBCaptionNamesFilterChannelAndChromatic)

@@ -183,6 +183,27 @@ public:
     }
 };
 
+// Answers a shown cycle as the workflow tree does: the cycle's entry (the last for a cycle past the end) and the
+// first filled, the others empty. Records the cycles asked.
+class OneCycleLinesSource : public ScriptedPlateDataSource {
+public:
+    bool GetCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines, int32_t& groupColorIndex,
+        TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated) override
+    {
+        Cycles.push_back(cycle);
+        const bool delivered = GetValues(
+            col, row, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated, false, false, true, 0, 0);
+        for (TValueArray& line : lines) {
+            const size_t shown = line.empty() ? 0 : std::min(size_t(cycle), line.size() - 1);
+            for (size_t i = 1; i < line.size(); ++i)
+                if (i != shown)
+                    line[i].clear();
+        }
+        return delivered;
+    }
+    std::vector<int32_t> Cycles;
+};
+
 class WellCells : public ::testing::Test {
 protected:
     void SetUp() override
@@ -600,6 +621,51 @@ TEST_F(WellCells, TextsAndHintsOfAWell)
     EXPECT_EQ(texts, QStringList {QStringLiteral("a")});
     EXPECT_EQ(controller.GetWellInfos(4, 2), QStringList {QStringLiteral("Sample 24")});
     EXPECT_EQ(source.Calls.last(), QStringLiteral("GetWellInfos 2,4"));
+}
+
+// The values and colours of one cycle and the widest text of a cycle (the plate's font fit) come from that
+// cycle's lines alone and look as they do from whole lines; the curves and the strip of every cycle ask for all.
+TEST_F(WellCells, OneCycleLinesDrawAsWholeLines)
+{
+    TValueArray first = MakeLine({1.5, 22222.25, 3.0, QStringLiteral("text"), 65000.0});
+    first[2][0]->InvalidState = 3;
+    first[2][0]->Value = NoValue;
+    const TValueArray second = MakeLine({40000.0, 7.0, 123456.5, 0.0, 9.5});
+    TRows rows;
+    addVisibleRows(rows, {clRed, clBlue});
+    answer({first, second});
+    OneCycleLinesSource trimmed;
+    trimmed.Answer = source.Answer;
+    TWellViewController other {QStringLiteral("Plate")};
+    other.Attach(&trimmed, nullptr);
+    other.FontSizeRef = &fontSize;
+    const auto drawWith = [&](TWellViewController& c, int32_t mode, int32_t cycle) {
+        QImage image(QSize(60, 40), QImage::Format_RGB32);
+        image.fill(kUntouched);
+        QPainter painter(&image);
+        c.DrawWell(painter, QRect(0, 0, 60, 40), 2, 1, true, &rows, cycle, false, mode, false, -1, false);
+        return image;
+    };
+    struct Case {
+        int32_t Mode;
+        int32_t Cycle;
+        int32_t Asked; // the cycle the trimmed source is asked for; -1: whole lines
+    };
+    const Case cases[] = {{pvmValues, 0, 0}, {pvmValues, 1, 1}, {pvmValues, 2, 2}, {pvmValues, 4, 4}, {pvmValues, 9, 9},
+        {pvmValues, -1, 0}, {pvmColors, 1, 1}, {pvmColors, 9, 9}, {pvmColors, -1, -1}, {pvmKinetic, 3, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.Mode << " cycle " << c.Cycle);
+        trimmed.Cycles.clear();
+        EXPECT_EQ(drawWith(other, c.Mode, c.Cycle), drawWith(controller, c.Mode, c.Cycle));
+        EXPECT_EQ(trimmed.Cycles, c.Asked < 0 ? std::vector<int32_t> {} : std::vector<int32_t> {c.Asked});
+    }
+    for (const int32_t cycle : {0, 1, 2, 3, 4, 9}) {
+        QString whole, shown;
+        controller.GetWidestText(2, 1, whole, cycle, &rows);
+        other.GetWidestText(2, 1, shown, cycle, &rows);
+        EXPECT_EQ(shown, whole) << cycle;
+        EXPECT_FALSE(whole.isEmpty()) << cycle;
+    }
 }
 
 TEST_F(WellCells, CellsAreReleasedAndScanCellsStayWithTheSource)
