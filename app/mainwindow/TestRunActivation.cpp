@@ -8,6 +8,7 @@
 #include "app/mainwindow/WorkingPages.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowNodes.h"
+#include "app/trees/WorkflowTreeDataSource.h"
 #include "charts/ChartContracts.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
@@ -108,9 +109,28 @@ TTestRunActivation::TTestRunActivation(IWorkingPages& pages, IMainWindowViews& v
             disabled.Enabled = false;
             m_commands.Add(QString::fromLatin1(id), disabled);
         }
+    m_lifecycle.SetRunActivator([this](int32_t chainId) { ActivateOpenChain(chainId); });
 }
 
-TTestRunActivation::~TTestRunActivation() = default;
+TTestRunActivation::~TTestRunActivation()
+{
+    m_lifecycle.SetRunActivator({});
+}
+
+void TTestRunActivation::ActivateOpenChain(int32_t chainId)
+{
+    TWorkflowTreeDataSource* tree = m_workflow.GetDataSource();
+    TWorkflowNode* focused = tree ? tree->GetTestRunNode(chainId) : nullptr;
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    if (!focused || !manager)
+        return;
+    // As a click on the run's node: the run being left keeps its settings, the views switch to the run.
+    WorkflowTreeFocusedNodeChanged(false, m_workflow.FirstSelected(), focused);
+    if (manager->GetCurrentChainID() != chainId)
+        manager->SetCurrentChainID(chainId);
+    m_workflow.FocusTestRunNode(chainId);
+    m_pages.ShowSelectedData();
+}
 
 void TTestRunActivation::WorkflowTreeFocusedNodeChanged(bool fromTree, TWorkflowNode* previous, TWorkflowNode* focused)
 {

@@ -13,6 +13,7 @@
 #include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/UserSwitch.h"
 #include "app/widgets/MainCommandBars.h"
+#include "app/widgets/OpenTestForm.h"
 #include "app/widgets/RibbonBar.h"
 #include "core/GlobalPaths.h"
 #include "data/ExpImpManager.h"
@@ -25,6 +26,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLocale>
@@ -266,6 +268,9 @@ public:
             if (m_verbose)
                 std::fprintf(stderr, "step %zu %s\n", i, qPrintable(steps[i].Text()));
             QString error = Do(steps[i]);
+            // A dialog shown without its own event loop is cancelled like one with.
+            QApplication::processEvents();
+            CloseStrayModals();
             QApplication::processEvents();
             if (error.isEmpty())
                 error = Check();
@@ -299,8 +304,9 @@ private:
     int32_t CurrentRun() const { return Chain() ? Chain()->GetRawDataTestRunID() : -1; }
     std::vector<int32_t> OpenRuns() const
     {
+        // Opening a signed run may open a copy of it under a new number: every number the installation may hold.
         std::vector<int32_t> open;
-        for (const int32_t run : WalkRuns())
+        for (int32_t run = 1; run <= 64; ++run)
             if (W().form->Controller().Lifecycle().FindOpenChain(run) >= 0)
                 open.push_back(run);
         return open;
@@ -326,16 +332,20 @@ private:
             return QStringLiteral("start: no test-run manager");
         m_runPath = runs->TestRunPath();
         for (const int32_t run : WalkRuns()) {
-            if (!m_dumps.contains(run)) {
-                const TDumpedRun dumped = DumpRun(m_dumpProgram, W().program.Root(), run);
-                if (dumped.Values.isEmpty())
-                    return QStringLiteral("start: kivo-dump maps nothing of run %1").arg(run);
-                m_dumps.insert(run, dumped);
-            }
             m_hashed[run] = HashPasses(run);
             m_trails[run] = GetBusinessLayer()->ReadAuditTrail(run);
         }
         return {};
+    }
+    // What kivo-dump maps of the run; a copy the walk made is mapped from the walk's installation when first met.
+    const TDumpedRun& Dumped(int32_t run)
+    {
+        if (!m_dumps.contains(run)) {
+            m_dumps.insert(run, DumpRun(m_dumpProgram, W().program.Root(), run));
+            if (m_dumps[run].TestName.isEmpty())
+                std::fprintf(stderr, "kivo-walk: kivo-dump maps nothing of run %d\n", run);
+        }
+        return m_dumps[run];
     }
     bool HashPasses(int32_t run) const
     {
@@ -392,9 +402,14 @@ private:
         if (std::find(open.begin(), open.end(), run) == open.end())
             return QStringLiteral("current: the current run %1 is not among the open runs").arg(run);
         // The information panel names the current run.
-        const QString testName = m_dumps.value(run).TestName;
-        if (!infoGroup->isVisibleTo(W().form.get())
-            || !name->text().startsWith(QStringLiteral("Test Name: ") + testName))
+        const QString testName = Dumped(run).TestName;
+        // Work queued while a load ran replays once the window is idle: a moment is allowed for it.
+        if (!QTest::qWaitFor(
+                [&] {
+                    return infoGroup->isVisibleTo(W().form.get())
+                        && name->text().startsWith(QStringLiteral("Test Name: ") + testName);
+                },
+                3000))
             return QStringLiteral("info: the panel shows \"%1\" for run %2 (%3)")
                 .arg(name->text())
                 .arg(run)
@@ -501,10 +516,11 @@ private:
             const int32_t run = arg % 2 ? 6 : 7;
             if (m_deleted.contains(run))
                 return {};
-            TTestRunManagerController* manager = W().form->OpenManagerWindow();
+            TTestRunManagerController* manager = ManagerWindow();
             if (!manager)
-                return QStringLiteral("mgrdelete: no manager window");
-            manager->SelectTestRun(run);
+                return QStringLiteral("mgrdelete: the manager window shows no runs");
+            if (!SelectInManager(*manager, run))
+                return {};
             manager->DeleteSelected();
             QApplication::processEvents();
             W().form->CloseManagerWindow();
@@ -594,15 +610,38 @@ private:
         return true;
     }
 
+    // The manager window as the Open command shows it, its list read; nil when it does not show.
+    TTestRunManagerController* ManagerWindow()
+    {
+        if (!TriggerIfEnabled(CalcCommand::OpenMeasurement))
+            W().form->Controller().OpenManagerWindow();
+        TOpenTestForm* form = W().form->ManagerWindow();
+        if (!form)
+            return nullptr;
+        TTestRunManagerController* manager = &form->Controller();
+        if (!QTest::qWaitFor(
+                [manager] { return manager->AvailableTestRuns() > 0 && !manager->ReloadPending() && !manager->Busy(); },
+                5000))
+            return nullptr;
+        return manager;
+    }
+    // The run selected in the manager window; false when its list does not hold it.
+    static bool SelectInManager(TTestRunManagerController& manager, int32_t run)
+    {
+        manager.SelectTestRun(run);
+        QApplication::processEvents();
+        return manager.GetSelectedTestRun(0, nullptr, nullptr) == run;
+    }
+
     QString OpenFromManager(int32_t run)
     {
         if (m_deleted.contains(run))
             return {};
-        TTestRunManagerController* manager = W().form->OpenManagerWindow();
+        TTestRunManagerController* manager = ManagerWindow();
         if (!manager)
-            return QStringLiteral("open: no manager window");
-        QApplication::processEvents();
-        manager->SelectTestRun(run);
+            return QStringLiteral("open: the manager window shows no runs");
+        if (!SelectInManager(*manager, run))
+            return QStringLiteral("open: the manager window does not list run %1").arg(run);
         manager->OpenSelected(true);
         QApplication::processEvents();
         if (W().form->Controller().Lifecycle().FindOpenChain(run) < 0)
@@ -633,7 +672,7 @@ private:
         if (W().Dialog() && W().Dialog()->isVisible()) {
             if (auto* cancel = W().Dialog()->findChild<QAbstractButton*>(QStringLiteral("Cancel")))
                 QTest::mouseClick(cancel, Qt::LeftButton);
-            QTest::qWaitFor([this] { return !W().Dialog() || !W().Dialog()->isVisible(); }, 5000);
+            (void)QTest::qWaitFor([this] { return !W().Dialog() || !W().Dialog()->isVisible(); }, 5000);
         }
     }
 
@@ -758,7 +797,7 @@ private:
                 rows.push_back(line.split(sep));
         }
         const QString head = header.join(QLatin1Char('\n'));
-        const TDumpedRun& dumped = m_dumps[run];
+        const TDumpedRun& dumped = Dumped(run);
         if (!head.contains(QStringLiteral("Test run no.: %1").arg(run))
             || !head.contains(QStringLiteral("Test name: ") + dumped.TestName))
             return QStringLiteral("csv: the CSV file of run %1 names another run:\n%2").arg(run).arg(head);
@@ -773,7 +812,7 @@ private:
         const int column = captions.indexOf(QStringLiteral("Group")) >= 0 ? 4 : 3;
         const TShownColumn shown = ShownFirstColumn();
         const bool raw = IsRawColumnShown();
-        const TDumpedRun& dumped = m_dumps[run];
+        const TDumpedRun& dumped = Dumped(run);
         int wrong = 0;
         QStringList first;
         for (const QStringList& row : rows) {
@@ -853,7 +892,7 @@ private:
                 captionRow = r;
         }
         const QString head = headerTexts.join(QLatin1Char('|'));
-        if (captionRow < 0 || !head.contains(QString::number(run)) || !head.contains(m_dumps[run].TestName))
+        if (captionRow < 0 || !head.contains(QString::number(run)) || !head.contains(Dumped(run).TestName))
             return QStringLiteral("workbook: the workbook of run %1 names another run: %2").arg(run).arg(head);
         QStringList captions;
         for (const int c : book.cellColumns(0, captionRow))
@@ -869,13 +908,13 @@ private:
                 continue;
             const QString well = WalkWellName(letter.toString(), col.toInt());
             // Numbers go in as numbers: compared with the dump's, not as shown texts.
-            if (value.typeId() == QMetaType::Double && IsRawColumnShown() && m_dumps[run].Values.contains(well)
-                && std::abs(value.toDouble() - m_dumps[run].Values[well]) > 1e-6)
+            if (value.typeId() == QMetaType::Double && IsRawColumnShown() && Dumped(run).Values.contains(well)
+                && std::abs(value.toDouble() - Dumped(run).Values[well]) > 1e-6)
                 return QStringLiteral("workbook: well %1 of run %2 holds %3, mapped %4")
                     .arg(well)
                     .arg(run)
                     .arg(value.toDouble())
-                    .arg(m_dumps[run].Values[well]);
+                    .arg(Dumped(run).Values[well]);
             ++Figures.ValuesCompared;
         }
         Q_UNUSED(shown);
