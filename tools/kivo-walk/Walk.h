@@ -68,6 +68,7 @@ enum class StepKind {
     Workbook,
     ChangeUser,
     Reopen, // Close All, then the same runs again: their saved settings come back
+    Dialog, // a command that shows a dialog (wizard, layouts, templates, print, settings), cancelled
     Count
 };
 
@@ -75,7 +76,7 @@ inline const char* KindName(StepKind kind)
 {
     static const char* names[] = {"open", "recent", "clickrun", "clicknode", "treekey", "close", "closeall",
         "mgrdelete", "page", "display", "newcalc", "changecalc", "deletecalc", "reset", "clear", "save", "sign", "csv",
-        "workbook", "user", "reopen"};
+        "workbook", "user", "reopen", "dialog"};
     static_assert(std::size(names) == size_t(StepKind::Count));
     return names[int(kind)];
 }
@@ -594,6 +595,16 @@ private:
         }
         case StepKind::Reopen:
             return Reopen();
+        case StepKind::Dialog: {
+            // Their dialogs are modal: the watch cancels each once it shows.
+            static const char* commands[] = {TestRunCommand::Wizard, TestRunCommand::AssignLayout,
+                TestRunCommand::AssignTemplate, TestRunCommand::ChangeTestRunLayout, TestRunCommand::ResetLayout,
+                TestRunCommand::Print, TestRunCommand::PrintPages, TestRunCommand::ChangeFormatSettings,
+                ShellCommand::Ranges, ShellCommand::KivoSettings, ShellCommand::ColorSettings,
+                ShellCommand::AxisSettings, ShellCommand::CurveSettings, ShellCommand::NumberFormatSettings};
+            TriggerIfEnabled(commands[arg % std::size(commands)]);
+            return {};
+        }
         case StepKind::Count:
             break;
         }
