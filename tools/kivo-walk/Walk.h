@@ -639,9 +639,15 @@ private:
     // The run selected in the manager window; false when its list does not hold it.
     static bool SelectInManager(TTestRunManagerController& manager, int32_t run)
     {
-        manager.SelectTestRun(run);
-        QApplication::processEvents();
-        return manager.GetSelectedTestRun(0, nullptr, nullptr) == run;
+        // The run monitor reloads the list when a run changes on disk, which clears the selection: selected again
+        // until it holds.
+        return QTest::qWaitFor(
+            [&] {
+                if (manager.GetSelectedTestRun(0, nullptr, nullptr) != run)
+                    manager.SelectTestRun(run);
+                return manager.GetSelectedTestRun(0, nullptr, nullptr) == run;
+            },
+            5000);
     }
 
     QString OpenFromManager(int32_t run)

@@ -225,8 +225,14 @@ int main(int argc, char** argv)
             std::vector<Step> upTo = walk;
             if (o.LastStep >= 0 && o.LastStep + 1 < int(upTo.size()))
                 upTo.resize(size_t(o.LastStep + 1));
-            const std::vector<Step> shrunk = Shrink(upTo, o.Signature, timeout, 150);
-            std::printf("  shrunk to %zu steps: %s\n", shrunk.size(), qPrintable(StepsText(shrunk)));
+            // A finding that does not come back on its own steps depends on timing: said, not shrunk.
+            const Outcome again = Walk(upTo, timeout);
+            if (!again.Failed || again.Signature != o.Signature) {
+                std::printf("  not reproduced by its %zu steps: timing-dependent\n", upTo.size());
+            } else {
+                const std::vector<Step> shrunk = Shrink(upTo, o.Signature, timeout, 80);
+                std::printf("  shrunk to %zu steps: %s\n", shrunk.size(), qPrintable(StepsText(shrunk)));
+            }
         }
         std::fflush(stdout);
     }
