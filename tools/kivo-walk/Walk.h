@@ -24,6 +24,8 @@
 #include "tests/support/XlsxReadBack.h"
 #include "views/table/TableViewController.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -678,8 +680,19 @@ private:
     }
 
     // The dialog's Apply, then its Cancel: the dialog closes whatever Apply made of the settings.
-    void ApplyAndClose()
+    void ApplyAndClose(uint32_t arg)
     {
+        // Some of the dialog's choices changed as the user makes them: an entry of a list, a box ticked.
+        std::mt19937 rng(arg);
+        if (TCalculations* dialog = W().Dialog()) {
+            for (QComboBox* box : dialog->findChildren<QComboBox*>())
+                if (box->isVisible() && box->isEnabled() && !box->isEditable() && box->count() > 1 && rng() % 3 == 0)
+                    box->setCurrentIndex(int(rng() % uint32_t(box->count())));
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                if (box->isVisible() && box->isEnabled() && rng() % 4 == 0)
+                    box->click();
+            QApplication::processEvents();
+        }
         if (auto* apply = W().Find<QPushButton>("BApply"); apply && apply->isEnabled()) {
             m_driving = false;
             QTest::mouseClick(apply, Qt::LeftButton);
@@ -721,7 +734,7 @@ private:
             m_driving = false;
             return {};
         }
-        ApplyAndClose();
+        ApplyAndClose(arg);
         if (Chain() && W().Processes() > before)
             ++Figures.CalculationsMade;
         return {};
@@ -742,7 +755,7 @@ private:
             m_driving = false;
             return {};
         }
-        ApplyAndClose();
+        ApplyAndClose(arg);
         return {};
     }
 
