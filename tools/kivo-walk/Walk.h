@@ -394,6 +394,9 @@ private:
         auto* infoGroup = W().form->TestRunInfoGroup();
         auto* name = W().form->findChild<QLabel*>(QStringLiteral("TestRunName"));
         TProcessChain* chain = Chain();
+        if (!chain && !open.empty())
+            (void)QTest::qWaitFor([&] { return Chain() != nullptr; }, 3000);
+        chain = Chain();
         if (!chain) {
             if (!open.empty())
                 return QStringLiteral("current: runs are open but none is current");
@@ -463,11 +466,13 @@ private:
                 return {};
             QAction* entry = usable[int(arg % uint32_t(usable.size()))];
             const int32_t run = *TMruList::TestRunNoOf(entry->text());
+            const int boxes = m_boxes->Shown;
             entry->trigger();
             QApplication::processEvents();
-            if (m_deleted.contains(run) || !Chain())
+            // A box may have refused it (a run gone, a signed run's question answered No).
+            if (m_deleted.contains(run) || !Chain() || m_boxes->Shown != boxes)
                 return {};
-            if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000) && W().program.Boxes.Count() == 0)
+            if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
                 return QStringLiteral("recent: run %1 from the recent list did not become current").arg(run);
             return {};
         }
@@ -479,9 +484,10 @@ private:
             int32_t chainId = -1;
             if (!GetEngineProcessManager()->FindChainOfTestRun(run, chainId))
                 return {};
+            const int boxes = m_boxes->Shown;
             if (!W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId)))
                 return QStringLiteral("clickrun: the node of run %1 could not be clicked").arg(run);
-            if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
+            if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000) && m_boxes->Shown == boxes)
                 return QStringLiteral("clickrun: a click on run %1 left run %2 current").arg(run).arg(CurrentRun());
             return {};
         }
