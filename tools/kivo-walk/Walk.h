@@ -485,7 +485,7 @@ private:
             if (!GetEngineProcessManager()->FindChainOfTestRun(run, chainId))
                 return {};
             const int boxes = m_boxes->Shown;
-            if (!W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId)))
+            if (!W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId)) && m_boxes->Shown == boxes)
                 return QStringLiteral("clickrun: the node of run %1 could not be clicked").arg(run);
             if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000) && m_boxes->Shown == boxes)
                 return QStringLiteral("clickrun: a click on run %1 left run %2 current").arg(run).arg(CurrentRun());
