@@ -109,13 +109,9 @@ TTestRunActivation::TTestRunActivation(IWorkingPages& pages, IMainWindowViews& v
             disabled.Enabled = false;
             m_commands.Add(QString::fromLatin1(id), disabled);
         }
-    m_lifecycle.SetRunActivator([this](int32_t chainId) { ActivateOpenChain(chainId); });
 }
 
-TTestRunActivation::~TTestRunActivation()
-{
-    m_lifecycle.SetRunActivator({});
-}
+TTestRunActivation::~TTestRunActivation() = default;
 
 void TTestRunActivation::ActivateOpenChain(int32_t chainId)
 {
