@@ -187,6 +187,7 @@ TMainController::TMainController(TMainControllerParts parts)
     m_activation
         = std::make_unique<TTestRunActivation>(*this, *this, m_parts.Charts, commands, m_workflow, *m_lifecycle);
     m_activation->SetModalCheck([this] { return frame().ModalRunning(); });
+    m_lifecycle->SetRunActivator([this](int32_t chainId) { m_activation->ActivateOpenChain(chainId); });
     m_events = std::make_unique<TWorkflowTreeEvents>(
         *this, *this, m_parts.Charts, commands, m_workflow, *m_activation, timers);
     m_closer = std::make_unique<TTestRunCloser>(*this, *this, m_parts.Charts, m_workflow, *m_activation, *m_lifecycle);
@@ -508,6 +509,7 @@ TMainController::~TMainController()
     m_users.reset();
     m_closer.reset();
     m_events.reset();
+    m_lifecycle->SetRunActivator({});
     m_activation.reset();
     m_lifecycle.reset();
     m_parts.Plate->Attach(nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include "app/mainwindow/WorkingPages.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowNodes.h"
+#include "app/trees/WorkflowTreeDataSource.h"
 #include "charts/ChartContracts.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
@@ -111,6 +112,21 @@ TTestRunActivation::TTestRunActivation(IWorkingPages& pages, IMainWindowViews& v
 }
 
 TTestRunActivation::~TTestRunActivation() = default;
+
+void TTestRunActivation::ActivateOpenChain(int32_t chainId)
+{
+    TWorkflowTreeDataSource* tree = m_workflow.GetDataSource();
+    TWorkflowNode* focused = tree ? tree->GetTestRunNode(chainId) : nullptr;
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    if (!focused || !manager)
+        return;
+    // As a click on the run's node: the run being left keeps its settings, the views switch to the run.
+    WorkflowTreeFocusedNodeChanged(false, m_workflow.FirstSelected(), focused);
+    if (manager->GetCurrentChainID() != chainId)
+        manager->SetCurrentChainID(chainId);
+    m_workflow.FocusTestRunNode(chainId);
+    m_pages.ShowSelectedData();
+}
 
 void TTestRunActivation::WorkflowTreeFocusedNodeChanged(bool fromTree, TWorkflowNode* previous, TWorkflowNode* focused)
 {

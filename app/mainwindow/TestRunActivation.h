@@ -68,6 +68,9 @@ public:
     // fromTree: the tree's own event (previous and focused as it reports them); otherwise a forced activation of
     // the current run, where previous only says whether a node was focused before.
     void WorkflowTreeFocusedNodeChanged(bool fromTree, TWorkflowNode* previous, TWorkflowNode* focused);
+    // An open run made current by a load (opened again from the manager window or the recent list): the whole
+    // switch a click on its node makes.
+    void ActivateOpenChain(int32_t chainId);
     // Refills every view from the chain; nothing unless it is ready and has raw data.
     void ActivateTestRun(TProcessChain* chain);
     // The test-run commands that a signed run or an execute-only user does not allow.

@@ -177,6 +177,11 @@ void TTestRunLifecycle::ActivateChain(int32_t chainId)
     IEngineProcessManager* manager = GetEngineProcessManager();
     if (!manager)
         return;
+    if (m_activateRun) {
+        EnableTestRunCommands(true, false);
+        m_activateRun(chainId);
+        return;
+    }
     manager->SetCurrentChainID(chainId);
     EnableTestRunCommands(true, false);
     m_workflow.FocusTestRunNode(chainId);

@@ -41,6 +41,9 @@ public:
     void CloseTestrun(int32_t testRunNo);
     // The closer of the window: the one way a run is closed by its number.
     void SetRunCloser(std::function<void(int32_t testRunNo)> close) { m_closeRun = std::move(close); }
+    // The window's activation of an open run that a load makes current again: the tree's own focus change is
+    // ignored while a load runs, so the load asks for the whole switch (views, information, settings scope).
+    void SetRunActivator(std::function<void(int32_t chainId)> activate) { m_activateRun = std::move(activate); }
     // A kinetic fit computed again: its result processes are refreshed in the tree.
     void KineticFitChanged(TKineticFitProcess* fit, const TIArray& resultProcessIds);
     // The empty window; openManager also opens the test-run manager window. A user with limited rights is told
@@ -111,6 +114,7 @@ private:
     std::function<void()> m_stopAutoLock;
     std::function<void(int32_t)> m_closeRun;
     std::function<void()> m_startAutoLock;
+    std::function<void(int32_t)> m_activateRun;
 };
 
 } // namespace kivo

@@ -1,0 +1,1018 @@
+#pragma once
+// A random walk through the real main window: steps drawn from a seed, each one a user command reached the way the
+// user reaches it (the tree, the window's actions, the manager window, the table page's buttons), and after every
+// step the checks that the window, the exports and the runs on disk agree. A step names its kind and a number that
+// chooses among what the window offers at that moment (which run, node, page or calculation) and seeds the answers
+// of the boxes it raises, so a list of steps replays the same way and a shorter list still makes sense.
+
+#include "app/mainwindow/CommandLayout.h"
+#include "app/mainwindow/MruList.h"
+#include "app/mainwindow/ShellCommands.h"
+#include "app/mainwindow/TablePage.h"
+#include "app/mainwindow/TestRunInfoTexts.h"
+#include "app/mainwindow/TestRunManagerController.h"
+#include "app/mainwindow/UserSwitch.h"
+#include "app/widgets/MainCommandBars.h"
+#include "app/widgets/OpenTestForm.h"
+#include "app/widgets/RibbonBar.h"
+#include "core/GlobalPaths.h"
+#include "data/ExpImpManager.h"
+#include "data/testruns/BusinessLayerInterface.h"
+#include "data/testruns/TestRunManager.h"
+#include "output/excel/Workbook.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/support/XlsxReadBack.h"
+#include "views/table/TableViewController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+
+namespace kivo::walk {
+
+using test::MainWindowOnRun;
+
+enum class StepKind {
+    Open, // through the manager window
+    Recent, // the recent-runs list
+    ClickRun, // a run's node in the tree
+    ClickNode, // any node of the current run
+    TreeKey, // up or down in the tree
+    CloseCurrent,
+    CloseAll,
+    ManagerDelete, // an open run deleted in the manager window
+    Page,
+    Display, // display modes, number formats, zoom
+    NewCalc,
+    ChangeCalc,
+    DeleteCalc,
+    Reset,
+    Clear,
+    Save,
+    Sign,
+    Csv,
+    Workbook,
+    ChangeUser,
+    Reopen, // Close All, then the same runs again: their saved settings come back
+    Dialog, // a command that shows a dialog (wizard, layouts, templates, print, settings), cancelled
+    Count
+};
+
+inline const char* KindName(StepKind kind)
+{
+    static const char* names[] = {"open", "recent", "clickrun", "clicknode", "treekey", "close", "closeall",
+        "mgrdelete", "page", "display", "newcalc", "changecalc", "deletecalc", "reset", "clear", "save", "sign", "csv",
+        "workbook", "user", "reopen", "dialog"};
+    static_assert(std::size(names) == size_t(StepKind::Count));
+    return names[int(kind)];
+}
+
+struct Step {
+    StepKind Kind = StepKind::Open;
+    uint32_t Arg = 0;
+    QString Text() const { return QStringLiteral("%1:%2").arg(QLatin1String(KindName(Kind))).arg(Arg); }
+};
+
+// "open:17 csv:4 ..." back into steps; false on a word that names no step.
+inline bool ParseSteps(const QString& text, std::vector<Step>& steps)
+{
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+        const QStringList parts = word.split(QLatin1Char(':'));
+        bool ok = parts.size() == 2;
+        const uint32_t arg = ok ? parts[1].toUInt(&ok) : 0;
+        int kind = 0;
+        while (ok && kind < int(StepKind::Count) && parts[0] != QLatin1String(KindName(StepKind(kind))))
+            ++kind;
+        if (!ok || kind == int(StepKind::Count))
+            return false;
+        steps.push_back({StepKind(kind), arg});
+    }
+    return true;
+}
+
+inline QString StepsText(const std::vector<Step>& steps)
+{
+    QStringList words;
+    for (const Step& step : steps)
+        words << step.Text();
+    return words.join(QLatin1Char(' '));
+}
+
+// Steps drawn from the seed; opening and switching runs come more often than the rest, so most steps have runs to
+// work on.
+inline std::vector<Step> DrawSteps(uint32_t seed, int count)
+{
+    static const struct {
+        StepKind Kind;
+        int Weight;
+    } weights[] = {{StepKind::Open, 12}, {StepKind::Recent, 4}, {StepKind::ClickRun, 8}, {StepKind::ClickNode, 8},
+        {StepKind::TreeKey, 4}, {StepKind::CloseCurrent, 4}, {StepKind::CloseAll, 2}, {StepKind::ManagerDelete, 1},
+        {StepKind::Page, 8}, {StepKind::Display, 6}, {StepKind::NewCalc, 8}, {StepKind::ChangeCalc, 4},
+        {StepKind::DeleteCalc, 3}, {StepKind::Reset, 2}, {StepKind::Clear, 1}, {StepKind::Save, 3}, {StepKind::Sign, 1},
+        {StepKind::Csv, 4}, {StepKind::Workbook, 3}, {StepKind::ChangeUser, 1}, {StepKind::Reopen, 2}};
+    int total = 0;
+    for (const auto& w : weights)
+        total += w.Weight;
+    std::mt19937 rng(seed);
+    std::vector<Step> steps;
+    for (int i = 0; i < count; ++i) {
+        int pick = int(rng() % uint32_t(total));
+        StepKind kind = StepKind::Open;
+        for (const auto& w : weights) {
+            if (pick < w.Weight) {
+                kind = w.Kind;
+                break;
+            }
+            pick -= w.Weight;
+        }
+        steps.push_back({kind, uint32_t(rng() % 100000)});
+    }
+    return steps;
+}
+
+// The runs the walk opens: absorbance, kinetic fluorescence, spectrum, the two-chromatic kinetic, the signed run and
+// two plain copies the manager window may delete.
+inline const std::vector<int32_t>& WalkRuns()
+{
+    static const std::vector<int32_t> runs {1, 2, 4, 9, 5, 6, 7};
+    return runs;
+}
+
+// Answers each box with one of the buttons it offers, drawn from the step's number; password boxes go to the
+// installation's handler (cancelled unless a step queued an entry).
+class TWalkBoxes : public IMessageBoxHandler {
+public:
+    explicit TWalkBoxes(IMessageBoxHandler& passwords)
+        : m_passwords(passwords)
+    { }
+    void Seed(uint32_t seed) { m_rng.seed(seed); }
+    TMessageBoxAnswer Show(const TMessageBoxRequest& request) override
+    {
+        ++Shown;
+        Last = request.Text.left(200);
+        if (request.Kind != TBoxKind::MessageBox || request.PasswordButton > 0 || request.Verifier)
+            return m_passwords.Show(request);
+        TMessageBoxAnswer answer;
+        answer.PressedButton = request.Buttons.isEmpty() ? -1 : int(m_rng() % uint32_t(request.Buttons.size())) + 1;
+        return answer;
+    }
+    int Shown = 0;
+    QString Last;
+
+private:
+    IMessageBoxHandler& m_passwords;
+    TScopedInstall<IMessageBoxHandler> m_install {MessageBoxHandlerInstance(), this};
+    std::mt19937 m_rng;
+};
+
+// What kivo-dump maps of a run: its test name and the first cycle's values of its first data item by well.
+struct TDumpedRun {
+    QString TestName;
+    QHash<QString, double> Values;
+};
+
+inline TDumpedRun DumpRun(const QString& dumpProgram, const QString& root, int run)
+{
+    TDumpedRun dumped;
+    QProcess dump;
+    dump.start(dumpProgram, {root, QString::number(run)});
+    if (!dump.waitForFinished(300000) || dump.exitCode() != 0)
+        return dumped;
+    static const QRegularExpression testName(QStringLiteral("^\\s*SP_TestName .*: \"(.*)\"$"));
+    static const QRegularExpression wellValues(QStringLiteral("^  group ([A-Za-z]+\\d+) time \\S+ temp \\S+: (\\S+)"));
+    bool inData = false;
+    for (const QString& line : QString::fromUtf8(dump.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (const auto m = testName.match(line); m.hasMatch() && dumped.TestName.isEmpty())
+            dumped.TestName = m.captured(1);
+        if (line.startsWith(QLatin1String("data ")))
+            inData = line.startsWith(QLatin1String("data 0 "));
+        if (const auto m = wellValues.match(line); inData && m.hasMatch())
+            dumped.Values.insert(m.captured(1), m.captured(2).toDouble());
+    }
+    return dumped;
+}
+
+// A shown number within half a unit of its last digit of the mapped one ("1.479", "451.8E-3", "1").
+inline bool WalkShowsValue(QString text, double mapped)
+{
+    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double shown = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        return false;
+    const qsizetype e = text.indexOf(QLatin1Char('E'), 0, Qt::CaseInsensitive);
+    const QString mantissa = e < 0 ? text : text.left(e);
+    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
+    const int exponent = e < 0 ? 0 : text.mid(e + 1).toInt();
+    return std::abs(shown - mapped) <= 0.5 * std::pow(10.0, exponent - decimals) * 1.000001 + 1e-12;
+}
+
+inline QString WalkWellName(const QString& row, int column)
+{
+    return row + QStringLiteral("%1").arg(column, 2, 10, QLatin1Char('0'));
+}
+
+// Figures of a walk, for the report.
+struct TWalkFigures {
+    int Steps = 0;
+    int RunsOpened = 0;
+    int ExportsChecked = 0;
+    int ValuesCompared = 0;
+    int CalculationsMade = 0;
+    int DialogsClosed = 0;
+    int Boxes = 0;
+};
+
+class TWalker {
+public:
+    // dumpProgram: kivo-dump; log: one line per step when set.
+    TWalker(QString dumpProgram, bool verbose)
+        : m_dumpProgram(std::move(dumpProgram))
+        , m_verbose(verbose)
+    { }
+
+    // Runs the steps from a freshly started window; empty when every check held, else what failed (its first line
+    // names the kind of failure, for the shrinking).
+    QString Run(const std::vector<Step>& steps)
+    {
+        MainWindowOnRun window(std::vector<int32_t> {});
+        if (!window.started || !window.exposed)
+            return QStringLiteral("start: the program did not start on the generated installation");
+        m_w = &window;
+        TWalkBoxes boxes(window.program.Boxes);
+        m_boxes = &boxes;
+        // A modal dialog a command shows is cancelled, a popup closed: the walk drives the window, not them.
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, [this] { CloseStrayModals(); });
+        watchdog.start(50);
+        QString failure = Baseline();
+        for (size_t i = 0; i < steps.size() && failure.isEmpty(); ++i) {
+            boxes.Seed(steps[i].Arg * 2654435761u + 1);
+            // The step begun, for the one who watches this process: a crash names its step.
+            std::printf("STEP %zu\n", i);
+            std::fflush(stdout);
+            if (m_verbose)
+                std::fprintf(stderr, "step %zu %s\n", i, qPrintable(steps[i].Text()));
+            QString error = Do(steps[i]);
+            // A dialog shown without its own event loop is cancelled like one with.
+            QApplication::processEvents();
+            CloseStrayModals();
+            QApplication::processEvents();
+            if (error.isEmpty())
+                error = Check();
+            // The runs on disk after the steps that write them.
+            static const StepKind writing[] = {StepKind::Save, StepKind::Sign, StepKind::Reset, StepKind::Clear,
+                StepKind::Reopen, StepKind::CloseCurrent, StepKind::CloseAll, StepKind::ManagerDelete};
+            if (error.isEmpty()
+                && std::find(std::begin(writing), std::end(writing), steps[i].Kind) != std::end(writing))
+                error = CheckRunsOnDisk();
+            ++Figures.Steps;
+            if (!error.isEmpty())
+                failure = error + QStringLiteral("\n  at step %1 (%2)").arg(i).arg(steps[i].Text());
+        }
+        if (failure.isEmpty())
+            failure = CheckRunsOnDisk();
+        watchdog.stop();
+        CloseStrayModals();
+        window.form->Controller().Closer().CloseAllTestRuns(false);
+        QApplication::processEvents();
+        Figures.Boxes += boxes.Shown;
+        m_boxes = nullptr;
+        m_w = nullptr;
+        return failure;
+    }
+
+    TWalkFigures Figures;
+
+private:
+    MainWindowOnRun& W() const { return *m_w; }
+    TProcessChain* Chain() const { return W().Chain(); }
+    int32_t CurrentRun() const { return Chain() ? Chain()->GetRawDataTestRunID() : -1; }
+    std::vector<int32_t> OpenRuns() const
+    {
+        // Opening a signed run may open a copy of it under a new number: every number the installation may hold.
+        std::vector<int32_t> open;
+        for (int32_t run = 1; run <= 64; ++run)
+            if (W().form->Controller().Lifecycle().FindOpenChain(run) >= 0)
+                open.push_back(run);
+        return open;
+    }
+
+    void CloseStrayModals()
+    {
+        if (m_driving)
+            return;
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++Figures.DialogsClosed;
+            dialog->reject();
+        }
+    }
+
+    // What the runs look like before the walk: their dumps and hash checks, their audit trails.
+    QString Baseline()
+    {
+        auto* runs = dynamic_cast<TTestRunManager*>(GetTestRunManager());
+        if (!runs)
+            return QStringLiteral("start: no test-run manager");
+        m_runPath = runs->TestRunPath();
+        for (const int32_t run : WalkRuns()) {
+            m_hashed[run] = HashPasses(run);
+            m_trails[run] = GetBusinessLayer()->ReadAuditTrail(run);
+        }
+        return {};
+    }
+    // What kivo-dump maps of the run; a copy the walk made is mapped from the walk's installation when first met.
+    const TDumpedRun& Dumped(int32_t run)
+    {
+        if (!m_dumps.contains(run)) {
+            m_dumps.insert(run, DumpRun(m_dumpProgram, W().program.Root(), run));
+            if (m_dumps[run].TestName.isEmpty())
+                std::fprintf(stderr, "kivo-walk: kivo-dump maps nothing of run %d\n", run);
+        }
+        return m_dumps[run];
+    }
+    bool HashPasses(int32_t run) const
+    {
+        IExpImpManager* libraries = GetExpImpManager();
+        return libraries && libraries->CheckHashValue(m_runPath, run, 0) == hcUnchanged;
+    }
+
+    // Every run that passed its hash check still does, unless the walk deleted it; its audit trail only grew.
+    QString CheckRunsOnDisk()
+    {
+        for (const int32_t run : WalkRuns()) {
+            if (m_deleted.contains(run))
+                continue;
+            if (m_hashed[run] && !HashPasses(run))
+                return QStringLiteral("hash: run %1 no longer passes its hash check").arg(run);
+            const QString trail = GetBusinessLayer()->ReadAuditTrail(run);
+            if (!trail.startsWith(m_trails[run]))
+                return QStringLiteral("audit: the audit trail of run %1 lost entries\n  before: %2\n  now: %3")
+                    .arg(run)
+                    .arg(m_trails[run].right(300), trail.right(300));
+            m_trails[run] = trail;
+        }
+        return {};
+    }
+
+    // ---- the checks after every step
+
+    QString Check()
+    {
+        if (QApplication::activeModalWidget())
+            return QStringLiteral("modal: a dialog stays open after the step: %1")
+                .arg(QApplication::activeModalWidget()->windowTitle());
+        const std::vector<int32_t> open = OpenRuns();
+        IEngineProcessManager& engine = *GetEngineProcessManager();
+        if (engine.GetChainCount() != int(open.size()) && m_deleted.isEmpty())
+            return QStringLiteral("chains: %1 chains for %2 open runs").arg(engine.GetChainCount()).arg(open.size());
+        TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
+        for (const int32_t run : open) {
+            int32_t chainId = -1;
+            if (!engine.FindChainOfTestRun(run, chainId) || !tree.GetTestRunNode(chainId))
+                return QStringLiteral("tree: open run %1 has no node in the tree").arg(run);
+        }
+        auto* infoGroup = W().form->TestRunInfoGroup();
+        auto* name = W().form->findChild<QLabel*>(QStringLiteral("TestRunName"));
+        TProcessChain* chain = Chain();
+        if (!chain && !open.empty())
+            (void)QTest::qWaitFor([&] { return Chain() != nullptr; }, 3000);
+        chain = Chain();
+        if (!chain) {
+            if (!open.empty())
+                return QStringLiteral("current: runs are open but none is current");
+            if (infoGroup->isVisibleTo(W().form.get()))
+                return QStringLiteral("info: the test-run information shows with no run open: %1").arg(name->text());
+            return {};
+        }
+        const int32_t run = chain->GetRawDataTestRunID();
+        if (std::find(open.begin(), open.end(), run) == open.end())
+            return QStringLiteral("current: the current run %1 is not among the open runs").arg(run);
+        // The information panel names the current run.
+        const QString testName = Dumped(run).TestName;
+        // Work queued while a load ran replays once the window is idle: a moment is allowed for it.
+        if (!QTest::qWaitFor(
+                [&] {
+                    return infoGroup->isVisibleTo(W().form.get())
+                        && name->text().startsWith(QStringLiteral("Test Name: ") + testName);
+                },
+                3000))
+            return QStringLiteral("info: the panel shows \"%1\" for run %2 (%3)")
+                .arg(name->text())
+                .arg(run)
+                .arg(testName);
+        // The tree's selection is a node of the current run.
+        if (TWorkflowNode* selected = W().Workflow().FirstSelected()) {
+            TWorkflowNode* top = selected;
+            while (top->ParentNode())
+                top = top->ParentNode();
+            if (top != tree.GetTestRunNode(chain->GetChainID()))
+                return QStringLiteral("tree: the selected node \"%1\" is not of the current run %2")
+                    .arg(selected->Caption)
+                    .arg(run);
+        }
+        // The plate page shows the current run's plate.
+        const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
+        if (plate && !QTest::qWaitFor([&] { return W().form->PlatePage()->ShownPlate() == plate; }, 5000))
+            return QStringLiteral("plate: the plate page does not show the plate of run %1").arg(run);
+        // The table page's list is the current run's.
+        if (const auto* table = Table();
+            table && table->List() && W().form->WorkingPages()->currentIndex() == TPageIndex::Table) {
+            if (table->GetDataRows().empty())
+                return QStringLiteral("table: the table of run %1 shows no rows").arg(run);
+        }
+        return {};
+    }
+
+    TTableViewController* Table() const
+    {
+        return dynamic_cast<TTableViewController*>(W().form->GetTableViewController());
+    }
+
+    // ---- the steps
+
+    QString Do(const Step& step)
+    {
+        const uint32_t arg = step.Arg;
+        switch (step.Kind) {
+        case StepKind::Open:
+            return OpenFromManager(WalkRuns()[arg % WalkRuns().size()]);
+        case StepKind::Recent: {
+            const QList<QAction*> entries = W().form->CommandBars().Ribbon()->RecentRunActions();
+            QList<QAction*> usable;
+            for (QAction* action : entries)
+                if (action->isVisible() && action->isEnabled() && TMruList::TestRunNoOf(action->text()))
+                    usable << action;
+            if (usable.isEmpty())
+                return {};
+            QAction* entry = usable[int(arg % uint32_t(usable.size()))];
+            const int32_t run = *TMruList::TestRunNoOf(entry->text());
+            const int boxes = m_boxes->Shown;
+            entry->trigger();
+            QApplication::processEvents();
+            // A box may have refused it (a run gone, a signed run's question answered No).
+            if (m_deleted.contains(run) || !Chain() || m_boxes->Shown != boxes)
+                return {};
+            if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
+                return QStringLiteral("recent: run %1 from the recent list did not become current").arg(run);
+            return {};
+        }
+        case StepKind::ClickRun: {
+            const std::vector<int32_t> open = OpenRuns();
+            if (open.empty())
+                return {};
+            const int32_t run = open[arg % open.size()];
+            int32_t chainId = -1;
+            if (!GetEngineProcessManager()->FindChainOfTestRun(run, chainId))
+                return {};
+            const int boxes = m_boxes->Shown;
+            if (!W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId)) && m_boxes->Shown == boxes)
+                return QStringLiteral("clickrun: the node of run %1 could not be clicked").arg(run);
+            if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000) && m_boxes->Shown == boxes)
+                return QStringLiteral("clickrun: a click on run %1 left run %2 current").arg(run).arg(CurrentRun());
+            return {};
+        }
+        case StepKind::ClickNode: {
+            if (!Chain())
+                return {};
+            TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
+            TWorkflowNode* top = tree.GetTestRunNode(Chain()->GetChainID());
+            const std::vector<TSelectableTreeNode*> nodes = tree.Descendants(top);
+            if (nodes.empty())
+                return {};
+            auto* node = static_cast<TWorkflowNode*>(nodes[arg % nodes.size()]);
+            const QString caption = node->Caption;
+            if (!W().ClickNode(node))
+                return QStringLiteral("clicknode: the node \"%1\" could not be clicked").arg(caption);
+            return {};
+        }
+        case StepKind::TreeKey: {
+            TWorkflowTreeView* view = W().form->WorkflowTree();
+            if (!view || !Chain())
+                return {};
+            view->setFocus();
+            QTest::keyClick(view, arg % 2 ? Qt::Key_Down : Qt::Key_Up);
+            QApplication::processEvents();
+            return {};
+        }
+        case StepKind::CloseCurrent:
+            W().Trigger(TestRunCommand::CloseTestRun);
+            return {};
+        case StepKind::CloseAll:
+            W().Trigger(CalcCommand::CloseAll);
+            return {};
+        case StepKind::ManagerDelete: {
+            // Only the plain copies: the walk keeps its runs with values to compare.
+            const int32_t run = arg % 2 ? 6 : 7;
+            if (m_deleted.contains(run))
+                return {};
+            TTestRunManagerController* manager = ManagerWindow();
+            if (!manager)
+                return QStringLiteral("mgrdelete: the manager window shows no runs");
+            if (!SelectInManager(*manager, run))
+                return {};
+            manager->DeleteSelected();
+            QApplication::processEvents();
+            W().form->CloseManagerWindow();
+            if (W().form->Controller().Lifecycle().FindOpenChain(run) < 0) {
+                ITestRunManager* runs = GetTestRunManager();
+                if (runs && !runs->GetTestRunRecord(run))
+                    m_deleted.insert(run);
+            }
+            return {};
+        }
+        case StepKind::Page: {
+            QTabWidget& tabs = *W().form->WorkingPages();
+            std::vector<int> pages;
+            for (int i = 0; i < tabs.count(); ++i)
+                if (tabs.isTabVisible(i) && tabs.isTabEnabled(i))
+                    pages.push_back(i);
+            if (pages.empty())
+                return {};
+            // The tab bar, as the user clicks it.
+            QTabBar* bar = tabs.tabBar();
+            const int page = pages[arg % pages.size()];
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+            QApplication::processEvents();
+            return {};
+        }
+        case StepKind::Display: {
+            static const char* commands[] = {ShellCommand::ValueMode, ShellCommand::CurveMode, ShellCommand::ColorMode,
+                ShellCommand::WellScanMode, ShellCommand::SpectrumMode, ShellCommand::ZoomIn, ShellCommand::ZoomOut,
+                ShellCommand::WholePlate, ShellCommand::FloatFormat, ShellCommand::ScienceFormat, ShellCommand::AddDot,
+                ShellCommand::ReduceDot, ShellCommand::DefaultNumberFormat, CalcCommand::ViewOD, CalcCommand::ViewMOD,
+                CalcCommand::ViewTrans};
+            TriggerIfEnabled(commands[arg % std::size(commands)]);
+            return {};
+        }
+        case StepKind::NewCalc:
+            return NewCalculation(arg);
+        case StepKind::ChangeCalc:
+            return ChangeCalculation(arg);
+        case StepKind::DeleteCalc: {
+            TEvaluationProcess* process = SomeCalculation(arg);
+            if (!process || !W().Click(process))
+                return {};
+            TriggerIfEnabled(TestRunCommand::DeleteNode);
+            return {};
+        }
+        case StepKind::Reset:
+            TriggerIfEnabled(TestRunCommand::ResetTestRunSettings);
+            return {};
+        case StepKind::Clear:
+            TriggerIfEnabled(TestRunCommand::ClearTestRunSettings);
+            return {};
+        case StepKind::Save:
+            TriggerIfEnabled(TestRunCommand::SaveTestRunSettings);
+            return {};
+        case StepKind::Sign: {
+            if (!Chain())
+                return {};
+            W().program.Credentials.EnqueueCredentials(QStringLiteral("Reviewer1"), QStringLiteral("Reviewer-1"));
+            TriggerIfEnabled(TestRunCommand::SignCurrentTestRun);
+            return {};
+        }
+        case StepKind::Csv:
+            return ExportCsv();
+        case StepKind::Workbook:
+            return ExportWorkbook();
+        case StepKind::ChangeUser: {
+            W().program.Credentials.EnqueueCredentials(
+                QStringLiteral("Operator1"), QString::fromLatin1(test::StartedInstallation::Operator1Password));
+            TriggerIfEnabled(MainCommand::ChangeUser);
+            return {};
+        }
+        case StepKind::Reopen:
+            return Reopen();
+        case StepKind::Dialog: {
+            // Their dialogs are modal: the watch cancels each once it shows.
+            static const char* commands[] = {TestRunCommand::Wizard, TestRunCommand::AssignLayout,
+                TestRunCommand::AssignTemplate, TestRunCommand::ChangeTestRunLayout, TestRunCommand::ResetLayout,
+                TestRunCommand::Print, TestRunCommand::PrintPages, TestRunCommand::ChangeFormatSettings,
+                ShellCommand::Ranges, ShellCommand::KivoSettings, ShellCommand::ColorSettings,
+                ShellCommand::AxisSettings, ShellCommand::CurveSettings, ShellCommand::NumberFormatSettings};
+            TriggerIfEnabled(commands[arg % std::size(commands)]);
+            return {};
+        }
+        case StepKind::Count:
+            break;
+        }
+        return {};
+    }
+
+    bool TriggerIfEnabled(const char* id)
+    {
+        QAction* action = W().form->CommandAction(QString::fromLatin1(id));
+        if (!action || !action->isEnabled() || !action->isVisible())
+            return false;
+        action->trigger();
+        QApplication::processEvents();
+        return true;
+    }
+
+    // The manager window as the Open command shows it, its list read; nil when it does not show.
+    TTestRunManagerController* ManagerWindow()
+    {
+        if (!TriggerIfEnabled(CalcCommand::OpenMeasurement))
+            W().form->Controller().OpenManagerWindow();
+        TOpenTestForm* form = W().form->ManagerWindow();
+        if (!form)
+            return nullptr;
+        TTestRunManagerController* manager = &form->Controller();
+        if (!QTest::qWaitFor(
+                [manager] { return manager->AvailableTestRuns() > 0 && !manager->ReloadPending() && !manager->Busy(); },
+                5000))
+            return nullptr;
+        return manager;
+    }
+    // The run selected in the manager window; false when its list does not hold it.
+    static bool SelectInManager(TTestRunManagerController& manager, int32_t run)
+    {
+        // The run monitor reloads the list when a run changes on disk, which clears the selection: selected again
+        // until it holds.
+        return QTest::qWaitFor(
+            [&] {
+                if (manager.GetSelectedTestRun(0, nullptr, nullptr) != run)
+                    manager.SelectTestRun(run);
+                return manager.GetSelectedTestRun(0, nullptr, nullptr) == run;
+            },
+            5000);
+    }
+
+    QString OpenFromManager(int32_t run)
+    {
+        if (m_deleted.contains(run))
+            return {};
+        TTestRunManagerController* manager = ManagerWindow();
+        if (!manager)
+            return QStringLiteral("open: the manager window shows no runs");
+        if (!SelectInManager(*manager, run))
+            return QStringLiteral("open: the manager window does not list run %1").arg(run);
+        manager->OpenSelected(true);
+        QApplication::processEvents();
+        if (W().form->Controller().Lifecycle().FindOpenChain(run) < 0)
+            return {}; // a box refused it (the signed run's question, a cancelled answer)
+        ++Figures.RunsOpened;
+        if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000))
+            return QStringLiteral("open: run %1 opened but run %2 is current").arg(run).arg(CurrentRun());
+        return {};
+    }
+
+    // A calculation of the current run, never the raw data; nil when there is none.
+    TEvaluationProcess* SomeCalculation(uint32_t arg) const
+    {
+        if (!Chain() || W().Processes() < 2)
+            return nullptr;
+        return Chain()->GetProcessByIndex(1 + int(arg % uint32_t(W().Processes() - 1)));
+    }
+
+    // The dialog's Apply, then its Cancel: the dialog closes whatever Apply made of the settings.
+    void ApplyAndClose(uint32_t arg)
+    {
+        // Some of the dialog's choices changed as the user makes them: an entry of a list, a box ticked.
+        std::mt19937 rng(arg);
+        if (TCalculations* dialog = W().Dialog()) {
+            for (QComboBox* box : dialog->findChildren<QComboBox*>())
+                if (box->isVisible() && box->isEnabled() && !box->isEditable() && box->count() > 1 && rng() % 3 == 0)
+                    box->setCurrentIndex(int(rng() % uint32_t(box->count())));
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                if (box->isVisible() && box->isEnabled() && rng() % 4 == 0)
+                    box->click();
+            QApplication::processEvents();
+        }
+        if (auto* apply = W().Find<QPushButton>("BApply"); apply && apply->isEnabled()) {
+            m_driving = false;
+            QTest::mouseClick(apply, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        m_driving = false;
+        if (W().Dialog() && W().Dialog()->isVisible()) {
+            if (auto* cancel = W().Dialog()->findChild<QAbstractButton*>(QStringLiteral("Cancel")))
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            (void)QTest::qWaitFor([this] { return !W().Dialog() || !W().Dialog()->isVisible(); }, 5000);
+        }
+    }
+
+    QString NewCalculation(uint32_t arg)
+    {
+        if (!Chain())
+            return {};
+        static const char* commands[]
+            = {CalcCommand::Corrections, CalcCommand::ReplicateStatistics, CalcCommand::ChannelCalculation,
+                CalcCommand::Smoothing, CalcCommand::KineticCalc, CalcCommand::StandardsCurveCalc,
+                CalcCommand::ConcentrationsCalc, CalcCommand::ProcessCalc, CalcCommand::GoodBadDecision,
+                CalcCommand::QualityCalc, CalcCommand::WellBasedFormula, CalcCommand::CurveScaling,
+                CalcCommand::KineticFitCalc, CalcCommand::EnzymKinCalc, CalcCommand::SpectrumCalculation};
+        const char* command = commands[arg % std::size(commands)];
+        // On the raw data or on a calculation.
+        TEvaluationProcess* on = (arg / 16) % 2 ? SomeCalculation(arg / 32) : nullptr;
+        if (!on)
+            on = W().Raw();
+        if (!W().CloseDialog() || !W().Click(on))
+            return {};
+        QAction* action = W().form->CommandAction(QString::fromLatin1(command));
+        if (!action || !action->isEnabled())
+            return {};
+        const int before = W().Processes();
+        m_driving = true;
+        action->trigger();
+        QApplication::processEvents();
+        if (!W().Dialog() || !QTest::qWaitFor([this] { return W().Dialog()->isVisible(); }, 2000)) {
+            m_driving = false;
+            return {};
+        }
+        ApplyAndClose(arg);
+        if (Chain() && W().Processes() > before)
+            ++Figures.CalculationsMade;
+        return {};
+    }
+
+    QString ChangeCalculation(uint32_t arg)
+    {
+        TEvaluationProcess* process = SomeCalculation(arg);
+        if (!process || !W().CloseDialog() || !W().Click(process))
+            return {};
+        QAction* action = W().form->CommandAction(QString::fromLatin1(TestRunCommand::ChangeCalculation));
+        if (!action || !action->isEnabled())
+            return {};
+        m_driving = true;
+        action->trigger();
+        QApplication::processEvents();
+        if (!W().Dialog() || !QTest::qWaitFor([this] { return W().Dialog()->isVisible(); }, 2000)) {
+            m_driving = false;
+            return {};
+        }
+        ApplyAndClose(arg);
+        return {};
+    }
+
+    void ShowTablePage()
+    {
+        QTabWidget& tabs = *W().form->WorkingPages();
+        if (tabs.currentIndex() != TPageIndex::Table)
+            QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(TPageIndex::Table).center());
+        QApplication::processEvents();
+    }
+
+    // The first data column of the table as it shows: its caption and values by well.
+    struct TShownColumn {
+        QString Caption;
+        QHash<QString, QString> Texts;
+    };
+    TShownColumn ShownFirstColumn() const
+    {
+        TShownColumn shown;
+        const TTableViewController* table = Table();
+        if (!table || !table->List())
+            return shown;
+        const int32_t item = table->FixedCount();
+        const std::vector<TTableViewColumn>& columns = table->Columns();
+        for (size_t i = size_t(item); i < columns.size() && shown.Caption.isEmpty(); ++i)
+            if (columns[i].Visible)
+                shown.Caption = columns[i].Header.Caption;
+        for (const int32_t record : table->GetDataRows()) {
+            const TTableWellRow row = GetTableWellRow(table->List(), record);
+            shown.Texts.insert(
+                WalkWellName(RowIndexToLetter(row.Row()), row.Col()), table->List()->GetDisplayText(record, item));
+        }
+        return shown;
+    }
+
+    QString ExportCsv()
+    {
+        if (!Chain())
+            return {};
+        ShowTablePage();
+        if (W().form->WorkingPages()->currentIndex() != TPageIndex::Table)
+            return {};
+        const int32_t run = CurrentRun();
+        QString error;
+        const QString file = TableCsvExportFile(*Chain(), nullptr, &error);
+        if (file.isEmpty())
+            return QStringLiteral("csv: no export file for run %1: %2").arg(run).arg(error);
+        QFile::remove(NativePath(file));
+        auto* button = W().form->TablePage()->findChild<QPushButton*>(QStringLiteral("ExportCsv"));
+        if (!button || !button->isEnabled())
+            return {};
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        QFile f(NativePath(file));
+        if (!f.open(QIODevice::ReadOnly))
+            return {}; // a box refused the export (answered No to a question)
+        ++Figures.ExportsChecked;
+        const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+        const QChar sep = CsvSeparator.isEmpty() ? QLatin1Char(';') : CsvSeparator.front();
+        QStringList header;
+        QStringList captions;
+        std::vector<QStringList> rows;
+        for (const QString& line : lines) {
+            if (captions.isEmpty() && line.startsWith(QLatin1String("Well Row")))
+                captions = line.split(sep);
+            else if (captions.isEmpty())
+                header << line;
+            else if (!line.isEmpty())
+                rows.push_back(line.split(sep));
+        }
+        const QString head = header.join(QLatin1Char('\n'));
+        const TDumpedRun& dumped = Dumped(run);
+        if (!head.contains(QStringLiteral("Test run no.: %1").arg(run))
+            || !head.contains(QStringLiteral("Test name: ") + dumped.TestName))
+            return QStringLiteral("csv: the CSV file of run %1 names another run:\n%2").arg(run).arg(head);
+        return CompareExported(QStringLiteral("csv"), run, captions, rows);
+    }
+
+    // The exported first data column against what the table shows, and against the dump while it shows the raw
+    // data in its own unit.
+    QString CompareExported(
+        const QString& what, int32_t run, const QStringList& captions, const std::vector<QStringList>& rows)
+    {
+        const int column = captions.indexOf(QStringLiteral("Group")) >= 0 ? 4 : 3;
+        const TShownColumn shown = ShownFirstColumn();
+        const bool raw = IsRawColumnShown();
+        const TDumpedRun& dumped = Dumped(run);
+        int wrong = 0;
+        QStringList first;
+        for (const QStringList& row : rows) {
+            if (row.size() <= column)
+                continue;
+            const QString well = WalkWellName(row[0], row[1].toInt());
+            const QString text = row[column];
+            ++Figures.ValuesCompared;
+            bool right = !shown.Texts.contains(well) || shown.Texts[well].trimmed() == text.trimmed();
+            if (right && raw && dumped.Values.contains(well))
+                right = WalkShowsValue(text, dumped.Values[well]);
+            if (!right && ++wrong <= 3)
+                first << QStringLiteral("%1 %2 (shown %3, mapped %4)")
+                             .arg(well, text, shown.Texts.value(well))
+                             .arg(dumped.Values.value(well), 0, 'f', 4);
+        }
+        if (wrong)
+            return QStringLiteral("%1: %2 wells of run %3 differ%4: %5")
+                .arg(what)
+                .arg(wrong)
+                .arg(run)
+                .arg(raw ? QStringLiteral(" (raw data)") : QString())
+                .arg(first.join(QStringLiteral(", ")));
+        return {};
+    }
+
+    // The table's first data row holds the raw data's first list (what the dump maps as data 0), and absorbance
+    // shows as measured.
+    bool IsRawColumnShown() const
+    {
+        TRows* rows = W().Workflow().Rows();
+        const std::vector<int> order = rows ? rows->GetDisplayOrder(true) : std::vector<int> {};
+        if (order.empty() || !Chain())
+            return false;
+        IInfoObject* first = nullptr;
+        TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
+        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()))) {
+            auto* node = static_cast<TWorkflowNode*>(child);
+            if (!first && node->NodeProcess == W().Raw() && node->DataList() && !node->DataList()->Temperature)
+                first = dynamic_cast<IInfoObject*>(node->DataList());
+        }
+        if (!first || rows->InfoObject(order.front()) != first)
+            return false;
+        const TCommandStates& commands = W().form->Controller().Commands();
+        for (const char* mode : {CalcCommand::ViewMOD, CalcCommand::ViewTrans})
+            if (commands.State(QString::fromLatin1(mode)).Checked)
+                return false;
+        return true;
+    }
+
+    QString ExportWorkbook()
+    {
+        if (!Chain())
+            return {};
+        ShowTablePage();
+        if (W().form->WorkingPages()->currentIndex() != TPageIndex::Table)
+            return {};
+        const int32_t run = CurrentRun();
+        test::KeptBooks kept;
+        auto* button = W().form->TablePage()->findChild<QPushButton*>(QStringLiteral("TExcelExportButton"));
+        if (!button || !button->isEnabled())
+            return {};
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        if (kept.Books.empty())
+            return {};
+        ++Figures.ExportsChecked;
+        const Workbook& book = *kept.Books.front();
+        if (book.sheetCount() == 0)
+            return QStringLiteral("workbook: the workbook of run %1 has no sheet").arg(run);
+        int captionRow = -1;
+        QStringList headerTexts;
+        for (int r = 0; r < book.rowCount(0) && captionRow < 0; ++r) {
+            for (const int c : book.cellColumns(0, r))
+                headerTexts << book.value(0, r, c).toString();
+            if (book.value(0, r, 0).toString() == QLatin1String("Well\nRow"))
+                captionRow = r;
+        }
+        const QString head = headerTexts.join(QLatin1Char('|'));
+        if (captionRow < 0 || !head.contains(QString::number(run)) || !head.contains(Dumped(run).TestName))
+            return QStringLiteral("workbook: the workbook of run %1 names another run: %2").arg(run).arg(head);
+        QStringList captions;
+        for (const int c : book.cellColumns(0, captionRow))
+            captions << book.value(0, captionRow, c).toString();
+        std::vector<QStringList> rows;
+        const int column = captions.indexOf(QStringLiteral("Group")) >= 0 ? 4 : 3;
+        const TShownColumn shown = ShownFirstColumn();
+        for (int r = captionRow + 1; r < book.rowCount(0); ++r) {
+            const QVariant letter = book.value(0, r, 0);
+            const QVariant col = book.value(0, r, 1);
+            const QVariant value = book.value(0, r, column);
+            if (!letter.isValid() || !col.isValid())
+                continue;
+            const QString well = WalkWellName(letter.toString(), col.toInt());
+            // Numbers go in as numbers: compared with the dump's, not as shown texts.
+            if (value.typeId() == QMetaType::Double && IsRawColumnShown() && Dumped(run).Values.contains(well)
+                && std::abs(value.toDouble() - Dumped(run).Values[well]) > 1e-6)
+                return QStringLiteral("workbook: well %1 of run %2 holds %3, mapped %4")
+                    .arg(well)
+                    .arg(run)
+                    .arg(value.toDouble())
+                    .arg(Dumped(run).Values[well]);
+            ++Figures.ValuesCompared;
+        }
+        Q_UNUSED(shown);
+        return {};
+    }
+
+    // The open runs' settings saved, Close All, the same runs opened again: each run comes back with the
+    // calculations it was saved with.
+    QString Reopen()
+    {
+        const std::vector<int32_t> open = OpenRuns();
+        if (open.empty() || open.size() > 3)
+            return {};
+        std::map<int32_t, QStringList> saved;
+        for (const int32_t run : open) {
+            if (!SwitchTo(run))
+                return {};
+            if (!TriggerIfEnabled(TestRunCommand::SaveTestRunSettings))
+                return {}; // signed, or nothing to save
+            saved[run] = ProcessCaptions();
+        }
+        W().form->Controller().Closer().CloseAllTestRuns(false);
+        QApplication::processEvents();
+        if (!OpenRuns().empty())
+            return QStringLiteral("reopen: Close All left runs open");
+        for (const auto& [run, captions] : saved) {
+            if (!OpenFromManager(run).isEmpty() || CurrentRun() != run)
+                return {};
+            const QStringList now = ProcessCaptions();
+            if (now != captions)
+                return QStringLiteral("reopen: run %1 came back with other calculations\n  saved: %2\n  now: %3")
+                    .arg(run)
+                    .arg(captions.join(QStringLiteral(" | ")), now.join(QStringLiteral(" | ")));
+        }
+        return {};
+    }
+    bool SwitchTo(int32_t run)
+    {
+        int32_t chainId = -1;
+        if (!GetEngineProcessManager()->FindChainOfTestRun(run, chainId))
+            return false;
+        return W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId))
+            && QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000);
+    }
+    QStringList ProcessCaptions() const
+    {
+        QStringList captions;
+        for (int i = 0; Chain() && i < W().Processes(); ++i)
+            captions << GetProcessCaption(Chain()->GetProcessByIndex(i), false);
+        return captions;
+    }
+
+    QString m_dumpProgram;
+    bool m_verbose = false;
+    MainWindowOnRun* m_w = nullptr;
+    TWalkBoxes* m_boxes = nullptr;
+    bool m_driving = false;
+    QString m_runPath;
+    QHash<int32_t, TDumpedRun> m_dumps;
+    std::map<int32_t, bool> m_hashed;
+    std::map<int32_t, QString> m_trails;
+    QSet<int32_t> m_deleted;
+};
+
+} // namespace kivo::walk
