@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -113,6 +114,9 @@ struct MainWindowOnRun {
         if (!index.isValid())
             return false;
         view->scrollTo(index);
+        // A narrow tree shows a deep node's text only once scrolled sideways, as a user would.
+        if (const int left = view->TextLeft(index); left < 0 || left + 8 > view->viewport()->width())
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + left - 4);
         const QRect rect = view->visualRect(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->TextLeft(index) + 4, rect.center().y()));
         return QTest::qWaitFor([&] { return Workflow().FirstSelected() == node; }, 5000);
