@@ -784,11 +784,13 @@ private:
         const TTableViewController* table = Table();
         if (!table || !table->List())
             return shown;
-        const int32_t item = table->FixedCount();
+        // The export's first data column is the table's: while that one is hidden (the Layout node's), the user
+        // sees nothing there to compare.
         const std::vector<TTableViewColumn>& columns = table->Columns();
-        for (size_t i = size_t(item); i < columns.size() && shown.Caption.isEmpty(); ++i)
-            if (columns[i].Visible)
-                shown.Caption = columns[i].Header.Caption;
+        const int32_t item = table->FixedCount();
+        if (size_t(item) >= columns.size() || !columns[size_t(item)].Visible)
+            return shown;
+        shown.Caption = columns[size_t(item)].Header.Caption;
         for (const int32_t record : table->GetDataRows()) {
             const TTableWellRow row = GetTableWellRow(table->List(), record);
             shown.Texts.insert(
