@@ -140,7 +140,7 @@ TEST(WindowPlacementEndToEnd, TheManagerFitsItsColumnsAndEscapeClosesIt)
     MainWindowOnRun w({2});
     ASSERT_TRUE(w.Ready()) << w.LastBox();
     QRect first;
-    for (int shown = 0; shown < 2; ++shown) {
+    for (int shown = 0; shown < 3; ++shown) {
         SCOPED_TRACE(shown);
         ASSERT_TRUE(w.Trigger(CalcCommand::OpenMeasurement));
         TOpenTestForm* manager = w.form->ManagerWindow();
@@ -166,13 +166,11 @@ TEST(WindowPlacementEndToEnd, TheManagerFitsItsColumnsAndEscapeClosesIt)
         } else {
             EXPECT_EQ(manager->frameGeometry().width(), screenArea(manager).width()) << "grown to the screen";
         }
-        if (shown == 0) {
+        // The same place each time, give or take the frame: before a first show its size is a guess (8 x 32).
+        if (shown == 0)
             first = manager->geometry();
-        } else {
-            // The same place each time, give or take the frame the platform guesses.
-            EXPECT_EQ(manager->size(), first.size());
-            EXPECT_LE((manager->pos() - first.topLeft()).manhattanLength(), 4) << "moved between shows";
-        }
+        EXPECT_EQ(manager->size(), first.size());
+        EXPECT_LE((manager->pos() - first.topLeft()).manhattanLength(), 40) << "moved between shows";
         MainWindowOnRun::Activate(manager);
         QTest::keyClick(grid, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([manager] { return !manager->isVisible(); }, 5000));
