@@ -485,10 +485,12 @@ private:
             if (!GetEngineProcessManager()->FindChainOfTestRun(run, chainId))
                 return {};
             const int boxes = m_boxes->Shown;
-            if (!W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId)) && m_boxes->Shown == boxes)
-                return QStringLiteral("clickrun: the node of run %1 could not be clicked").arg(run);
+            // Switching may select the run's own last node instead of the run's: the current run is what counts.
+            const bool selected = W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId));
             if (!QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000) && m_boxes->Shown == boxes)
-                return QStringLiteral("clickrun: a click on run %1 left run %2 current").arg(run).arg(CurrentRun());
+                return selected
+                    ? QStringLiteral("clickrun: a click on run %1 left run %2 current").arg(run).arg(CurrentRun())
+                    : QStringLiteral("clickrun: the node of run %1 could not be clicked").arg(run);
             return {};
         }
         case StepKind::ClickNode: {
