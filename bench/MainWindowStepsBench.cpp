@@ -26,6 +26,7 @@
 #include "engine/ProcessManager.h"
 #include "model/PlateLayout.h"
 #include "tests/support/gui/StartedInstallation.h"
+#include "tests/support/gui/WorkflowTreeIndex.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
 
@@ -172,21 +173,6 @@ struct StartedWindow {
     std::unique_ptr<TKivoForm> form;
 };
 
-// The tree's model index of a node; invalid when it does not show.
-QModelIndex StepIndexOf(TWorkflowTreeView* view, const TWorkflowNode* node, const QModelIndex& parent)
-{
-    const QAbstractItemModel* model = view->model();
-    for (int r = 0; r < model->rowCount(parent); ++r) {
-        const QModelIndex index = model->index(r, 0, parent);
-        view->scrollTo(index);
-        if (view->NodeAt(view->visualRect(index).center()) == node)
-            return index;
-        if (const QModelIndex below = StepIndexOf(view, node, index); below.isValid())
-            return below;
-    }
-    return {};
-}
-
 // The data nodes of the current run that hold values (a data list of one item), in tree order.
 std::vector<TWorkflowNode*> StepDataNodes(StartedWindow& w)
 {
@@ -272,7 +258,7 @@ bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
     view->expandAll();
     Settle(tally);
     const auto click = [&](const TWorkflowNode* node) {
-        const QModelIndex index = StepIndexOf(view, node, QModelIndex());
+        const QModelIndex index = test::WorkflowTreeIndexOf(view, node);
         if (!index.isValid())
             return false;
         view->scrollTo(index);

@@ -23,6 +23,7 @@
 #include "engine/ProcessManager.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/engine/support/TestRun.h"
+#include "tests/support/gui/WorkflowTreeIndex.h"
 #include "views/ProcessPresentation.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/ViewPages.h"
@@ -110,7 +111,7 @@ struct MainWindowOnRun {
             return false;
         view->expandAll();
         QApplication::processEvents();
-        const QModelIndex index = IndexOf(node, QModelIndex());
+        const QModelIndex index = WorkflowTreeIndexOf(view, node);
         if (!index.isValid())
             return false;
         view->scrollTo(index);
@@ -256,22 +257,6 @@ struct MainWindowOnRun {
     bool exposed = false;
     bool loaded = false;
     std::unique_ptr<TKivoForm> form;
-
-private:
-    QModelIndex IndexOf(const TWorkflowNode* node, const QModelIndex& parent) const
-    {
-        TWorkflowTreeView* view = form->WorkflowTree();
-        const QAbstractItemModel* model = view->model();
-        for (int r = 0; r < model->rowCount(parent); ++r) {
-            const QModelIndex index = model->index(r, 0, parent);
-            view->scrollTo(index);
-            if (view->NodeAt(view->visualRect(index).center()) == node)
-                return index;
-            if (const QModelIndex below = IndexOf(node, index); below.isValid())
-                return below;
-        }
-        return {};
-    }
 };
 
 // A spectral run over ten cycles, 400 nm up to the last wavelength in steps of 10 nm, content "X1" in the wells.
