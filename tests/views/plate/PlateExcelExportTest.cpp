@@ -115,8 +115,12 @@ protected:
         processes = {RootOf(*chain)};
     }
 
-    // The export options are the process's: put back what the test found.
-    void TearDown() override { SetProgramOptions(m_savedOptions); }
+    // The export options and the cycle word are the process's: put back what the test found.
+    void TearDown() override
+    {
+        SetProgramOptions(m_savedOptions);
+        SetCycleMode(m_savedCycleMode);
+    }
 
     void setOptions(bool oneSheet, int headerPos)
     {
@@ -136,6 +140,7 @@ protected:
     }
 
     const TProgramOptions m_savedOptions = GetProgramOptions();
+    const bool m_savedCycleMode = GetCycleMode();
     FakeGrid grid;
     TRows rows;
     ScriptedPlateDataSource source;
