@@ -1,12 +1,17 @@
 #include "app/mainwindow/SignalCurveComposer.h"
 
 #include "app/mainwindow/ChartPageControls.h"
+#include "core/NumberFormats.h"
 #include "core/ProgressBoxes.h"
+#include "engine/Ranges.h"
+#include "model/EvaluationData.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 namespace kivo {
 
@@ -102,11 +107,136 @@ TRangeCommandStates RangeCommandStates(bool zoomMode, bool signedRun, bool activ
     return states;
 }
 
+namespace {
+
+// Bit for bit, so that NaN equals NaN and a value that changed sign at zero counts as changed.
+bool PlanSameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
+}
+
+bool PlanSamePoints(const TDPairArray& a, const TDPairArray& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) {
+        return PlanSameBits(p.first, q.first) && PlanSameBits(p.second, q.second);
+    });
+}
+
+bool PlanSameValues(const TCurveValues& a, const TCurveValues& b)
+{
+    return a.IsFit == b.IsFit && a.ValueKind == b.ValueKind && a.KindName == b.KindName
+        && a.NumberFormat == b.NumberFormat && a.GroupIndex == b.GroupIndex && a.Data == b.Data
+        && PlanSamePoints(a.Points, b.Points);
+}
+
+bool PlanSameLine(const TKineticLine& a, const TKineticLine& b)
+{
+    return a.Threshold == b.Threshold && PlanSameBits(a.Level, b.Level) && PlanSameBits(a.Slope, b.Slope)
+        && PlanSameBits(a.Intercept, b.Intercept) && a.UnitId == b.UnitId && a.NumberFormat == b.NumberFormat
+        && a.Source == b.Source && a.Caption == b.Caption && a.Color == b.Color;
+}
+
+bool PlanSameMarker(const TWellInjectionMarker& a, const TWellInjectionMarker& b)
+{
+    return a.Pump == b.Pump && a.VolumeFormat == b.VolumeFormat && a.Col == b.Col && a.Row == b.Row
+        && PlanSameBits(a.Volume, b.Volume) && PlanSameBits(a.Duration, b.Duration) && PlanSameBits(a.Time, b.Time);
+}
+
+// The program-wide options the controller reads while it adds curves (the time unit of the x axis).
+bool PlanSameOptions(const TNumberFormatOptions& a, const TNumberFormatOptions& b)
+{
+    return a.MaxPreDecDigits == b.MaxPreDecDigits && a.MaxAfterDecDigits == b.MaxAfterDecDigits
+        && a.KinTimesAllwaysInSec == b.KinTimesAllwaysInSec
+        && PlanSameBits(a.KinTimesLowerBorder, b.KinTimesLowerBorder)
+        && PlanSameBits(a.KinTimesUpperBorder, b.KinTimesUpperBorder)
+        && PlanSameBits(a.KinTimesSecondMilliSecondBorder, b.KinTimesSecondMilliSecondBorder)
+        && a.KinTimeFormat == b.KinTimeFormat;
+}
+
+template <typename T, typename Same> bool PlanSameList(const std::vector<T>& a, const std::vector<T>& b, Same same)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+}
+
+} // namespace
+
+// The curves of a refill in drawing order, and what was drawn beside them.
+struct TSignalCurveComposer::TPlan {
+    struct TCurve {
+        size_t Node = 0;
+        const TDataGroup* Group = nullptr;
+        QString Title;
+        TCurveValues Values;
+        // What the chart reads of the data beside the values: the used state of each point, the group's wells.
+        std::vector<bool> Active;
+        std::vector<const TWell*> Wells;
+
+        void ReadDataState()
+        {
+            // As IsSignalPointActive reads them, with the data's kind found once per curve.
+            const auto* cycles = dynamic_cast<const TEvaluationCycleData*>(Values.Data);
+            const TDataGroup* group = cycles && Values.GroupIndex >= 0 && Values.GroupIndex < cycles->DataGroupCount()
+                ? cycles->GetDataGroup(Values.GroupIndex)
+                : nullptr;
+            const int cycleCount = group ? cycles->CycleCount() : 0;
+            Active.reserve(Values.Points.size());
+            for (int i = 0; i < int(Values.Points.size()); ++i)
+                Active.push_back(i >= cycleCount || group->IsValueUsed(i));
+            if (Values.Data && Values.GroupIndex >= 0 && Values.GroupIndex < Values.Data->DataGroupCount()) {
+                const TDataGroupWells& wells = Values.Data->GetDataGroup(Values.GroupIndex)->Wells();
+                Wells.assign(wells.begin(), wells.end());
+            }
+        }
+    };
+    std::vector<TCurve> Curves;
+    size_t NodeCount = 0;
+    TNumberFormatOptions Options;
+    TDrawnGroups Drawn; // with the colours the controller gave
+    std::vector<TKineticLine> Lines;
+    std::vector<TWellInjectionMarker> Markers;
+    bool HasSeries = false;
+    // The ranges whose ribbons were shown: the list, and each range with its times.
+    TRangeList* Ranges = nullptr;
+    std::vector<std::tuple<const TRange*, double, double>> RangeTimes;
+
+    void ReadRanges(TRangeList* ranges)
+    {
+        Ranges = ranges;
+        for (int i = 0; ranges && i < ranges->Count(); ++i)
+            if (const TRange* range = ranges->GetItem(i))
+                RangeTimes.emplace_back(range, range->StartTime(), range->StopTime());
+    }
+    bool SameRanges(const TPlan& other) const
+    {
+        return Ranges == other.Ranges && PlanSameList(RangeTimes, other.RangeTimes, [](const auto& a, const auto& b) {
+            return std::get<0>(a) == std::get<0>(b) && PlanSameBits(std::get<1>(a), std::get<1>(b))
+                && PlanSameBits(std::get<2>(a), std::get<2>(b));
+        });
+    }
+
+    bool SameCurves(const TPlan& other) const
+    {
+        return NodeCount == other.NodeCount && PlanSameOptions(Options, other.Options)
+            && PlanSameList(Curves, other.Curves, [](const TCurve& a, const TCurve& b) {
+                   return a.Node == b.Node && a.Group == b.Group && a.Title == b.Title && a.Active == b.Active
+                       && a.Wells == b.Wells && PlanSameValues(a.Values, b.Values);
+               });
+    }
+};
+
 TSignalCurveComposer::TSignalCurveComposer(
     ISignalCurveSource& source, std::function<ISignalCurveController*()> controller)
     : m_source(source)
     , m_controller(std::move(controller))
 { }
+
+TSignalCurveComposer::~TSignalCurveComposer() = default;
+
+void TSignalCurveComposer::Invalidate()
+{
+    m_drawn.reset();
+    m_drawnOn = nullptr;
+}
 
 TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
 {
@@ -123,40 +253,46 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
         return result;
     }
     result.Ran = true;
-    m_timeGrid.clear();
-
-    controller->ShowChart(false);
-    controller->ClearSeries(true);
 
     const std::vector<TEvaluationProcess*> processes = m_source.CollectNodes();
     const TCellArray wells = m_source.CheckedWells();
-    TDrawnGroups drawn(processes.size());
+    auto plan = std::make_unique<TPlan>();
+    plan->NodeCount = processes.size();
+    plan->Options = GetNumberFormatOptions();
     const int32_t combinations = int32_t(wells.size() * processes.size());
+    const bool boxed = combinations >= ChartProgressThreshold;
     TProgressBoxPtr box;
-    if (combinations >= ChartProgressThreshold) {
-        if (SetPagesBusy)
-            SetPagesBusy(true);
-        box = ShowProgressMessage(QString::fromLatin1(SignalPageText::ProgressTitle),
-            QString::fromLatin1(SignalPageText::ProgressText), 1, combinations, true);
-    }
-    controller->SetUpdating(true);
-    bool temperatureDrawn = false;
-    bool gridTaken = false;
+    bool chartHidden = false;
     int32_t position = 0;
     const auto aborted = [&box] { return box && box->Aborted(); };
-    // The box and the window are brought up to date at most every ProgressInterval: repainting them for each of
-    // thousands of curves costs more than adding the curves. Abort is seen as soon.
-    QElapsedTimer sinceShown;
-    sinceShown.start();
-    qint64 shownAt = -ProgressIntervalMs;
+    // Work that ends within ProgressInterval shows no box and keeps the chart on the screen; longer work hides the
+    // chart, opens the box and brings the box and the window up to date at most every ProgressInterval: repainting
+    // them for each of thousands of curves costs more than adding the curves. Abort is seen as soon.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    qint64 shownAt = 0;
     const auto showProgress = [&] {
-        if (sinceShown.elapsed() - shownAt < ProgressIntervalMs)
+        if (sinceStart.elapsed() - shownAt < ProgressIntervalMs)
             return;
-        shownAt = sinceShown.elapsed();
+        shownAt = sinceStart.elapsed();
+        if (!chartHidden) {
+            chartHidden = true;
+            controller->ShowChart(false);
+        }
+        if (boxed && !box) {
+            if (SetPagesBusy)
+                SetPagesBusy(true);
+            box = ShowProgressMessage(QString::fromLatin1(SignalPageText::ProgressTitle),
+                QString::fromLatin1(SignalPageText::ProgressText), 1, combinations, true);
+        }
         if (ProcessEvents)
             ProcessEvents();
         SetProgressPosition(box.get(), position);
     };
+
+    // The curves to draw, in the order of the wells and nodes.
+    std::vector<std::vector<const TDataGroup*>> planned(processes.size());
+    bool temperatureTaken = false;
     for (const TCell& well : wells) {
         TLines lines;
         if (m_source.ValuesForNodes(well, lines)) {
@@ -166,22 +302,15 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
                 const TValueArray& rows = lines[node];
                 if (rows.size() >= 2 && FirstValue(rows.front())) {
                     const TCurveGroupInfo info = m_source.GroupOf(int(node), well);
-                    const bool drop = !info.Group || (info.Temperature && temperatureDrawn)
+                    const bool drop = !info.Group || (info.Temperature && temperatureTaken)
                         || (!info.Temperature && !info.Drawable)
-                        || std::any_of(drawn[node].begin(), drawn[node].end(),
-                            [&info](const TDrawnGroup& g) { return g.Group == info.Group; });
+                        || std::find(planned[node].begin(), planned[node].end(), info.Group) != planned[node].end();
                     if (!drop) {
-                        temperatureDrawn = temperatureDrawn || info.Temperature;
-                        const TCurveValues values = BuildCurveValues(processes[node], rows, info.Group, FittedCurve);
-                        quint32 color = ChartAutoColor;
-                        controller->AddSignalCurve(values, FirstValue(rows.front())->Caption, color);
-                        drawn[node].push_back({info.Group, color});
-                        ++result.Curves;
-                        if (!gridTaken && values.ValueKind != SecondsUnitId) {
-                            gridTaken = true;
-                            for (const auto& point : values.Points)
-                                m_timeGrid.push_back(point.first);
-                        }
+                        temperatureTaken = temperatureTaken || info.Temperature;
+                        planned[node].push_back(info.Group);
+                        plan->Curves.push_back({node, info.Group, FirstValue(rows.front())->Caption,
+                            BuildCurveValues(processes[node], rows, info.Group, FittedCurve), {}, {}});
+                        plan->Curves.back().ReadDataState();
                     }
                 }
                 if (aborted())
@@ -195,42 +324,107 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
     }
 
     TRangeList* ranges = m_source.Ranges();
-    result.HasSeries = controller->HasSeries();
-    if (result.HasSeries) {
-        controller->ApplyAxisPointStyles(true);
-        controller->ChartRedrawn();
-        const double maxY = controller->GetMaxYValue(nullptr, true);
-        const double minY = controller->GetMinYValue(nullptr, true);
-        if (ranges && gridTaken) {
-            for (const TKineticLine& line : m_source.KineticLines(drawn)) {
-                const TCurveValues values = BuildKineticLineValues(line, m_timeGrid, minY, maxY);
-                quint32 color = line.Color;
-                controller->AddSignalCurve(values, line.Caption, color);
-                ++result.Lines;
+    // The same curves on the chart they were drawn on, still there: the derived lines and markers decide.
+    bool reuse = !force && !result.Aborted && m_drawn && m_drawnOn == controller && m_drawn->HasSeries
+        && controller->HasSeries() && plan->SameCurves(*m_drawn);
+    if (reuse) {
+        plan->Drawn = m_drawn->Drawn;
+        if (ranges && !m_timeGrid.empty())
+            plan->Lines = m_source.KineticLines(plan->Drawn);
+        plan->Markers = m_source.InjectionMarkers();
+        reuse = PlanSameList(plan->Lines, m_drawn->Lines, PlanSameLine)
+            && PlanSameList(plan->Markers, m_drawn->Markers, PlanSameMarker);
+    }
+
+    if (reuse) {
+        plan->HasSeries = true;
+        result.HasSeries = true;
+        result.Curves = int32_t(plan->Curves.size());
+        result.Lines = int32_t(plan->Lines.size());
+        result.Markers = int32_t(plan->Markers.size());
+        if (chartHidden && active)
+            controller->ShowChart(true);
+    } else {
+        if (!chartHidden)
+            controller->ShowChart(false);
+        chartHidden = true;
+        controller->ClearSeries(true);
+        m_timeGrid.clear();
+        plan->Drawn.assign(processes.size(), {});
+        plan->Lines.clear();
+        plan->Markers.clear();
+        controller->SetUpdating(true);
+        bool gridTaken = false;
+        // An Abort while the curves were collected leaves those collected so far to draw.
+        const bool abortedBefore = result.Aborted;
+        for (const TPlan::TCurve& curve : plan->Curves) {
+            showProgress();
+            if (!abortedBefore && aborted()) {
+                result.Aborted = true;
+                break;
+            }
+            quint32 color = ChartAutoColor;
+            controller->AddSignalCurve(curve.Values, curve.Title, color);
+            plan->Drawn[curve.Node].push_back({curve.Group, color});
+            ++result.Curves;
+            if (!gridTaken && curve.Values.ValueKind != SecondsUnitId) {
+                gridTaken = true;
+                for (const auto& point : curve.Values.Points)
+                    m_timeGrid.push_back(point.first);
             }
         }
-        for (const TWellInjectionMarker& marker : m_source.InjectionMarkers()) {
-            controller->AddInjectionMarker(
-                marker.Pump, marker.VolumeFormat, marker.Col, marker.Row, marker.Volume, marker.Duration, marker.Time);
-            ++result.Markers;
+        result.HasSeries = controller->HasSeries();
+        plan->HasSeries = result.HasSeries;
+        if (result.HasSeries) {
+            controller->ApplyAxisPointStyles(true);
+            controller->ChartRedrawn();
+            const double maxY = controller->GetMaxYValue(nullptr, true);
+            const double minY = controller->GetMinYValue(nullptr, true);
+            if (ranges && gridTaken) {
+                plan->Lines = m_source.KineticLines(plan->Drawn);
+                for (const TKineticLine& line : plan->Lines) {
+                    const TCurveValues values = BuildKineticLineValues(line, m_timeGrid, minY, maxY);
+                    quint32 color = line.Color;
+                    controller->AddSignalCurve(values, line.Caption, color);
+                    ++result.Lines;
+                }
+            }
+            plan->Markers = m_source.InjectionMarkers();
+            for (const TWellInjectionMarker& marker : plan->Markers) {
+                controller->AddInjectionMarker(marker.Pump, marker.VolumeFormat, marker.Col, marker.Row, marker.Volume,
+                    marker.Duration, marker.Time);
+                ++result.Markers;
+            }
+            controller->SetUpdating(false);
+            if (active)
+                controller->ShowChart(true);
+            controller->SelectCurve(0);
+        } else {
+            controller->SetUpdating(false);
         }
-        controller->SetUpdating(false);
-        if (active)
-            controller->ShowChart(true);
-        controller->SelectCurve(0);
-        if (ProcessEvents)
-            ProcessEvents();
-    } else {
-        controller->SetUpdating(false);
     }
-    if (ranges) {
+    plan->ReadRanges(ranges);
+    // The ribbons follow changes of the shown ranges themselves; kept curves keep them unless the ranges changed.
+    const bool ribbons = ranges && !(reuse && plan->SameRanges(*m_drawn));
+    if (ribbons)
         controller->ShowRanges(ranges);
+    // One redraw of the new curves and ribbons together (each of the changes only asked for one), so the markers
+    // are placed on the laid-out axis.
+    if ((!reuse && result.HasSeries) || ribbons) {
         if (ProcessEvents)
             ProcessEvents();
+    }
+    if (ribbons)
         controller->UpdateInjectionMarkers();
+    // An aborted refill drew part of the curves: the next one draws anew.
+    if (result.Aborted) {
+        Invalidate();
+    } else {
+        m_drawn = std::move(plan);
+        m_drawnOn = controller;
     }
     CloseProgressMessage(box);
-    if (SetPagesBusy && combinations >= ChartProgressThreshold)
+    if (SetPagesBusy && box)
         SetPagesBusy(false);
     if (SyncTreeMode)
         SyncTreeMode();

@@ -145,6 +145,9 @@ struct TSignalFillResult {
 class TSignalCurveComposer {
 public:
     TSignalCurveComposer(ISignalCurveSource& source, std::function<ISignalCurveController*()> controller);
+    ~TSignalCurveComposer();
+    TSignalCurveComposer(const TSignalCurveComposer&) = delete;
+    TSignalCurveComposer& operator=(const TSignalCurveComposer&) = delete;
 
     // The window's update lock (shared with the other refills); nil: a lock of our own.
     bool* TreeEventsLocked = nullptr;
@@ -156,17 +159,26 @@ public:
     // A refill ran: the page's controls follow it (its empty text, its buttons).
     std::function<void(const TSignalFillResult&)> Filled;
 
-    // Refills the chart; unforced only while the page is active.
+    // Refills the chart; unforced only while the page is active. An unforced refill that would draw exactly what
+    // the chart shows from the last refill (the same curves, points, titles, derived lines and markers) keeps the
+    // chart's curves and only brings its ranges up to date.
     TSignalFillResult ShowSignalCurves(bool force);
+    // The next refill draws anew.
+    void Invalidate();
 
     // The time grid of the derived lines of the last refill.
     const std::vector<double>& TimeGrid() const { return m_timeGrid; }
 
 private:
+    struct TPlan;
+
     ISignalCurveSource& m_source;
     std::function<ISignalCurveController*()> m_controller;
     bool m_ownLock = false;
     std::vector<double> m_timeGrid;
+    // What the last refill drew, with the controller it drew on; nil when the chart is to be drawn anew.
+    std::unique_ptr<TPlan> m_drawn;
+    ISignalCurveController* m_drawnOn = nullptr;
 };
 
 // One line per node at the well, as the chart pages read them from the workflow tree (spectrum mode: the nodes'

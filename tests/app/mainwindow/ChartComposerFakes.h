@@ -6,6 +6,7 @@
 #include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/mainwindow/StandardCurveComposer.h"
 #include "charts/NullCharts.h"
+#include "engine/Ranges.h"
 
 #include <QStringList>
 
@@ -138,10 +139,11 @@ inline const TDataGroup* FakeGroup(int n)
     return reinterpret_cast<const TDataGroup*>(static_cast<uintptr_t>(0x1000 + 16 * n));
 }
 
-// A chain's range list for scripted sources (never dereferenced by the composers).
+// An empty range list for scripted sources.
 inline TRangeList* FakeRanges()
 {
-    return reinterpret_cast<TRangeList*>(static_cast<uintptr_t>(0x2000));
+    static TRangeList ranges;
+    return &ranges;
 }
 
 } // namespace kivo::test

@@ -1,9 +1,11 @@
 #include "app/mainwindow/SignalCurveComposer.h"
+#include "core/NumberFormats.h"
 #include "tests/app/mainwindow/ChartComposerFakes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace kivo::test {
 namespace {
@@ -120,6 +122,94 @@ TEST(SignalCurveComposer, DerivedLinesNeedATimeGridAndStayInsideTheDrawnRange)
     EXPECT_TRUE(std::isnan(points[3].second));
     EXPECT_EQ(f.chart.Curves[2].Color, 0x00FF00u);
     EXPECT_EQ(f.chart.Calls.back(), "ranges");
+}
+
+// Shown again, the page keeps the chart's curves only while a refill would draw exactly the same: every change of
+// what is drawn (a value, a title, the wells, the nodes, the groups, the derived lines, the markers, the time
+// options), a forced refill and a chart cleared elsewhere draw anew; other ranges make only the ribbons again. The
+// chart holds what the source gives.
+TEST(SignalCurveComposer, AnUnforcedRefillKeepsTheCurvesOnlyWhileNothingDrawnChanged)
+{
+    TKineticLine threshold;
+    threshold.Threshold = true;
+    threshold.Level = 1.5;
+    threshold.Caption = "Threshold (K1)";
+    TWellInjectionMarker marker;
+    marker.Time = 10;
+    struct Case {
+        const char* change;
+        std::function<void(SignalFixture&)> apply;
+        bool force = false;
+        bool drawnAnew = true;
+        bool ribbonsAnew = false; // the ranges' ribbons made again beside kept curves
+    };
+    static TRangeList otherRanges;
+    const Case cases[] = {
+        {"nothing", [](SignalFixture&) {}, false, false},
+        {"a value",
+            [](SignalFixture& f) {
+                f.source.Rows[{1, 0}][2][0]->Value = 7.0;
+            }},
+        {"a title",
+            [](SignalFixture& f) {
+                f.source.Rows[{0, 0}][0][0]->Caption = "renamed";
+            }},
+        {"a well less", [](SignalFixture& f) { f.source.Wells.pop_back(); }},
+        {"a node more",
+            [](SignalFixture& f) {
+                f.source.Nodes.push_back(nullptr);
+                f.Curve(0, 1, CurveRows("second node", ThreePoints), {FakeGroup(5)});
+            }},
+        {"another group",
+            [](SignalFixture& f) {
+                f.source.Groups[{1, 0}].Group = FakeGroup(9);
+            }},
+        {"a derived line", [threshold](SignalFixture& f) { f.source.Lines = {threshold}; }},
+        {"a marker", [marker](SignalFixture& f) { f.source.Injections = {marker}; }},
+        {"the time unit option",
+            [](SignalFixture&) {
+                TNumberFormatOptions options = GetNumberFormatOptions();
+                options.KinTimesAllwaysInSec = options.KinTimesAllwaysInSec == 1 ? 0 : 1;
+                SetNumberFormatOptions(options);
+            }},
+        {"another range list", [](SignalFixture& f) { f.source.RangeList = &otherRanges; }, false, false, true},
+        {"the chart cleared elsewhere", [](SignalFixture& f) { f.chart.ClearSeries(true); }},
+        {"forced", [](SignalFixture&) {}, true, true},
+    };
+    const TNumberFormatOptions kept = GetNumberFormatOptions();
+    for (const Case& c : cases) {
+        SignalFixture f;
+        f.Setup(1, 2);
+        f.Curve(0, 0, CurveRows("a", ThreePoints), {FakeGroup(1)});
+        f.Curve(1, 0, CurveRows("b", ThreePoints), {FakeGroup(2)});
+        f.source.RangeList = FakeRanges();
+        ASSERT_EQ(f.composer.ShowSignalCurves(false).Curves, 2);
+        f.chart.Calls.clear();
+
+        c.apply(f);
+        const TSignalFillResult result = f.composer.ShowSignalCurves(c.force);
+        SetNumberFormatOptions(kept);
+        EXPECT_EQ(f.chart.Calls.contains("clear"), c.drawnAnew) << c.change;
+        EXPECT_EQ(f.chart.Calls.contains("ranges"), c.drawnAnew || c.ribbonsAnew) << c.change;
+        // Kept or drawn anew, the chart shows the source's curves as they are now.
+        QStringList titles;
+        std::vector<TDPairArray> points;
+        for (size_t well = 0; well < f.source.Wells.size(); ++well)
+            for (size_t node = 0; node < f.source.Nodes.size(); ++node)
+                if (auto rows = f.source.Rows.find({int(well), int(node)}); rows != f.source.Rows.end()) {
+                    titles << rows->second[0][0]->Caption;
+                    points.push_back(BuildCurveValues(nullptr, rows->second, nullptr).Points);
+                }
+        QStringList drawn = titles;
+        if (!f.source.Lines.empty())
+            drawn << threshold.Caption;
+        EXPECT_EQ(f.chart.Titles(), drawn) << c.change;
+        EXPECT_EQ(result.Curves, int(titles.size())) << c.change;
+        EXPECT_EQ(result.Lines, int(f.source.Lines.size())) << c.change;
+        EXPECT_EQ(f.chart.Markers.size(), f.source.Injections.size()) << c.change;
+        for (size_t i = 0; i < points.size() && i < f.chart.Curves.size(); ++i)
+            EXPECT_EQ(f.chart.Curves[i].Values.Points, points[i]) << c.change << " " << i;
+    }
 }
 
 TEST(SignalCurveComposer, MaxSlopeAndInjectionRules)

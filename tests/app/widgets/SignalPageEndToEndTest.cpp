@@ -19,6 +19,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "engine/Ranges.h"
+#include "model/EvaluationData.h"
 #include "settings/SettingsContracts.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/StoredRunSettings.h"
@@ -30,6 +31,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -42,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -251,6 +254,60 @@ TEST(SignalPageEndToEnd, TreesCheckedOnRun2GiveTwoCurvesOfThirtyPoints)
     EXPECT_TRUE(w.Page().YValue->text().isEmpty());
     EXPECT_FALSE(w.Page().XValue->isEnabled());
     SetNumberFormatOptions(kept);
+}
+
+// Shown again with nothing changed, the page keeps the curves it drew; what changed while another page showed (the
+// wells, a value of the drawn data, a point's used state, the data node's tick) is drawn when it shows again.
+TEST(SignalPageEndToEnd, ShownAgainTheCurvesFollowWhatChangedMeanwhile)
+{
+    SignalWindow w({2});
+    ASSERT_TRUE(w.Ready());
+    ASSERT_TRUE(w.ShowCurves());
+    const auto showAgain = [&w](const std::function<void()>& change) {
+        w.ClickTab(TPageIndex::Plate);
+        change();
+        w.ClickTab(TPageIndex::Signal);
+        return w.form->ActivePage() == TPageIndex::Signal && w.Chart().GetChart()->isVisible();
+    };
+    // The first fill selected its first curve, whose node the workflow tree took as its selection: the page draws
+    // the checked nodes below that one from now on.
+    ASSERT_TRUE(showAgain([] {}));
+    const size_t shown = w.Chart().Curves.size();
+    QPointer<TChartSeries> kept = w.Chart().GetSeries(0);
+    ASSERT_TRUE(showAgain([] {}));
+    EXPECT_FALSE(kept.isNull());
+    EXPECT_EQ(w.Chart().GetSeries(0), kept.data());
+
+    ASSERT_TRUE(showAgain([&w] { w.form->Controller().ContentFilter().CheckWell(1, 3); }));
+    ASSERT_GT(w.Chart().Curves.size(), shown);
+    EXPECT_TRUE(kept.isNull());
+
+    // A value of the first curve's data, then the used state of one of its points.
+    const auto group = [&w] {
+        const TCurveRecord& curve = w.Chart().Curves[0];
+        return curve.Data ? curve.Data->GetDataGroup(curve.GroupIndex) : nullptr;
+    };
+    ASSERT_NE(group(), nullptr);
+    const double before = w.Chart().GetSeries(0)->YValue(5);
+    const double raw = group()->GetSingleData(5).RawValue();
+    ASSERT_TRUE(showAgain([&] { group()->GetSingleData(5).SetRawValue(raw * 2 + 1); }));
+    EXPECT_NE(w.Chart().GetSeries(0)->YValue(5), before);
+    auto* line = qobject_cast<TLineSeries*>(w.Chart().GetSeries(0));
+    ASSERT_NE(line, nullptr);
+    const quint32 usedColor = line->PointColor(7);
+    ASSERT_TRUE(showAgain([&] { group()->SetValueUsed(7, false); }));
+    line = qobject_cast<TLineSeries*>(w.Chart().GetSeries(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_NE(line->PointColor(7), usedColor);
+
+    // The data node unticked: no curve is left.
+    TWorkflowNode* node = w.WavelengthNode();
+    ASSERT_NE(node, nullptr);
+    w.ClickTab(TPageIndex::Plate);
+    node->Checked = false;
+    w.ClickTab(TPageIndex::Signal);
+    EXPECT_TRUE(w.Chart().Curves.empty());
+    EXPECT_TRUE(w.Page().EmptyLabel->isVisible());
 }
 
 TEST(SignalPageEndToEnd, RangesPopupAndCommentsOnRun2)
