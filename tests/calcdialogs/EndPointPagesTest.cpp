@@ -2,11 +2,11 @@
 // and spectrum calculations. Round trips go through the controller's change order (the edited process, the input,
 // the change page, the Edit routine, a change, OK) and compare what is fired with what went in.
 #include "calcdialogs/CalculationController.h"
-#include "calcdialogs/ChannelCalcPage.h"
-#include "calcdialogs/CorrectionPage.h"
-#include "calcdialogs/ReplStatPage.h"
-#include "calcdialogs/SharedEntries.h"
-#include "calcdialogs/SpecCalcPage.h"
+#include "calcdialogs/pages/ChannelCalcPage.h"
+#include "calcdialogs/pages/CorrectionPage.h"
+#include "calcdialogs/pages/ReplStatPage.h"
+#include "calcdialogs/pages/SharedEntries.h"
+#include "calcdialogs/pages/SpecCalcPage.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"

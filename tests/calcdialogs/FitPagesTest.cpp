@@ -2,10 +2,10 @@
 // fitting and enzyme kinetics. Round trips go through the controller's change order (the edited process, the
 // input, the change page, the Edit routine, a change, OK) and compare what is fired with what went in.
 #include "calcdialogs/CalculationController.h"
-#include "calcdialogs/ConcentrationPage.h"
-#include "calcdialogs/EnzymKinPage.h"
-#include "calcdialogs/KineticFitPage.h"
-#include "calcdialogs/StdCalcPage.h"
+#include "calcdialogs/pages/ConcentrationPage.h"
+#include "calcdialogs/pages/EnzymKinPage.h"
+#include "calcdialogs/pages/KineticFitPage.h"
+#include "calcdialogs/pages/StdCalcPage.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"

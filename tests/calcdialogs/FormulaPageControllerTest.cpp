@@ -1,6 +1,6 @@
 // The user defined formula page over the headless frame: buttons, state, concerned contents, units, Apply and the
 // change mode's round trip.
-#include "calcdialogs/FormulaPageController.h"
+#include "calcdialogs/pages/FormulaPageController.h"
 #include "calcdialogs/CalculationController.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"

@@ -1,7 +1,7 @@
 // The kinetic range dialog over a headless form on a 50-cycle run: new ranges, typed cycles, deletion, signed runs
 // and ranges made elsewhere.
-#include "calcdialogs/RangeDialogController.h"
-#include "calcdialogs/SharedEntries.h"
+#include "calcdialogs/ranges/RangeDialogController.h"
+#include "calcdialogs/pages/SharedEntries.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"

@@ -1,8 +1,8 @@
 // The range-based calculation pages over a headless form on a 20-cycle run: the range boxes as ranges come, change
 // and go, the smoothing width rules, the kinetic page's options, the questions of Apply, and every page's settings
 // through change mode and back.
-#include "calcdialogs/CurveSmoothPageController.h"
-#include "calcdialogs/KineticPageController.h"
+#include "calcdialogs/ranges/CurveSmoothPageController.h"
+#include "calcdialogs/ranges/KineticPageController.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"

@@ -2,9 +2,9 @@
 // calculations. Round trips go through the controller's change order (the edited process, the input, the change
 // page, the Edit routine, a change, OK) and compare what is fired with what went in.
 #include "calcdialogs/CalculationController.h"
-#include "calcdialogs/DataCalcPage.h"
-#include "calcdialogs/GoodBadCalcPage.h"
-#include "calcdialogs/QualityPage.h"
+#include "calcdialogs/pages/DataCalcPage.h"
+#include "calcdialogs/pages/GoodBadCalcPage.h"
+#include "calcdialogs/pages/QualityPage.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"

@@ -1,6 +1,6 @@
 // The standard-curve wizard over a headless form: the steps a run offers, runs through a scripted process manager
 // over the real one (creation order, sources, reuse, a failure at each step rolled back), and the steps' rules.
-#include "calcdialogs/StdCalcWizard.h"
+#include "calcdialogs/wizard/StdCalcWizard.h"
 #include "calcdialogs/CalculationController.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramState.h"

@@ -2,7 +2,7 @@
 // options by fit and axes, the concentration multiplier, the kinetic fit's parameter rows and the enzyme
 // kinetics' per-group coefficients, each applied through the dialog's Apply button.
 #include "calcdialogs/widgets/FitPageWidgets.h"
-#include "calcdialogs/FitPages.h"
+#include "calcdialogs/pages/FitPages.h"
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
 #include "calcdialogs/widgets/Calculations.h"
 #include "core/ProgramState.h"
