@@ -4,7 +4,7 @@
 // the run's list) and never refreshed; the page controllers free and rebuild them.
 
 #include "views/protocol/ProtocolTables.h"
-#include "views/widgets/ProtocolLabels.h"
+#include "views/widgets/ProtocolLabelWidgets.h"
 
 #include <QGroupBox>
 

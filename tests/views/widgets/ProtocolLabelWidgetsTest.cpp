@@ -1,4 +1,4 @@
-#include "views/widgets/ProtocolLabels.h"
+#include "views/widgets/ProtocolLabelWidgets.h"
 
 #include "core/MessageBoxes.h"
 #include "core/SemaIds.h"

@@ -1,4 +1,4 @@
-#include "views/widgets/ProtocolTables.h"
+#include "views/widgets/ProtocolTableWidgets.h"
 
 #include <QResizeEvent>
 
