@@ -34,23 +34,18 @@ bool SameValue(double a, double b)
     return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
-class ReferencePagesTest : public ::testing::Test {
+class ReferencePagesTest : public CalcPageFixture {
 protected:
     void TearDown() override
     {
         controller.reset();
         ReaderShortId = savedReader;
-        ResetProgramState();
+        CalcPageFixture::TearDown();
     }
 
     void Open(const TestRunBuilder& run, TMessTypID type = MESSID_FLUO1)
     {
-        controller.reset();
-        ResetProgramState();
-        ProgramState().CurrentMeasType = type;
-        chain = &manager.OpenRun(run.Build());
-        raw = chain->GetRawDataProcess();
-        controller = std::make_unique<TCalculationController>(&workflow, &manager);
+        OpenRun(run, type);
         TCalculationDialogEvents events;
         events.QualityCalcConfirmed = [this](TProcessPageController* page, const TQualityCalcObj& s) {
             quality = s;
@@ -65,20 +60,7 @@ protected:
             input1 = page->InputProcess(1);
             input2 = page->InputProcess(2);
         };
-        controller->SetEvents(events);
-    }
-
-    template <class Page> Page* PageOf(TProcessType type)
-    {
-        return dynamic_cast<Page*>(controller->Page(PageIndexOfType(type)));
-    }
-
-    // The main window's order for changing a process.
-    void OpenChange(TProcessType type, TEvaluationProcess* edited, TEvaluationProcess* input)
-    {
-        controller->SetPageEditedProcess(type, edited);
-        controller->SelectPageInput(type, input->GetID(), 1);
-        controller->ShowChangeCalculation(type, {});
+        MakeController(events);
     }
 
     void ApplyChange()
@@ -95,13 +77,7 @@ protected:
         boxes.Clear();
     }
 
-    ScopedProcessManager manager;
-    RecordingWorkflow workflow;
-    ScopedScriptedMessageBoxes boxes;
     QString savedReader = ReaderShortId;
-    TProcessChain* chain = nullptr;
-    TEvaluationProcess* raw = nullptr;
-    std::unique_ptr<TCalculationController> controller;
     std::optional<TQualityCalcObj> quality;
     std::optional<TGoodBadCalcObj> goodBad;
     std::optional<TTableCalcObj> table;
