@@ -562,7 +562,7 @@ void TCalculationController::EditShown(TProcessPageController* page)
     DisableApply();
 }
 
-// The pages' fill routines come with the pages; until then each Edit shows its page as it is.
+// Each Edit fills its page when the page is the built one of its kind; a page of another maker shows as it is.
 void TCalculationController::EditChannelCalc(TChannelCalc calculation, int32_t chromaticNumber, bool ignoreGroups,
     bool eachGroup, const QString& negControlContent, const QString& negControlGroup, double ratioFactor)
 {

@@ -144,7 +144,7 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
     bool gridTaken = false;
     int32_t position = 0;
     const auto aborted = [&box] { return box && box->Aborted(); };
-    // The box and the window are brought up to date at most every ProgressInterval: repainting them for each of
+    // The box and the window are brought up to date at most every ProgressIntervalMs: repainting them for each of
     // thousands of curves costs more than adding the curves. Abort is seen as soon.
     QElapsedTimer sinceShown;
     sinceShown.start();
