@@ -8,7 +8,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "views/ViewContracts.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "core/ProgramState.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <QCoreApplication>

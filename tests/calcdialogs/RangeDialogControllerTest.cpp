@@ -7,7 +7,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EngineState.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "engine/RawDataProcess.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "data/testruns/TestRun.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/StandardsCalcProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/ScriptedEngineProcessManager.h"
 
 #include <QCoreApplication>

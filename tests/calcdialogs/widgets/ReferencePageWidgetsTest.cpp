@@ -7,7 +7,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QComboBox>

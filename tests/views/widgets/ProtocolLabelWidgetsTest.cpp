@@ -6,7 +6,7 @@
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "model/Parameter.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ResultRecords.h"
 #include "tests/views/protocol/GeneratedSignatures.h"
 #include "views/widgets/ViewsWidgets.h"

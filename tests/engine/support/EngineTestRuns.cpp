@@ -1,4 +1,4 @@
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include "core/AuditTrail.h"
 #include "core/Enumerations.h"
