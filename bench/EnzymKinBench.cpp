@@ -4,7 +4,7 @@
 // runs show the cost growing with wells x cycles.
 #include "engine/ProcessChain.h"
 #include "engine/kinds/EnzymKinProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // concentrations (counted per process).
 #include "engine/ProcessChain.h"
 #include "engine/kinds/KineticFitProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "core/XMLDocument.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // The moving-average preview on the large run's shape (1536 wells x 110 cycles x 2 channels): building the preview
 // data on an input change must stay under 30 ms, a slider step that changes the width redraws one well under 5 ms.
-#include "calcdialogs/PreviewData.h"
-#include "calcdialogs/PreviewGroup.h"
+#include "calcdialogs/ranges/PreviewData.h"
+#include "calcdialogs/ranges/PreviewGroup.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/ScalingProcess.h"
 #include "engine/kinds/SmoothCurveProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "bench/SettingsRegistryRounds.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/kinds/ReplStatProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/settings/RecordingFormHost.h"
 #include "tests/support/FakeDALInterface.h"
 #include "tests/support/RecordingErrorManager.h"

@@ -1,25 +1,25 @@
 #include "calcdialogs/CalculationController.h"
 
-#include "calcdialogs/ChannelCalcPage.h"
-#include "calcdialogs/ConcentrationPage.h"
-#include "calcdialogs/CorrectionPage.h"
-#include "calcdialogs/CurveSmoothPageController.h"
-#include "calcdialogs/DataCalcPage.h"
-#include "calcdialogs/EndPointPages.h"
-#include "calcdialogs/EnzymKinPage.h"
-#include "calcdialogs/FitPages.h"
-#include "calcdialogs/FormulaPageController.h"
 #include "calcdialogs/FormulaPictures.h"
-#include "calcdialogs/GoodBadCalcPage.h"
-#include "calcdialogs/KineticFitPage.h"
-#include "calcdialogs/KineticPageController.h"
 #include "calcdialogs/NullCalcDialogs.h"
-#include "calcdialogs/QualityPage.h"
-#include "calcdialogs/RangeDialogController.h"
-#include "calcdialogs/ReplStatPage.h"
-#include "calcdialogs/SpecCalcPage.h"
-#include "calcdialogs/StdCalcPage.h"
-#include "calcdialogs/StdCalcWizard.h"
+#include "calcdialogs/pages/ChannelCalcPage.h"
+#include "calcdialogs/pages/ConcentrationPage.h"
+#include "calcdialogs/pages/CorrectionPage.h"
+#include "calcdialogs/pages/DataCalcPage.h"
+#include "calcdialogs/pages/EndPointPages.h"
+#include "calcdialogs/pages/EnzymKinPage.h"
+#include "calcdialogs/pages/FitPages.h"
+#include "calcdialogs/pages/FormulaPageController.h"
+#include "calcdialogs/pages/GoodBadCalcPage.h"
+#include "calcdialogs/pages/KineticFitPage.h"
+#include "calcdialogs/pages/QualityPage.h"
+#include "calcdialogs/pages/ReplStatPage.h"
+#include "calcdialogs/pages/SpecCalcPage.h"
+#include "calcdialogs/pages/StdCalcPage.h"
+#include "calcdialogs/ranges/CurveSmoothPageController.h"
+#include "calcdialogs/ranges/KineticPageController.h"
+#include "calcdialogs/ranges/RangeDialogController.h"
+#include "calcdialogs/wizard/StdCalcWizard.h"
 #include "core/HandledException.h"
 #include "core/ProgramState.h"
 #include "engine/EvaluationProcess.h"
@@ -562,7 +562,7 @@ void TCalculationController::EditShown(TProcessPageController* page)
     DisableApply();
 }
 
-// The pages' fill routines come with the pages; until then each Edit shows its page as it is.
+// Each Edit fills its page when the page is the built one of its kind; a page of another maker shows as it is.
 void TCalculationController::EditChannelCalc(TChannelCalc calculation, int32_t chromaticNumber, bool ignoreGroups,
     bool eachGroup, const QString& negControlContent, const QString& negControlGroup, double ratioFactor)
 {

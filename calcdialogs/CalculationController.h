@@ -5,7 +5,7 @@
 // ICalculationsView, which the widgets library makes (headless when none is installed).
 
 #include "calcdialogs/CalcDialogsFactory.h"
-#include "calcdialogs/PageController.h"
+#include "calcdialogs/pages/PageController.h"
 #include "core/Manager.h"
 
 #include <QObject>

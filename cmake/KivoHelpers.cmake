@@ -91,7 +91,7 @@ function(kivo_add_library_from name srcs)
     cmake_parse_arguments(L "SHARED;NO_PCH" "PCH_GROUP" "LINK" ${ARGN})
     set(stub "")
     if(NOT srcs)
-        # An empty folder still gives a target, so later work only adds files.
+        # A folder without sources still gives a target, so the targets that link it need no condition.
         set(stub ${CMAKE_BINARY_DIR}/generated/${name}_empty.cpp)
         file(WRITE ${stub} "namespace kivo { void ${name}_placeholder() {} }\n")
         set(srcs ${stub})

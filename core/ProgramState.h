@@ -2,7 +2,8 @@
 // What the views, captions and commands read of the current test run, written by the main window when a run is
 // loaded, activated or closed, and the start values of the command line, written once at start-up; main thread
 // only. The run's signature flag, the start flags and the spectrum selection list keep their own homes
-// (data/TestRun.h, core/GlobalPaths.h, data/ViewNames.h); the word for a cycle is CycleWord() (core/GlobalGui.h).
+// (data/testruns/TestRun.h, core/GlobalPaths.h, data/testruns/ViewNames.h); the word for a cycle is CycleWord()
+// (core/GlobalGui.h).
 
 #include "core/Enumerations.h"
 

@@ -23,7 +23,7 @@ public:
     int32_t TestRunNo() const { return m_testRunNo; }
     // "Test run No.: " + number.
     QString Title() const;
-    // FillFieldNames: every field name in field order; none when the dataset is missing or not open.
+    // Every field name in field order; none when the dataset is missing or not open.
     QStringList FieldNames() const { return m_fieldNames; }
     // The field's value as text; empty for no field, a closed dataset, or a value that cannot be read or shown as
     // text.

@@ -206,10 +206,11 @@ public:
         TWorkflowGUIController& workflow, IDisplayControlsWindow& window);
     ~TDisplayControls();
 
-    // BValueModeClick, BCurveMClick, BSpectrumMClick: the mode, the well-scan display off, the view changed.
+    // The value, curve and spectrum mode buttons: the mode, the well-scan display off, the view changed.
     void ValueModeClicked();
     void CurveModeClicked();
-    // BColorModeClick: colours; BWellScanModeClick: colours with the well-scan pictures of the chosen channel.
+    // The colour mode button: colours; the well-scan mode button: colours with the well-scan pictures of the chosen
+    // channel.
     void ColorModeClicked();
     void WellScanModeClicked();
     // The plate's spectrum box meaning becomes the selected spectrum.
@@ -249,12 +250,12 @@ public:
     // TKivoForm.FillChannelSelection: the box from the chain; the tree's well-scan filter follows its first item.
     void FillChannelSelection(const TProcessChain* chain);
     const TChannelSelection& ChannelBox() const { return m_channelBox; }
-    // CBSelChannelChange: the item's channel and chromatic filter the tree's well-scan display.
+    // An item of the channel box chosen: its channel and chromatic filter the tree's well-scan display.
     void ChannelChosen(int32_t index);
     // TKivoForm.SetWellScanMode for the page that shows: on for the plate page in colour mode with the well-scan
     // display; the tree goes to its well-scan mode and back. Answers whether it is on.
     bool ApplyWellScanMode(int32_t page);
-    // RedrawPlateGrid: the plate's cycle box changed.
+    // The plate's cycle box changed.
     void PlateCycleChanged();
 
 private:

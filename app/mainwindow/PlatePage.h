@@ -24,7 +24,7 @@ enum class TPlateViewMode : int32_t { Values = 0, Curves = 1, Colors = 2, Spectr
 // The page's help context: values 100, kinetic curves 130, colours 120, well scan 150, spectra 140.
 int32_t PlateHelpContext(TPlateViewMode mode, bool wellScanDisplay);
 
-// BColorSettings and ColorSettingsButton: offered on the plate page of a ready run in colour mode only.
+// The colour settings command: offered on the plate page of a ready run in colour mode only.
 bool ColorSettingsEnabled(TPlateViewMode mode, bool platePageActive, bool readyChain);
 
 // The plate page's controls in a display mode (ChangeViewClick, UpdateIntervalControls, SetWellScanMode).
@@ -79,7 +79,7 @@ struct TPlateExportHooks {
     std::function<TProcessList()> SelectedProcesses;
     std::function<void(bool on)> SetHourglass;
 };
-// MExcelExportButtonClick: only with exactly one workflow node selected and a header. Answers whether it exported.
+// The plate's Excel export: only with exactly one workflow node selected and a header. Answers whether it exported.
 bool ExportPlateToExcel(IPlateViewController& plate, const TPlateExportHooks& hooks, const QStringList& cycleItems,
     const QString& cycleWord, bool wellScanDisplay);
 

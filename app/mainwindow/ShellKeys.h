@@ -35,7 +35,7 @@ class TShellKeys {
 public:
     explicit TShellKeys(IShellKeysHost& host);
 
-    // FormKeyUp: true when the key was one of the window's.
+    // A key released in the window: true when it was one of the window's.
     bool KeyReleased(int key, Qt::KeyboardModifiers modifiers);
 
     void ToggleHiddenPage();

@@ -265,8 +265,8 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
     bool chartHidden = false;
     int32_t position = 0;
     const auto aborted = [&box] { return box && box->Aborted(); };
-    // Work that ends within ProgressInterval shows no box and keeps the chart on the screen; longer work hides the
-    // chart, opens the box and brings the box and the window up to date at most every ProgressInterval: repainting
+    // Work that ends within ProgressIntervalMs shows no box and keeps the chart on the screen; longer work hides the
+    // chart, opens the box and brings the box and the window up to date at most every ProgressIntervalMs: repainting
     // them for each of thousands of curves costs more than adding the curves. Abort is seen as soon.
     QElapsedTimer sinceStart;
     sinceStart.start();

@@ -129,7 +129,7 @@ public:
     TViewRefresh(IViewRefreshWindow& window, IPlateViewController& plate, ITableViewController& table,
         TWorkflowGUIController& workflow, TCommandStates& commands);
 
-    // FTreeEventsLocked: while held, cell drawing, legends, grid preparation, table refresh and ShowSelectedData
+    // While a lock is held, cell drawing, legends, grid preparation, table refresh and ShowSelectedData
     // do nothing.
     class TLock {
     public:
@@ -150,7 +150,7 @@ public:
     void SetViewMode(TPlateViewMode mode) { m_viewMode = mode; }
     bool WellScanDisplay() const { return m_wellScanDisplay; }
     void SetWellScanDisplay(bool on) { m_wellScanDisplay = on; }
-    // FSpectrumEnabled: the spectrum tab follows the run's spectra.
+    // The spectrum tab follows the run's spectra.
     void SetSpectrumEnabled(bool on) { m_spectrumEnabled = on; }
 
     // The current chain when it is ready; nil otherwise.
@@ -168,9 +168,9 @@ public:
     void ShowProcessInfo();
     // The row combo of the workflow tree.
     void RowSelectionChanged();
-    // BViewModeClick: answers whether the unit changed (the same unit changes nothing).
+    // An absorbance unit button: answers whether the unit changed (the same unit changes nothing).
     bool AbsorbanceUnitClicked(TDisplaySettings mode);
-    // WorkingPageControlPageChanging: answers whether the page may show; a refused change touches nothing.
+    // Before the working pages switch: answers whether the page may show; a refused change touches nothing.
     bool PageChanging(int32_t newPage, const TPageSwitchFacts& facts);
     // What a page change depends on for the run that shows (window and pages taken as visible).
     TPageSwitchFacts CurrentPageSwitchFacts() const;

@@ -24,7 +24,7 @@ TAxisRibbonGroup::TAxisRibbonGroup(TParts parts, QObject* parent)
     m_y = find(QStringLiteral("BYAxis"));
     connectAxis(m_x, true);
     connectAxis(m_y, false);
-    // AxisParamChange: another vertical axis chosen.
+    // Another vertical axis chosen.
     if (m_select)
         connect(m_select, &QComboBox::currentIndexChanged, this, [this] {
             if (!m_updating)

@@ -28,7 +28,7 @@ public:
     };
     explicit TAxisRibbonGroup(TParts parts, QObject* parent = nullptr);
 
-    // UpdateAxisRibbon: shown in the modern style on the chart pages, with the active chart's axes.
+    // Shown in the modern style on the chart pages, with the active chart's axes.
     void Update();
     // A control of one axis changed.
     void Apply(bool xAxis, TAxisRibbonSender sender);

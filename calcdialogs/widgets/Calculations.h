@@ -1,7 +1,7 @@
 #pragma once
 // The calculation dialog "Define Calculations...": one tab sheet per calculation kind (tabs on the left), Apply,
-// Help and Close. The controller decides; the form reports clicks, page changes and closing. Pages whose
-// controls are not built yet show a placeholder.
+// Help and Close. The controller decides; the form reports clicks, page changes and closing. A page whose widgets
+// are not registered (a test of the dialog alone) shows a placeholder.
 
 #include "calcdialogs/CalculationController.h"
 #include "core/GlobalGui.h"

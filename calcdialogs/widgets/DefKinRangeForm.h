@@ -2,7 +2,7 @@
 // The non-modal "Define kinetic ranges" dialog: the ranges of a chain in a table whose start and stop cycles are
 // edited in place, "New Range", "Delete Range", "Close" (also Escape) and "Help". Its controller decides.
 
-#include "calcdialogs/RangeDialogController.h"
+#include "calcdialogs/ranges/RangeDialogController.h"
 #include "core/GlobalGui.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "calcdialogs/widgets/EndPointPageWidgets.h"
 
-#include "calcdialogs/EndPointPages.h"
 #include "calcdialogs/FormulaPictures.h"
+#include "calcdialogs/pages/EndPointPages.h"
 #include "calcdialogs/widgets/Calculations.h"
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
 

@@ -2,10 +2,10 @@
 // The controls of the end-point pages (corrections, replicate statistics, channel and spectrum calculations) on
 // the calculation dialog's sheets. Each shows its page controller's states and hands the user's changes to it.
 
-#include "calcdialogs/ChannelCalcPage.h"
-#include "calcdialogs/CorrectionPage.h"
-#include "calcdialogs/ReplStatPage.h"
-#include "calcdialogs/SpecCalcPage.h"
+#include "calcdialogs/pages/ChannelCalcPage.h"
+#include "calcdialogs/pages/CorrectionPage.h"
+#include "calcdialogs/pages/ReplStatPage.h"
+#include "calcdialogs/pages/SpecCalcPage.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "calcdialogs/widgets/FitPageWidgets.h"
 
-#include "calcdialogs/FitPages.h"
 #include "calcdialogs/FormulaPictures.h"
+#include "calcdialogs/pages/FitPages.h"
 #include "calcdialogs/widgets/Calculations.h"
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
 

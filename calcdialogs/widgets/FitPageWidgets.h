@@ -2,10 +2,10 @@
 // The controls of the fit-based pages (standard curve, concentrations, kinetic curve fitting, enzyme kinetics) on
 // the calculation dialog's sheets. Each shows its page controller's states and hands the user's changes to it.
 
-#include "calcdialogs/ConcentrationPage.h"
-#include "calcdialogs/EnzymKinPage.h"
-#include "calcdialogs/KineticFitPage.h"
-#include "calcdialogs/StdCalcPage.h"
+#include "calcdialogs/pages/ConcentrationPage.h"
+#include "calcdialogs/pages/EnzymKinPage.h"
+#include "calcdialogs/pages/KineticFitPage.h"
+#include "calcdialogs/pages/StdCalcPage.h"
 #include "calcdialogs/widgets/RangePageWidgets.h"
 
 #include <QWidget>

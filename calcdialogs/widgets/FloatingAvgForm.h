@@ -2,7 +2,7 @@
 // "Moving Average Preview": the curves of one well drawn raw and smoothed, a vertical slider for the box-car width
 // (the top is the widest), the well box, OK (hands the width back), Cancel and Help. Closing only hides it.
 
-#include "calcdialogs/PreviewGroup.h"
+#include "calcdialogs/ranges/PreviewGroup.h"
 #include "core/GlobalGui.h"
 
 #include <QDialog>

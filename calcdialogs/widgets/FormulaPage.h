@@ -2,7 +2,7 @@
 // The controls of the page "User Defined Formula" over TFormulaPageController: every control reports to the
 // controller and shows what the controller holds after each Refresh.
 
-#include "calcdialogs/FormulaPageController.h"
+#include "calcdialogs/pages/FormulaPageController.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // Small pieces the page widgets of the calculation dialog share: showing a box state, labels with buddies, the
 // input box's focus as input slot 1, and taking a page's place in its group box.
 
-#include "calcdialogs/PageControls.h"
+#include "calcdialogs/pages/PageControls.h"
 
 #include <QObject>
 

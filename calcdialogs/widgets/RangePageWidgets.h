@@ -3,8 +3,8 @@
 // the calculation dialog's sheets: an input box, a range box with its "Ranges" button and each page's own options.
 // They show what the page controller holds and hand the user's changes to it.
 
-#include "calcdialogs/CurveSmoothPageController.h"
-#include "calcdialogs/KineticPageController.h"
+#include "calcdialogs/ranges/CurveSmoothPageController.h"
+#include "calcdialogs/ranges/KineticPageController.h"
 #include "calcdialogs/widgets/FloatingAvgForm.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "calcdialogs/widgets/ReferencePageWidgets.h"
 
 #include "calcdialogs/FormulaPictures.h"
-#include "calcdialogs/ReferencePages.h"
+#include "calcdialogs/pages/ReferencePages.h"
 #include "calcdialogs/widgets/Calculations.h"
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
 

@@ -3,9 +3,9 @@
 // dialog's sheets. Each shows its page controller's states and hands the user's changes to it; the validation rows
 // are built at run time in a scroll area, one per wavelength of the input.
 
-#include "calcdialogs/DataCalcPage.h"
-#include "calcdialogs/GoodBadCalcPage.h"
-#include "calcdialogs/QualityPage.h"
+#include "calcdialogs/pages/DataCalcPage.h"
+#include "calcdialogs/pages/GoodBadCalcPage.h"
+#include "calcdialogs/pages/QualityPage.h"
 
 #include <QWidget>
 

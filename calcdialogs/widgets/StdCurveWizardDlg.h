@@ -3,7 +3,7 @@
 // number and an arrow down to the next, "&OK", "&Cancel" (also Escape) and "&Help". It mirrors the wizard and its
 // steps and hands every edit to them; closing only hides it.
 
-#include "calcdialogs/StdCalcWizard.h"
+#include "calcdialogs/wizard/StdCalcWizard.h"
 
 #include <QDialog>
 

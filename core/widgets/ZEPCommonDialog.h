@@ -39,10 +39,10 @@ class TZEPDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // CreateWithBitmap: a null bitmap gives a dialog without icon. The parent is the given widget, else the main
+    // With a bitmap: a null one gives a dialog without icon. The parent is the given widget, else the main
     // window when it is shown.
     TZEPDialog(QWidget* parent, const QPixmap& bitmap, int helpContext);
-    // CreateWithIcon: picture iconIndex of the dialog icons; an index outside them leaves the icon empty.
+    // With an icon: picture iconIndex of the dialog icons; an index outside them leaves the icon empty.
     TZEPDialog(QWidget* parent, int iconIndex, int helpContext);
     ~TZEPDialog() override;
 

@@ -5,7 +5,7 @@
 //
 // Root children: "SemaMap" (one element per sema, "ClassType" "TItemSema" or "TDBFldSema" without regard to case,
 // child "SemaId", the rule list "RuleList", and "ItemValue" for an item sema), "TableVersion" and "TableList"
-// (data/LookupTables.h). The root's own name is not checked.
+// (data/rules/LookupTables.h). The root's own name is not checked.
 
 #include "data/rules/LookupTables.h"
 #include "data/rules/SemaMapInterf.h"

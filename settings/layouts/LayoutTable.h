@@ -75,7 +75,7 @@ public:
     // records are the rows here (the wells with a content in plate order); its value indexes are the columns.
     TTableViewController& View() { return m_view; }
 
-    // RefreshTable: rebuilds the rows and the grid from the current layout, keeping the focused column and the
+    // Rebuilds the rows and the grid from the current layout, keeping the focused column and the
     // grid's filter and sort order (found again by caption when the group column comes or goes).
     void Refresh();
     int RowCount() const { return int(m_rows.size()); }

@@ -85,7 +85,7 @@ TZEPNumberEntryField* numberField(double minimum, double maximum, QWidget* paren
     return field;
 }
 
-// CGroupDrawItem: the group's colour, its hatch, the name in black 3 pixels from the left.
+// An item of the group box: the group's colour, its hatch, the name in black 3 pixels from the left.
 void paintGroupItem(QPainter& painter, const QRect& rect, int index, const QString& text)
 {
     TBrushStyle style = bsSolid;

@@ -7,7 +7,7 @@
 #include "core/UserManager.h"
 #include "data/testruns/ViewNames.h"
 #include "platform/NamedMutex.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/FakeDALInterface.h"
 #include "tests/support/ProgramInstallationFixture.h"
 #include "tests/support/ScopedEnv.h"

@@ -4,7 +4,7 @@
 #include "core/ProgramState.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <QCoreApplication>

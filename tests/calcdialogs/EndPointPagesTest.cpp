@@ -2,11 +2,11 @@
 // and spectrum calculations. Round trips go through the controller's change order (the edited process, the input,
 // the change page, the Edit routine, a change, OK) and compare what is fired with what went in.
 #include "calcdialogs/CalculationController.h"
-#include "calcdialogs/ChannelCalcPage.h"
-#include "calcdialogs/CorrectionPage.h"
-#include "calcdialogs/ReplStatPage.h"
-#include "calcdialogs/SharedEntries.h"
-#include "calcdialogs/SpecCalcPage.h"
+#include "calcdialogs/pages/ChannelCalcPage.h"
+#include "calcdialogs/pages/CorrectionPage.h"
+#include "calcdialogs/pages/ReplStatPage.h"
+#include "calcdialogs/pages/SharedEntries.h"
+#include "calcdialogs/pages/SpecCalcPage.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
@@ -15,7 +15,7 @@
 #include "engine/RawDataProcess.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -32,22 +32,11 @@ struct Corrections {
     int32_t Start, Stop;
 };
 
-class EndPointPagesTest : public ::testing::Test {
+class EndPointPagesTest : public CalcPageFixture {
 protected:
-    void TearDown() override
-    {
-        controller.reset();
-        EnableQuantile = false;
-        ResetProgramState();
-    }
-
     void Open(TMessTypID type, const TestRunBuilder& run)
     {
-        ResetProgramState();
-        ProgramState().CurrentMeasType = type;
-        chain = &manager.OpenRun(run.Build());
-        raw = chain->GetRawDataProcess();
-        controller = std::make_unique<TCalculationController>(&workflow, &manager);
+        OpenRun(run, type);
         TCalculationDialogEvents events;
         events.CorrectionConfirmed
             = [this](TProcessPageController*, bool blank, bool allBlanks, bool negControl, bool allNegControls,
@@ -58,20 +47,7 @@ protected:
         events.RepStatConfirmed = [this](TProcessPageController*, const TReplStatObj& s) { replStat = s; };
         events.ChannelCalcConfirmed = [this](TProcessPageController*, const TChannelCalcObj& s) { channel = s; };
         events.SpectrumCalcConfirmed = [this](TProcessPageController*, const TSpecCalcObj& s) { spectrum = s; };
-        controller->SetEvents(events);
-    }
-
-    template <class Page> Page* PageOf(TProcessType type)
-    {
-        return dynamic_cast<Page*>(controller->Page(PageIndexOfType(type)));
-    }
-
-    // The main window's order for changing a process.
-    void OpenChange(TProcessType type, TEvaluationProcess* edited, TEvaluationProcess* input)
-    {
-        controller->SetPageEditedProcess(type, edited);
-        controller->SelectPageInput(type, input->GetID(), 1);
-        controller->ShowChangeCalculation(type, {});
+        MakeController(events);
     }
 
     void Reset()
@@ -82,12 +58,6 @@ protected:
         spectrum.reset();
     }
 
-    ScopedProcessManager manager;
-    RecordingWorkflow workflow;
-    ScopedScriptedMessageBoxes boxes;
-    TProcessChain* chain = nullptr;
-    TEvaluationProcess* raw = nullptr;
-    std::unique_ptr<TCalculationController> controller;
     std::optional<Corrections> corrections;
     std::optional<TReplStatObj> replStat;
     std::optional<TChannelCalcObj> channel;

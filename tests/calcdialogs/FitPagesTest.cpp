@@ -2,10 +2,10 @@
 // fitting and enzyme kinetics. Round trips go through the controller's change order (the edited process, the
 // input, the change page, the Edit routine, a change, OK) and compare what is fired with what went in.
 #include "calcdialogs/CalculationController.h"
-#include "calcdialogs/ConcentrationPage.h"
-#include "calcdialogs/EnzymKinPage.h"
-#include "calcdialogs/KineticFitPage.h"
-#include "calcdialogs/StdCalcPage.h"
+#include "calcdialogs/pages/ConcentrationPage.h"
+#include "calcdialogs/pages/EnzymKinPage.h"
+#include "calcdialogs/pages/KineticFitPage.h"
+#include "calcdialogs/pages/StdCalcPage.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
@@ -17,7 +17,7 @@
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -35,22 +35,11 @@ bool SameNumber(double a, double b)
     return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
-class FitPagesTest : public ::testing::Test {
+class FitPagesTest : public CalcPageFixture {
 protected:
-    void TearDown() override
-    {
-        controller.reset();
-        ResetProgramState();
-    }
-
     void Open(const TestRunBuilder& run, TMessTypID type = MESSID_FLUO1)
     {
-        controller.reset();
-        ResetProgramState();
-        ProgramState().CurrentMeasType = type;
-        chain = &manager.OpenRun(run.Build());
-        raw = chain->GetRawDataProcess();
-        controller = std::make_unique<TCalculationController>(&workflow, &manager);
+        OpenRun(run, type);
         TCalculationDialogEvents events;
         events.StandardsCalcConfirmed = [this](TProcessPageController*, const TStdCalcObj& s) { standards = s; };
         events.ConcentrationConfirmed
@@ -59,20 +48,7 @@ protected:
             kineticFit = {s, p};
         };
         events.EnzymKinConfirmed = [this](TProcessPageController*, const TEnzymKinObj& s) { enzyme = s; };
-        controller->SetEvents(events);
-    }
-
-    template <class Page> Page* PageOf(TProcessType type)
-    {
-        return dynamic_cast<Page*>(controller->Page(PageIndexOfType(type)));
-    }
-
-    // The main window's order for changing a process.
-    void OpenChange(TProcessType type, TEvaluationProcess* edited, TEvaluationProcess* input)
-    {
-        controller->SetPageEditedProcess(type, edited);
-        controller->SelectPageInput(type, input->GetID(), 1);
-        controller->ShowChangeCalculation(type, {});
+        MakeController(events);
     }
 
     TEvaluationProcess* AddStandards(const TStdCalcObj& settings)
@@ -92,12 +68,6 @@ protected:
         enzyme.reset();
     }
 
-    ScopedProcessManager manager;
-    RecordingWorkflow workflow;
-    ScopedScriptedMessageBoxes boxes;
-    TProcessChain* chain = nullptr;
-    TEvaluationProcess* raw = nullptr;
-    std::unique_ptr<TCalculationController> controller;
     std::optional<TStdCalcObj> standards;
     std::optional<TConcentrCalcObj> concentration;
     std::optional<std::pair<TKinFitObj, T2SArray>> kineticFit;

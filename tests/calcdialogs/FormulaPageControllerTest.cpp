@@ -1,12 +1,12 @@
 // The user defined formula page over the headless frame: buttons, state, concerned contents, units, Apply and the
 // change mode's round trip.
-#include "calcdialogs/FormulaPageController.h"
+#include "calcdialogs/pages/FormulaPageController.h"
 #include "calcdialogs/CalculationController.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "calcdialogs/NullCalcDialogs.h"
 
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

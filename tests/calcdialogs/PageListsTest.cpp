@@ -1,9 +1,9 @@
 // The content, group and well lists the pages offer of an input process, and a page's inputs.
-#include "calcdialogs/PageLists.h"
-#include "calcdialogs/PageController.h"
-#include "calcdialogs/SharedEntries.h"
+#include "calcdialogs/pages/PageLists.h"
+#include "calcdialogs/pages/PageController.h"
+#include "calcdialogs/pages/SharedEntries.h"
 #include "model/PlateLayout.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

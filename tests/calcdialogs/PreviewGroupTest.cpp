@@ -1,6 +1,6 @@
 // The moving-average preview without its window: the slider's width mapping, redraws only on a new width, the
 // colours, gaps, scaling and hatching of the drawing (pixel probes), and the well list.
-#include "calcdialogs/PreviewGroup.h"
+#include "calcdialogs/ranges/PreviewGroup.h"
 #include "core/GlobalGui.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The kinetic range dialog over a headless form on a 50-cycle run: new ranges, typed cycles, deletion, signed runs
 // and ranges made elsewhere.
-#include "calcdialogs/RangeDialogController.h"
-#include "calcdialogs/SharedEntries.h"
+#include "calcdialogs/ranges/RangeDialogController.h"
+#include "calcdialogs/pages/SharedEntries.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EngineState.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

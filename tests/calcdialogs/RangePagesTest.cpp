@@ -1,15 +1,16 @@
 // The range-based calculation pages over a headless form on a 20-cycle run: the range boxes as ranges come, change
 // and go, the smoothing width rules, the kinetic page's options, the questions of Apply, and every page's settings
 // through change mode and back.
-#include "calcdialogs/CurveSmoothPageController.h"
-#include "calcdialogs/KineticPageController.h"
+#include "calcdialogs/ranges/CurveSmoothPageController.h"
+#include "calcdialogs/ranges/KineticPageController.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/BaselineCorrectionProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/calcdialogs/CalcDialogTestSupport.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -18,44 +19,15 @@ using namespace kivo::test;
 
 namespace {
 
-// Every allowed process of the chain, in chain order.
-struct ChainWorkflow : IWorkflowProcesses {
-    TProcessList GetChainProcesses(int32_t) override { return {}; }
-    TProcessCaptionList GetChainProcessList(
-        TProcessChain* chain, const TProcessTypes& allowed, bool, bool, bool) override
-    {
-        TProcessCaptionList list;
-        for (int i = 0; i < chain->GetProcessCount(); ++i) {
-            TEvaluationProcess* process = chain->GetProcessByIndex(i);
-            if (allowed.Contains(process->GetProcessType()))
-                list.emplace_back(QStringLiteral("P%1").arg(process->GetID()), process);
-        }
-        return list;
-    }
-    void SetWellBorder(double) override { }
-};
-
-class RangePagesTest : public ::testing::Test {
+class RangePagesTest : public CalcPageFixture {
 protected:
-    void SetUp() override
-    {
-        ResetProgramState();
-        ProgramState().CurrentMeasType = MESSID_FLUO1;
-        chain = &manager.OpenRun(TestRunBuilder(96).Cycles(20).Content("A", "X1", {"A01", "A02"}).Build());
-    }
-    void TearDown() override
-    {
-        controller.reset();
-        EnableQuantile = false;
-        ResetProgramState();
-    }
+    void SetUp() override { OpenRun(TestRunBuilder(96).Cycles(20).Content("A", "X1", {"A01", "A02"})); }
 
     template <class Page> Page* open(TProcessType type)
     {
-        controller = std::make_unique<TCalculationController>(&workflow, &manager);
-        controller->SetEvents(events);
+        MakeController(events);
         controller->ShowDefineCalculations(type, {});
-        return dynamic_cast<Page*>(controller->Page(PageIndexOfType(type)));
+        return PageOf<Page>(type);
     }
     THeadlessCalculationsView& form() { return dynamic_cast<THeadlessCalculationsView&>(controller->Form()); }
     TRange* range(int32_t id) { return chain->Ranges().FindByID(id); }
@@ -66,12 +38,7 @@ protected:
         controller->ApplyClick();
     }
 
-    ScopedProcessManager manager;
-    TProcessChain* chain = nullptr;
-    ChainWorkflow workflow;
-    ScopedScriptedMessageBoxes boxes;
     TCalculationDialogEvents events;
-    std::unique_ptr<TCalculationController> controller;
 };
 
 QStringList entryTexts(const TRangePageController& page)

@@ -2,9 +2,9 @@
 // calculations. Round trips go through the controller's change order (the edited process, the input, the change
 // page, the Edit routine, a change, OK) and compare what is fired with what went in.
 #include "calcdialogs/CalculationController.h"
-#include "calcdialogs/DataCalcPage.h"
-#include "calcdialogs/GoodBadCalcPage.h"
-#include "calcdialogs/QualityPage.h"
+#include "calcdialogs/pages/DataCalcPage.h"
+#include "calcdialogs/pages/GoodBadCalcPage.h"
+#include "calcdialogs/pages/QualityPage.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
@@ -12,7 +12,7 @@
 #include "engine/RawDataProcess.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -34,23 +34,18 @@ bool SameValue(double a, double b)
     return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
-class ReferencePagesTest : public ::testing::Test {
+class ReferencePagesTest : public CalcPageFixture {
 protected:
     void TearDown() override
     {
         controller.reset();
         ReaderShortId = savedReader;
-        ResetProgramState();
+        CalcPageFixture::TearDown();
     }
 
     void Open(const TestRunBuilder& run, TMessTypID type = MESSID_FLUO1)
     {
-        controller.reset();
-        ResetProgramState();
-        ProgramState().CurrentMeasType = type;
-        chain = &manager.OpenRun(run.Build());
-        raw = chain->GetRawDataProcess();
-        controller = std::make_unique<TCalculationController>(&workflow, &manager);
+        OpenRun(run, type);
         TCalculationDialogEvents events;
         events.QualityCalcConfirmed = [this](TProcessPageController* page, const TQualityCalcObj& s) {
             quality = s;
@@ -65,20 +60,7 @@ protected:
             input1 = page->InputProcess(1);
             input2 = page->InputProcess(2);
         };
-        controller->SetEvents(events);
-    }
-
-    template <class Page> Page* PageOf(TProcessType type)
-    {
-        return dynamic_cast<Page*>(controller->Page(PageIndexOfType(type)));
-    }
-
-    // The main window's order for changing a process.
-    void OpenChange(TProcessType type, TEvaluationProcess* edited, TEvaluationProcess* input)
-    {
-        controller->SetPageEditedProcess(type, edited);
-        controller->SelectPageInput(type, input->GetID(), 1);
-        controller->ShowChangeCalculation(type, {});
+        MakeController(events);
     }
 
     void ApplyChange()
@@ -95,13 +77,7 @@ protected:
         boxes.Clear();
     }
 
-    ScopedProcessManager manager;
-    RecordingWorkflow workflow;
-    ScopedScriptedMessageBoxes boxes;
     QString savedReader = ReaderShortId;
-    TProcessChain* chain = nullptr;
-    TEvaluationProcess* raw = nullptr;
-    std::unique_ptr<TCalculationController> controller;
     std::optional<TQualityCalcObj> quality;
     std::optional<TGoodBadCalcObj> goodBad;
     std::optional<TTableCalcObj> table;

@@ -1,6 +1,6 @@
 // The standard-curve wizard over a headless form: the steps a run offers, runs through a scripted process manager
 // over the real one (creation order, sources, reuse, a failure at each step rolled back), and the steps' rules.
-#include "calcdialogs/StdCalcWizard.h"
+#include "calcdialogs/wizard/StdCalcWizard.h"
 #include "calcdialogs/CalculationController.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
@@ -8,7 +8,7 @@
 #include "data/testruns/TestRun.h"
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/StandardsCalcProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/ScriptedEngineProcessManager.h"
 
 #include <QCoreApplication>

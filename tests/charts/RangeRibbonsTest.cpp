@@ -3,7 +3,7 @@
 
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

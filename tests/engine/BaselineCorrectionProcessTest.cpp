@@ -2,8 +2,8 @@
 #include "engine/kinds/BaselineCorrectionProcess.h"
 
 #include "engine/kinds/KineticProcess.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "engine/kinds/StandardsCalcProcess.h"
 
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "engine/kinds/CorrectionProcess.h"
 
 #include "engine/kinds/WellStatProcess.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/ScriptedProgressBoxHandler.h"
 #include "engine/EngineState.h"
 
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

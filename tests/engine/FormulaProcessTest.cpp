@@ -2,8 +2,8 @@
 // stored element.
 #include "engine/kinds/FormulaProcess.h"
 
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Validation: values classified against thresholds that are fixed or taken from a reference content.
 #include "engine/kinds/GoodBadProcess.h"
 
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

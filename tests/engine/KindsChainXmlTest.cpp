@@ -5,7 +5,7 @@
 #include "engine/kinds/CorrectionProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "engine/kinds/WellStatProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "engine/EngineState.h"
 #include "engine/kinds/ReplStatProcess.h"
 
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 #include "tests/engine/support/WholeChain.h"
 
 #include "tests/support/RecordingErrorManager.h"

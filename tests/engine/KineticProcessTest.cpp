@@ -1,8 +1,8 @@
 // Kinetic calculations: one value per well from its curve within a range of cycles.
 #include "engine/kinds/KineticProcess.h"
 
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The recalculation cascade and the lifecycle of processes: who is told what, how often and in which order.
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

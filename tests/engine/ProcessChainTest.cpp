@@ -5,7 +5,7 @@
 #include "engine/SettingsObjects.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

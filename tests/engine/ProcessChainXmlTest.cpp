@@ -5,7 +5,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessReaders.h"
 #include "engine/RawDataProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/ResultRecords.h"

@@ -5,7 +5,7 @@
 #include "engine/ProcessReaders.h"
 #include "engine/kinds/BaselineCorrectionProcess.h"
 #include "model/CalcObjects.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"
 

@@ -5,8 +5,8 @@
 #include "engine/kinds/SmoothCurveProcess.h"
 #include "model/CurveRoutines.h"
 
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/Ranges.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

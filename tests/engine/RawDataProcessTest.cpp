@@ -4,7 +4,7 @@
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "model/Calculators.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/ResultRecords.h"
 

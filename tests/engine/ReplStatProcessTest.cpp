@@ -2,8 +2,8 @@
 #include "engine/kinds/ReplStatProcess.h"
 
 #include "engine/kinds/WellStatProcess.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 #include "tests/support/NumericExpect.h"
 #include "tests/support/RecordingErrorManager.h"
 

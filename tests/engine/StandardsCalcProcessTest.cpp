@@ -6,8 +6,8 @@
 #include "core/ScriptedProgressBoxHandler.h"
 #include "engine/kinds/ReplStatProcess.h"
 
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/RecordingLog.h"
 

@@ -1,8 +1,8 @@
 // Table calculations: two sources combined value by value for the same wells.
 #include "engine/kinds/TableCalcProcess.h"
 
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

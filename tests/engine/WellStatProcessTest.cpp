@@ -2,8 +2,8 @@
 #include "engine/kinds/WellStatProcess.h"
 
 #include "engine/kinds/ReplStatProcess.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

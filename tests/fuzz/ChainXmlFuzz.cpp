@@ -4,7 +4,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/fuzz/FuzzFitLibrary.h"
 #include "tests/support/FuzzCheck.h"
 #include "tests/support/FuzzXml.h"

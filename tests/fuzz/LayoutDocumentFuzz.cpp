@@ -5,7 +5,7 @@
 #include "core/XMLDocument.h"
 #include "engine/ProcessChain.h"
 #include "settings/layouts/LayoutManager.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/FuzzCheck.h"
 
 #include <QSet>

@@ -5,7 +5,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "settings/templates/ProtocolEvaluation.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/fuzz/FuzzFitLibrary.h"
 #include "tests/support/FuzzCheck.h"
 

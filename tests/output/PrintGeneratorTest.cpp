@@ -14,7 +14,7 @@
 #include "output/PageSetup.h"
 #include "output/PrinterDevice.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/output/PrintGeneratorFakes.h"
 #include "tests/output/PrintTestSupport.h"
 #include "tests/support/RecordingErrorManager.h"

@@ -15,7 +15,7 @@
 #include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/settings/RecordingFormHost.h"
 #include "tests/settings/StoredAttributes.h"

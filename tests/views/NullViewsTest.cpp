@@ -1,7 +1,7 @@
 #include "views/NullViews.h"
 
 #include "model/PlateLayout.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 
 #include <gtest/gtest.h>
 

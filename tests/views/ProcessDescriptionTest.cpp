@@ -19,7 +19,7 @@
 #include "engine/kinds/WellStatProcess.h"
 #include "model/FitObj.h"
 #include "model/Formulas.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "views/ProcessPresentation.h"

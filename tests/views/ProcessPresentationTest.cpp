@@ -16,7 +16,7 @@
 #include "engine/kinds/TableCalcProcess.h"
 #include "engine/kinds/WellStatProcess.h"
 #include "model/FitTypes.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/support/RecordingErrorManager.h"
 

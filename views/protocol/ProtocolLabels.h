@@ -1,8 +1,9 @@
 #pragma once
 // What the protocol parameter views show, decided without a window: the caption and display text of a parameter
 // value, the rows a vertical list makes of a parameter array, the cell matrices and sizes of the three parameter
-// grids, and the conversion of a grid or list into a parameter block of the Excel export. The widgets of
-// views/widgets/protocol lay these out; texts are measured through the caller's TTextMeasure (the widget's font).
+// grids, and the conversion of a grid or list into a parameter block of the Excel export. The controls of
+// views/widgets/ProtocolLabelWidgets.h lay these out; texts are measured through the caller's TTextMeasure (the
+// widget's font).
 
 #include "core/BaseClasses.h"
 #include "core/Enumerations.h"

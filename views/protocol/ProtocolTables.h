@@ -1,7 +1,7 @@
 #pragma once
 // What each protocol table shows, decided without a window: from a run's parameter list, the parameters in order,
 // the caption, grid or list, the column captions and the few free texts. The group boxes of
-// views/widgets/ProtocolTables.h lay these out with the parameter view controls.
+// views/widgets/ProtocolTableWidgets.h lay these out with the parameter view controls.
 //
 // The builders set used indexes and write the injection placeholders into the list they are given, so they are
 // handed the display copy of the run's list (CopyParameterList), never the run's own: saved settings and every

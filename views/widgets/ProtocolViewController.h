@@ -6,7 +6,7 @@
 
 #include "views/ViewContracts.h"
 #include "views/protocol/ParamViewExport.h"
-#include "views/widgets/ProtocolTables.h"
+#include "views/widgets/ProtocolTableWidgets.h"
 
 #include <QPointer>
 #include <QScrollArea>

@@ -28,8 +28,8 @@ IViewPages* GetViewPages();
 
 class TNullPlateViewController;
 
-// The plate page until the microplate view is built: one cell per well of the grid, labelled with the well's name
-// and the first value its data source gives; rebuilt whenever the controller redraws.
+// The plate page of the headless view pages (no microplate view installed): one cell per well of the grid, labelled
+// with the well's name and the first value its data source gives; rebuilt whenever the controller redraws.
 class TPlatePlaceholder : public QWidget {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 #include "views/widgets/ViewsWidgets.h"
 
 #include "engine/ProcessChain.h"
-#include "views/widgets/ProtocolLabels.h"
+#include "views/widgets/ProtocolLabelWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
 #include "views/widgets/WellScanDetailsForm.h"
 

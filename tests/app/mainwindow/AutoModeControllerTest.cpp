@@ -9,7 +9,7 @@
 #include "data/testruns/ViewNames.h"
 #include "platform/FileFailureHook.h"
 #include "tests/app/mainwindow/AutoModeLogTexts.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"
 

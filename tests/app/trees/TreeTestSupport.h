@@ -12,7 +12,7 @@
 #include "model/Parameter.h"
 #include "settings/NullSettings.h"
 #include "tests/data/testruns/ReaderOpening.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ResultRecords.h"
 
 #include <QAbstractItemModel>

@@ -12,7 +12,7 @@
 #include "model/FitObj.h"
 #include "model/Formulas.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "app/widgets/WorkingPageWidgets.h"
 #include "engine/ProcessChain.h"
 #include "platform/InstallationRoot.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/EmptyRegistryRoot.h"
 #include "tests/support/TempDir.h"
 

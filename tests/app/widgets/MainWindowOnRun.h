@@ -22,7 +22,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WorkflowTreeIndex.h"
 #include "views/ProcessPresentation.h"
 #include "views/ViewsFactory.h"

@@ -5,7 +5,7 @@
 #include "core/FormSettings.h"
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "views/NullViews.h"
 #include "views/widgets/ViewPages.h"
 

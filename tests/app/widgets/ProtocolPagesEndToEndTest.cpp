@@ -11,8 +11,8 @@
 #include "tests/support/FakePageSink.h"
 #include "tests/support/gui/TextInImage.h"
 #include "tests/support/gui/WidgetShots.h"
-#include "views/widgets/ProtocolLabels.h"
-#include "views/widgets/ProtocolTables.h"
+#include "views/widgets/ProtocolLabelWidgets.h"
+#include "views/widgets/ProtocolTableWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
 
 #include <QAbstractItemView>

@@ -8,8 +8,8 @@
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/StoredRunSettings.h"
 #include "views/table/TableViewController.h"
-#include "views/widgets/ProtocolLabels.h"
-#include "views/widgets/ProtocolTables.h"
+#include "views/widgets/ProtocolLabelWidgets.h"
+#include "views/widgets/ProtocolTableWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
 
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "data/testruns/TestRun.h"
 #include "model/CalcObjects.h"
 #include "tests/app/trees/TreeTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QApplication>

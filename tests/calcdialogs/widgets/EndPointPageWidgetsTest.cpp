@@ -6,8 +6,8 @@
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
-#include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QCheckBox>
@@ -36,16 +36,12 @@ void clickIndicator(QAbstractButton* button)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
 }
 
-class EndPointPageWidgetsTest : public ::testing::Test {
+class EndPointPageWidgetsTest : public CalcPageWidgetFixture {
 protected:
     void Open(TMessTypID type, const TestRunBuilder& run)
     {
-        ResetProgramState();
-        ProgramState().CurrentMeasType = type;
-        chain = &manager.OpenRun(run.Build());
+        OpenRun(run, type);
         RegisterEndPointPageWidgets();
-        controller
-            = std::make_unique<TCalculationController>(&workflow, &manager, CalcDialogsViewMakers().Calculations);
         TCalculationDialogEvents events;
         events.ChannelCalcConfirmed = [this](TProcessPageController* page, const TChannelCalcObj& s) {
             channel = s;
@@ -57,7 +53,7 @@ protected:
             baselineFired = {blank, baseline, division, start, stop};
         };
         events.SpectrumCalcConfirmed = [this](TProcessPageController*, const TSpecCalcObj& s) { spectrum = s; };
-        controller->SetEvents(events);
+        MakeDialog(events);
     }
     void TearDown() override
     {
@@ -65,19 +61,10 @@ protected:
         CalculationPageMakers().fill(TPageMaker());
         ResetProgramState();
     }
-    TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
-    template <class W> W* Find(const char* name) { return Form().findChild<W*>(QString::fromUtf8(name)); }
-    void ClickApply() { QTest::mouseClick(Find<QPushButton>("BApply"), Qt::LeftButton); }
-
     struct Baseline {
         bool Blank, On, Division;
         int32_t Start, Stop;
     };
-    ScopedScriptedMessageBoxes boxes;
-    ScopedProcessManager manager;
-    RecordingWorkflow workflow;
-    TProcessChain* chain = nullptr;
-    std::unique_ptr<TCalculationController> controller;
     std::optional<TChannelCalcObj> channel;
     TEvaluationProcess* input = nullptr;
     std::optional<TReplStatObj> replStat;

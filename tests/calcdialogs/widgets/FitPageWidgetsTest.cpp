@@ -2,15 +2,15 @@
 // options by fit and axes, the concentration multiplier, the kinetic fit's parameter rows and the enzyme
 // kinetics' per-group coefficients, each applied through the dialog's Apply button.
 #include "calcdialogs/widgets/FitPageWidgets.h"
-#include "calcdialogs/FitPages.h"
+#include "calcdialogs/pages/FitPages.h"
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
 #include "calcdialogs/widgets/Calculations.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessManager.h"
 #include "model/CalcObjects.h"
-#include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QCheckBox>
@@ -32,19 +32,15 @@ using namespace kivo::test;
 
 namespace {
 
-class FitPageWidgetsTest : public ::testing::Test {
+class FitPageWidgetsTest : public CalcPageWidgetFixture {
 protected:
     void Open(const TestRunBuilder& run)
     {
-        ResetProgramState();
-        ProgramState().CurrentMeasType = MESSID_FLUO1;
-        chain = &manager.OpenRun(run.Build());
+        OpenRun(run);
         RegisterFitPageWidgets();
     }
     void Show(TProcessType type)
     {
-        controller
-            = std::make_unique<TCalculationController>(&workflow, &manager, CalcDialogsViewMakers().Calculations);
         TCalculationDialogEvents events;
         events.StandardsCalcConfirmed = [this](TProcessPageController*, const TStdCalcObj& s) { standards = s; };
         events.ConcentrationConfirmed = [this](TProcessPageController*, const TConcentrCalcObj& s) { ratio = s; };
@@ -52,7 +48,7 @@ protected:
             fit = {s, p};
         };
         events.EnzymKinConfirmed = [this](TProcessPageController*, const TEnzymKinObj& s) { enzyme = s; };
-        controller->SetEvents(events);
+        MakeDialog(events);
         controller->ShowDefineCalculations(type, {});
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
     }
@@ -65,9 +61,6 @@ protected:
         AddFitPageMakers(CalculationPageMakers());
         ResetProgramState();
     }
-    TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
-    template <class W> W* Find(const char* name) { return Form().findChild<W*>(QString::fromUtf8(name)); }
-    void ClickApply() { QTest::mouseClick(Find<QPushButton>("BApply"), Qt::LeftButton); }
     // On the box's indicator: a check box hits only over its indicator and text.
     static void Tick(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
     void Type(QLineEdit* edit, const QString& text)
@@ -78,11 +71,6 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
     }
 
-    ScopedScriptedMessageBoxes boxes;
-    ScopedProcessManager manager;
-    RecordingWorkflow workflow;
-    TProcessChain* chain = nullptr;
-    std::unique_ptr<TCalculationController> controller;
     std::optional<TStdCalcObj> standards;
     std::optional<TConcentrCalcObj> ratio;
     std::optional<std::pair<TKinFitObj, T2SArray>> fit;

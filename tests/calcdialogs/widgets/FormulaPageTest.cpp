@@ -8,7 +8,7 @@
 #include "core/ScriptedFileDialogHandler.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ProgramInstallationFixture.h"
 #include "tests/support/gui/WidgetShots.h"
 

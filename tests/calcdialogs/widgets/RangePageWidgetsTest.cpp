@@ -10,8 +10,8 @@
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
-#include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QComboBox>
@@ -43,25 +43,18 @@ QStringList itemsOf(const QComboBox* box)
     return items;
 }
 
-class RangePageWidgetsTest : public ::testing::Test {
+class RangePageWidgetsTest : public CalcPageWidgetFixture {
 protected:
-    void SetUp() override
-    {
-        ResetProgramState();
-        ProgramState().CurrentMeasType = MESSID_FLUO1;
-        chain = &manager.OpenRun(TestRunBuilder(96).Cycles(20).Content("A", "X1", {"A01", "A02"}).Build());
-    }
+    void SetUp() override { OpenRun(TestRunBuilder(96).Cycles(20).Content("A", "X1", {"A01", "A02"})); }
     void Open(TProcessType type)
     {
         RegisterRangePageWidgets();
-        controller
-            = std::make_unique<TCalculationController>(&workflow, &manager, CalcDialogsViewMakers().Calculations);
         TCalculationDialogEvents events;
         events.KineticCalcConfirmed = [this](TProcessPageController*, const TKinCalcObj& s) { kinetic = s; };
         events.ScalingConfirmed = [this](TProcessPageController*, TRange* range) { scaled = range; };
         events.DifferentiationConfirmed = [this](TProcessPageController*, const TDiffCurveObj& s) { diff = s; };
         events.SmoothingConfirmed = [this](TProcessPageController*, const TSmoothObj& s) { smooth = s; };
-        controller->SetEvents(events);
+        MakeDialog(events);
         controller->ShowDefineCalculations(type, {});
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
     }
@@ -74,16 +67,8 @@ protected:
         EnableQuantile = false;
         ResetProgramState();
     }
-    TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
-    template <class W> W* Find(const char* name) { return Form().findChild<W*>(QString::fromUtf8(name)); }
-    void ClickApply() { QTest::mouseClick(Find<QPushButton>("BApply"), Qt::LeftButton); }
     TRange* Range(int32_t id) { return chain->Ranges().FindByID(id); }
 
-    ScopedScriptedMessageBoxes boxes;
-    ScopedProcessManager manager;
-    RecordingWorkflow workflow;
-    TProcessChain* chain = nullptr;
-    std::unique_ptr<TCalculationController> controller;
     std::optional<TKinCalcObj> kinetic;
     std::optional<TRange*> scaled;
     std::optional<TDiffCurveObj> diff;

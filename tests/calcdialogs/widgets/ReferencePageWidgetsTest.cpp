@@ -6,8 +6,8 @@
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
-#include "tests/calcdialogs/CalcDialogTestSupport.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QComboBox>
@@ -28,16 +28,12 @@ using namespace kivo::test;
 
 namespace {
 
-class ReferencePageWidgetsTest : public ::testing::Test {
+class ReferencePageWidgetsTest : public CalcPageWidgetFixture {
 protected:
     void Open(const TestRunBuilder& run)
     {
-        ResetProgramState();
-        ProgramState().CurrentMeasType = MESSID_FLUO1;
-        chain = &manager.OpenRun(run.Build());
+        OpenRun(run);
         RegisterReferencePageWidgets();
-        controller
-            = std::make_unique<TCalculationController>(&workflow, &manager, CalcDialogsViewMakers().Calculations);
         TCalculationDialogEvents events;
         events.QualityCalcConfirmed = [this](TProcessPageController*, const TQualityCalcObj& s) { quality = s; };
         events.GoodBadConfirmed = [this](TProcessPageController*, const TGoodBadCalcObj& s) { goodBad = s; };
@@ -45,7 +41,7 @@ protected:
             table = s;
             inputs = {page->InputProcess(1), page->InputProcess(2)};
         };
-        controller->SetEvents(events);
+        MakeDialog(events);
     }
     void TearDown() override
     {
@@ -53,9 +49,6 @@ protected:
         CalculationPageMakers().fill(TPageMaker());
         ResetProgramState();
     }
-    TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
-    template <class W> W* Find(const QString& name) { return Form().findChild<W*>(name); }
-    void ClickApply() { QTest::mouseClick(Find<QPushButton>("BApply"), Qt::LeftButton); }
     // Typed into a line edit or an editable box, then Tab.
     static void TypeInto(QWidget* widget, const char* text)
     {
@@ -69,11 +62,6 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
     }
 
-    ScopedScriptedMessageBoxes boxes;
-    ScopedProcessManager manager;
-    RecordingWorkflow workflow;
-    TProcessChain* chain = nullptr;
-    std::unique_ptr<TCalculationController> controller;
     std::optional<TQualityCalcObj> quality;
     std::optional<TGoodBadCalcObj> goodBad;
     std::optional<TTableCalcObj> table;

@@ -5,7 +5,7 @@
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "data/testruns/TestRun.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QAbstractButton>

@@ -11,7 +11,7 @@
 #include "output/excel/WorkbookSink.h"
 #include "platform/FileFailureHook.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

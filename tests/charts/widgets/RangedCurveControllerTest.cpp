@@ -7,7 +7,7 @@
 #include "engine/kinds/KineticProcess.h"
 #include "tests/charts/RecordingChartDialogs.h"
 #include "tests/charts/widgets/CurveTestController.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
 
 #include <QSignalSpy>

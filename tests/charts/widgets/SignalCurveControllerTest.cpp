@@ -12,8 +12,8 @@
 #include "model/PlateLayout.h"
 #include "tests/charts/widgets/ChartTestController.h"
 #include "tests/data/DalFixture.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
-#include "tests/engine/support/TestRun.h"
 #include "tests/support/gui/RecordingChartSettings.h"
 
 #include <QLabel>

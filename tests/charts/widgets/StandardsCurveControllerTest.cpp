@@ -13,7 +13,7 @@
 #include "engine/kinds/StandardsCalcProcess.h"
 #include "tests/charts/widgets/ChartTestController.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/RecordingChartSettings.h"
 
 #include <QWidget>

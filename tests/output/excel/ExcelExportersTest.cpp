@@ -8,7 +8,7 @@
 #include "engine/kinds/StandardsCalcProcess.h"
 #include "output/OutputContracts.h"
 #include "output/excel/ExcelOutputFactory.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/output/excel/ExcelTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "engine/kinds/StandardsCalcProcess.h"
 #include "output/excel/ExcelExporters.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/output/excel/ExcelTestSupport.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"

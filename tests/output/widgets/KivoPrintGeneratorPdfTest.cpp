@@ -9,7 +9,7 @@
 #include "output/KivoPrintGenerator.h"
 #include "output/PageSetup.h"
 #include "output/widgets/PrintJob.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/output/PrintGeneratorFakes.h"
 #include "tests/output/PrintTestSupport.h"
 #include "tests/output/widgets/ScopedPrinterPartSink.h"

@@ -2,7 +2,7 @@
 
 #include "core/XMLDocument.h"
 #include "core/XmlValues.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/FakeDALInterface.h"
 #include "tests/support/TempDir.h"
 

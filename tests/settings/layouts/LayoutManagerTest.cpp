@@ -10,7 +10,7 @@
 #include "engine/kinds/CorrectionProcess.h"
 #include "platform/FileFailureHook.h"
 #include "settings/NullSettings.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/support/FakeDALInterface.h"
 #include "tests/support/TempDir.h"

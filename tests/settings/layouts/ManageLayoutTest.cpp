@@ -2,6 +2,8 @@
 
 #include "core/PlateGeometry.h"
 
+#include <QAbstractItemModelTester>
+
 #include <gtest/gtest.h>
 
 using namespace kivo;
@@ -201,6 +203,7 @@ TEST(ManageLayoutController, OnlyTheFirstCloseIsTakenAsClose)
 TEST(LayoutView, ListsNamesAndSizesAndRenamesThroughTheManager)
 {
     TLayoutView readOnly(savedLayouts(), false);
+    QAbstractItemModelTester readOnlyTester(&readOnly, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(readOnly.rowCount(), 3);
     EXPECT_EQ(readOnly.columnCount(), 2);
     EXPECT_EQ(readOnly.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
@@ -211,6 +214,7 @@ TEST(LayoutView, ListsNamesAndSizesAndRenamesThroughTheManager)
     EXPECT_FALSE(readOnly.setData(readOnly.index(0, 0), QStringLiteral("New")));
 
     TLayoutView editable(savedLayouts(), true);
+    QAbstractItemModelTester editableTester(&editable, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_TRUE(editable.flags(editable.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(editable.flags(editable.index(0, 1)) & Qt::ItemIsEditable) << "the plate size is read-only";
     QStringList renames;

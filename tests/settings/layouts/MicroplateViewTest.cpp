@@ -4,7 +4,7 @@
 #include "core/ProgramState.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/settings/RecordingFormHost.h"
 
 #include <gtest/gtest.h>

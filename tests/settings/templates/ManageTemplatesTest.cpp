@@ -6,6 +6,7 @@
 #include "tests/settings/templates/TemplateStoreFixture.h"
 #include "tests/support/TempDir.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 
@@ -73,6 +74,7 @@ TEST_F(ManageTemplates, OpeningCleansUpTheAssignmentsAndListsNoMethodTemplate)
     store(*sample(QStringLiteral("Method"), ttMethod), MethodTemplateDBName);
 
     ASSERT_TRUE(manage.ShowManager());
+    QAbstractItemModelTester tester(manage.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(listedNames(), QStringList({"Abs", "Common"}));
     EXPECT_EQ(stored(QStringLiteral("Abs"))->AssignedProtocols, QStringList({"ABS Standard"}))
         << "the names that no longer exist or fit were removed and saved before the list showed";
@@ -80,6 +82,8 @@ TEST_F(ManageTemplates, OpeningCleansUpTheAssignmentsAndListsNoMethodTemplate)
     EXPECT_EQ(manage.Model()->Text(0, 2), QStringLiteral("end point"));
     EXPECT_EQ(manage.Model()->Text(0, 3), QStringLiteral("ABS Standard"));
     EXPECT_EQ(manage.Model()->Text(1, 3), QString());
+    manage.Model()->sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(listedNames(), QStringList({"Common", "Abs"}));
 }
 
 TEST_F(ManageTemplates, TheSelectionDecidesTheFourButtons)

@@ -3,6 +3,7 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "tests/settings/templates/TemplateStoreFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 using namespace kivo;
@@ -280,6 +281,10 @@ TEST_F(TemplateDialog, ProtocolModeShowsTheLastProtocolThatDoesNotFit)
     EXPECT_EQ(boxes().Count(), 0);
     EXPECT_EQ(dialog.HeaderText(), QStringLiteral("Assign a test protocol to template Abs."));
     ASSERT_NE(dialog.ProtocolModel(), nullptr);
+    QAbstractItemModelTester protocolTester(
+        dialog.ProtocolModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester templateTester(
+        dialog.TemplateModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(dialog.ProtocolModel()->rowCount(), dialog.Manager()->ProtocolCount());
 
     TProtocol* standard = protocol(dialog, QStringLiteral("ABS Standard"));

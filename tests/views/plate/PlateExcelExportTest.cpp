@@ -8,7 +8,7 @@
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "model/PlateLayout.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/XlsxReadBack.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 #include "tests/views/plate/FakePlateGrid.h"

@@ -4,7 +4,7 @@
 #include "core/SemaIds.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ResultRecords.h"
 #include "tests/views/protocol/GeneratedSignatures.h"
 

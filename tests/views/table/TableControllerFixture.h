@@ -4,7 +4,7 @@
 
 #include "core/NumberFormats.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "views/table/TableViewController.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "engine/ProcessChain.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/views/table/TableControllerFixture.h"
 
 #include <QFile>

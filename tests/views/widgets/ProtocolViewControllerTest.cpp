@@ -5,7 +5,7 @@
 #include "engine/ProcessChain.h"
 #include "model/Parameter.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/ResultRecords.h"
 

@@ -2,7 +2,7 @@
 // and read back by another reader (skipped visibly without it).
 #include "engine/ProcessChain.h"
 #include "tests/data/DalFixture.h"
-#include "tests/engine/support/TestRun.h"
+#include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XlsxReadBack.h"

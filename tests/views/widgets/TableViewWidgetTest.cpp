@@ -7,6 +7,7 @@
 #include "tests/views/table/TableControllerFixture.h"
 #include "views/widgets/ViewPages.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -38,6 +39,8 @@ protected:
         page.reset(GetViewPages()->CreateTablePage(controller, nullptr));
         view = dynamic_cast<TTableView*>(page.get());
         ASSERT_NE(view, nullptr) << "the table page shows the real table view";
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            view->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         view->resize(700, 420);
         view->show();
         controller.Rebuild();
@@ -73,6 +76,7 @@ protected:
 
     std::unique_ptr<QWidget> page;
     TTableView* view = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;
 };
 
 TEST_F(TableViewWidget, HeaderClicksSortAndShiftAddsAKey)

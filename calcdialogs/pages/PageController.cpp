@@ -1,0 +1,38 @@
+#include "calcdialogs/pages/PageController.h"
+
+#include "engine/EvaluationProcess.h"
+
+namespace kivo {
+
+TProcessPageController::TProcessPageController(ICalculationsView* form, TCalculationController* controller)
+    : FForm(form)
+    , FController(controller)
+{ }
+
+void TProcessPageController::SelectInput(int32_t processNumber, int32_t slot)
+{
+    if (!FInputList)
+        return;
+    for (const auto& [caption, process] : *FInputList) {
+        if (process && process->GetID() == processNumber) {
+            (slot == 1 ? FInput1 : FInput2) = process;
+            return;
+        }
+    }
+}
+
+void TakeInputList(std::optional<TProcessCaptionList>& inputList, TEvaluationProcess*& input1, TProcessCaptionList list,
+    bool selectFirst)
+{
+    if (list.empty())
+        return;
+    input1 = selectFirst ? list.front().second : list.back().second;
+    inputList = std::move(list);
+}
+
+void TUnbuiltPageController::FillInputList(TProcessCaptionList list)
+{
+    TakeInputList(FInputList, FInput1, std::move(list));
+}
+
+} // namespace kivo

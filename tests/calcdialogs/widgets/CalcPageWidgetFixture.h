@@ -1,0 +1,24 @@
+#pragma once
+// The page tests' fixture with the real calculation dialog: its controls found by object name, Apply clicked.
+
+#include "calcdialogs/widgets/CalcDialogsWidgets.h"
+#include "calcdialogs/widgets/Calculations.h"
+#include "tests/calcdialogs/CalcDialogTestSupport.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace kivo::test {
+
+class CalcPageWidgetFixture : public CalcPageFixture {
+protected:
+    void MakeDialog(const TCalculationDialogEvents& events)
+    {
+        MakeController(events, CalcDialogsViewMakers().Calculations);
+    }
+    TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
+    template <class W> W* Find(const QString& name) { return Form().findChild<W*>(name); }
+    void ClickApply() { QTest::mouseClick(Find<QPushButton>(QStringLiteral("BApply")), Qt::LeftButton); }
+};
+
+} // namespace kivo::test
