@@ -3,6 +3,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -127,12 +128,6 @@ QPen linePen(const QColor& color)
 }
 
 } // namespace
-
-TManagerInstance<IWellScanDetailsFactory>& WellScanDetailsFactoryInstance()
-{
-    static TManagerInstance<IWellScanDetailsFactory> instance;
-    return instance;
-}
 
 TManagerInstance<IColorSettingsDialog>& ColorSettingsDialogInstance()
 {
@@ -682,7 +677,7 @@ bool TWellViewController::ensureDetailsWindow()
 {
     if (m_details)
         return true;
-    IWellScanDetailsFactory* factory = WellScanDetailsFactoryInstance().Get();
+    IWellScanDetailsFactory* factory = Gui().WellScanDetails.Get();
     if (!factory)
         return false;
     m_details = factory->CreateWellScanDetails(*this, WellScanDetailsHelpContext, Name);

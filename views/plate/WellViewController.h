@@ -67,8 +67,7 @@ public:
         TWellViewController& owner, int32_t helpContext, const QString& name)
         = 0;
 };
-// views/widgets installs the maker of the window; without one no details window opens.
-TManagerInstance<IWellScanDetailsFactory>& WellScanDetailsFactoryInstance();
+// The maker of the window is the registry's WellScanDetails slot (views/widgets fills it).
 // The program's colour settings dialog while it exists; its maker installs it and removes it when freeing it.
 TManagerInstance<IColorSettingsDialog>& ColorSettingsDialogInstance();
 

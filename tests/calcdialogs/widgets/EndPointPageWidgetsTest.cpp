@@ -5,6 +5,7 @@
 #include "calcdialogs/widgets/Calculations.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/TestRun.h"
@@ -62,7 +63,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        CalculationPageMakers().fill(TPageMaker());
         ResetProgramState();
     }
     TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
@@ -73,6 +73,9 @@ protected:
         bool Blank, On, Division;
         int32_t Start, Stop;
     };
+    // The page makers go back to what they were for the tests that follow.
+    TScopedGuiMaker<std::array<TPageMaker, CalculationPageCount>> pages {
+        Gui().CalculationPages, Gui().CalculationPages};
     ScopedScriptedMessageBoxes boxes;
     ScopedProcessManager manager;
     RecordingWorkflow workflow;

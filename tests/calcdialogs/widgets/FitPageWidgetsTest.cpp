@@ -7,6 +7,7 @@
 #include "calcdialogs/widgets/Calculations.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "engine/ProcessManager.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
@@ -59,10 +60,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        // Back to the plain controllers for the tests that follow.
-        CalculationPageMakers().fill(TPageMaker());
-        AddRangePageMakers(CalculationPageMakers());
-        AddFitPageMakers(CalculationPageMakers());
         ResetProgramState();
     }
     TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
@@ -78,6 +75,9 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
     }
 
+    // The page makers go back to what they were for the tests that follow.
+    TScopedGuiMaker<std::array<TPageMaker, CalculationPageCount>> pages {
+        Gui().CalculationPages, Gui().CalculationPages};
     ScopedScriptedMessageBoxes boxes;
     ScopedProcessManager manager;
     RecordingWorkflow workflow;

@@ -9,6 +9,7 @@
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/TestRun.h"
@@ -68,9 +69,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        // Back to the plain controllers for the tests that follow.
-        CalculationPageMakers().fill(TPageMaker());
-        AddRangePageMakers(CalculationPageMakers());
         EnableQuantile = false;
         ResetProgramState();
     }
@@ -79,6 +77,9 @@ protected:
     void ClickApply() { QTest::mouseClick(Find<QPushButton>("BApply"), Qt::LeftButton); }
     TRange* Range(int32_t id) { return chain->Ranges().FindByID(id); }
 
+    // The page makers go back to what they were for the tests that follow.
+    TScopedGuiMaker<std::array<TPageMaker, CalculationPageCount>> pages {
+        Gui().CalculationPages, Gui().CalculationPages};
     ScopedScriptedMessageBoxes boxes;
     ScopedProcessManager manager;
     RecordingWorkflow workflow;

@@ -5,6 +5,7 @@
 #include "calcdialogs/widgets/Calculations.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/TestRun.h"
@@ -50,7 +51,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        CalculationPageMakers().fill(TPageMaker());
         ResetProgramState();
     }
     TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
@@ -69,6 +69,9 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
     }
 
+    // The page makers go back to what they were for the tests that follow.
+    TScopedGuiMaker<std::array<TPageMaker, CalculationPageCount>> pages {
+        Gui().CalculationPages, Gui().CalculationPages};
     ScopedScriptedMessageBoxes boxes;
     ScopedProcessManager manager;
     RecordingWorkflow workflow;

@@ -9,7 +9,7 @@
 #include "data/testruns/ViewNames.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "platform/FileFailureHook.h"
-#include "settings/NullSettings.h"
+#include "settings/HeadlessSettings.h"
 #include "tests/engine/support/TestRun.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/support/FakeDALInterface.h"
@@ -73,7 +73,7 @@ public:
     std::map<int32_t, QStringList> Wells;
 };
 
-class AssignmentStore : public TNullKivoFormSettings {
+class AssignmentStore : public THeadlessKivoFormSettings {
 public:
     void SaveLayoutAssignment(int32_t testRunNo) override { Assigned.push_back(testRunNo); }
     std::vector<int32_t> Assigned;
