@@ -4,6 +4,7 @@
 // InstallChartsWidgets; without windows a hook that does nothing answers; tests put a recording one in front with
 // TScopedGuiSlot on Gui().ChartDialogs.
 
+#include "core/Manager.h"
 #include "core/widgets/GuiRegistry.h"
 
 #include <QString>

@@ -3,6 +3,7 @@
 // settings dialogs. It is the registry's Output slot, filled by InstallOutputWidgets; without widgets the headless
 // factory answers (output/HeadlessOutput.h); tests put recording fakes in front with TScopedGuiSlot on Gui().Output.
 
+#include "core/Manager.h"
 #include "core/widgets/GuiRegistry.h"
 #include "output/OutputContracts.h"
 

@@ -8,11 +8,15 @@
 // widgets. The engine and the layers below never include it; where they need a window they declare an interface
 // of their own, which the widgets fill. Slots are used on the GUI thread only.
 
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -31,6 +35,7 @@ class ICalculationsView;
 class TCalculationController;
 class TProcessPageController;
 class ISettingsFactory;
+class TLayoutManager;
 class IMicroplateViewDialog;
 class IOutputFactory;
 class IPrinterDevice;
@@ -143,6 +148,28 @@ using TPageMaker = std::function<std::unique_ptr<TProcessPageController>(
 // The pages of the calculation dialog.
 inline constexpr int CalculationPageCount = 16;
 
+// The layout windows the layout manager opens; unset ones do nothing.
+struct TLayoutWindows {
+    // The layout editor on the manager's current layout; savedLayoutMode edits a saved layout.
+    std::function<void(TLayoutManager& manager, bool savedLayoutMode)> ShowEditor;
+    // Hides and frees an open editor.
+    std::function<void()> ReleaseEditor;
+    // The editor shows the current layout again (after a load or undo).
+    std::function<void()> RefreshEditor;
+    // Manage Layouts: loadAssign false is the Manage mode; plateSize -1 when no run's plate is known; measuredWells
+    // nil when no run's wells are known.
+    std::function<void(
+        TLayoutManager& manager, bool loadAssign, int32_t plateSize, const std::optional<QStringList>& measuredWells)>
+        ShowManageLayouts;
+    std::function<void()> CloseManageLayouts;
+    // Reloads an open Manage Layouts list.
+    std::function<void()> ReloadManageLayouts;
+    // The Create Layout dialog: its OK hands a name the check accepted to accepted (the operation that asked);
+    // Cancel runs nothing.
+    std::function<void(std::function<bool(const QString&)> check, std::function<void(const QString&)> accepted)>
+        AskNewLayoutName;
+};
+
 class TGuiRegistry {
 public:
     TGuiRegistry() = default;
@@ -178,6 +205,7 @@ public:
     TGuiSlot<ISettingsFactory> Settings;
     // Without one the microplate view dialog closes at once.
     TMicroplateViewDialogMaker MicroplateViewDialog;
+    TLayoutWindows LayoutWindows;
 };
 
 inline TGuiRegistry& Gui()

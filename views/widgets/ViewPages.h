@@ -4,6 +4,7 @@
 // the controller's data source. The pages are the registry's ViewPages slot, filled by InstallViewsWidgets; tests
 // put their own in front with TScopedGuiSlot on Gui().ViewPages.
 
+#include "core/Manager.h"
 #include "core/widgets/GuiRegistry.h"
 #include "views/ViewContracts.h"
 
