@@ -27,6 +27,7 @@ namespace kivo {
 
 class IViewsFactory;
 class IViewPages;
+class IColorSettingsDialog;
 class IWellScanDetailsFactory;
 class IChartsFactory;
 class IChartDialogHook;
@@ -189,6 +190,9 @@ public:
     TGuiSlot<IViewPages> ViewPages;
     // Without one no well scan details window opens.
     TGuiSlot<IWellScanDetailsFactory> WellScanDetails;
+    // The program's one colour settings dialog while it exists: the window that made it puts it in front and takes
+    // it away when it frees it.
+    TGuiSlot<IColorSettingsDialog> ColorSettingsDialog;
     // The comparison grid of the template parameter box; without one the box shows no grid.
     TParameterGridFactory ParameterGrid;
 

@@ -129,12 +129,6 @@ QPen linePen(const QColor& color)
 
 } // namespace
 
-TManagerInstance<IColorSettingsDialog>& ColorSettingsDialogInstance()
-{
-    static TManagerInstance<IColorSettingsDialog> instance;
-    return instance;
-}
-
 void GetValueText(int32_t index, const TValueArray& points, quint32& color, QString& text)
 {
     text.clear();
@@ -199,7 +193,7 @@ void TWellViewController::Attach(IPlateDataSource* dataSource, const TImageList*
 void TWellViewController::SetColorSettings(const TPlateColorSettings& settings)
 {
     m_colors = settings;
-    if (IColorSettingsDialog* dialog = ColorSettingsDialogInstance().Peek())
+    if (IColorSettingsDialog* dialog = Gui().ColorSettingsDialog.Get())
         dialog->SetSettings(settings);
     if (m_details && m_details->IsVisible())
         m_details->SetViewFromSettings();
@@ -207,7 +201,7 @@ void TWellViewController::SetColorSettings(const TPlateColorSettings& settings)
 
 void TWellViewController::ApplyDialogColorSettings()
 {
-    IColorSettingsDialog* dialog = ColorSettingsDialogInstance().Peek();
+    IColorSettingsDialog* dialog = Gui().ColorSettingsDialog.Get();
     if (!dialog)
         return;
     SetColorSettings(dialog->GetSettings());

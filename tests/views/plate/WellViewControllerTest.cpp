@@ -871,7 +871,7 @@ TEST_F(WellScanDetails, ScanPointsAndTheirEvent)
 TEST_F(WellScanDetails, ColourSettingsReachTheDialogAndTheWindow)
 {
     RecordingColorDialog dialog;
-    TScopedInstall<IColorSettingsDialog> installed(ColorSettingsDialogInstance(), &dialog);
+    TScopedGuiSlot<IColorSettingsDialog> installed(Gui().ColorSettingsDialog, &dialog);
     controller.ShowWellScanDetails(1, 1, false, &rows, 0);
     RecordingDetailsWindow& window = *factory.Window;
     window.Calls.clear();
