@@ -219,6 +219,8 @@ TCalculationController::TCalculationController(
         headless->OnClosed = [this] { FormClosed(); };
         m_form = std::move(headless);
     }
+    // A page the registry's makers leave empty is the headless page of its kind, else its end point page, else an
+    // unbuilt page.
     for (int i = 0; i < CalculationPageCount; ++i) {
         const TPageMaker& filled = Gui().CalculationPages[size_t(i)];
         const TPageMaker& maker = filled ? filled : headlessPageMakers()[size_t(i)];

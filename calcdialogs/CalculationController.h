@@ -118,9 +118,6 @@ template <class Page> TPageMaker PageMakerOf()
     };
 }
 
-// A page whose slot in the registry (Gui().CalculationPages) is empty gets the headless page of its kind, else the
-// end point page of its kind, else an unbuilt page.
-
 class TCalculationController : public TManager, public ICalculationController {
 public:
     TCalculationController(IWorkflowProcesses* workflow, IEngineProcessManager* processManager,
