@@ -142,8 +142,8 @@ struct StartedWindow {
     StartedWindow()
     {
         InstallGuiWidgets();
-        ViewsFactoryInstance().Release();
-        ViewPagesInstance().Release();
+        Gui().Views.Renew();
+        Gui().ViewPages.Renew();
         program.SetReaderRegistryValue("USER", "\"Nobody2\"");
         program.Credentials.EnqueueCredentials("Operator1", test::StartedInstallation::Operator1Password);
     }
@@ -151,7 +151,7 @@ struct StartedWindow {
     {
         FreeCalculationController();
         form.reset();
-        CalcDialogsFactoryInstance().Release();
+        Gui().CalcDialogs.Renew();
     }
     // Start-up through the shown window; false when the program did not start.
     bool Start()

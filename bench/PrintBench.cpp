@@ -25,7 +25,7 @@ double PeakResidentMB()
 // A4 at 600 dots per inch, whatever the locale.
 struct A4Printer {
     TDefaultPageDevice device {true};
-    TScopedInstall<IPrinterDevice> install {PrinterDeviceInstance(), &device};
+    TScopedGuiSlot<IPrinterDevice> install {Gui().PrinterDevice, &device};
 };
 
 std::unique_ptr<THeaderFooterTable> PageNumbers()

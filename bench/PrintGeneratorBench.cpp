@@ -114,7 +114,7 @@ struct TBenchRun {
     int Renderings() const { return form.Signal.Renderings + form.Standards.Renderings + form.Enzyme.Renderings; }
 
     TDefaultPageDevice device {true};
-    TScopedInstall<IPrinterDevice> install {PrinterDeviceInstance(), &device};
+    TScopedGuiSlot<IPrinterDevice> install {Gui().PrinterDevice, &device};
     TBenchForm form;
     TKivoPrinter printer {&form};
     TPrintObjSetting commentKind {pkComment, QStringLiteral("Comment"), true, true, false, false};

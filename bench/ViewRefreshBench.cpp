@@ -11,7 +11,7 @@
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "model/CalcObjects.h"
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,7 +101,7 @@ private:
     TRows& m_rows;
 };
 
-class CountingTable : public TNullTableViewController {
+class CountingTable : public THeadlessTableViewController {
 public:
     int64_t Collected = 0;
     void CollectSelectedRanges() override { ++Collected; }
@@ -116,7 +116,7 @@ void BM_SwitchActiveProcess(benchmark::State& state)
         state.SkipWithError(run.Error.c_str());
         return;
     }
-    TNullPlateViewController plate;
+    THeadlessPlateViewController plate;
     CountingTable table;
     TCommandStates commands;
     RecordingWindow window(run.Rows);

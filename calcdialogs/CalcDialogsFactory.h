@@ -1,12 +1,13 @@
 #pragma once
 // The one entry to the calculation dialogs for the main window: the program's single calculation controller (freed
 // later while it is busy), the standard-curve wizard of a chain, the kinetic range dialog and the formula pictures.
-// Until the subsystem is built the null factory answers (calcdialogs/NullCalcDialogs.h); calcdialogs/widgets
-// installs the real one at start-up (InstallCalcDialogsWidgets), tests install recording fakes with TScopedInstall
-// on CalcDialogsFactoryInstance(). The routines below are the program-wide ones the main window calls.
+// It is the registry's CalcDialogs slot, filled by InstallCalcDialogsWidgets; without widgets the headless factory
+// answers (calcdialogs/HeadlessCalcDialogs.h); tests put recording fakes in front with TScopedGuiSlot on
+// Gui().CalcDialogs. The routines below are the program-wide ones the main window calls.
 
 #include "calcdialogs/CalcDialogContracts.h"
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 
 namespace kivo {
 
@@ -33,8 +34,6 @@ public:
     virtual IFormulaPictures& GetFormulaPictures() = 0;
 };
 
-// Its factory makes the null factory until another one is set or installed.
-TManagerInstance<ICalcDialogsFactory>& CalcDialogsFactoryInstance();
 // Never nullptr.
 ICalcDialogsFactory* GetCalcDialogsFactory();
 

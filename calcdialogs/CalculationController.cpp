@@ -1,7 +1,7 @@
 #include "calcdialogs/CalculationController.h"
 
 #include "calcdialogs/FormulaPictures.h"
-#include "calcdialogs/NullCalcDialogs.h"
+#include "calcdialogs/HeadlessCalcDialogs.h"
 #include "calcdialogs/pages/ChannelCalcPage.h"
 #include "calcdialogs/pages/ConcentrationPage.h"
 #include "calcdialogs/pages/CorrectionPage.h"
@@ -189,9 +189,11 @@ void THeadlessCalculationsView::SetSheetCaption(int index, const QString& captio
     GroupCaptions.at(size_t(index)) = groupCaption;
 }
 
-std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers()
+namespace {
+
+const std::array<TPageMaker, CalculationPageCount>& headlessPageMakers()
 {
-    static std::array<TPageMaker, CalculationPageCount> makers = [] {
+    static const std::array<TPageMaker, CalculationPageCount> makers = [] {
         std::array<TPageMaker, CalculationPageCount> built;
         AddRangePageMakers(built);
         AddFitPageMakers(built);
@@ -200,6 +202,8 @@ std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers()
     }();
     return makers;
 }
+
+} // namespace
 
 // ---- TCalculationController
 
@@ -215,8 +219,11 @@ TCalculationController::TCalculationController(
         headless->OnClosed = [this] { FormClosed(); };
         m_form = std::move(headless);
     }
+    // A page the registry's makers leave empty is the headless page of its kind, else its end point page, else an
+    // unbuilt page.
     for (int i = 0; i < CalculationPageCount; ++i) {
-        const TPageMaker& maker = CalculationPageMakers()[size_t(i)];
+        const TPageMaker& filled = Gui().CalculationPages[size_t(i)];
+        const TPageMaker& maker = filled ? filled : headlessPageMakers()[size_t(i)];
         std::unique_ptr<TProcessPageController> page = maker ? maker(m_form.get(), this) : nullptr;
         if (!page)
             page = MakeEndPointPage(CalculationPages[size_t(i)].Type, m_form.get(), this);
@@ -702,7 +709,7 @@ void TCalculationController::EditSpecCalc(const TSpecCalcObj& settings)
 
 TCalcDialogsFactory::TCalcDialogsFactory(TViewMakers makers)
     : m_makers(std::move(makers))
-    , m_null(std::make_unique<TNullCalcDialogsFactory>())
+    , m_null(std::make_unique<THeadlessCalcDialogsFactory>())
 { }
 
 TCalcDialogsFactory::~TCalcDialogsFactory() = default;

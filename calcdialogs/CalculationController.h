@@ -20,8 +20,6 @@ class IEngineProcessManager;
 class IWorkflowProcesses;
 class TProcessChain;
 
-inline constexpr int CalculationPageCount = 16;
-
 // One row of the page table.
 struct TCalculationPageDef {
     const char* SheetName;
@@ -111,8 +109,6 @@ public:
 };
 
 using TCalculationsViewMaker = std::function<std::unique_ptr<ICalculationsView>(TCalculationController& controller)>;
-using TPageMaker = std::function<std::unique_ptr<TProcessPageController>(
-    ICalculationsView* form, TCalculationController* controller)>;
 
 // The maker of a page whose controller takes the form and the dialog's controller.
 template <class Page> TPageMaker PageMakerOf()
@@ -121,10 +117,6 @@ template <class Page> TPageMaker PageMakerOf()
         return std::make_unique<Page>(form, controller);
     };
 }
-
-// The page makers by page index; an empty one makes the built page of that kind, else an unbuilt page. Tests set
-// theirs for a scope.
-std::array<TPageMaker, CalculationPageCount>& CalculationPageMakers();
 
 class TCalculationController : public TManager, public ICalculationController {
 public:

@@ -4,7 +4,7 @@ namespace kivo {
 
 namespace {
 
-class TNullChartDialogHook : public IChartDialogHook {
+class THeadlessChartDialogHook : public IChartDialogHook {
 public:
     void ShowAxisSettingsDialog(
         IChartCurveController*, const TAxisDialogRequest&, std::function<void(int32_t)>) override
@@ -21,15 +21,9 @@ public:
 
 } // namespace
 
-TManagerInstance<IChartDialogHook>& ChartDialogHookInstance()
-{
-    static TManagerInstance<IChartDialogHook> instance([] { return std::make_unique<TNullChartDialogHook>(); });
-    return instance;
-}
-
 IChartDialogHook* GetChartDialogHook()
 {
-    return ChartDialogHookInstance().Get();
+    return Gui().ChartDialogs.GetOr<THeadlessChartDialogHook>();
 }
 
 } // namespace kivo

@@ -1,10 +1,11 @@
 #pragma once
 // The axis and curves settings dialogs as the curve controllers reach them: the program has one of each, shared
-// by all charts and given the controller that opens it. The dialogs install their hook at start-up; until then (and
-// without windows) a hook that does nothing answers; tests install a recording one with TScopedInstall on
-// ChartDialogHookInstance().
+// by all charts and given the controller that opens it. The hook is the registry's ChartDialogs slot, filled by
+// InstallChartsWidgets; without windows a hook that does nothing answers; tests put a recording one in front with
+// TScopedGuiSlot on Gui().ChartDialogs.
 
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,7 +53,6 @@ public:
     virtual void ReleaseChartDialogs(IChartCurveController* controller) = 0;
 };
 
-TManagerInstance<IChartDialogHook>& ChartDialogHookInstance();
 // Never nullptr.
 IChartDialogHook* GetChartDialogHook();
 

@@ -1,11 +1,12 @@
 #pragma once
 // The one entry to the charts for the layers above: it makes the chart controllers, the fit results windows and
-// the number format dialogs, and closes the program's chart dialogs and fit result windows. Until the subsystem is
-// built the null factory answers (charts/NullCharts.h); charts/widgets installs the real one at start-up
-// (InstallChartsWidgets), tests install recording fakes with TScopedInstall on ChartsFactoryInstance().
+// the number format dialogs, and closes the program's chart dialogs and fit result windows. It is the registry's
+// Charts slot, filled by InstallChartsWidgets; without widgets the headless factory answers (charts/HeadlessCharts.h);
+// tests put recording fakes in front with TScopedGuiSlot on Gui().Charts.
 
 #include "charts/ChartContracts.h"
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include <QObject>
 
@@ -33,8 +34,6 @@ public:
     virtual std::unique_ptr<INumberSettingsDialog> CreateNumberSettingsDialog() = 0;
 };
 
-// Its factory makes the null factory until another one is set or installed.
-TManagerInstance<IChartsFactory>& ChartsFactoryInstance();
 // Never nullptr.
 IChartsFactory* GetChartsFactory();
 

@@ -36,10 +36,14 @@ inline constexpr int MaxStoredProcesses = 4096; // "Process" elements, and again
 // order.
 using TParameterPairs = std::vector<std::pair<const TParameter*, const TParameter*>>;
 TParameterPairs PairTemplateParameters(const TParameterList* runParameters, const TParameterList& templateParameters);
-// Builds the comparison grid of the template parameter box under the parent; the views install it. Without one the
-// box shows no grid.
-using TParameterGridFactory = std::function<QObject*(QObject* parent, const TParameterPairs& pairs)>;
-void SetParameterGridFactory(TParameterGridFactory factory);
+// Builds the comparison grid of the template parameter box under the parent; the views install it (the engine sees
+// no widgets). Without one the box shows no grid.
+class IParameterGridMaker {
+public:
+    virtual ~IParameterGridMaker() = default;
+    virtual QObject* CreateGrid(QObject* parent, const TParameterPairs& pairs) = 0;
+};
+TManagerInstance<IParameterGridMaker>& ParameterGridMakerInstance();
 
 class TProcessChain : public IProcessChain {
 public:

@@ -24,12 +24,6 @@ const QString Handled = QStringLiteral("EHandledException");
 // Stored process numbers beyond this are no numbers a chain hands out.
 constexpr int32_t MaxStoredProcessID = 1 << 30;
 
-TParameterGridFactory& gridFactory()
-{
-    static TParameterGridFactory factory;
-    return factory;
-}
-
 void report(const QString& message, const QString& kind, const QString& userText, const QString& method, bool show)
 {
     ReportHandledError(QStringLiteral("TProcessChain"), message, kind, userText, method, show);
@@ -115,9 +109,10 @@ TParameterPairs PairTemplateParameters(const TParameterList* runParameters, cons
     return pairs;
 }
 
-void SetParameterGridFactory(TParameterGridFactory factory)
+TManagerInstance<IParameterGridMaker>& ParameterGridMakerInstance()
 {
-    gridFactory() = std::move(factory);
+    static TManagerInstance<IParameterGridMaker> instance;
+    return instance;
 }
 
 TRawDataProcess* TProcessChain::RawData() const
@@ -471,8 +466,8 @@ int TProcessChain::CompareTemplateParameters(
 {
     TParameterPairs pairs = PairTemplateParameters(runParameters, templateParameters);
     const TGridFactory grid = [pairs = std::move(pairs)](QObject* parent) -> QObject* {
-        const TParameterGridFactory& factory = gridFactory();
-        return factory ? factory(parent, pairs) : nullptr;
+        IParameterGridMaker* maker = ParameterGridMakerInstance().Get();
+        return maker ? maker->CreateGrid(parent, pairs) : nullptr;
     };
     return ZEPDefMessageBoxWithGrid(nullptr,
         {QStringLiteral("     "), QStringLiteral("   Template   "), QStringLiteral("   Testrun   ")}, grid,

@@ -82,23 +82,11 @@ THFPen SolidPen(int width)
 
 std::unique_ptr<IPrintPartSink> MakeSink(TZEPPrinter* printer)
 {
-    const TPrintPartSinkFactory& factory = PrintPartSinkFactory();
+    const TPrintPartSinkFactory& factory = Gui().PrintPartSink;
     return factory ? factory(printer) : nullptr;
 }
 
 } // namespace
-
-TPrintDialogFactory& PrintDialogFactory()
-{
-    static TPrintDialogFactory factory;
-    return factory;
-}
-
-TPrintPartSinkFactory& PrintPartSinkFactory()
-{
-    static TPrintPartSinkFactory factory;
-    return factory;
-}
 
 QString ProgramVersionText()
 {
@@ -284,7 +272,7 @@ void TKivoPrinter::Execute()
     PrintGeneratorFlags().NextToFitResult = false;
 
     std::unique_ptr<IKivoPrintDialog> dialog;
-    if (const TPrintDialogFactory& factory = PrintDialogFactory()) {
+    if (const TPrintDialogFactory& factory = Gui().PrintDialog) {
         TPrintDialogArgs args;
         args.Kinds = &m_settings;
         args.HasCharts = hasCharts;

@@ -1,10 +1,10 @@
 #pragma once
 // The one entry to printing and export for the layers above: it makes the exporters, the print run and the
-// settings dialogs. Until the subsystem is built the null factory answers (no workbook, no print run, dialogs
-// that close at once); the widgets library installs the real one at start-up (InstallOutputWidgets), tests install
-// recording fakes with TScopedInstall on OutputFactoryInstance().
+// settings dialogs. It is the registry's Output slot, filled by InstallOutputWidgets; without widgets the headless
+// factory answers (output/HeadlessOutput.h); tests put recording fakes in front with TScopedGuiSlot on Gui().Output.
 
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 #include "output/OutputContracts.h"
 
 #include <QObject>
@@ -25,8 +25,6 @@ public:
     virtual std::unique_ptr<IOptionsDialog> CreateExcelSettingsDialog() = 0;
 };
 
-// Its factory makes the null factory until another one is set or installed.
-TManagerInstance<IOutputFactory>& OutputFactoryInstance();
 // Never nullptr.
 IOutputFactory* GetOutputFactory();
 

@@ -6,6 +6,7 @@
 
 #include "core/Manager.h"
 #include "core/TypeDefs.h"
+#include "core/widgets/GuiRegistry.h"
 #include "output/HeaderFooter.h"
 #include "output/PrintObjects.h"
 
@@ -202,9 +203,7 @@ public:
     virtual void ShowModal() = 0;
 };
 
-// Makes the print pages dialog; tests install a scripted one. Without one Execute shows nothing.
-using TPrintDialogFactory = std::function<std::unique_ptr<IKivoPrintDialog>(const TPrintDialogArgs& args)>;
-TPrintDialogFactory& PrintDialogFactory();
+// The print pages dialog is made by the registry's PrintDialog slot (TPrintDialogFactory); tests set a scripted one.
 
 // A part of the printer layer that charts and comments are drawn on.
 class IPrintPartSink {
@@ -223,8 +222,6 @@ public:
         double scale, int& position, int& pageIndex)
         = 0;
 };
-// The sink over a printer of the printer layer; the widgets library installs it. nullptr without.
-using TPrintPartSinkFactory = std::function<std::unique_ptr<IPrintPartSink>(TZEPPrinter* printer)>;
-TPrintPartSinkFactory& PrintPartSinkFactory();
+// The sink over a printer of the printer layer is made by the registry's PrintPartSink slot (TPrintPartSinkFactory).
 
 } // namespace kivo

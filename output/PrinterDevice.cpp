@@ -25,15 +25,9 @@ QPainter* TDefaultPageDevice::BeginDoc(const QString&, QString* error)
     return nullptr;
 }
 
-TManagerInstance<IPrinterDevice>& PrinterDeviceInstance()
-{
-    static TManagerInstance<IPrinterDevice> instance([] { return std::make_unique<TDefaultPageDevice>(); });
-    return instance;
-}
-
 IPrinterDevice* GetPrinterDevice()
 {
-    return PrinterDeviceInstance().Get();
+    return Gui().PrinterDevice.GetOr<TDefaultPageDevice>();
 }
 
 } // namespace kivo

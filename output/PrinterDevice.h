@@ -6,6 +6,7 @@
 // printable to its edges, on which nothing can be printed.
 
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include <QPoint>
 #include <QSize>
@@ -76,8 +77,7 @@ private:
     bool m_landscape = false;
 };
 
-// The program's printer; the default page until another one is installed.
-TManagerInstance<IPrinterDevice>& PrinterDeviceInstance();
+// The program's printer: the registry's PrinterDevice slot (InstallOutputWidgets fills it), else the default page.
 // Never nullptr.
 IPrinterDevice* GetPrinterDevice();
 

@@ -17,6 +17,8 @@ GUI_BELOW = {
 }
 BASE = ["platform", "core", "model", "data", "engine"]
 LIB_H = "readerlibs/kivo_readerlib.h"
+# The window factories' registry: the one header of core/widgets the QtCore parts of the GUI folders see.
+GUI_REGISTRY = "core/widgets/GuiRegistry.h"
 
 # (prefix, folders or files it may include), first match wins; files under no prefix may include anything.
 RULES = [
@@ -41,7 +43,7 @@ def allowed_for(path):
             return allowed
     folder = path.split("/", 1)[0]
     if folder in GUI_BELOW:
-        allowed = BASE + GUI_BELOW[folder]
+        allowed = BASE + GUI_BELOW[folder] + [GUI_REGISTRY]
         if "/widgets/" in path or path == "app/main.cpp":
             allowed = allowed + ["core/widgets"] + [f + "/widgets" for f in GUI_BELOW[folder]]
         return allowed
@@ -64,6 +66,8 @@ def include_ok(path, inc, allowed):
 
 def qtcore_only(path):
     """Files that must not see QtWidgets or QtPrintSupport: all but widget folders, the entry, tests, tools, benches."""
+    if path == GUI_REGISTRY:
+        return True
     return not ("/widgets/" in path or path == "app/main.cpp" or path.startswith(("tests/", "tools/", "bench/")))
 
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder above its own layer:
 #   platform <- core <- model <- data <- engine <- GUI folders <- app
-# core/widgets only from the GUI folders and app; curvefit sees only the curve-fit contract and the number
-# writer; the dBASE engine sees only the platform;
+# core/widgets only from the GUI folders' widgets and app/main.cpp, but for its registry of window factories
+# (core/widgets/GuiRegistry.h, free of widget headers), which the QtCore parts of the GUI folders see too; the
+# engine and the layers below never see it. curvefit sees only the curve-fit contract and the number writer; the
+# dBASE engine sees only the platform;
 # readerlibs sees only its own headers; core and data see the libraries' C interface (core for the access code).
 # The GUI folders include each other only downward: output <- views <- charts <- calcdialogs, settings <- app
 # (calcdialogs and settings never include each other). Each is two libraries: its QtCore part, which includes no

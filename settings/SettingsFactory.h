@@ -1,11 +1,12 @@
 #pragma once
 // The one entry to settings, layouts and templates for the main window: it makes the main window's settings store
 // (installed into FormSettingsInstance() while the window lives), keeps the layout and template managers, and
-// makes the option and template dialogs. Until the subsystem is built the null factory answers
-// (settings/NullSettings.h); settings/widgets installs the real one at start-up (InstallSettingsWidgets), tests
-// install recording fakes with TScopedInstall on SettingsFactoryInstance().
+// makes the option and template dialogs. It is the registry's Settings slot, filled by InstallSettingsWidgets;
+// without widgets the headless factory answers (settings/HeadlessSettings.h); tests put recording fakes in front with
+// TScopedGuiSlot on Gui().Settings.
 
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 #include "settings/SettingsContracts.h"
 
 #include "output/OutputContracts.h"
@@ -37,8 +38,6 @@ public:
     virtual bool BuildEvaluationFromProtocol(QObject* mainForm, TProcessChain* chain) = 0;
 };
 
-// Its factory makes the null factory until another one is set or installed.
-TManagerInstance<ISettingsFactory>& SettingsFactoryInstance();
 // Never nullptr.
 ISettingsFactory* GetSettingsFactory();
 

@@ -1,10 +1,11 @@
 #pragma once
 // The one entry to the plate, table and protocol views for the layers above: it makes the view controllers and
-// dialogs and keeps the single well details window. Until the subsystem is built the null factory answers
-// (views/NullViews.h); views/widgets installs the real one at start-up (InstallViewsWidgets), tests install
-// recording fakes with TScopedInstall on ViewsFactoryInstance(). The routines below are the program-wide ones.
+// dialogs and keeps the single well details window. It is the registry's Views slot, filled by InstallViewsWidgets;
+// without widgets the headless factory answers (views/HeadlessViews.h); tests put recording fakes in front with
+// TScopedGuiSlot on Gui().Views. The routines below are the program-wide ones.
 
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 #include "views/ViewContracts.h"
 
 #include <memory>
@@ -31,8 +32,6 @@ public:
     virtual void CloseWellDetails() = 0;
 };
 
-// Its factory makes the null factory until another one is set or installed.
-TManagerInstance<IViewsFactory>& ViewsFactoryInstance();
 // Never nullptr.
 IViewsFactory* GetViewsFactory();
 

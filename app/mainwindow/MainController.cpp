@@ -1,6 +1,7 @@
 #include "app/mainwindow/MainController.h"
 
 #include "app/mainwindow/PageSwitch.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include "app/mainwindow/AutoModeController.h"
 #include "app/mainwindow/CalcCommandStates.h"
@@ -1034,8 +1035,8 @@ void TMainController::ClearViews()
 void TMainController::CloseManageLayoutsWindow()
 {
     // Manage Layouts belongs to the run made current before: it goes through the layout manager's close.
-    if (TLayoutManager* manager = GetLayoutManager(); manager && manager->DialogHooks().CloseManageLayouts)
-        manager->DialogHooks().CloseManageLayouts();
+    if (GetLayoutManager() && Gui().LayoutWindows.CloseManageLayouts)
+        Gui().LayoutWindows.CloseManageLayouts();
 }
 
 void TMainController::ReleaseLayoutViewWindow()

@@ -1,7 +1,7 @@
 #pragma once
-// Start-up of every GUI folder's widgets: each installs the factories whose products are built, so the program
-// runs on the null factories and placeholder pages of what is not built yet. Called once before the main window
-// is made.
+// Start-up of every GUI folder's widgets: each fills its slots of the window factories' registry
+// (core/widgets/GuiRegistry.h); without this the program runs on the headless defaults. Called once before the
+// main window is made.
 
 namespace kivo {
 

@@ -15,6 +15,7 @@
 #include "app/widgets/WorkingPagesRefresh.h"
 #include "core/GlobalGui.h"
 #include "core/widgets/GuiHelpers.h"
+#include "core/widgets/GuiRegistry.h"
 #include "core/widgets/PrinterLayer.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -34,10 +35,6 @@
 #include <QTabWidget>
 
 namespace kivo {
-
-// The program's one colour settings window (views/plate/WellViewController.h, whose view-mode names clash with
-// the main window's).
-TManagerInstance<IColorSettingsDialog>& ColorSettingsDialogInstance();
 
 namespace {
 
@@ -136,7 +133,7 @@ void TViewWindowsWiring::ShowColorSettings()
     if (!plate)
         return;
     // The well-scan window may have made the program's one window already.
-    IColorSettingsDialog* dialog = ColorSettingsDialogInstance().Peek();
+    IColorSettingsDialog* dialog = Gui().ColorSettingsDialog.Get();
     if (!dialog) {
         m_colorDialog = GetViewsFactory()->CreateColorSettingsDialog(kColorHelp);
         if (!m_colorDialog)
@@ -145,8 +142,8 @@ void TViewWindowsWiring::ShowColorSettings()
             widget->setParent(&m_form, widget->windowFlags() | Qt::Dialog);
             widget->setObjectName(QStringLiteral("ColorGradientForm"));
         }
-        m_colorInstall = std::make_unique<TScopedInstall<IColorSettingsDialog>>(
-            ColorSettingsDialogInstance(), m_colorDialog.get());
+        m_colorInstall
+            = std::make_unique<TScopedGuiSlot<IColorSettingsDialog>>(Gui().ColorSettingsDialog, m_colorDialog.get());
         dialog = m_colorDialog.get();
         // The controller takes the dialog's settings and redraws the grid.
         dialog->SetOnConfirm([this] {

@@ -7,6 +7,7 @@
 #include "app/mainwindow/LayoutManagerHooks.h"
 #include "app/mainwindow/WellWindows.h"
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include <QObject>
 
@@ -74,7 +75,7 @@ private:
     TWellScanThresholdDlg* m_thresholds = nullptr;
     TWellBorderResizer* m_border = nullptr;
     std::unique_ptr<IColorSettingsDialog> m_colorDialog;
-    std::unique_ptr<TScopedInstall<IColorSettingsDialog>> m_colorInstall;
+    std::unique_ptr<TScopedGuiSlot<IColorSettingsDialog>> m_colorInstall;
     bool m_updatingColorCommand = false;
     // Holds the legend panel out of sight.
     std::unique_ptr<QWidget> m_legendHolder;

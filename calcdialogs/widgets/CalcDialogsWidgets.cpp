@@ -36,12 +36,12 @@ void InstallCalcDialogsWidgets()
     RegisterRangePageWidgets();
     RegisterFitPageWidgets();
     RegisterReferencePageWidgets();
-    CalcDialogsFactoryInstance().SetFactory(
-        [] { return std::make_unique<TCalcDialogsFactory>(CalcDialogsViewMakers()); });
-    CalcDialogsFactoryInstance().Release();
+    // Every install starts with a new one: dialogs of an earlier start go.
+    Gui().CalcDialogs.Fill<TCalcDialogsFactory>(CalcDialogsViewMakers());
+    Gui().CalcDialogs.Renew();
     // The dialogs are windows: they go while the application still exists.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { CalcDialogsFactoryInstance().Release(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { Gui().CalcDialogs.Renew(); });
 }
 
 } // namespace kivo

@@ -38,7 +38,7 @@ void RegisterEndPointPageWidgets()
 {
     for (TProcessType type : {tpCorrections, tpReplicateStat, tpChannelCalc, tpSpecCalc}) {
         const int index = PageIndexOfType(type);
-        CalculationPageMakers()[size_t(index)]
+        Gui().CalculationPages[size_t(index)]
             = [type, index](ICalculationsView* form, TCalculationController* controller) {
                   std::unique_ptr<TProcessPageController> page = MakeEndPointPage(type, form, controller);
                   auto* dialog = dynamic_cast<TCalculations*>(form);

@@ -139,7 +139,7 @@ void RegisterFitPageWidgets()
     AddFitPageMakers(plain);
     auto set = [&plain](TProcessType type, auto maker) {
         const int index = PageIndexOfType(type);
-        CalculationPageMakers()[size_t(index)] = maker(plain[size_t(index)], index);
+        Gui().CalculationPages[size_t(index)] = maker(plain[size_t(index)], index);
     };
     set(tpStandardsCalculation, FitWidgetMaker<TStdCalcPage, TStdCalcPageController>);
     set(tpConcentrations, FitWidgetMaker<TConcentrationCalcPage, TConcentrationCalcPageController>);

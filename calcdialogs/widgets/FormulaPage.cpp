@@ -362,7 +362,7 @@ bool TFormulaPage::concernedEvent(QObject*, QEvent* event)
 void InstallFormulaPage()
 {
     const int index = PageIndexOfType(tpFormula);
-    CalculationPageMakers()[size_t(index)] = [index](ICalculationsView* form, TCalculationController* controller) {
+    Gui().CalculationPages[size_t(index)] = [index](ICalculationsView* form, TCalculationController* controller) {
         auto page = std::make_unique<TFormulaPageController>(form, controller);
         if (auto* dialog = dynamic_cast<TCalculations*>(form))
             new TFormulaPage(*page, dialog->Group(index));

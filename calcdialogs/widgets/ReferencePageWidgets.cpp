@@ -125,7 +125,7 @@ void RegisterReferencePageWidgets()
     AddReferencePageMakers(plain);
     for (TProcessType type : {tpQuality, tpGoodBad, tpTableCalculation}) {
         const int index = PageIndexOfType(type);
-        CalculationPageMakers()[size_t(index)]
+        Gui().CalculationPages[size_t(index)]
             = [maker = plain[size_t(index)], index](ICalculationsView* form, TCalculationController* controller) {
                   std::unique_ptr<TProcessPageController> page = maker(form, controller);
                   auto* dialog = dynamic_cast<TCalculations*>(form);

@@ -91,10 +91,11 @@ public:
 
 void InstallChartsWidgets()
 {
-    ChartsFactoryInstance().SetFactory([] { return std::make_unique<TChartsWidgetsFactory>(); });
-    ChartsFactoryInstance().Release();
-    ChartDialogHookInstance().SetFactory([] { return std::make_unique<TChartDialogs>(); });
-    ChartDialogHookInstance().Release();
+    // Every install starts with new ones: windows of an earlier start go.
+    Gui().Charts.Fill<TChartsWidgetsFactory>();
+    Gui().Charts.Renew();
+    Gui().ChartDialogs.Fill<TChartDialogs>();
+    Gui().ChartDialogs.Renew();
 }
 
 } // namespace kivo

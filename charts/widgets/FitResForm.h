@@ -7,7 +7,7 @@
 
 #include "charts/ChartContracts.h"
 #include "charts/FitPageLayout.h"
-#include "charts/NullCharts.h"
+#include "charts/HeadlessCharts.h"
 
 #include <QImage>
 #include <QPointer>
@@ -196,8 +196,8 @@ private:
     bool m_placed = false;
 };
 
-// The charts of the null factory with the real fit results windows, made on first use, forgotten when closed.
-class TFitResultsChartsFactory : public TNullChartsFactory {
+// The headless factory's charts with the real fit results windows, made on first use, forgotten when closed.
+class TFitResultsChartsFactory : public THeadlessChartsFactory {
 public:
     ~TFitResultsChartsFactory() override;
     IFitResultsWindow* GetFitResultsWindow(

@@ -1,13 +1,12 @@
 #pragma once
 // The output factory whose plate exporters write workbooks (TExcelPlateExporter behind the contract's
-// IExcelPlateExporter); the other products stay those of the null factory until they are built. The widgets
-// library installs it at start-up.
+// IExcelPlateExporter); its other products are the headless factory's. The widgets' factory builds on it.
 
-#include "output/NullOutput.h"
+#include "output/HeadlessOutput.h"
 
 namespace kivo {
 
-class TExcelOutputFactory : public TNullOutputFactory {
+class TExcelOutputFactory : public THeadlessOutputFactory {
 public:
     std::unique_ptr<IExcelPlateExporter> CreateExcelPlateExporter(TPlateInfo* block) override;
 };

@@ -1557,7 +1557,7 @@ void TKivoPrintDialog::done(int result)
 
 void InstallKivoPrintDialog()
 {
-    PrintDialogFactory() = [](const TPrintDialogArgs& args) -> std::unique_ptr<IKivoPrintDialog> {
+    Gui().PrintDialog = [](const TPrintDialogArgs& args) -> std::unique_ptr<IKivoPrintDialog> {
         return std::make_unique<TKivoPrintDialog>(args, QApplication::activeWindow());
     };
 }

@@ -38,8 +38,8 @@ void InstallOutputWidgets()
     InstallQtPrinterDevice();
     InstallPrinterPartSink();
     InstallKivoPrintDialog();
-    // Built parts set their factory here: the Excel export's writes workbooks, the print options show their window.
-    OutputFactoryInstance().SetFactory([] { return std::make_unique<TOutputWidgetsFactory>(); });
+    // The Excel export's factory writes workbooks; the print options show their window.
+    Gui().Output.Fill<TOutputWidgetsFactory>();
 }
 
 } // namespace kivo

@@ -32,7 +32,7 @@ int TPrinterPartSink::AddPicture(const QPicture& picture, QSize size, const QStr
 
 void InstallPrinterPartSink()
 {
-    PrintPartSinkFactory() = [](TZEPPrinter* printer) -> std::unique_ptr<IPrintPartSink> {
+    Gui().PrintPartSink = [](TZEPPrinter* printer) -> std::unique_ptr<IPrintPartSink> {
         return printer ? std::make_unique<TPrinterPartSink>(*printer) : nullptr;
     };
 }

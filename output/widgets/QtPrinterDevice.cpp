@@ -143,7 +143,7 @@ bool TQtPrinterDevice::ExecuteSetupDialog()
 
 void InstallQtPrinterDevice()
 {
-    PrinterDeviceInstance().SetFactory([] { return std::make_unique<TQtPrinterDevice>(); });
+    Gui().PrinterDevice.Fill<TQtPrinterDevice>();
 }
 
 } // namespace kivo

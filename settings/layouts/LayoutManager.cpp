@@ -126,6 +126,8 @@ TLayoutManager::TLayoutManager()
 TLayoutManager::~TLayoutManager()
 {
     m_hooks = {};
+    // A manager that goes opens, refreshes or closes no window.
+    const TScopedGuiMaker<TLayoutWindows> quiet {Gui().LayoutWindows, {}};
     Clear();
 }
 
@@ -159,8 +161,8 @@ bool TLayoutManager::refusedForSignedRun(TProcessChain* chain, const QString& ac
 void TLayoutManager::releaseEditor()
 {
     m_editorOpen = false;
-    if (m_hooks.ReleaseEditor)
-        m_hooks.ReleaseEditor();
+    if (Gui().LayoutWindows.ReleaseEditor)
+        Gui().LayoutWindows.ReleaseEditor();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -189,8 +191,8 @@ void TLayoutManager::TakeChainLayout(TProcessChain* chain, const TSArray& plateI
 {
     m_current = TLayoutContainer::CreateFromChain(chain, plateIDs);
     m_unedited.reset();
-    if (m_hooks.RefreshEditor)
-        m_hooks.RefreshEditor();
+    if (Gui().LayoutWindows.RefreshEditor)
+        Gui().LayoutWindows.RefreshEditor();
 }
 
 void TLayoutManager::Clear()
@@ -200,8 +202,8 @@ void TLayoutManager::Clear()
     m_unedited.reset();
     m_chain = nullptr;
     m_callerForm = nullptr;
-    if (m_hooks.RefreshEditor)
-        m_hooks.RefreshEditor();
+    if (Gui().LayoutWindows.RefreshEditor)
+        Gui().LayoutWindows.RefreshEditor();
     releaseEditor();
 }
 
@@ -291,8 +293,8 @@ void TLayoutManager::LoadLayoutFromNode(pugi::xml_node node, int32_t wellShape, 
         plateSize = m_chain->PlateManager()->GetPlate(0)->NumberOfWells();
     m_current = TLayoutContainer::CreateFromXML(node, wellShape, wellWidth, plateSize);
     m_current->PlateSize = plateSize;
-    if (m_hooks.RefreshEditor)
-        m_hooks.RefreshEditor();
+    if (Gui().LayoutWindows.RefreshEditor)
+        Gui().LayoutWindows.RefreshEditor();
     if (changed)
         m_current->ContentChanged = true;
     ApplyLayoutToChain(changed);
@@ -591,9 +593,9 @@ void TLayoutManager::AssignLayoutToTestRuns(QObject* sender)
 
 void TLayoutManager::ShowCreateLayoutDialog()
 {
-    if (refusedForUser(QStringLiteral("saving a layout")) || !m_current || !m_hooks.AskNewLayoutName)
+    if (refusedForUser(QStringLiteral("saving a layout")) || !m_current || !Gui().LayoutWindows.AskNewLayoutName)
         return;
-    m_hooks.AskNewLayoutName([this](const QString& entered) { return CheckNewLayoutName(entered); },
+    Gui().LayoutWindows.AskNewLayoutName([this](const QString& entered) { return CheckNewLayoutName(entered); },
         [this](const QString& name) { SaveLayoutAs(name); });
 }
 
@@ -610,8 +612,8 @@ void TLayoutManager::ShowChangeLayoutDialog(bool savedLayoutMode)
     m_unedited = m_current->Clone();
     m_undo.clear();
     m_editorOpen = true;
-    if (m_hooks.ShowEditor)
-        m_hooks.ShowEditor(savedLayoutMode);
+    if (Gui().LayoutWindows.ShowEditor)
+        Gui().LayoutWindows.ShowEditor(*this, savedLayoutMode);
 }
 
 void TLayoutManager::CancelEdit()
@@ -688,8 +690,8 @@ void TLayoutManager::ShowAssignLayoutDialogForRuns(
         shownSize = m_chain->PlateManager()->GetPlate(0)->NumberOfWells();
     else if (plateSize == -1 && m_current)
         shownSize = m_current->PlateSize;
-    if (m_hooks.ShowManageLayouts)
-        m_hooks.ShowManageLayouts(true, shownSize, measured);
+    if (Gui().LayoutWindows.ShowManageLayouts)
+        Gui().LayoutWindows.ShowManageLayouts(*this, true, shownSize, measured);
 }
 
 void TLayoutManager::ShowManageLayoutsDialog()
@@ -702,8 +704,8 @@ void TLayoutManager::ShowManageLayoutsDialog()
         plateSize = m_chain->PlateManager()->GetPlate(0)->NumberOfWells();
     }
     m_assignAfterSelect = false;
-    if (m_hooks.ShowManageLayouts)
-        m_hooks.ShowManageLayouts(false, plateSize, measured);
+    if (Gui().LayoutWindows.ShowManageLayouts)
+        Gui().LayoutWindows.ShowManageLayouts(*this, false, plateSize, measured);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -808,8 +810,8 @@ bool TLayoutManager::LoadSavedLayout(const QString& name)
     loaded->ContentChanged = loaded->ConcentrationsChanged = loaded->ConcUnitChanged = true;
     loaded->DilutionsChanged = loaded->SampleIDsChanged = true;
     m_current = std::move(loaded);
-    if (m_hooks.RefreshEditor)
-        m_hooks.RefreshEditor();
+    if (Gui().LayoutWindows.RefreshEditor)
+        Gui().LayoutWindows.RefreshEditor();
     return true;
 }
 
@@ -817,8 +819,8 @@ void TLayoutManager::NewLayout(int32_t plateSize)
 {
     m_current = TLayoutContainer::CreateForPlateSize(plateSize);
     m_current->ContentChanged = true;
-    if (m_hooks.RefreshEditor)
-        m_hooks.RefreshEditor();
+    if (Gui().LayoutWindows.RefreshEditor)
+        Gui().LayoutWindows.RefreshEditor();
 }
 
 bool TLayoutManager::RenameSavedLayout(const QString& oldName, const QString& newName)
@@ -846,8 +848,8 @@ bool TLayoutManager::RenameSavedLayout(const QString& oldName, const QString& ne
             ICON_INFORMATION);
         return false;
     }
-    if (m_hooks.ReloadManageLayouts)
-        m_hooks.ReloadManageLayouts();
+    if (Gui().LayoutWindows.ReloadManageLayouts)
+        Gui().LayoutWindows.ReloadManageLayouts();
     return true;
 }
 
@@ -870,8 +872,8 @@ void TLayoutManager::DeleteSavedLayouts(const QStringList& names)
         if (QFileInfo::exists(path))
             QFile::remove(path);
     }
-    if (m_hooks.ReloadManageLayouts)
-        m_hooks.ReloadManageLayouts();
+    if (Gui().LayoutWindows.ReloadManageLayouts)
+        Gui().LayoutWindows.ReloadManageLayouts();
 }
 
 bool TLayoutManager::ExportSavedLayouts(const QStringList& names, QObject* owner)
@@ -939,8 +941,8 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
     if (!skipped.isEmpty())
         box(QStringLiteral("These files are no layouts and were not imported: \r") + skipped.join(QLatin1Char('\r')),
             QStringLiteral("Import Layouts!"), MB_OK, ICON_WARNING);
-    if (moved && m_hooks.ReloadManageLayouts)
-        m_hooks.ReloadManageLayouts();
+    if (moved && Gui().LayoutWindows.ReloadManageLayouts)
+        Gui().LayoutWindows.ReloadManageLayouts();
     return moved;
 }
 
@@ -948,21 +950,21 @@ void TLayoutManager::ImportDroppedLayouts(const QStringList& files)
 {
     QStringList others;
     bool imported = false;
-    const std::function<void()> reload = m_hooks.ReloadManageLayouts;
-    m_hooks.ReloadManageLayouts = nullptr;
+    const std::function<void()> reload = Gui().LayoutWindows.ReloadManageLayouts;
+    Gui().LayoutWindows.ReloadManageLayouts = nullptr;
     for (const QString& file : files) {
         if (QFileInfo(file).suffix().toUpper() == kLayoutExtension)
             imported = ImportSavedLayouts(nullptr, file) || imported;
         else
             others << QFileInfo(file).fileName();
     }
-    m_hooks.ReloadManageLayouts = reload;
+    Gui().LayoutWindows.ReloadManageLayouts = reload;
     if (!others.isEmpty())
         box(QStringLiteral("Only .KLF files can be imported! These files are not imported: \r")
                 + others.join(QLatin1Char('\r')),
             QStringLiteral("Import Layouts!"), MB_OK, ICON_WARNING);
-    if (imported && m_hooks.ReloadManageLayouts)
-        m_hooks.ReloadManageLayouts();
+    if (imported && Gui().LayoutWindows.ReloadManageLayouts)
+        Gui().LayoutWindows.ReloadManageLayouts();
 }
 
 void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
@@ -985,16 +987,16 @@ void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
     }
     if ((edit || assign) && refusedForUser(edit ? QStringLiteral("editing a layout") : QStringLiteral("assigning")))
         return;
-    if (!edit && m_hooks.CloseManageLayouts)
-        m_hooks.CloseManageLayouts();
+    if (!edit && Gui().LayoutWindows.CloseManageLayouts)
+        Gui().LayoutWindows.CloseManageLayouts();
     if (edit)
         m_current.reset();
     bool loaded = false;
     if (isNew) {
         const std::optional<int> choice = m_hooks.SelectPlateSize ? m_hooks.SelectPlateSize() : std::nullopt;
         if (choice && *choice >= 0 && *choice < int(std::size(PlateSizeChoices))) {
-            if (m_hooks.CloseManageLayouts)
-                m_hooks.CloseManageLayouts();
+            if (Gui().LayoutWindows.CloseManageLayouts)
+                Gui().LayoutWindows.CloseManageLayouts();
             NewLayout(PlateSizeChoices[*choice]);
             loaded = true;
         }
@@ -1003,8 +1005,8 @@ void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
     if (edit && loaded) {
         m_chain = nullptr;
         m_editedLayoutName = isNew ? QString() : selectedName;
-        if (m_hooks.CloseManageLayouts)
-            m_hooks.CloseManageLayouts();
+        if (Gui().LayoutWindows.CloseManageLayouts)
+            Gui().LayoutWindows.CloseManageLayouts();
         ShowChangeLayoutDialog(true);
     }
     if (assign && loaded)
@@ -1022,8 +1024,8 @@ void TLayoutManager::SaveEditedLayout()
         return;
     }
     // The editor stays open until the Create Layout dialog's OK saves under the name.
-    if (m_hooks.AskNewLayoutName)
-        m_hooks.AskNewLayoutName([this](const QString& text) { return CheckNewLayoutName(text); },
+    if (Gui().LayoutWindows.AskNewLayoutName)
+        Gui().LayoutWindows.AskNewLayoutName([this](const QString& text) { return CheckNewLayoutName(text); },
             [this](const QString& name) {
                 m_editedLayoutName = name;
                 saveEditedLayoutAs(name);
@@ -1035,8 +1037,8 @@ void TLayoutManager::saveEditedLayoutAs(const QString& name)
     if (!SaveLayoutAs(name))
         return;
     releaseEditor();
-    if (m_hooks.ReloadManageLayouts)
-        m_hooks.ReloadManageLayouts();
+    if (Gui().LayoutWindows.ReloadManageLayouts)
+        Gui().LayoutWindows.ReloadManageLayouts();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1057,8 +1059,8 @@ bool TLayoutManager::Undo()
         return false;
     m_current = std::move(m_undo.front());
     m_undo.pop_front();
-    if (m_hooks.RefreshEditor)
-        m_hooks.RefreshEditor();
+    if (Gui().LayoutWindows.RefreshEditor)
+        Gui().LayoutWindows.RefreshEditor();
     return true;
 }
 

@@ -3,10 +3,12 @@
 // opened run's layout from the plate or from the layout stored with the run, applies an edited layout back to the
 // plate and asks for the recalculation that depends on it, writes the layout into the run's settings document with
 // one audit entry per kind of change, keeps the saved layouts of the store "LayoutTemplateDB" and assigns them to
-// runs. The editor, Manage Layouts and Create Layout dialogs are widgets; the manager reaches them through
-// TLayoutDialogHooks, which the widgets fill and tests script.
+// runs. The editor, Manage Layouts and Create Layout dialogs are widgets; the manager reaches them through the
+// registry's LayoutWindows, which settings/widgets fills and tests script; what it asks of the main window goes
+// through TLayoutDialogHooks.
 
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 #include "settings/SettingsContracts.h"
 #include "settings/layouts/LayoutContainer.h"
 
@@ -30,25 +32,9 @@ struct TAssignRun {
     QString Name;
 };
 
-// What the manager asks of its dialogs. Unset hooks do nothing (and a question hook answers "cancelled").
+// What the manager asks of the main window and the plate size question. Unset hooks do nothing (and a question
+// hook answers "cancelled").
 struct TLayoutDialogHooks {
-    // The layout editor on the current layout; savedLayoutMode edits a saved layout.
-    std::function<void(bool savedLayoutMode)> ShowEditor;
-    // Hides and frees an open editor.
-    std::function<void()> ReleaseEditor;
-    // The editor shows the current layout again (after a load or undo).
-    std::function<void()> RefreshEditor;
-    // Manage Layouts: loadAssign false is the Manage mode; plateSize -1 when no run's plate is known; measuredWells
-    // nil when no run's wells are known.
-    std::function<void(bool loadAssign, int32_t plateSize, const std::optional<QStringList>& measuredWells)>
-        ShowManageLayouts;
-    std::function<void()> CloseManageLayouts;
-    // Reloads an open Manage Layouts list.
-    std::function<void()> ReloadManageLayouts;
-    // The Create Layout dialog: its OK hands a name the check accepted to accepted (the operation that asked);
-    // Cancel runs nothing.
-    std::function<void(std::function<bool(const QString&)> check, std::function<void(const QString&)> accepted)>
-        AskNewLayoutName;
     // "Select Plate Size": the index of the choice (0 "6 Wells" .. 6 "1536 Wells"), or nothing on Cancel.
     std::function<std::optional<int>()> SelectPlateSize;
     // Saves the current run's settings (the main window's settings store).
@@ -69,7 +55,7 @@ public:
     TLayoutManager& operator=(const TLayoutManager&) = delete;
 
     void SetDialogHooks(TLayoutDialogHooks hooks) { m_hooks = std::move(hooks); }
-    // The hooks one by one: the main window and the dialogs each fill their own.
+    // The hooks one by one: the main window fills its own.
     TLayoutDialogHooks& DialogHooks() { return m_hooks; }
 
     // ---- ILayoutManager

@@ -5,6 +5,7 @@
 #include "core/PlateGeometry.h"
 #include "core/ProgramServices.h"
 #include "core/widgets/GuiHelpers.h"
+#include "core/widgets/GuiRegistry.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "settings/layouts/LayoutManager.h"
 #include "views/widgets/TableCustomFilterDlg.h"
@@ -858,10 +859,10 @@ TChangeLayoutDlg* OpenLayoutEditor()
     return openEditor();
 }
 
-void InstallLayoutEditor(TLayoutManager& manager)
+void InstallLayoutEditor()
 {
-    TLayoutDialogHooks& hooks = manager.DialogHooks();
-    hooks.ShowEditor = [&manager](bool savedLayoutMode) {
+    TLayoutWindows& windows = Gui().LayoutWindows;
+    windows.ShowEditor = [](TLayoutManager& manager, bool savedLayoutMode) {
         if (TChangeLayoutDlg* old = openEditor()) {
             old->hide();
             old->deleteLater();
@@ -873,14 +874,14 @@ void InstallLayoutEditor(TLayoutManager& manager)
         openEditor() = dialog;
         dialog->show();
     };
-    hooks.ReleaseEditor = [] {
+    windows.ReleaseEditor = [] {
         if (TChangeLayoutDlg* dialog = openEditor()) {
             openEditor() = nullptr;
             dialog->hide();
             dialog->deleteLater();
         }
     };
-    hooks.RefreshEditor = [] {
+    windows.RefreshEditor = [] {
         if (TChangeLayoutDlg* dialog = openEditor()) {
             dialog->State().ShowLayoutInDialog();
             dialog->Grid()->Rebuild();

@@ -143,9 +143,9 @@ private:
     QLabel* m_length = nullptr;
 };
 
-// Fills the manager's editor hooks: the editor opens on ShowChangeLayoutDialog, shows the layout again after loads
-// and undo, and is released by the manager. The other hooks stay as they are.
-void InstallLayoutEditor(TLayoutManager& manager);
+// Fills the editor's layout windows of the registry: the editor opens on a manager's ShowChangeLayoutDialog, shows
+// the layout again after loads and undo, and is released by the manager. The other windows stay as they are.
+void InstallLayoutEditor();
 // The open editor, nil when none.
 TChangeLayoutDlg* OpenLayoutEditor();
 

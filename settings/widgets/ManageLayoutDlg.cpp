@@ -4,6 +4,7 @@
 #include "core/PlateGeometry.h"
 #include "core/ProgramServices.h"
 #include "core/widgets/GuiHelpers.h"
+#include "core/widgets/GuiRegistry.h"
 #include "engine/ProcessChain.h"
 #include "settings/layouts/LayoutManager.h"
 #include "settings/widgets/ChangeLayoutDlg.h"
@@ -519,38 +520,38 @@ TCreateLayoutTmplDlg* CreateLayoutDialog()
     return createDialog().data();
 }
 
-void InstallLayoutDialogs(TLayoutManager& manager)
+void InstallLayoutDialogs()
 {
-    TLayoutDialogHooks& hooks = manager.DialogHooks();
-    hooks.ShowManageLayouts
-        = [&manager](bool loadAssign, int32_t plateSize, const std::optional<QStringList>& measuredWells) {
-              // A new dialog at each opening.
-              if (TManageLayout* old = manageDialog()) {
-                  manageDialog() = nullptr;
-                  old->CloseByManager();
-              }
-              auto* dialog = new TManageLayout(manager,
-                  loadAssign ? TManageLayoutMode::LoadAssign : TManageLayoutMode::Manage, QApplication::activeWindow());
-              manageDialog() = dialog;
-              dialog->SetTestRunWells(plateSize, measuredWells);
-              dialog->ReloadLayouts();
-              dialog->show();
-              dialog->raise();
-              dialog->activateWindow();
-          };
-    hooks.CloseManageLayouts = [] {
+    TLayoutWindows& windows = Gui().LayoutWindows;
+    windows.ShowManageLayouts = [](TLayoutManager& manager, bool loadAssign, int32_t plateSize,
+                                    const std::optional<QStringList>& measuredWells) {
+        // A new dialog at each opening.
+        if (TManageLayout* old = manageDialog()) {
+            manageDialog() = nullptr;
+            old->CloseByManager();
+        }
+        auto* dialog = new TManageLayout(manager,
+            loadAssign ? TManageLayoutMode::LoadAssign : TManageLayoutMode::Manage, QApplication::activeWindow());
+        manageDialog() = dialog;
+        dialog->SetTestRunWells(plateSize, measuredWells);
+        dialog->ReloadLayouts();
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+    };
+    windows.CloseManageLayouts = [] {
         if (TManageLayout* dialog = manageDialog()) {
             manageDialog() = nullptr;
             dialog->CloseByManager();
         }
         raiseEditor();
     };
-    hooks.ReloadManageLayouts = [] {
+    windows.ReloadManageLayouts = [] {
         // Later: a rename reloads from inside the list's own edit.
         if (TManageLayout* dialog = manageDialog())
             QTimer::singleShot(0, dialog, [dialog] { dialog->ReloadLayouts(); });
     };
-    hooks.AskNewLayoutName
+    windows.AskNewLayoutName
         = [](std::function<bool(const QString&)> check, std::function<void(const QString&)> accepted) {
               if (!createDialog())
                   createDialog() = new TCreateLayoutTmplDlg(QApplication::activeWindow());

@@ -128,8 +128,8 @@ private:
     std::function<void(const QString&)> m_accepted;
 };
 
-// Fills the manager's Manage Layouts and Create Layout hooks. The other hooks stay as they are.
-void InstallLayoutDialogs(TLayoutManager& manager);
+// Fills the Manage Layouts and Create Layout windows of the registry. The other windows stay as they are.
+void InstallLayoutDialogs();
 // The open Manage Layouts dialog and the Create Layout dialog (kept hidden between uses); nil when none.
 TManageLayout* OpenManageLayouts();
 TCreateLayoutTmplDlg* CreateLayoutDialog();

@@ -2,10 +2,11 @@
 
 #include "core/ProgramServices.h"
 #include "core/UserManager.h"
+#include "core/widgets/GuiRegistry.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "model/PlateLayout.h"
-#include "settings/NullSettings.h"
+#include "settings/HeadlessSettings.h"
 #include "settings/layouts/LayoutManager.h"
 #include "settings/widgets/ChangeLayoutDlg.h"
 #include "views/plate/PlateGridLayout.h"
@@ -272,7 +273,7 @@ void TMicroplateViewDialog::Close()
 
 void InstallMicroplateView()
 {
-    MicroplateViewDialogMaker() = [] { return std::make_unique<TMicroplateViewDialog>(); };
+    Gui().MicroplateViewDialog = [] { return std::make_unique<TMicroplateViewDialog>(); };
 }
 
 } // namespace kivo

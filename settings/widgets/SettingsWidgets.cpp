@@ -10,11 +10,9 @@ namespace kivo {
 
 void InstallSettingsWidgets()
 {
-    // The program's layout manager opens the real layout editor and layout dialogs.
-    if (TLayoutManager* manager = GetLayoutManager()) {
-        InstallLayoutEditor(*manager);
-        InstallLayoutDialogs(*manager);
-    }
+    // The layout manager opens the real layout editor and layout dialogs.
+    InstallLayoutEditor();
+    InstallLayoutDialogs();
     InstallMicroplateView();
     // The template commands open the real template windows.
     InstallTemplateWindows();

@@ -1,6 +1,7 @@
 #include "settings/widgets/TemplateDialogs.h"
 
 #include "core/ProgramServices.h"
+#include "core/widgets/GuiRegistry.h"
 #include "core/widgets/ZEPCommonDialog.h"
 #include "settings/SettingsFactory.h"
 
@@ -812,13 +813,7 @@ std::unique_ptr<IManageTemplateButtonsDialog> TSettingsWidgetsFactory::CreateMan
 
 void InstallTemplateWindows()
 {
-    TManagerInstance<ISettingsFactory>& holder = SettingsFactoryInstance();
-    holder.SetFactory([] { return std::make_unique<TSettingsWidgetsFactory>(); });
-    // A factory made before is let go unless someone installed their own in front of it.
-    ISettingsFactory* installed = holder.Install(nullptr);
-    holder.Install(installed);
-    if (!installed && !dynamic_cast<TSettingsWidgetsFactory*>(holder.Peek()))
-        holder.Release();
+    Gui().Settings.Fill<TSettingsWidgetsFactory>();
 }
 
 } // namespace kivo

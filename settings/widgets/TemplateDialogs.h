@@ -3,7 +3,7 @@
 // "Manage Template Buttons". Each draws its controller's state (settings/templates/TemplateDialog.h,
 // ManageTemplates.h) and forwards the user's actions; the factory installed at start-up makes them.
 
-#include "settings/NullSettings.h"
+#include "settings/HeadlessSettings.h"
 #include "settings/templates/ManageTemplates.h"
 #include "settings/templates/TemplateDialog.h"
 
@@ -174,7 +174,7 @@ private:
 };
 
 // The settings factory with the real template windows.
-class TSettingsWidgetsFactory : public TNullSettingsFactory {
+class TSettingsWidgetsFactory : public THeadlessSettingsFactory {
 public:
     std::unique_ptr<ITemplateDialog> CreateTemplateDialog(
         const QString& name, bool hasCycles, TMessTypID messTyp, TTemplateDialogMode mode) override;

@@ -2,6 +2,7 @@
 // define and change mode, the input lists, frees during an Apply, types without a page.
 #include "calcdialogs/CalculationController.h"
 #include "core/ProgramState.h"
+#include "core/widgets/GuiRegistry.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/EngineTestRuns.h"
@@ -40,14 +41,11 @@ private:
 class ScopedPageMaker {
 public:
     ScopedPageMaker(int index, TPageMaker maker)
-        : m_index(index)
-        , m_previous(std::exchange(CalculationPageMakers()[size_t(index)], std::move(maker)))
+        : m_slot(Gui().CalculationPages[size_t(index)], std::move(maker))
     { }
-    ~ScopedPageMaker() { CalculationPageMakers()[size_t(m_index)] = std::move(m_previous); }
 
 private:
-    int m_index;
-    TPageMaker m_previous;
+    TScopedGuiMaker<TPageMaker> m_slot;
 };
 
 THeadlessCalculationsView& formOf(TCalculationController& controller)
@@ -306,7 +304,7 @@ TEST_F(CalculationControllerTest, AFreeDuringTheConfirmEventWaitsForTheNextAcqui
         return std::make_unique<TestReplicatePage>(form, controller);
     });
     TCalcDialogsFactory factory;
-    TScopedInstall<ICalcDialogsFactory> install(CalcDialogsFactoryInstance(), &factory);
+    TScopedGuiSlot<ICalcDialogsFactory> install(Gui().CalcDialogs, &factory);
 
     // A free without a controller leaves the next controller alone.
     FreeCalculationController();

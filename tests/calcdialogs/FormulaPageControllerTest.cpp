@@ -4,6 +4,7 @@
 #include "calcdialogs/CalculationController.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
+#include "core/widgets/GuiRegistry.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"
 #include "tests/engine/support/EngineTestRuns.h"
@@ -251,10 +252,10 @@ TEST_F(FormulaPageTest, TheLineSelectsWholeTokensAndTheDeleteButtonHighlightsThe
 TEST_F(FormulaPageTest, ChangeModeReturnsAnEqualObjectThroughTheController)
 {
     const int index = PageIndexOfType(tpFormula);
-    TPageMaker previous = std::exchange(
-        CalculationPageMakers()[size_t(index)], [](ICalculationsView* form, TCalculationController* controller) {
+    TScopedGuiMaker<TPageMaker> formulaPage {
+        Gui().CalculationPages[size_t(index)], [](ICalculationsView* form, TCalculationController* controller) {
             return std::make_unique<TFormulaPageController>(form, controller);
-        });
+        }};
     AllProcesses workflow;
     // The process being changed belongs to the current chain, as in the program.
     manager.SetCurrentChainID(groups->GetChainID());
@@ -305,5 +306,4 @@ TEST_F(FormulaPageTest, ChangeModeReturnsAnEqualObjectThroughTheController)
         }
         EXPECT_EQ(confirmed.size(), std::size(cases));
     }
-    CalculationPageMakers()[size_t(index)] = std::move(previous);
 }

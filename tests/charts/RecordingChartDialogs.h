@@ -72,7 +72,7 @@ public:
     std::function<void(int32_t)> LoadAxisData;
 
 private:
-    TScopedInstall<IChartDialogHook> m_install {ChartDialogHookInstance(), this};
+    TScopedGuiSlot<IChartDialogHook> m_install {Gui().ChartDialogs, this};
 };
 
 } // namespace kivo::test

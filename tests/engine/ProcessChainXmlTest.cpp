@@ -563,11 +563,15 @@ TEST(ProcessChainXml, TemplateParametersPairWithTheRunsOfTheSameId)
     EXPECT_EQ(PairTemplateParameters(nullptr, stored)[1].second, nullptr);
 
     // The grid comes from the installed factory with the pairs.
-    size_t seen = 0;
-    SetParameterGridFactory([&seen](QObject*, const TParameterPairs& given) -> QObject* {
-        seen = given.size();
-        return nullptr;
-    });
+    struct CountingGrid : IParameterGridMaker {
+        QObject* CreateGrid(QObject*, const TParameterPairs& given) override
+        {
+            seen = given.size();
+            return nullptr;
+        }
+        size_t seen = 0;
+    } grid;
+    TScopedInstall<IParameterGridMaker> gridInstalled {ParameterGridMakerInstance(), &grid};
     struct GridBoxes : ScopedScriptedMessageBoxes {
         TMessageBoxAnswer Show(const TMessageBoxRequest& request) override
         {
@@ -579,8 +583,7 @@ TEST(ProcessChainXml, TemplateParametersPairWithTheRunsOfTheSameId)
     boxes.EnqueueButton(3);
     auto chain = OpenTestRun(singlesRun().Build());
     EXPECT_EQ(chain->CompareTemplateParameters(chain->GetParameters(), stored), 3);
-    EXPECT_EQ(seen, 2u);
-    SetParameterGridFactory(nullptr);
+    EXPECT_EQ(grid.seen, 2u);
 }
 
 TEST(ProcessChainXml, AProcessThatCannotBeWrittenFailsTheSaveLoudly)

@@ -126,9 +126,7 @@ private:
 class ScopedScriptedPrintDialogs {
 public:
     explicit ScopedScriptedPrintDialogs(std::function<void(ScriptedPrintDialog&)> prepare = {})
-        : m_saved(PrintDialogFactory())
-    {
-        PrintDialogFactory() = [this, prepare](const TPrintDialogArgs& args) -> std::unique_ptr<IKivoPrintDialog> {
+        : m_slot(Gui().PrintDialog, [this, prepare](const TPrintDialogArgs& args) -> std::unique_ptr<IKivoPrintDialog> {
             auto dialog = std::make_unique<ScriptedPrintDialog>(args);
             if (prepare)
                 prepare(*dialog);
@@ -141,9 +139,8 @@ public:
                 Texts = d.Texts();
             };
             return dialog;
-        };
-    }
-    ~ScopedScriptedPrintDialogs() { PrintDialogFactory() = m_saved; }
+        })
+    { }
     ScopedScriptedPrintDialogs(const ScopedScriptedPrintDialogs&) = delete;
     ScopedScriptedPrintDialogs& operator=(const ScopedScriptedPrintDialogs&) = delete;
 
@@ -152,7 +149,7 @@ public:
     QStringList Texts; // the list when the dialog closed
 
 private:
-    TPrintDialogFactory m_saved;
+    TScopedGuiMaker<TPrintDialogFactory> m_slot;
 };
 
 // Parts of a fixed size; each hand-over recorded; a page limit after so many parts.
@@ -221,12 +218,9 @@ class ScopedFakePartSink {
 public:
     ScopedFakePartSink(QSize area, QSize part)
         : Sink(area, part)
-        , m_saved(PrintPartSinkFactory())
-    {
-        PrintPartSinkFactory()
-            = [this](TZEPPrinter*) -> std::unique_ptr<IPrintPartSink> { return std::make_unique<Forward>(Sink); };
-    }
-    ~ScopedFakePartSink() { PrintPartSinkFactory() = m_saved; }
+        , m_slot(Gui().PrintPartSink,
+              [this](TZEPPrinter*) -> std::unique_ptr<IPrintPartSink> { return std::make_unique<Forward>(Sink); })
+    { }
     ScopedFakePartSink(const ScopedFakePartSink&) = delete;
     ScopedFakePartSink& operator=(const ScopedFakePartSink&) = delete;
 
@@ -259,7 +253,7 @@ private:
     private:
         FakePartSink& m_sink;
     };
-    TPrintPartSinkFactory m_saved;
+    TScopedGuiMaker<TPrintPartSinkFactory> m_slot;
 };
 
 } // namespace kivo::test

@@ -3,6 +3,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -128,18 +129,6 @@ QPen linePen(const QColor& color)
 
 } // namespace
 
-TManagerInstance<IWellScanDetailsFactory>& WellScanDetailsFactoryInstance()
-{
-    static TManagerInstance<IWellScanDetailsFactory> instance;
-    return instance;
-}
-
-TManagerInstance<IColorSettingsDialog>& ColorSettingsDialogInstance()
-{
-    static TManagerInstance<IColorSettingsDialog> instance;
-    return instance;
-}
-
 void GetValueText(int32_t index, const TValueArray& points, quint32& color, QString& text)
 {
     text.clear();
@@ -204,7 +193,7 @@ void TWellViewController::Attach(IPlateDataSource* dataSource, const TImageList*
 void TWellViewController::SetColorSettings(const TPlateColorSettings& settings)
 {
     m_colors = settings;
-    if (IColorSettingsDialog* dialog = ColorSettingsDialogInstance().Peek())
+    if (IColorSettingsDialog* dialog = Gui().ColorSettingsDialog.Get())
         dialog->SetSettings(settings);
     if (m_details && m_details->IsVisible())
         m_details->SetViewFromSettings();
@@ -212,7 +201,7 @@ void TWellViewController::SetColorSettings(const TPlateColorSettings& settings)
 
 void TWellViewController::ApplyDialogColorSettings()
 {
-    IColorSettingsDialog* dialog = ColorSettingsDialogInstance().Peek();
+    IColorSettingsDialog* dialog = Gui().ColorSettingsDialog.Get();
     if (!dialog)
         return;
     SetColorSettings(dialog->GetSettings());
@@ -682,7 +671,7 @@ bool TWellViewController::ensureDetailsWindow()
 {
     if (m_details)
         return true;
-    IWellScanDetailsFactory* factory = WellScanDetailsFactoryInstance().Get();
+    IWellScanDetailsFactory* factory = Gui().WellScanDetails.Get();
     if (!factory)
         return false;
     m_details = factory->CreateWellScanDetails(*this, WellScanDetailsHelpContext, Name);

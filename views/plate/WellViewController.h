@@ -67,10 +67,8 @@ public:
         TWellViewController& owner, int32_t helpContext, const QString& name)
         = 0;
 };
-// views/widgets installs the maker of the window; without one no details window opens.
-TManagerInstance<IWellScanDetailsFactory>& WellScanDetailsFactoryInstance();
-// The program's colour settings dialog while it exists; its maker installs it and removes it when freeing it.
-TManagerInstance<IColorSettingsDialog>& ColorSettingsDialogInstance();
+// The maker of the window is the registry's WellScanDetails slot (views/widgets fills it); the program's one colour
+// settings dialog is its ColorSettingsDialog slot.
 
 // Text and colour ($FFFFFF: none) of one point of a line, as the cells, the table and the well details show it: an
 // index outside the points gives point 0; nothing for an empty point or a cell that is neither used nor always

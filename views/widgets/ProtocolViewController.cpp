@@ -468,7 +468,7 @@ std::unique_ptr<IColorSettingsDialog> TProtocolViewsFactory::CreateColorSettings
 QWidget* TProtocolViewPages::CreatePlatePage(IPlateViewController& controller, QWidget* parent)
 {
     if (!dynamic_cast<TPlateViewController*>(&controller))
-        return TNullViewPages::CreatePlatePage(controller, parent);
+        return THeadlessViewPages::CreatePlatePage(controller, parent);
     return new TPlateGridPanel(controller, parent);
 }
 
@@ -512,7 +512,7 @@ QWidget* TProtocolViewPages::CreateParamPage(IParamViewController& controller, c
 {
     auto* view = dynamic_cast<TViewController*>(&controller);
     if (!view || !view->Box())
-        return TNullViewPages::CreateParamPage(controller, title, parent);
+        return THeadlessViewPages::CreateParamPage(controller, title, parent);
     auto* page = new QWidget(parent);
     QString name = title;
     name.remove(QLatin1Char(' '));

@@ -125,15 +125,15 @@ protected:
 
 } // namespace kivo
 
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 #include "views/widgets/ViewPages.h"
 
 namespace kivo {
 
-// The views factory whose protocol, hidden-parameter and user-parameter controllers are built; they share one
-// display copy. The well windows are built too; the other products stay those of the null factory until they are
-// built.
-class TProtocolViewsFactory : public TNullViewsFactory {
+// The views factory of the program with widgets: the plate, protocol, hidden-parameter and user-parameter
+// controllers (the last three share one display copy), the well windows and dialogs; the table view controller is
+// the headless factory's, which both share.
+class TProtocolViewsFactory : public THeadlessViewsFactory {
 public:
     std::unique_ptr<IPlateViewController> CreatePlateViewController(const QString& name) override;
     std::unique_ptr<IColorSettingsDialog> CreateColorSettingsDialog(const std::vector<int32_t>& helpContexts) override;
@@ -152,7 +152,7 @@ private:
 
 // The three parameter pages show their controller's scroll box and the plate page its painted grid; the other
 // pages stay the placeholders.
-class TProtocolViewPages : public TNullViewPages {
+class TProtocolViewPages : public THeadlessViewPages {
 public:
     QWidget* CreatePlatePage(IPlateViewController& controller, QWidget* parent) override;
     QWidget* CreateParamPage(IParamViewController& controller, const QString& title, QWidget* parent) override;

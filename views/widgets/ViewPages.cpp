@@ -2,7 +2,7 @@
 
 #include "core/AuditTrail.h"
 #include "core/Enumerations.h"
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 #include "views/widgets/TableView.h"
 
 #include <QGridLayout>
@@ -23,7 +23,7 @@ QLabel* CreatePlaceholderLabel(const QString& title, const QString& objectName, 
 
 TPlatePlaceholder::TPlatePlaceholder(IPlateViewController& controller, QWidget* parent)
     : QWidget(parent)
-    , m_controller(dynamic_cast<TNullPlateViewController*>(&controller))
+    , m_controller(dynamic_cast<THeadlessPlateViewController*>(&controller))
 {
     setObjectName(QStringLiteral("PlatePlaceholder"));
     setAccessibleName(QStringLiteral("Microplate View"));
@@ -81,34 +81,28 @@ void TPlatePlaceholder::Rebuild()
     layout()->addWidget(m_cells);
 }
 
-QWidget* TNullViewPages::CreatePlatePage(IPlateViewController& controller, QWidget* parent)
+QWidget* THeadlessViewPages::CreatePlatePage(IPlateViewController& controller, QWidget* parent)
 {
     return new TPlatePlaceholder(controller, parent);
 }
 
-QWidget* TNullViewPages::CreateTablePage(ITableViewController& controller, QWidget* parent)
+QWidget* THeadlessViewPages::CreateTablePage(ITableViewController& controller, QWidget* parent)
 {
     if (auto* table = dynamic_cast<TTableViewController*>(&controller))
         return new TTableView(*table, parent);
     return CreatePlaceholderLabel(QStringLiteral("Table View"), QStringLiteral("TablePlaceholder"), parent);
 }
 
-QWidget* TNullViewPages::CreateParamPage(IParamViewController&, const QString& title, QWidget* parent)
+QWidget* THeadlessViewPages::CreateParamPage(IParamViewController&, const QString& title, QWidget* parent)
 {
     QString name = title;
     name.remove(QLatin1Char(' '));
     return CreatePlaceholderLabel(title, name + QStringLiteral("Placeholder"), parent);
 }
 
-TManagerInstance<IViewPages>& ViewPagesInstance()
-{
-    static TManagerInstance<IViewPages> instance([] { return std::make_unique<TNullViewPages>(); });
-    return instance;
-}
-
 IViewPages* GetViewPages()
 {
-    return ViewPagesInstance().Get();
+    return Gui().ViewPages.GetOr<THeadlessViewPages>();
 }
 
 } // namespace kivo

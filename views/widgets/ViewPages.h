@@ -1,10 +1,11 @@
 #pragma once
 // The page widgets of the plate, table and protocol views, each shown over its controller. Until the views are
 // built the placeholder pages answer: a page named after its view and, for the plate, one labelled cell per well of
-// the controller's data source. views/widgets replaces them page by page (InstallViewsWidgets); tests install
-// their own with TScopedInstall on ViewPagesInstance().
+// the controller's data source. The pages are the registry's ViewPages slot, filled by InstallViewsWidgets; tests
+// put their own in front with TScopedGuiSlot on Gui().ViewPages.
 
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 #include "views/ViewContracts.h"
 
 #include <QLabel>
@@ -22,11 +23,10 @@ public:
     virtual QWidget* CreateParamPage(IParamViewController& controller, const QString& title, QWidget* parent) = 0;
 };
 
-TManagerInstance<IViewPages>& ViewPagesInstance();
 // Never nullptr.
 IViewPages* GetViewPages();
 
-class TNullPlateViewController;
+class THeadlessPlateViewController;
 
 // The plate page of the headless view pages (no microplate view installed): one cell per well of the grid, labelled
 // with the well's name and the first value its data source gives; rebuilt whenever the controller redraws.
@@ -41,14 +41,14 @@ public:
     static QString CellText(IPlateDataSource* source, int32_t row, int32_t col);
 
 private:
-    TNullPlateViewController* m_controller;
+    THeadlessPlateViewController* m_controller;
     QWidget* m_cells = nullptr;
 };
 
 // A page that names what will be shown there.
 QLabel* CreatePlaceholderLabel(const QString& title, const QString& objectName, QWidget* parent);
 
-class TNullViewPages : public IViewPages {
+class THeadlessViewPages : public IViewPages {
 public:
     QWidget* CreatePlatePage(IPlateViewController& controller, QWidget* parent) override;
     // The table view over a table view controller; the placeholder over any other.

@@ -1,5 +1,6 @@
 #include "views/widgets/ViewsWidgets.h"
 
+#include "core/widgets/GuiRegistry.h"
 #include "engine/ProcessChain.h"
 #include "views/widgets/ProtocolLabelWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
@@ -7,16 +8,30 @@
 
 namespace kivo {
 
+namespace {
+
+// The engine's template parameter box builds its grid through the registry's slot.
+class TRegistryParameterGrid : public IParameterGridMaker {
+public:
+    QObject* CreateGrid(QObject* parent, const TParameterPairs& pairs) override
+    {
+        const TParameterGridFactory& factory = Gui().ParameterGrid;
+        return factory ? factory(parent, pairs) : nullptr;
+    }
+};
+
+} // namespace
+
 void InstallViewsWidgets()
 {
-    // The views not built yet keep the null factory and the placeholder pages; a built view sets its factory
-    // here, e.g. ViewsFactoryInstance().SetFactory(...), ViewPagesInstance().SetFactory(...).
-    ViewsFactoryInstance().SetFactory([] { return std::make_unique<TProtocolViewsFactory>(); });
-    ViewPagesInstance().SetFactory([] { return std::make_unique<TProtocolViewPages>(); });
-    WellScanDetailsFactoryInstance().SetFactory([] { return std::make_unique<TWellScanDetailsFactory>(); });
-    SetParameterGridFactory([](QObject* parent, const TParameterPairs& pairs) -> QObject* {
+    static TRegistryParameterGrid parameterGrid;
+    ParameterGridMakerInstance().Install(&parameterGrid);
+    Gui().Views.Fill<TProtocolViewsFactory>();
+    Gui().ViewPages.Fill<TProtocolViewPages>();
+    Gui().WellScanDetails.Fill<TWellScanDetailsFactory>();
+    Gui().ParameterGrid = [](QObject* parent, const TParameterPairs& pairs) -> QObject* {
         return CreateTemplateCompareGrid(qobject_cast<QWidget*>(parent), pairs);
-    });
+    };
 }
 
 } // namespace kivo

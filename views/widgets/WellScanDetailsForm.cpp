@@ -6,6 +6,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramServices.h"
 #include "core/widgets/GuiHelpers.h"
+#include "core/widgets/GuiRegistry.h"
 #include "core/widgets/PrinterLayer.h"
 #include "output/PrinterDevice.h"
 #include "output/widgets/PrintJob.h"
@@ -1004,15 +1005,15 @@ void TWellScanDetailsForm::WellBorderButtonClick()
 
 void TWellScanDetailsForm::WellScanOptionsClick()
 {
-    IColorSettingsDialog* dialog = ColorSettingsDialogInstance().Peek();
+    IColorSettingsDialog* dialog = Gui().ColorSettingsDialog.Get();
     if (!dialog) {
         m_colorDialog = GetViewsFactory()->CreateColorSettingsDialog({180, 182, 184, 186});
         if (!m_colorDialog)
             return;
         if (auto* widget = dynamic_cast<QWidget*>(m_colorDialog.get()))
             widget->setParent(this, widget->windowFlags() | Qt::Dialog);
-        m_colorInstall = std::make_unique<TScopedInstall<IColorSettingsDialog>>(
-            ColorSettingsDialogInstance(), m_colorDialog.get());
+        m_colorInstall
+            = std::make_unique<TScopedGuiSlot<IColorSettingsDialog>>(Gui().ColorSettingsDialog, m_colorDialog.get());
         dialog = m_colorDialog.get();
         dialog->SetOnConfirm([this] {
             m_owner.ApplyDialogColorSettings();

@@ -7,6 +7,7 @@
 // dialogs are its children, usable beside it.
 
 #include "core/widgets/GripForm.h"
+#include "core/widgets/GuiRegistry.h"
 #include "views/SurfaceProjection.h"
 #include "views/plate/WellViewController.h"
 #include "views/wells/WellScanGeometry.h"
@@ -145,7 +146,7 @@ private:
     bool m_settingView = false;
     std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> m_borrowed;
     std::unique_ptr<IColorSettingsDialog> m_colorDialog;
-    std::unique_ptr<TScopedInstall<IColorSettingsDialog>> m_colorInstall;
+    std::unique_ptr<TScopedGuiSlot<IColorSettingsDialog>> m_colorInstall;
 
     QWidget* m_pictureArea;
     TWellScanPicture* m_picture;

@@ -19,7 +19,7 @@
 #include "tests/app/mainwindow/AutoModeLogTexts.h"
 #include "tests/app/mainwindow/MainControllerFixture.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 #include "views/table/CsvTableWriter.h"
 #include "views/table/TableViewController.h"
 
@@ -62,7 +62,7 @@ void copyRun1AndWaitUntilClosed(TTestRunManager& runs, const TAutoModeLog& log, 
 }
 
 // The table view's CSV export over a table of the chain's processes, one row each.
-class CsvWritingTable : public TNullTableViewController {
+class CsvWritingTable : public THeadlessTableViewController {
 public:
     int Exports = 0;
     int32_t ExportCSV(const QString& file, const THeaderInfo& header, const TProcessList& processes) override

@@ -5,7 +5,7 @@
 #include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/mainwindow/StandardCurveComposer.h"
-#include "charts/NullCharts.h"
+#include "charts/HeadlessCharts.h"
 #include "engine/Ranges.h"
 
 #include <QStringList>
@@ -22,7 +22,7 @@ struct RecordedCurve {
     quint32 Color = 0;
 };
 
-class RecordingSignalController : public TNullSignalCurveController {
+class RecordingSignalController : public THeadlessSignalCurveController {
 public:
     std::vector<RecordedCurve> Curves;
     std::vector<TWellInjectionMarker> Markers;

@@ -19,7 +19,7 @@ namespace kivo::test {
 namespace {
 
 // A chart that records zooms, images and comments.
-class PlotChartRecorder : public TNullSignalCurveController {
+class PlotChartRecorder : public THeadlessSignalCurveController {
 public:
     QStringList Calls;
     int32_t Comments = 0;
@@ -475,7 +475,7 @@ TEST(SpectrumCurveComposer, AddWavelengthResults)
     }
 }
 
-class SpectrumChartRecorder : public TNullSpectrumCurveController {
+class SpectrumChartRecorder : public THeadlessSpectrumCurveController {
 public:
     int Series = 0;
     int Lines = 0;

@@ -10,7 +10,7 @@
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/app/mainwindow/PlateViewFake.h"
 #include "tests/support/gui/RecordingViewRefreshWindow.h"
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 
 #include <QStringList>
 
@@ -117,7 +117,7 @@ struct ControllerOnInstallation {
     RecordingFrame frame;
     RecordingViewRefreshWindow window;
     ColourPlate plate;
-    TNullTableViewController table;
+    THeadlessTableViewController table;
     TCommandStates commands;
     std::unique_ptr<IKivoFormSettings> settings;
     std::unique_ptr<TScopedInstall<IFormSettings>> install;

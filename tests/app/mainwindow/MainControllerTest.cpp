@@ -18,8 +18,8 @@
 #include "engine/Ranges.h"
 #include "model/CalcObjects.h"
 #include "model/PlateLayout.h"
+#include "settings/HeadlessSettings.h"
 #include "settings/KivoFormHost.h"
-#include "settings/NullSettings.h"
 #include "settings/SettingsFactory.h"
 #include "tests/app/mainwindow/MainControllerFixture.h"
 
@@ -147,7 +147,7 @@ TEST(MainController, IsTheSettingsHostAndRestoresARunsPlateColoursWhenItOpensAga
 namespace {
 
 // The settings store that cannot keep the program's settings at the end.
-class UnsavableProgramSettings : public TNullKivoFormSettings {
+class UnsavableProgramSettings : public THeadlessKivoFormSettings {
 public:
     int Saves = 0;
     bool SaveAndCloseAll() override

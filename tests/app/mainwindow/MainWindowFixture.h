@@ -12,9 +12,10 @@
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowTreeDataSource.h"
 #include "core/UserManager.h"
+#include "core/widgets/GuiRegistry.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
-#include "settings/NullSettings.h"
+#include "settings/HeadlessSettings.h"
 #include "tests/app/trees/TreeTestSupport.h"
 #include "tests/support/gui/RecordingMainWindowViews.h"
 #include "tests/support/gui/RecordingWorkingPages.h"
@@ -26,7 +27,7 @@
 namespace kivo::test {
 
 // The settings store: every call one line; the asking close answers from a queue (default: saved).
-class RecordingWindowSettings : public TNullKivoFormSettings {
+class RecordingWindowSettings : public THeadlessKivoFormSettings {
 public:
     explicit RecordingWindowSettings(QStringList& calls)
         : Calls(calls)
@@ -57,7 +58,7 @@ private:
     TScopedInstall<IFormSettings> m_install {FormSettingsInstance(), this};
 };
 
-class RecordingLayouts : public TNullLayoutManager {
+class RecordingLayouts : public THeadlessLayoutManager {
 public:
     explicit RecordingLayouts(QStringList& calls)
         : Calls(calls)
@@ -73,7 +74,7 @@ public:
     }
 };
 
-class RecordingSettingsFactory : public TNullSettingsFactory {
+class RecordingSettingsFactory : public THeadlessSettingsFactory {
 public:
     explicit RecordingSettingsFactory(QStringList& calls)
         : Layouts(calls)
@@ -82,7 +83,7 @@ public:
     ILayoutManager& GetLayoutManager() override { return Layouts; }
 
 private:
-    TScopedInstall<ISettingsFactory> m_install {SettingsFactoryInstance(), this};
+    TScopedGuiSlot<ISettingsFactory> m_install {Gui().Settings, this};
 };
 
 // A timer the test fires.

@@ -1,7 +1,7 @@
 #include "app/mainwindow/NodeFormatController.h"
 
 #include "charts/ChartsFactory.h"
-#include "charts/NullCharts.h"
+#include "charts/HeadlessCharts.h"
 #include "core/FormatSettings.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
@@ -64,7 +64,7 @@ public:
     void ShowModalDialog() override { Calls << QStringLiteral("dialog shown"); }
 };
 
-class RecordingChartsFactory : public TNullChartsFactory {
+class RecordingChartsFactory : public THeadlessChartsFactory {
 public:
     QStringList Calls;
     RecordingNumberDialog* Dialog = nullptr;
@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    TScopedInstall<IChartsFactory> m_install {ChartsFactoryInstance(), this};
+    TScopedGuiSlot<IChartsFactory> m_install {Gui().Charts, this};
 };
 
 TNumberFormatDef standardOf(TValueClass valueClass, TProcessType type)

@@ -2,7 +2,7 @@
 
 #include "app/mainwindow/PageSwitch.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 #include "views/ViewsFactory.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ using namespace kivo::test;
 
 namespace {
 
-class ParamFake : public TNullParamViewController {
+class ParamFake : public THeadlessParamViewController {
 public:
     explicit ParamFake(QString name, QStringList& calls)
         : Name(std::move(name))
@@ -40,7 +40,7 @@ public:
     void SetOnCommentChanged(std::function<void(const QString&)> handler) override { OnComment = std::move(handler); }
 };
 
-class ParamFactory : public TNullViewsFactory {
+class ParamFactory : public THeadlessViewsFactory {
 public:
     QStringList Calls;
     ParamFake* Protocol = nullptr;
@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    TScopedInstall<IViewsFactory> m_install {ViewsFactoryInstance(), this};
+    TScopedGuiSlot<IViewsFactory> m_install {Gui().Views, this};
 };
 
 struct PagesFixture {

@@ -1,7 +1,7 @@
 #pragma once
 // A plate view controller that keeps its selection, marking and zoom, for the page controllers' tests.
 
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 
 #include <QStringList>
 
@@ -11,7 +11,7 @@
 
 namespace kivo::test {
 
-class PlateViewFake : public TNullPlateViewController {
+class PlateViewFake : public THeadlessPlateViewController {
 public:
     std::set<std::pair<int, int>> Selected; // (row, col)
     std::set<std::pair<int, int>> Marked;

@@ -15,7 +15,7 @@ using namespace kivo::test;
 
 namespace {
 
-class CommentChart : public TNullSignalCurveController {
+class CommentChart : public THeadlessSignalCurveController {
 public:
     int32_t Comments = 0;
     int32_t GetCommentCount() const override { return Comments; }
@@ -82,7 +82,7 @@ public:
 };
 
 // The window's settings store as the shell commands use it.
-class ShellSettings : public TNullKivoFormSettings {
+class ShellSettings : public THeadlessKivoFormSettings {
 public:
     explicit ShellSettings(QStringList& calls)
         : Calls(calls)

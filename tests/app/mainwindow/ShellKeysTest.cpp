@@ -1,7 +1,7 @@
 #include "app/mainwindow/ShellKeys.h"
 
 #include "app/mainwindow/PageSwitch.h"
-#include "charts/NullCharts.h"
+#include "charts/HeadlessCharts.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramServices.h"
 #include "core/ScriptedProgressBoxHandler.h"
@@ -15,7 +15,7 @@ using namespace kivo::test;
 
 namespace {
 
-class ZoomRecordingChart : public TNullSignalCurveController {
+class ZoomRecordingChart : public THeadlessSignalCurveController {
 public:
     explicit ZoomRecordingChart(QStringList& calls)
         : Calls(calls)

@@ -2,7 +2,7 @@
 
 #include "app/CommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
-#include "charts/NullCharts.h"
+#include "charts/HeadlessCharts.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/StandardsCalcProcess.h"
 #include "model/FitObj.h"
@@ -30,7 +30,7 @@ public:
 };
 
 // A standards chart whose axes take what they are given and whose selected curve the test sets.
-class AxisChart : public TNullStandardsCurveController {
+class AxisChart : public THeadlessStandardsCurveController {
 public:
     bool X = false;
     bool Y = false;

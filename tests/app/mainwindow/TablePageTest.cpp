@@ -4,7 +4,7 @@
 #include "core/GlobalPaths.h"
 #include "core/SystemUtils.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 
 #include <QFileInfo>
 
@@ -15,7 +15,7 @@ using namespace kivo::test;
 
 namespace {
 
-class TableFake : public TNullTableViewController {
+class TableFake : public THeadlessTableViewController {
 public:
     QStringList Calls;
     bool ShowUnused = false;

@@ -7,6 +7,7 @@
 #include "app/mainwindow/SettingsReset.h"
 #include "app/mainwindow/TemplateCommands.h"
 #include "app/mainwindow/TestRunReload.h"
+#include "core/widgets/GuiRegistry.h"
 #include "engine/EngineState.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 
@@ -17,7 +18,7 @@
 
 namespace kivo::test {
 
-class ScriptedTemplateManager : public TNullTemplateManager {
+class ScriptedTemplateManager : public THeadlessTemplateManager {
 public:
     explicit ScriptedTemplateManager(QStringList& calls)
         : Calls(calls)
@@ -177,7 +178,7 @@ public:
     void Close() override { }
 };
 
-class TemplateSettingsFactory : public TNullSettingsFactory {
+class TemplateSettingsFactory : public THeadlessSettingsFactory {
 public:
     explicit TemplateSettingsFactory(QStringList& calls)
         : Calls(calls)
@@ -206,7 +207,7 @@ public:
     }
 
 private:
-    TScopedInstall<ISettingsFactory> m_install {SettingsFactoryInstance(), this};
+    TScopedGuiSlot<ISettingsFactory> m_install {Gui().Settings, this};
 };
 
 class RecordingReloadWindow : public IRunReloadWindow {

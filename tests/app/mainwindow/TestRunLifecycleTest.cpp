@@ -1,4 +1,5 @@
 #include "app/mainwindow/TestRunLifecycle.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include "app/CommandStates.h"
 #include "app/mainwindow/TestRunActivation.h"
@@ -16,7 +17,7 @@
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
-#include "settings/NullSettings.h"
+#include "settings/HeadlessSettings.h"
 #include "tests/app/trees/TreeTestSupport.h"
 #include "tests/support/gui/RecordingMainWindowViews.h"
 #include "tests/support/gui/RecordingWorkingPages.h"
@@ -33,7 +34,7 @@ namespace {
 const QString kRunPath = QStringLiteral("C:\\Users\\Operator1\\Data\\");
 
 // The test-run settings store as the lifecycle drives it: every call one line.
-class RecordingRunSettings : public TNullKivoFormSettings {
+class RecordingRunSettings : public THeadlessKivoFormSettings {
 public:
     QStringList Calls;
     void SetTestRunScope(const QString& testRunNo) override { Calls << "scope " + testRunNo; }
@@ -54,9 +55,9 @@ private:
 };
 
 // Templates applied on open answer the scripted code.
-class ScriptedTemplates : public TNullSettingsFactory {
+class ScriptedTemplates : public THeadlessSettingsFactory {
 public:
-    class Manager : public TNullTemplateManager {
+    class Manager : public THeadlessTemplateManager {
     public:
         int32_t Answer = 0;
         int32_t ApplyTemplateOnOpen(const QString&, TSettingsType, const TIDString&, TMessTypID, bool, bool) override
@@ -68,7 +69,7 @@ public:
     ITemplateManager& GetTemplateManager() override { return Templates; }
 
 private:
-    TScopedInstall<ISettingsFactory> m_install {SettingsFactoryInstance(), this};
+    TScopedGuiSlot<ISettingsFactory> m_install {Gui().Settings, this};
 };
 
 // The started program with the main window's lifecycle over the real engine and workflow tree; its closer closes

@@ -6,7 +6,7 @@
 #include "core/ScriptedProgressBoxHandler.h"
 #include "core/UserManager.h"
 #include "data/testruns/TestRunMerge.h"
-#include "settings/NullSettings.h"
+#include "settings/HeadlessSettings.h"
 #include "settings/SettingsFactory.h"
 #include "tests/data/testruns/TestRunFakes.h"
 #include "tests/support/TempDir.h"
@@ -133,9 +133,9 @@ public:
     void ShowDataInspector(int32_t testRunNo) override { Calls << QStringLiteral("inspector %1").arg(testRunNo); }
 };
 
-class LayoutsFactory : public TNullSettingsFactory {
+class LayoutsFactory : public THeadlessSettingsFactory {
 public:
-    class Layouts : public TNullLayoutManager {
+    class Layouts : public THeadlessLayoutManager {
     public:
         TSavedLayouts Saved;
         TSavedLayouts ReadSavedLayouts() override { return Saved; }
@@ -172,7 +172,7 @@ struct ManagerWindow {
     TUserManager users;
     TScopedInstall<IUserManager> usersInstall {UserManagerInstance(), &users};
     LayoutsFactory settings;
-    TScopedInstall<ISettingsFactory> settingsInstall {SettingsFactoryInstance(), &settings};
+    TScopedGuiSlot<ISettingsFactory> settingsInstall {Gui().Settings, &settings};
     ScopedScriptedMessageBoxes boxes;
     ScopedScriptedProgressBoxes progress;
     ScriptedTestRuns runs;

@@ -41,7 +41,7 @@ public:
     void Redraw() override { Calls << QStringLiteral("redraw"); }
 };
 
-class RecordingTable : public TNullTableViewController {
+class RecordingTable : public THeadlessTableViewController {
 public:
     QStringList Calls;
     bool Spectrum = false;

@@ -10,7 +10,7 @@
 #include "core/ProgramState.h"
 #include "model/EvaluationData.h"
 #include "model/Parameter.h"
-#include "settings/NullSettings.h"
+#include "settings/HeadlessSettings.h"
 #include "tests/data/testruns/ReaderOpening.h"
 #include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/ResultRecords.h"
@@ -83,7 +83,7 @@ private:
 };
 
 // The main window's settings store as far as nodes go: every call one line ("Register RN: Data").
-class RecordingNodeSettings : public TNullKivoFormSettings {
+class RecordingNodeSettings : public THeadlessKivoFormSettings {
 public:
     void RegisterNodeSettings(INodeSettings* node) override { Calls << "Register " + node->GetNodeSettingsId(); }
     void UnregisterNodeSettings(INodeSettings* node) override { Calls << "Unregister " + node->GetNodeSettingsId(); }

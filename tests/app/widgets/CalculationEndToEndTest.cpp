@@ -11,6 +11,7 @@
 #include "calcdialogs/widgets/FormulaPage.h"
 #include "calcdialogs/widgets/RangePageWidgets.h"
 #include "calcdialogs/widgets/ReferencePageWidgets.h"
+#include "core/widgets/GuiRegistry.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/Ranges.h"
 #include "engine/SettingsObjects.h"
@@ -58,7 +59,6 @@ struct EndToEnd {
         FreeCalculationController();
         commands.reset();
         window.reset();
-        CalculationPageMakers().fill(TPageMaker());
     }
     bool Ready() const { return started && loaded; }
     TProcessChain* Chain() const { return window->Current(); }
@@ -115,9 +115,12 @@ struct EndToEnd {
     // The last box's text, for the failure messages.
     std::string LastBox() const { return program.Boxes.Count() ? program.Boxes.Last().Text.toStdString() : ""; }
 
+    // The page makers go back to what they were for the tests that follow.
+    TScopedGuiMaker<std::array<TPageMaker, CalculationPageCount>> pages {
+        Gui().CalculationPages, Gui().CalculationPages};
     StartedInstallation program;
     TCalcDialogsFactory factory {CalcDialogsViewMakers()};
-    TScopedInstall<ICalcDialogsFactory> install {CalcDialogsFactoryInstance(), &factory};
+    TScopedGuiSlot<ICalcDialogsFactory> install {Gui().CalcDialogs, &factory};
     bool started = false;
     bool loaded = false;
     int32_t run = 0;

@@ -4,6 +4,7 @@
 #include "app/mainwindow/CommandLayout.h"
 #include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/ShellCommands.h"
+#include "core/widgets/GuiRegistry.h"
 #include "settings/KivoFormHost.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
@@ -17,12 +18,6 @@
 
 using namespace kivo;
 using namespace kivo::test;
-
-namespace kivo {
-// The program's one colour settings window (views/plate/WellViewController.h, whose view-mode names clash with
-// the main window's).
-TManagerInstance<IColorSettingsDialog>& ColorSettingsDialogInstance();
-} // namespace kivo
 
 namespace {
 
@@ -103,7 +98,7 @@ TEST(ColorSettingsWindow, ChangesReachThePlateUntilTheRunIsSigned)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Color Settings"));
     EXPECT_EQ(dialog->Rule().HelpContext(), 186); // the gradient's
-    EXPECT_EQ(ColorSettingsDialogInstance().Peek(), static_cast<IColorSettingsDialog*>(dialog));
+    EXPECT_EQ(Gui().ColorSettingsDialog.Get(), static_cast<IColorSettingsDialog*>(dialog));
     EXPECT_EQ(dialog->GetSettings().Mode, pcmGradient);
     SaveWidgetShot(*dialog, QStringLiteral("main-color-settings"));
 
@@ -131,5 +126,5 @@ TEST(ColorSettingsWindow, ChangesReachThePlateUntilTheRunIsSigned)
 
     // The window's end takes the dialog back.
     f.form.reset();
-    EXPECT_EQ(ColorSettingsDialogInstance().Peek(), nullptr);
+    EXPECT_EQ(Gui().ColorSettingsDialog.Get(), nullptr);
 }

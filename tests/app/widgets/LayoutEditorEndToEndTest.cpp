@@ -7,6 +7,7 @@
 #include "core/NumberFormats.h"
 #include "core/ScriptedProgressBoxHandler.h"
 #include "core/StringUtils.h"
+#include "core/widgets/GuiRegistry.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
@@ -39,7 +40,8 @@ TEST(LayoutEditorEndToEnd, Run1EditedAppliedAndShownAgain)
     ScopedScriptedProgressBoxes waits;
     TLayoutManager& manager = *GetLayoutManager();
     ASSERT_EQ(&manager, &GetSettingsFactory()->GetLayoutManager());
-    InstallLayoutEditor(manager);
+    TScopedGuiMaker<TLayoutWindows> windows {Gui().LayoutWindows, Gui().LayoutWindows};
+    InstallLayoutEditor();
     auto form = std::make_unique<TKivoForm>();
     form->resize(1200, 800);
     form->show();
@@ -123,6 +125,7 @@ namespace {
 
 // Run 1 open in the main window with the layout editor on its layout.
 struct Run1Editor {
+    TScopedGuiMaker<TLayoutWindows> windows {Gui().LayoutWindows, Gui().LayoutWindows};
     StartedInstallation program;
     std::unique_ptr<ScopedScriptedProgressBoxes> waits;
     std::unique_ptr<TKivoForm> form;
@@ -133,7 +136,7 @@ struct Run1Editor {
         if (!StartProgram(program, true))
             return false;
         waits = std::make_unique<ScopedScriptedProgressBoxes>();
-        InstallLayoutEditor(*GetLayoutManager());
+        InstallLayoutEditor();
         form = std::make_unique<TKivoForm>();
         form->resize(1200, 800);
         form->show();

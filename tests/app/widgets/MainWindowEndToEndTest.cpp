@@ -204,9 +204,9 @@ TEST(MainWindowEndToEnd, InstallsTheAutomaticModeWindowFactoryAndRestoreHook)
 TEST(MainWindowEndToEnd, Run2PlateCellsShowTheMeasuredValues)
 {
     InstallViewsWidgets();
-    // Factories an earlier test in this process created stay until released.
-    ViewsFactoryInstance().Release();
-    ViewPagesInstance().Release();
+    // Factories an earlier test in this process made stay until renewed.
+    Gui().Views.Renew();
+    Gui().ViewPages.Renew();
     WindowOnInstallation w;
     ASSERT_TRUE(w.started && w.exposed);
     w.form->FirstShow();

@@ -51,9 +51,9 @@ struct MainWindowOnRun {
     explicit MainWindowOnRun(const std::vector<int32_t>& runs, bool loggedIn = true)
     {
         InstallGuiWidgets();
-        // Factories an earlier test in this process created stay until released.
-        ViewsFactoryInstance().Release();
-        ViewPagesInstance().Release();
+        // Factories an earlier test in this process made stay until renewed.
+        Gui().Views.Renew();
+        Gui().ViewPages.Renew();
         started = StartProgram(program, loggedIn);
         if (!started)
             return;
@@ -68,7 +68,7 @@ struct MainWindowOnRun {
     {
         FreeCalculationController();
         form.reset();
-        CalcDialogsFactoryInstance().Release();
+        Gui().CalcDialogs.Renew();
     }
     bool Ready() const { return started && exposed && loaded && Chain(); }
 

@@ -10,6 +10,7 @@
 #include "core/ProgramServices.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/SemaIds.h"
+#include "core/widgets/GuiRegistry.h"
 #include "data/rules/ParameterList.h"
 #include "output/PageSetup.h"
 #include "output/widgets/KivoPrintDialog.h"
@@ -104,7 +105,6 @@ struct PrintPages {
     {
         SetDesktopOpener({});
         PrintGeneratorFlags() = savedFlags;
-        PrintDialogFactory() = savedFactory;
     }
 
     // Print on the window: the list emptied, one entry of every kind and sub-kind whose add button is on (of the
@@ -172,9 +172,9 @@ struct PrintPages {
 
     ScopedPageSetup pageSetup;
     TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
-    TPrintDialogFactory savedFactory = PrintDialogFactory();
+    TScopedGuiMaker<TPrintDialogFactory> printDialog {Gui().PrintDialog, Gui().PrintDialog};
     FakePrinterDevice device {300};
-    TScopedInstall<IPrinterDevice> installed {PrinterDeviceInstance(), &device};
+    TScopedGuiSlot<IPrinterDevice> installed {Gui().PrinterDevice, &device};
     TempDir dir;
     QStringList Opened;
     QString PageCount;

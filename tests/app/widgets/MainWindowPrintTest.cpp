@@ -6,6 +6,7 @@
 #include "app/widgets/KivoMainForm.h"
 #include "app/widgets/PrintMainFormAdapter.h"
 #include "charts/ChartContracts.h"
+#include "core/widgets/GuiRegistry.h"
 #include "output/PageSetup.h"
 #include "output/widgets/PrintJob.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
@@ -32,7 +33,7 @@ TEST(MainWindowPrint, Run2PrintsItsPlateTableProtocolAndSignalCurvesIntoOnePdf)
     ScopedPageSetup pageSetup;
     const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
     FakePrinterDevice device(600);
-    TScopedInstall<IPrinterDevice> installed(PrinterDeviceInstance(), &device);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
     ReadPrinterPhysicalArea();
     ScopedPrinterPartSink sinks;
     TempDir dir;

@@ -6,7 +6,7 @@
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
 #include "tests/engine/support/EngineTestRuns.h"
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 #include "views/widgets/ViewPages.h"
 
 #include <QAction>
@@ -33,10 +33,10 @@ TEST(MainWindow, StartsWithTheProgramName)
 TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
 {
     // An earlier test in the process may have installed the real views.
-    TNullViewsFactory nullViews;
-    TScopedInstall<IViewsFactory> views(ViewsFactoryInstance(), &nullViews);
-    TNullViewPages nullPages;
-    TScopedInstall<IViewPages> pagesInstalled(ViewPagesInstance(), &nullPages);
+    THeadlessViewsFactory nullViews;
+    TScopedGuiSlot<IViewsFactory> views(Gui().Views, &nullViews);
+    THeadlessViewPages nullPages;
+    TScopedGuiSlot<IViewPages> pagesInstalled(Gui().ViewPages, &nullPages);
     TKivoForm form;
     form.show();
     QTabWidget* pages = form.WorkingPages();

@@ -11,6 +11,7 @@
 #include "app/widgets/PrintMainFormAdapter.h"
 #include "app/widgets/RibbonBar.h"
 #include "core/GlobalPaths.h"
+#include "core/widgets/GuiRegistry.h"
 #include "output/PageSetup.h"
 #include "output/excel/Workbook.h"
 #include "output/widgets/PrintJob.h"
@@ -236,7 +237,7 @@ TEST(OpenRunsExportEndToEnd, EveryExportAfterEverySwitchNamesAndHoldsTheCurrentR
     ScopedPageSetup pageSetup;
     const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
     FakePrinterDevice device(300);
-    TScopedInstall<IPrinterDevice> installed(PrinterDeviceInstance(), &device);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
     ReadPrinterPhysicalArea();
     ScopedPrinterPartSink sinks;
     TempDir dir;

@@ -8,6 +8,7 @@
 #include "app/mainwindow/TestRunCloser.h"
 #include "core/ProgramServices.h"
 #include "core/ScriptedFileDialogHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "output/PageSetup.h"
 #include "output/widgets/HeaderFooterDlg.h"
 #include "output/widgets/KivoPrintDialog.h"
@@ -74,8 +75,8 @@ struct PrintFixture {
     ScopedPageSetup pageSetup;
     TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
     FakePrinterDevice device {300};
-    TScopedInstall<IPrinterDevice> installed {PrinterDeviceInstance(), &device};
-    TPrintDialogFactory savedFactory = PrintDialogFactory();
+    TScopedGuiSlot<IPrinterDevice> installed {Gui().PrinterDevice, &device};
+    TScopedGuiMaker<TPrintDialogFactory> printDialog {Gui().PrintDialog, Gui().PrintDialog};
     TempDir dir;
     QStringList Opened;
 };
@@ -111,7 +112,7 @@ TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
         if (!f.program.Files.Requests().empty())
             proposed = f.program.Files.Requests().back().SuggestedName;
     });
-    PrintDialogFactory() = p.savedFactory;
+    p.printDialog.Restore();
     ASSERT_TRUE(ran);
     ASSERT_GE(previewPages, 1);
     EXPECT_TRUE(proposed.endsWith(f.Chain() ? QStringLiteral(".PDF") : QString())) << proposed.toStdString();
@@ -222,7 +223,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
         if (!dialog.Frames().empty())
             width = dialog.Frames().front()->Rules.Entry()->Size().WidthPercent;
     });
-    PrintDialogFactory() = p.savedFactory;
+    p.printDialog.Restore();
     ASSERT_TRUE(ran);
     EXPECT_EQ(texts, QStringList({QStringLiteral("Signal Curve(s)"), QStringLiteral("Table View")}));
     EXPECT_NEAR(width, storedWidth, 1);

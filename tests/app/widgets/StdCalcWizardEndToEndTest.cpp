@@ -8,7 +8,7 @@
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
 #include "calcdialogs/widgets/StdCurveWizardDlg.h"
-#include "charts/NullCharts.h"
+#include "charts/HeadlessCharts.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessManager.h"
 #include "engine/kinds/StandardsCalcProcess.h"
@@ -70,11 +70,11 @@ struct WizardEndToEnd {
 
     StartedInstallation program;
     TCalcDialogsFactory factory {CalcDialogsViewMakers()};
-    TScopedInstall<ICalcDialogsFactory> install {CalcDialogsFactoryInstance(), &factory};
+    TScopedGuiSlot<ICalcDialogsFactory> install {Gui().CalcDialogs, &factory};
     bool started = false;
     bool loaded = false;
     RecordingViews views;
-    TNullStandardsCurveController chart;
+    THeadlessStandardsCurveController chart;
     TMainCharts charts;
     std::unique_ptr<MainWindowFixture> window;
     std::unique_ptr<TCalculationCommands> calculations;

@@ -8,6 +8,7 @@
 #include "app/widgets/OpenTestForm.h"
 #include "charts/widgets/FitResForm.h"
 #include "core/GlobalPaths.h"
+#include "core/widgets/GuiRegistry.h"
 #include "data/testruns/ViewNames.h"
 #include "output/PageSetup.h"
 #include "output/widgets/KivoPrintDialog.h"
@@ -295,8 +296,8 @@ TEST(WindowPlacementEndToEnd, ThePdfFileDialogOpensOverThePrintPagesDialog)
     FakePrinterDevice device {300};
     device.Names.clear();
     device.Index = -1;
-    TScopedInstall<IPrinterDevice> installed {PrinterDeviceInstance(), &device};
-    const TPrintDialogFactory savedFactory = PrintDialogFactory();
+    TScopedGuiSlot<IPrinterDevice> installed {Gui().PrinterDevice, &device};
+    TScopedGuiMaker<TPrintDialogFactory> printDialog {Gui().PrintDialog, Gui().PrintDialog};
     MainWindowOnRun w({1});
     ASSERT_TRUE(w.Ready()) << w.LastBox();
     InstallKivoPrintDialog();
@@ -322,7 +323,6 @@ TEST(WindowPlacementEndToEnd, ThePdfFileDialogOpensOverThePrintPagesDialog)
             if (w.program.Files.Requests().size() > before)
                 owner = w.program.Files.Requests().back().Owner;
         });
-    PrintDialogFactory() = savedFactory;
     PrintGeneratorFlags() = savedFlags;
     ASSERT_TRUE(ran);
     EXPECT_EQ(transient, w.form->windowHandle());

@@ -6,7 +6,7 @@
 #include "model/PlateLayout.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/app/mainwindow/PlateViewFake.h"
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,7 +53,7 @@ TCellArray Sorted(TCellArray cells)
 }
 
 // The table page's controller: what the page asked of it.
-class CountingTable : public TNullTableViewController {
+class CountingTable : public THeadlessTableViewController {
 public:
     int Rebuilds = 0;
     bool ShowUnused = true;
@@ -82,7 +82,7 @@ TEST(WorkingPageWidgets, PlatePageSelectsByDragAndWalksItsControls)
 {
     StartedRunTwo run;
     ASSERT_TRUE(run.started);
-    TNullPlateViewController plate;
+    THeadlessPlateViewController plate;
     int toggles = 0;
     TPlatePageWidget page(plate, {.ToggleWells = [&] { ++toggles; }}, nullptr);
     page.resize(720, 480);
@@ -129,7 +129,7 @@ TEST(WorkingPageWidgets, PlatePageSelectsByDragAndWalksItsControls)
 
 TEST(WorkingPageWidgets, QuadrantLinesAndTheEmptyGrid)
 {
-    TNullPlateViewController plate;
+    THeadlessPlateViewController plate;
     TPlatePageWidget page(plate, {}, nullptr);
     page.SetPlate(nullptr);
     EXPECT_EQ(page.Grid()->HitAt({300, 300}), TPlateGridHit {}) << "no plate: only the corner";

@@ -5,6 +5,7 @@
 #include "calcdialogs/widgets/DefKinRangeForm.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "core/widgets/HintForms.h"
 #include "data/testruns/TestRun.h"
 #include "model/CalcObjects.h"
@@ -51,7 +52,7 @@ protected:
     ScopedProcessManager manager;
     TProcessChain* chain = nullptr;
     TCalcDialogsFactory factory {CalcDialogsViewMakers()};
-    TScopedInstall<ICalcDialogsFactory> install {CalcDialogsFactoryInstance(), &factory};
+    TScopedGuiSlot<ICalcDialogsFactory> install {Gui().CalcDialogs, &factory};
 };
 
 TCalculations& formOf(ICalculationController* controller)
@@ -255,7 +256,7 @@ TEST(RangeDialogOnGeneratedRuns, AKineticRunIsEditedASignedRunIsReadOnly)
 {
     GeneratedRuns runs;
     TCalcDialogsFactory factory {CalcDialogsViewMakers()};
-    TScopedInstall<ICalcDialogsFactory> install {CalcDialogsFactoryInstance(), &factory};
+    TScopedGuiSlot<ICalcDialogsFactory> install {Gui().CalcDialogs, &factory};
     TProcessChain* kinetic = runs.Open(2);
     ASSERT_NE(kinetic, nullptr);
     EXPECT_FALSE(TestRunSigned);

@@ -3,6 +3,7 @@
 
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
 #include "calcdialogs/widgets/Calculations.h"
+#include "core/widgets/GuiRegistry.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 
 #include <QPushButton>
@@ -19,6 +20,10 @@ protected:
     TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
     template <class W> W* Find(const QString& name) { return Form().findChild<W*>(name); }
     void ClickApply() { QTest::mouseClick(Find<QPushButton>(QStringLiteral("BApply")), Qt::LeftButton); }
+
+    // The page makers a test registers go back to what they were for the tests that follow.
+    TScopedGuiMaker<std::array<TPageMaker, CalculationPageCount>> pageMakers {
+        Gui().CalculationPages, Gui().CalculationPages};
 };
 
 } // namespace kivo::test

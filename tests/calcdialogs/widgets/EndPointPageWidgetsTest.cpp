@@ -58,7 +58,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        CalculationPageMakers().fill(TPageMaker());
         ResetProgramState();
     }
     struct Baseline {

@@ -55,10 +55,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        // Back to the plain controllers for the tests that follow.
-        CalculationPageMakers().fill(TPageMaker());
-        AddRangePageMakers(CalculationPageMakers());
-        AddFitPageMakers(CalculationPageMakers());
         ResetProgramState();
     }
     // On the box's indicator: a check box hits only over its indicator and text.

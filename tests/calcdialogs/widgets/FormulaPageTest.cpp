@@ -6,6 +6,7 @@
 #include "calcdialogs/widgets/Calculations.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedFileDialogHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"
 #include "tests/engine/support/EngineTestRuns.h"
@@ -46,7 +47,6 @@ protected:
         ResetProgramState();
         ProgramState().CurrentMeasType = MESSID_FLUO1;
         manager.OpenRun(TestRunBuilder(96).Content("A", "X1", {"A01"}).Content("A", "B", {"A02"}).Build());
-        previous = CalculationPageMakers()[size_t(PageIndexOfType(tpFormula))];
         InstallFormulaPage();
         controller
             = std::make_unique<TCalculationController>(&workflow, &manager, CalcDialogsViewMakers().Calculations);
@@ -63,7 +63,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        CalculationPageMakers()[size_t(PageIndexOfType(tpFormula))] = previous;
         ResetProgramState();
         ProgramInstallationFixture::TearDown();
     }
@@ -100,7 +99,8 @@ protected:
 
     ScopedProcessManager manager;
     RawDataInput workflow;
-    TPageMaker previous;
+    TScopedGuiMaker<TPageMaker> formulaPage {Gui().CalculationPages[size_t(PageIndexOfType(tpFormula))],
+        Gui().CalculationPages[size_t(PageIndexOfType(tpFormula))]};
     std::unique_ptr<TCalculationController> controller;
     std::vector<TFormulaObject> confirmed;
     TCalculations* form = nullptr;

@@ -61,9 +61,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        // Back to the plain controllers for the tests that follow.
-        CalculationPageMakers().fill(TPageMaker());
-        AddRangePageMakers(CalculationPageMakers());
         EnableQuantile = false;
         ResetProgramState();
     }

@@ -46,7 +46,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        CalculationPageMakers().fill(TPageMaker());
         ResetProgramState();
     }
     // Typed into a line edit or an editable box, then Tab.

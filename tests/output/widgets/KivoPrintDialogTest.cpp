@@ -6,6 +6,7 @@
 #include "core/ProgramServices.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "output/PageSetup.h"
 #include "output/widgets/HeaderFooterDlg.h"
 #include "output/widgets/PrintWindows.h"
@@ -122,7 +123,7 @@ protected:
 
     ScopedPageSetup pageSetup;
     FakePrinterDevice device {300};
-    TScopedInstall<IPrinterDevice> installed {PrinterDeviceInstance(), &device};
+    TScopedGuiSlot<IPrinterDevice> installed {Gui().PrinterDevice, &device};
     Kinds kinds;
     QStringList Opened;
     TPrintGeneratorFlags m_savedFlags;
@@ -396,7 +397,7 @@ TEST_F(KivoPrintDialogTest, PrintsOnAPrinterWritingPdf)
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(file);
     TQtPrinterDevice qtDevice(std::move(printer));
-    TScopedInstall<IPrinterDevice> onQt(PrinterDeviceInstance(), &qtDevice);
+    TScopedGuiSlot<IPrinterDevice> onQt(Gui().PrinterDevice, &qtDevice);
     ReadPrinterPhysicalArea();
     auto dialog = Open();
     dialog->AddPrintObject(kinds[pkTableView], QString(), -1, -1, -1, -1, -1, nullptr);
@@ -416,7 +417,7 @@ TEST(KivoPrintDialogPages, EightyOnePagesShowTheLimitOnceAndEightyGoOut)
 {
     ScopedPageSetup pageSetup;
     FakePrinterDevice device(150);
-    TScopedInstall<IPrinterDevice> installed(PrinterDeviceInstance(), &device);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
     ReadPrinterPhysicalArea();
     ScopedScriptedMessageBoxes boxes;
     TPrintObjSetting kind(pkTableView, QStringLiteral("Table View"), true, true, false, false);

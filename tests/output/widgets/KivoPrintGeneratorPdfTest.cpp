@@ -2,6 +2,7 @@
 // protocol, a standard curve, its fit results and a comment, each entry drawn by its routine, then the pages with
 // the default header and footer written as PDF and read back with poppler.
 
+#include "core/widgets/GuiRegistry.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "engine/SettingsObjects.h"
@@ -82,7 +83,7 @@ TEST(KivoPrintGenerator, AStandardsRunPrintsIntoOnePdf)
     ScopedPageSetup pageSetup;
     const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
     FakePrinterDevice device(600);
-    TScopedInstall<IPrinterDevice> installed(PrinterDeviceInstance(), &device);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
     ReadPrinterPhysicalArea();
     ScopedPrinterPartSink sinks;
     TempDir dir;

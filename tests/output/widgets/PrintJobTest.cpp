@@ -1,4 +1,5 @@
 #include "output/widgets/PrintJob.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include "core/ProgressBoxes.h"
 #include "core/ScriptedProgressBoxHandler.h"
@@ -135,7 +136,7 @@ TEST(PrintJob, PrintsThroughAQPrinterWritingPdf)
     printer->setResolution(600);
     printer->setPageSize(QPageSize(QPageSize::A4));
     TQtPrinterDevice device(std::move(printer));
-    TScopedInstall<IPrinterDevice> installed(PrinterDeviceInstance(), &device);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
     EXPECT_EQ(device.Resolution(), 600);
     EXPECT_EQ(device.PrinterIndex(), 0);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The print generator's parts go to the real print job for the test's lifetime; the sink before it comes back.
 
+#include "core/widgets/GuiRegistry.h"
 #include "output/PrintContracts.h"
 #include "output/widgets/PrintPartSink.h"
 
@@ -8,17 +9,12 @@ namespace kivo::test {
 
 class ScopedPrinterPartSink {
 public:
-    ScopedPrinterPartSink()
-        : m_saved(PrintPartSinkFactory())
-    {
-        InstallPrinterPartSink();
-    }
-    ~ScopedPrinterPartSink() { PrintPartSinkFactory() = m_saved; }
+    ScopedPrinterPartSink() { InstallPrinterPartSink(); }
     ScopedPrinterPartSink(const ScopedPrinterPartSink&) = delete;
     ScopedPrinterPartSink& operator=(const ScopedPrinterPartSink&) = delete;
 
 private:
-    TPrintPartSinkFactory m_saved;
+    TScopedGuiMaker<TPrintPartSinkFactory> m_slot {Gui().PrintPartSink, Gui().PrintPartSink};
 };
 
 } // namespace kivo::test

@@ -5,11 +5,12 @@
 #include "core/ScriptedMessageBoxHandler.h"
 #include "core/UserManager.h"
 #include "core/XMLDocument.h"
+#include "core/widgets/GuiRegistry.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/kinds/CorrectionProcess.h"
 #include "platform/FileFailureHook.h"
-#include "settings/NullSettings.h"
+#include "settings/HeadlessSettings.h"
 #include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/WholeChain.h"
 #include "tests/support/FakeDALInterface.h"
@@ -73,7 +74,7 @@ public:
     std::map<int32_t, QStringList> Wells;
 };
 
-class AssignmentStore : public TNullKivoFormSettings {
+class AssignmentStore : public THeadlessKivoFormSettings {
 public:
     void SaveLayoutAssignment(int32_t testRunNo) override { Assigned.push_back(testRunNo); }
     std::vector<int32_t> Assigned;
@@ -107,8 +108,8 @@ protected:
     {
         ResetProgramState();
         QDir().mkpath(dir.Path() + QStringLiteral("/LayoutTemplateDB"));
-        hooks.ReleaseEditor = [this] { calls << QStringLiteral("release"); };
-        hooks.ReloadManageLayouts = [this] { calls << QStringLiteral("reload"); };
+        windows.ReleaseEditor = [this] { calls << QStringLiteral("release"); };
+        windows.ReloadManageLayouts = [this] { calls << QStringLiteral("reload"); };
         hooks.ReloadTestRunList = [this] { calls << QStringLiteral("run list"); };
         hooks.SaveTestRunSettings = [this] { calls << QStringLiteral("save settings"); };
         manager.SetDialogHooks(hooks);
@@ -150,6 +151,9 @@ protected:
     ScopedScriptedMessageBoxes boxes;
     AuditRecorder audit;
     TScopedInstall<IBusinessLayer> auditInstall {BusinessLayerInstance(), &audit};
+    // The manager's windows, scripted; back to what they were after the test.
+    TScopedGuiMaker<TLayoutWindows> windowsGuard {Gui().LayoutWindows, {}};
+    TLayoutWindows& windows = Gui().LayoutWindows;
     TLayoutManager manager;
     TLayoutDialogHooks hooks;
     QStringList calls;
@@ -572,7 +576,7 @@ TEST_F(LayoutManagerTest, ExecuteOnlyUsersAndSignedRunsAreRefused)
     manager.ApplyUserLayout(&chain, false);
     chain.MarkSigned();
     int shown = 0;
-    hooks.ShowEditor = [&](bool) { ++shown; };
+    windows.ShowEditor = [&](TLayoutManager&, bool) { ++shown; };
     manager.SetDialogHooks(hooks);
     manager.ShowChangeLayoutDialog(false);
     EXPECT_EQ(shown, 0);
@@ -753,8 +757,8 @@ TEST_F(LayoutManagerTest, ManageLayoutsButtonsOpenTheEditorOnANewOrASavedLayout)
 {
     std::vector<bool> editorModes;
     std::optional<int> plateChoice;
-    hooks.ShowEditor = [&](bool savedMode) { editorModes.push_back(savedMode); };
-    hooks.CloseManageLayouts = [this] { calls << QStringLiteral("close manage"); };
+    windows.ShowEditor = [&](TLayoutManager&, bool savedMode) { editorModes.push_back(savedMode); };
+    windows.CloseManageLayouts = [this] { calls << QStringLiteral("close manage"); };
     hooks.SelectPlateSize = [&] { return plateChoice; };
     QObject caller;
     hooks.CallerFormDone = [&](QObject* form) { calls << (form == &caller ? QStringLiteral("caller") : QString()); };
@@ -774,7 +778,7 @@ TEST_F(LayoutManagerTest, ManageLayoutsButtonsOpenTheEditorOnANewOrASavedLayout)
 
     // Saving the new layout asks for its name; the check runs on what was entered.
     QStringList offered;
-    hooks.AskNewLayoutName
+    windows.AskNewLayoutName
         = [&](std::function<bool(const QString&)> check, std::function<void(const QString&)> accepted) {
               for (const QString& name : {QStringLiteral("bad|name"), QStringLiteral("Big plate")}) {
                   offered << name;

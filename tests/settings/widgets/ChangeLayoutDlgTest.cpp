@@ -4,6 +4,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "settings/layouts/LayoutManager.h"
 #include "tests/support/gui/LayoutEditorInput.h"
@@ -42,7 +43,7 @@ protected:
     {
         InitNumberFormats();
         ResetProgramState();
-        InstallLayoutEditor(manager);
+        InstallLayoutEditor();
     }
     void TearDown() override
     {
@@ -63,6 +64,8 @@ protected:
     }
     TWellContent& well(int row, int column) const { return *manager.CurrentLayout()->FindWell(row, column); }
 
+    // The layout windows go back to what they were for the tests that follow.
+    TScopedGuiMaker<TLayoutWindows> windows {Gui().LayoutWindows, Gui().LayoutWindows};
     ScopedScriptedMessageBoxes boxes;
     TLayoutManager manager;
 };

@@ -3,6 +3,7 @@
 #include "core/ProgramState.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "settings/layouts/LayoutManager.h"
 #include "tests/support/FakeDALInterface.h"
 #include "tests/support/TempDir.h"
@@ -38,7 +39,7 @@ protected:
         // The dialog keeps its bounds while the process runs; an earlier test may have moved it.
         ForgetManageLayoutBounds();
         QDir().mkpath(dir.Path() + QStringLiteral("/LayoutTemplateDB"));
-        InstallLayoutDialogs(manager);
+        InstallLayoutDialogs();
         // 96 wells using A01 and H12; 96 wells using A01 and B02; 384 wells using A01.
         saveLayout(QStringLiteral("Corners"), 96, {{0, 0}, {7, 11}});
         saveLayout(QStringLiteral("Diagonal"), 96, {{0, 0}, {1, 1}});
@@ -94,6 +95,8 @@ protected:
         return QDir(dir.Path() + QStringLiteral("/LayoutTemplateDB")).entryList(QDir::Files, QDir::Name);
     }
 
+    // The layout windows go back to what they were for the tests that follow.
+    TScopedGuiMaker<TLayoutWindows> windows {Gui().LayoutWindows, Gui().LayoutWindows};
     TempDir dir;
     FolderDocumentStore store {dir.Path()};
     ScopedScriptedMessageBoxes boxes;

@@ -103,7 +103,7 @@ private:
     QPoint m_offset;
     bool m_landscape = false;
     QPainter m_painter;
-    TScopedInstall<IPrinterDevice> m_install {PrinterDeviceInstance(), this};
+    TScopedGuiSlot<IPrinterDevice> m_install {Gui().PrinterDevice, this};
 };
 
 } // namespace kivo::test

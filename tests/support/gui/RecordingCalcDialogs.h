@@ -3,8 +3,9 @@
 // and answers change mode, the edited process and the chosen inputs from fields the test sets, installed as the
 // program's calculation dialogs for the lifetime of the object.
 
-#include "calcdialogs/NullCalcDialogs.h"
+#include "calcdialogs/HeadlessCalcDialogs.h"
 #include "core/Manager.h"
+#include "core/widgets/GuiRegistry.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@
 
 namespace kivo::test {
 
-class RecordingCalculationController : public TNullCalculationController {
+class RecordingCalculationController : public THeadlessCalculationController {
 public:
     QStringList Calls;
     bool ChangeMode = false;
@@ -84,7 +85,7 @@ public:
     }
 };
 
-class RecordingCalcDialogs : public TNullCalcDialogsFactory {
+class RecordingCalcDialogs : public THeadlessCalcDialogsFactory {
 public:
     RecordingCalculationController Controller;
     int Acquired = 0;
@@ -98,7 +99,7 @@ public:
     bool IsCalculationControllerOpen() const override { return true; }
 
 private:
-    TScopedInstall<ICalcDialogsFactory> m_install {CalcDialogsFactoryInstance(), this};
+    TScopedGuiSlot<ICalcDialogsFactory> m_install {Gui().CalcDialogs, this};
 };
 
 } // namespace kivo::test

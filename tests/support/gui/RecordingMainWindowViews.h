@@ -4,7 +4,7 @@
 // charts that record what the main window asks of them.
 
 #include "app/mainwindow/MainWindowViews.h"
-#include "charts/NullCharts.h"
+#include "charts/HeadlessCharts.h"
 #include "engine/ProcessChain.h"
 
 #include <QStringList>
@@ -32,14 +32,14 @@ protected:
     QString m_name;
 };
 
-class RecordingSignalChart : public RecordingChart<TNullSignalCurveController> {
+class RecordingSignalChart : public RecordingChart<THeadlessSignalCurveController> {
 public:
     using RecordingChart::RecordingChart;
     const TEvaluationData* ActiveData = nullptr;
     void SelectCurveOfData(const TEvaluationData* data) override { ActiveData = data; }
 };
 
-class RecordingSpectrumChart : public RecordingChart<TNullSpectrumCurveController> {
+class RecordingSpectrumChart : public RecordingChart<THeadlessSpectrumCurveController> {
 public:
     using RecordingChart::RecordingChart;
     void RemoveChromaticLines() override { m_calls << m_name + " remove lines"; }
@@ -51,8 +51,8 @@ public:
     const TEvaluationData* ActiveData = nullptr;
     void SelectProcessCurve(const TEvaluationData* data, const TEvaluationProcess*) override { ActiveData = data; }
 };
-using RecordingStandardsChart = RecordingStandardsChartT<TNullStandardsCurveController>;
-using RecordingEnzymeChart = RecordingStandardsChartT<TNullSaturationCurveController>;
+using RecordingStandardsChart = RecordingStandardsChartT<THeadlessStandardsCurveController>;
+using RecordingEnzymeChart = RecordingStandardsChartT<THeadlessSaturationCurveController>;
 
 // The four kinds of chart of the window, the first enzyme chart active.
 struct RecordingCharts {

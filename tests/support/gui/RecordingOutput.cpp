@@ -1,6 +1,6 @@
 #include "tests/support/gui/RecordingOutput.h"
 
-#include "output/NullOutput.h"
+#include "output/HeadlessOutput.h"
 
 #include <cmath>
 
@@ -80,19 +80,19 @@ std::unique_ptr<IExcelPlateExporter> RecordingOutputFactory::CreateExcelPlateExp
 std::unique_ptr<IPrintRun> RecordingOutputFactory::CreatePrintRun(QObject*)
 {
     Calls << QStringLiteral("CreatePrintRun");
-    return std::make_unique<TNullPrintRun>();
+    return std::make_unique<THeadlessPrintRun>();
 }
 
 std::unique_ptr<IOptionsDialog> RecordingOutputFactory::CreatePrintSettingsDialog()
 {
     Calls << QStringLiteral("CreatePrintSettingsDialog");
-    return std::make_unique<TNullOptionsDialog>();
+    return std::make_unique<THeadlessOptionsDialog>();
 }
 
 std::unique_ptr<IOptionsDialog> RecordingOutputFactory::CreateExcelSettingsDialog()
 {
     Calls << QStringLiteral("CreateExcelSettingsDialog");
-    return std::make_unique<TNullOptionsDialog>();
+    return std::make_unique<THeadlessOptionsDialog>();
 }
 
 } // namespace kivo::test

@@ -28,7 +28,7 @@ public:
     std::unique_ptr<IOptionsDialog> CreateExcelSettingsDialog() override;
 
 private:
-    TScopedInstall<IOutputFactory> m_install {OutputFactoryInstance(), this};
+    TScopedGuiSlot<IOutputFactory> m_install {Gui().Output, this};
 };
 
 } // namespace kivo::test

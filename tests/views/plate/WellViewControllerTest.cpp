@@ -3,6 +3,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
+#include "core/widgets/GuiRegistry.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 #include "tests/views/plate/PlateCells.h"
 
@@ -573,7 +574,7 @@ TEST_F(WellCells, DeactivatedWellsAreWhiteOrHatched)
 TEST_F(WellCells, WithoutSourceEveryQueryIsEmpty)
 {
     RecordingDetailsFactory factory;
-    TScopedInstall<IWellScanDetailsFactory> windows(WellScanDetailsFactoryInstance(), &factory);
+    TScopedGuiSlot<IWellScanDetailsFactory> windows(Gui().WellScanDetails, &factory);
     controller.Attach(nullptr, nullptr);
     EXPECT_EQ(colorsIn(draw({}), QRect(0, 0, 60, 40)), std::set<QRgb> {kUntouched});
     bool deactivated = false;
@@ -671,7 +672,7 @@ TEST_F(WellCells, OneCycleLinesDrawAsWholeLines)
 TEST_F(WellCells, CellsAreReleasedAndScanCellsStayWithTheSource)
 {
     RecordingDetailsFactory factory;
-    TScopedInstall<IWellScanDetailsFactory> windows(WellScanDetailsFactoryInstance(), &factory);
+    TScopedGuiSlot<IWellScanDetailsFactory> windows(Gui().WellScanDetails, &factory);
     int plainDestroyed = 0, plainMade = 0, scanDestroyed = 0;
     auto cached = std::make_shared<CountedScanCell>(2, 4.0, &scanDestroyed);
     source.Answer = [&](int32_t, int32_t) {
@@ -745,7 +746,7 @@ protected:
     }
 
     RecordingDetailsFactory factory;
-    TScopedInstall<IWellScanDetailsFactory> windows {WellScanDetailsFactoryInstance(), &factory};
+    TScopedGuiSlot<IWellScanDetailsFactory> windows {Gui().WellScanDetails, &factory};
     std::map<std::tuple<int32_t, int32_t, int>, std::shared_ptr<TWellScanningValue>> cache;
     int destroyed = 0;
     int changes = 0;
@@ -870,7 +871,7 @@ TEST_F(WellScanDetails, ScanPointsAndTheirEvent)
 TEST_F(WellScanDetails, ColourSettingsReachTheDialogAndTheWindow)
 {
     RecordingColorDialog dialog;
-    TScopedInstall<IColorSettingsDialog> installed(ColorSettingsDialogInstance(), &dialog);
+    TScopedGuiSlot<IColorSettingsDialog> installed(Gui().ColorSettingsDialog, &dialog);
     controller.ShowWellScanDetails(1, 1, false, &rows, 0);
     RecordingDetailsWindow& window = *factory.Window;
     window.Calls.clear();

@@ -1,7 +1,7 @@
 #include "views/widgets/ViewPages.h"
 
 #include "tests/support/gui/ScriptedPlateDataSource.h"
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,7 +14,7 @@ using namespace kivo::test;
 
 TEST(PlatePlaceholder, FollowsTheGridAndTheDataSourceOfItsController)
 {
-    TNullPlateViewController controller;
+    THeadlessPlateViewController controller;
     ScriptedPlateDataSource source;
     source.Value = [](int32_t row, int32_t col) -> QVariant {
         if (row == 2 && col == 3)

@@ -2,6 +2,7 @@
 
 #include "core/MessageBoxes.h"
 #include "core/SemaIds.h"
+#include "core/widgets/GuiRegistry.h"
 #include "core/widgets/ZEPCommonDialog.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
@@ -328,8 +329,8 @@ TEST(ProtocolLabelWidgets, GridsAreSizedTaggedAndTakeNoInput)
 
 TEST(ProtocolLabelWidgets, TemplateComparisonBoxHoldsTheGridOfTheDifferingPairs)
 {
+    TScopedGuiMaker<TParameterGridFactory> grid {Gui().ParameterGrid, {}};
     InstallViewsWidgets();
-    const auto restore = qScopeGuard([] { SetParameterGridFactory(nullptr); });
     TQtMessageBoxHandler handler;
     TScopedInstall<IMessageBoxHandler> boxes(MessageBoxHandlerInstance(), &handler);
     std::vector<std::vector<QString>> seen;

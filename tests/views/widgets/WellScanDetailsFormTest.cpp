@@ -3,6 +3,7 @@
 #include "core/Manager.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/ScriptedMessageBoxHandler.h"
+#include "core/widgets/GuiRegistry.h"
 #include "tests/support/FakePageSink.h"
 #include "tests/support/gui/FakePrinterDevice.h"
 #include "tests/support/gui/RecordingOutput.h"
@@ -56,7 +57,7 @@ class WellScanDetailsFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous = WellScanDetailsFactoryInstance().Install(&factory);
+        previous = Gui().WellScanDetails.PutInFront(&factory);
         border = std::make_unique<TWellBorderResizer>(nullptr, 2200);
         border->Rule().OnChange = [this](double d) { borderChanges.push_back(d); };
         WellScanDialogs().Border = border.get();
@@ -76,7 +77,7 @@ protected:
     {
         controller.Attach(nullptr, nullptr);
         WellScanDialogs().Border = nullptr;
-        WellScanDetailsFactoryInstance().Install(previous);
+        Gui().WellScanDetails.PutInFront(previous);
     }
 
     TWellScanDetailsForm* open(const TScanCellShape& shape, double border = -1)
@@ -295,7 +296,7 @@ TEST_F(WellScanDetailsFormTest, SaveGoesWhereTheBoxSaysAndExcelAndPrintTakeTheCa
 
     // Print: landscape, the set-up asked first; cancelled it prints nothing, confirmed one page.
     FakePrinterDevice printer(100);
-    TScopedInstall<IPrinterDevice> installed {PrinterDeviceInstance(), &printer};
+    TScopedGuiSlot<IPrinterDevice> installed {Gui().PrinterDevice, &printer};
     form->PrintClick();
     EXPECT_EQ(printer.SetupCalls, 1);
     EXPECT_TRUE(printer.Landscape());

@@ -1,12 +1,13 @@
 #pragma once
-// Printing and export before the subsystem is built: no workbook can be written, a print run prints nothing and
-// a settings dialog closes as soon as it is shown. The real implementations replace these class by class.
+// Printing and export of the program run without widgets (and of tests that need no windows): no workbook is
+// written, a print run on a main window that answers the generator runs the generator (any other prints nothing),
+// a settings dialog closes as soon as it is shown. The Excel export's factory builds on this one.
 
 #include "output/OutputFactory.h"
 
 namespace kivo {
 
-class TNullExcelPlateExporter : public IExcelPlateExporter {
+class THeadlessExcelPlateExporter : public IExcelPlateExporter {
 public:
     bool AddSheet(const QString&, bool) override { return false; }
     bool WriteHeaderBlock(const THeaderInfo&) override { return false; }
@@ -20,12 +21,12 @@ public:
     bool HasUnusedValues() const override { return false; }
 };
 
-class TNullPrintRun : public IPrintRun {
+class THeadlessPrintRun : public IPrintRun {
 public:
     void Execute() override { }
 };
 
-class TNullOptionsDialog : public IOptionsDialog {
+class THeadlessOptionsDialog : public IOptionsDialog {
 public:
     void ShowModalDialog(std::function<void()> onClose) override
     {
@@ -34,7 +35,7 @@ public:
     }
 };
 
-class TNullOutputFactory : public IOutputFactory {
+class THeadlessOutputFactory : public IOutputFactory {
 public:
     std::unique_ptr<IExcelPlateExporter> CreateExcelPlateExporter(TPlateInfo*) override;
     std::unique_ptr<IPrintRun> CreatePrintRun(QObject*) override;

@@ -1,13 +1,13 @@
 #pragma once
-// The views before the subsystem is built: controllers that keep what they are attached to (the placeholder pages
-// read it) and otherwise answer nothing, dialogs that are never confirmed. The real implementations replace these
-// class by class; the factory already makes the real table view controller.
+// The views of the program run without widgets (and of tests that need no windows): the table view controller is
+// the real one; the other controllers keep what they are attached to (the placeholder pages read it) and otherwise
+// answer nothing, dialogs are never confirmed. The widgets' factory (InstallViewsWidgets) builds on this one.
 
 #include "views/ViewsFactory.h"
 
 namespace kivo {
 
-class TNullPlateViewController : public IPlateViewController {
+class THeadlessPlateViewController : public IPlateViewController {
 public:
     void Attach(IPlateDataSource* dataSource, TRows* rows) override;
     void SetEvents(const TPlateViewEvents&) override { }
@@ -68,7 +68,7 @@ private:
     TCellArray m_marked;
 };
 
-class TNullTableViewController : public ITableViewController {
+class THeadlessTableViewController : public ITableViewController {
 public:
     QString GetFilterSettingText() const override { return {}; }
     void ApplyFilterSettingText(const QString&) override { }
@@ -94,7 +94,7 @@ public:
     void ExportToExcel(const QString&, const TProcessList&, const THeaderInfo&) override { }
 };
 
-class TNullParamViewController : public IParamViewController {
+class THeadlessParamViewController : public IParamViewController {
 public:
     void Build(const TParameterList*, bool) override { }
     void Resize() override { }
@@ -102,7 +102,7 @@ public:
     void SetOnCommentChanged(std::function<void(const QString&)>) override { }
 };
 
-class TNullWellStatDialog : public IWellStatDialog {
+class THeadlessWellStatDialog : public IWellStatDialog {
 public:
     void SetOnConfirm(std::function<void(IWellStatDialog&)>) override { }
     void SetChangedProcess(TEvaluationProcess* process) override { m_changed = process; }
@@ -119,7 +119,7 @@ private:
     TEvaluationProcess* m_changed = nullptr;
 };
 
-class TNullAddWavelengthDialog : public IAddWavelengthDialog {
+class THeadlessAddWavelengthDialog : public IAddWavelengthDialog {
 public:
     void SetRange(double, double) override { }
     void SelectMin() override { }
@@ -130,7 +130,7 @@ public:
     QString Selection() const override { return {}; }
 };
 
-class TNullColorSettingsDialog : public IColorSettingsDialog {
+class THeadlessColorSettingsDialog : public IColorSettingsDialog {
 public:
     void SetOnConfirm(std::function<void()>) override { }
     void SetSettings(const TPlateColorSettings& settings) override { m_settings = settings; }
@@ -141,7 +141,7 @@ private:
     TPlateColorSettings m_settings;
 };
 
-class TNullViewsFactory : public IViewsFactory {
+class THeadlessViewsFactory : public IViewsFactory {
 public:
     std::unique_ptr<IPlateViewController> CreatePlateViewController(const QString& name) override;
     std::unique_ptr<ITableViewController> CreateTableViewController() override;

@@ -1,12 +1,12 @@
 #pragma once
-// The calculation dialogs before the subsystem is built: a controller whose dialog never shows, a wizard that never
-// runs, no formula pictures. The real implementations replace these class by class.
+// The calculation dialogs of the program run without widgets (and of tests that need no windows): a controller
+// whose dialog never shows, a wizard that never runs, no formula pictures.
 
 #include "calcdialogs/CalcDialogsFactory.h"
 
 namespace kivo {
 
-class TNullCalculationController : public ICalculationController {
+class THeadlessCalculationController : public ICalculationController {
 public:
     void CloseDialog() override { }
     void ShowDefineCalculations(TProcessType, TInputChangedEvent) override { }
@@ -42,7 +42,7 @@ public:
     void UpdateDecimalSeparators() override { }
 };
 
-class TNullStdCalcWizard : public IStdCalcWizard {
+class THeadlessStdCalcWizard : public IStdCalcWizard {
 public:
     void SetEvents(std::function<void(IStdCalcWizard*, const std::vector<TEvaluationProcess*>&, TEvaluationProcess*)>,
         std::function<void(IStdCalcWizard*)>) override
@@ -51,7 +51,7 @@ public:
     bool IsVisible() const override { return false; }
 };
 
-class TNullFormulaPictures : public IFormulaPictures {
+class THeadlessFormulaPictures : public IFormulaPictures {
 public:
     void GetFitFormulaBitmap(TFitType, bool, bool, QImage&, bool, bool, int32_t, bool, bool) override { }
     int32_t GetFitPictureIndex(TFitType, bool, bool, bool, int32_t, bool) const override { return -1; }
@@ -59,7 +59,7 @@ public:
     void GetFormulaDescBitmap(int32_t, QImage&) override { }
 };
 
-class TNullCalcDialogsFactory : public ICalcDialogsFactory {
+class THeadlessCalcDialogsFactory : public ICalcDialogsFactory {
 public:
     ICalculationController* AcquireCalculationController(IWorkflowProcesses*, IEngineProcessManager*) override;
     void FreeCalculationController() override { m_controller.reset(); }
@@ -72,9 +72,9 @@ public:
     IFormulaPictures& GetFormulaPictures() override { return m_pictures; }
 
 private:
-    std::unique_ptr<TNullCalculationController> m_controller;
-    TNullStdCalcWizard m_wizard;
-    TNullFormulaPictures m_pictures;
+    std::unique_ptr<THeadlessCalculationController> m_controller;
+    THeadlessStdCalcWizard m_wizard;
+    THeadlessFormulaPictures m_pictures;
 };
 
 } // namespace kivo

@@ -1,9 +1,9 @@
 #pragma once
-// Settings, layouts and templates before the subsystem is built: managers without layouts or templates, dialogs
+// Settings, layouts and templates of the program run without widgets (and of tests that need no windows): dialogs
 // that close at once. The factory makes the real main window store (settings/KivoMainSettings.h) and serves the
-// real layout manager (settings/layouts/LayoutManager.h) and template manager; the store that
-// registers and keeps nothing stays as the base of the tests' recording stores. The real implementations replace
-// these class by class.
+// real layout manager (settings/layouts/LayoutManager.h) and template manager; the managers without layouts or
+// templates and the store that registers and keeps nothing are the bases of the tests' recording ones. The
+// widgets' factory (InstallSettingsWidgets) builds on this one.
 
 #include "settings/SettingsFactory.h"
 
@@ -13,7 +13,7 @@
 namespace kivo {
 
 // Registers and keeps nothing; every scope closes at once.
-class TNullKivoFormSettings : public IKivoFormSettings {
+class THeadlessKivoFormSettings : public IKivoFormSettings {
 public:
     void RegisterRangeSettings(IRangeSettings*) override { }
     void UnregisterRangeSettings(int32_t) override { }
@@ -41,7 +41,7 @@ public:
     void RemoveChromaticLineSettings(int32_t) override { }
 };
 
-class TNullLayoutManager : public ILayoutManager {
+class THeadlessLayoutManager : public ILayoutManager {
 public:
     void AssignLayoutToTestRuns(QObject*) override { }
     void SetCallbacks(std::function<void()>, std::function<void()>) override { }
@@ -61,7 +61,7 @@ public:
     TSavedLayouts ReadSavedLayouts() override { return {}; }
 };
 
-class TNullTemplateManager : public ITemplateManager {
+class THeadlessTemplateManager : public ITemplateManager {
 public:
     void LoadTemplates(TMessTypID, bool, bool) override { }
     QStringList GetTemplateNames() const override { return {}; }
@@ -81,7 +81,7 @@ public:
     bool SaveTemplateAs(TTemplateXMLFile*, const QString&, const QString&, bool) override { return false; }
 };
 
-class TNullOptionsForm : public IOptionsForm {
+class THeadlessOptionsForm : public IOptionsForm {
 public:
     void SetEvents(const TOptionsDialogEvents& events) override { m_events = events; }
     void ShowModalDialog() override
@@ -94,7 +94,7 @@ private:
     TOptionsDialogEvents m_events;
 };
 
-class TNullTemplateDialog : public ITemplateDialog {
+class THeadlessTemplateDialog : public ITemplateDialog {
 public:
     void SetOnConfirm(std::function<void(ITemplateDialog&)>) override { }
     QString GetTemplateName() const override { return {}; }
@@ -106,7 +106,7 @@ public:
     void Show() override { }
 };
 
-class TNullManageTemplatesDialog : public IManageTemplatesDialog {
+class THeadlessManageTemplatesDialog : public IManageTemplatesDialog {
 public:
     void SetOnTemplateListChanged(std::function<void()>) override { }
     void ShowManager() override { }
@@ -114,23 +114,20 @@ public:
     bool IsVisible() const override { return false; }
 };
 
-class TNullManageTemplateButtonsDialog : public IManageTemplateButtonsDialog {
+class THeadlessManageTemplateButtonsDialog : public IManageTemplateButtonsDialog {
 public:
     void Show() override { }
     void UpdateList() override { }
 };
 
-class TNullMicroplateViewDialog : public IMicroplateViewDialog {
+class THeadlessMicroplateViewDialog : public IMicroplateViewDialog {
 public:
     void SetChangeLayoutEnabled(bool) override { }
     void Show() override { }
     void Close() override { }
 };
 
-// The layout view window's maker, set by settings/widgets; the null window while none is set.
-std::function<std::unique_ptr<IMicroplateViewDialog>()>& MicroplateViewDialogMaker();
-
-class TNullSettingsFactory : public ISettingsFactory {
+class THeadlessSettingsFactory : public ISettingsFactory {
 public:
     std::unique_ptr<IKivoFormSettings> CreateFormSettings() override;
     // The program's layout manager (settings/layouts/LayoutManager.h).

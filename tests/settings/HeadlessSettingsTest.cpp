@@ -1,4 +1,4 @@
-#include "settings/NullSettings.h"
+#include "settings/HeadlessSettings.h"
 #include "settings/templates/Templates.h"
 
 #include "settings/KivoMainSettings.h"
@@ -10,7 +10,7 @@ using namespace kivo;
 TEST(SettingsFactory, TheStoreIsTheMainWindowsAndManagersHoldNothing)
 {
     ISettingsFactory* settings = GetSettingsFactory();
-    ASSERT_NE(dynamic_cast<TNullSettingsFactory*>(settings), nullptr);
+    ASSERT_NE(dynamic_cast<THeadlessSettingsFactory*>(settings), nullptr);
     EXPECT_EQ(GetKivoFormSettings(), nullptr);
     const std::unique_ptr<IKivoFormSettings> store = settings->CreateFormSettings();
     EXPECT_NE(dynamic_cast<TKivoFormSettings*>(store.get()), nullptr);

@@ -1,4 +1,4 @@
-#include "charts/NullCharts.h"
+#include "charts/HeadlessCharts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace kivo;
 TEST(ChartsFactory, NullControllersHaveNoSeries)
 {
     IChartsFactory* charts = GetChartsFactory();
-    ASSERT_NE(dynamic_cast<TNullChartsFactory*>(charts), nullptr);
+    ASSERT_NE(dynamic_cast<THeadlessChartsFactory*>(charts), nullptr);
     auto signal = charts->CreateSignalCurveController();
     EXPECT_FALSE(signal->HasSeries());
     EXPECT_TRUE(std::isnan(signal->GetMaxYValue(nullptr, true)));

@@ -1,4 +1,4 @@
-#include "output/NullOutput.h"
+#include "output/HeadlessOutput.h"
 
 #include "tests/support/gui/RecordingOutput.h"
 
@@ -10,7 +10,7 @@ using namespace kivo::test;
 TEST(OutputFactory, NullOneWritesNoWorkbookAndInstalledOnesReplaceItForTheirScope)
 {
     IOutputFactory* null = GetOutputFactory();
-    ASSERT_NE(dynamic_cast<TNullOutputFactory*>(null), nullptr);
+    ASSERT_NE(dynamic_cast<THeadlessOutputFactory*>(null), nullptr);
     TPlateInfo block(0, 0);
     const std::unique_ptr<IExcelPlateExporter> exporter = null->CreateExcelPlateExporter(&block);
     EXPECT_FALSE(exporter->AddSheet(QStringLiteral("Sheet"), false));

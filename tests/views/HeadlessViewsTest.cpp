@@ -1,4 +1,4 @@
-#include "views/NullViews.h"
+#include "views/HeadlessViews.h"
 
 #include "model/PlateLayout.h"
 #include "tests/engine/support/EngineTestRuns.h"
@@ -11,9 +11,9 @@ using namespace kivo::test;
 TEST(ViewsFactory, NullControllersKeepTheirGridAndAnswerNothing)
 {
     IViewsFactory* views = GetViewsFactory();
-    ASSERT_NE(dynamic_cast<TNullViewsFactory*>(views), nullptr);
+    ASSERT_NE(dynamic_cast<THeadlessViewsFactory*>(views), nullptr);
     auto plate = views->CreatePlateViewController(QStringLiteral("Microplate"));
-    auto* null = dynamic_cast<TNullPlateViewController*>(plate.get());
+    auto* null = dynamic_cast<THeadlessPlateViewController*>(plate.get());
     ASSERT_NE(null, nullptr);
     int redraws = 0;
     null->OnRedraw = [&] { ++redraws; };

@@ -1,7 +1,6 @@
 #pragma once
-// The charts before the subsystem is built: controllers without series (NaN for every value, -1 for every index),
-// fit results windows without pages, format dialogs that close at once. The real implementations replace these
-// class by class.
+// The charts of the program run without widgets (and of tests that need no windows): controllers without series
+// (NaN for every value, -1 for every index), fit results windows without pages, format dialogs that close at once.
 
 #include "charts/ChartDialogHook.h"
 #include "charts/ChartsFactory.h"
@@ -10,8 +9,8 @@
 
 namespace kivo {
 
-// The base and curve operations of every null controller family.
-template <class I> class TNullCurveController : public I {
+// The base and curve operations of every headless controller family.
+template <class I> class THeadlessCurveController : public I {
 public:
     void GetActiveSeries(TAChartSeries& series) override { series.clear(); }
     void GetActiveFitSeries(TAChartSeries& series) override { series.clear(); }
@@ -82,7 +81,7 @@ private:
     bool m_legendVisible = true;
 };
 
-class TNullSignalCurveController : public TNullCurveController<ISignalCurveController> {
+class THeadlessSignalCurveController : public THeadlessCurveController<ISignalCurveController> {
 public:
     void ShowRanges(TRangeList*) override { }
     int32_t AddRangeRibbon(TRange*) override { return -1; }
@@ -101,7 +100,7 @@ public:
     void SelectCurveOfData(const TEvaluationData*) override { }
 };
 
-template <class I> class TNullStandardsCurveControllerT : public TNullCurveController<I> {
+template <class I> class THeadlessStandardsCurveControllerT : public THeadlessCurveController<I> {
 public:
     bool GetLogScales(bool&, bool&) const override { return false; }
     void SetLogScales(bool, bool) override { }
@@ -111,9 +110,9 @@ public:
     TSelectedCurveData GetSelectedCurveData() const override { return {}; }
     void ToggleClickedPoint() override { }
 };
-using TNullStandardsCurveController = TNullStandardsCurveControllerT<IStandardsCurveController>;
+using THeadlessStandardsCurveController = THeadlessStandardsCurveControllerT<IStandardsCurveController>;
 
-class TNullSaturationCurveController : public TNullStandardsCurveControllerT<ISaturationCurveController> {
+class THeadlessSaturationCurveController : public THeadlessStandardsCurveControllerT<ISaturationCurveController> {
 public:
     void SetActiveChart(bool active) override { m_active = active; }
     bool IsActiveChart() const override { return m_active; }
@@ -122,7 +121,7 @@ private:
     bool m_active = false;
 };
 
-class TNullSpectrumCurveController : public TNullCurveController<ISpectrumCurveController> {
+class THeadlessSpectrumCurveController : public THeadlessCurveController<ISpectrumCurveController> {
 public:
     void AddSpectrumCurve(const TValueArray&, const QString&, int32_t, int32_t, int32_t) override { }
     void AddWavelengthLines(const TEvaluationDataList&) override { }
@@ -140,7 +139,7 @@ public:
     double ExtremeWavelength(bool, const TDArray&, int32_t) const override { return std::nan(""); }
 };
 
-class TNullFitResultsWindow : public IFitResultsWindow {
+class THeadlessFitResultsWindow : public IFitResultsWindow {
 public:
     void SetOnGetHeaderInfo(std::function<bool(std::unique_ptr<THeaderInfo>&)>) override { }
     void SetOnClose(std::function<void()>) override { }
@@ -154,7 +153,7 @@ public:
     bool IsVisible() const override { return false; }
 };
 
-class TNullFormatSettingsDialog : public IFormatSettingsDialog {
+class THeadlessFormatSettingsDialog : public IFormatSettingsDialog {
 public:
     void ShowModalDialog(std::function<void()> onClose, std::function<void()>) override
     {
@@ -163,7 +162,7 @@ public:
     }
 };
 
-class TNullNumberSettingsDialog : public INumberSettingsDialog {
+class THeadlessNumberSettingsDialog : public INumberSettingsDialog {
 public:
     void SetFormat(const TNumberFormatRec&, const TNumberFormatRec&, const QString&) override { }
     void SetStandardFormat(const TNumberFormatRec&) override { }
@@ -171,7 +170,7 @@ public:
     void ShowModalDialog() override { }
 };
 
-class TNullChartsFactory : public IChartsFactory {
+class THeadlessChartsFactory : public IChartsFactory {
 public:
     std::unique_ptr<ISignalCurveController> CreateSignalCurveController() override;
     std::unique_ptr<ISpectrumCurveController> CreateSpectrumCurveController() override;
@@ -184,9 +183,9 @@ public:
     std::unique_ptr<INumberSettingsDialog> CreateNumberSettingsDialog() override;
 
 private:
-    TNullFitResultsWindow m_standardsResults;
-    TNullFitResultsWindow m_enzymeResults;
-    TNullFormatSettingsDialog m_formatDialog;
+    THeadlessFitResultsWindow m_standardsResults;
+    THeadlessFitResultsWindow m_enzymeResults;
+    THeadlessFormatSettingsDialog m_formatDialog;
 };
 
 } // namespace kivo

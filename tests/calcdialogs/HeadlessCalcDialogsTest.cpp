@@ -1,4 +1,4 @@
-#include "calcdialogs/NullCalcDialogs.h"
+#include "calcdialogs/HeadlessCalcDialogs.h"
 
 #include "tests/engine/support/EngineTestRuns.h"
 
@@ -9,7 +9,7 @@ using namespace kivo::test;
 
 TEST(CalcDialogsFactory, OneControllerWhileAProcessManagerIsGiven)
 {
-    ASSERT_NE(dynamic_cast<TNullCalcDialogsFactory*>(GetCalcDialogsFactory()), nullptr);
+    ASSERT_NE(dynamic_cast<THeadlessCalcDialogsFactory*>(GetCalcDialogsFactory()), nullptr);
     EXPECT_EQ(AcquireCalculationController(nullptr, nullptr), nullptr);
     EXPECT_FALSE(IsCalculationControllerOpen());
     ScopedProcessManager manager;
