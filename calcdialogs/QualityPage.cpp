@@ -1,6 +1,7 @@
 #include "calcdialogs/QualityPage.h"
 
 #include "calcdialogs/SharedEntries.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "model/PlateLayout.h"
@@ -278,7 +279,7 @@ bool TQualityPageController::ReadReference(
         return true;
     }
     if (!TryStrToValue(text, fixed)) {
-        ShowInvalidValue(message);
+        Inform(message, InvalidValueCaption());
         return false;
     }
     return true;
