@@ -22,6 +22,7 @@
 #include "calcdialogs/wizard/StdCalcWizard.h"
 #include "core/HandledException.h"
 #include "core/ProgramState.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -483,7 +484,10 @@ void TCalculationController::DisableAllPages()
     for (int i = 0; i < CalculationPageCount; ++i) {
         try {
             m_form->SetSheetEnabled(i, false);
-        } catch (...) { }
+        } catch (...) {
+            LogProblem(QStringLiteral("TCalculationController"), QStringLiteral("Page %1 not disabled").arg(i),
+                QStringLiteral("TCalculationController.DisableAllPages"));
+        }
     }
 }
 
@@ -496,7 +500,11 @@ void TCalculationController::SetPageEnabled(TProcessType type, bool enabled)
     }
     try {
         m_form->SetSheetEnabled(index, enabled);
-    } catch (...) { }
+    } catch (...) {
+        LogProblem(QStringLiteral("TCalculationController"),
+            QStringLiteral("Page %1 not enabled or disabled").arg(index),
+            QStringLiteral("TCalculationController.SetPageEnabled"));
+    }
 }
 
 TEvaluationProcess* TCalculationController::GetPageEditedProcess(TProcessType type) const
@@ -725,6 +733,9 @@ ICalculationController* TCalcDialogsFactory::AcquireCalculationController(
         try {
             m_controller = std::make_unique<TCalculationController>(workflow, processManager, m_makers.Calculations);
         } catch (...) {
+            // No dialog opens; the caller treats the missing controller as a refusal.
+            LogProblem(QStringLiteral("TCalcDialogsFactory"), QStringLiteral("Calculation dialog not created"),
+                QStringLiteral("TCalcDialogsFactory.AcquireCalculationController"));
             m_controller.reset();
             return nullptr;
         }

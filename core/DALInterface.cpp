@@ -1,7 +1,7 @@
 #include "core/DALInterface.h"
 
-#include "core/MessageBoxes.h"
 #include "core/Termination.h"
+#include "core/UserMessages.h"
 
 namespace kivo {
 
@@ -18,8 +18,7 @@ IDALInterface* GetDALInterface()
         return layer;
     if (holder.Creating())
         return nullptr;
-    ZEPMessageBox(nullptr, QStringLiteral("Application ERROR: No Repository defined!"),
-        QStringLiteral("Init DataAccessLayer ERROR"), MB_OK, ICON_STOP, -1);
+    Stop(QStringLiteral("Application ERROR: No Repository defined!"), QStringLiteral("Init DataAccessLayer ERROR"));
     TerminateApplication();
     return nullptr;
 }

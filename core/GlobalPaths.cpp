@@ -3,10 +3,10 @@
 #include "core/ExportNames.h"
 #include "core/FormatSettings.h"
 #include "core/HandledException.h"
-#include "core/MessageBoxes.h"
 #include "core/ReaderRegistry.h"
 #include "core/StringUtils.h"
 #include "core/SystemUtils.h"
+#include "core/UserMessages.h"
 #include "platform/InstallationRoot.h"
 #include "platform/SystemInfo.h"
 
@@ -199,10 +199,9 @@ void LoadIniFile(const QString& fileName)
 
     const QString native = NativePath(file);
     if (native.isEmpty() || !QFileInfo(native).isFile()) {
-        ZEPMessageBox(nullptr,
-            QStringLiteral("Inifile ") + file + QStringLiteral(" not found! Using default settings. ")
+        StopUnreported(QStringLiteral("Inifile ") + file + QStringLiteral(" not found! Using default settings. ")
                 + QLatin1Char('\r') + QStringLiteral("This may cause unexpected behavier of KIVO!"),
-            QStringLiteral("Reading INI File Error..."), MB_OK, ICON_DEFAULT);
+            QStringLiteral("Reading INI File Error..."));
         return;
     }
     auto ini = std::make_unique<TMemIniFile>();

@@ -3,6 +3,7 @@
 #include "core/GlobalPaths.h"
 #include "core/MessageBoxes.h"
 #include "core/StringUtils.h"
+#include "core/UserMessages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -280,10 +281,9 @@ bool ShowHelpTopic(int helpContext)
         const QString name = file.section(QLatin1Char('\\'), -1);
         const QString folder
             = native.isEmpty() ? file.section(QLatin1Char('\\'), 0, -2) : QFileInfo(native).absolutePath();
-        ZEPMessageBox(nullptr,
-            QStringLiteral("The help is not installed: %1 was not found in %2.")
-                .arg(name, QDir::toNativeSeparators(folder)),
-            QStringLiteral("Help"), MB_OK, ICON_INFORMATION, -1);
+        Inform(QStringLiteral("The help is not installed: %1 was not found in %2.")
+                   .arg(name, QDir::toNativeSeparators(folder)),
+            QStringLiteral("Help"));
         return false;
     }
     // An HTML help file is opened at the topic's anchor; other files open at their start.
@@ -296,9 +296,8 @@ bool ShowHelpTopic(int helpContext)
     }
     QString error;
     if (!ShellOpen(target, &error)) {
-        ZEPMessageBox(nullptr,
-            QStringLiteral("The help file ") + file + QStringLiteral(" could not be opened: ") + error,
-            QStringLiteral("Help"), MB_OK, ICON_WARNING, -1);
+        Warn(QStringLiteral("The help file ") + file + QStringLiteral(" could not be opened: ") + error,
+            QStringLiteral("Help"));
         return false;
     }
     return true;
@@ -314,8 +313,8 @@ QDateTime modificationTime(const QString& native)
 
 void reportChanged(const QString& fileName, const QString& title)
 {
-    ZEPMessageBox(nullptr, title + QStringLiteral(" changed! Most settings need a restart to affect!"),
-        QStringLiteral("Show ") + title + QLatin1Char('!'), MB_OK, ICON_INFORMATION, -1);
+    Inform(title + QStringLiteral(" changed! Most settings need a restart to affect!"),
+        QStringLiteral("Show ") + title + QLatin1Char('!'));
     LoadIniFile(fileName);
 }
 
@@ -382,8 +381,7 @@ void EditTextFile(const QString& fileName, const QString& title, bool reload)
 {
     const QString native = NativePath(fileName);
     if (native.isEmpty() || !QFileInfo(native).isFile()) {
-        ZEPMessageBox(nullptr, title + QLatin1Char(' ') + fileName + QStringLiteral(" not found"),
-            QStringLiteral("Error"), MB_OK, ICON_INFORMATION, -1);
+        Inform(title + QLatin1Char(' ') + fileName + QStringLiteral(" not found"), QStringLiteral("Error"));
         Beep();
         return;
     }
@@ -396,7 +394,7 @@ void EditTextFile(const QString& fileName, const QString& title, bool reload)
     if (editor.isEmpty()) {
         QString error;
         if (!ShellOpen(native, &error)) {
-            ZEPMessageBox(nullptr, error, caption, MB_OK, ICON_STOP, -1);
+            Stop(error, caption);
             Beep();
             return;
         }
@@ -418,7 +416,7 @@ void EditTextFile(const QString& fileName, const QString& title, bool reload)
     IniEditing = true;
     QString error;
     if (ExecuteProgram(title + QStringLiteral(" Editor"), start, error) != 0) {
-        ZEPMessageBox(nullptr, error, caption, MB_OK, ICON_STOP, -1);
+        Stop(error, caption);
         Beep();
         IniEditing = false;
         return;

@@ -2,6 +2,7 @@
 
 #include "core/GlobalPaths.h"
 #include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 
 #include <sodium.h>
 
@@ -130,8 +131,7 @@ TServiceAuthorisation AuthoriseServiceFunction(TServicePassword which, const QSt
     authorisation.m_which = which;
     // An empty or unusable setting refuses the function before anything is asked.
     if (settingRefusal(storedHash(which).toLatin1())) {
-        ZEPMessageBox(
-            nullptr, ServicePasswordRefusedText(which), QStringLiteral("Password required"), MB_OK, ICON_STOP);
+        Stop(ServicePasswordRefusedText(which), QStringLiteral("Password required"));
         return authorisation;
     }
     authorisation.m_granted = ZEPPasswordBox(nullptr, text, QStringLiteral("Password required"), -1,

@@ -4,9 +4,9 @@
 #include "core/FormSettings.h"
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
 #include "core/StringUtils.h"
+#include "core/UserMessages.h"
 #include "core/XmlValues.h"
 
 #include <algorithm>
@@ -577,7 +577,7 @@ bool TSettingsManager::CloseScope(TSettingsType scope, const QString& question, 
         if (saveWithoutAsking)
             answer = IDYES;
         else if (!question.isEmpty())
-            answer = ZEPMessageBox(nullptr, question, QStringLiteral("Save changes?"), MB_YESNOCANCEL, ICON_QUESTION);
+            answer = AskYesNoCancel(question, QStringLiteral("Save changes?"));
         if (answer == IDCANCEL)
             return false;
         if (answer == IDYES) {

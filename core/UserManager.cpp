@@ -2,8 +2,8 @@
 
 #include "core/GlobalPaths.h"
 #include "core/LoginService.h"
-#include "core/MessageBoxes.h"
 #include "core/ReaderRegistry.h"
+#include "core/UserMessages.h"
 #include "readerlibs/kivo_readerlib.h"
 
 namespace kivo {
@@ -103,8 +103,7 @@ bool TUserManager::Login()
     QString name, path;
     if (!login || !login->LoginUser(name, path, ReaderInstance)) {
         const QString why = login ? login->LastError() : QStringLiteral("No login library is available.");
-        ZEPMessageBox(
-            nullptr, why + QStringLiteral("\rPlease contact support!"), QStringLiteral("User login"), MB_OK, ICON_STOP);
+        Stop(why + QStringLiteral("\rPlease contact support!"), QStringLiteral("User login"));
         return false;
     }
     if (name.isEmpty())

@@ -57,7 +57,8 @@ uint8_t TCurveFitter::Fit(std::span<const double> x, std::span<const double> y, 
             model.type = m_type;
             m_result = std::make_unique<TFitResult>(
                 std::move(model), m_midpointName, std::vector<int> {}, 0, FitDiagnostics {});
-        } catch (...) { }
+        } catch (...) { // without memory for the empty result the caller finds none; state 1 tells it why
+        }
         m_state = fsException;
         return feNone;
     }

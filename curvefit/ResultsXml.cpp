@@ -317,6 +317,7 @@ bool TCurveFitManager::LoadResults(pugi::xml_node node, TResultRecChromArray& re
         results.swap(loaded);
         return true;
     } catch (...) {
+        // The library answers status codes only; the stored results stay as they were.
         return false;
     }
 }

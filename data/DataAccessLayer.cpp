@@ -2,7 +2,7 @@
 
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
-#include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "core/XMLDocument.h"
 #include "data/BDEAdapter.h"
 #include "data/LogManager.h"
@@ -105,6 +105,7 @@ quint8 TDALInterface::CheckBlobFileSize(qint32 expectedSize, const QString& tabl
             return 2;
         return 0;
     } catch (...) {
+        // 3: the size cannot be checked; the check only warns of a growing memo file, so the work goes on.
         return 3;
     }
 }
@@ -288,8 +289,7 @@ QString TDALInterface::ReadSignatures(const QString& tableName, const QString& d
         if (dataset)
             dataset->Close();
     } catch (const std::exception&) {
-        ZEPMessageBox(nullptr, QStringLiteral("Error reading signatures! Please contact support"),
-            QStringLiteral("Read Signatures..."), MB_OK, ICON_STOP, -1);
+        Stop(QStringLiteral("Error reading signatures! Please contact support"), QStringLiteral("Read Signatures..."));
     }
     return text;
 }

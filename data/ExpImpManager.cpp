@@ -60,6 +60,7 @@ int32_t hostChooseFile(void*, int32_t save, const char* title, const char* sugge
         lastChosenFile() = chosen;
         return 1;
     } catch (...) {
+        // Nothing crosses into the library; 0 is its "no file chosen".
         return 0;
     }
 }
@@ -90,6 +91,7 @@ int32_t hostAskCredentials(
         std::memcpy(password, secret.constData(), size_t(secret.size()) + 1);
         return 1;
     } catch (...) {
+        // Nothing crosses into the library; it sees a cancelled login with nothing of the entry left behind.
         sodium_memzero(password, size_t(pwCap));
         user[0] = '\0';
         return 0;
@@ -107,7 +109,8 @@ void hostLog(void* ctx, int32_t, const char* text)
         if (ILogManager* log = GetLogManager())
             log->LogError(QString::fromUtf8(text ? text : ""), QString::fromUtf8(static_cast<const char*>(ctx)),
                 QStringLiteral("ExpImpManager"));
-    } catch (...) { }
+    } catch (...) { // a log that fails cannot take the library's message; nothing may cross into the library
+    }
 }
 
 KrlHost hostTable(const char* label)

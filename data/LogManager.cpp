@@ -3,7 +3,7 @@
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
-#include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "data/DataAccessLayer.h"
 
 #include <atomic>
@@ -219,8 +219,8 @@ void TLogManager::Write(
         return;
     }
     if (postAndReport(e.get()) == prBusy)
-        ZEPMessageBox(nullptr, QStringLiteral("Logging failed (timeout)!\rPlease contact support!"),
-            QStringLiteral("Writing Logfile Error..."), MB_OK, ICON_WARNING, -1);
+        Warn(QStringLiteral("Logging failed (timeout)!\rPlease contact support!"),
+            QStringLiteral("Writing Logfile Error..."));
 }
 
 void TLogManager::LogInformation(const QString& detail)

@@ -15,6 +15,7 @@ TProcessChain* chainOf(int32_t chainID)
     try {
         return manager->GetChain(chainID);
     } catch (...) {
+        // A chain that cannot be reached is not followed; the process manager reports its own faults.
         return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include "core/NumberFormats.h"
 #include "core/PrintTargets.h"
 #include "core/ProgressBoxes.h"
+#include "core/UserMessages.h"
 #include "output/PageSetup.h"
 
 #include <QCoreApplication>
@@ -266,10 +267,9 @@ int BuildPages(const TPrintEntryList& list, TZEPPrinter* job, int target, TProgr
         if (object->OnPrint)
             result = object->OnPrint(job, closePage, target, size, object->SubIndex);
         if (result == prPageLimit) {
-            ZEPMessageBox(nullptr,
-                QStringLiteral(
-                    "The maximum number of print pages exceeded! Please reduce the print objects to continue!"),
-                QStringLiteral("Createing Print Page Error"), MB_OK, ICON_STOP, PrintPageLimitHelp);
+            Stop(QStringLiteral(
+                     "The maximum number of print pages exceeded! Please reduce the print objects to continue!"),
+                QStringLiteral("Createing Print Page Error"), nullptr, PrintPageLimitHelp);
             break;
         }
         if (sizeable && (target == ptScreen || preview)) {

@@ -10,6 +10,7 @@
 #include "core/SystemUtils.h"
 #include "core/Termination.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/testruns/TestRun.h"
 #include "data/testruns/TestRunMonitor.h"
 #include "data/testruns/ViewNames.h"
@@ -295,8 +296,7 @@ void TAutoModeController::ShowHelp()
 bool TAutoModeController::ShowLog()
 {
     if (!m_log.Exists()) {
-        ZEPMessageBox(
-            nullptr, QStringLiteral("Log file not found!"), QStringLiteral("Error opening log file"), MB_OK, ICON_STOP);
+        Stop(QStringLiteral("Log file not found!"), QStringLiteral("Error opening log file"));
         return false;
     }
     // The editor takes program paths; a log outside the installation's drives goes as it is.

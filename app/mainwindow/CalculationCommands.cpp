@@ -10,7 +10,7 @@
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "core/GlobalGui.h"
 #include "core/HandledException.h"
-#include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "engine/EngineState.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -46,11 +46,6 @@ namespace kivo {
 namespace {
 
 const QString kCreating = QString::fromLatin1(CalcCommandText::CreatingCaption);
-
-void ErrorBox(const QString& text, const QString& caption, int icon = ICON_STOP)
-{
-    ZEPMessageBox(nullptr, text, caption, MB_OK, icon);
-}
 
 QString Caption(const TEvaluationProcess* process)
 {
@@ -428,8 +423,7 @@ bool TCalculationCommands::IsDuplicateAfterChange(TEvaluationProcess* process, c
 
 void TCalculationCommands::ShowProcessExists(const QString& name, const QString& basedOn, bool sameParameters)
 {
-    ZEPMessageBox(nullptr, ProcessExistsText(name, basedOn, sameParameters),
-        QString::fromLatin1(CalcCommandText::ExistsCaption), MB_OK, ICON_INFORMATION);
+    Inform(ProcessExistsText(name, basedOn, sameParameters), QString::fromLatin1(CalcCommandText::ExistsCaption));
 }
 
 // ---- confirm handlers
@@ -654,8 +648,7 @@ void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings
                 }
                 afterChange(process);
                 if (process->PointsExcluded())
-                    ZEPMessageBox(
-                        nullptr, QString::fromLatin1(CalcCommandText::ExcludedWarning), QString(), MB_OK, ICON_WARNING);
+                    Warn(QString::fromLatin1(CalcCommandText::ExcludedWarning), QString());
             }
         } else
             CreateKineticFit(Input(controller, tpKineticCurveFit), settings, parameters);
@@ -760,8 +753,8 @@ void TCalculationCommands::WellStatistic()
     if (!hasSelection() || !WellStatDialog)
         return;
     if (WellStatDialog->IsVisible()) {
-        ZEPMessageBox(nullptr, QStringLiteral("Please close the statistic creation dialog first!"),
-            QStringLiteral("Statistic over selected wells..."), MB_OK, ICON_WARNING);
+        Warn(QStringLiteral("Please close the statistic creation dialog first!"),
+            QStringLiteral("Statistic over selected wells..."));
         return;
     }
     TProcessChain* chain = readyChain();
@@ -782,8 +775,8 @@ void TCalculationCommands::changeWellStat(TEvaluationProcess* process)
     if (!hasSelection() || !WellStatDialog)
         return;
     if (WellStatDialog->IsVisible()) {
-        ZEPMessageBox(nullptr, QStringLiteral("Please close the statistic creation dialog first!"),
-            QStringLiteral("Change calculation settings..."), MB_OK, ICON_WARNING);
+        Warn(QStringLiteral("Please close the statistic creation dialog first!"),
+            QStringLiteral("Change calculation settings..."));
         return;
     }
     TProcessChain* chain = process->Chain();
@@ -852,7 +845,7 @@ void TCalculationCommands::reportCreate(
             basedOn.join(QStringLiteral(" and ")), false);
         return;
     }
-    ErrorBox(failureText, kCreating, icon ? icon : ICON_STOP);
+    Tell(failureText, kCreating, icon ? icon : ICON_STOP);
 }
 
 namespace {
@@ -997,7 +990,7 @@ void TCalculationCommands::CreateBaselineCorrection(
         ShowProcessExists(name, Caption(chain->GetRawDataProcess()), false);
         return;
     }
-    ErrorBox(QStringLiteral("Error creating baseline correction process!"), kCreating);
+    Stop(QStringLiteral("Error creating baseline correction process!"), kCreating);
 }
 
 void TCalculationCommands::CreateDataCalc(
@@ -1007,7 +1000,7 @@ void TCalculationCommands::CreateDataCalc(
     if (!chain)
         return;
     if (!source1 || !source2) {
-        ErrorBox(QStringLiteral("Error creating data calculations process!\rMissing base process(es)!"), kCreating);
+        Stop(QStringLiteral("Error creating data calculations process!\rMissing base process(es)!"), kCreating);
         return;
     }
     int32_t id = -1;
@@ -1026,11 +1019,10 @@ void TCalculationCommands::CreateDataCalc(
     if (Refused())
         return;
     if (code == CreateSourcesDiffer) {
-        ZEPMessageBox(nullptr,
-            QStringLiteral("The processes \"") + Caption(source1) + QStringLiteral("\" and \"") + Caption(source2)
+        Inform(QStringLiteral("The processes \"") + Caption(source1) + QStringLiteral("\" and \"") + Caption(source2)
                 + QStringLiteral("\" are not compatible!\rNo. of wavelengths and No. of ") + CycleWord()
                 + QStringLiteral("s must be identical!"),
-            QStringLiteral("Creating channel calculations..."), MB_OK, ICON_INFORMATION);
+            QStringLiteral("Creating channel calculations..."));
         return;
     }
     reportCreate(code, id, tpTableCalculation, {source1->GetID(), source2->GetID()},
@@ -1102,8 +1094,7 @@ void TCalculationCommands::CreateKineticFit(
         EnableCalculationCommands();
         m_calcViews.UpdateSignalPageVisibility();
         if (process && process->PointsExcluded())
-            ZEPMessageBox(
-                nullptr, QString::fromLatin1(CalcCommandText::ExcludedWarning), QString(), MB_OK, ICON_WARNING);
+            Warn(QString::fromLatin1(CalcCommandText::ExcludedWarning), QString());
     } else if (!Refused())
         reportCreate(code, id, tpKineticCurveFit, {source->GetID()},
             FitFailureText(QStringLiteral("Error creating kinetic fit calculation process:"), errors), ICON_WARNING);
@@ -1146,7 +1137,7 @@ void TCalculationCommands::CreateSpectrumCalc(TEvaluationProcess* source, const 
                 Caption(source), false);
             return;
         }
-    ErrorBox(QStringLiteral("Error creating spectrum calculation!"), kCreating);
+    Stop(QStringLiteral("Error creating spectrum calculation!"), kCreating);
 }
 
 } // namespace kivo

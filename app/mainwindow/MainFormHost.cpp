@@ -9,8 +9,8 @@
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 
@@ -380,8 +380,7 @@ void TMainFormHost::UpdateEnzymKinPage()
 
 void TMainFormHost::WarnRangeOverlapsBaseline()
 {
-    ZEPMessageBox(nullptr, QStringLiteral("The selected Range overlaps the baseline!"), QStringLiteral("Ranges"), MB_OK,
-        ICON_WARNING);
+    Warn(QStringLiteral("The selected Range overlaps the baseline!"), QStringLiteral("Ranges"));
 }
 
 void TMainFormHost::KineticFitResultsCreated(TEvaluationProcess* process)

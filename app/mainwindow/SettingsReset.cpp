@@ -4,9 +4,9 @@
 #include "app/mainwindow/TestRunReload.h"
 #include "app/mainwindow/ViewRefresh.h"
 #include "app/mainwindow/WorkingPages.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
 #include "core/SettingsManager.h"
+#include "core/UserMessages.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -80,8 +80,7 @@ bool TSettingsReset::ResetTestRunSettings(bool resetLayout, bool clear)
     const QString name
         = ChainStringParameter(chain, SP_TestName) + QStringLiteral("(ID: ") + QString::number(testRunNo) + u')';
     const TResetTexts texts = textsFor(resetLayout, clear);
-    if (ZEPMessageBox(nullptr, texts.Question + name + u'\n' + texts.Consequence, texts.Caption, MB_YESNO, ICON_WARNING)
-        != IDYES)
+    if (!AskYesNo(texts.Question + name + u'\n' + texts.Consequence, texts.Caption, ICON_WARNING))
         return false;
 
     ILayoutManager& layouts = GetSettingsFactory()->GetLayoutManager();

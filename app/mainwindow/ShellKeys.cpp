@@ -3,11 +3,11 @@
 #include "app/mainwindow/ChartPageControls.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
 #include "core/ProgressBoxes.h"
 #include "core/ServicePasswords.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/testruns/TestRun.h"
 #include "settings/SettingsContracts.h"
 
@@ -88,8 +88,7 @@ void TShellKeys::EditIni()
     const TUser* user = users ? users->GetUser() : nullptr;
     if (!user || user->IsExecuteOnly()) {
         Beep();
-        ZEPMessageBox(nullptr, QStringLiteral("The current user may not change the program settings."),
-            QStringLiteral("KIVO.INI"), MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("The current user may not change the program settings."), QStringLiteral("KIVO.INI"));
         return;
     }
     EditIniFile();
@@ -99,8 +98,7 @@ void TShellKeys::RepairDatabase()
 {
     // Checked before the password is asked: the repair replaces the table under every open run.
     if (m_host.OpenTestRunCount() > 0) {
-        ZEPMessageBox(nullptr, QStringLiteral("Please close all testruns first before running repair DB process!"),
-            kRepairDbCaption, MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("Please close all testruns first before running repair DB process!"), kRepairDbCaption);
         return;
     }
     ITestRunManager* runs = GetTestRunManager();
@@ -120,11 +118,9 @@ void TShellKeys::RepairDatabase()
     CloseProgressMessage(progress);
     m_host.FocusWindow();
     if (repaired)
-        ZEPMessageBox(nullptr, QStringLiteral("RepairDB succeded!\nApplication must be finished!"), kRepairDbCaption,
-            MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("RepairDB succeded!\nApplication must be finished!"), kRepairDbCaption);
     else
-        ZEPMessageBox(
-            nullptr, QStringLiteral("RepairDB ERROR!\nPlease contact support!"), kRepairDbCaption, MB_OK, ICON_STOP);
+        Stop(QStringLiteral("RepairDB ERROR!\nPlease contact support!"), kRepairDbCaption);
     m_host.CloseWindow();
 }
 

@@ -5,7 +5,7 @@
 #include "app/trees/ContentFilterTree.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "calcdialogs/CalcDialogsFactory.h"
-#include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "engine/ProcessChain.h"
 #include "engine/Ranges.h"
 
@@ -90,8 +90,7 @@ bool TSignalPageCommands::DeleteActiveRange()
     if (!range)
         return false;
     if (range->IsUsedByProcess()) {
-        ZEPMessageBox(nullptr, QString::fromLatin1(SignalPageText::RangeUsed),
-            QString::fromLatin1(SignalPageText::RangeUsedCaption), MB_OK, ICON_STOP);
+        Stop(QString::fromLatin1(SignalPageText::RangeUsed), QString::fromLatin1(SignalPageText::RangeUsedCaption));
         return false;
     }
     chain->Ranges().DeleteRange(range);

@@ -1,9 +1,9 @@
 #include "app/mainwindow/SpectrumCurveComposer.h"
 
 #include "app/mainwindow/SignalCurveComposer.h"
-#include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
 #include "core/ProgressBoxes.h"
+#include "core/UserMessages.h"
 #include "model/EvaluationData.h"
 #include "settings/SettingsContracts.h"
 
@@ -290,8 +290,8 @@ bool TSpectrumCurveComposer::MoveChromatic(
         return false;
     }
     if (hooks.Exists && hooks.Exists(newWavelength)) {
-        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::ChromaticExists),
-            QString::fromLatin1(SpectrumPageText::HintCaption), MB_OK, ICON_INFORMATION);
+        Inform(
+            QString::fromLatin1(SpectrumPageText::ChromaticExists), QString::fromLatin1(SpectrumPageText::HintCaption));
         putBack();
         return false;
     }
@@ -332,8 +332,7 @@ TAddWavelengthOutcome AddChosenWavelengths(
     const TWavelengthChoice& choice, const std::function<int(double)>& adder, const std::function<void()>& onAdded)
 {
     if (choice.Refused) {
-        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::AddFailed),
-            QString::fromLatin1(SpectrumPageText::ErrorCaption), MB_OK, ICON_STOP);
+        Stop(QString::fromLatin1(SpectrumPageText::AddFailed), QString::fromLatin1(SpectrumPageText::ErrorCaption));
         return {};
     }
     if (choice.Wavelengths.empty())
@@ -342,11 +341,10 @@ TAddWavelengthOutcome AddChosenWavelengths(
     if (outcome.Added > 0)
         return outcome;
     if (outcome.Exists())
-        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::WavelengthExists),
-            QString::fromLatin1(SpectrumPageText::HintCaption), MB_OK, ICON_INFORMATION);
+        Inform(QString::fromLatin1(SpectrumPageText::WavelengthExists),
+            QString::fromLatin1(SpectrumPageText::HintCaption));
     else
-        ZEPMessageBox(nullptr, QString::fromLatin1(SpectrumPageText::AddFailed),
-            QString::fromLatin1(SpectrumPageText::ErrorCaption), MB_OK, ICON_STOP);
+        Stop(QString::fromLatin1(SpectrumPageText::AddFailed), QString::fromLatin1(SpectrumPageText::ErrorCaption));
     return outcome;
 }
 

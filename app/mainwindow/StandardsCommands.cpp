@@ -7,8 +7,8 @@
 #include "app/trees/WorkflowGUIController.h"
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "charts/ChartContracts.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
+#include "core/UserMessages.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -156,7 +156,7 @@ void TStandardsCommands::StdCalcWizardClick()
     TProcessChain* chain = readyChain();
     const TWizardRefusal refusal = CheckStdCalcWizard(ReadStdCalcWizardInput(chain, ProgramState().IsKineticRun));
     if (refusal.Refused()) {
-        ZEPMessageBox(nullptr, refusal.Text, kWizardCaption, MB_OK, refusal.Icon);
+        Tell(refusal.Text, kWizardCaption, refusal.Icon);
         return;
     }
     m_activation.TreeEventsLockedFlag() = true;
@@ -220,8 +220,7 @@ void TStandardsCommands::DlgConfirmedStdCalcWizard(
                 text += QStringLiteral("\rLogarithmic x scaling not possible!");
             if (y != process->GetYValuesLog())
                 text += QStringLiteral("\rLogarithmic y scaling not possible (negative values)!");
-            ZEPMessageBox(nullptr, text + QStringLiteral("\rReset to old scaling settings!"),
-                QStringLiteral("Creating Process..."), MB_OK, ICON_STOP);
+            Stop(text + QStringLiteral("\rReset to old scaling settings!"), QStringLiteral("Creating Process..."));
             TStdCalcObj settings = process->Settings();
             settings.XValuesLog = x;
             settings.YValuesLog = y;
@@ -261,8 +260,7 @@ int TStandardsCommands::ChangeStandardsCalcSettings(
                 text += QStringLiteral("\rLogarithmic x scaling not possible!");
             if (settings.YValuesLog != old.YValuesLog)
                 text += QStringLiteral("\rLogarithmic y scaling not possible (negative values)!");
-            ZEPMessageBox(
-                nullptr, text + QStringLiteral("\rReset to old scaling settings!"), kChanging, MB_OK, ICON_STOP);
+            Stop(text + QStringLiteral("\rReset to old scaling settings!"), kChanging);
             TStdCalcObj taken = settings;
             taken.XValuesLog = x;
             taken.YValuesLog = y;
@@ -276,7 +274,7 @@ int TStandardsCommands::ChangeStandardsCalcSettings(
     } else {
         if (box)
             CloseProgressMessage(*box);
-        ZEPMessageBox(nullptr, StandardsChangeFailedText(process), kChanging, MB_OK, ICON_STOP);
+        Stop(StandardsChangeFailedText(process), kChanging);
         if (box)
             *box = ShowCalculatingBox();
         m_views.ProcessPendingEvents();
@@ -330,7 +328,7 @@ bool TStandardsCommands::SetStandardsLogScale(int axis, bool logarithmic, bool& 
             // A fit that fails on the new axis is undone, whatever the number of groups.
             if (process->GetDataCount() == 0) {
                 CloseProgressMessage(box);
-                ZEPMessageBox(nullptr, StandardsChangeFailedText(process), kChanging, MB_OK, ICON_STOP);
+                Stop(StandardsChangeFailedText(process), kChanging);
                 box = ShowCalculatingBox();
                 m_views.ProcessPendingEvents();
                 process->SetXValuesLog(oldX);
@@ -400,8 +398,7 @@ void TStandardsCommands::PrepareChartForNewCurve(TStdCalcObj& settings)
         text += QStringLiteral("\rLogarithmic x scaling not possible (negative values)!");
     if (y != settings.YValuesLog)
         text += QStringLiteral("\rLogarithmic y scaling not possible (negative values)!");
-    ZEPMessageBox(nullptr, text + QStringLiteral("\rReset to old scaling settings!"),
-        QStringLiteral("Creating/Changing Process..."), MB_OK, ICON_STOP);
+    Stop(text + QStringLiteral("\rReset to old scaling settings!"), QStringLiteral("Creating/Changing Process..."));
     settings.XValuesLog = x;
     settings.YValuesLog = y;
 }

@@ -2,8 +2,8 @@
 
 #include "core/ExportNames.h"
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
 #include "core/SystemUtils.h"
+#include "core/UserMessages.h"
 #include "engine/ProcessChain.h"
 
 #include <algorithm>
@@ -99,10 +99,9 @@ QString TTablePage::ExportCsv(const TProcessChain* chain)
     QString error;
     const QString file = TableCsvExportFile(*chain, &name, &error);
     if (file.isEmpty()) {
-        ZEPMessageBox(nullptr,
-            QStringLiteral("An error occured trying to export table to ") + ExportDir + name + QStringLiteral("!\r")
+        Stop(QStringLiteral("An error occured trying to export table to ") + ExportDir + name + QStringLiteral("!\r")
                 + error,
-            caption, MB_OK, ICON_STOP);
+            caption);
         return {};
     }
     if (m_hooks.SetHourglass)
@@ -112,13 +111,11 @@ QString TTablePage::ExportCsv(const TProcessChain* chain)
     if (m_hooks.SetHourglass)
         m_hooks.SetHourglass(false);
     if (result == 0) {
-        ZEPMessageBox(
-            nullptr, QStringLiteral("Table exported to ") + file + QLatin1Char('!'), caption, MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("Table exported to ") + file + QLatin1Char('!'), caption);
         return file;
     }
     if (result == -2)
-        ZEPMessageBox(nullptr, QStringLiteral("An error occured trying to export table to ") + file + QLatin1Char('!'),
-            caption, MB_OK, ICON_STOP);
+        Stop(QStringLiteral("An error occured trying to export table to ") + file + QLatin1Char('!'), caption);
     return {};
 }
 

@@ -5,9 +5,9 @@
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunReload.h"
 #include "app/mainwindow/ViewRefresh.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
 #include "core/ProgressBoxes.h"
+#include "core/UserMessages.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EngineState.h"
@@ -63,7 +63,7 @@ void showAssignResult(int32_t code, int32_t testRunNo)
     default:
         return;
     }
-    ZEPMessageBox(nullptr, text, AssignErrorCaption, MB_OK, icon);
+    Tell(text, AssignErrorCaption, icon);
 }
 
 QString plateModeLine(TPlateViewMode mode)
@@ -207,8 +207,7 @@ void TTemplateCommands::AssignTemplateButtonClicked(int tag, const QString& capt
         opened = templates.LoadTemplateFile(name, true, false);
     // A template that can not be read is as good as missing.
     if (!opened) {
-        ZEPMessageBox(nullptr, QStringLiteral("Templatefile does not exist"), QStringLiteral("Error opening Template"),
-            MB_OK, ICON_DEFAULT);
+        StopUnreported(QStringLiteral("Templatefile does not exist"), QStringLiteral("Error opening Template"));
         return;
     }
     saveTestRunSettings();
@@ -226,17 +225,17 @@ bool TTemplateCommands::refuseUnstorable(const QString& name, const QString& cap
         text = QStringLiteral("The button caption '") + caption + QStringLiteral("' must not contain a ';'!");
     else
         return false;
-    ZEPMessageBox(nullptr, text, boxCaption, MB_OK, ICON_INFORMATION);
+    Inform(text, boxCaption);
     return true;
 }
 
 void TTemplateCommands::BAddTemplateClick()
 {
     if (!m_buttons.HasFreeSlot()) {
-        ZEPMessageBox(nullptr,
+        Inform(
             QStringLiteral("Maximum number of user defined template buttons reached!\rPlease delete a template button "
                            "first."),
-            QStringLiteral("Assigning Template Button"), MB_OK, ICON_INFORMATION);
+            QStringLiteral("Assigning Template Button"));
         return;
     }
     openDialog(QString(), tdmNewButton, [this](ITemplateDialog& dialog) { CreateTemplateButtonConfirmed(dialog); });
@@ -251,7 +250,7 @@ void TTemplateCommands::CreateTemplateButtonConfirmed(ITemplateDialog& dialog)
     const QString caption = dialog.GetButtonName();
     const QString boxCaption = QStringLiteral("Creating template button...");
     if (m_buttons.IndexOfTemplate(name) >= 0) {
-        ZEPMessageBox(nullptr, AlreadyAssigned, boxCaption, MB_OK, ICON_INFORMATION);
+        Inform(AlreadyAssigned, boxCaption);
         return;
     }
     if (refuseUnstorable(name, caption, boxCaption))
@@ -274,8 +273,8 @@ void TTemplateCommands::BEditTButtonClick(int tag)
     if (GetSettingsFactory()->GetTemplateManager().TemplateExists(button.TemplateName, false))
         m_dialog->SelectTemplateByName(button.TemplateName);
     else
-        ZEPMessageBox(nullptr, QStringLiteral("Templatefile assigned to the button does not exist"),
-            QStringLiteral("Error finding Template"), MB_OK, ICON_DEFAULT);
+        StopUnreported(QStringLiteral("Templatefile assigned to the button does not exist"),
+            QStringLiteral("Error finding Template"));
     m_dialog->Show();
 }
 
@@ -289,7 +288,7 @@ void TTemplateCommands::EditTemplateButtonConfirmed(ITemplateDialog& dialog)
     const int user = m_buttons.IndexOfTemplate(name);
     if (m_buttons.IsValidIndex(tag)) {
         if (user >= 0 && user != tag) {
-            ZEPMessageBox(nullptr, AlreadyAssigned, boxCaption, MB_OK, ICON_INFORMATION);
+            Inform(AlreadyAssigned, boxCaption);
         } else if (!refuseUnstorable(name, caption, boxCaption)) {
             m_buttons.ChangeTemplateButton(tag, name, caption);
             releaseDialog();

@@ -12,6 +12,7 @@
 #include "core/ProgressBoxes.h"
 #include "core/SettingsManager.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/ProcessManagerInterface.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -177,7 +178,7 @@ void TTestRunCloser::tellNotSaved()
     const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
     const QString text = TTestRunInfoTexts::NotSavedNotice(user ? user->Name : QString(), m_notSaved);
     m_notSaved.clear();
-    ZEPMessageBox(nullptr, text, TTestRunInfoTexts::NotSavedCaption(), MB_OK, ICON_INFORMATION);
+    Inform(text, TTestRunInfoTexts::NotSavedCaption());
 }
 
 bool TTestRunCloser::CloseAllTestRuns(bool ask)

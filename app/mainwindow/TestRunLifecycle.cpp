@@ -11,12 +11,12 @@
 #include "core/AuditTrail.h"
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
-#include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
 #include "core/ReaderRegistry.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/DataSet.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/BusinessLayerInterface.h"
@@ -319,7 +319,7 @@ void TTestRunLifecycle::LoadTestRunNr(int32_t& testRunNo, bool silent)
                                          "cannot be opened.")
                     : QStringLiteral("Test run no. ") + testRunText(requested) + QStringLiteral(" does not exist!");
                 if (!silent)
-                    ZEPMessageBox(nullptr, text, QStringLiteral("Open Test Run"), MB_OK, ICON_WARNING);
+                    Warn(text, QStringLiteral("Open Test Run"));
                 else
                     ReportHandledError(QString(), QStringLiteral("Error loading test run: ") + text, HandledKind(),
                         QStringLiteral("Error loading test run\n") + text, LoadMethod, false);
@@ -540,8 +540,8 @@ void TTestRunLifecycle::tellLimitedRights()
     if (AutomaticMode || m_toldLimitedRights == user->Name)
         return;
     m_toldLimitedRights = user->Name;
-    ZEPMessageBox(nullptr, TTestRunInfoTexts::LimitedRightsNotice(user->Name, user->FromLogin),
-        TTestRunInfoTexts::LimitedRightsCaption(), MB_OK, ICON_INFORMATION);
+    Inform(
+        TTestRunInfoTexts::LimitedRightsNotice(user->Name, user->FromLogin), TTestRunInfoTexts::LimitedRightsCaption());
 }
 
 void TTestRunLifecycle::UpdateStatusBar()
@@ -607,11 +607,10 @@ bool TTestRunLifecycle::OpenRecentEntry(const QString& entry)
         return LoadTestRun(std::vector<int32_t> {*testRunNo}, false).Loaded > 0 || FindOpenChain(*testRunNo) >= 0;
     }
     m_mru.Remove(entry);
-    ZEPMessageBox(nullptr,
-        QStringLiteral("Test run ") + entry
+    Inform(QStringLiteral("Test run ") + entry
             + QStringLiteral(" cannot be found in the data base.\nPlease use the test run manager to find your test "
                              "run."),
-        QStringLiteral("Test run not found"), MB_OK, ICON_INFORMATION);
+        QStringLiteral("Test run not found"));
     m_pages.FillMruMenu(m_mru.Entries());
     return false;
 }

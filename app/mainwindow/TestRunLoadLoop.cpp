@@ -1,8 +1,8 @@
 #include "app/mainwindow/TestRunLoadLoop.h"
 
 #include "core/HandledException.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
+#include "core/UserMessages.h"
 
 namespace kivo {
 
@@ -86,15 +86,13 @@ TTestRunLoadResult LoadTestRuns(ITestRunLoadSteps& steps, const std::vector<int3
                 // The limit comes before the open-run check, so an open run at the limit gets the box too.
                 if (testRunNo == 0) {
                     if (!silent)
-                        ZEPMessageBox(nullptr, QStringLiteral("Test run number invalid! Can not open test run!"),
-                            OpenInfoCaption, MB_OK, ICON_STOP);
+                        Stop(QStringLiteral("Test run number invalid! Can not open test run!"), OpenInfoCaption);
                 } else if (count >= maximum) {
                     steps.SetNormalCursor();
                     if (!silent)
-                        ZEPMessageBox(nullptr,
-                            QStringLiteral("The maximum number of loaded test runs is reached!\nPlease close a test "
-                                           "run first!"),
-                            OpenInfoCaption, MB_OK, ICON_INFORMATION);
+                        Inform(QStringLiteral("The maximum number of loaded test runs is reached!\nPlease close a test "
+                                              "run first!"),
+                            OpenInfoCaption);
                     result.LimitReached = true;
                     break;
                 } else if (const int32_t open = steps.FindOpenChain(testRunNo); open >= 0) {
@@ -110,6 +108,10 @@ TTestRunLoadResult LoadTestRuns(ITestRunLoadSteps& steps, const std::vector<int3
                     try {
                         steps.LoadTestRunNr(testRunNo, silent);
                     } catch (...) {
+                        // The load step reports the exceptions it knows; this one only reaches the log.
+                        LogProblem(QStringLiteral("TTestRunLoadLoop"),
+                            QStringLiteral("Test run no. %1 not loaded: unknown exception").arg(testRunNo),
+                            QStringLiteral("LoadTestRuns"));
                         testRunNo = -1;
                     }
                     if (testRunNo >= 0) {

@@ -4,11 +4,11 @@
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
 #include "core/LogInterface.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
 #include "core/ProgressBoxes.h"
 #include "core/ServicePasswords.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/ExpImpManager.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/testruns/BusinessLayerInterface.h"
@@ -277,7 +277,7 @@ bool TTestRunManagerController::CheckSelection(bool single)
         text = QStringLiteral("please select only one row!");
     if (text.isEmpty())
         return true;
-    ZEPMessageBox(this, text, kManageCaption, MB_OK, ICON_WARNING);
+    Warn(text, kManageCaption, this);
     return false;
 }
 
@@ -414,10 +414,9 @@ void TTestRunManagerController::DropFiles(const QList<QUrl>& urls)
     QStringList refused;
     const QStringList files = DroppedImportFiles(urls, &refused);
     if (!refused.isEmpty())
-        ZEPMessageBox(this,
-            QStringLiteral("Only files of this computer can be imported! These are not imported: \r")
+        Warn(QStringLiteral("Only files of this computer can be imported! These are not imported: \r")
                 + refused.join(QLatin1Char('\r')),
-            QStringLiteral("Import Test Runs!"), MB_OK, ICON_WARNING);
+            QStringLiteral("Import Test Runs!"), this);
     if (files.isEmpty())
         return;
     if (m_view && m_model.rowCount() > 0)
@@ -437,7 +436,7 @@ void TTestRunManagerController::DeleteSelected()
     const QString question = count == 1
         ? QStringLiteral("Selected test run data will be deleted.\rDo you want to proceed")
         : QStringLiteral("All selected (%1) test run data will be deleted.\rDo you want to proceed").arg(count);
-    if (ZEPMessageBox(this, question, QStringLiteral("Delete Test Run(s)"), MB_OKCANCEL, ICON_QUESTION) != IDOK)
+    if (!AskOkCancel(question, QStringLiteral("Delete Test Run(s)"), ICON_QUESTION, this))
         return;
     SetBusy(true);
     TProgressBoxPtr wait
@@ -452,10 +451,10 @@ void TTestRunManagerController::DeleteSelected()
             const int result = m_runs->DeleteTestRun(number, i == count - 1);
             incomplete = incomplete || result != 0;
             if (result == 1)
-                ZEPMessageBox(this,
+                Stop(
                     QStringLiteral("ERROR! Test run no. %1 NOT deleted.\rCheck if test run is open or contact support!")
                         .arg(number),
-                    QStringLiteral("Delete Test Run"), MB_OK, ICON_STOP);
+                    QStringLiteral("Delete Test Run"), this);
         }
     } catch (const std::exception& e) {
         if (IErrorManager* errors = GetErrorManager())
@@ -466,8 +465,7 @@ void TTestRunManagerController::DeleteSelected()
     EndCommand(false);
     m_runs->StartMonitor();
     if (incomplete)
-        ZEPMessageBox(this, QStringLiteral("NOT all selected test runs deleted!"), QStringLiteral("Delete Test Run(s)"),
-            MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("NOT all selected test runs deleted!"), QStringLiteral("Delete Test Run(s)"), this);
 }
 
 void TTestRunManagerController::MergeSelected(uint8_t kind)
@@ -476,8 +474,7 @@ void TTestRunManagerController::MergeSelected(uint8_t kind)
         return;
     const std::vector<int> rows = m_view->SelectedRows();
     if (rows.size() != 2) {
-        ZEPMessageBox(
-            this, QStringLiteral("Only two test runs can be merged together!"), kMergeCaption, MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("Only two test runs can be merged together!"), kMergeCaption, this);
         return;
     }
     bool signedA = false;
@@ -485,10 +482,9 @@ void TTestRunManagerController::MergeSelected(uint8_t kind)
     const int32_t a = GetSelectedTestRun(0, nullptr, &signedA);
     const int32_t b = GetSelectedTestRun(1, nullptr, &signedB);
     if (signedA || signedB) {
-        ZEPMessageBox(this,
-            QStringLiteral("Signed Test runs can NOT be merged.\rPlease copy the signed test run first and merge the "
-                           "copied test run"),
-            QStringLiteral("Merge test runs"), MB_OK, ICON_STOP);
+        Stop(QStringLiteral("Signed Test runs can NOT be merged.\rPlease copy the signed test run first and merge the "
+                            "copied test run"),
+            QStringLiteral("Merge test runs"), this);
         return;
     }
     if (a <= 0 || b <= 0)
@@ -500,7 +496,7 @@ void TTestRunManagerController::MergeSelected(uint8_t kind)
                                  .arg(mergeKindText(kind))
                                  .arg(target)
                                  .arg(source);
-    if (ZEPMessageBox(this, question, kMergeCaption, MB_OKCANCEL, ICON_QUESTION) != IDOK)
+    if (!AskOkCancel(question, kMergeCaption, ICON_QUESTION, this))
         return;
     SetBusy(true);
     TProgressBoxPtr wait
@@ -520,11 +516,10 @@ void TTestRunManagerController::MergeSelected(uint8_t kind)
                 store->DeleteTestRunSettings(QString::number(number), 0);
     EndCommand(true);
     if (result == 1)
-        ZEPMessageBox(this, QStringLiteral("ERROR! Test runs  NOT merged.\rPlease contact support!"), kMergeCaption,
-            MB_OK, ICON_STOP);
+        Stop(QStringLiteral("ERROR! Test runs  NOT merged.\rPlease contact support!"), kMergeCaption, this);
     else if (result == 0)
-        ZEPMessageBox(this, MergeStateText(state, kind, target, source), QStringLiteral("Merge test runs"), MB_OK,
-            state == msAuditTrail || state == msHash ? ICON_WARNING : ICON_INFORMATION);
+        Tell(MergeStateText(state, kind, target, source), QStringLiteral("Merge test runs"),
+            state == msAuditTrail || state == msHash ? ICON_WARNING : ICON_INFORMATION, this);
     SelectTestRun(target);
 }
 
@@ -536,7 +531,7 @@ void TTestRunManagerController::ResetSelectedSettings()
     const int count = int(rows.size());
     const QString question = count == 1 ? QStringLiteral("Reset settings of selected test run?")
                                         : QStringLiteral("Reset settings of all selected (%1) test runs?").arg(count);
-    if (ZEPMessageBox(this, question, QStringLiteral("Reset Settings and Layout"), MB_OKCANCEL, ICON_QUESTION) != IDOK)
+    if (!AskOkCancel(question, QStringLiteral("Reset Settings and Layout"), ICON_QUESTION, this))
         return;
     SetBusy(true);
     TProgressBoxPtr wait = ShowWaitMessage(
@@ -553,11 +548,10 @@ void TTestRunManagerController::ResetSelectedSettings()
             continue;
         }
         if (IsOpen(number)) {
-            ZEPMessageBox(this,
-                QStringLiteral("Test run no. %1 is opened!\rClose test run first to reset the settings\ror use the "
-                               "reset test run settings in the main menu!")
-                    .arg(number),
-                QStringLiteral("Reset settings..."), MB_OK, ICON_WARNING);
+            Warn(QStringLiteral("Test run no. %1 is opened!\rClose test run first to reset the settings\ror use the "
+                                "reset test run settings in the main menu!")
+                     .arg(number),
+                QStringLiteral("Reset settings..."), this);
             continue;
         }
         if (IFormSettings* store = GetFormSettings())
@@ -570,10 +564,9 @@ void TTestRunManagerController::ResetSelectedSettings()
     }
     CloseProgressMessage(wait);
     if (signedSkipped)
-        ZEPMessageBox(this,
-            QStringLiteral("At least one test run was signed!\rSettings and layout changes can not be reseted for "
-                           "signed test runs!"),
-            QStringLiteral("Reset Test Run Settings"), MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("At least one test run was signed!\rSettings and layout changes can not be reseted for "
+                              "signed test runs!"),
+            QStringLiteral("Reset Test Run Settings"), this);
     // The modified state shown in the list changed.
     EndCommand(reset);
 }

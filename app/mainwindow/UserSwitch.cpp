@@ -15,6 +15,7 @@
 #include "core/SettingsManager.h"
 #include "core/Termination.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/ExpImpManager.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRun.h"
@@ -99,9 +100,8 @@ void TUserSwitch::HandleBringToFront(quint64 wParam)
     }
     m_views.BringToForeground();
     if (IExpImpManager* libraries = GetExpImpManager()) {
-        const auto stillOpen = [](const QString& first) {
-            ZEPMessageBox(nullptr, first + StillOpenTail, QStringLiteral("KIVO Warning!"), MB_OK, ICON_WARNING);
-        };
+        const auto stillOpen
+            = [](const QString& first) { Warn(first + StillOpenTail, QStringLiteral("KIVO Warning!")); };
         if (libraries->LoginInUse()) {
             stillOpen(QStringLiteral("KIVO User Login or Signature window is still open. Please close this window "
                                      "first!"));
@@ -123,20 +123,18 @@ void TUserSwitch::HandleBringToFront(quint64 wParam)
         const TUser* current = GetUserManager()->GetUser();
         const bool sameUser = name == current->Name && withDelimiter(userPath) == withDelimiter(current->DataPath);
         if (!sameUser) {
-            const int answer = ZEPMessageBox(nullptr,
-                QStringLiteral("User changed in the reader control software!\nDo you want to switch to the same "
-                               "user?"),
-                QStringLiteral("Different User"), MB_YESNO, ICON_QUESTION);
-            if (answer == IDYES)
+            if (AskYesNo(
+                    QStringLiteral("User changed in the reader control software!\nDo you want to switch to the same "
+                                   "user?"),
+                    QStringLiteral("Different User")))
                 SwitchUser(name, true);
             else
                 declined = true;
         } else if (executeOnly && !current->IsExecuteOnly()) {
             // A user from the registry has full rights only after a login, so only a loss of rights needs a switch.
-            ZEPMessageBox(nullptr,
-                QStringLiteral("Read Only Setting of User changed in the reader control software!\nAll Test Runs "
-                               "have to be closed!"),
-                QStringLiteral("Read Only Setting of User changed"), MB_OK, ICON_INFORMATION);
+            Inform(QStringLiteral("Read Only Setting of User changed in the reader control software!\nAll Test Runs "
+                                  "have to be closed!"),
+                QStringLiteral("Read Only Setting of User changed"));
             SwitchUser(name, true);
         }
     }

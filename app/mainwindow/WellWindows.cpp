@@ -10,9 +10,9 @@
 #include "app/mainwindow/ViewRefresh.h"
 #include "charts/ChartContracts.h"
 #include "charts/SpectrumRules.h"
-#include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
@@ -222,8 +222,7 @@ bool TWellWindows::RemoveWavelengthClick(double wavelength)
         return false;
     const QString text = QString::fromLatin1(SpectrumPageText::DeleteQuestion)
         + FormatValue(wavelength, InitNumberFormat(vWavelength, tpRawData), false, tpRawData);
-    if (ZEPMessageBox(nullptr, text, QString::fromLatin1(SpectrumPageText::DeleteCaption), MB_YESNO, ICON_QUESTION)
-        != IDYES)
+    if (!AskYesNo(text, QString::fromLatin1(SpectrumPageText::DeleteCaption)))
         return false;
     // The chart numbers its lines in the order of the raw data's wavelength chromatics.
     const auto line = std::find(chromatics.begin(), chromatics.end(), std::round(wavelength));

@@ -11,6 +11,7 @@
 #include "core/StringUtils.h"
 #include "core/Termination.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRun.h"
 #include "data/testruns/ViewNames.h"
@@ -25,11 +26,6 @@ namespace kivo {
 namespace {
 
 const QString kSetupHint = QStringLiteral("Please run setup to install and register the reader");
-
-void stopBox(const QString& text, const QString& caption)
-{
-    ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
-}
 
 // The login starts with the refused name: the login library presets none, and the dialog would otherwise start
 // with the current user, who does not exist yet.
@@ -118,15 +114,15 @@ bool TAppStarter::SelectReader()
     TReaderListModel& readers = Readers();
     const QString caption = QStringLiteral("Finding Reader Error");
     if (!readers.ListRead()) {
-        stopBox(QStringLiteral("Error reading ZEP Reader list! Please run setup to install and register a reader or "
-                               "call support"),
+        Stop(QStringLiteral("Error reading ZEP Reader list! Please run setup to install and register a reader or "
+                            "call support"),
             caption);
         TerminateApplication();
         return false;
     }
     switch (readers.GetReaderCount()) {
     case 0:
-        stopBox(QStringLiteral("No ZEP Reader registered! Please run setup to install and register a reader"), caption);
+        Stop(QStringLiteral("No ZEP Reader registered! Please run setup to install and register a reader"), caption);
         TerminateApplication();
         return false;
     case 1:
@@ -149,13 +145,13 @@ bool TAppStarter::StartWithReader(
     QString letters;
     int number = 0;
     if (!SplitStarterShortId(readerId.toUpper(), letters, number)) {
-        stopBox(QStringLiteral("Reader shortID \"%1\" invalid!").arg(readerId),
+        Stop(QStringLiteral("Reader shortID \"%1\" invalid!").arg(readerId),
             QStringLiteral("Reading registered Readers..."));
         TerminateApplication();
         return false;
     }
     if (!readers.FindReader(letters, number)) {
-        stopBox(QStringLiteral("Reader with shortID \"%1\" not registered!\r").arg(readerId) + kSetupHint,
+        Stop(QStringLiteral("Reader with shortID \"%1\" not registered!\r").arg(readerId) + kSetupHint,
             QStringLiteral("Reading registered Readers..."));
         TerminateApplication();
         return false;
@@ -191,7 +187,7 @@ bool TAppStarter::StartReader(const TReaderType& reader)
     if (!SplitStarterShortId(shortId, letters, number)) {
         ConfigDir.clear();
         m_windows.HideReaderSelection();
-        stopBox(QStringLiteral("Reader ShortID \"%1\" syntax error!\r").arg(shortId) + kSetupHint,
+        Stop(QStringLiteral("Reader ShortID \"%1\" syntax error!\r").arg(shortId) + kSetupHint,
             QStringLiteral("Searching Reader..."));
         return false;
     }
@@ -230,9 +226,9 @@ bool TAppStarter::TakeMutex(const QString& letters, int number)
     m_mutex = TakeInstanceMutex(letters, number, MaxInstanceMutexNames, &name, &errorCode);
     if (m_mutex)
         return true;
-    stopBox(QStringLiteral("Unknown error starting Kivo!\rMutex creation failed! Error No.: %1\rMutexName: %2")
-                .arg(errorCode)
-                .arg(name),
+    Stop(QStringLiteral("Unknown error starting Kivo!\rMutex creation failed! Error No.: %1\rMutexName: %2")
+             .arg(errorCode)
+             .arg(name),
         QStringLiteral("Creating Mutex..."));
     return false;
 }

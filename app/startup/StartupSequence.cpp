@@ -14,6 +14,7 @@
 #include "core/SettingsManager.h"
 #include "core/Termination.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/ExpImpManager.h"
 #include "data/LogManager.h"
 #include "data/testruns/BusinessLayer.h"
@@ -30,11 +31,11 @@ namespace kivo {
 
 namespace {
 
-// A box that ends the start. It goes to the log when there is one; without a log (no installation read yet) it is
+// A box that ends the start goes to the log when there is one; without a log (no installation read yet) it is
 // shown alone, not followed by the error report that a box without a log would add.
-void startupBox(const QString& text, const QString& caption)
+int startupBoxIcon()
 {
-    ZEPMessageBox(nullptr, text, caption, MB_OK, LogManagerInstance().Peek() ? ICON_STOP : ICON_DEFAULT);
+    return LogManagerInstance().Peek() ? ICON_STOP : ICON_DEFAULT;
 }
 
 TAutoModeWindowFactory& autoModeWindowFactory()
@@ -87,7 +88,7 @@ bool TStartupSequence::Start(const QStringList& arguments)
 
     QStringList parameters = arguments;
     if (!InitInstallationRoot(parameters, &error)) {
-        startupBox(error, QStringLiteral("Starting KIVO..."));
+        Tell(error, QStringLiteral("Starting KIVO..."), startupBoxIcon());
         TerminateApplication();
         return false;
     }
@@ -109,7 +110,7 @@ bool TStartupSequence::Start(const QStringList& arguments)
         settings->SetScopeId(stCommon, TIDString {QStringLiteral("KIVO"), QString()});
         const QString windowsUser = GetWindowsUserName();
         if (windowsUser.isEmpty()) {
-            startupBox(QStringLiteral("The user name is unknown."), QStringLiteral("Starting KIVO..."));
+            Tell(QStringLiteral("The user name is unknown."), QStringLiteral("Starting KIVO..."), startupBoxIcon());
             TerminateApplication();
             return false;
         }

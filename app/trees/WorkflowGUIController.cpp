@@ -1,12 +1,12 @@
 #include "app/trees/WorkflowGUIController.h"
 
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "core/ReaderRegistry.h"
 #include "core/SemaIds.h"
 #include "core/StringUtils.h"
+#include "core/UserMessages.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/ProcessChain.h"
@@ -32,11 +32,6 @@ const QString NotDeletableReason
 // The kinds whose groups offer check boxes for the signal curves.
 const TProcessTypes CurveKinds {tpRawData, tpReplicateStat, tpCorrections, tpChannelCalc, tpTableCalculation,
     tpWellStat, tpSmoothCurve, tpQuality, tpFormula, tpScalingCurve, tpDiffCurve, tpKineticCurveFit};
-
-bool askYesNo(const QString& text, const QString& caption)
-{
-    return ZEPMessageBox(nullptr, text, caption, MB_YESNO, ICON_QUESTION) == IDYES;
-}
 
 bool isUsableFilterText(const QString& text)
 {
@@ -553,7 +548,7 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
             return false;
         const QString text
             = QStringLiteral("Do you really want to delete Process Group \r") + GetGroupCaption(group->GetProcess(0));
-        if (!silent && !askYesNo(text, DeleteNodeCaption))
+        if (!silent && !AskYesNo(text, DeleteNodeCaption))
             return false;
         bool deleted = false;
         QStringList kept;
@@ -574,8 +569,7 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
             QStringList lines;
             for (const QString& caption : kept)
                 lines << QStringLiteral("Process ") + caption + QStringLiteral(" is not deletable!");
-            ZEPMessageBox(nullptr, lines.join(QLatin1Char('\r')) + QLatin1Char('\r') + NotDeletableReason,
-                DeleteNodeCaption, MB_OK, ICON_INFORMATION);
+            Inform(lines.join(QLatin1Char('\r')) + QLatin1Char('\r') + NotDeletableReason, DeleteNodeCaption);
         }
         if (top)
             Refresh();
@@ -605,7 +599,7 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
                     : chromatic->ExcitationFilter().isEmpty() ? chromatic->Name()
                                                               : chromatic->ExcitationFilter();
                 if (!silent
-                    && !askYesNo(QStringLiteral("Do you really want to delete Wavelength \r") + name,
+                    && !AskYesNo(QStringLiteral("Do you really want to delete Wavelength \r") + name,
                         QStringLiteral("Delete Wavelength")))
                     return false;
                 const bool released = releaseRow();
@@ -620,7 +614,7 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
             }
             if (calc && raw) {
                 if (!silent
-                    && !askYesNo(QStringLiteral("Do you really want to delete the selected spectrum calculation"),
+                    && !AskYesNo(QStringLiteral("Do you really want to delete the selected spectrum calculation"),
                         QStringLiteral("Delete Spectrum Calculation")))
                     return false;
                 const bool released = releaseRow();
@@ -645,13 +639,13 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
     const QString longCaption = GetProcessCaption(process, true);
     if (!chain->CanCloseProcess(processId)) {
         if (!silent)
-            ZEPMessageBox(nullptr,
+            Inform(
                 QStringLiteral("Process ") + longCaption + QStringLiteral(" is not deletable!\r") + NotDeletableReason,
-                DeleteNodeCaption, MB_OK, ICON_INFORMATION);
+                DeleteNodeCaption);
         return false;
     }
     if (!silent
-        && !askYesNo(QStringLiteral("Do you really want to delete Process \r") + longCaption, DeleteNodeCaption))
+        && !AskYesNo(QStringLiteral("Do you really want to delete Process \r") + longCaption, DeleteNodeCaption))
         return false;
     TWorkflowNode* groupNode = parent && parent->GroupData() ? parent : nullptr;
     {

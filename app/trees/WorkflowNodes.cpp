@@ -1,6 +1,7 @@
 #include "app/trees/WorkflowNodes.h"
 
 #include "core/GlobalPaths.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 #include "model/SpectraData.h"
@@ -202,11 +203,18 @@ QString TWorkflowNode::GetUniqueId()
 {
     if (!UniqueId.trimmed().isEmpty())
         return UniqueId;
+    QString why;
     try {
         UniqueId = buildUniqueId();
         return UniqueId;
-    } catch (const std::exception&) {
-    } catch (...) { }
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+    } catch (...) {
+        why = QStringLiteral("unknown exception");
+    }
+    // The node stays usable under the placeholder id; the fault goes to the error log.
+    LogProblem(QStringLiteral("TWorkflowNode"), QStringLiteral("Unique id of \"%1\" not created: %2").arg(Caption, why),
+        QStringLiteral("TWorkflowNode.GetUniqueId"));
     UniqueId.clear();
     return QStringLiteral("unique id creation failed");
 }

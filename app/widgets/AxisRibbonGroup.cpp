@@ -1,7 +1,7 @@
 #include "app/widgets/AxisRibbonGroup.h"
 
 #include "charts/widgets/ChartCurveController.h"
-#include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -165,9 +165,7 @@ void TAxisRibbonGroup::Apply(bool xAxis, TAxisRibbonSender sender)
         chart->UpdateAxisLabels(axis);
         chart->ApplyAxisSettings(axis, false);
     };
-    target.ShowMessage = [](const QString& text, const QString& caption) {
-        ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_INFORMATION);
-    };
+    target.ShowMessage = [](const QString& text, const QString& caption) { Inform(text, caption); };
     const TAxisApplyResult result = ApplyAxisRibbonControls(sender, controls, shown, target);
     show(widgets, controls);
     if (result == TAxisApplyResult::Applied)

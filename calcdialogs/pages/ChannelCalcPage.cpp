@@ -6,6 +6,7 @@
 #include "core/GlobalPaths.h"
 #include "core/NumberFormats.h"
 #include "core/ReaderRegistry.h"
+#include "core/UserMessages.h"
 #include "data/rules/ParameterList.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -276,13 +277,13 @@ bool TChannelCalcPageController::Apply()
     m_chromIndex = m_chromBox.Visible && m_chromBox.HasSelection() ? m_chromBox.Index : 0;
     // Checked for every calculation, although only the ratio shows the field.
     if (!m_ratio.IsValid()) {
-        ShowInvalidValue(QStringLiteral("Please insert a valid ratio factor!"));
+        Inform(QStringLiteral("Please insert a valid ratio factor!"), InvalidValueCaption());
         return true;
     }
     const double factor = m_ratio.FloatValue();
     if (factor > MaxRatioFactor) {
-        ShowInvalidValue(
-            QStringLiteral("Please insert a ratio factor <= ") + QStringLiteral("1000000") + QStringLiteral(" !"));
+        Inform(QStringLiteral("Please insert a ratio factor <= ") + QStringLiteral("1000000") + QStringLiteral(" !"),
+            InvalidValueCaption());
         return true;
     }
     m_selected->RatioFactor = factor;

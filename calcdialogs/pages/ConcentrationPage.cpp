@@ -5,6 +5,7 @@
 #include "calcdialogs/pages/SharedEntries.h"
 #include "core/FormatSettings.h"
 #include "core/NumberFormats.h"
+#include "core/UserMessages.h"
 #include "engine/kinds/ConcentrationsCalcProcess.h"
 
 namespace kivo {
@@ -95,13 +96,13 @@ bool TConcentrationCalcPageController::Apply()
         return true;
     // Checked for every calculation, although only the ratios show the field.
     if (!m_ratio.IsValid()) {
-        ShowInvalidValue(QStringLiteral("Please insert a valid ratio factor!"));
+        Inform(QStringLiteral("Please insert a valid ratio factor!"), InvalidValueCaption());
         return true;
     }
     m_ratioFactor = m_ratio.FloatValue();
     if (m_ratioFactor > MaxRatioFactor) {
-        ShowInvalidValue(
-            QStringLiteral("Please insert a ratio factor <= ") + QStringLiteral("1000000") + QStringLiteral(" !"));
+        Inform(QStringLiteral("Please insert a ratio factor <= ") + QStringLiteral("1000000") + QStringLiteral(" !"),
+            InvalidValueCaption());
         return true;
     }
     m_selected->RatioFactor = m_ratioFactor;

@@ -1,8 +1,8 @@
 #include "calcdialogs/pages/DataCalcPage.h"
 
 #include "core/FormatSettings.h"
-#include "core/MessageBoxes.h"
 #include "core/ReaderRegistry.h"
+#include "core/UserMessages.h"
 #include "data/rules/ParameterList.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -12,15 +12,6 @@
 #include <cmath>
 
 namespace kivo {
-
-namespace {
-
-void ShowIncompleteInput(const char* message)
-{
-    ZEPMessageBox(nullptr, QString::fromUtf8(message), QStringLiteral("Incomplete Input"), MB_OK, ICON_INFORMATION);
-}
-
-} // namespace
 
 TDataCalcPageController::TDataCalcPageController(ICalculationsView* form, TCalculationController* controller)
     : TBuiltPageController(form, controller)
@@ -303,7 +294,7 @@ bool TDataCalcPageController::Apply()
         for (int k : {1, 2})
             m_wlIndex[Side(k)] = IndexFromBox(k);
         if (!m_factorRule.IsValid()) {
-            ShowInvalidValue(QStringLiteral("Please insert a valid multiplication factor!"));
+            Inform(QStringLiteral("Please insert a valid multiplication factor!"), InvalidValueCaption());
             return true;
         }
         m_factor = m_factorRule.FloatValue();
@@ -320,9 +311,9 @@ bool TDataCalcPageController::Apply()
         return true;
     }
     if (!m_operation || !FInput1)
-        ShowIncompleteInput("Please select a first process!");
+        Inform(QStringLiteral("Please select a first process!"), QStringLiteral("Incomplete Input"));
     else
-        ShowIncompleteInput("Please select a second process!");
+        Inform(QStringLiteral("Please select a second process!"), QStringLiteral("Incomplete Input"));
     return true;
 }
 
@@ -344,8 +335,8 @@ void TDataCalcPageController::LoadSettings(int32_t firstSource, int32_t secondSo
             }
     }
     if (!FInput1 || !FInput2) {
-        ZEPMessageBox(nullptr, QStringLiteral("Unable to change calculation settings!\rBase process not found!"),
-            QStringLiteral("Change Calculation Settings Error"), MB_OK, ICON_STOP);
+        Stop(QStringLiteral("Unable to change calculation settings!\rBase process not found!"),
+            QStringLiteral("Change Calculation Settings Error"));
         Changed();
         return;
     }

@@ -4,9 +4,9 @@
 #include "calcdialogs/pages/PageLists.h"
 #include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
 #include "core/ReaderRegistry.h"
+#include "core/UserMessages.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/rules/ParameterList.h"
 #include "engine/EvaluationProcess.h"
@@ -23,9 +23,8 @@ namespace {
 
 void ShowInvalidCoefficient()
 {
-    // The stop icon also reports the text to the error manager.
-    ZEPMessageBox(nullptr, QStringLiteral("Please enter a valid exctiction coefficient > 0!"),
-        QStringLiteral("Invalid Exctinction Coefficient"), MB_OK, ICON_STOP, -1);
+    Stop(QStringLiteral("Please enter a valid exctiction coefficient > 0!"),
+        QStringLiteral("Invalid Exctinction Coefficient"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
 #include "core/ReaderRegistry.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
@@ -379,7 +380,7 @@ bool TGoodBadCalcPageController::Apply()
             failures << m_rows[i].LabelText + QStringLiteral(": ") + message;
     }
     if (!failures.isEmpty()) {
-        ShowInvalidValue(failures.join(QLatin1Char('\r')));
+        Inform(failures.join(QLatin1Char('\r')), InvalidValueCaption());
         return true;
     }
     m_settings->Thresholds1 = std::move(first);

@@ -1,6 +1,7 @@
 #include "calcdialogs/pages/QualityPage.h"
 
 #include "calcdialogs/pages/SharedEntries.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "model/PlateLayout.h"
@@ -278,7 +279,7 @@ bool TQualityPageController::ReadReference(
         return true;
     }
     if (!TryStrToValue(text, fixed)) {
-        ShowInvalidValue(message);
+        Inform(message, InvalidValueCaption());
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "model/EvaluationData.h"
@@ -106,9 +107,9 @@ TSlopeType DefaultSlopeType()
     }
 }
 
-void ShowInvalidValue(const QString& message)
+QString InvalidValueCaption()
 {
-    ZEPMessageBox(nullptr, message, QStringLiteral("Invalid Value"), MB_OK, ICON_INFORMATION, -1);
+    return QStringLiteral("Invalid Value");
 }
 
 bool AskCreateRange(const QString& text)
@@ -120,9 +121,8 @@ bool AskCreateRange(const QString& text)
 
 bool AskBaselineOverlap()
 {
-    return ZEPMessageBox(nullptr, QStringLiteral("The selected Range overlaps the baseline!\rContinue anyway?"),
-               QStringLiteral("Define Range..."), MB_OKCANCEL, ICON_QUESTION)
-        == IDOK;
+    return AskOkCancel(QStringLiteral("The selected Range overlaps the baseline!\rContinue anyway?"),
+        QStringLiteral("Define Range..."));
 }
 
 } // namespace kivo

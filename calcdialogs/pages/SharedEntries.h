@@ -64,8 +64,8 @@ TSlopeType DefaultSlopeType();
 // The raw-data format, with digits, notation and fixed switch of the input's first data list when it has one.
 TNumberFormatRec InputValueFormat(const TEvaluationProcess* input);
 
-// "Invalid Value" with the page's message; nothing is applied after it.
-void ShowInvalidValue(const QString& message);
+// The caption of the box that refuses a page's value; nothing is applied after it.
+QString InvalidValueCaption();
 // "No range selected": true for "Create Range".
 bool AskCreateRange(const QString& text);
 // The range overlaps the baseline of the input: true to go on.

@@ -2,6 +2,7 @@
 
 #include "core/GlobalGui.h"
 #include "core/StringUtils.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "model/CalcObjects.h"
 
@@ -121,7 +122,7 @@ bool TCurveSmoothPageController::Apply()
     FInput1 = input;
     const bool go = ConfirmBaseline(input, CurrentRange());
     if (!m_widthValid) {
-        ShowInvalidValue(QStringLiteral("Please insert a valid moving width value!"));
+        Inform(QStringLiteral("Please insert a valid moving width value!"), InvalidValueCaption());
         return true;
     }
     m_width = WidthValue();

@@ -4,6 +4,7 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "core/StringUtils.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 
@@ -195,7 +196,7 @@ bool TKineticPageController::Apply()
     const TKineticCalc id = copy.KineticCalcTypeID;
     if (id == KINID_TIMETOTHRESH) {
         if (!m_thresholdValid) {
-            ShowInvalidValue(QStringLiteral("Please insert a valid threshold!"));
+            Inform(QStringLiteral("Please insert a valid threshold!"), InvalidValueCaption());
             return true;
         }
         copy.ThresholdValue = m_threshold;

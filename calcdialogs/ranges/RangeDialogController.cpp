@@ -2,8 +2,8 @@
 
 #include "calcdialogs/pages/SharedEntries.h"
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
+#include "core/UserMessages.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "model/EvaluationData.h"
@@ -15,11 +15,6 @@ namespace kivo {
 namespace {
 
 const QString DialogCaption = QStringLiteral("Define kinetic ranges");
-
-void Inform(const QString& text, const QString& caption)
-{
-    ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_INFORMATION);
-}
 
 void TellBaseline()
 {
@@ -186,7 +181,7 @@ void TRangeDialogController::DeleteRanges(bool fromTable)
     const QString question = chosen.size() == 1
         ? QStringLiteral("Do you really want to delete ") + chosen.front()->Name() + QLatin1Char('?')
         : QStringLiteral("Do you really want to delete all selected ranges?");
-    if (ZEPMessageBox(nullptr, question, QStringLiteral("Confirm Delete Range"), MB_YESNO, ICON_QUESTION) != IDYES) {
+    if (!AskYesNo(question, QStringLiteral("Confirm Delete Range"))) {
         ReloadRows();
         return;
     }

@@ -3,6 +3,7 @@
 #include "calcdialogs/CalculationController.h"
 #include "core/GlobalGui.h"
 #include "core/StringUtils.h"
+#include "core/UserMessages.h"
 #include "data/ProcessManagerInterface.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
@@ -258,7 +259,7 @@ bool TCurveDiffPageController::Apply()
     const int32_t maxOrder = CurrentRange()->GetStopIndex() - CurrentRange()->GetStartIndex();
     int order = 0;
     if (!TryStrToInt(m_orderText.trimmed(), order) || order < 1 || order > maxOrder) {
-        ShowInvalidValue(QStringLiteral("Please insert a valid differentiation grade!"));
+        Inform(QStringLiteral("Please insert a valid differentiation grade!"), InvalidValueCaption());
         return true;
     }
     m_order = order;

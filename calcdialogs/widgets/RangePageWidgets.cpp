@@ -3,7 +3,7 @@
 #include "calcdialogs/widgets/Calculations.h"
 #include "calcdialogs/widgets/FloatingAvgForm.h"
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
-#include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -312,7 +312,7 @@ bool TCurveSmoothPage::CommitWidth()
     QString error;
     const bool accepted = m_page.EnterWidth(m_width->text(), error);
     if (!error.isEmpty())
-        ZEPMessageBox(nullptr, error, QStringLiteral("Wrong Input Value!"), MB_OK, ICON_STOP, -1);
+        Stop(error, QStringLiteral("Wrong Input Value!"));
     m_committing = false;
     return accepted;
 }

@@ -2,9 +2,9 @@
 
 #include "core/GlobalGui.h"
 #include "core/HandledException.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
 #include "core/ProgressBoxes.h"
+#include "core/UserMessages.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -20,11 +20,6 @@ namespace kivo {
 namespace {
 
 const QString WizardCaption = QStringLiteral("Creating Process...");
-
-void ShowWizardError(const QString& text)
-{
-    ZEPMessageBox(nullptr, text, WizardCaption, MB_OK, ICON_STOP);
-}
 
 bool WizardNeedsSeveralCycles(TKineticCalc method)
 {
@@ -289,7 +284,7 @@ void TStdCalcWizard::RollBack(TRun& run, const QString& message)
     if (!kept.isEmpty())
         text += QStringLiteral("\rThese processes could not be removed again: ") + kept.join(QStringLiteral(", "));
     if (!text.isEmpty())
-        ShowWizardError(text);
+        Stop(text, WizardCaption);
 }
 
 void TStdCalcWizard::AbortCalculation(TRun& run)
@@ -386,7 +381,7 @@ void TStdCalcWizard::PerformCalculations()
                 }
                 if (!kinetic->MethodForRun(range, settings)) {
                     RollBack(run, {});
-                    ShowInvalidValue(QStringLiteral("Please insert a valid threshold!"));
+                    Inform(QStringLiteral("Please insert a valid threshold!"), InvalidValueCaption());
                     AbortCalculation(run);
                     return false;
                 }

@@ -2,8 +2,8 @@
 
 #include "calcdialogs/pages/SharedEntries.h"
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
+#include "core/UserMessages.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EvaluationProcess.h"
@@ -432,8 +432,7 @@ namespace {
 
 void WizardRangeRefused(const QString& first)
 {
-    ZEPMessageBox(nullptr, first + QStringLiteral("\rPlease change the range boundaries!"),
-        QStringLiteral("Creating Process..."), MB_OK, ICON_STOP);
+    Stop(first + QStringLiteral("\rPlease change the range boundaries!"), QStringLiteral("Creating Process..."));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "charts/widgets/plot/Chart.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
+#include "core/UserMessages.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/ZEPGuiComponents.h"
 
@@ -459,7 +460,7 @@ void TAxisSettings::DataChanged()
         RBLogarithmic->setChecked(m_state.Controls.Log);
         RBLinear->setChecked(!m_state.Controls.Log);
         logChanged();
-        ZEPMessageBox(this, result.Message, QStringLiteral("Apply axis settings!"), MB_OK, ICON_INFORMATION, -1);
+        Inform(result.Message, QStringLiteral("Apply axis settings!"), this);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "model/EvaluationData.h"
 #include "platform/AtomicFile.h"
 
@@ -903,9 +904,8 @@ bool TChartCurveController::RenderChartImage(std::unique_ptr<TZEPBitmap>* bitmap
         const QString path = saved ? NativePath(fileName, &error) : QString();
         saved = saved && !path.isEmpty() && WriteFileAtomically(path, data, &error);
         if (!saved)
-            ZEPMessageBox(Chart.data(),
-                QStringLiteral("The chart picture could not be saved to ") + fileName + QStringLiteral(":\r") + error,
-                QStringLiteral("Save chart picture"), MB_OK, ICON_STOP);
+            Stop(QStringLiteral("The chart picture could not be saved to ") + fileName + QStringLiteral(":\r") + error,
+                QStringLiteral("Save chart picture"), Chart.data());
     }
     if (rendered && toClipboard)
         CopyBitmapToClipboard(rendered.get());

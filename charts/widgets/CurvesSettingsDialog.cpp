@@ -5,6 +5,7 @@
 #include "charts/widgets/plot/SurfaceSeries.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
+#include "core/UserMessages.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/ZEPCommonDialog.h"
 
@@ -347,8 +348,7 @@ void TCurvesSettings::BEditLegend()
     if (m_controller)
         m_controller->GetActiveSeries(series);
     if (series.empty()) {
-        ZEPMessageBox(
-            this, QStringLiteral("No curves available!"), QStringLiteral("Edit Curve Legends"), MB_OK, ICON_STOP, -1);
+        Stop(QStringLiteral("No curves available!"), QStringLiteral("Edit Curve Legends"), this);
         return;
     }
     editLegendEntries(series);

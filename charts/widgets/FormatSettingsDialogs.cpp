@@ -4,6 +4,7 @@
 #include "core/GlobalGui.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
+#include "core/UserMessages.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/ZEPGuiComponents.h"
 
@@ -380,8 +381,8 @@ void TFormatSettingsForm::BOKClick()
     bool changed = false;
     const TFormatConfirm result = m_model.Confirm(changed);
     if (result != TFormatConfirm::Stored) {
-        ZEPMessageBox(this, TFormatSettingsModel::MessageText(result), TFormatSettingsModel::MessageCaption(result),
-            MB_OK, ICON_STOP, FormatSettingsHelp);
+        Stop(TFormatSettingsModel::MessageText(result), TFormatSettingsModel::MessageCaption(result), this,
+            FormatSettingsHelp);
         return;
     }
     if (changed && OnFormatOptionsChanged)
@@ -550,7 +551,7 @@ void TNumberSettingsDlg::DataChanged()
         controls.Fixed = CBFixDigit->isChecked();
         QString message;
         if (!m_state.DataChanged(controls, EDigits->IsValid(), message))
-            ZEPMessageBox(this, message, QStringLiteral("Invalid digits!"), MB_OK, ICON_INFORMATION, -1);
+            Inform(message, QStringLiteral("Invalid digits!"), this);
     }
     LDefaulted->setVisible(m_state.Defaulted());
     BDefault->setEnabled(!m_state.Defaulted());

@@ -3,6 +3,7 @@
 #include "core/FormatSettings.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
+#include "core/UserMessages.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -48,7 +49,7 @@ bool TZEPNumberEntryField::ValidateEntry()
         Beep();
         if (!result.ErrorText.isEmpty()) {
             m_updating = true;
-            ZEPMessageBox(nullptr, result.ErrorText, QStringLiteral("Wrong Input Value!"), MB_OK, ICON_STOP, -1);
+            Stop(result.ErrorText, QStringLiteral("Wrong Input Value!"));
             m_updating = false;
         }
     }

@@ -14,6 +14,7 @@ KIVO_CURVEFIT_EXPORT kivo::ICurveFitManager* kivo_create_curve_fit_manager(const
     try {
         return new kivo::cf::TCurveFitManager(config ? *config : kivo::CurveFitConfig {});
     } catch (...) {
+        // Nothing crosses the library's C boundary; the loader reports the missing manager.
         return nullptr;
     }
 }

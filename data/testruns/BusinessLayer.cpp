@@ -10,6 +10,7 @@
 #include "core/NumberFormats.h"
 #include "core/SettingsManager.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/DALRepository.h"
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
@@ -68,11 +69,6 @@ QString currentUserName()
 {
     IUserManager* users = GetUserManager();
     return users ? users->GetUser()->Name : QString();
-}
-
-void showFlagError(const QString& text, const QString& caption)
-{
-    ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
 }
 
 class TSettingsTestRunServices : public ISettingsTestRunServices {
@@ -266,7 +262,7 @@ TRunRecordWrite writeModifiedFlagField(int32_t testRunNo, TDatabaseBusySection* 
     const QString& errorText, const QString& errorCaption, const std::function<std::optional<QString>(QString)>& change)
 {
     TRunRecordChange write(testRunNo, QStringLiteral("the modified flag"), method, held);
-    write.OnFailure([&](const QString&) { showFlagError(errorText, errorCaption); });
+    write.OnFailure([&](const QString&) { Stop(errorText, errorCaption); });
     return write.Run([&](TRunRecordChange& c) {
         TDataSet* record = c.Record();
         const QString field = c.Names().Field(SP_ModifState);
@@ -309,10 +305,9 @@ bool CheckMemoFileGrowth(
 {
     if (!dal || dal->CheckBlobFileSize(sizeBefore, tableName, dbName) != 2)
         return false;
-    ZEPMessageBox(nullptr,
-        QStringLiteral("Warning: Size of the memo-file unnaturaly raised!\rPlease close the Application and call "
-                       "ZEP-Support to avoid lost of data!"),
-        QStringLiteral("Database Warning!"), MB_OK, ICON_WARNING);
+    Warn(QStringLiteral("Warning: Size of the memo-file unnaturaly raised!\rPlease close the Application and call "
+                        "ZEP-Support to avoid lost of data!"),
+        QStringLiteral("Database Warning!"));
     logDatabaseError(QStringLiteral("MemoFileSize raised unnaturaly!"), loggedBy);
     return true;
 }

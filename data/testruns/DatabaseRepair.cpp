@@ -11,6 +11,7 @@
 #include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
 #include "core/ProgressBoxes.h"
+#include "core/UserMessages.h"
 #include "data/DataAccessLayer.h"
 #include "data/ExpImpManager.h"
 #include "data/dbase/DbfEngine.h"
@@ -73,6 +74,7 @@ QString repairFieldText(TDataSet* ds, const QString& field, bool* failed = nullp
     try {
         return ds->Fields(index).AsString();
     } catch (...) {
+        // The caller lists the field as unreadable when it asked for failures.
         if (failed)
             *failed = true;
         return QString();
@@ -320,18 +322,16 @@ private:
 bool TDatabaseRepair::FilesExist()
 {
     if (m_folder.isEmpty() || dbase::findTableFile(m_nativeTable).isEmpty()) {
-        ZEPMessageBox(nullptr,
-            QStringLiteral("DBasefile not found!\rPlease check if the Databasepath is correct and the DBaseFile "
-                           "exists:\r")
+        Warn(QStringLiteral("DBasefile not found!\rPlease check if the Databasepath is correct and the DBaseFile "
+                            "exists:\r")
                 + m_folder + m_tableName + QStringLiteral(".dbf"),
-            kRepairCaption, 0, 48);
+            kRepairCaption);
         return false;
     }
     if (dbase::findTableFile(m_nativeTable, QStringLiteral("dbt")).isEmpty()) {
-        ZEPMessageBox(nullptr,
-            QStringLiteral("Blobfile not found!\rPlease check if the Memofile exists in the path:\r") + m_folder
+        Warn(QStringLiteral("Blobfile not found!\rPlease check if the Memofile exists in the path:\r") + m_folder
                 + m_tableName + QStringLiteral(".dbt"),
-            kRepairCaption, 0, 48);
+            kRepairCaption);
         return false;
     }
     if (!m_libraries)
@@ -515,7 +515,7 @@ bool TDatabaseRepair::RefillMemoFields()
         // The journal stays: the next start puts the table back from the copy.
         if (TChangeJournal* journal = TChangeJournal::Current())
             journal->Leave();
-        ZEPMessageBox(nullptr, QStringLiteral("Can not open new Database file!"), kRepairCaption, 0, 0);
+        StopUnreported(QStringLiteral("Can not open new Database file!"), kRepairCaption);
         return Fail(QStringLiteral("Repair incomplete!"),
             QStringLiteral("The memo fields of the test-run table %1 were not written back; they are kept in the "
                            "backup files and in the copy %2.")

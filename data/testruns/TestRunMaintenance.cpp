@@ -6,9 +6,9 @@
 #include "core/FormSettings.h"
 #include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
@@ -38,11 +38,6 @@ const QString kManagingCaption = QStringLiteral("Managing test runs");
 const QString kSupportLine = QStringLiteral("\rPlease contact support!");
 // The runs of one selection filter.
 constexpr size_t kBlockRuns = 10;
-
-void showMaintenanceStop(const QString& text, const QString& caption)
-{
-    ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
-}
 
 // The records of the test-run table, deleted ones included, as the library counts them; -1 with *why when it does
 // not open.
@@ -82,19 +77,19 @@ std::unique_ptr<TRunRecordChange> TTestRunManager::RecordChange(int32_t testRunN
     change->ForMarkedRun(IsTestRunMarked(testRunNo));
     change->OnRefusal([action, caption](const TRunRecordChange::TRefusal& refusal) {
         if (refusal.Marked)
-            showMaintenanceStop(QStringLiteral("Test run %1 was opened although a manipulation was detected: %2 is "
-                                               "not possible!")
-                                    .arg(refusal.TestRunNo)
-                                    .arg(action),
+            Stop(QStringLiteral("Test run %1 was opened although a manipulation was detected: %2 is "
+                                "not possible!")
+                     .arg(refusal.TestRunNo)
+                     .arg(action),
                 caption);
         else
-            showMaintenanceStop(QStringLiteral("Test run %1 failed its hash check: %2 is not possible!")
-                                    .arg(refusal.TestRunNo)
-                                    .arg(action)
+            Stop(QStringLiteral("Test run %1 failed its hash check: %2 is not possible!")
+                        .arg(refusal.TestRunNo)
+                        .arg(action)
                     + QStringLiteral("\r") + refusal.Reason,
                 caption);
     });
-    change->OnFailure([caption](const QString& reason) { showMaintenanceStop(reason, caption); });
+    change->OnFailure([caption](const QString& reason) { Stop(reason, caption); });
     return change;
 }
 
@@ -132,7 +127,7 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
     TChangeJournal journal(NativePath(path), names.Table, path);
     QString why;
     if (!journal.Begin("delete", testRunNo, QStringLiteral("the deletion of test run %1").arg(testRunNo), busy, &why)) {
-        showMaintenanceStop(why, kDeleteCaption);
+        Stop(why, kDeleteCaption);
         return 1;
     }
 
@@ -257,7 +252,7 @@ QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& blo
                 }
             }
         } catch (const EDatabaseError& e) {
-            showMaintenanceStop(e.Message() + kSupportLine, kManagingCaption);
+            Stop(e.Message() + kSupportLine, kManagingCaption);
             failed = true;
         }
     }
@@ -281,9 +276,8 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
         if (IsTestRunMarked(number) || !libraries || libraries->CheckHashValue(path, number, 1) != hcUnchanged)
             failing << QString::number(number);
     if (!failing.isEmpty()) {
-        showMaintenanceStop(
-            QStringLiteral("These test runs failed their hash check; nothing was %1:\r%2")
-                .arg(copy ? QStringLiteral("copied") : QStringLiteral("exported"), failing.join(QStringLiteral(", "))),
+        Stop(QStringLiteral("These test runs failed their hash check; nothing was %1:\r%2")
+                 .arg(copy ? QStringLiteral("copied") : QStringLiteral("exported"), failing.join(QStringLiteral(", "))),
             caption);
         aborted = true;
         return false;
@@ -316,7 +310,7 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
             const std::unique_ptr<TRunRecordChange> change
                 = RecordChange(number, QStringLiteral("the settings"), QStringLiteral("storing the settings"), caption,
                     QStringLiteral("TTestRunManager.ExportOrCopyTestRuns"), &busy);
-            change->OnFailure([&](const QString& reason) { showMaintenanceStop(reason + kSupportLine, caption); });
+            change->OnFailure([&](const QString& reason) { Stop(reason + kSupportLine, caption); });
             failed = change->Run([&](TRunRecordChange& c) {
                 c.Write({{StoredSettingsField, text}});
                 return TRunRecordChange::erWritten;
@@ -337,13 +331,13 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
             wait = ShowWaitMessage(title, QStringLiteral("Busy..."));
         if (!libraries->CallExpImp(
                 copy ? emCopy : emExport, path, fileName, aborted, ReaderLettersAre("TD"), &numberMap)) {
-            showMaintenanceStop(libraries->LastError() + kSupportLine, caption);
+            Stop(libraries->LastError() + kSupportLine, caption);
             failed = true;
             if (libraryFailed)
                 *libraryFailed = true;
         } else if (aborted && !libraries->LastError().isEmpty()) {
             // The library stopped on its own (a cancel leaves no text).
-            showMaintenanceStop(libraries->LastError(), caption);
+            Stop(libraries->LastError(), caption);
         }
         CloseProgressMessage(wait);
     }
@@ -382,8 +376,7 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
         const bool begun = journal->Begin("copy", 0, QStringLiteral("the copy"), busy, &why);
         const qint64 before = begun ? testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &why) : -1;
         if (!begun || before < 0 || !journal->Add("library", {"copy", QByteArray::number(before)})) {
-            showMaintenanceStop(
-                why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kManagingCaption);
+            Stop(why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kManagingCaption);
             journal->Complete();
             aborted = true;
             return;
@@ -393,7 +386,7 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
     try {
         CopyOrExport(copy, testRunNos, aborted, numberMap, busy, &libraryFailed);
     } catch (const EDatabaseError& e) {
-        showMaintenanceStop(e.Message() + kSupportLine, QStringLiteral("Managing test runs"));
+        Stop(e.Message() + kSupportLine, QStringLiteral("Managing test runs"));
     }
     if (journal)
         completeOrRecover(*journal, libraryFailed, busy);
@@ -411,10 +404,9 @@ bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newT
     if (!imports.isEmpty())
         result = ImportTestRuns(newTestRunNos, &imports);
     if (!rejected.isEmpty())
-        ZEPMessageBox(nullptr,
-            QStringLiteral("Only *.RUC or *.RUN files can be imported! These files are not imported: \r")
+        Warn(QStringLiteral("Only *.RUC or *.RUN files can be imported! These files are not imported: \r")
                 + rejected.join(QLatin1Char('\r')),
-            QStringLiteral("Import Test Runs!"), MB_OK, ICON_WARNING);
+            QStringLiteral("Import Test Runs!"));
     return result;
 }
 
@@ -452,17 +444,17 @@ bool TTestRunManager::ImportTestRuns(TIArray& newTestRunNos, const QStringList* 
             aborted = false;
         }
         if (!errors.trimmed().isEmpty())
-            showMaintenanceStop(errors, caption);
+            Stop(errors, caption);
     } else {
         QString why;
         if (!ImportJournaled(emImport, QStringLiteral("RUN"), aborted, newTestRunNos, busy, &why)) {
-            showMaintenanceStop(why + kSupportLine, caption);
+            Stop(why + kSupportLine, caption);
             CloseProgressMessage(wait);
             return false;
         }
         any = !aborted;
         if (aborted && !why.isEmpty())
-            showMaintenanceStop(why, caption); // refused by the library, not cancelled
+            Stop(why, caption); // refused by the library, not cancelled
     }
     if (!any || newTestRunNos.empty()) {
         CloseProgressMessage(wait);
@@ -522,7 +514,7 @@ bool TTestRunManager::ImportJournaled(
     try {
         RestoreSettings(imported, QStringLiteral("Restore settings of imported test runs..."));
     } catch (const EDatabaseError& e) {
-        showMaintenanceStop(e.Message() + kSupportLine, QStringLiteral("Importing test runs"));
+        Stop(e.Message() + kSupportLine, QStringLiteral("Importing test runs"));
     }
     if (journaled)
         journal.Complete();
@@ -558,8 +550,7 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
     const bool begun = journal.Begin("copy", testRunNo, QStringLiteral("Copy and Open"), busy, &why);
     const qint64 before = begun ? testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &why) : -1;
     if (!begun || before < 0 || !journal.Add("library", {"copy", QByteArray::number(before)})) {
-        showMaintenanceStop(
-            why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kOpenCopyCaption);
+        Stop(why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kOpenCopyCaption);
         journal.Complete();
         aborted = true;
         return 0;
@@ -587,7 +578,7 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
         const std::unique_ptr<TRunRecordChange> change = RecordChange(copyNo,
             QStringLiteral("the signatures of the copy"), QStringLiteral("removing the signatures of the copy"),
             kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun"), &busy);
-        change->OnFailure([](const QString& reason) { showMaintenanceStop(reason + kSupportLine, kOpenCopyCaption); });
+        change->OnFailure([](const QString& reason) { Stop(reason + kSupportLine, kOpenCopyCaption); });
         const TRunRecordWrite result = change->Run(WorkingCopyUnsigning(testRunNo));
         // Only a change cut within its steps is left to the recovery; a refused one was reported.
         if (result == TRunRecordWrite::Incomplete)
@@ -597,7 +588,7 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
         return result == TRunRecordWrite::Written ? copyNo : 0;
     } catch (const EDatabaseError& e) {
         journal.Complete();
-        showMaintenanceStop(e.Message() + kSupportLine, kOpenCopyCaption);
+        Stop(e.Message() + kSupportLine, kOpenCopyCaption);
         return 0;
     }
 }
@@ -627,7 +618,7 @@ void TTestRunManager::RecalcHashValues(const TServiceAuthorisation& authorised, 
         = m_dal->RecalcHashValues(UserDatabaseName(), TestRunTableName(), FieldName(SP_MeasDBNr), progress);
     // Runs that failed their check kept their hash; the user must know which.
     if (!skipped.trimmed().isEmpty())
-        ZEPMessageBox(nullptr, skipped.trimmed(), QStringLiteral("Recalculate hash values"), MB_OK, ICON_WARNING);
+        Warn(skipped.trimmed(), QStringLiteral("Recalculate hash values"));
 }
 
 bool TTestRunManager::RepairDatabase(const TServiceAuthorisation& authorised, TProgressBox* progress)
@@ -635,8 +626,8 @@ bool TTestRunManager::RepairDatabase(const TServiceAuthorisation& authorised, TP
     if (!authorised.Grants(TServicePassword::Repair) || !m_dal)
         return false;
     if (ReaderLettersAre("TD")) {
-        ZEPMessageBox(nullptr, QStringLiteral("Database has no Memofields: Repaire DB not necessary!"),
-            QStringLiteral("Repaire database..."), MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("Database has no Memofields: Repaire DB not necessary!"),
+            QStringLiteral("Repaire database..."));
         return true;
     }
     // The monitor ends for good: the repair replaces the table under it.
@@ -651,7 +642,7 @@ bool TTestRunManager::RepairDatabase(const TServiceAuthorisation& authorised, TP
     TChangeJournal journal(NativePath(path), names.Table, path);
     QString why;
     if (!journal.Begin("repair", 0, QStringLiteral("the repair"), busy, &why)) {
-        showMaintenanceStop(why, QStringLiteral("Repaire database..."));
+        Stop(why, QStringLiteral("Repaire database..."));
         return false;
     }
     const bool repaired = m_dal->RepairDatabase(UserDatabaseName(), TestRunTableName(), FieldName(SP_MeasDBNr),

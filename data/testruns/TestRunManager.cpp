@@ -9,6 +9,7 @@
 #include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
 #include "core/Termination.h"
+#include "core/UserMessages.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/ProcessManagerInterface.h"
@@ -42,11 +43,6 @@ QMutex& listenerLock()
 {
     static QMutex lock;
     return lock;
-}
-
-void showStop(const QString& text, const QString& caption)
-{
-    ZEPMessageBox(nullptr, text, caption, MB_OK, ICON_STOP);
 }
 
 QString trimmedText(const TDataSet& dataset, const QString& field)
@@ -300,7 +296,7 @@ bool TTestRunManager::CloseIfOpen(int32_t testRunNo, const QString& question, co
     int32_t chainId = -1;
     if (!processes || !processes->FindChainOfTestRun(testRunNo, chainId))
         return true;
-    if (ZEPMessageBox(nullptr, question, caption, MB_OKCANCEL, ICON_INFORMATION) != IDOK || !m_closeTestRunEvent)
+    if (!AskOkCancel(question, caption, ICON_INFORMATION) || !m_closeTestRunEvent)
         return false;
     m_closeTestRunEvent(testRunNo);
     // Its closing can be cancelled: a run still open keeps its record and table.
@@ -315,9 +311,9 @@ bool TTestRunManager::CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool
         const bool hasRecord = record && record->RecordCount() == 1;
         CloseRecords(record);
         if (!hasRecord || !m_dal->ExistsTable(QString::number(testRunNo), UserDatabaseName(), DefaultSessionName)) {
-            showStop(QStringLiteral("Test run %1 can not be opened: %2 is missing.")
-                         .arg(testRunNo)
-                         .arg(hasRecord ? QStringLiteral("its measurement table") : QStringLiteral("its record")),
+            Stop(QStringLiteral("Test run %1 can not be opened: %2 is missing.")
+                     .arg(testRunNo)
+                     .arg(hasRecord ? QStringLiteral("its measurement table") : QStringLiteral("its record")),
                 kOpenCaption);
             return false;
         }
@@ -344,11 +340,10 @@ bool TTestRunManager::CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool
 
     const int hash = libraries ? libraries->CheckHashValue(path, testRunNo, 1) : hcNotAvailable;
     if (hash == hcManipulated) {
-        const int answer
-            = ZEPMessageBox(nullptr, QStringLiteral("Manipulation of selected test run detected! Open anyway?"),
-                kOpenCaption, MB_YESNO, ICON_WARNING);
+        const bool openAnyway = AskYesNo(
+            QStringLiteral("Manipulation of selected test run detected! Open anyway?"), kOpenCaption, ICON_WARNING);
         NotifyListeners();
-        if (answer != IDYES) {
+        if (!openAnyway) {
             aborted = true;
             return false;
         }
@@ -358,7 +353,7 @@ bool TTestRunManager::CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool
         QString reason = libraries ? libraries->LastError() : QString();
         if (reason.isEmpty())
             reason = QStringLiteral("The hash value of the test run could not be checked.");
-        showStop(QStringLiteral("Open test run aborted due to an error: \r") + reason + kContactSupport, kOpenCaption);
+        Stop(QStringLiteral("Open test run aborted due to an error: \r") + reason + kContactSupport, kOpenCaption);
         return false;
     }
 
@@ -367,7 +362,7 @@ bool TTestRunManager::CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool
         QString reason = libraries ? libraries->LastError() : QString();
         if (reason.isEmpty())
             reason = QStringLiteral("The signatures of the test run could not be verified.");
-        showStop(reason + kContactSupport, kOpenCaption);
+        Stop(reason + kContactSupport, kOpenCaption);
         return false;
     }
     switch (CheckSignatures(verification, testRunNo)) {
@@ -402,11 +397,11 @@ TMeasuredData TTestRunManager::OpenTestRun(int32_t& testRunNo, std::unique_ptr<T
 
     TDataMapper mapper(testRunNo);
     if (!mapper.IsMapForReader()) {
-        showStop(QStringLiteral("Mapping file is not valid for this reader!"), kOpenCaption);
+        Stop(QStringLiteral("Mapping file is not valid for this reader!"), kOpenCaption);
         return result;
     }
     if (!mapper.IsReaderVersionSupported()) {
-        showStop(QStringLiteral("Invalid mapping file version!"), kOpenCaption);
+        Stop(QStringLiteral("Invalid mapping file version!"), kOpenCaption);
         return result;
     }
     if (mapper.IsSpectral()) {
@@ -478,14 +473,14 @@ TSignatureCheck TTestRunManager::CheckSignatures(const QString& verification, in
     const QString codes = colon > 0 ? verification.mid(colon + 1) : QString();
     // A missing or malformed answer is a check that was not made: the run is not opened.
     if (!countOk || count < 0 || codes.size() != count) {
-        showStop(message + QStringLiteral("Wrong number of signatures!"), kOpenCaption);
+        Stop(message + QStringLiteral("Wrong number of signatures!"), kOpenCaption);
         return scRefused;
     }
     bool valid = true;
     for (int i = 1; i <= count; ++i) {
         const QChar code = codes.at(i - 1);
         if (!code.isDigit() || code.unicode() > u'9') {
-            showStop(message + QStringLiteral("Unknown signature error for signature %1!").arg(i), kOpenCaption);
+            Stop(message + QStringLiteral("Unknown signature error for signature %1!").arg(i), kOpenCaption);
             return scRefused;
         }
         switch (code.unicode() - u'0') {
@@ -514,7 +509,7 @@ TSignatureCheck TTestRunManager::CheckSignatures(const QString& verification, in
     if (valid)
         return scValid;
     message += QStringLiteral("\rOpen anyway?");
-    return ZEPMessageBox(nullptr, message, kOpenCaption, MB_YESNO, ICON_WARNING) == IDYES ? scReadOnly : scRefused;
+    return AskYesNo(message, kOpenCaption, ICON_WARNING) ? scReadOnly : scRefused;
 }
 
 bool TTestRunManager::CreateSignature(int32_t testRunNo)
@@ -523,8 +518,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
         return false;
     const QString errorCaption = QStringLiteral("Creating Signature Error");
     if (IsTestRunReadOnly(testRunNo)) {
-        showStop(
-            QStringLiteral("Test run %1 was opened read-only and can not be signed!").arg(testRunNo), errorCaption);
+        Stop(QStringLiteral("Test run %1 was opened read-only and can not be signed!").arg(testRunNo), errorCaption);
         return false;
     }
     IExpImpManager* libraries = GetExpImpManager();
@@ -533,7 +527,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
     const std::unique_ptr<TRunRecordChange> change = RecordChange(testRunNo, QStringLiteral("the signature"),
         QStringLiteral("signing"), errorCaption, QStringLiteral("TTestRunManager.CreateSignature"), nullptr);
     change->OnRefusal([&](const TRunRecordChange::TRefusal& refusal) {
-        showStop(QStringLiteral("Error creating Signature!\rThe test run failed its hash check.\r") + refusal.Reason,
+        Stop(QStringLiteral("Error creating Signature!\rThe test run failed its hash check.\r") + refusal.Reason,
             errorCaption);
     });
     const TRunRecordWrite written = change->Run([&](TRunRecordChange& c) {
@@ -564,8 +558,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
         return false;
     if (code == 0) {
         SignedRunChanged(testRunNo);
-        ZEPMessageBox(nullptr, QStringLiteral("Test run signed successfully"), QStringLiteral("Creating Signature"),
-            MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("Test run signed successfully"), QStringLiteral("Creating Signature"));
         TestRunSigned = true;
         return true;
     }
@@ -573,7 +566,7 @@ bool TTestRunManager::CreateSignature(int32_t testRunNo)
     if (code == 8)
         TestRunSigned = false;
     if (code != 1)
-        showStop(signingErrorText(code, libraryError), errorCaption);
+        Stop(signingErrorText(code, libraryError), errorCaption);
     return false;
 }
 

@@ -7,7 +7,7 @@
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
 #include "core/LogInterface.h"
-#include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/dbase/DbfEngine.h"
@@ -1066,7 +1066,7 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
     bool notify = false; // the listeners read the table again, so they are told once it is free
     const int32_t target = std::min(first, second);
     const auto refuse = [&](const QString& text) {
-        ZEPMessageBox(nullptr, text, kMergeCaption, MB_OK, ICON_STOP);
+        Stop(text, kMergeCaption);
         notify = true;
         answer = 1;
     };

@@ -5,6 +5,7 @@
 #include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "data/zip/ZipArchive.h"
 #include "data/zip/ZipStrings.h"
 
@@ -143,9 +144,8 @@ bool askExportArchive(QString& arcName, const QString& defaultName, const QStrin
 
 void showExportError(const QString& arcName, const QString& errorText)
 {
-    ZEPMessageBox(nullptr,
-        QStringLiteral("During exporting into file \"%1\" the following error happened:\r%2").arg(arcName, errorText),
-        QStringLiteral("Export Error"), MB_OK, ICON_STOP);
+    Stop(QStringLiteral("During exporting into file \"%1\" the following error happened:\r%2").arg(arcName, errorText),
+        QStringLiteral("Export Error"));
 }
 
 } // namespace
@@ -206,8 +206,8 @@ bool ImportDocumentFromZip(const QString& entryName, qint64 maxSize, QByteArray&
     case TZipEntryRead::Failed:
         break;
     }
-    ZEPMessageBox(nullptr, QStringLiteral("unzip of [") + ZipUpperCase(arcName) + QStringLiteral("]: ") + error,
-        QStringLiteral("Warning"), MB_OK, ICON_WARNING);
+    Warn(QStringLiteral("unzip of [") + ZipUpperCase(arcName) + QStringLiteral("]: ") + error,
+        QStringLiteral("Warning"));
     return false;
 }
 

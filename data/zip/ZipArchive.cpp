@@ -2,6 +2,7 @@
 
 #include "core/GlobalPaths.h"
 #include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "data/zip/ZipBits.h"
 #include "data/zip/ZipExplode.h"
 #include "data/zip/ZipReduce.h"
@@ -208,7 +209,7 @@ void reportTo(QObject* sender, const TZipError& onError, const QString& text)
     if (onError)
         onError(sender, text);
     else
-        ZEPMessageBox(nullptr, text, QStringLiteral("Warning"), MB_OK, ICON_WARNING);
+        Warn(text, QStringLiteral("Warning"));
 }
 
 struct ListEntry {

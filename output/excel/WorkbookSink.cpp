@@ -6,6 +6,7 @@
 #include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
 #include "core/ProgressBoxes.h"
+#include "core/UserMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,17 +63,14 @@ void TFileWorkbookSink::TakeWorkbook(std::unique_ptr<Workbook> workbook, const Q
     const bool saved = workbook->save(path, &error, [&](int done, int) { SetProgressPosition(box.get(), done); });
     CloseProgressMessage(box);
     if (!saved) {
-        ZEPMessageBox(nullptr,
-            QStringLiteral("The workbook could not be saved as ") + path + QStringLiteral(":\r") + error, Caption,
-            MB_OK, ICON_STOP, -1);
+        Stop(QStringLiteral("The workbook could not be saved as ") + path + QStringLiteral(":\r") + error, Caption);
         return;
     }
     QString openError;
     if (!OpenWithDesktop(path, &openError))
-        ZEPMessageBox(nullptr,
-            QStringLiteral("The workbook was saved as ") + path + QStringLiteral(" but could not be opened:\r")
+        Warn(QStringLiteral("The workbook was saved as ") + path + QStringLiteral(" but could not be opened:\r")
                 + openError,
-            Caption, MB_OK, ICON_WARNING, -1);
+            Caption);
 }
 
 } // namespace kivo

@@ -5,6 +5,7 @@
 #include "core/ProgramServices.h"
 #include "core/ProgressBoxes.h"
 #include "core/SystemUtils.h"
+#include "core/UserMessages.h"
 #include "core/widgets/HintForms.h"
 #include "data/ExpImpManager.h"
 #include "data/testruns/ViewNames.h"
@@ -1146,8 +1147,8 @@ void TKivoPrintDialog::Print()
     else {
         IPrinterDevice* printer = GetPrinterDevice();
         if (destination < 0 || printer->PrinterIndex() < 0 || printer->Printers().isEmpty()) {
-            ZEPMessageBox(this, QStringLiteral("There is no printer to print on. Please choose a printer or a file."),
-                QStringLiteral("Print"), MB_OK, ICON_WARNING, -1);
+            Warn(QStringLiteral("There is no printer to print on. Please choose a printer or a file."),
+                QStringLiteral("Print"), this);
             Front();
             return;
         }
@@ -1164,8 +1165,7 @@ void TKivoPrintDialog::Print()
         }
         CloseProgressMessage(wait);
         if (!ok) {
-            ZEPMessageBox(this, QStringLiteral("The pages could not be printed:\r") + error, QStringLiteral("Print"),
-                MB_OK, ICON_STOP, -1);
+            Stop(QStringLiteral("The pages could not be printed:\r") + error, QStringLiteral("Print"), this);
             Front();
             return;
         }
@@ -1228,17 +1228,16 @@ bool TKivoPrintDialog::WriteReport(TReportFile kind)
     if (!ok) {
         // A failed file is never opened: the old one, or none, would pass for the new report.
         Beep();
-        ZEPMessageBox(this, QStringLiteral("The file ") + file + QStringLiteral(" could not be written:\r") + error,
-            pdf ? QStringLiteral("Save as PDF") : QStringLiteral("Save as HTML"), MB_OK, ICON_STOP, -1);
+        Stop(QStringLiteral("The file ") + file + QStringLiteral(" could not be written:\r") + error,
+            pdf ? QStringLiteral("Save as PDF") : QStringLiteral("Save as HTML"), this);
         Front();
         return false;
     }
     QString openError;
     const QString native = NativePath(file);
     if (!OpenWithDesktop(native.isEmpty() ? file : native, &openError))
-        ZEPMessageBox(this,
-            QStringLiteral("The file ") + file + QStringLiteral(" was written but could not be opened:\r") + openError,
-            pdf ? QStringLiteral("Save as PDF") : QStringLiteral("Save as HTML"), MB_OK, ICON_WARNING, -1);
+        Warn(QStringLiteral("The file ") + file + QStringLiteral(" was written but could not be opened:\r") + openError,
+            pdf ? QStringLiteral("Save as PDF") : QStringLiteral("Save as HTML"), this);
     Front();
     return true;
 }

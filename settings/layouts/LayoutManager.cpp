@@ -7,6 +7,7 @@
 #include "core/MessageBoxes.h"
 #include "core/ProgressBoxes.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 #include "core/XMLDocument.h"
 #include "data/ExpImpManager.h"
 #include "data/testruns/BusinessLayerInterface.h"
@@ -46,11 +47,6 @@ constexpr uint8_t NotInLayoutState = 1;
 constexpr qint64 MaxLayoutDocumentSize = 16 * 1024 * 1024;
 
 constexpr int32_t PlateSizeChoices[] = {6, 12, 24, 48, 96, 384, 1536};
-
-int box(const QString& text, const QString& caption, int buttons, int icon)
-{
-    return ZEPMessageBox(nullptr, text, caption, buttons, icon);
-}
 
 // " <c1> <c2>" for each character the lenient name check refuses, in ascending order.
 QString invalidSigns(const QString& name)
@@ -143,7 +139,7 @@ bool TLayoutManager::refusedForUser(const QString& action) const
     if (!user || !user->IsExecuteOnly())
         return false;
     logLine(QStringLiteral("Layout: ") + action + QStringLiteral(" refused for an execute-only user"));
-    box(QStringLiteral("You are not allowed to change layouts!"), QStringLiteral("Layout"), MB_OK, ICON_WARNING);
+    Warn(QStringLiteral("You are not allowed to change layouts!"), QStringLiteral("Layout"));
     return true;
 }
 
@@ -153,8 +149,7 @@ bool TLayoutManager::refusedForSignedRun(TProcessChain* chain, const QString& ac
         return false;
     logLine(QStringLiteral("Layout: ") + action + QStringLiteral(" refused for signed test run ")
         + QString::number(testRunNumber(chain)));
-    box(QStringLiteral("The test run is signed! Its layout cannot be changed."), QStringLiteral("Layout"), MB_OK,
-        ICON_WARNING);
+    Warn(QStringLiteral("The test run is signed! Its layout cannot be changed."), QStringLiteral("Layout"));
     return true;
 }
 
@@ -263,9 +258,9 @@ void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
         const std::unique_ptr<TLayoutContainer> assigned
             = TLayoutContainer::CreateFromXML(nodes.Layout, shape, width, plate->NumberOfWells());
         if (!assigned || !LayoutFitsPlate(*plate, UsedWellsText(*assigned))) {
-            box(QStringLiteral("The assigned layout is not totaly part of the measured wells!\rResetting to the "
-                               "original layout!"),
-                QStringLiteral("Load Layout"), MB_OK, ICON_WARNING);
+            Warn(QStringLiteral("The assigned layout is not totaly part of the measured wells!\rResetting to the "
+                                "original layout!"),
+                QStringLiteral("Load Layout"));
             nodes.Root.remove_child(nodes.Layout);
             if (IDALInterface* dal = GetDALInterface())
                 dal->SaveXMLDocument(nodes.Document.get(), TestRunSettingsStoreName);
@@ -515,7 +510,7 @@ bool TLayoutManager::ConfirmLayoutChange(TProcessChain* chain)
         return true;
     const QString text = QStringLiteral("Attention: Changing the layout can change your calculations!\r\r")
         + lines.join(QLatin1Char('\r')) + QStringLiteral("\r") + QStringLiteral("Do you want to proceed?");
-    return box(text, QStringLiteral("Changing Layout"), MB_YESNO, ICON_QUESTION) == IDYES;
+    return AskYesNo(text, QStringLiteral("Changing Layout"));
 }
 
 bool TLayoutManager::ApplyEditedLayout(TProcessChain* chain)
@@ -582,10 +577,10 @@ void TLayoutManager::AssignLayoutToTestRuns(QObject* sender)
             refused << run.Name + QStringLiteral(" (") + QString::number(run.TestRunNo) + QLatin1Char(')');
     }
     if (!refused.isEmpty())
-        box(QStringLiteral("The Layout of the following test runs \rdoes not contain the selected layout.\rThe layout "
-                           "was not assigned for these test runs: ")
+        Warn(QStringLiteral("The Layout of the following test runs \rdoes not contain the selected layout.\rThe layout "
+                            "was not assigned for these test runs: ")
                 + QStringLiteral("\r") + refused.join(QLatin1Char('\r')),
-            QStringLiteral("Assign Layout"), MB_OK, ICON_WARNING);
+            QStringLiteral("Assign Layout"));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -753,14 +748,13 @@ bool TLayoutManager::SaveLayoutAs(const QString& name)
 bool TLayoutManager::CheckNewLayoutName(const QString& name)
 {
     if (!validName(name)) {
-        box(QStringLiteral("Please enter a valid name for the layout!\rInvalid signs:") + invalidSigns(name),
-            QStringLiteral("Wrong layout name"), MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("Please enter a valid name for the layout!\rInvalid signs:") + invalidSigns(name),
+            QStringLiteral("Wrong layout name"));
         return false;
     }
     if (QFileInfo::exists(SavedLayoutPath(name)))
-        return box(QStringLiteral("A layout with this name already exists! Overwrite?"),
-                   QStringLiteral("Layout file exists"), MB_YESNO, ICON_WARNING)
-            == IDYES;
+        return AskYesNo(QStringLiteral("A layout with this name already exists! Overwrite?"),
+            QStringLiteral("Layout file exists"), ICON_WARNING);
     return true;
 }
 
@@ -772,7 +766,7 @@ bool TLayoutManager::LoadSavedLayout(const QString& name)
     const pugi::xml_node root = document ? document->DocumentElement() : pugi::xml_node();
     const pugi::xml_node node = root.child("Layout");
     if (!node) {
-        box(QStringLiteral("Selected layout file corrupt!"), QStringLiteral("Layout File Error"), MB_OK, ICON_STOP);
+        Stop(QStringLiteral("Selected layout file corrupt!"), QStringLiteral("Layout File Error"));
         return false;
     }
     const int32_t plateSize = root.child("LayoutContent").attribute("PlateSize").as_int(96);
@@ -830,22 +824,21 @@ bool TLayoutManager::RenameSavedLayout(const QString& oldName, const QString& ne
     if (refusedForUser(QStringLiteral("renaming a layout")))
         return false;
     if (!validName(newName)) {
-        box(QStringLiteral("The name is not a valid name for the layout!\rInvalid signs:") + invalidSigns(newName),
-            QStringLiteral("Wrong layout name"), MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("The name is not a valid name for the layout!\rInvalid signs:") + invalidSigns(newName),
+            QStringLiteral("Wrong layout name"));
         return false;
     }
     const QString target = SavedLayoutPath(newName);
     // A name differing only in case is the same file on the reader's system.
     if (QFileInfo::exists(target) && oldName.compare(newName, Qt::CaseInsensitive) != 0) {
-        box(QStringLiteral("A layout with named ") + newName + QStringLiteral(" already exists!"),
-            QStringLiteral("Dublicate layout name"), MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("A layout with named ") + newName + QStringLiteral(" already exists!"),
+            QStringLiteral("Dublicate layout name"));
         return false;
     }
     const QString source = SavedLayoutPath(oldName);
     const QString destination = QFileInfo(source).dir().filePath(newName + QStringLiteral(".xml"));
     if (!QFile::rename(source, destination)) {
-        box(QStringLiteral("An error accured while renaming the layout!"), QStringLiteral("Change layout name"), MB_OK,
-            ICON_INFORMATION);
+        Inform(QStringLiteral("An error accured while renaming the layout!"), QStringLiteral("Change layout name"));
         return false;
     }
     if (Gui().LayoutWindows.ReloadManageLayouts)
@@ -857,7 +850,7 @@ void TLayoutManager::DeleteSavedLayouts(const QStringList& names)
 {
     const QString caption = QStringLiteral("Delete Layouts...");
     if (names.isEmpty()) {
-        box(QStringLiteral("Please select a layout first!"), caption, MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("Please select a layout first!"), caption);
         return;
     }
     if (refusedForUser(QStringLiteral("deleting layouts")))
@@ -865,7 +858,7 @@ void TLayoutManager::DeleteSavedLayouts(const QStringList& names)
     const QString question = names.size() == 1
         ? QStringLiteral("Do you really want to delete layout ") + names.first() + QLatin1Char('?')
         : QStringLiteral("Do you really want to delete selected layouts?");
-    if (box(question, caption, MB_YESNO, ICON_QUESTION) != IDYES)
+    if (!AskYesNo(question, caption))
         return;
     for (const QString& name : names) {
         const QString path = SavedLayoutPath(name);
@@ -916,9 +909,9 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
         }
         const QString target = SavedLayoutPath(name);
         if (QFileInfo::exists(target)
-            && box(QStringLiteral("A layout with this name already exists! Overwrite?") + QStringLiteral("\r") + name,
-                   QStringLiteral("Layout file exists"), MB_YESNO, ICON_WARNING)
-                != IDYES)
+            && !AskYesNo(
+                QStringLiteral("A layout with this name already exists! Overwrite?") + QStringLiteral("\r") + name,
+                QStringLiteral("Layout file exists"), ICON_WARNING))
             continue;
         // The new document replaces the old one in a single rename, so a failed write keeps the old layout.
         QString error;
@@ -934,13 +927,13 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
             failed << name + QStringLiteral(": ") + error;
     }
     if (!failed.isEmpty())
-        box(QStringLiteral("These layouts could not be imported: \r") + failed.join(QLatin1Char('\r')),
-            QStringLiteral("Import Layouts!"), MB_OK, ICON_STOP);
+        Stop(QStringLiteral("These layouts could not be imported: \r") + failed.join(QLatin1Char('\r')),
+            QStringLiteral("Import Layouts!"));
     for (const QFileInfo& folder : extracted.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
         skipped << folder.fileName();
     if (!skipped.isEmpty())
-        box(QStringLiteral("These files are no layouts and were not imported: \r") + skipped.join(QLatin1Char('\r')),
-            QStringLiteral("Import Layouts!"), MB_OK, ICON_WARNING);
+        Warn(QStringLiteral("These files are no layouts and were not imported: \r") + skipped.join(QLatin1Char('\r')),
+            QStringLiteral("Import Layouts!"));
     if (moved && Gui().LayoutWindows.ReloadManageLayouts)
         Gui().LayoutWindows.ReloadManageLayouts();
     return moved;
@@ -960,9 +953,9 @@ void TLayoutManager::ImportDroppedLayouts(const QStringList& files)
     }
     Gui().LayoutWindows.ReloadManageLayouts = reload;
     if (!others.isEmpty())
-        box(QStringLiteral("Only .KLF files can be imported! These files are not imported: \r")
+        Warn(QStringLiteral("Only .KLF files can be imported! These files are not imported: \r")
                 + others.join(QLatin1Char('\r')),
-            QStringLiteral("Import Layouts!"), MB_OK, ICON_WARNING);
+            QStringLiteral("Import Layouts!"));
     if (imported && Gui().LayoutWindows.ReloadManageLayouts)
         Gui().LayoutWindows.ReloadManageLayouts();
 }
@@ -975,13 +968,12 @@ void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
     const bool isNew = tag == 3;
     if (!isNew) {
         if (selectedName.isEmpty()) {
-            box(QStringLiteral("Please select one layout!"), QStringLiteral("No layout selected"), MB_OK,
-                ICON_INFORMATION);
+            Inform(QStringLiteral("Please select one layout!"), QStringLiteral("No layout selected"));
             return;
         }
         if (!QFileInfo::exists(SavedLayoutPath(selectedName))) {
-            box(QStringLiteral("A layout with this name does not exists! Please select a valid layout!"),
-                QStringLiteral("Layout file not exists"), MB_OK, ICON_STOP);
+            Stop(QStringLiteral("A layout with this name does not exists! Please select a valid layout!"),
+                QStringLiteral("Layout file not exists"));
             return;
         }
     }

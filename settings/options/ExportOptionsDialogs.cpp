@@ -1,11 +1,11 @@
 #include "settings/options/ExportOptionsDialogs.h"
 
+#include "core/UserMessages.h"
 #include "settings/UserSettingsGroups.h"
 
 #include "core/ExportNames.h"
 #include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramOptions.h"
 #include "core/StringUtils.h"
 
@@ -180,19 +180,16 @@ void TCSVSettingsController::CBSepChange(const QString& text)
     };
     // A separator the export cannot write would break every later export.
     if (!IsUsableCsvSeparator(text)) {
-        ZEPMessageBox(Owner,
-            QStringLiteral("The separator must not be empty nor hold a quotation mark or a line break!"),
-            QStringLiteral("Invalid separator"), MB_OK, ICON_STOP);
+        Stop(QStringLiteral("The separator must not be empty nor hold a quotation mark or a line break!"),
+            QStringLiteral("Invalid separator"), Owner);
         showStored();
         return;
     }
     if (text.trimmed() == QString(CurrentDecimalSeparator())) {
-        const int answer = ZEPMessageBox(Owner,
-            QStringLiteral("The selected separator equals the selected decimal separator!\rIf data contains floating "
-                           "point values,\rthey may be wrong interpreted when reading the text file!\rDo you want to "
-                           "use this separator anyway?"),
-            QStringLiteral("Separator conflict"), MB_YESNO, ICON_WARNING);
-        if (answer != IDYES) {
+        if (!AskYesNo(QStringLiteral("The selected separator equals the selected decimal separator!\rIf data contains "
+                                     "floating point values,\rthey may be wrong interpreted when reading the text "
+                                     "file!\rDo you want to use this separator anyway?"),
+                QStringLiteral("Separator conflict"), ICON_WARNING, Owner)) {
             showStored();
             return;
         }
@@ -203,10 +200,8 @@ void TCSVSettingsController::CBSepChange(const QString& text)
 void TCSVSettingsController::BResetListClick()
 {
     m_reset = true;
-    const int answer
-        = ZEPMessageBox(Owner, QStringLiteral("Do you really want to reset the file name list to default?"),
-            QStringLiteral("Reset file name list"), MB_YESNO, ICON_QUESTION);
-    if (answer != IDYES)
+    if (!AskYesNo(QStringLiteral("Do you really want to reset the file name list to default?"),
+            QStringLiteral("Reset file name list"), ICON_QUESTION, Owner))
         return;
     ExportNameList = GetExportNamePatterns();
     fillNames(*ExportNameList);
@@ -252,7 +247,7 @@ bool TCSVSettingsController::FormClose()
             invalid = true;
     }
     if (invalid) {
-        ZEPMessageBox(Owner, InvalidNameText(), QStringLiteral("Invalid File Name"), MB_OK, ICON_STOP);
+        Stop(InvalidNameText(), QStringLiteral("Invalid File Name"), Owner);
         return false;
     }
     ExportNameList = m_view.Names;

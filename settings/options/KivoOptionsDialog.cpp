@@ -3,6 +3,7 @@
 #include "core/FormatSettings.h"
 #include "core/ProgramOptions.h"
 #include "core/StringUtils.h"
+#include "core/UserMessages.h"
 
 #include <algorithm>
 
@@ -146,14 +147,14 @@ bool TKivoSettingsController::FormClose()
 {
     const int rows = fieldNumber(m_view.RowsText);
     if (rows < 5 || rows > 10) {
-        ZEPMessageBox(Owner, QStringLiteral("Number of rows must be between 5 and 10!"),
-            QStringLiteral("Invalid number of rows"), MB_OK, ICON_STOP);
+        Stop(QStringLiteral("Number of rows must be between 5 and 10!"), QStringLiteral("Invalid number of rows"),
+            Owner);
         return false;
     }
     const int entries = fieldNumber(m_view.ListEntriesText);
     if (entries < 0 || entries > 10) {
-        ZEPMessageBox(Owner, QStringLiteral("Number of list entries must be between 0 and 10!"),
-            QStringLiteral("Invalid number of list entries"), MB_OK, ICON_STOP);
+        Stop(QStringLiteral("Number of list entries must be between 0 and 10!"),
+            QStringLiteral("Invalid number of list entries"), Owner);
         return false;
     }
     TProgramOptions o = GetProgramOptions();

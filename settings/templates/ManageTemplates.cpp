@@ -2,7 +2,7 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "data/ExpImpManager.h"
 
 #include <QDir>
@@ -56,11 +56,9 @@ bool ImportTemplateArchive(const QString& arcName, QObject* owner)
         }
         const QString path = target.filePath(name + QStringLiteral(".xml"));
         if (QFileInfo::exists(path)) {
-            if (ZEPMessageBox(nullptr,
-                    QStringLiteral("A template with this name already exists! Overwrite?") + QStringLiteral("\r")
+            if (!AskYesNo(QStringLiteral("A template with this name already exists! Overwrite?") + QStringLiteral("\r")
                         + name,
-                    QStringLiteral("Template file exists"), MB_YESNO, ICON_WARNING)
-                != IDYES)
+                    QStringLiteral("Template file exists"), ICON_WARNING))
                 continue;
             // The new document is put beside and renamed over the old one, so a failed copy keeps it.
             const QString incoming = path + QStringLiteral(".import");
@@ -77,9 +75,8 @@ bool ImportTemplateArchive(const QString& arcName, QObject* owner)
         skipped << folder.fileName();
     if (!skipped.isEmpty()) {
         LogTemplateInformation(QStringLiteral("Templates: entries of an archive not imported: ") + skipped.join(u';'));
-        ZEPMessageBox(nullptr,
-            QStringLiteral("These files are no templates and were not imported: \r") + skipped.join(u'\r'),
-            QStringLiteral("Import Templates!"), MB_OK, ICON_WARNING);
+        Warn(QStringLiteral("These files are no templates and were not imported: \r") + skipped.join(u'\r'),
+            QStringLiteral("Import Templates!"));
     }
     return moved;
 }
@@ -214,14 +211,13 @@ void TManageTemplateController::BRemoveProtClick()
 void TManageTemplateController::BDeleteTemplateClick()
 {
     if (m_selection.empty()) {
-        ZEPMessageBox(Owner, QStringLiteral("Please select a template first!"), QStringLiteral("Delete Template..."),
-            MB_OK, ICON_INFORMATION);
+        Inform(QStringLiteral("Please select a template first!"), QStringLiteral("Delete Template..."), Owner);
         return;
     }
     const QString question = m_selection.size() == 1
         ? QStringLiteral("Do you really want to delete template ") + m_selection.front()->Name + u'?'
         : QStringLiteral("Do you really want to delete selected templates?");
-    if (ZEPMessageBox(Owner, question, QStringLiteral("Delete Templates..."), MB_YESNO, ICON_QUESTION) != IDYES)
+    if (!AskYesNo(question, QStringLiteral("Delete Templates..."), ICON_QUESTION, Owner))
         return;
     for (TTemplateXMLFile* file : m_selection)
         file->DeleteTemplate();
@@ -271,9 +267,8 @@ void TManageTemplateController::FilesDropped(const QStringList& paths)
     for (const QString& archive : archives)
         imported = ImportTemplateArchive(archive, Owner) || imported;
     if (!rejected.isEmpty())
-        ZEPMessageBox(nullptr,
-            QStringLiteral("Only .KTF files can be imported! These files are not imported: \r") + rejected.join(u'\r'),
-            QStringLiteral("Import Templates!"), MB_OK, ICON_WARNING);
+        Warn(QStringLiteral("Only .KTF files can be imported! These files are not imported: \r") + rejected.join(u'\r'),
+            QStringLiteral("Import Templates!"));
     if (imported) {
         m_manager.CleanUpAssignedProtocols();
         RefreshList();

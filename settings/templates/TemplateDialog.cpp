@@ -1,8 +1,8 @@
 #include "settings/templates/TemplateDialog.h"
 
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
 #include "core/UserManager.h"
+#include "core/UserMessages.h"
 
 #include <algorithm>
 
@@ -95,8 +95,7 @@ bool RefuseTemplateManagement(const QString& action)
         return false;
     LogTemplateInformation(
         QStringLiteral("Templates: ") + action + QStringLiteral(" refused for an execute-only user"));
-    ZEPMessageBox(nullptr, QStringLiteral("You are not allowed to manage templates!"), QStringLiteral("Templates"),
-        MB_OK, ICON_WARNING);
+    Warn(QStringLiteral("You are not allowed to manage templates!"), QStringLiteral("Templates"));
     return true;
 }
 
@@ -211,10 +210,10 @@ void TTemplateDialogController::FormShow()
         m_manager->LoadTemplates(MESSID_UNDEF, false, false);
     }
     if (m_mode == tdmAssignProtocols && m_manager->ProtocolCount() < 1)
-        ZEPMessageBox(nullptr,
+        StopUnreported(
             QStringLiteral("No protocol available.\rPlease check the list of protocols for this user with the reader "
                            "control software!"),
-            QStringLiteral("Managing Templates..."), MB_OK, ICON_DEFAULT);
+            QStringLiteral("Managing Templates..."));
     if (!m_templateModel) {
         std::vector<TTemplateXMLFile*> templates;
         for (int i = 0; i < m_manager->TemplateCount(); ++i)
@@ -371,7 +370,7 @@ void TTemplateDialogController::BAssignClick()
         m_buttonName = m_buttonNameText;
     }
     if (!m_selected) {
-        ZEPMessageBox(nullptr, SelectTemplate, caption, MB_OK, ICON_DEFAULT);
+        StopUnreported(SelectTemplate, caption);
         return;
     }
     QString question;
@@ -380,7 +379,7 @@ void TTemplateDialogController::BAssignClick()
     else if (m_mode == tdmAssign)
         question = QStringLiteral("Assign template to test run and overwrite existing settings?\r(The test run will "
                                   "then be closed and reopened again!)");
-    if (!question.isEmpty() && ZEPMessageBox(nullptr, question, caption, MB_YESNO, ICON_QUESTION) != IDYES)
+    if (!question.isEmpty() && !AskYesNo(question, caption))
         return;
     if (m_mode != tdmAssignProtocols) {
         if (!m_selected->Loaded)
@@ -395,12 +394,12 @@ void TTemplateDialogController::BAssignClick()
 void TTemplateDialogController::BCreateClick()
 {
     if (m_buttonNameText.trimmed().isEmpty()) {
-        ZEPMessageBox(nullptr, QStringLiteral("Please enter a button name!"), ButtonCaption, MB_OK, ICON_DEFAULT);
+        StopUnreported(QStringLiteral("Please enter a button name!"), ButtonCaption);
         return;
     }
     m_buttonName = m_buttonNameText;
     if (m_templateName.isEmpty() || !m_selected) {
-        ZEPMessageBox(nullptr, SelectTemplate, ButtonCaption, MB_OK, ICON_DEFAULT);
+        StopUnreported(SelectTemplate, ButtonCaption);
         return;
     }
     if (!m_selected->Loaded)
@@ -413,8 +412,7 @@ void TTemplateDialogController::BSaveClick()
 {
     const QString name = m_templateName;
     if (name.isEmpty()) {
-        ZEPMessageBox(
-            nullptr, QStringLiteral("Please enter a name for the template!"), SavingCaption, MB_OK, ICON_DEFAULT);
+        StopUnreported(QStringLiteral("Please enter a name for the template!"), SavingCaption);
         return;
     }
     if (std::any_of(ForbiddenNameChars.begin(), ForbiddenNameChars.end(), [&](QChar c) { return name.contains(c); })
@@ -422,17 +420,16 @@ void TTemplateDialogController::BSaveClick()
         QString text = QStringLiteral("The name is not a valid Filename!\rThe following signs are not allowed: \r");
         for (QChar c : ForbiddenNameChars)
             text += c + QStringLiteral(" ");
-        ZEPMessageBox(nullptr, text, SavingCaption, MB_OK, ICON_DEFAULT);
+        StopUnreported(text, SavingCaption);
         return;
     }
     if (!m_manager)
         FormShow();
-    int answer = IDYES;
+    bool overwrite = true;
     for (int i = 0; i < m_manager->TemplateCount(); ++i)
         if (m_manager->GetTemplate(i)->Name == name)
-            answer = ZEPMessageBox(nullptr, QStringLiteral("Templatename already exists! Overwrite?"), SavingCaption,
-                MB_YESNO, ICON_QUESTION);
-    if (answer != IDYES)
+            overwrite = AskYesNo(QStringLiteral("Templatename already exists! Overwrite?"), SavingCaption);
+    if (!overwrite)
         return;
     m_finished = true;
     if (OnConfirm)
@@ -464,9 +461,8 @@ bool TTemplateDialogController::CanClose()
 {
     if (m_finished || m_mode == tdmNewButton || m_mode == tdmChangeButton)
         return true;
-    return ZEPMessageBox(nullptr, QStringLiteral("Template not saved! Close anyway?"),
-               QStringLiteral("Creating Template..."), MB_OKCANCEL, ICON_WARNING)
-        == IDOK;
+    return AskOkCancel(
+        QStringLiteral("Template not saved! Close anyway?"), QStringLiteral("Creating Template..."), ICON_WARNING);
 }
 
 void TTemplateDialogController::AssignTemplateToRunProtocol()
@@ -485,9 +481,9 @@ void TTemplateDialogController::AssignTemplateToRunProtocol()
         if (normalisedName(m_manager->GetProtocol(i)->Name) == wanted)
             found = m_manager->GetProtocol(i);
     if (!found) {
-        ZEPMessageBox(nullptr,
+        Inform(
             QStringLiteral("A protocol ") + wanted + QStringLiteral(" does not exist in the database!\r") + OnlyToRun,
-            ProtocolCaption, MB_OK, ICON_INFORMATION);
+            ProtocolCaption);
         return;
     }
     const int32_t code = m_manager->AssignProtocolToTemplate(m_selected, found);
@@ -495,15 +491,13 @@ void TTemplateDialogController::AssignTemplateToRunProtocol()
         if (m_manager->SaveTemplateAs(m_selected, m_selected->Name, m_selected->Description, true))
             found->AssignedTemplate = m_selected;
         else
-            ZEPMessageBox(nullptr,
-                QStringLiteral("An error occured while assigning the template to the protocol ") + wanted
+            Stop(QStringLiteral("An error occured while assigning the template to the protocol ") + wanted
                     + QStringLiteral("!\r") + OnlyToRun,
-                ProtocolCaption, MB_OK, ICON_STOP);
+                ProtocolCaption);
     } else if (code >= 1 && code <= 4) {
-        ZEPMessageBox(nullptr,
-            QStringLiteral("Template and protocol attributes don't match.\rThe attributes of the protocol ") + wanted
+        Warn(QStringLiteral("Template and protocol attributes don't match.\rThe attributes of the protocol ") + wanted
                 + QStringLiteral(" where changed!\r") + OnlyToRun,
-            ProtocolCaption, MB_OK, ICON_WARNING);
+            ProtocolCaption);
     }
 }
 

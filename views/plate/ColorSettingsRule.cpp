@@ -1,8 +1,8 @@
 #include "views/plate/ColorSettingsRule.h"
 
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
+#include "core/UserMessages.h"
 #include "views/plate/PlateViewDefs.h"
 
 #include <QScopedValueRollback>
@@ -172,7 +172,7 @@ void TColorSettingsRule::confirm()
     if (!message.isEmpty()) {
         m_closeAfterConfirm = false;
         if (IsVisible && IsVisible())
-            ZEPMessageBox(nullptr, message, QStringLiteral("Invalid Values"), MB_OK, ICON_INFORMATION);
+            Inform(message, QStringLiteral("Invalid Values"));
         return;
     }
     switch (s.Mode) {

@@ -3,9 +3,9 @@
 #include "core/NumberFormats.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
+#include "core/UserMessages.h"
 #include "core/widgets/GuiRegistry.h"
 
-#include <QDebug>
 #include <QFontMetrics>
 #include <QMetaObject>
 #include <QPainter>
@@ -56,8 +56,9 @@ template <class F> void guarded(const char* routine, F&& body)
     try {
         body();
     } catch (...) {
-        // Drawing and queries of one well must not take the view down; the user sees nothing.
-        qWarning().noquote() << QStringLiteral("Error in TWellViewController.") + QLatin1String(routine);
+        // Drawing and queries of one well must not take the view down; the user sees nothing, the log does.
+        const QString method = QStringLiteral("TWellViewController.") + QLatin1String(routine);
+        LogProblem(QStringLiteral("TWellViewController"), QStringLiteral("Error in ") + method, method);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "core/GlobalPaths.h"
 #include "core/HandledException.h"
-#include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
 #include "core/StringUtils.h"
+#include "core/UserMessages.h"
 #include "engine/kinds/FitCalcProcess.h"
 #include "model/CurveFitInterface.h"
 #include "platform/AtomicFile.h"
@@ -286,7 +286,7 @@ int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool autom
                 QStringLiteral("TTableViewController"), text, HandledKind(), text, QStringLiteral("ExportCSV"), false);
             return -2;
         }
-        ZEPMessageBox(nullptr, text, QStringLiteral("Error Creating File!"), MB_OK, ICON_STOP);
+        Stop(text, QStringLiteral("Error Creating File!"));
         return -1;
     };
     // The export folder's paths are the program's Windows form; the file system gets the mapped path.
@@ -295,10 +295,8 @@ int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool autom
     if (native.isEmpty())
         return failed(error);
     if (!automatic && !overwriteWithoutAsking && QFileInfo::exists(native)) {
-        const int answer = ZEPMessageBox(nullptr,
-            QStringLiteral("File ") + fileName + QStringLiteral(" already exists!\rOverwrite File?"),
-            QStringLiteral("File Exists!"), MB_OKCANCEL, ICON_WARNING);
-        if (answer == IDCANCEL)
+        if (!AskOkCancel(QStringLiteral("File ") + fileName + QStringLiteral(" already exists!\rOverwrite File?"),
+                QStringLiteral("File Exists!"), ICON_WARNING))
             return -1;
     }
     if (!WriteFileAtomically(native, data, &error))
@@ -315,7 +313,7 @@ int32_t ExportTable(const QString& fileName, const QStringList& captions, bool h
     header.RangesNote = UsedRangesText(rangeIds, separator);
     if (!hasRows || captions.isEmpty()) {
         if (!AutomaticMode)
-            ZEPMessageBox(nullptr, QStringLiteral("No data available for export"), CsvCaption, MB_OK, ICON_INFORMATION);
+            Inform(QStringLiteral("No data available for export"), CsvCaption);
         return -2;
     }
     TCsvTableWriter writer(separator);

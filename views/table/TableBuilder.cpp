@@ -64,6 +64,7 @@ void FillCell(TWells& wells, int32_t row, int32_t column, const TValueArray& poi
             GetValueText(0, single, color, text);
         }
     } catch (...) {
+        // A value that cannot be written shows as an empty cell; the table of every other well still builds.
         text.clear();
     }
     wells.SetText(row, column, text);

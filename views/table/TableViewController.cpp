@@ -3,11 +3,11 @@
 #include "core/FormSettings.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "core/SemaIds.h"
 #include "core/StringUtils.h"
+#include "core/UserMessages.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "engine/RawDataProcess.h"
@@ -791,8 +791,7 @@ bool TTableViewController::fillExcelBlock(
         if (column.Visible)
             items.push_back(column.Header.DataIndex);
     if (records.empty() || items.empty()) {
-        ZEPMessageBox(nullptr, QStringLiteral("No data available for export"), QStringLiteral("Copy to Excel!"), MB_OK,
-            ICON_INFORMATION);
+        Inform(QStringLiteral("No data available for export"), QStringLiteral("Copy to Excel!"));
         return false;
     }
     block.SetSize(int32_t(records.size()), int32_t(items.size()));

@@ -1,8 +1,7 @@
 #include "views/wells/WellScanGeometry.h"
 
 #include "core/NumberFormats.h"
-
-#include <QDebug>
+#include "core/UserMessages.h"
 
 #include <cmath>
 
@@ -95,8 +94,11 @@ void TWellScanGeometry::InitPositionMatrix()
                     for (int32_t x = cell.left(); x <= cell.right(); ++x)
                         m_positions[size_t(y) * size_t(m_width) + size_t(x)] = QPoint(c, r);
             }
-    } catch (const std::exception&) {
-        qDebug().noquote() << QStringLiteral("Error in TWellScanDetailsForm.InitPositionMatrix");
+    } catch (const std::exception& e) {
+        // Pixels not mapped yet keep no scan point: a click there finds none.
+        LogProblem(QStringLiteral("TWellScanGeometry"),
+            QStringLiteral("Error in TWellScanDetailsForm.InitPositionMatrix: ") + QString::fromUtf8(e.what()),
+            QStringLiteral("TWellScanDetailsForm.InitPositionMatrix"));
     }
 }
 
@@ -271,8 +273,10 @@ int32_t TWellScanGeometry::CalcMaxFont(const TSizedTextMeasure& measure) const
         while (height < kScanMaxFontHeight && measure(widest, height) < cellWidth - 1)
             ++height;
         return height - 1;
-    } catch (const std::exception&) {
-        qDebug().noquote() << QStringLiteral("Error in TWellScanDetailsForm.CalcMaxFont");
+    } catch (const std::exception& e) {
+        LogProblem(QStringLiteral("TWellScanGeometry"),
+            QStringLiteral("Error in TWellScanDetailsForm.CalcMaxFont: ") + QString::fromUtf8(e.what()),
+            QStringLiteral("TWellScanDetailsForm.CalcMaxFont"));
         return 8;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramServices.h"
+#include "core/UserMessages.h"
 #include "core/widgets/ZEPGuiComponents.h"
 
 #include <QButtonGroup>
@@ -133,8 +134,7 @@ bool TAddWLForm::OkClicked()
     }
     const std::optional<int32_t> wavelength = m_rule.CheckEntry(m_entry->text());
     if (!wavelength) {
-        ZEPMessageBox(this, QStringLiteral("Invalid Wavelength"), QStringLiteral("Wavelenght Validation Error"), MB_OK,
-            ICON_STOP);
+        Stop(QStringLiteral("Invalid Wavelength"), QStringLiteral("Wavelenght Validation Error"), this);
         m_entry->clear();
         return false;
     }

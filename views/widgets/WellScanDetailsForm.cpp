@@ -5,6 +5,7 @@
 #include "core/MessageBoxes.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramServices.h"
+#include "core/UserMessages.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/GuiRegistry.h"
 #include "core/widgets/PrinterLayer.h"
@@ -1047,7 +1048,7 @@ void TWellScanDetailsForm::SaveClick()
             image.save(&buffer, "BMP");
             QString error;
             if (!WriteFileAtomically(path, data, &error))
-                ZEPMessageBox(this, error, QStringLiteral("Save Wellscan Image as  Bitmap ..."), MB_OK, ICON_STOP);
+                Stop(error, QStringLiteral("Save Wellscan Image as  Bitmap ..."), this);
         }
     }
     if (answer == kSaveClipboard || answer == kSaveBoth)
@@ -1079,7 +1080,7 @@ void TWellScanDetailsForm::PrintClick()
             QString error;
             if (job.AddPrintPart(std::move(part), windowTitle(), position, page, scale, true, height) == prPlaced
                 && !job.PrintPages(nullptr, &error) && !error.isEmpty())
-                ZEPMessageBox(this, error, windowTitle(), MB_OK, ICON_STOP);
+                Stop(error, windowTitle(), this);
         }
     }
     raise();

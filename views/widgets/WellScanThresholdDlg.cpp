@@ -4,6 +4,7 @@
 #include "core/MessageBoxes.h"
 #include "core/NumberEntryRule.h"
 #include "core/ProgramServices.h"
+#include "core/UserMessages.h"
 #include "core/widgets/ZEPGuiComponents.h"
 
 #include <QCheckBox>
@@ -139,7 +140,7 @@ bool TWellScanThresholdDlg::ThresholdEntriesApplied()
     entries.BetweenStop = thresholdFieldNumber(m_stopValue);
     const TWellScanThresholdRule::TResult result = TWellScanThresholdRule::Check(entries);
     if (!result.Ok) {
-        ZEPMessageBox(this, result.Message, result.Caption, MB_OK, ICON_STOP);
+        Stop(result.Message, result.Caption, this);
         return false;
     }
     if (OnThresholdsApplied)

@@ -1,9 +1,11 @@
 #include "views/plate/WellViewController.h"
 
+#include "core/LogInterface.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
 #include "core/widgets/GuiRegistry.h"
+#include "tests/support/RecordingLog.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 #include "tests/views/plate/PlateCells.h"
 
@@ -713,6 +715,21 @@ TEST_F(WellCells, AFaultIsWrittenAndSwallowed)
     EXPECT_EQ(warnings.Messages,
         (QStringList {QStringLiteral("Error in TWellViewController.DrawWell"),
             QStringLiteral("Error in TWellViewController.GetWellTexts")}));
+}
+
+TEST_F(WellCells, AFaultReachesTheErrorLog)
+{
+    ThrowingSource broken;
+    controller.Attach(&broken, nullptr);
+    RecordingLog log;
+    TScopedInstall<ILogManager> installed(LogManagerInstance(), &log);
+    WarningCatcher console;
+    draw({});
+    ASSERT_EQ(log.errors.size(), 1);
+    EXPECT_TRUE(log.errors[0].contains(QStringLiteral("\rError in TWellViewController.DrawWell\r")));
+    EXPECT_TRUE(log.errors[0].endsWith(
+        QStringLiteral("in Method: TWellViewController.DrawWell | EHandledException | TWellViewController")));
+    EXPECT_EQ(console.Messages, QStringList {QStringLiteral("Error in TWellViewController.DrawWell")});
 }
 
 class WellScanDetails : public WellCells {

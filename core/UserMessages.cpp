@@ -1,0 +1,60 @@
+#include "core/UserMessages.h"
+
+#include "core/ErrorManager.h"
+#include "core/HandledException.h"
+#include "core/LogInterface.h"
+
+#include <QDebug>
+
+namespace kivo {
+
+void Tell(const QString& text, const QString& caption, int icon, QObject* owner)
+{
+    ZEPMessageBox(owner, text, caption, MB_OK, icon);
+}
+
+void Inform(const QString& text, const QString& caption, QObject* owner)
+{
+    ZEPMessageBox(owner, text, caption, MB_OK, ICON_INFORMATION);
+}
+
+void Warn(const QString& text, const QString& caption, QObject* owner)
+{
+    ZEPMessageBox(owner, text, caption, MB_OK, ICON_WARNING);
+}
+
+void Stop(const QString& text, const QString& caption, QObject* owner, int helpContext)
+{
+    ZEPMessageBox(owner, text, caption, MB_OK, ICON_STOP, helpContext);
+}
+
+void StopUnreported(const QString& text, const QString& caption, QObject* owner)
+{
+    ZEPMessageBox(owner, text, caption, MB_OK, ICON_DEFAULT);
+}
+
+bool AskYesNo(const QString& text, const QString& caption, int icon, QObject* owner)
+{
+    return ZEPMessageBox(owner, text, caption, MB_YESNO, icon) == IDYES;
+}
+
+bool AskOkCancel(const QString& text, const QString& caption, int icon, QObject* owner)
+{
+    return ZEPMessageBox(owner, text, caption, MB_OKCANCEL, icon) == IDOK;
+}
+
+int AskYesNoCancel(const QString& text, const QString& caption, int icon, QObject* owner)
+{
+    return ZEPMessageBox(owner, text, caption, MB_YESNOCANCEL, icon);
+}
+
+void LogProblem(const QString& senderName, const QString& message, const QString& methodName)
+{
+    qWarning().noquote() << message;
+    const EHandledException e(message, HandledKind(), QString(), methodName, false);
+    if (ILogManager* log = GetLogManager())
+        log->LogError(TErrorManager::ComposeReport(senderName, e), ExceptionClassName(e),
+            senderName.isEmpty() ? QStringLiteral("ErrorManager") : senderName);
+}
+
+} // namespace kivo
