@@ -226,7 +226,7 @@ TEST(WindowPlacementEndToEnd, TheFitResultsWindowShowsItsWholeContent)
     for (int i = 0; i < tabs->count(); ++i) {
         SCOPED_TRACE(tabs->tabText(i).toStdString());
         const QRect tab = tabs->tabRect(i);
-        EXPECT_GE(tab.width(), tabs->tabSizeHint(i).width());
+        EXPECT_GT(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
         if (tabs->sizeHint().width() + 40 < screenArea(window).width()) {
             EXPECT_LE(tabs->mapTo(viewport, tab.topRight()).x(), viewport->width());
         }

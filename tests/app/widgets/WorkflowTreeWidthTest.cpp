@@ -16,7 +16,7 @@ TEST(WorkflowTreeWidth, LongNamesScrollInTheNarrowDockAndRowStaysRightInAWideOne
     TWorkflowTreeView& tree = *f.form->WorkflowTree();
     tree.expandAll();
     // The panel widens to the names by itself; narrowed by the user they scroll.
-    QApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.form->Navigation()->width() > TKivoForm::NavigationWidth; }, 5000));
     f.form->resizeDocks({f.form->Navigation()}, {TKivoForm::NavigationWidth}, Qt::Horizontal);
     QHeaderView& header = *tree.header();
     const QAbstractItemView& view = tree; // the hint is public there
