@@ -22,7 +22,8 @@ TEST(WorkflowTreeWidth, LongNamesScrollInTheNarrowDockAndRowStaysRightInAWideOne
     const QAbstractItemView& view = tree; // the hint is public there
     // The name column takes what its longest shown name needs.
     ASSERT_TRUE(QTest::qWaitFor([&] { return header.sectionSize(0) >= view.sizeHintForColumn(0); }, 5000));
-    EXPECT_GT(view.sizeHintForColumn(0), tree.viewport()->width()) << "run 2 has names longer than the dock";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.sizeHintForColumn(0) > tree.viewport()->width(); }, 5000))
+        << "run 2 has names longer than the narrowed dock";
     EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
 
     // Wide enough that the pages' minimum width leaves the dock its 700 pixels.
