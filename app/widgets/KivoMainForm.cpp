@@ -81,6 +81,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -93,6 +94,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace kivo {
 
@@ -377,6 +379,13 @@ int NavigationMaximumWidth(int dockWidth, int pagesWidth, int pagesMinimum, int 
 {
     // Growing is refused, never a panel's present width.
     return std::max(dockMinimum, dockWidth + std::max(0, pagesWidth - (pagesMinimum + 4)));
+}
+
+int NavigationWidthForContent(int dockWidth, int contentWidth, int windowWidth)
+{
+    // Up to two fifths of the window, never below the designed width; the user's wider panel stays.
+    const int limit = std::max(TKivoForm::NavigationWidth, windowWidth * 2 / 5);
+    return std::max(dockWidth, std::min(contentWidth, limit));
 }
 
 QString ProgramName()
@@ -1306,6 +1315,7 @@ void TKivoForm::BuildPages()
     m_processInfo = new TZEPFormatMemo(this);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
     TWorkingPagesRefreshHooks refreshHooks;
+    refreshHooks.ProcessInfoShown = [this] { scheduleNavigationFit(); };
     refreshHooks.UpdateWellCommands = updateWellCommands;
     refreshHooks.SetInjectionMarkersVisible
         = [this](bool visible) { m_signalPage->ShowInjections->setVisible(visible); };
@@ -1501,6 +1511,9 @@ void TKivoForm::BuildNavigation()
         if (isVisible() && !isMinimized() && !m_autoHide->AutoHide())
             m_commands.SetChecked(QString::fromLatin1(ShellCommand::ShowNavTree), m_navigation->isVisible());
     });
+    // Long names and description lines widen the panel within limits instead of being cut.
+    connect(m_tree, &TWorkflowTreeView::NamesWidthChanged, this, &TKivoForm::scheduleNavigationFit);
+    connect(m_filterTree->header(), &QHeaderView::sectionResized, this, &TKivoForm::scheduleNavigationFit);
     auto* limit = new TNavigationWidthLimit(*m_navigation, *m_pages);
     connect(m_navigation, &QDockWidget::topLevelChanged, this, [this, splitter, limit](bool floating) {
         limit->update();
@@ -1515,6 +1528,44 @@ void TKivoForm::BuildNavigation()
                 sizes[part] = limit;
         splitter->setSizes(sizes);
     });
+}
+
+void TKivoForm::scheduleNavigationFit()
+{
+    if (std::exchange(m_navigationFitPending, true))
+        return;
+    QMetaObject::invokeMethod(this, &TKivoForm::FitNavigationToContent, Qt::QueuedConnection);
+}
+
+int TKivoForm::NavigationContentWidth() const
+{
+    // The memo's texts start 2 pixels in; as much room after the widest one.
+    const int memoBar = m_processInfo->VertBar()->isVisible() ? m_processInfo->VertBar()->sizeHint().width() : 0;
+    const int memo
+        = m_processInfo->isHidden() ? 0 : m_processInfo->ContentWidth() + 2 + 2 * m_processInfo->frameWidth() + memoBar;
+    const int filterBar
+        = m_filterTree->verticalScrollBar()->isVisible() ? m_filterTree->verticalScrollBar()->sizeHint().width() : 0;
+    const int filter = m_filterTree->header()->count() > 0
+        ? m_filterTree->header()->sectionSize(0) + 2 * m_filterTree->frameWidth() + filterBar
+        : 0;
+    const int content = std::max({m_tree->ContentWidth(), filter, memo});
+    // The panel's own frame and margins around its parts.
+    return content + m_navigation->width() - m_navigation->widget()->width();
+}
+
+void TKivoForm::FitNavigationToContent()
+{
+    m_navigationFitPending = false;
+    if (!isVisible() || m_navigation->isFloating() || !m_navigation->isVisible() || m_autoHide->AutoHide())
+        return;
+    // Only wider content than shown before widens the panel: a panel the user narrowed stays so until then.
+    const int wanted = NavigationContentWidth();
+    if (wanted <= m_navigationContentWidth)
+        return;
+    m_navigationContentWidth = wanted;
+    const int width = NavigationWidthForContent(m_navigation->width(), wanted, this->width());
+    if (width > m_navigation->width())
+        resizeDocks({m_navigation}, {width}, Qt::Horizontal);
 }
 
 void TKivoForm::HideNavigationPanel()

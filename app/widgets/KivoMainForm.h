@@ -80,6 +80,9 @@ enum TWorkingPage : int {
 // The widest a docked navigation panel may grow: the working pages keep their minimum width plus 4 pixels; never
 // below the panel's present width or its own minimum.
 int NavigationMaximumWidth(int dockWidth, int pagesWidth, int pagesMinimum, int dockMinimum);
+// The width a docked navigation panel takes to show content that needs contentWidth: at most two fifths of the
+// window (never below the designed width), never narrower than it is.
+int NavigationWidthForContent(int dockWidth, int contentWidth, int windowWidth);
 
 class TKivoForm : public QMainWindow, public IMainFrame, public IShellKeysHost {
     Q_OBJECT
@@ -179,6 +182,10 @@ public:
     void SetTreeEventsAttached(bool attached) override;
     // A click in the tree's empty space: the panel goes to auto-hide and slides in.
     void HideNavigationPanel() override;
+    // The docked panel's width that shows the trees' names and the process description whole.
+    int NavigationContentWidth() const;
+    // The docked panel widens to content wider than it showed before (NavigationWidthForContent).
+    void FitNavigationToContent();
     int ActivePage() const override;
     void SetActivePage(int page) override;
     // The plate page's cycle, "All intervals", legend column and Excel controls for the display mode.
@@ -213,6 +220,8 @@ private:
     void BuildPages();
     void BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks);
     void BuildNavigation();
+    // FitNavigationToContent once the event loop turns.
+    void scheduleNavigationFit();
     // CBIntervalGroup shows with intervals outside well-scan and spectrum display; TCycleEdit gives way to ticks.
     // The spectrum box of the plate or table shows what that page's cycle box chooses from.
     bool spectrumBoxAllowsCycle(bool plate) const;
@@ -287,6 +296,8 @@ private:
     TSelectedCycleHook m_previousCycleHook;
     QDockWidget* m_navigation = nullptr;
     TNavigationAutoHide* m_autoHide = nullptr; // a child of the panel
+    bool m_navigationFitPending = false;
+    int m_navigationContentWidth = 0; // the widest content the panel was fitted to
     TWorkflowTreeView* m_tree = nullptr;
     // The page the last accepted switch showed.
     int m_shownPage = 0;

@@ -12,7 +12,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace kivo {
 
@@ -234,9 +237,21 @@ void TWorkflowTreeView::fitNameColumn()
     if (!model() || header()->count() == 0)
         return;
     const int rowColumn = header()->count() > 1 ? header()->sectionSize(1) : 0;
-    const int width = qMax(viewport()->width() - rowColumn, sizeHintForColumn(0));
+    const int names = sizeHintForColumn(0);
+    const int width = qMax(viewport()->width() - rowColumn, names);
     if (header()->sectionSize(0) != width)
         header()->resizeSection(0, width);
+    if (std::exchange(m_namesWidth, names) != names)
+        Q_EMIT NamesWidthChanged();
+}
+
+int TWorkflowTreeView::ContentWidth() const
+{
+    if (!model() || header()->count() == 0)
+        return 0;
+    const int rowColumn = header()->count() > 1 && !isColumnHidden(1) ? header()->sectionSize(1) : 0;
+    const int bar = verticalScrollBar()->isVisible() ? verticalScrollBar()->sizeHint().width() : 0;
+    return sizeHintForColumn(0) + rowColumn + 2 * frameWidth() + bar;
 }
 
 bool TWorkflowTreeView::viewportEvent(QEvent* event)

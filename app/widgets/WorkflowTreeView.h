@@ -71,6 +71,12 @@ public:
     TRowComboDelegate* RowDelegate() const { return m_rowDelegate; }
     // The "Row" column (the nodes' display rows) shown or hidden; the names take the width it leaves.
     void SetSelectionColumnVisible(bool visible);
+    // The view's width that shows every shown name whole, with "Row", the frame and a vertical scroll bar.
+    int ContentWidth() const;
+
+Q_SIGNALS:
+    // The longest shown name changed its width.
+    void NamesWidthChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -93,6 +99,7 @@ private:
     TRowComboDelegate* m_rowDelegate = nullptr;
     bool m_attached = true;
     bool m_fitPending = false;
+    int m_namesWidth = 0;
     QPoint m_pressPos;
 };
 

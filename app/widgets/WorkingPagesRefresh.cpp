@@ -212,6 +212,7 @@ IDisplayInfo& TWorkingPagesRefresh::ProcessInfoPanel()
 void TWorkingPagesRefresh::RepaintProcessInfo()
 {
     m_info.update();
+    CallHook(m_hooks.ProcessInfoShown);
 }
 
 void TWorkingPagesRefresh::StopNodeHint()

@@ -40,6 +40,8 @@ struct TWorkingPagesRefreshHooks {
     std::function<void(int32_t page)> LegendChanged;
     // The well-scan mode of the controls for the page; answers whether the plate shows well-scan pictures.
     std::function<bool(int32_t page)> ApplyWellScanMode;
+    // The process information panel shows a new description.
+    std::function<void()> ProcessInfoShown;
 };
 
 class TWorkingPagesRefresh : public IViewRefreshWindow {

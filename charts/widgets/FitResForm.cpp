@@ -539,6 +539,10 @@ TFitResForm::TFitResForm(TFitResultsKind kind, std::function<void()> onFitChange
     PCFitResults = new QTabWidget(Panel1);
     PCFitResults->setObjectName(QStringLiteral("PCFitResults"));
     PCFitResults->setAccessibleName(windowTitle());
+    // Whole captions ("Linear regression fit based on ..."): the window is sized from the tabs' full width and
+    // scrolls when the screen is narrower, instead of hiding captions behind scroll arrows.
+    PCFitResults->setUsesScrollButtons(false);
+    PCFitResults->setElideMode(Qt::ElideNone);
     LEmptyText = new QLabel(QStringLiteral("No standard calculation selected"), Panel1);
     LEmptyText->setObjectName(QStringLiteral("LEmptyText"));
     auto* panelLayout = new QVBoxLayout(Panel1);

@@ -30,12 +30,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kivo {
 
 namespace {
 
 constexpr int PanelWidth = 230;
 constexpr int ManyPages = 40;
+// Room between an add row's counter and its button.
+constexpr int AddCounterGap = 4;
 
 // The header and footer dialog outlives the print dialogs; one for the program's run.
 QPointer<THeaderFooterDlg>& KeptHeaderFooterDlg()
@@ -662,10 +666,17 @@ void TKivoPrintDialog::SyncAddRows()
         m_addLabels[i]->setPalette(pal);
         m_counters[i]->setText(TAddRows::CounterText(*row.Kind));
         m_counters[i]->adjustSize();
+        // Right-aligned a few pixels before its button: "(0/30)" is wider than "(1/3)".
+        m_counters[i]->move(m_addButtons[i]->x() - AddCounterGap - m_counters[i]->width(), row.Y);
         m_counters[i]->setVisible(row.CounterVisible);
-        // The label stops before the counter.
-        m_addLabels[i]->setFixedWidth(PanelWidth - 56 - row.Indent);
     }
+    // Every label stops before the widest counter, so the names line up.
+    int countersLeft = PanelWidth - 53;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].CounterVisible)
+            countersLeft = std::min(countersLeft, m_counters[i]->x());
+    for (size_t i = 0; i < rows.size(); ++i)
+        m_addLabels[i]->setFixedWidth(std::max(0, countersLeft - 3 - rows[i].Indent));
 }
 
 void TKivoPrintDialog::SyncList()

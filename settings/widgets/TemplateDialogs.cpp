@@ -199,7 +199,9 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
     m_protocolLabel = labelFor(QStringLiteral("Assign template also to the protocol:"), m_protocolCheck, this);
     m_confirm = new QPushButton(layout.ButtonText, this);
     m_confirm->setDefault(true);
-    m_close = new QPushButton(QStringLiteral("&Close"), this);
+    // "&Create" keeps its letter; Close steps aside to Alt+L.
+    const bool confirmTakesC = layout.ButtonText.contains(QLatin1String("&C"), Qt::CaseInsensitive);
+    m_close = new QPushButton(confirmTakesC ? QStringLiteral("C&lose") : QStringLiteral("&Close"), this);
     m_help = new QPushButton(QStringLiteral("&Help"), this);
 
     auto* main = new QVBoxLayout(this);

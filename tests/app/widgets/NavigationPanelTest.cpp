@@ -3,12 +3,14 @@
 // panel behind its tab, from which it slides out and into which it slides back when the focus leaves it.
 #include "app/mainwindow/CommandLayout.h"
 #include "app/widgets/NavigationAutoHide.h"
+#include "core/widgets/FormatMemo.h"
 #include "settings/KivoFormHost.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -105,4 +107,51 @@ TEST(NavigationPanel, AutoHideSlidesThePanelOutFromItsTabAndBack)
     EXPECT_FALSE(autoHide->AutoHide());
     EXPECT_TRUE(dock->isVisible());
     EXPECT_TRUE(showTree->isChecked());
+}
+
+// Long names and description lines widen the docked panel up to two fifths of the window, so they show whole; a
+// panel the user narrowed stays narrow until wider content comes.
+TEST(NavigationPanel, WidensToItsContentWithinTwoFifthsOfTheWindow)
+{
+    struct TCase {
+        int Dock, Content, Window, Width;
+    };
+    const TCase cases[] = {
+        {200, 260, 1280, 260}, // room: as wide as the content
+        {200, 900, 1280, 512}, // two fifths of the window at most
+        {200, 260, 400, 200}, // a small window keeps the designed width
+        {300, 260, 1280, 300}, // a wider panel is never narrowed
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(NavigationWidthForContent(c.Dock, c.Content, c.Window), c.Width) << c.Content << " in " << c.Window;
+
+    MainWindowOnRun f({2});
+    ASSERT_TRUE(f.Ready());
+    QDockWidget* dock = f.form->Navigation();
+    TWorkflowTreeView& tree = *f.form->WorkflowTree();
+    TZEPFormatMemo& info = *f.form->ProcessInfo();
+    ASSERT_TRUE(f.Click(nullptr));
+    ASSERT_TRUE(f.Click(f.Raw()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !info.GetText().isEmpty(); }, 5000));
+    const auto shownWhole = [&] {
+        QApplication::processEvents();
+        return f.form->NavigationContentWidth() <= dock->width();
+    };
+    ASSERT_GT(tree.ContentWidth(), TKivoForm::NavigationWidth) << "run 2 has names longer than the designed width";
+    ASSERT_LT(f.form->NavigationContentWidth(), f.form->width() * 2 / 5);
+    EXPECT_TRUE(QTest::qWaitFor(shownWhole, 5000)) << f.form->NavigationContentWidth() << " > " << dock->width();
+    EXPECT_EQ(tree.horizontalScrollBar()->maximum(), 0) << "the names need scrolling";
+    EXPECT_FALSE(info.HorzBar()->isVisible()) << "the description needs scrolling";
+    SaveWidgetShot(*f.form, QStringLiteral("navigation-fitted"));
+
+    // Narrowed by the user, it stays so while nothing wider shows.
+    f.form->resizeDocks({dock}, {TKivoForm::NavigationWidth}, Qt::Horizontal);
+    QApplication::processEvents();
+    const int narrowed = dock->width();
+    ASSERT_LT(narrowed, f.form->NavigationContentWidth());
+    ASSERT_TRUE(f.Click(nullptr));
+    // The fit is queued: two turns of the event loop run it and the resize it would make.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(dock->width(), narrowed);
 }

@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QWindow>
@@ -217,6 +220,17 @@ TEST(WindowPlacementEndToEnd, TheFitResultsWindowShowsItsWholeContent)
     const QWidget* sheet = page->Sheet;
     if (sheet->minimumWidth() + 40 < screenArea(window).width()) {
         EXPECT_GE(sheet->width(), sheet->minimumWidth());
+    }
+    // So does each page's caption on its tab ("Linear regression fit based on ..." was cut).
+    const QTabBar* tabs = window->PCFitResults->tabBar();
+    const QWidget* viewport = window->findChild<QScrollArea*>(QStringLiteral("FitResultsScroll"))->viewport();
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        const QRect tab = tabs->tabRect(i);
+        EXPECT_GT(tab.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+        if (tabs->sizeHint().width() + 40 < screenArea(window).width()) {
+            EXPECT_LE(tabs->mapTo(viewport, tab.topRight()).x(), viewport->width());
+        }
     }
 
     // Wider, the page and the formula go with the window.

@@ -1,4 +1,4 @@
-// The workflow tree in the real window's navigation dock: at the dock's width of 200 long node names scroll
+// The workflow tree in the real window's navigation dock: in a dock narrowed to 200 long node names scroll
 // sideways instead of being cut off, and in a wide dock the names fill the width with "Row" at the right edge.
 #include "tests/app/widgets/MainWindowOnRun.h"
 
@@ -15,11 +15,15 @@ TEST(WorkflowTreeWidth, LongNamesScrollInTheNarrowDockAndRowStaysRightInAWideOne
     ASSERT_TRUE(f.Ready());
     TWorkflowTreeView& tree = *f.form->WorkflowTree();
     tree.expandAll();
+    // The panel widens to the names by itself; narrowed by the user they scroll.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.form->Navigation()->width() > TKivoForm::NavigationWidth; }, 5000));
+    f.form->resizeDocks({f.form->Navigation()}, {TKivoForm::NavigationWidth}, Qt::Horizontal);
     QHeaderView& header = *tree.header();
     const QAbstractItemView& view = tree; // the hint is public there
     // The name column takes what its longest shown name needs.
     ASSERT_TRUE(QTest::qWaitFor([&] { return header.sectionSize(0) >= view.sizeHintForColumn(0); }, 5000));
-    EXPECT_GT(view.sizeHintForColumn(0), tree.viewport()->width()) << "run 2 has names longer than the dock";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.sizeHintForColumn(0) > tree.viewport()->width(); }, 5000))
+        << "run 2 has names longer than the narrowed dock";
     EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
 
     // Wide enough that the pages' minimum width leaves the dock its 700 pixels.

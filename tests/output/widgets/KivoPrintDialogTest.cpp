@@ -174,6 +174,17 @@ TEST_F(KivoPrintDialogTest, AddRowsCountTheirEntries)
     EXPECT_EQ(dialog->AddRows().Rows().size(), 5u);
     EXPECT_EQ(dialog->EntryCount(), 1);
     EXPECT_EQ(dialog->EntryText(0), QStringLiteral("Microplate View"));
+    // Name, counter and button side by side with room between, also for the comment's "(0/30)".
+    for (const TAddRow& row : dialog->AddRows().Rows()) {
+        const auto* counter = Child<QLabel>(dialog.get(), row.CounterName().toLatin1().constData());
+        if (!counter->isVisible())
+            continue;
+        SCOPED_TRACE(counter->text().toStdString());
+        const QRect name = Child<QLabel>(dialog.get(), row.LabelName().toLatin1().constData())->geometry();
+        const QRect button = Child<QToolButton>(dialog.get(), row.ButtonName().toLatin1().constData())->geometry();
+        EXPECT_LE(counter->x() + counter->sizeHint().width() + 2, button.left());
+        EXPECT_LT(name.right(), counter->x());
+    }
     auto* protocolButton = Child<QToolButton>(dialog.get(), "BAdd2");
     auto* protocolLabel = Child<QLabel>(dialog.get(), "LAdd2");
     auto* protocolCounter = Child<QLabel>(dialog.get(), "LCounter2");
