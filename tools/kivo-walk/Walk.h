@@ -287,10 +287,7 @@ struct TWalkFigures {
 // The printer the walk prints through: a fake device, the page setup and the generator's flags kept, the PDFs in a
 // folder of their own.
 struct TWalkPrinting {
-    TWalkPrinting()
-    {
-        ReadPrinterPhysicalArea();
-    }
+    TWalkPrinting() { ReadPrinterPhysicalArea(); }
     test::ScopedPageSetup PageSetup;
     TPrintGeneratorFlags Flags = PrintGeneratorFlags();
     test::FakePrinterDevice Device {300};
@@ -748,7 +745,8 @@ private:
     }
     // Runs `trigger`; once a window of class Form shows (within two seconds), `drive` works it, also while
     // `trigger` waits in the window's own event loop. False when none showed.
-    template <class Form> bool DriveWindow(const std::function<void()>& trigger, const std::function<void(Form&)>& drive)
+    template <class Form>
+    bool DriveWindow(const std::function<void()>& trigger, const std::function<void(Form&)>& drive)
     {
         bool ran = false;
         const QDeadlineTimer deadline(2000);
@@ -957,7 +955,9 @@ private:
             return {};
         const QString text = test::RunTool(m_prints->PdfToText, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
         if (!text.contains(QStringLiteral("Test run: %1 (").arg(run)))
-            return QStringLiteral("print: the PDF printed of run %1 names another run:\n%2").arg(run).arg(text.left(600));
+            return QStringLiteral("print: the PDF printed of run %1 names another run:\n%2")
+                .arg(run)
+                .arg(text.left(600));
         return {};
     }
 
