@@ -12,14 +12,21 @@ steps=${3:-200}
 cd "$(dirname "$0")/.."
 build=build-walk
 JOBS=${JOBS:-$(nproc)}
+launcher=()
+# The compiler cache, where there is one: a second checkout builds from the first one's objects.
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 if [ ! -f "$build/build.ninja" ]; then
     # -O1: the walk spends its time in the program, which unoptimised runs several times slower.
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-        -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DKIVO_SANITIZE=ON -DKIVO_BUILD_GUI=ON -DKIVO_BUILD_BENCH=OFF >/dev/null
+        -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DKIVO_SANITIZE=ON -DKIVO_BUILD_GUI=ON -DKIVO_BUILD_BENCH=OFF \
+        "${launcher[@]}" >/dev/null
 fi
 cmake --build "$build" -j "$JOBS" --target kivo-walk kivo-dump mkreaderfix
 # The installation the walks copy, written anew when missing or older than the generator.
 if [ ! "$build/fixtures/base/MANIFEST.sha256" -nt "$build/bin/mkreaderfix" ]; then
-    "$build/bin/mkreaderfix" --out "$build/fixtures" --variant base --force --lib-dir "$build/lib/kivo" >/dev/null
+    "$build/bin/mkreaderfix" --out "$build/fixtures/base" --variant base --large --force \
+        --lib-dir "$build/lib/kivo" >/dev/null
 fi
 QT_QPA_PLATFORM=offscreen "$build/bin/kivo-walk" --seed "$seed" --steps "$steps" --seconds "$secs"

@@ -15,28 +15,47 @@
 #include "app/widgets/MainCommandBars.h"
 #include "app/widgets/OpenTestForm.h"
 #include "app/widgets/RibbonBar.h"
+#include "calcdialogs/widgets/StdCurveWizardDlg.h"
 #include "core/GlobalPaths.h"
 #include "data/ExpImpManager.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRunManager.h"
+#include "data/testruns/TestRunMerge.h"
+#include "model/EvaluationData.h"
+#include "output/PrintObjects.h"
 #include "output/excel/Workbook.h"
+#include "output/widgets/PrintJob.h"
+#include "settings/layouts/LayoutContainer.h"
+#include "settings/layouts/LayoutManager.h"
+#include "settings/templates/Templates.h"
+#include "settings/widgets/ManageLayoutDlg.h"
+#include "settings/widgets/TemplateDialogs.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/output/PrintGeneratorFakes.h"
+#include "tests/output/PrintTestSupport.h"
+#include "tests/output/widgets/ScopedPrinterPartSink.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/XlsxReadBack.h"
+#include "tests/support/gui/FakePrinterDevice.h"
 #include "views/table/TableViewController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <cmath>
@@ -71,6 +90,11 @@ enum class StepKind {
     ChangeUser,
     Reopen, // Close All, then the same runs again: their saved settings come back
     Dialog, // a command that shows a dialog (wizard, layouts, templates, print, settings), cancelled
+    Wizard, // the standard-curve wizard, its OK
+    Layout, // a saved layout assigned through Load/Assign Layout
+    Template, // a template made of the current run, or one assigned to it
+    Print, // the report printed to a PDF
+    Merge, // two closed or open runs merged in the manager window
     Count
 };
 
@@ -78,7 +102,7 @@ inline const char* KindName(StepKind kind)
 {
     static const char* names[] = {"open", "recent", "clickrun", "clicknode", "treekey", "close", "closeall",
         "mgrdelete", "page", "display", "newcalc", "changecalc", "deletecalc", "reset", "clear", "save", "sign", "csv",
-        "workbook", "user", "reopen", "dialog"};
+        "workbook", "user", "reopen", "dialog", "wizard", "layout", "template", "print", "merge"};
     static_assert(std::size(names) == size_t(StepKind::Count));
     return names[int(kind)];
 }
@@ -125,7 +149,9 @@ inline std::vector<Step> DrawSteps(uint32_t seed, int count)
         {StepKind::TreeKey, 4}, {StepKind::CloseCurrent, 4}, {StepKind::CloseAll, 2}, {StepKind::ManagerDelete, 1},
         {StepKind::Page, 8}, {StepKind::Display, 6}, {StepKind::NewCalc, 8}, {StepKind::ChangeCalc, 4},
         {StepKind::DeleteCalc, 3}, {StepKind::Reset, 2}, {StepKind::Clear, 1}, {StepKind::Save, 3}, {StepKind::Sign, 1},
-        {StepKind::Csv, 4}, {StepKind::Workbook, 3}, {StepKind::ChangeUser, 1}, {StepKind::Reopen, 2}};
+        {StepKind::Csv, 4}, {StepKind::Workbook, 3}, {StepKind::ChangeUser, 1}, {StepKind::Reopen, 2},
+        {StepKind::Dialog, 2}, {StepKind::Wizard, 3}, {StepKind::Layout, 2}, {StepKind::Template, 2},
+        {StepKind::Print, 2}, {StepKind::Merge, 1}};
     int total = 0;
     for (const auto& w : weights)
         total += w.Weight;
@@ -146,11 +172,11 @@ inline std::vector<Step> DrawSteps(uint32_t seed, int count)
     return steps;
 }
 
-// The runs the walk opens: absorbance, kinetic fluorescence, spectrum, the two-chromatic kinetic, the signed run and
-// two plain copies the manager window may delete.
+// The runs the walk opens: absorbance, kinetic fluorescence, spectrum, the two-chromatic kinetic, the signed runs,
+// the run changed after its hash value, and the two runs made to merge with runs 1 and 2.
 inline const std::vector<int32_t>& WalkRuns()
 {
-    static const std::vector<int32_t> runs {1, 2, 4, 9, 5, 6, 7};
+    static const std::vector<int32_t> runs {1, 2, 4, 9, 5, 6, 7, 10, 11};
     return runs;
 }
 
@@ -208,6 +234,14 @@ inline TDumpedRun DumpRun(const QString& dumpProgram, const QString& root, int r
     return dumped;
 }
 
+// A cell that shows a number, not a mark such as "invalid" or an empty cell.
+inline bool IsNumberText(QString text)
+{
+    bool ok = false;
+    QLocale::c().toDouble(text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    return ok;
+}
+
 // A shown number within half a unit of its last digit of the mapped one ("1.479", "451.8E-3", "1").
 inline bool WalkShowsValue(QString text, double mapped)
 {
@@ -228,6 +262,14 @@ inline QString WalkWellName(const QString& row, int column)
 {
     return row + QStringLiteral("%1").arg(column, 2, 10, QLatin1Char('0'));
 }
+// "A1" and "A01" alike as "A01".
+inline QString WalkWellName(const QString& well)
+{
+    qsizetype digits = 0;
+    while (digits < well.size() && !well[digits].isDigit())
+        ++digits;
+    return WalkWellName(well.left(digits), well.mid(digits).toInt());
+}
 
 // Figures of a walk, for the report.
 struct TWalkFigures {
@@ -238,6 +280,22 @@ struct TWalkFigures {
     int CalculationsMade = 0;
     int DialogsClosed = 0;
     int Boxes = 0;
+    int Applied = 0; // layouts and templates applied, runs merged
+    int ResultsCompared = 0; // exported results compared with the chain's values
+};
+
+// The printer the walk prints through: a fake device, the page setup and the generator's flags kept, the PDFs in a
+// folder of their own.
+struct TWalkPrinting {
+    TWalkPrinting() { ReadPrinterPhysicalArea(); }
+    test::ScopedPageSetup PageSetup;
+    TPrintGeneratorFlags Flags = PrintGeneratorFlags();
+    test::FakePrinterDevice Device {300};
+    TScopedInstall<IPrinterDevice> Installed {PrinterDeviceInstance(), &Device};
+    test::ScopedPrinterPartSink Sinks;
+    test::TempDir Dir;
+    QString PdfToText = test::PopplerTool(QStringLiteral("pdftotext"));
+    int Count = 0;
 };
 
 class TWalker {
@@ -258,6 +316,8 @@ public:
         m_w = &window;
         TWalkBoxes boxes(window.program.Boxes);
         m_boxes = &boxes;
+        TWalkPrinting printing;
+        m_prints = &printing;
         // A modal dialog a command shows is cancelled, a popup closed: the walk drives the window, not them.
         QTimer watchdog;
         QObject::connect(&watchdog, &QTimer::timeout, [this] { CloseStrayModals(); });
@@ -265,6 +325,7 @@ public:
         QString failure = Baseline();
         for (size_t i = 0; i < steps.size() && failure.isEmpty(); ++i) {
             boxes.Seed(steps[i].Arg * 2654435761u + 1);
+            const std::vector<int32_t> openBefore = OpenRuns();
             // The step begun, for the one who watches this process: a crash names its step.
             std::printf("STEP %zu\n", i);
             std::fflush(stdout);
@@ -283,6 +344,8 @@ public:
             if (error.isEmpty()
                 && std::find(std::begin(writing), std::end(writing), steps[i].Kind) != std::end(writing))
                 error = CheckRunsOnDisk();
+            if (error.isEmpty())
+                error = CheckTrails(steps[i].Kind, openBefore);
             ++Figures.Steps;
             if (!error.isEmpty())
                 failure = error + QStringLiteral("\n  at step %1 (%2)").arg(i).arg(steps[i].Text());
@@ -295,6 +358,7 @@ public:
         QApplication::processEvents();
         Figures.Boxes += boxes.Shown;
         m_boxes = nullptr;
+        m_prints = nullptr;
         m_w = nullptr;
         return failure;
     }
@@ -334,6 +398,7 @@ private:
         if (!runs)
             return QStringLiteral("start: no test-run manager");
         m_runPath = runs->TestRunPath();
+        SaveWalkLayouts();
         for (const int32_t run : WalkRuns()) {
             m_hashed[run] = HashPasses(run);
             m_trails[run] = GetBusinessLayer()->ReadAuditTrail(run);
@@ -369,6 +434,36 @@ private:
                 return QStringLiteral("audit: the audit trail of run %1 lost entries\n  before: %2\n  now: %3")
                     .arg(run)
                     .arg(m_trails[run].right(300), trail.right(300));
+        }
+        return {};
+    }
+
+    // An audit trail grows only by what the step did: the steps that only look and export write no entry, the
+    // others only to the runs they had open, opened, or merged.
+    QString CheckTrails(StepKind kind, const std::vector<int32_t>& openBefore)
+    {
+        static const StepKind looking[] = {StepKind::ClickNode, StepKind::TreeKey, StepKind::Page, StepKind::Display,
+            StepKind::Csv, StepKind::Workbook, StepKind::Print};
+        const bool looks = std::find(std::begin(looking), std::end(looking), kind) != std::end(looking);
+        const std::vector<int32_t> openAfter = OpenRuns();
+        for (const int32_t run : WalkRuns()) {
+            if (m_deleted.contains(run))
+                continue;
+            const QString trail = GetBusinessLayer()->ReadAuditTrail(run);
+            if (trail == m_trails[run])
+                continue;
+            if (!trail.startsWith(m_trails[run]))
+                return QStringLiteral("audit: the audit trail of run %1 lost entries\n  before: %2\n  now: %3")
+                    .arg(run)
+                    .arg(m_trails[run].right(300), trail.right(300));
+            const QString added = trail.mid(m_trails[run].size()).left(400);
+            const bool touched = kind == StepKind::Merge
+                || std::find(openBefore.begin(), openBefore.end(), run) != openBefore.end()
+                || std::find(openAfter.begin(), openAfter.end(), run) != openAfter.end();
+            if (looks || !touched)
+                return QStringLiteral("audit: the step wrote to the audit trail of run %1, which it %2: %3")
+                    .arg(run)
+                    .arg(looks ? QStringLiteral("only looked at") : QStringLiteral("never had open"), added);
             m_trails[run] = trail;
         }
         return {};
@@ -613,10 +708,297 @@ private:
                 ShellCommand::Ranges, ShellCommand::KivoSettings, ShellCommand::ColorSettings,
                 ShellCommand::AxisSettings, ShellCommand::CurveSettings, ShellCommand::NumberFormatSettings};
             TriggerIfEnabled(commands[arg % std::size(commands)]);
+            QApplication::processEvents();
+            // The windows of these commands that are not modal are closed as the user closes them.
+            CloseShown<TManageLayout>();
+            CloseShown<TOpenOrSaveTemplateForm>();
+            CloseShown<TStdCurveWizardDlg>();
             return {};
         }
+        case StepKind::Wizard:
+            return RunWizard(arg);
+        case StepKind::Layout:
+            return AssignLayout(arg);
+        case StepKind::Template:
+            return UseTemplate(arg);
+        case StepKind::Print:
+            return PrintToPdf(arg);
+        case StepKind::Merge:
+            return MergeInManager(arg);
         case StepKind::Count:
             break;
+        }
+        return {};
+    }
+
+    QAction* EnabledAction(const char* id) const
+    {
+        QAction* action = W().form->CommandAction(QString::fromLatin1(id));
+        return action && action->isEnabled() && action->isVisible() ? action : nullptr;
+    }
+    template <class Form> static Form* ShownWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<Form*>(w); shown && shown->isVisible())
+                return shown;
+        return nullptr;
+    }
+    // Runs `trigger`; once a window of class Form shows (within two seconds), `drive` works it, also while
+    // `trigger` waits in the window's own event loop. False when none showed.
+    template <class Form>
+    bool DriveWindow(const std::function<void()>& trigger, const std::function<void(Form&)>& drive)
+    {
+        bool ran = false;
+        const QDeadlineTimer deadline(2000);
+        QObject pending; // its end cancels a poll still waiting
+        std::function<void()> poll = [&] {
+            Form* shown = ShownWindow<Form>();
+            if (!shown) {
+                if (!deadline.hasExpired())
+                    QTimer::singleShot(20, &pending, poll);
+                return;
+            }
+            // Found: a box or dialog the driving raises is the watch's again.
+            m_driving = false;
+            ran = true;
+            drive(*shown);
+        };
+        m_driving = true;
+        QTimer::singleShot(0, &pending, poll);
+        trigger();
+        (void)QTest::qWaitFor([&] { return ran || deadline.hasExpired(); }, 3000);
+        m_driving = false;
+        // A window its buttons left open is closed as the user closes it.
+        CloseShown<Form>();
+        return ran;
+    }
+    template <class Form> void CloseShown()
+    {
+        if (Form* left = ShownWindow<Form>()) {
+            ++Figures.DialogsClosed;
+            static_cast<QDialog*>(left)->reject();
+            (void)QTest::qWaitFor([] { return !ShownWindow<Form>(); }, 3000);
+        }
+    }
+    // Some of a dialog's choices changed as the user makes them: an entry of a list, a box ticked.
+    static void ChangeSomeChoices(QWidget& dialog, uint32_t arg)
+    {
+        std::mt19937 rng(arg);
+        for (QComboBox* box : dialog.findChildren<QComboBox*>())
+            if (box->isVisible() && box->isEnabled() && !box->isEditable() && box->count() > 1 && rng() % 3 == 0)
+                box->setCurrentIndex(int(rng() % uint32_t(box->count())));
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+            if (box->isVisible() && box->isEnabled() && rng() % 4 == 0)
+                box->click();
+        QApplication::processEvents();
+    }
+    // A row of a grid clicked, as the user picks it; false when the grid is empty.
+    static bool ClickRow(QTableView* grid, uint32_t arg)
+    {
+        const int rows = grid && grid->model() ? grid->model()->rowCount() : 0;
+        if (rows == 0)
+            return false;
+        const QModelIndex index = grid->model()->index(int(arg % uint32_t(rows)), 0);
+        grid->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        QApplication::processEvents();
+        return true;
+    }
+
+    // The wizard with some of its choices changed, then its OK.
+    QString RunWizard(uint32_t arg)
+    {
+        QAction* action = Chain() ? EnabledAction(TestRunCommand::Wizard) : nullptr;
+        if (!action)
+            return {};
+        const int before = W().Processes();
+        DriveWindow<TStdCurveWizardDlg>([action] { action->trigger(); },
+            [arg](TStdCurveWizardDlg& wizard) {
+                ChangeSomeChoices(wizard, arg);
+                if (wizard.OkButton()->isEnabled())
+                    QTest::mouseClick(wizard.OkButton(), Qt::LeftButton);
+            });
+        QApplication::processEvents();
+        if (Chain() && W().Processes() > before)
+            ++Figures.CalculationsMade;
+        return {};
+    }
+
+    // The walk's saved layouts, as a user saves them in the layout editor: samples only, and standards with samples.
+    static void SaveWalkLayouts()
+    {
+        TLayoutManager* manager = GetLayoutManager();
+        if (!manager)
+            return;
+        const struct {
+            const char* Name;
+            int Standards;
+        } layouts[] = {{"Walk samples", 0}, {"Walk standards", 4}};
+        for (const auto& l : layouts) {
+            manager->NewLayout(96);
+            for (int column = 0; column < 8; ++column) {
+                TWellContent* well = manager->CurrentLayout()->FindWell(0, column);
+                if (!well)
+                    continue;
+                const bool standard = column < l.Standards;
+                well->ContentID = standard ? CONTID_STANDARD : CONTID_SAMPLE;
+                well->ContentName = standard ? QStringLiteral("S%1").arg(column + 1) : QStringLiteral("X1");
+                well->Concentration = standard ? std::pow(10.0, column) : std::nan("");
+            }
+            manager->SaveLayoutAs(QString::fromLatin1(l.Name));
+        }
+        manager->Clear();
+    }
+
+    // Load/Assign Layout: a saved layout picked and assigned (sometimes cancelled instead).
+    QString AssignLayout(uint32_t arg)
+    {
+        QAction* action = Chain() ? EnabledAction(TestRunCommand::AssignLayout) : nullptr;
+        if (!action)
+            return {};
+        bool assigned = false;
+        DriveWindow<TManageLayout>([action] { action->trigger(); },
+            [&](TManageLayout& dialog) {
+                const bool picked = ClickRow(dialog.List(), arg);
+                QPushButton* ok = dialog.Button("BOK");
+                assigned = picked && ok && ok->isEnabled() && arg % 4 != 0;
+                QTest::mouseClick(assigned ? ok : dialog.Button("BCancelOrClose"), Qt::LeftButton);
+            });
+        QApplication::processEvents();
+        Figures.Applied += assigned ? 1 : 0;
+        return {};
+    }
+
+    // Without a template of the user's, one is made of the current run; else one is assigned to it.
+    QString UseTemplate(uint32_t arg)
+    {
+        if (!Chain())
+            return {};
+        const bool none = QDir(NativePath(TTemplateManager::GetUserTemplateDir()))
+                              .entryList({QStringLiteral("*.xml")}, QDir::Files)
+                              .isEmpty();
+        if (none || arg % 5 == 0) {
+            QAction* create = EnabledAction(TestRunCommand::CreateTemplate);
+            if (!create)
+                return {};
+            DriveWindow<TOpenOrSaveTemplateForm>([create] { create->trigger(); },
+                [arg](TOpenOrSaveTemplateForm& form) {
+                    form.NameEdit()->selectAll();
+                    QTest::keyClicks(form.NameEdit(), QStringLiteral("Walk %1").arg(arg % 3));
+                    if (form.ConfirmButton()->isEnabled())
+                        QTest::mouseClick(form.ConfirmButton(), Qt::LeftButton);
+                });
+            return {};
+        }
+        QAction* assign = EnabledAction(TestRunCommand::AssignTemplate);
+        if (!assign)
+            return {};
+        bool confirmed = false;
+        DriveWindow<TOpenOrSaveTemplateForm>([assign] { assign->trigger(); },
+            [&](TOpenOrSaveTemplateForm& form) {
+                if (ClickRow(form.TemplateGrid(), arg) && form.ConfirmButton()->isEnabled()) {
+                    confirmed = true;
+                    QTest::mouseClick(form.ConfirmButton(), Qt::LeftButton);
+                }
+            });
+        // The run is loaded again from the template: a moment for it.
+        (void)QTest::qWaitFor([this] { return Chain() != nullptr; }, 5000);
+        Figures.Applied += confirmed ? 1 : 0;
+        return {};
+    }
+
+    // Print: the pages dialog scripted to some of the kinds the run offers, the job rendered to a PDF whose page
+    // header names the current run.
+    QString PrintToPdf(uint32_t arg)
+    {
+        QAction* action = Chain() ? EnabledAction(TestRunCommand::Print) : nullptr;
+        if (!action)
+            return {};
+        const int32_t run = CurrentRun();
+        const QString pdf = m_prints->Dir.FilePath(QStringLiteral("walk%1.pdf").arg(++m_prints->Count));
+        bool rendered = false;
+        bool offered = false;
+        QString error;
+        test::ScopedScriptedPrintDialogs dialogs([&](test::ScriptedPrintDialog& dialog) {
+            dialog.Script = [&](test::ScriptedPrintDialog& d) {
+                const TPrintObjSettings& kinds = *d.Args.Kinds;
+                d.Items.clear();
+                int bit = 0;
+                for (const int kind : {pkMicroplateView, pkTableView, pkProtocol, pkSignalCurves, pkStandardCurves})
+                    if ((arg >> bit++) % 2 && kinds[kind]->Available && kinds[kind]->Enabled)
+                        d.AddPrintObject(kinds[kind].get(), QString(), -1, -1, -1, -1, -1, nullptr);
+                if (d.EntryCount() == 0 && kinds[pkProtocol]->Available && kinds[pkProtocol]->Enabled)
+                    d.AddPrintObject(kinds[pkProtocol].get(), QString(), -1, -1, -1, -1, -1, nullptr);
+                offered = d.EntryCount() > 0;
+                TZEPPrintJob job(QStringLiteral("Walk"), d.Header(), d.Footer());
+                for (int i = 0; i < d.EntryCount(); ++i) {
+                    TPrintObj* entry = d.Entry(i);
+                    if (!entry || !entry->OnPrint)
+                        continue;
+                    TPrintObjSize size;
+                    if (auto* sizeable = dynamic_cast<TSizeablePrintObj*>(entry))
+                        sizeable->GetSize(size);
+                    entry->OnPrint(&job, false, ptPDF, size, entry->SubIndex);
+                }
+                rendered = job.RenderPDF(pdf, nullptr, &error);
+            };
+        });
+        action->trigger();
+        PrintGeneratorFlags() = m_prints->Flags;
+        QApplication::processEvents();
+        if (dialogs.Made == 0 || !offered)
+            return {}; // a box refused the print
+        if (!rendered)
+            return QStringLiteral("print: the PDF of run %1 was not written: %2").arg(run).arg(error);
+        ++Figures.ExportsChecked;
+        if (m_prints->PdfToText.isEmpty())
+            return {};
+        const QString text = test::RunTool(m_prints->PdfToText, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        if (!text.contains(QStringLiteral("Test run: %1 (").arg(run)))
+            return QStringLiteral("print: the PDF printed of run %1 names another run:\n%2")
+                .arg(run)
+                .arg(text.left(600));
+        return {};
+    }
+
+    // Two of the runs merged in the manager window (closing those open), their kind's button clicked.
+    QString MergeInManager(uint32_t arg)
+    {
+        // Run 10 continues run 2's cycles, run 11 measured run 1's plate with another filter; the signed run and
+        // the changed one are refused.
+        static const std::pair<int32_t, int32_t> pairs[] = {{2, 10}, {1, 11}, {6, 7}};
+        const auto [a, b] = pairs[arg % std::size(pairs)];
+        if (m_deleted.contains(a) || m_deleted.contains(b))
+            return {};
+        TTestRunManagerController* manager = ManagerWindow();
+        TOpenTestForm* form = W().form->ManagerWindow();
+        if (!manager || !form)
+            return QStringLiteral("merge: the manager window shows no runs");
+        if (!SelectInManager(*manager, a))
+            return {};
+        const int rowA = manager->Model().RowOfTestRun(a);
+        const int rowB = manager->Model().RowOfTestRun(b);
+        if (rowA < 0 || rowB < 0)
+            return {};
+        form->SelectRows({rowA, rowB});
+        QApplication::processEvents();
+        static const char* buttons[]
+            = {ManagerCommand::MergeCycles, ManagerCommand::MergeWavelengths, ManagerCommand::MergeSpectra};
+        // Mostly the kind the pair was made for, sometimes another.
+        const uint32_t kind = (arg / 4) % 4 == 0 ? (arg / 16) % 3 : (a == 1 ? 1 : 0);
+        QPushButton* button = form->Button(buttons[kind]);
+        if (!button || !button->isEnabled() || manager->SelectedTestRuns().size() != 2)
+            return {};
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        W().form->CloseManagerWindow();
+        QApplication::processEvents();
+        ITestRunManager* runs = GetTestRunManager();
+        if (runs && !runs->GetTestRunRecord(b)) {
+            m_deleted.insert(b);
+            // The target holds other data now: mapped anew when next compared.
+            m_dumps.remove(a);
+            ++Figures.Applied;
         }
         return {};
     }
@@ -853,6 +1235,7 @@ private:
         const TShownColumn shown = ShownFirstColumn();
         const bool raw = IsRawColumnShown();
         const TDumpedRun& dumped = Dumped(run);
+        const QHash<QString, double> computed = ChainValuesShown();
         int wrong = 0;
         QStringList first;
         for (const QStringList& row : rows) {
@@ -864,10 +1247,15 @@ private:
             bool right = !shown.Texts.contains(well) || shown.Texts[well].trimmed() == text.trimmed();
             if (right && raw && dumped.Values.contains(well))
                 right = WalkShowsValue(text, dumped.Values[well]);
+            // A result shows what the chain computed for its well.
+            if (right && computed.contains(well) && IsNumberText(text)) {
+                right = WalkShowsValue(text, computed[well]);
+                ++Figures.ResultsCompared;
+            }
             if (!right && ++wrong <= 3)
                 first << QStringLiteral("%1 %2 (shown %3, mapped %4)")
                              .arg(well, text, shown.Texts.value(well))
-                             .arg(dumped.Values.value(well), 0, 'f', 4);
+                             .arg(raw ? dumped.Values.value(well) : computed.value(well), 0, 'g', 6);
         }
         if (wrong)
             return QStringLiteral("%1: %2 wells of run %3 differ%4: %5")
@@ -879,28 +1267,75 @@ private:
         return {};
     }
 
-    // The table's first data row holds the raw data's first list (what the dump maps as data 0), and absorbance
-    // shows as measured.
-    bool IsRawColumnShown() const
+    // The node whose list the table's first display row holds; nil without one.
+    TWorkflowNode* FirstRowNode() const
     {
         TRows* rows = W().Workflow().Rows();
         const std::vector<int> order = rows ? rows->GetDisplayOrder(true) : std::vector<int> {};
         if (order.empty() || !Chain())
-            return false;
-        IInfoObject* first = nullptr;
+            return nullptr;
+        const IInfoObject* first = rows->InfoObject(order.front());
         TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
         for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()))) {
             auto* node = static_cast<TWorkflowNode*>(child);
-            if (!first && node->NodeProcess == W().Raw() && node->DataList() && !node->DataList()->Temperature)
-                first = dynamic_cast<IInfoObject*>(node->DataList());
+            if (static_cast<IInfoObject*>(node) == first)
+                return node->DataList() && !node->DataList()->Temperature ? node : nullptr;
         }
-        if (!first || rows->InfoObject(order.front()) != first)
-            return false;
+        return nullptr;
+    }
+    // The values show as computed: not as absorbance turned into another unit.
+    bool ShowsUnitAsComputed() const
+    {
         const TCommandStates& commands = W().form->Controller().Commands();
         for (const char* mode : {CalcCommand::ViewMOD, CalcCommand::ViewTrans})
             if (commands.State(QString::fromLatin1(mode)).Checked)
                 return false;
         return true;
+    }
+    // The table's first data row holds the raw data's first list (what the dump maps as data 0), and absorbance
+    // shows as measured.
+    bool IsRawColumnShown() const
+    {
+        const TWorkflowNode* shown = FirstRowNode();
+        if (!shown || shown->NodeProcess != W().Raw() || !ShowsUnitAsComputed())
+            return false;
+        TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
+        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()))) {
+            auto* node = static_cast<TWorkflowNode*>(child);
+            if (node->NodeProcess == W().Raw() && node->DataList() && !node->DataList()->Temperature)
+                return node == shown;
+        }
+        return false;
+    }
+    // What the chain computed for the calculation whose list the table's first data row holds: its value by well,
+    // for a list of one end-point result (one value per group); empty otherwise.
+    QHash<QString, double> ChainValuesShown() const
+    {
+        const TWorkflowNode* node = FirstRowNode();
+        if (!node || node->NodeProcess == W().Raw() || !ShowsUnitAsComputed())
+            return {};
+        return EndPointValues(*node);
+    }
+    static QHash<QString, double> EndPointValues(const TWorkflowNode& node)
+    {
+        QHash<QString, double> values;
+        const TEvaluationDataList* list = node.DataList();
+        if (!list)
+            return values;
+        if (list->Count() != 1 || !list->GetData(0))
+            return values;
+        const TEvaluationData* data = list->GetData(0);
+        if (const auto* cycles = dynamic_cast<const TEvaluationCycleData*>(data); cycles && cycles->CycleCount() > 1)
+            return values;
+        for (int position = 0; position < data->DataGroupCount(); ++position) {
+            if (data->IsValueInvalid(position))
+                continue;
+            const double value = data->GetTransformedValue(position);
+            for (int i = 0; const TWell* well = data->GetWell(position, i); ++i)
+                if (std::isfinite(value))
+                    values.insert(WalkWellName(well->Name()), value);
+        }
+        return values;
     }
 
     QString ExportWorkbook()
@@ -940,6 +1375,7 @@ private:
         std::vector<QStringList> rows;
         const int column = captions.indexOf(QStringLiteral("Group")) >= 0 ? 4 : 3;
         const TShownColumn shown = ShownFirstColumn();
+        const QHash<QString, double> computed = ChainValuesShown();
         for (int r = captionRow + 1; r < book.rowCount(0); ++r) {
             const QVariant letter = book.value(0, r, 0);
             const QVariant col = book.value(0, r, 1);
@@ -955,6 +1391,16 @@ private:
                     .arg(run)
                     .arg(value.toDouble())
                     .arg(Dumped(run).Values[well]);
+            if (value.typeId() == QMetaType::Double && computed.contains(well)) {
+                ++Figures.ResultsCompared;
+                // The workbook holds the number rounded as the table shows it.
+                if (!WalkShowsValue(QString::number(value.toDouble(), 'g', 12), computed[well]))
+                    return QStringLiteral("workbook: well %1 of run %2 holds %3, the chain computed %4")
+                        .arg(well)
+                        .arg(run)
+                        .arg(value.toDouble(), 0, 'g', 10)
+                        .arg(computed[well], 0, 'g', 10);
+            }
             ++Figures.ValuesCompared;
         }
         Q_UNUSED(shown);
@@ -969,12 +1415,14 @@ private:
         if (open.empty() || open.size() > 3)
             return {};
         std::map<int32_t, QStringList> saved;
+        std::map<int32_t, std::map<QString, QHash<QString, double>>> results;
         for (const int32_t run : open) {
             if (!SwitchTo(run))
                 return {};
             if (!TriggerIfEnabled(TestRunCommand::SaveTestRunSettings))
                 return {}; // signed, or nothing to save
             saved[run] = ProcessCaptions();
+            results[run] = Results();
         }
         W().form->Controller().Closer().CloseAllTestRuns(false);
         QApplication::processEvents();
@@ -988,6 +1436,23 @@ private:
                 return QStringLiteral("reopen: run %1 came back with other calculations\n  saved: %2\n  now: %3")
                     .arg(run)
                     .arg(captions.join(QStringLiteral(" | ")), now.join(QStringLiteral(" | ")));
+            // The same settings compute the same results.
+            const std::map<QString, QHash<QString, double>> again = Results();
+            for (const auto& [caption, values] : results[run]) {
+                const auto it = again.find(caption);
+                if (it == again.end())
+                    continue;
+                for (auto v = values.begin(); v != values.end(); ++v)
+                    if (it->second.contains(v.key())
+                        && std::abs(it->second[v.key()] - v.value()) > 1e-9 * std::max(1.0, std::abs(v.value())))
+                        return QStringLiteral("reopen: run %1 computes %2 = %3 for well %4, saved with %5")
+                            .arg(run)
+                            .arg(caption)
+                            .arg(it->second[v.key()], 0, 'g', 10)
+                            .arg(v.key())
+                            .arg(v.value(), 0, 'g', 10);
+                Figures.ResultsCompared += int(values.size());
+            }
         }
         return {};
     }
@@ -998,6 +1463,24 @@ private:
             return false;
         return W().ClickNode(W().Workflow().GetDataSource()->GetTestRunNode(chainId))
             && QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000);
+    }
+    // The end-point results of the current run's calculations by node: the node's path of captions.
+    std::map<QString, QHash<QString, double>> Results() const
+    {
+        std::map<QString, QHash<QString, double>> results;
+        TWorkflowTreeDataSource& tree = *W().Workflow().GetDataSource();
+        for (TSelectableTreeNode* child : tree.Descendants(tree.GetTestRunNode(Chain()->GetChainID()))) {
+            auto* node = static_cast<TWorkflowNode*>(child);
+            if (!node->NodeProcess || node->NodeProcess == W().Raw() || !node->DataList()
+                || node->DataList()->Temperature)
+                continue;
+            QString path = node->Caption;
+            for (TWorkflowNode* up = node->ParentNode(); up; up = up->ParentNode())
+                path = up->Caption + QLatin1Char('/') + path;
+            if (QHash<QString, double> values = EndPointValues(*node); !values.isEmpty())
+                results.emplace(path, std::move(values));
+        }
+        return results;
     }
     QStringList ProcessCaptions() const
     {
@@ -1011,6 +1494,7 @@ private:
     bool m_verbose = false;
     MainWindowOnRun* m_w = nullptr;
     TWalkBoxes* m_boxes = nullptr;
+    TWalkPrinting* m_prints = nullptr;
     bool m_driving = false;
     QString m_runPath;
     QHash<int32_t, TDumpedRun> m_dumps;

@@ -43,8 +43,8 @@ int Replay(const QString& text, bool verbose)
         failure = QStringLiteral("helper: %1")
                       .arg(QString::fromStdString(helpers.GetTestPartResult(failedBefore).message()));
     const TWalkFigures& f = walker.Figures;
-    std::printf("FIGURES %d %d %d %d %d %d %d\n", f.Steps, f.RunsOpened, f.ExportsChecked, f.ValuesCompared,
-        f.CalculationsMade, f.DialogsClosed, f.Boxes);
+    std::printf("FIGURES %d %d %d %d %d %d %d %d %d\n", f.Steps, f.RunsOpened, f.ExportsChecked, f.ValuesCompared,
+        f.CalculationsMade, f.DialogsClosed, f.Boxes, f.Applied, f.ResultsCompared);
     std::fflush(stdout);
     if (failure.isEmpty())
         return 0;
@@ -81,10 +81,12 @@ Outcome Walk(const std::vector<Step>& steps, int timeoutSeconds)
     static const QRegularExpression begun(QStringLiteral("STEP (\\d+)\n"));
     for (auto it = begun.globalMatch(out); it.hasNext();)
         outcome.LastStep = it.next().captured(1).toInt();
-    static const QRegularExpression figures(QStringLiteral("FIGURES (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+)"));
+    static const QRegularExpression figures(
+        QStringLiteral("FIGURES (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+) (\\d+)"));
     if (const auto m = figures.match(out); m.hasMatch())
         outcome.Figures = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
-            m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt()};
+            m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt(), m.captured(8).toInt(),
+            m.captured(9).toInt()};
     const bool sanitizer = err.contains(QLatin1String("ERROR: AddressSanitizer"))
         || err.contains(QLatin1String("ERROR: LeakSanitizer")) || err.contains(QLatin1String("runtime error:"));
     const qsizetype at = err.indexOf(QLatin1String("WALK-FAILURE "));
@@ -213,6 +215,8 @@ int main(int argc, char** argv)
         total.CalculationsMade += o.Figures.CalculationsMade;
         total.DialogsClosed += o.Figures.DialogsClosed;
         total.Boxes += o.Figures.Boxes;
+        total.Applied += o.Figures.Applied;
+        total.ResultsCompared += o.Figures.ResultsCompared;
         std::printf("seed %u: %d steps, %s\n", seed, o.Figures.Steps, o.Failed ? "FAILED" : "ok");
         std::fflush(stdout);
         if (!o.Failed)
@@ -236,9 +240,11 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
-    std::printf("walked %d seeds, %d steps, %d runs opened, %d exports checked (%d values), %d calculations made, "
-                "%d dialogs cancelled, %d boxes answered, %d findings, %lld s\n",
-        walks, total.Steps, total.RunsOpened, total.ExportsChecked, total.ValuesCompared, total.CalculationsMade,
-        total.DialogsClosed, total.Boxes, findings, clock.elapsed() / 1000);
+    std::printf("walked %d seeds, %d steps, %d runs opened, %d exports checked (%d values, %d results against the "
+                "chain), %d calculations made, "
+                "%d dialogs cancelled, %d boxes answered, %d layouts/templates applied or runs merged, %d findings, "
+                "%lld s\n",
+        walks, total.Steps, total.RunsOpened, total.ExportsChecked, total.ValuesCompared, total.ResultsCompared,
+        total.CalculationsMade, total.DialogsClosed, total.Boxes, total.Applied, findings, clock.elapsed() / 1000);
     return findings ? 1 : 0;
 }
