@@ -323,25 +323,48 @@ bool compareSampleNameStart(const QString& a, const QString& b, int& result)
     return result != 0;
 }
 
+// What CompareSampleNames reads of a name, taken apart once: a sort compares each name many times.
+struct TSampleNameKey {
+    QString Name;
+    QString Head;
+    QString Tail;
+    bool Numbered = false;
+    int Number = 0;
+};
+
+TSampleNameKey sampleNameKey(const QString& name)
+{
+    TSampleNameKey key;
+    key.Name = name;
+    if (name.size() <= 1)
+        return key;
+    splitSampleName(name, true, key.Head, key.Tail);
+    key.Numbered = TryStrToInt(key.Tail.mid(1), key.Number);
+    return key;
+}
+
+int compareSampleNameKeys(const TSampleNameKey& a, const TSampleNameKey& b)
+{
+    if (a.Name.size() <= 1 || b.Name.size() <= 1)
+        return compareNoCase(a.Name, b.Name);
+    int result = QStringView(a.Name).left(1).compare(QStringView(b.Name).left(1), Qt::CaseInsensitive);
+    if (result != 0)
+        return result;
+    if (!a.Head.isEmpty() || !b.Head.isEmpty()) {
+        result = compareNoCase(a.Head, b.Head);
+        if (result != 0)
+            return result;
+    }
+    if (a.Numbered && b.Numbered)
+        return sign(qint64(a.Number) - b.Number);
+    return compareNoCase(a.Tail, b.Tail);
+}
+
 } // namespace
 
 int CompareSampleNames(const QString& a, const QString& b)
 {
-    int result = 0;
-    if (compareSampleNameStart(a, b, result))
-        return result;
-    QString headA, tailA, headB, tailB;
-    splitSampleName(a, true, headA, tailA);
-    splitSampleName(b, true, headB, tailB);
-    if (!headA.isEmpty() || !headB.isEmpty()) {
-        result = compareNoCase(headA, headB);
-        if (result != 0)
-            return result;
-    }
-    int numberA = 0, numberB = 0;
-    if (TryStrToInt(tailA.mid(1), numberA) && TryStrToInt(tailB.mid(1), numberB))
-        return sign(qint64(numberA) - numberB);
-    return compareNoCase(tailA, tailB);
+    return compareSampleNameKeys(sampleNameKey(a), sampleNameKey(b));
 }
 
 int CompareSampleNameItems(const TNamedObject* a, const TNamedObject* b)
@@ -368,12 +391,15 @@ int CompareSampleNameItems(const TNamedObject* a, const TNamedObject* b)
 
 TIArray SortIndexBySampleName(int count, const QStringList& names)
 {
+    std::vector<TSampleNameKey> keys;
+    keys.reserve(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        keys.push_back(sampleNameKey(i < names.size() ? names[i] : QString()));
     TIArray order;
+    order.reserve(keys.size());
     for (int i = 0; i < count; ++i) {
-        const QString name = i < names.size() ? names[i] : QString();
-        auto at = std::find_if(order.begin(), order.end(), [&](int placed) {
-            return CompareSampleNames(placed < names.size() ? names[placed] : QString(), name) > 0;
-        });
+        auto at = std::find_if(order.begin(), order.end(),
+            [&](int placed) { return compareSampleNameKeys(keys[size_t(placed)], keys[size_t(i)]) > 0; });
         order.insert(at, i);
     }
     return order;

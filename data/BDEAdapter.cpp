@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace kivo {
 
@@ -397,6 +398,25 @@ QVariant TBDEDataSet::FieldValue(int index) const
     if (!ok)
         Fail(c->error());
     return v;
+}
+
+std::optional<double> TBDEDataSet::FieldFloat(int index) const
+{
+    CheckIndex(index);
+    dbase::DbfDataSet* c = ActiveCursor();
+    const dbase::FieldType type = c->field(index).type;
+    // Integer fields keep FieldValue's check that the stored number is whole.
+    if ((type != dbase::FieldType::Numeric && type != dbase::FieldType::Float)
+        || m_fieldDefs.at(index).DataType == ftInteger)
+        return std::nullopt;
+    if ((RecordCount() == 0 && State() == dsBrowse) || c->isNull(index))
+        return std::numeric_limits<double>::quiet_NaN();
+    c->clearError();
+    bool ok = false;
+    const double value = c->number(index, &ok);
+    if (!ok)
+        Fail(c->error());
+    return value;
 }
 
 QString TBDEDataSet::FieldText(int index) const

@@ -110,6 +110,7 @@ public:
     bool IsFieldNull(int index) const override;
     QVariant FieldValue(int index) const override;
     QString FieldText(int index) const override;
+    std::optional<double> FieldFloat(int index) const override;
 
 protected:
     virtual dbase::DbfDataSet* Cursor() const = 0;

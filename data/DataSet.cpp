@@ -231,6 +231,11 @@ QString TDataSet::FieldText(int index) const
     return ValueText(FieldValue(index));
 }
 
+std::optional<double> TDataSet::FieldFloat(int) const
+{
+    return std::nullopt;
+}
+
 void TDataSet::CheckActive() const
 {
     if (!Active())

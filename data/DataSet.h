@@ -172,6 +172,9 @@ public:
     virtual bool IsFieldNull(int index) const = 0;
     virtual QVariant FieldValue(int index) const = 0;
     virtual QString FieldText(int index) const;
+    // A float field's number without a QVariant, for reading many: NaN when null; nullopt for a field of another
+    // kind (FieldValue reads it). Raises as FieldValue does.
+    virtual std::optional<double> FieldFloat(int index) const;
     virtual void SetFieldValue(int index, const QVariant& value) = 0;
 
     // What the last failed open or refill swallowed (adapters leave a table closed and keep the reason here).

@@ -876,8 +876,32 @@ void TEvaluationData::AddIncludeFilterFor(uint8_t kind, const TNamedObject* obje
         AddIncludeFilter(kind, object->Name());
 }
 
+int TEvaluationData::FindDataGroupOfWell(const TWell* well) const
+{
+    if (!well)
+        return -1;
+    std::lock_guard lock(m_wellIndexMutex);
+    if (!m_wellIndexValid) {
+        m_groupOfWell.clear();
+        const std::vector<TDataGroup*>& groups = CurrentGroups();
+        // Backwards, so that the first group holding a well is the one kept.
+        for (int position = int(groups.size()) - 1; position >= 0; --position)
+            for (const TWell* member : groups[size_t(position)]->Wells())
+                m_groupOfWell.insert(member, position);
+        m_wellIndexValid = true;
+    }
+    return m_groupOfWell.value(well, -1);
+}
+
+void TEvaluationData::groupsChanged()
+{
+    std::lock_guard lock(m_wellIndexMutex);
+    m_wellIndexValid = false;
+}
+
 void TEvaluationData::ApplyFilters(bool on)
 {
+    groupsChanged();
     m_filteredGroups.clear();
     if (!on) {
         m_filters.Clear();
@@ -893,6 +917,7 @@ void TEvaluationData::ApplyFilters(bool on)
 
 void TEvaluationData::SetShowAll(bool showAll)
 {
+    groupsChanged();
     if (showAll)
         m_showFiltered = false;
     else if (m_filters.Count() > 0)
@@ -918,6 +943,7 @@ TDataGroup* TEvaluationData::AppendDataGroup(std::unique_ptr<TDataGroup> group)
 {
     if (!group)
         return nullptr;
+    groupsChanged();
     m_allGroups.push_back(group.release());
     return m_allGroups.back();
 }

@@ -484,6 +484,9 @@ public:
     bool IsValueUsed(int position) const;
     bool IsValueInvalid(int position) const;
     TWell* GetWell(int position, int wellPosition) const;
+    // The position among the current groups of the first group that holds the well; -1 when none does. Indexed on
+    // the first call after the groups changed, so that looking up every well of a plate stays linear.
+    int FindDataGroupOfWell(const TWell* well) const;
 
     const TChannel* Channel() const { return m_channel.get(); }
     const TChromatic* Chromatic() const { return m_chromatic.get(); }
@@ -540,6 +543,8 @@ protected:
 private:
     // Both extremes in one pass over the values, into the cache; called under the cache lock.
     void ComputeExtremes() const;
+    // The current groups changed: the well index is built again when next asked.
+    void groupsChanged();
 
     std::vector<TDataGroup*> m_allGroups; // owned
     std::vector<TDataGroup*> m_filteredGroups;
@@ -548,6 +553,10 @@ private:
     mutable std::mutex m_extremesMutex;
     mutable double m_minimum = SharedNaN;
     mutable double m_maximum = SharedNaN;
+    // Well -> position of its first current group; filled under its lock, like the extremes.
+    mutable std::mutex m_wellIndexMutex;
+    mutable QHash<const TWell*, int> m_groupOfWell;
+    mutable bool m_wellIndexValid = false;
     bool m_dataFlag;
     std::unique_ptr<TChannel> m_channel;
     std::unique_ptr<TChromatic> m_chromatic;

@@ -43,12 +43,6 @@ QString wellCaption(const TWell* well)
     return sampleId.isEmpty() ? content : well->SampleId() + QStringLiteral(" (") + content + QLatin1Char(')');
 }
 
-bool holdsWell(const TDataGroup* group, const TWell* well)
-{
-    const TDataGroupWells& wells = group->Wells();
-    return std::find(wells.begin(), wells.end(), well) != wells.end();
-}
-
 // The plate's own format when it has one, else the standard format of the class.
 TNumberFormatRec plateFormat(const TNumberFormatRec& own, TValueClass valueClass)
 {
@@ -271,13 +265,8 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
         parameters->GetGridTypeValue(SP_ScanMode, 0, scanMode);
     if (!well->Content())
         return;
-    int groupIndex = -1;
-    const TDataGroup* group = nullptr;
-    for (int g = 0; g < item->DataGroupCount() && !group; ++g)
-        if (holdsWell(item->GetDataGroup(g), well)) {
-            group = item->GetDataGroup(g);
-            groupIndex = g;
-        }
+    const int groupIndex = item->FindDataGroupOfWell(well);
+    const TDataGroup* group = item->GetDataGroup(groupIndex);
     if (!group)
         return;
     contentId = well->Content()->ContentId();

@@ -431,13 +431,7 @@ TDataGroup* TWorkflowTreeDataSource::GetWellForData(
         return nullptr;
     used = well->State() == 0;
     const TEvaluationData* item = list->GetData(0);
-    for (int g = 0; g < item->DataGroupCount(); ++g) {
-        TDataGroup* group = item->GetDataGroup(g);
-        const TDataGroupWells& wells = group->Wells();
-        if (std::find(wells.begin(), wells.end(), well) != wells.end())
-            return group;
-    }
-    return nullptr;
+    return item->GetDataGroup(item->FindDataGroupOfWell(well));
 }
 
 } // namespace kivo

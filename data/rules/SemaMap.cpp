@@ -136,6 +136,17 @@ int TDSWrapper::Column(const TFldName& pattern, int index)
     return column;
 }
 
+const std::vector<int>& TDSWrapper::Columns(const TFldName& pattern, int count)
+{
+    std::vector<int>& columns = m_columns[qMakePair(pattern.Name, int(pattern.IndexPos))];
+    if (columns.size() < size_t(std::max(count, 0)))
+        columns.resize(size_t(count), -2);
+    for (int index = 0; index < count; ++index)
+        if (columns[size_t(index)] == -2)
+            columns[size_t(index)] = m_dataset ? m_dataset->FieldIndex(MakeIndexedFieldName(pattern, index)) : -1;
+    return columns;
+}
+
 TFieldReadCode TDSWrapper::GetFieldVariant(QVariant& value, const TFldName& pattern, int index)
 {
     try {
@@ -175,6 +186,12 @@ TFieldReadCode TDSWrapper::ReadFloat(double& value, int column) const
     if (column < 0)
         return frcNoField;
     try {
+        if (const std::optional<double> stored = m_dataset->FieldFloat(column)) {
+            if (std::isnan(*stored))
+                return frcEmpty;
+            value = *stored;
+            return frcValue;
+        }
         if (m_dataset->IsFieldNull(column))
             return frcEmpty;
         const QVariant v = m_dataset->FieldValue(column);
@@ -378,9 +395,10 @@ void TSemaMap::GetArrayValues(TSemaId id, int count, TDArray& values, int index,
         GetDBFieldName(id, 0, pattern);
         SelectDataSetForSource(pattern.Source);
         values.assign(size_t(count), kNaN);
+        const std::vector<int>& columns = m_current->Columns(pattern, count);
         for (int j = 0; j < count; ++j) {
             double& value = values[size_t(j)];
-            if (m_current->GetColumnFloatNaN(value, m_current->Column(pattern, j)) == frcError) {
+            if (m_current->GetColumnFloatNaN(value, columns[size_t(j)]) == frcError) {
                 value = kNaN;
                 if (unreadable)
                     unreadable->push_back(j);

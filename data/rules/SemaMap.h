@@ -63,6 +63,8 @@ public:
     TFieldType GetFieldType(const QString& fieldName) const;
     // The column of the pattern's field for the index; -1 when the dataset has none.
     int Column(const TFldName& pattern, int index);
+    // The columns of the pattern's field for the indexes 0 to count - 1, looked up once for every record.
+    const std::vector<int>& Columns(const TFldName& pattern, int count);
     // 2 without such field; 3 for a null field (value invalid); 5 with the value; 1 on an exception.
     TFieldReadCode GetFieldVariant(QVariant& value, const TFldName& pattern, int index);
     // As GetFieldVariant; the text on 3 (empty) and 5.

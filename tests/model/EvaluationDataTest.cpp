@@ -385,6 +385,38 @@ TEST(EvaluationData, GroupUsedFlags)
     EXPECT_TRUE(plain.GetDataGroup(0)->IsValueUsed(1));
 }
 
+// The plate views find each well's group through the index: it must follow filters, a second group holding a well
+// and groups added later, as a search through the current groups would.
+TEST(EvaluationData, DataGroupOfWellFollowsTheCurrentGroups)
+{
+    const std::unique_ptr<TWell> spare = std::make_unique<TWell>("C1"); // outlives the groups that name it
+    TestRun run = MakeRun({2});
+    TEvaluationData& data = *run.data;
+    const TPlate& plate = *run.plate();
+    const auto positionOf = [&](const char* well) { return data.FindDataGroupOfWell(plate.FindWell(well)); };
+    EXPECT_EQ(data.FindDataGroupOfWell(nullptr), -1);
+    EXPECT_EQ(positionOf("A1"), 0);
+    EXPECT_EQ(positionOf("B3"), 5);
+
+    data.AddIncludeFilter(fkGroup, "B");
+    data.ApplyFilters(true);
+    EXPECT_EQ(positionOf("A1"), -1);
+    EXPECT_EQ(positionOf("B1"), 0);
+    EXPECT_EQ(data.GetDataGroup(positionOf("B3"))->GetWell(0)->Name(), "B3");
+    data.SetShowAll(true);
+    EXPECT_EQ(positionOf("B1"), 3);
+
+    // A later group over A1 and A2 (a replicate group) leaves A1 with its first group and is found for itself.
+    EXPECT_EQ(data.FindDataGroupOfWell(spare.get()), -1);
+    auto values = std::make_unique<TSingleDataList>();
+    values->Add(1, 1);
+    values->Add(2, 1);
+    data.AppendDataGroup(std::make_unique<TDataGroup>(
+        TDataGroupWells {plate.FindWell("A1"), spare.get()}, test::NaN, test::NaN, std::move(values), &data));
+    EXPECT_EQ(positionOf("A1"), 0);
+    EXPECT_EQ(data.FindDataGroupOfWell(spare.get()), 6);
+}
+
 TEST(EvaluationData, FiltersCombineKinds)
 {
     TestRun run = MakeRun({2});
