@@ -17,6 +17,7 @@
 #include "app/widgets/RibbonBar.h"
 #include "calcdialogs/widgets/StdCurveWizardDlg.h"
 #include "core/GlobalPaths.h"
+#include "core/widgets/GuiRegistry.h"
 #include "data/ExpImpManager.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/TestRunManager.h"
@@ -291,7 +292,7 @@ struct TWalkPrinting {
     test::ScopedPageSetup PageSetup;
     TPrintGeneratorFlags Flags = PrintGeneratorFlags();
     test::FakePrinterDevice Device {300};
-    TScopedInstall<IPrinterDevice> Installed {PrinterDeviceInstance(), &Device};
+    TScopedGuiSlot<IPrinterDevice> Installed {Gui().PrinterDevice, &Device};
     test::ScopedPrinterPartSink Sinks;
     test::TempDir Dir;
     QString PdfToText = test::PopplerTool(QStringLiteral("pdftotext"));
