@@ -269,6 +269,7 @@ void TKivoPrinter::Execute()
         m_header = CreateDefaultHeader();
     if (!m_footer && !m_footerFixed)
         m_footer = CreateDefaultFooter();
+    m_headerDefaultsPending = m_footerDefaultsPending = false;
     PrintGeneratorFlags().NextToFitResult = false;
 
     std::unique_ptr<IKivoPrintDialog> dialog;
@@ -539,11 +540,14 @@ void TKivoPrinter::LoadHeaderFooter(bool isHeader, const QString& xmlText)
 {
     bool& fixed = isHeader ? m_headerFixed : m_footerFixed;
     std::unique_ptr<THeaderFooterTable>& table = isHeader ? m_header : m_footer;
+    bool& pending = isHeader ? m_headerDefaultsPending : m_footerDefaultsPending;
     if (xmlText.isEmpty()) {
         fixed = false;
+        pending = !table;
         return;
     }
     fixed = true;
+    pending = false;
     table.reset();
     const QByteArray utf8 = xmlText.toUtf8();
     pugi::xml_document document;
@@ -571,11 +575,17 @@ void TKivoPrinter::LoadHeaderFooter(bool isHeader, const QString& xmlText)
 
 void TKivoPrinter::SaveHeaderFooter(bool isHeader, QString& xmlText) const
 {
+    const THeaderFooterTable* table = isHeader ? m_header.get() : m_footer.get();
+    // An empty element would read back as "no table": only a table removed on purpose is stored so.
+    if (!table && (isHeader ? m_headerDefaultsPending : m_footerDefaultsPending)) {
+        xmlText.clear();
+        return;
+    }
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
     pugi::xml_node top = document.append_child(isHeader ? "Header" : "Footer");
-    if (const THeaderFooterTable* table = isHeader ? m_header.get() : m_footer.get())
+    if (table)
         table->SaveToXML(top);
     std::ostringstream out;
     document.save(out, "", pugi::format_raw, pugi::encoding_utf8);

@@ -72,8 +72,16 @@ public:
 
     THeaderFooterTable* Header() const { return m_header.get(); }
     THeaderFooterTable* Footer() const { return m_footer.get(); }
-    void SetHeader(std::unique_ptr<THeaderFooterTable> table) { m_header = std::move(table); }
-    void SetFooter(std::unique_ptr<THeaderFooterTable> table) { m_footer = std::move(table); }
+    void SetHeader(std::unique_ptr<THeaderFooterTable> table)
+    {
+        m_header = std::move(table);
+        m_headerDefaultsPending = false;
+    }
+    void SetFooter(std::unique_ptr<THeaderFooterTable> table)
+    {
+        m_footer = std::move(table);
+        m_footerDefaultsPending = false;
+    }
     bool HeaderFixed() const { return m_headerFixed; }
     bool FooterFixed() const { return m_footerFixed; }
 
@@ -121,6 +129,10 @@ private:
     std::unique_ptr<THeaderFooterTable> m_footer;
     bool m_headerFixed = false;
     bool m_footerFixed = false;
+    // No table yet because the defaults are made at the next print run: stored as the empty text, so they still come
+    // after a restart instead of turning into "no header".
+    bool m_headerDefaultsPending = true;
+    bool m_footerDefaultsPending = true;
     TCachedBmps m_chartCache;
 };
 

@@ -772,6 +772,24 @@ TEST_F(PrintGenerator, StoredHeadersAndFootersComeBack)
     TScopedInstall<ILogManager> logInstall {LogManagerInstance(), &log};
     ScopedScriptedPrintDialogs dialogs;
 
+    // A generator that has not printed yet keeps its defaults to come, through any number of saves and restores.
+    {
+        TKivoPrinter fresh(&form);
+        for (int round = 0; round < 3; ++round) {
+            QString headerXml = QStringLiteral("stale"), footerXml = QStringLiteral("stale");
+            fresh.SaveHeaderFooter(true, headerXml);
+            fresh.SaveHeaderFooter(false, footerXml);
+            EXPECT_TRUE(headerXml.isEmpty()) << round;
+            EXPECT_TRUE(footerXml.isEmpty()) << round;
+            fresh.LoadHeaderFooter(true, headerXml);
+            fresh.LoadHeaderFooter(false, footerXml);
+        }
+        fresh.Execute();
+        ASSERT_TRUE(fresh.Header());
+        ASSERT_TRUE(fresh.Footer());
+        EXPECT_EQ(fresh.Header()->RowCount(), 3);
+    }
+
     // An empty text: defaults at the next run.
     TKivoPrinter printer(&form);
     printer.LoadHeaderFooter(true, QString());
