@@ -61,6 +61,23 @@ TCurveValues BuildCurveValues(
     return values;
 }
 
+bool ISignalCurveSource::CurvesForNodes(const TCell& well, std::vector<TNodeCurve>& curves)
+{
+    TLines lines;
+    if (!ValuesForNodes(well, lines))
+        return false;
+    curves.assign(lines.size(), TNodeCurve());
+    for (size_t node = 0; node < lines.size(); ++node) {
+        const TValueArray& rows = lines[node];
+        if (rows.size() < 2 || !FirstValue(rows.front()))
+            continue;
+        curves[node].Drawable = true;
+        curves[node].Caption = FirstValue(rows.front())->Caption;
+        curves[node].Values = BuildCurveValues(nullptr, rows, nullptr);
+    }
+    return true;
+}
+
 TCurveValues BuildKineticLineValues(
     const TKineticLine& line, const std::vector<double>& timeGrid, double minY, double maxY)
 {
@@ -293,14 +310,14 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
     // The curves to draw, in the order of the wells and nodes.
     std::vector<std::vector<const TDataGroup*>> planned(processes.size());
     bool temperatureTaken = false;
+    std::vector<TNodeCurve> curves;
     for (const TCell& well : wells) {
-        TLines lines;
-        if (m_source.ValuesForNodes(well, lines)) {
-            for (size_t node = 0; node < processes.size() && node < lines.size(); ++node) {
+        if (m_source.CurvesForNodes(well, curves)) {
+            for (size_t node = 0; node < processes.size() && node < curves.size(); ++node) {
                 ++position;
                 showProgress();
-                const TValueArray& rows = lines[node];
-                if (rows.size() >= 2 && FirstValue(rows.front())) {
+                TNodeCurve& curve = curves[node];
+                if (curve.Drawable) {
                     const TCurveGroupInfo info = m_source.GroupOf(int(node), well);
                     const bool drop = !info.Group || (info.Temperature && temperatureTaken)
                         || (!info.Temperature && !info.Drawable)
@@ -308,8 +325,14 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
                     if (!drop) {
                         temperatureTaken = temperatureTaken || info.Temperature;
                         planned[node].push_back(info.Group);
-                        plan->Curves.push_back({node, info.Group, FirstValue(rows.front())->Caption,
-                            BuildCurveValues(processes[node], rows, info.Group, FittedCurve), {}, {}});
+                        // A kinetic fit draws its fitted curve instead of the rows.
+                        TDPairArray fit;
+                        if (FittedCurve && FittedCurve(processes[node], info.Group, fit)) {
+                            curve.Values.Points = std::move(fit);
+                            curve.Values.IsFit = true;
+                        }
+                        plan->Curves.push_back(
+                            {node, info.Group, std::move(curve.Caption), std::move(curve.Values), {}, {}});
                         plan->Curves.back().ReadDataState();
                     }
                 }

@@ -83,6 +83,14 @@ struct TWellInjectionMarker {
     double Time = kNaN;
 };
 
+// One node's curve at a well: drawable when the node's line has two or more rows with a first value; the first
+// value's caption and the curve record of the rows (never a fitted curve).
+struct TNodeCurve {
+    bool Drawable = false;
+    QString Caption;
+    TCurveValues Values;
+};
+
 class ISignalCurveSource {
 public:
     virtual ~ISignalCurveSource() = default;
@@ -92,6 +100,9 @@ public:
     virtual TCellArray CheckedWells() = 0;
     // One line per collected node at the well; false when the rows could not be had.
     virtual bool ValuesForNodes(const TCell& well, TLines& lines) = 0;
+    // One curve per collected node at the well, as BuildCurveValues reads the lines of ValuesForNodes (which this
+    // default does); false when the rows could not be had.
+    virtual bool CurvesForNodes(const TCell& well, std::vector<TNodeCurve>& curves);
     virtual TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) = 0;
     // The chain's derived lines for the drawn groups (threshold levels and maximum slopes); y range of the drawn
     // curves for the caller's use.

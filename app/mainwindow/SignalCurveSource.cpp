@@ -64,6 +64,32 @@ public:
         return WorkflowLinesOfNodes(m_workflow, m_nodes, well, false, lines);
     }
 
+    bool CurvesForNodes(const TCell& well, std::vector<TNodeCurve>& curves) override
+    {
+        // Straight from the data, without a cell per cycle; well-scan values need their cells.
+        TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
+        if (!source || !m_workflow.FirstSelected())
+            return false;
+        if (!source->GetCurvesForWell(m_nodes, well.Col, well.Row, m_lines))
+            return ISignalCurveSource::CurvesForNodes(well, curves);
+        curves.assign(m_lines.size(), TNodeCurve());
+        for (size_t node = 0; node < m_lines.size(); ++node) {
+            TWellCurveLine& line = m_lines[node];
+            if (!line.Drawable)
+                continue;
+            TNodeCurve& curve = curves[node];
+            curve.Drawable = true;
+            curve.Caption = std::move(line.Caption);
+            curve.Values.ValueKind = line.UnitId;
+            curve.Values.KindName = std::move(line.UnitText);
+            curve.Values.NumberFormat = line.NumberFormat;
+            curve.Values.GroupIndex = line.Row;
+            curve.Values.Data = const_cast<TEvaluationData*>(line.Source);
+            curve.Values.Points = std::move(line.Points);
+        }
+        return true;
+    }
+
     TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) override
     {
         TCurveGroupInfo info;
@@ -203,6 +229,7 @@ private:
     std::function<TCellArray()> m_checkedWells;
     std::function<TProcessChain*()> m_chain;
     TWorkflowNodeArray m_nodes;
+    std::vector<TWellCurveLine> m_lines;
 };
 
 } // namespace

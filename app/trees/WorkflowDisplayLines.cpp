@@ -59,6 +59,34 @@ TValue* firstCell(TValueArray& line)
     return line.empty() || line.front().empty() ? nullptr : line.front().front().get();
 }
 
+// The process that made a data line, and with several channels or chromatics the one the line is of.
+void appendProcessCaption(
+    QString& caption, const TEvaluationProcess* process, const TEvaluationData* item, bool channelShown)
+{
+    caption += QLatin1Char(' ') + GetProcessCaption(process, false);
+    if (channelShown) {
+        const int chromatic = item->Chromatic() ? item->Chromatic()->Index() : 0;
+        caption += QStringLiteral(" (") + process->GetChromaticFilterText(item->GetChannelName(), chromatic)
+            + QLatin1Char(' ') + item->GetChannelName() + QStringLiteral(" [") + QString::number(chromatic + 1)
+            + QStringLiteral("] )");
+    }
+}
+
+// A data line's caption: "Temperature", else the well's content with the group (several groups) and the well's
+// name when the data group holds that well alone.
+QString dataLineCaption(
+    const TWell* well, const TDataGroup* group, uint8_t unitId, bool showGroup, const QString& groupText)
+{
+    if (unitId == UnitDegreesCelsius)
+        return QString::fromUtf8(TemperatureCaption);
+    QString caption = wellCaption(well);
+    if (showGroup && !groupText.isEmpty())
+        caption += QLatin1Char(' ') + groupText;
+    if (group->WellCount() == 1)
+        caption += QLatin1Char(' ') + well->Name();
+    return caption;
+}
+
 } // namespace
 
 struct TWorkflowTreeDataSource::TLineBuild {
@@ -179,13 +207,7 @@ void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, 
         TValue* first = firstCell(cells);
         if (!first || first->Caption == QLatin1String(TemperatureCaption) || !process)
             return;
-        first->Caption += QLatin1Char(' ') + GetProcessCaption(process, false);
-        if (multiChannel || multiChromatic) {
-            const int chromatic = item->Chromatic() ? item->Chromatic()->Index() : 0;
-            first->Caption += QStringLiteral(" (") + process->GetChromaticFilterText(item->GetChannelName(), chromatic)
-                + QLatin1Char(' ') + item->GetChannelName() + QStringLiteral(" [") + QString::number(chromatic + 1)
-                + QStringLiteral("] )");
-        }
+        appendProcessCaption(first->Caption, process, item, multiChannel || multiChromatic);
         return;
     }
 
@@ -321,18 +343,72 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
         cell->IsSpectrum = false;
         line[size_t(i)].push_back(std::move(cell));
     }
-    TValue* first = firstCell(line);
-    if (!first)
-        return;
-    if (first->UnitId == UnitDegreesCelsius) {
-        first->Caption = QString::fromUtf8(TemperatureCaption);
-        return;
+    if (TValue* first = firstCell(line))
+        first->Caption = dataLineCaption(well, group, first->UnitId, showGroup, groupText);
+}
+
+bool TWorkflowTreeDataSource::GetCurvesForWell(
+    const TWorkflowNodeArray& nodes, int32_t column, int32_t row, std::vector<TWellCurveLine>& curves) const
+{
+    curves.assign(nodes.size(), TWellCurveLine());
+    const TPlateManager* plates = nodes.empty() ? nullptr : FindPlateManager(nodes.front());
+    const TPlate* plate = plates ? plates->GetPlate(0) : nullptr;
+    const TWell* well = plate ? plate->GetWellAt(row, column) : nullptr;
+    if (!well || !well->Content() || !well->Group())
+        return true;
+    const bool showGroup = plate->GroupCount() > 1;
+    const QString groupText = well->Group()->Name();
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const TWorkflowNode* node = nodes[n];
+        const TEvaluationDataList* list = node ? node->DataList() : nullptr;
+        // Other lines (spectra, settings) have a single entry or none: no curve.
+        if (!list || list->Count() != 1)
+            continue;
+        const TEvaluationProcess* process = node->NodeProcess;
+        const TProcessChain* chain = process ? process->Chain() : FindProcessChain(node);
+        const TEvaluationData* item = list->GetData(0);
+        const auto* cycleData = dynamic_cast<const TEvaluationCycleData*>(item);
+        if (!chain || !cycleData || cycleData->CycleCount() < 2)
+            continue;
+        TGridTypes scanMode = gtNone;
+        if (const TParameterList* parameters = chain->GetParameters())
+            parameters->GetGridTypeValue(SP_ScanMode, 0, scanMode);
+        if (scanMode == gtMatrix || scanMode == gtUserDefined)
+            return false;
+        const int groupIndex = item->FindDataGroupOfWell(well);
+        const TDataGroup* group = item->GetDataGroup(groupIndex);
+        if (!group)
+            continue;
+        TWellCurveLine& curve = curves[n];
+        curve.Drawable = true;
+        curve.UnitId = item->UnitKind;
+        curve.UnitText = item->UnitKind == UnitOwnText ? item->UnitText : QString();
+        curve.NumberFormat = item->NumberFormat;
+        curve.Row = groupIndex;
+        curve.Source = item;
+        const int cycles = cycleData->CycleCount();
+        curve.Points.reserve(size_t(cycles));
+        for (int i = 0; i < cycles; ++i) {
+            const TCycle* cycle = cycleData->GetCycle(i);
+            const TSingleData value = group->GetSingleData(i);
+            double number = kNaN;
+            if (value.IsString()) {
+                // As a chart reads a text cell: its number when it is one.
+                bool ok = false;
+                number = QVariant(value.AsString().Text()).toDouble(&ok);
+                if (!ok)
+                    number = kNaN;
+            } else {
+                number = group->GetTransformedValue(i);
+            }
+            curve.Points.emplace_back(cycle ? cycle->Time() : kNaN, number);
+        }
+        curve.Caption = dataLineCaption(well, group, curve.UnitId, showGroup, groupText);
+        if (curve.Caption != QLatin1String(TemperatureCaption) && process)
+            appendProcessCaption(
+                curve.Caption, process, item, chain->GetChannelCount() > 1 || chain->GetChromaticCount() > 1);
     }
-    first->Caption = wellCaption(well);
-    if (showGroup && !groupText.isEmpty())
-        first->Caption += QLatin1Char(' ') + groupText;
-    if (group->WellCount() == 1)
-        first->Caption += QLatin1Char(' ') + well->Name();
+    return true;
 }
 
 void TWorkflowTreeDataSource::BuildSpectrumLines(const TSpectraDataGroup* group, const TWell* well, bool showGroup,

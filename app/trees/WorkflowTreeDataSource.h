@@ -61,6 +61,19 @@ struct TWellLinesResult {
     bool WellUnused = false;
 };
 
+// A data node's line at a well as a chart draws it, without a cell per cycle: what the line's first cell says
+// (caption, kind, format, data group index and item) and per cycle the time and the number (NaN: none).
+struct TWellCurveLine {
+    bool Drawable = false; // a data line of two or more cycles
+    QString Caption;
+    uint8_t UnitId = 0;
+    QString UnitText;
+    TNumberFormatRec NumberFormat;
+    int32_t Row = 0;
+    const TEvaluationData* Source = nullptr;
+    std::vector<std::pair<double, double>> Points;
+};
+
 class TWorkflowTreeDataSource : public TTreeDataSource {
     Q_OBJECT
 
@@ -157,6 +170,11 @@ public:
     // lines and rowContents are sized by the caller; lines that get no node stay as they are.
     void GetValuesForWell(
         const TWellLinesRequest& request, TLines& lines, TRowContent& rowContents, TWellLinesResult& result);
+    // The curves of the given nodes at a well, one per node, as GetValuesForWell's lines of those nodes (without
+    // units) read: a curve is drawable where that line has two or more cycles. False when a node's line needs
+    // its cells (well-scan values): GetValuesForWell then gives them.
+    bool GetCurvesForWell(
+        const TWorkflowNodeArray& nodes, int32_t column, int32_t row, std::vector<TWellCurveLine>& curves) const;
     // The cached cell (made on first use) of the run's well-scan value; nil for a negative index.
     std::shared_ptr<TWellScanningValue> GetWellScanCell(int32_t chainId, int32_t channel, int32_t chromatic,
         int32_t group, int32_t cycle, const TParameterList* parameters, const TSingleData* data);

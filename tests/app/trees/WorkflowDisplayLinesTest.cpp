@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -240,4 +243,100 @@ TEST_F(WorkflowLines, SettingsLines)
         EXPECT_EQ(groupText, "A");
         EXPECT_TRUE(line[0][0]->ShowUnused);
     }
+}
+
+// The curves a chart takes straight from the data are what it reads from the lines of the same nodes: the first
+// cell's caption, kind, format, data group and item, and per cycle the time and the number (NaN where the cell holds
+// none); a node whose line has fewer than two entries draws nothing.
+TEST_F(WorkflowLines, CurvesOfNodesAreWhatTheirLinesSay)
+{
+    struct Case {
+        const char* name;
+        std::function<TestRun()> run;
+        // wells asked for: row, column
+        std::vector<std::pair<int32_t, int32_t>> wells;
+    };
+    const Case cases[] = {
+        {"two channels and chromatics, no time for one cycle, a NaN value",
+            [] {
+                TestRunBuilder builder(96);
+                builder.Cycles(4).Channels(2).Chromatic("485", "520", "620").Chromatic("340", "405", "410");
+                builder.Times([](int cycle) { return cycle == 2 ? std::nan("") : 7.5 * cycle; });
+                builder.Values([](const TWell& well, int channel, int, int cycle) {
+                    return well.Column() == 2 && cycle == 1 ? std::nan("") : 10.0 * channel + cycle;
+                });
+                return builder.FillPlate().Content("B", "S1", {"H12"}).Build();
+            },
+            {{1, 1}, {1, 2}, {8, 12}}},
+        {"temperatures beside the values, a well without content, an unmeasured well",
+            [] {
+                TestRunBuilder builder(96);
+                builder.Cycles(3).CycleTemperatures([](int cycle) { return 25.0 + cycle; });
+                return builder.Content("A", "S1", {"A01", "A02"}).Content("A", "X1", {"B01"}).Build();
+            },
+            {{1, 1}, {1, 2}, {2, 1}, {3, 3}}},
+        {"one cycle: no curve", [] { return TestRunBuilder(96).FillPlate().Build(); }, {{1, 1}}},
+    };
+    int32_t number = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProcessChain& chain = open(c.run(), number++);
+        TWorkflowTreeDataSource& source = *controller.GetDataSource();
+        TWorkflowNodeArray nodes;
+        for (TWorkflowNode* node : source.NodesOfChain(chain.GetChainID()))
+            if (node->DataList())
+                nodes.push_back(node);
+        ASSERT_FALSE(nodes.empty());
+        for (const auto& [row, column] : c.wells) {
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(row).arg(column).toStdString());
+            TLines built(nodes.size());
+            TRowContent contents(nodes.size(), CONTID_UNDEF);
+            TWellLinesRequest request;
+            request.NodeList = &nodes;
+            request.Row = row;
+            request.Column = column;
+            TWellLinesResult result;
+            source.GetValuesForWell(request, built, contents, result);
+            std::vector<TWellCurveLine> curves;
+            ASSERT_TRUE(source.GetCurvesForWell(nodes, column, row, curves));
+            ASSERT_EQ(curves.size(), nodes.size());
+            for (size_t n = 0; n < nodes.size(); ++n) {
+                const TValueArray& line = built[n];
+                const TWellCurveLine& curve = curves[n];
+                const bool drawable = line.size() >= 2 && !line.front().empty();
+                ASSERT_EQ(curve.Drawable, drawable) << nodes[n]->Caption.toStdString();
+                if (!drawable)
+                    continue;
+                const TValue& first = *line.front().front();
+                EXPECT_EQ(curve.Caption, first.Caption);
+                EXPECT_EQ(curve.UnitId, first.UnitId);
+                EXPECT_EQ(curve.UnitText, first.UnitText);
+                EXPECT_EQ(curve.NumberFormat, first.NumberFormat);
+                EXPECT_EQ(curve.Row, first.Row);
+                EXPECT_EQ(curve.Source, std::get<const TEvaluationData*>(first.Source));
+                ASSERT_EQ(curve.Points.size(), line.size());
+                const auto number = [](const QVariant& value) {
+                    bool ok = false;
+                    const double d = value.toDouble(&ok);
+                    return ok ? d : std::nan("");
+                };
+                for (size_t i = 0; i < line.size(); ++i) {
+                    const double x = number(line[i].front()->XValue);
+                    const double y = number(line[i].front()->Value);
+                    EXPECT_TRUE(curve.Points[i].first == x || (std::isnan(x) && std::isnan(curve.Points[i].first)))
+                        << i;
+                    EXPECT_TRUE(curve.Points[i].second == y || (std::isnan(y) && std::isnan(curve.Points[i].second)))
+                        << i;
+                }
+            }
+        }
+    }
+    // Matrix scans: the cells are needed.
+    TProcessChain& matrix = open(ScanRun(gtMatrix), number);
+    TWorkflowNodeArray nodes;
+    for (TWorkflowNode* node : controller.GetDataSource()->NodesOfChain(matrix.GetChainID()))
+        if (node->DataList())
+            nodes.push_back(node);
+    std::vector<TWellCurveLine> curves;
+    EXPECT_FALSE(controller.GetDataSource()->GetCurvesForWell(nodes, 1, 1, curves));
 }
