@@ -214,8 +214,15 @@ void TTreeDataSource::CheckAncestorsIfComplete(TSelectableTreeNode* node)
 
 bool TTreeDataSource::HasCheckedDescendant(const TSelectableTreeNode* node) const
 {
-    const std::vector<TSelectableTreeNode*> below = Descendants(node);
-    return std::any_of(below.begin(), below.end(), [](const TSelectableTreeNode* n) { return n->Checked; });
+    // Only the checked nodes' parents are walked: few are checked in a large tree.
+    if (!node)
+        return false;
+    for (const auto& n : m_nodes)
+        if (n->Checked)
+            for (const TSelectableTreeNode* up = n->Parent; up; up = up->Parent)
+                if (up == node)
+                    return true;
+    return false;
 }
 
 int TTreeDataSource::CountCheckableChildren(const TSelectableTreeNode* node) const
@@ -244,17 +251,28 @@ int TTreeDataSource::GetCheckStateImage(TSelectableTreeNode* node) const
 {
     if (FindKeyOfNode(node) < 0)
         return StateImageUnchecked;
-    if (node->Checkable && (CountCheckableChildren(node) > 0 || node->ShowsData)) {
+    if (node->Checkable && node->ShowsData && node->Checked)
+        return StateImageChecked;
+    // The children counted in one pass without a list: a view asks this of every row it lays out.
+    int children = 0;
+    int checkable = 0;
+    int checked = 0;
+    for (const auto& n : m_nodes)
+        if (n->Parent == node) {
+            ++children;
+            checkable += n->Checkable ? 1 : 0;
+            checked += n->Checked ? 1 : 0;
+        }
+    if (node->Checkable && (checkable > 0 || node->ShowsData)) {
         if (node->Checked)
             return StateImageChecked;
-        const int children = int(Children(node).size());
-        if (children > 0 && CountCheckedChildren(node) == children) {
+        if (children > 0 && checked == children) {
             node->Checked = true;
             return StateImageChecked;
         }
-        return HasCheckedDescendant(node) ? StateImagePartlyChecked : StateImageUnchecked;
+        return children > 0 && HasCheckedDescendant(node) ? StateImagePartlyChecked : StateImageUnchecked;
     }
-    const bool open = HasChildren(node) && TreeList && TreeList->IsExpanded(node);
+    const bool open = children > 0 && TreeList && TreeList->IsExpanded(node);
     return open ? StateImageFolderOpen : StateImageFolderClosed;
 }
 
