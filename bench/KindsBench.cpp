@@ -30,12 +30,14 @@ QString wellName(int rows, int columns, int index)
     return letter + QStringLiteral("%1").arg(index % columns + 1, 2, 10, QLatin1Char('0'));
 }
 
-// Blanks and negative controls first, then samples in pairs (duplicates) or one per well.
+// Blanks and negative controls first, then samples in pairs (duplicates) or one per well. 768 wells are the first
+// half of a 1536-well plate (only wells with a content are measured).
 std::unique_ptr<TProcessChain> kindsRun(int wells, bool duplicates)
 {
-    const int columns = wells == 1536 ? 48 : 24;
-    const int rows = wells / columns;
-    TestRunBuilder builder(wells);
+    const int plateWells = wells <= 384 ? 384 : 1536;
+    const int columns = plateWells == 1536 ? 48 : 24;
+    const int rows = plateWells / columns;
+    TestRunBuilder builder(plateWells);
     builder.MeasurementType(MESSID_TRF2).Cycles(Cycles).Channels(Channels);
     QStringList blanks;
     QStringList controls;
@@ -48,8 +50,11 @@ std::unique_ptr<TProcessChain> kindsRun(int wells, bool duplicates)
         for (int i = 2 * Controls, n = 1; i + 1 < wells; i += 2, ++n)
             builder.Content(
                 "A", QStringLiteral("X%1").arg(n), {wellName(rows, columns, i), wellName(rows, columns, i + 1)});
-    else
+    else if (wells == plateWells)
         builder.FillPlate("A");
+    else
+        for (int i = 2 * Controls, n = 1; i < wells; ++i, ++n)
+            builder.Content("A", QStringLiteral("X%1").arg(n), {wellName(rows, columns, i)});
     return OpenTestRun(builder.Build());
 }
 
@@ -103,7 +108,7 @@ void BM_WellStatistics(benchmark::State& state)
 void kindArgs(benchmark::internal::Benchmark* bench)
 {
     bench->ArgNames({"wells", "duplicates"});
-    for (int wells : {384, 1536})
+    for (int wells : {384, 768, 1536})
         for (int duplicates : {1, 0})
             bench->Args({wells, duplicates});
     bench->Unit(benchmark::kMillisecond);
