@@ -724,6 +724,7 @@ TChart::TChart(QWidget* parent)
     m_tipTool = std::make_unique<TMarksTipTool>(this);
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         m_replotted = true;
+        m_sizeNotDrawn = false;
         if (OnAfterDraw)
             OnAfterDraw();
     });
@@ -1293,7 +1294,23 @@ void TChart::resizeEvent(QResizeEvent* event)
         setViewport(rect());
         return;
     }
+    // Locked or not repainting (curves being added, the chart being shown): the new size is drawn by the one
+    // replot the unlock queues, not by a whole replot of its own now.
+    if (m_locks > 0 || !m_autoRepaint) {
+        setViewport(rect());
+        m_pendingChange = true;
+        m_sizeNotDrawn = true;
+        return;
+    }
     QCustomPlot::resizeEvent(event);
+}
+
+void TChart::paintEvent(QPaintEvent* event)
+{
+    // A paint that comes before the queued replot draws the buffers at the new size first.
+    if (m_sizeNotDrawn && m_locks == 0 && m_autoRepaint)
+        replot(rpQueuedRefresh);
+    QCustomPlot::paintEvent(event);
 }
 
 void TChart::replotOverlay()

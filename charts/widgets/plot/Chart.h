@@ -364,8 +364,10 @@ public:
 protected:
     void updateLayout() override;
     void mousePressEvent(QMouseEvent* event) override;
-    // At no size there is nothing to paint into: the layers get their buffers at the first real size.
+    // At no size there is nothing to paint into: the layers get their buffers at the first real size. Locked or
+    // not repainting, a new size waits for the replot the unlock queues (a paint before it replots first).
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -405,6 +407,7 @@ private:
     bool m_zoomed = false;
     std::vector<std::pair<TChartAxis*, TAxisScale>> m_unzoomed;
     bool m_replotted = false; // the layers have their paint buffers
+    bool m_sizeNotDrawn = false; // resized while locked: the buffers wait for the queued replot
     bool m_zoomDragging = false;
     QPoint m_zoomStart;
     QPoint m_zoomEnd;

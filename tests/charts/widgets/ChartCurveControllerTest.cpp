@@ -480,6 +480,36 @@ TEST_F(ChartController, ManyCurvesInOneUpdateReplotOnce)
     EXPECT_EQ(replots.count(), 1);
 }
 
+// Resized while drawing is locked or not repainting (shown again, a layout pass while curves are added), the chart
+// replots once when that ends, laid out at the last size; a paint that comes before lays it out first.
+TEST_F(ChartController, ResizesWhileLockedReplotOnceAtTheLastSize)
+{
+    addThreeCurves();
+    layout();
+    QCoreApplication::processEvents();
+    QSignalSpy replots(&chart, &QCustomPlot::afterReplot);
+    controller.LockDrawing(true);
+    chart.resize(700, 500);
+    chart.resize(640, 480);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 0);
+    controller.LockDrawing(false);
+    ASSERT_TRUE(WaitFor([&] { return replots.count() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 1);
+    EXPECT_EQ(chart.viewport(), chart.rect());
+    EXPECT_LE(chart.axisRect()->outerRect().right(), 640);
+
+    chart.SetAutoRepaint(false);
+    chart.resize(500, 400);
+    EXPECT_GT(chart.axisRect()->outerRect().right(), 500) << "not laid out yet";
+    chart.SetAutoRepaint(true);
+    const QImage shot = chart.grab().toImage();
+    EXPECT_EQ(replots.count(), 2);
+    EXPECT_LE(chart.axisRect()->outerRect().right(), 500);
+    EXPECT_EQ(shot.width(), 500);
+}
+
 TEST_F(ChartController, ResetZoomUndoesItAndForbidsZooming)
 {
     addThreeCurves();
