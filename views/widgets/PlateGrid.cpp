@@ -4,7 +4,6 @@
 #include "core/widgets/HintForms.h"
 #include "views/plate/PlateViewController.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -22,23 +21,6 @@ namespace {
 const QColor kGridLine(0xA0, 0xA0, 0xA0);
 // The header sizes of plate views that do not lay the grid out.
 constexpr int32_t kPlainHeaderSize = 24;
-
-// Handles a window's pending relayouts before it paints. A relayout handled after the paint repaints what it
-// moves, and a tab widget's relayout repaints all of its page: the whole plate would be painted again for every
-// round of relayouts a change of the window leaves (three on opening a run).
-class TPlateLayoutsBeforePaint : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::UpdateRequest) {
-            // A relayout can post one to the parent without a layout; a few rounds settle the window.
-            for (int round = 0; round < 4; ++round)
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -179,20 +161,6 @@ void TPlateGrid::updateScrollBars()
     set(verticalScrollBar(), m_rows - 1, fits ? m_rows - 1 : VisibleRowCount());
     m_leftCol = horizontalScrollBar()->value() + 1;
     m_topRow = verticalScrollBar()->value() + 1;
-}
-
-void TPlateGrid::showEvent(QShowEvent* event)
-{
-    QAbstractScrollArea::showEvent(event);
-    QWidget* shownIn = window();
-    if (shownIn == m_settledWindow)
-        return;
-    if (m_settledWindow && m_layoutSettler)
-        m_settledWindow->removeEventFilter(m_layoutSettler);
-    if (!m_layoutSettler)
-        m_layoutSettler = new TPlateLayoutsBeforePaint(this);
-    m_settledWindow = shownIn;
-    shownIn->installEventFilter(m_layoutSettler);
 }
 
 void TPlateGrid::resizeEvent(QResizeEvent* event)

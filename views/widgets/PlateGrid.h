@@ -8,7 +8,6 @@
 #include "views/plate/PlateGridLayout.h"
 
 #include <QAbstractScrollArea>
-#include <QPointer>
 
 #include <vector>
 
@@ -97,7 +96,6 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -139,9 +137,6 @@ private:
     std::vector<int32_t> m_quadrantRows;
     TPlateGridHit m_hovered;
     bool m_drawing = true;
-    // The window whose paints settle its pending layouts first (see showEvent).
-    QPointer<QWidget> m_settledWindow;
-    QObject* m_layoutSettler = nullptr;
 };
 
 // The panel the grid is centred in; its resizes lay the grid out again.
