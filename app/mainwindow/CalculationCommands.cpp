@@ -153,9 +153,14 @@ ICalculationController* TCalculationCommands::GetCalculationController()
     IEngineProcessManager* engine = manager();
     if (!engine)
         return nullptr;
+    const bool made = !IsCalculationControllerOpen();
     ICalculationController* controller = AcquireCalculationController(&m_workflow, engine);
-    if (controller)
+    if (controller) {
         controller->SetEvents(MakeEvents());
+        // A new controller's pages take the states of the current selection.
+        if (made)
+            EnableCalculationCommands();
+    }
     return controller;
 }
 
@@ -244,9 +249,11 @@ void TCalculationCommands::OnCalcDialogClosed()
 void TCalculationCommands::EnableCalculationCommands()
 {
     IEngineProcessManager* engine = manager();
-    ICalculationController* controller = engine ? GetCalculationController() : nullptr;
-    TCalcCommandContext context
-        = ReadCalcCommandContext(m_workflow, engine ? engine->GetChain(-1) : nullptr, controller != nullptr);
+    // The controller is made when a dialog first needs it (its pages take the states then), not for the command
+    // states: an opened run frees it twice on the way.
+    ICalculationController* controller = engine && IsCalculationControllerOpen() ? GetCalculationController() : nullptr;
+    TCalcCommandContext context = ReadCalcCommandContext(m_workflow, engine ? engine->GetChain(-1) : nullptr,
+        controller != nullptr || (engine && !IsCalculationControllerOpen()));
     context.FormatAvailable = context.ChainReady && NodeFormatAvailable && NodeFormatAvailable();
     ApplyCalcCommandStates(kivo::EnableCalculationCommands(context), m_commands, controller);
 }

@@ -85,6 +85,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -102,6 +103,51 @@ namespace {
 
 // The five enzyme-kinetic plots.
 constexpr int kEnzymeCharts = 5;
+
+// A tab widget lays itself out again and repaints its whole page whenever a widget inside asks for a relayout (a combo
+// box fitted to its items, a label's new text). While its size, tab bar and corners stay as they were nothing of it
+// moves: the request is passed on to its parent alone, and the widgets repaint what they changed themselves. On the
+// plate page a relayout would paint the whole plate again.
+class TWorkingPagesRelayoutFilter : public QObject {
+public:
+    explicit TWorkingPagesRelayoutFilter(QTabWidget* pages)
+        : QObject(pages)
+        , m_pages(pages)
+    { }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_pages || event->type() != QEvent::LayoutRequest)
+            return false;
+        if (!m_pages->isVisible()) {
+            m_valid = false;
+            return false;
+        }
+        const auto cornerHint = [this](Qt::Corner corner) {
+            const QWidget* widget = m_pages->cornerWidget(corner);
+            return widget && widget->isVisible() ? widget->sizeHint() : QSize();
+        };
+        const TKey key {m_pages->size(), m_pages->tabBar()->sizeHint(), cornerHint(Qt::TopLeftCorner),
+            cornerHint(Qt::TopRightCorner), m_pages->currentIndex(), m_pages->count()};
+        if (m_valid && key == m_last) {
+            m_pages->updateGeometry();
+            return true;
+        }
+        m_last = key;
+        m_valid = true;
+        return false;
+    }
+
+private:
+    struct TKey {
+        QSize Size, TabBar, LeftCorner, RightCorner;
+        int Current = -1;
+        int Count = 0;
+        bool operator==(const TKey&) const = default;
+    };
+    QTabWidget* m_pages;
+    TKey m_last;
+    bool m_valid = false;
+};
 
 std::optional<TSpectrumHeaderInfo> currentHeaderInfo()
 {
@@ -1198,6 +1244,7 @@ void TKivoForm::BuildPages()
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("WorkingPages"));
+    m_pages->installEventFilter(new TWorkingPagesRelayoutFilter(m_pages));
     IViewPages* viewPages = GetViewPages();
     auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     TPlatePageWidgetHooks plateHooks;

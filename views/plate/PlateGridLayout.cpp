@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 namespace kivo {
 
@@ -33,12 +35,27 @@ int32_t cellCount(double length, double cell)
 
 } // namespace
 
+const QFontMetrics& PlateFontMetrics(int32_t pixelHeight)
+{
+    // Never destroyed: metrics must not outlive the application's fonts at exit. One per height, at most a few
+    // hundred; fitting a font measures thousands of texts.
+    static auto* cache = new std::map<int32_t, QFontMetrics>;
+    static std::mutex guard;
+    const int32_t height = std::max(1, pixelHeight);
+    const std::lock_guard lock(guard);
+    auto found = cache->find(height);
+    if (found == cache->end()) {
+        QFont font(PlateFontName);
+        font.setPixelSize(height);
+        found = cache->emplace(height, QFontMetrics(font)).first;
+    }
+    return found->second;
+}
+
 TFontMeasure PlateFontMeasure()
 {
     return [](const QString& text, int32_t fontHeight) {
-        QFont font(PlateFontName);
-        font.setPixelSize(std::max(1, fontHeight));
-        const QFontMetrics metrics(font);
+        const QFontMetrics& metrics = PlateFontMetrics(fontHeight);
         return QSize(metrics.horizontalAdvance(text), metrics.height());
     };
 }

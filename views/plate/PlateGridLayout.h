@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+class QFontMetrics;
+
 namespace kivo {
 
 class TRows;
@@ -75,6 +77,8 @@ public:
 using TFontMeasure = std::function<QSize(const QString& text, int32_t fontHeight)>;
 // The program's measure: PlateFontName through QFontMetrics.
 TFontMeasure PlateFontMeasure();
+// The metrics of PlateFontName at a pixel height (at least 1), made once per height.
+const QFontMetrics& PlateFontMetrics(int32_t pixelHeight);
 
 inline constexpr int32_t PlateHeaderSize = 18;
 

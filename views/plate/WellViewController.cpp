@@ -5,6 +5,7 @@
 #include "core/ProgramState.h"
 #include "core/UserMessages.h"
 #include "core/widgets/GuiRegistry.h"
+#include "views/plate/PlateGridLayout.h"
 
 #include <QFontMetrics>
 #include <QMetaObject>
@@ -292,7 +293,7 @@ void TWellViewController::drawWell(QPainter& painter, const QSize& size, int32_t
             const std::vector<int> order = model.GetDisplayOrder(true);
             if (order.empty())
                 return;
-            const int32_t textHeight = QFontMetrics(cell.Font).height();
+            const int32_t textHeight = PlateFontMetrics(cell.Font.pixelSize()).height();
             const int32_t h = px(double(cell.Height) / n);
             const bool singleValueLine = viewMode == pvmValues && lineIndex >= 0;
             cell.TextOffset = ((singleValueLine ? cell.Height : h) - textHeight) / 2;
@@ -378,29 +379,30 @@ void TWellViewController::drawCellText(
     p.fillRect(band, brush);
     if (text.isEmpty())
         return;
-    QFontMetrics metrics(font);
-    int32_t advance = metrics.horizontalAdvance(text);
+    // The cell font is the plate font (an underline measures the same): its metrics are made once per height.
+    const QFontMetrics* metrics = &PlateFontMetrics(font.pixelSize());
+    int32_t advance = metrics->horizontalAdvance(text);
     int32_t top = y;
     const int32_t room = cell.Width - margin - 1; // a pixel of air at the cell's left edge
     if (advance > room && room > 0 && font.pixelSize() > 1) {
         // The cell font is fitted to the widest text it knew of; a wider one gets a smaller font of its own, so that
         // no digit is cut off at the left.
-        const int32_t height = metrics.height();
+        const int32_t height = metrics->height();
         int32_t pixels = std::max(1, int32_t(font.pixelSize() * double(room) / advance));
         for (;;) {
             font.setPixelSize(pixels);
-            metrics = QFontMetrics(font);
-            advance = metrics.horizontalAdvance(text);
+            metrics = &PlateFontMetrics(pixels);
+            advance = metrics->horizontalAdvance(text);
             if (advance <= room || pixels == 1)
                 break;
             --pixels;
         }
-        top += (height - metrics.height()) / 2;
+        top += (height - metrics->height()) / 2;
     }
     const int32_t x = cell.Width - (advance + margin);
     p.setFont(font);
     p.setPen(fontColor);
-    p.drawText(x, top + metrics.ascent(), text);
+    p.drawText(x, top + metrics->ascent(), text);
     p.setFont(cell.Font);
 }
 
@@ -612,8 +614,8 @@ void TWellViewController::GetWidestText(int32_t col, int32_t row, QString& text,
     QStringList texts;
     GetWellTexts(col, row, deactivated, rows, index, texts);
     guarded("GetWidestText", [&] {
-        const TTextMeasure measure
-            = [metrics = QFontMetrics(cellFont())](const QString& t) { return metrics.horizontalAdvance(t); };
+        const QFontMetrics& metrics = PlateFontMetrics(std::abs(FontSizeRef ? *FontSizeRef : kDefaultFontHeight));
+        const TTextMeasure measure = [&metrics](const QString& t) { return metrics.horizontalAdvance(t); };
         int widest = -1;
         for (const QString& t : texts) {
             const int width = measure(t);

@@ -1,0 +1,108 @@
+// How often the real main window paints the plate grid, offscreen, on a run of the generated installation: the
+// plate is the most expensive thing the window draws, so opening a run and coming back to the plate page paint it
+// once, after the page's data and layouts are complete, and not again for relayouts that move nothing.
+#include "app/mainwindow/PageSwitch.h"
+#include "app/mainwindow/TestRunLifecycle.h"
+#include "app/widgets/GuiWidgets.h"
+#include "app/widgets/KivoMainForm.h"
+#include "app/widgets/WorkingPageWidgets.h"
+#include "calcdialogs/CalcDialogsFactory.h"
+#include "tests/app/mainwindow/MainWindowFixture.h"
+#include "views/ViewsFactory.h"
+#include "views/widgets/PlateGrid.h"
+#include "views/widgets/ViewPages.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+// Counts the paint events of one widget.
+class TPlatePaintCounter : public QObject {
+public:
+    explicit TPlatePaintCounter(QWidget* watched)
+        : m_watched(watched)
+    {
+        watched->installEventFilter(this);
+    }
+    ~TPlatePaintCounter() override
+    {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+    }
+    TPlatePaintCounter(const TPlatePaintCounter&) = delete;
+    TPlatePaintCounter& operator=(const TPlatePaintCounter&) = delete;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_watched && event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+    int Paints = 0;
+
+private:
+    QPointer<QWidget> m_watched;
+};
+
+struct PlatePaints : ::testing::Test {
+    void SetUp() override
+    {
+        InstallGuiWidgets();
+        Gui().Views.Renew();
+        Gui().ViewPages.Renew();
+        ASSERT_TRUE(StartProgram(program, true));
+        form = std::make_unique<TKivoForm>();
+        form->resize(1280, 900);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        settle();
+    }
+    void TearDown() override
+    {
+        counter.reset();
+        FreeCalculationController();
+        form.reset();
+        Gui().CalcDialogs.Renew();
+    }
+    // The event loop run until the step's paint came, then a while longer for what it still had queued (a relayout
+    // or a timer's work): the count misses nothing that follows the step.
+    int paintsUntilSettled()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return counter->Paints > 0; }, 5000)) << "the plate was not painted";
+        settle();
+        return counter->Paints;
+    }
+    static void settle() { QTest::qWait(300); }
+
+    StartedInstallation program;
+    std::unique_ptr<TKivoForm> form;
+    std::unique_ptr<TPlatePaintCounter> counter;
+};
+
+} // namespace
+
+TEST_F(PlatePaints, OpeningARunAndComingBackToThePlatePaintItOnce)
+{
+    counter = std::make_unique<TPlatePaintCounter>(form->PlatePage()->Grid()->viewport());
+    ASSERT_EQ(form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
+    QTabWidget* pages = form->WorkingPages();
+    ASSERT_EQ(pages->currentIndex(), int(TPageIndex::Plate));
+    EXPECT_EQ(paintsUntilSettled(), 1) << "opening the run";
+
+    for (const int page : {int(TPageIndex::Table), int(TPageIndex::Protocol)}) {
+        pages->setCurrentIndex(page);
+        settle();
+        counter->Paints = 0;
+        pages->setCurrentIndex(TPageIndex::Plate);
+        EXPECT_EQ(paintsUntilSettled(), 1) << "back from page " << page;
+    }
+}
