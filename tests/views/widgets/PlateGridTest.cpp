@@ -119,6 +119,24 @@ TEST_F(PlateGridTest, LaysOutCentredAndDrawsHeadersCellsAndTheMarkedFrame)
     EXPECT_FALSE(view.HasDeactivated);
 }
 
+// The quadrant lines of large plates lie on the grid line and the next cell's leading edge, never over the right
+// edge of a cell, where its values end.
+TEST_F(PlateGridTest, QuadrantLinesLeaveTheCellBeforeThemWhole)
+{
+    open(96);
+    grid()->SetQuadrantLines({6}, {4});
+    grid()->viewport()->update();
+    QApplication::processEvents();
+    const QImage image = grab();
+    ASSERT_FALSE(image.isNull());
+    const QRect left = grid()->CellRect(2, 6);
+    EXPECT_NE(pixel(image, QPoint(left.right(), left.center().y())), QColor(Qt::black));
+    EXPECT_EQ(pixel(image, QPoint(left.right() + 1, left.center().y())), QColor(Qt::black));
+    const QRect above = grid()->CellRect(4, 3);
+    EXPECT_NE(pixel(image, QPoint(above.center().x(), above.bottom())), QColor(Qt::black));
+    EXPECT_EQ(pixel(image, QPoint(above.center().x(), above.bottom() + 1)), QColor(Qt::black));
+}
+
 TEST_F(PlateGridTest, ReportsTheCellsUnderSyntheticEventsAndCtrlWheel)
 {
     open(384);
