@@ -367,8 +367,8 @@ void TPlateGrid::paintEvent(QPaintEvent* event)
 
 void TPlateGrid::paintOverlays(QPainter& painter)
 {
-    // Two pixels wide over the grid line and the next cell's leading edge: the cell before holds its values up to
-    // its right edge, and a line centred on the grid line cut their last digit.
+    // Two pixels wide over the grid line and the side of a cell its values keep clear of: a cell's values reach its
+    // right and top edges, so a column line takes the next cell's left edge and a row line the cell above's bottom.
     const int32_t right = columnLeft(m_columns - 1) + m_cellWidth;
     const int32_t bottom = rowTop(m_rows - 1) + m_cellHeight;
     for (int32_t col : m_quadrantColumns)
@@ -379,7 +379,7 @@ void TPlateGrid::paintOverlays(QPainter& painter)
     for (int32_t row : m_quadrantRows)
         if (row >= m_topRow && row < m_rows - 1) {
             const int32_t y = rowTop(row) + m_cellHeight;
-            painter.fillRect(QRect(m_firstColWidth, y, right - m_firstColWidth, 2), Qt::black);
+            painter.fillRect(QRect(m_firstColWidth, y - 1, right - m_firstColWidth, 2), Qt::black);
         }
     if (m_markerRow >= 0) {
         // The display row's strip in the header column.
