@@ -367,18 +367,19 @@ void TPlateGrid::paintEvent(QPaintEvent* event)
 
 void TPlateGrid::paintOverlays(QPainter& painter)
 {
-    painter.setPen(QPen(Qt::black, 2));
+    // Two pixels wide over the grid line and the side of a cell its values keep clear of: a cell's values reach its
+    // right and top edges, so a column line takes the next cell's left edge and a row line the cell above's bottom.
     const int32_t right = columnLeft(m_columns - 1) + m_cellWidth;
     const int32_t bottom = rowTop(m_rows - 1) + m_cellHeight;
     for (int32_t col : m_quadrantColumns)
         if (col >= m_leftCol && col < m_columns - 1) {
             const int32_t x = columnLeft(col) + m_cellWidth;
-            painter.drawLine(x, m_headerRowHeight, x, bottom);
+            painter.fillRect(QRect(x, m_headerRowHeight, 2, bottom - m_headerRowHeight), Qt::black);
         }
     for (int32_t row : m_quadrantRows)
         if (row >= m_topRow && row < m_rows - 1) {
             const int32_t y = rowTop(row) + m_cellHeight;
-            painter.drawLine(m_firstColWidth, y, right, y);
+            painter.fillRect(QRect(m_firstColWidth, y - 1, right - m_firstColWidth, 2), Qt::black);
         }
     if (m_markerRow >= 0) {
         // The display row's strip in the header column.

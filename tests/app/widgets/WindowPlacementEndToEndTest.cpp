@@ -170,11 +170,10 @@ TEST(WindowPlacementEndToEnd, TheManagerFitsItsColumnsAndEscapeClosesIt)
         } else {
             EXPECT_EQ(manager->frameGeometry().width(), screenArea(manager).width()) << "grown to the screen";
         }
-        // The same place each time, give or take the frame: before a first show its size is a guess (8 x 32).
+        // The same place each time, frame and all.
         if (shown == 0)
-            first = manager->geometry();
-        EXPECT_EQ(manager->size(), first.size());
-        EXPECT_LE((manager->pos() - first.topLeft()).manhattanLength(), 40) << "moved between shows";
+            first = manager->frameGeometry();
+        EXPECT_EQ(manager->frameGeometry(), first) << "moved between shows";
         MainWindowOnRun::Activate(manager);
         QTest::keyClick(grid, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([manager] { return !manager->isVisible(); }, 5000));

@@ -119,6 +119,24 @@ TEST_F(PlateGridTest, LaysOutCentredAndDrawsHeadersCellsAndTheMarkedFrame)
     EXPECT_FALSE(view.HasDeactivated);
 }
 
+// The quadrant lines of large plates lie on the grid line and never over a cell's right or top edge, where its
+// values reach.
+TEST_F(PlateGridTest, QuadrantLinesLeaveTheCellsValuesWhole)
+{
+    open(96);
+    grid()->SetQuadrantLines({6}, {4});
+    grid()->viewport()->update();
+    QApplication::processEvents();
+    const QImage image = grab();
+    ASSERT_FALSE(image.isNull());
+    const QRect left = grid()->CellRect(2, 6);
+    EXPECT_NE(pixel(image, QPoint(left.right(), left.center().y())), QColor(Qt::black));
+    EXPECT_EQ(pixel(image, QPoint(left.right() + 1, left.center().y())), QColor(Qt::black));
+    const QRect below = grid()->CellRect(5, 3);
+    EXPECT_NE(pixel(image, QPoint(below.center().x(), below.top())), QColor(Qt::black));
+    EXPECT_EQ(pixel(image, QPoint(below.center().x(), below.top() - 1)), QColor(Qt::black));
+}
+
 TEST_F(PlateGridTest, ReportsTheCellsUnderSyntheticEventsAndCtrlWheel)
 {
     open(384);
