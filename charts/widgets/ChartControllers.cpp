@@ -1,6 +1,7 @@
 #include "charts/widgets/ChartControllers.h"
 
 #include "charts/SignalCurveRules.h"
+#include "charts/curves/CurveCrosshair.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/AuditTrail.h"
@@ -34,49 +35,6 @@ TEvaluationProcess* chainProcess(int32_t processId)
 {
     TProcessChain* chain = readyChain();
     return chain ? chain->GetProcessByID(processId) : nullptr;
-}
-
-// The chromatic index of a chromatic number text: the number - 1, 0 when it is none.
-int chromaticIndex(const QString& chromatic)
-{
-    bool ok = false;
-    const int number = chromatic.toInt(&ok);
-    return ok ? number - 1 : 0;
-}
-
-// The range rule of a new vertical axis of the standards.
-void scaleNewStandardsAxis(TAxisScale& scale, double minimum, double maximum)
-{
-    if (std::isnan(minimum) || std::isnan(maximum))
-        return;
-    if (minimum == 0 && maximum == 0) {
-        scale.SetMinMax(-1, 1);
-        return;
-    }
-    if (minimum == maximum) {
-        if (minimum > 0)
-            minimum = 0;
-        else
-            maximum = 0;
-    }
-    if (minimum >= 0 || scale.Logarithmic) {
-        if (scale.Logarithmic) {
-            scale.SetMinMax(minimum, maximum);
-            scale.SetAutomatic(true);
-        } else {
-            scale.SetAutomatic(false);
-            scale.Minimum = 0;
-            scale.Maximum = maximum;
-            scale.SetAutomaticMaximum(true);
-        }
-    } else if (maximum >= 0) {
-        scale.SetAutomatic(true);
-    } else {
-        scale.SetAutomatic(false);
-        scale.Minimum = minimum;
-        scale.Maximum = 0;
-        scale.SetAutomaticMinimum(true);
-    }
 }
 
 } // namespace
@@ -113,15 +71,7 @@ QString TStandardsCurveController::processName(const TChartSeries* series) const
 
 int32_t TStandardsCurveController::dataCurveOf(int32_t index) const
 {
-    if (index < 0 || index >= int32_t(Curves.size()))
-        return -1;
-    if (Curves[size_t(index)].Kind == 0)
-        return index;
-    for (const auto& [fit, data] : FitPairs) {
-        if (fit == index)
-            return data;
-    }
-    return -1;
+    return DataCurveOf(Curves, FitPairs, index);
 }
 
 QString TStandardsCurveController::curveTitle(const QString& title, int32_t processId, const QString& chromatic,
@@ -130,7 +80,7 @@ QString TStandardsCurveController::curveTitle(const QString& title, int32_t proc
     QString text = QLatin1Char(' ') + title;
     const TEvaluationProcess* process = chainProcess(processId);
     if (process && process->GetDataCount() > 1)
-        text += QStringLiteral(" (") + process->GetChromaticFilterText(channel, chromaticIndex(chromatic))
+        text += QStringLiteral(" (") + process->GetChromaticFilterText(channel, ChromaticIndexOf(chromatic))
             + QLatin1Char(')');
     if (groupCount > 1)
         text += QStringLiteral(" for group: ") + group;
@@ -140,47 +90,13 @@ QString TStandardsCurveController::curveTitle(const QString& title, int32_t proc
 const TCurveRecordGroup* TStandardsCurveController::FindCurveRecordGroup(
     int32_t processId, const QString& chromatic, const QString& channel, const QString& group) const
 {
-    for (const TProcessConcentrations& process : Concentrations) {
-        if (process.ProcessID != processId)
-            continue;
-        for (const TCurveRecordChromArray& chrom : process.Chromatics) {
-            if (chrom.ChromaticName != chromatic)
-                continue;
-            for (const TCurveRecordChannelArray& chan : chrom.Channels) {
-                if (chan.ChannelName != channel)
-                    continue;
-                for (const TCurveRecordGroup& entry : chan.Groups) {
-                    if (entry.GroupName == group)
-                        return &entry;
-                }
-            }
-        }
-    }
-    return nullptr;
+    return kivo::FindCurveRecordGroup(Concentrations, processId, chromatic, channel, group);
 }
 
 void TStandardsCurveController::addToIndex(
     int32_t processId, const QString& chromatic, const QString& channel, const QString& group, int32_t index)
 {
-    auto process = std::find_if(Concentrations.begin(), Concentrations.end(),
-        [&](const TProcessConcentrations& p) { return p.ProcessID == processId; });
-    if (process == Concentrations.end()) {
-        Concentrations.push_back({processId, {}});
-        process = Concentrations.end() - 1;
-    }
-    auto chrom = std::find_if(process->Chromatics.begin(), process->Chromatics.end(),
-        [&](const TCurveRecordChromArray& c) { return c.ChromaticName == chromatic; });
-    if (chrom == process->Chromatics.end()) {
-        process->Chromatics.push_back({chromatic, {}});
-        chrom = process->Chromatics.end() - 1;
-    }
-    auto chan = std::find_if(chrom->Channels.begin(), chrom->Channels.end(),
-        [&](const TCurveRecordChannelArray& c) { return c.ChannelName == channel; });
-    if (chan == chrom->Channels.end()) {
-        chrom->Channels.push_back({channel, {}});
-        chan = chrom->Channels.end() - 1;
-    }
-    chan->Groups.push_back({group, index, Curves[size_t(index)]});
+    AddToStandardsIndex(Concentrations, processId, chromatic, channel, group, index, Curves[size_t(index)]);
 }
 
 void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32& color)
@@ -246,7 +162,7 @@ void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32
         if (index < 0)
             return;
         TAxisScale scale = axisRef->Axis->Scale();
-        scaleNewStandardsAxis(scale, smallest, largest);
+        ScaleNewStandardsAxis(scale, smallest, largest);
         axisRef->Axis->SetScale(scale);
         RegisterAxisSettings(axisRef, false);
         AddAxisDialogEntry(axisRef);
@@ -577,17 +493,8 @@ void TStandardsCurveController::moveCrosshairToPoint(bool horizontal, double val
     const TChartSeries* selected = GetSeries(SelectedIndex);
     if (!standards || !selected)
         return;
-    int32_t nearest = -1;
-    double distance = 0;
-    for (int32_t i = 0; i < standards->Count(); ++i) {
-        const double v = horizontal ? standards->XValue(i) : standards->YValue(i);
-        if (std::isnan(v))
-            continue;
-        if (nearest < 0 || std::abs(v - value) < distance) {
-            nearest = i;
-            distance = std::abs(v - value);
-        }
-    }
+    const std::vector<double>& values = horizontal ? standards->XValues() : standards->YValues();
+    const int32_t nearest = NearestFiniteValue(values.data(), standards->Count(), value);
     if (nearest < 0)
         return;
     if (data == SelectedIndex) {

@@ -19,24 +19,6 @@ namespace kivo {
 
 class TStdCurveData;
 
-struct TCurveRecordGroup {
-    QString GroupName;
-    int32_t CurveIndex = -1; // the group's data curve; -1 none
-    TCurveRecord Record; // a copy of that curve's record
-};
-struct TCurveRecordChannelArray {
-    QString ChannelName;
-    std::vector<TCurveRecordGroup> Groups;
-};
-struct TCurveRecordChromArray {
-    QString ChromaticName; // the chromatic number as text
-    std::vector<TCurveRecordChannelArray> Channels;
-};
-struct TProcessConcentrations {
-    int32_t ProcessID = -1;
-    std::vector<TCurveRecordChromArray> Chromatics;
-};
-
 // The standards of one group as the main window hands them to BuildAxes.
 struct TStandardPoints {
     TDArray X; // concentrations
@@ -115,7 +97,7 @@ public:
     virtual void RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis);
     virtual void RegisterSeriesSettings(TChartSeries* series);
 
-    std::vector<TProcessConcentrations> Concentrations;
+    TStandardsIndex Concentrations;
     std::vector<std::pair<int32_t, int32_t>> FitPairs; // (fitted or marker curve, its data curve)
     QString Prefix = QStringLiteral("StandardsCurve");
     int32_t ClickedCurve = -1;
