@@ -2,6 +2,7 @@
 
 #include "charts/ChartRules.h"
 #include "charts/CurveRules.h"
+#include "charts/SignalCurveRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,23 @@ void GetPortRange(const IAxisPort* axis, double& minimum, double& maximum)
         return;
     }
     axis->GetRange(minimum, maximum);
+}
+
+void TCurveAxis::InitValueAxis(int32_t id, uint8_t valueKind, const TNumberFormatRec& format, const QString& unitText,
+    const QString& title, uint8_t pointStyle)
+{
+    AutoIncrement = true;
+    LowerLimit = kNaN;
+    UpperLimit = kNaN;
+    ID = id;
+    PointStyle = pointStyle;
+    ValueKind = valueKind;
+    NumberFormat = format;
+    MaxLabelWidth = -1;
+    LabelWidth = -1;
+    UnitText = unitText;
+    Title = title;
+    Position = 0;
 }
 
 void TCurveAxis::StoreScaling()
@@ -224,6 +242,11 @@ QString CurveAxisLabel(TCurveAxis& axis, double value, const TTextMeasure& measu
     if (label.Inner)
         axis.MaxLabelWidth = std::max(axis.MaxLabelWidth, measure(text));
     return text;
+}
+
+QString ValueAxisTitle(uint8_t valueKind, const QString& unitText, const TNumberFormatRec& format, TMessTypID messType)
+{
+    return valueKind == NamedValueKind ? unitText : GetValueAxisCaption(valueKind, format, messType);
 }
 
 QString AxisDialogEntry(uint8_t position, size_t index)

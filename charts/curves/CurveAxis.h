@@ -69,6 +69,9 @@ public:
     int32_t LabelWidth = 0; // MaxLabelWidth remembered while a bitmap is rendered
     int32_t MaxLabelWidth = 0; // the widest inner label seen so far; -1 not measured
 
+    // A new vertical axis of a value kind: automatic increment, no limits, at the left, labels measured anew.
+    void InitValueAxis(int32_t id, uint8_t valueKind, const TNumberFormatRec& format, const QString& unitText,
+        const QString& title, uint8_t pointStyle);
     // The axis' range and automatic switches into the saved ones, and back.
     void StoreScaling();
     void ApplyScaling();
@@ -120,6 +123,8 @@ int AxisLabelRoom(const TCurveAxis& axis, double scale, const TTextMeasure& meas
 // The text of a label of the axis (see AxisLabelValue); an inner label wider than the widest one so far widens
 // the label space.
 QString CurveAxisLabel(TCurveAxis& axis, double value, const TTextMeasure& measure);
+// The title of a value axis: its unit text for a named value kind, else the kind's caption for the measurement.
+QString ValueAxisTitle(uint8_t valueKind, const QString& unitText, const TNumberFormatRec& format, TMessTypID messType);
 // The name of an axis in the axis dialog's list: its position's name and its 1-based index.
 QString AxisDialogEntry(uint8_t position, size_t index);
 

@@ -1102,18 +1102,9 @@ TAxisReference* TCurveController::AddValueAxis(
 {
     const int32_t index = int32_t(Axes.size());
     auto* axisRef = new TAxisReference(this);
-    axisRef->AutoIncrement = true;
-    axisRef->LowerLimit = kNaN;
-    axisRef->UpperLimit = kNaN;
-    axisRef->ID = index + 1;
-    axisRef->PointStyle = pointStyle;
-    axisRef->ValueKind = valueKind;
-    axisRef->NumberFormat = format;
-    axisRef->MaxLabelWidth = -1;
-    axisRef->LabelWidth = -1;
-    axisRef->UnitText = SignalAxisUnitText(valueKind, kindName);
-    axisRef->Title = valueKind == NamedValueKind ? axisRef->UnitText : GetValueAxisCaption(valueKind, format, messType);
-    axisRef->Position = 0;
+    const QString unitText = SignalAxisUnitText(valueKind, kindName);
+    axisRef->InitValueAxis(
+        index + 1, valueKind, format, unitText, ValueAxisTitle(valueKind, unitText, format, messType), pointStyle);
     if (Chart) {
         axisRef->Axis = CreateCustomAxis(Chart.data(), index, axisRef->Title);
         axisRef->Axis->SetAutomatic(false);

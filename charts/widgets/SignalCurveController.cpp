@@ -1,6 +1,7 @@
 #include "charts/widgets/SignalCurveController.h"
 
 #include "charts/SignalCurveRules.h"
+#include "charts/curves/StandardsCurves.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalPaths.h"
@@ -231,12 +232,7 @@ void TSignalCurveController::UpdateTimeAxisTitle()
 {
     if (!XAxis)
         return;
-    QString caption = XAxis->Axis ? XAxis->Axis->Title() : XAxis->Title;
-    const int in = caption.indexOf(QLatin1String(" in "));
-    if (in >= 0)
-        caption.truncate(in);
-    if (!XAxis->UnitText.trimmed().isEmpty())
-        caption += QStringLiteral(" in ") + XAxis->UnitText;
+    const QString caption = AxisTitleWithUnit(XAxis->Axis ? XAxis->Axis->Title() : XAxis->Title, XAxis->UnitText);
     XAxis->Title = caption;
     if (XAxis->Axis)
         XAxis->Axis->SetTitle(caption);

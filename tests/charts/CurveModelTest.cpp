@@ -1,11 +1,13 @@
 // The curve chart's axes, zoom, pan, labels, crosshair, comments, error bars and standards index below the widget
 // line, on axes whose pixels map linearly to their values.
 #include "charts/CurveRules.h"
+#include "charts/SignalCurveRules.h"
 #include "charts/curves/CurveAxis.h"
 #include "charts/curves/CurveCrosshair.h"
 #include "charts/curves/CurveRecords.h"
 #include "charts/curves/CurveTexts.h"
 #include "charts/curves/SpectrumCurveData.h"
+#include "charts/curves/StandardsCurves.h"
 
 #include <gtest/gtest.h>
 
@@ -495,4 +497,58 @@ TEST(SpectrumCurveData, PointsGapsAndSurfaceRows)
     FiniteRange({kNaN, std::numeric_limits<double>::infinity()}, minimum, maximum);
     EXPECT_TRUE(std::isnan(minimum) && std::isnan(maximum));
     EXPECT_EQ(SpectrumCurveTitle(QStringLiteral("A1"), false), QStringLiteral(" A1 "));
+}
+
+TEST(StandardsCurves, FittedCurvesKeepTheAxesAndLabelTheirMarkers)
+{
+    struct TitleCase {
+        QString title;
+        QString unit;
+        QString expected;
+    };
+    const TitleCase titles[] = {
+        {QStringLiteral("Concentrations"), QStringLiteral("mg/l"), QStringLiteral("Concentrations in mg/l")},
+        {QStringLiteral("Time in s"), QStringLiteral("min"), QStringLiteral("Time in min")},
+        {QStringLiteral("Time in s"), QStringLiteral("  "), QStringLiteral("Time")},
+    };
+    for (const TitleCase& c : titles)
+        EXPECT_EQ(AxisTitleWithUnit(c.title, c.unit), c.expected) << c.title.toStdString();
+
+    TAxisScale zeroBased;
+    zeroBased.SetAutomatic(false);
+    zeroBased.SetAutomaticMaximum(true);
+    EXPECT_TRUE(StandardsTurnAxisAutomatic(zeroBased, -1, 5));
+    EXPECT_FALSE(StandardsTurnAxisAutomatic(zeroBased, 0, 5));
+    TAxisScale kept;
+    kept.SetMinMax(1, 2);
+    KeepAutomaticSwitches(kept, zeroBased);
+    EXPECT_FALSE(kept.Automatic);
+    EXPECT_FALSE(kept.AutomaticMinimum);
+    EXPECT_TRUE(kept.AutomaticMaximum);
+    EXPECT_DOUBLE_EQ(kept.Maximum, 2);
+
+    TDArray x {3}, y {7};
+    GroupCurvePoints(x, y, 60);
+    EXPECT_EQ(x, (TDArray {180, 0}));
+    EXPECT_EQ(y, (TDArray {7, 0}));
+    EXPECT_EQ(
+        MarkerPointLabels(3, QStringLiteral("EC50")), (QStringList {QString(), QStringLiteral("EC50"), QString()}));
+
+    // Without a ready chain every standard counts.
+    TCurveRecord record;
+    EXPECT_TRUE(IsStandardPointActive(record, 0));
+}
+
+TEST(CurveAxisScaling, NewValueAxisStartsUnmeasuredWithoutLimits)
+{
+    TLinearCurveAxisFake axis(0, 1);
+    axis.LowerLimit = 0;
+    axis.MaxLabelWidth = 40;
+    axis.InitValueAxis(3, NamedValueKind, fixedDigits(2), QStringLiteral("RFU"), QStringLiteral("RFU"), 4);
+    EXPECT_EQ(axis.ID, 3);
+    EXPECT_TRUE(std::isnan(axis.LowerLimit) && std::isnan(axis.UpperLimit));
+    EXPECT_EQ(axis.MaxLabelWidth, -1);
+    EXPECT_EQ(axis.PointStyle, 4);
+    EXPECT_EQ(
+        ValueAxisTitle(NamedValueKind, QStringLiteral("RFU"), fixedDigits(2), MESSID_UNDEF), QStringLiteral("RFU"));
 }
