@@ -1,6 +1,8 @@
 #include "charts/curves/SpectrumCurveData.h"
 
+#include "charts/AxisScale.h"
 #include "core/GlobalGui.h"
+#include "core/NumberFormats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +54,12 @@ void FiniteMatrixRange(const std::vector<TDArray>& matrix, double& minimum, doub
     for (const TDArray& signal : matrix)
         all.insert(all.end(), signal.begin(), signal.end());
     FiniteRange(all, minimum, maximum);
+}
+
+QString WavelengthLineTitle(double wavelength)
+{
+    return FormatValue(wavelength, InitNumberFormat(vWavelength, ChartProcessType), true, ChartProcessType)
+        + QStringLiteral(" nm");
 }
 
 QString SpectrumCurveTitle(const QString& title, bool withSurface)

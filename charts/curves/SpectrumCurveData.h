@@ -1,6 +1,6 @@
 #pragma once
 // The data of a spectrum curve below the widget line: its points from the value rows of a well, the surface of
-// all its cycles for the 3-D view, the range its signals span, and the title it shows.
+// all its cycles for the 3-D view, the range its signals span, the title it shows and that of a wavelength line.
 
 #include "core/BaseClasses.h"
 #include "views/ValueContainer.h"
@@ -25,6 +25,8 @@ double SpectrumCellNumber(const QVariant& value);
 void FiniteRange(const TDArray& values, double& minimum, double& maximum);
 // The same over every row of a surface.
 void FiniteMatrixRange(const std::vector<TDArray>& matrix, double& minimum, double& maximum);
+// The title of a wavelength line: its wavelength in the wavelength format and " nm".
+QString WavelengthLineTitle(double wavelength);
 // " <title> " for a curve, " <title> (<cycle word> 1) " for the curve shown with a surface.
 QString SpectrumCurveTitle(const QString& title, bool withSurface);
 

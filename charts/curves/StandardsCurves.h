@@ -1,20 +1,61 @@
 #pragma once
-// The standard-curve charts below the widget line: whether a standard point is in use (its wells in the raw data
-// of the ready chain) and switching it, the titles of the standards and their fitted curves, and the small rules
-// that keep the axes where they were when a fitted curve or marker line is added.
+// The standard-curve charts below the widget line: the standards and fitted curves the main window hands in,
+// whether a standard point is in use (its wells in the raw data of the ready chain) and switching it, the titles of the
+// standards and their fitted curves, and the small rules that keep the axes where they were when a fitted curve or
+// marker line is added.
 
 #include "charts/AxisScale.h"
 #include "charts/curves/CurveRecords.h"
+#include "core/Enumerations.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 namespace kivo {
 
 class TEvaluationProcess;
 class TProcessChain;
+class TStdCurveData;
+
+// The standards of one group as the main window hands them to BuildAxes.
+struct TStandardPoints {
+    TDArray X; // concentrations
+    TDArray Y; // signals
+    bool YLog = false;
+    bool XLog = false;
+    int32_t GroupCount = 1; // of the process
+    int32_t GroupIndex = 0;
+    TEvaluationData* Data = nullptr; // the points' data, not owned; may be nil
+    QString GroupName;
+    QString ChannelName;
+    QString ChromaticName;
+    int32_t ProcessID = -1;
+    QString Title;
+    QString UnitText; // the name of a value kind 16
+    uint8_t ValueKind = 0;
+    TMessTypID MessType = MESSID_UNDEF; // the run's measurement: the signal axis is named after it
+    QString YAxisTitle; // given: the signal axis's title as it is (the enzyme plots)
+    TCellArrayArray Wells; // per point
+    QStringList PointLabels;
+    TDArray Errors; // per point, for the error bars
+};
+
+// The fitted curve or a marker line of a group, for AddGroupCurve.
+struct TGroupCurve {
+    TDArray X;
+    TDArray Y;
+    quint32 Color = 0; // marker line only
+    int32_t LabelLeft = 0; // marker line only: where its label sits next to its second point
+    int32_t LabelTop = 0;
+    bool Marker = false;
+    std::unique_ptr<TStdCurveData> Data; // names process, chromatic, channel and group; owned by the curve
+    int32_t GroupCount = 1;
+    int32_t ProcessID = -1;
+    QString Title;
+};
 
 // The current chain when it is ready; nil otherwise.
 TProcessChain* ReadyStandardsChain();

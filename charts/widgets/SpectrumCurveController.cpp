@@ -416,8 +416,7 @@ double TSpectrumCurveController::ExtremeWavelength(bool minimum, const TDArray& 
 
 QString TSpectrumCurveController::lineTitle(double wavelength) const
 {
-    return FormatValue(wavelength, InitNumberFormat(vWavelength, ChartProcessType), true, ChartProcessType)
-        + QStringLiteral(" nm");
+    return WavelengthLineTitle(wavelength);
 }
 
 double TSpectrumCurveController::LineWavelength(int32_t index) const

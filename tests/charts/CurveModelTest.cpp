@@ -497,6 +497,8 @@ TEST(SpectrumCurveData, PointsGapsAndSurfaceRows)
     FiniteRange({kNaN, std::numeric_limits<double>::infinity()}, minimum, maximum);
     EXPECT_TRUE(std::isnan(minimum) && std::isnan(maximum));
     EXPECT_EQ(SpectrumCurveTitle(QStringLiteral("A1"), false), QStringLiteral(" A1 "));
+    EXPECT_TRUE(WavelengthLineTitle(450).endsWith(QStringLiteral(" nm")));
+    EXPECT_TRUE(WavelengthLineTitle(450).startsWith(QStringLiteral("450")));
 }
 
 TEST(StandardsCurves, FittedCurvesKeepTheAxesAndLabelTheirMarkers)
