@@ -6,6 +6,7 @@
 #include "charts/curves/CurveCrosshair.h"
 #include "charts/curves/CurveRecords.h"
 #include "charts/curves/CurveTexts.h"
+#include "charts/curves/SignalCurves.h"
 #include "charts/curves/SpectrumCurveData.h"
 #include "charts/curves/StandardsCurves.h"
 
@@ -553,4 +554,29 @@ TEST(CurveAxisScaling, NewValueAxisStartsUnmeasuredWithoutLimits)
     EXPECT_EQ(axis.PointStyle, 4);
     EXPECT_EQ(
         ValueAxisTitle(NamedValueKind, QStringLiteral("RFU"), fixedDigits(2), MESSID_UNDEF), QStringLiteral("RFU"));
+}
+
+TEST(SignalCurves, SpanWellsChangedAxesAndMarkerHits)
+{
+    const TSignalCurveSpan span = SignalCurveSpan({{0, 3}, {30, -2}, {kNaN, 9}, {60, 4}});
+    EXPECT_DOUBLE_EQ(span.LongestTime, 60);
+    EXPECT_DOUBLE_EQ(span.Smallest, -2);
+    EXPECT_DOUBLE_EQ(span.Largest, 9);
+    EXPECT_DOUBLE_EQ(SignalCurveSpan({}).LongestTime, 0);
+    EXPECT_TRUE(SignalCurveWells(nullptr, 0).empty());
+
+    std::vector<int32_t> changed;
+    for (int32_t id : {2, 1, 2, 3, 1})
+        NoteChangedAxis(changed, id);
+    EXPECT_EQ(changed, (std::vector<int32_t> {2, 1, 3}));
+
+    struct Case {
+        double x;
+        double y;
+        bool hit;
+    };
+    // A marker of size 3 at (100, 50): reached within 4 pixels either way.
+    const Case cases[] = {{100, 50, true}, {104, 46, true}, {104.5, 50, false}, {100, 55, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PointMarkerHit(100, 50, c.x, c.y, 3), c.hit) << c.x << " " << c.y;
 }
