@@ -6,6 +6,7 @@
 #include "engine/Ranges.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace kivo {
@@ -144,6 +145,57 @@ QString GetRibbonTitle(const TRange& range)
         + time(range.StartTime()) + QLatin1Char(' ') + unit + QStringLiteral(") - ")
         + QString::number(range.GetStopIndex() + 1) + QStringLiteral(" (") + time(range.StopTime()) + QLatin1Char(' ')
         + unit + QStringLiteral(" )");
+}
+
+bool RibbonHoldsPixel(double left, double right, double x)
+{
+    return x >= left && x <= right;
+}
+
+bool OnRibbonLeftEdge(double left, double, double x)
+{
+    return x >= left && x < left + RibbonEdgeGrab;
+}
+
+bool OnRibbonRightEdge(double, double right, double x)
+{
+    return x > right - RibbonEdgeGrab && x <= right;
+}
+
+std::vector<int> RibbonsAtValue(const std::vector<TRibbonSpan>& ribbons, double value, double x)
+{
+    std::vector<int> indices;
+    for (int i = 0; i < int(ribbons.size()); ++i) {
+        const TRibbonSpan& r = ribbons[size_t(i)];
+        if (!r.Shown)
+            continue;
+        const double x0 = std::min(r.X0, r.X1);
+        const double x1 = std::max(r.X0, r.X1);
+        if (x0 == x1) {
+            if (std::fabs(r.PixelLeft - x) < ThinRibbonGrab)
+                indices.push_back(i);
+        } else if (value >= x0 && value <= x1) {
+            indices.push_back(i);
+        }
+    }
+    return indices;
+}
+
+TRibbonDragMode StartedDragMode(TRibbonDragMode mode, bool onLeftEdge, bool onRightEdge)
+{
+    if (mode != rdFirstPress && mode != rdSecondPress)
+        return mode;
+    if (onLeftEdge)
+        return rdLeftEdge;
+    return onRightEdge ? rdRightEdge : rdMove;
+}
+
+void RibbonHeightRange(double& minimum, double& maximum)
+{
+    if (std::isnan(minimum))
+        minimum = 0;
+    if (std::isnan(maximum) || maximum == minimum)
+        maximum = minimum + 1;
 }
 
 } // namespace kivo

@@ -45,6 +45,31 @@ enum TRibbonDragMode : uint8_t {
 // edge and never gets a negative width.
 void DragRibbonEdges(TRibbonDragMode& mode, double& x0, double& x1, double v, double previous);
 
+// Pixels of an edge that grab it, counted inwards from the edge.
+inline constexpr double RibbonEdgeGrab = 3;
+// A ribbon of no width is hit this close, in pixels.
+inline constexpr double ThinRibbonGrab = 2;
+
+// Where pixel x lies on a ribbon drawn from pixel left to right: on it, on its left edge, on its right edge.
+bool RibbonHoldsPixel(double left, double right, double x);
+bool OnRibbonLeftEdge(double left, double right, double x);
+bool OnRibbonRightEdge(double left, double right, double x);
+// A ribbon as the hit test sees it: its edges in values and its left pixel; Shown false for one without a shape.
+struct TRibbonSpan {
+    double X0 = 0;
+    double X1 = 0;
+    double PixelLeft = 0;
+    bool Shown = true;
+};
+// The ribbons whose value range holds the value at pixel x; one of no width when its left pixel lies within
+// ThinRibbonGrab of x.
+std::vector<int> RibbonsAtValue(const std::vector<TRibbonSpan>& ribbons, double value, double x);
+// A press on the selected ribbon becomes a drag once the mouse moves: of the edge it was on, else of the ribbon.
+TRibbonDragMode StartedDragMode(TRibbonDragMode mode, bool onLeftEdge, bool onRightEdge);
+// The vertical range of a ribbon over an axis shown from minimum to maximum: 0 for a missing minimum, one unit
+// high for a missing or equal maximum.
+void RibbonHeightRange(double& minimum, double& maximum);
+
 // "<name> <start cycle> (<start time> <unit>) - <end cycle> (<end time> <unit> )": cycles counted from 1, times in
 // the time unit that the current time settings choose for the run's measurement type and length.
 QString GetRibbonTitle(const TRange& range);

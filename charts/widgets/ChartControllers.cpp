@@ -1,6 +1,8 @@
 #include "charts/widgets/ChartControllers.h"
 
 #include "charts/SignalCurveRules.h"
+#include "charts/curves/CurveCrosshair.h"
+#include "charts/curves/StandardsCurves.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/AuditTrail.h"
@@ -22,62 +24,6 @@ namespace {
 
 constexpr uint8_t CircleStyle = 1;
 constexpr uint8_t RectangleStyle = 0;
-
-TProcessChain* readyChain()
-{
-    IEngineProcessManager* manager = GetEngineProcessManager();
-    TProcessChain* chain = manager ? manager->GetChain() : nullptr;
-    return IsChainReady(chain) ? chain : nullptr;
-}
-
-TEvaluationProcess* chainProcess(int32_t processId)
-{
-    TProcessChain* chain = readyChain();
-    return chain ? chain->GetProcessByID(processId) : nullptr;
-}
-
-// The chromatic index of a chromatic number text: the number - 1, 0 when it is none.
-int chromaticIndex(const QString& chromatic)
-{
-    bool ok = false;
-    const int number = chromatic.toInt(&ok);
-    return ok ? number - 1 : 0;
-}
-
-// The range rule of a new vertical axis of the standards.
-void scaleNewStandardsAxis(TAxisScale& scale, double minimum, double maximum)
-{
-    if (std::isnan(minimum) || std::isnan(maximum))
-        return;
-    if (minimum == 0 && maximum == 0) {
-        scale.SetMinMax(-1, 1);
-        return;
-    }
-    if (minimum == maximum) {
-        if (minimum > 0)
-            minimum = 0;
-        else
-            maximum = 0;
-    }
-    if (minimum >= 0 || scale.Logarithmic) {
-        if (scale.Logarithmic) {
-            scale.SetMinMax(minimum, maximum);
-            scale.SetAutomatic(true);
-        } else {
-            scale.SetAutomatic(false);
-            scale.Minimum = 0;
-            scale.Maximum = maximum;
-            scale.SetAutomaticMaximum(true);
-        }
-    } else if (maximum >= 0) {
-        scale.SetAutomatic(true);
-    } else {
-        scale.SetAutomatic(false);
-        scale.Minimum = minimum;
-        scale.Maximum = 0;
-        scale.SetAutomaticMinimum(true);
-    }
-}
 
 } // namespace
 
@@ -107,80 +53,30 @@ void TStandardsCurveController::detachAxes()
 
 QString TStandardsCurveController::processName(const TChartSeries* series) const
 {
-    const TEvaluationProcess* process = series ? chainProcess(series->Tag) : nullptr;
-    return process ? process->GetFullName() : QString();
+    return series ? StandardsProcessName(series->Tag) : QString();
 }
 
 int32_t TStandardsCurveController::dataCurveOf(int32_t index) const
 {
-    if (index < 0 || index >= int32_t(Curves.size()))
-        return -1;
-    if (Curves[size_t(index)].Kind == 0)
-        return index;
-    for (const auto& [fit, data] : FitPairs) {
-        if (fit == index)
-            return data;
-    }
-    return -1;
+    return DataCurveOf(Curves, FitPairs, index);
 }
 
 QString TStandardsCurveController::curveTitle(const QString& title, int32_t processId, const QString& chromatic,
     const QString& channel, const QString& group, int32_t groupCount) const
 {
-    QString text = QLatin1Char(' ') + title;
-    const TEvaluationProcess* process = chainProcess(processId);
-    if (process && process->GetDataCount() > 1)
-        text += QStringLiteral(" (") + process->GetChromaticFilterText(channel, chromaticIndex(chromatic))
-            + QLatin1Char(')');
-    if (groupCount > 1)
-        text += QStringLiteral(" for group: ") + group;
-    return text + QLatin1Char(' ');
+    return StandardsCurveTitle(title, processId, chromatic, channel, group, groupCount);
 }
 
 const TCurveRecordGroup* TStandardsCurveController::FindCurveRecordGroup(
     int32_t processId, const QString& chromatic, const QString& channel, const QString& group) const
 {
-    for (const TProcessConcentrations& process : Concentrations) {
-        if (process.ProcessID != processId)
-            continue;
-        for (const TCurveRecordChromArray& chrom : process.Chromatics) {
-            if (chrom.ChromaticName != chromatic)
-                continue;
-            for (const TCurveRecordChannelArray& chan : chrom.Channels) {
-                if (chan.ChannelName != channel)
-                    continue;
-                for (const TCurveRecordGroup& entry : chan.Groups) {
-                    if (entry.GroupName == group)
-                        return &entry;
-                }
-            }
-        }
-    }
-    return nullptr;
+    return kivo::FindCurveRecordGroup(Concentrations, processId, chromatic, channel, group);
 }
 
 void TStandardsCurveController::addToIndex(
     int32_t processId, const QString& chromatic, const QString& channel, const QString& group, int32_t index)
 {
-    auto process = std::find_if(Concentrations.begin(), Concentrations.end(),
-        [&](const TProcessConcentrations& p) { return p.ProcessID == processId; });
-    if (process == Concentrations.end()) {
-        Concentrations.push_back({processId, {}});
-        process = Concentrations.end() - 1;
-    }
-    auto chrom = std::find_if(process->Chromatics.begin(), process->Chromatics.end(),
-        [&](const TCurveRecordChromArray& c) { return c.ChromaticName == chromatic; });
-    if (chrom == process->Chromatics.end()) {
-        process->Chromatics.push_back({chromatic, {}});
-        chrom = process->Chromatics.end() - 1;
-    }
-    auto chan = std::find_if(chrom->Channels.begin(), chrom->Channels.end(),
-        [&](const TCurveRecordChannelArray& c) { return c.ChannelName == channel; });
-    if (chan == chrom->Channels.end()) {
-        chrom->Channels.push_back({channel, {}});
-        chan = chrom->Channels.end() - 1;
-    }
-    chan->Groups.push_back({group, index, Curves[size_t(index)]});
+    AddToStandardsIndex(Concentrations, processId, chromatic, channel, group, index, Curves[size_t(index)]);
 }
 
 void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32& color)
@@ -217,25 +113,15 @@ void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32
         if (index < 0)
             return;
         TChartAxis* axis = Axes[0]->Axis;
-        const TAxisScale scale = axis->Scale();
-        if ((scale.AutomaticMaximum && smallest < 0) || (scale.AutomaticMinimum && largest > 0))
+        if (StandardsTurnAxisAutomatic(axis->Scale(), smallest, largest))
             axis->SetAutomatic(true);
     } else {
         auto* axisRef = new TAxisReference(this);
-        axisRef->AutoIncrement = true;
-        axisRef->LowerLimit = kNaN;
-        axisRef->UpperLimit = kNaN;
-        axisRef->ID = 1;
-        axisRef->ValueKind = points.ValueKind;
-        axisRef->NumberFormat = format;
-        axisRef->LabelWidth = -1;
-        axisRef->MaxLabelWidth = -1;
-        axisRef->Position = 0;
-        axisRef->UnitText = SignalAxisUnitText(points.ValueKind, points.UnitText);
-        axisRef->Title = !points.YAxisTitle.isEmpty() ? points.YAxisTitle
-            : points.ValueKind == NamedValueKind      ? points.UnitText
-                                                      : GetValueAxisCaption(points.ValueKind, format, points.MessType);
-        axisRef->PointStyle = RectangleStyle;
+        const QString unitText = SignalAxisUnitText(points.ValueKind, points.UnitText);
+        axisRef->InitValueAxis(1, points.ValueKind, format, unitText,
+            !points.YAxisTitle.isEmpty() ? points.YAxisTitle
+                                         : ValueAxisTitle(points.ValueKind, unitText, format, points.MessType),
+            RectangleStyle);
         axisRef->Axis = CreateCustomAxis(Chart.data(), 0, axisRef->Title);
         axisRef->Axis->SetVisible(true);
         axisRef->Axis->SetAutomatic(false);
@@ -246,7 +132,7 @@ void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32
         if (index < 0)
             return;
         TAxisScale scale = axisRef->Axis->Scale();
-        scaleNewStandardsAxis(scale, smallest, largest);
+        ScaleNewStandardsAxis(scale, smallest, largest);
         axisRef->Axis->SetScale(scale);
         RegisterAxisSettings(axisRef, false);
         AddAxisDialogEntry(axisRef);
@@ -291,12 +177,7 @@ TChartSeries* TStandardsCurveController::AddGroupCurve(TGroupCurve curve)
     if (!group || group->CurveIndex < 0 || Axes.empty() || curve.X.empty() || curve.X.size() != curve.Y.size())
         return nullptr;
     const int32_t dataIndex = group->CurveIndex;
-    if (curve.X.size() == 1) {
-        curve.X.push_back(0);
-        curve.Y.push_back(0);
-    }
-    for (double& value : curve.X)
-        value *= TimeFactor;
+    GroupCurvePoints(curve.X, curve.Y, TimeFactor);
     const int32_t index = AddLineSeries(curve.X, curve.Y);
     if (index < 0)
         return nullptr;
@@ -349,17 +230,13 @@ TChartSeries* TStandardsCurveController::AddGroupCurve(TGroupCurve curve)
         QFont font = series->MarksFont();
         font.setBold(true);
         series->SetMarksFont(font);
-        QStringList labels;
-        for (int i = 0; i < series->Count(); ++i)
-            labels << (i == 1 ? series->Title().trimmed() : QString());
-        PointLabels[size_t(index)] = std::make_unique<QStringList>(labels);
+        PointLabels[size_t(index)]
+            = std::make_unique<QStringList>(MarkerPointLabels(series->Count(), series->Title().trimmed()));
     }
 
     XAxis->Axis->SetScale(xScale);
     TAxisScale restored = yRef->Axis->Scale();
-    restored.Automatic = yScale.Automatic;
-    restored.AutomaticMinimum = yScale.AutomaticMinimum;
-    restored.AutomaticMaximum = yScale.AutomaticMaximum;
+    KeepAutomaticSwitches(restored, yScale);
     yRef->Axis->SetScale(restored);
     return series;
 }
@@ -387,7 +264,7 @@ void TStandardsCurveController::HandleSeriesClick(TChartSeries* series, double x
 
 void TStandardsCurveController::ToggleClickedPoint()
 {
-    if (ClickedCurve < 0 || ClickedCurve >= int32_t(Curves.size()) || ClickedPoint < 0 || !readyChain())
+    if (ClickedCurve < 0 || ClickedCurve >= int32_t(Curves.size()) || ClickedPoint < 0 || !ReadyStandardsChain())
         return;
     // A copy: the observers of the raw data may rebuild the chart under the call.
     const TCurveRecord rec = Curves[size_t(ClickedCurve)];
@@ -399,33 +276,13 @@ void TStandardsCurveController::ToggleClickedPoint()
 
 bool TStandardsCurveController::IsPointActive(const TCurveRecord& rec, int32_t index)
 {
-    TProcessChain* chain = readyChain();
-    if (!chain)
-        return true;
-    if (rec.Wells.empty())
-        return false;
-    if (index < 0 || index >= int32_t(rec.Wells.size()))
-        return true;
-    const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
-    if (!plate)
-        return false;
-    for (const TCell& cell : rec.Wells[size_t(index)]) {
-        const TWell* well = plate->FindWell(MakeWellName(cell.Row, cell.Col));
-        if (well && well->State() == 0)
-            return true;
-    }
-    return false;
+    return IsStandardPointActive(rec, index);
 }
 
 void TStandardsCurveController::SetPointActive(const TCurveRecord& rec, int32_t index, bool active)
 {
-    TProcessChain* chain = readyChain();
-    if (!chain || index < 0 || index >= int32_t(rec.Wells.size()))
-        return;
-    const TCellArray cells = rec.Wells[size_t(index)];
-    if (TEvaluationProcess* rawData = chain->GetRawDataProcess())
-        rawData->SetWellsExcluded(cells, active);
     // Its observers may have rebuilt the chart: no record is touched here.
+    SetStandardPointActive(rec, index, active);
 }
 
 TSelectedCurveData TStandardsCurveController::GetSelectedCurveData() const
@@ -516,12 +373,7 @@ void TStandardsCurveController::SetXAxisUnit(const QString& unit, bool reregiste
         XAxis->Axis->SetTitle(XAxis->Title);
     if (reregister)
         RegisterAxisSettings(XAxis.get(), true);
-    QString title = XAxis->Title;
-    const int in = title.indexOf(QLatin1String(" in "));
-    if (in >= 0)
-        title.truncate(in);
-    if (!unit.trimmed().isEmpty())
-        title += QStringLiteral(" in ") + unit;
+    const QString title = AxisTitleWithUnit(XAxis->Title, unit);
     XAxis->Title = title;
     if (XAxis->Axis)
         XAxis->Axis->SetTitle(title);
@@ -577,17 +429,8 @@ void TStandardsCurveController::moveCrosshairToPoint(bool horizontal, double val
     const TChartSeries* selected = GetSeries(SelectedIndex);
     if (!standards || !selected)
         return;
-    int32_t nearest = -1;
-    double distance = 0;
-    for (int32_t i = 0; i < standards->Count(); ++i) {
-        const double v = horizontal ? standards->XValue(i) : standards->YValue(i);
-        if (std::isnan(v))
-            continue;
-        if (nearest < 0 || std::abs(v - value) < distance) {
-            nearest = i;
-            distance = std::abs(v - value);
-        }
-    }
+    const std::vector<double>& values = horizontal ? standards->XValues() : standards->YValues();
+    const int32_t nearest = NearestFiniteValue(values.data(), standards->Count(), value);
     if (nearest < 0)
         return;
     if (data == SelectedIndex) {

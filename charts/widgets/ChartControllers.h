@@ -5,6 +5,7 @@
 // standards; switching a standard off excludes its wells in the raw data, whose dependants then recalculate.
 
 #include "charts/ChartContracts.h"
+#include "charts/curves/StandardsCurves.h"
 #include "charts/widgets/CurveController.h"
 
 #include <QString>
@@ -16,63 +17,6 @@
 #include <vector>
 
 namespace kivo {
-
-class TStdCurveData;
-
-struct TCurveRecordGroup {
-    QString GroupName;
-    int32_t CurveIndex = -1; // the group's data curve; -1 none
-    TCurveRecord Record; // a copy of that curve's record
-};
-struct TCurveRecordChannelArray {
-    QString ChannelName;
-    std::vector<TCurveRecordGroup> Groups;
-};
-struct TCurveRecordChromArray {
-    QString ChromaticName; // the chromatic number as text
-    std::vector<TCurveRecordChannelArray> Channels;
-};
-struct TProcessConcentrations {
-    int32_t ProcessID = -1;
-    std::vector<TCurveRecordChromArray> Chromatics;
-};
-
-// The standards of one group as the main window hands them to BuildAxes.
-struct TStandardPoints {
-    TDArray X; // concentrations
-    TDArray Y; // signals
-    bool YLog = false;
-    bool XLog = false;
-    int32_t GroupCount = 1; // of the process
-    int32_t GroupIndex = 0;
-    TEvaluationData* Data = nullptr; // the points' data, not owned; may be nil
-    QString GroupName;
-    QString ChannelName;
-    QString ChromaticName;
-    int32_t ProcessID = -1;
-    QString Title;
-    QString UnitText; // the name of a value kind 16
-    uint8_t ValueKind = 0;
-    TMessTypID MessType = MESSID_UNDEF; // the run's measurement: the signal axis is named after it
-    QString YAxisTitle; // given: the signal axis's title as it is (the enzyme plots)
-    TCellArrayArray Wells; // per point
-    QStringList PointLabels;
-    TDArray Errors; // per point, for the error bars
-};
-
-// The fitted curve or a marker line of a group, for AddGroupCurve.
-struct TGroupCurve {
-    TDArray X;
-    TDArray Y;
-    quint32 Color = 0; // marker line only
-    int32_t LabelLeft = 0; // marker line only: where its label sits next to its second point
-    int32_t LabelTop = 0;
-    bool Marker = false;
-    std::unique_ptr<TStdCurveData> Data; // names process, chromatic, channel and group; owned by the curve
-    int32_t GroupCount = 1;
-    int32_t ProcessID = -1;
-    QString Title;
-};
 
 class TStandardsCurveController : public TCurveController, public virtual IStandardsCurveController {
 public:
@@ -115,7 +59,7 @@ public:
     virtual void RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis);
     virtual void RegisterSeriesSettings(TChartSeries* series);
 
-    std::vector<TProcessConcentrations> Concentrations;
+    TStandardsIndex Concentrations;
     std::vector<std::pair<int32_t, int32_t>> FitPairs; // (fitted or marker curve, its data curve)
     QString Prefix = QStringLiteral("StandardsCurve");
     int32_t ClickedCurve = -1;

@@ -1,6 +1,7 @@
 #include "charts/widgets/ChartCurveController.h"
 
 #include "charts/ChartDialogHook.h"
+#include "charts/curves/CurveTexts.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"
@@ -8,9 +9,7 @@
 #include "core/MessageBoxes.h"
 #include "core/UserMessages.h"
 #include "model/EvaluationData.h"
-#include "platform/AtomicFile.h"
 
-#include <QBuffer>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -121,31 +120,9 @@ private:
 
 // Axis references and unit-level operations.
 
-void TAxisReference::StoreScaling()
+IAxisPort* TAxisReference::Port() const
 {
-    if (!Axis)
-        return;
-    const TAxisScale scale = Axis->Scale();
-    double minimum, maximum;
-    scale.GetRange(minimum, maximum);
-    SavedMinimum = minimum;
-    SavedMaximum = maximum;
-    SavedAutomatic = scale.Automatic;
-    SavedAutomaticMinimum = scale.AutomaticMinimum;
-    SavedAutomaticMaximum = scale.AutomaticMaximum;
-}
-
-void TAxisReference::ApplyScaling()
-{
-    if (!Axis)
-        return;
-    TAxisScale scale = Axis->Scale();
-    scale.Minimum = double(SavedMinimum);
-    scale.Maximum = double(SavedMaximum);
-    scale.Automatic = SavedAutomatic;
-    scale.AutomaticMinimum = SavedAutomaticMinimum;
-    scale.AutomaticMaximum = SavedAutomaticMaximum;
-    Axis->SetScale(scale);
+    return Axis;
 }
 
 TChartAxis* CreateCustomAxis(TChart* chart, int32_t index, const QString& title)
@@ -797,24 +774,16 @@ void TChartCurveController::SetCurveData(
 QString TChartCurveController::GetMarksTipText(const QString& markText) const
 {
     auto* line = qobject_cast<TLineSeries*>(HoverSeries);
-    if (line && !line->PointsShown())
-        return line->Title();
-    if (YFormat.ValueClass == vNone)
-        return QString();
-    if (TipPrefix.trimmed().isEmpty())
-        return markText;
-    return TipPrefix + QLatin1Char('\r') + markText;
+    const bool withoutPoints = line && !line->PointsShown();
+    return CurveTipText(withoutPoints, withoutPoints ? line->Title() : QString(), YFormat, TipPrefix, markText);
 }
 
 QString TChartCurveController::GetPointMarkText(TChartSeries* series, int32_t index) const
 {
     if (!series || index < 0 || index >= series->Count())
         return QString();
-    const QString y = FormatValue(series->YValue(index), YFormat, true, ChartProcessType);
-    if (TipTool && TipTool->Style() == TMarksTipTool::mtsValue)
-        return QStringLiteral("Y: ") + y;
-    const QString x = FormatValue(series->XValue(index), XFormat, true, ChartProcessType);
-    return QStringLiteral("X: ") + x + QStringLiteral("; Y: ") + y;
+    const bool valueOnly = TipTool && TipTool->Style() == TMarksTipTool::mtsValue;
+    return CurvePointMarkText(series->XValue(index), series->YValue(index), XFormat, YFormat, valueOnly);
 }
 
 void TChartCurveController::ClearSeries(bool unregisterSettings)
@@ -894,15 +863,8 @@ bool TChartCurveController::RenderChartImage(std::unique_ptr<TZEPBitmap>* bitmap
     RestoreLabelWidths(true);
     bool saved = true;
     if (rendered && !fileName.isEmpty()) {
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
         QString error;
-        saved = rendered->save(&buffer, "BMP");
-        if (!saved)
-            error = QStringLiteral("The picture could not be encoded.");
-        const QString path = saved ? NativePath(fileName, &error) : QString();
-        saved = saved && !path.isEmpty() && WriteFileAtomically(path, data, &error);
+        saved = SaveChartPicture(*rendered, fileName, error);
         if (!saved)
             Stop(QStringLiteral("The chart picture could not be saved to ") + fileName + QStringLiteral(":\r") + error,
                 QStringLiteral("Save chart picture"), Chart.data());

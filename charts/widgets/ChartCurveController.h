@@ -9,6 +9,8 @@
 #include "charts/AxisScale.h"
 #include "charts/ChartContracts.h"
 #include "charts/ChartRules.h"
+#include "charts/curves/CurveAxis.h"
+#include "charts/curves/CurveRecords.h"
 #include "core/BaseClasses.h"
 #include "core/NumberFormats.h"
 #include "core/widgets/GuiHelpers.h"
@@ -31,48 +33,17 @@ class TEvaluationData;
 class TLineSeries;
 class TMarksTipTool;
 
-// One curve of a controller, in the order the curves were added.
-struct TCurveRecord {
-    TChartSeries* Series = nullptr;
-    TEvaluationData* Data = nullptr; // nil when none
-    bool OwnsData = false; // Data is freed with the curves
-    int32_t GroupIndex = -1; // handed in with the data by the concrete controller
-    uint8_t Kind = 0; // 0 data curve, 1 fitted curve, 2 hidden fit segment
-    TCellArrayArray Wells; // per point the wells it stands for; empty when not set
-};
-
 // The settings of one axis a controller manages; the controller creates and frees them.
-class TAxisReference {
+class TAxisReference : public TCurveAxis {
 public:
     explicit TAxisReference(TChartCurveController* controller = nullptr)
         : Controller(controller)
     { }
 
-    bool AutoIncrement = true; // the label increment is computed
-    double LowerLimit = -1.7e308; // the smallest manual minimum; NaN: none; above 0: never starts at zero
-    double UpperLimit = 1.7e308; // the largest manual maximum; NaN: none
-    int32_t ID = -1; // 0 the horizontal axis; vertical axes carry their value kind's id
-    TChartAxis* Axis = nullptr;
-    uint8_t Position = 0; // 0, 1 vertical; 2, 3 horizontal (3 the x axis); 4 and above the depth axis
-    uint8_t ValueKind = 0; // as TCurveValues::ValueKind
-    QString UnitText; // shown after the title (" in " and the unit)
-    TNumberFormatRec NumberFormat; // of the labels and of limits entered for the axis
-    QString Title;
-    std::vector<int32_t> SeriesIndices; // the curves drawn against the axis
-    TChartCurveController* Controller = nullptr;
-    uint8_t PointStyle = 9; // the point style of its curves; 9 nothing
-    bool SavedAutomatic = true;
-    bool SavedAutomaticMinimum = true;
-    bool SavedAutomaticMaximum = true;
-    long double SavedMinimum = 0;
-    long double SavedMaximum = 0;
-    int32_t LabelWidth = 0; // MaxLabelWidth remembered while a bitmap is rendered
-    int32_t MaxLabelWidth = 0; // the widest inner label seen so far; -1 not measured
+    IAxisPort* Port() const override;
 
-    // The axis' range and automatic switches into the saved ones, and back.
-    void StoreScaling();
-    void ApplyScaling();
-    TAxisLimits Limits() const { return {LowerLimit, UpperLimit, NumberFormat}; }
+    TChartAxis* Axis = nullptr;
+    TChartCurveController* Controller = nullptr;
 };
 using TAxisRefList = std::vector<TAxisReference*>;
 

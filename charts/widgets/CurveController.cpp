@@ -3,6 +3,7 @@
 #include "charts/ChartDialogHook.h"
 #include "charts/CurveRules.h"
 #include "charts/SignalCurveRules.h"
+#include "charts/curves/CurveCrosshair.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"
@@ -20,14 +21,8 @@ namespace kivo {
 
 namespace {
 
-// A press this close to a crosshair line grabs it.
-constexpr int CrosshairGrab = 1;
-// A comment without a vertical axis stands this far below the chart's top.
-constexpr int CommentTopWithoutAxis = 20;
 // The chart's left margin after the axes were made anew.
 constexpr int InitialLeftMargin = 55;
-// The names of axis positions in the axis dialog's list.
-const char* const AxisPositionNames[] = {"Left", "Right", "Top", "Bottom", "LeftBottom", "RightTop"};
 
 // The crosshair lines follow the axes they are drawn on and must not widen them.
 class TCrosshairLine : public TFastLineSeries {
@@ -44,9 +39,7 @@ void setLine(TChartSeries* line, double x0, double y0, double x1, double y1)
 {
     if (!line)
         return;
-    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    if (line->Count() == 2 && same(line->XValue(0), x0) && same(line->YValue(0), y0) && same(line->XValue(1), x1)
-        && same(line->YValue(1), y1))
+    if (LineHoldsPoints(line->XValues().data(), line->YValues().data(), line->Count(), x0, y0, x1, y1))
         return;
     line->Clear();
     line->AddXY(x0, y0);
@@ -65,33 +58,17 @@ void setAxes(TChartSeries* line, TChartAxis* horizontal, TChartAxis* vertical)
 
 double pixelToValue(const TChartAxis* axis, double pixel)
 {
-    return axis ? axis->Axis()->pixelToCoord(pixel) : kNaN;
+    return axis ? axis->PixelToValue(pixel) : kNaN;
 }
 
 double valueToPixel(const TChartAxis* axis, double value)
 {
-    return axis ? axis->Axis()->coordToPixel(value) : kNaN;
+    return axis ? axis->ValueToPixel(value) : kNaN;
 }
 
-// The length of the axis in pixels as last laid out.
-double axisLength(const TChartAxis* axis)
+TTextMeasure labelMeasure(const TChartAxis* axis)
 {
-    const QRect rect = axis->Axis()->axisRect()->rect();
-    return axis->Horizontal() ? rect.width() : rect.height();
-}
-
-// A zoomed range that shows less than the saved scaling of the axis can be panned.
-bool showsLessThanSaved(const TAxisReference& axisRef, double minimum, double maximum)
-{
-    TAxisScale saved = axisRef.Axis->Scale();
-    saved.Minimum = double(axisRef.SavedMinimum);
-    saved.Maximum = double(axisRef.SavedMaximum);
-    saved.Automatic = axisRef.SavedAutomatic;
-    saved.AutomaticMinimum = axisRef.SavedAutomaticMinimum;
-    saved.AutomaticMaximum = axisRef.SavedAutomaticMaximum;
-    double savedMin, savedMax;
-    saved.GetRange(savedMin, savedMax);
-    return !(minimum <= savedMin && maximum >= savedMax);
+    return [metrics = QFontMetrics(axis->LabelFont())](const QString& text) { return metrics.horizontalAdvance(text); };
 }
 
 } // namespace
@@ -268,30 +245,10 @@ void TCurveController::UpdateChartLayout(bool force, double scale)
         TChartCurveController::UpdateChartLayout(force, scale);
         return;
     }
-    const int left = RoundEven(scale * 30);
     int largest = 0;
     for (TAxisReference* axisRef : Axes) {
-        TChartAxis* axis = axisRef->Axis;
-        if (!axis)
-            continue;
-        int candidate = 0;
-        if (axisRef->MaxLabelWidth == -1) {
-            double minimum, maximum;
-            GetAxisRange(axis, minimum, maximum);
-            const QFontMetrics metrics(axis->LabelFont());
-            int widest = 0;
-            for (double value : {maximum, (minimum + maximum) / 2}) {
-                const double shown = StrToValue(FormatValue(value, axisRef->NumberFormat, true, ChartProcessType));
-                widest = std::max(widest,
-                    metrics.horizontalAdvance(FormatValue(shown, axisRef->NumberFormat, true, ChartProcessType)));
-            }
-            candidate = widest + left;
-        } else {
-            const int size = RoundEven(scale * axisRef->MaxLabelWidth);
-            axis->SetLabelSize(size);
-            candidate = size + left;
-        }
-        largest = std::max(largest, candidate);
+        if (axisRef->Axis)
+            largest = std::max(largest, AxisLabelRoom(*axisRef, scale, labelMeasure(axisRef->Axis)));
     }
     if (largest > Chart->Margins().left())
         Chart->SetMarginLeft(largest);
@@ -306,18 +263,7 @@ void TCurveController::FormatAxisLabel(TChartAxis* axis, double value, QString& 
     TAxisReference* axisRef = referenceOf(axis);
     if (!axisRef)
         return;
-    double minimum, maximum;
-    GetAxisRange(axis, minimum, maximum);
-    const double increment = axis->Logarithmic() ? 0 : axis->LabelIncrement();
-    const TAxisLabelValue label
-        = AxisLabelValue(value, minimum, maximum, increment, GetFormatDigits(axisRef->NumberFormat, ChartProcessType));
-    const TNumberFormatRec format = label.Fine ? FineLabelFormat(axisRef->NumberFormat) : axisRef->NumberFormat;
-    text = FormatValue(label.Value, format, true, ChartProcessType);
-    if (!label.Inner)
-        return;
-    const int width = QFontMetrics(axis->LabelFont()).horizontalAdvance(text);
-    if (width > axisRef->MaxLabelWidth)
-        axisRef->MaxLabelWidth = width;
+    text = CurveAxisLabel(*axisRef, value, labelMeasure(axis));
 }
 
 void TCurveController::UpdateAxisLabels(TAxisReference* axisRef)
@@ -341,18 +287,7 @@ void TCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDial
 
 TAxisScaleState TCurveController::GetAxisScaleState(const TAxisReference* axisRef) const
 {
-    TAxisScaleState state;
-    if (!axisRef || !axisRef->Axis)
-        return state;
-    const TAxisScale scale = axisRef->Axis->Scale();
-    state.Log = scale.Logarithmic;
-    state.ZeroBased
-        = !scale.Automatic && (scale.AutomaticMinimum || scale.AutomaticMaximum) && !(axisRef->LowerLimit > 0);
-    state.AutoScale = scale.Automatic || state.ZeroBased;
-    scale.GetRange(state.Min, state.Max);
-    state.Format = axisRef->NumberFormat;
-    state.Title = axisRef->Title;
-    return state;
+    return axisRef ? axisRef->ScaleState() : TAxisScaleState();
 }
 
 TAxisScaleState TCurveController::GetXAxisInfo() const
@@ -386,17 +321,17 @@ void TCurveController::ApplyAxisPointStyles(bool always)
 void TCurveController::StoreLabelWidths()
 {
     if (XAxis)
-        XAxis->LabelWidth = XAxis->MaxLabelWidth;
+        XAxis->StoreLabelWidth();
     for (TAxisReference* axisRef : Axes)
-        axisRef->LabelWidth = axisRef->MaxLabelWidth;
+        axisRef->StoreLabelWidth();
 }
 
 void TCurveController::RestoreLabelWidths(bool restore)
 {
     if (XAxis)
-        XAxis->MaxLabelWidth = restore ? XAxis->LabelWidth : -1;
+        XAxis->RestoreLabelWidth(restore);
     for (TAxisReference* axisRef : Axes)
-        axisRef->MaxLabelWidth = restore ? axisRef->LabelWidth : -1;
+        axisRef->RestoreLabelWidth(restore);
 }
 
 void TCurveController::SeriesMouseEnter(TChartSeries* series)
@@ -457,19 +392,13 @@ int32_t TCurveController::IndexOfErrorSeries(int32_t curveIndex) const
 void TCurveController::SetErrorBarsVisible(bool visible)
 {
     ErrorBarsVisible = visible;
-    double highest = kNaN, lowest = kNaN;
+    TErrorBarExtent extent;
     for (const QPointer<TErrorBarSeries>& series : ErrorSeries) {
         if (!series)
             continue;
         series->SetActive(visible);
-        for (int i = 0; i < series->Count(); ++i) {
-            const double error = std::fabs(series->ErrorValue(i));
-            const double y = series->YValue(i);
-            if (std::isnan(y) || std::isnan(error) || std::isnan(series->XValue(i)))
-                continue;
-            highest = std::isnan(highest) ? y + error : std::max(highest, y + error);
-            lowest = std::isnan(lowest) ? y - error : std::min(lowest, y - error);
-        }
+        for (int i = 0; i < series->Count(); ++i)
+            extent.Add(series->XValue(i), series->YValue(i), series->ErrorValue(i));
     }
     if (!visible || ErrorSeries.empty() || !ErrorSeries.front())
         return;
@@ -477,7 +406,7 @@ void TCurveController::SetErrorBarsVisible(bool visible)
     if (!axis)
         axis = Chart->LeftAxis();
     TAxisScale scale = axis->Scale();
-    WidenForErrorBars(scale, highest, lowest);
+    WidenForErrorBars(scale, extent.Highest, extent.Lowest);
     if (!(scale == axis->Scale()))
         axis->SetScale(scale);
 }
@@ -524,11 +453,7 @@ void TCurveController::CurvesOfWell(int32_t row, int32_t column, std::vector<int
     const TCell cell {row, column};
     for (int32_t i = 0; i < int32_t(Curves.size()); ++i) {
         const TCurveRecord& rec = Curves[size_t(i)];
-        if (!rec.Series || !rec.Series->Active())
-            continue;
-        const bool has = std::any_of(rec.Wells.begin(), rec.Wells.end(),
-            [&cell](const TCellArray& wells) { return std::find(wells.begin(), wells.end(), cell) != wells.end(); });
-        if (has)
+        if (rec.Series && rec.Series->Active() && rec.HoldsWell(cell))
             indices.push_back(i);
     }
 }
@@ -647,7 +572,7 @@ void TCurveController::PutCrosshairOnCurve(int32_t index)
         return;
     double minimum, maximum;
     GetAxisRange(XAxis->Axis, minimum, maximum);
-    const int point = FindNearestPointIndex(series->XValues().data(), series->Count(), (minimum + maximum) / 2, true);
+    const int point = CrosshairStartPoint(series->XValues().data(), series->Count(), minimum, maximum);
     if (point < 0)
         return;
     placeCrosshair(index, series->XValue(point), series->YValue(point));
@@ -686,15 +611,11 @@ void TCurveController::MoveCrosshairToX(double x)
     const TChartSeries* series = GetSeries(SelectedIndex);
     if (!series)
         return;
-    if (CrosshairOnCurve) {
-        const double y = InterpolateYAtX(SelectedIndex, x);
-        if (!std::isnan(y))
-            SetCrosshairPosition(x, y);
-        return;
-    }
-    const int32_t point = FindPointIndexByX(x);
-    if (point >= 0)
-        SetCrosshairPosition(series->XValue(point), series->YValue(point));
+    const bool log = XAxis && XAxis->Axis && XAxis->Axis->Logarithmic();
+    const std::optional<QPointF> at
+        = CrosshairAtX(series->XValues().data(), series->YValues().data(), series->Count(), x, CrosshairOnCurve, log);
+    if (at)
+        SetCrosshairPosition(at->x(), at->y());
 }
 
 void TCurveController::MoveCrosshairToY(double y)
@@ -702,15 +623,12 @@ void TCurveController::MoveCrosshairToY(double y)
     const TChartSeries* series = GetSeries(SelectedIndex);
     if (!series)
         return;
-    if (CrosshairOnCurve) {
-        const double x = InterpolateXAtY(SelectedIndex, y);
-        if (!std::isnan(x))
-            SetCrosshairPosition(x, y);
-        return;
-    }
-    const int32_t point = FindPointIndexByY(y);
-    if (point >= 0)
-        SetCrosshairPosition(series->XValue(point), series->YValue(point));
+    const TChartAxis* vertical = series->VertAxis() ? series->VertAxis() : (Chart ? Chart->LeftAxis() : nullptr);
+    const bool log = vertical && vertical->Logarithmic();
+    const std::optional<QPointF> at
+        = CrosshairAtY(series->XValues().data(), series->YValues().data(), series->Count(), y, CrosshairOnCurve, log);
+    if (at)
+        SetCrosshairPosition(at->x(), at->y());
 }
 
 double TCurveController::InterpolateYAtX(int32_t curve, double x) const
@@ -774,12 +692,7 @@ void TCurveController::setAxisRange(TAxisReference* axisRef, double minimum, dou
 bool TCurveController::CalcZoomRange(
     double& percent, const TAxisReference* axisRef, double& newMin, double& newMax, double center) const
 {
-    if (!axisRef || !axisRef->Axis)
-        return false;
-    double minimum, maximum;
-    GetAxisRange(axisRef->Axis, minimum, maximum);
-    return kivo::CalcZoomRange(percent, minimum, maximum, axisRef->Axis->Logarithmic(), axisRef->LowerLimit,
-        axisRef->UpperLimit, center, newMin, newMax);
+    return AxisZoomRange(axisRef, percent, newMin, newMax, center);
 }
 
 void TCurveController::ZoomByPercent(bool fromMouse, QPointF point, double percent)
@@ -799,27 +712,19 @@ void TCurveController::ZoomAroundPoint(bool fromMouse, QPointF point, double per
     PanningAllowed = false;
     const QPointF local = fromMouse ? QPointF(Chart->mapFromGlobal(point.toPoint())) : QPointF();
     AxisZoomFactors.resize(Axes.size(), 1.0);
+    const auto zoom = [&](TAxisReference* axisRef, double& factor, double pixel) {
+        const std::optional<TAxisZoom> step = ZoomAxisAround(*axisRef, factor, percent, fromMouse ? pixel : kNaN);
+        if (!step)
+            return;
+        factor = step->Factor;
+        setAxisRange(axisRef, step->Minimum, step->Maximum);
+        PanningAllowed = PanningAllowed || step->ShowsLess;
+    };
     for (size_t i = 0; i < Axes.size(); ++i) {
-        TAxisReference* axisRef = Axes[i];
-        if (!axisRef->Axis)
-            continue;
-        double p = percent, newMin, newMax;
-        const double center = fromMouse ? pixelToValue(axisRef->Axis, local.y()) : kNaN;
-        if (!CalcZoomRange(p, axisRef, newMin, newMax, center))
-            continue;
-        AxisZoomFactors[i] *= p / 100;
-        const bool less = showsLessThanSaved(*axisRef, newMin, newMax);
-        setAxisRange(axisRef, newMin, newMax);
-        PanningAllowed = PanningAllowed || less;
+        if (Axes[i]->Axis)
+            zoom(Axes[i], AxisZoomFactors[i], local.y());
     }
-    double p = percent, newMin, newMax;
-    const double center = fromMouse ? pixelToValue(XAxis->Axis, local.x()) : kNaN;
-    if (CalcZoomRange(p, XAxis.get(), newMin, newMax, center)) {
-        ZoomFactor *= p / 100;
-        const bool less = showsLessThanSaved(*XAxis, newMin, newMax);
-        setAxisRange(XAxis.get(), newMin, newMax);
-        PanningAllowed = PanningAllowed || less;
-    }
+    zoom(XAxis.get(), ZoomFactor, local.x());
     PlaceComments();
 }
 
@@ -832,36 +737,17 @@ void TCurveController::ZoomToRectangle(const QRect& rect)
         TAxisReference* axisRef = Axes[i];
         if (!axisRef->Axis)
             continue;
-        double minimum, maximum;
-        GetAxisRange(axisRef->Axis, minimum, maximum);
-        const double press = pixelToValue(axisRef->Axis, rect.top());
-        if (!(press >= minimum && press <= maximum))
-            continue;
-        // A rectangle that runs on into the next band zooms this one to its end.
-        const double release = std::clamp(pixelToValue(axisRef->Axis, rect.bottom()), minimum, maximum);
-        const double low = std::min(press, release), high = std::max(press, release);
-        const double factor
-            = kivo::ZoomFactor(axisRef->Axis->Logarithmic(), AxisZoomFactors[i], maximum, minimum, high, low);
-        if (factor != AxisZoomFactors[i] && factor <= MaxZoomFactor) {
-            AxisZoomFactors[i] = factor;
-            setAxisRange(axisRef, low, high);
+        const std::optional<TAxisZoom> zoom = ZoomBandToPixels(*axisRef, AxisZoomFactors[i], rect.top(), rect.bottom());
+        if (zoom) {
+            AxisZoomFactors[i] = zoom->Factor;
+            setAxisRange(axisRef, zoom->Minimum, zoom->Maximum);
             PanningAllowed = true;
         }
     }
-    double minimum, maximum;
-    GetAxisRange(XAxis->Axis, minimum, maximum);
-    const double press = pixelToValue(XAxis->Axis, rect.left());
-    const double release = pixelToValue(XAxis->Axis, rect.right());
-    double factor = ZoomFactor;
-    double low = minimum, high = maximum;
-    if (press >= minimum && press <= maximum) {
-        low = std::min(press, release);
-        high = std::max(press, release);
-        factor = kivo::ZoomFactor(XAxis->Axis->Logarithmic(), ZoomFactor, maximum, minimum, high, low);
-    }
-    if (factor != ZoomFactor && factor <= MaxZoomFactor) {
-        ZoomFactor = factor;
-        XAxis->Axis->SetMinMax(low, high);
+    const THorizontalZoom x = ZoomHorizontalToPixels(*XAxis, ZoomFactor, rect.left(), rect.right());
+    if (x.Changed) {
+        ZoomFactor = x.Zoom.Factor;
+        XAxis->Axis->SetMinMax(x.Zoom.Minimum, x.Zoom.Maximum);
     }
     UpdateAxisLabels(XAxis.get());
     PanningAllowed = true;
@@ -873,8 +759,7 @@ void TCurveController::PanAxis(TAxisReference* axisRef, int32_t pixels)
     if (!Chart || !axisRef || !axisRef->Axis)
         return;
     double minimum, maximum;
-    GetAxisRange(axisRef->Axis, minimum, maximum);
-    PanRange(minimum, maximum, pixels, axisLength(axisRef->Axis), axisRef->LowerLimit, axisRef->UpperLimit);
+    PanAxisRange(*axisRef, pixels, minimum, maximum);
     axisRef->Axis->SetMinMax(minimum, maximum);
     PlaceComments();
 }
@@ -887,12 +772,7 @@ void TCurveController::ScrollX(int32_t pixels)
 void TCurveController::ScrollY(int32_t pixels)
 {
     for (TAxisReference* axisRef : Axes) {
-        if (!axisRef->Axis)
-            continue;
-        double minimum, maximum;
-        GetAxisRange(axisRef->Axis, minimum, maximum);
-        const double value = pixelToValue(axisRef->Axis, PanStart.y());
-        if (value >= minimum && value <= maximum)
+        if (axisRef->HoldsPixel(PanStart.y()))
             PanAxis(axisRef, pixels);
     }
 }
@@ -935,10 +815,9 @@ void TCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifier
     MouseOnChart = true;
     DraggingVLine = DraggingHLine = false;
     if (CrosshairActive && CrosshairPlaced()) {
-        const double vx = valueToPixel(CrosshairVLine->HorizAxis(), CrosshairVLine->XValue(0));
-        const double hy = valueToPixel(CrosshairHLine->VertAxis(), CrosshairHLine->YValue(0));
-        DraggingVLine = std::fabs(x - vx) <= CrosshairGrab;
-        DraggingHLine = !DraggingVLine && std::fabs(y - hy) <= CrosshairGrab;
+        const TCrosshairGrab grab = crosshairGrabAt(x, y);
+        DraggingVLine = grab == TCrosshairGrab::Vertical;
+        DraggingHLine = grab == TCrosshairGrab::Horizontal;
         if (DraggingVLine || DraggingHLine) {
             Chart->SetAllowZoom(false);
             return;
@@ -962,14 +841,9 @@ void TCurveController::ChartMouseMove(int32_t x, int32_t y)
         return;
     }
     if (!MouseOnChart && CrosshairActive && CrosshairPlaced() && DragStartX < 0) {
-        const double vx = valueToPixel(CrosshairVLine->HorizAxis(), CrosshairVLine->XValue(0));
-        const double hy = valueToPixel(CrosshairHLine->VertAxis(), CrosshairHLine->YValue(0));
-        if (std::fabs(x - vx) <= CrosshairGrab) {
-            Chart->setCursor(Qt::SizeHorCursor);
-            return;
-        }
-        if (std::fabs(y - hy) <= CrosshairGrab) {
-            Chart->setCursor(Qt::SizeVerCursor);
+        const TCrosshairGrab grab = crosshairGrabAt(x, y);
+        if (grab != TCrosshairGrab::None) {
+            Chart->setCursor(grab == TCrosshairGrab::Vertical ? Qt::SizeHorCursor : Qt::SizeVerCursor);
             return;
         }
     }
@@ -1003,11 +877,22 @@ QWidget* TCurveController::commentParent() const
     return Chart && Chart->parentWidget() ? Chart->parentWidget() : Chart.data();
 }
 
+TCrosshairGrab TCurveController::crosshairGrabAt(int32_t x, int32_t y) const
+{
+    const double vx = valueToPixel(CrosshairVLine->HorizAxis(), CrosshairVLine->XValue(0));
+    const double hy = valueToPixel(CrosshairHLine->VertAxis(), CrosshairHLine->YValue(0));
+    return CrosshairGrabAt(x, y, vx, hy);
+}
+
+const TChartAxis* TCurveController::commentAxis() const
+{
+    return !Axes.empty() ? Axes.front()->Axis : nullptr;
+}
+
 QPoint TCurveController::commentPixel(double x, double y) const
 {
-    const double px = valueToPixel(Chart->BottomAxis(), x);
-    const double py = !Axes.empty() && Axes.front()->Axis ? valueToPixel(Axes.front()->Axis, y) : CommentTopWithoutAxis;
-    QPoint point(RoundEven(px), RoundEven(py));
+    const QPointF pixel = CommentPixel(Chart->BottomAxis(), commentAxis(), x, y);
+    QPoint point(RoundEven(pixel.x()), RoundEven(pixel.y()));
     QWidget* parent = commentParent();
     return parent == Chart.data() ? point : Chart->mapTo(parent, point);
 }
@@ -1032,14 +917,13 @@ void TCurveController::InsertCommentAtMouse(QPoint screenPoint)
     if (!Chart)
         return;
     const QPoint point = Chart->mapFromGlobal(screenPoint);
-    const double x = pixelToValue(Chart->BottomAxis(), point.x());
-    const double y = !Axes.empty() && Axes.front()->Axis ? pixelToValue(Axes.front()->Axis, point.y()) : 0;
+    const QPointF values = CommentValues(Chart->BottomAxis(), commentAxis(), point);
     TFixableComment* comment = newComment();
     QWidget* parent = commentParent();
     const QPoint at = parent == Chart.data() ? point : Chart->mapTo(parent, point);
     comment->ShowAt(at.x(), at.y(), QString());
-    comment->SetXValue(x);
-    comment->SetYValue(y);
+    comment->SetXValue(values.x());
+    comment->SetYValue(values.y());
 }
 
 void TCurveController::AddComment(const QString& text, double x, double y)
@@ -1198,14 +1082,13 @@ void TCurveController::DrawRenderOverlay(QPainter& painter, const TRenderedChart
         painter.setFont(commentFont);
         const int line = QFontMetrics(commentFont).boundingRect(QStringLiteral("Wy")).height();
         // Comments stand at their axis values, also those of a chart that is not shown.
-        const TChartAxis* vertical = !Axes.empty() ? Axes.front()->Axis : nullptr;
         for (const QPointer<TFixableComment>& comment : Comments) {
             if (!comment)
                 continue;
-            const double x = valueToPixel(Chart->BottomAxis(), comment->XValue());
-            const double y = vertical ? valueToPixel(vertical, comment->YValue()) : CommentTopWithoutAxis * rendered.Sy;
+            const QPointF at
+                = CommentPixel(Chart->BottomAxis(), commentAxis(), comment->XValue(), comment->YValue(), rendered.Sy);
             for (int i = 0; i < comment->LineCount(); ++i)
-                painter.drawText(QRectF(RoundEven(x), RoundEven(y) + i * line, 4000, line + 4),
+                painter.drawText(QRectF(RoundEven(at.x()), RoundEven(at.y()) + i * line, 4000, line + 4),
                     Qt::AlignLeft | Qt::AlignTop, comment->GetLine(i));
         }
     }
@@ -1214,34 +1097,14 @@ void TCurveController::DrawRenderOverlay(QPainter& painter, const TRenderedChart
 
 // Dialogs.
 
-namespace {
-
-QString axisEntry(uint8_t position, size_t index)
-{
-    const QString name = position < std::size(AxisPositionNames) ? QString::fromLatin1(AxisPositionNames[position])
-                                                                 : QString::number(position);
-    return name + QStringLiteral(" Axis (") + QString::number(index + 1) + QLatin1Char(')');
-}
-
-} // namespace
-
 TAxisReference* TCurveController::AddValueAxis(
     uint8_t valueKind, const QString& kindName, const TNumberFormatRec& format, uint8_t pointStyle, TMessTypID messType)
 {
     const int32_t index = int32_t(Axes.size());
     auto* axisRef = new TAxisReference(this);
-    axisRef->AutoIncrement = true;
-    axisRef->LowerLimit = kNaN;
-    axisRef->UpperLimit = kNaN;
-    axisRef->ID = index + 1;
-    axisRef->PointStyle = pointStyle;
-    axisRef->ValueKind = valueKind;
-    axisRef->NumberFormat = format;
-    axisRef->MaxLabelWidth = -1;
-    axisRef->LabelWidth = -1;
-    axisRef->UnitText = SignalAxisUnitText(valueKind, kindName);
-    axisRef->Title = valueKind == NamedValueKind ? axisRef->UnitText : GetValueAxisCaption(valueKind, format, messType);
-    axisRef->Position = 0;
+    const QString unitText = SignalAxisUnitText(valueKind, kindName);
+    axisRef->InitValueAxis(
+        index + 1, valueKind, format, unitText, ValueAxisTitle(valueKind, unitText, format, messType), pointStyle);
     if (Chart) {
         axisRef->Axis = CreateCustomAxis(Chart.data(), index, axisRef->Title);
         axisRef->Axis->SetAutomatic(false);
@@ -1255,7 +1118,7 @@ void TCurveController::AddAxisDialogEntry(const TAxisReference* axisRef)
 {
     const auto it = std::find(Axes.begin(), Axes.end(), axisRef);
     if (it != Axes.end())
-        GetChartDialogHook()->AddAxisEntry(this, axisEntry(axisRef->Position, size_t(it - Axes.begin())));
+        GetChartDialogHook()->AddAxisEntry(this, AxisDialogEntry(axisRef->Position, size_t(it - Axes.begin())));
 }
 
 void TCurveController::RefreshAxisDialog()
@@ -1267,7 +1130,7 @@ void TCurveController::ShowAxisSettingsDialog(TAxisReference* clickedAxis)
 {
     TAxisDialogRequest request;
     for (size_t i = 0; i < Axes.size(); ++i)
-        request.AxisEntries << axisEntry(Axes[i]->Position, i);
+        request.AxisEntries << AxisDialogEntry(Axes[i]->Position, i);
     if (clickedAxis && clickedAxis == XAxis.get()) {
         request.HorizontalPage = true;
     } else if (clickedAxis) {

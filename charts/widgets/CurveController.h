@@ -10,6 +10,7 @@
 // comment places) runs in its after-draw handler (Rescale), which changes nothing that is already right, so a
 // redraw queues no second one.
 
+#include "charts/curves/CurveCrosshair.h"
 #include "charts/widgets/RangedCurveController.h"
 
 #include <QPointer>
@@ -167,6 +168,10 @@ private:
     void placeCrosshair(int32_t curve, double x, double y);
     void crosshairMoved(double x, double y);
     QWidget* commentParent() const;
+    // The crosshair line a press at the pixel grabs; only while the crosshair is placed.
+    TCrosshairGrab crosshairGrabAt(int32_t x, int32_t y) const;
+    // Comments stand at values of the horizontal and the first vertical axis.
+    const TChartAxis* commentAxis() const;
     // The comment at the pixel of its values (y 20 pixels below the top without vertical axes).
     void moveComment(TFixableComment* comment);
     QPoint commentPixel(double x, double y) const;

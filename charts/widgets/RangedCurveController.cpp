@@ -17,10 +17,6 @@ namespace {
 // Frame and text colours: red for baseline ranges, blue for the others.
 constexpr quint32 BaselineRibbonColor = clRed;
 constexpr quint32 RangeRibbonColor = clBlue;
-// Pixels of an edge that grab it, counted inwards from the edge.
-constexpr double EdgeGrab = 3;
-// A ribbon of no width is hit this close.
-constexpr double ThinRibbonGrab = 2;
 
 // The titles of overlapping ribbons stand at the top, the middle and the bottom in turn.
 Qt::Alignment verticalAlignmentOf(int index)
@@ -334,19 +330,19 @@ bool TRangedCurveController::pixelSpan(int32_t index, double& left, double& righ
 bool TRangedCurveController::IsInsideRibbon(int32_t x, int32_t index) const
 {
     double left, right;
-    return pixelSpan(index, left, right) && x >= left && x <= right;
+    return pixelSpan(index, left, right) && RibbonHoldsPixel(left, right, x);
 }
 
 bool TRangedCurveController::IsOnLeftEdge(int32_t x, int32_t index) const
 {
     double left, right;
-    return pixelSpan(index, left, right) && x >= left && x < left + EdgeGrab;
+    return pixelSpan(index, left, right) && OnRibbonLeftEdge(left, right, x);
 }
 
 bool TRangedCurveController::IsOnRightEdge(int32_t x, int32_t index) const
 {
     double left, right;
-    return pixelSpan(index, left, right) && x > right - EdgeGrab && x <= right;
+    return pixelSpan(index, left, right) && OnRibbonRightEdge(left, right, x);
 }
 
 void TRangedCurveController::RibbonsAt(int32_t x, std::vector<int>& indices) const
@@ -354,20 +350,13 @@ void TRangedCurveController::RibbonsAt(int32_t x, std::vector<int>& indices) con
     indices.clear();
     if (!Chart || Ribbons.Count() == 0)
         return;
-    const double value = ribbonValueAt(x);
+    std::vector<TRibbonSpan> spans;
     for (int i = 0; i < Ribbons.Count(); ++i) {
-        const TRangeRibbon* r = Ribbons.GetRibbon(i);
-        if (!r->Shape)
-            continue;
-        const double x0 = std::min(r->Shape->X0(), r->Shape->X1());
-        const double x1 = std::max(r->Shape->X0(), r->Shape->X1());
-        if (x0 == x1) {
-            if (std::fabs(r->Shape->PixelRect().left() - x) < ThinRibbonGrab)
-                indices.push_back(i);
-        } else if (value >= x0 && value <= x1) {
-            indices.push_back(i);
-        }
+        const TChartShape* shape = Ribbons.GetRibbon(i)->Shape;
+        spans.push_back(shape ? TRibbonSpan {shape->X0(), shape->X1(), shape->PixelRect().left(), true}
+                              : TRibbonSpan {0, 0, 0, false});
     }
+    indices = RibbonsAtValue(spans, ribbonValueAt(x), x);
 }
 
 void TRangedCurveController::SelectRibbonAt(int32_t x)
@@ -398,10 +387,7 @@ void TRangedCurveController::FitRibbonHeights()
             continue;
         double minimum, maximum;
         GetAxisRange(r->Shape->VertAxis(), minimum, maximum);
-        if (std::isnan(minimum))
-            minimum = 0;
-        if (std::isnan(maximum) || maximum == minimum)
-            maximum = minimum + 1;
+        RibbonHeightRange(minimum, maximum);
         r->Shape->SetYRange(minimum, maximum);
     }
 }
@@ -479,14 +465,8 @@ void TRangedCurveController::ChartMouseMove(int32_t x, int32_t y)
     }
     if (x != PressX)
         PressX = -1;
-    if (DragMode == rdFirstPress || DragMode == rdSecondPress) {
-        if (IsOnLeftEdge(DragStartX))
-            DragMode = rdLeftEdge;
-        else if (IsOnRightEdge(DragStartX))
-            DragMode = rdRightEdge;
-        else
-            DragMode = rdMove;
-    }
+    if (DragMode == rdFirstPress || DragMode == rdSecondPress)
+        DragMode = StartedDragMode(DragMode, IsOnLeftEdge(DragStartX), IsOnRightEdge(DragStartX));
     double x0 = selected->Shape->X0();
     double x1 = selected->Shape->X1();
     DragRibbonEdges(DragMode, x0, x1, ribbonValueAt(x), ribbonValueAt(DragStartX));

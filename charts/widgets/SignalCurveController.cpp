@@ -1,6 +1,8 @@
 #include "charts/widgets/SignalCurveController.h"
 
 #include "charts/SignalCurveRules.h"
+#include "charts/curves/SignalCurves.h"
+#include "charts/curves/StandardsCurves.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalPaths.h"
@@ -104,19 +106,12 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
     if (found < 0 && !values.Data)
         return;
 
-    double longest = 0;
-    std::vector<double> ys;
-    ys.reserve(values.Points.size());
-    for (const auto& [time, value] : values.Points) {
-        if (std::isfinite(time))
-            longest = std::max(longest, time);
-        ys.push_back(value);
-    }
-    chooseTimeUnit(longest);
+    const TSignalCurveSpan span = SignalCurveSpan(values.Points);
+    chooseTimeUnit(span.LongestTime);
     std::vector<double> x, y;
     SignalCurvePoints(values.Points, TimeFactor, x, y);
-    const double smallest = ArrayMin(ys);
-    const double largest = ArrayMax(ys);
+    const double smallest = span.Smallest;
+    const double largest = span.Largest;
 
     const bool newAxis = found < 0;
     TAxisReference* axisRef = newAxis ? addValueAxis(values) : Axes[size_t(found)];
@@ -153,16 +148,7 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
     else
         layoutAxes();
 
-    TCellArrayArray wells;
-    if (values.Data && values.GroupIndex >= 0 && values.GroupIndex < values.Data->DataGroupCount()) {
-        TCellArray cells;
-        for (const TWell* well : values.Data->GetDataGroup(values.GroupIndex)->Wells()) {
-            if (well)
-                cells.push_back({well->Row(), well->Column()});
-        }
-        wells.push_back(std::move(cells));
-    }
-    SetCurveData(index, values.Data, wells, values.GroupIndex, false);
+    SetCurveData(index, values.Data, SignalCurveWells(values.Data, values.GroupIndex), values.GroupIndex, false);
     series->SetTitle(QLatin1Char(' ') + title + QLatin1Char(' '));
     axisRef->SeriesIndices.push_back(index);
 
@@ -195,8 +181,7 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
 void TSignalCurveController::axisChanged(TAxisReference* axisRef)
 {
     if (Busy) {
-        if (std::find(m_changedAxes.begin(), m_changedAxes.end(), axisRef->ID) == m_changedAxes.end())
-            m_changedAxes.push_back(axisRef->ID);
+        NoteChangedAxis(m_changedAxes, axisRef->ID);
         return;
     }
     UpdateAxisLabels(axisRef);
@@ -231,12 +216,7 @@ void TSignalCurveController::UpdateTimeAxisTitle()
 {
     if (!XAxis)
         return;
-    QString caption = XAxis->Axis ? XAxis->Axis->Title() : XAxis->Title;
-    const int in = caption.indexOf(QLatin1String(" in "));
-    if (in >= 0)
-        caption.truncate(in);
-    if (!XAxis->UnitText.trimmed().isEmpty())
-        caption += QStringLiteral(" in ") + XAxis->UnitText;
+    const QString caption = AxisTitleWithUnit(XAxis->Axis ? XAxis->Axis->Title() : XAxis->Title, XAxis->UnitText);
     XAxis->Title = caption;
     if (XAxis->Axis)
         XAxis->Axis->SetTitle(caption);
@@ -303,8 +283,7 @@ void TSignalCurveController::HandleSeriesClick(TChartSeries* series, double x, d
         // Only a hit on the point's marker switches it; the line between selects.
         const double px = horizontal->Axis()->coordToPixel(series->XValue(point));
         const double py = vertical->Axis()->coordToPixel(series->YValue(point));
-        const int reach = line->PointerSize() + 1;
-        if (std::abs(px - x) > reach || std::abs(py - y) > reach)
+        if (!PointMarkerHit(px, py, x, y, line->PointerSize()))
             break;
         ClickedCurve = i;
         ClickedPoint = point;

@@ -3,6 +3,7 @@
 #include "charts/ChartDialogHook.h"
 #include "charts/SignalCurveRules.h"
 #include "charts/SpectrumRules.h"
+#include "charts/curves/SpectrumCurveData.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "charts/widgets/plot/SurfaceSeries.h"
@@ -44,25 +45,6 @@ public:
             minimum = maximum = positiveMinimum = kNaN;
     }
 };
-
-double cellNumber(const QVariant& value)
-{
-    bool ok = false;
-    const double x = value.toDouble(&ok);
-    return ok ? x : kNaN;
-}
-
-// The range of the finite values, NaN when none.
-void finiteRange(const TDArray& values, double& minimum, double& maximum)
-{
-    minimum = maximum = kNaN;
-    for (double v : values) {
-        if (!std::isfinite(v))
-            continue;
-        minimum = std::isnan(minimum) ? v : std::min(minimum, v);
-        maximum = std::isnan(maximum) ? v : std::max(maximum, v);
-    }
-}
 
 int bandTop(const TChartAxis* axis)
 {
@@ -197,22 +179,9 @@ void TSpectrumCurveController::AddSpectrumCurve(
     TimeFactor = 1.0;
     const TValueEntry& entry = rows[size_t(row)];
     const TValue& first = *entry.front();
-    TDArray x, y;
-    for (const TValuePtr& cell : entry) {
-        x.push_back(cell ? cellNumber(cell->XValue) : kNaN);
-        y.push_back(cell ? cellNumber(cell->Value) : kNaN); // NaN: a gap, not 0
-    }
-    TDArray z;
-    std::vector<TDArray> matrix;
-    if (View3D) {
-        for (size_t r = 0; r < rows.size(); ++r) {
-            z.push_back(rows[r].empty() ? 0 : double(r));
-            TDArray signal;
-            for (const TValuePtr& cell : rows[r])
-                signal.push_back(cell ? cellNumber(cell->Value) : kNaN);
-            matrix.push_back(std::move(signal));
-        }
-    }
+    const TSpectrumCurvePoints points = SpectrumCurvePoints(rows, row, View3D);
+    const TDArray& x = points.X;
+    const TDArray& y = points.Y;
 
     int found = -1;
     for (int i = 0; i < int(Axes.size()); ++i) {
@@ -226,15 +195,12 @@ void TSpectrumCurveController::AddSpectrumCurve(
     if (index < 0)
         return;
     double smallest, largest;
-    finiteRange(y, smallest, largest);
+    FiniteRange(y, smallest, largest);
     int32_t surfaceIndex = -1;
     if (View3D && rows.size() >= 2) {
-        surfaceIndex = AddSurfaceSeries(x, matrix, z);
+        surfaceIndex = AddSurfaceSeries(x, points.Matrix, points.Z);
         if (surfaceIndex >= 0) {
-            TDArray all;
-            for (const TDArray& signal : matrix)
-                all.insert(all.end(), signal.begin(), signal.end());
-            finiteRange(all, smallest, largest);
+            FiniteMatrixRange(points.Matrix, smallest, largest);
             if (DepthAxis && DepthAxis->Axis)
                 DepthAxis->Axis->SetMinMax(0, std::max(1.0, double(rows.size() - 1)));
         }
@@ -287,9 +253,7 @@ void TSpectrumCurveController::AddSpectrumCurve(
         if (curve >= 0 && spectra)
             CurveSpectra[size_t(curve)] = *spectra;
 
-    const QString shown = surfaceIndex >= 0
-        ? QLatin1Char(' ') + title + QStringLiteral(" (") + CycleWord() + QStringLiteral(" 1) ")
-        : QLatin1Char(' ') + title + QLatin1Char(' ');
+    const QString shown = SpectrumCurveTitle(title, surfaceIndex >= 0);
     series->SetTitle(shown);
     axisRef->SeriesIndices.push_back(index);
     if (int32_t(Curves.size()) < SignalSettingsCurveLimit) {
@@ -452,8 +416,7 @@ double TSpectrumCurveController::ExtremeWavelength(bool minimum, const TDArray& 
 
 QString TSpectrumCurveController::lineTitle(double wavelength) const
 {
-    return FormatValue(wavelength, InitNumberFormat(vWavelength, ChartProcessType), true, ChartProcessType)
-        + QStringLiteral(" nm");
+    return WavelengthLineTitle(wavelength);
 }
 
 double TSpectrumCurveController::LineWavelength(int32_t index) const
@@ -949,7 +912,7 @@ void TSpectrumCurveController::Update3DAxisLabels()
     TChartAxis* bottom = Chart->BottomAxis();
     if (!Curves.empty() && Curves.front().Series) {
         double low, high;
-        finiteRange(Curves.front().Series->XValues(), low, high);
+        FiniteRange(Curves.front().Series->XValues(), low, high);
         if (!std::isnan(low)) {
             const T3DFrame frame(*Chart, DepthAxis ? DepthAxis->Axis : nullptr);
             const QPointF a = frame.Project(low, frame.DepthMinimum(), frame.SignalMinimum());

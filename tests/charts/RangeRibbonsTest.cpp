@@ -116,6 +116,52 @@ TEST(RibbonDrag, EdgesFollowTheMouseAndSwapRoles)
     EXPECT_DOUBLE_EQ(x1, 50);
 }
 
+TEST(RibbonHits, EdgesInsideAndThinRibbons)
+{
+    // A ribbon drawn from pixel 100 to 200.
+    struct Case {
+        double x;
+        bool inside;
+        bool left;
+        bool right;
+    };
+    const Case cases[] = {
+        {99, false, false, false},
+        {100, true, true, false},
+        {102.5, true, true, false},
+        {103, true, false, false},
+        {150, true, false, false},
+        {197.5, true, false, true},
+        {200, true, false, true},
+        {201, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RibbonHoldsPixel(100, 200, c.x), c.inside) << c.x;
+        EXPECT_EQ(OnRibbonLeftEdge(100, 200, c.x), c.left) << c.x;
+        EXPECT_EQ(OnRibbonRightEdge(100, 200, c.x), c.right) << c.x;
+    }
+
+    // Values 10 .. 20 (given the wrong way round), a thin one at 30 drawn at pixel 300, one without a shape.
+    const std::vector<TRibbonSpan> ribbons {
+        {20, 10, 100, true}, {30, 30, 300, true}, {0, 100, 0, false}, {15, 40, 150, true}};
+    EXPECT_EQ(RibbonsAtValue(ribbons, 15, 150), (std::vector<int> {0, 3}));
+    EXPECT_EQ(RibbonsAtValue(ribbons, 30.1, 301), (std::vector<int> {1, 3}));
+    EXPECT_EQ(RibbonsAtValue(ribbons, 30.1, 302), (std::vector<int> {3}));
+    EXPECT_TRUE(RibbonsAtValue(ribbons, 50, 500).empty());
+
+    EXPECT_EQ(StartedDragMode(rdFirstPress, true, true), rdLeftEdge);
+    EXPECT_EQ(StartedDragMode(rdSecondPress, false, true), rdRightEdge);
+    EXPECT_EQ(StartedDragMode(rdFirstPress, false, false), rdMove);
+    EXPECT_EQ(StartedDragMode(rdLeftEdge, false, true), rdLeftEdge);
+
+    double minimum = kNaN, maximum = kNaN;
+    RibbonHeightRange(minimum, maximum);
+    EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(0.0, 1.0));
+    minimum = maximum = 5;
+    RibbonHeightRange(minimum, maximum);
+    EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(5.0, 6.0));
+}
+
 TEST(RibbonTitle, NameCyclesAndTimesInTheChosenUnit)
 {
     InitNumberFormats();

@@ -292,6 +292,22 @@ void TChartAxis::GetRange(double& minimum, double& maximum) const
     Scale().GetRange(minimum, maximum);
 }
 
+double TChartAxis::PixelToValue(double pixel) const
+{
+    return m_axis->pixelToCoord(pixel);
+}
+
+double TChartAxis::ValueToPixel(double value) const
+{
+    return m_axis->coordToPixel(value);
+}
+
+double TChartAxis::PixelLength() const
+{
+    const QRect rect = m_axis->axisRect()->rect();
+    return Horizontal() ? rect.width() : rect.height();
+}
+
 void TChartAxis::SetPositions(double start, double end)
 {
     m_start = start;

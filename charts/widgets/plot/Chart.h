@@ -14,6 +14,7 @@
 
 #include "charts/AxisScale.h"
 #include "charts/ChartRules.h"
+#include "charts/curves/CurveAxis.h"
 
 #include <QFont>
 #include <QImage>
@@ -46,12 +47,12 @@ enum class TAxisKind {
     Helper, // a hidden axis over the whole plot
 };
 
-class TChartAxis {
+class TChartAxis : public IAxisPort {
 public:
     TChartAxis(TChart* chart, QCPAxis* axis, TAxisKind kind);
     TChartAxis(const TChartAxis&) = delete;
     TChartAxis& operator=(const TChartAxis&) = delete;
-    ~TChartAxis();
+    ~TChartAxis() override;
 
     TChart* Chart() const { return m_chart; }
     QCPAxis* Axis() const { return m_axis; }
@@ -59,16 +60,16 @@ public:
     bool Horizontal() const;
 
     // The scaling, with the data range of the active series drawn against the axis.
-    TAxisScale Scale() const;
+    TAxisScale Scale() const override;
     // The switches and ends without asking the series: the data range is the one last refreshed.
     const TAxisScale& ScaleSettings() const { return m_scale; }
     // Takes the switches and ends of the scale (its data range is the chart's).
-    void SetScale(const TAxisScale& scale);
+    void SetScale(const TAxisScale& scale) override;
     void SetAutomatic(bool on);
     void SetAutomaticMinimum(bool on);
     void SetAutomaticMaximum(bool on);
-    void SetMinMax(double minimum, double maximum);
-    bool Logarithmic() const { return m_scale.Logarithmic; }
+    void SetMinMax(double minimum, double maximum) override;
+    bool Logarithmic() const override { return m_scale.Logarithmic; }
     void SetLogarithmic(bool on);
     double DesiredIncrement() const { return m_scale.DesiredIncrement; }
     void SetDesiredIncrement(double increment);
@@ -78,15 +79,18 @@ public:
     const std::optional<TNumberFormatRec>& IncrementFormat() const { return m_incrementFormat; }
     void SetIncrementFormat(const std::optional<TNumberFormatRec>& format) { m_incrementFormat = format; }
     // The distance of the labels as last laid out; 0 before the first layout and on a logarithmic axis.
-    double LabelIncrement() const { return m_labelIncrement; }
+    double LabelIncrement() const override { return m_labelIncrement; }
     void NoteLabelIncrement(double increment) { m_labelIncrement = increment; }
     // The range shown (GetAxisRange).
-    void GetRange(double& minimum, double& maximum) const;
+    void GetRange(double& minimum, double& maximum) const override;
+    double PixelToValue(double pixel) const override;
+    double ValueToPixel(double value) const override;
+    double PixelLength() const override;
 
     // Band position in percent of the plot's height from its top (band axes only).
     double StartPosition() const { return m_start; }
     double EndPosition() const { return m_end; }
-    void SetPositions(double start, double end);
+    void SetPositions(double start, double end) override;
 
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
@@ -100,7 +104,7 @@ public:
     void SetLabelFont(const QFont& font);
     // Space kept for the labels; 0: as wide as they are.
     int LabelSize() const { return m_labelSize; }
-    void SetLabelSize(int size) { m_labelSize = size; }
+    void SetLabelSize(int size) override { m_labelSize = size; }
     // The room between two labels, in percent of a label's extent; a label closer to the one before is left out.
     int LabelSeparation() const { return m_labelSeparation; }
     void SetLabelSeparation(int percent) { m_labelSeparation = std::max(0, percent); }
