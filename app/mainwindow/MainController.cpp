@@ -1019,6 +1019,9 @@ void TMainController::ReleaseDataRows()
 void TMainController::FreePlateCells()
 {
     m_parts.Plate->InvalidateCache();
+    // A run goes: until a run is shown again (its activation sets its plate), a zoom must not measure the wells of
+    // the plate it takes along.
+    m_parts.Plate->SetPlate(nullptr);
 }
 
 void TMainController::ClearViews()
