@@ -9,9 +9,13 @@
 #include "app/widgets/RibbonBar.h"
 #include "calcdialogs/ranges/RangeDialogController.h"
 #include "core/widgets/GuiRegistry.h"
+#include "engine/RawDataProcess.h"
 #include "output/HeaderFooter.h"
 #include "output/PageSetup.h"
 #include "output/widgets/PrintJob.h"
+#include "settings/layouts/LayoutContainer.h"
+#include "settings/layouts/LayoutManager.h"
+#include "settings/widgets/ManageLayoutDlg.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/output/PrintGeneratorFakes.h"
 #include "tests/output/PrintTestSupport.h"
@@ -20,6 +24,8 @@
 #include "tests/support/gui/FakePrinterDevice.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +218,47 @@ TEST(WalkFindingsEndToEnd, ARunClosedFromTheManagerWindowLeavesTheSelectionWithT
     EXPECT_EQ(w.SelectedNodesRun(), 5);
     EXPECT_EQ(w.InfoName().toStdString(), name.toStdString());
     w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// Run 4 (spectra with a blank well) given a saved layout without a blank through Load/Assign Layout: the run loses
+// its blank-corrected spectra and the tree's node of them lets go of them. The refresh of that node used to read the
+// freed spectra (a crash; the walk: open:8435 layout:36710).
+TEST(WalkFindingsEndToEnd, ALayoutWithoutBlanksLeavesNoTreeNodeOnFreedSpectra)
+{
+    MainWindowOnRun w({4});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    ASSERT_TRUE(w.Raw()->BlankCorrectedSpectra()) << "run 4 has a blank well";
+    TLayoutManager& layouts = *GetLayoutManager();
+    layouts.NewLayout(96);
+    layouts.CurrentLayout()->FindWell(0, 0)->ContentID = CONTID_SAMPLE;
+    layouts.CurrentLayout()->FindWell(0, 0)->ContentName = QStringLiteral("X1");
+    ASSERT_TRUE(layouts.SaveLayoutAs(QStringLiteral("Samples only")));
+    layouts.Clear();
+
+    ASSERT_TRUE(w.Trigger(TestRunCommand::AssignLayout));
+    TManageLayout* dialog = OpenManageLayouts();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTableView* list = dialog->List();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    const QModelIndex row = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    QPointer<TManageLayout> watched(dialog);
+    QTest::mouseClick(dialog->Button("BOK"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000));
+
+    auto* raw = dynamic_cast<TRawDataProcess*>(w.Raw());
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->BlankCorrectedSpectra(), nullptr);
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr))) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        if (node->Caption == QLatin1String(BlankCorrectedSpectrumCaption))
+            EXPECT_EQ(node->SpectraData(), nullptr);
+    }
+    // The run still switches its views: the spectra mode and back.
+    ASSERT_TRUE(w.Trigger(ShellCommand::SpectrumMode));
+    ASSERT_TRUE(w.Trigger(ShellCommand::ValueMode));
 }
 
 // Close All three times with no run open, then run 9 printed: its pages still carry the default header and footer,
