@@ -185,8 +185,9 @@ TEST(WalkFindingsEndToEnd, TheRangeDialogLetsGoOfAClosedRun)
         EXPECT_EQ(ranges->Chain(), nullptr);
         EXPECT_TRUE(ranges->Rows().empty());
         // Shown again for the run now current: its ranges, followed from the start.
-        if (!w.Chain())
+        if (!w.Chain()) {
             ASSERT_TRUE(w.OpenFromManager(2)) << w.LastBox();
+        }
         ASSERT_TRUE(w.Trigger(ShellCommand::Ranges));
         EXPECT_EQ(ranges->Chain(), w.Chain());
         EXPECT_EQ(int(ranges->Rows().size()), w.Chain()->Ranges().Count());
@@ -253,8 +254,9 @@ TEST(WalkFindingsEndToEnd, ALayoutWithoutBlanksLeavesNoTreeNodeOnFreedSpectra)
     TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
     for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr))) {
         auto* node = static_cast<TWorkflowNode*>(child);
-        if (node->Caption == QLatin1String(BlankCorrectedSpectrumCaption))
+        if (node->Caption == QLatin1String(BlankCorrectedSpectrumCaption)) {
             EXPECT_EQ(node->SpectraData(), nullptr);
+        }
     }
     // The run still switches its views: the spectra mode and back.
     ASSERT_TRUE(w.Trigger(ShellCommand::SpectrumMode));
