@@ -27,6 +27,11 @@ TProcessChain* CurrentProcessChain()
     return chainOf(-1);
 }
 
+TProcessChain* ManagedProcessChain(int32_t chainID)
+{
+    return chainOf(chainID);
+}
+
 TRangeChainFollower::TRangeChainFollower(IRangeCreationObserver* target)
     : m_target(target)
 { }

@@ -17,6 +17,8 @@ class TProcessChain;
 
 // The current chain of the program's process manager; nil without a manager or a current chain.
 TProcessChain* CurrentProcessChain();
+// The chain of that number the program's process manager holds; nil without a manager or such a chain.
+TProcessChain* ManagedProcessChain(int32_t chainID);
 
 class TRangeChainFollower : public IRangeCreationObserver {
 public:

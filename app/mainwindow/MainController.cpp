@@ -594,9 +594,10 @@ void TMainController::OpenManagerWindow()
 
 void TMainController::CloseDetailWindows()
 {
-    // Their pages point into the fits and curves of the run that was current.
+    // Their pages point into the fits and curves of the run that was current, the range dialog into its ranges.
     CloseFitResultWindows();
     CloseWellDetails();
+    CloseKineticRangeDialog();
 }
 
 void TMainController::FreeCalculationHelpers()
@@ -1018,6 +1019,9 @@ void TMainController::ReleaseDataRows()
 void TMainController::FreePlateCells()
 {
     m_parts.Plate->InvalidateCache();
+    // A run goes: until a run is shown again (its activation sets its plate), a zoom must not measure the wells of
+    // the plate it takes along.
+    m_parts.Plate->SetPlate(nullptr);
 }
 
 void TMainController::ClearViews()
@@ -1047,7 +1051,9 @@ void TMainController::ReleaseLayoutViewWindow()
 
 void TMainController::CloseToolDialogs()
 {
-    // The calculation dialog and the wizard close with their commands; the other tool dialogs are not made here.
+    // The calculation dialog and the wizard close with their commands; of the other tool dialogs only the range
+    // dialog is made here.
+    CloseKineticRangeDialog();
 }
 
 void TMainController::SetProcessInfo(const QString& text)

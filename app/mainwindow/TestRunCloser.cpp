@@ -151,8 +151,16 @@ bool TTestRunCloser::closeCurrent(uint8_t mode, int32_t chainToShow)
             m_views.SetTreeEnabled(true);
             m_views.ClearViews();
         } else if (!empty) {
-            if (chainToShow >= 0 && manager->GetChain(chainToShow))
+            if (chainToShow >= 0 && manager->GetChain(chainToShow)) {
                 manager->SetCurrentChainID(chainToShow);
+                // The closed run's node had the tree's focus, which its removal handed to a neighbour, maybe of
+                // a third run: the node selected before goes back, else the shown run's own node.
+                const TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
+                if (source && source->FindKeyOfNode(previous) >= 0 && previous->ChainID == chainToShow)
+                    m_workflow.FocusNodeOfCurrentRun(previous);
+                else
+                    m_workflow.FocusTestRunNode(chainToShow);
+            }
             m_activation.WorkflowTreeFocusedNodeChanged(false, previous, nullptr);
             // No group: the one SelectedSpectrumIndex names, which the activation reset to the plain spectrum; a
             // run without it keeps the node the activation focused.

@@ -814,14 +814,14 @@ void TWorkflowGUIController::RefreshProcessNodes(int32_t chainId, int32_t proces
                 TWorkflowNode* dataNode = AsNode(item);
                 TEvaluationDataList* list = dataNode->DataList();
                 if (!list) {
-                    // Spectra are rebuilt by their process; the node follows.
-                    if (!emptyLists && dataNode->SpectraData() && !dataNode->SpectrumCalc()) {
-                        TSpectraDataGroup* spectra = dataNode->Caption == QLatin1String(BlankCorrectedSpectrumCaption)
-                            ? process->BlankCorrectedSpectra()
-                            : process->Spectra();
-                        if (spectra)
-                            dataNode->SetData(spectra);
-                    }
+                    // Spectra are rebuilt by their process; the node follows. The blank-corrected ones may be gone
+                    // (a layout without blanks drops them): the node's pointer is replaced without being read.
+                    if (emptyLists || !dataNode->SpectraData())
+                        continue;
+                    if (dataNode->Caption == QLatin1String(BlankCorrectedSpectrumCaption))
+                        dataNode->SetData(process->BlankCorrectedSpectra());
+                    else if (TSpectraDataGroup* spectra = process->Spectra(); spectra && !dataNode->SpectrumCalc())
+                        dataNode->SetData(spectra);
                     continue;
                 }
                 if (emptyLists) {

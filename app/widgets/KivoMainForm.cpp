@@ -43,6 +43,7 @@
 #include "app/widgets/WorkflowTreeView.h"
 #include "app/widgets/WorkingPageWidgets.h"
 #include "app/widgets/WorkingPagesRefresh.h"
+#include "calcdialogs/CalcDialogsFactory.h"
 #include "charts/ChartsFactory.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
@@ -315,8 +316,7 @@ public:
         : m_form(form)
     { }
     void HideWorkingPanel() override { m_form.WorkingPages()->hide(); }
-    // The kinetic range dialog is not made by this window.
-    void CloseKineticRangeDialog() override { }
+    void CloseKineticRangeDialog() override { kivo::CloseKineticRangeDialog(); }
     void UncheckCrosshairBoxes() override
     {
         for (int page : {wpSignal, wpSpectrum, wpStandardCurve})

@@ -6,6 +6,7 @@
 #include "core/UserMessages.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
+#include "engine/RangeChainFollower.h"
 #include "model/EvaluationData.h"
 
 #include <algorithm>
@@ -54,11 +55,30 @@ TRangeDialogController::~TRangeDialogController()
     LetGo();
 }
 
+TProcessChain* TRangeDialogController::Chain() const
+{
+    if (!m_chain || (m_managed && ManagedProcessChain(m_chainID) != m_chain))
+        return nullptr;
+    return m_chain;
+}
+
+TProcessChain* TRangeDialogController::Followed()
+{
+    if (m_chain && !Chain()) {
+        m_chain = nullptr;
+        m_rows.clear();
+        m_form->SetRows({});
+    }
+    return m_chain;
+}
+
 void TRangeDialogController::LetGo()
 {
-    if (m_chain)
-        m_chain->RemoveRangeCreationObserver(this);
+    if (TProcessChain* chain = Chain())
+        chain->RemoveRangeCreationObserver(this);
     m_chain = nullptr;
+    m_chainID = -1;
+    m_managed = false;
     m_rows.clear();
 }
 
@@ -66,11 +86,13 @@ void TRangeDialogController::ShowForChain(TProcessChain* chain)
 {
     if (!chain)
         return;
-    if (m_chain != chain) {
-        LetGo();
-        m_chain = chain;
-        m_chain->AddRangeCreationObserver(this);
-    }
+    // Registered anew even for the chain followed so far: a new chain may have the address and number of a freed
+    // one.
+    LetGo();
+    m_chain = chain;
+    m_chainID = chain->GetChainID();
+    m_managed = ManagedProcessChain(m_chainID) == chain;
+    m_chain->AddRangeCreationObserver(this);
     const QString term = CycleWord().toLower();
     m_form->SetCycleColumnCaptions(QStringLiteral("Start ") + term, QStringLiteral("Stop ") + term);
     // Checked on every show: the run may have been signed while the dialog was hidden.
@@ -113,17 +135,18 @@ void TRangeDialogController::FillRow(int row, const TRange& range)
 void TRangeDialogController::ReloadRows()
 {
     m_rows.clear();
-    if (!m_chain)
+    TProcessChain* chain = Followed();
+    if (!chain)
         return;
     std::vector<TRangeRowText> texts;
-    if (TEvaluationProcess* raw = m_chain->GetRawDataProcess()) {
+    if (TEvaluationProcess* raw = chain->GetRawDataProcess()) {
         const std::unique_ptr<TEvaluationDataList> data = raw->GetDataList({}, {});
         const auto* cycles
             = data && data->Count() > 0 ? dynamic_cast<TEvaluationCycleData*>(data->GetItem(0)) : nullptr;
         if (cycles) {
             m_cycleCount = cycles->CycleCount();
             m_form->SetCycleMaximum(m_cycleCount);
-            const TRangeList& ranges = m_chain->Ranges();
+            const TRangeList& ranges = chain->Ranges();
             for (int i = 0; i < ranges.Count(); ++i) {
                 m_rows.push_back(ranges.GetItem(i));
                 texts.push_back(RowText(*ranges.GetItem(i)));
@@ -143,11 +166,12 @@ bool TRangeDialogController::RefuseSigned()
 
 void TRangeDialogController::NewRange()
 {
-    if (!m_chain || RefuseSigned())
+    TProcessChain* chain = Followed();
+    if (!chain || RefuseSigned())
         return;
     // The creation notification appends the row and its range.
-    const int32_t number = m_chain->AddFullCycleRange();
-    TRange* range = number >= 0 ? m_chain->Ranges().FindByID(number) : nullptr;
+    const int32_t number = chain->AddFullCycleRange();
+    TRange* range = number >= 0 ? chain->Ranges().FindByID(number) : nullptr;
     const auto it = std::find(m_rows.begin(), m_rows.end(), range);
     if (range && it != m_rows.end())
         m_form->EditStartCycle(int(it - m_rows.begin()));
@@ -162,7 +186,8 @@ TRange* TRangeDialogController::CurrentRange() const
 
 void TRangeDialogController::DeleteRanges(bool fromTable)
 {
-    if (!m_chain || RefuseSigned())
+    TProcessChain* chain = Followed();
+    if (!chain || RefuseSigned())
         return;
     const std::vector<int> selected = m_form->SelectedRows();
     std::vector<TRange*> chosen;
@@ -201,7 +226,7 @@ void TRangeDialogController::DeleteRanges(bool fromTable)
     for (TRange* range : doomed) {
         if (fromTable)
             range->RemoveObserver(this);
-        m_chain->Ranges().DeleteRange(range);
+        chain->Ranges().DeleteRange(range);
     }
     ReloadRows();
 }
@@ -218,7 +243,7 @@ void TRangeDialogController::SetStopCycle(int row, int32_t number)
 
 void TRangeDialogController::SetCycle(int row, int32_t number, bool start)
 {
-    if (row < 0 || row >= int(m_rows.size()))
+    if (!Followed() || row < 0 || row >= int(m_rows.size()))
         return;
     TRange* range = m_rows[size_t(row)];
     if (!RefuseSigned()) {
@@ -242,9 +267,10 @@ void TRangeDialogController::SetCycle(int row, int32_t number, bool start)
 
 void TRangeDialogController::RangeChanged(int32_t rangeNumber)
 {
-    if (!m_chain)
+    TProcessChain* chain = Followed();
+    if (!chain)
         return;
-    TRange* range = m_chain->Ranges().FindByID(rangeNumber);
+    TRange* range = chain->Ranges().FindByID(rangeNumber);
     const auto it = std::find(m_rows.begin(), m_rows.end(), range);
     if (range && it != m_rows.end())
         FillRow(int(it - m_rows.begin()), *range);
@@ -262,9 +288,10 @@ void TRangeDialogController::RangeRenumbered(int32_t, int32_t)
 
 void TRangeDialogController::RangeCreated(int32_t rangeNumber)
 {
-    if (!m_chain)
+    TProcessChain* chain = Followed();
+    if (!chain)
         return;
-    TRange* range = m_chain->Ranges().FindByID(rangeNumber);
+    TRange* range = chain->Ranges().FindByID(rangeNumber);
     if (!range || std::find(m_rows.begin(), m_rows.end(), range) != m_rows.end())
         return;
     m_rows.push_back(range);

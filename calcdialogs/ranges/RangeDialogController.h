@@ -116,7 +116,8 @@ public:
     void RangeCreated(int32_t rangeNumber) override;
 
     IRangeDialogView& Form() const { return *m_form; }
-    TProcessChain* Chain() const { return m_chain; }
+    // The chain followed; nil when none is, or when the process manager that held it has freed it since.
+    TProcessChain* Chain() const;
     int32_t CycleCount() const { return m_cycleCount; }
     const std::vector<TRange*>& Rows() const { return m_rows; }
     // The form's Close button: set by the owner to free the controller.
@@ -132,9 +133,15 @@ private:
     bool RefuseSigned();
     void SetCycle(int row, int32_t number, bool start);
     void LetGo();
+    // Chain(), after forgetting a chain that is gone and the rows of its ranges.
+    TProcessChain* Followed();
 
     std::unique_ptr<IRangeDialogView> m_form;
     TProcessChain* m_chain = nullptr;
+    // A closed run's chain is freed without a word to its observers: while the process manager holds the chain it
+    // held when followed, the chain is alive.
+    int32_t m_chainID = -1;
+    bool m_managed = false;
     int32_t m_cycleCount = 1;
     std::vector<TRange*> m_rows;
     bool m_reloading = false;

@@ -209,3 +209,40 @@ TEST_F(RangeDialogTest, ARangeMadeElsewhereGivesOneRowAndClosingLetsTheChainGo)
     EXPECT_TRUE(form().Rows.empty());
     EXPECT_TRUE(dialog.Rows().empty());
 }
+
+// A run closed while the dialog follows its chain: the process manager frees the chain without telling the dialog,
+// which must forget it and its ranges instead of calling into it (when it follows the next run, when a stale row is
+// edited, when it goes). Under the sanitizers a call into the freed chain fails this test.
+TEST_F(RangeDialogTest, AChainFreedByTheProcessManagerIsForgotten)
+{
+    ScopedProcessManager manager;
+    TProcessChain& first = manager.OpenRun(TestRunBuilder(96).Cycles(20).Build(), 7);
+    first.AddRange(0, 9);
+    auto followed = std::make_unique<TRangeDialogController>();
+    auto& view = dynamic_cast<THeadlessRangeDialogView&>(followed->Form());
+    followed->ShowForChain(&first);
+    ASSERT_EQ(view.Rows.size(), 1u);
+    const int32_t firstId = first.GetChainID();
+
+    ASSERT_TRUE(manager.DeleteChain(firstId));
+    EXPECT_EQ(followed->Chain(), nullptr);
+    EXPECT_TRUE(followed->Rows().empty());
+    EXPECT_TRUE(view.Rows.empty());
+    // The table's cell edited after the run went: nothing to change.
+    followed->SetStartCycle(0, 3);
+    followed->NewRange();
+    EXPECT_TRUE(view.Rows.empty());
+
+    // The next run, which may get the freed chain's number and even its address, is followed from the start.
+    TProcessChain& second = manager.OpenRun(TestRunBuilder(96).Cycles(30).Build(), 8);
+    EXPECT_EQ(second.GetChainID(), firstId);
+    followed->ShowForChain(&second);
+    EXPECT_EQ(followed->Chain(), &second);
+    second.AddFullCycleRange();
+    ASSERT_EQ(view.Rows.size(), 1u);
+    EXPECT_EQ(view.Rows[0].StopCycle, 30);
+
+    // Freed after the second run went too.
+    ASSERT_TRUE(manager.DeleteChain(second.GetChainID()));
+    followed.reset();
+}

@@ -222,8 +222,8 @@ int main(int argc, char** argv)
         if (!o.Failed)
             continue;
         ++findings;
-        std::printf("FINDING seed %u (%s): %s\n  steps: %s\n", seed, qPrintable(o.Signature), qPrintable(o.Text),
-            qPrintable(StepsText(walk)));
+        std::printf("FINDING seed %u (%s) at step %d: %s\n  steps: %s\n", seed, qPrintable(o.Signature), o.LastStep,
+            qPrintable(o.Text), qPrintable(StepsText(walk)));
         if (shrink) {
             // Only the steps up to the failing one matter.
             std::vector<Step> upTo = walk;

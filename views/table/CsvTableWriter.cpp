@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -109,7 +110,8 @@ void AppendFitResults(const ICsvFitResults& fit, const QString& separator, QStri
                 if (!table)
                     continue;
                 const int32_t n = table->GetCount();
-                while (block.size() < b + n)
+                // The chromatic's line is there even for a table without parameters (a fit that failed).
+                while (block.size() < b + std::max(n, 1))
                     block << QString();
                 if (!begun) {
                     block[b] += chromatics[i] + (channels.size() > 1 ? QStringLiteral(" / ") + channel : QString());

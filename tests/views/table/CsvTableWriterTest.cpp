@@ -290,9 +290,10 @@ TEST_F(CsvExport, FailedWriteKeepsTheOldFile)
 // Two groups (the second without standards), one channel with two chromatics; the tables per chromatic and group.
 class FakeFit : public ICsvFitResults {
 public:
-    FakeFit(int validGroups, QStringList channels)
+    FakeFit(int validGroups, QStringList channels, bool emptyTables = false)
         : m_valid(validGroups)
         , m_channels(std::move(channels))
+        , m_empty(emptyTables)
     {
         a1.AddParameter("a", true, 1.5);
         a1.AddParameter("b", true, std::numeric_limits<double>::quiet_NaN());
@@ -307,7 +308,7 @@ public:
     void FitResult(const QString&, const QString& chromatic, int group, IFitParameterTable*& table, QString& text,
         QString& name) const override
     {
-        table = chromatic == "1" ? (group == 0 ? &a1 : &a3) : nullptr;
+        table = chromatic == "1" ? (m_empty ? &none : group == 0 ? &a1 : &a3) : nullptr;
         text = chromatic == "1" && group == 0 ? "y = a * x + b" : "No Concentrations";
         name = group == 0 ? "A" : "C";
     }
@@ -315,7 +316,8 @@ public:
 private:
     int m_valid;
     QStringList m_channels;
-    mutable TParameterTable a1 {ftLinReg}, a3 {ftLinReg};
+    bool m_empty;
+    mutable TParameterTable a1 {ftLinReg}, a3 {ftLinReg}, none {ftLinReg};
 };
 
 TEST(CsvFitResults, OneOrSeveralGroups)
@@ -335,6 +337,14 @@ TEST(CsvFitResults, OneOrSeveralGroups)
     EXPECT_TRUE(lines[2].startsWith("450 / Ch1;a;")) << "the channel follows with several channels";
     EXPECT_EQ(lines[4], ";A;;C;;") << "the second chromatic has no table: its group line only";
     EXPECT_TRUE(lines[6].startsWith("450 / Ch2;a;"));
+
+    // Tables without parameters (failed fits): the chromatic's line alone, with one group and with several.
+    lines.clear();
+    AppendFitResults(FakeFit(1, {"Ch"}, true), ";", lines);
+    EXPECT_EQ(lines, QStringList({"y = a * x + b", "450"}));
+    lines.clear();
+    AppendFitResults(FakeFit(2, {"Ch"}, true), ";", lines);
+    EXPECT_EQ(lines, QStringList({"y = a * x + b", ";A;;C;;", "450", ";A;;C;;"}));
 }
 
 } // namespace csv_test
