@@ -51,6 +51,7 @@
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "core/widgets/FormatMemo.h"
+#include "core/widgets/GuiRegistry.h"
 #include "core/widgets/WidgetServices.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/testruns/TestRun.h"
@@ -558,7 +559,7 @@ bool TKivoForm::RunShellCommand(const QString& id)
 TKivoForm::~TKivoForm()
 {
     m_windowOwners.reset();
-    SetAutoModeWindowFactory({});
+    Gui().AutoModeWindow = nullptr;
     if (m_controller)
         m_controller->Users().RestoreHook = nullptr;
     if (m_commandBars)
@@ -665,7 +666,7 @@ void TKivoForm::BuildController()
     CommandDispatcher = [this](const QString& id) { m_controller->RunCommand(id); };
 
     // The automatic mode's window drives this hidden window; a message to come to the front restores it instead.
-    SetAutoModeWindowFactory([this]() -> std::unique_ptr<IAutoModeWindow> {
+    Gui().AutoModeWindow = [this]() -> std::unique_ptr<IAutoModeWindow> {
         std::unique_ptr<TAutoModeClass> window = TAutoModeClass::Create(m_controller->AutoModeMainWindow());
         m_controller->Lifecycle().AutomaticMode = true;
         QPointer<TAutoModeClass> shown = window.get();
@@ -674,7 +675,7 @@ void TKivoForm::BuildController()
                 shown->RestoreWindow();
         };
         return window;
-    });
+    };
 }
 
 void TKivoForm::InstallCommandBars()

@@ -797,6 +797,31 @@ private:
 
 } // namespace
 
+std::unique_ptr<IKivoFormSettings> TSettingsWidgetsFactory::CreateFormSettings()
+{
+    return m_headless.CreateFormSettings();
+}
+
+ILayoutManager& TSettingsWidgetsFactory::GetLayoutManager()
+{
+    return m_headless.GetLayoutManager();
+}
+
+ITemplateManager& TSettingsWidgetsFactory::GetTemplateManager()
+{
+    return m_headless.GetTemplateManager();
+}
+
+std::unique_ptr<IMicroplateViewDialog> TSettingsWidgetsFactory::CreateMicroplateViewDialog()
+{
+    return m_headless.CreateMicroplateViewDialog();
+}
+
+bool TSettingsWidgetsFactory::BuildEvaluationFromProtocol(QObject* mainForm, TProcessChain* chain)
+{
+    return m_headless.BuildEvaluationFromProtocol(mainForm, chain);
+}
+
 std::unique_ptr<ITemplateDialog> TSettingsWidgetsFactory::CreateTemplateDialog(
     const QString& name, bool hasCycles, TMessTypID messTyp, TTemplateDialogMode mode)
 {
