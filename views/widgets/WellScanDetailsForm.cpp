@@ -1028,9 +1028,10 @@ void TWellScanDetailsForm::SaveClick()
 {
     if (!m_cell)
         return;
-    const int answer
-        = ZEPDefMessageBox(this, QStringLiteral("Copy the created bitmap to: "), QStringLiteral("Select Destination!"),
-            QStringLiteral("File#Clipboard#File and Clipboard#Cancel"), ICON_QUESTION);
+    const int answer = AskChoice(QStringLiteral("Copy the created bitmap to: "), QStringLiteral("Select Destination!"),
+        {QStringLiteral("File"), QStringLiteral("Clipboard"), QStringLiteral("File and Clipboard"),
+            QStringLiteral("Cancel")},
+        ICON_QUESTION, this);
     if (answer != kSaveFile && answer != kSaveClipboard && answer != kSaveBoth)
         return;
     const QImage image = CaptionedImage();
