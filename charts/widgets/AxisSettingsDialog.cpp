@@ -29,12 +29,6 @@ namespace {
 
 constexpr int AxisSettingsHelp = 310;
 
-TFormBounds& axisDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 TZEPNumberEntryField* numberEntry(QWidget* parent, const char* name, double minimum)
 {
     auto* entry = Named(new TZEPNumberEntryField(parent), name);
@@ -236,12 +230,11 @@ TAxisSettings::TAxisSettings(IChartCurveController* controller)
     ChainTabOrder(order);
 
     SetController(controller);
-    RestoreFormBounds(this, axisDialogBounds());
+    RestoreBounds(this, QStringLiteral("AxisSettings"));
 }
 
 TAxisSettings::~TAxisSettings()
 {
-    StoreFormBounds(this, axisDialogBounds(), false);
     if (m_numberDialog) {
         m_numberDialog->OnApply = nullptr;
         delete m_numberDialog.data();

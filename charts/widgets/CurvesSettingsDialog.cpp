@@ -30,12 +30,6 @@ namespace {
 
 constexpr int CurvesSettingsHelp = 320;
 
-TFormBounds& curvesDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 QLabel* swatch(QWidget* parent, const char* name)
 {
     auto* label = Named(new QLabel(parent), name);
@@ -180,7 +174,7 @@ TCurvesSettings::TCurvesSettings(QWidget* owner)
     const std::vector<QWidget*> order {RBAllCurves, RBSingleCurve, CSingleCurve, CBLinesVisible, CLineStyle,
         CBPointsVisible, CPointShape, BColor, CBColorDefault, BEndColor, BELegend, BApply, BClose, BHelp};
     ChainTabOrder(order);
-    RestoreFormBounds(this, curvesDialogBounds());
+    RestoreBounds(this, QStringLiteral("CurvesSettings"));
 }
 
 TCurvesSettings::~TCurvesSettings()
@@ -188,7 +182,6 @@ TCurvesSettings::~TCurvesSettings()
     delete LegendDialog.data();
     delete ColorDialog.data();
     m_series.clear();
-    StoreFormBounds(this, curvesDialogBounds(), false);
 }
 
 void TCurvesSettings::SetController(ICurveController* controller)

@@ -27,18 +27,6 @@ namespace {
 constexpr int FormatSettingsHelp = 40;
 constexpr int NumberSettingsHelp = 45;
 
-TFormBounds& numberDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
-TFormBounds& advancedDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 TZEPNumberEntryField* intEntry(QWidget* parent, const char* name, int minimum, int maximum)
 {
     auto* entry = new TZEPNumberEntryField(parent);
@@ -496,13 +484,10 @@ TNumberSettingsDlg::TNumberSettingsDlg(QWidget* owner)
 
     ChainTabOrder(
         {RBFloatingPoint, EDigits, CBFixDigit, CBScientific, RBScientific, BDefault, BStandards, BOK, BCancel, BHelp});
-    RestoreFormBounds(this, numberDialogBounds());
+    RestoreBounds(this, QStringLiteral("NumberSettingsDlg"));
 }
 
-TNumberSettingsDlg::~TNumberSettingsDlg()
-{
-    StoreFormBounds(this, numberDialogBounds(), false);
-}
+TNumberSettingsDlg::~TNumberSettingsDlg() = default;
 
 void TNumberSettingsDlg::SetFormat(
     const TNumberFormatRec& current, const TNumberFormatRec& standard, const QString& caption)
@@ -641,13 +626,10 @@ TFAdvancedKinSettings::TFAdvancedKinSettings(QWidget* owner)
     connect(BCancel, &QPushButton::clicked, this, &QDialog::close);
     connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(FormatSettingsHelp); });
     ChainTabOrder({NESecondBorder, NEMinuteBorder, NEHourBorder, BClose, BCancel, BHelp});
-    RestoreFormBounds(this, advancedDialogBounds());
+    RestoreBounds(this, QStringLiteral("AdvancedKinSettings"));
 }
 
-TFAdvancedKinSettings::~TFAdvancedKinSettings()
-{
-    StoreFormBounds(this, advancedDialogBounds(), false);
-}
+TFAdvancedKinSettings::~TFAdvancedKinSettings() = default;
 
 void TFAdvancedKinSettings::UpdateLabels()
 {

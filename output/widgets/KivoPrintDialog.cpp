@@ -279,12 +279,6 @@ Qt::CursorShape cursorShape(TFrameCursor cursor)
 
 } // namespace
 
-TFormBounds& PrintDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 // --- frames ---
 
 TFrame::TFrame(QWidget* dialog)
@@ -398,7 +392,7 @@ TKivoPrintDialog::TKivoPrintDialog(const TPrintDialogArgs& args, QWidget* owner)
     const int height = std::max(395, m_panel->y() + y + 120);
     resize(std::max(width(), 980), std::max(height, 560));
     setMinimumHeight(std::min(height, 395) == height ? 395 : height);
-    RestoreFormBounds(this, PrintDialogBounds());
+    RestoreBounds(this, QStringLiteral("KivoPrintDialog"));
 
     IPrinterDevice* printer = GetPrinterDevice();
     printer->SetLandscape(false);
@@ -427,7 +421,6 @@ TKivoPrintDialog::TKivoPrintDialog(const TPrintDialogArgs& args, QWidget* owner)
 
 TKivoPrintDialog::~TKivoPrintDialog()
 {
-    StoreFormBounds(this, PrintDialogBounds(), false);
     if (THeaderFooterDlg* dlg = KeptHeaderFooterDlg()) {
         dlg->hide();
         dlg->OnApply = nullptr;

@@ -34,9 +34,6 @@ class TMyHintForm;
 
 inline constexpr int PrintDialogHelpContext = 60;
 
-// The print dialog's bounds for the program's run (all -1 at start).
-TFormBounds& PrintDialogBounds();
-
 // The rectangle over a sizeable entry's chart: four dotted blue lines on the dialog.
 class TFrame {
 public:

@@ -59,13 +59,6 @@ constexpr TButtonText ButtonTexts[ContentButtonCount] = {
 };
 constexpr char HiddenKeys[ContentButtonCount] = {'X', 'B', 'S', 'T', 'P', 'N', '-'};
 
-// The bounds of the editor while the program runs.
-QRect& storedBounds()
-{
-    static QRect bounds;
-    return bounds;
-}
-
 QPointer<TChangeLayoutDlg>& openEditor()
 {
     static QPointer<TChangeLayoutDlg> editor;
@@ -384,13 +377,11 @@ TChangeLayoutDlg::TChangeLayoutDlg(
     m_pages->setTabVisible(PLCPage, pathLengthPageAllowed);
     m_grid->Rebuild();
     Reload();
-    if (!storedBounds().isNull())
-        setGeometry(storedBounds());
+    RestoreBounds(this, QStringLiteral("ChangeLayoutDlg"));
 }
 
 TChangeLayoutDlg::~TChangeLayoutDlg()
 {
-    storedBounds() = geometry();
     m_state.SetChangedCallback(nullptr);
     // The grid works on the table's controller, which goes with the state before the children go.
     delete m_table;

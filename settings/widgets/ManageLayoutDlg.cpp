@@ -46,10 +46,10 @@ constexpr int BottomBar = 40;
 constexpr int PreviewDelayMs = 300;
 
 // Manage and Load/Assign keep their own bounds while the program runs.
-QRect& manageBounds(TManageLayoutMode mode)
+QString manageBoundsKey(TManageLayoutMode mode)
 {
-    static QRect bounds[2];
-    return bounds[int(mode)];
+    return mode == TManageLayoutMode::LoadAssign ? QStringLiteral("LoadAssignLayouts")
+                                                 : QStringLiteral("ManageLayouts");
 }
 
 QPointer<TManageLayout>& manageDialog()
@@ -250,15 +250,11 @@ TManageLayout::TManageLayout(TLayoutManager& manager, TManageLayoutMode mode, QW
 
     setMinimumSize(figures.MinWidth, 300);
     resize(figures.FormWidth, 420);
-    if (!manageBounds(mode).isNull())
-        setGeometry(manageBounds(mode));
+    RestoreBounds(this, manageBoundsKey(mode));
     applyState();
 }
 
-TManageLayout::~TManageLayout()
-{
-    manageBounds(m_controller.Mode()) = geometry();
-}
+TManageLayout::~TManageLayout() = default;
 
 QPushButton* TManageLayout::Button(const char* name) const
 {
@@ -511,8 +507,8 @@ TManageLayout* OpenManageLayouts()
 
 void ForgetManageLayoutBounds()
 {
-    manageBounds(TManageLayoutMode::Manage) = QRect();
-    manageBounds(TManageLayoutMode::LoadAssign) = QRect();
+    KeptBounds(manageBoundsKey(TManageLayoutMode::Manage)) = TFormBounds();
+    KeptBounds(manageBoundsKey(TManageLayoutMode::LoadAssign)) = TFormBounds();
 }
 
 TCreateLayoutTmplDlg* CreateLayoutDialog()

@@ -1,6 +1,7 @@
 #include "settings/widgets/TemplateDialogs.h"
 
 #include "core/ProgramServices.h"
+#include "core/widgets/GuiHelpers.h"
 #include "core/widgets/GuiRegistry.h"
 #include "core/widgets/ZEPCommonDialog.h"
 #include "settings/SettingsFactory.h"
@@ -39,14 +40,6 @@ constexpr int MatchColumnWidth = 50;
 constexpr int AttributeRowHeight = 20;
 const QColor MismatchFill(255, 0, 17);
 const QColor MismatchFrame(255, 0, 0);
-
-// The bounds of each window while the program runs.
-enum TWindowBounds : size_t { TemplateDialogBounds, ManageTemplatesBounds, TemplateButtonsBounds };
-QRect& storedBounds(TWindowBounds window)
-{
-    static std::array<QRect, 3> bounds;
-    return bounds[window];
-}
 
 // The controls in the order the form lists them; hidden ones are passed over by the focus chain.
 void setTabChain(std::initializer_list<QWidget*> chain)
@@ -272,17 +265,12 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
         m_closing = false;
     });
 
-    if (!storedBounds(TemplateDialogBounds).isNull())
-        setGeometry(storedBounds(TemplateDialogBounds));
-    else
-        resize(680, std::max(layout.MinHeight, 520));
+    resize(680, std::max(layout.MinHeight, 520));
+    RestoreBounds(this, QStringLiteral("OpenOrSaveTemplateForm"));
     refresh();
 }
 
-TOpenOrSaveTemplateForm::~TOpenOrSaveTemplateForm()
-{
-    storedBounds(TemplateDialogBounds) = geometry();
-}
+TOpenOrSaveTemplateForm::~TOpenOrSaveTemplateForm() = default;
 
 void TOpenOrSaveTemplateForm::confirm()
 {
@@ -495,16 +483,13 @@ TManageTemplateForm::TManageTemplateForm(QWidget* parent)
         close();
     });
 
-    if (!storedBounds(ManageTemplatesBounds).isNull())
-        setGeometry(storedBounds(ManageTemplatesBounds));
-    else
-        resize(760, 500);
+    resize(760, 500);
+    RestoreBounds(this, QStringLiteral("ManageTemplateForm"));
     refresh();
 }
 
 TManageTemplateForm::~TManageTemplateForm()
 {
-    storedBounds(ManageTemplatesBounds) = geometry();
     closeAssignDialog();
     m_controller.CloseAssignDialog = nullptr;
 }
@@ -637,15 +622,12 @@ TManageTemplateButtons::TManageTemplateButtons(IKivoFormHost* host, QWidget* par
     connect(m_help, &QPushButton::clicked, this, [] { ShowHelpTopic(4430); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
 
-    if (!storedBounds(TemplateButtonsBounds).isNull())
-        setGeometry(storedBounds(TemplateButtonsBounds));
-    else
-        resize(460, 320);
+    resize(460, 320);
+    RestoreBounds(this, QStringLiteral("ManageTemplateButtons"));
 }
 
 TManageTemplateButtons::~TManageTemplateButtons()
 {
-    storedBounds(TemplateButtonsBounds) = geometry();
     m_list->clear();
 }
 

@@ -24,9 +24,6 @@ namespace kivo {
 
 namespace {
 
-// The window's place, kept between its creations in one program run.
-TFormBounds g_bounds;
-
 // $00BBGGRR as the colour boxes hold it.
 QColor qColor(quint32 c)
 {
@@ -203,14 +200,11 @@ TColorGradientForm::TColorGradientForm(const std::vector<int32_t>& helpContexts,
         layout->addWidget(box);
     layout->addStretch();
     layout->addLayout(buttons);
-    RestoreFormBounds(this, g_bounds);
+    RestoreBounds(this, QStringLiteral("ColorGradientForm"));
     showControls();
 }
 
-TColorGradientForm::~TColorGradientForm()
-{
-    StoreFormBounds(this, g_bounds, false);
-}
+TColorGradientForm::~TColorGradientForm() = default;
 
 QComboBox* TColorGradientForm::colorBox(const QString& name)
 {

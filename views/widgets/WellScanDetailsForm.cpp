@@ -40,9 +40,6 @@ namespace kivo {
 
 namespace {
 
-// The window's place, kept between its creations in one program run.
-TFormBounds g_wellScanBounds;
-
 const QColor kScanButtonFace(0xF0, 0xF0, 0xF0);
 const QColor kScanHintBackground(0xFF, 0xFF, 0xE1);
 const QColor kScanDarkShadow(0x69, 0x69, 0x69);
@@ -376,13 +373,12 @@ TWellScanDetailsForm::TWellScanDetailsForm(TWellViewController& owner, int32_t h
     setTabOrder(save, excel);
     setTabOrder(excel, close);
     setTabOrder(close, help);
-    RestoreFormBounds(this, g_wellScanBounds);
+    RestoreBounds(this, QStringLiteral("WellScanDetailsForm"));
 }
 
 TWellScanDetailsForm::~TWellScanDetailsForm()
 {
     giveBack();
-    StoreFormBounds(this, g_wellScanBounds, false);
     m_colorInstall.reset();
 }
 
