@@ -290,6 +290,27 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
 {
     setObjectName(QStringLiteral("SignalCurveView"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildControlRow());
+    buildChartArea(*layout);
+    buildPopup();
+    connectControls();
+
+    QWidget* previous = AddRange;
+    for (QWidget* next : std::initializer_list<QWidget*> {ChangeRange, ShowRanges, MouseZoom, ThreeD, ShowInjections,
+             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData,
+             LockToCurve, XValue, Chart}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    setChartControlsEnabled(false);
+    crosshairSwitched();
+    Bind(composer);
+    UpdateRangeCommands();
+}
+
+// The row above the chart: ranges, 3-D, injections, the common chart controls and the crosshair read-outs.
+QWidget* TSignalCurvePage::buildControlRow()
+{
     Controls = new QWidget(this);
     Controls->setObjectName(QStringLiteral("SignalControls"));
     auto* flow = new TFlowLayout(Controls);
@@ -315,7 +336,7 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     ShowInjections->setObjectName(QStringLiteral("CBShowInjections"));
     ShowInjections->setToolTip(tr("if checked: shows injection markers on the x axis."));
 
-    static_cast<TChartControlRow&>(*this) = MakeChartControlRow(*Controls, controller);
+    static_cast<TChartControlRow&>(*this) = MakeChartControlRow(*Controls, m_controller);
     AxisSettings->setObjectName(QStringLiteral("BSignalAxisSettings"));
     CurveSettings->setObjectName(QStringLiteral("BSignalCurveSettings"));
     ShowLegend->setObjectName(QStringLiteral("CBSignalShowLegend"));
@@ -325,6 +346,18 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     ZoomOut->setObjectName(QStringLiteral("BSignalZoomOut"));
     ZoomNormal->setObjectName(QStringLiteral("BSignalZoomNormal"));
 
+    buildCrosshairGroup();
+
+    for (QWidget* w : std::initializer_list<QWidget*> {AddRange, ChangeRange, rangeZoom, ThreeD, ShowInjections,
+             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, CrosshairGroup,
+             XValue->parentWidget(), YValue->parentWidget()})
+        flow->addWidget(w);
+    return Controls;
+}
+
+// The crosshair switch with its locking, and the time and y read-outs as flow items of their own.
+void TSignalCurvePage::buildCrosshairGroup()
+{
     // The crosshair group: the switch and the locking; the time and the y read-out follow as flow items of their
     // own, so a narrow window puts them on the next line instead of growing.
     CrosshairGroup = new QGroupBox(Controls);
@@ -368,26 +401,28 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     for (QWidget* w : std::initializer_list<QWidget*> {YCaption, YValue})
         value->addWidget(w);
     XValue->installEventFilter(this);
+}
 
-    for (QWidget* w : std::initializer_list<QWidget*> {AddRange, ChangeRange, rangeZoom, ThreeD, ShowInjections,
-             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, CrosshairGroup,
-             XValue->parentWidget(), YValue->parentWidget()})
-        flow->addWidget(w);
-    layout->addWidget(Controls);
-
+// The hint while no well is selected, and the chart.
+void TSignalCurvePage::buildChartArea(QVBoxLayout& layout)
+{
     EmptyLabel = new QLabel(QString::fromLatin1(SignalPageText::NoSelection), this);
     EmptyLabel->setObjectName(QStringLiteral("LWellSelected"));
     EmptyLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(EmptyLabel);
+    layout.addWidget(EmptyLabel);
     EmptyHint = EmptyChartHint(*this);
-    layout->addWidget(EmptyHint);
-    Chart = controller.GetChart();
+    layout.addWidget(EmptyHint);
+    Chart = m_controller.GetChart();
     if (!Chart)
         Chart = new QWidget(this);
     Chart->setObjectName(QStringLiteral("SignalCurve"));
-    layout->addWidget(Chart, 1);
+    layout.addWidget(Chart, 1);
+}
 
-    RouteChartMouse(controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
+// The chart's context menu and what its items do.
+void TSignalCurvePage::buildPopup()
+{
+    RouteChartMouse(m_controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
     Chart->setContextMenuPolicy(Qt::CustomContextMenu);
     Popup = new QMenu(this);
     Popup->setObjectName(QStringLiteral("SignalCurvePopUp"));
@@ -432,7 +467,10 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     };
     connect(BitmapAction, &QAction::triggered, this, [bitmap] { bitmap(0); });
     connect(HighResBitmapAction, &QAction::triggered, this, [bitmap] { bitmap(1); });
+}
 
+void TSignalCurvePage::connectControls()
+{
     connect(AddRange, &QPushButton::clicked, this, [this] {
         if (OnAddRange)
             OnAddRange();
@@ -460,18 +498,6 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     connect(LockToData, &QRadioButton::toggled, this,
         [this] { m_controller.SetCrosshairLockToData(LockToData->isChecked()); });
     connect(XValue, &QLineEdit::returnPressed, this, [this] { timeTyped(); });
-
-    QWidget* previous = AddRange;
-    for (QWidget* next : std::initializer_list<QWidget*> {ChangeRange, ShowRanges, MouseZoom, ThreeD, ShowInjections,
-             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData,
-             LockToCurve, XValue, Chart}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
-    setChartControlsEnabled(false);
-    crosshairSwitched();
-    Bind(composer);
-    UpdateRangeCommands();
 }
 
 void TSignalCurvePage::Bind(TSignalCurveComposer* composer)

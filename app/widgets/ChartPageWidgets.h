@@ -130,6 +130,12 @@ public:
 
 private:
     void setChartControlsEnabled(bool enabled);
+    // The groups of controls, built once by the constructor.
+    QWidget* buildControlRow();
+    void buildCrosshairGroup();
+    void buildChartArea(QVBoxLayout& layout);
+    void buildPopup();
+    void connectControls();
     void crosshairSwitched();
     void updateYCaption();
     // The typed time moves the crosshair; a text that is no number puts the kept one back.
