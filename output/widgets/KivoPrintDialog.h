@@ -20,11 +20,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kivo {
 
@@ -184,6 +186,12 @@ protected:
 
 private:
     void BuildWidgets();
+    // The groups of controls, built once by BuildWidgets.
+    QVBoxLayout* BuildObjectsColumn();
+    QVBoxLayout* BuildSelectedColumn();
+    QVBoxLayout* BuildPreviewColumn();
+    QHBoxLayout* BuildButtonRow();
+    void ConnectWidgets();
     int CreateAddControls(TPrintObjSetting* kind, int y, int indent);
     void SyncAddRows();
     void SyncList();
