@@ -197,6 +197,21 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
     m_close = new QPushButton(confirmTakesC ? QStringLiteral("C&lose") : QStringLiteral("&Close"), this);
     m_help = new QPushButton(QStringLiteral("&Help"), this);
 
+    layOut();
+    showLayoutParts();
+    setTabChain(
+        {m_templates, m_protocols, m_name, m_description, m_buttonName, m_protocolCheck, m_confirm, m_close, m_help});
+
+    connectControls();
+
+    resize(680, std::max(layout.MinHeight, 520));
+    RestoreBounds(this, QStringLiteral("OpenOrSaveTemplateForm"));
+    refresh();
+}
+
+void TOpenOrSaveTemplateForm::layOut()
+{
+    const TTemplateDialogLayout& layout = m_controller->Layout();
     auto* main = new QVBoxLayout(this);
     main->addWidget(m_header);
     main->addWidget(m_gridLabel);
@@ -221,7 +236,12 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
     buttons->addWidget(m_close);
     buttons->addWidget(m_help);
     main->addLayout(buttons);
+}
 
+// Only the parts the dialog's mode uses are shown.
+void TOpenOrSaveTemplateForm::showLayoutParts()
+{
+    const TTemplateDialogLayout& layout = m_controller->Layout();
     m_header->setVisible(layout.Header);
     m_gridLabel->setVisible(layout.TemplateGrid || layout.ProtocolGrid);
     m_templates->setVisible(layout.TemplateGrid);
@@ -239,10 +259,10 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
     m_protocolLabel->setVisible(layout.ProtocolCheck);
     m_protocolCheck->setVisible(layout.ProtocolCheck);
     setMinimumSize(640, layout.MinHeight);
+}
 
-    setTabChain(
-        {m_templates, m_protocols, m_name, m_description, m_buttonName, m_protocolCheck, m_confirm, m_close, m_help});
-
+void TOpenOrSaveTemplateForm::connectControls()
+{
     m_name->setText(m_controller->TemplateName());
     m_buttonName->setText(m_controller->ButtonNameText());
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_controller->SetTemplateName(text); });
@@ -264,10 +284,6 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
         close();
         m_closing = false;
     });
-
-    resize(680, std::max(layout.MinHeight, 520));
-    RestoreBounds(this, QStringLiteral("OpenOrSaveTemplateForm"));
-    refresh();
 }
 
 TOpenOrSaveTemplateForm::~TOpenOrSaveTemplateForm() = default;

@@ -66,6 +66,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The parts of the constructor.
+    void layOut();
+    void showLayoutParts();
+    void connectControls();
     void refresh();
     void templateSelectionChanged();
     void protocolSelectionChanged();
