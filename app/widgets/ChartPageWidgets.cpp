@@ -670,6 +670,42 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
 {
     setObjectName(QStringLiteral("SpectrumCurveView"));
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buildTopRow());
+
+    static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, *layout, controller);
+    buildCrosshairGroup(*layout);
+
+    EmptyLabel = new QLabel(QString::fromLatin1(SpectrumPageText::NoWell), this);
+    EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));
+    EmptyLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(EmptyLabel);
+    EmptyHint = EmptyChartHint(*this);
+    layout->addWidget(EmptyHint);
+    Chart = controller.GetChart();
+    if (!Chart)
+        Chart = new QWidget(this);
+    layout->addWidget(Chart, 1);
+
+    buildPopup();
+    connectControls();
+
+    QWidget* previous = AddWavelength;
+    for (QWidget* next :
+        std::initializer_list<QWidget*> {Intervals, ThreeD, Elevation, Rotation, Zoom3D, AxisSettings, CurveSettings,
+            ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData, LockToCurve, XValue, Chart}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    for (QWidget* w : m_3DControls)
+        w->setVisible(false);
+    IntervalLabel->setVisible(false);
+    Intervals->setVisible(false);
+    setChartControlsEnabled(false);
+}
+
+// Add Wavelength, the intervals, the 3-D switch and the 3-D view's sliders.
+QHBoxLayout* TSpectrumCurvePage::buildTopRow()
+{
     auto* top = new QHBoxLayout;
     AddWavelength = new QPushButton(tr("Add Wavelength"), this);
     AddWavelength->setObjectName(QStringLiteral("BAddChromatic"));
@@ -710,24 +746,14 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     RotationValue->setText(QString::number(Rotation->value()));
     ZoomValue->setText(ZoomSliderText(Zoom3D->value()));
     top->addStretch();
-    layout->addLayout(top);
+    return top;
+}
 
-    static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, *layout, controller);
-    buildCrosshairGroup(*layout);
-
-    EmptyLabel = new QLabel(QString::fromLatin1(SpectrumPageText::NoWell), this);
-    EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));
-    EmptyLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(EmptyLabel);
-    EmptyHint = EmptyChartHint(*this);
-    layout->addWidget(EmptyHint);
-    Chart = controller.GetChart();
-    if (!Chart)
-        Chart = new QWidget(this);
-    layout->addWidget(Chart, 1);
-
-    RouteChartMouse(controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
-    if (TChart* chart = controller.GetChart())
+// The chart's context menu and what its items do.
+void TSpectrumCurvePage::buildPopup()
+{
+    RouteChartMouse(m_controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
+    if (TChart* chart = m_controller.GetChart())
         chart->setContextMenuPolicy(Qt::CustomContextMenu);
     Popup = new QMenu(this);
     AddAction = Popup->addAction(tr("&Add Wavelength"));
@@ -760,7 +786,10 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
         [this] { ZoomChart(&m_controller, false, QPointF(Chart->mapToGlobal(m_popupAt))); });
     connect(ZoomNormalAction, &QAction::triggered, this, [this] { ResetChartZoom(&m_controller, {}); });
     connect(LegendAction, &QAction::triggered, this, [this] { m_controller.ShowCurvesSettingsDialog(true); });
+}
 
+void TSpectrumCurvePage::connectControls()
+{
     connect(AddWavelength, &QPushButton::clicked, this, [this] {
         if (OnAddWavelength)
             OnAddWavelength();
@@ -785,19 +814,6 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     // Releasing a slider lays the axis labels out for the new view; keys do so at once.
     for (QSlider* slider : {Elevation, Rotation, Zoom3D})
         connect(slider, &QSlider::sliderReleased, this, [this] { m_controller.Update3DAxisLabels(); });
-
-    QWidget* previous = AddWavelength;
-    for (QWidget* next :
-        std::initializer_list<QWidget*> {Intervals, ThreeD, Elevation, Rotation, Zoom3D, AxisSettings, CurveSettings,
-            ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData, LockToCurve, XValue, Chart}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
-    for (QWidget* w : m_3DControls)
-        w->setVisible(false);
-    IntervalLabel->setVisible(false);
-    Intervals->setVisible(false);
-    setChartControlsEnabled(false);
 }
 
 void TSpectrumCurvePage::buildCrosshairGroup(QVBoxLayout& layout)

@@ -17,6 +17,7 @@ class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QLabel;
 class QMenu;
@@ -222,7 +223,10 @@ public:
     QAction* LegendAction = nullptr;
 
 private:
+    QHBoxLayout* buildTopRow();
     void buildCrosshairGroup(QVBoxLayout& layout);
+    void buildPopup();
+    void connectControls();
     void crosshairSwitched(bool on);
     void switch3D(bool on);
     void apply3DView();
