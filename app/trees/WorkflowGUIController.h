@@ -181,6 +181,11 @@ private:
     void addTestSettingsNodes(TEvaluationProcess* raw, TWorkflowNode* runNode, int32_t chainId);
     TWorkflowNode* addNode(std::unique_ptr<TWorkflowNode> node, bool registerSettings);
     bool deleteNode(TWorkflowNode* node, bool silent, bool top);
+    // The steps of deleteNode.
+    bool deleteGroupNode(TWorkflowNode* node, bool silent, bool top, TWorkflowNode* parent, TWorkflowNode* run);
+    bool deleteRawDataNode(TWorkflowNode* node, bool silent);
+    bool releaseNodeRow(TWorkflowTreeDataSource* source, TWorkflowNode* node);
+    void selectAfterDelete(TWorkflowTreeDataSource* source, TWorkflowNode* parent, TWorkflowNode* run);
     void removeSubtree(TWorkflowNode* node, bool keepSettings);
     bool isShown(const TWorkflowNode* node) const;
     TWorkflowNodeArray topNodesOfProcess(TWorkflowNode* runNode, int32_t processId) const;
