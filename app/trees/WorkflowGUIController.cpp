@@ -361,21 +361,7 @@ void TWorkflowGUIController::AddProcessDataNodes(
             text, under, image, chainId, std::move(data), process, checkable, m_rows, row);
     };
 
-    if (std::unique_ptr<TEvaluationDataList> temperature = process->GetTemperatureData()) {
-        auto made = node(QString::fromUtf8(TemperatureCaption), parent, ImageTemperature, std::move(temperature), -1);
-        made->SortRank = 0;
-        addNode(std::move(made), NewNodeFlag);
-    }
-    if (TSpectraDataGroup* spectra = process->Spectra())
-        addNode(node(QString::fromUtf8(SpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
-    if (TSpectraDataGroup* spectra = process->BlankCorrectedSpectra())
-        addNode(
-            node(QString::fromUtf8(BlankCorrectedSpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
-    for (int i = 0; i < process->GetSpectrumKineticCalcCount(); ++i) {
-        TKinCalcSpectraDataGroup* calc = process->GetSpectrumKineticCalc(i);
-        addNode(node(spectrumCalcCaption(calc), parent, ImageSpectrum, static_cast<TSpectraDataGroup*>(calc), -2),
-            NewNodeFlag);
-    }
+    addTemperatureAndSpectrumNodes(process, parent, chainId, checkable);
 
     const int chromatics = process->GetChromaticCount();
     if (chromatics == 0)
@@ -426,26 +412,59 @@ void TWorkflowGUIController::AddProcessDataNodes(
     for (int f = 1; f <= chromatics; ++f) {
         for (size_t j = 0; j < names.size(); ++j) {
             const QString& channel = names[j].first;
-            const QString filter = process->GetChromaticFilterText(channel, f - 1);
-            QString text;
-            if (measType == MESSID_POLAR1) {
-                text = QString::fromUtf8(PolarisationChannelNames[j == 0 ? 0 : 1]);
-                if (chromatics > 1) {
-                    if (!filter.isEmpty() && filter != QLatin1String("-"))
-                        text += QStringLiteral(" (") + filter + QLatin1Char(')');
-                    if (extended)
-                        text += QStringLiteral(" [%1]").arg(f);
-                }
-            } else {
-                text = QString::fromUtf8(WavelengthPrefix)
-                    + (filter.isEmpty() || filter == QLatin1String("-") ? channel
-                                                                        : filter + QStringLiteral(" / ") + channel);
-                if (extended && chromatics > 1)
-                    text += QStringLiteral(" [%1]").arg(f);
-            }
+            const QString text
+                = channelNodeText(process, channel, f, j == 0, chromatics, measType == MESSID_POLAR1, extended);
             child(text, channel, f, (chromatics > 1 ? NumberToLetters(f) : QString()) + channel + text);
         }
     }
+}
+
+// The temperature, spectrum, blank corrected spectrum and spectrum calculation nodes of the process.
+void TWorkflowGUIController::addTemperatureAndSpectrumNodes(
+    TEvaluationProcess* process, TWorkflowNode* parent, int32_t chainId, bool checkable)
+{
+    auto node = [&](const QString& text, TWorkflowNode* under, int image, TWorkflowNodeData data, int32_t row) {
+        return std::make_unique<TWorkflowNode>(
+            text, under, image, chainId, std::move(data), process, checkable, m_rows, row);
+    };
+    if (std::unique_ptr<TEvaluationDataList> temperature = process->GetTemperatureData()) {
+        auto made = node(QString::fromUtf8(TemperatureCaption), parent, ImageTemperature, std::move(temperature), -1);
+        made->SortRank = 0;
+        addNode(std::move(made), NewNodeFlag);
+    }
+    if (TSpectraDataGroup* spectra = process->Spectra())
+        addNode(node(QString::fromUtf8(SpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
+    if (TSpectraDataGroup* spectra = process->BlankCorrectedSpectra())
+        addNode(
+            node(QString::fromUtf8(BlankCorrectedSpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
+    for (int i = 0; i < process->GetSpectrumKineticCalcCount(); ++i) {
+        TKinCalcSpectraDataGroup* calc = process->GetSpectrumKineticCalc(i);
+        addNode(node(spectrumCalcCaption(calc), parent, ImageSpectrum, static_cast<TSpectraDataGroup*>(calc), -2),
+            NewNodeFlag);
+    }
+}
+
+// The caption of a channel's node under a chromatic: the polarisation channel, or the wavelength and channel.
+QString TWorkflowGUIController::channelNodeText(TEvaluationProcess* process, const QString& channel, int f,
+    bool firstChannel, int chromatics, bool polarisation, bool extended)
+{
+    const QString filter = process->GetChromaticFilterText(channel, f - 1);
+    QString text;
+    if (polarisation) {
+        text = QString::fromUtf8(PolarisationChannelNames[firstChannel ? 0 : 1]);
+        if (chromatics > 1) {
+            if (!filter.isEmpty() && filter != QLatin1String("-"))
+                text += QStringLiteral(" (") + filter + QLatin1Char(')');
+            if (extended)
+                text += QStringLiteral(" [%1]").arg(f);
+        }
+    } else {
+        text = QString::fromUtf8(WavelengthPrefix)
+            + (filter.isEmpty() || filter == QLatin1String("-") ? channel : filter + QStringLiteral(" / ") + channel);
+        if (extended && chromatics > 1)
+            text += QStringLiteral(" [%1]").arg(f);
+    }
+    return text;
 }
 
 // ---- rebuilding
