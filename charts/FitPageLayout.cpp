@@ -149,7 +149,7 @@ TFitPageLayout::TFitPageLayout(
     }
 
     placeGrids(results, resultGroup, measure);
-    placeFormulaAndNotes(results, measure);
+    placeFormulaAndNotes(results, measType, measure);
 }
 
 // The wavelength caption and labels and one grid per result, a row per channel and wavelength.
@@ -189,7 +189,8 @@ void TFitPageLayout::placeGrids(
 }
 
 // The formula, the OD note and the EC box; a wrapped formula moves what stands below it.
-void TFitPageLayout::placeFormulaAndNotes(const std::vector<TGuiFitResults>& results, const TTextWidth& measure)
+void TFitPageLayout::placeFormulaAndNotes(
+    const std::vector<TGuiFitResults>& results, TMessTypID measType, const TTextWidth& measure)
 {
     FormulaText = FitPageFormulaText(results);
     // The whole formula on one line, up to a width that a screen holds; beyond it the label wraps.

@@ -127,7 +127,8 @@ private:
     // Steps of the constructor.
     void placeGrids(
         const std::vector<TGuiFitResults>& results, const std::vector<int>& resultGroup, const TTextWidth& measure);
-    void placeFormulaAndNotes(const std::vector<TGuiFitResults>& results, const TTextWidth& measure);
+    void placeFormulaAndNotes(
+        const std::vector<TGuiFitResults>& results, TMessTypID measType, const TTextWidth& measure);
     void ShiftBelow(int top, int by);
 };
 
