@@ -1,7 +1,6 @@
 #include "calcdialogs/CalculationController.h"
 
 #include "calcdialogs/FormulaPictures.h"
-#include "calcdialogs/HeadlessCalcDialogs.h"
 #include "calcdialogs/pages/ChannelCalcPage.h"
 #include "calcdialogs/pages/ConcentrationPage.h"
 #include "calcdialogs/pages/CorrectionPage.h"
@@ -577,7 +576,7 @@ void TCalculationController::EditShown(TProcessPageController* page)
     DisableApply();
 }
 
-// Each Edit fills its page when the page is the built one of its kind; a page of another maker shows as it is.
+// Each Edit fills its page when the page has its kind's controller class; a page of another maker shows as it is.
 void TCalculationController::EditChannelCalc(TChannelCalc calculation, int32_t chromaticNumber, bool ignoreGroups,
     bool eachGroup, const QString& negControlContent, const QString& negControlGroup, double ratioFactor)
 {
@@ -717,7 +716,6 @@ void TCalculationController::EditSpecCalc(const TSpecCalcObj& settings)
 
 TCalcDialogsFactory::TCalcDialogsFactory(TViewMakers makers)
     : m_makers(std::move(makers))
-    , m_null(std::make_unique<THeadlessCalcDialogsFactory>())
 { }
 
 TCalcDialogsFactory::~TCalcDialogsFactory() = default;

@@ -253,7 +253,6 @@ private:
     bool m_freePending = false;
     std::unique_ptr<class TRangeDialogController> m_rangeDialog;
     std::unique_ptr<class TStdCalcWizard> m_wizard;
-    std::unique_ptr<ICalcDialogsFactory> m_null;
     QObject m_queue;
 };
 

@@ -148,6 +148,14 @@ TFitPageLayout::TFitPageLayout(
         std::fill(resultGroup.begin(), resultGroup.end(), 0);
     }
 
+    placeGrids(results, resultGroup, measure);
+    placeFormulaAndNotes(results, measType, measure);
+}
+
+// The wavelength caption and labels and one grid per result, a row per channel and wavelength.
+void TFitPageLayout::placeGrids(
+    const std::vector<TGuiFitResults>& results, const std::vector<int>& resultGroup, const TTextWidth& measure)
+{
     int top = ShowGroups ? 70 : 50;
     if (SeveralWavelengths) {
         WavelengthCaptionVisible = true;
@@ -178,7 +186,12 @@ TFitPageLayout::TFitPageLayout(
         PlaceColourBox(grid);
         Grids.push_back(grid);
     }
+}
 
+// The formula, the OD note and the EC box; a wrapped formula moves what stands below it.
+void TFitPageLayout::placeFormulaAndNotes(
+    const std::vector<TGuiFitResults>& results, TMessTypID measType, const TTextWidth& measure)
+{
     FormulaText = FitPageFormulaText(results);
     // The whole formula on one line, up to a width that a screen holds; beyond it the label wraps.
     const int formulaWidth = measure(FormulaText, true) + FitCellPadding;

@@ -3,6 +3,7 @@
 #include "core/GlobalPaths.h"
 #include "core/LogInterface.h"
 #include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 
 #include <QDebug>
 
@@ -78,11 +79,11 @@ void TErrorManager::HandleError(const QString& senderName, const std::exception&
 {
     const auto* handled = dynamic_cast<const EHandledException*>(&e);
     const QString report = ComposeReport(senderName, e);
-    // Icon 0 shows the stop picture without reporting the box back to us.
+    // The stop picture without reporting the box back to us.
     if (!handled)
-        ZEPMessageBox(nullptr, report, QStringLiteral("Error"), MB_OK, ICON_DEFAULT, -1);
+        StopUnreported(report, QStringLiteral("Error"));
     else if (handled->Show)
-        ZEPMessageBox(nullptr, handled->UserText, QStringLiteral("Error"), MB_OK, ICON_DEFAULT, -1);
+        StopUnreported(handled->UserText, QStringLiteral("Error"));
 
     if (t_logging) {
         qWarning().noquote() << "error while logging:" << report;
@@ -96,7 +97,7 @@ void TErrorManager::HandleError(const QString& senderName, const std::exception&
         log->LogError(
             report, ExceptionClassName(e), senderName.isEmpty() ? QStringLiteral("ErrorManager") : senderName);
     } else if (handled && IsLoggingSwitchedOn()) {
-        ZEPMessageBox(nullptr, report, QStringLiteral("Warning: no logging possible"), MB_OK, ICON_DEFAULT, -1);
+        StopUnreported(report, QStringLiteral("Warning: no logging possible"));
     }
 }
 

@@ -205,21 +205,21 @@ bool CloseRunningPrograms(bool ask)
     if (ask) {
         const QChar cr(13);
         QString text;
-        QString buttons;
+        QStringList buttons;
         if (list.size() == 1) {
             text = QStringLiteral("The window   ") + list.front().Title + QStringLiteral("  is still open!") + cr
                 + QStringLiteral("Attention: unsaved changes in the window will be lost") + cr
                 + QStringLiteral("if you close the window now!");
-            buttons = QStringLiteral("Close#Cancel");
+            buttons = {QStringLiteral("Close"), QStringLiteral("Cancel")};
         } else {
             text = QStringLiteral("The following windows are still open: ");
             for (const TRunningProcContainer& c : list)
                 text += cr + QStringLiteral(" > ") + c.Title;
             text += cr + QStringLiteral("Attention: unsaved changes in the windows will be lost") + cr
                 + QStringLiteral("if you close the windows now!");
-            buttons = QStringLiteral("Close All#Cancel");
+            buttons = {QStringLiteral("Close All"), QStringLiteral("Cancel")};
         }
-        if (ZEPDefMessageBox(nullptr, text, QStringLiteral("Closing"), buttons, ICON_QUESTION, -1) != 1)
+        if (AskChoice(text, QStringLiteral("Closing"), buttons) != 1)
             return false;
     }
     // Taken off the list first, so that the waits of ExecuteProgram end whatever the program does.

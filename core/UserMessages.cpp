@@ -48,6 +48,11 @@ int AskYesNoCancel(const QString& text, const QString& caption, int icon, QObjec
     return ZEPMessageBox(owner, text, caption, MB_YESNOCANCEL, icon);
 }
 
+int AskChoice(const QString& text, const QString& caption, const QStringList& buttons, int icon, QObject* owner)
+{
+    return ZEPDefMessageBox(owner, text, caption, buttons.join(QLatin1Char('#')), icon);
+}
+
 void LogProblem(const QString& senderName, const QString& message, const QString& methodName)
 {
     qWarning().noquote() << message;

@@ -7,6 +7,7 @@
 #include "core/MessageBoxes.h"
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -28,6 +29,10 @@ bool AskYesNo(const QString& text, const QString& caption, int icon = ICON_QUEST
 bool AskOkCancel(const QString& text, const QString& caption, int icon = ICON_QUESTION, QObject* owner = nullptr);
 // IDYES, IDNO or IDCANCEL (also for the window's close button).
 int AskYesNoCancel(const QString& text, const QString& caption, int icon = ICON_QUESTION, QObject* owner = nullptr);
+// A box with buttons of its own (the first is the default, the last cancels): the 1-based number of the button
+// pressed; the window's close button answers the last one.
+int AskChoice(const QString& text, const QString& caption, const QStringList& buttons, int icon = ICON_QUESTION,
+    QObject* owner = nullptr);
 
 // An error-log entry for a fault the program survives without a box: the report the error manager would log for
 // a handled exception of the sender (its class name) in methodName. The message also goes to the console as a

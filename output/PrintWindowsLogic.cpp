@@ -1,6 +1,7 @@
 #include "output/PrintWindowsLogic.h"
 
 #include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 
 #include <cmath>
 
@@ -70,7 +71,8 @@ TPageSetupController::TOkResult TPageSetupController::Confirm(const TPageSetupEn
     TOkResult result = TOkResult::Close;
     const QString text = MarginsText(CheckMarginsAgainstPrinter(false));
     if (!text.isEmpty()
-        && ZEPDefMessageBox(owner, text, QStringLiteral("Wrong Margins"), QStringLiteral("Fix#Ignore"), ICON_WARNING)
+        && AskChoice(text, QStringLiteral("Wrong Margins"), {QStringLiteral("Fix"), QStringLiteral("Ignore")},
+               ICON_WARNING, owner)
             == 1) {
         CheckMarginsAgainstPrinter(true);
         result = TOkResult::StayOpen;

@@ -551,6 +551,58 @@ void descMissing(IDisplayInfo& t, const QString& text, int32_t x = 0)
     t.AddLineFormatted(text, x, f);
 }
 
+// One group's block of the fit results: its parameters, or why it has none.
+void writeFitResultGroup(const TFitCalcProcess* fit, int i, int groups, bool standards, const TEnzymKinObj* enzyme,
+    const QString& channel, const QString& chromatic, IDisplayInfo& t)
+{
+    t.DrawLine(0, t.GetDrawWidth(), 1, 0);
+    IFitParameterTable* table = nullptr;
+    QString equation;
+    QString name;
+    fit->GetFitResult(channel, chromatic, i, table, equation, name);
+    const QString error = FitErrorText(fit->GetFitErrorCode(i));
+    if (groups > 1)
+        t.AddLineFormatted(QStringLiteral("Group ") + name, 10, groupFont(name));
+    if (enzyme) {
+        const TDArray& dilutions = enzyme->EnzymeDilutions;
+        const double dilution = size_t(i) < dilutions.size() ? dilutions[size_t(i)]
+            : dilutions.empty()                              ? 1.0
+                                                             : dilutions.front();
+        const double coefficient
+            = enzyme->GetCoeffFactor(i < enzyme->GetCoeffCount() ? i : 0); // 1 when none was entered
+        descLabelValue(t, QStringLiteral("Enzyme Dilution Factor:"), FormatFloatGeneral(dilution), 1);
+        descLabelValue(t, QStringLiteral("Extinction Coefficient:"), FormatFloatGeneral(coefficient), 1);
+    }
+    if (table && table->GetCount() > 0) {
+        int32_t column = -1;
+        for (int k = 0; k < table->GetCount(); ++k) {
+            const double value = table->GetValue(k);
+            if (enzyme && std::isnan(value))
+                continue;
+            descBold(t, table->GetName(k) + QLatin1Char(':'), 1);
+            if (column < 0)
+                column = t.GetLastSignPos() + (standards ? 40 : 20);
+            // A longer name than the first pushes its value behind it.
+            t.AddTextFormatted(FormatFloatGeneral(value), std::max(column, t.GetLastSignPos() + 5), descFont());
+        }
+        t.DrawLine(0, t.GetDrawWidth(), 1, 0);
+    } else if (fit->FindGroupRecord(channel, chromatic, i) || equation == TFitCalcProcess::NoConcentrationsText) {
+        if (equation == TFitCalcProcess::NoConcentrationsText) {
+            descLine(t, QStringLiteral("no standards in this group"), 10);
+        } else {
+            descBold(t,
+                standards ? QStringLiteral("concentration calculation failed:") : QStringLiteral("calculation failed:"),
+                10);
+            if (!error.isEmpty())
+                descMissing(t, error, 10);
+        }
+    } else {
+        descBold(t, QStringLiteral("no calculation possible"), 10);
+        if (!error.isEmpty())
+            descMissing(t, error, 10);
+    }
+}
+
 // The fit results of a standard curve or an enzyme kinetic: rules, the formula, one block per group with its
 // parameters or why it has none. Plain mode leaves it out.
 void writeFitResults(const TEvaluationProcess* process, const TDescribedNode& node, IDisplayInfo& t)
@@ -605,55 +657,8 @@ void writeFitResults(const TEvaluationProcess* process, const TDescribedNode& no
     if (standards && (meas == MESSID_ABSORP || meas == MESSID_SPECTRO))
         t.AddTextFormatted(QStringLiteral("Fit results are based on OD values"), t.GetLastSignPos() + 10, descFont());
 
-    for (int i = 0; i < groups; ++i) {
-        t.DrawLine(0, t.GetDrawWidth(), 1, 0);
-        IFitParameterTable* table = nullptr;
-        QString equation;
-        QString name;
-        fit->GetFitResult(channel, chromatic, i, table, equation, name);
-        const QString error = FitErrorText(fit->GetFitErrorCode(i));
-        if (groups > 1)
-            t.AddLineFormatted(QStringLiteral("Group ") + name, 10, groupFont(name));
-        if (enzyme) {
-            const TDArray& dilutions = enzyme->EnzymeDilutions;
-            const double dilution = size_t(i) < dilutions.size() ? dilutions[size_t(i)]
-                : dilutions.empty()                              ? 1.0
-                                                                 : dilutions.front();
-            const double coefficient
-                = enzyme->GetCoeffFactor(i < enzyme->GetCoeffCount() ? i : 0); // 1 when none was entered
-            descLabelValue(t, QStringLiteral("Enzyme Dilution Factor:"), FormatFloatGeneral(dilution), 1);
-            descLabelValue(t, QStringLiteral("Extinction Coefficient:"), FormatFloatGeneral(coefficient), 1);
-        }
-        if (table && table->GetCount() > 0) {
-            int32_t column = -1;
-            for (int k = 0; k < table->GetCount(); ++k) {
-                const double value = table->GetValue(k);
-                if (enzyme && std::isnan(value))
-                    continue;
-                descBold(t, table->GetName(k) + QLatin1Char(':'), 1);
-                if (column < 0)
-                    column = t.GetLastSignPos() + (standards ? 40 : 20);
-                // A longer name than the first pushes its value behind it.
-                t.AddTextFormatted(FormatFloatGeneral(value), std::max(column, t.GetLastSignPos() + 5), descFont());
-            }
-            t.DrawLine(0, t.GetDrawWidth(), 1, 0);
-        } else if (fit->FindGroupRecord(channel, chromatic, i) || equation == TFitCalcProcess::NoConcentrationsText) {
-            if (equation == TFitCalcProcess::NoConcentrationsText) {
-                descLine(t, QStringLiteral("no standards in this group"), 10);
-            } else {
-                descBold(t,
-                    standards ? QStringLiteral("concentration calculation failed:")
-                              : QStringLiteral("calculation failed:"),
-                    10);
-                if (!error.isEmpty())
-                    descMissing(t, error, 10);
-            }
-        } else {
-            descBold(t, QStringLiteral("no calculation possible"), 10);
-            if (!error.isEmpty())
-                descMissing(t, error, 10);
-        }
-    }
+    for (int i = 0; i < groups; ++i)
+        writeFitResultGroup(fit, i, groups, standards, enzyme, channel, chromatic, t);
     if (node.DataList && node.DataList->Count() == 0) {
         t.NewLine();
         if (standards) {

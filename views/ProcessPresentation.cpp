@@ -215,6 +215,86 @@ QString GetGroupCaption(const TEvaluationProcess* process)
     return GetTypeGroupCaption(process->GetProcessType(), process->GetBasedOnIDs(), process->Chain());
 }
 
+namespace {
+
+// With the well-scan statistic of a scanned run.
+QString rawDataCaptionOf(const TEvaluationProcess* process, bool withSource)
+{
+    QString text = QStringLiteral("Raw Data");
+    const TScanStatisticHook& hook = scanStatisticHook();
+    if (hook && process->Chain()->IsWellScanRun())
+        if (const std::optional<TStatCalc> statistic = hook(process->Chain()))
+            text += QStringLiteral(" (")
+                + (withSource ? TableText(StatCalcNames, *statistic) : TableText(StatCalcShortNames, *statistic))
+                + QLatin1Char(')');
+    return text;
+}
+
+QString correctionCaptionOf(const TEvaluationProcess* process, bool withSource)
+{
+    const auto* correction = dynamic_cast<const TCorrectionProcess*>(process);
+    if (!correction)
+        return {};
+    QString text = TableText(CorrectionNames, correction->GetCalcType());
+    if (withSource) {
+        if (const auto* baseline = dynamic_cast<const TBaselineCorrectionProcess*>(process)) {
+            if (baseline->GetUseDivision())
+                text += QStringLiteral(" (Division)");
+        } else {
+            text += QStringLiteral(" raw data");
+            if (correction->GetUseMedian())
+                text += QStringLiteral(" (Median)");
+        }
+    }
+    return text;
+}
+
+// The long form adds the formula.
+QString formulaCaptionOf(const TEvaluationProcess* process, bool withSource)
+{
+    const TFormulaObject* s = settingsOf<TFormulaObject>(process);
+    if (!s)
+        return {};
+    QString text = s->DisplayText;
+    if (withSource) {
+        QString formula;
+        FormulaToText(s->Formula(), formula);
+        text += QStringLiteral(": ") + formula + QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString enzymeCaptionOf(const TEvaluationProcess* process, bool withSource)
+{
+    const TEnzymKinObj* s = settingsOf<TEnzymKinObj>(process);
+    if (!s)
+        return {};
+    QString text = TableText(EnzymEquationNames, s->EnzymEquation);
+    const TEvaluationProcess* source = firstSource(process);
+    if (source && source->GetDataList({}, {})->Count() > 1)
+        text += QStringLiteral(" (") + process->GetChromaticFilterText(QStringLiteral("A"), 0) + QLatin1Char(')');
+    if (withSource)
+        text += QStringLiteral(" - reaction velocity in ") + s->UnitString + TableText(SlopeUnitSuffixes, s->SlopeType);
+    return text;
+}
+
+QString kineticFitResultCaptionOf(const TEvaluationProcess* process, bool withSource)
+{
+    const auto* result = dynamic_cast<const TKineticFitResultProcess*>(process);
+    const TKinFitObj* fit = result ? result->GetKinFitSettings() : nullptr;
+    if (!fit)
+        return result ? result->GetDisplayName() : QString();
+    QString text = result->GetDisplayName() + QStringLiteral(" of ") + fitDisplayName(*fit) + QStringLiteral(" (Range ")
+        + QString::number(result->GetRangeID() + 1) + QLatin1Char(')');
+    // The long form names the source of the kinetic fit, not the fit.
+    const TEvaluationProcess* kineticFit = firstSource(process);
+    if (withSource && kineticFit)
+        text += GetBasedOnSuffix(firstSource(kineticFit));
+    return text;
+}
+
+} // namespace
+
 QString GetBasedOnSuffix(const TEvaluationProcess* source)
 {
     return source ? QStringLiteral(" based on ") + GetProcessCaption(source, false) : QString();
@@ -228,16 +308,8 @@ QString GetProcessCaption(const TEvaluationProcess* process, bool withSource)
     switch (process->GetProcessType()) {
     case tpUnknown:
         return QString::number(process->GetID());
-    case tpRawData: {
-        QString text = QStringLiteral("Raw Data");
-        const TScanStatisticHook& hook = scanStatisticHook();
-        if (hook && process->Chain()->IsWellScanRun())
-            if (const std::optional<TStatCalc> statistic = hook(process->Chain()))
-                text += QStringLiteral(" (")
-                    + (withSource ? TableText(StatCalcNames, *statistic) : TableText(StatCalcShortNames, *statistic))
-                    + QLatin1Char(')');
-        return text;
-    }
+    case tpRawData:
+        return rawDataCaptionOf(process, withSource);
     case tpReplicateStat: {
         const TReplStatObj* s = settingsOf<TReplStatObj>(process);
         if (!s)
@@ -246,23 +318,8 @@ QString GetProcessCaption(const TEvaluationProcess* process, bool withSource)
                                                : TableText(StatCalcNames, s->CalcTypeID))
             + based;
     }
-    case tpCorrections: {
-        const auto* correction = dynamic_cast<const TCorrectionProcess*>(process);
-        if (!correction)
-            return {};
-        QString text = TableText(CorrectionNames, correction->GetCalcType());
-        if (withSource) {
-            if (const auto* baseline = dynamic_cast<const TBaselineCorrectionProcess*>(process)) {
-                if (baseline->GetUseDivision())
-                    text += QStringLiteral(" (Division)");
-            } else {
-                text += QStringLiteral(" raw data");
-                if (correction->GetUseMedian())
-                    text += QStringLiteral(" (Median)");
-            }
-        }
-        return text;
-    }
+    case tpCorrections:
+        return correctionCaptionOf(process, withSource);
     case tpChannelCalc: {
         const TChannelCalcObj* s = settingsOf<TChannelCalcObj>(process);
         return s ? TableText(ChannelCalcNames, s->ChannelCalcTypeID) + based : QString();
@@ -298,31 +355,10 @@ QString GetProcessCaption(const TEvaluationProcess* process, bool withSource)
         const TQualityCalcObj* s = settingsOf<TQualityCalcObj>(process);
         return s ? qualityCaption(*s) + based : QString();
     }
-    case tpFormula: {
-        const TFormulaObject* s = settingsOf<TFormulaObject>(process);
-        if (!s)
-            return {};
-        QString text = s->DisplayText;
-        if (withSource) {
-            QString formula;
-            FormulaToText(s->Formula(), formula);
-            text += QStringLiteral(": ") + formula + QLatin1Char(' ');
-        }
-        return text;
-    }
-    case tpEnzymKinetic: {
-        const TEnzymKinObj* s = settingsOf<TEnzymKinObj>(process);
-        if (!s)
-            return {};
-        QString text = TableText(EnzymEquationNames, s->EnzymEquation);
-        const TEvaluationProcess* source = firstSource(process);
-        if (source && source->GetDataList({}, {})->Count() > 1)
-            text += QStringLiteral(" (") + process->GetChromaticFilterText(QStringLiteral("A"), 0) + QLatin1Char(')');
-        if (withSource)
-            text += QStringLiteral(" - reaction velocity in ") + s->UnitString
-                + TableText(SlopeUnitSuffixes, s->SlopeType);
-        return text;
-    }
+    case tpFormula:
+        return formulaCaptionOf(process, withSource);
+    case tpEnzymKinetic:
+        return enzymeCaptionOf(process, withSource);
     case tpScalingCurve:
         return QStringLiteral("Scaled curve (Range ") + rangeNumber(process) + QLatin1Char(')') + based;
     case tpDiffCurve: {
@@ -338,19 +374,8 @@ QString GetProcessCaption(const TEvaluationProcess* process, bool withSource)
         const TKinFitObj* s = settingsOf<TKinFitObj>(process);
         return s ? fitDisplayName(*s) + QStringLiteral(" of Range ") + rangeNumber(process) + based : QString();
     }
-    case tpKineticFitResult: {
-        const auto* result = dynamic_cast<const TKineticFitResultProcess*>(process);
-        const TKinFitObj* fit = result ? result->GetKinFitSettings() : nullptr;
-        if (!fit)
-            return result ? result->GetDisplayName() : QString();
-        QString text = result->GetDisplayName() + QStringLiteral(" of ") + fitDisplayName(*fit)
-            + QStringLiteral(" (Range ") + QString::number(result->GetRangeID() + 1) + QLatin1Char(')');
-        // The long form names the source of the kinetic fit, not the fit.
-        const TEvaluationProcess* kineticFit = firstSource(process);
-        if (withSource && kineticFit)
-            text += GetBasedOnSuffix(firstSource(kineticFit));
-        return text;
-    }
+    case tpKineticFitResult:
+        return kineticFitResultCaptionOf(process, withSource);
     }
     return {};
 }

@@ -294,6 +294,40 @@ void TCalculationCommands::ChangeCalculation()
     }
 }
 
+namespace {
+
+// The spectrum calculation's settings as its page edits them (cycles 0-based).
+TSpecCalcObj specCalcSettingsOf(const TKinCalcSpectraDataGroup& calc)
+{
+    TSpecCalcObj s;
+    s.Cycle1 = calc.GetFirstCycle() - 1;
+    s.Cycle2 = calc.GetSecondCycle() - 1;
+    s.Method = calc.CalcType();
+    s.BlankCorrected = calc.IsBlankCorrected();
+    s.AsPercentage = calc.IsPercent();
+    return s;
+}
+
+// The kinetic fit's page with the fit's result parameters, their aliases and whether another process uses them.
+void editKineticFitOf(ICalculationController& controller, const TKinFitObj& settings, TEvaluationProcess* process)
+{
+    T2SArray parameters;
+    TBArray inUse;
+    TProcessChain* chain = process->Chain();
+    for (int i = 0; chain && i < chain->GetProcessCount(); ++i) {
+        auto* result = dynamic_cast<TKineticFitResultProcess*>(chain->GetProcessByIndex(i));
+        if (!result || result->GetBasedOnID() != process->GetID())
+            continue;
+        const QString alias
+            = result->GetFitParamAlias() == result->GetFitParamName() ? QString() : result->GetFitParamAlias();
+        parameters.push_back({result->GetFitParamName(), alias});
+        inUse.push_back(chain->IsSourceOfAnyProcess(result->GetID()));
+    }
+    controller.EditKineticFit(settings, parameters, inUse);
+}
+
+} // namespace
+
 void TCalculationCommands::openChange(TProcessType type, TEvaluationProcess* process)
 {
     if (!hasSelection())
@@ -368,32 +402,12 @@ void TCalculationCommands::openChange(TProcessType type, TEvaluationProcess* pro
             controller->EditCurveDiff(s->Order, RangeNumber(s->Range));
         break;
     case tpSpecCalc:
-        if (const TKinCalcSpectraDataGroup* calc = process->GetSelectedSpectrumKineticCalc()) {
-            TSpecCalcObj s;
-            s.Cycle1 = calc->GetFirstCycle() - 1;
-            s.Cycle2 = calc->GetSecondCycle() - 1;
-            s.Method = calc->CalcType();
-            s.BlankCorrected = calc->IsBlankCorrected();
-            s.AsPercentage = calc->IsPercent();
-            controller->EditSpecCalc(s);
-        }
+        if (const TKinCalcSpectraDataGroup* calc = process->GetSelectedSpectrumKineticCalc())
+            controller->EditSpecCalc(specCalcSettingsOf(*calc));
         break;
     case tpKineticCurveFit:
-        if (const auto* s = SettingsOf<TKinFitObj>(process)) {
-            T2SArray parameters;
-            TBArray inUse;
-            TProcessChain* chain = process->Chain();
-            for (int i = 0; chain && i < chain->GetProcessCount(); ++i) {
-                auto* result = dynamic_cast<TKineticFitResultProcess*>(chain->GetProcessByIndex(i));
-                if (!result || result->GetBasedOnID() != process->GetID())
-                    continue;
-                const QString alias
-                    = result->GetFitParamAlias() == result->GetFitParamName() ? QString() : result->GetFitParamAlias();
-                parameters.push_back({result->GetFitParamName(), alias});
-                inUse.push_back(chain->IsSourceOfAnyProcess(result->GetID()));
-            }
-            controller->EditKineticFit(*s, parameters, inUse);
-        }
+        if (const auto* s = SettingsOf<TKinFitObj>(process))
+            editKineticFitOf(*controller, *s, process);
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "core/FileDialogs.h"
 #include "core/MessageBoxes.h"
+#include "core/UserMessages.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/EnzymKinProcess.h"
 #include "engine/kinds/StandardsCalcProcess.h"
@@ -18,9 +19,9 @@ constexpr int32_t CheckAreaWidth = 18;
 TBitmapOutcome CreateChartBitmap(int32_t tag, const std::function<TBitmapSource()>& activePage)
 {
     TBitmapOutcome outcome;
-    const int answer = ZEPDefMessageBox(nullptr, QString::fromLatin1(ChartSupportText::BitmapQuestion),
-        QString::fromLatin1(ChartSupportText::BitmapCaption), QString::fromLatin1(ChartSupportText::BitmapButtons),
-        ICON_QUESTION);
+    const int answer = AskChoice(QString::fromLatin1(ChartSupportText::BitmapQuestion),
+        QString::fromLatin1(ChartSupportText::BitmapCaption),
+        QString::fromLatin1(ChartSupportText::BitmapButtons).split(QLatin1Char('#')));
     if (answer != FileButton && answer != ClipboardButton && answer != BothButton)
         return outcome;
     outcome.ToFile = answer == FileButton || answer == BothButton;

@@ -50,119 +50,168 @@ constexpr TSingleCalc kSingleCalcs[] = {
     {CalcCommand::SpectrumCalculation, "S&pectrum Calculation", "Spectrum Calculation"},
 };
 
-QList<TCommandDef> Commands()
-{
-    using namespace ShellCommand;
-    namespace T = TestRunCommand;
-    namespace C = CalcCommand;
-    QList<TCommandDef> list;
-    auto add
-        = [&](const char* id, const char* caption, const char* ribbon = "", const char* hint = "") -> TCommandDef& {
-        list.append({S(id), S(caption), S(ribbon), S(hint), {}, false, {}, {}});
-        return list.back();
-    };
-    auto twins = [&](const char* a, const char* b) {
-        for (TCommandDef& def : list) {
+namespace {
+
+// The command definitions in the order they are added; twins are paired once both are there.
+class TCommandDefList {
+public:
+    TCommandDef& Add(const char* id, const char* caption, const char* ribbon = "", const char* hint = "")
+    {
+        List.append({S(id), S(caption), S(ribbon), S(hint), {}, false, {}, {}});
+        return List.back();
+    }
+    void Twins(const char* a, const char* b)
+    {
+        for (TCommandDef& def : List) {
             if (def.Id == S(a))
                 def.Twin = S(b);
             else if (def.Id == S(b))
                 def.Twin = S(a);
         }
-    };
-    // The test run.
+    }
+
+    QList<TCommandDef> List;
+};
+
+// The test run's commands, with the twins of the two menu styles.
+void addTestRunCommandDefs(TCommandDefList& c)
+{
+    using namespace ShellCommand;
+    namespace T = TestRunCommand;
+    namespace C = CalcCommand;
     // The usual desktop keys; each sits on one action, which the window holds in both menu styles.
-    add(C::OpenMeasurement, "Open", "", "Open test runs").Shortcut = QStringLiteral("Ctrl+O");
-    add(T::CloseTestRun, "Close", "", "Close Test Run");
-    add(T::Close, "&Close Test Run").Shortcut = QStringLiteral("Ctrl+W");
-    add(C::CloseAll, "Close &All Test Runs");
-    add(T::Export, "Export", "", "Export the current test run");
-    add(T::ExportTestRun, "&Export Test Run");
-    add(T::SignCurrentTestRun, "Si&gn Current Test Run...");
-    add(T::SignTestRun, "Si&gn Test Run...");
-    add(T::SaveTestRunSettings, "&Save Test Run Settings");
-    add(T::ResetTestRunSettings, "&Reset Test Run Settings");
-    add(T::ClearTestRunSettings, "Clear &Test Run Settings");
-    add(T::Print, "Print", "", "Print the current test run");
-    add(T::PrintPages, "Create print pages").Shortcut = QStringLiteral("Ctrl+P");
-    add(ChangeUser, "Change &User");
-    add(Exit, "&Exit Kivo");
-    twins(T::CloseTestRun, T::Close);
-    twins(T::Export, T::ExportTestRun);
-    twins(T::SignCurrentTestRun, T::SignTestRun);
-    twins(T::Print, T::PrintPages);
+    c.Add(C::OpenMeasurement, "Open", "", "Open test runs").Shortcut = QStringLiteral("Ctrl+O");
+    c.Add(T::CloseTestRun, "Close", "", "Close Test Run");
+    c.Add(T::Close, "&Close Test Run").Shortcut = QStringLiteral("Ctrl+W");
+    c.Add(C::CloseAll, "Close &All Test Runs");
+    c.Add(T::Export, "Export", "", "Export the current test run");
+    c.Add(T::ExportTestRun, "&Export Test Run");
+    c.Add(T::SignCurrentTestRun, "Si&gn Current Test Run...");
+    c.Add(T::SignTestRun, "Si&gn Test Run...");
+    c.Add(T::SaveTestRunSettings, "&Save Test Run Settings");
+    c.Add(T::ResetTestRunSettings, "&Reset Test Run Settings");
+    c.Add(T::ClearTestRunSettings, "Clear &Test Run Settings");
+    c.Add(T::Print, "Print", "", "Print the current test run");
+    c.Add(T::PrintPages, "Create print pages").Shortcut = QStringLiteral("Ctrl+P");
+    c.Add(ChangeUser, "Change &User");
+    c.Add(Exit, "&Exit Kivo");
+    c.Twins(T::CloseTestRun, T::Close);
+    c.Twins(T::Export, T::ExportTestRun);
+    c.Twins(T::SignCurrentTestRun, T::SignTestRun);
+    c.Twins(T::Print, T::PrintPages);
+}
+
+void addCalculationCommandDefs(TCommandDefList& c)
+{
+    using namespace ShellCommand;
+    namespace T = TestRunCommand;
+    namespace C = CalcCommand;
     // Calculations.
-    add(T::Calculations, "Calculations", "", "Define calculations");
-    add(T::Wizard, "Wizard", "", "Standard curve wizard");
-    add(Ranges, "Ranges", "", "Kinetic ranges");
+    c.Add(T::Calculations, "Calculations", "", "Define calculations");
+    c.Add(T::Wizard, "Wizard", "", "Standard curve wizard");
+    c.Add(Ranges, "Ranges", "", "Kinetic ranges");
     QStringList singles;
     for (const TSingleCalc& calc : kSingleCalcs)
         singles << S(calc.Id);
-    add(T::NewCalculation, "&New Calculation").Menu = singles;
+    c.Add(T::NewCalculation, "&New Calculation").Menu = singles;
     for (const TSingleCalc& calc : kSingleCalcs)
-        add(calc.Id, calc.Caption, calc.RibbonCaption);
-    add(T::ChangeCalculation, "C&hange Calculation...");
-    add(T::DeleteNode, "&Delete Node").Shortcut = QStringLiteral("Del");
-    add(C::WellStatistic, "&Statistic over Selected Wells...", "Statistic over Selected Wells");
-    add(C::DeselectNodes, "Select/Deselect &Node");
+        c.Add(calc.Id, calc.Caption, calc.RibbonCaption);
+    c.Add(T::ChangeCalculation, "C&hange Calculation...");
+    c.Add(T::DeleteNode, "&Delete Node").Shortcut = QStringLiteral("Del");
+    c.Add(C::WellStatistic, "&Statistic over Selected Wells...", "Statistic over Selected Wells");
+    c.Add(C::DeselectNodes, "Select/Deselect &Node");
+}
+
+void addTemplateAndLayoutCommandDefs(TCommandDefList& c)
+{
+    using namespace ShellCommand;
+    namespace T = TestRunCommand;
+    namespace C = CalcCommand;
     // Templates and layouts.
-    add(T::CreateTemplate, "&Create Template from Current Test Run...", "Create Template");
-    add(T::AssignTemplate, "&Assign Template to Current Test Run...", "Assign Template");
-    add(TemplateList, "Templates", "", "List with assignable templates for current test run");
-    add(ManageTemplates, "&Manage Templates...");
-    add(ManageTemplateButtons, "Manage Template Buttons...");
-    add(T::AddButton, "Add Button", "", "Add a new predefined template button");
-    add(T::LayoutView, "Layout", "", "Layout View Dialog");
-    add(T::ChangeTestRunLayout, "Change Test Run &Layout...", "Change Layout");
-    add(T::CreateLayoutFromRun, "&Create Layout from Test Run Layout...", "Create Layout");
-    add(T::AssignLayout, "&Assign Layout to Test Run...", "Assign Layout");
-    add(ManageLayouts, "&Manage Layouts...");
-    add(T::ResetLayout, "&Reset Layout");
-    // Display of the plate and table pages.
-    add(C::AbsUnit, "");
-    add(C::AbsViewMode, "&Absorbance display mode").Menu = Ids({C::ViewMOD, C::ViewOD, C::ViewTrans});
-    add(C::ViewMOD, "&Absorbance Data in &mOD").Checkable = true;
-    add(C::ViewOD, "Absorbance Data in &OD").Checkable = true;
-    add(C::ViewTrans, "&Transmission in %").Checkable = true;
-    add(ValueMode, "Display Values", "", "Display data values").Checkable = true;
-    add(CurveMode, "Display Kinetic", "", "Display kinetic curves").Checkable = true;
-    add(ColorMode, "Display Colors").Checkable = true;
-    add(WellScanMode, "Display Well Scan").Checkable = true;
-    add(SpectrumMode, "Display Spectrum", "", "Display spectrum curves").Checkable = true;
-    add(ZoomIn, "Zoom In", "", "Zoom into the plate");
-    add(ZoomOut, "Zoom Out", "", "Zoom out of the plate");
-    add(WholePlate, "Zoom to whole plate");
-    add(PlateCommand::WellDetails, "Well &Details...");
-    add(PlateCommand::WellScan, "&Well Scanning Data...");
-    add(ColorSettings, "&Color Mode Settings...");
-    // Number formats.
-    add(T::ChangeFormatSettings, "&Change Format Settings of Selected Node...", "Change Format Settings");
-    add(DefaultNumberFormat, "Number Format Settings");
-    add(FloatFormat, "Floating-point presentation", "Float", "Floating-point presentation").Checkable = true;
-    add(ScienceFormat, "Scientific Presentation", "Scientific", "Scientific Presentation").Checkable = true;
-    add(AddDot, "Increase Decimal");
-    add(ReduceDot, "Decrease Decimal");
-    add(FixDigits, "Fix Digits").Checkable = true;
+    c.Add(T::CreateTemplate, "&Create Template from Current Test Run...", "Create Template");
+    c.Add(T::AssignTemplate, "&Assign Template to Current Test Run...", "Assign Template");
+    c.Add(TemplateList, "Templates", "", "List with assignable templates for current test run");
+    c.Add(ManageTemplates, "&Manage Templates...");
+    c.Add(ManageTemplateButtons, "Manage Template Buttons...");
+    c.Add(T::AddButton, "Add Button", "", "Add a new predefined template button");
+    c.Add(T::LayoutView, "Layout", "", "Layout View Dialog");
+    c.Add(T::ChangeTestRunLayout, "Change Test Run &Layout...", "Change Layout");
+    c.Add(T::CreateLayoutFromRun, "&Create Layout from Test Run Layout...", "Create Layout");
+    c.Add(T::AssignLayout, "&Assign Layout to Test Run...", "Assign Layout");
+    c.Add(ManageLayouts, "&Manage Layouts...");
+    c.Add(T::ResetLayout, "&Reset Layout");
+}
+
+// Display of the plate and table pages.
+void addDisplayCommandDefs(TCommandDefList& c)
+{
+    using namespace ShellCommand;
+    namespace T = TestRunCommand;
+    namespace C = CalcCommand;
+    c.Add(C::AbsUnit, "");
+    c.Add(C::AbsViewMode, "&Absorbance display mode").Menu = Ids({C::ViewMOD, C::ViewOD, C::ViewTrans});
+    c.Add(C::ViewMOD, "&Absorbance Data in &mOD").Checkable = true;
+    c.Add(C::ViewOD, "Absorbance Data in &OD").Checkable = true;
+    c.Add(C::ViewTrans, "&Transmission in %").Checkable = true;
+    c.Add(ValueMode, "Display Values", "", "Display data values").Checkable = true;
+    c.Add(CurveMode, "Display Kinetic", "", "Display kinetic curves").Checkable = true;
+    c.Add(ColorMode, "Display Colors").Checkable = true;
+    c.Add(WellScanMode, "Display Well Scan").Checkable = true;
+    c.Add(SpectrumMode, "Display Spectrum", "", "Display spectrum curves").Checkable = true;
+    c.Add(ZoomIn, "Zoom In", "", "Zoom into the plate");
+    c.Add(ZoomOut, "Zoom Out", "", "Zoom out of the plate");
+    c.Add(WholePlate, "Zoom to whole plate");
+    c.Add(PlateCommand::WellDetails, "Well &Details...");
+    c.Add(PlateCommand::WellScan, "&Well Scanning Data...");
+    c.Add(ColorSettings, "&Color Mode Settings...");
+}
+
+// Number formats, charts, settings, the window and help.
+void addSettingsCommandDefs(TCommandDefList& c)
+{
+    using namespace ShellCommand;
+    namespace T = TestRunCommand;
+    namespace C = CalcCommand;
+    c.Add(T::ChangeFormatSettings, "&Change Format Settings of Selected Node...", "Change Format Settings");
+    c.Add(DefaultNumberFormat, "Number Format Settings");
+    c.Add(FloatFormat, "Floating-point presentation", "Float", "Floating-point presentation").Checkable = true;
+    c.Add(ScienceFormat, "Scientific Presentation", "Scientific", "Scientific Presentation").Checkable = true;
+    c.Add(AddDot, "Increase Decimal");
+    c.Add(ReduceDot, "Decrease Decimal");
+    c.Add(FixDigits, "Fix Digits").Checkable = true;
     // Charts.
-    add(AxisSettings, "&Axis Settings...");
-    add(CurveSettings, "&Curves Settings...");
-    add(ShowKmAndVmax, "Show Km and Vmax in plot", "Show Km and Vmax").Checkable = true;
+    c.Add(AxisSettings, "&Axis Settings...");
+    c.Add(CurveSettings, "&Curves Settings...");
+    c.Add(ShowKmAndVmax, "Show Km and Vmax in plot", "Show Km and Vmax").Checkable = true;
     // Settings and the window.
-    add(KivoSettings, "&KIVO Settings...");
-    add(PrintSettings, "&Print Settings...");
-    add(FileExportSettings, "&File Export Settings...");
-    add(ExcelExportSettings, "&Excel Export Settings...");
-    add(SpectrumSettings, "&Spectrum Display Settings...");
-    add(NumberFormatSettings, "&Number Format Settings...");
-    add(ShowNavTree, "Show &Navigation Tree").Checkable = true;
-    add(FixToolBar, "&Fix Tool Bar Menu").Checkable = true;
-    add(ModernMenu, "Modern Menu Style").Checkable = true;
-    add(ClassicMenu, "Classic Menu Style").Checkable = true;
+    c.Add(KivoSettings, "&KIVO Settings...");
+    c.Add(PrintSettings, "&Print Settings...");
+    c.Add(FileExportSettings, "&File Export Settings...");
+    c.Add(ExcelExportSettings, "&Excel Export Settings...");
+    c.Add(SpectrumSettings, "&Spectrum Display Settings...");
+    c.Add(NumberFormatSettings, "&Number Format Settings...");
+    c.Add(ShowNavTree, "Show &Navigation Tree").Checkable = true;
+    c.Add(FixToolBar, "&Fix Tool Bar Menu").Checkable = true;
+    c.Add(ModernMenu, "Modern Menu Style").Checkable = true;
+    c.Add(ClassicMenu, "Classic Menu Style").Checkable = true;
     // Help.
-    add(HelpContent, "&Content");
-    add(ContactAddresses, "Contact &Addresses");
-    add(WebPage, "ZEP NORIMAT &Web page");
-    add(About, "About &KIVO");
-    return list;
+    c.Add(HelpContent, "&Content");
+    c.Add(ContactAddresses, "Contact &Addresses");
+    c.Add(WebPage, "ZEP NORIMAT &Web page");
+    c.Add(About, "About &KIVO");
+}
+
+} // namespace
+
+QList<TCommandDef> Commands()
+{
+    TCommandDefList c;
+    addTestRunCommandDefs(c);
+    addCalculationCommandDefs(c);
+    addTemplateAndLayoutCommandDefs(c);
+    addDisplayCommandDefs(c);
+    addSettingsCommandDefs(c);
+    return c.List;
 }
 
 TRibbonItem L(const char* id)

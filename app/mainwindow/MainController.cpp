@@ -181,9 +181,25 @@ TMainController::TMainController(TMainControllerParts parts)
         m_rows->AddRow(DisplayRowColors[size_t(i) % std::size(DisplayRowColors)], false);
     m_workflow.Attach(m_parts.WorkflowTree, m_rows.get());
     m_filter.Attach(m_parts.ContentFilterTree);
+    BuildRunParts();
+    BuildSignalPage();
+    BuildSpectrumComposer();
+    BuildFitComposers();
+    BuildCalculationCommands();
+    // The plate and the table show the workflow tree's display rows.
+    m_parts.Plate->Attach(&m_workflow, m_rows.get());
+    m_parts.Table->Attach(&m_workflow, m_rows.get());
+
+    BuildAutoMode();
+    m_host = std::make_unique<TMainFormHost>(*this, *m_parts.Plate, *m_parts.Table);
+    BuildSettingsCommands();
+}
+
+// The parts that open, activate, close and refresh the runs, and the tree's events.
+void TMainController::BuildRunParts()
+{
     TCommandStates& commands = *m_parts.Commands;
     const TTreeTimerFactory timers = m_parts.Timers ? m_parts.Timers : QtTreeTimers();
-
     m_lifecycle = std::make_unique<TTestRunLifecycle>(*this, commands, m_workflow);
     m_activation
         = std::make_unique<TTestRunActivation>(*this, *this, m_parts.Charts, commands, m_workflow, *m_lifecycle);
@@ -197,7 +213,10 @@ TMainController::TMainController(TMainControllerParts parts)
     m_refresh
         = std::make_unique<TViewRefresh>(*m_parts.RefreshWindow, *m_parts.Plate, *m_parts.Table, m_workflow, commands);
     m_refresh->SetLockFlag(&m_activation->TreeEventsLockedFlag());
+}
 
+void TMainController::BuildSignalPage()
+{
     m_signalSource = CreateWorkflowSignalSource(
         m_workflow, [this] { return CheckedWells(); }, [] { return CurrentReadyChain(); });
     m_signalComposer
@@ -217,7 +236,11 @@ TMainController::TMainController(TMainControllerParts parts)
             return GetPageChartController(charts, ActivePage());
         }};
     m_signalPage = std::make_unique<TSignalPageCommands>(std::move(signalPage));
-    BuildSpectrumComposer();
+}
+
+// The standard curve and enzyme kinetic composers draw the fits of the checked processes.
+void TMainController::BuildFitComposers()
+{
     auto checkedProcesses = [this] {
         std::vector<TEvaluationProcess*> processes;
         TProcessChain* chain = CurrentReadyChain();
@@ -252,7 +275,11 @@ TMainController::TMainController(TMainControllerParts parts)
         m_enzymeComposer->SyncTreeMode = [this] { m_refresh->SyncTreeModeWithPage(); };
         m_enzymeComposer->ProcessCaption = [](const TEvaluationProcess* p) { return GetProcessCaption(p, true); };
     }
+}
 
+void TMainController::BuildCalculationCommands()
+{
+    TCommandStates& commands = *m_parts.Commands;
     TCalcViewHooks hooks;
     // After an enzyme kinetic calculation: Previous and Next follow the equations in use; a changed calculation's
     // plot becomes the page's and is refilled.
@@ -308,11 +335,10 @@ TMainController::TMainController(TMainControllerParts parts)
         = [this](TStandardsCalcProcess* process, const TStdCalcObj& settings, TProgressBoxPtr* box) {
               m_standards->ChangeStandardsCalcSettings(process, settings, box);
           };
+}
 
-    // The plate and the table show the workflow tree's display rows.
-    m_parts.Plate->Attach(&m_workflow, m_rows.get());
-    m_parts.Table->Attach(&m_workflow, m_rows.get());
-
+void TMainController::BuildAutoMode()
+{
     TAutoModeMainWindowHooks autoHooks;
     // The table page's show handler on the hidden window: the table is built whichever page is active.
     autoHooks.TableViewShow = [this] {
@@ -335,8 +361,6 @@ TMainController::TMainController(TMainControllerParts parts)
         return GetHeaderInfo(engine ? engine->GetChain() : nullptr, ProgramState().CurrentMeasType);
     };
     m_autoMode = std::make_unique<TAutoModeMainWindow>(*m_lifecycle, *m_parts.Table, std::move(autoHooks));
-    m_host = std::make_unique<TMainFormHost>(*this, *m_parts.Plate, *m_parts.Table);
-    BuildSettingsCommands();
 }
 
 void TMainController::BuildSettingsCommands()

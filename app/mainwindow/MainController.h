@@ -276,6 +276,12 @@ private:
     IMainFrame& frame() const { return *m_parts.Frame; }
     // The template and layout commands, the resets and the node formats over the run reload.
     void BuildSettingsCommands();
+    // The groups of parts, built once by the constructor.
+    void BuildRunParts();
+    void BuildSignalPage();
+    void BuildFitComposers();
+    void BuildCalculationCommands();
+    void BuildAutoMode();
     // The spectrum page's composer over the workflow tree and the spectrum chart's line-moved callback.
     void BuildSpectrumComposer();
     // Mode 0 with the run's cycle word; the page hears of the result.

@@ -204,11 +204,12 @@ bool TTestRunCloser::CloseAllTestRuns(bool ask)
     if (ask && mode != cmDiscard) {
         mode = cmAsk;
         if (chains > 1) {
-            const int answer = ZEPDefMessageBox(nullptr,
+            const int answer = AskChoice(
                 QStringLiteral("Settings of one or more open test runs not saved!\rChoose one of the following "
                                "options:"),
-                QStringLiteral("Close All Testruns"), QStringLiteral("Save All#Save None#Ask Each#Cancel"),
-                ICON_QUESTION);
+                QStringLiteral("Close All Testruns"),
+                {QStringLiteral("Save All"), QStringLiteral("Save None"), QStringLiteral("Ask Each"),
+                    QStringLiteral("Cancel")});
             if (answer == SaveAllButton)
                 mode = cmSave;
             else if (answer == SaveNoneButton)

@@ -15,6 +15,7 @@
 #include "core/Termination.h"
 #include "core/UserManager.h"
 #include "core/UserMessages.h"
+#include "core/widgets/GuiRegistry.h"
 #include "data/ExpImpManager.h"
 #include "data/LogManager.h"
 #include "data/testruns/BusinessLayer.h"
@@ -38,22 +39,12 @@ int startupBoxIcon()
     return LogManagerInstance().Peek() ? ICON_STOP : ICON_DEFAULT;
 }
 
-TAutoModeWindowFactory& autoModeWindowFactory()
-{
-    static TAutoModeWindowFactory factory;
-    return factory;
-}
-
 } // namespace
-
-void SetAutoModeWindowFactory(TAutoModeWindowFactory factory)
-{
-    autoModeWindowFactory() = std::move(factory);
-}
 
 std::unique_ptr<IAutoModeWindow> CreateAutoModeWindow()
 {
-    return autoModeWindowFactory() ? autoModeWindowFactory()() : nullptr;
+    const TAutoModeWindowMaker& maker = Gui().AutoModeWindow;
+    return maker ? maker() : nullptr;
 }
 
 TStartupSequence::TStartupSequence(IStartupWindows& windows, TLockTimerFactory lockTimers)

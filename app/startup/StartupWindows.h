@@ -53,9 +53,7 @@ public:
     virtual ~IAutoModeWindow() = default;
     virtual void StartAutoMode() = 0;
 };
-using TAutoModeWindowFactory = std::function<std::unique_ptr<IAutoModeWindow>()>;
-// The automatic mode installs its window's factory; without one no window is made.
-void SetAutoModeWindowFactory(TAutoModeWindowFactory factory);
+// The window of the registry's maker (Gui().AutoModeWindow, filled by the main window); nullptr without one.
 std::unique_ptr<IAutoModeWindow> CreateAutoModeWindow();
 
 } // namespace kivo

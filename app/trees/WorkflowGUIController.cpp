@@ -361,21 +361,7 @@ void TWorkflowGUIController::AddProcessDataNodes(
             text, under, image, chainId, std::move(data), process, checkable, m_rows, row);
     };
 
-    if (std::unique_ptr<TEvaluationDataList> temperature = process->GetTemperatureData()) {
-        auto made = node(QString::fromUtf8(TemperatureCaption), parent, ImageTemperature, std::move(temperature), -1);
-        made->SortRank = 0;
-        addNode(std::move(made), NewNodeFlag);
-    }
-    if (TSpectraDataGroup* spectra = process->Spectra())
-        addNode(node(QString::fromUtf8(SpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
-    if (TSpectraDataGroup* spectra = process->BlankCorrectedSpectra())
-        addNode(
-            node(QString::fromUtf8(BlankCorrectedSpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
-    for (int i = 0; i < process->GetSpectrumKineticCalcCount(); ++i) {
-        TKinCalcSpectraDataGroup* calc = process->GetSpectrumKineticCalc(i);
-        addNode(node(spectrumCalcCaption(calc), parent, ImageSpectrum, static_cast<TSpectraDataGroup*>(calc), -2),
-            NewNodeFlag);
-    }
+    addTemperatureAndSpectrumNodes(process, parent, chainId, checkable);
 
     const int chromatics = process->GetChromaticCount();
     if (chromatics == 0)
@@ -426,26 +412,59 @@ void TWorkflowGUIController::AddProcessDataNodes(
     for (int f = 1; f <= chromatics; ++f) {
         for (size_t j = 0; j < names.size(); ++j) {
             const QString& channel = names[j].first;
-            const QString filter = process->GetChromaticFilterText(channel, f - 1);
-            QString text;
-            if (measType == MESSID_POLAR1) {
-                text = QString::fromUtf8(PolarisationChannelNames[j == 0 ? 0 : 1]);
-                if (chromatics > 1) {
-                    if (!filter.isEmpty() && filter != QLatin1String("-"))
-                        text += QStringLiteral(" (") + filter + QLatin1Char(')');
-                    if (extended)
-                        text += QStringLiteral(" [%1]").arg(f);
-                }
-            } else {
-                text = QString::fromUtf8(WavelengthPrefix)
-                    + (filter.isEmpty() || filter == QLatin1String("-") ? channel
-                                                                        : filter + QStringLiteral(" / ") + channel);
-                if (extended && chromatics > 1)
-                    text += QStringLiteral(" [%1]").arg(f);
-            }
+            const QString text
+                = channelNodeText(process, channel, f, j == 0, chromatics, measType == MESSID_POLAR1, extended);
             child(text, channel, f, (chromatics > 1 ? NumberToLetters(f) : QString()) + channel + text);
         }
     }
+}
+
+// The temperature, spectrum, blank corrected spectrum and spectrum calculation nodes of the process.
+void TWorkflowGUIController::addTemperatureAndSpectrumNodes(
+    TEvaluationProcess* process, TWorkflowNode* parent, int32_t chainId, bool checkable)
+{
+    auto node = [&](const QString& text, TWorkflowNode* under, int image, TWorkflowNodeData data, int32_t row) {
+        return std::make_unique<TWorkflowNode>(
+            text, under, image, chainId, std::move(data), process, checkable, m_rows, row);
+    };
+    if (std::unique_ptr<TEvaluationDataList> temperature = process->GetTemperatureData()) {
+        auto made = node(QString::fromUtf8(TemperatureCaption), parent, ImageTemperature, std::move(temperature), -1);
+        made->SortRank = 0;
+        addNode(std::move(made), NewNodeFlag);
+    }
+    if (TSpectraDataGroup* spectra = process->Spectra())
+        addNode(node(QString::fromUtf8(SpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
+    if (TSpectraDataGroup* spectra = process->BlankCorrectedSpectra())
+        addNode(
+            node(QString::fromUtf8(BlankCorrectedSpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
+    for (int i = 0; i < process->GetSpectrumKineticCalcCount(); ++i) {
+        TKinCalcSpectraDataGroup* calc = process->GetSpectrumKineticCalc(i);
+        addNode(node(spectrumCalcCaption(calc), parent, ImageSpectrum, static_cast<TSpectraDataGroup*>(calc), -2),
+            NewNodeFlag);
+    }
+}
+
+// The caption of a channel's node under a chromatic: the polarisation channel, or the wavelength and channel.
+QString TWorkflowGUIController::channelNodeText(TEvaluationProcess* process, const QString& channel, int f,
+    bool firstChannel, int chromatics, bool polarisation, bool extended)
+{
+    const QString filter = process->GetChromaticFilterText(channel, f - 1);
+    QString text;
+    if (polarisation) {
+        text = QString::fromUtf8(PolarisationChannelNames[firstChannel ? 0 : 1]);
+        if (chromatics > 1) {
+            if (!filter.isEmpty() && filter != QLatin1String("-"))
+                text += QStringLiteral(" (") + filter + QLatin1Char(')');
+            if (extended)
+                text += QStringLiteral(" [%1]").arg(f);
+        }
+    } else {
+        text = QString::fromUtf8(WavelengthPrefix)
+            + (filter.isEmpty() || filter == QLatin1String("-") ? channel : filter + QStringLiteral(" / ") + channel);
+        if (extended && chromatics > 1)
+            text += QStringLiteral(" [%1]").arg(f);
+    }
+    return text;
 }
 
 // ---- rebuilding
@@ -535,104 +554,21 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
         return false;
     TWorkflowNode* parent = node->ParentNode();
     TWorkflowNode* run = runNodeOf(node);
-    auto selectParent = [&] {
-        if (!top)
-            return;
-        TWorkflowNode* target = parent && source->FindKeyOfNode(parent) >= 0 ? parent : run;
-        if (target && source->FindKeyOfNode(target) >= 0)
-            selectNode(target);
-    };
 
-    if (const TProcessGroupNode* group = node->GroupData()) {
-        if (group->GroupKind == tpRawData || group->ProcessCount() == 0)
-            return false;
-        const QString text
-            = QStringLiteral("Do you really want to delete Process Group \r") + GetGroupCaption(group->GetProcess(0));
-        if (!silent && !AskYesNo(text, DeleteNodeCaption))
-            return false;
-        bool deleted = false;
-        QStringList kept;
-        {
-            TUpdate update(*this);
-            const std::vector<TSelectableTreeNode*> children = source->Children(node);
-            for (size_t i = children.size(); i-- > 0;) {
-                TWorkflowNode* child = AsNode(children[i]);
-                const QString caption = GetProcessCaption(child->NodeProcess, true);
-                if (deleteNode(child, true, false))
-                    deleted = true;
-                else if (child->NodeProcess && source->FindKeyOfNode(child) >= 0)
-                    kept.prepend(caption);
-            }
-        }
-        // Processes that feed others stay; the user is told which.
-        if (!kept.isEmpty() && !silent) {
-            QStringList lines;
-            for (const QString& caption : kept)
-                lines << QStringLiteral("Process ") + caption + QStringLiteral(" is not deletable!");
-            Inform(lines.join(QLatin1Char('\r')) + QLatin1Char('\r') + NotDeletableReason, DeleteNodeCaption);
-        }
-        if (top)
-            Refresh();
-        selectParent();
-        return deleted;
-    }
+    if (node->GroupData())
+        return deleteGroupNode(node, silent, top, parent, run);
 
     TEvaluationProcess* process = node->NodeProcess;
-    // A data node gives up its row as part of the deletion: only once a question was answered Yes, or when no
-    // question follows, so that No leaves plate, legend and table as they were.
-    const auto releaseRow = [source, node] {
-        if (node->RowIndex < 0)
-            return false;
-        source->ReleaseRow(node->ChainID, node->RowIndex);
-        return true;
-    };
     const TEvaluationDataList* list = node->DataList();
     TKinCalcSpectraDataGroup* calc = node->SpectrumCalc();
     const bool dataNode = list || calc;
     if (dataNode) {
         const bool parentWithoutData = !parent || !parent->HasData();
-        if (parentWithoutData || (parent->GroupData() && isRawData(process))) {
-            auto* raw = dynamic_cast<TRawDataProcess*>(process);
-            if (list && raw && list->Count() > 0 && list->OnlySlices()) {
-                const TChromatic* chromatic = list->GetData(0)->Chromatic();
-                const QString name = !chromatic               ? QString()
-                    : chromatic->ExcitationFilter().isEmpty() ? chromatic->Name()
-                                                              : chromatic->ExcitationFilter();
-                if (!silent
-                    && !AskYesNo(QStringLiteral("Do you really want to delete Wavelength \r") + name,
-                        QStringLiteral("Delete Wavelength")))
-                    return false;
-                const bool released = releaseRow();
-                const int32_t chainId = node->ChainID;
-                unwatch(raw);
-                if (raw->RemoveSpectrumWavelength(list->GetData(0))) {
-                    RebuildChainTree(chainId, true);
-                    return true;
-                }
-                watch(raw);
-                return released;
-            }
-            if (calc && raw) {
-                if (!silent
-                    && !AskYesNo(QStringLiteral("Do you really want to delete the selected spectrum calculation"),
-                        QStringLiteral("Delete Spectrum Calculation")))
-                    return false;
-                const bool released = releaseRow();
-                unwatch(raw);
-                node->SetData({});
-                if (raw->DeleteSpectrumKineticCalc(calc)) {
-                    RebuildTestRunTree(raw->Chain(), true);
-                    return true;
-                }
-                node->SetData(static_cast<TSpectraDataGroup*>(calc));
-                watch(raw);
-                return released;
-            }
-            return releaseRow();
-        }
+        if (parentWithoutData || (parent->GroupData() && isRawData(process)))
+            return deleteRawDataNode(node, silent);
     }
     if (!process || isRawData(process) || !process->Chain())
-        return dataNode && releaseRow();
+        return dataNode && releaseNodeRow(source, node);
 
     TProcessChain* chain = process->Chain();
     const int32_t processId = process->GetID();
@@ -655,7 +591,7 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
         if (!manager || !manager->CloseProcess(processId, chain->GetChainID()))
             return false;
         if (dataNode)
-            releaseRow();
+            releaseNodeRow(source, node);
         std::vector<TSelectableTreeNode*> subtree = source->Descendants(node);
         subtree.push_back(node);
         for (TSelectableTreeNode* below : subtree)
@@ -667,10 +603,116 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
         if (groupNode && groupNode->GroupData()->ProcessCount() == 0)
             removeSubtree(groupNode, false);
     }
-    if (top)
+    if (top) {
         Refresh();
-    selectParent();
+        selectAfterDelete(source, parent, run);
+    }
     return true;
+}
+
+// Deletes the group's processes, last first; those that feed others stay and are named.
+bool TWorkflowGUIController::deleteGroupNode(
+    TWorkflowNode* node, bool silent, bool top, TWorkflowNode* parent, TWorkflowNode* run)
+{
+    TWorkflowTreeDataSource* source = GetDataSource();
+    const TProcessGroupNode* group = node->GroupData();
+    if (group->GroupKind == tpRawData || group->ProcessCount() == 0)
+        return false;
+    const QString text
+        = QStringLiteral("Do you really want to delete Process Group \r") + GetGroupCaption(group->GetProcess(0));
+    if (!silent && !AskYesNo(text, DeleteNodeCaption))
+        return false;
+    bool deleted = false;
+    QStringList kept;
+    {
+        TUpdate update(*this);
+        const std::vector<TSelectableTreeNode*> children = source->Children(node);
+        for (size_t i = children.size(); i-- > 0;) {
+            TWorkflowNode* child = AsNode(children[i]);
+            const QString caption = GetProcessCaption(child->NodeProcess, true);
+            if (deleteNode(child, true, false))
+                deleted = true;
+            else if (child->NodeProcess && source->FindKeyOfNode(child) >= 0)
+                kept.prepend(caption);
+        }
+    }
+    // Processes that feed others stay; the user is told which.
+    if (!kept.isEmpty() && !silent) {
+        QStringList lines;
+        for (const QString& caption : kept)
+            lines << QStringLiteral("Process ") + caption + QStringLiteral(" is not deletable!");
+        Inform(lines.join(QLatin1Char('\r')) + QLatin1Char('\r') + NotDeletableReason, DeleteNodeCaption);
+    }
+    if (top) {
+        Refresh();
+        selectAfterDelete(source, parent, run);
+    }
+    return deleted;
+}
+
+// A raw data node under a node without data: a wavelength of a spectrum, a spectrum calculation, or only its row.
+bool TWorkflowGUIController::deleteRawDataNode(TWorkflowNode* node, bool silent)
+{
+    TWorkflowTreeDataSource* source = GetDataSource();
+    TEvaluationProcess* process = node->NodeProcess;
+    const TEvaluationDataList* list = node->DataList();
+    TKinCalcSpectraDataGroup* calc = node->SpectrumCalc();
+    auto* raw = dynamic_cast<TRawDataProcess*>(process);
+    if (list && raw && list->Count() > 0 && list->OnlySlices()) {
+        const TChromatic* chromatic = list->GetData(0)->Chromatic();
+        const QString name = !chromatic               ? QString()
+            : chromatic->ExcitationFilter().isEmpty() ? chromatic->Name()
+                                                      : chromatic->ExcitationFilter();
+        if (!silent
+            && !AskYesNo(QStringLiteral("Do you really want to delete Wavelength \r") + name,
+                QStringLiteral("Delete Wavelength")))
+            return false;
+        const bool released = releaseNodeRow(source, node);
+        const int32_t chainId = node->ChainID;
+        unwatch(raw);
+        if (raw->RemoveSpectrumWavelength(list->GetData(0))) {
+            RebuildChainTree(chainId, true);
+            return true;
+        }
+        watch(raw);
+        return released;
+    }
+    if (calc && raw) {
+        if (!silent
+            && !AskYesNo(QStringLiteral("Do you really want to delete the selected spectrum calculation"),
+                QStringLiteral("Delete Spectrum Calculation")))
+            return false;
+        const bool released = releaseNodeRow(source, node);
+        unwatch(raw);
+        node->SetData({});
+        if (raw->DeleteSpectrumKineticCalc(calc)) {
+            RebuildTestRunTree(raw->Chain(), true);
+            return true;
+        }
+        node->SetData(static_cast<TSpectraDataGroup*>(calc));
+        watch(raw);
+        return released;
+    }
+    return releaseNodeRow(source, node);
+}
+
+// A data node gives up its row as part of the deletion: only once a question was answered Yes, or when no question
+// follows, so that No leaves plate, legend and table as they were.
+bool TWorkflowGUIController::releaseNodeRow(TWorkflowTreeDataSource* source, TWorkflowNode* node)
+{
+    if (node->RowIndex < 0)
+        return false;
+    source->ReleaseRow(node->ChainID, node->RowIndex);
+    return true;
+}
+
+// After a deletion from the tree: the parent is selected, or the run where the parent went.
+void TWorkflowGUIController::selectAfterDelete(
+    TWorkflowTreeDataSource* source, TWorkflowNode* parent, TWorkflowNode* run)
+{
+    TWorkflowNode* target = parent && source->FindKeyOfNode(parent) >= 0 ? parent : run;
+    if (target && source->FindKeyOfNode(target) >= 0)
+        selectNode(target);
 }
 
 bool TWorkflowGUIController::CanDeleteSelected() const

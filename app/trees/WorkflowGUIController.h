@@ -181,6 +181,16 @@ private:
     void addTestSettingsNodes(TEvaluationProcess* raw, TWorkflowNode* runNode, int32_t chainId);
     TWorkflowNode* addNode(std::unique_ptr<TWorkflowNode> node, bool registerSettings);
     bool deleteNode(TWorkflowNode* node, bool silent, bool top);
+    // The steps of AddProcessDataNodes.
+    void addTemperatureAndSpectrumNodes(
+        TEvaluationProcess* process, TWorkflowNode* parent, int32_t chainId, bool checkable);
+    static QString channelNodeText(TEvaluationProcess* process, const QString& channel, int f, bool firstChannel,
+        int chromatics, bool polarisation, bool extended);
+    // The steps of deleteNode.
+    bool deleteGroupNode(TWorkflowNode* node, bool silent, bool top, TWorkflowNode* parent, TWorkflowNode* run);
+    bool deleteRawDataNode(TWorkflowNode* node, bool silent);
+    bool releaseNodeRow(TWorkflowTreeDataSource* source, TWorkflowNode* node);
+    void selectAfterDelete(TWorkflowTreeDataSource* source, TWorkflowNode* parent, TWorkflowNode* run);
     void removeSubtree(TWorkflowNode* node, bool keepSettings);
     bool isShown(const TWorkflowNode* node) const;
     TWorkflowNodeArray topNodesOfProcess(TWorkflowNode* runNode, int32_t processId) const;

@@ -290,6 +290,27 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
 {
     setObjectName(QStringLiteral("SignalCurveView"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildControlRow());
+    buildChartArea(*layout);
+    buildPopup();
+    connectControls();
+
+    QWidget* previous = AddRange;
+    for (QWidget* next : std::initializer_list<QWidget*> {ChangeRange, ShowRanges, MouseZoom, ThreeD, ShowInjections,
+             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData,
+             LockToCurve, XValue, Chart}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    setChartControlsEnabled(false);
+    crosshairSwitched();
+    Bind(composer);
+    UpdateRangeCommands();
+}
+
+// The row above the chart: ranges, 3-D, injections, the common chart controls and the crosshair read-outs.
+QWidget* TSignalCurvePage::buildControlRow()
+{
     Controls = new QWidget(this);
     Controls->setObjectName(QStringLiteral("SignalControls"));
     auto* flow = new TFlowLayout(Controls);
@@ -315,7 +336,7 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     ShowInjections->setObjectName(QStringLiteral("CBShowInjections"));
     ShowInjections->setToolTip(tr("if checked: shows injection markers on the x axis."));
 
-    static_cast<TChartControlRow&>(*this) = MakeChartControlRow(*Controls, controller);
+    static_cast<TChartControlRow&>(*this) = MakeChartControlRow(*Controls, m_controller);
     AxisSettings->setObjectName(QStringLiteral("BSignalAxisSettings"));
     CurveSettings->setObjectName(QStringLiteral("BSignalCurveSettings"));
     ShowLegend->setObjectName(QStringLiteral("CBSignalShowLegend"));
@@ -325,6 +346,18 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     ZoomOut->setObjectName(QStringLiteral("BSignalZoomOut"));
     ZoomNormal->setObjectName(QStringLiteral("BSignalZoomNormal"));
 
+    buildCrosshairGroup();
+
+    for (QWidget* w : std::initializer_list<QWidget*> {AddRange, ChangeRange, rangeZoom, ThreeD, ShowInjections,
+             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, CrosshairGroup,
+             XValue->parentWidget(), YValue->parentWidget()})
+        flow->addWidget(w);
+    return Controls;
+}
+
+// The crosshair switch with its locking, and the time and y read-outs as flow items of their own.
+void TSignalCurvePage::buildCrosshairGroup()
+{
     // The crosshair group: the switch and the locking; the time and the y read-out follow as flow items of their
     // own, so a narrow window puts them on the next line instead of growing.
     CrosshairGroup = new QGroupBox(Controls);
@@ -368,26 +401,28 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     for (QWidget* w : std::initializer_list<QWidget*> {YCaption, YValue})
         value->addWidget(w);
     XValue->installEventFilter(this);
+}
 
-    for (QWidget* w : std::initializer_list<QWidget*> {AddRange, ChangeRange, rangeZoom, ThreeD, ShowInjections,
-             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, CrosshairGroup,
-             XValue->parentWidget(), YValue->parentWidget()})
-        flow->addWidget(w);
-    layout->addWidget(Controls);
-
+// The hint while no well is selected, and the chart.
+void TSignalCurvePage::buildChartArea(QVBoxLayout& layout)
+{
     EmptyLabel = new QLabel(QString::fromLatin1(SignalPageText::NoSelection), this);
     EmptyLabel->setObjectName(QStringLiteral("LWellSelected"));
     EmptyLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(EmptyLabel);
+    layout.addWidget(EmptyLabel);
     EmptyHint = EmptyChartHint(*this);
-    layout->addWidget(EmptyHint);
-    Chart = controller.GetChart();
+    layout.addWidget(EmptyHint);
+    Chart = m_controller.GetChart();
     if (!Chart)
         Chart = new QWidget(this);
     Chart->setObjectName(QStringLiteral("SignalCurve"));
-    layout->addWidget(Chart, 1);
+    layout.addWidget(Chart, 1);
+}
 
-    RouteChartMouse(controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
+// The chart's context menu and what its items do.
+void TSignalCurvePage::buildPopup()
+{
+    RouteChartMouse(m_controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
     Chart->setContextMenuPolicy(Qt::CustomContextMenu);
     Popup = new QMenu(this);
     Popup->setObjectName(QStringLiteral("SignalCurvePopUp"));
@@ -432,7 +467,10 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     };
     connect(BitmapAction, &QAction::triggered, this, [bitmap] { bitmap(0); });
     connect(HighResBitmapAction, &QAction::triggered, this, [bitmap] { bitmap(1); });
+}
 
+void TSignalCurvePage::connectControls()
+{
     connect(AddRange, &QPushButton::clicked, this, [this] {
         if (OnAddRange)
             OnAddRange();
@@ -460,18 +498,6 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
     connect(LockToData, &QRadioButton::toggled, this,
         [this] { m_controller.SetCrosshairLockToData(LockToData->isChecked()); });
     connect(XValue, &QLineEdit::returnPressed, this, [this] { timeTyped(); });
-
-    QWidget* previous = AddRange;
-    for (QWidget* next : std::initializer_list<QWidget*> {ChangeRange, ShowRanges, MouseZoom, ThreeD, ShowInjections,
-             AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData,
-             LockToCurve, XValue, Chart}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
-    setChartControlsEnabled(false);
-    crosshairSwitched();
-    Bind(composer);
-    UpdateRangeCommands();
 }
 
 void TSignalCurvePage::Bind(TSignalCurveComposer* composer)
@@ -644,6 +670,42 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
 {
     setObjectName(QStringLiteral("SpectrumCurveView"));
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buildTopRow());
+
+    static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, *layout, controller);
+    buildCrosshairGroup(*layout);
+
+    EmptyLabel = new QLabel(QString::fromLatin1(SpectrumPageText::NoWell), this);
+    EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));
+    EmptyLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(EmptyLabel);
+    EmptyHint = EmptyChartHint(*this);
+    layout->addWidget(EmptyHint);
+    Chart = controller.GetChart();
+    if (!Chart)
+        Chart = new QWidget(this);
+    layout->addWidget(Chart, 1);
+
+    buildPopup();
+    connectControls();
+
+    QWidget* previous = AddWavelength;
+    for (QWidget* next :
+        std::initializer_list<QWidget*> {Intervals, ThreeD, Elevation, Rotation, Zoom3D, AxisSettings, CurveSettings,
+            ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData, LockToCurve, XValue, Chart}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    for (QWidget* w : m_3DControls)
+        w->setVisible(false);
+    IntervalLabel->setVisible(false);
+    Intervals->setVisible(false);
+    setChartControlsEnabled(false);
+}
+
+// Add Wavelength, the intervals, the 3-D switch and the 3-D view's sliders.
+QHBoxLayout* TSpectrumCurvePage::buildTopRow()
+{
     auto* top = new QHBoxLayout;
     AddWavelength = new QPushButton(tr("Add Wavelength"), this);
     AddWavelength->setObjectName(QStringLiteral("BAddChromatic"));
@@ -684,24 +746,14 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     RotationValue->setText(QString::number(Rotation->value()));
     ZoomValue->setText(ZoomSliderText(Zoom3D->value()));
     top->addStretch();
-    layout->addLayout(top);
+    return top;
+}
 
-    static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, *layout, controller);
-    buildCrosshairGroup(*layout);
-
-    EmptyLabel = new QLabel(QString::fromLatin1(SpectrumPageText::NoWell), this);
-    EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));
-    EmptyLabel->setAlignment(Qt::AlignCenter);
-    layout->addWidget(EmptyLabel);
-    EmptyHint = EmptyChartHint(*this);
-    layout->addWidget(EmptyHint);
-    Chart = controller.GetChart();
-    if (!Chart)
-        Chart = new QWidget(this);
-    layout->addWidget(Chart, 1);
-
-    RouteChartMouse(controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
-    if (TChart* chart = controller.GetChart())
+// The chart's context menu and what its items do.
+void TSpectrumCurvePage::buildPopup()
+{
+    RouteChartMouse(m_controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
+    if (TChart* chart = m_controller.GetChart())
         chart->setContextMenuPolicy(Qt::CustomContextMenu);
     Popup = new QMenu(this);
     AddAction = Popup->addAction(tr("&Add Wavelength"));
@@ -734,7 +786,10 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
         [this] { ZoomChart(&m_controller, false, QPointF(Chart->mapToGlobal(m_popupAt))); });
     connect(ZoomNormalAction, &QAction::triggered, this, [this] { ResetChartZoom(&m_controller, {}); });
     connect(LegendAction, &QAction::triggered, this, [this] { m_controller.ShowCurvesSettingsDialog(true); });
+}
 
+void TSpectrumCurvePage::connectControls()
+{
     connect(AddWavelength, &QPushButton::clicked, this, [this] {
         if (OnAddWavelength)
             OnAddWavelength();
@@ -759,19 +814,6 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
     // Releasing a slider lays the axis labels out for the new view; keys do so at once.
     for (QSlider* slider : {Elevation, Rotation, Zoom3D})
         connect(slider, &QSlider::sliderReleased, this, [this] { m_controller.Update3DAxisLabels(); });
-
-    QWidget* previous = AddWavelength;
-    for (QWidget* next :
-        std::initializer_list<QWidget*> {Intervals, ThreeD, Elevation, Rotation, Zoom3D, AxisSettings, CurveSettings,
-            ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, Crosshair, LockToData, LockToCurve, XValue, Chart}) {
-        setTabOrder(previous, next);
-        previous = next;
-    }
-    for (QWidget* w : m_3DControls)
-        w->setVisible(false);
-    IntervalLabel->setVisible(false);
-    Intervals->setVisible(false);
-    setChartControlsEnabled(false);
 }
 
 void TSpectrumCurvePage::buildCrosshairGroup(QVBoxLayout& layout)

@@ -17,6 +17,7 @@ class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QLabel;
 class QMenu;
@@ -130,6 +131,12 @@ public:
 
 private:
     void setChartControlsEnabled(bool enabled);
+    // The groups of controls, built once by the constructor.
+    QWidget* buildControlRow();
+    void buildCrosshairGroup();
+    void buildChartArea(QVBoxLayout& layout);
+    void buildPopup();
+    void connectControls();
     void crosshairSwitched();
     void updateYCaption();
     // The typed time moves the crosshair; a text that is no number puts the kept one back.
@@ -216,7 +223,10 @@ public:
     QAction* LegendAction = nullptr;
 
 private:
+    QHBoxLayout* buildTopRow();
     void buildCrosshairGroup(QVBoxLayout& layout);
+    void buildPopup();
+    void connectControls();
     void crosshairSwitched(bool on);
     void switch3D(bool on);
     void apply3DView();

@@ -52,6 +52,7 @@
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
 #include "core/widgets/FormatMemo.h"
+#include "core/widgets/GuiRegistry.h"
 #include "core/widgets/WidgetServices.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/testruns/TestRun.h"
@@ -604,7 +605,7 @@ bool TKivoForm::RunShellCommand(const QString& id)
 TKivoForm::~TKivoForm()
 {
     m_windowOwners.reset();
-    SetAutoModeWindowFactory({});
+    Gui().AutoModeWindow = nullptr;
     if (m_controller)
         m_controller->Users().RestoreHook = nullptr;
     if (m_commandBars)
@@ -711,7 +712,7 @@ void TKivoForm::BuildController()
     CommandDispatcher = [this](const QString& id) { m_controller->RunCommand(id); };
 
     // The automatic mode's window drives this hidden window; a message to come to the front restores it instead.
-    SetAutoModeWindowFactory([this]() -> std::unique_ptr<IAutoModeWindow> {
+    Gui().AutoModeWindow = [this]() -> std::unique_ptr<IAutoModeWindow> {
         std::unique_ptr<TAutoModeClass> window = TAutoModeClass::Create(m_controller->AutoModeMainWindow());
         m_controller->Lifecycle().AutomaticMode = true;
         QPointer<TAutoModeClass> shown = window.get();
@@ -720,7 +721,7 @@ void TKivoForm::BuildController()
                 shown->RestoreWindow();
         };
         return window;
-    });
+    };
 }
 
 void TKivoForm::InstallCommandBars()
@@ -1197,8 +1198,28 @@ void TKivoForm::BindSignalPage()
 
 void TKivoForm::BuildPages()
 {
+    const std::vector<ISaturationCurveController*> enzyme = BuildPageControllers();
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("WorkingPages"));
+    m_pages->installEventFilter(new TWorkingPagesRelayoutFilter(m_pages));
+    BuildPlatePage();
+    BuildTablePage();
+    BuildChartAndParameterPages(enzyme);
+    BuildPagesRefresh();
+}
+
+std::function<void()> TKivoForm::WellCommandsUpdater()
+{
+    return [this] {
+        if (m_viewWindows)
+            m_viewWindows->UpdateWellCommands();
+    };
+}
+
+// The controllers of the views and charts and the parameter pages' hooks; answers the enzyme-kinetic charts.
+std::vector<ISaturationCurveController*> TKivoForm::BuildPageControllers()
+{
     IViewsFactory* views = GetViewsFactory();
-    IChartsFactory* charts = GetChartsFactory();
     m_plate = views->CreatePlateViewController(QStringLiteral("Microplate"));
     m_table = views->CreateTableViewController();
     // The table's captions are made from the rows' data items as they are when it is built.
@@ -1231,6 +1252,7 @@ void TKivoForm::BuildPages()
     parameterHooks.HeaderInfo = currentHeaderInfo;
     parameterHooks.SetHourglass = [this](bool on) { SetHourglass(on); };
     m_parameters = std::make_unique<TParameterPages>(std::move(parameterHooks));
+    IChartsFactory* charts = GetChartsFactory();
     m_signal = charts->CreateSignalCurveController();
     m_spectrum = charts->CreateSpectrumCurveController();
     m_standards = charts->CreateStandardsCurveController();
@@ -1242,17 +1264,14 @@ void TKivoForm::BuildPages()
     m_chartSettings = std::make_unique<TChartSettingsGroups>(
         TChartSettingsCharts {m_signal.get(), m_spectrum.get(), m_standards.get(), enzyme});
 
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("WorkingPages"));
-    m_pages->installEventFilter(new TWorkingPagesRelayoutFilter(m_pages));
-    IViewPages* viewPages = GetViewPages();
+    return enzyme;
+}
+
+void TKivoForm::BuildPlatePage()
+{
     auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     TPlatePageWidgetHooks plateHooks;
-    const auto updateWellCommands = [this] {
-        if (m_viewWindows)
-            m_viewWindows->UpdateWellCommands();
-    };
-    plateHooks.UpdateWellCommands = updateWellCommands;
+    plateHooks.UpdateWellCommands = WellCommandsUpdater();
     plateHooks.ExportExcel = [this] {
         TPlateExportHooks hooks = PlateExportHooks;
         hooks.HeaderInfo = currentHeaderInfo;
@@ -1290,6 +1309,11 @@ void TKivoForm::BuildPages()
     m_plate->SetEvents(plateEvents);
     m_platePage->SetHelpContext(PlateHelpContext(TPlateViewMode::Values, false));
     m_pages->addTab(m_platePage, caption(wpMicroplate));
+}
+
+void TKivoForm::BuildTablePage()
+{
+    auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     TTablePageHooks tableHooks;
     tableHooks.HeaderInfo = currentHeaderInfo;
     tableHooks.SelectedProcesses = [this] { return SelectedRunProcesses(m_controller->Workflow()); };
@@ -1341,6 +1365,13 @@ void TKivoForm::BuildPages()
             display->SpectrumBoxChosen(false, index);
     };
     m_pages->addTab(m_tablePage, caption(wpTable));
+}
+
+// The chart pages, then the protocol, user and hidden parameter pages.
+void TKivoForm::BuildChartAndParameterPages(const std::vector<ISaturationCurveController*>& enzyme)
+{
+    IViewPages* viewPages = GetViewPages();
+    auto caption = [](TWorkingPage page) { return QString::fromLatin1(WorkingPageCaptions[page]); };
     m_signalPage = new TSignalCurvePage(*m_signal, nullptr, m_pages);
     m_pages->addTab(m_signalPage, caption(wpSignal));
     m_spectrumPage = new TSpectrumCurvePage(*m_spectrum, m_pages);
@@ -1358,12 +1389,16 @@ void TKivoForm::BuildPages()
     BindParameterPages(*m_pages, *m_parameters);
     // Ctrl+Shift+H shows it.
     m_pages->setTabVisible(wpHiddenParameters, false);
+}
 
+// The process information memo and the refresh of the pages with its hooks.
+void TKivoForm::BuildPagesRefresh()
+{
     m_processInfo = new TZEPFormatMemo(this);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
     TWorkingPagesRefreshHooks refreshHooks;
     refreshHooks.ProcessInfoShown = [this] { scheduleNavigationFit(); };
-    refreshHooks.UpdateWellCommands = updateWellCommands;
+    refreshHooks.UpdateWellCommands = WellCommandsUpdater();
     refreshHooks.SetInjectionMarkersVisible
         = [this](bool visible) { m_signalPage->ShowInjections->setVisible(visible); };
     // The first interval group is every interval ("All " + CycleWord + "s"); the table controller adds the ranges.

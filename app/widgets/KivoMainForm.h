@@ -218,6 +218,14 @@ protected:
 
 private:
     void BuildPages();
+    // The groups of the pages, built once by BuildPages.
+    std::vector<ISaturationCurveController*> BuildPageControllers();
+    void BuildPlatePage();
+    void BuildTablePage();
+    void BuildChartAndParameterPages(const std::vector<ISaturationCurveController*>& enzyme);
+    void BuildPagesRefresh();
+    // Updates the well commands of the view windows (none yet: nothing).
+    std::function<void()> WellCommandsUpdater();
     void BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks);
     void BuildNavigation();
     // FitNavigationToContent once the event loop turns.

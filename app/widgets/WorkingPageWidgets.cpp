@@ -70,6 +70,40 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     , m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("PlatePage"));
+    BuildPlateControllers(plate);
+
+    auto* panel = new TPlateGridPanel(plate, this);
+    m_grid = panel->Grid();
+    BindGrid();
+
+    QLabel* zoomLabel = BuildZoomControls();
+    QLabel* cycleLabel = BuildCycleControls();
+    BuildViewControls();
+
+    // The controls flow onto a second line where the page is too narrow for all of them.
+    auto* layout = new QVBoxLayout(this);
+    AddFlowRow(*this, *layout,
+        {m_zoomIn, m_zoomOut, zoomLabel, m_zoomEdit, cycleLabel, m_cycles, m_spectrum, m_channelLabel, m_channels,
+            m_allCycles, m_legendInColumn, m_copy, m_excel});
+    layout->addWidget(m_title);
+    layout->addWidget(panel, 1);
+    // The grid first, then the controls left to right.
+    setTabOrder(m_grid, m_zoomIn);
+    setTabOrder(m_zoomIn, m_zoomOut);
+    setTabOrder(m_zoomOut, m_zoomEdit);
+    setTabOrder(m_zoomEdit, m_cycles);
+    setTabOrder(m_cycles, m_spectrum);
+    setTabOrder(m_spectrum, m_channels);
+    setTabOrder(m_channels, m_allCycles);
+    setTabOrder(m_allCycles, m_legendInColumn);
+    setTabOrder(m_legendInColumn, m_copy);
+    setTabOrder(m_copy, m_excel);
+    ShowZoomState();
+}
+
+// The selection and zoom controllers over the plate, asking the page's hooks.
+void TPlatePageWidget::BuildPlateControllers(IPlateViewController& plate)
+{
     TPlateSelectionHooks selection;
     selection.IsWellSelectable = [this](int32_t row, int32_t col) {
         if (m_hooks.IsWellSelectable)
@@ -107,11 +141,11 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     zoom.PlatePageVisible = [this] { return isVisible(); };
     zoom.Beep = [] { QApplication::beep(); };
     m_zoom = std::make_unique<TZoomControls>(plate, std::move(zoom));
+}
 
-    auto* panel = new TPlateGridPanel(plate, this);
-    m_grid = panel->Grid();
-    BindGrid();
-
+// Zoom in and out, the zoom entry and Copy; answers the entry's label.
+QLabel* TPlatePageWidget::BuildZoomControls()
+{
     m_zoomIn = new QPushButton(QStringLiteral("Zoom &In"), this);
     m_zoomIn->setObjectName(QStringLiteral("ZoomIn"));
     m_zoomOut = new QPushButton(QStringLiteral("Zoom &Out"), this);
@@ -138,6 +172,12 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
         ShowZoomState();
     });
     connect(m_copy, &QPushButton::clicked, this, [this] { CopyToClipboard(); });
+    return zoomLabel;
+}
+
+// The cycle box, the well-scan channel box and All intervals; answers the cycle box's label.
+QLabel* TPlatePageWidget::BuildCycleControls()
+{
     auto* cycleLabel = new QLabel(QStringLiteral("C&ycle:"), this);
     cycleLabel->setObjectName(QStringLiteral("MCycle"));
     m_cycleLabel = cycleLabel;
@@ -171,6 +211,12 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
         if (m_hooks.AllCyclesClicked)
             m_hooks.AllCyclesClicked();
     });
+    return cycleLabel;
+}
+
+// The legend column switch, the spectrum box, Excel and the plate's title.
+void TPlatePageWidget::BuildViewControls()
+{
     m_legendInColumn = new QCheckBox(QStringLiteral("Display le&gend in first column"), this);
     m_legendInColumn->setObjectName(QStringLiteral("CBLegendInCol"));
     connect(m_legendInColumn, &QCheckBox::clicked, this, [this](bool checked) {
@@ -193,26 +239,6 @@ TPlatePageWidget::TPlatePageWidget(IPlateViewController& plate, TPlatePageWidget
     });
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("PlateTitle"));
-
-    // The controls flow onto a second line where the page is too narrow for all of them.
-    auto* layout = new QVBoxLayout(this);
-    AddFlowRow(*this, *layout,
-        {m_zoomIn, m_zoomOut, zoomLabel, m_zoomEdit, cycleLabel, m_cycles, m_spectrum, m_channelLabel, m_channels,
-            m_allCycles, m_legendInColumn, m_copy, excel});
-    layout->addWidget(m_title);
-    layout->addWidget(panel, 1);
-    // The grid first, then the controls left to right.
-    setTabOrder(m_grid, m_zoomIn);
-    setTabOrder(m_zoomIn, m_zoomOut);
-    setTabOrder(m_zoomOut, m_zoomEdit);
-    setTabOrder(m_zoomEdit, m_cycles);
-    setTabOrder(m_cycles, m_spectrum);
-    setTabOrder(m_spectrum, m_channels);
-    setTabOrder(m_channels, m_allCycles);
-    setTabOrder(m_allCycles, m_legendInColumn);
-    setTabOrder(m_legendInColumn, m_copy);
-    setTabOrder(m_copy, excel);
-    ShowZoomState();
 }
 
 TPlatePageWidget::~TPlatePageWidget() = default;

@@ -89,6 +89,11 @@ public:
 
 private:
     void ShowZoomState();
+    // The parts of the constructor.
+    void BuildPlateControllers(IPlateViewController& plate);
+    QLabel* BuildZoomControls();
+    QLabel* BuildCycleControls();
+    void BuildViewControls();
     void BindGrid();
 
     IPlateViewController& m_plate;

@@ -114,8 +114,8 @@ QString InvalidValueCaption()
 
 bool AskCreateRange(const QString& text)
 {
-    return ZEPDefMessageBox(nullptr, text, QStringLiteral("No range selected"), QStringLiteral("Create Range#Cancel"),
-               ICON_INFORMATION)
+    return AskChoice(text, QStringLiteral("No range selected"),
+               {QStringLiteral("Create Range"), QStringLiteral("Cancel")}, ICON_INFORMATION)
         == 1;
 }
 

@@ -99,12 +99,6 @@ QString CalcDialogButtonText(const QString& caption)
 
 } // namespace
 
-TFormBounds& TCalculations::Bounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 TCalculations::TCalculations(TCalculationController& controller, QWidget* parent)
     : QDialog(parent)
     , m_controller(controller)
@@ -179,16 +173,12 @@ TCalculations::TCalculations(TCalculationController& controller, QWidget* parent
 
     m_hint = new TMyHintForm(this);
     m_hint->hide();
-    RestoreFormBounds(this, Bounds());
+    RestoreBounds(this, QStringLiteral("Calculations"));
 }
 
 TCalculations::~TCalculations()
 {
     HideTabHint();
-    if (m_everShown)
-        StoreFormBounds(this, Bounds(), false);
-    else
-        Bounds() = TFormBounds();
 }
 
 void TCalculations::ShowForm()
@@ -196,12 +186,6 @@ void TCalculations::ShowForm()
     show();
     raise();
     activateWindow();
-}
-
-void TCalculations::showEvent(QShowEvent* event)
-{
-    m_everShown = true;
-    QDialog::showEvent(event);
 }
 
 void TCalculations::FinishClose()

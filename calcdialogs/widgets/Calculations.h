@@ -53,14 +53,11 @@ public:
     void HideTabHint();
     int ShownHintIndex() const { return m_hintIndex; }
     TMyHintForm* HintWindow() const { return m_hint; }
-    // The dialog's bounds within one program run.
-    static TFormBounds& Bounds();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override { FinishClose(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FinishClose();
@@ -77,7 +74,6 @@ private:
     int m_hintIndex = -1;
     int m_highlighted = -1;
     int32_t m_helpContext = CalculationsHelpContext;
-    bool m_everShown = false;
     bool m_settingPage = false;
 };
 

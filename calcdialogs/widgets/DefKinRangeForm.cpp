@@ -46,12 +46,6 @@ private:
     TDefKinRangeForm* m_form;
 };
 
-TFormBounds& TDefKinRangeForm::Bounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 TDefKinRangeForm::TDefKinRangeForm(TRangeDialogController& controller, QWidget* parent)
     : QDialog(parent)
     , m_controller(controller)
@@ -117,13 +111,10 @@ TDefKinRangeForm::TDefKinRangeForm(TRangeDialogController& controller, QWidget* 
     connect(m_delete, &QPushButton::clicked, this, [this] { m_controller.DeleteRanges(); });
     connect(m_close, &QPushButton::clicked, this, [this] { m_controller.CloseButtonClick(); });
     connect(m_help, &QPushButton::clicked, this, [this] { m_controller.HelpClick(); });
-    RestoreFormBounds(this, Bounds());
+    RestoreBounds(this, QStringLiteral("DefKinRangeForm"));
 }
 
-TDefKinRangeForm::~TDefKinRangeForm()
-{
-    StoreFormBounds(this, Bounds(), false);
-}
+TDefKinRangeForm::~TDefKinRangeForm() = default;
 
 void TDefKinRangeForm::reject()
 {

@@ -40,7 +40,6 @@ public:
 
     QTableWidget* Table() const { return m_table; }
     int32_t CycleMaximum() const { return m_maximum; }
-    static TFormBounds& Bounds();
 
 protected:
     void reject() override;

@@ -38,12 +38,6 @@ private:
     TPreviewGroup& m_group;
 };
 
-TFormBounds& TFloatingAvgForm::Bounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 TFloatingAvgForm::TFloatingAvgForm(std::shared_ptr<TPreviewDataWells> data, QWidget* owner)
     : QDialog(owner)
     , m_model(std::move(data))
@@ -124,13 +118,10 @@ TFloatingAvgForm::TFloatingAvgForm(std::shared_ptr<TPreviewDataWells> data, QWid
     connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpContext); });
 
     ShowModel();
-    RestoreFormBounds(this, Bounds());
+    RestoreBounds(this, QStringLiteral("FloatingAvgForm"));
 }
 
-TFloatingAvgForm::~TFloatingAvgForm()
-{
-    StoreFormBounds(this, Bounds(), false);
-}
+TFloatingAvgForm::~TFloatingAvgForm() = default;
 
 void TFloatingAvgForm::SetWidth(int32_t width)
 {

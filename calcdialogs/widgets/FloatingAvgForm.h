@@ -37,8 +37,6 @@ public:
     QComboBox* WellBox() const { return m_wells; }
     QLabel* WidthLabel() const { return m_widthLabel; }
     QPushButton* OkButton() const { return m_ok; }
-    // The window's bounds within one program run.
-    static TFormBounds& Bounds();
 
 private:
     void ShowModel();

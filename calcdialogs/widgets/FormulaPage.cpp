@@ -96,55 +96,9 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
     top->addWidget(m_frame, 1, 1, 1, 3);
     top->addWidget(m_state, 2, 1, 1, 3);
 
-    auto* operators = new QHBoxLayout;
-    for (const TOperatorButton& b : OperatorButtons) {
-        const TOperator op = b.Op;
-        QPushButton* pb
-            = button(QString::fromLatin1(b.Name), OperatorTokenText(op), [this, op] { m_page.InsertOperator(op); });
-        pb->setMinimumWidth(40);
-        operators->addWidget(pb);
-    }
-    operators->addWidget(
-        button(QStringLiteral("BBrackets"), QStringLiteral("( )"), [this] { m_page.InsertBrackets(); }));
-    operators->addStretch();
-
-    auto* operands = new QHBoxLayout;
-    operands->addWidget(
-        button(QStringLiteral("BXValue"), QStringLiteral("&x (well value)"), [this] { m_page.InsertWellValue(); }));
-    operands->addWidget(
-        button(QStringLiteral("BDilOfX"), QStringLiteral("&dilution of x"), [this] { m_page.InsertDilution(); }));
-    operands->addWidget(labelFor(QStringLiteral("&Value:"), m_fixValue));
-    operands->addWidget(m_fixValue);
-    operands->addWidget(button(QStringLiteral("BOKValue"), QStringLiteral("OK"), [this] {
-        m_page.SetFixValueText(m_fixValue->text());
-        m_page.InsertFixValue();
-    }));
-    operands->addWidget(labelFor(QStringLiteral("Co&ntent:"), m_content));
-    operands->addWidget(m_content, 1);
-    operands->addWidget(
-        button(QStringLiteral("BOkContent"), QStringLiteral("OK"), [this] { m_page.InsertSelectedContent(); }));
-    operands->addWidget(labelFor(QStringLiteral("&Well:"), m_well));
-    operands->addWidget(m_well);
-    operands->addWidget(
-        button(QStringLiteral("BOKWell"), QStringLiteral("OK"), [this] { m_page.InsertSelectedWell(); }));
-
-    auto* editing = new QHBoxLayout;
-    editing->addWidget(button(QStringLiteral("BLeft"), QStringLiteral("<"), [this] { m_page.MoveLeft(); }));
-    editing->addWidget(button(QStringLiteral("BRight"), QStringLiteral(">"), [this] { m_page.MoveRight(); }));
-    m_delete = button(QStringLiteral("BDelete"), QStringLiteral("DEL"), [this] { m_page.DeleteToken(); });
-    m_delete->installEventFilter(this);
-    m_fixValue->installEventFilter(this);
-    editing->addWidget(m_delete);
-    editing->addWidget(
-        button(QStringLiteral("BDelFormula"), QStringLiteral("&Reset Formula"), [this] { m_page.ResetFormula(); }));
-    m_undo = button(QStringLiteral("BUndoFormula"), QStringLiteral("&Undo"), [this] { m_page.UndoFormula(); });
-    editing->addWidget(m_undo);
-    editing->addStretch();
-    m_export
-        = button(QStringLiteral("BExportF"), QStringLiteral("&Export Formula"), [this] { m_page.ExportFormula(); });
-    editing->addWidget(m_export);
-    editing->addWidget(
-        button(QStringLiteral("BImportF"), QStringLiteral("Im&port Formula"), [this] { m_page.ImportFormula(); }));
+    QHBoxLayout* operators = BuildOperatorRow();
+    QHBoxLayout* operands = BuildOperandRow();
+    QHBoxLayout* editing = BuildEditingRow();
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(labelFor(QStringLiteral("Uni&t:"), m_unit));
@@ -187,6 +141,71 @@ TFormulaPage::TFormulaPage(TFormulaPageController& page, QWidget* group)
     }
     m_page.SetView(this);
     Refresh(m_page);
+}
+
+// One button per operator and the brackets.
+QHBoxLayout* TFormulaPage::BuildOperatorRow()
+{
+    auto* operators = new QHBoxLayout;
+    for (const TOperatorButton& b : OperatorButtons) {
+        const TOperator op = b.Op;
+        QPushButton* pb
+            = button(QString::fromLatin1(b.Name), OperatorTokenText(op), [this, op] { m_page.InsertOperator(op); });
+        pb->setMinimumWidth(40);
+        operators->addWidget(pb);
+    }
+    operators->addWidget(
+        button(QStringLiteral("BBrackets"), QStringLiteral("( )"), [this] { m_page.InsertBrackets(); }));
+    operators->addStretch();
+    return operators;
+}
+
+// The well value, its dilution, a fixed value, a content and a well.
+QHBoxLayout* TFormulaPage::BuildOperandRow()
+{
+    auto* operands = new QHBoxLayout;
+    operands->addWidget(
+        button(QStringLiteral("BXValue"), QStringLiteral("&x (well value)"), [this] { m_page.InsertWellValue(); }));
+    operands->addWidget(
+        button(QStringLiteral("BDilOfX"), QStringLiteral("&dilution of x"), [this] { m_page.InsertDilution(); }));
+    operands->addWidget(labelFor(QStringLiteral("&Value:"), m_fixValue));
+    operands->addWidget(m_fixValue);
+    operands->addWidget(button(QStringLiteral("BOKValue"), QStringLiteral("OK"), [this] {
+        m_page.SetFixValueText(m_fixValue->text());
+        m_page.InsertFixValue();
+    }));
+    operands->addWidget(labelFor(QStringLiteral("Co&ntent:"), m_content));
+    operands->addWidget(m_content, 1);
+    operands->addWidget(
+        button(QStringLiteral("BOkContent"), QStringLiteral("OK"), [this] { m_page.InsertSelectedContent(); }));
+    operands->addWidget(labelFor(QStringLiteral("&Well:"), m_well));
+    operands->addWidget(m_well);
+    operands->addWidget(
+        button(QStringLiteral("BOKWell"), QStringLiteral("OK"), [this] { m_page.InsertSelectedWell(); }));
+    return operands;
+}
+
+// Cursor moves, delete, reset, undo, export and import.
+QHBoxLayout* TFormulaPage::BuildEditingRow()
+{
+    auto* editing = new QHBoxLayout;
+    editing->addWidget(button(QStringLiteral("BLeft"), QStringLiteral("<"), [this] { m_page.MoveLeft(); }));
+    editing->addWidget(button(QStringLiteral("BRight"), QStringLiteral(">"), [this] { m_page.MoveRight(); }));
+    m_delete = button(QStringLiteral("BDelete"), QStringLiteral("DEL"), [this] { m_page.DeleteToken(); });
+    m_delete->installEventFilter(this);
+    m_fixValue->installEventFilter(this);
+    editing->addWidget(m_delete);
+    editing->addWidget(
+        button(QStringLiteral("BDelFormula"), QStringLiteral("&Reset Formula"), [this] { m_page.ResetFormula(); }));
+    m_undo = button(QStringLiteral("BUndoFormula"), QStringLiteral("&Undo"), [this] { m_page.UndoFormula(); });
+    editing->addWidget(m_undo);
+    editing->addStretch();
+    m_export
+        = button(QStringLiteral("BExportF"), QStringLiteral("&Export Formula"), [this] { m_page.ExportFormula(); });
+    editing->addWidget(m_export);
+    editing->addWidget(
+        button(QStringLiteral("BImportF"), QStringLiteral("Im&port Formula"), [this] { m_page.ImportFormula(); }));
+    return editing;
 }
 
 TFormulaPage::~TFormulaPage()

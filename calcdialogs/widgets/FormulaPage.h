@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +36,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The rows of buttons, built once by the constructor.
+    QHBoxLayout* BuildOperatorRow();
+    QHBoxLayout* BuildOperandRow();
+    QHBoxLayout* BuildEditingRow();
     QPushButton* button(const QString& name, const QString& caption, const std::function<void()>& click);
     bool lineEvent(QEvent* event);
     bool concernedEvent(QObject* watched, QEvent* event);

@@ -53,6 +53,13 @@ struct TStdCalcWizard::TRun {
     // What this run created, in creation order.
     std::vector<TEvaluationProcess*> Created;
     bool Failed = false;
+    // The pass so far: the process the next step is based on, the kinetics of the two ranges, the standard curve,
+    // and the id the last create call answered.
+    TEvaluationProcess* Current = nullptr;
+    TEvaluationProcess* Kinetic1 = nullptr;
+    TEvaluationProcess* Kinetic2 = nullptr;
+    TEvaluationProcess* Standards = nullptr;
+    int32_t Id = -1;
 };
 
 TStdCalcWizard::TStdCalcWizard(TProcessChain* chain, bool logX, bool logY, TEvaluationProcess* source,
@@ -314,138 +321,158 @@ void TStdCalcWizard::PerformCalculations()
     run.WaitBox
         = ShowWaitMessage(QStringLiteral("Performing Calculations - please wait!"), QStringLiteral("Calculating ..."));
 
-    TEvaluationProcess* current = m_source;
-    TEvaluationProcess* kinetic1 = nullptr;
-    TEvaluationProcess* kinetic2 = nullptr;
-    TEvaluationProcess* standards = nullptr;
-    int32_t id = -1;
+    run.Current = m_source;
+    if (auto* blank = dynamic_cast<TBlankCorController*>(m_steps.front().get());
+        blank && blank->Enabled() && blank->UseCorrected()) {
+        TCorrectionObj settings;
+        CalcStep(run, QStringLiteral("Error creating blank correction!"),
+            manager->CreateCorrectionProcess(run.Current->GetID(), settings, run.Id, run.ChainId), run.Current);
+    }
+    if (!run.Failed && m_chain->GetMeasurementType() == MESSID_POLAR1) {
+        TChannelCalcObj settings;
+        settings.ChannelCalcTypeID = CHCALCID_POLARIZATION;
+        CalcStep(run, QStringLiteral("Error creating polarization data!"),
+            manager->CreateChannelCalcProcess(run.Current->GetID(), settings, run.Id, run.ChainId), run.Current);
+    }
+
+    const auto* rangeStep = Step<TRangeCalcController>(wkRangeCalc);
+    for (const auto& each : m_steps) {
+        if (auto* chrom = dynamic_cast<TChromCalcController*>(each.get()))
+            CalcChromatics(run, *chrom);
+        else if (auto* kinetic = dynamic_cast<TKinCalcController*>(each.get()))
+            CalcKinetics(run, *kinetic, rangeStep != nullptr);
+        else if (auto* range = dynamic_cast<TRangeCalcController*>(each.get()))
+            CalcRanges(run, *range);
+        else if (auto* curve = dynamic_cast<TStdCalcController*>(each.get()))
+            CalcStandardCurve(run, *curve);
+    }
+
+    if (!run.Failed && m_onConfirmed)
+        m_onConfirmed(this, run.Created, run.Standards);
+    CloseProgressMessage(run.WaitBox);
+    if (!run.Failed)
+        Close();
+}
+
+// A step's result: true when it made or found its process, else the calculation stops.
+bool TStdCalcWizard::CalcStep(TRun& run, const QString& message, int32_t result, TEvaluationProcess*& target)
+{
+    if (CheckStepResult(run, message, result, run.Id, target))
+        return true;
+    AbortCalculation(run);
+    return false;
+}
+
+void TStdCalcWizard::CalcChromatics(TRun& run, TChromCalcController& chrom)
+{
+    if (!chrom.Enabled() || run.Failed)
+        return;
+    TTableCalcObj settings;
+    const TChannelChrom first = chrom.FirstWavelength();
+    const TChannelChrom second = chrom.SecondWavelength();
+    settings.Channel1Filter = first.ChannelName;
+    settings.Chrom1Filter = first.ChromaticIndex;
+    settings.Channel2Filter = second.ChannelName;
+    settings.Chrom2Filter = second.ChromaticIndex;
+    settings.TableCalcTypeID = chrom.Operation();
+    settings.RatioFactor = chrom.GetRatioFactor();
+    CalcStep(run, QStringLiteral("Error creating channel calculation!"),
+        run.Manager->CreateTableCalcProcess(run.Current->GetID(), run.Current->GetID(), settings, run.Id, run.ChainId),
+        run.Current);
+}
+
+// The kinetic calculations of range 1 and, with an injection and a range step, of range 2.
+void TStdCalcWizard::CalcKinetics(TRun& run, TKinCalcController& kinetic, bool hasRangeStep)
+{
+    if (!kinetic.Enabled() || run.Failed)
+        return;
     // A step that stops the run: what it made so far goes again.
     const auto stop = [&](const QString& message) {
         RollBack(run, message);
         AbortCalculation(run);
     };
-    const auto step = [&](const QString& message, int32_t result, TEvaluationProcess*& target) {
-        if (CheckStepResult(run, message, result, id, target))
-            return true;
-        AbortCalculation(run);
-        return false;
+    const TKinCalcObj* method = kinetic.Method();
+    const auto singleCycle = [&](const TRange* range) {
+        if (!method || !range || range->GetStartIndex() != range->GetStopIndex()
+            || !WizardNeedsSeveralCycles(method->KineticCalcTypeID))
+            return false;
+        stop(QStringLiteral("A range with only one cycle/interval is not allowed\rin combination with this "
+                            "calculation method!\rPlease change the method or the range boundaries!"));
+        return true;
     };
-
-    if (auto* blank = dynamic_cast<TBlankCorController*>(m_steps.front().get());
-        blank && blank->Enabled() && blank->UseCorrected()) {
-        TCorrectionObj settings;
-        step(QStringLiteral("Error creating blank correction!"),
-            manager->CreateCorrectionProcess(current->GetID(), settings, id, run.ChainId), current);
-    }
-    if (!run.Failed && m_chain->GetMeasurementType() == MESSID_POLAR1) {
-        TChannelCalcObj settings;
-        settings.ChannelCalcTypeID = CHCALCID_POLARIZATION;
-        step(QStringLiteral("Error creating polarization data!"),
-            manager->CreateChannelCalcProcess(current->GetID(), settings, id, run.ChainId), current);
-    }
-
-    const auto* rangeStep = Step<TRangeCalcController>(wkRangeCalc);
-    for (const auto& each : m_steps) {
-        if (auto* chrom = dynamic_cast<TChromCalcController*>(each.get())) {
-            if (!chrom->Enabled() || run.Failed)
-                continue;
-            TTableCalcObj settings;
-            const TChannelChrom first = chrom->FirstWavelength();
-            const TChannelChrom second = chrom->SecondWavelength();
-            settings.Channel1Filter = first.ChannelName;
-            settings.Chrom1Filter = first.ChromaticIndex;
-            settings.Channel2Filter = second.ChannelName;
-            settings.Chrom2Filter = second.ChromaticIndex;
-            settings.TableCalcTypeID = chrom->Operation();
-            settings.RatioFactor = chrom->GetRatioFactor();
-            step(QStringLiteral("Error creating channel calculation!"),
-                manager->CreateTableCalcProcess(current->GetID(), current->GetID(), settings, id, run.ChainId),
-                current);
-        } else if (auto* kinetic = dynamic_cast<TKinCalcController*>(each.get())) {
-            if (!kinetic->Enabled() || run.Failed)
-                continue;
-            const TKinCalcObj* method = kinetic->Method();
-            const auto singleCycle = [&](const TRange* range) {
-                if (!method || !range || range->GetStartIndex() != range->GetStopIndex()
-                    || !WizardNeedsSeveralCycles(method->KineticCalcTypeID))
-                    return false;
-                stop(QStringLiteral("A range with only one cycle/interval is not allowed\rin combination with this "
-                                    "calculation method!\rPlease change the method or the range boundaries!"));
-                return true;
-            };
-            const auto create = [&](TRange* range, const QString& message, TEvaluationProcess*& target) {
-                TKinCalcObj settings;
-                if (!range) {
-                    stop(message);
-                    return false;
-                }
-                if (!kinetic->MethodForRun(range, settings)) {
-                    RollBack(run, {});
-                    Inform(QStringLiteral("Please insert a valid threshold!"), InvalidValueCaption());
-                    AbortCalculation(run);
-                    return false;
-                }
-                return step(
-                    message, manager->CreateKineticProcess(current->GetID(), settings, id, run.ChainId), target);
-            };
-            if (singleCycle(kinetic->Range1())
-                || !create(
-                    kinetic->Range1(), QStringLiteral("Error creating kinetic calculation based on Range1!"), kinetic1))
-                continue;
-            if (!kinetic->HasInjection() || !kinetic->Range2() || !rangeStep) {
-                current = kinetic1;
-                continue;
-            }
-            if (singleCycle(kinetic->Range2()))
-                continue;
-            create(kinetic->Range2(), QStringLiteral("Error creating kinetic calculation based on Range2!"), kinetic2);
-        } else if (auto* range = dynamic_cast<TRangeCalcController*>(each.get())) {
-            if (!range->Enabled() || run.Failed || !kinetic1 || !kinetic2) {
-                if (kinetic1)
-                    current = kinetic1;
-                continue;
-            }
-            const auto* kineticStep = Step<TKinCalcController>(wkKinetic);
-            const bool rangeOneFirst = kineticStep && range->FirstRange() == kineticStep->Range1();
-            TEvaluationProcess* first = rangeOneFirst ? kinetic1 : kinetic2;
-            TEvaluationProcess* second = rangeOneFirst ? kinetic2 : kinetic1;
-            TTableCalcObj settings;
-            settings.TableCalcTypeID = range->Operation();
-            settings.RatioFactor = range->GetRatioFactor();
-            step(QStringLiteral("Error creating range calculation!"),
-                manager->CreateTableCalcProcess(first->GetID(), second->GetID(), settings, id, run.ChainId), current);
-        } else if (auto* curve = dynamic_cast<TStdCalcController*>(each.get())) {
-            if (!curve->Enabled() || run.Failed)
-                continue;
-            TStdCalcObj settings = curve->Settings();
-            settings.Toggle = false;
-            settings.UseResultOfGroup.clear();
-            settings.UseDilutionFactor = curve->UseDilution();
-            settings.ForceTroughZero = curve->ForceThroughZero();
-            QStringList errors;
-            const int32_t result
-                = manager->CreateStandardsCalcProcess(current->GetID(), settings, id, errors, run.ChainId);
-            QString message = QStringLiteral("Error creating standard curve:");
-            if (result == CreateFailed && !errors.isEmpty())
-                message += QStringLiteral("\r") + errors.join(QStringLiteral("\r"));
-            TEvaluationProcess* made = nullptr;
-            if (!step(message, result, made))
-                continue;
-            standards = made;
-            if (result == CreateExists)
-                if (auto* existing = dynamic_cast<TStandardsCalcProcess*>(made)) {
-                    settings.Bottom = std::numeric_limits<double>::quiet_NaN();
-                    settings.Top = std::numeric_limits<double>::quiet_NaN();
-                    existing->ApplySettings(settings, true);
-                }
+    const auto create = [&](TRange* range, const QString& message, TEvaluationProcess*& target) {
+        TKinCalcObj settings;
+        if (!range) {
+            stop(message);
+            return false;
         }
+        if (!kinetic.MethodForRun(range, settings)) {
+            RollBack(run, {});
+            Inform(QStringLiteral("Please insert a valid threshold!"), InvalidValueCaption());
+            AbortCalculation(run);
+            return false;
+        }
+        return CalcStep(run, message,
+            run.Manager->CreateKineticProcess(run.Current->GetID(), settings, run.Id, run.ChainId), target);
+    };
+    if (singleCycle(kinetic.Range1())
+        || !create(
+            kinetic.Range1(), QStringLiteral("Error creating kinetic calculation based on Range1!"), run.Kinetic1))
+        return;
+    if (!kinetic.HasInjection() || !kinetic.Range2() || !hasRangeStep) {
+        run.Current = run.Kinetic1;
+        return;
     }
+    if (singleCycle(kinetic.Range2()))
+        return;
+    create(kinetic.Range2(), QStringLiteral("Error creating kinetic calculation based on Range2!"), run.Kinetic2);
+}
 
-    if (!run.Failed && m_onConfirmed)
-        m_onConfirmed(this, run.Created, standards);
-    CloseProgressMessage(run.WaitBox);
-    if (!run.Failed)
-        Close();
+// The calculation between the two ranges' kinetics, the first range first.
+void TStdCalcWizard::CalcRanges(TRun& run, TRangeCalcController& range)
+{
+    if (!range.Enabled() || run.Failed || !run.Kinetic1 || !run.Kinetic2) {
+        if (run.Kinetic1)
+            run.Current = run.Kinetic1;
+        return;
+    }
+    const auto* kineticStep = Step<TKinCalcController>(wkKinetic);
+    const bool rangeOneFirst = kineticStep && range.FirstRange() == kineticStep->Range1();
+    TEvaluationProcess* first = rangeOneFirst ? run.Kinetic1 : run.Kinetic2;
+    TEvaluationProcess* second = rangeOneFirst ? run.Kinetic2 : run.Kinetic1;
+    TTableCalcObj settings;
+    settings.TableCalcTypeID = range.Operation();
+    settings.RatioFactor = range.GetRatioFactor();
+    CalcStep(run, QStringLiteral("Error creating range calculation!"),
+        run.Manager->CreateTableCalcProcess(first->GetID(), second->GetID(), settings, run.Id, run.ChainId),
+        run.Current);
+}
+
+void TStdCalcWizard::CalcStandardCurve(TRun& run, TStdCalcController& curve)
+{
+    if (!curve.Enabled() || run.Failed)
+        return;
+    TStdCalcObj settings = curve.Settings();
+    settings.Toggle = false;
+    settings.UseResultOfGroup.clear();
+    settings.UseDilutionFactor = curve.UseDilution();
+    settings.ForceTroughZero = curve.ForceThroughZero();
+    QStringList errors;
+    const int32_t result
+        = run.Manager->CreateStandardsCalcProcess(run.Current->GetID(), settings, run.Id, errors, run.ChainId);
+    QString message = QStringLiteral("Error creating standard curve:");
+    if (result == CreateFailed && !errors.isEmpty())
+        message += QStringLiteral("\r") + errors.join(QStringLiteral("\r"));
+    TEvaluationProcess* made = nullptr;
+    if (!CalcStep(run, message, result, made))
+        return;
+    run.Standards = made;
+    if (result == CreateExists)
+        if (auto* existing = dynamic_cast<TStandardsCalcProcess*>(made)) {
+            settings.Bottom = std::numeric_limits<double>::quiet_NaN();
+            settings.Top = std::numeric_limits<double>::quiet_NaN();
+            existing->ApplySettings(settings, true);
+        }
 }
 
 } // namespace kivo

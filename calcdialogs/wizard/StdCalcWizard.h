@@ -101,6 +101,12 @@ private:
     // Closes what the run created, leaves first; the message names a process the chain keeps.
     void RollBack(TRun& run, const QString& message);
     void AbortCalculation(TRun& run);
+    // The steps of PerformCalculations.
+    bool CalcStep(TRun& run, const QString& message, int32_t result, TEvaluationProcess*& target);
+    void CalcChromatics(TRun& run, TChromCalcController& chrom);
+    void CalcKinetics(TRun& run, TKinCalcController& kinetic, bool hasRangeStep);
+    void CalcRanges(TRun& run, TRangeCalcController& range);
+    void CalcStandardCurve(TRun& run, TStdCalcController& curve);
     void NotifyClosed();
 
     TConfirmedEvent m_onConfirmed;

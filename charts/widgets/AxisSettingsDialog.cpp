@@ -29,12 +29,6 @@ namespace {
 
 constexpr int AxisSettingsHelp = 310;
 
-TFormBounds& axisDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 TZEPNumberEntryField* numberEntry(QWidget* parent, const char* name, double minimum)
 {
     auto* entry = Named(new TZEPNumberEntryField(parent), name);
@@ -129,69 +123,7 @@ TAxisSettings::TAxisSettings(IChartCurveController* controller)
     AxisSettingsPageControl->setTabVisible(DepthPage, false);
     AxisSettingsPageControl->setExpanding(false);
 
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("AxisPage"));
-    VerticalSelection = new QWidget(page);
-    CVertAxisSelection = Named(new QComboBox(VerticalSelection), "CVertAxisSelection");
-    auto* selectionLabel = new QLabel(QStringLiteral("Select vertical axis:"), VerticalSelection);
-    selectionLabel->setBuddy(CVertAxisSelection);
-    auto* selectionLayout = new QHBoxLayout(VerticalSelection);
-    selectionLayout->setContentsMargins(0, 0, 0, 0);
-    selectionLayout->addWidget(selectionLabel);
-    selectionLayout->addWidget(CVertAxisSelection, 1);
-
-    DescriptionEdit = Named(new QLineEdit(page), "DescriptionEdit");
-    auto* descriptionLabel = new QLabel(QStringLiteral("Description:"), page);
-    descriptionLabel->setBuddy(DescriptionEdit);
-    CVisible = Named(new QCheckBox(QStringLiteral("Axis visible"), page), "CVisible");
-    CVisible->setChecked(true);
-
-    GroupBox1 = Named(new QGroupBox(QStringLiteral(" Scale Settings "), page), "GroupBox1");
-    CAutoScale = Named(new QCheckBox(QStringLiteral("Auto scale"), GroupBox1), "CAutoScale");
-    CBZeroBased = Named(new QCheckBox(QStringLiteral("Start with 0"), GroupBox1), "CBZeroBased");
-    MaxEdit = numberEntry(GroupBox1, "MaxEdit", -1.7e308);
-    MinEdit = numberEntry(GroupBox1, "MinEdit", -1.7e308);
-    IncrementEdit = numberEntry(GroupBox1, "IncrementEdit", 0);
-    RGLog = Named(new QGroupBox(GroupBox1), "RGLog");
-    RBLinear = Named(new QRadioButton(QStringLiteral("linear"), RGLog), "RBLinear");
-    RBLogarithmic = Named(new QRadioButton(QStringLiteral("logarithmic"), RGLog), "RBLogarithmic");
-    RBLinear->setChecked(true);
-    auto* logLayout = new QHBoxLayout(RGLog);
-    logLayout->addWidget(RBLinear);
-    logLayout->addWidget(RBLogarithmic);
-    LTimeValUnit = Named(new QLabel(QStringLiteral("Time values in seconds:"), GroupBox1), "LTimeValUnit");
-    LTimeValUnit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* scaleLayout = new QGridLayout(GroupBox1);
-    scaleLayout->addWidget(CAutoScale, 0, 0);
-    scaleLayout->addWidget(CBZeroBased, 0, 1);
-    scaleLayout->addWidget(LTimeValUnit, 1, 0, 1, 2);
-    const auto entryRow = [GroupBox1 = GroupBox1, scaleLayout](int row, const QString& text, QWidget* entry) {
-        auto* label = new QLabel(text, GroupBox1);
-        label->setBuddy(entry);
-        scaleLayout->addWidget(label, row, 0);
-        scaleLayout->addWidget(entry, row, 1);
-    };
-    entryRow(2, QStringLiteral("Maximum axis value:"), MaxEdit);
-    entryRow(3, QStringLiteral("Minimum axis value:"), MinEdit);
-    entryRow(4, QStringLiteral("Desired increment (0 = auto):"), IncrementEdit);
-    scaleLayout->addWidget(RGLog, 5, 0, 1, 2);
-
-    GBFormat = Named(new QGroupBox(QStringLiteral(" Axis Label Format Settings "), page), "GBFormat");
-    LFormat = Named(new QLabel(QStringLiteral("Floating Point Representation"), GBFormat), "LFormat");
-    LUnit = Named(new QLabel(QStringLiteral("Digits: X"), GBFormat), "LUnit");
-    BChangeSettings = Named(new QPushButton(QStringLiteral("Change Settings"), GBFormat), "BChangeSettings");
-    auto* formatLayout = new QGridLayout(GBFormat);
-    formatLayout->addWidget(LFormat, 0, 0);
-    formatLayout->addWidget(LUnit, 1, 0);
-    formatLayout->addWidget(BChangeSettings, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
-
-    auto* pageLayout = new QGridLayout(page);
-    pageLayout->addWidget(VerticalSelection, 0, 0, 1, 2);
-    pageLayout->addWidget(descriptionLabel, 1, 0);
-    pageLayout->addWidget(DescriptionEdit, 1, 1);
-    pageLayout->addWidget(CVisible, 2, 0, 1, 2);
-    pageLayout->addWidget(GroupBox1, 3, 0, 1, 2);
-    pageLayout->addWidget(GBFormat, 4, 0, 1, 2);
+    QWidget* page = buildAxisPage();
 
     BApply = Named(new QPushButton(QStringLiteral("&Apply"), this), "BApply");
     BClose = Named(new QPushButton(QStringLiteral("&Close"), this), "BClose");
@@ -236,12 +168,85 @@ TAxisSettings::TAxisSettings(IChartCurveController* controller)
     ChainTabOrder(order);
 
     SetController(controller);
-    RestoreFormBounds(this, axisDialogBounds());
+    RestoreBounds(this, QStringLiteral("AxisSettings"));
+}
+
+// The page of the chosen axis: its selection, description, visibility, scale and label format.
+QWidget* TAxisSettings::buildAxisPage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("AxisPage"));
+    VerticalSelection = new QWidget(page);
+    CVertAxisSelection = Named(new QComboBox(VerticalSelection), "CVertAxisSelection");
+    auto* selectionLabel = new QLabel(QStringLiteral("Select vertical axis:"), VerticalSelection);
+    selectionLabel->setBuddy(CVertAxisSelection);
+    auto* selectionLayout = new QHBoxLayout(VerticalSelection);
+    selectionLayout->setContentsMargins(0, 0, 0, 0);
+    selectionLayout->addWidget(selectionLabel);
+    selectionLayout->addWidget(CVertAxisSelection, 1);
+
+    DescriptionEdit = Named(new QLineEdit(page), "DescriptionEdit");
+    auto* descriptionLabel = new QLabel(QStringLiteral("Description:"), page);
+    descriptionLabel->setBuddy(DescriptionEdit);
+    CVisible = Named(new QCheckBox(QStringLiteral("Axis visible"), page), "CVisible");
+    CVisible->setChecked(true);
+
+    buildScaleGroup(page);
+
+    GBFormat = Named(new QGroupBox(QStringLiteral(" Axis Label Format Settings "), page), "GBFormat");
+    LFormat = Named(new QLabel(QStringLiteral("Floating Point Representation"), GBFormat), "LFormat");
+    LUnit = Named(new QLabel(QStringLiteral("Digits: X"), GBFormat), "LUnit");
+    BChangeSettings = Named(new QPushButton(QStringLiteral("Change Settings"), GBFormat), "BChangeSettings");
+    auto* formatLayout = new QGridLayout(GBFormat);
+    formatLayout->addWidget(LFormat, 0, 0);
+    formatLayout->addWidget(LUnit, 1, 0);
+    formatLayout->addWidget(BChangeSettings, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* pageLayout = new QGridLayout(page);
+    pageLayout->addWidget(VerticalSelection, 0, 0, 1, 2);
+    pageLayout->addWidget(descriptionLabel, 1, 0);
+    pageLayout->addWidget(DescriptionEdit, 1, 1);
+    pageLayout->addWidget(CVisible, 2, 0, 1, 2);
+    pageLayout->addWidget(GroupBox1, 3, 0, 1, 2);
+    pageLayout->addWidget(GBFormat, 4, 0, 1, 2);
+    return page;
+}
+
+void TAxisSettings::buildScaleGroup(QWidget* page)
+{
+    GroupBox1 = Named(new QGroupBox(QStringLiteral(" Scale Settings "), page), "GroupBox1");
+    CAutoScale = Named(new QCheckBox(QStringLiteral("Auto scale"), GroupBox1), "CAutoScale");
+    CBZeroBased = Named(new QCheckBox(QStringLiteral("Start with 0"), GroupBox1), "CBZeroBased");
+    MaxEdit = numberEntry(GroupBox1, "MaxEdit", -1.7e308);
+    MinEdit = numberEntry(GroupBox1, "MinEdit", -1.7e308);
+    IncrementEdit = numberEntry(GroupBox1, "IncrementEdit", 0);
+    RGLog = Named(new QGroupBox(GroupBox1), "RGLog");
+    RBLinear = Named(new QRadioButton(QStringLiteral("linear"), RGLog), "RBLinear");
+    RBLogarithmic = Named(new QRadioButton(QStringLiteral("logarithmic"), RGLog), "RBLogarithmic");
+    RBLinear->setChecked(true);
+    auto* logLayout = new QHBoxLayout(RGLog);
+    logLayout->addWidget(RBLinear);
+    logLayout->addWidget(RBLogarithmic);
+    LTimeValUnit = Named(new QLabel(QStringLiteral("Time values in seconds:"), GroupBox1), "LTimeValUnit");
+    LTimeValUnit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* scaleLayout = new QGridLayout(GroupBox1);
+    scaleLayout->addWidget(CAutoScale, 0, 0);
+    scaleLayout->addWidget(CBZeroBased, 0, 1);
+    scaleLayout->addWidget(LTimeValUnit, 1, 0, 1, 2);
+    const auto entryRow = [GroupBox1 = GroupBox1, scaleLayout](int row, const QString& text, QWidget* entry) {
+        auto* label = new QLabel(text, GroupBox1);
+        label->setBuddy(entry);
+        scaleLayout->addWidget(label, row, 0);
+        scaleLayout->addWidget(entry, row, 1);
+    };
+    entryRow(2, QStringLiteral("Maximum axis value:"), MaxEdit);
+    entryRow(3, QStringLiteral("Minimum axis value:"), MinEdit);
+    entryRow(4, QStringLiteral("Desired increment (0 = auto):"), IncrementEdit);
+    scaleLayout->addWidget(RGLog, 5, 0, 1, 2);
 }
 
 TAxisSettings::~TAxisSettings()
 {
-    StoreFormBounds(this, axisDialogBounds(), false);
     if (m_numberDialog) {
         m_numberDialog->OnApply = nullptr;
         delete m_numberDialog.data();

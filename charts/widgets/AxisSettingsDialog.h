@@ -88,6 +88,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The parts of the constructor.
+    QWidget* buildAxisPage();
+    void buildScaleGroup(QWidget* page);
     void doLoadAxisData(int page);
     void pageChanged(int page);
     void showControls();

@@ -55,7 +55,7 @@ constexpr std::array<TEnzymeChart, 5> EnzymeCharts {{
     {"HanesWoolfChart", "Hanes-Woolf"},
 }};
 
-class TChartsWidgetsFactory : public TFitResultsChartsFactory {
+class TChartsWidgetsFactory : public IChartsFactory {
 public:
     std::unique_ptr<ISignalCurveController> CreateSignalCurveController() override
     {
@@ -74,17 +74,27 @@ public:
     std::unique_ptr<ISaturationCurveController> CreateSaturationCurveController(int32_t index) override
     {
         if (index < 0 || size_t(index) >= EnzymeCharts.size())
-            return TFitResultsChartsFactory::CreateSaturationCurveController(index);
+            return std::make_unique<THeadlessSaturationCurveController>();
         const TEnzymeChart& chart = EnzymeCharts[size_t(index)];
         const QString name = QString::fromLatin1(chart.Name);
         return std::make_unique<TChartWithController<TSaturationCurveController>>(
             name, QString::fromLatin1(chart.Title), name);
     }
+    IFitResultsWindow* GetFitResultsWindow(
+        TFitResultsKind kind, std::function<void()> onFitChanged, QObject* mainForm) override
+    {
+        return m_fitResults.GetFitResultsWindow(kind, std::move(onFitChanged), mainForm);
+    }
+    void CloseFitResultWindows() override { m_fitResults.CloseFitResultWindows(); }
+    void CloseChartSettingsWindows() override { GetChartDialogHook()->CloseChartDialogs(); }
     IFormatSettingsDialog* GetFormatSettingsDialog() override { return FormatSettingsDialogContract(); }
     std::unique_ptr<INumberSettingsDialog> CreateNumberSettingsDialog() override
     {
         return CreateNumberSettingsDialogContract();
     }
+
+private:
+    TFitResultsChartsFactory m_fitResults;
 };
 
 } // namespace

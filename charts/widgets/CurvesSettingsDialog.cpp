@@ -30,12 +30,6 @@ namespace {
 
 constexpr int CurvesSettingsHelp = 320;
 
-TFormBounds& curvesDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 QLabel* swatch(QWidget* parent, const char* name)
 {
     auto* label = Named(new QLabel(parent), name);
@@ -94,6 +88,55 @@ TCurvesSettings::TCurvesSettings(QWidget* owner)
     curvesLayout->addWidget(CSingleCurve, 1, 1);
     curvesLayout->setColumnStretch(1, 1);
 
+    buildSettingsGroup();
+
+    BApply = Named(new QPushButton(QStringLiteral("&Apply"), this), "BApply");
+    BClose = Named(new QPushButton(QStringLiteral("&Close"), this), "BClose");
+    BHelp = Named(new QPushButton(QStringLiteral("&Help"), this), "BHelp");
+    BELegend = Named(new QPushButton(QStringLiteral("Edit legend contents"), this), "BELegend");
+    BApply->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BELegend);
+    buttons->addStretch();
+    buttons->addWidget(BApply);
+    buttons->addWidget(BClose);
+    buttons->addWidget(BHelp);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(RGCurves);
+    layout->addWidget(GBSettings);
+    layout->addLayout(buttons);
+
+    connect(RBSingleCurve, &QRadioButton::toggled, this, [this](bool single) {
+        if (m_loading)
+            return;
+        SetSingleCurveMode(single);
+        ReloadCurves();
+    });
+    connect(CSingleCurve, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_loading || index < 0)
+            return;
+        readControls();
+        m_state.Choose(index);
+        showControls();
+    });
+    connect(BColor, &QPushButton::clicked, this, [this] { BColorClick(BColor); });
+    connect(BEndColor, &QPushButton::clicked, this, [this] { BColorClick(BEndColor); });
+    connect(CBColorDefault, &QCheckBox::clicked, this, &TCurvesSettings::CBColorDefaultClick);
+    connect(BApply, &QPushButton::clicked, this, &TCurvesSettings::DataChanged);
+    connect(BClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(CurvesSettingsHelp); });
+    connect(BELegend, &QPushButton::clicked, this, &TCurvesSettings::BEditLegend);
+
+    const std::vector<QWidget*> order {RBAllCurves, RBSingleCurve, CSingleCurve, CBLinesVisible, CLineStyle,
+        CBPointsVisible, CPointShape, BColor, CBColorDefault, BEndColor, BELegend, BApply, BClose, BHelp};
+    ChainTabOrder(order);
+    RestoreBounds(this, QStringLiteral("CurvesSettings"));
+}
+
+// Lines, points and colours of the concerned curves.
+void TCurvesSettings::buildSettingsGroup()
+{
     GBSettings = Named(new QGroupBox(QStringLiteral(" Settings "), this), "GBSettings");
     GBLines = Named(new QGroupBox(QStringLiteral(" Lines "), GBSettings), "GBLines");
     CBLinesVisible = Named(new QCheckBox(QStringLiteral("Visible"), GBLines), "CBLinesVisible");
@@ -138,49 +181,6 @@ TCurvesSettings::TCurvesSettings(QWidget* owner)
     settingsLayout->addWidget(GBLines, 0, 0);
     settingsLayout->addWidget(GBPoints, 0, 1);
     settingsLayout->addLayout(colorLayout, 1, 0, 1, 2);
-
-    BApply = Named(new QPushButton(QStringLiteral("&Apply"), this), "BApply");
-    BClose = Named(new QPushButton(QStringLiteral("&Close"), this), "BClose");
-    BHelp = Named(new QPushButton(QStringLiteral("&Help"), this), "BHelp");
-    BELegend = Named(new QPushButton(QStringLiteral("Edit legend contents"), this), "BELegend");
-    BApply->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BELegend);
-    buttons->addStretch();
-    buttons->addWidget(BApply);
-    buttons->addWidget(BClose);
-    buttons->addWidget(BHelp);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(RGCurves);
-    layout->addWidget(GBSettings);
-    layout->addLayout(buttons);
-
-    connect(RBSingleCurve, &QRadioButton::toggled, this, [this](bool single) {
-        if (m_loading)
-            return;
-        SetSingleCurveMode(single);
-        ReloadCurves();
-    });
-    connect(CSingleCurve, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (m_loading || index < 0)
-            return;
-        readControls();
-        m_state.Choose(index);
-        showControls();
-    });
-    connect(BColor, &QPushButton::clicked, this, [this] { BColorClick(BColor); });
-    connect(BEndColor, &QPushButton::clicked, this, [this] { BColorClick(BEndColor); });
-    connect(CBColorDefault, &QCheckBox::clicked, this, &TCurvesSettings::CBColorDefaultClick);
-    connect(BApply, &QPushButton::clicked, this, &TCurvesSettings::DataChanged);
-    connect(BClose, &QPushButton::clicked, this, &QDialog::close);
-    connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(CurvesSettingsHelp); });
-    connect(BELegend, &QPushButton::clicked, this, &TCurvesSettings::BEditLegend);
-
-    const std::vector<QWidget*> order {RBAllCurves, RBSingleCurve, CSingleCurve, CBLinesVisible, CLineStyle,
-        CBPointsVisible, CPointShape, BColor, CBColorDefault, BEndColor, BELegend, BApply, BClose, BHelp};
-    ChainTabOrder(order);
-    RestoreFormBounds(this, curvesDialogBounds());
 }
 
 TCurvesSettings::~TCurvesSettings()
@@ -188,7 +188,6 @@ TCurvesSettings::~TCurvesSettings()
     delete LegendDialog.data();
     delete ColorDialog.data();
     m_series.clear();
-    StoreFormBounds(this, curvesDialogBounds(), false);
 }
 
 void TCurvesSettings::SetController(ICurveController* controller)

@@ -71,6 +71,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The part of the constructor with the settings group.
+    void buildSettingsGroup();
     void showControls();
     void readControls();
     void applyToSeries(TChartSeries* series, const TCurveLookChange& change);

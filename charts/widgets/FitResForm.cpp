@@ -898,6 +898,184 @@ struct TPrintPart {
     int TitleBottom = 0;
 };
 
+// One print of fit result pages into parts of the printer: the part being drawn, its fonts and the result so far.
+class TFitResultsPrint {
+public:
+    TFitResultsPrint(TZEPPrinter& printer, const QString& title, int target)
+        : m_printer(printer)
+        , m_title(title)
+        , m_target(target)
+    {
+        const double screen = printer.TargetPixelsPerInch(ptScreen);
+        m_scale = printer.TargetPixelsPerInch(target) / (screen > 0 ? screen : 96.0);
+        m_gap = int(std::lround(10 * m_scale));
+        m_font = QApplication::font();
+        m_font.setPixelSize(std::max(1, int(std::lround(std::lround(8 * m_scale) * 96.0 / 72.0))));
+        m_bold = m_font;
+        m_bold.setBold(true);
+        m_italic = m_font;
+        m_italic.setItalic(true);
+        m_underlined = m_font;
+        m_underlined.setUnderline(true);
+        m_line = QFontMetrics(m_font).height() + 2 * m_scale;
+    }
+
+    // The page under its caption, its grids in rows as the page shows them; false (the result set) when printing
+    // has to stop.
+    bool PrintPage(const TFitPage& page, const QString& caption)
+    {
+        std::vector<QImage> images;
+        for (size_t i = 0; i < page.Grids.size(); ++i) {
+            TChartSeries* series = i < page.Series.size() ? page.Series[i] : nullptr;
+            const QColor colour = series ? ToQColor(series->SeriesColor()) : QColor(Qt::white);
+            images.push_back(page.Grids[i]->isHidden()
+                    ? QImage()
+                    : TFitResForm::RenderGridBitmap(*page.Grids[i], colour, m_scale, m_font));
+        }
+        const int firstHeight = images.empty() ? 0 : images.front().height();
+        const int needed = firstHeight + int(std::lround(5 * m_line));
+        if (!m_part.Bitmap ? !startPart(needed) : !ensure(needed))
+            return false;
+        m_part.Painter->setFont(m_bold);
+        m_part.Painter->drawText(
+            QRect(0, m_part.Y, m_part.Bitmap->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, caption);
+        m_part.Y += int(std::lround(1.25 * m_line));
+
+        // Rows of grids as the page shows them: one per distinct top.
+        std::vector<int> tops;
+        for (TAdvStringGrid* grid : page.Grids)
+            if (std::find(tops.begin(), tops.end(), grid->y()) == tops.end())
+                tops.push_back(grid->y());
+        std::sort(tops.begin(), tops.end());
+        for (size_t row = 0; row < tops.size(); ++row) {
+            std::vector<size_t> members;
+            for (size_t i = 0; i < page.Grids.size(); ++i)
+                if (page.Grids[i]->y() == tops[row] && !images[i].isNull())
+                    members.push_back(i);
+            if (!members.empty() && !printGridRow(page, images, members))
+                return false;
+        }
+        return true;
+    }
+
+    // Hands the last part over; the print's result.
+    int Finish(bool closePage)
+    {
+        if (m_part.Bitmap) {
+            const int used = std::min(m_part.Y, m_part.Bitmap->height());
+            handOver(closePage, used);
+        }
+        return m_result;
+    }
+
+    int Result() const { return m_result; }
+
+private:
+    // One row of grids, wrapped where the part is too narrow, each under its group's caption.
+    bool printGridRow(const TFitPage& page, const std::vector<QImage>& images, const std::vector<size_t>& members)
+    {
+        QString wavelength;
+        if (page.SeveralWavelengths)
+            wavelength = TFitPageLayout::WavelengthCaptionText + page.Results[members.front()].ChromaticText;
+        const int captionLine = page.ShowGroups ? int(m_line) : 0;
+        const int wavelengthLine = wavelength.isEmpty() ? 0 : int(m_line);
+        const int firstRowHeight = images[members.front()].height() + captionLine;
+        if (!ensure(firstRowHeight + wavelengthLine))
+            return false;
+        writeWavelength(wavelength);
+        int x = 0;
+        int rowHeight = 0;
+        for (size_t i : members) {
+            const QImage& image = images[i];
+            const int height = image.height() + captionLine;
+            if (x > 0 && x + image.width() > m_part.Bitmap->width()) {
+                m_part.Y += rowHeight + int(std::lround(1.25 * m_line));
+                x = 0;
+                rowHeight = 0;
+            }
+            if (x == 0 && m_part.Y + height > m_part.Bitmap->height() && m_part.Y > m_part.TitleBottom) {
+                if (!ensure(height + wavelengthLine))
+                    return false;
+                writeWavelength(wavelength);
+            }
+            if (page.ShowGroups) {
+                m_part.Painter->setFont(m_italic);
+                m_part.Painter->drawText(QRect(x, m_part.Y, image.width(), int(m_line)),
+                    Qt::AlignLeft | Qt::AlignVCenter,
+                    TFitPageLayout::GroupCaptionText + QLatin1Char(' ')
+                        + NumberToLettersOrA(LettersToNumber(page.Results[i].GroupName)));
+            }
+            m_part.Painter->drawImage(x, m_part.Y + captionLine, image);
+            x += image.width() + m_gap;
+            rowHeight = std::max(rowHeight, height);
+        }
+        m_part.Y += rowHeight + int(std::lround(1.25 * m_line));
+        return true;
+    }
+
+    void writeWavelength(const QString& wavelength)
+    {
+        if (wavelength.isEmpty())
+            return;
+        m_part.Painter->setFont(m_underlined);
+        m_part.Painter->drawText(
+            QRect(0, m_part.Y, m_part.Bitmap->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, wavelength);
+        m_part.Y += int(m_line);
+    }
+
+    // False with the result set when no bitmap could be made.
+    bool startPart(int neededHeight)
+    {
+        m_part.Bitmap = CreatePrintPartBitmap(&m_printer, neededHeight, m_target);
+        if (!m_part.Bitmap) {
+            m_result = prNothingToPrint;
+            return false;
+        }
+        m_part.Painter = std::make_unique<QPainter>(m_part.Bitmap.get());
+        m_part.Painter->setFont(m_bold);
+        m_part.Painter->setPen(Qt::black);
+        m_part.Painter->drawText(
+            QRect(0, 0, m_part.Bitmap->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+        m_part.Y = int(std::lround(1.5 * m_line));
+        m_part.TitleBottom = m_part.Y;
+        return true;
+    }
+
+    // Hands the full part over; false (the result set) when the page limit was met.
+    bool handOver(bool close, int used)
+    {
+        m_part.Painter.reset();
+        int position = 0;
+        int pageIndex = -1;
+        m_result = m_printer.AddPrintPart(std::move(m_part.Bitmap), m_title, position, pageIndex, m_scale, close, used);
+        return m_result != prPageLimit;
+    }
+
+    // A new part when the height does not fit below what is drawn (unless only the title stands there); false,
+    // the result set, when printing has to stop.
+    bool ensure(int height)
+    {
+        if (m_part.Y + height <= m_part.Bitmap->height() || m_part.Y <= m_part.TitleBottom)
+            return true;
+        if (!handOver(true, m_part.Bitmap->height()))
+            return false;
+        return startPart(height + int(std::lround(1.5 * m_line)));
+    }
+
+    TZEPPrinter& m_printer;
+    QString m_title;
+    int m_target;
+    double m_scale = 1;
+    int m_gap = 0;
+    QFont m_font;
+    QFont m_bold;
+    QFont m_italic;
+    QFont m_underlined;
+    double m_line = 0;
+    TPrintPart m_part;
+    int m_result = prPlaced;
+};
+
 } // namespace
 
 int TFitResForm::PrintFitResults(
@@ -913,132 +1091,11 @@ int TFitResForm::PrintFitResults(
     if (pages.empty())
         return prNothingToPrint;
 
-    const double screen = printer->TargetPixelsPerInch(ptScreen);
-    const double scale = printer->TargetPixelsPerInch(target) / (screen > 0 ? screen : 96.0);
-    const int gap = int(std::lround(10 * scale));
-    QFont font(QApplication::font());
-    font.setPixelSize(std::max(1, int(std::lround(std::lround(8 * scale) * 96.0 / 72.0))));
-    QFont bold = font;
-    bold.setBold(true);
-    QFont italic = font;
-    italic.setItalic(true);
-    QFont underlined = font;
-    underlined.setUnderline(true);
-    const double line = QFontMetrics(font).height() + 2 * scale;
-
-    TPrintPart part;
-    int result = prPlaced;
-    // False with the result set when no bitmap could be made.
-    auto startPart = [&](int neededHeight) -> bool {
-        part.Bitmap = CreatePrintPartBitmap(printer, neededHeight, target);
-        if (!part.Bitmap) {
-            result = prNothingToPrint;
-            return false;
-        }
-        part.Painter = std::make_unique<QPainter>(part.Bitmap.get());
-        part.Painter->setFont(bold);
-        part.Painter->setPen(Qt::black);
-        part.Painter->drawText(QRect(0, 0, part.Bitmap->width(), int(line)), Qt::AlignLeft | Qt::AlignVCenter, title);
-        part.Y = int(std::lround(1.5 * line));
-        part.TitleBottom = part.Y;
-        return true;
-    };
-    // Hands the full part over; false (the result set) when the page limit was met.
-    auto handOver = [&](bool close, int used) -> bool {
-        part.Painter.reset();
-        int position = 0;
-        int pageIndex = -1;
-        result = printer->AddPrintPart(std::move(part.Bitmap), title, position, pageIndex, scale, close, used);
-        return result != prPageLimit;
-    };
-    // A new part when the height does not fit below what is drawn (unless only the title stands there); false,
-    // the result set, when printing has to stop.
-    auto ensure = [&](int height) -> bool {
-        if (part.Y + height <= part.Bitmap->height() || part.Y <= part.TitleBottom)
-            return true;
-        if (!handOver(true, part.Bitmap->height()))
-            return false;
-        return startPart(height + int(std::lround(1.5 * line)));
-    };
-
-    for (TFitPage* page : pages) {
-        std::vector<QImage> images;
-        for (size_t i = 0; i < page->Grids.size(); ++i) {
-            TChartSeries* series = i < page->Series.size() ? page->Series[i] : nullptr;
-            const QColor colour = series ? ToQColor(series->SeriesColor()) : QColor(Qt::white);
-            images.push_back(
-                page->Grids[i]->isHidden() ? QImage() : RenderGridBitmap(*page->Grids[i], colour, scale, font));
-        }
-        const int firstHeight = images.empty() ? 0 : images.front().height();
-        const int needed = firstHeight + int(std::lround(5 * line));
-        if (!part.Bitmap ? !startPart(needed) : !ensure(needed))
-            return result;
-        const int pageIndex = PCFitResults->indexOf(page->Sheet);
-        part.Painter->setFont(bold);
-        part.Painter->drawText(QRect(0, part.Y, part.Bitmap->width(), int(line)), Qt::AlignLeft | Qt::AlignVCenter,
-            PCFitResults->tabText(pageIndex));
-        part.Y += int(std::lround(1.25 * line));
-
-        // Rows of grids as the page shows them: one per distinct top.
-        std::vector<int> tops;
-        for (TAdvStringGrid* grid : page->Grids)
-            if (std::find(tops.begin(), tops.end(), grid->y()) == tops.end())
-                tops.push_back(grid->y());
-        std::sort(tops.begin(), tops.end());
-        for (size_t row = 0; row < tops.size(); ++row) {
-            std::vector<size_t> members;
-            for (size_t i = 0; i < page->Grids.size(); ++i)
-                if (page->Grids[i]->y() == tops[row] && !images[i].isNull())
-                    members.push_back(i);
-            if (members.empty())
-                continue;
-            QString wavelength;
-            if (page->SeveralWavelengths)
-                wavelength = TFitPageLayout::WavelengthCaptionText + page->Results[members.front()].ChromaticText;
-            const int captionLine = page->ShowGroups ? int(line) : 0;
-            auto writeWavelength = [&] {
-                if (wavelength.isEmpty())
-                    return;
-                part.Painter->setFont(underlined);
-                part.Painter->drawText(
-                    QRect(0, part.Y, part.Bitmap->width(), int(line)), Qt::AlignLeft | Qt::AlignVCenter, wavelength);
-                part.Y += int(line);
-            };
-            const int firstRowHeight = images[members.front()].height() + captionLine;
-            if (!ensure(firstRowHeight + (wavelength.isEmpty() ? 0 : int(line))))
-                return result;
-            writeWavelength();
-            int x = 0;
-            int rowHeight = 0;
-            for (size_t i : members) {
-                const QImage& image = images[i];
-                const int height = image.height() + captionLine;
-                if (x > 0 && x + image.width() > part.Bitmap->width()) {
-                    part.Y += rowHeight + int(std::lround(1.25 * line));
-                    x = 0;
-                    rowHeight = 0;
-                }
-                if (x == 0 && part.Y + height > part.Bitmap->height() && part.Y > part.TitleBottom) {
-                    if (!ensure(height + (wavelength.isEmpty() ? 0 : int(line))))
-                        return result;
-                    writeWavelength();
-                }
-                if (page->ShowGroups) {
-                    part.Painter->setFont(italic);
-                    part.Painter->drawText(QRect(x, part.Y, image.width(), int(line)), Qt::AlignLeft | Qt::AlignVCenter,
-                        TFitPageLayout::GroupCaptionText + QLatin1Char(' ')
-                            + NumberToLettersOrA(LettersToNumber(page->Results[i].GroupName)));
-                }
-                part.Painter->drawImage(x, part.Y + captionLine, image);
-                x += image.width() + gap;
-                rowHeight = std::max(rowHeight, height);
-            }
-            part.Y += rowHeight + int(std::lround(1.25 * line));
-        }
-    }
-    const int used = std::min(part.Y, part.Bitmap->height());
-    handOver(closePage, used);
-    return result;
+    TFitResultsPrint print(*printer, title, target);
+    for (TFitPage* page : pages)
+        if (!print.PrintPage(*page, PCFitResults->tabText(PCFitResults->indexOf(page->Sheet))))
+            return print.Result();
+    return print.Finish(closePage);
 }
 
 // ---- the factory

@@ -196,13 +196,16 @@ private:
     bool m_placed = false;
 };
 
-// The headless factory's charts with the real fit results windows, made on first use, forgotten when closed.
-class TFitResultsChartsFactory : public THeadlessChartsFactory {
+// The program's two fit results windows, made on first use, forgotten when closed; the charts factory of the
+// widgets hands them out.
+class TFitResultsChartsFactory {
 public:
-    ~TFitResultsChartsFactory() override;
-    IFitResultsWindow* GetFitResultsWindow(
-        TFitResultsKind kind, std::function<void()> onFitChanged, QObject* mainForm) override;
-    void CloseFitResultWindows() override;
+    TFitResultsChartsFactory() = default;
+    ~TFitResultsChartsFactory();
+    TFitResultsChartsFactory(const TFitResultsChartsFactory&) = delete;
+    TFitResultsChartsFactory& operator=(const TFitResultsChartsFactory&) = delete;
+    IFitResultsWindow* GetFitResultsWindow(TFitResultsKind kind, std::function<void()> onFitChanged, QObject* mainForm);
+    void CloseFitResultWindows();
 
 private:
     QPointer<TFitResForm> m_standards;

@@ -27,18 +27,6 @@ namespace {
 constexpr int FormatSettingsHelp = 40;
 constexpr int NumberSettingsHelp = 45;
 
-TFormBounds& numberDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
-TFormBounds& advancedDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 TZEPNumberEntryField* intEntry(QWidget* parent, const char* name, int minimum, int maximum)
 {
     auto* entry = new TZEPNumberEntryField(parent);
@@ -166,49 +154,9 @@ TFormatSettingsForm::TFormatSettingsForm(QWidget* parent)
     setObjectName(QStringLiteral("FormatSettingsForm"));
     setWindowTitle(QStringLiteral("Number Format Settings"));
 
-    auto* separatorBox = new QGroupBox(QStringLiteral(" Decimal Separator "), this);
-    CBNumberFormat = Named(new QComboBox(separatorBox), "CBNumberFormat");
-    CBNumberFormat->addItems(TFormatSettingsModel::DecimalSeparatorItems());
-    LDecSep = Named(new QLabel(separatorBox), "LDecSep");
-    auto* separatorLayout = new QHBoxLayout(separatorBox);
-    separatorLayout->addWidget(CBNumberFormat);
-    separatorLayout->addWidget(LDecSep);
-    separatorLayout->addStretch();
-
-    auto* exponentBox = new QGroupBox(QStringLiteral(" General Format ²) "), this);
-    MENumPreDigits = intEntry(exponentBox, "MENumPreDigits", 0, 17);
-    MENumAfterDigits = intEntry(exponentBox, "MENumAfterDigits", 0, 17);
-    MENumPreDigits->setFixedWidth(40);
-    MENumAfterDigits->setFixedWidth(40);
-    LMax = Named(new QLabel(exponentBox), "LMax");
-    LMin = Named(new QLabel(exponentBox), "LMin");
-    auto* exponentLayout = new QGridLayout(exponentBox);
-    auto* maxLabel = new QLabel(QStringLiteral("Scientific format for values above 10 ^"), exponentBox);
-    auto* minLabel = new QLabel(QStringLiteral("or between 0 and 10 ^ -"), exponentBox);
-    maxLabel->setBuddy(MENumPreDigits);
-    minLabel->setBuddy(MENumAfterDigits);
-    exponentLayout->addWidget(maxLabel, 0, 0);
-    exponentLayout->addWidget(MENumPreDigits, 0, 1);
-    exponentLayout->addWidget(LMax, 0, 2);
-    exponentLayout->addWidget(minLabel, 1, 0);
-    exponentLayout->addWidget(MENumAfterDigits, 1, 1);
-    exponentLayout->addWidget(LMin, 1, 2);
-    exponentLayout->setColumnStretch(3, 1);
-
-    auto* header = new QWidget(this);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(4, 0, 4, 0);
-    const auto headerLabel = [header, headerLayout](const QString& text, int width) {
-        auto* label = new QLabel(text, header);
-        label->setMinimumWidth(width);
-        headerLayout->addWidget(label);
-    };
-    headerLabel(QStringLiteral("Data type"), 152);
-    headerLabel(QStringLiteral("Representation"), 100);
-    headerLabel(QStringLiteral("Digits"), 48);
-    headerLabel(QStringLiteral("Fixed ¹)"), 64);
-    headerLabel(QStringLiteral("Switch ²)"), 64);
-    headerLayout->addStretch();
+    QGroupBox* separatorBox = BuildSeparatorBox();
+    QGroupBox* exponentBox = BuildExponentBox();
+    QWidget* header = BuildRowHeader();
 
     SBData = Named(new QScrollArea(this), "SBData");
     SBData->setWidgetResizable(true);
@@ -225,28 +173,7 @@ TFormatSettingsForm::TFormatSettingsForm(QWidget* parent)
     LHintSwitch->setWordWrap(true);
     BResetAll = button(this, QStringLiteral("&Reset All"), "BResetAll");
 
-    auto* timeBox = new QGroupBox(QStringLiteral(" Kinetic Time Display "), this);
-    RBCompact = Named(new QRadioButton(QStringLiteral("Automatic time  format "), timeBox), "RBCompact");
-    RBSeconds = Named(new QRadioButton(QStringLiteral("In seconds"), timeBox), "RBSeconds");
-    RBFormat = Named(new QRadioButton(QStringLiteral("User defined format:"), timeBox), "RBFormat");
-    CBKinFormat = Named(new QComboBox(timeBox), "CBKinFormat");
-    CBKinFormat->setEditable(true);
-    CBKinFormat->addItems(TFormatSettingsModel::TimeFormatItems());
-    TETimeSep = Named(new QLineEdit(timeBox), "TETimeSep");
-    TETimeSep->setMaxLength(1);
-    TETimeSep->setFixedWidth(32);
-    auto* separatorLabel = new QLabel(QStringLiteral("Time separator:"), timeBox);
-    separatorLabel->setBuddy(TETimeSep);
-    BKinCompactSettings = button(timeBox, QStringLiteral("Advanced Settings..."), "BKinCompactSettings");
-    auto* timeLayout = new QGridLayout(timeBox);
-    timeLayout->addWidget(RBCompact, 0, 0);
-    timeLayout->addWidget(BKinCompactSettings, 0, 1);
-    timeLayout->addWidget(RBSeconds, 1, 0);
-    timeLayout->addWidget(RBFormat, 2, 0);
-    timeLayout->addWidget(CBKinFormat, 2, 1);
-    timeLayout->addWidget(separatorLabel, 2, 2);
-    timeLayout->addWidget(TETimeSep, 2, 3);
-    timeLayout->setColumnStretch(4, 1);
+    QGroupBox* timeBox = BuildTimeBox();
 
     BClose = button(this, QStringLiteral("&OK"), "BClose");
     BCancel = button(this, QStringLiteral("&Cancel"), "BCancel");
@@ -271,6 +198,97 @@ TFormatSettingsForm::TFormatSettingsForm(QWidget* parent)
     layout->addWidget(timeBox);
     layout->addLayout(buttons);
 
+    ConnectControls();
+    resize(640, 640);
+}
+
+QGroupBox* TFormatSettingsForm::BuildSeparatorBox()
+{
+    auto* separatorBox = new QGroupBox(QStringLiteral(" Decimal Separator "), this);
+    CBNumberFormat = Named(new QComboBox(separatorBox), "CBNumberFormat");
+    CBNumberFormat->addItems(TFormatSettingsModel::DecimalSeparatorItems());
+    LDecSep = Named(new QLabel(separatorBox), "LDecSep");
+    auto* separatorLayout = new QHBoxLayout(separatorBox);
+    separatorLayout->addWidget(CBNumberFormat);
+    separatorLayout->addWidget(LDecSep);
+    separatorLayout->addStretch();
+    return separatorBox;
+}
+
+// The exponents from which the general format switches to scientific.
+QGroupBox* TFormatSettingsForm::BuildExponentBox()
+{
+    auto* exponentBox = new QGroupBox(QStringLiteral(" General Format ²) "), this);
+    MENumPreDigits = intEntry(exponentBox, "MENumPreDigits", 0, 17);
+    MENumAfterDigits = intEntry(exponentBox, "MENumAfterDigits", 0, 17);
+    MENumPreDigits->setFixedWidth(40);
+    MENumAfterDigits->setFixedWidth(40);
+    LMax = Named(new QLabel(exponentBox), "LMax");
+    LMin = Named(new QLabel(exponentBox), "LMin");
+    auto* exponentLayout = new QGridLayout(exponentBox);
+    auto* maxLabel = new QLabel(QStringLiteral("Scientific format for values above 10 ^"), exponentBox);
+    auto* minLabel = new QLabel(QStringLiteral("or between 0 and 10 ^ -"), exponentBox);
+    maxLabel->setBuddy(MENumPreDigits);
+    minLabel->setBuddy(MENumAfterDigits);
+    exponentLayout->addWidget(maxLabel, 0, 0);
+    exponentLayout->addWidget(MENumPreDigits, 0, 1);
+    exponentLayout->addWidget(LMax, 0, 2);
+    exponentLayout->addWidget(minLabel, 1, 0);
+    exponentLayout->addWidget(MENumAfterDigits, 1, 1);
+    exponentLayout->addWidget(LMin, 1, 2);
+    exponentLayout->setColumnStretch(3, 1);
+    return exponentBox;
+}
+
+// The captions over the rows of data types.
+QWidget* TFormatSettingsForm::BuildRowHeader()
+{
+    auto* header = new QWidget(this);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(4, 0, 4, 0);
+    const auto headerLabel = [header, headerLayout](const QString& text, int width) {
+        auto* label = new QLabel(text, header);
+        label->setMinimumWidth(width);
+        headerLayout->addWidget(label);
+    };
+    headerLabel(QStringLiteral("Data type"), 152);
+    headerLabel(QStringLiteral("Representation"), 100);
+    headerLabel(QStringLiteral("Digits"), 48);
+    headerLabel(QStringLiteral("Fixed ¹)"), 64);
+    headerLabel(QStringLiteral("Switch ²)"), 64);
+    headerLayout->addStretch();
+    return header;
+}
+
+QGroupBox* TFormatSettingsForm::BuildTimeBox()
+{
+    auto* timeBox = new QGroupBox(QStringLiteral(" Kinetic Time Display "), this);
+    RBCompact = Named(new QRadioButton(QStringLiteral("Automatic time  format "), timeBox), "RBCompact");
+    RBSeconds = Named(new QRadioButton(QStringLiteral("In seconds"), timeBox), "RBSeconds");
+    RBFormat = Named(new QRadioButton(QStringLiteral("User defined format:"), timeBox), "RBFormat");
+    CBKinFormat = Named(new QComboBox(timeBox), "CBKinFormat");
+    CBKinFormat->setEditable(true);
+    CBKinFormat->addItems(TFormatSettingsModel::TimeFormatItems());
+    TETimeSep = Named(new QLineEdit(timeBox), "TETimeSep");
+    TETimeSep->setMaxLength(1);
+    TETimeSep->setFixedWidth(32);
+    auto* separatorLabel = new QLabel(QStringLiteral("Time separator:"), timeBox);
+    separatorLabel->setBuddy(TETimeSep);
+    BKinCompactSettings = button(timeBox, QStringLiteral("Advanced Settings..."), "BKinCompactSettings");
+    auto* timeLayout = new QGridLayout(timeBox);
+    timeLayout->addWidget(RBCompact, 0, 0);
+    timeLayout->addWidget(BKinCompactSettings, 0, 1);
+    timeLayout->addWidget(RBSeconds, 1, 0);
+    timeLayout->addWidget(RBFormat, 2, 0);
+    timeLayout->addWidget(CBKinFormat, 2, 1);
+    timeLayout->addWidget(separatorLabel, 2, 2);
+    timeLayout->addWidget(TETimeSep, 2, 3);
+    timeLayout->setColumnStretch(4, 1);
+    return timeBox;
+}
+
+void TFormatSettingsForm::ConnectControls()
+{
     connect(CBNumberFormat, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             return;
@@ -303,7 +321,6 @@ TFormatSettingsForm::TFormatSettingsForm(QWidget* parent)
         if (OnCloseDlg)
             OnCloseDlg();
     });
-    resize(640, 640);
 }
 
 void TFormatSettingsForm::ShowDialog()
@@ -496,13 +513,10 @@ TNumberSettingsDlg::TNumberSettingsDlg(QWidget* owner)
 
     ChainTabOrder(
         {RBFloatingPoint, EDigits, CBFixDigit, CBScientific, RBScientific, BDefault, BStandards, BOK, BCancel, BHelp});
-    RestoreFormBounds(this, numberDialogBounds());
+    RestoreBounds(this, QStringLiteral("NumberSettingsDlg"));
 }
 
-TNumberSettingsDlg::~TNumberSettingsDlg()
-{
-    StoreFormBounds(this, numberDialogBounds(), false);
-}
+TNumberSettingsDlg::~TNumberSettingsDlg() = default;
 
 void TNumberSettingsDlg::SetFormat(
     const TNumberFormatRec& current, const TNumberFormatRec& standard, const QString& caption)
@@ -641,13 +655,10 @@ TFAdvancedKinSettings::TFAdvancedKinSettings(QWidget* owner)
     connect(BCancel, &QPushButton::clicked, this, &QDialog::close);
     connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(FormatSettingsHelp); });
     ChainTabOrder({NESecondBorder, NEMinuteBorder, NEHourBorder, BClose, BCancel, BHelp});
-    RestoreFormBounds(this, advancedDialogBounds());
+    RestoreBounds(this, QStringLiteral("AdvancedKinSettings"));
 }
 
-TFAdvancedKinSettings::~TFAdvancedKinSettings()
-{
-    StoreFormBounds(this, advancedDialogBounds(), false);
-}
+TFAdvancedKinSettings::~TFAdvancedKinSettings() = default;
 
 void TFAdvancedKinSettings::UpdateLabels()
 {

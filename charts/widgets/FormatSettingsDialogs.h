@@ -93,6 +93,12 @@ public:
 
 private:
     void formShow();
+    // The parts of the constructor.
+    QGroupBox* BuildSeparatorBox();
+    QGroupBox* BuildExponentBox();
+    QWidget* BuildRowHeader();
+    QGroupBox* BuildTimeBox();
+    void ConnectControls();
     void showGlobal();
     void createRows();
     void readControls();

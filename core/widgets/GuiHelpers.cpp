@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScreen>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace kivo {
 
@@ -324,6 +326,73 @@ void RestoreFormBounds(QWidget* form, TFormBounds& bounds)
         return;
     }
     form->setGeometry(KeptInside(stored, area));
+}
+
+namespace {
+
+const char* const BoundsKeeperName = "kivoBoundsKeeper";
+
+// Watches one window: it stores the window's bounds when the window hides after a show, and when it goes while still
+// shown (a child of the window, so it goes with it).
+class TBoundsKeeper : public QObject {
+public:
+    TBoundsKeeper(QWidget* window, const QString& key)
+        : QObject(window)
+        , Key(key)
+        , m_window(window)
+    {
+        setObjectName(QLatin1String(BoundsKeeperName));
+        window->installEventFilter(this);
+    }
+    ~TBoundsKeeper() override
+    {
+        if (m_shown)
+            StoreFormBounds(m_window, KeptBounds(Key), false);
+    }
+    TBoundsKeeper(const TBoundsKeeper&) = delete;
+    TBoundsKeeper& operator=(const TBoundsKeeper&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window) {
+            if (event->type() == QEvent::Show) {
+                m_shown = true;
+            } else if (event->type() == QEvent::Hide && m_shown) {
+                StoreFormBounds(m_window, KeptBounds(Key), false);
+                m_shown = false;
+            }
+        }
+        return false;
+    }
+
+    QString Key;
+
+private:
+    QWidget* m_window;
+    bool m_shown = false;
+};
+
+} // namespace
+
+TFormBounds& KeptBounds(const QString& key)
+{
+    static std::map<QString, TFormBounds> records;
+    return records[key];
+}
+
+void RestoreBounds(QWidget* window, const QString& key)
+{
+    if (!window)
+        return;
+    // A copy: the record changes only when the window hides after a show.
+    TFormBounds bounds = KeptBounds(key);
+    RestoreFormBounds(window, bounds);
+    auto* keeper = dynamic_cast<TBoundsKeeper*>(
+        window->findChild<QObject*>(QLatin1String(BoundsKeeperName), Qt::FindDirectChildrenOnly));
+    if (keeper)
+        keeper->Key = key;
+    else
+        new TBoundsKeeper(window, key);
 }
 
 bool ControlTopLeftLess(const QWidget* a, const QWidget* b)

@@ -93,6 +93,11 @@ void StoreFormBounds(const QWidget* form, TFormBounds& bounds, bool includeParen
 // Stored bounds are applied, kept inside the screen that holds them; bounds that fall off every screen are dropped.
 // A fresh (or dropped) record gets the first placement (PlaceOnMainScreen) and then takes those bounds.
 void RestoreFormBounds(QWidget* form, TFormBounds& bounds);
+// The bounds a window keeps under key while the program runs: restored now as RestoreFormBounds does, stored each
+// time the window hides after a show (or goes while shown). A window never shown stores nothing.
+void RestoreBounds(QWidget* window, const QString& key);
+// The record kept under key; all -1 until a window stored it.
+TFormBounds& KeptBounds(const QString& key);
 // The available area of the screen that holds most of the rect; empty when the rect falls off every screen.
 QRect ScreenAreaHolding(const QRect& rect);
 // The rect moved, and shrunk where it is larger, into the area.

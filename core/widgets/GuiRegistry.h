@@ -45,6 +45,7 @@ struct TPrintDialogArgs;
 class IPrintPartSink;
 class TZEPPrinter;
 class TParameter;
+class IAutoModeWindow;
 using TParameterPairs = std::vector<std::pair<const TParameter*, const TParameter*>>;
 
 // One factory object. The widgets fill it with the kind to make; it is made on first use, and kept until the slot
@@ -143,6 +144,7 @@ private:
 using TPrintDialogFactory = std::function<std::unique_ptr<IKivoPrintDialog>(const TPrintDialogArgs& args)>;
 using TPrintPartSinkFactory = std::function<std::unique_ptr<IPrintPartSink>(TZEPPrinter* printer)>;
 using TMicroplateViewDialogMaker = std::function<std::unique_ptr<IMicroplateViewDialog>()>;
+using TAutoModeWindowMaker = std::function<std::unique_ptr<IAutoModeWindow>()>;
 using TParameterGridFactory = std::function<QObject*(QObject* parent, const TParameterPairs& pairs)>;
 using TPageMaker = std::function<std::unique_ptr<TProcessPageController>(
     ICalculationsView* form, TCalculationController* controller)>;
@@ -210,6 +212,10 @@ public:
     // Without one the microplate view dialog closes at once.
     TMicroplateViewDialogMaker MicroplateViewDialog;
     TLayoutWindows LayoutWindows;
+
+    // app/widgets (the main window, while it exists)
+    // The automatic mode's window; without one the automatic mode makes no window.
+    TAutoModeWindowMaker AutoModeWindow;
 };
 
 inline TGuiRegistry& Gui()

@@ -479,10 +479,9 @@ bool TDatabaseRepair::ClearMemoFields()
         if (dbase::clearMemoFields(m_nativeTable, &error))
             break;
         const quint16 code = quint16((quint16(error.category) << 8) | error.subCode);
-        const int answer = ZEPDefMessageBox(nullptr,
-            QStringLiteral("Error clearing memo fields! ErrorCode: ") + repairErrorCodeText(code)
-                + QStringLiteral("\rCheck if an other process is using the database!"),
-            kRepairCaption, QStringLiteral("Retry#Cancel"), 16);
+        const int answer = AskChoice(QStringLiteral("Error clearing memo fields! ErrorCode: ")
+                + repairErrorCodeText(code) + QStringLiteral("\rCheck if an other process is using the database!"),
+            kRepairCaption, {QStringLiteral("Retry"), QStringLiteral("Cancel")}, ICON_STOP);
         // Nothing was cleared: stopping here leaves the table exactly as it was, with the backups in place.
         if (answer != 1)
             return Fail(QStringLiteral("Repair cancelled!"),
@@ -575,8 +574,7 @@ void TDatabaseRepair::RecalcHashes()
         }
     }
     if (!m_recalcErrors.isEmpty())
-        ZEPDefMessageBox(nullptr, QStringLiteral("Calculation of hash values produced one or more erros!"),
-            kRepairCaption, QStringLiteral("OK"), 48);
+        Warn(QStringLiteral("Calculation of hash values produced one or more erros!"), kRepairCaption);
 }
 
 bool TDatabaseRepair::WriteReport()
@@ -588,10 +586,10 @@ bool TDatabaseRepair::WriteReport()
     if (!WriteFileAtomically(NativePath(reportFile), m_report.join(QStringLiteral("\r\n")).toUtf8() + "\r\n", &error))
         return Fail(QStringLiteral("Repair report not written!"),
             QStringLiteral("The report %1 could not be written: %2").arg(reportFile, error));
-    const int answer = ZEPDefMessageBox(nullptr,
+    const int answer = AskChoice(
         QStringLiteral("Checking of hash values failed for some test runs.\rSee report file: chvErrorReport.txt in "
                        "the data path"),
-        kRepairCaption, QStringLiteral("OK#Open File"), 48);
+        kRepairCaption, {QStringLiteral("OK"), QStringLiteral("Open File")}, ICON_WARNING);
     if (answer == 2)
         EditTextFile(reportFile, QStringLiteral("Check Hashvalue Error Report"), false);
     return true;

@@ -324,11 +324,11 @@ bool TTestRunManager::CheckBeforeOpening(int32_t& testRunNo, bool& aborted, bool
     // Old signature: signed by a program that did not store the settings.
     if (HasSignatures(testRunNo) && IsStoredSettingsEmpty(testRunNo)) {
         // Storing its settings would void the signatures: only an unsigned copy can be evaluated.
-        const int answer = ZEPDefMessageBox(nullptr,
+        const int answer = AskChoice(
             QStringLiteral("Test run can not be opened because \rit contains a signature created with an old "
                            "software version.\rCreate a copy of the test run and open the copy!\rThe copy will not "
                            "be signed."),
-            kOpenCaption, QStringLiteral("Copy and Open#Cancel"), ICON_WARNING);
+            kOpenCaption, {QStringLiteral("Copy and Open"), QStringLiteral("Cancel")}, ICON_WARNING);
         const int32_t copyNo = answer == 1 ? CopyForOpening(testRunNo, aborted) : 0;
         NotifyListeners();
         if (copyNo <= 0) {

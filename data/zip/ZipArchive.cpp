@@ -385,9 +385,11 @@ ExistingTarget decideForExisting(TUnzipOverWriteState& state, const QString& tar
     if (state == tuNo)
         return ExistingTarget::Keep;
     // Cancel comes last, so closing the box cancels.
-    const int answer = ZEPDefMessageBox(nullptr,
-        QStringLiteral("File ") + targetText + QStringLiteral(" already exists! Overwrite?"), QStringLiteral("Warning"),
-        QStringLiteral("Yes#No#No to All#Yes to All#Cancel"), ICON_WARNING);
+    const int answer = AskChoice(QStringLiteral("File ") + targetText + QStringLiteral(" already exists! Overwrite?"),
+        QStringLiteral("Warning"),
+        {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("No to All"), QStringLiteral("Yes to All"),
+            QStringLiteral("Cancel")},
+        ICON_WARNING);
     switch (answer) {
     case 1:
         return ExistingTarget::Replace;

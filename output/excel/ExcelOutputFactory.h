@@ -1,6 +1,6 @@
 #pragma once
 // The output factory whose plate exporters write workbooks (TExcelPlateExporter behind the contract's
-// IExcelPlateExporter); its other products are the headless factory's. The widgets' factory builds on it.
+// IExcelPlateExporter); its other products are the headless factory's. The widgets' factory holds one.
 
 #include "output/HeadlessOutput.h"
 

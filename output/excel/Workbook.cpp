@@ -326,6 +326,66 @@ qint64 Workbook::memoryUse() const
     return bytes;
 }
 
+namespace {
+
+// The workbook's cell formats, each made once from its format word when a cell first uses it.
+class TXlsxFormats {
+public:
+    TXlsxFormats(lxw_workbook* book, const std::vector<QString>& fonts)
+        : m_book(book)
+        , m_fonts(fonts)
+    { }
+
+    lxw_format* Of(quint32 word)
+    {
+        if (word == 0)
+            return nullptr;
+        auto it = m_made.find(word);
+        if (it != m_made.end())
+            return it->second;
+        lxw_format* f = workbook_add_format(m_book);
+        if (word & BoldBit)
+            format_set_bold(f);
+        const quint32 font = field(word, FontShift, 0xFFFF);
+        if (font != 0)
+            format_set_font_name(f, m_fonts[font].toUtf8().constData());
+        switch (field(word, AlignShift, 3)) {
+        case Workbook::AlignLeft:
+            format_set_align(f, LXW_ALIGN_LEFT);
+            break;
+        case Workbook::AlignCenter:
+            format_set_align(f, LXW_ALIGN_CENTER);
+            break;
+        case Workbook::AlignRight:
+            format_set_align(f, LXW_ALIGN_RIGHT);
+            break;
+        default:
+            break;
+        }
+        if (word & WrapBit)
+            format_set_text_wrap(f);
+        if (const uint8_t line = lxwLine(field(word, edgeShift(Workbook::EdgeLeft), 3)))
+            format_set_left(f, line);
+        if (const uint8_t line = lxwLine(field(word, edgeShift(Workbook::EdgeTop), 3)))
+            format_set_top(f, line);
+        if (const uint8_t line = lxwLine(field(word, edgeShift(Workbook::EdgeRight), 3)))
+            format_set_right(f, line);
+        if (const uint8_t line = lxwLine(field(word, edgeShift(Workbook::EdgeBottom), 3)))
+            format_set_bottom(f, line);
+        if (word & LightUpBit)
+            format_set_pattern(f, LXW_PATTERN_LIGHT_UP);
+        m_made.emplace(word, f);
+        return f;
+    }
+
+private:
+    lxw_workbook* m_book;
+    const std::vector<QString>& m_fonts;
+    std::unordered_map<quint32, lxw_format*> m_made;
+};
+
+} // namespace
+
 bool Workbook::save(
     const QString& nativePath, QString* error, const std::function<void(int done, int total)>& progress) const
 {
@@ -343,47 +403,7 @@ bool Workbook::save(
     if (!book)
         return failWith(error, QStringLiteral("Cannot start the workbook in ") + folder.path());
 
-    std::unordered_map<quint32, lxw_format*> formats;
-    auto formatOf = [&](quint32 word) -> lxw_format* {
-        if (word == 0)
-            return nullptr;
-        auto it = formats.find(word);
-        if (it != formats.end())
-            return it->second;
-        lxw_format* f = workbook_add_format(book);
-        if (word & BoldBit)
-            format_set_bold(f);
-        const quint32 font = field(word, FontShift, 0xFFFF);
-        if (font != 0)
-            format_set_font_name(f, m_fonts[font].toUtf8().constData());
-        switch (field(word, AlignShift, 3)) {
-        case AlignLeft:
-            format_set_align(f, LXW_ALIGN_LEFT);
-            break;
-        case AlignCenter:
-            format_set_align(f, LXW_ALIGN_CENTER);
-            break;
-        case AlignRight:
-            format_set_align(f, LXW_ALIGN_RIGHT);
-            break;
-        default:
-            break;
-        }
-        if (word & WrapBit)
-            format_set_text_wrap(f);
-        if (const uint8_t line = lxwLine(field(word, edgeShift(EdgeLeft), 3)))
-            format_set_left(f, line);
-        if (const uint8_t line = lxwLine(field(word, edgeShift(EdgeTop), 3)))
-            format_set_top(f, line);
-        if (const uint8_t line = lxwLine(field(word, edgeShift(EdgeRight), 3)))
-            format_set_right(f, line);
-        if (const uint8_t line = lxwLine(field(word, edgeShift(EdgeBottom), 3)))
-            format_set_bottom(f, line);
-        if (word & LightUpBit)
-            format_set_pattern(f, LXW_PATTERN_LIGHT_UP);
-        formats.emplace(word, f);
-        return f;
-    };
+    TXlsxFormats formats(book, m_fonts);
 
     // Each text is converted once, when a cell first needs it.
     std::vector<QByteArray> utf8(m_texts.size());
@@ -400,7 +420,7 @@ bool Workbook::save(
             worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col), width, nullptr);
         for (size_t r = 0; r < sheet.rows.size() && failed == LXW_NO_ERROR; ++r) {
             for (const Cell& cell : sheet.rows[r]) {
-                lxw_format* f = formatOf(cell.format);
+                lxw_format* f = formats.Of(cell.format);
                 lxw_error result = LXW_NO_ERROR;
                 if (cell.kind == CellNumber) {
                     result = worksheet_write_number(ws, lxw_row_t(r), cell.column, cell.number, f);

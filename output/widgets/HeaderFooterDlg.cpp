@@ -204,7 +204,32 @@ THeaderFooterDlg::THeaderFooterDlg(THFGetTextEvent onGetText, QWidget* owner)
     setMinimumWidth(kMinWidth);
     resize(800, 500);
 
-    // Font controls.
+    BuildFontControls();
+    const std::array<QWidget*, 3> files = BuildFieldControls();
+    // The two table sections.
+    for (bool footer : {false, true})
+        BuildSection(footer);
+    BuildDialogButtons();
+
+    QWidget* order[] = {m_fontName, m_fontSize, m_fontColor, m_styles[0], m_styles[1], m_styles[2], m_styles[3],
+        m_fields, m_fieldOk, m_insertGraphic, files[0], files[1], files[2], m_disable[0], m_border[0][0],
+        m_border[0][1], m_border[0][2], m_border[0][3], m_framed[0], m_addRow[0], m_disable[1], m_border[1][0],
+        m_border[1][1], m_border[1][2], m_border[1][3], m_framed[1], m_addRow[1], m_ok, m_cancel, m_help};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    m_editor.OnRebuild = [this] { RebuildRows(); };
+    m_editor.OnApply = [this](std::unique_ptr<THeaderFooterTable> header, std::unique_ptr<THeaderFooterTable> footer) {
+        if (OnApply)
+            OnApply(std::move(header), std::move(footer));
+    };
+    ShowEditFont();
+    RebuildRows();
+}
+
+// Font name, size, colour and the four style buttons.
+void THeaderFooterDlg::BuildFontControls()
+{
     m_fontName = new QFontComboBox(this);
     m_fontName->setObjectName(QStringLiteral("CBFontName"));
     m_fontName->setGeometry(10, 8, 220, 24);
@@ -240,8 +265,11 @@ THeaderFooterDlg::THeaderFooterDlg(THFGetTextEvent onGetText, QWidget* owner)
         [this] { Guarded("FontSize", [this] { EditFontChanged(); }); });
     connect(m_fontColor, &QComboBox::currentIndexChanged, this,
         [this] { Guarded("FontColor", [this] { EditFontChanged(); }); });
+}
 
-    // Fields and pictures.
+// Fields and pictures, and the defaults, export and import buttons (answered in their tab order).
+std::array<QWidget*, 3> THeaderFooterDlg::BuildFieldControls()
+{
     auto* fieldCaption = new QLabel(QStringLiteral("Insert Field:"), this);
     fieldCaption->setGeometry(10, 40, 80, 24);
     m_fields = new QComboBox(this);
@@ -283,49 +311,53 @@ THeaderFooterDlg::THeaderFooterDlg(THFGetTextEvent onGetText, QWidget* owner)
             raise();
         });
     });
+    return {defaults, exportButton, importButton};
+}
 
-    // The two table sections.
-    for (bool footer : {false, true}) {
-        const QString side = footer ? QStringLiteral("Footer") : QStringLiteral("Header");
-        m_sectionCaption[footer] = new QLabel(side, this);
-        QFont bold = m_sectionCaption[footer]->font();
-        bold.setBold(true);
-        m_sectionCaption[footer]->setFont(bold);
-        m_sectionCaption[footer]->adjustSize();
-        m_disable[footer]
-            = checkBox(this, QStringLiteral("CBDisable") + side, footer ? "Disable Footer" : "Disable Header");
-        connect(m_disable[footer], &QCheckBox::toggled, this,
-            [this, footer](bool on) { Guarded("Disable", [this, footer, on] { DisableToggled(footer, on); }); });
-        const char* borderTexts[4] = {"Left Border", "Top Border", "Bottom Border", "Right Border"};
-        const char* borderNames[4] = {"Left", "Top", "Bottom", "Right"};
-        for (int b = 0; b < 4; ++b) {
-            QCheckBox* box = checkBox(this, QStringLiteral("CB%1%2").arg(side, borderNames[b]), borderTexts[b]);
-            m_border[footer][size_t(b)] = box;
-            connect(box, &QCheckBox::toggled, this, [this, footer, b](bool on) {
-                Guarded("Border", [this, footer, b, on] { BorderToggled(footer, b, on); });
-            });
-        }
-        m_framed[footer] = checkBox(this, QStringLiteral("CB%1Framed").arg(side), "Framed");
-        connect(m_framed[footer], &QCheckBox::toggled, this,
-            [this, footer](bool on) { Guarded("Framed", [this, footer, on] { FramedToggled(footer, on); }); });
-        const char* columnTexts[3] = {"Left", "Center", "Right"};
-        for (int c = 0; c < 3; ++c) {
-            m_columnCaptions[footer][size_t(c)] = new QLabel(QString::fromLatin1(columnTexts[c]), this);
-            m_columnCaptions[footer][size_t(c)]->adjustSize();
-        }
-        m_boxes[footer] = new QFrame(this);
-        m_boxes[footer]->setObjectName(QStringLiteral("GB") + side);
-        m_boxes[footer]->setFrameShape(QFrame::Box);
-        m_addRow[footer] = pushButton(this, footer ? "BAddFooterRow" : "BAddHeaderRow", "Add Row");
-        m_addRow[footer]->adjustSize();
-        connect(m_addRow[footer], &QPushButton::clicked, this, [this, footer] {
-            Guarded("AddRow", [this, footer] {
-                m_editor.AddRow(footer);
-                RebuildRows();
-            });
-        });
+// The caption, switches, column captions, box and Add Row button of the header or the footer.
+void THeaderFooterDlg::BuildSection(bool footer)
+{
+    const QString side = footer ? QStringLiteral("Footer") : QStringLiteral("Header");
+    m_sectionCaption[footer] = new QLabel(side, this);
+    QFont bold = m_sectionCaption[footer]->font();
+    bold.setBold(true);
+    m_sectionCaption[footer]->setFont(bold);
+    m_sectionCaption[footer]->adjustSize();
+    m_disable[footer]
+        = checkBox(this, QStringLiteral("CBDisable") + side, footer ? "Disable Footer" : "Disable Header");
+    connect(m_disable[footer], &QCheckBox::toggled, this,
+        [this, footer](bool on) { Guarded("Disable", [this, footer, on] { DisableToggled(footer, on); }); });
+    const char* borderTexts[4] = {"Left Border", "Top Border", "Bottom Border", "Right Border"};
+    const char* borderNames[4] = {"Left", "Top", "Bottom", "Right"};
+    for (int b = 0; b < 4; ++b) {
+        QCheckBox* box = checkBox(this, QStringLiteral("CB%1%2").arg(side, borderNames[b]), borderTexts[b]);
+        m_border[footer][size_t(b)] = box;
+        connect(box, &QCheckBox::toggled, this,
+            [this, footer, b](bool on) { Guarded("Border", [this, footer, b, on] { BorderToggled(footer, b, on); }); });
     }
+    m_framed[footer] = checkBox(this, QStringLiteral("CB%1Framed").arg(side), "Framed");
+    connect(m_framed[footer], &QCheckBox::toggled, this,
+        [this, footer](bool on) { Guarded("Framed", [this, footer, on] { FramedToggled(footer, on); }); });
+    const char* columnTexts[3] = {"Left", "Center", "Right"};
+    for (int c = 0; c < 3; ++c) {
+        m_columnCaptions[footer][size_t(c)] = new QLabel(QString::fromLatin1(columnTexts[c]), this);
+        m_columnCaptions[footer][size_t(c)]->adjustSize();
+    }
+    m_boxes[footer] = new QFrame(this);
+    m_boxes[footer]->setObjectName(QStringLiteral("GB") + side);
+    m_boxes[footer]->setFrameShape(QFrame::Box);
+    m_addRow[footer] = pushButton(this, footer ? "BAddFooterRow" : "BAddHeaderRow", "Add Row");
+    m_addRow[footer]->adjustSize();
+    connect(m_addRow[footer], &QPushButton::clicked, this, [this, footer] {
+        Guarded("AddRow", [this, footer] {
+            m_editor.AddRow(footer);
+            RebuildRows();
+        });
+    });
+}
 
+void THeaderFooterDlg::BuildDialogButtons()
+{
     m_ok = pushButton(this, "BOK", "&OK");
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, [this] { Guarded("OK", [this] { OkClick(); }); });
@@ -333,21 +365,6 @@ THeaderFooterDlg::THeaderFooterDlg(THFGetTextEvent onGetText, QWidget* owner)
     connect(m_cancel, &QPushButton::clicked, this, [this] { Guarded("Cancel", [this] { CancelClick(); }); });
     m_help = pushButton(this, "BHelp", "&Help");
     connect(m_help, &QPushButton::clicked, this, [] { ShowHelpTopic(HeaderFooterHelpContext); });
-
-    QWidget* order[] = {m_fontName, m_fontSize, m_fontColor, m_styles[0], m_styles[1], m_styles[2], m_styles[3],
-        m_fields, m_fieldOk, m_insertGraphic, defaults, exportButton, importButton, m_disable[0], m_border[0][0],
-        m_border[0][1], m_border[0][2], m_border[0][3], m_framed[0], m_addRow[0], m_disable[1], m_border[1][0],
-        m_border[1][1], m_border[1][2], m_border[1][3], m_framed[1], m_addRow[1], m_ok, m_cancel, m_help};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
-
-    m_editor.OnRebuild = [this] { RebuildRows(); };
-    m_editor.OnApply = [this](std::unique_ptr<THeaderFooterTable> header, std::unique_ptr<THeaderFooterTable> footer) {
-        if (OnApply)
-            OnApply(std::move(header), std::move(footer));
-    };
-    ShowEditFont();
-    RebuildRows();
 }
 
 THeaderFooterDlg::~THeaderFooterDlg()

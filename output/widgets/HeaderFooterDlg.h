@@ -102,6 +102,11 @@ protected:
 private:
     // Runs a handler; an error is logged and never reaches the event loop.
     void Guarded(const char* handler, const std::function<void()>& action);
+    // The groups of controls, built once by the constructor.
+    void BuildFontControls();
+    std::array<QWidget*, 3> BuildFieldControls();
+    void BuildSection(bool footer);
+    void BuildDialogButtons();
     void RebuildRows();
     void Refresh();
     void RefreshCell(THeaderFooterControlRow& row, int tag);

@@ -279,12 +279,6 @@ Qt::CursorShape cursorShape(TFrameCursor cursor)
 
 } // namespace
 
-TFormBounds& PrintDialogBounds()
-{
-    static TFormBounds bounds;
-    return bounds;
-}
-
 // --- frames ---
 
 TFrame::TFrame(QWidget* dialog)
@@ -398,7 +392,7 @@ TKivoPrintDialog::TKivoPrintDialog(const TPrintDialogArgs& args, QWidget* owner)
     const int height = std::max(395, m_panel->y() + y + 120);
     resize(std::max(width(), 980), std::max(height, 560));
     setMinimumHeight(std::min(height, 395) == height ? 395 : height);
-    RestoreFormBounds(this, PrintDialogBounds());
+    RestoreBounds(this, QStringLiteral("KivoPrintDialog"));
 
     IPrinterDevice* printer = GetPrinterDevice();
     printer->SetLandscape(false);
@@ -427,7 +421,6 @@ TKivoPrintDialog::TKivoPrintDialog(const TPrintDialogArgs& args, QWidget* owner)
 
 TKivoPrintDialog::~TKivoPrintDialog()
 {
-    StoreFormBounds(this, PrintDialogBounds(), false);
     if (THeaderFooterDlg* dlg = KeptHeaderFooterDlg()) {
         dlg->hide();
         dlg->OnApply = nullptr;
@@ -442,10 +435,17 @@ void TKivoPrintDialog::BuildWidgets()
     auto* root = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout;
     root->addLayout(columns, 1);
+    columns->addLayout(BuildObjectsColumn());
+    columns->addLayout(BuildSelectedColumn());
+    columns->addLayout(BuildPreviewColumn(), 1);
+    root->addLayout(BuildButtonRow());
+    ConnectWidgets();
+}
 
-    // Left: printer settings and the available objects.
+// Left: printer settings and the available objects.
+QVBoxLayout* TKivoPrintDialog::BuildObjectsColumn()
+{
     auto* left = new QVBoxLayout;
-    columns->addLayout(left);
     auto* group = new QGroupBox(QStringLiteral(" Printer Settings "), this);
     group->setObjectName(QStringLiteral("GBPrinter"));
     auto* g = new QGridLayout(group);
@@ -486,10 +486,13 @@ void TKivoPrintDialog::BuildWidgets()
     scroll->setWidgetResizable(true);
     scroll->setFixedWidth(PanelWidth + 4);
     left->addWidget(scroll, 1);
+    return left;
+}
 
-    // Middle: the selected list.
+// Middle: the selected list.
+QVBoxLayout* TKivoPrintDialog::BuildSelectedColumn()
+{
     auto* middle = new QVBoxLayout;
-    columns->addLayout(middle);
     auto* selectedCaption = new QLabel(QStringLiteral("Selected Print Objects:"), this);
     middle->addWidget(selectedCaption);
     m_list = new TSelectedList(this, m_drag);
@@ -512,10 +515,13 @@ void TKivoPrintDialog::BuildWidgets()
     m_fitCharts->setChecked(true);
     middle->addWidget(m_rowTables);
     middle->addWidget(m_fitCharts);
+    return middle;
+}
 
-    // Right: the preview.
+// Right: the preview.
+QVBoxLayout* TKivoPrintDialog::BuildPreviewColumn()
+{
     auto* right = new QVBoxLayout;
-    columns->addLayout(right, 1);
     auto* bevel = new QFrame(this);
     bevel->setObjectName(QStringLiteral("PreviewBevel"));
     bevel->setFrameShape(QFrame::Panel);
@@ -544,8 +550,12 @@ void TKivoPrintDialog::BuildWidgets()
     nav->addWidget(m_prev);
     nav->addWidget(m_next);
     right->addLayout(nav);
+    return right;
+}
 
-    // Bottom: the buttons.
+// Bottom: the buttons.
+QHBoxLayout* TKivoPrintDialog::BuildButtonRow()
+{
     auto* buttons = new QHBoxLayout;
     m_pageSetup
         = pushButton(this, "BPageSetup", QStringLiteral("Page Setup..."), QStringLiteral("Define Page Margins"));
@@ -564,8 +574,11 @@ void TKivoPrintDialog::BuildWidgets()
     buttons->addStretch(1);
     for (QPushButton* b : {m_mainButton, m_close, m_help})
         buttons->addWidget(b);
-    root->addLayout(buttons);
+    return buttons;
+}
 
+void TKivoPrintDialog::ConnectWidgets()
+{
     connect(m_destination, &QComboBox::currentIndexChanged, this, [this] { DestinationChanged(); });
     connect(m_landscape, &QRadioButton::toggled, this, [this](bool) {
         if (!m_filling)

@@ -20,11 +20,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kivo {
 
@@ -33,9 +35,6 @@ class THeaderFooterDlg;
 class TMyHintForm;
 
 inline constexpr int PrintDialogHelpContext = 60;
-
-// The print dialog's bounds for the program's run (all -1 at start).
-TFormBounds& PrintDialogBounds();
 
 // The rectangle over a sizeable entry's chart: four dotted blue lines on the dialog.
 class TFrame {
@@ -187,6 +186,12 @@ protected:
 
 private:
     void BuildWidgets();
+    // The groups of controls, built once by BuildWidgets.
+    QVBoxLayout* BuildObjectsColumn();
+    QVBoxLayout* BuildSelectedColumn();
+    QVBoxLayout* BuildPreviewColumn();
+    QHBoxLayout* BuildButtonRow();
+    void ConnectWidgets();
     int CreateAddControls(TPrintObjSetting* kind, int y, int indent);
     void SyncAddRows();
     void SyncList();

@@ -23,12 +23,22 @@ public:
     }
 };
 
-class TOutputWidgetsFactory : public TExcelOutputFactory {
+// The Excel factory's exporters, print run and Excel options, with the print options window.
+class TOutputWidgetsFactory : public IOutputFactory {
 public:
+    std::unique_ptr<IExcelPlateExporter> CreateExcelPlateExporter(TPlateInfo* block) override
+    {
+        return m_excel.CreateExcelPlateExporter(block);
+    }
+    std::unique_ptr<IPrintRun> CreatePrintRun(QObject* mainForm) override { return m_excel.CreatePrintRun(mainForm); }
     std::unique_ptr<IOptionsDialog> CreatePrintSettingsDialog() override
     {
         return std::make_unique<TPrintSettingsDialog>();
     }
+    std::unique_ptr<IOptionsDialog> CreateExcelSettingsDialog() override { return m_excel.CreateExcelSettingsDialog(); }
+
+private:
+    TExcelOutputFactory m_excel;
 };
 
 } // namespace

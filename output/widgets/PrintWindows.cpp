@@ -163,8 +163,7 @@ bool ExecutePageSetup(QWidget* owner)
 
 TFormBounds& PreviewBounds()
 {
-    static TFormBounds bounds;
-    return bounds;
+    return KeptBounds(QStringLiteral("PrintPreview"));
 }
 
 // The current page centred and scaled proportionally to fit.
@@ -249,13 +248,10 @@ TKivoPrintPrev::TKivoPrintPrev(TZepBmpArray pages, TZEPPrintDlg* printDlg)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     ShowPage();
-    RestoreFormBounds(this, PreviewBounds());
+    RestoreBounds(this, QStringLiteral("PrintPreview"));
 }
 
-TKivoPrintPrev::~TKivoPrintPrev()
-{
-    StoreFormBounds(this, PreviewBounds(), false);
-}
+TKivoPrintPrev::~TKivoPrintPrev() = default;
 
 const TZEPBitmap* TKivoPrintPrev::ShownPage() const
 {

@@ -637,9 +637,10 @@ bool TLayoutManager::CloseEditDialog(bool savedLayoutMode)
         CancelEdit();
         return true;
     }
-    const int answer = ZEPDefMessageBox(nullptr,
+    const int answer = AskChoice(
         QStringLiteral("You have changed the layout of the test run!\rDo you want to apply or discard the changes?"),
-        QStringLiteral("Closing Change Layout Window"), QStringLiteral("Apply#Discard#Cancel"), ICON_QUESTION);
+        QStringLiteral("Closing Change Layout Window"),
+        {QStringLiteral("Apply"), QStringLiteral("Discard"), QStringLiteral("Cancel")});
     if (answer == 1) {
         // A refused apply or save keeps the editor open.
         ConfirmEdit(savedLayoutMode, nullptr);

@@ -59,13 +59,6 @@ constexpr TButtonText ButtonTexts[ContentButtonCount] = {
 };
 constexpr char HiddenKeys[ContentButtonCount] = {'X', 'B', 'S', 'T', 'P', 'N', '-'};
 
-// The bounds of the editor while the program runs.
-QRect& storedBounds()
-{
-    static QRect bounds;
-    return bounds;
-}
-
 QPointer<TChangeLayoutDlg>& openEditor()
 {
     static QPointer<TChangeLayoutDlg> editor;
@@ -384,13 +377,11 @@ TChangeLayoutDlg::TChangeLayoutDlg(
     m_pages->setTabVisible(PLCPage, pathLengthPageAllowed);
     m_grid->Rebuild();
     Reload();
-    if (!storedBounds().isNull())
-        setGeometry(storedBounds());
+    RestoreBounds(this, QStringLiteral("ChangeLayoutDlg"));
 }
 
 TChangeLayoutDlg::~TChangeLayoutDlg()
 {
-    storedBounds() = geometry();
     m_state.SetChangedCallback(nullptr);
     // The grid works on the table's controller, which goes with the state before the children go.
     delete m_table;
@@ -408,112 +399,12 @@ QWidget* TChangeLayoutDlg::buildLayoutPage()
     page->setObjectName(QStringLiteral("LayoutPage"));
     m_grid = new TLayoutGrid(m_state, page);
 
-    auto* kinds = new QGroupBox(page);
-    auto* kindsLayout = new QVBoxLayout(kinds);
-    m_buttons = new QButtonGroup(page);
-    m_buttons->setExclusive(true);
-    for (int i = 0; i < ContentButtonCount; ++i) {
-        auto* button = new QToolButton(kinds);
-        button->setText(QString::fromLatin1(ButtonTexts[i].Caption));
-        button->setToolTip(QString::fromLatin1(ButtonTexts[i].Hint));
-        button->setCheckable(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        m_buttons->addButton(button, i);
-        kindsLayout->addWidget(button);
-        // Empty's boxes are set by its double click; a single click only selects it.
-        button->installEventFilter(this);
-    }
-    connect(m_buttons, &QButtonGroup::idClicked, this, [this](int id) {
-        if (!m_reloading)
-            m_state.ButtonClicked(TContentButton(id));
-    });
-
-    auto* groups = new QGroupBox(QStringLiteral(" &Groups "), page);
-    m_groupsOn = new QCheckBox(QStringLiteral("On"), groups);
-    m_group = new TGroupComboBox(groups);
-    m_group->setObjectName(QStringLiteral("CGroup"));
-    m_group->setItemDelegate(new TGroupItemDelegate(m_group));
-    const QStringList names = TLayoutEditorState::GroupNames();
-    for (int i = 0; i < names.size(); ++i)
-        m_group->addItem(names[i]);
-    auto* groupsLayout = new QHBoxLayout(groups);
-    groupsLayout->addWidget(m_groupsOn);
-    groupsLayout->addWidget(m_group, 1);
-    connect(m_groupsOn, &QCheckBox::clicked, this, [this](bool checked) { m_state.GroupsOnClicked(checked); });
-    connect(m_group, &QComboBox::activated, this, [this](int index) { m_state.SetGroupIndex(index); });
-
-    m_indexBox = new QGroupBox(QStringLiteral(" Index "), page);
-    m_startValue = new QSpinBox(m_indexBox);
-    m_startValue->setObjectName(QStringLiteral("SEStartVal"));
-    auto* startLabel = new QLabel(QStringLiteral("St&art value:"), m_indexBox);
-    startLabel->setBuddy(m_startValue);
-    m_constant = radio(QStringLiteral("C&onstant"), m_indexBox);
-    m_increase = radio(QStringLiteral("&Increase"), m_indexBox);
-    auto* indexLayout = new QGridLayout(m_indexBox);
-    indexLayout->addWidget(startLabel, 0, 0);
-    indexLayout->addWidget(m_startValue, 0, 1);
-    indexLayout->addWidget(m_constant, 1, 0, 1, 2);
-    indexLayout->addWidget(m_increase, 2, 0, 1, 2);
-    connect(m_startValue, &QSpinBox::valueChanged, this, [this](int value) {
-        if (!m_reloading)
-            m_state.SetStartValue(value);
-    });
-    connect(m_increase, &QRadioButton::toggled, this, [this](bool on) {
-        if (!m_reloading)
-            m_state.SetIndexIncrease(on);
-    });
-
-    m_replicateBox = new QGroupBox(QStringLiteral(" Replicates "), page);
-    m_replicates = new QSpinBox(m_replicateBox);
-    m_replicates->setObjectName(QStringLiteral("SENumber"));
-    auto* numberLabel = new QLabel(QStringLiteral("N&umber:"), m_replicateBox);
-    numberLabel->setBuddy(m_replicates);
-    m_horizontal = radio(QStringLiteral("&Horizontal"), m_replicateBox);
-    m_vertical = radio(QStringLiteral("&Vertical"), m_replicateBox);
-    auto* replicateLayout = new QGridLayout(m_replicateBox);
-    replicateLayout->addWidget(numberLabel, 0, 0);
-    replicateLayout->addWidget(m_replicates, 0, 1);
-    replicateLayout->addWidget(m_horizontal, 1, 0, 1, 2);
-    replicateLayout->addWidget(m_vertical, 2, 0, 1, 2);
-    connect(m_replicates, &QSpinBox::valueChanged, this, [this](int value) {
-        if (!m_reloading)
-            m_state.SetReplicateNumber(value);
-    });
-    connect(m_horizontal, &QRadioButton::toggled, this, [this](bool on) {
-        if (!m_reloading)
-            m_state.SetReplicatesHorizontal(on);
-    });
-
-    m_zoomIn = new QToolButton(page);
-    m_zoomIn->setText(QStringLiteral("+"));
-    m_zoomIn->setToolTip(QStringLiteral("Zoom into the plate"));
-    m_zoomOut = new QToolButton(page);
-    m_zoomOut->setText(QStringLiteral("-"));
-    m_zoomOut->setToolTip(QStringLiteral("Zoom out of the plate"));
-    connect(m_zoomIn, &QToolButton::clicked, this, [this] {
-        m_state.ZoomIn();
-        m_grid->Rebuild();
-    });
-    connect(m_zoomOut, &QToolButton::clicked, this, [this] {
-        m_state.ZoomOut();
-        m_grid->Rebuild();
-    });
-
-    m_idBox = new QGroupBox(QStringLiteral(" Plate IDs "), page);
-    auto* idLayout = new QGridLayout(m_idBox);
-    for (int i = 0; i < 3; ++i) {
-        m_idLabels[i] = new QLabel(QStringLiteral("ID %1:").arg(i + 1), m_idBox);
-        m_ids[i] = new QLineEdit(m_idBox);
-        m_ids[i]->setMaxLength(TLayoutEditorState::PlateIDMaxLength);
-        m_idLabels[i]->setBuddy(m_ids[i]);
-        idLayout->addWidget(m_idLabels[i], i, 0);
-        idLayout->addWidget(m_ids[i], i, 1);
-        connect(
-            m_ids[i], &QLineEdit::textEdited, this, [this, i](const QString& text) { m_state.SetPlateID(i, text); });
-    }
-    m_noIDs = new QLabel(QStringLiteral("No plate IDs for saved layouts!"), m_idBox);
-    idLayout->addWidget(m_noIDs, 3, 0, 1, 2);
+    auto* kinds = buildContentButtons(page);
+    auto* groups = buildGroupsBox(page);
+    buildIndexBox(page);
+    buildReplicateBox(page);
+    buildZoomButtons(page);
+    buildPlateIDBox(page);
 
     auto* side = new QVBoxLayout;
     side->addWidget(kinds);
@@ -552,10 +443,163 @@ QWidget* TChangeLayoutDlg::buildLayoutPage()
     return page;
 }
 
+// One button per content kind, one of them pressed.
+QGroupBox* TChangeLayoutDlg::buildContentButtons(QWidget* page)
+{
+    auto* kinds = new QGroupBox(page);
+    auto* kindsLayout = new QVBoxLayout(kinds);
+    m_buttons = new QButtonGroup(page);
+    m_buttons->setExclusive(true);
+    for (int i = 0; i < ContentButtonCount; ++i) {
+        auto* button = new QToolButton(kinds);
+        button->setText(QString::fromLatin1(ButtonTexts[i].Caption));
+        button->setToolTip(QString::fromLatin1(ButtonTexts[i].Hint));
+        button->setCheckable(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_buttons->addButton(button, i);
+        kindsLayout->addWidget(button);
+        // Empty's boxes are set by its double click; a single click only selects it.
+        button->installEventFilter(this);
+    }
+    connect(m_buttons, &QButtonGroup::idClicked, this, [this](int id) {
+        if (!m_reloading)
+            m_state.ButtonClicked(TContentButton(id));
+    });
+    return kinds;
+}
+
+QGroupBox* TChangeLayoutDlg::buildGroupsBox(QWidget* page)
+{
+    auto* groups = new QGroupBox(QStringLiteral(" &Groups "), page);
+    m_groupsOn = new QCheckBox(QStringLiteral("On"), groups);
+    m_group = new TGroupComboBox(groups);
+    m_group->setObjectName(QStringLiteral("CGroup"));
+    m_group->setItemDelegate(new TGroupItemDelegate(m_group));
+    const QStringList names = TLayoutEditorState::GroupNames();
+    for (int i = 0; i < names.size(); ++i)
+        m_group->addItem(names[i]);
+    auto* groupsLayout = new QHBoxLayout(groups);
+    groupsLayout->addWidget(m_groupsOn);
+    groupsLayout->addWidget(m_group, 1);
+    connect(m_groupsOn, &QCheckBox::clicked, this, [this](bool checked) { m_state.GroupsOnClicked(checked); });
+    connect(m_group, &QComboBox::activated, this, [this](int index) { m_state.SetGroupIndex(index); });
+    return groups;
+}
+
+void TChangeLayoutDlg::buildIndexBox(QWidget* page)
+{
+    m_indexBox = new QGroupBox(QStringLiteral(" Index "), page);
+    m_startValue = new QSpinBox(m_indexBox);
+    m_startValue->setObjectName(QStringLiteral("SEStartVal"));
+    auto* startLabel = new QLabel(QStringLiteral("St&art value:"), m_indexBox);
+    startLabel->setBuddy(m_startValue);
+    m_constant = radio(QStringLiteral("C&onstant"), m_indexBox);
+    m_increase = radio(QStringLiteral("&Increase"), m_indexBox);
+    auto* indexLayout = new QGridLayout(m_indexBox);
+    indexLayout->addWidget(startLabel, 0, 0);
+    indexLayout->addWidget(m_startValue, 0, 1);
+    indexLayout->addWidget(m_constant, 1, 0, 1, 2);
+    indexLayout->addWidget(m_increase, 2, 0, 1, 2);
+    connect(m_startValue, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_reloading)
+            m_state.SetStartValue(value);
+    });
+    connect(m_increase, &QRadioButton::toggled, this, [this](bool on) {
+        if (!m_reloading)
+            m_state.SetIndexIncrease(on);
+    });
+}
+
+void TChangeLayoutDlg::buildReplicateBox(QWidget* page)
+{
+    m_replicateBox = new QGroupBox(QStringLiteral(" Replicates "), page);
+    m_replicates = new QSpinBox(m_replicateBox);
+    m_replicates->setObjectName(QStringLiteral("SENumber"));
+    auto* numberLabel = new QLabel(QStringLiteral("N&umber:"), m_replicateBox);
+    numberLabel->setBuddy(m_replicates);
+    m_horizontal = radio(QStringLiteral("&Horizontal"), m_replicateBox);
+    m_vertical = radio(QStringLiteral("&Vertical"), m_replicateBox);
+    auto* replicateLayout = new QGridLayout(m_replicateBox);
+    replicateLayout->addWidget(numberLabel, 0, 0);
+    replicateLayout->addWidget(m_replicates, 0, 1);
+    replicateLayout->addWidget(m_horizontal, 1, 0, 1, 2);
+    replicateLayout->addWidget(m_vertical, 2, 0, 1, 2);
+    connect(m_replicates, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_reloading)
+            m_state.SetReplicateNumber(value);
+    });
+    connect(m_horizontal, &QRadioButton::toggled, this, [this](bool on) {
+        if (!m_reloading)
+            m_state.SetReplicatesHorizontal(on);
+    });
+}
+
+void TChangeLayoutDlg::buildZoomButtons(QWidget* page)
+{
+    m_zoomIn = new QToolButton(page);
+    m_zoomIn->setText(QStringLiteral("+"));
+    m_zoomIn->setToolTip(QStringLiteral("Zoom into the plate"));
+    m_zoomOut = new QToolButton(page);
+    m_zoomOut->setText(QStringLiteral("-"));
+    m_zoomOut->setToolTip(QStringLiteral("Zoom out of the plate"));
+    connect(m_zoomIn, &QToolButton::clicked, this, [this] {
+        m_state.ZoomIn();
+        m_grid->Rebuild();
+    });
+    connect(m_zoomOut, &QToolButton::clicked, this, [this] {
+        m_state.ZoomOut();
+        m_grid->Rebuild();
+    });
+}
+
+void TChangeLayoutDlg::buildPlateIDBox(QWidget* page)
+{
+    m_idBox = new QGroupBox(QStringLiteral(" Plate IDs "), page);
+    auto* idLayout = new QGridLayout(m_idBox);
+    for (int i = 0; i < 3; ++i) {
+        m_idLabels[i] = new QLabel(QStringLiteral("ID %1:").arg(i + 1), m_idBox);
+        m_ids[i] = new QLineEdit(m_idBox);
+        m_ids[i]->setMaxLength(TLayoutEditorState::PlateIDMaxLength);
+        m_idLabels[i]->setBuddy(m_ids[i]);
+        idLayout->addWidget(m_idLabels[i], i, 0);
+        idLayout->addWidget(m_ids[i], i, 1);
+        connect(
+            m_ids[i], &QLineEdit::textEdited, this, [this, i](const QString& text) { m_state.SetPlateID(i, text); });
+    }
+    m_noIDs = new QLabel(QStringLiteral("No plate IDs for saved layouts!"), m_idBox);
+    idLayout->addWidget(m_noIDs, 3, 0, 1, 2);
+}
+
 QWidget* TChangeLayoutDlg::buildTablePage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("ConcentrationPage"));
+    buildTableGrid(page);
+
+    // The model is reset with every rebuild, and its selection model stays.
+    connect(m_table->Grid()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        [this] { tableSelectionChanged(); });
+
+    auto* hint
+        = new QLabel(QStringLiteral("Use the left mouse button to select the cells to be filled out or click the "
+                                    "caption of the according column for all cells."),
+            page);
+    hint->setWordWrap(true);
+    auto* boxes = new QVBoxLayout;
+    buildAutoFillBoxes(page, *boxes);
+    boxes->addWidget(hint);
+    boxes->addStretch();
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(boxes, 0);
+    m_table->setMinimumWidth(480);
+    return page;
+}
+
+// The layout's table: only the data columns take the focus, a selection and an edit.
+void TChangeLayoutDlg::buildTableGrid(QWidget* page)
+{
     m_table = new TTableView(m_state.Table().View(), page);
     QTableView* grid = m_table->Grid();
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -589,7 +633,11 @@ QWidget* TChangeLayoutDlg::buildTablePage()
         reloadTable();
         return true;
     };
+}
 
+// The concentration and dilution auto fill boxes, added to boxes.
+void TChangeLayoutDlg::buildAutoFillBoxes(QWidget* page, QVBoxLayout& boxes)
+{
     auto* concBox = new QGroupBox(QStringLiteral(" Standard Concentration Auto Fill Function "), page);
     m_concStart = numberField(0, 1.7e308, concBox);
     m_concStep = numberField(0, 1.7e308, concBox);
@@ -647,25 +695,8 @@ QWidget* TChangeLayoutDlg::buildTablePage()
     connect(m_concMode, &QButtonGroup::idClicked, this, [this](int id) { m_state.Table().SetConcFillMode(id); });
     connect(m_dilMode, &QButtonGroup::idClicked, this, [this](int id) { m_state.Table().SetDilFillMode(id); });
     connect(m_unit, &QLineEdit::editingFinished, this, [this] { m_state.Table().SetUnit(m_unit->text()); });
-
-    // The model is reset with every rebuild, and its selection model stays.
-    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { tableSelectionChanged(); });
-
-    auto* hint
-        = new QLabel(QStringLiteral("Use the left mouse button to select the cells to be filled out or click the "
-                                    "caption of the according column for all cells."),
-            page);
-    hint->setWordWrap(true);
-    auto* boxes = new QVBoxLayout;
-    boxes->addWidget(concBox);
-    boxes->addWidget(dilBox);
-    boxes->addWidget(hint);
-    boxes->addStretch();
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(m_table, 1);
-    layout->addLayout(boxes, 0);
-    m_table->setMinimumWidth(480);
-    return page;
+    boxes.addWidget(concBox);
+    boxes.addWidget(dilBox);
 }
 
 QWidget* TChangeLayoutDlg::buildPLCPage()

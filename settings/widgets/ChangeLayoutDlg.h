@@ -21,6 +21,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kivo {
 
@@ -96,6 +97,15 @@ protected:
 private:
     QWidget* buildLayoutPage();
     QWidget* buildTablePage();
+    // The groups of controls of the two pages, built once.
+    QGroupBox* buildContentButtons(QWidget* page);
+    QGroupBox* buildGroupsBox(QWidget* page);
+    void buildIndexBox(QWidget* page);
+    void buildReplicateBox(QWidget* page);
+    void buildZoomButtons(QWidget* page);
+    void buildPlateIDBox(QWidget* page);
+    void buildTableGrid(QWidget* page);
+    void buildAutoFillBoxes(QWidget* page, QVBoxLayout& boxes);
     QWidget* buildPLCPage();
     void reloadTable();
     void tableSelectionChanged();

@@ -46,10 +46,10 @@ constexpr int BottomBar = 40;
 constexpr int PreviewDelayMs = 300;
 
 // Manage and Load/Assign keep their own bounds while the program runs.
-QRect& manageBounds(TManageLayoutMode mode)
+QString manageBoundsKey(TManageLayoutMode mode)
 {
-    static QRect bounds[2];
-    return bounds[int(mode)];
+    return mode == TManageLayoutMode::LoadAssign ? QStringLiteral("LoadAssignLayouts")
+                                                 : QStringLiteral("ManageLayouts");
 }
 
 QPointer<TManageLayout>& manageDialog()
@@ -180,26 +180,7 @@ TManageLayout::TManageLayout(TLayoutManager& manager, TManageLayoutMode mode, QW
     m_delete = button("BDelete", QStringLiteral("&Delete Layout(s)"));
     m_export = button("BExport", QStringLiteral("E&xport Layout(s)"));
     m_import = button("BImport", QStringLiteral("&Import Layout(s)"));
-    m_listLabel = new QLabel(figures.ListLabel, this);
-    m_listLabel->setObjectName(QStringLiteral("LLayoutList"));
-    m_list = new QTableView(this);
-    m_list->setObjectName(QStringLiteral("LLayoutsTV"));
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSortingEnabled(true);
-    m_list->verticalHeader()->hide();
-    m_list->horizontalHeader()->setSectionsMovable(false);
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setEditTriggers(figures.NamesEditable
-            ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
-            : QAbstractItemView::NoEditTriggers);
-    m_listLabel->setBuddy(m_list);
-    m_proxy = new QSortFilterProxyModel(this);
-    m_proxy->setSortRole(Qt::UserRole);
-    m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-    m_list->setModel(m_proxy);
-    // The proxy stays, so does its selection model: new lists come as a reset of the proxy.
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
+    buildLayoutList();
     m_bevel = new QFrame(this);
     m_bevel->setObjectName(QStringLiteral("Bevel1"));
     m_bevel->setFrameShape(QFrame::Box);
@@ -228,6 +209,44 @@ TManageLayout::TManageLayout(TLayoutManager& manager, TManageLayoutMode mode, QW
         previous = next;
     }
 
+    connectButtons();
+
+    setMinimumSize(figures.MinWidth, 300);
+    resize(figures.FormWidth, 420);
+    RestoreBounds(this, manageBoundsKey(mode));
+    applyState();
+}
+
+TManageLayout::~TManageLayout() = default;
+
+// The list of saved layouts behind its sorting proxy.
+void TManageLayout::buildLayoutList()
+{
+    const TManageLayoutFigures& figures = m_controller.Figures();
+    m_listLabel = new QLabel(figures.ListLabel, this);
+    m_listLabel->setObjectName(QStringLiteral("LLayoutList"));
+    m_list = new QTableView(this);
+    m_list->setObjectName(QStringLiteral("LLayoutsTV"));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSortingEnabled(true);
+    m_list->verticalHeader()->hide();
+    m_list->horizontalHeader()->setSectionsMovable(false);
+    m_list->horizontalHeader()->setStretchLastSection(true);
+    m_list->setEditTriggers(figures.NamesEditable
+            ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+            : QAbstractItemView::NoEditTriggers);
+    m_listLabel->setBuddy(m_list);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSortRole(Qt::UserRole);
+    m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_list->setModel(m_proxy);
+    // The proxy stays, so does its selection model: new lists come as a reset of the proxy.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
+}
+
+void TManageLayout::connectButtons()
+{
     connect(m_timer, &QTimer::timeout, this, [this] {
         m_controller.PreviewTimerEnded();
         applyState();
@@ -247,17 +266,6 @@ TManageLayout::TManageLayout(TLayoutManager& manager, TManageLayoutMode mode, QW
     connect(m_import, &QPushButton::clicked, this, [this] { m_manager.ImportSavedLayouts(this); });
     connect(m_close, &QPushButton::clicked, this, [this] { cancelOrClose(); });
     connect(m_help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_controller.Figures().HelpContext); });
-
-    setMinimumSize(figures.MinWidth, 300);
-    resize(figures.FormWidth, 420);
-    if (!manageBounds(mode).isNull())
-        setGeometry(manageBounds(mode));
-    applyState();
-}
-
-TManageLayout::~TManageLayout()
-{
-    manageBounds(m_controller.Mode()) = geometry();
 }
 
 QPushButton* TManageLayout::Button(const char* name) const
@@ -511,8 +519,8 @@ TManageLayout* OpenManageLayouts()
 
 void ForgetManageLayoutBounds()
 {
-    manageBounds(TManageLayoutMode::Manage) = QRect();
-    manageBounds(TManageLayoutMode::LoadAssign) = QRect();
+    KeptBounds(manageBoundsKey(TManageLayoutMode::Manage)) = TFormBounds();
+    KeptBounds(manageBoundsKey(TManageLayoutMode::LoadAssign)) = TFormBounds();
 }
 
 TCreateLayoutTmplDlg* CreateLayoutDialog()

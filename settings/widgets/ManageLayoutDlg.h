@@ -67,6 +67,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The parts of the constructor.
+    void buildLayoutList();
+    void connectButtons();
     void placeControls();
     void selectionChanged();
     void applyState();

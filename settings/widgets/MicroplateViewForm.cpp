@@ -2,6 +2,7 @@
 
 #include "core/ProgramServices.h"
 #include "core/UserManager.h"
+#include "core/widgets/GuiHelpers.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -27,13 +28,6 @@ namespace kivo {
 namespace {
 
 constexpr int HeaderHeight = 50;
-
-// Kept for the program's run.
-QRect& layoutViewBounds()
-{
-    static QRect bounds;
-    return bounds;
-}
 
 // The check boxes' accelerators; volume boxes show their number.
 QString boxText(const TLayoutRowBox& box)
@@ -135,14 +129,12 @@ TMicroplateViewForm::TMicroplateViewForm(QWidget* parent)
     const QSize smallest = m_controller.SmallestSize();
     setMinimumSize(smallest);
     resize(std::max(smallest.width(), 720), std::max(smallest.height(), 520));
-    if (!layoutViewBounds().isNull())
-        setGeometry(layoutViewBounds());
+    RestoreBounds(this, QStringLiteral("MicroplateViewForm"));
     applyZoomButtons();
 }
 
 TMicroplateViewForm::~TMicroplateViewForm()
 {
-    layoutViewBounds() = geometry();
     // The grid draws through the controller: it goes first.
     delete m_panel;
 }

@@ -1,6 +1,7 @@
 #include "settings/widgets/TemplateDialogs.h"
 
 #include "core/ProgramServices.h"
+#include "core/widgets/GuiHelpers.h"
 #include "core/widgets/GuiRegistry.h"
 #include "core/widgets/ZEPCommonDialog.h"
 #include "settings/SettingsFactory.h"
@@ -39,14 +40,6 @@ constexpr int MatchColumnWidth = 50;
 constexpr int AttributeRowHeight = 20;
 const QColor MismatchFill(255, 0, 17);
 const QColor MismatchFrame(255, 0, 0);
-
-// The bounds of each window while the program runs.
-enum TWindowBounds : size_t { TemplateDialogBounds, ManageTemplatesBounds, TemplateButtonsBounds };
-QRect& storedBounds(TWindowBounds window)
-{
-    static std::array<QRect, 3> bounds;
-    return bounds[window];
-}
 
 // The controls in the order the form lists them; hidden ones are passed over by the focus chain.
 void setTabChain(std::initializer_list<QWidget*> chain)
@@ -204,6 +197,21 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
     m_close = new QPushButton(confirmTakesC ? QStringLiteral("C&lose") : QStringLiteral("&Close"), this);
     m_help = new QPushButton(QStringLiteral("&Help"), this);
 
+    layOut();
+    showLayoutParts();
+    setTabChain(
+        {m_templates, m_protocols, m_name, m_description, m_buttonName, m_protocolCheck, m_confirm, m_close, m_help});
+
+    connectControls();
+
+    resize(680, std::max(layout.MinHeight, 520));
+    RestoreBounds(this, QStringLiteral("OpenOrSaveTemplateForm"));
+    refresh();
+}
+
+void TOpenOrSaveTemplateForm::layOut()
+{
+    const TTemplateDialogLayout& layout = m_controller->Layout();
     auto* main = new QVBoxLayout(this);
     main->addWidget(m_header);
     main->addWidget(m_gridLabel);
@@ -228,7 +236,12 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
     buttons->addWidget(m_close);
     buttons->addWidget(m_help);
     main->addLayout(buttons);
+}
 
+// Only the parts the dialog's mode uses are shown.
+void TOpenOrSaveTemplateForm::showLayoutParts()
+{
+    const TTemplateDialogLayout& layout = m_controller->Layout();
     m_header->setVisible(layout.Header);
     m_gridLabel->setVisible(layout.TemplateGrid || layout.ProtocolGrid);
     m_templates->setVisible(layout.TemplateGrid);
@@ -246,10 +259,10 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
     m_protocolLabel->setVisible(layout.ProtocolCheck);
     m_protocolCheck->setVisible(layout.ProtocolCheck);
     setMinimumSize(640, layout.MinHeight);
+}
 
-    setTabChain(
-        {m_templates, m_protocols, m_name, m_description, m_buttonName, m_protocolCheck, m_confirm, m_close, m_help});
-
+void TOpenOrSaveTemplateForm::connectControls()
+{
     m_name->setText(m_controller->TemplateName());
     m_buttonName->setText(m_controller->ButtonNameText());
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_controller->SetTemplateName(text); });
@@ -271,18 +284,9 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
         close();
         m_closing = false;
     });
-
-    if (!storedBounds(TemplateDialogBounds).isNull())
-        setGeometry(storedBounds(TemplateDialogBounds));
-    else
-        resize(680, std::max(layout.MinHeight, 520));
-    refresh();
 }
 
-TOpenOrSaveTemplateForm::~TOpenOrSaveTemplateForm()
-{
-    storedBounds(TemplateDialogBounds) = geometry();
-}
+TOpenOrSaveTemplateForm::~TOpenOrSaveTemplateForm() = default;
 
 void TOpenOrSaveTemplateForm::confirm()
 {
@@ -495,16 +499,13 @@ TManageTemplateForm::TManageTemplateForm(QWidget* parent)
         close();
     });
 
-    if (!storedBounds(ManageTemplatesBounds).isNull())
-        setGeometry(storedBounds(ManageTemplatesBounds));
-    else
-        resize(760, 500);
+    resize(760, 500);
+    RestoreBounds(this, QStringLiteral("ManageTemplateForm"));
     refresh();
 }
 
 TManageTemplateForm::~TManageTemplateForm()
 {
-    storedBounds(ManageTemplatesBounds) = geometry();
     closeAssignDialog();
     m_controller.CloseAssignDialog = nullptr;
 }
@@ -637,15 +638,12 @@ TManageTemplateButtons::TManageTemplateButtons(IKivoFormHost* host, QWidget* par
     connect(m_help, &QPushButton::clicked, this, [] { ShowHelpTopic(4430); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
 
-    if (!storedBounds(TemplateButtonsBounds).isNull())
-        setGeometry(storedBounds(TemplateButtonsBounds));
-    else
-        resize(460, 320);
+    resize(460, 320);
+    RestoreBounds(this, QStringLiteral("ManageTemplateButtons"));
 }
 
 TManageTemplateButtons::~TManageTemplateButtons()
 {
-    storedBounds(TemplateButtonsBounds) = geometry();
     m_list->clear();
 }
 
@@ -796,6 +794,31 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<IKivoFormSettings> TSettingsWidgetsFactory::CreateFormSettings()
+{
+    return m_headless.CreateFormSettings();
+}
+
+ILayoutManager& TSettingsWidgetsFactory::GetLayoutManager()
+{
+    return m_headless.GetLayoutManager();
+}
+
+ITemplateManager& TSettingsWidgetsFactory::GetTemplateManager()
+{
+    return m_headless.GetTemplateManager();
+}
+
+std::unique_ptr<IMicroplateViewDialog> TSettingsWidgetsFactory::CreateMicroplateViewDialog()
+{
+    return m_headless.CreateMicroplateViewDialog();
+}
+
+bool TSettingsWidgetsFactory::BuildEvaluationFromProtocol(QObject* mainForm, TProcessChain* chain)
+{
+    return m_headless.BuildEvaluationFromProtocol(mainForm, chain);
+}
 
 std::unique_ptr<ITemplateDialog> TSettingsWidgetsFactory::CreateTemplateDialog(
     const QString& name, bool hasCycles, TMessTypID messTyp, TTemplateDialogMode mode)

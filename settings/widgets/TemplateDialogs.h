@@ -66,6 +66,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The parts of the constructor.
+    void layOut();
+    void showLayoutParts();
+    void connectControls();
     void refresh();
     void templateSelectionChanged();
     void protocolSelectionChanged();
@@ -173,9 +177,15 @@ private:
     QPushButton* m_close = nullptr;
 };
 
-// The settings factory with the real template windows.
-class TSettingsWidgetsFactory : public THeadlessSettingsFactory {
+// The settings factory with the real template and option windows; the form settings, the layout and template
+// managers, the microplate view dialog and the evaluation from the protocol are the headless factory's.
+class TSettingsWidgetsFactory : public ISettingsFactory {
 public:
+    std::unique_ptr<IKivoFormSettings> CreateFormSettings() override;
+    ILayoutManager& GetLayoutManager() override;
+    ITemplateManager& GetTemplateManager() override;
+    std::unique_ptr<IMicroplateViewDialog> CreateMicroplateViewDialog() override;
+    bool BuildEvaluationFromProtocol(QObject* mainForm, TProcessChain* chain) override;
     std::unique_ptr<ITemplateDialog> CreateTemplateDialog(
         const QString& name, bool hasCycles, TMessTypID messTyp, TTemplateDialogMode mode) override;
     std::unique_ptr<IManageTemplatesDialog> CreateManageTemplatesDialog() override;
@@ -185,6 +195,9 @@ public:
     std::unique_ptr<IOptionsForm> CreateSpectrumSettingsDialog() override;
     std::unique_ptr<IOptionsForm> CreateCSVSettingsDialog() override;
     std::unique_ptr<IOptionsDialog> CreateExcelSettingsDialog() override;
+
+private:
+    THeadlessSettingsFactory m_headless;
 };
 
 // Makes TSettingsWidgetsFactory the program's settings factory (start-up; an installed one stays in front).

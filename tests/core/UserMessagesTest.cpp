@@ -74,6 +74,21 @@ TEST_F(UserMessages, QuestionsAnswerByTheButtonPressed)
         {"3 no", [] { return AskYesNoCancel("t", "c", ICON_WARNING); }, 2, {"Yes", "No", "Cancel"}, ICON_WARNING, IDNO},
         {"3 cancel", [] { return AskYesNoCancel("t", "c"); }, 3, {"Yes", "No", "Cancel"}, ICON_QUESTION, IDCANCEL},
         {"3 closed", [] { return AskYesNoCancel("t", "c"); }, -1, {"Yes", "No", "Cancel"}, ICON_QUESTION, IDCANCEL},
+        {"own second",
+            [] {
+                return AskChoice("t", "c", {"Apply", "Discard", "Cancel"});
+            },
+            2, {"Apply", "Discard", "Cancel"}, ICON_QUESTION, 2},
+        {"own closed: the last",
+            [] {
+                return AskChoice("t", "c", {"Fix", "Ignore"}, ICON_WARNING);
+            },
+            -1, {"Fix", "Ignore"}, ICON_WARNING, 2},
+        {"own caption with blanks",
+            [] {
+                return AskChoice("t", "c", {"Save All", "Save None"});
+            },
+            1, {"Save All", "Save None"}, ICON_QUESTION, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

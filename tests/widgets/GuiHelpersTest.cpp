@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace kivo;
 
@@ -162,6 +163,54 @@ TEST(GuiHelpers, FormBoundsAreStoredOnceAndRestoredAfter)
     QPointer<QWidget> released = new QWidget;
     ReleaseForm(released);
     EXPECT_FALSE(released);
+}
+
+// A window keeps its bounds under a key: stored when it hides after a show or goes while shown, never before it was
+// shown; restoring alone stores nothing; bounds off every screen give way to a first placement on the screen.
+TEST(GuiHelpers, RestoreBoundsStoresOnlyWhatAShownWindowHad)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect moved(area.left() + 30, area.top() + 40, 260, 170);
+    const QRect inside(area.left() + 5, area.top() + 5, 200, 100);
+    const QRect offScreen(area.right() + 500, area.top(), 200, 100);
+    enum class TEnd { Hide, Free };
+    const struct {
+        const char* what;
+        QRect stored; // null: a fresh record
+        bool show;
+        TEnd end;
+        QRect record; // what the record holds at the end; null: nothing stored
+    } cases[] = {
+        {"shown then hidden stores", QRect(), true, TEnd::Hide, moved},
+        {"freed while shown stores", QRect(), true, TEnd::Free, moved},
+        {"never shown stores nothing", QRect(), false, TEnd::Free, QRect()},
+        {"never shown keeps the record", inside, false, TEnd::Hide, inside},
+        {"restored, shown and moved", inside, true, TEnd::Hide, moved},
+        {"off every screen: placed anew", offScreen, true, TEnd::Free, moved},
+    };
+    const auto toBounds = [](const QRect& r) {
+        return r.isNull() ? TFormBounds() : TFormBounds {r.left(), r.top(), r.width(), r.height()};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString key = QStringLiteral("GuiHelpersTest/") + QLatin1String(c.what);
+        KeptBounds(key) = toBounds(c.stored);
+        auto window = std::make_unique<QWidget>();
+        window->resize(150, 80);
+        RestoreBounds(window.get(), key);
+        EXPECT_TRUE(area.contains(window->geometry()));
+        EXPECT_EQ(window->geometry().size(), c.stored == inside ? inside.size() : QSize(150, 80));
+        EXPECT_EQ(KeptBounds(key), toBounds(c.stored)) << "restoring stores nothing";
+        if (c.show)
+            window->show();
+        window->setGeometry(moved);
+        if (c.end == TEnd::Hide)
+            window->hide();
+        else
+            window.reset();
+        EXPECT_EQ(KeptBounds(key), toBounds(c.record));
+        KeptBounds(key) = TFormBounds();
+    }
 }
 
 TEST(GripForm, GripInTheCornerResizesTheWindow)

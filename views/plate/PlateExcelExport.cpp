@@ -2,6 +2,7 @@
 #include "core/GlobalGui.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramOptions.h"
+#include "core/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "model/PlateLayout.h"
 #include "output/excel/ExcelExporters.h"
@@ -236,13 +237,11 @@ void TPlateViewController::ExportToExcel(
     bool currentOnly = true;
     if (kinetic && valueOrColour) {
         const QString term = CycleWord();
-        const int answer = ZEPDefMessageBox(nullptr,
-            QStringLiteral("Current ") + term + QStringLiteral(": ") + QString::number(cycle + 1)
-                + QStringLiteral("\rPlease select data to export:"),
+        const int answer = AskChoice(QStringLiteral("Current ") + term + QStringLiteral(": ")
+                + QString::number(cycle + 1) + QStringLiteral("\rPlease select data to export:"),
             QStringLiteral("Exporting Microplate View Data to Excel!"),
-            QStringLiteral("Export current ") + term + QStringLiteral("#Export all ") + term
-                + QStringLiteral("s#Cancel"),
-            ICON_QUESTION);
+            {QStringLiteral("Export current ") + term, QStringLiteral("Export all ") + term + QLatin1Char('s'),
+                QStringLiteral("Cancel")});
         if (answer != 1 && answer != 2)
             return;
         currentOnly = answer == 1;

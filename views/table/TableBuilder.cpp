@@ -204,14 +204,7 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
 
     // The box counts the columns each well adds (wavelengths, or the cycles of the longest row) per well and once
     // for the columns.
-    int32_t perWell = 1;
-    m_spectrum = ShowSpectrum && !layoutMode ? Spectrum : nullptr;
-    if (ShowSpectrum) {
-        perWell = m_spectrum ? m_spectrum->WavelengthCount() : 0;
-    } else {
-        for (const TTableDataRow& row : DataRows)
-            perWell = std::max(perWell, row.CycleCount);
-    }
+    const int32_t perWell = columnsPerWell(layoutMode);
     const bool hourglass = !RunsLoading && (wellCount == 0 || cycle >= 0);
     TTableWaitCursor waitCursor(hourglass);
     TProgressBoxPtr box;
@@ -277,6 +270,29 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
         if (updating)
             Grid->EndUpdate();
     });
+    fillGrid(std::move(headers), std::move(wells), cycle, fixedCount);
+    updating = false;
+    built = true;
+    Grid->EndUpdate();
+}
+
+// The columns each well adds: the wavelengths of the spectrum shown, or the cycles of the longest row.
+int32_t TTableBuilder::columnsPerWell(bool layoutMode)
+{
+    int32_t perWell = 1;
+    m_spectrum = ShowSpectrum && !layoutMode ? Spectrum : nullptr;
+    if (ShowSpectrum) {
+        perWell = m_spectrum ? m_spectrum->WavelengthCount() : 0;
+    } else {
+        for (const TTableDataRow& row : DataRows)
+            perWell = std::max(perWell, row.CycleCount);
+    }
+    return perWell;
+}
+
+// The built headers and wells into the grid, the well columns first.
+void TTableBuilder::fillGrid(THeaderArray headers, TWells wells, int32_t cycle, int32_t fixedCount)
+{
     Grid->RemoveColumns();
     Headers = std::move(headers);
     for (const int32_t index : WellColumnOrder(Headers, fixedCount))
@@ -293,9 +309,6 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
         Grid->FitColumnWidths();
     if (ReplicatesOnlyOnce && Grid->FilterTextEmpty())
         Grid->TakeUpReplicateFilter();
-    updating = false;
-    built = true;
-    Grid->EndUpdate();
 }
 
 void TTableBuilder::addWavelengthColumns(THeaderArray& headers) const

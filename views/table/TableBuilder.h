@@ -138,6 +138,9 @@ public:
 private:
     void addDataColumns(THeaderArray& headers, const std::vector<TTableDataRow>& dataRows, int32_t cycle,
         const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position) const;
+    // Steps of BuildTable.
+    int32_t columnsPerWell(bool layoutMode);
+    void fillGrid(THeaderArray headers, TWells wells, int32_t cycle, int32_t fixedCount);
     void addWavelengthColumns(THeaderArray& headers) const;
     // Sets HasDeactivated.
     void addRows(const std::vector<TTableDataRow>& dataRows, int32_t cycle, const TCycleSelection& selection,

@@ -24,9 +24,6 @@ namespace kivo {
 
 namespace {
 
-// The window's place, kept between its creations in one program run.
-TFormBounds g_bounds;
-
 // $00BBGGRR as the colour boxes hold it.
 QColor qColor(quint32 c)
 {
@@ -104,12 +101,43 @@ TColorGradientForm::TColorGradientForm(const std::vector<int32_t>& helpContexts,
     modeLabel->setBuddy(m_mode);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { edited(&TColorSettingsRule::ModeChanged); });
 
-    const auto group = [this](const char* name) {
-        auto* box = new QGroupBox(this);
-        box->setObjectName(QString::fromLatin1(name));
-        return box;
-    };
-    m_groups[pcmTwoColors] = group("TwoColGroup");
+    buildTwoColorGroup();
+    buildThreeColorGroup();
+    buildGradientGroup();
+
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("ColorGradientOK"));
+    connect(close, &QPushButton::clicked, this, [this] {
+        readControls();
+        if (m_rule.CloseClicked())
+            hide();
+        showControls();
+    });
+    auto* help = new QPushButton(QStringLiteral("&Help"), this);
+    help->setObjectName(QStringLiteral("BHelp"));
+    connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_rule.HelpContext()); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(modeLabel);
+    top->addWidget(m_mode, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    buttons->addWidget(help);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    for (QGroupBox* box : m_groups)
+        layout->addWidget(box);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    RestoreBounds(this, QStringLiteral("ColorGradientForm"));
+    showControls();
+}
+
+void TColorGradientForm::buildTwoColorGroup()
+{
+    m_groups[pcmTwoColors] = new QGroupBox(this);
+    m_groups[pcmTwoColors]->setObjectName(QStringLiteral("TwoColGroup"));
     m_high2 = colorBox(QStringLiteral("HighColor2"));
     m_low2 = colorBox(QStringLiteral("LowColor2"));
     m_threshold = numberField(QStringLiteral("Threshold"));
@@ -117,8 +145,12 @@ TColorGradientForm::TColorGradientForm(const std::vector<int32_t>& helpContexts,
     two->addRow(QStringLiteral("Color above threshold:"), m_high2);
     two->addRow(QStringLiteral("Color below or equal to threshold:"), m_low2);
     two->addRow(QStringLiteral("Threshold Value:"), m_threshold);
+}
 
-    m_groups[pcmThreeColors] = group("ThreeColGroup");
+void TColorGradientForm::buildThreeColorGroup()
+{
+    m_groups[pcmThreeColors] = new QGroupBox(this);
+    m_groups[pcmThreeColors]->setObjectName(QStringLiteral("ThreeColGroup"));
     m_high3 = colorBox(QStringLiteral("HighColor3"));
     m_mid3 = colorBox(QStringLiteral("MidColor3"));
     m_low3 = colorBox(QStringLiteral("LowColor3"));
@@ -130,8 +162,13 @@ TColorGradientForm::TColorGradientForm(const std::vector<int32_t>& helpContexts,
     three->addRow(QStringLiteral("Color below range:"), m_low3);
     three->addRow(QStringLiteral("Value range from:"), m_lowValue3);
     three->addRow(QStringLiteral("To: "), m_highValue3);
+}
 
-    m_groups[pcmGradient] = group("ColGradGroup");
+// The colour line over its start and end colours (or the rainbow) and values.
+void TColorGradientForm::buildGradientGroup()
+{
+    m_groups[pcmGradient] = new QGroupBox(this);
+    m_groups[pcmGradient]->setObjectName(QStringLiteral("ColGradGroup"));
     m_colorLine = new QLabel(m_groups[pcmGradient]);
     m_colorLine->setObjectName(QStringLiteral("ColorLine"));
     m_colorLine->setFixedHeight(18);
@@ -177,40 +214,9 @@ TColorGradientForm::TColorGradientForm(const std::vector<int32_t>& helpContexts,
     gradient->addWidget(m_colorLine);
     gradient->addLayout(colors);
     gradient->addLayout(values);
-
-    auto* close = new QPushButton(QStringLiteral("&Close"), this);
-    close->setObjectName(QStringLiteral("ColorGradientOK"));
-    connect(close, &QPushButton::clicked, this, [this] {
-        readControls();
-        if (m_rule.CloseClicked())
-            hide();
-        showControls();
-    });
-    auto* help = new QPushButton(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("BHelp"));
-    connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_rule.HelpContext()); });
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeLabel);
-    top->addWidget(m_mode, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(close);
-    buttons->addWidget(help);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    for (QGroupBox* box : m_groups)
-        layout->addWidget(box);
-    layout->addStretch();
-    layout->addLayout(buttons);
-    RestoreFormBounds(this, g_bounds);
-    showControls();
 }
 
-TColorGradientForm::~TColorGradientForm()
-{
-    StoreFormBounds(this, g_bounds, false);
-}
+TColorGradientForm::~TColorGradientForm() = default;
 
 QComboBox* TColorGradientForm::colorBox(const QString& name)
 {

@@ -33,6 +33,10 @@ public:
     QTimer& ConfirmDelay() { return m_delay; }
 
 private:
+    // The groups of the colour modes, built once by the constructor.
+    void buildTwoColorGroup();
+    void buildThreeColorGroup();
+    void buildGradientGroup();
     QComboBox* colorBox(const QString& name);
     QLineEdit* numberField(const QString& name);
     // Control values into the rule's record, and back.

@@ -35,6 +35,8 @@ public:
 private:
     // Hands the full bitmap over, closing its page, and takes the next one; false when the printer refused.
     bool newPrintPage();
+    void collectDeactivated(int32_t gridRows, int32_t gridCols);
+    bool fitCell(int pageHeight);
     void drawLegendAndNote(int y);
     void drawPart(const TPlatePartCells& part, int top, int32_t lineIndex);
     std::unique_ptr<TZEPBitmap> legendFor(int index) const;
@@ -172,44 +174,11 @@ int TPlatePrinter::Print()
         headerWidth = int(std::lround(double(bitmap->width()) * grid->ColumnWidth(0) / grid->GridRect().width()))
             + int(std::lround(scale));
 
-    // The note follows the wells this print draws, not what the screen last painted.
-    if (TWellViewController* wells = v.WellView())
-        for (int32_t row = 1; row <= gridRows; ++row)
-            for (int32_t col = 1; col <= gridCols; ++col) {
-                if (v.Plate() && !v.Plate()->GetWellAt(row, col))
-                    continue;
-                bool off = false;
-                QStringList texts;
-                wells->GetWellTexts(col, row, off, v.Rows(), r.Cycle, texts);
-                if (off)
-                    deactivated.insert({row, col});
-            }
-    v.HasDeactivated = !deactivated.empty();
-    noteFont = QGuiApplication::font();
-    noteFont.setPixelSize(std::max(1, int(std::lround(sizes.M6 * screen / 72.0))));
-    noteHeight = 2 + (deactivated.empty() ? 0 : QFontMetrics(noteFont).height());
+    collectDeactivated(gridRows, gridCols);
 
     legend = legendFor(-1);
-    const bool square = r.ViewMode == pvmKinetic || r.ViewMode == pvmSpectra || (r.ViewMode == pvmColors && r.WellScan);
-    for (;;) {
-        TPlatePrintInput in;
-        in.Sizes = sizes;
-        in.RowsPerPart = rowsPerPart;
-        in.ColumnsPerPart = columnsPerPart;
-        in.Lines = lines;
-        in.SquareCells = square;
-        in.BitmapWidth = bitmap->width();
-        in.BitmapHeight = bitmap->height();
-        in.HeaderWidth = headerWidth;
-        in.LegendHeight = legend ? legend->height() : 0;
-        in.NoteHeight = noteHeight;
-        in.WholePage = bitmap->height() >= pageHeight;
-        cell = FitPlatePrintPart(in);
-        if (cell.Fits)
-            break;
-        if (!newPrintPage())
-            return result == prPageLimit ? prPageLimit : prNothingToPrint;
-    }
+    if (!fitCell(pageHeight))
+        return result == prPageLimit ? prPageLimit : prNothingToPrint;
     headerFont = v.FitFontSize(sizes.U, sizes.U, QStringLiteral("99"), 0);
     TPlateLayout& layout = v.Layout();
     const int32_t savedFont = layout.FontSize;
@@ -262,6 +231,52 @@ int TPlatePrinter::Print()
     int page = 0;
     result = printer.AddPrintPart(std::move(bitmap), PlatePrintTitle, position, page, scale, r.NewPage, used);
     return result;
+}
+
+// The wells this print draws as deactivated, and the note's font and height for them.
+void TPlatePrinter::collectDeactivated(int32_t gridRows, int32_t gridCols)
+{
+    // The note follows the wells this print draws, not what the screen last painted.
+    if (TWellViewController* wells = v.WellView())
+        for (int32_t row = 1; row <= gridRows; ++row)
+            for (int32_t col = 1; col <= gridCols; ++col) {
+                if (v.Plate() && !v.Plate()->GetWellAt(row, col))
+                    continue;
+                bool off = false;
+                QStringList texts;
+                wells->GetWellTexts(col, row, off, v.Rows(), r.Cycle, texts);
+                if (off)
+                    deactivated.insert({row, col});
+            }
+    v.HasDeactivated = !deactivated.empty();
+    noteFont = QGuiApplication::font();
+    noteFont.setPixelSize(std::max(1, int(std::lround(sizes.M6 * screen / 72.0))));
+    noteHeight = 2 + (deactivated.empty() ? 0 : QFontMetrics(noteFont).height());
+}
+
+// The cell size that fits the part on the bitmap, on a new page where it does not; false when no page is left.
+bool TPlatePrinter::fitCell(int pageHeight)
+{
+    const bool square = r.ViewMode == pvmKinetic || r.ViewMode == pvmSpectra || (r.ViewMode == pvmColors && r.WellScan);
+    for (;;) {
+        TPlatePrintInput in;
+        in.Sizes = sizes;
+        in.RowsPerPart = rowsPerPart;
+        in.ColumnsPerPart = columnsPerPart;
+        in.Lines = lines;
+        in.SquareCells = square;
+        in.BitmapWidth = bitmap->width();
+        in.BitmapHeight = bitmap->height();
+        in.HeaderWidth = headerWidth;
+        in.LegendHeight = legend ? legend->height() : 0;
+        in.NoteHeight = noteHeight;
+        in.WholePage = bitmap->height() >= pageHeight;
+        cell = FitPlatePrintPart(in);
+        if (cell.Fits)
+            return true;
+        if (!newPrintPage())
+            return false;
+    }
 }
 
 } // namespace

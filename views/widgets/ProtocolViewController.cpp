@@ -4,6 +4,7 @@
 #include "core/SemaIds.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
+#include "views/table/TableViewController.h"
 #include "views/widgets/AddWLForm.h"
 #include "views/widgets/ColorGradientForm.h"
 #include "views/widgets/PlateGrid.h"
@@ -459,6 +460,11 @@ std::unique_ptr<IPlateViewController> TProtocolViewsFactory::CreatePlateViewCont
     return std::make_unique<TPlateViewController>(name);
 }
 
+std::unique_ptr<ITableViewController> TProtocolViewsFactory::CreateTableViewController()
+{
+    return std::make_unique<TTableViewController>();
+}
+
 std::unique_ptr<IColorSettingsDialog> TProtocolViewsFactory::CreateColorSettingsDialog(
     const std::vector<int32_t>& helpContexts)
 {
@@ -468,8 +474,13 @@ std::unique_ptr<IColorSettingsDialog> TProtocolViewsFactory::CreateColorSettings
 QWidget* TProtocolViewPages::CreatePlatePage(IPlateViewController& controller, QWidget* parent)
 {
     if (!dynamic_cast<TPlateViewController*>(&controller))
-        return THeadlessViewPages::CreatePlatePage(controller, parent);
+        return m_headless.CreatePlatePage(controller, parent);
     return new TPlateGridPanel(controller, parent);
+}
+
+QWidget* TProtocolViewPages::CreateTablePage(ITableViewController& controller, QWidget* parent)
+{
+    return m_headless.CreateTablePage(controller, parent);
 }
 
 std::unique_ptr<IWellStatDialog> TProtocolViewsFactory::CreateWellStatDialog()
@@ -512,7 +523,7 @@ QWidget* TProtocolViewPages::CreateParamPage(IParamViewController& controller, c
 {
     auto* view = dynamic_cast<TViewController*>(&controller);
     if (!view || !view->Box())
-        return THeadlessViewPages::CreateParamPage(controller, title, parent);
+        return m_headless.CreateParamPage(controller, title, parent);
     auto* page = new QWidget(parent);
     QString name = title;
     name.remove(QLatin1Char(' '));

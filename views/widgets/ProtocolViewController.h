@@ -130,12 +130,12 @@ protected:
 
 namespace kivo {
 
-// The views factory of the program with widgets: the plate, protocol, hidden-parameter and user-parameter
-// controllers (the last three share one display copy), the well windows and dialogs; the table view controller is
-// the headless factory's, which both share.
-class TProtocolViewsFactory : public THeadlessViewsFactory {
+// The views factory of the program with widgets: the plate, table, protocol, hidden-parameter and user-parameter
+// controllers (the last three share one display copy), the well windows and dialogs.
+class TProtocolViewsFactory : public IViewsFactory {
 public:
     std::unique_ptr<IPlateViewController> CreatePlateViewController(const QString& name) override;
+    std::unique_ptr<ITableViewController> CreateTableViewController() override;
     std::unique_ptr<IColorSettingsDialog> CreateColorSettingsDialog(const std::vector<int32_t>& helpContexts) override;
     std::unique_ptr<IParamViewController> CreateProtocolViewController() override;
     std::unique_ptr<IParamViewController> CreateTechParamViewController() override;
@@ -150,12 +150,16 @@ private:
     std::shared_ptr<TParamDisplayCopy> m_copies = std::make_shared<TParamDisplayCopy>();
 };
 
-// The three parameter pages show their controller's scroll box and the plate page its painted grid; the other
-// pages stay the placeholders.
-class TProtocolViewPages : public THeadlessViewPages {
+// The three parameter pages show their controller's scroll box and the plate page its painted grid; the table page
+// and the pages of controllers without widgets are the headless pages'.
+class TProtocolViewPages : public IViewPages {
 public:
     QWidget* CreatePlatePage(IPlateViewController& controller, QWidget* parent) override;
+    QWidget* CreateTablePage(ITableViewController& controller, QWidget* parent) override;
     QWidget* CreateParamPage(IParamViewController& controller, const QString& title, QWidget* parent) override;
+
+private:
+    THeadlessViewPages m_headless;
 };
 
 } // namespace kivo

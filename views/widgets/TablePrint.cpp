@@ -92,6 +92,12 @@ public:
     int Print(bool newPage);
 
 private:
+    // The steps of Print.
+    void collectColumns(const QFontMetrics& metrics, double widening);
+    void fitDataColumns(const QFontMetrics& metrics);
+    void measureHeader(const QFontMetrics& metrics);
+    void narrowToRoom(int pageWidth, const QFontMetrics& metrics);
+    TTablePrintLayout pageLayout(int pageWidth, int firstPartHeight, int pageHeight) const;
     void drawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, int& usedHeight);
 
     TTableViewController& c;
@@ -121,7 +127,50 @@ int TTablePrinter::Print(bool newPage)
     const QFontMetrics metrics(font);
     K = metrics.height() + 3;
 
-    // The layout column stays on screen only.
+    collectColumns(metrics, widening);
+    if (fixed.empty() && data.empty())
+        return prNothingToPrint;
+    fitDataColumns(metrics);
+    measureHeader(metrics);
+
+    int width = 0;
+    int height = 0;
+    printer.GetPrintableAreaSize(target, width, height);
+    std::unique_ptr<TZEPBitmap> bitmap = CreatePrintPartBitmap(&printer, 0, target);
+    if (width <= 0 || height <= 0 || !bitmap)
+        return prNothingToPrint;
+
+    narrowToRoom(bitmap->width(), metrics);
+
+    const TTablePrintLayout layout = pageLayout(bitmap->width(), bitmap->height(), height);
+    const TTablePrintPaginator paginator(layout, newPage);
+    blocks = paginator.Blocks();
+    if (paginator.FirstPartOnNewPage() && bitmap->height() < height)
+        bitmap = CreatePrintPartBitmap(&printer, -1, target);
+
+    int result = prNothingToPrint;
+    for (const TTablePrintPart& part : paginator.Parts()) {
+        if (!bitmap)
+            return prNothingToPrint;
+        int used = 0;
+        drawPart(*bitmap, part, used);
+        const bool single = paginator.Parts().size() == 1;
+        const int handed = single || part.Last ? used : bitmap->height();
+        int position = 0;
+        int page = 0;
+        result = printer.AddPrintPart(std::move(bitmap), part.Title, position, page, scale, part.ClosePage, handed);
+        if (result == prPageLimit)
+            return result;
+        if (!part.Last)
+            bitmap = CreatePrintPartBitmap(&printer, -1, target);
+    }
+    return result;
+}
+
+// The printed columns, fixed and data, with their widths and captions wrapped; the layout column stays on
+// screen only.
+void TTablePrinter::collectColumns(const QFontMetrics& metrics, double widening)
+{
     const int fixedCount = c.FixedCount();
     for (size_t i = 0; i < c.Columns().size(); ++i) {
         const TTableViewColumn& column = c.Columns()[i];
@@ -137,8 +186,10 @@ int TTablePrinter::Print(bool newPage)
         p.HeaderLines = WrapCaption(column.Header.Caption, metrics, room);
         (int(i) < fixedCount ? fixed : data).push_back(p);
     }
-    if (fixed.empty() && data.empty())
-        return prNothingToPrint;
+}
+
+void TTablePrinter::fitDataColumns(const QFontMetrics& metrics)
+{
     // A data column prints as wide as its values and the longest word of its caption need, never wider than
     // on screen: its screen width also holds the caption's whole first line and the header's buttons, which
     // left room for one or two value columns on a page. The caption wraps to the column.
@@ -164,6 +215,11 @@ int TTablePrinter::Print(bool newPage)
             p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, needed - 2 * pad);
         }
     }
+}
+
+// The header's height for the most caption lines, the indent of the groups and the note's height.
+void TTablePrinter::measureHeader(const QFontMetrics& metrics)
+{
     int lines = 1;
     for (const auto* list : {&fixed, &data})
         for (const TPrintColumn& p : *list)
@@ -177,62 +233,40 @@ int TTablePrinter::Print(bool newPage)
         }
     groupIndent = metrics.horizontalAdvance(QStringLiteral("> ")) * levels;
     noteHeight = c.HasDeactivated() ? metrics.height() + 5 : 0;
+}
 
-    int width = 0;
-    int height = 0;
-    printer.GetPrintableAreaSize(target, width, height);
-    std::unique_ptr<TZEPBitmap> bitmap = CreatePrintPartBitmap(&printer, 0, target);
-    if (width <= 0 || height <= 0 || !bitmap)
-        return prNothingToPrint;
-
+void TTablePrinter::narrowToRoom(int pageWidth, const QFontMetrics& metrics)
+{
     // A data column wider than the room beside the fixed columns (its caption is long) is narrowed to that room,
     // its caption wrapped again: cut at the page edge its values were lost.
     int fixedWidth = 0;
     for (const TPrintColumn& p : fixed)
         fixedWidth += p.Width + ColumnGap;
-    const int room = bitmap->width() - (fixedWidth + 4) - groupIndent - ColumnGap;
+    const int room = pageWidth - (fixedWidth + 4) - groupIndent - ColumnGap;
     for (TPrintColumn& p : data)
         if (room > 0 && p.Width > room) {
             p.Width = room;
             p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, room - int(std::lround(2 * scale)));
             headerHeight = std::max(headerHeight, int(p.HeaderLines.size()) * K);
         }
+}
 
+TTablePrintLayout TTablePrinter::pageLayout(int pageWidth, int firstPartHeight, int pageHeight) const
+{
     TTablePrintLayout layout;
     for (const TPrintColumn& p : fixed)
         layout.FixedWidths.push_back(p.Width + ColumnGap);
     for (const TPrintColumn& p : data)
         layout.DataWidths.push_back(p.Width);
     layout.GroupIndent = groupIndent;
-    layout.PageWidth = bitmap->width();
-    layout.FirstPartHeight = bitmap->height();
-    layout.PageHeight = height;
+    layout.PageWidth = pageWidth;
+    layout.FirstPartHeight = firstPartHeight;
+    layout.PageHeight = pageHeight;
     layout.RowHeight = K;
     layout.HeaderHeight = headerHeight;
     layout.NoteHeight = noteHeight;
     layout.RowCount = int32_t(c.DisplayRows().Rows().size());
-    const TTablePrintPaginator paginator(layout, newPage);
-    blocks = paginator.Blocks();
-    if (paginator.FirstPartOnNewPage() && bitmap->height() < height)
-        bitmap = CreatePrintPartBitmap(&printer, -1, target);
-
-    int result = prNothingToPrint;
-    for (const TTablePrintPart& part : paginator.Parts()) {
-        if (!bitmap)
-            return prNothingToPrint;
-        int used = 0;
-        drawPart(*bitmap, part, used);
-        const bool single = paginator.Parts().size() == 1;
-        const int handed = single || part.Last ? used : bitmap->height();
-        int position = 0;
-        int page = 0;
-        result = printer.AddPrintPart(std::move(bitmap), part.Title, position, page, scale, part.ClosePage, handed);
-        if (result == prPageLimit)
-            return result;
-        if (!part.Last)
-            bitmap = CreatePrintPartBitmap(&printer, -1, target);
-    }
-    return result;
+    return layout;
 }
 
 void TTablePrinter::drawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, int& usedHeight)

@@ -17,8 +17,6 @@ namespace kivo {
 
 namespace {
 
-// The window's place, kept between its instances in one program run.
-TFormBounds g_wellDetailsBounds;
 std::unique_ptr<TWellDlgController> g_wellDetails;
 
 QColor detailsColor(quint32 c)
@@ -100,13 +98,10 @@ TFWellDetails::TFWellDetails(QWidget* owner)
     layout->addWidget(m_dataGroup);
     layout->addStretch();
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    RestoreFormBounds(this, g_wellDetailsBounds);
+    RestoreBounds(this, QStringLiteral("WellDetailsForm"));
 }
 
-TFWellDetails::~TFWellDetails()
-{
-    StoreFormBounds(this, g_wellDetailsBounds, false);
-}
+TFWellDetails::~TFWellDetails() = default;
 
 QLabel* TFWellDetails::label(QWidget* parent, const QString& name, const QString& text)
 {

@@ -40,9 +40,6 @@ namespace kivo {
 
 namespace {
 
-// The window's place, kept between its creations in one program run.
-TFormBounds g_wellScanBounds;
-
 const QColor kScanButtonFace(0xF0, 0xF0, 0xF0);
 const QColor kScanHintBackground(0xFF, 0xFF, 0xE1);
 const QColor kScanDarkShadow(0x69, 0x69, 0x69);
@@ -165,6 +162,41 @@ TWellScanDetailsForm::TWellScanDetailsForm(TWellViewController& owner, int32_t h
     m_chart->hide();
 
     // Right column.
+    buildChartSettings();
+    buildInfoGroup();
+    const std::vector<QWidget*> excludeControls = buildExcludeGroup();
+    QWidget* border = buildDiameterGroup();
+    QWidget* options = buildViewSettings();
+    std::vector<QWidget*> buttonControls;
+    QHBoxLayout* buttons = buildButtonRow(buttonControls);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_info);
+    right->addWidget(m_exclude);
+    right->addWidget(m_diameter);
+    right->addWidget(m_viewSettings);
+    right->addWidget(m_chartSettings);
+    right->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_pictureArea, 1);
+    top->addLayout(right);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+
+    // Picture first, then the controls as they read.
+    std::vector<QWidget*> order {m_method};
+    order.insert(order.end(), excludeControls.begin(), excludeControls.end());
+    order.insert(order.end(), {border, m_values, m_colors, m_chartView, options, m_zoom, m_rotation, m_elevation});
+    order.insert(order.end(), buttonControls.begin(), buttonControls.end());
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    RestoreBounds(this, QStringLiteral("WellScanDetailsForm"));
+}
+
+// The 3-D chart's zoom, rotation and elevation, shown with the chart only.
+void TWellScanDetailsForm::buildChartSettings()
+{
     m_chartSettings = new QGroupBox(QStringLiteral(" Chart Settings "), this);
     m_chartSettings->setObjectName(QStringLiteral("ChartSettings"));
     const auto slider = [this](const char* name, int lo, int hi, int value, QLabel*& shown, const char* suffix) {
@@ -202,7 +234,11 @@ TWellScanDetailsForm::TWellScanDetailsForm(TWellViewController& owner, int32_t h
     labelled(1, "R&otation:", m_rotation, m_rotationValue);
     labelled(2, "&Elevation:", m_elevation, m_elevationValue);
     m_chartSettings->hide();
+}
 
+// The result of the well with its calculation method, standard deviation and %CV.
+void TWellScanDetailsForm::buildInfoGroup()
+{
     m_info = new QGroupBox(this);
     m_info->setObjectName(QStringLiteral("InfoGroup"));
     m_result = new QLabel(QStringLiteral("Result: "), m_info);
@@ -232,7 +268,11 @@ TWellScanDetailsForm::TWellScanDetailsForm(TWellViewController& owner, int32_t h
     usedLabel->setObjectName(QStringLiteral("LCalcUsed"));
     infoGrid->addWidget(usedLabel, 1, 2, 2, 1);
     infoGrid->setColumnStretch(1, 1);
+}
 
+// Answers the group's buttons in their tab order.
+std::vector<QWidget*> TWellScanDetailsForm::buildExcludeGroup()
+{
     m_exclude = new QGroupBox(QStringLiteral(" Exclude Single Points "), this);
     m_exclude->setObjectName(QStringLiteral("ExcludeGroup"));
     auto* selectText = new QLabel(
@@ -252,7 +292,12 @@ TWellScanDetailsForm::TWellScanDetailsForm(TWellViewController& owner, int32_t h
     excludeLayout->addWidget(selectText, 0, 0, 1, 2);
     excludeLayout->addWidget(reset, 1, 0);
     excludeLayout->addWidget(thresholds, 1, 1);
+    return {reset, thresholds};
+}
 
+// Answers the button that opens the scan diameter dialog.
+QWidget* TWellScanDetailsForm::buildDiameterGroup()
+{
     m_diameter = new QGroupBox(QStringLiteral(" Change Scan Diameter "), this);
     m_diameter->setObjectName(QStringLiteral("DiameterGroup"));
     auto* diameterText = new QLabel(QStringLiteral("To change the scan diameter used for all wells move the border in "
@@ -267,7 +312,12 @@ TWellScanDetailsForm::TWellScanDetailsForm(TWellViewController& owner, int32_t h
     auto* diameterLayout = new QVBoxLayout(m_diameter);
     diameterLayout->addWidget(diameterText);
     diameterLayout->addWidget(border, 0, Qt::AlignLeft);
+    return border;
+}
 
+// The colour legend and the choice of values, colours or the 3-D chart; answers the colour settings button.
+QWidget* TWellScanDetailsForm::buildViewSettings()
+{
     m_viewSettings = new QGroupBox(QStringLiteral(" View Settings "), this);
     m_viewSettings->setObjectName(QStringLiteral("ViewSettings"));
     m_colorLine = new QLabel(m_viewSettings);
@@ -317,7 +367,12 @@ TWellScanDetailsForm::TWellScanDetailsForm(TWellViewController& owner, int32_t h
     viewGrid->addWidget(m_chartView, 2, 4);
     viewGrid->addWidget(options, 3, 4);
     viewGrid->setColumnStretch(3, 1);
+    return options;
+}
 
+// Print, Save, Excel, Close and Help, added to tabOrder as they read.
+QHBoxLayout* TWellScanDetailsForm::buildButtonRow(std::vector<QWidget*>& tabOrder)
+{
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("WellScanOK"));
     close->setDefault(true);
@@ -338,13 +393,6 @@ TWellScanDetailsForm::TWellScanDetailsForm(TWellViewController& owner, int32_t h
     help->setObjectName(QStringLiteral("BHelp"));
     connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_helpContext); });
 
-    auto* right = new QVBoxLayout;
-    right->addWidget(m_info);
-    right->addWidget(m_exclude);
-    right->addWidget(m_diameter);
-    right->addWidget(m_viewSettings);
-    right->addWidget(m_chartSettings);
-    right->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(print);
     buttons->addWidget(save);
@@ -353,36 +401,13 @@ TWellScanDetailsForm::TWellScanDetailsForm(TWellViewController& owner, int32_t h
     buttons->addWidget(close);
     buttons->addWidget(help);
     buttons->addSpacing(16); // the grip
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_pictureArea, 1);
-    top->addLayout(right);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addLayout(buttons);
-
-    // Picture first, then the controls as they read.
-    setTabOrder(m_method, reset);
-    setTabOrder(reset, thresholds);
-    setTabOrder(thresholds, border);
-    setTabOrder(border, m_values);
-    setTabOrder(m_values, m_colors);
-    setTabOrder(m_colors, m_chartView);
-    setTabOrder(m_chartView, options);
-    setTabOrder(options, m_zoom);
-    setTabOrder(m_zoom, m_rotation);
-    setTabOrder(m_rotation, m_elevation);
-    setTabOrder(m_elevation, print);
-    setTabOrder(print, save);
-    setTabOrder(save, excel);
-    setTabOrder(excel, close);
-    setTabOrder(close, help);
-    RestoreFormBounds(this, g_wellScanBounds);
+    tabOrder = {print, save, excel, close, help};
+    return buttons;
 }
 
 TWellScanDetailsForm::~TWellScanDetailsForm()
 {
     giveBack();
-    StoreFormBounds(this, g_wellScanBounds, false);
     m_colorInstall.reset();
 }
 
@@ -1028,9 +1053,10 @@ void TWellScanDetailsForm::SaveClick()
 {
     if (!m_cell)
         return;
-    const int answer
-        = ZEPDefMessageBox(this, QStringLiteral("Copy the created bitmap to: "), QStringLiteral("Select Destination!"),
-            QStringLiteral("File#Clipboard#File and Clipboard#Cancel"), ICON_QUESTION);
+    const int answer = AskChoice(QStringLiteral("Copy the created bitmap to: "), QStringLiteral("Select Destination!"),
+        {QStringLiteral("File"), QStringLiteral("Clipboard"), QStringLiteral("File and Clipboard"),
+            QStringLiteral("Cancel")},
+        ICON_QUESTION, this);
     if (answer != kSaveFile && answer != kSaveClipboard && answer != kSaveBoth)
         return;
     const QImage image = CaptionedImage();

@@ -24,6 +24,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -87,6 +88,13 @@ protected:
 
 private:
     void borrow(QWidget* dialog);
+    // The groups of controls, built once by the constructor.
+    void buildChartSettings();
+    void buildInfoGroup();
+    std::vector<QWidget*> buildExcludeGroup();
+    QWidget* buildDiameterGroup();
+    QWidget* buildViewSettings();
+    QHBoxLayout* buildButtonRow(std::vector<QWidget*>& tabOrder);
     void giveBack();
 
     friend class TWellScanPicture;

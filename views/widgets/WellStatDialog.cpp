@@ -14,13 +14,6 @@
 
 namespace kivo {
 
-namespace {
-
-// The dialog's place, kept between uses in one program run.
-TFormBounds g_wellStatBounds;
-
-} // namespace
-
 TWellStatDialog::TWellStatDialog(QWidget* owner)
     : QDialog(owner)
 {
@@ -72,13 +65,10 @@ TWellStatDialog::TWellStatDialog(QWidget* owner)
     layout->addWidget(pages);
     layout->addLayout(buttons);
     adjustSize();
-    RestoreFormBounds(this, g_wellStatBounds);
+    RestoreBounds(this, QStringLiteral("WellStatDialog"));
 }
 
-TWellStatDialog::~TWellStatDialog()
-{
-    StoreFormBounds(this, g_wellStatBounds, false);
-}
+TWellStatDialog::~TWellStatDialog() = default;
 
 void TWellStatDialog::SetProcessList(const TProcessCaptionList& processes)
 {
