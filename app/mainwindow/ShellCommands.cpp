@@ -1,9 +1,9 @@
 #include "app/mainwindow/ShellCommands.h"
 
-#include "app/mainwindow/ChartPageControls.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "charts/ChartContracts.h"
+#include "charts/pages/ChartPageControls.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"

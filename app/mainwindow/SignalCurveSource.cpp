@@ -1,10 +1,10 @@
 // The signal page's rows from the workflow tree and the content filter, and its derived lines and injection
 // markers from the current chain.
 
-#include "app/mainwindow/SignalCurveComposer.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/KineticProcess.h"

@@ -1,11 +1,11 @@
 // The spectrum page's rows from the workflow tree (its spectrum and raw data nodes in spectrum mode) and the
 // content filter's wells.
 
-#include "app/mainwindow/SignalCurveComposer.h"
-#include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
+#include "charts/pages/SignalCurveComposer.h"
+#include "charts/pages/SpectrumCurveComposer.h"
 
 #include <algorithm>
 

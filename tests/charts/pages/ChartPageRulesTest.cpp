@@ -1,15 +1,16 @@
-#include "app/mainwindow/ChartPageControls.h"
-#include "app/mainwindow/ChartSupport.h"
-#include "app/mainwindow/EnzymeCurveComposer.h"
 #include "app/mainwindow/PageSwitch.h"
-#include "app/mainwindow/SpectrumCurveComposer.h"
-#include "app/mainwindow/StandardCurveComposer.h"
+#include "charts/pages/ChartPageControls.h"
+#include "charts/pages/ChartSupport.h"
+#include "charts/pages/EnzymeCurveComposer.h"
+#include "charts/pages/SpectrumCurveComposer.h"
+#include "charts/pages/StandardCurveComposer.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/FitCalcProcess.h"
+#include "model/CalcObjects.h"
 #include "settings/SettingsContracts.h"
-#include "tests/app/mainwindow/ChartComposerFakes.h"
+#include "tests/charts/pages/ChartComposerFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(ChartPageControls, ApplyingTheAxisControls)
     TAxisRibbonControls controls = shown;
     controls.AutoScale = false;
     EXPECT_EQ(
-        ApplyAxisRibbonControls(TAxisRibbonSender::AutoScale, controls, shown, target), TAxisApplyResult::Applied);
+        ApplyAxisRibbonControls(TAxisRibbonSender::AutoScale, controls, shown, target), TAxisRibbonResult::Applied);
     EXPECT_FALSE(controls.StartZero);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].AutoScale || requests[0].StartZero);
@@ -96,7 +97,7 @@ TEST(ChartPageControls, ApplyingTheAxisControls)
 
     // A minimum that is no number: the edit goes back and the axis stays.
     controls.Min = "abc";
-    EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Min, controls, shown, target), TAxisApplyResult::EditReset);
+    EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Min, controls, shown, target), TAxisRibbonResult::EditReset);
     EXPECT_EQ(controls.Min, "0");
     EXPECT_EQ(requests.size(), 1u);
 
@@ -105,7 +106,7 @@ TEST(ChartPageControls, ApplyingTheAxisControls)
     controls = shown;
     controls.Log = true;
     controls.Lin = false;
-    EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Log, controls, shown, target), TAxisApplyResult::Message);
+    EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Log, controls, shown, target), TAxisRibbonResult::Message);
     EXPECT_TRUE(controls.Lin && !controls.Log);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Apply axis settings!: Logarithmic"));
@@ -120,7 +121,7 @@ TEST(ChartPageControls, ApplyingTheAxisControls)
 
     // The classic style has no target: nothing happens.
     EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Log, controls, shown, TAxisRibbonTarget {}),
-        TAxisApplyResult::Ignored);
+        TAxisRibbonResult::Ignored);
 }
 
 TEST(ChartPageControls, ZoomMouseCommentsAndTreeModes)

@@ -2,10 +2,10 @@
 // What the chart composer tests share: chart controllers that record the curves, lines and markers they are
 // given, and a scripted row source for the signal page.
 
-#include "app/mainwindow/SignalCurveComposer.h"
-#include "app/mainwindow/SpectrumCurveComposer.h"
-#include "app/mainwindow/StandardCurveComposer.h"
 #include "charts/HeadlessCharts.h"
+#include "charts/pages/SignalCurveComposer.h"
+#include "charts/pages/SpectrumCurveComposer.h"
+#include "charts/pages/StandardCurveComposer.h"
 #include "engine/Ranges.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "app/mainwindow/SpectrumCurveComposer.h"
+#include "charts/pages/SpectrumCurveComposer.h"
 
-#include "app/mainwindow/SignalCurveComposer.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "core/NumberFormats.h"
 #include "core/ProgressBoxes.h"
 #include "core/UserMessages.h"
