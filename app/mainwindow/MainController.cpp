@@ -26,6 +26,7 @@
 #include "app/mainwindow/TestRunReload.h"
 #include "app/mainwindow/UserSwitch.h"
 #include "app/mainwindow/ViewRefresh.h"
+#include "app/trees/WorkflowChartTree.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
 #include "calcdialogs/CalcDialogsFactory.h"

@@ -1,7 +1,7 @@
 #include "charts/pages/ChartPageControls.h"
 
-#include "app/mainwindow/PageSwitch.h"
 #include "charts/AxisScale.h"
+#include "charts/pages/WorkingPageIndex.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "engine/ProcessChain.h"

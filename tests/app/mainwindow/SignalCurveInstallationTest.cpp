@@ -1,5 +1,6 @@
 // The signal page's composer on the real engine and workflow tree: run 2 (a kinetic run of 30 cycles) open.
 
+#include "app/trees/WorkflowChartTree.h"
 #include "app/trees/WorkflowNodes.h"
 #include "charts/pages/SignalCurveComposer.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"

@@ -1,5 +1,6 @@
 #include "app/widgets/ChartPageWidgets.h"
 
+#include "app/trees/WorkflowChartTree.h"
 #include "app/trees/WorkflowNodes.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "tests/charts/pages/ChartComposerFakes.h"
