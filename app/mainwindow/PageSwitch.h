@@ -2,6 +2,8 @@
 // Which working page may be shown and what the window's panels and ribbon do for it: the chart pages need data of
 // their kind, and each sets the workflow tree's chart mode.
 
+#include "charts/pages/WorkingPageIndex.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -9,18 +11,6 @@ namespace kivo {
 
 class TProcessChain;
 
-// The working pages' indexes in tab order.
-struct TPageIndex {
-    static constexpr int32_t Plate = 0;
-    static constexpr int32_t Table = 1;
-    static constexpr int32_t Signal = 2;
-    static constexpr int32_t Spectrum = 3;
-    static constexpr int32_t Standards = 4;
-    static constexpr int32_t Enzyme = 5;
-    static constexpr int32_t Protocol = 6;
-    static constexpr int32_t UserParameters = 7;
-    static constexpr int32_t HiddenParameters = 8;
-};
 // The pages' captions by index; the active page is stored by its caption.
 inline constexpr const char* const WorkingPageCaptions[] = {"Microplate View", "Table View", "Signal Curve", "Spectrum",
     "Standard Curve", "Enzyme Kinetic Fit(s)", "Protocol Information", "21 CFR part 11", "Hidden Parameters"};

@@ -1,9 +1,10 @@
 #include "app/mainwindow/ShellCommands.h"
 
-#include "app/mainwindow/ChartPageControls.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "app/mainwindow/TestRunLifecycle.h"
 #include "charts/ChartContracts.h"
+#include "charts/pages/ChartPageControls.h"
+#include "charts/pages/SpectrumCurveComposer.h"
 #include "core/ProgramOptions.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
@@ -263,6 +264,24 @@ void TShellCommands::UpdateInsertComment()
 {
     ICurvePlotController* chart = m_window.ActivePageChart();
     m_window.SetInsertCommentEnabled(chart && InsertCommentEnabled(chart));
+}
+
+void ShowSpectrumSettings(IOptionsForm* dialog, TSpectrumCurveComposer& composer, const TSpectrumSettingsHooks& hooks)
+{
+    if (!dialog)
+        return;
+    TOptionsDialogEvents events;
+    events.OnCloseDlg = [hooks] {
+        if (hooks.SetPlateDrawing)
+            hooks.SetPlateDrawing(true);
+    };
+    events.OnSpectrumBackgroundChanged = [&composer] { composer.CheckSpectrumBar(true); };
+    events.OnWLLineInColorChanged = [&composer] { composer.RepaintChromLines(); };
+    events.OnSpectrumBarChanged = hooks.SpectrumBarChanged;
+    dialog->SetEvents(events);
+    if (hooks.SetPlateDrawing)
+        hooks.SetPlateDrawing(false);
+    dialog->ShowModalDialog();
 }
 
 } // namespace kivo

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QObject;
@@ -15,8 +16,10 @@ class QObject;
 namespace kivo {
 
 class ICurvePlotController;
+class IOptionsForm;
 class IPrintRun;
 class TTestRunCloser;
+class TSpectrumCurveComposer;
 class TTestRunLifecycle;
 
 // Help contexts of the window's parts, given at its first show.
@@ -140,5 +143,13 @@ private:
     TTestRunCloser& m_closer;
     TTestRunLifecycle& m_lifecycle;
 };
+
+// "&Spectrum Display Settings...": the dialog's background change redraws the colour bar, its line colour change
+// the wavelength lines, its bar change the plate's cells; the plate is not drawn while it shows. Nil: nothing.
+struct TSpectrumSettingsHooks {
+    std::function<void(bool attached)> SetPlateDrawing;
+    std::function<void()> SpectrumBarChanged;
+};
+void ShowSpectrumSettings(IOptionsForm* dialog, TSpectrumCurveComposer& composer, const TSpectrumSettingsHooks& hooks);
 
 } // namespace kivo

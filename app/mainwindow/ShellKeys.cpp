@@ -1,7 +1,7 @@
 #include "app/mainwindow/ShellKeys.h"
 
-#include "app/mainwindow/ChartPageControls.h"
 #include "app/mainwindow/PageSwitch.h"
+#include "charts/pages/ChartPageControls.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramServices.h"
 #include "core/ProgressBoxes.h"

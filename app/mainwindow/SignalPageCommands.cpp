@@ -1,10 +1,10 @@
 #include "app/mainwindow/SignalPageCommands.h"
 
-#include "app/mainwindow/ChartPageControls.h"
-#include "app/mainwindow/SignalCurveComposer.h"
 #include "app/trees/ContentFilterTree.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "calcdialogs/CalcDialogsFactory.h"
+#include "charts/pages/ChartPageControls.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "core/UserMessages.h"
 #include "engine/ProcessChain.h"
 #include "engine/Ranges.h"

@@ -166,9 +166,9 @@ void TAxisRibbonGroup::Apply(bool xAxis, TAxisRibbonSender sender)
         chart->ApplyAxisSettings(axis, false);
     };
     target.ShowMessage = [](const QString& text, const QString& caption) { Inform(text, caption); };
-    const TAxisApplyResult result = ApplyAxisRibbonControls(sender, controls, shown, target);
+    const TAxisRibbonResult result = ApplyAxisRibbonControls(sender, controls, shown, target);
     show(widgets, controls);
-    if (result == TAxisApplyResult::Applied)
+    if (result == TAxisRibbonResult::Applied)
         Update();
 }
 

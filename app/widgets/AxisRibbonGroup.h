@@ -2,7 +2,7 @@
 // The ribbon's axis controls over the active chart page's controller: the chosen vertical axis and the horizontal
 // one shown in their six controls each, and a change applied through the shared rules (app/mainwindow).
 
-#include "app/mainwindow/ChartPageControls.h"
+#include "charts/pages/ChartPageControls.h"
 
 #include <QObject>
 

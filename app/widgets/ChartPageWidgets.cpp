@@ -1,7 +1,7 @@
 #include "app/widgets/ChartPageWidgets.h"
 
-#include "app/mainwindow/ChartPageControls.h"
-#include "app/mainwindow/ChartSupport.h"
+#include "charts/pages/ChartPageControls.h"
+#include "charts/pages/ChartSupport.h"
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/SpectrumCurveController.h"

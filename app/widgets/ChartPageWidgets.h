@@ -4,9 +4,9 @@
 // shared chart rules. The logic stays in app/mainwindow.
 
 #include "app/mainwindow/MainFormHost.h"
-#include "app/mainwindow/SignalCurveComposer.h"
-#include "app/mainwindow/SpectrumCurveComposer.h"
-#include "app/mainwindow/StandardCurveComposer.h"
+#include "charts/pages/SignalCurveComposer.h"
+#include "charts/pages/SpectrumCurveComposer.h"
+#include "charts/pages/StandardCurveComposer.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "app/widgets/FitChartPages.h"
 
-#include "app/mainwindow/ChartPageControls.h"
-#include "app/mainwindow/ChartSupport.h"
+#include "charts/pages/ChartPageControls.h"
+#include "charts/pages/ChartSupport.h"
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"

@@ -4,9 +4,9 @@
 // fit results window, the crosshair read-outs (and the EC/IC read-out and entry of dose-response fits), the
 // popups, and on the enzyme page the five stacked plots with Previous and Next. The rules stay in the composers.
 
-#include "app/mainwindow/EnzymeCurveComposer.h"
-#include "app/mainwindow/StandardCurveComposer.h"
 #include "app/widgets/ChartPageWidgets.h"
+#include "charts/pages/EnzymeCurveComposer.h"
+#include "charts/pages/StandardCurveComposer.h"
 
 #include <QWidget>
 

@@ -2,7 +2,6 @@
 
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
-#include "app/mainwindow/ChartSupport.h"
 #include "app/mainwindow/DisplayControls.h"
 #include "app/mainwindow/MainFormHost.h"
 #include "app/mainwindow/NodeDescriptions.h"
@@ -45,6 +44,7 @@
 #include "app/widgets/WorkingPagesRefresh.h"
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "charts/ChartsFactory.h"
+#include "charts/pages/ChartSupport.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "core/GlobalGui.h"

@@ -4,12 +4,12 @@
 // the status panels. Its controller (TMainController) owns the window's logic; the window is its IMainFrame.
 
 #include "app/CommandStates.h"
-#include "app/mainwindow/ChartSupport.h"
 #include "app/mainwindow/MainController.h"
 #include "app/mainwindow/PageSwitch.h"
 #include "app/mainwindow/PlatePage.h"
 #include "app/mainwindow/ShellKeys.h"
 #include "charts/ChartContracts.h"
+#include "charts/pages/ChartSupport.h"
 #include "core/Manager.h"
 #include "settings/SettingsContracts.h"
 #include "views/ProcessDescription.h"

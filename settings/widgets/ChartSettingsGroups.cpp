@@ -1,10 +1,9 @@
 #include "settings/widgets/ChartSettingsGroups.h"
 
 #include "settings/ChartSettingsForms.h"
+#include "settings/ChartSettingsValues.h"
 #include "settings/KivoFormHost.h"
-#include "settings/SettingsTextForms.h"
 
-#include "charts/CurvesSettingsState.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/SurfaceSeries.h"
@@ -18,7 +17,6 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kivo {
 
@@ -27,11 +25,6 @@ namespace {
 const char* const kEnzymeChartNames[]
     = {"Michaelis-Menten fit", "Lineweaver-Burk", "Eadie-Hofstee", "Scatchard", "Hanes-Woolf"};
 const char* const kEnzymeLegends[] = {"MM", "LB", "EH", "S", "HW"};
-
-bool named(const TSettingValue& v, const char* name)
-{
-    return v.Name == QLatin1String(name);
-}
 
 TCurveController* curveController(IChartCurveController* controller)
 {
@@ -56,7 +49,7 @@ void setTitleLine(TChart* chart, const QString& value)
     chart->SetTitleLines(value.trimmed().isEmpty() ? QStringList() : QStringList {value});
 }
 
-// The collected form of a series title: both end characters blanked, trimmed.
+// The axis while the controller holds it, else nil.
 TAxisReference* axisOf(TCurveController* controller, const TAxisReference* axis)
 {
     if (!controller || !axis)
@@ -72,235 +65,132 @@ TChartAxisKey keyOf(const TAxisReference* axis)
     return {axis->Position, axis->NumberFormat.ValueClass, axis->UnitText};
 }
 
-void collectAxis(TAxisReference* axisRef, TSVArray& values)
-{
-    TChartAxis* axis = axisRef->Axis;
-    if (TChart* chart = axis->Chart(); chart && chart->Zoomed() && axisRef->Controller)
-        axisRef->Controller->ResetZoom();
-    double minimum = 0;
-    double maximum = 0;
-    GetAxisRange(axis, minimum, maximum);
-    const TAxisScale& scale = axis->ScaleSettings();
-    const TNumberFormatRec& format = axisRef->NumberFormat;
-    for (TSettingValue& v : values) {
-        if (named(v, "Title"))
-            v.Value = axis->Title();
-        else if (named(v, "Visible"))
-            v.Value = axis->Visible();
-        else if (named(v, "Position"))
-            v.Value = QVariant::fromValue<quint8>(axisRef->Position);
-        else if (named(v, "Increment"))
-            v.Value = axisRef->AutoIncrement ? QVariant::fromValue<quint8>(0) : QVariant(axis->DesiredIncrement());
-        else if (named(v, "Logarithmic"))
-            v.Value = scale.Logarithmic;
-        else if (named(v, "Autoscale"))
-            v.Value = scale.Automatic;
-        else if (named(v, "AutoscaleMaximum"))
-            v.Value = scale.AutomaticMaximum;
-        else if (named(v, "AutoscaleMinimum"))
-            v.Value = scale.AutomaticMinimum;
-        else if (named(v, "MaxVal"))
-            v.Value = maximum;
-        else if (named(v, "MinVal"))
-            v.Value = minimum;
-        else if (named(v, "FormatUserDef"))
-            v.Value = format.Explicit;
-        else if (named(v, "FormatNumDigits"))
-            v.Value = format.Digits;
-        else if (named(v, "FormatType"))
-            v.Value = NumberFormatName(format.Format);
-        else if (named(v, "FormatFixDigits"))
-            v.Value = format.Fixed;
-        // "Color" keeps what the manager holds.
+// The chart objects as the settings groups' values read and write them.
+class TPlotAxisValues : public IChartAxisValues {
+public:
+    explicit TPlotAxisValues(TAxisReference& reference)
+        : m_ref(reference)
+        , m_axis(*reference.Axis)
+    { }
+    void UndoZoom() override
+    {
+        if (TChart* chart = m_axis.Chart(); chart && chart->Zoomed() && m_ref.Controller)
+            m_ref.Controller->ResetZoom();
     }
-}
+    QString Title() const override { return m_axis.Title(); }
+    void SetTitle(const QString& title) override { m_axis.SetTitle(title); }
+    bool Visible() const override { return m_axis.Visible(); }
+    void SetVisible(bool visible) override { m_axis.SetVisible(visible); }
+    uint8_t Position() const override { return m_ref.Position; }
+    void SetPosition(uint8_t position) override { m_ref.Position = position; }
+    bool AutoIncrement() const override { return m_ref.AutoIncrement; }
+    double DesiredIncrement() const override { return m_axis.DesiredIncrement(); }
+    void SetAutoIncrement(bool automatic) override { m_ref.AutoIncrement = automatic; }
+    void SetDesiredIncrement(double increment) override { m_axis.SetDesiredIncrement(increment); }
+    TAxisScale Scale() const override { return m_axis.ScaleSettings(); }
+    void Range(double& minimum, double& maximum) const override { GetAxisRange(&m_axis, minimum, maximum); }
+    void SetLogarithmic(bool logarithmic) override { m_axis.SetLogarithmic(logarithmic); }
+    void SetAutomatic(bool automatic) override { m_axis.SetAutomatic(automatic); }
+    void SetAutomaticMinimum(bool automatic) override { m_axis.SetAutomaticMinimum(automatic); }
+    void SetAutomaticMaximum(bool automatic) override { m_axis.SetAutomaticMaximum(automatic); }
+    void SetMinMax(double minimum, double maximum) override { m_axis.SetMinMax(minimum, maximum); }
+    TNumberFormatRec& NumberFormat() override { return m_ref.NumberFormat; }
+    void Apply(bool changed) override
+    {
+        TAxisReference* applied = &m_ref;
+        if (m_ref.Controller)
+            m_ref.Controller->ApplyAxisSettings(applied, changed);
+    }
 
-// The five steps of an axis restore; the changed flag goes to the controller as its from-dialog flag.
-void restoreAxis(TAxisReference* axisRef, const TSVArray& values)
-{
-    TChartAxis* axis = axisRef->Axis;
-    double minimum = 0;
-    double maximum = 0;
-    GetAxisRange(axis, minimum, maximum);
-    bool changed = false;
-    TNumberFormatRec& format = axisRef->NumberFormat;
-    for (const TSettingValue& v : values) {
-        const TAxisScale& scale = axis->ScaleSettings();
-        if (named(v, "Title")) {
-            axis->SetTitle(StoredString(v, axis->Title()));
-        } else if (named(v, "Visible")) {
-            axis->SetVisible(StoredBool(v, true));
-        } else if (named(v, "Position")) {
-            axisRef->Position = uint8_t(StoredInt(v, 0));
-        } else if (named(v, "Increment")) {
-            const double increment = StoredDouble(v, 0);
-            axisRef->AutoIncrement = increment == 0;
-            axis->SetDesiredIncrement(increment);
-        } else if (named(v, "Logarithmic")) {
-            const bool log = StoredBool(v, false);
-            if (log != scale.Logarithmic) {
-                axis->SetLogarithmic(log);
-                changed = true;
-            }
-        } else if (named(v, "Autoscale")) {
-            axis->SetAutomatic(StoredBool(v, false));
-        } else if (named(v, "AutoscaleMaximum")) {
-            axis->SetAutomaticMaximum(StoredBool(v, true));
-        } else if (named(v, "AutoscaleMinimum")) {
-            axis->SetAutomaticMinimum(StoredBool(v, false));
-        } else if (named(v, "MaxVal")) {
-            if (!scale.Automatic && !scale.AutomaticMaximum)
-                maximum = StoredDouble(v, 10000);
-        } else if (named(v, "MinVal")) {
-            if (!scale.Automatic && !scale.AutomaticMinimum)
-                minimum = StoredDouble(v, 0);
-        } else if (named(v, "FormatUserDef")) {
-            format.Explicit = StoredBool(v, false);
-        } else if (named(v, "FormatNumDigits")) {
-            format.Digits = StoredInt(v, 0);
-        } else if (named(v, "FormatType")) {
-            format.Format = NumberFormatFromName(StoredString(v, QStringLiteral("tnGeneral")));
-        } else if (named(v, "FormatFixDigits")) {
-            format.Fixed = StoredBool(v, false);
-        }
-    }
-    const TAxisScale remembered = axis->ScaleSettings();
-    if (std::isfinite(minimum) && std::isfinite(maximum))
-        axis->SetMinMax(minimum, maximum);
-    axis->SetAutomatic(remembered.Automatic);
-    if (!remembered.Automatic) {
-        if (remembered.Logarithmic && remembered.AutomaticMaximum) {
-            axis->SetAutomatic(true);
-            changed = true;
-        } else {
-            axis->SetAutomaticMinimum(remembered.AutomaticMinimum);
-            axis->SetAutomaticMaximum(remembered.AutomaticMaximum);
-        }
-    }
-    TAxisReference* applied = axisRef;
-    if (axisRef->Controller)
-        axisRef->Controller->ApplyAxisSettings(applied, changed);
-}
+private:
+    TAxisReference& m_ref;
+    TChartAxis& m_axis;
+};
 
-void collectLineSeries(const TLineSeries* series, TSVArray& values)
-{
-    const TSeriesPen& pen = series->LinePen();
-    for (TSettingValue& v : values) {
-        if (named(v, "LineVisible"))
-            v.Value = pen.Visible;
-        else if (named(v, "LineStyle") && pen.Visible)
-            v.Value = QVariant::fromValue<quint8>(uint8_t(pen.Style));
-        else if (named(v, "PointsVisible"))
-            v.Value = series->PointerVisible();
-        else if (named(v, "PointShape") && series->PointerVisible())
-            v.Value = QVariant::fromValue<quint8>(uint8_t(series->PointerStyle()));
-        else if (named(v, "Color"))
-            v.Value = int32_t(series->SeriesColor());
-        else if (named(v, "LegendEntry"))
-            v.Value = LegendEditText(series->Title());
+template <class Base, class Series> class TPlotSeriesValues : public Base {
+public:
+    explicit TPlotSeriesValues(Series& series)
+        : m_series(series)
+    { }
+    bool PenVisible() const override { return m_series.LinePen().Visible; }
+    int PenStyle() const override { return m_series.LinePen().Style; }
+    void SetPenVisible(bool visible) override
+    {
+        TSeriesPen pen = m_series.LinePen();
+        pen.Visible = visible;
+        m_series.SetLinePen(pen);
     }
-}
-
-void collectSurface(const TSurfaceSeries* series, TSVArray& values)
-{
-    const TSeriesPen& pen = series->LinePen();
-    for (TSettingValue& v : values) {
-        if (named(v, "PenVisible"))
-            v.Value = pen.Visible;
-        else if (named(v, "PenStyle"))
-            v.Value = QVariant::fromValue<quint8>(uint8_t(pen.Style));
-        else if (named(v, "StartColor"))
-            v.Value = int32_t(series->StartColor());
-        else if (named(v, "EndColor"))
-            v.Value = int32_t(series->EndColor());
-        else if (named(v, "UseRangeColors"))
-            v.Value = true; // the surface always draws its colour range
-        else if (named(v, "LegendEntry"))
-            v.Value = LegendEditText(series->Title());
+    void SetPenStyle(int style) override
+    {
+        TSeriesPen pen = m_series.LinePen();
+        pen.Style = style;
+        m_series.SetLinePen(pen);
     }
-}
+    quint32 Color() const override { return m_series.SeriesColor(); }
+    void SetColor(quint32 color) override { m_series.SetSeriesColor(color); }
+    QString Title() const override { return m_series.Title(); }
+    void SetTitle(const QString& title) override { m_series.SetTitle(title); }
 
-void restoreSurface(TSurfaceSeries* series, const TSVArray& values)
-{
-    for (const TSettingValue& v : values) {
-        TSeriesPen pen = series->LinePen();
-        if (named(v, "PenVisible")) {
-            pen.Visible = StoredBool(v, true);
-            series->SetLinePen(pen);
-        } else if (named(v, "PenStyle")) {
-            pen.Style = StoredPenStyle(StoredInt(v, pen.Style), pen.Style);
-            series->SetLinePen(pen);
-        } else if (named(v, "StartColor")) {
-            const auto color = quint32(StoredInt(v, int32_t(series->StartColor())));
-            if (color != series->StartColor()) {
-                series->SetStartColor(color);
-                series->SetSeriesColor(color);
-            }
-        } else if (named(v, "EndColor")) {
-            const auto color = quint32(StoredInt(v, int32_t(series->EndColor())));
-            if (color != series->EndColor())
-                series->SetEndColor(color);
-        } else if (named(v, "LegendEntry")) {
-            series->SetTitle(LegendTitle(series->Title(), StoredString(v, LegendEditText(series->Title()))));
-        }
+protected:
+    Series& m_series;
+};
+
+class TPlotLineValues : public TPlotSeriesValues<IChartLineValues, TLineSeries> {
+public:
+    using TPlotSeriesValues::TPlotSeriesValues;
+    bool PointsVisible() const override { return m_series.PointerVisible(); }
+    void SetPointsVisible(bool visible) override { m_series.SetPointerVisible(visible); }
+    int PointShape() const override { return m_series.PointerStyle(); }
+    void SetPointShape(int shape) override { m_series.SetPointerStyle(shape); }
+};
+
+class TPlotSurfaceValues : public TPlotSeriesValues<IChartSurfaceValues, TSurfaceSeries> {
+public:
+    using TPlotSeriesValues::TPlotSeriesValues;
+    quint32 StartColor() const override { return m_series.StartColor(); }
+    quint32 EndColor() const override { return m_series.EndColor(); }
+    void SetStartColor(quint32 color) override { m_series.SetStartColor(color); }
+    void SetEndColor(quint32 color) override { m_series.SetEndColor(color); }
+};
+
+class TPlotLegendValues : public IChartLegendValues {
+public:
+    explicit TPlotLegendValues(TChartLegend& legend)
+        : m_legend(legend)
+    { }
+    int Top() const override { return m_legend.Top(); }
+    int Left() const override { return m_legend.Left(); }
+    uint8_t Alignment() const override { return uint8_t(m_legend.Alignment()); }
+    bool CustomPosition() const override { return m_legend.CustomPosition(); }
+    bool Visible() const override { return m_legend.Visible(); }
+    void SetPosition(int left, int top) override { m_legend.SetPosition(left, top); }
+    void SetAlignment(uint8_t alignment) override { m_legend.SetAlignment(TLegendAlignment(alignment)); }
+    void SetCustomPosition(bool custom) override { m_legend.SetCustomPosition(custom); }
+    void SetVisible(bool visible) override { m_legend.SetVisible(visible); }
+
+private:
+    TChartLegend& m_legend;
+};
+
+class TPlotCommentValues : public IChartCommentValues {
+public:
+    explicit TPlotCommentValues(TCurveController& controller)
+        : m_controller(controller)
+    { }
+    std::vector<TChartCommentEntry> Comments() const override
+    {
+        std::vector<TChartCommentEntry> comments;
+        for (int32_t i = 0; i < m_controller.GetCommentCount(); ++i)
+            if (const TFixableComment* comment = m_controller.GetComment(i))
+                comments.push_back({comment->XValue(), comment->YValue(), comment->Memo()->toPlainText()});
+        return comments;
     }
-}
+    int32_t CommentCount() const override { return m_controller.GetCommentCount(); }
+    void AddComment(const QString& text, double x, double y) override { m_controller.AddComment(text, x, y); }
 
-void collectLegend(const TChartLegend* legend, TSVArray& values)
-{
-    for (TSettingValue& v : values) {
-        if (named(v, "Top"))
-            v.Value = legend->Top();
-        else if (named(v, "Left"))
-            v.Value = legend->Left();
-        else if (named(v, "Alignment"))
-            v.Value = QVariant::fromValue<quint8>(uint8_t(legend->Alignment()));
-        else if (named(v, "CustomPosition"))
-            v.Value = legend->CustomPosition();
-        else if (named(v, "Visible"))
-            v.Value = legend->Visible();
-    }
-}
-
-void restoreLegend(TChartLegend* legend, const TSVArray& values)
-{
-    for (const TSettingValue& v : values) {
-        if (named(v, "Top"))
-            legend->SetPosition(legend->Left(), StoredInt(v, 0));
-        else if (named(v, "Left"))
-            legend->SetPosition(StoredInt(v, 0), legend->Top());
-        else if (named(v, "Alignment"))
-            legend->SetAlignment(TLegendAlignment(StoredLegendAlignment(StoredInt(v, 0), 0)));
-        else if (named(v, "CustomPosition"))
-            legend->SetCustomPosition(StoredBool(v, true));
-        else if (named(v, "Visible"))
-            legend->SetVisible(StoredBool(v, true));
-    }
-}
-
-void collectComments(const TCurveController* controller, TSVArray& values)
-{
-    std::vector<TChartCommentEntry> comments;
-    for (int32_t i = 0; i < controller->GetCommentCount(); ++i)
-        if (const TFixableComment* comment = controller->GetComment(i))
-            comments.push_back({comment->XValue(), comment->YValue(), comment->Memo()->toPlainText()});
-    for (TSettingValue& v : values)
-        if (named(v, "Comments"))
-            v.Value = ChartCommentsText(comments);
-}
-
-void restoreComments(TCurveController* controller, const TSVArray& values)
-{
-    for (const TSettingValue& v : values) {
-        if (!named(v, "Comments"))
-            continue;
-        for (const TChartCommentEntry& entry : ReadChartCommentsText(StoredString(v, QString()))) {
-            // A blank text would open an editor while the run loads.
-            if (controller->GetCommentCount() < MaxRestoredChartComments && !entry.Text.trimmed().isEmpty())
-                controller->AddComment(entry.Text, entry.X, entry.Y);
-        }
-    }
-}
+private:
+    TCurveController& m_controller;
+};
 
 } // namespace
 
@@ -310,33 +200,8 @@ bool TChartSettingsGroups::ApplyLineSeriesSettings(TChartSeries* series, const T
     if (!line)
         return false;
     // The chart layer's pens fire no change handler, so nothing is detached while the values go in.
-    bool colorChanged = false;
-    for (const TSettingValue& v : values) {
-        TSeriesPen pen = line->LinePen();
-        if (named(v, "LineVisible")) {
-            const bool visible = StoredBool(v, true);
-            if (visible != pen.Visible) {
-                pen.Visible = visible;
-                line->SetLinePen(pen);
-            }
-        } else if (named(v, "LineStyle")) {
-            pen.Style = StoredPenStyle(StoredInt(v, pen.Style), pen.Style);
-            line->SetLinePen(pen);
-        } else if (named(v, "PointsVisible")) {
-            line->SetPointerVisible(StoredBool(v, true));
-        } else if (named(v, "PointShape")) {
-            line->SetPointerStyle(StoredPointShape(StoredInt(v, line->PointerStyle()), line->PointerStyle()));
-        } else if (named(v, "Color")) {
-            const auto color = quint32(StoredInt(v, int32_t(line->SeriesColor())));
-            if (color != line->SeriesColor()) {
-                line->SetSeriesColor(color);
-                colorChanged = true;
-            }
-        } else if (named(v, "LegendEntry")) {
-            line->SetTitle(LegendTitle(line->Title(), StoredString(v, LegendEditText(line->Title()))));
-        }
-    }
-    return colorChanged;
+    TPlotLineValues values_(*line);
+    return RestoreLineValues(values_, values);
 }
 
 TChartSettingsGroups::TChartSettingsGroups(const TChartSettingsCharts& charts)
@@ -683,66 +548,36 @@ void TChartSettingsGroups::collect(const QString& id, TSVArray& values)
         return;
     const TEntry& entry = found->second;
     switch (entry.Kind) {
-    case TKind::Options: {
-        if (!entry.Controller || !entry.Controller->SettingsActive)
-            return;
-        const IKivoFormHost* host = GetKivoFormHost();
-        const std::optional<TChartOptionControls> controls
-            = host ? host->GetChartOptionControls() : std::optional<TChartOptionControls>();
-        for (TSettingValue& v : values) {
-            if (named(v, "Title")) {
-                v.Value = titleLine(entry.Chart);
-                continue;
-            }
-            if (!controls)
-                continue;
-            if (named(v, "ShowRanges"))
-                v.Value = controls->ShowRanges;
-            else if (named(v, "ZoomActive"))
-                v.Value = controls->ZoomActive;
-            else if (named(v, "3DView"))
-                v.Value = controls->View3D;
-            else if (named(v, "ShowInjections"))
-                v.Value = controls->ShowInjections;
-            else if (named(v, "ZoomVal3D"))
-                v.Value = controls->ZoomVal3D;
-            else if (named(v, "Elevation"))
-                v.Value = controls->Elevation;
-            else if (named(v, "Rotation"))
-                v.Value = controls->Rotation;
-            else if (named(v, "Show3D"))
-                v.Value = controls->Show3D;
-            else if (named(v, "ShowErrorBars"))
-                v.Value = controls->ShowErrorBars;
-        }
+    case TKind::Options:
+        if (entry.Controller && entry.Controller->SettingsActive)
+            CollectChartOptionValues(titleLine(entry.Chart), GetKivoFormHost(), values);
         return;
-    }
     case TKind::Legend:
         if (entry.Chart && entry.Chart->Legend())
-            collectLegend(entry.Chart->Legend(), values);
+            CollectLegendValues(TPlotLegendValues(*entry.Chart->Legend()), values);
         return;
     case TKind::Comments:
         if (isOurs(entry.Controller) && entry.Controller->SettingsActive)
-            collectComments(entry.Controller, values);
+            CollectCommentValues(TPlotCommentValues(*entry.Controller), values);
         return;
     case TKind::Axis:
-        if (TAxisReference* axis = liveAxis(entry); axis && entry.Controller->SettingsActive)
-            collectAxis(axis, values);
+        if (TAxisReference* axis = liveAxis(entry); axis && entry.Controller->SettingsActive) {
+            TPlotAxisValues axisValues(*axis);
+            CollectAxisValues(axisValues, values);
+        }
         return;
     case TKind::Curve:
         if (auto* line = qobject_cast<TLineSeries*>(entry.Series.data());
             line && entry.Controller && entry.Controller->SettingsActive)
-            collectLineSeries(line, values);
+            CollectLineValues(TPlotLineValues(*line), values);
         return;
     case TKind::Surface:
         if (auto* surface = qobject_cast<TSurfaceSeries*>(entry.Series.data()))
-            collectSurface(surface, values);
+            CollectSurfaceValues(TPlotSurfaceValues(*surface), values);
         return;
     case TKind::Line:
         if (entry.Series)
-            for (TSettingValue& v : values)
-                if (named(v, "Tag"))
-                    v.Value = entry.Series->Tag;
+            CollectWavelengthLineValues(entry.Series->Tag, values);
         return;
     }
 }
@@ -754,59 +589,28 @@ void TChartSettingsGroups::restore(const QString& id, const TSVArray& values)
         return;
     const TEntry entry = found->second;
     switch (entry.Kind) {
-    case TKind::Options: {
-        if (!entry.Controller || !entry.Controller->SettingsActive)
-            return;
-        IKivoFormHost* host = GetKivoFormHost();
-        std::optional<TChartOptionControls> controls
-            = host ? host->GetChartOptionControls() : std::optional<TChartOptionControls>();
-        bool show3D = false;
-        for (const TSettingValue& v : values) {
-            if (named(v, "Title")) {
-                setTitleLine(entry.Chart, StoredString(v, QString()));
-                continue;
-            }
-            if (!controls)
-                continue;
-            if (named(v, "ShowRanges"))
-                controls->ShowRanges = StoredBool(v, true);
-            else if (named(v, "ZoomActive"))
-                controls->ZoomActive = StoredBool(v, false);
-            else if (named(v, "3DView"))
-                controls->View3D = StoredBool(v, false);
-            else if (named(v, "ShowInjections"))
-                controls->ShowInjections = StoredBool(v, false);
-            else if (named(v, "ZoomVal3D"))
-                controls->ZoomVal3D = StoredInt(v, 90);
-            else if (named(v, "Elevation"))
-                controls->Elevation = StoredInt(v, 330);
-            else if (named(v, "Rotation"))
-                controls->Rotation = StoredInt(v, 340);
-            else if (named(v, "ShowErrorBars"))
-                controls->ShowErrorBars = StoredBool(v, true);
-            else if (named(v, "Show3D")) {
-                controls->Show3D = StoredBool(v, false);
-                show3D = true;
-            }
-        }
-        if (controls) {
-            host->SetChartOptionControls(*controls);
-            if (show3D)
-                host->CBS3DChanged();
-        }
+    case TKind::Options:
+        if (entry.Controller && entry.Controller->SettingsActive)
+            RestoreChartOptionValues(
+                values, [chart = entry.Chart](const QString& title) { setTitleLine(chart, title); }, GetKivoFormHost());
         return;
-    }
     case TKind::Legend:
-        if (entry.Chart && entry.Chart->Legend())
-            restoreLegend(entry.Chart->Legend(), values);
+        if (entry.Chart && entry.Chart->Legend()) {
+            TPlotLegendValues legend(*entry.Chart->Legend());
+            RestoreLegendValues(legend, values);
+        }
         return;
     case TKind::Comments:
-        if (isOurs(entry.Controller) && entry.Controller->SettingsActive)
-            restoreComments(entry.Controller, values);
+        if (isOurs(entry.Controller) && entry.Controller->SettingsActive) {
+            TPlotCommentValues comments(*entry.Controller);
+            RestoreCommentValues(comments, values);
+        }
         return;
     case TKind::Axis:
-        if (TAxisReference* axis = liveAxis(entry); axis && entry.Controller->SettingsActive)
-            restoreAxis(axis, values);
+        if (TAxisReference* axis = liveAxis(entry); axis && entry.Controller->SettingsActive) {
+            TPlotAxisValues axisValues(*axis);
+            RestoreAxisValues(axisValues, values);
+        }
         return;
     case TKind::Curve:
         if (entry.Series && isOurs(entry.Controller) && entry.Controller->SettingsActive
@@ -814,14 +618,15 @@ void TChartSettingsGroups::restore(const QString& id, const TSVArray& values)
             entry.Controller->SeriesColorChanged(entry.Series);
         return;
     case TKind::Surface:
-        if (auto* surface = qobject_cast<TSurfaceSeries*>(entry.Series.data()))
-            restoreSurface(surface, values);
+        if (auto* surface = qobject_cast<TSurfaceSeries*>(entry.Series.data())) {
+            TPlotSurfaceValues surfaceValues(*surface);
+            RestoreSurfaceValues(surfaceValues, values);
+        }
         return;
     case TKind::Line:
         if (entry.Series)
-            for (const TSettingValue& v : values)
-                if (named(v, "Tag"))
-                    entry.Series->Tag = StoredInt(v, 0);
+            if (const std::optional<int32_t> tag = RestoredWavelengthLineTag(values))
+                entry.Series->Tag = *tag;
         return;
     }
 }

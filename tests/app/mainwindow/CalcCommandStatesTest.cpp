@@ -12,7 +12,7 @@
 
 using namespace kivo;
 using namespace kivo::test;
-namespace C = kivo::CalcCommand;
+namespace CalcCmd = kivo::CalcCommand;
 namespace T = kivo::TestRunCommand;
 
 namespace {
@@ -69,20 +69,20 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
                 return c;
             },
             {{T::Calculations, false}, {T::NewCalculation, false}, {T::Wizard, false}, {T::DeleteNode, false},
-                {T::ChangeCalculation, false}, {C::KineticCalc, true}, {C::Corrections, true},
-                {C::GoodBadDecision, true}},
+                {T::ChangeCalculation, false}, {CalcCmd::KineticCalc, true}, {CalcCmd::Corrections, true},
+                {CalcCmd::GoodBadDecision, true}},
             {{tpKineticCalculation, true}}},
         {"end point with blanks", [] { return EndPointRun(); },
-            {{C::Corrections, true}, {C::KineticCalc, false}, {C::CurveScaling, false}, {C::KineticFitCalc, false},
-                {C::Smoothing, false}, {C::EnzymKinCalc, false}, {T::Calculations, true}, {T::Wizard, true},
-                {T::DeleteNode, true}, {T::ChangeCalculation, true}},
+            {{CalcCmd::Corrections, true}, {CalcCmd::KineticCalc, false}, {CalcCmd::CurveScaling, false},
+                {CalcCmd::KineticFitCalc, false}, {CalcCmd::Smoothing, false}, {CalcCmd::EnzymKinCalc, false},
+                {T::Calculations, true}, {T::Wizard, true}, {T::DeleteNode, true}, {T::ChangeCalculation, true}},
             {{tpCorrections, true}, {tpKineticCalculation, false}, {tpSmoothCurve, false}}},
-        {"three cycles: no smoothing", [] { return KineticRun(3); }, {{C::Smoothing, false}, {C::KineticCalc, true}},
-            {{tpSmoothCurve, false}}},
-        {"four cycles: smoothing", [] { return KineticRun(4); }, {{C::Smoothing, true}}, {{tpSmoothCurve, true}}},
+        {"three cycles: no smoothing", [] { return KineticRun(3); },
+            {{CalcCmd::Smoothing, false}, {CalcCmd::KineticCalc, true}}, {{tpSmoothCurve, false}}},
+        {"four cycles: smoothing", [] { return KineticRun(4); }, {{CalcCmd::Smoothing, true}}, {{tpSmoothCurve, true}}},
         {"one process on one chromatic and channel", [] { return EndPointRun(); },
-            {{C::ProcessCalc, false}, {C::QualityCalc, true}, {C::WellBasedFormula, true},
-                {C::ConcentrationsCalc, false}, {C::StandardsCurveCalc, false}},
+            {{CalcCmd::ProcessCalc, false}, {CalcCmd::QualityCalc, true}, {CalcCmd::WellBasedFormula, true},
+                {CalcCmd::ConcentrationsCalc, false}, {CalcCmd::StandardsCurveCalc, false}},
             {{tpTableCalculation, false}, {tpQuality, true}, {tpFormula, true}}},
         {"a standards process allows concentrations",
             [] {
@@ -91,7 +91,7 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
                 c.Processes = 2;
                 return c;
             },
-            {{C::ConcentrationsCalc, true}, {C::ProcessCalc, true}}, {{tpConcentrations, true}}},
+            {{CalcCmd::ConcentrationsCalc, true}, {CalcCmd::ProcessCalc, true}}, {{tpConcentrations, true}}},
         {"standards without a single-value source: no standard curve, but the kinetic calculations",
             [] {
                 TCalcCommandContext c = KineticRun(30);
@@ -99,7 +99,8 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
                 c.Standards = true;
                 return c;
             },
-            {{C::StandardsCurveCalc, false}, {C::KineticCalc, true}, {C::ProcessCalc, true}, {C::EnzymKinCalc, true}},
+            {{CalcCmd::StandardsCurveCalc, false}, {CalcCmd::KineticCalc, true}, {CalcCmd::ProcessCalc, true},
+                {CalcCmd::EnzymKinCalc, true}},
             {{tpStandardsCalculation, false}, {tpTableCalculation, true}}},
         {"standards with a single-value source",
             [] {
@@ -108,21 +109,21 @@ TEST(CalcCommandStates, RunsAndSelectionsGiveTheirCommandsAndPages)
                 c.StandardsSources = 1;
                 return c;
             },
-            {{C::StandardsCurveCalc, true}}, {{tpStandardsCalculation, true}}},
+            {{CalcCmd::StandardsCurveCalc, true}}, {{tpStandardsCalculation, true}}},
         {"spectra over cycles allow the spectrum calculation",
             [] {
                 TCalcCommandContext c = KineticRun(5);
                 c.RawSpectra = true;
                 return c;
             },
-            {{C::SpectrumCalculation, true}}, {{tpSpecCalc, true}}},
+            {{CalcCmd::SpectrumCalculation, true}}, {{tpSpecCalc, true}}},
         {"no chromatics: the dialog commands follow the spectrum calculation",
             [] {
                 TCalcCommandContext c = KineticRun(5);
                 c.Chromatics = 0;
                 return c;
             },
-            {{T::Calculations, false}, {C::SpectrumCalculation, false}}, {}},
+            {{T::Calculations, false}, {CalcCmd::SpectrumCalculation, false}}, {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -146,7 +147,7 @@ TEST(CalcCommandStates, ChannelCalculationsByMeasurementTypeAndTheNoneState)
         TCalcCommandContext c = EndPointRun();
         c.MeasType = row.type;
         const TCalcCommandAnswer answer = EnableCalculationCommands(c);
-        const TCalcCommandStep* step = answer.Command(QString::fromLatin1(C::ChannelCalculation));
+        const TCalcCommandStep* step = answer.Command(QString::fromLatin1(CalcCmd::ChannelCalculation));
         ASSERT_NE(step, nullptr);
         EXPECT_EQ(step->Visible, std::optional<bool>(row.visible));
         EXPECT_EQ(step->Enabled, row.visible);
@@ -154,7 +155,7 @@ TEST(CalcCommandStates, ChannelCalculationsByMeasurementTypeAndTheNoneState)
             EXPECT_EQ(step->Caption, std::optional<QString>(QString::fromLatin1(row.caption)));
         }
         // The absorbance display commands only for absorbance.
-        EXPECT_EQ(Enabled(answer, C::AbsViewMode), row.type == MESSID_ABSORP);
+        EXPECT_EQ(Enabled(answer, CalcCmd::AbsViewMode), row.type == MESSID_ABSORP);
     }
 
     // The baseline option only for a kinetic run; the blanks over all groups only with several groups.
@@ -174,10 +175,12 @@ TEST(CalcCommandStates, ChannelCalculationsByMeasurementTypeAndTheNoneState)
         TCalcCommandContext c = EndPointRun();
         breakIt(c);
         const TCalcCommandAnswer answer = EnableCalculationCommands(c);
-        for (const char* id : {T::Calculations, C::Corrections, C::GoodBadDecision, T::Wizard, C::QualityCalc})
+        for (const char* id :
+            {T::Calculations, CalcCmd::Corrections, CalcCmd::GoodBadDecision, T::Wizard, CalcCmd::QualityCalc})
             EXPECT_FALSE(Enabled(answer, id)) << id;
-        EXPECT_EQ(answer.Command(QString::fromLatin1(C::ChannelCalculation))->Visible, std::optional<bool>(false));
-        EXPECT_TRUE(Enabled(answer, C::ViewOD));
+        EXPECT_EQ(
+            answer.Command(QString::fromLatin1(CalcCmd::ChannelCalculation))->Visible, std::optional<bool>(false));
+        EXPECT_TRUE(Enabled(answer, CalcCmd::ViewOD));
         EXPECT_FALSE(answer.Page(tpCorrections).has_value());
     }
 }
@@ -201,9 +204,9 @@ TEST(CalcCommandStates, WriterTurnsPagesOffFirstThenFollowsEachCommand)
     EXPECT_LT(at("page 8 on"), at("corrections 10001"));
     EXPECT_LT(at("corrections 10001"), at("page 3 on"));
     EXPECT_LT(at("page 15 on"), at("page 4 on"));
-    EXPECT_EQ(commands.State(QString::fromLatin1(C::ChannelCalculation)).Caption, "FP Calculations");
-    EXPECT_TRUE(commands.State(QString::fromLatin1(C::Smoothing)).Enabled);
-    EXPECT_FALSE(commands.State(QString::fromLatin1(C::StandardsCurveCalc)).Enabled);
+    EXPECT_EQ(commands.State(QString::fromLatin1(CalcCmd::ChannelCalculation)).Caption, "FP Calculations");
+    EXPECT_TRUE(commands.State(QString::fromLatin1(CalcCmd::Smoothing)).Enabled);
+    EXPECT_FALSE(commands.State(QString::fromLatin1(CalcCmd::StandardsCurveCalc)).Enabled);
     EXPECT_TRUE(commands.State(QString::fromLatin1(WorkflowPopupItem::ChangeProcessSettings)).Visible);
 
     // Without a controller only the commands are written.

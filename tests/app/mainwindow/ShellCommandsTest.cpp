@@ -1,11 +1,14 @@
 #include "app/mainwindow/ShellCommands.h"
 
+#include "charts/pages/SpectrumCurveComposer.h"
 #include "core/FormatSettings.h"
 #include "core/ProgramOptions.h"
 #include "core/SettingsManager.h"
 #include "settings/KivoMainSettings.h"
+#include "settings/SettingsContracts.h"
 #include "settings/UserSettingsGroups.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/charts/pages/ChartComposerFakes.h"
 #include "tests/support/gui/RecordingOutput.h"
 
 #include <gtest/gtest.h>
@@ -316,4 +319,53 @@ TEST(ShellCommands, SigningMarksTheCurrentRunSignedAfterAProgramSave)
     EXPECT_EQ(f.calls, (QStringList {"save run settings 'no'", "signed, trail read"}));
     EXPECT_TRUE(f.window.Current()->IsSigned());
     EXPECT_TRUE(GetTestRunManager()->HasSignatures(2));
+}
+
+namespace {
+
+class ScriptedOptionsForm : public IOptionsForm {
+public:
+    TOptionsDialogEvents Events;
+    void SetEvents(const TOptionsDialogEvents& events) override { Events = events; }
+    // The user turns the background, the line colour and the plate's bar, then closes.
+    void ShowModalDialog() override
+    {
+        Events.OnSpectrumBackgroundChanged();
+        Events.OnWLLineInColorChanged();
+        Events.OnSpectrumBarChanged();
+        Events.OnCloseDlg();
+    }
+};
+
+} // namespace
+
+TEST(SpectrumCurveComposer, DisplaySettingsRedrawTheBarTheLinesAndThePlate)
+{
+    SpectrumChartRecorder chart;
+    ScriptedSpectrumSource source;
+    source.Chart = &chart;
+    TSpectrumCurveComposer composer(source, source, [&] { return &chart; });
+    // Another page is shown: the lines are renewed all the same.
+    composer.PageActive = [] { return false; };
+    source.Lines = {SpectrumRows(1)};
+    chart.Series = 2;
+    std::vector<bool> plateDrawing;
+    int barChanges = 0;
+    TSpectrumSettingsHooks hooks;
+    hooks.SetPlateDrawing = [&](bool attached) { plateDrawing.push_back(attached); };
+    hooks.SpectrumBarChanged = [&] { ++barChanges; };
+
+    ShowSpectrumSettings(nullptr, composer, hooks);
+    EXPECT_TRUE(plateDrawing.empty());
+
+    ScriptedOptionsForm dialog;
+    ShowSpectrumSettings(&dialog, composer, hooks);
+    EXPECT_EQ(plateDrawing, (std::vector<bool> {false, true}));
+    EXPECT_EQ(barChanges, 1);
+    // The background forced from the dialog first, then the lines' refill redraws it as usual.
+    ASSERT_FALSE(chart.Backgrounds.empty());
+    EXPECT_EQ(chart.Backgrounds.front(), std::make_pair(true, true));
+    EXPECT_EQ(chart.LinesRemoved, 1);
+    EXPECT_EQ(chart.Series, 2) << "only the lines are renewed";
+    EXPECT_TRUE(source.Requests.empty());
 }

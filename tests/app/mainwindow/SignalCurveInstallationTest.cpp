@@ -1,9 +1,10 @@
 // The signal page's composer on the real engine and workflow tree: run 2 (a kinetic run of 30 cycles) open.
 
-#include "app/mainwindow/SignalCurveComposer.h"
+#include "app/trees/WorkflowChartTree.h"
 #include "app/trees/WorkflowNodes.h"
-#include "tests/app/mainwindow/ChartComposerFakes.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/charts/pages/ChartComposerFakes.h"
 
 #include <gtest/gtest.h>
 

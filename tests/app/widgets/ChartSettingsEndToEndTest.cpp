@@ -4,9 +4,9 @@
 // surfaces of spectra over cycles; the stored documents read back with pugixml.
 #include "settings/SettingsContracts.h"
 
-#include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "app/widgets/ChartPageWidgets.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"

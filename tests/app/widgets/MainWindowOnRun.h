@@ -5,7 +5,6 @@
 
 #include "app/mainwindow/CalcCommandStates.h"
 #include "app/mainwindow/CalculationCommands.h"
-#include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "app/mainwindow/TestRunCommands.h"
 #include "app/mainwindow/TestRunLifecycle.h"
@@ -19,6 +18,7 @@
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/widgets/Calculations.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"

@@ -4,8 +4,8 @@
 // opened from the dialog by keyboard.
 
 #include "app/mainwindow/ShellCommands.h"
-#include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/TestRunCloser.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "core/ProgramServices.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/widgets/GuiRegistry.h"

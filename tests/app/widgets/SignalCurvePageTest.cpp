@@ -1,8 +1,9 @@
 #include "app/widgets/ChartPageWidgets.h"
 
+#include "app/trees/WorkflowChartTree.h"
 #include "app/trees/WorkflowNodes.h"
-#include "tests/app/mainwindow/ChartComposerFakes.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/charts/pages/ChartComposerFakes.h"
 #include "tests/support/gui/WidgetShots.h"
 
 #include <QCheckBox>

@@ -3,9 +3,7 @@
 // its check box and wells A01 and A03 checked in the content filter (mouse and Space) give two curves of 30 points
 // on the real chart controller; the range commands, the popup's zoom around its point and the comment limit; the
 // page's option controls saved with the run and read back after it was opened again.
-#include "app/mainwindow/ChartPageControls.h"
 #include "app/mainwindow/PageSwitch.h"
-#include "app/mainwindow/SignalCurveComposer.h"
 #include "app/mainwindow/TestRunCloser.h"
 #include "app/trees/ContentFilterTree.h"
 #include "app/trees/FlatTreeModel.h"
@@ -13,6 +11,8 @@
 #include "app/widgets/MainCommandBars.h"
 #include "app/widgets/RibbonBar.h"
 #include "app/widgets/WorkflowTreeView.h"
+#include "charts/pages/ChartPageControls.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "charts/widgets/CurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"

@@ -6,10 +6,10 @@
 // names the active curve. A ten-cycle run built in memory offers its cycles in the interval box (F2 clears it) and
 // shows one surface per well in 3-D, turned by the sliders.
 #include "app/mainwindow/PageSwitch.h"
-#include "app/mainwindow/SpectrumCurveComposer.h"
 #include "app/trees/ContentFilterTree.h"
 #include "app/trees/FlatTreeModel.h"
 #include "app/widgets/ChartPageWidgets.h"
+#include "charts/pages/SpectrumCurveComposer.h"
 #include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"

@@ -1,6 +1,6 @@
-#include "app/mainwindow/SignalCurveComposer.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "core/NumberFormats.h"
-#include "tests/app/mainwindow/ChartComposerFakes.h"
+#include "tests/charts/pages/ChartComposerFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/mainwindow/SignalCurveComposer.h"
+#include "charts/pages/SignalCurveComposer.h"
 
-#include "app/mainwindow/ChartPageControls.h"
+#include "charts/pages/ChartPageControls.h"
 #include "core/NumberFormats.h"
 #include "core/ProgressBoxes.h"
 #include "engine/Ranges.h"

@@ -1,10 +1,8 @@
-// The signal page's rows from the workflow tree and the content filter, and its derived lines and injection
+// The signal page's rows from the tree of data nodes and the checked wells, and its derived lines and injection
 // markers from the current chain.
 
-#include "app/mainwindow/SignalCurveComposer.h"
-#include "app/trees/WorkflowGUIController.h"
-#include "app/trees/WorkflowNodes.h"
-#include "app/trees/WorkflowTreeDataSource.h"
+#include "charts/pages/ChartPageTree.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/KineticProcess.h"
@@ -12,6 +10,8 @@
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
 #include "views/ProcessPresentation.h"
+
+#include <cmath>
 
 namespace kivo {
 
@@ -28,75 +28,45 @@ const TDataGroup* FindDrawn(const TDrawnGroups& drawn, const TDataGroup* group, 
     return nullptr;
 }
 
-class TWorkflowSignalSource : public ISignalCurveSource {
+class TTreeSignalSource : public ISignalCurveSource {
 public:
-    TWorkflowSignalSource(TWorkflowGUIController& workflow, std::function<TCellArray()> checkedWells,
+    TTreeSignalSource(std::unique_ptr<IChartPageTree> tree, std::function<TCellArray()> checkedWells,
         std::function<TProcessChain*()> chain)
-        : m_workflow(workflow)
+        : m_tree(std::move(tree))
         , m_checkedWells(std::move(checkedWells))
         , m_chain(std::move(chain))
     { }
 
     std::vector<TEvaluationProcess*> CollectNodes() override
     {
-        m_nodes.clear();
-        TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
-        TWorkflowNode* first = m_workflow.FirstSelected();
-        if (!source || !first)
-            return {};
-        TWorkflowNodeArray collected;
-        for (TSelectableTreeNode* selected : m_workflow.SelectedNodes())
-            source->CollectCheckedNodes(m_workflow.AsNode(selected), first->ChainID, false, &collected);
-        std::vector<TEvaluationProcess*> processes;
-        for (TWorkflowNode* node : collected) {
-            if (!node->DataList() || std::find(m_nodes.begin(), m_nodes.end(), node) != m_nodes.end())
-                continue;
-            m_nodes.push_back(node);
-            processes.push_back(node->NodeProcess);
-        }
+        std::vector<TEvaluationProcess*> processes = m_tree->CollectCheckedNodes(false, true);
+        m_nodeCount = int(processes.size());
         return processes;
     }
 
     TCellArray CheckedWells() override { return m_checkedWells ? m_checkedWells() : TCellArray(); }
 
-    bool ValuesForNodes(const TCell& well, TLines& lines) override
-    {
-        return WorkflowLinesOfNodes(m_workflow, m_nodes, well, false, lines);
-    }
+    bool ValuesForNodes(const TCell& well, TLines& lines) override { return m_tree->LinesOfNodes(well, false, lines); }
 
     bool CurvesForNodes(const TCell& well, std::vector<TNodeCurve>& curves) override
     {
-        // Straight from the data, without a cell per cycle; well-scan values need their cells.
-        TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
-        if (!source || !m_workflow.FirstSelected())
+        switch (m_tree->CurvesOfNodes(well, curves)) {
+        case TTreeCurves::Read:
+            return true;
+        case TTreeCurves::NoRows:
             return false;
-        if (!source->GetCurvesForWell(m_nodes, well.Col, well.Row, m_lines))
-            return ISignalCurveSource::CurvesForNodes(well, curves);
-        curves.assign(m_lines.size(), TNodeCurve());
-        for (size_t node = 0; node < m_lines.size(); ++node) {
-            TWellCurveLine& line = m_lines[node];
-            if (!line.Drawable)
-                continue;
-            TNodeCurve& curve = curves[node];
-            curve.Drawable = true;
-            curve.Caption = std::move(line.Caption);
-            curve.Values.ValueKind = line.UnitId;
-            curve.Values.KindName = std::move(line.UnitText);
-            curve.Values.NumberFormat = line.NumberFormat;
-            curve.Values.GroupIndex = line.Row;
-            curve.Values.Data = const_cast<TEvaluationData*>(line.Source);
-            curve.Values.Points = std::move(line.Points);
+        case TTreeCurves::NeedLines:
+            break;
         }
-        return true;
+        return ISignalCurveSource::CurvesForNodes(well, curves);
     }
 
     TCurveGroupInfo GroupOf(int nodeIndex, const TCell& well) override
     {
         TCurveGroupInfo info;
-        if (nodeIndex < 0 || nodeIndex >= int(m_nodes.size()))
+        if (nodeIndex < 0 || nodeIndex >= m_nodeCount)
             return info;
-        bool used = false;
-        const TDataGroup* group = m_workflow.GetWellForDataOf(m_nodes[size_t(nodeIndex)], well.Col, well.Row, used, 0);
+        const TDataGroup* group = m_tree->DataGroupOf(nodeIndex, well);
         if (!group)
             return info;
         info.Group = group;
@@ -225,32 +195,18 @@ private:
         }
     }
 
-    TWorkflowGUIController& m_workflow;
+    std::unique_ptr<IChartPageTree> m_tree;
     std::function<TCellArray()> m_checkedWells;
     std::function<TProcessChain*()> m_chain;
-    TWorkflowNodeArray m_nodes;
-    std::vector<TWellCurveLine> m_lines;
+    int m_nodeCount = 0; // the nodes the tree collected last
 };
 
 } // namespace
 
-bool WorkflowLinesOfNodes(TWorkflowGUIController& workflow, const std::vector<TWorkflowNode*>& nodes, const TCell& well,
-    bool spectrumMode, TLines& lines)
+std::unique_ptr<ISignalCurveSource> CreateSignalCurveSource(std::unique_ptr<IChartPageTree> tree,
+    std::function<TCellArray()> checkedWells, std::function<TProcessChain*()> chain)
 {
-    TRowContent content(nodes.size(), CONTID_UNDEF);
-    int32_t colorIndex = 0;
-    double minimum = kNaN;
-    double maximum = kNaN;
-    bool deactivated = false;
-    lines.assign(nodes.size(), TValueArray());
-    return workflow.GetValuesForNodes(
-        well.Col, well.Row, lines, colorIndex, content, minimum, maximum, deactivated, spectrumMode, false, nodes, 0);
-}
-
-std::unique_ptr<ISignalCurveSource> CreateWorkflowSignalSource(
-    TWorkflowGUIController& workflow, std::function<TCellArray()> checkedWells, std::function<TProcessChain*()> chain)
-{
-    return std::make_unique<TWorkflowSignalSource>(workflow, std::move(checkedWells), std::move(chain));
+    return std::make_unique<TTreeSignalSource>(std::move(tree), std::move(checkedWells), std::move(chain));
 }
 
 } // namespace kivo

@@ -1,7 +1,7 @@
-#include "app/mainwindow/ChartPageControls.h"
+#include "charts/pages/ChartPageControls.h"
 
-#include "app/mainwindow/PageSwitch.h"
 #include "charts/AxisScale.h"
+#include "charts/pages/WorkingPageIndex.h"
 #include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "engine/ProcessChain.h"
@@ -53,11 +53,11 @@ QString XAxisRibbonCaption(const QString& title)
     return QStringLiteral("X Axis (") + title + QLatin1Char(')');
 }
 
-TAxisApplyResult ApplyAxisRibbonControls(TAxisRibbonSender sender, TAxisRibbonControls& controls,
+TAxisRibbonResult ApplyAxisRibbonControls(TAxisRibbonSender sender, TAxisRibbonControls& controls,
     const TAxisRibbonControls& shown, const TAxisRibbonTarget& target)
 {
     if (!target.CheckScaling)
-        return TAxisApplyResult::Ignored;
+        return TAxisRibbonResult::Ignored;
     TAxisScalingRequest request;
     request.Log = sender == TAxisRibbonSender::Lin ? !controls.Lin : controls.Log;
     // Releasing Auto Scale releases Start with 0 as well.
@@ -70,11 +70,11 @@ TAxisApplyResult ApplyAxisRibbonControls(TAxisRibbonSender sender, TAxisRibbonCo
         double maximum = kNaN;
         if (!TryStrToValue(controls.Min, minimum)) {
             controls.Min = shown.Min;
-            return TAxisApplyResult::EditReset;
+            return TAxisRibbonResult::EditReset;
         }
         if (!TryStrToValue(controls.Max, maximum)) {
             controls.Max = shown.Max;
-            return TAxisApplyResult::EditReset;
+            return TAxisRibbonResult::EditReset;
         }
         request.Minimum = minimum;
         request.Maximum = maximum;
@@ -89,11 +89,11 @@ TAxisApplyResult ApplyAxisRibbonControls(TAxisRibbonSender sender, TAxisRibbonCo
     if (!message.isEmpty()) {
         if (target.ShowMessage)
             target.ShowMessage(message, QString::fromLatin1(ChartPageText::ApplyAxisCaption));
-        return TAxisApplyResult::Message;
+        return TAxisRibbonResult::Message;
     }
     if (target.ApplySettings)
         target.ApplySettings();
-    return TAxisApplyResult::Applied;
+    return TAxisRibbonResult::Applied;
 }
 
 void ZoomChart(ICurvePlotController* controller, bool zoomIn, std::optional<QPointF> popupPoint)

@@ -2,8 +2,8 @@
 // The "Signal Curve" page's chart: for every checked data node and every checked well one curve of the node's
 // values over time, the threshold and maximum-slope lines of the chain's kinetic calculations on the time grid of
 // the first drawn curve, the injection markers and the chain's ranges as ribbons; the range commands' states.
-// The rows come through ISignalCurveSource (the workflow tree and the content filter in the program, a scripted
-// source in tests); the chart is reached through its contract.
+// The rows come through ISignalCurveSource (the tree of data nodes and the checked wells in the program, a
+// scripted source in tests); the chart is reached through its contract.
 
 #include "charts/ChartContracts.h"
 #include "views/ValueContainer.h"
@@ -18,12 +18,11 @@
 
 namespace kivo {
 
+class IChartPageTree;
 class TDataGroup;
 class TEvaluationProcess;
 class TProcessChain;
 class TRangeList;
-class TWorkflowGUIController;
-class TWorkflowNode;
 
 namespace SignalPageText {
 inline constexpr const char* ProgressTitle = "Display signal curves...";
@@ -192,13 +191,9 @@ private:
     ISignalCurveController* m_drawnOn = nullptr;
 };
 
-// One line per node at the well, as the chart pages read them from the workflow tree (spectrum mode: the nodes'
-// spectra and raw data); false when the rows could not be had.
-bool WorkflowLinesOfNodes(TWorkflowGUIController& workflow, const std::vector<TWorkflowNode*>& nodes, const TCell& well,
-    bool spectrumMode, TLines& lines);
-
-// The workflow tree and the content filter as the signal page's source, on the current chain.
-std::unique_ptr<ISignalCurveSource> CreateWorkflowSignalSource(
-    TWorkflowGUIController& workflow, std::function<TCellArray()> checkedWells, std::function<TProcessChain*()> chain);
+// The tree's checked data nodes and the checked wells as the signal page's source, with the derived lines and
+// markers of the current chain.
+std::unique_ptr<ISignalCurveSource> CreateSignalCurveSource(std::unique_ptr<IChartPageTree> tree,
+    std::function<TCellArray()> checkedWells, std::function<TProcessChain*()> chain);
 
 } // namespace kivo

@@ -5,6 +5,7 @@
 // controls; these rules take and give their states so they run without a window.
 
 #include "charts/ChartContracts.h"
+#include "charts/CurveRules.h"
 
 #include <QPointF>
 #include <QString>
@@ -26,8 +27,6 @@ inline constexpr const char* CrosshairCaption = "      Show crosshair for active
 
 // A chart may hold at most this many comments.
 inline constexpr int32_t MaxChartComments = 5;
-inline constexpr double ZoomInPercent = 125;
-inline constexpr double ZoomOutPercent = 80;
 
 // The controllers of the chart pages; any may be missing.
 struct TChartPageControllers {
@@ -75,10 +74,10 @@ struct TAxisRibbonTarget {
     std::function<void()> ApplySettings;
     std::function<void(const QString& text, const QString& caption)> ShowMessage;
 };
-enum class TAxisApplyResult { Ignored, EditReset, Message, Applied };
+enum class TAxisRibbonResult { Ignored, EditReset, Message, Applied };
 // Applies the controls after the sender changed (the controls are changed in place: Start with 0 follows Auto
 // Scale, an edit that is no number goes back to its last text, Lin follows a refused Log).
-TAxisApplyResult ApplyAxisRibbonControls(TAxisRibbonSender sender, TAxisRibbonControls& controls,
+TAxisRibbonResult ApplyAxisRibbonControls(TAxisRibbonSender sender, TAxisRibbonControls& controls,
     const TAxisRibbonControls& shown, const TAxisRibbonTarget& target);
 
 // Zoom: the popup point as centre (from a popup item) or none (a page button).

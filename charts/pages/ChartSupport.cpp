@@ -1,4 +1,4 @@
-#include "app/mainwindow/ChartSupport.h"
+#include "charts/pages/ChartSupport.h"
 
 #include "core/FileDialogs.h"
 #include "core/MessageBoxes.h"

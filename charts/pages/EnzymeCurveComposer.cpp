@@ -1,6 +1,6 @@
-#include "app/mainwindow/EnzymeCurveComposer.h"
+#include "charts/pages/EnzymeCurveComposer.h"
 
-#include "app/mainwindow/ChartPageControls.h"
+#include "charts/pages/ChartPageControls.h"
 #include "core/NumberFormats.h"
 #include "engine/ProcessChain.h"
 #include "engine/SettingsObjects.h"

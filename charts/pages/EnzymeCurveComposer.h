@@ -3,7 +3,7 @@
 // and displayed group the points and fitted curve, in the Michaelis-Menten plot the Km, Vmax and Vmax/2 lines;
 // stepping between the plots the chain uses.
 
-#include "app/mainwindow/StandardCurveComposer.h"
+#include "charts/pages/StandardCurveComposer.h"
 
 #include <QString>
 

@@ -18,9 +18,8 @@
 
 namespace kivo {
 
-class IOptionsForm;
+class IChartPageTree;
 class TEvaluationDataList;
-class TWorkflowGUIController;
 
 namespace SpectrumPageText {
 inline constexpr const char* ProgressTitle = "Display spectrum curves...";
@@ -189,22 +188,14 @@ inline bool AskBeforeRemovingWavelength(int itemsOfChromatic)
     return itemsOfChromatic == 1;
 }
 
-// "&Spectrum Display Settings...": the dialog's background change redraws the colour bar, its line colour change
-// the wavelength lines, its bar change the plate's cells; the plate is not drawn while it shows. Nil: nothing.
-struct TSpectrumSettingsHooks {
-    std::function<void(bool attached)> SetPlateDrawing;
-    std::function<void()> SpectrumBarChanged;
-};
-void ShowSpectrumSettings(IOptionsForm* dialog, TSpectrumCurveComposer& composer, const TSpectrumSettingsHooks& hooks);
-
 // The crosshair group's caption for the active curve's title.
 QString SpectrumCrosshairCaption(const QString& title);
 
 // The 3-D sliders' labels.
 QString ZoomSliderText(int position);
 
-// The workflow tree's checked spectrum and raw data nodes and the content filter's wells as the page's source.
-std::unique_ptr<ISpectrumCurveSource> CreateWorkflowSpectrumSource(
-    TWorkflowGUIController& workflow, std::function<TCellArray()> checkedWells);
+// The tree's checked spectrum and raw data nodes and the checked wells as the page's source.
+std::unique_ptr<ISpectrumCurveSource> CreateSpectrumCurveSource(
+    std::unique_ptr<IChartPageTree> tree, std::function<TCellArray()> checkedWells);
 
 } // namespace kivo

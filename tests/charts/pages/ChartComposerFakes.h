@@ -2,10 +2,10 @@
 // What the chart composer tests share: chart controllers that record the curves, lines and markers they are
 // given, and a scripted row source for the signal page.
 
-#include "app/mainwindow/SignalCurveComposer.h"
-#include "app/mainwindow/SpectrumCurveComposer.h"
-#include "app/mainwindow/StandardCurveComposer.h"
 #include "charts/HeadlessCharts.h"
+#include "charts/pages/SignalCurveComposer.h"
+#include "charts/pages/SpectrumCurveComposer.h"
+#include "charts/pages/StandardCurveComposer.h"
 #include "engine/Ranges.h"
 
 #include <QStringList>
@@ -144,6 +144,65 @@ inline TRangeList* FakeRanges()
 {
     static TRangeList ranges;
     return &ranges;
+}
+
+class SpectrumChartRecorder : public THeadlessSpectrumCurveController {
+public:
+    int Series = 0;
+    int Lines = 0;
+    int LinesRemoved = 0;
+    std::vector<std::pair<bool, bool>> Backgrounds; // force, with colours
+    // The controller's own callbacks on a selection.
+    std::function<void(int32_t)> Selected;
+    bool HasSeries() const override { return Series > 0; }
+    void ClearSeries(bool) override { Series = 0; }
+    void AddWavelengthLines(const TEvaluationDataList&) override { ++Lines; }
+    void RemoveChromaticLines() override { ++LinesRemoved; }
+    void DrawSpectrumBackground(bool force, bool withColours) override { Backgrounds.emplace_back(force, withColours); }
+    void SelectCurve(int32_t index) override
+    {
+        if (Selected)
+            Selected(index);
+    }
+    QString GetSelectedTitle() const override { return Series > 0 ? QStringLiteral("A01 (Cycle 1)") : QString(); }
+    TCurveSource CurveSource(int32_t index) const override
+    {
+        if (index < 0 || index >= Series)
+            return {};
+        return {reinterpret_cast<const TSpectraDataGroup*>(uintptr_t(0x3000)), {{1, index + 1}}};
+    }
+};
+
+class ScriptedSpectrumSource : public ISpectrumCurveSource, public ISpectrumChartSink {
+public:
+    TLines Lines;
+    std::vector<TSpectrumRequest> Requests;
+    SpectrumChartRecorder* Chart = nullptr;
+    int32_t CollectNodes() override { return int32_t(Lines.size()); }
+    TCellArray CheckedWells() override { return {{0, 0}}; }
+    bool ValuesForNodes(const TCell&, TLines& lines) override
+    {
+        lines = Lines;
+        return true;
+    }
+    void AddSpectrum(ISpectrumCurveController*, const TSpectrumRequest& request) override
+    {
+        Requests.push_back(request);
+        ++Chart->Series;
+    }
+};
+
+inline TValueArray SpectrumRows(int intervals)
+{
+    TValueArray rows;
+    static const TSpectraDataGroup* const spectra = reinterpret_cast<const TSpectraDataGroup*>(uintptr_t(0x3000));
+    for (int i = 0; i < intervals; ++i) {
+        auto value = std::make_shared<TValue>();
+        value->Caption = "A01";
+        value->Source = spectra;
+        rows.push_back({value});
+    }
+    return rows;
 }
 
 } // namespace kivo::test

@@ -1,15 +1,15 @@
-#include "app/mainwindow/ChartPageControls.h"
-#include "app/mainwindow/ChartSupport.h"
-#include "app/mainwindow/EnzymeCurveComposer.h"
-#include "app/mainwindow/PageSwitch.h"
-#include "app/mainwindow/SpectrumCurveComposer.h"
-#include "app/mainwindow/StandardCurveComposer.h"
+#include "charts/pages/ChartPageControls.h"
+#include "charts/pages/ChartSupport.h"
+#include "charts/pages/EnzymeCurveComposer.h"
+#include "charts/pages/SpectrumCurveComposer.h"
+#include "charts/pages/StandardCurveComposer.h"
+#include "charts/pages/WorkingPageIndex.h"
 #include "core/ScriptedFileDialogHandler.h"
 #include "core/ScriptedMessageBoxHandler.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/FitCalcProcess.h"
-#include "settings/SettingsContracts.h"
-#include "tests/app/mainwindow/ChartComposerFakes.h"
+#include "model/CalcObjects.h"
+#include "tests/charts/pages/ChartComposerFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ TEST(ChartPageControls, ApplyingTheAxisControls)
     TAxisRibbonControls controls = shown;
     controls.AutoScale = false;
     EXPECT_EQ(
-        ApplyAxisRibbonControls(TAxisRibbonSender::AutoScale, controls, shown, target), TAxisApplyResult::Applied);
+        ApplyAxisRibbonControls(TAxisRibbonSender::AutoScale, controls, shown, target), TAxisRibbonResult::Applied);
     EXPECT_FALSE(controls.StartZero);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].AutoScale || requests[0].StartZero);
@@ -96,7 +96,7 @@ TEST(ChartPageControls, ApplyingTheAxisControls)
 
     // A minimum that is no number: the edit goes back and the axis stays.
     controls.Min = "abc";
-    EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Min, controls, shown, target), TAxisApplyResult::EditReset);
+    EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Min, controls, shown, target), TAxisRibbonResult::EditReset);
     EXPECT_EQ(controls.Min, "0");
     EXPECT_EQ(requests.size(), 1u);
 
@@ -105,7 +105,7 @@ TEST(ChartPageControls, ApplyingTheAxisControls)
     controls = shown;
     controls.Log = true;
     controls.Lin = false;
-    EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Log, controls, shown, target), TAxisApplyResult::Message);
+    EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Log, controls, shown, target), TAxisRibbonResult::Message);
     EXPECT_TRUE(controls.Lin && !controls.Log);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Apply axis settings!: Logarithmic"));
@@ -120,7 +120,7 @@ TEST(ChartPageControls, ApplyingTheAxisControls)
 
     // The classic style has no target: nothing happens.
     EXPECT_EQ(ApplyAxisRibbonControls(TAxisRibbonSender::Log, controls, shown, TAxisRibbonTarget {}),
-        TAxisApplyResult::Ignored);
+        TAxisRibbonResult::Ignored);
 }
 
 TEST(ChartPageControls, ZoomMouseCommentsAndTreeModes)
@@ -475,65 +475,6 @@ TEST(SpectrumCurveComposer, AddWavelengthResults)
     }
 }
 
-class SpectrumChartRecorder : public THeadlessSpectrumCurveController {
-public:
-    int Series = 0;
-    int Lines = 0;
-    int LinesRemoved = 0;
-    std::vector<std::pair<bool, bool>> Backgrounds; // force, with colours
-    // The controller's own callbacks on a selection.
-    std::function<void(int32_t)> Selected;
-    bool HasSeries() const override { return Series > 0; }
-    void ClearSeries(bool) override { Series = 0; }
-    void AddWavelengthLines(const TEvaluationDataList&) override { ++Lines; }
-    void RemoveChromaticLines() override { ++LinesRemoved; }
-    void DrawSpectrumBackground(bool force, bool withColours) override { Backgrounds.emplace_back(force, withColours); }
-    void SelectCurve(int32_t index) override
-    {
-        if (Selected)
-            Selected(index);
-    }
-    QString GetSelectedTitle() const override { return Series > 0 ? QStringLiteral("A01 (Cycle 1)") : QString(); }
-    TCurveSource CurveSource(int32_t index) const override
-    {
-        if (index < 0 || index >= Series)
-            return {};
-        return {reinterpret_cast<const TSpectraDataGroup*>(uintptr_t(0x3000)), {{1, index + 1}}};
-    }
-};
-
-class ScriptedSpectrumSource : public ISpectrumCurveSource, public ISpectrumChartSink {
-public:
-    TLines Lines;
-    std::vector<TSpectrumRequest> Requests;
-    SpectrumChartRecorder* Chart = nullptr;
-    int32_t CollectNodes() override { return int32_t(Lines.size()); }
-    TCellArray CheckedWells() override { return {{0, 0}}; }
-    bool ValuesForNodes(const TCell&, TLines& lines) override
-    {
-        lines = Lines;
-        return true;
-    }
-    void AddSpectrum(ISpectrumCurveController*, const TSpectrumRequest& request) override
-    {
-        Requests.push_back(request);
-        ++Chart->Series;
-    }
-};
-
-TValueArray SpectrumRows(int intervals)
-{
-    TValueArray rows;
-    static const TSpectraDataGroup* const spectra = reinterpret_cast<const TSpectraDataGroup*>(uintptr_t(0x3000));
-    for (int i = 0; i < intervals; ++i) {
-        auto value = std::make_shared<TValue>();
-        value->Caption = "A01";
-        value->Source = spectra;
-        rows.push_back({value});
-    }
-    return rows;
-}
-
 TEST(SpectrumCurveComposer, FillDrawsTheChosenIntervalsAndSurfaces)
 {
     SpectrumChartRecorder chart;
@@ -605,51 +546,6 @@ TEST(SpectrumCurveComposer, AddingAWavelengthThatExistsChangesNothingAndRefillsG
     EXPECT_TRUE(changingSeen);
     EXPECT_FALSE(composer.ChromaticChanging);
     EXPECT_EQ(boxes.Count(), 3);
-}
-
-class ScriptedOptionsForm : public IOptionsForm {
-public:
-    TOptionsDialogEvents Events;
-    void SetEvents(const TOptionsDialogEvents& events) override { Events = events; }
-    // The user turns the background, the line colour and the plate's bar, then closes.
-    void ShowModalDialog() override
-    {
-        Events.OnSpectrumBackgroundChanged();
-        Events.OnWLLineInColorChanged();
-        Events.OnSpectrumBarChanged();
-        Events.OnCloseDlg();
-    }
-};
-
-TEST(SpectrumCurveComposer, DisplaySettingsRedrawTheBarTheLinesAndThePlate)
-{
-    SpectrumChartRecorder chart;
-    ScriptedSpectrumSource source;
-    source.Chart = &chart;
-    TSpectrumCurveComposer composer(source, source, [&] { return &chart; });
-    // Another page is shown: the lines are renewed all the same.
-    composer.PageActive = [] { return false; };
-    source.Lines = {SpectrumRows(1)};
-    chart.Series = 2;
-    std::vector<bool> plateDrawing;
-    int barChanges = 0;
-    TSpectrumSettingsHooks hooks;
-    hooks.SetPlateDrawing = [&](bool attached) { plateDrawing.push_back(attached); };
-    hooks.SpectrumBarChanged = [&] { ++barChanges; };
-
-    ShowSpectrumSettings(nullptr, composer, hooks);
-    EXPECT_TRUE(plateDrawing.empty());
-
-    ScriptedOptionsForm dialog;
-    ShowSpectrumSettings(&dialog, composer, hooks);
-    EXPECT_EQ(plateDrawing, (std::vector<bool> {false, true}));
-    EXPECT_EQ(barChanges, 1);
-    // The background forced from the dialog first, then the lines' refill redraws it as usual.
-    ASSERT_FALSE(chart.Backgrounds.empty());
-    EXPECT_EQ(chart.Backgrounds.front(), std::make_pair(true, true));
-    EXPECT_EQ(chart.LinesRemoved, 1);
-    EXPECT_EQ(chart.Series, 2) << "only the lines are renewed";
-    EXPECT_TRUE(source.Requests.empty());
 }
 
 TEST(SpectrumCurveComposer, ACurveChosenInTheChartReachesTheTreesButARefillsOwnChoiceDoesNot)

@@ -1,6 +1,6 @@
-#include "app/mainwindow/StandardCurveComposer.h"
+#include "charts/pages/StandardCurveComposer.h"
 
-#include "app/mainwindow/ChartPageControls.h"
+#include "charts/pages/ChartPageControls.h"
 #include "core/StringUtils.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"

@@ -1,11 +1,10 @@
-#include "app/mainwindow/SpectrumCurveComposer.h"
+#include "charts/pages/SpectrumCurveComposer.h"
 
-#include "app/mainwindow/SignalCurveComposer.h"
+#include "charts/pages/SignalCurveComposer.h"
 #include "core/NumberFormats.h"
 #include "core/ProgressBoxes.h"
 #include "core/UserMessages.h"
 #include "model/EvaluationData.h"
-#include "settings/SettingsContracts.h"
 
 #include <cmath>
 
@@ -106,24 +105,6 @@ void TSpectrumCurveComposer::CheckSpectrumBar(bool fromDialog)
 {
     if (ISpectrumCurveController* chart = m_controller ? m_controller() : nullptr)
         chart->DrawSpectrumBackground(fromDialog, true);
-}
-
-void ShowSpectrumSettings(IOptionsForm* dialog, TSpectrumCurveComposer& composer, const TSpectrumSettingsHooks& hooks)
-{
-    if (!dialog)
-        return;
-    TOptionsDialogEvents events;
-    events.OnCloseDlg = [hooks] {
-        if (hooks.SetPlateDrawing)
-            hooks.SetPlateDrawing(true);
-    };
-    events.OnSpectrumBackgroundChanged = [&composer] { composer.CheckSpectrumBar(true); };
-    events.OnWLLineInColorChanged = [&composer] { composer.RepaintChromLines(); };
-    events.OnSpectrumBarChanged = hooks.SpectrumBarChanged;
-    dialog->SetEvents(events);
-    if (hooks.SetPlateDrawing)
-        hooks.SetPlateDrawing(false);
-    dialog->ShowModalDialog();
 }
 
 TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool force)
