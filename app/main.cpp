@@ -1,7 +1,7 @@
 #include "app/startup/CommandLine.h"
 #include "app/startup/StartupSequence.h"
-#include "app/widgets/KivoMainForm.h"
-#include "app/widgets/StartupWidgets.h"
+#include "app/widgets/KivoMainWindow.h"
+#include "app/widgets/startup/StartupWidgets.h"
 #include "platform/HeapPolicy.h"
 
 #include <QApplication>

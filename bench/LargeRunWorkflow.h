@@ -5,9 +5,9 @@
 
 #include "app/trees/WorkflowGUIController.h"
 #include "bench/GeneratedInstallation.h"
-#include "core/NumberFormats.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
+#include "core/formats/NumberFormats.h"
 #include "data/ExpImpManager.h"
 #include "data/rules/SemaMap.h"
 #include "data/testruns/TestRunManager.h"

@@ -3,7 +3,7 @@
 #include "settings/layouts/LayoutEditorState.h"
 
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "settings/layouts/LayoutManager.h"
 
 #include <benchmark/benchmark.h>

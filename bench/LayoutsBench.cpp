@@ -4,8 +4,8 @@
 #include "settings/layouts/LayoutManager.h"
 
 #include "bench/LargeRunWorkflow.h"
-#include "core/ScriptedMessageBoxHandler.h"
 #include "core/XMLDocument.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 #include "tests/engine/support/EngineTestRuns.h"

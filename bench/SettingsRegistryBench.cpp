@@ -4,7 +4,7 @@
 #include "settings/KivoMainSettings.h"
 
 #include "bench/SettingsRegistryRounds.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/kinds/ReplStatProcess.h"
 #include "tests/engine/support/EngineTestRuns.h"
 #include "tests/settings/RecordingFormHost.h"

@@ -5,7 +5,7 @@
 
 #include "bench/LargeRunWorkflow.h"
 #include "bench/SettingsRegistryRounds.h"
-#include "core/SettingsManager.h"
+#include "core/settings/SettingsManager.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "model/CalcObjects.h"

@@ -3,7 +3,7 @@
 // included, and the file text; and the export the table view makes, straight from the rows. Bytes per second are
 // those of the text written.
 #include "bench/BenchSmoke.h"
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "views/table/CsvTableWriter.h"
 #include "views/table/TableDisplayRows.h"
 

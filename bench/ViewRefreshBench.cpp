@@ -3,11 +3,11 @@
 // table's rebuild request, with recording views (controller time only, no painting).
 #include "app/CommandStates.h"
 #include "app/mainwindow/LegendLabels.h"
-#include "app/mainwindow/ViewRefresh.h"
+#include "app/mainwindow/pages/ViewRefresh.h"
 #include "app/trees/WorkflowNodes.h"
 #include "bench/LargeRunWorkflow.h"
-#include "core/DisplayInfo.h"
 #include "core/ProgramState.h"
+#include "core/settings/DisplayInfo.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "model/CalcObjects.h"

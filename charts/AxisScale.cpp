@@ -1,7 +1,7 @@
 #include "charts/AxisScale.h"
 
 #include "core/FloatText.h"
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "core/BaseClasses.h"
 #include "core/Enumerations.h"
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // receives the writes through IAxisSettingsTarget.
 
 #include "charts/AxisScale.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,7 +8,7 @@
 
 #include "core/BaseClasses.h"
 #include "core/Manager.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "output/HeaderInfo.h"
 #include "views/ValueContainer.h"
 
@@ -270,7 +270,7 @@ public:
     }
 };
 
-// "Standards Curve Fit Results" or "Enzyme Kinetic Fit Results" (TFitResForm).
+// "Standards Curve Fit Results" or "Enzyme Kinetic Fit Results" (TFitResWindow).
 class IFitResultsWindow {
 public:
     virtual ~IFitResultsWindow() = default;
@@ -297,14 +297,14 @@ public:
 
 enum class TFitResultsKind { Standards, EnzymeKinetic };
 
-// The program-wide number and time format dialog (TFormatSettingsForm), modal.
+// The program-wide number and time format dialog (TFormatSettingsDialog), modal.
 class IFormatSettingsDialog {
 public:
     virtual ~IFormatSettingsDialog() = default;
     virtual void ShowModalDialog(std::function<void()> onClose, std::function<void()> onOptionsChanged) = 0;
 };
 
-// "Change Format Settings" (TNumberSettingsDlg) for one format.
+// "Change Format Settings" (TNumberSettingsDialog) for one format.
 class INumberSettingsDialog {
 public:
     virtual ~INumberSettingsDialog() = default;

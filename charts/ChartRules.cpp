@@ -1,6 +1,6 @@
 #include "charts/ChartRules.h"
 
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 
 #include <algorithm>
 #include <cmath>

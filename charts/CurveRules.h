@@ -4,7 +4,7 @@
 // and the value and digits of an axis label.
 
 #include "charts/AxisScale.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 #include "charts/FitPageLayout.h"
 
 #include "charts/ChartContracts.h"
-#include "core/NumberFormats.h"
 #include "core/StringUtils.h"
+#include "core/formats/NumberFormats.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "model/CurveFitInterface.h"
 
 #include <algorithm>

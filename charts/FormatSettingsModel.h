@@ -2,9 +2,9 @@
 // The rules of the three number format dialogs: the program-wide settings ("Number Format Settings", its
 // data-type rows, hints, reset and confirm), one format against its standard ("Change Format Settings") and the
 // limits of the automatic time display. The dialogs in charts/widgets show the controls; what is read, compared
-// and stored in the format manager (core/NumberFormats.h) is decided here.
+// and stored in the format manager (core/formats/NumberFormats.h) is decided here.
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QChar>
 #include <QString>

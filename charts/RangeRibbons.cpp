@@ -1,8 +1,8 @@
 #include "charts/RangeRibbons.h"
 
 #include "charts/AxisScale.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/Ranges.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "charts/AxisScale.h"
 #include "core/BaseClasses.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QPoint>
 #include <QString>

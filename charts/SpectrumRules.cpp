@@ -1,8 +1,8 @@
 #include "charts/SpectrumRules.h"
 
-#include "core/FormatSettings.h"
 #include "core/StringUtils.h"
 #include "core/SystemUtils.h"
+#include "core/formats/FormatSettings.h"
 #include "model/EvaluationData.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // labels of wavelength lines stand on the chart and in a rendered bitmap.
 
 #include "core/BaseClasses.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <cstdint>
 #include <vector>

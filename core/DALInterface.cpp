@@ -1,7 +1,7 @@
 #include "core/DALInterface.h"
 
-#include "core/Termination.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/errors/Termination.h"
 
 namespace kivo {
 

@@ -19,7 +19,7 @@ namespace kivo {
 
 class TDataSet; // data/DataSet.h
 class TXMLDocument; // core/XMLDocument.h
-class TProgressBox; // core/ProgressBoxes.h
+class TProgressBox; // core/boxes/ProgressBoxes.h
 
 // How CreateDataSet and CreateFilteredDataSet open a table.
 enum TOpenMode : quint8 {

@@ -1,7 +1,7 @@
 #include "core/GlobalGui.h"
 
-#include "core/NumberFormats.h"
-#include "core/ProgramOptions.h"
+#include "core/formats/NumberFormats.h"
+#include "core/settings/ProgramOptions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,9 +5,9 @@
 // Colours are Windows colour values $00BBGGRR; $FF0000nn is system colour nn.
 
 #include "core/BaseClasses.h"
-#include "core/DisplayInfo.h"
 #include "core/Enumerations.h"
-#include "core/MessageBoxes.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/settings/DisplayInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
 #include "core/GlobalPaths.h"
 
 #include "core/ExportNames.h"
-#include "core/FormatSettings.h"
-#include "core/HandledException.h"
 #include "core/ReaderRegistry.h"
 #include "core/StringUtils.h"
 #include "core/SystemUtils.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/errors/HandledException.h"
+#include "core/formats/FormatSettings.h"
 #include "platform/InstallationRoot.h"
 #include "platform/SystemInfo.h"
 

@@ -1,9 +1,9 @@
 #include "core/ProgramServices.h"
 
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
 #include "core/StringUtils.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "core/StringUtils.h"
 
-#include "core/FormatSettings.h"
-#include "core/NumberFormats.h"
 #include "core/XmlValues.h"
+#include "core/formats/FormatSettings.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 
 #include "KivoVersion.h"
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
 #include "platform/InstallationRoot.h"
 #include "platform/PosixIo.h"
 #include "platform/SystemInfo.h"

@@ -1,8 +1,8 @@
 #include "core/XmlValues.h"
 
 #include "core/FloatText.h"
-#include "core/FormatSettings.h"
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
+#include "core/formats/FormatSettings.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "data/ASCIIAdapter.h"
 
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
 #include "core/XMLDocument.h"
+#include "core/errors/HandledException.h"
 #include "data/dbase/DbfTypes.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLock.h"

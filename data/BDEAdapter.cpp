@@ -1,7 +1,7 @@
 #include "data/BDEAdapter.h"
 
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
 #include "data/dbase/DbfEngine.h"
 #include "data/dbase/DbfFile.h"
 

@@ -1,6 +1,6 @@
 #include "data/ClientDataSet.h"
 
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "data/dbase/DbfValues.h"
 #include "data/dbase/Filter.h"
 #include "platform/AtomicFile.h"

@@ -1,8 +1,8 @@
 #include "data/DALRepository.h"
 
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
-#include "core/Termination.h"
+#include "core/errors/HandledException.h"
+#include "core/errors/Termination.h"
 #include "data/Adapters.h"
 
 namespace kivo {

@@ -1,7 +1,7 @@
 #include "data/DALWrapper.h"
 
-#include "core/HandledException.h"
 #include "core/XMLDocument.h"
+#include "core/errors/HandledException.h"
 #include "data/ASCIIAdapter.h"
 #include "data/BDEAdapter.h"
 

@@ -1,9 +1,9 @@
 #include "data/DataAccessLayer.h"
 
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
-#include "core/UserMessages.h"
 #include "core/XMLDocument.h"
+#include "core/boxes/UserMessages.h"
+#include "core/errors/HandledException.h"
 #include "data/BDEAdapter.h"
 #include "data/LogManager.h"
 #include "platform/PosixIo.h"

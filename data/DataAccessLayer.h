@@ -2,7 +2,7 @@
 // The data access layer: the one service through which stored data is read and written. It looks each database
 // up in the repository and hands the operation to the adapter dispatch; operations on a dataset go by the
 // dataset's class. The business layer publishes the repository with SetDALRepository; GetDALInterface
-// (core/DALInterface.h) then creates the layer on first use, and GetLogManager (core/LogInterface.h) the log
+// (core/DALInterface.h) then creates the layer on first use, and GetLogManager (core/errors/LogInterface.h) the log
 // manager (data/LogManager.h).
 //
 // The hash check, the hash recalculation and the repair of a test-run table are in data/testruns/DatabaseRepair.cpp.

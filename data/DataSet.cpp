@@ -1,6 +1,6 @@
 #include "data/DataSet.h"
 
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "data/dbase/DbfValues.h"
 
 #include <cmath>

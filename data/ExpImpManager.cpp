@@ -1,11 +1,11 @@
 #include "data/ExpImpManager.h"
 
-#include "core/Credentials.h"
-#include "core/FileDialogs.h"
 #include "core/GlobalPaths.h"
-#include "core/LogInterface.h"
-#include "core/LoginService.h"
-#include "core/UserManager.h"
+#include "core/boxes/FileDialogs.h"
+#include "core/errors/LogInterface.h"
+#include "core/users/Credentials.h"
+#include "core/users/LoginService.h"
+#include "core/users/UserManager.h"
 #include "readerlibs/kivo_readerlib.h"
 
 #include <QDateTime>

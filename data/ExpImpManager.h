@@ -164,7 +164,7 @@ private:
 TManagerInstance<IExpImpManager>& ExpImpManagerInstance();
 IExpImpManager* GetExpImpManager();
 
-// Makes the export/import manager the program's login service (core/LoginService.h) for the user manager.
+// Makes the export/import manager the program's login service (core/users/LoginService.h) for the user manager.
 void InstallExpImpLoginService();
 
 // Reads "old>new;old>new"; false for any other text.
@@ -174,7 +174,7 @@ bool ParseNumberMap(const QString& text, TNumberMap* map);
 // Exchange files (data/zip/ExchangeFiles.cpp): templates (.KTF), layouts (.KLF), headers and footers (.KHF) and
 // formulas (.KWF) packed into ZIP archives by the unit's one writer and reader, with the file dialogs around them.
 // The calling windows give the documents' files, the folders and the dialog texts. The file dialogs are the one
-// dialog of core/FileDialogs.h: it shows the file type text with the mask "*." + extension and owns its window
+// dialog of core/boxes/FileDialogs.h: it shows the file type text with the mask "*." + extension and owns its window
 // itself, so the filter text and the owner are kept for the callers and not used. Main thread only.
 
 // Packs the files (native or Windows paths) into an archive the user names in a save dialog that proposes

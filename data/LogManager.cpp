@@ -2,8 +2,8 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/errors/HandledException.h"
 #include "data/DataAccessLayer.h"
 
 #include <atomic>

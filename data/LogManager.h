@@ -7,8 +7,8 @@
 // Several instances of the program (and threads of one) write the same files: each entry appends only its own
 // line under the table's lock file (data/ASCIIAdapter.h), so no entry of another writer is lost.
 
-#include "core/LogInterface.h"
 #include "core/Manager.h"
+#include "core/errors/LogInterface.h"
 #include "data/DataSet.h"
 
 #include <QDateTime>
@@ -74,7 +74,7 @@ private:
     bool m_loggingOn;
 };
 
-// Makes GetLogManager (core/LogInterface.h) create the log manager: on the first call that finds the error log
+// Makes GetLogManager (core/errors/LogInterface.h) create the log manager: on the first call that finds the error log
 // usable, with the logging switch read from KIVO.INI then; until then it is asked again on every call.
 void InstallLogManagerFactory();
 // The created log manager, or none.

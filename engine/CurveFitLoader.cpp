@@ -1,7 +1,7 @@
 #include "engine/CurveFitLoader.h"
 
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
 
 #include <QCoreApplication>
 #include <QDir>

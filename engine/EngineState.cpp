@@ -1,6 +1,6 @@
 #include "engine/EngineState.h"
 
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
 
 namespace kivo {
 

@@ -13,7 +13,7 @@
 
 #include "core/BaseClasses.h"
 #include "core/Enumerations.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/ObserverList.h"
 #include "engine/Ranges.h"
 #include "model/EvaluationData.h"

@@ -4,7 +4,7 @@
 // still registered when its turn comes, exactly once; one that leaves is never told again, one that arrives waits
 // for the next walk. An exception from one observer is reported and the others are still told.
 
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "engine/ProcessChain.h"
 
-#include "core/AuditTrail.h"
 #include "core/ExportNames.h"
-#include "core/HandledException.h"
 #include "core/StringUtils.h"
+#include "core/errors/AuditTrail.h"
+#include "core/errors/HandledException.h"
 #include "engine/SettingsObjects.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"

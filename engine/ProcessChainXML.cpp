@@ -1,12 +1,12 @@
 // The chain as XML: the "ProcessChain" recipe that rebuilds its calculations, and its "PrintSettings".
 #include "engine/ProcessChain.h"
 
-#include "core/HandledException.h"
-#include "core/LogInterface.h"
-#include "core/MessageBoxes.h"
-#include "core/NumberFormats.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/errors/HandledException.h"
+#include "core/errors/LogInterface.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessReaders.h"
 #include "engine/RawDataProcess.h"

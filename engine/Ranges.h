@@ -5,7 +5,7 @@
 // ("Baseline 1" ...). Ranges are shared: every process and view bound to a range observes it, and moving it
 // recalculates them.
 
-#include "core/FormSettings.h"
+#include "core/settings/FormSettings.h"
 #include "engine/ObserverList.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "engine/RawDataProcess.h"
 
-#include "core/FormatSettings.h"
-#include "core/HandledException.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
+#include "core/errors/HandledException.h"
+#include "core/formats/FormatSettings.h"
 #include "data/rules/ParameterList.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"

@@ -12,7 +12,7 @@
 // of a cycle are computed from the data groups of the cycle's owner.
 
 #include "core/BaseClasses.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "model/PlateLayout.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "model/Formulas.h"
 
 #include "core/FloatText.h"
-#include "core/FormatSettings.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
+#include "core/formats/FormatSettings.h"
 #include "model/Statistics.h"
 
 #include <charconv>

@@ -1,11 +1,11 @@
 #include "model/Parameter.h"
 
 #include "core/FloatText.h"
-#include "core/FormatSettings.h"
-#include "core/HandledException.h"
-#include "core/NumberFormats.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
+#include "core/errors/HandledException.h"
+#include "core/formats/FormatSettings.h"
+#include "core/formats/NumberFormats.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #include "model/PlateLayout.h"
 
-#include "core/HandledException.h"
 #include "core/PlateGeometry.h"
 #include "core/StringUtils.h"
+#include "core/errors/HandledException.h"
 
 #include <QSet>
 

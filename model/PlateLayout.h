@@ -9,7 +9,7 @@
 
 #include "core/BaseClasses.h"
 #include "core/Enumerations.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "output/ExcelBlocks.h"
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // measured on an image at the target's resolution and drawn by the print job; their XML form is that of the
 // stored print settings and of the header/footer exchange files.
 
-#include "core/MessageBoxes.h"
+#include "core/boxes/MessageBoxes.h"
 
 #include <QColor>
 #include <QFont>

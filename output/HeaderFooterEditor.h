@@ -2,7 +2,7 @@
 // The header and footer dialog's logic without widgets: its own copies of the two tables, the cells and their
 // states (idle, edited in place, picture selected), the in-place editor's pieces (plain texts and placeholders),
 // field and picture insertion, rows, fonts, the border boxes, disabling, the defaults, OK and Cancel, and the
-// ".KHF" exchange document built and read in memory. THeaderFooterDlg (output/widgets) shows it.
+// ".KHF" exchange document built and read in memory. THeaderFooterDialog (output/widgets) shows it.
 
 #include "output/HeaderFooter.h"
 

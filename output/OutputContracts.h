@@ -4,8 +4,8 @@
 // matrix (IWellScanCell, answered by the display cells) and the description of a workflow node
 // (IProcessNodeDescriber, installed by the upper layer).
 
-#include "core/DisplayInfo.h"
 #include "core/Manager.h"
+#include "core/settings/DisplayInfo.h"
 #include "output/ExcelBlocks.h"
 #include "output/HeaderInfo.h"
 

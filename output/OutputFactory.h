@@ -20,7 +20,7 @@ public:
     virtual std::unique_ptr<IExcelPlateExporter> CreateExcelPlateExporter(TPlateInfo* block) = 0;
     // The print run of the main window (its form object).
     virtual std::unique_ptr<IPrintRun> CreatePrintRun(QObject* mainForm) = 0;
-    // The print settings dialog (TPrintSettingsForm) and the Excel export settings dialog.
+    // The print settings dialog (TPrintSettingsDialog) and the Excel export settings dialog.
     virtual std::unique_ptr<IOptionsDialog> CreatePrintSettingsDialog() = 0;
     virtual std::unique_ptr<IOptionsDialog> CreateExcelSettingsDialog() = 0;
 };

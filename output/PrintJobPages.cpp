@@ -2,7 +2,7 @@
 
 #include "core/GlobalPaths.h"
 #include "core/PrintTargets.h"
-#include "core/ProgressBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
 #include "output/PageSetup.h"
 #include "output/PrinterDevice.h"
 #include "platform/AtomicFile.h"

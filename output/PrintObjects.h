@@ -5,8 +5,8 @@
 // on a page and the breaking of a comment into lines and page parts.
 
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
 #include "core/TypeDefs.h"
+#include "core/boxes/MessageBoxes.h"
 #include "output/HeaderFooter.h"
 
 #include <QSize>

@@ -1,10 +1,10 @@
 #include "output/PrintPagesRules.h"
 
-#include "core/MessageBoxes.h"
-#include "core/NumberFormats.h"
 #include "core/PrintTargets.h"
-#include "core/ProgressBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/NumberFormats.h"
 #include "output/PageSetup.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "output/PrintWindowsLogic.h"
 
-#include "core/MessageBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // alignments, number formats). Stored ordinals are the ones the chart layer takes as its own values; an ordinal
 // no table knows reads as the caller's default.
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 // The parts are reached through the small interfaces below; the widget layer lays them over the chart objects.
 
 #include "charts/AxisScale.h"
-#include "core/NumberFormats.h"
-#include "core/SettingsDocuments.h"
+#include "core/formats/NumberFormats.h"
+#include "core/settings/SettingsDocuments.h"
 #include "settings/ChartSettingsForms.h"
 
 #include <QString>

@@ -11,7 +11,7 @@
 #include "settings/KivoFormHost.h"
 #include "settings/SettingsContracts.h"
 
-#include "core/SettingsManager.h"
+#include "core/settings/SettingsManager.h"
 
 #include <functional>
 #include <map>

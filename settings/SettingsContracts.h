@@ -3,11 +3,11 @@
 // IFormSettings of core with the main window's groups per scope), the layout manager and the template manager
 // (both program-wide services), the option dialogs, the template dialogs and the layout view window.
 
-#include "core/FormSettings.h"
 #include "core/GlobalGui.h"
 #include "core/Manager.h"
-#include "core/NumberFormats.h"
-#include "core/SettingsDocuments.h"
+#include "core/formats/NumberFormats.h"
+#include "core/settings/FormSettings.h"
+#include "core/settings/SettingsDocuments.h"
 #include "settings/TemplateXMLFile.h"
 
 #include <QString>
@@ -166,7 +166,7 @@ struct TOptionsDialogEvents {
     std::function<void()> OnCloseDlg;
 };
 
-// TKivoSettingsForm, TSpectrumSettingsForm, TCSVSettingsForm: modal.
+// TKivoSettingsDialog, TSpectrumSettingsDialog, TCSVSettingsDialog: modal.
 class IOptionsForm {
 public:
     virtual ~IOptionsForm() = default;
@@ -174,7 +174,7 @@ public:
     virtual void ShowModalDialog() = 0;
 };
 
-// Modes of the template dialog (TOpenOrSaveTemplateForm).
+// Modes of the template dialog (TOpenOrSaveTemplateDialog).
 enum TTemplateDialogMode : int {
     tdmAssignProtocols = 0,
     tdmAssign = 1,
@@ -197,7 +197,7 @@ public:
     virtual void Show() = 0;
 };
 
-// "Manage Templates" (TManageTemplateForm) and the template buttons dialog (TManageTemplateButtons).
+// "Manage Templates" (TManageTemplateDialog) and the template buttons dialog (TManageTemplateButtonsDialog).
 class IManageTemplatesDialog {
 public:
     virtual ~IManageTemplatesDialog() = default;
@@ -213,7 +213,7 @@ public:
     virtual void UpdateList() = 0;
 };
 
-// "Microplate Layout" (TMicroplateViewForm).
+// "Microplate Layout" (TMicroplateViewWindow).
 class IMicroplateViewDialog {
 public:
     virtual ~IMicroplateViewDialog() = default;

@@ -1,7 +1,7 @@
 #include "settings/SettingsTextForms.h"
 
-#include "core/HandledException.h"
 #include "core/StringUtils.h"
+#include "core/errors/HandledException.h"
 
 namespace kivo {
 

@@ -5,8 +5,8 @@
 // entry never costs the rest of the group.
 
 #include "core/BaseClasses.h"
-#include "core/SettingsDocuments.h"
 #include "core/TypeDefs.h"
+#include "core/settings/SettingsDocuments.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,15 +5,15 @@
 #include "settings/SettingsTextForms.h"
 
 #include "core/ExportNames.h"
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/NumberFormats.h"
-#include "core/ProgramOptions.h"
 #include "core/StringUtils.h"
+#include "core/formats/FormatSettings.h"
+#include "core/formats/NumberFormats.h"
+#include "core/settings/ProgramOptions.h"
 #include "output/PageSetup.h"
 #include "output/PrintObjects.h"
 
-#include "core/SettingsManager.h"
+#include "core/settings/SettingsManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // that each can be driven on its own.
 
 #include "core/GlobalGui.h"
-#include "core/SettingsDocuments.h"
+#include "core/settings/SettingsDocuments.h"
 
 #include <QString>
 #include <QStringList>

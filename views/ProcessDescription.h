@@ -3,7 +3,7 @@
 // ranges. Written line by line into any IDisplayInfo: the process information panel, the node hints (plain text)
 // and the workbook cells of exports. Plain mode (hints, workbooks) leaves out the heading and the fit tables.
 
-#include "core/DisplayInfo.h"
+#include "core/settings/DisplayInfo.h"
 #include "model/FitTypes.h"
 #include "views/ValueContainer.h"
 

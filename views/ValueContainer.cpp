@@ -1,10 +1,10 @@
 #include "views/ValueContainer.h"
 
 #include "core/FloatText.h"
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
 #include "core/SystemUtils.h"
+#include "core/errors/HandledException.h"
+#include "core/formats/FormatSettings.h"
 #include "model/Calculators.h"
 #include "model/EvaluationData.h"
 #include "model/Statistics.h"

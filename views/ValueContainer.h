@@ -10,7 +10,7 @@
 
 #include "core/BaseClasses.h"
 #include "core/Enumerations.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "output/OutputContracts.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 
 #include "core/BaseClasses.h"
 #include "core/Enumerations.h"
-#include "core/FormSettings.h"
+#include "core/settings/FormSettings.h"
 #include "engine/ProcessManager.h"
 #include "output/HeaderInfo.h"
 #include "views/ValueContainer.h"
@@ -260,7 +260,7 @@ public:
     virtual void Close() = 0;
 };
 
-// "Add Wavelength" (TAddWLForm).
+// "Add Wavelength" (TAddWLDialog).
 class IAddWavelengthDialog {
 public:
     virtual ~IAddWavelengthDialog() = default;
@@ -276,7 +276,7 @@ public:
     virtual QString Selection() const = 0;
 };
 
-// "Color Settings" (TColorGradientForm), modeless.
+// "Color Settings" (TColorGradientDialog), modeless.
 class IColorSettingsDialog {
 public:
     virtual ~IColorSettingsDialog() = default;

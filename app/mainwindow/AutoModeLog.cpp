@@ -1,8 +1,8 @@
 #include "app/mainwindow/AutoModeLog.h"
 
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
+#include "core/formats/FormatSettings.h"
 #include "platform/AtomicFile.h"
 
 #include <QDateTime>

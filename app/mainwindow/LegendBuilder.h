@@ -57,7 +57,7 @@ struct TSpectrumSelection {
     bool ShowsPlainOrBlank(bool orSelectedData = false) const;
 };
 
-// TKivoForm.FillSpectrumSelection: the box's items and visibility; the previous item stays chosen when valid.
+// TKivoMainWindow.FillSpectrumSelection: the box's items and visibility; the previous item stays chosen when valid.
 // calcCaptions: name + " Spectrum (" + first + " " + operator + " " + second + ")" [+ " %"] per calculation.
 void FillSpectrumSelection(TSpectrumSelection& box, bool hasSpectra, bool blankCorrected,
     const QStringList& calcCaptions, bool withSelectedData);

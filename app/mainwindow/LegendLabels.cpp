@@ -1,6 +1,6 @@
 #include "app/mainwindow/LegendLabels.h"
 
-#include "app/mainwindow/DisplayControls.h"
+#include "app/mainwindow/pages/DisplayControls.h"
 #include "app/trees/WorkflowNodes.h"
 #include "core/GlobalGui.h"
 #include "data/rules/ParameterList.h"

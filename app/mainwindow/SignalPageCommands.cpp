@@ -5,7 +5,7 @@
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "charts/pages/ChartPageControls.h"
 #include "charts/pages/SignalCurveComposer.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 #include "engine/ProcessChain.h"
 #include "engine/Ranges.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/CommandStates.h"
 #include "app/mainwindow/MainWindowViews.h"
-#include "app/mainwindow/TestRunActivation.h"
 #include "app/mainwindow/WorkingPages.h"
+#include "app/mainwindow/testruns/TestRunActivation.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowNodes.h"
 #include "charts/ChartContracts.h"

@@ -6,7 +6,7 @@
 #include "core/ReaderRegistry.h"
 #include "core/SemaIds.h"
 #include "core/StringUtils.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/ProcessChain.h"

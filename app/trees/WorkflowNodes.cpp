@@ -1,7 +1,7 @@
 #include "app/trees/WorkflowNodes.h"
 
 #include "core/GlobalPaths.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 #include "model/SpectraData.h"

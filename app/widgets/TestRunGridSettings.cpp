@@ -1,6 +1,6 @@
 #include "app/widgets/TestRunGridSettings.h"
 
-#include "app/mainwindow/TestRunListModel.h"
+#include "app/mainwindow/testruns/TestRunListModel.h"
 #include "settings/SettingsTextForms.h"
 
 #include <QHeaderView>

@@ -1,18 +1,18 @@
 #include "app/widgets/ViewWindowsWiring.h"
 
 #include "app/CommandStates.h"
-#include "app/mainwindow/CommandLayout.h"
-#include "app/mainwindow/PageSwitch.h"
-#include "app/mainwindow/PlatePage.h"
-#include "app/mainwindow/TablePage.h"
-#include "app/mainwindow/TestRunManagerController.h"
-#include "app/mainwindow/ViewExportSelection.h"
-#include "app/mainwindow/ViewRefresh.h"
-#include "app/widgets/ChartPageWidgets.h"
-#include "app/widgets/KivoMainForm.h"
-#include "app/widgets/OpenTestForm.h"
-#include "app/widgets/WorkingPageWidgets.h"
-#include "app/widgets/WorkingPagesRefresh.h"
+#include "app/mainwindow/commands/CommandLayout.h"
+#include "app/mainwindow/pages/PageSwitch.h"
+#include "app/mainwindow/pages/PlatePage.h"
+#include "app/mainwindow/pages/TablePage.h"
+#include "app/mainwindow/pages/ViewExportSelection.h"
+#include "app/mainwindow/pages/ViewRefresh.h"
+#include "app/mainwindow/testruns/TestRunManagerController.h"
+#include "app/widgets/KivoMainWindow.h"
+#include "app/widgets/OpenTestWindow.h"
+#include "app/widgets/pages/ChartPageWidgets.h"
+#include "app/widgets/pages/WorkingPageWidgets.h"
+#include "app/widgets/pages/WorkingPagesRefresh.h"
 #include "core/GlobalGui.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/GuiRegistry.h"
@@ -24,9 +24,9 @@
 #include "views/widgets/PlateGrid.h"
 #include "views/widgets/PlatePrint.h"
 #include "views/widgets/TablePrint.h"
-#include "views/widgets/WellBorderResizer.h"
+#include "views/widgets/WellBorderResizerDialog.h"
 #include "views/widgets/WellScanDialogs.h"
-#include "views/widgets/WellScanThresholdDlg.h"
+#include "views/widgets/WellScanThresholdDialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -48,7 +48,7 @@ constexpr int kLegendLine = 18;
 
 } // namespace
 
-TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
+TViewWindowsWiring::TViewWindowsWiring(TKivoMainWindow& form)
     : m_form(form)
 {
     TWellWindowsHooks hooks;
@@ -65,7 +65,7 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
     }
 
     // Both dialogs stay hidden until the well-scan window shows them beside itself.
-    m_thresholds = new TWellScanThresholdDlg(&form, kThresholdHelp);
+    m_thresholds = new TWellScanThresholdDialog(&form, kThresholdHelp);
     m_thresholds->setObjectName(QStringLiteral("WellScanThresholdDlg"));
     m_thresholds->OnThresholdsApplied = [this](const TWellScanThresholds& t) { m_wells->WellThresholdsChanged(t); };
     // The entries take decimals as the current run's raw data shows them.
@@ -74,14 +74,14 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoForm& form)
         const TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
         return raw ? raw->GetProcessType() : tpUnknown;
     };
-    m_border = new TWellBorderResizer(&form, kBorderHelp);
+    m_border = new TWellBorderResizerDialog(&form, kBorderHelp);
     m_border->setObjectName(QStringLiteral("WellBorderResizer"));
     m_border->Rule().OnChange = [this](double diameter) { m_wells->WellBorderChanged(diameter); };
     WellScanDialogs().Thresholds = m_thresholds;
     WellScanDialogs().Border = m_border;
 
     m_layoutHooks = std::make_unique<TLayoutManagerHooks>([this] {
-        TOpenTestForm* manager = m_form.ManagerWindow();
+        TOpenTestWindow* manager = m_form.ManagerWindow();
         if (manager && manager->isVisible())
             manager->Controller().ReloadTestRuns();
     });

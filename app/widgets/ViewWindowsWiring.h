@@ -4,8 +4,8 @@
 // click and "Add Wavelength"; and the layout manager's hooks the window answers. TWellWindows and
 // TLayoutManagerHooks (app/mainwindow) hold what these do.
 
-#include "app/mainwindow/LayoutManagerHooks.h"
-#include "app/mainwindow/WellWindows.h"
+#include "app/mainwindow/commands/LayoutManagerHooks.h"
+#include "app/mainwindow/pages/WellWindows.h"
 #include "core/Manager.h"
 #include "core/widgets/GuiRegistry.h"
 
@@ -20,9 +20,9 @@ namespace kivo {
 
 class IColorSettingsDialog;
 
-class TKivoForm;
-class TWellBorderResizer;
-class TWellScanThresholdDlg;
+class TKivoMainWindow;
+class TWellBorderResizerDialog;
+class TWellScanThresholdDialog;
 class TZEPPrinter;
 
 // How the plate and table pages are printed (the print run's choices).
@@ -38,12 +38,12 @@ class TViewWindowsWiring : public QObject {
     Q_OBJECT
 
 public:
-    explicit TViewWindowsWiring(TKivoForm& form);
+    explicit TViewWindowsWiring(TKivoMainWindow& form);
     ~TViewWindowsWiring() override;
 
     TWellWindows& Wells() { return *m_wells; }
-    TWellScanThresholdDlg* ThresholdDialog() const { return m_thresholds; }
-    TWellBorderResizer* BorderDialog() const { return m_border; }
+    TWellScanThresholdDialog* ThresholdDialog() const { return m_thresholds; }
+    TWellBorderResizerDialog* BorderDialog() const { return m_border; }
     // "&Color Mode Settings...": the one "Color Settings" window, made on first use with the plate view controller
     // as its receiver, shown with the controller's colour settings.
     void ShowColorSettings();
@@ -68,12 +68,12 @@ public:
 private:
     void lendPrintTables();
 
-    TKivoForm& m_form;
+    TKivoMainWindow& m_form;
     std::unique_ptr<TWellWindows> m_wells;
     std::unique_ptr<TLayoutManagerHooks> m_layoutHooks;
     // Children of the window, which frees them after this.
-    TWellScanThresholdDlg* m_thresholds = nullptr;
-    TWellBorderResizer* m_border = nullptr;
+    TWellScanThresholdDialog* m_thresholds = nullptr;
+    TWellBorderResizerDialog* m_border = nullptr;
     std::unique_ptr<IColorSettingsDialog> m_colorDialog;
     std::unique_ptr<TScopedGuiSlot<IColorSettingsDialog>> m_colorInstall;
     bool m_updatingColorCommand = false;

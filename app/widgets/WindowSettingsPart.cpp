@@ -1,10 +1,10 @@
 #include "app/widgets/WindowSettingsPart.h"
 
-#include "app/mainwindow/ShellCommands.h"
-#include "app/widgets/KivoMainForm.h"
-#include "app/widgets/MainCommandBars.h"
-#include "app/widgets/NavigationAutoHide.h"
-#include "core/ProgramOptions.h"
+#include "app/mainwindow/commands/ShellCommands.h"
+#include "app/widgets/KivoMainWindow.h"
+#include "app/widgets/ribbon/MainCommandBars.h"
+#include "app/widgets/trees/NavigationAutoHide.h"
+#include "core/settings/ProgramOptions.h"
 #include "core/widgets/GuiHelpers.h"
 #include "output/KivoPrintGenerator.h"
 
@@ -44,14 +44,14 @@ int32_t typeOf(Qt::DockWidgetArea area)
 }
 
 // The main window is the only dock site; it carries the form's object name.
-QString siteName(const TKivoForm& form)
+QString siteName(const TKivoMainWindow& form)
 {
     return form.objectName().isEmpty() ? QStringLiteral("KivoForm") : form.objectName();
 }
 
 } // namespace
 
-TKivoWindowSettingsPart::TKivoWindowSettingsPart(TKivoForm& form, IShellWindow& shell)
+TKivoWindowSettingsPart::TKivoWindowSettingsPart(TKivoMainWindow& form, IShellWindow& shell)
     : m_form(form)
     , m_shell(shell)
 { }

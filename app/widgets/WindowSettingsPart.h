@@ -7,11 +7,11 @@
 namespace kivo {
 
 class IShellWindow;
-class TKivoForm;
+class TKivoMainWindow;
 
 class TKivoWindowSettingsPart : public IKivoWindowSettingsHost {
 public:
-    TKivoWindowSettingsPart(TKivoForm& form, IShellWindow& shell);
+    TKivoWindowSettingsPart(TKivoMainWindow& form, IShellWindow& shell);
 
     TWindowPlacement GetWindowPlacement() const override;
     void SetWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
@@ -35,7 +35,7 @@ public:
     void SetShowMarginLines(bool show) override { m_marginLines = show; }
 
 private:
-    TKivoForm& m_form;
+    TKivoMainWindow& m_form;
     IShellWindow& m_shell;
     bool m_fixed = true;
     bool m_marginLines = true;

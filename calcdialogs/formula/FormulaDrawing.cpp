@@ -1,9 +1,9 @@
 #include "calcdialogs/formula/FormulaDrawing.h"
 
 #include "core/FloatText.h"
-#include "core/FormatSettings.h"
-#include "core/NumberFormats.h"
 #include "core/StringUtils.h"
+#include "core/formats/FormatSettings.h"
+#include "core/formats/NumberFormats.h"
 
 #include <algorithm>
 #include <climits>

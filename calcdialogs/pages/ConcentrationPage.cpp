@@ -3,10 +3,10 @@
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/pages/ChannelCalcPage.h"
 #include "calcdialogs/pages/SharedEntries.h"
-#include "core/FormatSettings.h"
-#include "core/NumberFormats.h"
-#include "core/UserMessages.h"
-#include "engine/kinds/ConcentrationsCalcProcess.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/FormatSettings.h"
+#include "core/formats/NumberFormats.h"
+#include "engine/kinds/fits/ConcentrationsCalcProcess.h"
 
 namespace kivo {
 

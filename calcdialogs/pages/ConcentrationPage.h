@@ -4,7 +4,7 @@
 // calculation; Apply fires the chosen one with the multiplier last entered.
 
 #include "calcdialogs/pages/PageControls.h"
-#include "core/NumberEntryRule.h"
+#include "core/formats/NumberEntryRule.h"
 #include "model/CalcObjects.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "calcdialogs/pages/DataCalcPage.h"
 
-#include "core/FormatSettings.h"
 #include "core/ReaderRegistry.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/FormatSettings.h"
 #include "data/rules/ParameterList.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"

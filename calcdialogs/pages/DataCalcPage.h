@@ -5,7 +5,7 @@
 
 #include "calcdialogs/pages/ReferencePages.h"
 #include "calcdialogs/pages/SharedEntries.h"
-#include "core/NumberEntryRule.h"
+#include "core/formats/NumberEntryRule.h"
 #include "model/CalcObjects.h"
 
 #include <array>

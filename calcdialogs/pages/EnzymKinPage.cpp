@@ -2,11 +2,11 @@
 
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/pages/PageLists.h"
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
 #include "core/ReaderRegistry.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/FormatSettings.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/rules/ParameterList.h"
 #include "engine/EvaluationProcess.h"

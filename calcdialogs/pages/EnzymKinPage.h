@@ -7,7 +7,7 @@
 #include "calcdialogs/pages/CorrectionPage.h"
 #include "calcdialogs/pages/PageControls.h"
 #include "calcdialogs/ranges/RangePageController.h"
-#include "core/NumberEntryRule.h"
+#include "core/formats/NumberEntryRule.h"
 #include "model/CalcObjects.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 #include "calcdialogs/pages/GoodBadCalcPage.h"
 
-#include "core/FormatSettings.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
 #include "core/ReaderRegistry.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/FormatSettings.h"
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"

@@ -1,9 +1,9 @@
 #include "calcdialogs/pages/KineticFitPage.h"
 
 #include "calcdialogs/CalculationController.h"
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "engine/Ranges.h"
-#include "engine/kinds/KineticFitProcess.h"
+#include "engine/kinds/fits/KineticFitProcess.h"
 #include "model/Statistics.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "calcdialogs/pages/QualityPage.h"
 
 #include "calcdialogs/pages/SharedEntries.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/kinds/QualityProcess.h"
 #include "model/PlateLayout.h"

@@ -5,7 +5,7 @@
 
 #include "calcdialogs/pages/PageLists.h"
 #include "calcdialogs/pages/ReferencePages.h"
-#include "core/NumberEntryRule.h"
+#include "core/formats/NumberEntryRule.h"
 #include "model/CalcObjects.h"
 
 #include <utility>

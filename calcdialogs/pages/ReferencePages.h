@@ -4,7 +4,7 @@
 
 #include "calcdialogs/CalculationController.h"
 #include "calcdialogs/pages/PageControls.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 namespace kivo {
 

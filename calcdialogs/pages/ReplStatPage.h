@@ -3,7 +3,7 @@
 // minimum, maximum, median or a quantile, sum). One settings object per statistic; Apply fires the chosen one.
 
 #include "calcdialogs/pages/PageControls.h"
-#include "core/NumberEntryRule.h"
+#include "core/formats/NumberEntryRule.h"
 #include "model/CalcObjects.h"
 
 #include <array>

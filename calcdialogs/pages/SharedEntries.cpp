@@ -1,10 +1,10 @@
 #include "calcdialogs/pages/SharedEntries.h"
 
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "model/EvaluationData.h"

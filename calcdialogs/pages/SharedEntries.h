@@ -2,8 +2,8 @@
 // What several calculation pages, the kinetic range dialog and the wizard share: the text of a kinetic range and
 // its times, a follower that keeps a page's range list current, and the boxes every page shows the same way.
 
-#include "core/NumberFormats.h"
 #include "core/TypeDefs.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/RangeChainFollower.h"
 #include "engine/Ranges.h"
 

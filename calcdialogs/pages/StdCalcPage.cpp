@@ -1,10 +1,10 @@
 #include "calcdialogs/pages/StdCalcPage.h"
 
 #include "calcdialogs/CalculationController.h"
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "data/ProcessManagerInterface.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "model/PlateLayout.h"
 
 #include <cmath>

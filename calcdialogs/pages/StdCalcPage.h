@@ -6,7 +6,7 @@
 
 #include "calcdialogs/pages/CorrectionPage.h"
 #include "calcdialogs/pages/PageControls.h"
-#include "core/NumberEntryRule.h"
+#include "core/formats/NumberEntryRule.h"
 #include "model/FitObj.h"
 
 namespace kivo {

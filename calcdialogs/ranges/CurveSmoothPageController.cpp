@@ -2,7 +2,7 @@
 
 #include "core/GlobalGui.h"
 #include "core/StringUtils.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 #include "engine/EvaluationProcess.h"
 #include "model/CalcObjects.h"
 

@@ -1,10 +1,10 @@
 #include "calcdialogs/ranges/KineticPageController.h"
 
 #include "core/GlobalPaths.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "core/StringUtils.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/EvaluationProcess.h"
 #include "model/EvaluationData.h"
 

@@ -4,7 +4,7 @@
 // settings with the range.
 
 #include "calcdialogs/ranges/RangePageController.h"
-#include "core/NumberEntryRule.h"
+#include "core/formats/NumberEntryRule.h"
 #include "model/CalcObjects.h"
 
 namespace kivo {

@@ -3,7 +3,7 @@
 #include "calcdialogs/pages/SharedEntries.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramServices.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "engine/RangeChainFollower.h"

@@ -3,11 +3,11 @@
 #include "calcdialogs/CalculationController.h"
 #include "core/GlobalGui.h"
 #include "core/StringUtils.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 #include "data/ProcessManagerInterface.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/BaselineCorrectionProcess.h"
+#include "engine/kinds/curves/BaselineCorrectionProcess.h"
 #include "model/CalcObjects.h"
 
 #include <algorithm>

@@ -1,14 +1,14 @@
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
 
 #include "calcdialogs/CalculationController.h"
-#include "calcdialogs/widgets/Calculations.h"
-#include "calcdialogs/widgets/DefKinRangeForm.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
+#include "calcdialogs/widgets/DefKinRangeDialog.h"
 #include "calcdialogs/widgets/EndPointPageWidgets.h"
 #include "calcdialogs/widgets/FitPageWidgets.h"
 #include "calcdialogs/widgets/FormulaPage.h"
 #include "calcdialogs/widgets/RangePageWidgets.h"
 #include "calcdialogs/widgets/ReferencePageWidgets.h"
-#include "calcdialogs/widgets/StdCurveWizardDlg.h"
+#include "calcdialogs/widgets/StdCurveWizardDialog.h"
 
 #include <QCoreApplication>
 
@@ -18,13 +18,13 @@ TCalcDialogsFactory::TViewMakers CalcDialogsViewMakers()
 {
     TCalcDialogsFactory::TViewMakers makers;
     makers.Calculations = [](TCalculationController& controller) -> std::unique_ptr<ICalculationsView> {
-        return std::make_unique<TCalculations>(controller);
+        return std::make_unique<TCalculationsDialog>(controller);
     };
     makers.RangeDialog = [](TRangeDialogController& controller) -> std::unique_ptr<IRangeDialogView> {
-        return std::make_unique<TDefKinRangeForm>(controller);
+        return std::make_unique<TDefKinRangeDialog>(controller);
     };
     makers.StdCalcWizard = [](TStdCalcWizard& wizard) -> std::unique_ptr<IStdCalcWizardView> {
-        return std::make_unique<TStdCurveWizardDlg>(wizard);
+        return std::make_unique<TStdCurveWizardDialog>(wizard);
     };
     return makers;
 }

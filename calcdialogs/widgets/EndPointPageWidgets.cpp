@@ -2,7 +2,7 @@
 
 #include "calcdialogs/FormulaPictures.h"
 #include "calcdialogs/pages/EndPointPages.h"
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
 
 #include <QButtonGroup>
@@ -41,7 +41,7 @@ void RegisterEndPointPageWidgets()
         Gui().CalculationPages[size_t(index)]
             = [type, index](ICalculationsView* form, TCalculationController* controller) {
                   std::unique_ptr<TProcessPageController> page = MakeEndPointPage(type, form, controller);
-                  auto* dialog = dynamic_cast<TCalculations*>(form);
+                  auto* dialog = dynamic_cast<TCalculationsDialog*>(form);
                   if (!dialog || !page)
                       return page;
                   if (auto* p = dynamic_cast<TCorrectionPageController*>(page.get()))

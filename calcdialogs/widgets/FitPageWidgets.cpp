@@ -2,7 +2,7 @@
 
 #include "calcdialogs/FormulaPictures.h"
 #include "calcdialogs/pages/FitPages.h"
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
 
 #include <QButtonGroup>
@@ -124,7 +124,7 @@ template <class Widget, class Page> TPageMaker FitWidgetMaker(const TPageMaker& 
 {
     return [plain, index](ICalculationsView* form, TCalculationController* controller) {
         std::unique_ptr<TProcessPageController> page = plain(form, controller);
-        auto* dialog = dynamic_cast<TCalculations*>(form);
+        auto* dialog = dynamic_cast<TCalculationsDialog*>(form);
         if (auto* p = dynamic_cast<Page*>(page.get()); dialog && p)
             AttachPage<Widget>(*dialog, index, *p);
         return page;

@@ -1,6 +1,6 @@
 #include "calcdialogs/widgets/FormulaPage.h"
 
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
 
 #include <QAbstractItemView>
@@ -383,7 +383,7 @@ void InstallFormulaPage()
     const int index = PageIndexOfType(tpFormula);
     Gui().CalculationPages[size_t(index)] = [index](ICalculationsView* form, TCalculationController* controller) {
         auto page = std::make_unique<TFormulaPageController>(form, controller);
-        if (auto* dialog = dynamic_cast<TCalculations*>(form))
+        if (auto* dialog = dynamic_cast<TCalculationsDialog*>(form))
             new TFormulaPage(*page, dialog->Group(index));
         return page;
     };

@@ -1,6 +1,6 @@
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
 
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -78,7 +78,7 @@ bool TInputSlotFilter::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void PlaceInGroup(TCalculations& dialog, int index, QWidget* widget)
+void PlaceInGroup(TCalculationsDialog& dialog, int index, QWidget* widget)
 {
     QGroupBox* group = dialog.Group(index);
     if (auto* placeholder = group->findChild<QLabel*>(QStringLiteral("LPlaceholder") + QString::number(index)))

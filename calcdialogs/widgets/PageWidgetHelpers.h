@@ -14,7 +14,7 @@ class QWidget;
 
 namespace kivo {
 
-class TCalculations;
+class TCalculationsDialog;
 
 // The box shows the state; its signals are held back meanwhile.
 void ShowCombo(QComboBox* box, const TComboState& state);
@@ -40,9 +40,9 @@ private:
 };
 
 // The page's widget takes the place of the placeholder in the group box of that page.
-void PlaceInGroup(TCalculations& dialog, int index, QWidget* widget);
+void PlaceInGroup(TCalculationsDialog& dialog, int index, QWidget* widget);
 
-template <class Widget, class Page> void AttachPage(TCalculations& dialog, int index, Page& page)
+template <class Widget, class Page> void AttachPage(TCalculationsDialog& dialog, int index, Page& page)
 {
     auto* widget = new Widget(page, nullptr);
     PlaceInGroup(dialog, index, widget);

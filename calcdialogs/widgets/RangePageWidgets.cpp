@@ -1,9 +1,9 @@
 #include "calcdialogs/widgets/RangePageWidgets.h"
 
-#include "calcdialogs/widgets/Calculations.h"
-#include "calcdialogs/widgets/FloatingAvgForm.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
+#include "calcdialogs/widgets/FloatingAvgDialog.h"
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -65,7 +65,7 @@ void RegisterRangePageWidgets()
         Gui().CalculationPages[size_t(index)]
             = [maker = plain[size_t(index)], index](ICalculationsView* form, TCalculationController* controller) {
                   std::unique_ptr<TProcessPageController> page = maker(form, controller);
-                  auto* dialog = dynamic_cast<TCalculations*>(form);
+                  auto* dialog = dynamic_cast<TCalculationsDialog*>(form);
                   if (!dialog)
                       return page;
                   if (auto* p = dynamic_cast<TKineticPageController*>(page.get()))
@@ -344,7 +344,7 @@ void TCurveSmoothPage::ShowPreview()
     if (!m_page.PreviewData())
         return;
     if (!m_preview) {
-        m_preview = new TFloatingAvgForm(m_page.PreviewData(), window());
+        m_preview = new TFloatingAvgDialog(m_page.PreviewData(), window());
         m_preview->OnApply = [this](int32_t width) { m_page.PreviewApplied(width); };
     }
     m_preview->SetWidth(m_page.WidthValue());

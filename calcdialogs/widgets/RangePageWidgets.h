@@ -5,7 +5,7 @@
 
 #include "calcdialogs/ranges/CurveSmoothPageController.h"
 #include "calcdialogs/ranges/KineticPageController.h"
-#include "calcdialogs/widgets/FloatingAvgForm.h"
+#include "calcdialogs/widgets/FloatingAvgDialog.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -96,7 +96,7 @@ public:
     ~TCurveSmoothPage() override;
     void Refresh() override;
     // The preview window of the current input and range, nil until Preview was pressed.
-    TFloatingAvgForm* Preview() const { return m_preview; }
+    TFloatingAvgDialog* Preview() const { return m_preview; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,7 +111,7 @@ private:
     QLineEdit* m_width;
     QLabel* m_bounds;
     QPushButton* m_previewButton;
-    QPointer<TFloatingAvgForm> m_preview;
+    QPointer<TFloatingAvgDialog> m_preview;
     std::shared_ptr<TPreviewDataWells> m_previewData;
     bool m_widthTyped = false;
     bool m_committing = false;

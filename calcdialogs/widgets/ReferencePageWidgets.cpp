@@ -2,7 +2,7 @@
 
 #include "calcdialogs/FormulaPictures.h"
 #include "calcdialogs/pages/ReferencePages.h"
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 #include "calcdialogs/widgets/PageWidgetHelpers.h"
 
 #include <QButtonGroup>
@@ -111,7 +111,7 @@ QPixmap ColorSwatch(quint32 value)
 }
 
 template <class Widget, class Page>
-void AttachReferencePage(TCalculations& dialog, int index, Page& page, const char* title)
+void AttachReferencePage(TCalculationsDialog& dialog, int index, Page& page, const char* title)
 {
     dialog.Group(index)->setTitle(QString::fromUtf8(title));
     AttachPage<Widget>(dialog, index, page);
@@ -128,7 +128,7 @@ void RegisterReferencePageWidgets()
         Gui().CalculationPages[size_t(index)]
             = [maker = plain[size_t(index)], index](ICalculationsView* form, TCalculationController* controller) {
                   std::unique_ptr<TProcessPageController> page = maker(form, controller);
-                  auto* dialog = dynamic_cast<TCalculations*>(form);
+                  auto* dialog = dynamic_cast<TCalculationsDialog*>(form);
                   if (!dialog)
                       return page;
                   if (auto* p = dynamic_cast<TQualityPageController*>(page.get()))

@@ -1,14 +1,14 @@
 #include "calcdialogs/wizard/StdCalcWizard.h"
 
 #include "core/GlobalGui.h"
-#include "core/HandledException.h"
 #include "core/ProgramServices.h"
-#include "core/ProgressBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/errors/HandledException.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "model/PlateLayout.h"
 
 #include <algorithm>

@@ -2,15 +2,15 @@
 
 #include "calcdialogs/pages/SharedEntries.h"
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/NumberFormats.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/KineticProcess.h"
-#include "engine/kinds/StandardsCalcProcess.h"
 #include "engine/kinds/TableCalcProcess.h"
+#include "engine/kinds/curves/KineticProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 
 #include <QTimer>
 

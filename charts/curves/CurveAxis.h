@@ -6,7 +6,7 @@
 
 #include "charts/AxisScale.h"
 #include "charts/ChartContracts.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QString>
 

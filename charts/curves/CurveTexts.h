@@ -2,7 +2,7 @@
 // Texts and files of a curve chart below the widget line: the tip over a hovered curve and the mark text of its
 // points, and writing a rendered chart picture as a BMP file.
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QImage>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "charts/AxisScale.h"
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <algorithm>
 #include <cmath>

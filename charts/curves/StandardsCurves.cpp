@@ -1,6 +1,6 @@
 #include "charts/curves/StandardsCurves.h"
 
-#include "core/AuditTrail.h"
+#include "core/errors/AuditTrail.h"
 #include "data/ProcessManagerInterface.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"

@@ -2,8 +2,8 @@
 
 #include "charts/AxisScale.h"
 #include "charts/pages/WorkingPageIndex.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
 #include "model/EvaluationData.h"
 

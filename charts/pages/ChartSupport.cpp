@@ -1,11 +1,11 @@
 #include "charts/pages/ChartSupport.h"
 
-#include "core/FileDialogs.h"
-#include "core/MessageBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/FileDialogs.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/EnzymKinProcess.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/fits/EnzymKinProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 
 namespace kivo {
 

@@ -1,10 +1,10 @@
 #include "charts/pages/EnzymeCurveComposer.h"
 
 #include "charts/pages/ChartPageControls.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
 #include "engine/SettingsObjects.h"
-#include "engine/kinds/EnzymKinProcess.h"
+#include "engine/kinds/fits/EnzymKinProcess.h"
 #include "model/CalcObjects.h"
 #include "model/CurveFitInterface.h"
 #include "model/EvaluationData.h"

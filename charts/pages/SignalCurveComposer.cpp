@@ -1,8 +1,8 @@
 #include "charts/pages/SignalCurveComposer.h"
 
 #include "charts/pages/ChartPageControls.h"
-#include "core/NumberFormats.h"
-#include "core/ProgressBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/Ranges.h"
 #include "model/EvaluationData.h"
 

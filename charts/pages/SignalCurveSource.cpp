@@ -5,7 +5,7 @@
 #include "charts/pages/SignalCurveComposer.h"
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/KineticProcess.h"
+#include "engine/kinds/curves/KineticProcess.h"
 #include "model/CalcObjects.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"

@@ -1,9 +1,9 @@
 #include "charts/pages/SpectrumCurveComposer.h"
 
 #include "charts/pages/SignalCurveComposer.h"
-#include "core/NumberFormats.h"
-#include "core/ProgressBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/NumberFormats.h"
 #include "model/EvaluationData.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "data/rules/ParameterList.h"
 #include "engine/ProcessChain.h"
 #include "engine/SettingsObjects.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "model/CurveFitInterface.h"
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"

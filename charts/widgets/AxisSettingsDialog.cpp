@@ -5,9 +5,9 @@
 #include "charts/widgets/ChartDialogKit.h"
 #include "charts/widgets/FormatSettingsDialogs.h"
 #include "charts/widgets/plot/Chart.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/ZEPGuiComponents.h"
 
@@ -42,7 +42,7 @@ TZEPNumberEntryField* numberEntry(QWidget* parent, const char* name, double mini
 // Apply's writes into the reference, its chart axis and the controller.
 class TAxisReferenceTarget : public IAxisSettingsTarget {
 public:
-    TAxisReferenceTarget(TAxisSettings& dialog, IChartCurveController& controller, TAxisReference*& axisRef)
+    TAxisReferenceTarget(TAxisSettingsDialog& dialog, IChartCurveController& controller, TAxisReference*& axisRef)
         : m_dialog(dialog)
         , m_controller(controller)
         , m_axisRef(axisRef)
@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    TAxisSettings& m_dialog;
+    TAxisSettingsDialog& m_dialog;
     IChartCurveController& m_controller;
     TAxisReference*& m_axisRef;
 };
@@ -103,7 +103,7 @@ TAxisDialogAxis readAxis(TAxisReference* axisRef, TChart* chart)
 
 } // namespace
 
-TAxisSettings::TAxisSettings(IChartCurveController* controller)
+TAxisSettingsDialog::TAxisSettingsDialog(IChartCurveController* controller)
     : QDialog(nullptr)
 {
     setObjectName(QStringLiteral("AxisSettings"));
@@ -149,16 +149,16 @@ TAxisSettings::TAxisSettings(IChartCurveController* controller)
     };
     MinEdit->OnGetFormatedValue = MaxEdit->OnGetFormatedValue;
 
-    connect(AxisSettingsPageControl, &QTabBar::currentChanged, this, &TAxisSettings::pageChanged);
+    connect(AxisSettingsPageControl, &QTabBar::currentChanged, this, &TAxisSettingsDialog::pageChanged);
     connect(CVertAxisSelection, &QComboBox::activated, this, [this](int index) {
         if (OnLoadAxisData && index >= 0)
             OnLoadAxisData(index + 1);
     });
-    connect(CAutoScale, &QCheckBox::clicked, this, &TAxisSettings::autoScaleChanged);
-    connect(RBLogarithmic, &QRadioButton::clicked, this, &TAxisSettings::logChanged);
-    connect(RBLinear, &QRadioButton::clicked, this, &TAxisSettings::logChanged);
-    connect(BChangeSettings, &QPushButton::clicked, this, &TAxisSettings::BChangeSettingsClick);
-    connect(BApply, &QPushButton::clicked, this, &TAxisSettings::DataChanged);
+    connect(CAutoScale, &QCheckBox::clicked, this, &TAxisSettingsDialog::autoScaleChanged);
+    connect(RBLogarithmic, &QRadioButton::clicked, this, &TAxisSettingsDialog::logChanged);
+    connect(RBLinear, &QRadioButton::clicked, this, &TAxisSettingsDialog::logChanged);
+    connect(BChangeSettings, &QPushButton::clicked, this, &TAxisSettingsDialog::BChangeSettingsClick);
+    connect(BApply, &QPushButton::clicked, this, &TAxisSettingsDialog::DataChanged);
     connect(BClose, &QPushButton::clicked, this, &QDialog::close);
     connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(AxisSettingsHelp); });
 
@@ -172,7 +172,7 @@ TAxisSettings::TAxisSettings(IChartCurveController* controller)
 }
 
 // The page of the chosen axis: its selection, description, visibility, scale and label format.
-QWidget* TAxisSettings::buildAxisPage()
+QWidget* TAxisSettingsDialog::buildAxisPage()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("AxisPage"));
@@ -212,7 +212,7 @@ QWidget* TAxisSettings::buildAxisPage()
     return page;
 }
 
-void TAxisSettings::buildScaleGroup(QWidget* page)
+void TAxisSettingsDialog::buildScaleGroup(QWidget* page)
 {
     GroupBox1 = Named(new QGroupBox(QStringLiteral(" Scale Settings "), page), "GroupBox1");
     CAutoScale = Named(new QCheckBox(QStringLiteral("Auto scale"), GroupBox1), "CAutoScale");
@@ -245,7 +245,7 @@ void TAxisSettings::buildScaleGroup(QWidget* page)
     scaleLayout->addWidget(RGLog, 5, 0, 1, 2);
 }
 
-TAxisSettings::~TAxisSettings()
+TAxisSettingsDialog::~TAxisSettingsDialog()
 {
     if (m_numberDialog) {
         m_numberDialog->OnApply = nullptr;
@@ -253,14 +253,14 @@ TAxisSettings::~TAxisSettings()
     }
 }
 
-void TAxisSettings::SetController(IChartCurveController* controller)
+void TAxisSettingsDialog::SetController(IChartCurveController* controller)
 {
     m_controller = controller;
     TChart* chart = controller ? controller->GetChart() : nullptr;
     AxisSettingsPageControl->setTabVisible(DepthPage, chart && chart->View3D());
 }
 
-void TAxisSettings::ShowFor(IChartCurveController* controller, const TAxisDialogRequest& request,
+void TAxisSettingsDialog::ShowFor(IChartCurveController* controller, const TAxisDialogRequest& request,
     std::function<void(int32_t id)> onLoadAxisData)
 {
     if (controller != m_controller) {
@@ -287,7 +287,7 @@ void TAxisSettings::ShowFor(IChartCurveController* controller, const TAxisDialog
     FormShow();
 }
 
-void TAxisSettings::ClearVerticalAxes()
+void TAxisSettingsDialog::ClearVerticalAxes()
 {
     CVertAxisSelection->clear();
     if (m_axis && m_axis->Position == 0) {
@@ -296,26 +296,26 @@ void TAxisSettings::ClearVerticalAxes()
     }
 }
 
-void TAxisSettings::AddVerticalAxis(const QString& name)
+void TAxisSettingsDialog::AddVerticalAxis(const QString& name)
 {
     CVertAxisSelection->addItem(name);
     if (!m_showing && isVisible() && m_page == VerticalPage)
         FormShow();
 }
 
-void TAxisSettings::ForgetAxis()
+void TAxisSettingsDialog::ForgetAxis()
 {
     m_axis = nullptr;
     m_state.Forget();
 }
 
-void TAxisSettings::FormShow()
+void TAxisSettingsDialog::FormShow()
 {
     VerticalSelection->setVisible(m_page == VerticalPage);
     doLoadAxisData(m_page);
 }
 
-void TAxisSettings::doLoadAxisData(int page)
+void TAxisSettingsDialog::doLoadAxisData(int page)
 {
     if (!OnLoadAxisData)
         return;
@@ -330,7 +330,7 @@ void TAxisSettings::doLoadAxisData(int page)
     }
 }
 
-void TAxisSettings::pageChanged(int page)
+void TAxisSettingsDialog::pageChanged(int page)
 {
     // A page change finishes the pending entry and applies; it is refused while an entry is wrong.
     if (isVisible()) {
@@ -349,7 +349,7 @@ void TAxisSettings::pageChanged(int page)
     doLoadAxisData(page);
 }
 
-void TAxisSettings::LoadAxis(TAxisReference* axisRef)
+void TAxisSettingsDialog::LoadAxis(TAxisReference* axisRef)
 {
     if (!axisRef || !axisRef->Axis)
         return;
@@ -362,7 +362,7 @@ void TAxisSettings::LoadAxis(TAxisReference* axisRef)
     showLabelFormat();
 }
 
-void TAxisSettings::showControls()
+void TAxisSettingsDialog::showControls()
 {
     const TAxisDialogControls& c = m_state.Controls;
     EChartTitle->setText(c.ChartTitle);
@@ -388,7 +388,7 @@ void TAxisSettings::showControls()
     DescriptionEdit->setText(c.Description);
 }
 
-void TAxisSettings::readControls()
+void TAxisSettingsDialog::readControls()
 {
     TAxisDialogControls& c = m_state.Controls;
     c.ChartTitle = EChartTitle->text();
@@ -408,7 +408,7 @@ void TAxisSettings::readControls()
     read(IncrementEdit, c.Increment, c.IncrementValid);
 }
 
-void TAxisSettings::showLabelFormat()
+void TAxisSettingsDialog::showLabelFormat()
 {
     TNumberFormatRec shown = m_state.AxisFormat;
     shown.Digits = m_state.EditedFormat.Digits;
@@ -418,7 +418,7 @@ void TAxisSettings::showLabelFormat()
     LUnit->setVisible(TAxisSettingsState::DigitsVisible(shown));
 }
 
-void TAxisSettings::focusEntry(TAxisEntry entry)
+void TAxisSettingsDialog::focusEntry(TAxisEntry entry)
 {
     TZEPNumberEntryField* field = entry == TAxisEntry::Minimum ? MinEdit
         : entry == TAxisEntry::Maximum                         ? MaxEdit
@@ -428,7 +428,7 @@ void TAxisSettings::focusEntry(TAxisEntry entry)
         field->setFocus();
 }
 
-void TAxisSettings::autoScaleChanged()
+void TAxisSettingsDialog::autoScaleChanged()
 {
     readControls();
     focusEntry(m_state.AutoScaleChanged(isVisible()));
@@ -440,7 +440,7 @@ void TAxisSettings::autoScaleChanged()
     CBZeroBased->setChecked(c.ZeroBased);
 }
 
-void TAxisSettings::logChanged()
+void TAxisSettingsDialog::logChanged()
 {
     readControls();
     m_state.LogChanged();
@@ -450,7 +450,7 @@ void TAxisSettings::logChanged()
     CBZeroBased->setChecked(c.ZeroBased);
 }
 
-void TAxisSettings::DataChanged()
+void TAxisSettingsDialog::DataChanged()
 {
     if (!m_controller || !m_axis || !m_axis->Axis || !m_state.HasAxis())
         return;
@@ -469,10 +469,10 @@ void TAxisSettings::DataChanged()
     }
 }
 
-void TAxisSettings::BChangeSettingsClick()
+void TAxisSettingsDialog::BChangeSettingsClick()
 {
     if (!m_numberDialog) {
-        m_numberDialog = new TNumberSettingsDlg(this);
+        m_numberDialog = new TNumberSettingsDialog(this);
         m_numberDialog->OnApply
             = [this](bool accepted, const TNumberFormatRec& format) { NumberFormatConfirmed(accepted, format); };
         m_numberDialog->OnStandardsChanged = [this] { NumberStandardsChanged(); };
@@ -490,7 +490,7 @@ void TAxisSettings::BChangeSettingsClick()
     m_numberDialog->raise();
 }
 
-void TAxisSettings::NumberFormatConfirmed(bool accepted, const TNumberFormatRec& format)
+void TAxisSettingsDialog::NumberFormatConfirmed(bool accepted, const TNumberFormatRec& format)
 {
     if (accepted) {
         m_state.SetEditedFormat(format.Def());
@@ -502,7 +502,7 @@ void TAxisSettings::NumberFormatConfirmed(bool accepted, const TNumberFormatRec&
     raise();
 }
 
-void TAxisSettings::NumberStandardsChanged()
+void TAxisSettingsDialog::NumberStandardsChanged()
 {
     if (!m_state.HasAxis() || !m_numberDialog)
         return;
@@ -514,7 +514,7 @@ void TAxisSettings::NumberStandardsChanged()
     m_numberDialog->SetStandardFormat(standard);
 }
 
-void TAxisSettings::closeEvent(QCloseEvent* event)
+void TAxisSettingsDialog::closeEvent(QCloseEvent* event)
 {
     if (m_numberDialog) {
         m_numberDialog->OnApply = nullptr;

@@ -25,16 +25,16 @@ namespace kivo {
 
 class IChartCurveController;
 class TAxisReference;
-class TNumberSettingsDlg;
+class TNumberSettingsDialog;
 class TZEPNumberEntryField;
 struct TAxisDialogRequest;
 
-class TAxisSettings : public QDialog {
+class TAxisSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TAxisSettings(IChartCurveController* controller);
-    ~TAxisSettings() override;
+    explicit TAxisSettingsDialog(IChartCurveController* controller);
+    ~TAxisSettingsDialog() override;
 
     // Re-targets the dialog, lists the vertical axes and shows the page of the clicked axis.
     void ShowFor(IChartCurveController* controller, const TAxisDialogRequest& request,
@@ -54,7 +54,7 @@ public:
     void NumberStandardsChanged();
     QString FormatEntryValue(double value) const { return m_state.FormatEntryValue(value); }
     const TAxisSettingsState& State() const { return m_state; }
-    TNumberSettingsDlg* NumberDialog() const { return m_numberDialog; }
+    TNumberSettingsDialog* NumberDialog() const { return m_numberDialog; }
 
     std::function<void(int32_t id)> OnLoadAxisData;
 
@@ -103,7 +103,7 @@ private:
     TAxisSettingsState m_state;
     IChartCurveController* m_controller = nullptr;
     TAxisReference* m_axis = nullptr;
-    QPointer<TNumberSettingsDlg> m_numberDialog;
+    QPointer<TNumberSettingsDialog> m_numberDialog;
     int m_page = VerticalPage;
     bool m_showing = false;
 };

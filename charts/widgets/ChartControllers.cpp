@@ -5,7 +5,7 @@
 #include "charts/curves/StandardsCurves.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
-#include "core/AuditTrail.h"
+#include "core/errors/AuditTrail.h"
 #include "data/ProcessManagerInterface.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"

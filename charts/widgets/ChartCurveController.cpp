@@ -6,8 +6,8 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
 #include "model/EvaluationData.h"
 
 #include <QFontMetrics>

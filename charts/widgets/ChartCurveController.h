@@ -12,7 +12,7 @@
 #include "charts/curves/CurveAxis.h"
 #include "charts/curves/CurveRecords.h"
 #include "core/BaseClasses.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "core/widgets/GuiHelpers.h"
 
 #include <QPicture>

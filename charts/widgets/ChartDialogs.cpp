@@ -19,7 +19,7 @@ void TChartDialogs::ShowAxisSettingsDialog(IChartCurveController* controller, co
     if (!controller)
         return;
     if (!m_axis)
-        m_axis = new TAxisSettings(controller);
+        m_axis = new TAxisSettingsDialog(controller);
     m_axis->ShowFor(controller, request, std::move(onLoadAxisData));
 }
 
@@ -28,7 +28,7 @@ void TChartDialogs::ShowCurvesSettingsDialog(IChartCurveController* controller, 
     if (!controller)
         return;
     if (!m_curves)
-        m_curves = new TCurvesSettings(MainForm());
+        m_curves = new TCurvesSettingsDialog(MainForm());
     m_curves->SetController(controller);
     if (editLegend) {
         m_curves->BEditLegend();
@@ -47,26 +47,26 @@ void TChartDialogs::CloseChartDialogs()
         m_curves->close();
 }
 
-TAxisSettings* TChartDialogs::axisOf(IChartCurveController* controller) const
+TAxisSettingsDialog* TChartDialogs::axisOf(IChartCurveController* controller) const
 {
     return m_axis && m_axis->Controller() == controller ? m_axis.data() : nullptr;
 }
 
 void TChartDialogs::ResetAxisDialog(IChartCurveController* controller)
 {
-    if (TAxisSettings* dialog = axisOf(controller))
+    if (TAxisSettingsDialog* dialog = axisOf(controller))
         dialog->ForgetAxis();
 }
 
 void TChartDialogs::ShowAxisData(IChartCurveController* controller, TAxisReference* axis)
 {
-    if (TAxisSettings* dialog = axisOf(controller))
+    if (TAxisSettingsDialog* dialog = axisOf(controller))
         dialog->LoadAxis(axis);
 }
 
 void TChartDialogs::ReloadAxisDialog(IChartCurveController* controller, TAxisReference* axis)
 {
-    TAxisSettings* dialog = axisOf(controller);
+    TAxisSettingsDialog* dialog = axisOf(controller);
     if (!dialog || !dialog->isVisible())
         return;
     dialog->LoadAxis(axis);
@@ -75,13 +75,13 @@ void TChartDialogs::ReloadAxisDialog(IChartCurveController* controller, TAxisRef
 
 void TChartDialogs::AddAxisEntry(IChartCurveController* controller, const QString& entry)
 {
-    if (TAxisSettings* dialog = axisOf(controller))
+    if (TAxisSettingsDialog* dialog = axisOf(controller))
         dialog->AddVerticalAxis(entry);
 }
 
 void TChartDialogs::RefreshAxisDialog(IChartCurveController* controller)
 {
-    TAxisSettings* dialog = axisOf(controller);
+    TAxisSettingsDialog* dialog = axisOf(controller);
     if (dialog && dialog->isVisible())
         dialog->FormShow();
 }

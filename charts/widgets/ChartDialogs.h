@@ -9,8 +9,8 @@
 
 namespace kivo {
 
-class TAxisSettings;
-class TCurvesSettings;
+class TAxisSettingsDialog;
+class TCurvesSettingsDialog;
 
 class TChartDialogs : public IChartDialogHook {
 public:
@@ -27,14 +27,14 @@ public:
     void RefreshAxisDialog(IChartCurveController* controller) override;
     void ReleaseChartDialogs(IChartCurveController* controller) override;
 
-    TAxisSettings* AxisDialog() const { return m_axis; }
-    TCurvesSettings* CurvesDialog() const { return m_curves; }
+    TAxisSettingsDialog* AxisDialog() const { return m_axis; }
+    TCurvesSettingsDialog* CurvesDialog() const { return m_curves; }
 
 private:
-    TAxisSettings* axisOf(IChartCurveController* controller) const;
+    TAxisSettingsDialog* axisOf(IChartCurveController* controller) const;
 
-    QPointer<TAxisSettings> m_axis;
-    QPointer<TCurvesSettings> m_curves;
+    QPointer<TAxisSettingsDialog> m_axis;
+    QPointer<TCurvesSettingsDialog> m_curves;
 };
 
 // The installed dialogs when they are the real ones, else nullptr.

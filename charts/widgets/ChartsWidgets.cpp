@@ -2,7 +2,7 @@
 
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/ChartDialogs.h"
-#include "charts/widgets/FitResForm.h"
+#include "charts/widgets/FitResWindow.h"
 #include "charts/widgets/FormatSettingsDialogs.h"
 #include "charts/widgets/SignalCurveController.h"
 #include "charts/widgets/SpectrumCurveController.h"

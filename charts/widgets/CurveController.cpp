@@ -8,7 +8,7 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
-#include "core/widgets/HintForms.h"
+#include "core/widgets/HintWindows.h"
 #include "model/EvaluationData.h"
 
 #include <QFontMetrics>

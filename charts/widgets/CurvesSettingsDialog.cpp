@@ -3,9 +3,9 @@
 #include "charts/widgets/ChartDialogKit.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "charts/widgets/plot/SurfaceSeries.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/ZEPCommonDialog.h"
 
@@ -70,7 +70,7 @@ TCurveLook lookOf(TChartSeries* series, bool fit)
 
 } // namespace
 
-TCurvesSettings::TCurvesSettings(QWidget* owner)
+TCurvesSettingsDialog::TCurvesSettingsDialog(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("CurvesSettings"));
@@ -122,11 +122,11 @@ TCurvesSettings::TCurvesSettings(QWidget* owner)
     });
     connect(BColor, &QPushButton::clicked, this, [this] { BColorClick(BColor); });
     connect(BEndColor, &QPushButton::clicked, this, [this] { BColorClick(BEndColor); });
-    connect(CBColorDefault, &QCheckBox::clicked, this, &TCurvesSettings::CBColorDefaultClick);
-    connect(BApply, &QPushButton::clicked, this, &TCurvesSettings::DataChanged);
+    connect(CBColorDefault, &QCheckBox::clicked, this, &TCurvesSettingsDialog::CBColorDefaultClick);
+    connect(BApply, &QPushButton::clicked, this, &TCurvesSettingsDialog::DataChanged);
     connect(BClose, &QPushButton::clicked, this, &QDialog::close);
     connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(CurvesSettingsHelp); });
-    connect(BELegend, &QPushButton::clicked, this, &TCurvesSettings::BEditLegend);
+    connect(BELegend, &QPushButton::clicked, this, &TCurvesSettingsDialog::BEditLegend);
 
     const std::vector<QWidget*> order {RBAllCurves, RBSingleCurve, CSingleCurve, CBLinesVisible, CLineStyle,
         CBPointsVisible, CPointShape, BColor, CBColorDefault, BEndColor, BELegend, BApply, BClose, BHelp};
@@ -135,7 +135,7 @@ TCurvesSettings::TCurvesSettings(QWidget* owner)
 }
 
 // Lines, points and colours of the concerned curves.
-void TCurvesSettings::buildSettingsGroup()
+void TCurvesSettingsDialog::buildSettingsGroup()
 {
     GBSettings = Named(new QGroupBox(QStringLiteral(" Settings "), this), "GBSettings");
     GBLines = Named(new QGroupBox(QStringLiteral(" Lines "), GBSettings), "GBLines");
@@ -183,19 +183,19 @@ void TCurvesSettings::buildSettingsGroup()
     settingsLayout->addLayout(colorLayout, 1, 0, 1, 2);
 }
 
-TCurvesSettings::~TCurvesSettings()
+TCurvesSettingsDialog::~TCurvesSettingsDialog()
 {
     delete LegendDialog.data();
     delete ColorDialog.data();
     m_series.clear();
 }
 
-void TCurvesSettings::SetController(ICurveController* controller)
+void TCurvesSettingsDialog::SetController(ICurveController* controller)
 {
     m_controller = controller;
 }
 
-void TCurvesSettings::showEvent(QShowEvent* event)
+void TCurvesSettingsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_loading = true;
@@ -205,13 +205,13 @@ void TCurvesSettings::showEvent(QShowEvent* event)
     ReloadCurves();
 }
 
-void TCurvesSettings::SetSingleCurveMode(bool single)
+void TCurvesSettingsDialog::SetSingleCurveMode(bool single)
 {
     m_state.SetSingleMode(single);
     showControls();
 }
 
-void TCurvesSettings::ReloadCurves()
+void TCurvesSettingsDialog::ReloadCurves()
 {
     m_series.clear();
     TAChartSeries fits;
@@ -226,13 +226,13 @@ void TCurvesSettings::ReloadCurves()
     showControls();
 }
 
-void TCurvesSettings::ShowCurveSettings()
+void TCurvesSettingsDialog::ShowCurveSettings()
 {
     m_state.Choose(CSingleCurve->currentIndex());
     showControls();
 }
 
-void TCurvesSettings::showControls()
+void TCurvesSettingsDialog::showControls()
 {
     const TCurvesControls& c = m_state.Controls;
     m_loading = true;
@@ -273,7 +273,7 @@ void TCurvesSettings::showControls()
     m_loading = false;
 }
 
-void TCurvesSettings::readControls()
+void TCurvesSettingsDialog::readControls()
 {
     TCurvesControls& c = m_state.Controls;
     c.LinesVisible = CBLinesVisible->isChecked();
@@ -282,7 +282,7 @@ void TCurvesSettings::readControls()
     c.PointShape = CPointShape->currentIndex();
 }
 
-void TCurvesSettings::DataChanged()
+void TCurvesSettingsDialog::DataChanged()
 {
     readControls();
     for (size_t index : m_state.AppliedCurves())
@@ -290,7 +290,7 @@ void TCurvesSettings::DataChanged()
             applyToSeries(m_series[index], m_state.ChangeFor(index));
 }
 
-void TCurvesSettings::applyToSeries(TChartSeries* series, const TCurveLookChange& change)
+void TCurvesSettingsDialog::applyToSeries(TChartSeries* series, const TCurveLookChange& change)
 {
     TSeriesPen pen = series->LinePen();
     pen.Visible = change.LineVisible;
@@ -314,7 +314,7 @@ void TCurvesSettings::applyToSeries(TChartSeries* series, const TCurveLookChange
     }
 }
 
-void TCurvesSettings::BColorClick(QPushButton* sender)
+void TCurvesSettingsDialog::BColorClick(QPushButton* sender)
 {
     const bool end = sender == BEndColor;
     readControls();
@@ -334,14 +334,14 @@ void TCurvesSettings::BColorClick(QPushButton* sender)
     ColorDialog->open();
 }
 
-void TCurvesSettings::CBColorDefaultClick()
+void TCurvesSettingsDialog::CBColorDefaultClick()
 {
     readControls();
     m_state.ColorDefaultClicked(CBColorDefault->isChecked());
     showControls();
 }
 
-void TCurvesSettings::BEditLegend()
+void TCurvesSettingsDialog::BEditLegend()
 {
     TAChartSeries series;
     if (m_controller)
@@ -353,7 +353,7 @@ void TCurvesSettings::BEditLegend()
     editLegendEntries(series);
 }
 
-void TCurvesSettings::editLegendEntries(const TAChartSeries& series)
+void TCurvesSettingsDialog::editLegendEntries(const TAChartSeries& series)
 {
     delete LegendDialog.data();
     auto* dialog = new TZEPDialog(this, QPixmap(), -1);

@@ -23,12 +23,12 @@ namespace kivo {
 class TChartSeries;
 class TZEPDialog;
 
-class TCurvesSettings : public QDialog {
+class TCurvesSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TCurvesSettings(QWidget* owner);
-    ~TCurvesSettings() override;
+    explicit TCurvesSettingsDialog(QWidget* owner);
+    ~TCurvesSettingsDialog() override;
 
     void SetController(ICurveController* controller);
     ICurveController* Controller() const { return m_controller; }

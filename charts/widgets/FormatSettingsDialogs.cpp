@@ -2,9 +2,9 @@
 
 #include "charts/widgets/ChartDialogKit.h"
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/ZEPGuiComponents.h"
 
@@ -145,9 +145,9 @@ void TDataRow::updateEnabled()
     Switch->setEnabled(details);
 }
 
-// TFormatSettingsForm
+// TFormatSettingsDialog
 
-TFormatSettingsForm::TFormatSettingsForm(QWidget* parent)
+TFormatSettingsDialog::TFormatSettingsDialog(QWidget* parent)
     : QDialog(parent)
     , SystemSeparator(SystemFormatSettings().DecimalSeparator)
 {
@@ -202,7 +202,7 @@ TFormatSettingsForm::TFormatSettingsForm(QWidget* parent)
     resize(640, 640);
 }
 
-QGroupBox* TFormatSettingsForm::BuildSeparatorBox()
+QGroupBox* TFormatSettingsDialog::BuildSeparatorBox()
 {
     auto* separatorBox = new QGroupBox(QStringLiteral(" Decimal Separator "), this);
     CBNumberFormat = Named(new QComboBox(separatorBox), "CBNumberFormat");
@@ -216,7 +216,7 @@ QGroupBox* TFormatSettingsForm::BuildSeparatorBox()
 }
 
 // The exponents from which the general format switches to scientific.
-QGroupBox* TFormatSettingsForm::BuildExponentBox()
+QGroupBox* TFormatSettingsDialog::BuildExponentBox()
 {
     auto* exponentBox = new QGroupBox(QStringLiteral(" General Format ²) "), this);
     MENumPreDigits = intEntry(exponentBox, "MENumPreDigits", 0, 17);
@@ -241,7 +241,7 @@ QGroupBox* TFormatSettingsForm::BuildExponentBox()
 }
 
 // The captions over the rows of data types.
-QWidget* TFormatSettingsForm::BuildRowHeader()
+QWidget* TFormatSettingsDialog::BuildRowHeader()
 {
     auto* header = new QWidget(this);
     auto* headerLayout = new QHBoxLayout(header);
@@ -260,7 +260,7 @@ QWidget* TFormatSettingsForm::BuildRowHeader()
     return header;
 }
 
-QGroupBox* TFormatSettingsForm::BuildTimeBox()
+QGroupBox* TFormatSettingsDialog::BuildTimeBox()
 {
     auto* timeBox = new QGroupBox(QStringLiteral(" Kinetic Time Display "), this);
     RBCompact = Named(new QRadioButton(QStringLiteral("Automatic time  format "), timeBox), "RBCompact");
@@ -287,7 +287,7 @@ QGroupBox* TFormatSettingsForm::BuildTimeBox()
     return timeBox;
 }
 
-void TFormatSettingsForm::ConnectControls()
+void TFormatSettingsDialog::ConnectControls()
 {
     connect(CBNumberFormat, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
@@ -311,7 +311,7 @@ void TFormatSettingsForm::ConnectControls()
         showGlobal();
     });
     connect(BKinCompactSettings, &QPushButton::clicked, this, [this] { ShowAdvancedKinSettings(this, true); });
-    connect(BClose, &QPushButton::clicked, this, &TFormatSettingsForm::BOKClick);
+    connect(BClose, &QPushButton::clicked, this, &TFormatSettingsDialog::BOKClick);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(FormatSettingsHelp); });
     connect(this, &QDialog::finished, this, [this] {
@@ -323,13 +323,13 @@ void TFormatSettingsForm::ConnectControls()
     });
 }
 
-void TFormatSettingsForm::ShowDialog()
+void TFormatSettingsDialog::ShowDialog()
 {
     formShow();
     open();
 }
 
-void TFormatSettingsForm::formShow()
+void TFormatSettingsDialog::formShow()
 {
     m_model.Load(SystemSeparator);
     showGlobal();
@@ -337,7 +337,7 @@ void TFormatSettingsForm::formShow()
     setTabOrder();
 }
 
-void TFormatSettingsForm::showGlobal()
+void TFormatSettingsDialog::showGlobal()
 {
     CBNumberFormat->setEnabled(m_model.SeparatorChoiceEnabled());
     CBNumberFormat->blockSignals(true);
@@ -354,7 +354,7 @@ void TFormatSettingsForm::showGlobal()
     UpdateHints();
 }
 
-void TFormatSettingsForm::createRows()
+void TFormatSettingsDialog::createRows()
 {
     qDeleteAll(Rows);
     Rows.clear();
@@ -371,7 +371,7 @@ void TFormatSettingsForm::createRows()
     layout->addStretch();
 }
 
-void TFormatSettingsForm::UpdateHints()
+void TFormatSettingsDialog::UpdateHints()
 {
     LHintFixed->setText(m_model.HintFixed());
     LHintSwitch->setText(m_model.HintSwitch());
@@ -379,7 +379,7 @@ void TFormatSettingsForm::UpdateHints()
     LMin->setText(m_model.MinLabel());
 }
 
-void TFormatSettingsForm::readControls()
+void TFormatSettingsDialog::readControls()
 {
     finishEntry(MENumPreDigits);
     finishEntry(MENumAfterDigits);
@@ -392,7 +392,7 @@ void TFormatSettingsForm::readControls()
     m_model.TimeSeparatorText = TETimeSep->text();
 }
 
-void TFormatSettingsForm::BOKClick()
+void TFormatSettingsDialog::BOKClick()
 {
     readControls();
     bool changed = false;
@@ -407,7 +407,7 @@ void TFormatSettingsForm::BOKClick()
     accept();
 }
 
-void TFormatSettingsForm::setTabOrder()
+void TFormatSettingsDialog::setTabOrder()
 {
     std::vector<QWidget*> order {CBNumberFormat, MENumPreDigits, MENumAfterDigits};
     for (TDataRow* row : Rows)
@@ -418,18 +418,18 @@ void TFormatSettingsForm::setTabOrder()
     ChainTabOrder(order);
 }
 
-TFormatSettingsForm* FormatSettingsForm()
+TFormatSettingsDialog* FormatSettingsForm()
 {
     // Kept for the program's life; QApplication deletes it with the other windows at the end.
-    static QPointer<TFormatSettingsForm> form;
+    static QPointer<TFormatSettingsDialog> form;
     if (!form)
-        form = new TFormatSettingsForm;
+        form = new TFormatSettingsDialog;
     return form;
 }
 
-// TNumberSettingsDlg
+// TNumberSettingsDialog
 
-TNumberSettingsDlg::TNumberSettingsDlg(QWidget* owner)
+TNumberSettingsDialog::TNumberSettingsDialog(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("NumberSettingsDlg"));
@@ -481,10 +481,10 @@ TNumberSettingsDlg::TNumberSettingsDlg(QWidget* owner)
     layout->addLayout(standardRow);
     layout->addLayout(buttons);
 
-    connect(RBFloatingPoint, &QRadioButton::toggled, this, &TNumberSettingsDlg::rbFormatChanged);
-    connect(CBScientific, &QCheckBox::toggled, this, &TNumberSettingsDlg::DataChanged);
-    connect(CBFixDigit, &QCheckBox::toggled, this, &TNumberSettingsDlg::DataChanged);
-    connect(EDigits, &TZEPNumberEntryField::editValueChanged, this, &TNumberSettingsDlg::DataChanged);
+    connect(RBFloatingPoint, &QRadioButton::toggled, this, &TNumberSettingsDialog::rbFormatChanged);
+    connect(CBScientific, &QCheckBox::toggled, this, &TNumberSettingsDialog::DataChanged);
+    connect(CBFixDigit, &QCheckBox::toggled, this, &TNumberSettingsDialog::DataChanged);
+    connect(EDigits, &TZEPNumberEntryField::editValueChanged, this, &TNumberSettingsDialog::DataChanged);
     connect(BDefault, &QPushButton::clicked, this, [this] {
         m_state.ResetToStandard();
         loadControls();
@@ -496,8 +496,8 @@ TNumberSettingsDlg::TNumberSettingsDlg(QWidget* owner)
             OnApply(true, m_state.Current);
     });
     connect(BStandards, &QPushButton::clicked, this, [this] {
-        TFormatSettingsForm* form = FormatSettingsForm();
-        QPointer<TNumberSettingsDlg> self(this);
+        TFormatSettingsDialog* form = FormatSettingsForm();
+        QPointer<TNumberSettingsDialog> self(this);
         form->OnFormatOptionsChanged = nullptr;
         form->OnCloseDlg = [self] {
             if (!self)
@@ -516,9 +516,9 @@ TNumberSettingsDlg::TNumberSettingsDlg(QWidget* owner)
     RestoreBounds(this, QStringLiteral("NumberSettingsDlg"));
 }
 
-TNumberSettingsDlg::~TNumberSettingsDlg() = default;
+TNumberSettingsDialog::~TNumberSettingsDialog() = default;
 
-void TNumberSettingsDlg::SetFormat(
+void TNumberSettingsDialog::SetFormat(
     const TNumberFormatRec& current, const TNumberFormatRec& standard, const QString& caption)
 {
     GBFormat->setTitle(TNumberSettingsState::GroupCaption(caption));
@@ -527,13 +527,13 @@ void TNumberSettingsDlg::SetFormat(
     m_applied = false;
 }
 
-void TNumberSettingsDlg::SetStandardFormat(const TNumberFormatRec& standard)
+void TNumberSettingsDialog::SetStandardFormat(const TNumberFormatRec& standard)
 {
     m_state.Standard = standard;
     loadControls();
 }
 
-void TNumberSettingsDlg::loadControls()
+void TNumberSettingsDialog::loadControls()
 {
     m_loading = true;
     const TNumberSettingsState::TControls controls = m_state.Controls();
@@ -546,7 +546,7 @@ void TNumberSettingsDlg::loadControls()
     rbFormatChanged();
 }
 
-void TNumberSettingsDlg::rbFormatChanged()
+void TNumberSettingsDialog::rbFormatChanged()
 {
     const bool floating = RBFloatingPoint->isChecked();
     CBScientific->setEnabled(floating);
@@ -555,7 +555,7 @@ void TNumberSettingsDlg::rbFormatChanged()
     DataChanged();
 }
 
-void TNumberSettingsDlg::DataChanged()
+void TNumberSettingsDialog::DataChanged()
 {
     if (!m_loading) {
         TNumberSettingsState::TControls controls;
@@ -571,7 +571,7 @@ void TNumberSettingsDlg::DataChanged()
     BDefault->setEnabled(!m_state.Defaulted());
 }
 
-void TNumberSettingsDlg::updateTexts()
+void TNumberSettingsDialog::updateTexts()
 {
     EDigits->SetDecimalSeparator(CurrentDecimalSeparator());
     CBScientific->setText(TNumberSettingsState::SwitchText());
@@ -579,13 +579,13 @@ void TNumberSettingsDlg::updateTexts()
     LExample->setText(TNumberSettingsState::ExampleText());
 }
 
-void TNumberSettingsDlg::showEvent(QShowEvent* event)
+void TNumberSettingsDialog::showEvent(QShowEvent* event)
 {
     updateTexts();
     QDialog::showEvent(event);
 }
 
-void TNumberSettingsDlg::closeEvent(QCloseEvent* event)
+void TNumberSettingsDialog::closeEvent(QCloseEvent* event)
 {
     QDialog::closeEvent(event);
     if (m_closed)
@@ -596,9 +596,9 @@ void TNumberSettingsDlg::closeEvent(QCloseEvent* event)
         OnApply(false, m_state.Current);
 }
 
-// TFAdvancedKinSettings
+// TFAdvancedKinSettingsDialog
 
-TFAdvancedKinSettings::TFAdvancedKinSettings(QWidget* owner)
+TFAdvancedKinSettingsDialog::TFAdvancedKinSettingsDialog(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("FAdvancedKinSettings"));
@@ -650,17 +650,17 @@ TFAdvancedKinSettings::TFAdvancedKinSettings(QWidget* owner)
     NEHourBorder->SetValue(options.KinTimesUpperBorder);
     UpdateLabels();
     for (TZEPNumberEntryField* entry : {NESecondBorder, NEMinuteBorder, NEHourBorder})
-        connect(entry, &TZEPNumberEntryField::editValueChanged, this, &TFAdvancedKinSettings::UpdateLabels);
-    connect(BClose, &QPushButton::clicked, this, &TFAdvancedKinSettings::BOkClicked);
+        connect(entry, &TZEPNumberEntryField::editValueChanged, this, &TFAdvancedKinSettingsDialog::UpdateLabels);
+    connect(BClose, &QPushButton::clicked, this, &TFAdvancedKinSettingsDialog::BOkClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::close);
     connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(FormatSettingsHelp); });
     ChainTabOrder({NESecondBorder, NEMinuteBorder, NEHourBorder, BClose, BCancel, BHelp});
     RestoreBounds(this, QStringLiteral("AdvancedKinSettings"));
 }
 
-TFAdvancedKinSettings::~TFAdvancedKinSettings() = default;
+TFAdvancedKinSettingsDialog::~TFAdvancedKinSettingsDialog() = default;
 
-void TFAdvancedKinSettings::UpdateLabels()
+void TFAdvancedKinSettingsDialog::UpdateLabels()
 {
     const auto show = [](TZEPNumberEntryField* entry, QLabel* label, bool hour) {
         if (entry->IsValid())
@@ -671,7 +671,7 @@ void TFAdvancedKinSettings::UpdateLabels()
     show(NEHourBorder, LHourLimit, true);
 }
 
-void TFAdvancedKinSettings::BOkClicked()
+void TFAdvancedKinSettingsDialog::BOkClicked()
 {
     TNumberFormatOptions options = GetNumberFormatOptions();
     for (TZEPNumberEntryField* entry : {NESecondBorder, NEMinuteBorder, NEHourBorder})
@@ -686,9 +686,9 @@ void TFAdvancedKinSettings::BOkClicked()
     close();
 }
 
-TFAdvancedKinSettings* ShowAdvancedKinSettings(QWidget* owner, bool modal)
+TFAdvancedKinSettingsDialog* ShowAdvancedKinSettings(QWidget* owner, bool modal)
 {
-    auto* dialog = new TFAdvancedKinSettings(owner);
+    auto* dialog = new TFAdvancedKinSettingsDialog(owner);
     if (modal)
         dialog->open();
     else
@@ -704,7 +704,7 @@ class TFormatSettingsDialogContract : public IFormatSettingsDialog {
 public:
     void ShowModalDialog(std::function<void()> onClose, std::function<void()> onOptionsChanged) override
     {
-        TFormatSettingsForm* form = FormatSettingsForm();
+        TFormatSettingsDialog* form = FormatSettingsForm();
         form->OnCloseDlg = std::move(onClose);
         form->OnFormatOptionsChanged = std::move(onOptionsChanged);
         form->ShowDialog();
@@ -739,10 +739,10 @@ public:
     }
 
 private:
-    TNumberSettingsDlg* dialog()
+    TNumberSettingsDialog* dialog()
     {
         if (!m_dialog) {
-            m_dialog = new TNumberSettingsDlg(nullptr);
+            m_dialog = new TNumberSettingsDialog(nullptr);
             m_dialog->OnApply = [this](bool applied, const TNumberFormatRec& format) {
                 if (m_apply)
                     m_apply(format, applied);
@@ -755,7 +755,7 @@ private:
         return m_dialog;
     }
 
-    QPointer<TNumberSettingsDlg> m_dialog;
+    QPointer<TNumberSettingsDialog> m_dialog;
     std::function<void(const TNumberFormatRec&, bool)> m_apply;
     std::function<void()> m_standard;
 };

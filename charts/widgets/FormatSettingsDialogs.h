@@ -52,11 +52,11 @@ private:
     bool m_loading = false;
 };
 
-class TFormatSettingsForm : public QDialog {
+class TFormatSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFormatSettingsForm(QWidget* parent = nullptr);
+    explicit TFormatSettingsDialog(QWidget* parent = nullptr);
 
     // FormShow, then opened window-modal.
     void ShowDialog();
@@ -109,14 +109,14 @@ private:
 };
 
 // The program's one settings dialog, made on first use.
-TFormatSettingsForm* FormatSettingsForm();
+TFormatSettingsDialog* FormatSettingsForm();
 
-class TNumberSettingsDlg : public QDialog {
+class TNumberSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TNumberSettingsDlg(QWidget* owner);
-    ~TNumberSettingsDlg() override;
+    explicit TNumberSettingsDialog(QWidget* owner);
+    ~TNumberSettingsDialog() override;
 
     void SetFormat(const TNumberFormatRec& current, const TNumberFormatRec& standard, const QString& caption);
     void SetStandardFormat(const TNumberFormatRec& standard);
@@ -158,12 +158,12 @@ private:
     bool m_closed = false;
 };
 
-class TFAdvancedKinSettings : public QDialog {
+class TFAdvancedKinSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TFAdvancedKinSettings(QWidget* owner);
-    ~TFAdvancedKinSettings() override;
+    explicit TFAdvancedKinSettingsDialog(QWidget* owner);
+    ~TFAdvancedKinSettingsDialog() override;
     void UpdateLabels();
     void BOkClicked();
 
@@ -181,7 +181,7 @@ public:
 
 // Made over the owner (the settings dialog, or none) with its help context, shown modal (window-modal, no nested
 // loop) or not; it frees itself when closed.
-TFAdvancedKinSettings* ShowAdvancedKinSettings(QWidget* owner, bool modal);
+TFAdvancedKinSettingsDialog* ShowAdvancedKinSettings(QWidget* owner, bool modal);
 
 // The contract's faces of the two format dialogs, for the charts factory.
 IFormatSettingsDialog* FormatSettingsDialogContract();

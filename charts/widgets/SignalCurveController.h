@@ -8,7 +8,7 @@
 #include "charts/widgets/CurveController.h"
 
 #include "core/BaseClasses.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QPointer>
 #include <QString>

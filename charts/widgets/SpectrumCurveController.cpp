@@ -9,8 +9,8 @@
 #include "charts/widgets/plot/SurfaceSeries.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
-#include "core/ProgramOptions.h"
-#include "core/widgets/HintForms.h"
+#include "core/settings/ProgramOptions.h"
+#include "core/widgets/HintWindows.h"
 #include "model/EvaluationData.h"
 #include "views/ValueContainer.h"
 
@@ -501,7 +501,7 @@ void TSpectrumCurveController::RegisterWavelengthLine(TFastLineSeries* line)
     const int32_t index = int32_t(WavelengthLines.size()) - 1;
     if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
         registry->RegisterChromaticLineSettings(line, index);
-    auto* label = new TFixableHintForm(labelParent());
+    auto* label = new TFixableHintWindow(labelParent());
     LineLabels.emplace_back(label);
     LabelTimers.emplace_back(nullptr);
     if (line->Tag > 0) {
@@ -531,7 +531,7 @@ void TSpectrumCurveController::ShowWavelengthLabel(int32_t index, bool hover)
     }
     TFastLineSeries* line = WavelengthLines[size_t(index)];
     line->SetTitle(lineTitle(line->XValue(0)));
-    TFixableHintForm* label = LineLabels[size_t(index)];
+    TFixableHintWindow* label = LineLabels[size_t(index)];
     label->ShowText(line->Title(), label->IsFixed());
     if (hover) {
         label->ShowHint();
@@ -559,7 +559,7 @@ void TSpectrumCurveController::PositionWavelengthLabels()
     const int chartTop = labelParent() == Chart.data() ? 0 : Chart->y();
     for (size_t i = 0; i < WavelengthLines.size(); ++i) {
         TFastLineSeries* line = WavelengthLines[i];
-        TFixableHintForm* label = LineLabels[i];
+        TFixableHintWindow* label = LineLabels[i];
         if (!line || !label || !line->Active() || !label->IsFixed() || line->Count() < 2)
             continue;
         label->ShowText(line->Title(), true);
@@ -580,7 +580,7 @@ void TSpectrumCurveController::StoreLabelPositions()
     for (size_t i = 0; i < WavelengthLines.size(); ++i) {
         if (!WavelengthLines[i])
             continue;
-        const TFixableHintForm* label = LineLabels[i];
+        const TFixableHintWindow* label = LineLabels[i];
         WavelengthLines[i]->Tag = label && label->IsFixed() ? label->y() : -1;
     }
 }
@@ -599,7 +599,7 @@ void TSpectrumCurveController::RemoveChromaticLines()
         delete timer.data();
     LabelTimers.clear();
     StoreLabelPositions();
-    for (QPointer<TFixableHintForm>& label : LineLabels) {
+    for (QPointer<TFixableHintWindow>& label : LineLabels) {
         if (label) {
             label->HideHint(true);
             label->Release();
@@ -765,7 +765,7 @@ void TSpectrumCurveController::ChartRedrawn()
 
 void TSpectrumCurveController::ResetAxes()
 {
-    for (const QPointer<TFixableHintForm>& label : LineLabels) {
+    for (const QPointer<TFixableHintWindow>& label : LineLabels) {
         if (label)
             label->HideHint(true);
     }
@@ -775,7 +775,7 @@ void TSpectrumCurveController::ResetAxes()
 
 void TSpectrumCurveController::ZoomToRectangle(const QRect& rect)
 {
-    for (const QPointer<TFixableHintForm>& label : LineLabels) {
+    for (const QPointer<TFixableHintWindow>& label : LineLabels) {
         if (label)
             label->HideHint(true);
     }
@@ -863,7 +863,7 @@ void TSpectrumCurveController::UpdateChartLayout(bool force, double scale)
     TCurveController::UpdateChartLayout(force, scale);
     if (!Chart || force)
         return;
-    for (const QPointer<TFixableHintForm>& label : LineLabels) {
+    for (const QPointer<TFixableHintWindow>& label : LineLabels) {
         if (label && label->isVisible())
             label->raise();
     }
@@ -1021,7 +1021,7 @@ std::unique_ptr<TZEPBitmap> TSpectrumCurveController::RenderBitmap(int width, in
         const QPoint origin = labelParent() == Chart.data() ? QPoint() : Chart->pos();
         for (size_t i = 0; i < WavelengthLines.size(); ++i) {
             const TFastLineSeries* line = WavelengthLines[i];
-            const TFixableHintForm* label = LineLabels[i];
+            const TFixableHintWindow* label = LineLabels[i];
             if (!line || !label || !line->Active() || !label->IsFixed())
                 continue;
             const QPoint place = label->pos() - origin;

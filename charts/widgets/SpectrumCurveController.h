@@ -22,7 +22,7 @@ namespace kivo {
 
 class TChart3DView;
 class TFastLineSeries;
-class TFixableHintForm;
+class TFixableHintWindow;
 class TSurfaceSeries;
 
 class TSpectrumCurveController : public TCurveController, public virtual ISpectrumCurveController {
@@ -100,7 +100,7 @@ public:
     double DragStartWavelength;
     double LastHitWavelength;
     bool Rendering = false;
-    std::vector<QPointer<TFixableHintForm>> LineLabels;
+    std::vector<QPointer<TFixableHintWindow>> LineLabels;
     std::vector<QPointer<QTimer>> LabelTimers;
     std::vector<std::vector<int32_t>> ValleyIndices; // per added curve
     std::vector<std::vector<int32_t>> PeakIndices;

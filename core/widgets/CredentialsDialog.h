@@ -1,8 +1,8 @@
 #pragma once
-// The credentials dialog behind the program-wide entry point (core/Credentials.h): a user name, preset by the
+// The credentials dialog behind the program-wide entry point (core/users/Credentials.h): a user name, preset by the
 // caller, and a masked password, on the program's base dialog with the password picture.
 
-#include "core/Credentials.h"
+#include "core/users/Credentials.h"
 #include "core/widgets/ZEPCommonDialog.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // main window. Process descriptions are written into it through IDisplayInfo; the lines' texts are kept so the
 // panel's text can be read back.
 
-#include "core/DisplayInfo.h"
+#include "core/settings/DisplayInfo.h"
 
 #include <QFont>
 #include <QFrame>

@@ -3,9 +3,9 @@
 // text metrics, the clipboard, bitmaps with their own resolution, the spectrum strip, bitmap rotation, aligned
 // text, stored dialog bounds and the reading order of controls.
 
-#include "core/DisplayInfo.h"
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/settings/DisplayInfo.h"
 
 #include <QColor>
 #include <QFont>

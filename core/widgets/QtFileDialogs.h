@@ -1,7 +1,7 @@
 #pragma once
-// The Qt file dialogs behind the program-wide file-dialog entry points (core/FileDialogs.h).
+// The Qt file dialogs behind the program-wide file-dialog entry points (core/boxes/FileDialogs.h).
 
-#include "core/FileDialogs.h"
+#include "core/boxes/FileDialogs.h"
 
 namespace kivo {
 

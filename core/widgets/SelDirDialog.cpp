@@ -72,8 +72,8 @@ QChar TDirectoryListBox::Drive() const
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TSelDirForm::TSelDirForm(const QString& startFolder, QWidget* owner)
-    : TZEPGripForm(owner, Qt::Dialog)
+TSelDirDialog::TSelDirDialog(const QString& startFolder, QWidget* owner)
+    : TZEPGripWindow(owner, Qt::Dialog)
     , m_startFolder(startFolder)
 {
     setWindowTitle(QStringLiteral("Select Directory"));
@@ -102,7 +102,7 @@ TSelDirForm::TSelDirForm(const QString& startFolder, QWidget* owner)
     connect(BCancel, &QPushButton::clicked, this, [this] { finish(false); });
 }
 
-void TSelDirForm::selectDrive(QChar letter)
+void TSelDirDialog::selectDrive(QChar letter)
 {
     const int index = CBDrive->findData(QVariant(letter));
     if (index < 0)
@@ -111,24 +111,24 @@ void TSelDirForm::selectDrive(QChar letter)
     CBDrive->setCurrentIndex(index);
 }
 
-QChar TSelDirForm::SelectedDrive() const
+QChar TSelDirDialog::SelectedDrive() const
 {
     return CBDrive->currentIndex() < 0 ? QChar() : CBDrive->currentData().toChar();
 }
 
-void TSelDirForm::DriveChanged()
+void TSelDirDialog::DriveChanged()
 {
     const QChar drive = SelectedDrive();
     if (!drive.isNull() && LBDirectory->Drive() != drive)
         LBDirectory->SetDirectory(QString(drive) + QStringLiteral(":\\"));
 }
 
-QString TSelDirForm::GetDirectory() const
+QString TSelDirDialog::GetDirectory() const
 {
     return LBDirectory->Directory();
 }
 
-bool TSelDirForm::RunModal()
+bool TSelDirDialog::RunModal()
 {
     if (!ForceDirectory(m_startFolder))
         m_startFolder = WindowsPath(QDir::currentPath());
@@ -150,31 +150,31 @@ bool TSelDirForm::RunModal()
     return m_ok;
 }
 
-void TSelDirForm::finish(bool ok)
+void TSelDirDialog::finish(bool ok)
 {
     m_ok = ok;
     close();
 }
 
-void TSelDirForm::closeEvent(QCloseEvent* event)
+void TSelDirDialog::closeEvent(QCloseEvent* event)
 {
-    TZEPGripForm::closeEvent(event);
+    TZEPGripWindow::closeEvent(event);
     if (m_loop)
         m_loop->quit();
 }
 
-void TSelDirForm::keyPressEvent(QKeyEvent* event)
+void TSelDirDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         finish(false);
         return;
     }
-    TZEPGripForm::keyPressEvent(event);
+    TZEPGripWindow::keyPressEvent(event);
 }
 
 bool ExecuteSelDirDialog(QString& folder)
 {
-    TSelDirForm form(folder, DialogOwner());
+    TSelDirDialog form(folder, DialogOwner());
     if (!form.RunModal() || form.GetDirectory().isEmpty())
         return false;
     folder = form.GetDirectory();

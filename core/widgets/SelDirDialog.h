@@ -2,7 +2,7 @@
 // The directory selection dialog: a drive box with the drive letters of the installation and a folder list box
 // that shows the chosen drive's folders through the path map. Folders come and go in Windows form.
 
-#include "core/widgets/GripForm.h"
+#include "core/widgets/GripWindow.h"
 
 #include <QString>
 #include <QTreeWidget>
@@ -32,11 +32,11 @@ private:
     QString m_directory;
 };
 
-class TSelDirForm : public TZEPGripForm {
+class TSelDirDialog : public TZEPGripWindow {
     Q_OBJECT
 
 public:
-    TSelDirForm(const QString& startFolder, QWidget* owner);
+    TSelDirDialog(const QString& startFolder, QWidget* owner);
 
     // Shows the window modally on the start folder (created when missing; the process's current folder when it
     // cannot be). True when it was closed with OK.

@@ -26,7 +26,7 @@ void showDefaultCursor()
 
 } // namespace
 
-TFMessageDlg::TFMessageDlg(QWidget* owner)
+TFMessageWindow::TFMessageWindow(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
 {
     setWindowTitle(QStringLiteral("Place Title Here"));
@@ -46,13 +46,13 @@ TFMessageDlg::TFMessageDlg(QWidget* owner)
     m_cancel->setToolTip(QStringLiteral("Abort current process"));
     m_cancel->setGeometry((BoxWidth - 80) / 2, m_bar->geometry().bottom() + 1 + 8, 80, 25);
     m_cancel->installEventFilter(this);
-    connect(m_cancel, &QPushButton::clicked, this, &TFMessageDlg::BCancelClick);
+    connect(m_cancel, &QPushButton::clicked, this, &TFMessageWindow::BCancelClick);
     m_bar->hide();
     m_cancel->hide();
     setFixedSize(BoxWidth, WaitBoxHeight);
 }
 
-void TFMessageDlg::BCancelClick()
+void TFMessageWindow::BCancelClick()
 {
     if (!m_cancel->isVisible())
         return;
@@ -64,7 +64,7 @@ void TFMessageDlg::BCancelClick()
     QCoreApplication::processEvents();
 }
 
-bool TFMessageDlg::eventFilter(QObject* watched, QEvent* event)
+bool TFMessageWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Over the button the hourglass would hide it: the default cursor shows while the mouse is there.
     if (watched == m_cancel && QApplication::overrideCursor()) {
@@ -80,7 +80,7 @@ bool TFMessageDlg::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TFMessageDlg::PlaceBox()
+void TFMessageWindow::PlaceBox()
 {
     QPoint p = CentredOnMainForm(size());
     if (m_topPosition >= 0)
@@ -90,7 +90,7 @@ void TFMessageDlg::PlaceBox()
         RaiseWindow(this);
 }
 
-void TFMessageDlg::SetTopPosition(int32_t top)
+void TFMessageWindow::SetTopPosition(int32_t top)
 {
     if (top < 0)
         top = -1;
@@ -101,21 +101,21 @@ void TFMessageDlg::SetTopPosition(int32_t top)
     QCoreApplication::processEvents();
 }
 
-void TFMessageDlg::showEvent(QShowEvent* event)
+void TFMessageWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     PlaceBox();
 }
 
-TFProgressMessageDlg::TFProgressMessageDlg(QWidget* owner, bool withAbort)
-    : TFMessageDlg(owner)
+TFProgressMessageWindow::TFProgressMessageWindow(QWidget* owner, bool withAbort)
+    : TFMessageWindow(owner)
 {
     m_bar->show();
     m_cancel->setVisible(withAbort);
     setFixedSize(BoxWidth, withAbort ? AbortBoxHeight : ProgressBoxHeight);
 }
 
-void TFProgressMessageDlg::SetBarPosition(int percent)
+void TFProgressMessageWindow::SetBarPosition(int percent)
 {
     m_bar->setValue(std::clamp(percent, 0, 100));
     PlaceBox();
@@ -128,7 +128,7 @@ namespace {
 
 class TQtProgressView : public IProgressBoxView {
 public:
-    explicit TQtProgressView(TFMessageDlg* box)
+    explicit TQtProgressView(TFMessageWindow* box)
         : m_box(box)
     { }
     ~TQtProgressView() override
@@ -140,7 +140,7 @@ public:
     }
     void SetBarPosition(int percent) override
     {
-        if (auto* p = qobject_cast<TFProgressMessageDlg*>(m_box.data()))
+        if (auto* p = qobject_cast<TFProgressMessageWindow*>(m_box.data()))
             p->SetBarPosition(percent);
     }
     void SetTopPosition(int32_t top) override
@@ -156,7 +156,7 @@ public:
     }
 
 private:
-    QPointer<TFMessageDlg> m_box;
+    QPointer<TFMessageWindow> m_box;
 };
 
 } // namespace
@@ -169,7 +169,7 @@ TQtProgressBoxHandler::~TQtProgressBoxHandler()
 std::unique_ptr<IProgressBoxView> TQtProgressBoxHandler::ShowBox(const TProgressBoxRequest& r)
 {
     QWidget* owner = MainForm();
-    TFMessageDlg* box = r.WithBar ? new TFProgressMessageDlg(owner, r.WithAbort) : new TFMessageDlg(owner);
+    TFMessageWindow* box = r.WithBar ? new TFProgressMessageWindow(owner, r.WithAbort) : new TFMessageWindow(owner);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->setWindowTitle(r.Title);
     box->LMessage()->setText(r.Text);

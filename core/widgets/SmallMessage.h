@@ -3,7 +3,7 @@
 // percentage bar and, when the operation can be stopped, an "Abort" button. The caller's loop moves the bar and
 // reads the abort flag; TQtProgressBoxHandler gives them to the core's progress functions.
 
-#include "core/ProgressBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
 
 #include <QCursor>
 #include <QWidget>
@@ -16,11 +16,11 @@ class QPushButton;
 
 namespace kivo {
 
-class TFMessageDlg : public QWidget {
+class TFMessageWindow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TFMessageDlg(QWidget* owner = nullptr);
+    explicit TFMessageWindow(QWidget* owner = nullptr);
 
     bool Aborted() const { return m_aborted; }
     int32_t TopPosition() const { return m_topPosition; }
@@ -48,11 +48,11 @@ protected:
     int32_t m_topPosition = -1;
 };
 
-class TFProgressMessageDlg : public TFMessageDlg {
+class TFProgressMessageWindow : public TFMessageWindow {
     Q_OBJECT
 
 public:
-    TFProgressMessageDlg(QWidget* owner, bool withAbort);
+    TFProgressMessageWindow(QWidget* owner, bool withAbort);
     void SetBarPosition(int percent);
 };
 

@@ -2,10 +2,10 @@
 // The widget side of the program-wide services: the main window the boxes centre on, bringing a window to the
 // front, and the installation of the Qt message, progress, file-dialog, credentials and beep handlers at start-up.
 
-#include "core/Credentials.h"
-#include "core/FileDialogs.h"
-#include "core/MessageBoxes.h"
-#include "core/ProgressBoxes.h"
+#include "core/boxes/FileDialogs.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/users/Credentials.h"
 
 #include <QPointer>
 #include <QWidget>

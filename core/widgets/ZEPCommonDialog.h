@@ -4,7 +4,7 @@
 // dialogs build their own content on it (radio buttons, check boxes, edits). TQtMessageBoxHandler shows the
 // program-wide boxes with it.
 
-#include "core/MessageBoxContent.h"
+#include "core/boxes/MessageBoxContent.h"
 
 #include <QDialog>
 #include <QPixmap>

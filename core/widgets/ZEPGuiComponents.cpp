@@ -1,9 +1,9 @@
 #include "core/widgets/ZEPGuiComponents.h"
 
-#include "core/FormatSettings.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/FormatSettings.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

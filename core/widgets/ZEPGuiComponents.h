@@ -5,7 +5,7 @@
 // unless allowed otherwise, keeps the focus. The number itself follows TNumberEntryRule; the field adds focus,
 // beep and message box.
 
-#include "core/NumberEntryRule.h"
+#include "core/formats/NumberEntryRule.h"
 
 #include <QLineEdit>
 #include <QVariant>

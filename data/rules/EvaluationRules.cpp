@@ -1,10 +1,10 @@
 #include "data/rules/EvaluationRules.h"
 
 #include "core/Enumerations.h"
-#include "core/NumberFormats.h"
 #include "core/StringUtils.h"
 #include "core/TableList.h"
 #include "core/XmlValues.h"
+#include "core/formats/NumberFormats.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "data/rules/ParameterList.h"
 
 #include "core/FloatText.h"
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "data/rules/SemaMap.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "data/rules/RuleDefs.h"
 
 #include "core/Enumerations.h"
-#include "core/NumberFormats.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
+#include "core/formats/NumberFormats.h"
 #include "data/rules/EvaluationRules.h"
 
 #include <algorithm>

@@ -11,9 +11,9 @@
 // kMaxRuleNesting rules or holding more than kMaxRuleDocumentElements rules, so no document can exhaust the stack.
 
 #include "core/BaseClasses.h"
-#include "core/HandledException.h"
 #include "core/SemaIds.h"
 #include "core/TypeDefs.h"
+#include "core/errors/HandledException.h"
 #include "data/rules/SemaMapInterf.h"
 #include "model/Statistics.h"
 

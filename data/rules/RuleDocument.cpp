@@ -1,7 +1,7 @@
 #include "data/rules/RuleDocument.h"
 
-#include "core/HandledException.h"
 #include "core/XmlValues.h"
+#include "core/errors/HandledException.h"
 
 namespace kivo {
 

@@ -1,8 +1,8 @@
 #include "data/rules/SemaMap.h"
 
 #include "core/Enumerations.h"
-#include "core/HandledException.h"
 #include "core/XMLDocument.h"
+#include "core/errors/HandledException.h"
 #include "data/DataAccessLayer.h"
 #include "data/dbase/DbfValues.h"
 #include "model/Parameter.h"

@@ -1,9 +1,9 @@
 #include "data/rules/Semas.h"
 
-#include "core/AuditTrail.h"
 #include "core/Enumerations.h"
-#include "core/FormatSettings.h"
 #include "core/XmlValues.h"
+#include "core/errors/AuditTrail.h"
+#include "core/formats/FormatSettings.h"
 #include "data/rules/EvaluationRules.h"
 #include "model/Parameter.h"
 

@@ -18,7 +18,7 @@
 // While a change runs it holds the folder's change lock (a whole-file lock on the folder, across the program's
 // instances), so the recovery of another instance never takes a running change for an interrupted one.
 
-#include "core/InstallationKey.h"
+#include "core/users/InstallationKey.h"
 #include "platform/PosixIo.h"
 
 #include <QByteArray>

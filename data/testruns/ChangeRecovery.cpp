@@ -1,10 +1,10 @@
 #include "data/testruns/ChangeRecovery.h"
 
 #include "core/DALInterface.h"
-#include "core/FormSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
-#include "core/LogInterface.h"
+#include "core/errors/HandledException.h"
+#include "core/errors/LogInterface.h"
+#include "core/settings/FormSettings.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/dbase/DbfEngine.h"

@@ -1,11 +1,11 @@
 #include "data/testruns/DataMapper.h"
 
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
-#include "core/NumberFormats.h"
 #include "core/ReaderRegistry.h"
 #include "core/TableList.h"
 #include "core/XMLDocument.h"
+#include "core/errors/HandledException.h"
+#include "core/formats/NumberFormats.h"
 #include "data/rules/LayoutFactory.h"
 #include "data/rules/ParameterList.h"
 #include "data/rules/SemaMap.h"

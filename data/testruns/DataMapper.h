@@ -7,8 +7,8 @@
 
 #include "core/BaseClasses.h"
 #include "core/Enumerations.h"
-#include "core/ProgressBoxes.h"
 #include "core/SemaIds.h"
+#include "core/boxes/ProgressBoxes.h"
 
 #include <QString>
 

@@ -5,13 +5,13 @@
 // runs whose hash passed are corrected and re-hashed; the others get their memo texts back unchanged, so a
 // manipulated run stays recognisable. No run is ever deleted: what the repair cannot vouch for is listed in
 // "chvErrorReport.txt" and kept.
-#include "core/AuditTrail.h"
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
-#include "core/ProgressBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/errors/AuditTrail.h"
+#include "core/errors/HandledException.h"
 #include "data/DataAccessLayer.h"
 #include "data/ExpImpManager.h"
 #include "data/dbase/DbfEngine.h"

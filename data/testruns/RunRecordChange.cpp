@@ -2,8 +2,8 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
-#include "core/LogInterface.h"
+#include "core/errors/HandledException.h"
+#include "core/errors/LogInterface.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/rules/SemaMap.h"

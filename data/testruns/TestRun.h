@@ -8,7 +8,7 @@
 #include "core/BaseClasses.h"
 #include "core/Manager.h"
 #include "core/SemaIds.h"
-#include "core/ServicePasswords.h"
+#include "core/users/ServicePasswords.h"
 
 #include <QString>
 #include <QStringList>
@@ -97,7 +97,8 @@ public:
         std::unique_ptr<TPlateManager>& plates, QString& storedHashText, QString& mapVersion, bool& aborted,
         std::unique_ptr<TSpectraDataGroup>& spectra)
         = 0;
-    // Service functions: only with the authorisation AuthoriseServiceFunction gave for them (core/ServicePasswords.h).
+    // Service functions: only with the authorisation AuthoriseServiceFunction gave for them
+    // (core/users/ServicePasswords.h).
     virtual void RecalcHashValues(const TServiceAuthorisation& authorised, TProgressBox* progress) = 0;
     virtual void AddChangeListener(TTestRunChangeListener listener) = 0;
     virtual bool RepairDatabase(const TServiceAuthorisation& authorised, TProgressBox* progress) = 0;

@@ -2,11 +2,11 @@
 // structured query over the fields of the available columns; values from the table never become statement text.
 #include "data/testruns/TestRunList.h"
 
-#include "core/AuditTrail.h"
-#include "core/FormSettings.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/ReaderRegistry.h"
+#include "core/errors/AuditTrail.h"
+#include "core/settings/FormSettings.h"
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
 #include "data/dbase/Select.h"

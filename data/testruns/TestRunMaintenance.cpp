@@ -1,14 +1,14 @@
 // Changing and removing test runs: the comment, the deletion, copies, exports and imports through the export/import
 // library, and the database-wide services. A change of a run's record is made only while its hash check holds, and
 // its hash is recalculated in the same busy section.
-#include "core/ErrorManager.h"
 #include "core/ExportNames.h"
-#include "core/FormSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/LogInterface.h"
-#include "core/ProgressBoxes.h"
-#include "core/UserManager.h"
-#include "core/UserMessages.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/errors/ErrorManager.h"
+#include "core/errors/LogInterface.h"
+#include "core/settings/FormSettings.h"
+#include "core/users/UserManager.h"
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"

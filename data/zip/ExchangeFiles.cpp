@@ -1,11 +1,11 @@
 // The exchange-file part of the export/import manager's unit.
 #include "data/ExpImpManager.h"
 
-#include "core/FileDialogs.h"
 #include "core/GlobalPaths.h"
-#include "core/LogInterface.h"
-#include "core/MessageBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/FileDialogs.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/errors/LogInterface.h"
 #include "data/zip/ZipArchive.h"
 #include "data/zip/ZipStrings.h"
 

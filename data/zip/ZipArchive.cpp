@@ -1,8 +1,8 @@
 #include "data/zip/ZipArchive.h"
 
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
 #include "data/zip/ZipBits.h"
 #include "data/zip/ZipExplode.h"
 #include "data/zip/ZipReduce.h"

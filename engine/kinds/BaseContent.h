@@ -2,7 +2,7 @@
 // The reference wells of the quality and validation kinds, named by a text: a content name, optionally followed by
 // a blank and the name of a group of the chain's first plate.
 
-#include "engine/kinds/GroupIndex.h"
+#include "engine/kinds/fits/GroupIndex.h"
 
 #include <QString>
 

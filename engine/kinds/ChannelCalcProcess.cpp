@@ -3,9 +3,9 @@
 #include "core/XmlValues.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/GroupIndex.h"
 #include "engine/kinds/KindSupport.h"
 #include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/fits/GroupIndex.h"
 #include "model/Calculators.h"
 #include "model/Statistics.h"
 

@@ -3,10 +3,10 @@
 #include "core/XmlValues.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/GroupIndex.h"
-#include "engine/kinds/GroupResult.h"
 #include "engine/kinds/KindSupport.h"
 #include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/fits/GroupIndex.h"
+#include "engine/kinds/fits/GroupResult.h"
 
 #include <optional>
 

@@ -1,12 +1,12 @@
 #include "engine/kinds/FormulaProcess.h"
 
-#include "core/HandledException.h"
 #include "core/StringUtils.h"
 #include "core/XmlValues.h"
+#include "core/errors/HandledException.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/GroupResult.h"
 #include "engine/kinds/KindSupport.h"
+#include "engine/kinds/fits/GroupResult.h"
 #include "model/FormulaText.h"
 #include "model/Statistics.h"
 
@@ -26,7 +26,7 @@ const QString TFormulaProcess::NoUnit = QStringLiteral("#none#");
 
 namespace {
 
-const QString kSender = QStringLiteral("TFormulaProcess");
+const QString kFormulaSender = QStringLiteral("TFormulaProcess");
 
 // The unit kinds 1 to 15 by their unit text with the value class of their results.
 constexpr TValueClass UnitKindClasses[] = {vUnknown, vRawData, vOd, vmOD, vTrans, vFP, vRawData, vRawData, vRawData,
@@ -51,8 +51,8 @@ TFormulaObject readFormulaSettings(pugi::xml_node node)
         const QString userText = element ? QStringLiteral("Creating Formula Process. Formula invalid: ")
                 + FormulaErrorCaption(code) + QLatin1Char('!')
                                          : QStringLiteral("Creating Formula Process. Formula missing!");
-        ReportHandledError(kSender, QStringLiteral("Missing or wrong formula!"), QStringLiteral("EHandledException"),
-            userText, QStringLiteral("TFormulaProcess.Create"), true);
+        ReportHandledError(kFormulaSender, QStringLiteral("Missing or wrong formula!"),
+            QStringLiteral("EHandledException"), userText, QStringLiteral("TFormulaProcess.Create"), true);
     }
     settings.SetFormula(std::move(formula));
     // Every entry is stored with a ";" behind it: the empty piece after the last one is no entry.
@@ -227,7 +227,7 @@ QString TFormulaProcess::GetUnitString() const
 
 void TFormulaProcess::ChangeSettings(const TFormulaObject* settings)
 {
-    if (RefuseDuringCalculation(kSender, QStringLiteral("TFormulaProcess.ChangeSettings")))
+    if (RefuseDuringCalculation(kFormulaSender, QStringLiteral("TFormulaProcess.ChangeSettings")))
         return;
     if (!settings || !settings->Formula() || settings->GetConcernedContentCount() == 0)
         return;

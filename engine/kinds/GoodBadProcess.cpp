@@ -1,5 +1,5 @@
 #include "engine/kinds/GoodBadProcess.h"
-#include "engine/kinds/GroupResult.h"
+#include "engine/kinds/fits/GroupResult.h"
 
 #include "core/XmlValues.h"
 #include "engine/EngineState.h"

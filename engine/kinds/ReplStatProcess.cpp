@@ -4,8 +4,8 @@
 #include "core/XmlValues.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/GroupIndex.h"
 #include "engine/kinds/KindSupport.h"
+#include "engine/kinds/fits/GroupIndex.h"
 #include "model/Calculators.h"
 
 #include <vector>

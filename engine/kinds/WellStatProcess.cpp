@@ -1,7 +1,7 @@
 #include "engine/kinds/WellStatProcess.h"
 
-#include "core/HandledException.h"
 #include "core/XmlValues.h"
+#include "core/errors/HandledException.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "engine/kinds/KindSupport.h"

@@ -1,6 +1,6 @@
 #include "output/excel/ExcelExport.h"
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "output/OutputContracts.h"
 #include "output/excel/WorkbookSink.h"
 

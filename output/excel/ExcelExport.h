@@ -7,7 +7,7 @@
 //
 // Rows and columns are 0-based. Without a current sheet nothing is written and the writers answer false.
 
-#include "core/DisplayInfo.h"
+#include "core/settings/DisplayInfo.h"
 #include "output/ExcelBlocks.h"
 #include "output/HeaderInfo.h"
 #include "output/excel/Workbook.h"

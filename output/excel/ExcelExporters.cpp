@@ -1,12 +1,12 @@
 #include "output/excel/ExcelExporters.h"
 
-#include "core/FormatSettings.h"
-#include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
 #include "core/StringUtils.h"
+#include "core/formats/FormatSettings.h"
+#include "core/settings/ProgramOptions.h"
 #include "engine/ProcessChain.h"
-#include "engine/kinds/EnzymKinProcess.h"
-#include "engine/kinds/FitCalcProcess.h"
+#include "engine/kinds/fits/EnzymKinProcess.h"
+#include "engine/kinds/fits/FitCalcProcess.h"
 #include "output/OutputContracts.h"
 
 #include <algorithm>

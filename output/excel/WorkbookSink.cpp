@@ -1,12 +1,12 @@
 #include "output/excel/WorkbookSink.h"
 
 #include "core/ExportNames.h"
-#include "core/FileDialogs.h"
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
-#include "core/ProgressBoxes.h"
-#include "core/UserMessages.h"
+#include "core/boxes/FileDialogs.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/UserMessages.h"
 
 #include <QDir>
 #include <QFileInfo>

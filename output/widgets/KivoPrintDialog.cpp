@@ -1,16 +1,16 @@
 #include "output/widgets/KivoPrintDialog.h"
 
 #include "core/GlobalPaths.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
-#include "core/ProgressBoxes.h"
 #include "core/SystemUtils.h"
-#include "core/UserMessages.h"
-#include "core/widgets/HintForms.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/widgets/HintWindows.h"
 #include "data/ExpImpManager.h"
 #include "data/testruns/ViewNames.h"
 #include "output/PrinterDevice.h"
-#include "output/widgets/HeaderFooterDlg.h"
+#include "output/widgets/HeaderFooterDialog.h"
 #include "output/widgets/PrintWindows.h"
 
 #include <QApplication>
@@ -42,9 +42,9 @@ constexpr int ManyPages = 40;
 constexpr int AddCounterGap = 4;
 
 // The header and footer dialog outlives the print dialogs; one for the program's run.
-QPointer<THeaderFooterDlg>& KeptHeaderFooterDlg()
+QPointer<THeaderFooterDialog>& KeptHeaderFooterDlg()
 {
-    static QPointer<THeaderFooterDlg> dialog;
+    static QPointer<THeaderFooterDialog> dialog;
     return dialog;
 }
 
@@ -360,7 +360,7 @@ void TSizeableObjectFrame::PlaceFrame()
 // --- the dialog ---
 
 TKivoPrintDialog::TKivoPrintDialog(const TPrintDialogArgs& args, QWidget* owner)
-    : TZEPPrintDlg(owner)
+    : TZEPPrintDialog(owner)
     , m_settings(args.Kinds)
     , m_onGetText(args.OnGetText)
     , m_defaultTables(args.DefaultTables)
@@ -375,7 +375,7 @@ TKivoPrintDialog::TKivoPrintDialog(const TPrintDialogArgs& args, QWidget* owner)
     BuildWidgets();
     for (int i = 0; i < MarginLineCount; ++i) {
         m_lineWidgets[size_t(i)] = new TLayoutLineWidget(this, i);
-        m_hints[size_t(i)] = new TMyHintForm(this);
+        m_hints[size_t(i)] = new TMyHintWindow(this);
         m_hints[size_t(i)]->setObjectName(QStringLiteral("MarginHint%1").arg(i));
     }
     m_lines.Show(false, false, false);
@@ -421,7 +421,7 @@ TKivoPrintDialog::TKivoPrintDialog(const TPrintDialogArgs& args, QWidget* owner)
 
 TKivoPrintDialog::~TKivoPrintDialog()
 {
-    if (THeaderFooterDlg* dlg = KeptHeaderFooterDlg()) {
+    if (THeaderFooterDialog* dlg = KeptHeaderFooterDlg()) {
         dlg->hide();
         dlg->OnApply = nullptr;
         dlg->OnCancel = nullptr;
@@ -1026,16 +1026,16 @@ void TKivoPrintDialog::PrintSettingsClick()
     Front();
 }
 
-THeaderFooterDlg* TKivoPrintDialog::HeaderFooterDialog() const
+THeaderFooterDialog* TKivoPrintDialog::HeaderFooterDialog() const
 {
     return KeptHeaderFooterDlg();
 }
 
 void TKivoPrintDialog::HeaderFooterClick()
 {
-    QPointer<THeaderFooterDlg>& kept = KeptHeaderFooterDlg();
+    QPointer<THeaderFooterDialog>& kept = KeptHeaderFooterDlg();
     if (!kept) {
-        kept = new THeaderFooterDlg(m_onGetText, nullptr);
+        kept = new THeaderFooterDialog(m_onGetText, nullptr);
         kept->setAttribute(Qt::WA_DeleteOnClose, false);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, kept, &QObject::deleteLater);
     }
@@ -1149,7 +1149,7 @@ void TKivoPrintDialog::BPreviewClick()
     }
     if (!pages.empty()) {
         Behind();
-        auto* preview = new TKivoPrintPrev(std::move(pages), this);
+        auto* preview = new TKivoPrintPrevDialog(std::move(pages), this);
         m_previewWindow = preview;
         // The preview frees itself when it closes.
         preview->exec();
@@ -1369,7 +1369,7 @@ void TKivoPrintDialog::PlaceLineWidgets()
 
 void TKivoPrintDialog::UpdateMarginHint(int line)
 {
-    TMyHintForm* hint = m_hints[size_t(line)];
+    TMyHintWindow* hint = m_hints[size_t(line)];
     if (!hint->isVisible())
         return;
     hint->ShowText(MarginHintText(line, PageSetup()), true);
@@ -1379,7 +1379,7 @@ void TKivoPrintDialog::UpdateMarginHint(int line)
 
 void TKivoPrintDialog::LineEnter(int line)
 {
-    TMyHintForm* hint = m_hints[size_t(line)];
+    TMyHintWindow* hint = m_hints[size_t(line)];
     hint->ShowText(MarginHintText(line, PageSetup()), true);
     hint->ShowHint();
     UpdateMarginHint(line);
@@ -1511,7 +1511,7 @@ void TKivoPrintDialog::ShowModal()
 
 void TKivoPrintDialog::showEvent(QShowEvent* event)
 {
-    TZEPPrintDlg::showEvent(event);
+    TZEPPrintDialog::showEvent(event);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     m_landscapeState = !Landscape();
@@ -1528,7 +1528,7 @@ void TKivoPrintDialog::showEvent(QShowEvent* event)
 
 void TKivoPrintDialog::resizeEvent(QResizeEvent* event)
 {
-    TZEPPrintDlg::resizeEvent(event);
+    TZEPPrintDialog::resizeEvent(event);
     if (isVisible())
         ShowMarginLinesState();
 }
@@ -1566,16 +1566,16 @@ bool TKivoPrintDialog::eventFilter(QObject* watched, QEvent* event)
             label->setFont(f);
         }
     }
-    return TZEPPrintDlg::eventFilter(watched, event);
+    return TZEPPrintDialog::eventFilter(watched, event);
 }
 
 void TKivoPrintDialog::done(int result)
 {
     ClosePreviewWindow();
-    if (THeaderFooterDlg* dlg = KeptHeaderFooterDlg())
+    if (THeaderFooterDialog* dlg = KeptHeaderFooterDlg())
         dlg->hide();
     QCoreApplication::processEvents();
-    TZEPPrintDlg::done(result);
+    TZEPPrintDialog::done(result);
 }
 
 void InstallKivoPrintDialog()

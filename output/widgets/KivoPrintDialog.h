@@ -31,8 +31,8 @@ class QVBoxLayout;
 namespace kivo {
 
 class TKivoPrintDialog;
-class THeaderFooterDlg;
-class TMyHintForm;
+class THeaderFooterDialog;
+class TMyHintWindow;
 
 inline constexpr int PrintDialogHelpContext = 60;
 
@@ -70,7 +70,7 @@ public:
     void PlaceFrame();
 };
 
-class TKivoPrintDialog : public TZEPPrintDlg, public IKivoPrintDialog {
+class TKivoPrintDialog : public TZEPPrintDialog, public IKivoPrintDialog {
     Q_OBJECT
 
 public:
@@ -105,7 +105,7 @@ public:
     TPrintObj* Entry(int index) const override { return m_entries.Object(index); }
     void ShowModal() override;
 
-    // TZEPPrintDlg
+    // TZEPPrintDialog
     void FreeDlg(QObject* sender) override;
     void Print(QObject* sender) override;
 
@@ -147,7 +147,7 @@ public:
     // The layout lines and frames.
     const TMarginLines& Lines() const { return m_lines; }
     QWidget* LineWidget(int line) const { return m_lineWidgets[size_t(line)]; }
-    TMyHintForm* LineHint(int line) const { return m_hints[size_t(line)]; }
+    TMyHintWindow* LineHint(int line) const { return m_hints[size_t(line)]; }
     // A drag of the line: press, moves to dialog positions, release.
     void LinePress(int line);
     void LineMove(int line, QPoint dialogPos);
@@ -172,8 +172,8 @@ public:
     QLabel* PageNoLabel() const { return m_pageNo; }
     QLabel* PageCountLabel() const { return m_pageCountLabel; }
     QWidget* PageImage() const { return m_image; }
-    THeaderFooterDlg* HeaderFooterDialog() const;
-    TKivoPrintPrev* PreviewWindow() const { return m_previewWindow; }
+    THeaderFooterDialog* HeaderFooterDialog() const;
+    TKivoPrintPrevDialog* PreviewWindow() const { return m_previewWindow; }
     int PDFDestinationIndex() const { return m_pdfIndex; }
     int HTMLDestinationIndex() const { return m_pdfIndex + 1; }
 
@@ -234,7 +234,7 @@ private:
     QString m_defaultFileName;
     QString m_pdfFolder;
     QString m_htmlFolder;
-    QPointer<TKivoPrintPrev> m_previewWindow;
+    QPointer<TKivoPrintPrevDialog> m_previewWindow;
 
     QWidget* m_panel = nullptr;
     std::vector<QLabel*> m_addLabels;
@@ -267,7 +267,7 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_help = nullptr;
     std::array<QWidget*, MarginLineCount> m_lineWidgets {};
-    std::array<TMyHintForm*, MarginLineCount> m_hints {};
+    std::array<TMyHintWindow*, MarginLineCount> m_hints {};
     bool m_fitVisible = false;
     bool m_rowsVisible = false;
     bool m_landscapeState = false;

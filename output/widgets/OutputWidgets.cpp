@@ -13,11 +13,11 @@ namespace kivo {
 namespace {
 
 // The print options window behind the output contract's print settings dialog.
-class TPrintSettingsDialog : public IOptionsDialog {
+class TPrintOptionsDialog : public IOptionsDialog {
 public:
     void ShowModalDialog(std::function<void()> onClose) override
     {
-        TPrintSettingsForm form(QApplication::activeWindow());
+        TPrintSettingsDialog form(QApplication::activeWindow());
         form.Controller().OnCloseDlg = std::move(onClose);
         form.exec();
     }
@@ -33,7 +33,7 @@ public:
     std::unique_ptr<IPrintRun> CreatePrintRun(QObject* mainForm) override { return m_excel.CreatePrintRun(mainForm); }
     std::unique_ptr<IOptionsDialog> CreatePrintSettingsDialog() override
     {
-        return std::make_unique<TPrintSettingsDialog>();
+        return std::make_unique<TPrintOptionsDialog>();
     }
     std::unique_ptr<IOptionsDialog> CreateExcelSettingsDialog() override { return m_excel.CreateExcelSettingsDialog(); }
 

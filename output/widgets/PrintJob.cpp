@@ -1,6 +1,6 @@
 #include "output/widgets/PrintJob.h"
 
-#include "core/ProgressBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
 #include "output/PageSetup.h"
 #include "output/PrinterDevice.h"
 

@@ -43,7 +43,7 @@ public:
 
 // The base of print dialogs: a print preview that a dialog opened calls FreeDlg when it closes (the dialog forgets
 // it there) and Print for its Print button (the dialog prints its current selection).
-class TZEPPrintDlg : public QDialog {
+class TZEPPrintDialog : public QDialog {
 public:
     using QDialog::QDialog;
     virtual void FreeDlg(QObject* sender) = 0;

@@ -1,8 +1,8 @@
 #include "output/widgets/PrintWindows.h"
 
-#include "core/FormatSettings.h"
-#include "core/NumberEntryRule.h"
 #include "core/ProgramServices.h"
+#include "core/formats/FormatSettings.h"
+#include "core/formats/NumberEntryRule.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "output/widgets/PrintJob.h"
 
@@ -41,7 +41,7 @@ void connectHelp(QPushButton* help, int context)
 // ---------------------------------------------------------------------------------------------------------------
 // Page setup
 
-TPageSetupForm::TPageSetupForm(QWidget* owner)
+TPageSetupDialog::TPageSetupDialog(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("PageSetupForm"));
@@ -120,13 +120,13 @@ TPageSetupForm::TPageSetupForm(QWidget* owner)
     ShowValues();
 }
 
-void TPageSetupForm::ShowValues()
+void TPageSetupDialog::ShowValues()
 {
     for (int i = 0; i < pfCount; ++i)
         m_fields[size_t(i)]->SetValue(m_controller.Value(i));
 }
 
-TPageSetupEntries TPageSetupForm::Entries() const
+TPageSetupEntries TPageSetupDialog::Entries() const
 {
     TPageSetupEntries entries;
     for (int i = 0; i < pfCount; ++i) {
@@ -143,7 +143,7 @@ TPageSetupEntries TPageSetupForm::Entries() const
     return entries;
 }
 
-void TPageSetupForm::OkClick()
+void TPageSetupDialog::OkClick()
 {
     if (m_controller.Confirm(Entries(), this) == TPageSetupController::TOkResult::Close) {
         accept();
@@ -154,7 +154,7 @@ void TPageSetupForm::OkClick()
 
 bool ExecutePageSetup(QWidget* owner)
 {
-    TPageSetupForm form(owner);
+    TPageSetupDialog form(owner);
     return form.exec() == QDialog::Accepted;
 }
 
@@ -191,7 +191,7 @@ protected:
     }
 };
 
-TKivoPrintPrev::TKivoPrintPrev(TZepBmpArray pages, TZEPPrintDlg* printDlg)
+TKivoPrintPrevDialog::TKivoPrintPrevDialog(TZepBmpArray pages, TZEPPrintDialog* printDlg)
     : QDialog(printDlg)
     , m_pages(std::move(pages))
     , m_printDlg(printDlg)
@@ -251,15 +251,15 @@ TKivoPrintPrev::TKivoPrintPrev(TZepBmpArray pages, TZEPPrintDlg* printDlg)
     RestoreBounds(this, QStringLiteral("PrintPreview"));
 }
 
-TKivoPrintPrev::~TKivoPrintPrev() = default;
+TKivoPrintPrevDialog::~TKivoPrintPrevDialog() = default;
 
-const TZEPBitmap* TKivoPrintPrev::ShownPage() const
+const TZEPBitmap* TKivoPrintPrevDialog::ShownPage() const
 {
     const int page = m_navigator.CurrentPage();
     return page >= 1 && page <= int(m_pages.size()) ? &m_pages[size_t(page - 1)] : nullptr;
 }
 
-void TKivoPrintPrev::ShowPage()
+void TKivoPrintPrevDialog::ShowPage()
 {
     m_pageNo->setText(QString::number(m_navigator.CurrentPage()));
     m_prev->setEnabled(m_navigator.PrevEnabled());
@@ -268,19 +268,19 @@ void TKivoPrintPrev::ShowPage()
     m_image->update();
 }
 
-void TKivoPrintPrev::PrevClick()
+void TKivoPrintPrevDialog::PrevClick()
 {
     if (m_navigator.PrevEnabled() && m_navigator.Prev())
         ShowPage();
 }
 
-void TKivoPrintPrev::NextClick()
+void TKivoPrintPrevDialog::NextClick()
 {
     if (m_navigator.NextEnabled() && m_navigator.Next())
         ShowPage();
 }
 
-bool TKivoPrintPrev::eventFilter(QObject* watched, QEvent* event)
+bool TKivoPrintPrevDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // Taken where it is released first, so that it does not reach the window a second time.
     if (event->type() == QEvent::KeyRelease && m_navigator.KeyReleased(static_cast<QKeyEvent*>(event)->key())) {
@@ -290,14 +290,14 @@ bool TKivoPrintPrev::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TKivoPrintPrev::showEvent(QShowEvent* event)
+void TKivoPrintPrevDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (m_pages.empty())
         QTimer::singleShot(0, this, [this] { reject(); });
 }
 
-void TKivoPrintPrev::done(int result)
+void TKivoPrintPrevDialog::done(int result)
 {
     if (!m_closed) {
         m_closed = true;
@@ -311,16 +311,16 @@ void TKivoPrintPrev::done(int result)
     QDialog::done(result);
 }
 
-void ShowPrintPreview(TZepBmpArray pages, TZEPPrintDlg* printDlg)
+void ShowPrintPreview(TZepBmpArray pages, TZEPPrintDialog* printDlg)
 {
-    auto* preview = new TKivoPrintPrev(std::move(pages), printDlg);
+    auto* preview = new TKivoPrintPrevDialog(std::move(pages), printDlg);
     preview->exec();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Print options
 
-TPrintSettingsForm::TPrintSettingsForm(QWidget* owner)
+TPrintSettingsDialog::TPrintSettingsDialog(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("PrintSettingsForm"));
@@ -370,7 +370,7 @@ TPrintSettingsForm::TPrintSettingsForm(QWidget* owner)
     setTabOrder(close, help);
 }
 
-void TPrintSettingsForm::done(int result)
+void TPrintSettingsDialog::done(int result)
 {
     m_controller.Close();
     QDialog::done(result);
@@ -378,7 +378,7 @@ void TPrintSettingsForm::done(int result)
 
 void ExecutePrintSettings(QWidget* owner, const std::function<void()>& onChanged)
 {
-    TPrintSettingsForm form(owner);
+    TPrintSettingsDialog form(owner);
     form.Controller().OnBWPrintChanged = onChanged;
     form.Controller().OnMicroplateSettingsChanged = onChanged;
     form.exec();

@@ -21,13 +21,13 @@ class QPushButton;
 namespace kivo {
 
 class TZEPNumberEntryField;
-class TZEPPrintDlg;
+class TZEPPrintDialog;
 
-class TPageSetupForm : public QDialog {
+class TPageSetupDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TPageSetupForm(QWidget* owner);
+    explicit TPageSetupDialog(QWidget* owner);
 
     TZEPNumberEntryField* Field(int field) const { return m_fields[size_t(field)]; }
     // The fields' entries: a value for valid input, nothing for invalid or empty input.
@@ -50,13 +50,13 @@ TFormBounds& PreviewBounds();
 
 class TPagePreviewImage;
 
-class TKivoPrintPrev : public QDialog {
+class TKivoPrintPrevDialog : public QDialog {
     Q_OBJECT
 
 public:
     // Takes the pages; printDlg is the owner and may be nullptr. Without pages it closes as soon as it shows.
-    TKivoPrintPrev(TZepBmpArray pages, TZEPPrintDlg* printDlg);
-    ~TKivoPrintPrev() override;
+    TKivoPrintPrevDialog(TZepBmpArray pages, TZEPPrintDialog* printDlg);
+    ~TKivoPrintPrevDialog() override;
 
     const TPageNavigator& Navigator() const { return m_navigator; }
     int PageCount() const { return int(m_pages.size()); }
@@ -74,7 +74,7 @@ private:
     void ShowPage();
 
     TZepBmpArray m_pages;
-    QPointer<TZEPPrintDlg> m_printDlg;
+    QPointer<TZEPPrintDialog> m_printDlg;
     TPageNavigator m_navigator;
     bool m_closed = false;
     TPagePreviewImage* m_image = nullptr;
@@ -86,13 +86,13 @@ private:
 };
 
 // Shows the pages modally in a preview that frees itself.
-void ShowPrintPreview(TZepBmpArray pages, TZEPPrintDlg* printDlg);
+void ShowPrintPreview(TZepBmpArray pages, TZEPPrintDialog* printDlg);
 
-class TPrintSettingsForm : public QDialog {
+class TPrintSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TPrintSettingsForm(QWidget* owner);
+    explicit TPrintSettingsDialog(QWidget* owner);
 
     TPrintOptionsController& Controller() { return m_controller; }
     QCheckBox* BlackWhite() const { return m_blackWhite; }

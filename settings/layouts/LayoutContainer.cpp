@@ -1,11 +1,11 @@
 #include "settings/layouts/LayoutContainer.h"
 
-#include "core/AuditTrail.h"
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
 #include "core/PlateGeometry.h"
 #include "core/XMLDocument.h"
 #include "core/XmlValues.h"
+#include "core/errors/AuditTrail.h"
 #include "engine/ProcessChain.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "settings/layouts/LayoutEditorState.h"
 
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
 #include "core/PlateGeometry.h"
 #include "core/StringUtils.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
 #include "settings/layouts/LayoutManager.h"
 #include "views/protocol/ProtocolLabels.h"

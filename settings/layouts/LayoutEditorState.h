@@ -1,11 +1,11 @@
 #pragma once
 // The layout editor's rules without its widgets: the plate grid's cells, header selections and fills, the content
 // buttons and their index and replicate boxes, groups, plate IDs, pages, undo and closing. The dialog
-// (settings/widgets/ChangeLayoutDlg) shows this state and forwards its events; every edit goes into the layout
+// (settings/widgets/ChangeLayoutDialog) shows this state and forwards its events; every edit goes into the layout
 // manager's current layout, which is read again at each call because undo, cancel and loads replace it.
 
-#include "core/DisplayInfo.h"
 #include "core/Enumerations.h"
+#include "core/settings/DisplayInfo.h"
 #include "settings/layouts/LayoutTable.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "settings/layouts/LayoutTable.h"
 
-#include "core/NumberFormats.h"
 #include "core/PlateGeometry.h"
 #include "core/StringUtils.h"
+#include "core/formats/NumberFormats.h"
 #include "settings/layouts/LayoutManager.h"
 
 #include <QHash>

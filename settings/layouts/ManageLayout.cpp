@@ -1,7 +1,7 @@
 #include "settings/layouts/ManageLayout.h"
 
-#include "core/AuditTrail.h"
 #include "core/PlateGeometry.h"
+#include "core/errors/AuditTrail.h"
 
 #include <algorithm>
 

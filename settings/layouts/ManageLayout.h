@@ -1,7 +1,7 @@
 #pragma once
 // The Manage Layouts dialog in its two modes (Manage, Load/Assign) without its widgets: which saved layouts are
 // listed, what the selection enables, the preview's geometry and the window's resize and close rules. The dialog
-// (settings/widgets/ManageLayoutDlg) shows TLayoutView over the listed layouts and forwards its events here; the
+// (settings/widgets/ManageLayoutDialog) shows TLayoutView over the listed layouts and forwards its events here; the
 // layout manager runs the buttons.
 
 #include "settings/layouts/LayoutContainer.h"

@@ -1,13 +1,13 @@
 #include "settings/options/ExportOptionsDialogs.h"
 
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 #include "settings/UserSettingsGroups.h"
 
 #include "core/ExportNames.h"
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/ProgramOptions.h"
 #include "core/StringUtils.h"
+#include "core/formats/FormatSettings.h"
+#include "core/settings/ProgramOptions.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The logic of the spectrum display, file export and Excel export option dialogs (TSpectrumSettingsForm,
-// TCSVSettingsForm, TExcelSettingsForm). Each edits program options: the spectrum and file export ones at once, the
+// The logic of the spectrum display, file export and Excel export option dialogs (TSpectrumSettingsDialog,
+// TCSVSettingsDialog, TExcelSettingsDialog). Each edits program options: the spectrum and file export ones at once, the
 // file name pattern and list and the Excel ones on a close. One of each lives for the whole run.
 
 #include "settings/SettingsContracts.h"

@@ -1,9 +1,9 @@
 #include "settings/options/KivoOptionsDialog.h"
 
-#include "core/FormatSettings.h"
-#include "core/ProgramOptions.h"
 #include "core/StringUtils.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/FormatSettings.h"
+#include "core/settings/ProgramOptions.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #pragma once
-// The program options dialog's logic ("KIVO Settings", TKivoSettingsForm): row and list options stored on a close
+// The program options dialog's logic ("KIVO Settings", TKivoSettingsDialog): row and list options stored on a close
 // that passes its checks, menu, colour scheme, bar style and caption options changed at once, the comment font
 // through a chooser. The dialog keeps nothing between showings; the values are the program's options.
 
 #include "settings/SettingsContracts.h"
 
-#include "core/MessageBoxes.h"
-#include "core/NumberEntryRule.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/formats/NumberEntryRule.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
 #include "data/ExpImpManager.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "settings/templates/TemplateDialog.h"
 
 #include "core/GlobalGui.h"
-#include "core/UserManager.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/users/UserManager.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "settings/templates/TemplateFiles.h"
 
 #include "core/DALInterface.h"
-#include "core/LogInterface.h"
 #include "core/StringUtils.h"
 #include "core/XMLDocument.h"
 #include "core/XmlValues.h"
+#include "core/errors/LogInterface.h"
 #include "settings/SettingsFactory.h"
 
 #include <algorithm>

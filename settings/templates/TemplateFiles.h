@@ -6,7 +6,7 @@
 // layer. A template's name is its file name, so only names that pass SafeTemplateName reach a store.
 
 #include "core/Enumerations.h"
-#include "core/SettingsDocuments.h"
+#include "core/settings/SettingsDocuments.h"
 
 #include <QString>
 #include <QStringList>

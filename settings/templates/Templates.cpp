@@ -2,10 +2,10 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
-#include "core/LogInterface.h"
 #include "core/ReaderRegistry.h"
-#include "core/SettingsManager.h"
+#include "core/errors/HandledException.h"
+#include "core/errors/LogInterface.h"
+#include "core/settings/SettingsManager.h"
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
 #include "engine/EngineState.h"

@@ -9,9 +9,9 @@
 #include "charts/widgets/plot/SurfaceSeries.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
-#include "core/SettingsManager.h"
 #include "core/StringUtils.h"
-#include "core/widgets/HintForms.h"
+#include "core/settings/SettingsManager.h"
+#include "core/widgets/HintWindows.h"
 #include "engine/ProcessChain.h"
 
 #include <QPlainTextEdit>

@@ -1,9 +1,9 @@
 #include "settings/widgets/SettingsWidgets.h"
 
 #include "settings/layouts/LayoutManager.h"
-#include "settings/widgets/ChangeLayoutDlg.h"
-#include "settings/widgets/ManageLayoutDlg.h"
-#include "settings/widgets/MicroplateViewForm.h"
+#include "settings/widgets/ChangeLayoutDialog.h"
+#include "settings/widgets/ManageLayoutDialog.h"
+#include "settings/widgets/MicroplateViewWindow.h"
 #include "settings/widgets/TemplateDialogs.h"
 
 namespace kivo {

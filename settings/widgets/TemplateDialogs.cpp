@@ -160,9 +160,10 @@ void TAttributesGrid::paintEvent(QPaintEvent*)
         }
 }
 
-// ---- TOpenOrSaveTemplateForm
+// ---- TOpenOrSaveTemplateDialog
 
-TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialogController> controller, QWidget* parent)
+TOpenOrSaveTemplateDialog::TOpenOrSaveTemplateDialog(
+    std::unique_ptr<TTemplateDialogController> controller, QWidget* parent)
     : QDialog(parent)
     , m_controller(std::move(controller))
 {
@@ -209,7 +210,7 @@ TOpenOrSaveTemplateForm::TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialog
     refresh();
 }
 
-void TOpenOrSaveTemplateForm::layOut()
+void TOpenOrSaveTemplateDialog::layOut()
 {
     const TTemplateDialogLayout& layout = m_controller->Layout();
     auto* main = new QVBoxLayout(this);
@@ -239,7 +240,7 @@ void TOpenOrSaveTemplateForm::layOut()
 }
 
 // Only the parts the dialog's mode uses are shown.
-void TOpenOrSaveTemplateForm::showLayoutParts()
+void TOpenOrSaveTemplateDialog::showLayoutParts()
 {
     const TTemplateDialogLayout& layout = m_controller->Layout();
     m_header->setVisible(layout.Header);
@@ -261,7 +262,7 @@ void TOpenOrSaveTemplateForm::showLayoutParts()
     setMinimumSize(640, layout.MinHeight);
 }
 
-void TOpenOrSaveTemplateForm::connectControls()
+void TOpenOrSaveTemplateDialog::connectControls()
 {
     m_name->setText(m_controller->TemplateName());
     m_buttonName->setText(m_controller->ButtonNameText());
@@ -273,12 +274,12 @@ void TOpenOrSaveTemplateForm::connectControls()
             m_controller->SetDescription(m_description->toPlainText());
     });
     connect(m_protocolCheck, &QCheckBox::toggled, this, [this](bool on) { m_controller->SetProtocolChecked(on); });
-    connect(m_confirm, &QPushButton::clicked, this, &TOpenOrSaveTemplateForm::confirm);
+    connect(m_confirm, &QPushButton::clicked, this, &TOpenOrSaveTemplateDialog::confirm);
     connect(m_close, &QPushButton::clicked, this, [this] { m_controller->BCloseClick(); });
     connect(m_help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_controller->Layout().HelpContext); });
-    connect(m_controller.get(), &TTemplateDialogController::Changed, this, &TOpenOrSaveTemplateForm::refresh);
+    connect(m_controller.get(), &TTemplateDialogController::Changed, this, &TOpenOrSaveTemplateDialog::refresh);
     connect(m_controller.get(), &TTemplateDialogController::SelectionChanged, this,
-        &TOpenOrSaveTemplateForm::focusSelectedTemplate);
+        &TOpenOrSaveTemplateDialog::focusSelectedTemplate);
     connect(m_controller.get(), &TTemplateDialogController::CloseRequested, this, [this] {
         m_closing = true;
         close();
@@ -286,9 +287,9 @@ void TOpenOrSaveTemplateForm::connectControls()
     });
 }
 
-TOpenOrSaveTemplateForm::~TOpenOrSaveTemplateForm() = default;
+TOpenOrSaveTemplateDialog::~TOpenOrSaveTemplateDialog() = default;
 
-void TOpenOrSaveTemplateForm::confirm()
+void TOpenOrSaveTemplateDialog::confirm()
 {
     switch (m_controller->Mode()) {
     case tdmSave:
@@ -307,7 +308,7 @@ void TOpenOrSaveTemplateForm::confirm()
     }
 }
 
-void TOpenOrSaveTemplateForm::showEvent(QShowEvent* event)
+void TOpenOrSaveTemplateDialog::showEvent(QShowEvent* event)
 {
     const bool bind = m_templates->model() == nullptr;
     m_controller->FormShow();
@@ -316,7 +317,7 @@ void TOpenOrSaveTemplateForm::showEvent(QShowEvent* event)
             m_templates->setModel(m_controller->TemplateModel());
             m_templates->sortByColumn(0, Qt::AscendingOrder);
             connect(m_templates->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &TOpenOrSaveTemplateForm::templateSelectionChanged);
+                &TOpenOrSaveTemplateDialog::templateSelectionChanged);
             fitColumns(m_templates);
             focusSelectedTemplate();
         }
@@ -324,14 +325,14 @@ void TOpenOrSaveTemplateForm::showEvent(QShowEvent* event)
             m_protocols->setModel(m_controller->ProtocolModel());
             m_protocols->sortByColumn(0, Qt::AscendingOrder);
             connect(m_protocols->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &TOpenOrSaveTemplateForm::protocolSelectionChanged);
+                &TOpenOrSaveTemplateDialog::protocolSelectionChanged);
             fitColumns(m_protocols);
         }
     }
     QDialog::showEvent(event);
 }
 
-void TOpenOrSaveTemplateForm::closeEvent(QCloseEvent* event)
+void TOpenOrSaveTemplateDialog::closeEvent(QCloseEvent* event)
 {
     if (!m_closing && !m_controller->CanClose()) {
         event->ignore();
@@ -340,7 +341,7 @@ void TOpenOrSaveTemplateForm::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void TOpenOrSaveTemplateForm::templateSelectionChanged()
+void TOpenOrSaveTemplateDialog::templateSelectionChanged()
 {
     std::vector<TTemplateXMLFile*> selected;
     for (int row : selectedRows(m_templates))
@@ -348,7 +349,7 @@ void TOpenOrSaveTemplateForm::templateSelectionChanged()
     m_controller->SetSelectedTemplates(selected);
 }
 
-void TOpenOrSaveTemplateForm::protocolSelectionChanged()
+void TOpenOrSaveTemplateDialog::protocolSelectionChanged()
 {
     std::vector<TProtocol*> selected;
     for (int row : selectedRows(m_protocols))
@@ -356,7 +357,7 @@ void TOpenOrSaveTemplateForm::protocolSelectionChanged()
     m_controller->SetSelectedProtocols(selected);
 }
 
-void TOpenOrSaveTemplateForm::focusSelectedTemplate()
+void TOpenOrSaveTemplateDialog::focusSelectedTemplate()
 {
     TTemplateData* model = m_controller->TemplateModel();
     if (!model || m_templates->model() != model)
@@ -372,7 +373,7 @@ void TOpenOrSaveTemplateForm::focusSelectedTemplate()
     m_templates->viewport()->update();
 }
 
-void TOpenOrSaveTemplateForm::refresh()
+void TOpenOrSaveTemplateDialog::refresh()
 {
     m_header->setText(m_controller->HeaderText());
     if (m_controller->Layout().NameEdit || m_controller->Mode() != tdmSave)
@@ -397,21 +398,21 @@ void TOpenOrSaveTemplateForm::refresh()
     m_attributes->update();
 }
 
-QPointer<TOpenOrSaveTemplateForm>& OpenOrSaveTemplateDialog()
+QPointer<TOpenOrSaveTemplateDialog>& OpenOrSaveTemplateDialog()
 {
-    static QPointer<TOpenOrSaveTemplateForm> dialog;
+    static QPointer<TOpenOrSaveTemplateDialog> dialog;
     return dialog;
 }
 
-QPointer<TOpenOrSaveTemplateForm>& AssignTemplateDialog()
+QPointer<TOpenOrSaveTemplateDialog>& AssignTemplateDialog()
 {
-    static QPointer<TOpenOrSaveTemplateForm> dialog;
+    static QPointer<TOpenOrSaveTemplateDialog> dialog;
     return dialog;
 }
 
-// ---- TManageTemplateForm
+// ---- TManageTemplateDialog
 
-TManageTemplateForm::TManageTemplateForm(QWidget* parent)
+TManageTemplateDialog::TManageTemplateDialog(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Manage Templates"));
@@ -486,8 +487,8 @@ TManageTemplateForm::TManageTemplateForm(QWidget* parent)
             ticked << protocols.at(index);
         return ticked;
     };
-    connect(&m_controller, &TManageTemplateController::Changed, this, &TManageTemplateForm::refresh);
-    connect(&m_controller, &TManageTemplateController::ListRebound, this, &TManageTemplateForm::rebind);
+    connect(&m_controller, &TManageTemplateController::Changed, this, &TManageTemplateDialog::refresh);
+    connect(&m_controller, &TManageTemplateController::ListRebound, this, &TManageTemplateDialog::rebind);
     connect(m_assign, &QPushButton::clicked, this, [this] { m_controller.BAssignClick(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { m_controller.BRemoveProtClick(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { m_controller.BDeleteTemplateClick(); });
@@ -504,25 +505,25 @@ TManageTemplateForm::TManageTemplateForm(QWidget* parent)
     refresh();
 }
 
-TManageTemplateForm::~TManageTemplateForm()
+TManageTemplateDialog::~TManageTemplateDialog()
 {
     closeAssignDialog();
     m_controller.CloseAssignDialog = nullptr;
 }
 
-void TManageTemplateForm::rebind()
+void TManageTemplateDialog::rebind()
 {
     QItemSelectionModel* oldSelection = m_grid->selectionModel();
     m_grid->setModel(m_controller.Model());
     delete oldSelection;
     if (m_grid->selectionModel())
         connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TManageTemplateForm::selectionChanged);
+            &TManageTemplateDialog::selectionChanged);
     m_grid->sortByColumn(0, Qt::AscendingOrder);
     fitColumns(m_grid);
 }
 
-void TManageTemplateForm::selectionChanged()
+void TManageTemplateDialog::selectionChanged()
 {
     std::vector<TTemplateXMLFile*> selection;
     for (int row : selectedRows(m_grid))
@@ -532,7 +533,7 @@ void TManageTemplateForm::selectionChanged()
     m_controller.SetSelection(selection);
 }
 
-void TManageTemplateForm::refresh()
+void TManageTemplateDialog::refresh()
 {
     m_description->setPlainText(m_controller.Description());
     m_methods->clear();
@@ -545,9 +546,9 @@ void TManageTemplateForm::refresh()
     m_remove->setEnabled(m_controller.RemoveEnabled());
 }
 
-void TManageTemplateForm::openAssignDialog(TTemplateXMLFile* templateFile)
+void TManageTemplateDialog::openAssignDialog(TTemplateXMLFile* templateFile)
 {
-    auto* dialog = new TOpenOrSaveTemplateForm(std::make_unique<TTemplateDialogController>(templateFile), this);
+    auto* dialog = new TOpenOrSaveTemplateDialog(std::make_unique<TTemplateDialogController>(templateFile), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowFlag(Qt::Window);
     dialog->Controller().OnConfirm = [this](TTemplateDialogController& confirmed) {
@@ -558,31 +559,31 @@ void TManageTemplateForm::openAssignDialog(TTemplateXMLFile* templateFile)
     dialog->show();
 }
 
-void TManageTemplateForm::closeAssignDialog()
+void TManageTemplateDialog::closeAssignDialog()
 {
     // Also called from the dialog's own confirm: it goes after the event.
     if (m_assignDialog) {
-        TOpenOrSaveTemplateForm* dialog = m_assignDialog;
+        TOpenOrSaveTemplateDialog* dialog = m_assignDialog;
         m_assignDialog = nullptr;
         dialog->hide();
         dialog->deleteLater();
     }
 }
 
-void TManageTemplateForm::closeEvent(QCloseEvent* event)
+void TManageTemplateDialog::closeEvent(QCloseEvent* event)
 {
     // Closing only hides: the manager and the selection stay for the next show.
     event->accept();
     hide();
 }
 
-void TManageTemplateForm::dragEnterEvent(QDragEnterEvent* event)
+void TManageTemplateDialog::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void TManageTemplateForm::dropEvent(QDropEvent* event)
+void TManageTemplateDialog::dropEvent(QDropEvent* event)
 {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
@@ -597,9 +598,9 @@ void TManageTemplateForm::dropEvent(QDropEvent* event)
     QApplication::restoreOverrideCursor();
 }
 
-// ---- TManageTemplateButtons
+// ---- TManageTemplateButtonsDialog
 
-TManageTemplateButtons::TManageTemplateButtons(IKivoFormHost* host, QWidget* parent)
+TManageTemplateButtonsDialog::TManageTemplateButtonsDialog(IKivoFormHost* host, QWidget* parent)
     : QDialog(parent)
     , m_controller(host)
 {
@@ -624,7 +625,7 @@ TManageTemplateButtons::TManageTemplateButtons(IKivoFormHost* host, QWidget* par
     main->addLayout(buttons);
     setMinimumSize(420, 300);
 
-    connect(&m_controller, &TManageTemplateButtonsController::Changed, this, &TManageTemplateButtons::refresh);
+    connect(&m_controller, &TManageTemplateButtonsController::Changed, this, &TManageTemplateButtonsDialog::refresh);
     // A selected item, not the current one: the list makes an item current when it takes the focus.
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> selected = m_list->selectedItems();
@@ -642,18 +643,18 @@ TManageTemplateButtons::TManageTemplateButtons(IKivoFormHost* host, QWidget* par
     RestoreBounds(this, QStringLiteral("ManageTemplateButtons"));
 }
 
-TManageTemplateButtons::~TManageTemplateButtons()
+TManageTemplateButtonsDialog::~TManageTemplateButtonsDialog()
 {
     m_list->clear();
 }
 
-void TManageTemplateButtons::showEvent(QShowEvent* event)
+void TManageTemplateButtonsDialog::showEvent(QShowEvent* event)
 {
     m_controller.UpdateList();
     QDialog::showEvent(event);
 }
 
-void TManageTemplateButtons::refresh()
+void TManageTemplateButtonsDialog::refresh()
 {
     const QSignalBlocker blocker(m_list);
     if (m_list->count() != m_controller.Items().size()) {
@@ -680,7 +681,7 @@ class TTemplateDialogHandle : public ITemplateDialog {
 public:
     TTemplateDialogHandle(const QString& name, bool hasCycles, TMessTypID messTyp, TTemplateDialogMode mode)
         : m_form(
-            new TOpenOrSaveTemplateForm(std::make_unique<TTemplateDialogController>(name, hasCycles, messTyp, mode)))
+            new TOpenOrSaveTemplateDialog(std::make_unique<TTemplateDialogController>(name, hasCycles, messTyp, mode)))
     {
         (mode == tdmSave ? OpenOrSaveTemplateDialog() : AssignTemplateDialog()) = m_form;
     }
@@ -726,13 +727,13 @@ public:
     }
 
 private:
-    QPointer<TOpenOrSaveTemplateForm> m_form;
+    QPointer<TOpenOrSaveTemplateDialog> m_form;
 };
 
 class TManageTemplatesHandle : public IManageTemplatesDialog {
 public:
     TManageTemplatesHandle()
-        : m_form(new TManageTemplateForm)
+        : m_form(new TManageTemplateDialog)
     { }
     ~TManageTemplatesHandle() override
     {
@@ -761,13 +762,13 @@ public:
     bool IsVisible() const override { return m_form && m_form->isVisible(); }
 
 private:
-    QPointer<TManageTemplateForm> m_form;
+    QPointer<TManageTemplateDialog> m_form;
 };
 
 class TManageTemplateButtonsHandle : public IManageTemplateButtonsDialog {
 public:
     TManageTemplateButtonsHandle()
-        : m_form(new TManageTemplateButtons(GetKivoFormHost()))
+        : m_form(new TManageTemplateButtonsDialog(GetKivoFormHost()))
     { }
     ~TManageTemplateButtonsHandle() override
     {
@@ -790,7 +791,7 @@ public:
     }
 
 private:
-    QPointer<TManageTemplateButtons> m_form;
+    QPointer<TManageTemplateButtonsDialog> m_form;
 };
 
 } // namespace

@@ -41,12 +41,12 @@ private:
     const TTemplateDialogController& m_controller;
 };
 
-class TOpenOrSaveTemplateForm : public QDialog {
+class TOpenOrSaveTemplateDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TOpenOrSaveTemplateForm(std::unique_ptr<TTemplateDialogController> controller, QWidget* parent = nullptr);
-    ~TOpenOrSaveTemplateForm() override;
+    TOpenOrSaveTemplateDialog(std::unique_ptr<TTemplateDialogController> controller, QWidget* parent = nullptr);
+    ~TOpenOrSaveTemplateDialog() override;
 
     TTemplateDialogController& Controller() const { return *m_controller; }
     QTableView* TemplateGrid() const { return m_templates; }
@@ -99,15 +99,15 @@ private:
 };
 
 // The main window's references to the open template dialogs: the create mode's and the others'.
-QPointer<TOpenOrSaveTemplateForm>& OpenOrSaveTemplateDialog();
-QPointer<TOpenOrSaveTemplateForm>& AssignTemplateDialog();
+QPointer<TOpenOrSaveTemplateDialog>& OpenOrSaveTemplateDialog();
+QPointer<TOpenOrSaveTemplateDialog>& AssignTemplateDialog();
 
-class TManageTemplateForm : public QDialog {
+class TManageTemplateDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TManageTemplateForm(QWidget* parent = nullptr);
-    ~TManageTemplateForm() override;
+    explicit TManageTemplateDialog(QWidget* parent = nullptr);
+    ~TManageTemplateDialog() override;
 
     TManageTemplateController& Controller() { return m_controller; }
     QTableView* Grid() const { return m_grid; }
@@ -120,7 +120,7 @@ public:
     QPushButton* ExportButton() const { return m_export; }
     QPushButton* ImportButton() const { return m_import; }
     QPushButton* CloseButton() const { return m_close; }
-    TOpenOrSaveTemplateForm* AssignDialog() const { return m_assignDialog; }
+    TOpenOrSaveTemplateDialog* AssignDialog() const { return m_assignDialog; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -146,15 +146,15 @@ private:
     QPushButton* m_import = nullptr;
     QPushButton* m_help = nullptr;
     QPushButton* m_close = nullptr;
-    QPointer<TOpenOrSaveTemplateForm> m_assignDialog;
+    QPointer<TOpenOrSaveTemplateDialog> m_assignDialog;
 };
 
-class TManageTemplateButtons : public QDialog {
+class TManageTemplateButtonsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TManageTemplateButtons(IKivoFormHost* host, QWidget* parent = nullptr);
-    ~TManageTemplateButtons() override;
+    explicit TManageTemplateButtonsDialog(IKivoFormHost* host, QWidget* parent = nullptr);
+    ~TManageTemplateButtonsDialog() override;
 
     TManageTemplateButtonsController& Controller() { return m_controller; }
     QListWidget* List() const { return m_list; }
@@ -190,7 +190,7 @@ public:
         const QString& name, bool hasCycles, TMessTypID messTyp, TTemplateDialogMode mode) override;
     std::unique_ptr<IManageTemplatesDialog> CreateManageTemplatesDialog() override;
     std::unique_ptr<IManageTemplateButtonsDialog> CreateManageTemplateButtonsDialog(QObject* mainForm) override;
-    // The option dialogs (settings/widgets/OptionsForms).
+    // The option dialogs (settings/widgets/OptionsDialogs).
     std::unique_ptr<IOptionsForm> CreateProgramOptionsDialog() override;
     std::unique_ptr<IOptionsForm> CreateSpectrumSettingsDialog() override;
     std::unique_ptr<IOptionsForm> CreateCSVSettingsDialog() override;

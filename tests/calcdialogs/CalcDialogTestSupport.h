@@ -5,7 +5,7 @@
 #include "calcdialogs/CalculationController.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
 #include "tests/engine/support/EngineTestRuns.h"

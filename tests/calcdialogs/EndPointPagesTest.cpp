@@ -10,7 +10,7 @@
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessManager.h"
 #include "engine/RawDataProcess.h"
 #include "engine/SettingsObjects.h"

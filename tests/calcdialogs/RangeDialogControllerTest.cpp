@@ -4,7 +4,7 @@
 #include "calcdialogs/pages/SharedEntries.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EngineState.h"
 #include "tests/engine/support/EngineTestRuns.h"

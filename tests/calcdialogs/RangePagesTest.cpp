@@ -6,9 +6,9 @@
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/SettingsObjects.h"
-#include "engine/kinds/BaselineCorrectionProcess.h"
+#include "engine/kinds/curves/BaselineCorrectionProcess.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 #include "tests/engine/support/EngineTestRuns.h"
 

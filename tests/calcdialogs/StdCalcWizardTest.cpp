@@ -2,12 +2,12 @@
 // over the real one (creation order, sources, reuse, a failure at each step rolled back), and the steps' rules.
 #include "calcdialogs/wizard/StdCalcWizard.h"
 #include "calcdialogs/CalculationController.h"
-#include "core/MessageBoxes.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/testruns/TestRun.h"
-#include "engine/kinds/KineticProcess.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/curves/KineticProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "tests/engine/support/EngineTestRuns.h"
 #include "tests/support/gui/ScriptedEngineProcessManager.h"
 

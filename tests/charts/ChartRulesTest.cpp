@@ -1,6 +1,6 @@
 #include "charts/ChartRules.h"
 #include "core/BaseClasses.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // chart.
 #include "charts/CurveRules.h"
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <gtest/gtest.h>
 

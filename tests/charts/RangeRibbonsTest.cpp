@@ -1,8 +1,8 @@
 // Ribbon orders, edge drags and titles, without a chart.
 #include "charts/RangeRibbons.h"
 
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/formats/NumberFormats.h"
 #include "tests/engine/support/EngineTestRuns.h"
 
 #include <gtest/gtest.h>

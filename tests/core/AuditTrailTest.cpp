@@ -1,4 +1,4 @@
-#include "core/AuditTrail.h"
+#include "core/errors/AuditTrail.h"
 #include "tests/support/NumericExpect.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/ScopedFormatSettings.h"

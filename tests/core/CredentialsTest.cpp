@@ -1,5 +1,5 @@
-#include "core/Credentials.h"
-#include "core/ScriptedCredentialsHandler.h"
+#include "core/users/Credentials.h"
+#include "core/boxes/ScriptedCredentialsHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/DisplayInfo.h"
+#include "core/settings/DisplayInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/ErrorManager.h"
+#include "core/errors/ErrorManager.h"
 #include "core/GlobalPaths.h"
-#include "core/LogInterface.h"
-#include "core/MessageBoxes.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/errors/LogInterface.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/InstallationKey.h"
+#include "core/users/InstallationKey.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "core/MessageBoxContent.h"
+#include "core/boxes/MessageBoxContent.h"
 #include "core/Manager.h"
 
 #include <gtest/gtest.h>

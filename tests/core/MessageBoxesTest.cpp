@@ -1,6 +1,6 @@
-#include "core/MessageBoxes.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "core/ServicePasswords.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/users/ServicePasswords.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/NumberEntryRule.h"
+#include "core/formats/NumberEntryRule.h"
 #include "tests/support/NumericExpect.h"
 
 #include <gtest/gtest.h>

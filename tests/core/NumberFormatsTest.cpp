@@ -1,4 +1,4 @@
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "core/ProgramState.h"
 #include "tests/support/NumericExpect.h"
 

@@ -1,7 +1,7 @@
-#include "core/ProgramOptions.h"
+#include "core/settings/ProgramOptions.h"
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/formats/NumberFormats.h"
 
 #include <gtest/gtest.h>
 

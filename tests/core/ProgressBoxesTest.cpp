@@ -1,5 +1,5 @@
-#include "core/ProgressBoxes.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/SettingsDocuments.h"
+#include "core/settings/SettingsDocuments.h"
 
 #include "tests/core/SettingsTestSupport.h"
 #include "tests/support/RecordingErrorManager.h"

@@ -1,8 +1,8 @@
-#include "core/SettingsManager.h"
+#include "core/settings/SettingsManager.h"
 
-#include "core/FormSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/settings/FormSettings.h"
 #include "platform/FileFailureHook.h"
 #include "tests/core/SettingsTestSupport.h"
 #include "tests/support/FakeDALInterface.h"

@@ -3,8 +3,8 @@
 // and its stored text; a settings owner that records what it is given.
 
 #include "core/GlobalPaths.h"
-#include "core/SettingsManager.h"
 #include "core/StringUtils.h"
+#include "core/settings/SettingsManager.h"
 
 #include <QStringList>
 

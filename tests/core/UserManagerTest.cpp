@@ -1,8 +1,8 @@
 // The user manager on a fake login service: who gets full rights, and what leaves the current user in place.
-#include "core/UserManager.h"
+#include "core/users/UserManager.h"
 #include "core/GlobalPaths.h"
-#include "core/LoginService.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/users/LoginService.h"
 #include "platform/InstallationRoot.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"

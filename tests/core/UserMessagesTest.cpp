@@ -1,7 +1,7 @@
-#include "core/UserMessages.h"
-#include "core/ErrorManager.h"
-#include "core/LogInterface.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/UserMessages.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/errors/ErrorManager.h"
+#include "core/errors/LogInterface.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/RecordingLog.h"
 

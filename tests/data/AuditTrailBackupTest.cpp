@@ -1,5 +1,5 @@
-#include "core/AuditTrail.h"
 #include "core/GlobalPaths.h"
+#include "core/errors/AuditTrail.h"
 #include "tests/data/DalFixture.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "data/DALRepository.h"
 #include "core/GlobalPaths.h"
-#include "core/Termination.h"
+#include "core/errors/Termination.h"
 #include "data/ASCIIAdapter.h"
 #include "data/DataAccessLayer.h"
 #include "tests/data/DalFixture.h"

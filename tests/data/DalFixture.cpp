@@ -1,7 +1,7 @@
 #include "tests/data/DalFixture.h"
 
 #include "core/GlobalPaths.h"
-#include "core/Termination.h"
+#include "core/errors/Termination.h"
 #include "data/DataAccessLayer.h"
 #include "data/ExpImpManager.h"
 #include "data/rules/SemaMap.h"

@@ -3,7 +3,7 @@
 // tree of the program, the user and the special folders, the database repository and small dBASE tables.
 
 #include "core/DALInterface.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/DALRepository.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"

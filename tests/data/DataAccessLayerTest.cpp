@@ -1,6 +1,6 @@
 #include "data/DataAccessLayer.h"
 #include "core/GlobalPaths.h"
-#include "core/Termination.h"
+#include "core/errors/Termination.h"
 #include "data/ASCIIAdapter.h"
 #include "data/BDEAdapter.h"
 #include "data/ClientDataSet.h"

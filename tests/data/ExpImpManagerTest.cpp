@@ -1,10 +1,10 @@
 // The export/import manager on the built export/import library and on stand-ins for the login library, in a
 // temporary installation root, with the unload timer on a fake clock.
 #include "data/ExpImpManager.h"
-#include "core/LoginService.h"
-#include "core/ScriptedCredentialsHandler.h"
-#include "core/ScriptedFileDialogHandler.h"
-#include "core/UserManager.h"
+#include "core/boxes/ScriptedCredentialsHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
+#include "core/users/LoginService.h"
+#include "core/users/UserManager.h"
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/support/ProgramInstallationFixture.h"
 #include "tests/support/ReaderRuns.h"

@@ -1,8 +1,8 @@
 // Every file operation, failed at each of its calls in turn: it reports the error and leaves the files as they
 // were, with no temporary file behind; run again, it succeeds.
-#include "core/AuditTrail.h"
 #include "core/GlobalPaths.h"
 #include "core/XMLDocument.h"
+#include "core/errors/AuditTrail.h"
 #include "data/DataSet.h"
 #include "data/dbase/DbfEngine.h"
 #include "data/dbase/DbfTable.h"

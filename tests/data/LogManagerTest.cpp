@@ -1,6 +1,6 @@
 #include "data/LogManager.h"
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
 #include "data/ASCIIAdapter.h"
 #include "data/DataAccessLayer.h"
 #include "platform/InstallationRoot.h"

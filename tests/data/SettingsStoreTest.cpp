@@ -1,6 +1,6 @@
 // The settings manager over the data access layer of a reader installation: each scope's document in its own
 // database folder, a damaged document kept beside the new one, deletion of a stored document.
-#include "core/SettingsManager.h"
+#include "core/settings/SettingsManager.h"
 #include "tests/core/SettingsTestSupport.h"
 #include "tests/data/DalFixture.h"
 

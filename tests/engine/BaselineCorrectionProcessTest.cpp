@@ -1,7 +1,7 @@
 // Baseline correction: each well's curve less (or divided by) its own average over a baseline range.
-#include "engine/kinds/BaselineCorrectionProcess.h"
+#include "engine/kinds/curves/BaselineCorrectionProcess.h"
 
-#include "engine/kinds/KineticProcess.h"
+#include "engine/kinds/curves/KineticProcess.h"
 #include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"
 

@@ -1,7 +1,7 @@
 // Calculated against known concentrations: difference, the two ratios with their factor and the percentage
 // deviation, well by well, on a standards calculation; the stored settings.
-#include "engine/kinds/ConcentrationsCalcProcess.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/fits/ConcentrationsCalcProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 
 #include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"

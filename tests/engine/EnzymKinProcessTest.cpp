@@ -1,10 +1,10 @@
 // Enzyme kinetics on kinetic runs whose well curves follow known rates: the rates, their conversion by entered or
 // calibrated coefficients and their dilution, the five plots fitted by the curve-fit library, Vmax and Km, and the
 // stored form.
-#include "engine/kinds/EnzymKinProcess.h"
+#include "engine/kinds/fits/EnzymKinProcess.h"
 
-#include "core/ScriptedProgressBoxHandler.h"
 #include "core/StringUtils.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 
 #include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"

@@ -1,7 +1,7 @@
 // What every fit kind shares: the group accessors over the result records, the fit result texts, the fit states
 // for the process manager, and the wait box and calculation guard of a recalculation.
-#include "engine/kinds/FitCalcProcess.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "engine/kinds/fits/FitCalcProcess.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "engine/EngineState.h"
 
 #include "tests/engine/support/EngineTestRuns.h"

@@ -1,6 +1,6 @@
 // The positions of an item's data groups per content and group of the plate: the sort the calculations use per
 // calculation answers what the index by name gives for each pair, in the same order, on shuffled random layouts.
-#include "engine/kinds/GroupIndex.h"
+#include "engine/kinds/fits/GroupIndex.h"
 
 #include <gtest/gtest.h>
 

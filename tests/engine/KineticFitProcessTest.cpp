@@ -1,8 +1,8 @@
 // Kinetic curve fits per well through the curve-fit library that the process manager loads, and the result
 // processes that show one fit parameter per well: parameters given back, excluded points, ranges, failed wells,
 // Abort, settings changes, the method list, and the chain stored and rebuilt.
-#include "engine/kinds/KineticFitProcess.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "engine/kinds/fits/KineticFitProcess.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "engine/EngineState.h"
 #include "engine/kinds/ReplStatProcess.h"
 

@@ -1,5 +1,5 @@
 // Kinetic calculations: one value per well from its curve within a range of cycles.
-#include "engine/kinds/KineticProcess.h"
+#include "engine/kinds/curves/KineticProcess.h"
 
 #include "tests/engine/support/EngineTestRuns.h"
 #include "tests/engine/support/KindResults.h"

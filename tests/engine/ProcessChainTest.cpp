@@ -1,7 +1,7 @@
 // The process chain: numbers of processes, closing them, the duplicate check and the finders, the run's texts and
 // the names of export files.
 #include "engine/ProcessChain.h"
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "engine/SettingsObjects.h"
 #include "model/CalcObjects.h"
 #include "model/FitObj.h"

@@ -1,8 +1,8 @@
 // Curve kinds on a range: smoothing, scaling to percent and differentiation of each well's curve.
-#include "engine/kinds/DiffCurveProcess.h"
-#include "engine/kinds/KineticProcess.h"
-#include "engine/kinds/ScalingProcess.h"
-#include "engine/kinds/SmoothCurveProcess.h"
+#include "engine/kinds/curves/DiffCurveProcess.h"
+#include "engine/kinds/curves/KineticProcess.h"
+#include "engine/kinds/curves/ScalingProcess.h"
+#include "engine/kinds/curves/SmoothCurveProcess.h"
 #include "model/CurveRoutines.h"
 
 #include "tests/engine/support/EngineTestRuns.h"

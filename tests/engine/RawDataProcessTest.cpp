@@ -1,6 +1,6 @@
 #include "engine/RawDataProcess.h"
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "model/Calculators.h"

@@ -1,9 +1,9 @@
 // Standard curves through the curve-fit library that the process manager loads, and the concentrations read from
 // them: fits per group, the status of each concentration, dilutions, point to point, a chosen group's curve, the
 // drawn curve, log axes, settings, and curves stored with the chain and reused on a plate without standards.
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "core/Enumerations.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "engine/kinds/ReplStatProcess.h"
 
 #include "tests/engine/support/EngineTestRuns.h"

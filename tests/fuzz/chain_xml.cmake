@@ -1,4 +1,4 @@
-kivo_add_fuzz(chain_xml SOURCE ${CMAKE_CURRENT_LIST_DIR}/ChainXmlFuzz.cpp
+kivo_add_fuzz(chain_xml SOURCE ${CMAKE_CURRENT_LIST_DIR}/targets/ChainXmlFuzz.cpp
               CORPUS ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/chain_xml LINK kivo_engine)
 # The fuzzed chains are rooted in runs held in memory, as the engine's tests are; their standard curves fit through
 # the build's curve-fit library.

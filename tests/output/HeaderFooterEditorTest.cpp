@@ -3,8 +3,8 @@
 // installation where nothing but the chosen archive is ever written.
 #include "output/HeaderFooterEditor.h"
 
-#include "core/LogInterface.h"
-#include "core/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
+#include "core/errors/LogInterface.h"
 #include "data/zip/ZipArchive.h"
 #include "platform/FileFailureHook.h"
 #include "tests/support/ProgramInstallationFixture.h"

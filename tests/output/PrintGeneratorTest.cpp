@@ -2,9 +2,9 @@
 // the kinds a run offers, preselection, the stored composition, chart sizes and the chart cache, comments, the
 // plate print's arguments, placeholders, default tables and their stored form.
 
-#include "core/LogInterface.h"
 #include "core/ProgramState.h"
-#include "core/UserManager.h"
+#include "core/errors/LogInterface.h"
+#include "core/users/UserManager.h"
 #include "data/testruns/TestRun.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/ProcessChain.h"

@@ -1,7 +1,7 @@
 #include "output/PrintJobPages.h"
 
-#include "core/ProgressBoxes.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "output/PageSetup.h"
 #include "platform/FileFailureHook.h"
 #include "tests/output/PrintTestSupport.h"

@@ -3,8 +3,8 @@
 
 #include "output/PrintPagesRules.h"
 #include "core/PrintTargets.h"
-#include "core/ProgressBoxes.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "tests/output/PrintTestSupport.h"
 
 #include <gtest/gtest.h>

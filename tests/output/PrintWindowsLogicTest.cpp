@@ -2,7 +2,7 @@
 // options' change events.
 #include "output/PrintWindowsLogic.h"
 
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "tests/output/PrintTestSupport.h"
 #include "tests/support/gui/FakePrinterDevice.h"
 

@@ -1,5 +1,5 @@
 // The code the reader libraries share with the generator: canonical message, key file, Stored ZIP, INI texts.
-#include "core/InstallationKey.h"
+#include "core/users/InstallationKey.h"
 #include "readerlibs/common/Canonical.h"
 #include "readerlibs/common/Ini.h"
 #include "readerlibs/common/KeyFile.h"

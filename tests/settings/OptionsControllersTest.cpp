@@ -3,8 +3,8 @@
 
 #include "core/ExportNames.h"
 #include "core/GlobalPaths.h"
-#include "core/ProgramOptions.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/settings/ProgramOptions.h"
 #include "tests/support/ScopedFormatSettings.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Counts the allocations through the global operator new on this thread while a counter lives. A test program
 // that uses it compiles tests/support/AllocationCounter.cpp, which replaces operator new for the whole program;
-// outside a counter's lifetime the replacement only allocates. A benchmark compiles bench/MallocCounter.cpp
+// outside a counter's lifetime the replacement only allocates. A benchmark compiles bench/curvefit/MallocCounter.cpp
 // instead, which counts at malloc itself and so also sees what Qt and C libraries allocate with malloc directly.
 
 namespace kivo::test {

@@ -2,7 +2,7 @@
 // What the fuzz targets of the program's XML share: the text of a node to compare, and an error manager that lets
 // the reports of unreadable values go.
 
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
 
 #include <pugixml.hpp>
 

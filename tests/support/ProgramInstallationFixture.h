@@ -3,7 +3,7 @@
 // KIVO.INI it needs.
 
 #include "core/GlobalPaths.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "platform/InstallationRoot.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 #pragma once
 // An error manager for tests: records every report instead of showing or logging it.
 
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
 
 #include <QString>
 

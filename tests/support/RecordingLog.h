@@ -2,7 +2,7 @@
 // A log manager that records the error entries ("detail | entry | logged by"), the user actions ("entry | lines
 // joined by / | logged by") and the information entries, and drops the rest.
 
-#include "core/LogInterface.h"
+#include "core/errors/LogInterface.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Changes the program's number format record for one scope (a test) and puts the previous record back.
 
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 
 #include <functional>
 

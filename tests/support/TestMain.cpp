@@ -1,7 +1,7 @@
 // One Qt application object per test program: widget tests get a QApplication, tests of QtCore libraries that
 // paint text a QGuiApplication (offscreen, also in the sanitizer pass), the others a QCoreApplication.
-#include "core/MessageBoxes.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 
 #include <gtest/gtest.h>
 

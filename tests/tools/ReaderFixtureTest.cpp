@@ -2,10 +2,10 @@
 // (opened with the program's dBASE engine, settings and password box, and checked with the built reader libraries).
 
 #include "core/GlobalPaths.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "core/ServicePasswords.h"
-#include "core/SettingsDocuments.h"
 #include "core/XMLDocument.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/settings/SettingsDocuments.h"
+#include "core/users/ServicePasswords.h"
 #include "data/dbase/DbfTable.h"
 #include "platform/InstallationRoot.h"
 #include "readerlibs/common/KeyFile.h"

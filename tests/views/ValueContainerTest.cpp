@@ -1,7 +1,7 @@
 #include "views/ValueContainer.h"
 
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
+#include "core/formats/FormatSettings.h"
 #include "model/EvaluationData.h"
 #include "platform/FileFailureHook.h"
 #include "tests/support/ProgramInstallationFixture.h"

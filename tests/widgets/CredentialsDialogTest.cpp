@@ -1,5 +1,5 @@
 #include "core/widgets/CredentialsDialog.h"
-#include "core/Credentials.h"
+#include "core/users/Credentials.h"
 #include "core/widgets/WidgetServices.h"
 
 #include <QApplication>

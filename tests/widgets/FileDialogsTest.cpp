@@ -1,4 +1,4 @@
-#include "core/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
 #include "core/widgets/QtFileDialogs.h"
 #include "core/widgets/WidgetServices.h"
 

@@ -1,5 +1,5 @@
 #include "core/widgets/GuiHelpers.h"
-#include "core/widgets/GripForm.h"
+#include "core/widgets/GripWindow.h"
 #include "core/widgets/WidgetServices.h"
 #include "tests/support/NumericExpect.h"
 
@@ -215,7 +215,7 @@ TEST(GuiHelpers, RestoreBoundsStoresOnlyWhatAShownWindowHad)
 
 TEST(GripForm, GripInTheCornerResizesTheWindow)
 {
-    TZEPGripForm form;
+    TZEPGripWindow form;
     form.resize(300, 200);
     form.show();
     const QRect grip = form.GripRect();

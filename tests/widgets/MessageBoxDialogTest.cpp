@@ -1,6 +1,6 @@
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
-#include "core/ServicePasswords.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/users/ServicePasswords.h"
 #include "core/widgets/ZEPCommonDialog.h"
 #include "tests/support/RecordingErrorManager.h"
 

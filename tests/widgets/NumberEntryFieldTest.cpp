@@ -1,5 +1,5 @@
 #include "core/ProgramServices.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/widgets/ZEPGuiComponents.h"
 
 #include <QApplication>

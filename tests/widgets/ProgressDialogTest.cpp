@@ -1,4 +1,4 @@
-#include "core/ProgressBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
 #include "core/widgets/SmallMessage.h"
 #include "core/widgets/WidgetServices.h"
 
@@ -17,10 +17,10 @@ namespace {
 // The Qt progress boxes installed for one test.
 class QtProgress : public ::testing::Test {
 protected:
-    static TFMessageDlg* shownBox()
+    static TFMessageWindow* shownBox()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<TFMessageDlg*>(w); box && box->isVisible())
+            if (auto* box = qobject_cast<TFMessageWindow*>(w); box && box->isVisible())
                 return box;
         return nullptr;
     }
@@ -48,7 +48,7 @@ TEST_F(QtProgress, BoxesShowWhatTheyAreAskedFor)
         = {{0, 0, true, 73, false, false}, {0, 10, false, 112, true, false}, {0, 10, true, 138, true, true}};
     for (const Case& c : cases) {
         TProgressBoxPtr box = ShowProgressMessage("Loading", "Test runs", c.start, c.end, c.withAbort);
-        TFMessageDlg* dlg = shownBox();
+        TFMessageWindow* dlg = shownBox();
         ASSERT_TRUE(dlg);
         EXPECT_EQ(dlg->windowTitle(), "Loading");
         EXPECT_EQ(dlg->LMessage()->text(), "Test runs");
@@ -56,7 +56,7 @@ TEST_F(QtProgress, BoxesShowWhatTheyAreAskedFor)
         EXPECT_EQ(dlg->ProgressBar()->isVisible(), c.bar);
         EXPECT_EQ(dlg->BCancel()->isVisible(), c.button);
         EXPECT_EQ(cursorShape(), Qt::WaitCursor);
-        QPointer<TFMessageDlg> guard(dlg);
+        QPointer<TFMessageWindow> guard(dlg);
         CloseProgressMessage(box);
         EXPECT_FALSE(guard); // closed and freed
         EXPECT_FALSE(QApplication::overrideCursor());
@@ -66,7 +66,7 @@ TEST_F(QtProgress, BoxesShowWhatTheyAreAskedFor)
 TEST_F(QtProgress, AbortStopsTheBarAndKeepsTheAbortText)
 {
     TProgressBoxPtr box = ShowProgressMessage("Copy", "Copying test runs", 1, 11, true);
-    TFMessageDlg* dlg = shownBox();
+    TFMessageWindow* dlg = shownBox();
     ASSERT_TRUE(dlg);
     SetProgressPosition(box.get(), 6);
     EXPECT_EQ(dlg->ProgressBar()->value(), 50);
@@ -99,7 +99,7 @@ TEST_F(QtProgress, BoxIsCentredOnTheMainWindowOrHeldAtItsTop)
     main.show();
     SetMainForm(&main);
     TProgressBoxPtr box = ShowProgressMessage("Load", "Data", 0, 100, false);
-    TFMessageDlg* dlg = shownBox();
+    TFMessageWindow* dlg = shownBox();
     ASSERT_TRUE(dlg);
     const QRect g = main.frameGeometry();
     EXPECT_EQ(dlg->x(), g.left() + (g.width() - dlg->width()) / 2);

@@ -19,7 +19,7 @@ namespace {
 // Acts on the directory dialog once it is shown modally; closes it when it does not show within the deadline.
 class WhenShown {
 public:
-    explicit WhenShown(std::function<void(TSelDirForm&)> act)
+    explicit WhenShown(std::function<void(TSelDirDialog&)> act)
         : m_act(std::move(act))
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
@@ -31,7 +31,7 @@ private:
     void poll()
     {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* form = qobject_cast<TSelDirForm*>(w);
+            auto* form = qobject_cast<TSelDirDialog*>(w);
             if (!form || !form->isVisible())
                 continue;
             m_timer.stop();
@@ -47,7 +47,7 @@ private:
             m_timer.stop();
     }
 
-    std::function<void(TSelDirForm&)> m_act;
+    std::function<void(TSelDirDialog&)> m_act;
     QDeadlineTimer m_deadline {10000};
     QTimer m_timer;
     bool m_acted = false;
@@ -77,7 +77,7 @@ TEST_F(SelDirDialogTest, TheDriveBoxListsTheDrivesAndSelectsTheStartFoldersDrive
         {QString(), 'C'},
     };
     for (const auto& c : cases) {
-        TSelDirForm form(c.Start, nullptr);
+        TSelDirDialog form(c.Start, nullptr);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Select Directory"));
         ASSERT_EQ(form.CBDrive->count(), 2);
         EXPECT_EQ(form.CBDrive->itemText(0), QStringLiteral("C:"));
@@ -105,8 +105,8 @@ TEST_F(SelDirDialogTest, StartFolderIsCreatedElseTheCurrentFolderIsShown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Start.toStdString());
         const ScopedCurrentDir cwd(c.Current);
-        TSelDirForm form(c.Start, nullptr);
-        const WhenShown cancel([](TSelDirForm& f) { f.BCancel->click(); });
+        TSelDirDialog form(c.Start, nullptr);
+        const WhenShown cancel([](TSelDirDialog& f) { f.BCancel->click(); });
         EXPECT_FALSE(form.RunModal());
         EXPECT_TRUE(cancel.Acted());
         EXPECT_EQ(form.GetDirectory(), QLatin1String(c.Shown));
@@ -118,7 +118,7 @@ TEST_F(SelDirDialogTest, StartFolderIsCreatedElseTheCurrentFolderIsShown)
 
 TEST_F(SelDirDialogTest, TheFolderListMovesOnlyToAnotherDrive)
 {
-    TSelDirForm form(QStringLiteral("C:\\Users"), nullptr);
+    TSelDirDialog form(QStringLiteral("C:\\Users"), nullptr);
     ASSERT_TRUE(form.LBDirectory->SetDirectory(QStringLiteral("C:\\Users\\Operator1")));
     openRow(form.LBDirectory, QStringLiteral("Data"));
     EXPECT_EQ(form.GetDirectory(), QStringLiteral("C:\\Users\\Operator1\\Data"));
@@ -138,7 +138,7 @@ TEST_F(SelDirDialogTest, OkGivesTheFolderInWindowsFormAndCancelLeavesTheText)
 {
     QString folder = QStringLiteral("c:/users/operator1");
     {
-        const WhenShown ok([](TSelDirForm& f) {
+        const WhenShown ok([](TSelDirDialog& f) {
             openRow(f.LBDirectory, QStringLiteral("Data"));
             f.BOK->click();
         });
@@ -147,9 +147,9 @@ TEST_F(SelDirDialogTest, OkGivesTheFolderInWindowsFormAndCancelLeavesTheText)
     EXPECT_EQ(folder, QStringLiteral("C:\\Users\\Operator1\\Data"));
 
     folder = QStringLiteral("c:/users/operator1");
-    for (const std::function<void(TSelDirForm&)>& leave : std::initializer_list<std::function<void(TSelDirForm&)>> {
-             [](TSelDirForm& f) { f.BCancel->click(); }, [](TSelDirForm& f) { f.close(); }}) {
-        const WhenShown cancel([&](TSelDirForm& f) {
+    for (const std::function<void(TSelDirDialog&)>& leave : std::initializer_list<std::function<void(TSelDirDialog&)>> {
+             [](TSelDirDialog& f) { f.BCancel->click(); }, [](TSelDirDialog& f) { f.close(); }}) {
+        const WhenShown cancel([&](TSelDirDialog& f) {
             openRow(f.LBDirectory, QStringLiteral("Data"));
             leave(f);
         });

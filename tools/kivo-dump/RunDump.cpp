@@ -1,11 +1,11 @@
 #include "tools/kivo-dump/RunDump.h"
 
 #include "core/DALInterface.h"
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/NumberFormats.h"
 #include "core/ReaderRegistry.h"
 #include "core/SemaIds.h"
+#include "core/formats/FormatSettings.h"
+#include "core/formats/NumberFormats.h"
 #include "data/DALRepository.h"
 #include "data/DataAccessLayer.h"
 #include "data/ExpImpManager.h"

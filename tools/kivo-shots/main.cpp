@@ -6,15 +6,15 @@
 // with their fit results windows, the print pages dialog, the test-run manager, and the 3-D surface of a spectral run
 // of ten cycles. --quick takes run 2's plate page only; --charts the signal chart of run 2 and the spectrum chart of
 // run 4. Each picture is probed (not blank, more than one colour); the exit code is 1 when one is not.
-#include "app/mainwindow/CommandLayout.h"
-#include "app/mainwindow/ShellCommands.h"
-#include "app/mainwindow/TestRunCloser.h"
-#include "app/widgets/ChartPageWidgets.h"
-#include "app/widgets/FitChartPages.h"
-#include "app/widgets/OpenTestForm.h"
+#include "app/mainwindow/commands/CommandLayout.h"
+#include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/testruns/TestRunCloser.h"
+#include "app/widgets/OpenTestWindow.h"
+#include "app/widgets/pages/ChartPageWidgets.h"
+#include "app/widgets/pages/FitChartPages.h"
 #include "output/widgets/KivoPrintDialog.h"
 #include "settings/SettingsFactory.h"
-#include "settings/widgets/ChangeLayoutDlg.h"
+#include "settings/widgets/ChangeLayoutDialog.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 
 #include <QCheckBox>
@@ -115,7 +115,7 @@ void TakeDialogs(MainWindowOnRun& window, TShots& shots)
         shots.Fail("the calculation dialog did not open on run 2");
     }
     GetSettingsFactory()->GetLayoutManager().ShowChangeLayoutDialog(false);
-    TChangeLayoutDlg* editor = OpenLayoutEditor();
+    TChangeLayoutDialog* editor = OpenLayoutEditor();
     if (!editor || !QTest::qWaitForWindowExposed(editor)) {
         shots.Fail("the layout editor did not open on run 2");
         return;
@@ -231,7 +231,7 @@ void TakeChartPages(MainWindowOnRun& window, TShots& shots)
     if (!printed)
         shots.Fail("the print pages dialog did not show on run 2");
     {
-        TOpenTestForm manager;
+        TOpenTestWindow manager;
         manager.show();
         if (QTest::qWaitForWindowExposed(&manager))
             shots.Take(manager, QStringLiteral("test-run-manager"));

@@ -5,17 +5,17 @@
 // chooses among what the window offers at that moment (which run, node, page or calculation) and seeds the answers
 // of the boxes it raises, so a list of steps replays the same way and a shorter list still makes sense.
 
-#include "app/mainwindow/CommandLayout.h"
-#include "app/mainwindow/MruList.h"
-#include "app/mainwindow/ShellCommands.h"
-#include "app/mainwindow/TablePage.h"
-#include "app/mainwindow/TestRunInfoTexts.h"
-#include "app/mainwindow/TestRunManagerController.h"
 #include "app/mainwindow/UserSwitch.h"
-#include "app/widgets/MainCommandBars.h"
-#include "app/widgets/OpenTestForm.h"
-#include "app/widgets/RibbonBar.h"
-#include "calcdialogs/widgets/StdCurveWizardDlg.h"
+#include "app/mainwindow/commands/CommandLayout.h"
+#include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/pages/TablePage.h"
+#include "app/mainwindow/testruns/MruList.h"
+#include "app/mainwindow/testruns/TestRunInfoTexts.h"
+#include "app/mainwindow/testruns/TestRunManagerController.h"
+#include "app/widgets/OpenTestWindow.h"
+#include "app/widgets/ribbon/MainCommandBars.h"
+#include "app/widgets/ribbon/RibbonBar.h"
+#include "calcdialogs/widgets/StdCurveWizardDialog.h"
 #include "core/GlobalPaths.h"
 #include "core/widgets/GuiRegistry.h"
 #include "data/ExpImpManager.h"
@@ -29,7 +29,7 @@
 #include "settings/layouts/LayoutContainer.h"
 #include "settings/layouts/LayoutManager.h"
 #include "settings/templates/Templates.h"
-#include "settings/widgets/ManageLayoutDlg.h"
+#include "settings/widgets/ManageLayoutDialog.h"
 #include "settings/widgets/TemplateDialogs.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/output/PrintGeneratorFakes.h"
@@ -711,9 +711,9 @@ private:
             TriggerIfEnabled(commands[arg % std::size(commands)]);
             QApplication::processEvents();
             // The windows of these commands that are not modal are closed as the user closes them.
-            CloseShown<TManageLayout>();
-            CloseShown<TOpenOrSaveTemplateForm>();
-            CloseShown<TStdCurveWizardDlg>();
+            CloseShown<TManageLayoutDialog>();
+            CloseShown<TOpenOrSaveTemplateDialog>();
+            CloseShown<TStdCurveWizardDialog>();
             return {};
         }
         case StepKind::Wizard:
@@ -813,8 +813,8 @@ private:
         if (!action)
             return {};
         const int before = W().Processes();
-        DriveWindow<TStdCurveWizardDlg>([action] { action->trigger(); },
-            [arg](TStdCurveWizardDlg& wizard) {
+        DriveWindow<TStdCurveWizardDialog>([action] { action->trigger(); },
+            [arg](TStdCurveWizardDialog& wizard) {
                 ChangeSomeChoices(wizard, arg);
                 if (wizard.OkButton()->isEnabled())
                     QTest::mouseClick(wizard.OkButton(), Qt::LeftButton);
@@ -858,8 +858,8 @@ private:
         if (!action)
             return {};
         bool assigned = false;
-        DriveWindow<TManageLayout>([action] { action->trigger(); },
-            [&](TManageLayout& dialog) {
+        DriveWindow<TManageLayoutDialog>([action] { action->trigger(); },
+            [&](TManageLayoutDialog& dialog) {
                 const bool picked = ClickRow(dialog.List(), arg);
                 QPushButton* ok = dialog.Button("BOK");
                 assigned = picked && ok && ok->isEnabled() && arg % 4 != 0;
@@ -882,8 +882,8 @@ private:
             QAction* create = EnabledAction(TestRunCommand::CreateTemplate);
             if (!create)
                 return {};
-            DriveWindow<TOpenOrSaveTemplateForm>([create] { create->trigger(); },
-                [arg](TOpenOrSaveTemplateForm& form) {
+            DriveWindow<TOpenOrSaveTemplateDialog>([create] { create->trigger(); },
+                [arg](TOpenOrSaveTemplateDialog& form) {
                     form.NameEdit()->selectAll();
                     QTest::keyClicks(form.NameEdit(), QStringLiteral("Walk %1").arg(arg % 3));
                     if (form.ConfirmButton()->isEnabled())
@@ -895,8 +895,8 @@ private:
         if (!assign)
             return {};
         bool confirmed = false;
-        DriveWindow<TOpenOrSaveTemplateForm>([assign] { assign->trigger(); },
-            [&](TOpenOrSaveTemplateForm& form) {
+        DriveWindow<TOpenOrSaveTemplateDialog>([assign] { assign->trigger(); },
+            [&](TOpenOrSaveTemplateDialog& form) {
                 if (ClickRow(form.TemplateGrid(), arg) && form.ConfirmButton()->isEnabled()) {
                     confirmed = true;
                     QTest::mouseClick(form.ConfirmButton(), Qt::LeftButton);
@@ -972,7 +972,7 @@ private:
         if (m_deleted.contains(a) || m_deleted.contains(b))
             return {};
         TTestRunManagerController* manager = ManagerWindow();
-        TOpenTestForm* form = W().form->ManagerWindow();
+        TOpenTestWindow* form = W().form->ManagerWindow();
         if (!manager || !form)
             return QStringLiteral("merge: the manager window shows no runs");
         if (!SelectInManager(*manager, a))
@@ -1019,7 +1019,7 @@ private:
     {
         if (!TriggerIfEnabled(CalcCommand::OpenMeasurement))
             W().form->Controller().OpenManagerWindow();
-        TOpenTestForm* form = W().form->ManagerWindow();
+        TOpenTestWindow* form = W().form->ManagerWindow();
         if (!form)
             return nullptr;
         TTestRunManagerController* manager = &form->Controller();
@@ -1075,7 +1075,7 @@ private:
     {
         // Some of the dialog's choices changed as the user makes them: an entry of a list, a box ticked.
         std::mt19937 rng(arg);
-        if (TCalculations* dialog = W().Dialog()) {
+        if (TCalculationsDialog* dialog = W().Dialog()) {
             for (QComboBox* box : dialog->findChildren<QComboBox*>())
                 if (box->isVisible() && box->isEnabled() && !box->isEditable() && box->count() > 1 && rng() % 3 == 0)
                     box->setCurrentIndex(int(rng() % uint32_t(box->count())));

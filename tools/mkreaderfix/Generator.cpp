@@ -2,8 +2,8 @@
 
 #include "core/Enumerations.h"
 #include "core/GlobalPaths.h"
-#include "core/InstallationKey.h"
-#include "core/ServicePasswords.h"
+#include "core/users/InstallationKey.h"
+#include "core/users/ServicePasswords.h"
 #include "platform/IniFile.h"
 #include "platform/InstallationRoot.h"
 #include "readerlibs/common/Digest.h"

@@ -1,8 +1,8 @@
 #include "views/plate/ColorSettingsRule.h"
 
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/NumberFormats.h"
 #include "views/plate/PlateViewDefs.h"
 
 #include <QScopedValueRollback>

@@ -1,5 +1,5 @@
 #pragma once
-// "Color Settings" (TColorGradientForm) without its window: the dialog's own copy of the plate's colour settings,
+// "Color Settings" (TColorGradientDialog) without its window: the dialog's own copy of the plate's colour settings,
 // what its controls show, and the confirmation that checks the fields of the current mode and hands valid settings
 // to the owner. Every change (re)starts one 300 ms confirm delay; the widget's single-shot timer calls ConfirmDue
 // when it runs out, tests call it directly.

@@ -1,8 +1,8 @@
 // The microplate view's Excel export: plate blocks of the shown texts or of the scanned wells' matrices.
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
-#include "core/ProgramOptions.h"
-#include "core/UserMessages.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/UserMessages.h"
+#include "core/settings/ProgramOptions.h"
 #include "engine/EvaluationProcess.h"
 #include "model/PlateLayout.h"
 #include "output/excel/ExcelExporters.h"

@@ -1,7 +1,7 @@
 #include "views/plate/PlateViewController.h"
 
-#include "core/AuditTrail.h"
 #include "core/GlobalGui.h"
+#include "core/errors/AuditTrail.h"
 #include "model/PlateLayout.h"
 
 #include <QFont>

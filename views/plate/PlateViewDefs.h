@@ -5,7 +5,7 @@
 // data source for the lines of a well (TWellValuesRequest).
 
 #include "core/GlobalGui.h"
-#include "core/MessageBoxes.h"
+#include "core/boxes/MessageBoxes.h"
 #include "views/ValueContainer.h"
 #include "views/ViewContracts.h"
 

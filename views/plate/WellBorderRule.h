@@ -1,5 +1,5 @@
 #pragma once
-// "Diameter Used" (TWellBorderResizer) without its window: the used diameter of well-scan measurements on a track
+// "Diameter Used" (TWellBorderResizerDialog) without its window: the used diameter of well-scan measurements on a track
 // bar in tenths of a millimetre, clamped to the range, and the 0.5 % step below which a new position changes
 // nothing. The widget (views/widgets) shows it and hands it the track bar's position on mouse release.
 

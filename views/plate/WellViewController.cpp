@@ -1,9 +1,9 @@
 #include "views/plate/WellViewController.h"
 
-#include "core/NumberFormats.h"
-#include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/NumberFormats.h"
+#include "core/settings/ProgramOptions.h"
 #include "core/widgets/GuiRegistry.h"
 #include "views/plate/PlateGridLayout.h"
 

@@ -1,8 +1,8 @@
 #include "views/protocol/ProtocolLabels.h"
 
-#include "core/NumberFormats.h"
 #include "core/SemaIds.h"
 #include "core/StringUtils.h"
+#include "core/formats/NumberFormats.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/TestRun.h"

@@ -5,7 +5,7 @@
 // scientific notation, infinities) to FormatValue.
 
 #include "core/Enumerations.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QChar>
 #include <QString>

@@ -2,7 +2,7 @@
 // Builds the data table from the plate data source: the column descriptions, the grid's columns and the rows of
 // one well each, for one cycle, all cycles or the cycles of the selected ranges.
 
-#include "core/ProgressBoxes.h"
+#include "core/boxes/ProgressBoxes.h"
 #include "model/PlateLayout.h"
 #include "views/ViewContracts.h"
 #include "views/table/TableColumns.h"

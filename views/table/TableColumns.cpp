@@ -1,6 +1,6 @@
 #include "views/table/TableColumns.h"
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <iterator>
 

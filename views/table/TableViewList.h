@@ -5,7 +5,7 @@
 
 #include "core/Enumerations.h"
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "views/table/TableViewState.h"
 
 #include "core/GlobalGui.h"
-#include "core/HandledException.h"
+#include "core/errors/HandledException.h"
 #include "views/table/TableColumns.h"
 
 namespace kivo {

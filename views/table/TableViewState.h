@@ -2,7 +2,7 @@
 // The parts of the table view controller that need no chain and no grid: the cycle a rebuild shows, the colours of
 // a cell, and the "Replicates only once" filter with the stored form of the column filter ("FilteredCols").
 
-#include "core/FormSettings.h"
+#include "core/settings/FormSettings.h"
 #include "views/table/TableDisplayRows.h"
 
 #include <QColor>

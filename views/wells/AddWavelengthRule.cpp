@@ -1,7 +1,7 @@
 #include "views/wells/AddWavelengthRule.h"
 
 #include "core/GlobalPaths.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "views/wells/WellDetailsText.h"
 
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "model/PlateLayout.h"
 #include "views/plate/PlateViewDefs.h"
 #include "views/plate/WellViewController.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the well details window, built headless: the layout group's lines, the injection rows with their
-// time units and the data lines with the plate cells' texts and colours. TFWellDetails only places them.
+// time units and the data lines with the plate cells' texts and colours. TFWellDetailsWindow only places them.
 
 #include "core/Enumerations.h"
 #include "views/ViewContracts.h"

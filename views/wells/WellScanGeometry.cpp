@@ -1,7 +1,7 @@
 #include "views/wells/WellScanGeometry.h"
 
-#include "core/NumberFormats.h"
-#include "core/UserMessages.h"
+#include "core/boxes/UserMessages.h"
+#include "core/formats/NumberFormats.h"
 
 #include <cmath>
 

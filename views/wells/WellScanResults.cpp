@@ -1,8 +1,8 @@
 #include "views/wells/WellScanResults.h"
 
-#include "core/AuditTrail.h"
 #include "core/Enumerations.h"
-#include "core/NumberFormats.h"
+#include "core/errors/AuditTrail.h"
+#include "core/formats/NumberFormats.h"
 #include "model/Statistics.h"
 
 #include <algorithm>

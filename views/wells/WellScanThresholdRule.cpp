@@ -1,6 +1,6 @@
 #include "views/wells/WellScanThresholdRule.h"
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "views/widgets/PlateGrid.h"
 
 #include "core/StringUtils.h"
-#include "core/widgets/HintForms.h"
+#include "core/widgets/HintWindows.h"
 #include "views/plate/PlateViewController.h"
 
 #include <QKeyEvent>
@@ -39,7 +39,7 @@ TPlateGrid::TPlateGrid(IPlateViewController& plate, QWidget* panel)
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_hint = new TMyHintForm(panel ? panel : this);
+    m_hint = new TMyHintWindow(panel ? panel : this);
     if (m_view) {
         m_view->SetGrid(this);
     } else {

@@ -15,7 +15,7 @@ namespace kivo {
 
 class TPlateViewController;
 
-class TMyHintForm;
+class TMyHintWindow;
 
 class TPlateGrid : public QAbstractScrollArea, public IPlateGridView {
     Q_OBJECT
@@ -120,7 +120,7 @@ private:
 
     IPlateViewController& m_plate;
     TPlateViewController* m_view = nullptr;
-    TMyHintForm* m_hint = nullptr;
+    TMyHintWindow* m_hint = nullptr;
     QString m_hintText;
     int32_t m_columns = 1;
     int32_t m_rows = 1;

@@ -5,10 +5,10 @@
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
 #include "views/table/TableViewController.h"
-#include "views/widgets/AddWLForm.h"
-#include "views/widgets/ColorGradientForm.h"
+#include "views/widgets/AddWLDialog.h"
+#include "views/widgets/ColorGradientDialog.h"
 #include "views/widgets/PlateGrid.h"
-#include "views/widgets/WellDetailsForm.h"
+#include "views/widgets/WellDetailsWindow.h"
 #include "views/widgets/WellStatDialog.h"
 
 #include <QEvent>
@@ -468,7 +468,7 @@ std::unique_ptr<ITableViewController> TProtocolViewsFactory::CreateTableViewCont
 std::unique_ptr<IColorSettingsDialog> TProtocolViewsFactory::CreateColorSettingsDialog(
     const std::vector<int32_t>& helpContexts)
 {
-    return std::make_unique<TColorGradientForm>(helpContexts);
+    return std::make_unique<TColorGradientDialog>(helpContexts);
 }
 
 QWidget* TProtocolViewPages::CreatePlatePage(IPlateViewController& controller, QWidget* parent)
@@ -490,7 +490,7 @@ std::unique_ptr<IWellStatDialog> TProtocolViewsFactory::CreateWellStatDialog()
 
 std::unique_ptr<IAddWavelengthDialog> TProtocolViewsFactory::CreateAddWavelengthDialog()
 {
-    return std::make_unique<TAddWLForm>();
+    return std::make_unique<TAddWLDialog>();
 }
 
 void TProtocolViewsFactory::ShowWellDetails(const TWell* well, TRows* rows, const TPlate* plate,

@@ -1,6 +1,6 @@
 #include "views/widgets/TableView.h"
 
-#include "views/widgets/TableCustomFilterDlg.h"
+#include "views/widgets/TableCustomFilterDialog.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -375,7 +375,7 @@ void TTableView::ShowCustomFilter(int column)
         return;
     QStringList values = m_controller.GetFilterValues(controllerColumn);
     values.removeAll(ReplicateFilterEntry);
-    m_customFilter = new TTableCustomFilterDlg(m_controller.CustomFilterChoice(controllerColumn), values, this);
+    m_customFilter = new TTableCustomFilterDialog(m_controller.CustomFilterChoice(controllerColumn), values, this);
     m_customFilter->setAttribute(Qt::WA_DeleteOnClose);
     // A rebuild while the dialog is open may have moved the columns: the caption finds the column again.
     const QString caption = m_controller.Columns()[size_t(controllerColumn)].Header.Caption;

@@ -19,7 +19,7 @@ class QToolButton;
 
 namespace kivo {
 
-class TTableCustomFilterDlg;
+class TTableCustomFilterDialog;
 
 // The controller's display rows and visible columns as an item model; rebuilt by Reset.
 class TTableGridModel : public QAbstractTableModel {
@@ -77,7 +77,7 @@ public:
     // one is open, a second request raises it.
     void ShowCustomFilter(int column);
     // The open custom filter dialog; nil when none.
-    TTableCustomFilterDlg* CustomFilterDialog() const { return m_customFilter; }
+    TTableCustomFilterDialog* CustomFilterDialog() const { return m_customFilter; }
 
     // A header click on the model column; true when the owner took it (the controller does not sort then).
     std::function<bool(int column)> OnHeaderClicked;
@@ -98,7 +98,7 @@ private:
     QTableView* m_grid;
     QLineEdit* m_filterLine;
     QToolButton* m_clear;
-    QPointer<TTableCustomFilterDlg> m_customFilter;
+    QPointer<TTableCustomFilterDialog> m_customFilter;
     bool m_showing = false;
 };
 

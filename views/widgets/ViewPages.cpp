@@ -1,7 +1,7 @@
 #include "views/widgets/ViewPages.h"
 
-#include "core/AuditTrail.h"
 #include "core/Enumerations.h"
+#include "core/errors/AuditTrail.h"
 #include "views/HeadlessViews.h"
 #include "views/widgets/TableView.h"
 

@@ -4,7 +4,7 @@
 #include "engine/ProcessChain.h"
 #include "views/widgets/ProtocolLabelWidgets.h"
 #include "views/widgets/ProtocolViewController.h"
-#include "views/widgets/WellScanDetailsForm.h"
+#include "views/widgets/WellScanDetailsWindow.h"
 
 namespace kivo {
 

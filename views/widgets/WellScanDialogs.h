@@ -5,12 +5,12 @@
 
 namespace kivo {
 
-class TWellBorderResizer;
-class TWellScanThresholdDlg;
+class TWellBorderResizerDialog;
+class TWellScanThresholdDialog;
 
 struct TWellScanDialogs {
-    QPointer<TWellScanThresholdDlg> Thresholds;
-    QPointer<TWellBorderResizer> Border;
+    QPointer<TWellScanThresholdDialog> Thresholds;
+    QPointer<TWellBorderResizerDialog> Border;
 };
 TWellScanDialogs& WellScanDialogs();
 

@@ -3,7 +3,7 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/FloatText.h"
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "core/widgets/GuiHelpers.h"
 
 #include <QFontMetrics>

@@ -1,10 +1,10 @@
 #include "app/mainwindow/AutoModeController.h"
 #include "app/mainwindow/AutoModeLog.h"
 
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramServices.h"
-#include "core/Termination.h"
+#include "core/errors/Termination.h"
+#include "core/formats/FormatSettings.h"
 #include "data/testruns/TestRunMonitor.h"
 #include "data/testruns/ViewNames.h"
 #include "platform/FileFailureHook.h"

@@ -4,9 +4,9 @@
 
 #include "app/mainwindow/AutoModeController.h"
 #include "app/mainwindow/AutoModeLog.h"
-#include "app/mainwindow/CalculationCommands.h"
-#include "app/mainwindow/DisplayControls.h"
-#include "app/mainwindow/TestRunCloser.h"
+#include "app/mainwindow/commands/CalculationCommands.h"
+#include "app/mainwindow/pages/DisplayControls.h"
+#include "app/mainwindow/testruns/TestRunCloser.h"
 #include "core/ExportNames.h"
 #include "core/GlobalPaths.h"
 #include "data/testruns/TestRunManager.h"

@@ -4,7 +4,7 @@
 
 #include "app/CommandStates.h"
 #include "app/mainwindow/MainController.h"
-#include "core/FormSettings.h"
+#include "core/settings/FormSettings.h"
 #include "settings/SettingsContracts.h"
 #include "settings/SettingsFactory.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"

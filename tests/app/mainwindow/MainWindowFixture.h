@@ -4,14 +4,14 @@
 // store and the layout manager record into one list of calls, so a test reads their order across all of them.
 
 #include "app/CommandStates.h"
-#include "app/mainwindow/TestRunActivation.h"
-#include "app/mainwindow/TestRunCloser.h"
-#include "app/mainwindow/TestRunLifecycle.h"
 #include "app/mainwindow/UserSwitch.h"
 #include "app/mainwindow/WorkflowTreeEvents.h"
+#include "app/mainwindow/testruns/TestRunActivation.h"
+#include "app/mainwindow/testruns/TestRunCloser.h"
+#include "app/mainwindow/testruns/TestRunLifecycle.h"
 #include "app/trees/WorkflowGUIController.h"
 #include "app/trees/WorkflowTreeDataSource.h"
-#include "core/UserManager.h"
+#include "core/users/UserManager.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"

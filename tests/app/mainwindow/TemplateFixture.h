@@ -3,10 +3,10 @@
 // a layout manager that records and can change the chain's layout, recording template dialogs, and the window's
 // take-down calls, all writing into the fixture's one list of calls.
 
-#include "app/mainwindow/LayoutCommands.h"
-#include "app/mainwindow/SettingsReset.h"
-#include "app/mainwindow/TemplateCommands.h"
-#include "app/mainwindow/TestRunReload.h"
+#include "app/mainwindow/commands/LayoutCommands.h"
+#include "app/mainwindow/commands/SettingsReset.h"
+#include "app/mainwindow/commands/TemplateCommands.h"
+#include "app/mainwindow/testruns/TestRunReload.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/EngineState.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"

@@ -2,7 +2,7 @@
 
 #include "core/ProgramServices.h"
 #include "core/ReaderRegistry.h"
-#include "core/Termination.h"
+#include "core/errors/Termination.h"
 #include "data/testruns/TestRunManager.h"
 #include "data/testruns/TestRunMonitor.h"
 #include "platform/WindowMessages.h"

@@ -5,7 +5,7 @@
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "tests/app/trees/TableRunFixture.h"
 #include "tests/support/TempDir.h"

@@ -4,9 +4,9 @@
 
 #include "app/trees/WorkflowGUIController.h"
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
 #include "tests/app/trees/TreeTestSupport.h"
 #include "tests/support/TempDir.h"

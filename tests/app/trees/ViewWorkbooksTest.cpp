@@ -1,7 +1,7 @@
 // The table and plate views' workbooks of runs of the generated reader installation, opened into the real
 // workflow tree, saved and read back by another reader: Debian's python3-openpyxl, run by the system's python3
 // (skipped visibly without the module).
-#include "core/ProgramOptions.h"
+#include "core/settings/ProgramOptions.h"
 #include "engine/RawDataProcess.h"
 #include "model/PlateLayout.h"
 #include "tests/app/trees/TableRunFixture.h"

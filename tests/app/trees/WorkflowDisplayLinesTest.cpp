@@ -1,6 +1,6 @@
 // The display lines of a well that the workflow tree's store builds for the plate, the table and the charts.
 #include "app/trees/WorkflowGUIController.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "model/CalcObjects.h"

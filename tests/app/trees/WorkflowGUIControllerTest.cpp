@@ -2,7 +2,7 @@
 // manager and process manager as the main window opens them.
 #include "app/trees/WorkflowGUIController.h"
 #include "core/ProgramServices.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/EngineState.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"

@@ -1,7 +1,7 @@
 // The data table over a run of the generated reader installation, opened into the real workflow tree controller:
 // it shows what the plate view shows.
 #include "app/trees/WorkflowGUIController.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "model/PlateLayout.h"
 #include "tests/app/trees/TreeTestSupport.h"

@@ -1,9 +1,9 @@
 #include "app/widgets/AutoModeClass.h"
 
-#include "core/MessageBoxes.h"
 #include "core/ProgramServices.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "core/Termination.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/errors/Termination.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/WidgetShots.h"

@@ -1,8 +1,8 @@
 // The calculation commands in the real main window: the standard-curve wizard from the window's Wizard action to
 // the new curve shown on its page, and "Change Format Settings" following the selected node.
 #include "app/trees/WorkflowNodes.h"
-#include "calcdialogs/widgets/StdCurveWizardDlg.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "calcdialogs/widgets/StdCurveWizardDialog.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 
 #include <QApplication>
@@ -19,10 +19,10 @@ using namespace kivo::test;
 
 namespace {
 
-TStdCurveWizardDlg* ShownWizard()
+TStdCurveWizardDialog* ShownWizard()
 {
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* wizard = dynamic_cast<TStdCurveWizardDlg*>(top); wizard && wizard->isVisible())
+        if (auto* wizard = dynamic_cast<TStdCurveWizardDialog*>(top); wizard && wizard->isVisible())
             return wizard;
     return nullptr;
 }
@@ -51,7 +51,7 @@ TEST(CalcCommandsWindow, WizardOkShowsTheNewCurveOnTheStandardCurvePage)
     const bool filterShown = w.form->ContentFilterTree()->isVisible();
     ASSERT_TRUE(w.Click(nullptr));
     ASSERT_TRUE(w.Trigger(TestRunCommand::Wizard)) << w.LastBox();
-    TStdCurveWizardDlg* wizard = nullptr;
+    TStdCurveWizardDialog* wizard = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (wizard = ShownWizard()) != nullptr; }, 5000)) << w.LastBox();
     QTest::mouseClick(wizard->OkButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isVisible(); }, 5000)) << w.LastBox();

@@ -1,15 +1,15 @@
 // "&Color Mode Settings..." in the real main window on run 2: offered on the plate page in colour mode only, it
 // shows the program's one "Color Settings" window with the plate's colours; a change reaches the plate after the
 // confirm delay, and nothing reaches it once the run is signed.
-#include "app/mainwindow/CommandLayout.h"
-#include "app/mainwindow/PlatePage.h"
-#include "app/mainwindow/ShellCommands.h"
+#include "app/mainwindow/commands/CommandLayout.h"
+#include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/pages/PlatePage.h"
 #include "core/widgets/GuiRegistry.h"
 #include "settings/KivoFormHost.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
 #include "views/plate/PlateViewDefs.h"
-#include "views/widgets/ColorGradientForm.h"
+#include "views/widgets/ColorGradientDialog.h"
 
 #include <QComboBox>
 #include <QTabWidget>
@@ -22,14 +22,14 @@ using namespace kivo::test;
 namespace {
 
 // The window's colour dialog after the command ran; nil when none shows.
-TColorGradientForm* shownDialog(TKivoForm& form)
+TColorGradientDialog* shownDialog(TKivoMainWindow& form)
 {
-    const auto dialogs = form.findChildren<TColorGradientForm*>();
+    const auto dialogs = form.findChildren<TColorGradientDialog*>();
     return dialogs.size() == 1 && dialogs.front()->isVisible() ? dialogs.front() : nullptr;
 }
 
 // A mode chosen in the dialog's box, and the confirm delay run out (when it was started).
-void chooseMode(TColorGradientForm& dialog, int mode)
+void chooseMode(TColorGradientDialog& dialog, int mode)
 {
     dialog.findChild<QComboBox*>(QStringLiteral("CDispMode"))->setCurrentIndex(mode);
     if (dialog.ConfirmDelay().isActive()) {
@@ -94,7 +94,7 @@ TEST(ColorSettingsWindow, ChangesReachThePlateUntilTheRunIsSigned)
     plate.SetColorSettings(colors);
 
     ASSERT_TRUE(f.Trigger(ShellCommand::ColorSettings));
-    TColorGradientForm* dialog = shownDialog(*f.form);
+    TColorGradientDialog* dialog = shownDialog(*f.form);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Color Settings"));
     EXPECT_EQ(dialog->Rule().HelpContext(), 186); // the gradient's

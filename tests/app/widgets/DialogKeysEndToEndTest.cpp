@@ -3,9 +3,9 @@
 // window, and Escape closes it. A modal dialog is inspected and closed from a timer while its own loop runs, once
 // it is the active modal window: a dialog whose show handler spins the event loop is visible before its platform
 // window is, and one closed then leaves its exec() waiting on nothing.
-#include "app/mainwindow/PlatePage.h"
-#include "app/mainwindow/ViewRefresh.h"
-#include "app/widgets/OpenTestForm.h"
+#include "app/mainwindow/pages/PlatePage.h"
+#include "app/mainwindow/pages/ViewRefresh.h"
+#include "app/widgets/OpenTestWindow.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/WindowKeys.h"
 

@@ -1,11 +1,11 @@
-#include "app/widgets/KivoMainForm.h"
+#include "app/widgets/KivoMainWindow.h"
 
-#include "app/mainwindow/CommandLayout.h"
-#include "app/mainwindow/DisplayControls.h"
-#include "app/widgets/CommandRegistry.h"
-#include "app/widgets/MainCommandBars.h"
-#include "app/widgets/RibbonBar.h"
-#include "app/widgets/WorkingPageWidgets.h"
+#include "app/mainwindow/commands/CommandLayout.h"
+#include "app/mainwindow/pages/DisplayControls.h"
+#include "app/widgets/pages/WorkingPageWidgets.h"
+#include "app/widgets/ribbon/CommandRegistry.h"
+#include "app/widgets/ribbon/MainCommandBars.h"
+#include "app/widgets/ribbon/RibbonBar.h"
 #include "engine/ProcessChain.h"
 #include "platform/InstallationRoot.h"
 #include "tests/engine/support/EngineTestRuns.h"
@@ -43,7 +43,7 @@ protected:
     {
         QString error;
         ASSERT_TRUE(test::LoadEmptyRegistryRoot(dir, &error)) << error.toStdString();
-        form = std::make_unique<TKivoForm>();
+        form = std::make_unique<TKivoMainWindow>();
         form->resize(1280, 800);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -72,7 +72,7 @@ protected:
     }
 
     test::TempDir dir;
-    std::unique_ptr<TKivoForm> form;
+    std::unique_ptr<TKivoMainWindow> form;
 };
 
 } // namespace

@@ -3,21 +3,21 @@
 // installed as at start-up: the run opened through the window's controller, nodes clicked in the workflow tree and
 // commands triggered through the window's actions, as the user does.
 
-#include "app/mainwindow/CalcCommandStates.h"
-#include "app/mainwindow/CalculationCommands.h"
-#include "app/mainwindow/TestRunCloser.h"
-#include "app/mainwindow/TestRunCommands.h"
-#include "app/mainwindow/TestRunLifecycle.h"
+#include "app/mainwindow/commands/CalcCommandStates.h"
+#include "app/mainwindow/commands/CalculationCommands.h"
+#include "app/mainwindow/testruns/TestRunCloser.h"
+#include "app/mainwindow/testruns/TestRunCommands.h"
+#include "app/mainwindow/testruns/TestRunLifecycle.h"
 #include "app/trees/WorkflowNodes.h"
 #include "app/trees/WorkflowTreeDataSource.h"
 #include "app/widgets/GuiWidgets.h"
-#include "app/widgets/KivoMainForm.h"
-#include "app/widgets/WorkflowTreeView.h"
-#include "app/widgets/WorkingPageWidgets.h"
-#include "app/widgets/WorkingPagesRefresh.h"
+#include "app/widgets/KivoMainWindow.h"
+#include "app/widgets/pages/WorkingPageWidgets.h"
+#include "app/widgets/pages/WorkingPagesRefresh.h"
+#include "app/widgets/trees/WorkflowTreeView.h"
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "calcdialogs/CalculationController.h"
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 #include "charts/pages/SignalCurveComposer.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -57,7 +57,7 @@ struct MainWindowOnRun {
         started = StartProgram(program, loggedIn);
         if (!started)
             return;
-        form = std::make_unique<TKivoForm>();
+        form = std::make_unique<TKivoMainWindow>();
         form->resize(1280, 900);
         form->show();
         exposed = QTest::qWaitForWindowExposed(form.get());
@@ -218,7 +218,7 @@ struct MainWindowOnRun {
     // Cancel on a shown dialog; true once no dialog shows.
     bool CloseDialog()
     {
-        TCalculations* dialog = Dialog();
+        TCalculationsDialog* dialog = Dialog();
         if (!dialog || !dialog->isVisible())
             return true;
         if (auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("Cancel")))
@@ -228,10 +228,10 @@ struct MainWindowOnRun {
         ADD_FAILURE() << "the calculation dialog stays open after Cancel";
         return false;
     }
-    TCalculations* Dialog() const
+    TCalculationsDialog* Dialog() const
     {
         auto* controller = dynamic_cast<TCalculationController*>(Commands().GetCalculationController());
-        return controller ? dynamic_cast<TCalculations*>(&controller->Form()) : nullptr;
+        return controller ? dynamic_cast<TCalculationsDialog*>(&controller->Form()) : nullptr;
     }
     ICalculationController* DialogController() const { return Commands().GetCalculationController(); }
     template <class W> W* Find(const char* name) const
@@ -256,7 +256,7 @@ struct MainWindowOnRun {
     bool started = false;
     bool exposed = false;
     bool loaded = false;
-    std::unique_ptr<TKivoForm> form;
+    std::unique_ptr<TKivoMainWindow> form;
 };
 
 // A spectral run over ten cycles, 400 nm up to the last wavelength in steps of 10 nm, content "X1" in the wells.

@@ -3,13 +3,13 @@
 // every page are checked for overlaps and for leaving the page; with KIVO_SHOTS_DIR set the pages are kept as
 // pictures to look at.
 
-#include "app/mainwindow/PageSwitch.h"
-#include "app/mainwindow/ShellCommands.h"
-#include "app/widgets/KivoMainForm.h"
+#include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/pages/PageSwitch.h"
+#include "app/widgets/KivoMainWindow.h"
 #include "charts/ChartsFactory.h"
 #include "core/ProgramServices.h"
-#include "core/ScriptedFileDialogHandler.h"
 #include "core/SemaIds.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
 #include "core/widgets/GuiRegistry.h"
 #include "data/rules/ParameterList.h"
 #include "output/PageSetup.h"

@@ -1,9 +1,9 @@
 // The real main window's print pages: run 2 of the generated installation opened in it, printed through the
 // window's own generator (Print in the shell commands) with a scripted pages dialog into a PDF read back with
 // poppler; a second print finds the header and footer of the first.
-#include "app/mainwindow/PageSwitch.h"
-#include "app/mainwindow/ShellCommands.h"
-#include "app/widgets/KivoMainForm.h"
+#include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/pages/PageSwitch.h"
+#include "app/widgets/KivoMainWindow.h"
 #include "app/widgets/PrintMainFormAdapter.h"
 #include "charts/ChartContracts.h"
 #include "core/widgets/GuiRegistry.h"

@@ -3,26 +3,26 @@
 // are dispatched, the number-format commands follow the selected node, the display controls take the display
 // modes and data rows, the decimal-separator box follows the separator, and the reader software's "bring to
 // front" reaches the user switch.
-#include "app/mainwindow/CalculationCommands.h"
-#include "app/mainwindow/CommandLayout.h"
-#include "app/mainwindow/DisplayControls.h"
-#include "app/mainwindow/NodeFormatController.h"
-#include "app/mainwindow/ShellCommands.h"
-#include "app/mainwindow/TemplateCommands.h"
-#include "app/mainwindow/TestRunActivation.h"
-#include "app/mainwindow/TestRunCommands.h"
-#include "app/mainwindow/TestRunLifecycle.h"
-#include "app/mainwindow/ViewRefresh.h"
+#include "app/mainwindow/commands/CalculationCommands.h"
+#include "app/mainwindow/commands/CommandLayout.h"
+#include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/commands/TemplateCommands.h"
+#include "app/mainwindow/pages/DisplayControls.h"
+#include "app/mainwindow/pages/NodeFormatController.h"
+#include "app/mainwindow/pages/ViewRefresh.h"
+#include "app/mainwindow/testruns/TestRunActivation.h"
+#include "app/mainwindow/testruns/TestRunCommands.h"
+#include "app/mainwindow/testruns/TestRunLifecycle.h"
 #include "app/trees/WorkflowNodes.h"
-#include "app/widgets/AboutForm.h"
-#include "app/widgets/CommandRegistry.h"
-#include "app/widgets/KivoMainForm.h"
-#include "app/widgets/MainCommandBars.h"
-#include "app/widgets/RibbonBar.h"
-#include "app/widgets/WorkflowTreeView.h"
-#include "app/widgets/WorkingPageWidgets.h"
+#include "app/widgets/KivoMainWindow.h"
+#include "app/widgets/pages/WorkingPageWidgets.h"
+#include "app/widgets/ribbon/CommandRegistry.h"
+#include "app/widgets/ribbon/MainCommandBars.h"
+#include "app/widgets/ribbon/RibbonBar.h"
+#include "app/widgets/startup/AboutWindow.h"
+#include "app/widgets/trees/WorkflowTreeView.h"
 #include "core/ProgramServices.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "model/CalcObjects.h"
 #include "platform/WindowMessages.h"
 #include "settings/SettingsFactory.h"
@@ -58,7 +58,7 @@ struct SettingsWindow {
             return;
         if (scripted)
             factory = std::make_unique<TemplateSettingsFactory>(calls);
-        form = std::make_unique<TKivoForm>();
+        form = std::make_unique<TKivoMainWindow>();
         form->resize(1200, 800);
         form->show();
         exposed = QTest::qWaitForWindowExposed(form.get());
@@ -120,7 +120,7 @@ struct SettingsWindow {
     std::unique_ptr<TemplateSettingsFactory> factory;
     bool started = false;
     bool exposed = false;
-    std::unique_ptr<TKivoForm> form;
+    std::unique_ptr<TKivoMainWindow> form;
 };
 
 } // namespace

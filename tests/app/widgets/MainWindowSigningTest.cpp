@@ -2,9 +2,9 @@
 // trail now stored with the run, the commands that change the run's settings go off while Ranges keeps its state,
 // and the information group says "Signed".
 #include "app/mainwindow/ChainParameters.h"
-#include "app/mainwindow/CommandLayout.h"
-#include "app/mainwindow/ShellCommands.h"
-#include "app/mainwindow/TestRunCommands.h"
+#include "app/mainwindow/commands/CommandLayout.h"
+#include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/testruns/TestRunCommands.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 

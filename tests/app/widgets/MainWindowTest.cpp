@@ -1,8 +1,8 @@
-#include "app/widgets/KivoMainForm.h"
-#include "app/widgets/WorkingPageWidgets.h"
+#include "app/widgets/KivoMainWindow.h"
+#include "app/widgets/pages/WorkingPageWidgets.h"
 
-#include "app/mainwindow/ParameterPages.h"
-#include "core/FormSettings.h"
+#include "app/mainwindow/pages/ParameterPages.h"
+#include "core/settings/FormSettings.h"
 #include "model/PlateLayout.h"
 #include "settings/SettingsFactory.h"
 #include "tests/engine/support/EngineTestRuns.h"
@@ -23,7 +23,7 @@ using namespace kivo::test;
 
 TEST(MainWindow, StartsWithTheProgramName)
 {
-    TKivoForm form;
+    TKivoMainWindow form;
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(form.windowTitle(), "Kivo");
@@ -37,7 +37,7 @@ TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
     TScopedGuiSlot<IViewsFactory> views(Gui().Views, &nullViews);
     THeadlessViewPages nullPages;
     TScopedGuiSlot<IViewPages> pagesInstalled(Gui().ViewPages, &nullPages);
-    TKivoForm form;
+    TKivoMainWindow form;
     form.show();
     QTabWidget* pages = form.WorkingPages();
     ASSERT_EQ(pages->count(), int(std::size(WorkingPageCaptions)));
@@ -59,7 +59,7 @@ TEST(MainWindow, ShowsEveryWorkingPageOnTheNullFactories)
 TEST(MainWindow, KeepsItsSettingsStoreInstalledWhileItLives)
 {
     {
-        TKivoForm form;
+        TKivoMainWindow form;
         EXPECT_EQ(GetFormSettings(), form.GetFormSettings());
         EXPECT_EQ(GetKivoFormSettings(), form.GetFormSettings());
     }
@@ -69,7 +69,7 @@ TEST(MainWindow, KeepsItsSettingsStoreInstalledWhileItLives)
 TEST(MainWindow, PlatePageShowsOneCellPerWellOfItsPlate)
 {
     std::unique_ptr<TProcessChain> chain = OpenTestRun(TestRunBuilder(96).FillPlate().Build());
-    TKivoForm form;
+    TKivoMainWindow form;
     form.resize(900, 600);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -91,7 +91,7 @@ TEST(MainWindow, PlatePageShowsOneCellPerWellOfItsPlate)
 
 TEST(MainWindow, DelLeavesTheDeleteNodeActionWhileTheProtocolPageShows)
 {
-    TKivoForm form;
+    TKivoMainWindow form;
     form.show();
     QAction* deleteNode = form.DeleteNodeAction();
     EXPECT_EQ(deleteNode->shortcut(), QKeySequence(Qt::Key_Delete));

@@ -1,8 +1,8 @@
 // The "Navigation" panel of the real main window on run 2: a docked panel grows only while the working pages keep
 // their minimum width plus 4 pixels; auto-hide (a click in the tree's empty space, or the stored settings) puts the
 // panel behind its tab, from which it slides out and into which it slides back when the focus leaves it.
-#include "app/mainwindow/CommandLayout.h"
-#include "app/widgets/NavigationAutoHide.h"
+#include "app/mainwindow/commands/CommandLayout.h"
+#include "app/widgets/trees/NavigationAutoHide.h"
 #include "core/widgets/FormatMemo.h"
 #include "settings/KivoFormHost.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
@@ -137,7 +137,8 @@ TEST(NavigationPanel, WidensToItsContentWithinTwoFifthsOfTheWindow)
         QApplication::processEvents();
         return f.form->NavigationContentWidth() <= dock->width();
     };
-    ASSERT_GT(tree.ContentWidth(), TKivoForm::NavigationWidth) << "run 2 has names longer than the designed width";
+    ASSERT_GT(tree.ContentWidth(), TKivoMainWindow::NavigationWidth)
+        << "run 2 has names longer than the designed width";
     ASSERT_LT(f.form->NavigationContentWidth(), f.form->width() * 2 / 5);
     EXPECT_TRUE(QTest::qWaitFor(shownWhole, 5000)) << f.form->NavigationContentWidth() << " > " << dock->width();
     EXPECT_EQ(tree.horizontalScrollBar()->maximum(), 0) << "the names need scrolling";
@@ -145,7 +146,7 @@ TEST(NavigationPanel, WidensToItsContentWithinTwoFifthsOfTheWindow)
     SaveWidgetShot(*f.form, QStringLiteral("navigation-fitted"));
 
     // Narrowed by the user, it stays so while nothing wider shows.
-    f.form->resizeDocks({dock}, {TKivoForm::NavigationWidth}, Qt::Horizontal);
+    f.form->resizeDocks({dock}, {TKivoMainWindow::NavigationWidth}, Qt::Horizontal);
     QApplication::processEvents();
     const int narrowed = dock->width();
     ASSERT_LT(narrowed, f.form->NavigationContentWidth());

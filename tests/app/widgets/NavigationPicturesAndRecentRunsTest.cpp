@@ -1,11 +1,11 @@
 // The real main window on copies of the generated installation: the navigation trees draw each node's picture, and
 // the list of last opened runs keeps the number of entries the options give it.
-#include "app/mainwindow/DisplayControls.h"
+#include "app/mainwindow/pages/DisplayControls.h"
 #include "app/trees/FlatTreeModel.h"
-#include "app/widgets/TreeNodeImages.h"
-#include "app/widgets/WorkflowTreeView.h"
-#include "core/ProgramOptions.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "app/widgets/trees/TreeNodeImages.h"
+#include "app/widgets/trees/WorkflowTreeView.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
+#include "core/settings/ProgramOptions.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 
 #include <QImage>

@@ -1,11 +1,11 @@
 // How often the real main window paints the plate grid, offscreen, on a run of the generated installation: the
 // plate is the most expensive thing the window draws, so opening a run and coming back to the plate page paint it
 // once, after the page's data and layouts are complete, and not again for relayouts that move nothing.
-#include "app/mainwindow/PageSwitch.h"
-#include "app/mainwindow/TestRunLifecycle.h"
+#include "app/mainwindow/pages/PageSwitch.h"
+#include "app/mainwindow/testruns/TestRunLifecycle.h"
 #include "app/widgets/GuiWidgets.h"
-#include "app/widgets/KivoMainForm.h"
-#include "app/widgets/WorkingPageWidgets.h"
+#include "app/widgets/KivoMainWindow.h"
+#include "app/widgets/pages/WorkingPageWidgets.h"
 #include "calcdialogs/CalcDialogsFactory.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
 #include "views/ViewsFactory.h"
@@ -60,7 +60,7 @@ struct PlatePaints : ::testing::Test {
         Gui().Views.Renew();
         Gui().ViewPages.Renew();
         ASSERT_TRUE(StartProgram(program, true));
-        form = std::make_unique<TKivoForm>();
+        form = std::make_unique<TKivoMainWindow>();
         form->resize(1280, 900);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -84,7 +84,7 @@ struct PlatePaints : ::testing::Test {
     static void settle() { QTest::qWait(300); }
 
     StartedInstallation program;
-    std::unique_ptr<TKivoForm> form;
+    std::unique_ptr<TKivoMainWindow> form;
     std::unique_ptr<TPlatePaintCounter> counter;
 };
 

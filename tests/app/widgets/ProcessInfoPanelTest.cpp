@@ -1,6 +1,6 @@
 // The process information panel of the real main window on run 2: the description of the clicked node, a well
 // list wrapped inside the panel, the validation's columns and the statistic's rows.
-#include "core/AuditTrail.h"
+#include "core/errors/AuditTrail.h"
 #include "core/widgets/FormatMemo.h"
 #include "model/CalcObjects.h"
 #include "tests/app/widgets/MainWindowOnRun.h"

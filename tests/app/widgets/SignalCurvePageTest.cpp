@@ -1,4 +1,4 @@
-#include "app/widgets/ChartPageWidgets.h"
+#include "app/widgets/pages/ChartPageWidgets.h"
 
 #include "app/trees/WorkflowChartTree.h"
 #include "app/trees/WorkflowNodes.h"

@@ -3,13 +3,13 @@
 // fitted line between them and error bars 20 pixels wide. The pixels are taken from the chart's axes while the
 // picture is laid out, so the checks follow the picture and not the window's size. The mouse on the page's chart
 // reaches the controller: the crosshair's line follows a drag, a zoom rectangle narrows the range.
-#include "app/mainwindow/PageSwitch.h"
-#include "app/widgets/FitChartPages.h"
+#include "app/mainwindow/pages/PageSwitch.h"
+#include "app/widgets/pages/FitChartPages.h"
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/widgets/GuiHelpers.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 
 #include <QCheckBox>

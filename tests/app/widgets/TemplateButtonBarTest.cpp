@@ -1,10 +1,10 @@
 // A plain tool bar bound to the template buttons through the command rows, as the ribbon and the classic button
 // row bind them: six slots before "Add Button", each following its row.
 
-#include "app/widgets/CommandRegistry.h"
-#include "app/widgets/MainCommandBars.h"
-#include "app/widgets/RibbonBar.h"
-#include "core/ProgramOptions.h"
+#include "app/widgets/ribbon/CommandRegistry.h"
+#include "app/widgets/ribbon/MainCommandBars.h"
+#include "app/widgets/ribbon/RibbonBar.h"
+#include "core/settings/ProgramOptions.h"
 #include "tests/app/mainwindow/TemplateFixture.h"
 
 #include <QApplication>

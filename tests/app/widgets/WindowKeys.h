@@ -4,7 +4,7 @@
 // A test asserts that no key names two things in one window, as Qt then only moves the focus (a mnemonic) or
 // does nothing at all (an ambiguous shortcut).
 
-#include "app/mainwindow/CommandLayout.h"
+#include "app/mainwindow/commands/CommandLayout.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,10 +1,10 @@
 // What the print reads of the real main window's pages on run 2: the crosshair value fields of the chart pages
 // (the EC/IC read-out only while the standards page offers it) and the table's interval-group box, whose ticks
 // the table, the cycle box and the table's sheet caption follow.
-#include "app/mainwindow/TablePage.h"
-#include "app/widgets/ChartPageWidgets.h"
-#include "app/widgets/FitChartPages.h"
+#include "app/mainwindow/pages/TablePage.h"
 #include "app/widgets/PrintMainFormAdapter.h"
+#include "app/widgets/pages/ChartPageWidgets.h"
+#include "app/widgets/pages/FitChartPages.h"
 #include "core/GlobalGui.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"

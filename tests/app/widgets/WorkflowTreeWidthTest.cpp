@@ -16,8 +16,9 @@ TEST(WorkflowTreeWidth, LongNamesScrollInTheNarrowDockAndRowStaysRightInAWideOne
     TWorkflowTreeView& tree = *f.form->WorkflowTree();
     tree.expandAll();
     // The panel widens to the names by itself; narrowed by the user they scroll.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.form->Navigation()->width() > TKivoForm::NavigationWidth; }, 5000));
-    f.form->resizeDocks({f.form->Navigation()}, {TKivoForm::NavigationWidth}, Qt::Horizontal);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return f.form->Navigation()->width() > TKivoMainWindow::NavigationWidth; }, 5000));
+    f.form->resizeDocks({f.form->Navigation()}, {TKivoMainWindow::NavigationWidth}, Qt::Horizontal);
     QHeaderView& header = *tree.header();
     const QAbstractItemView& view = tree; // the hint is public there
     // The name column takes what its longest shown name needs.

@@ -1,7 +1,7 @@
 // Formula files: the document in memory, export and import through scripted dialogs in a temporary installation.
 // Nothing but the chosen archive is ever written.
 #include "calcdialogs/formula/FormulaFile.h"
-#include "core/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
 #include "data/zip/ZipArchive.h"
 #include "platform/FileFailureHook.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"

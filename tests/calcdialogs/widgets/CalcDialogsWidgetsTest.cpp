@@ -1,12 +1,12 @@
 // The calculation dialog and the kinetic range dialog as real widgets driven by QTest: pages and tabs, hints,
 // Escape, bounds across a free, and editing ranges in the table.
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
-#include "calcdialogs/widgets/Calculations.h"
-#include "calcdialogs/widgets/DefKinRangeForm.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
+#include "calcdialogs/widgets/DefKinRangeDialog.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/widgets/GuiRegistry.h"
-#include "core/widgets/HintForms.h"
+#include "core/widgets/HintWindows.h"
 #include "data/testruns/TestRun.h"
 #include "model/CalcObjects.h"
 #include "tests/app/trees/TreeTestSupport.h"
@@ -55,9 +55,9 @@ protected:
     TScopedGuiSlot<ICalcDialogsFactory> install {Gui().CalcDialogs, &factory};
 };
 
-TCalculations& formOf(ICalculationController* controller)
+TCalculationsDialog& formOf(ICalculationController* controller)
 {
-    return dynamic_cast<TCalculations&>(dynamic_cast<TCalculationController*>(controller)->Form());
+    return dynamic_cast<TCalculationsDialog&>(dynamic_cast<TCalculationController*>(controller)->Form());
 }
 
 } // namespace
@@ -66,7 +66,7 @@ TEST_F(CalcDialogsWidgetsTest, EachKindOpensItsSheetAndTheButtonsFollowInOrder)
 {
     ICalculationController* controller = AcquireCalculationController(nullptr, &manager);
     ASSERT_NE(controller, nullptr);
-    TCalculations& form = formOf(controller);
+    TCalculationsDialog& form = formOf(controller);
     for (int i = 0; i < CalculationPageCount; ++i) {
         const TProcessType type = CalculationPages[size_t(i)].Type;
         SCOPED_TRACE(TProcessTypeNames[type]);
@@ -118,7 +118,7 @@ TEST_F(CalcDialogsWidgetsTest, PagesDisabledAndEnabledAgainKeepTheShownPage)
 {
     ICalculationController* controller = AcquireCalculationController(nullptr, &manager);
     ASSERT_NE(controller, nullptr);
-    TCalculations& form = formOf(controller);
+    TCalculationsDialog& form = formOf(controller);
     controller->ShowDefineCalculations(tpGoodBad, {});
     const int shown = form.Pages()->currentIndex();
     ASSERT_EQ(form.Pages()->currentWidget()->objectName(), CalculationPages[size_t(shown)].SheetName);
@@ -134,7 +134,7 @@ TEST_F(CalcDialogsWidgetsTest, PagesDisabledAndEnabledAgainKeepTheShownPage)
 TEST_F(CalcDialogsWidgetsTest, EveryTabFitsTheFirstSizeAndReadsLevel)
 {
     ICalculationController* controller = AcquireCalculationController(nullptr, &manager);
-    TCalculations& form = formOf(controller);
+    TCalculationsDialog& form = formOf(controller);
     controller->ShowDefineCalculations(tpReplicateStat, {});
     form.resize(794, 372);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -170,7 +170,7 @@ TEST_F(CalcDialogsWidgetsTest, TabHintsEscapeAndBoundsAcrossAFree)
     events.OnDialogClosed = [&] { ++closed; };
     controller->SetEvents(events);
     controller->ShowDefineCalculations(tpReplicateStat, {});
-    TCalculations& form = formOf(controller);
+    TCalculationsDialog& form = formOf(controller);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 
     QTabBar* tabs = form.Pages()->tabBar();
@@ -210,14 +210,14 @@ TEST_F(CalcDialogsWidgetsTest, TheRangeDialogMakesEditsAndDeletesRanges)
 {
     ShowKineticRangeDialog(chain);
     ASSERT_NE(factory.RangeDialog(), nullptr);
-    auto& form = dynamic_cast<TDefKinRangeForm&>(factory.RangeDialog()->Form());
+    auto& form = dynamic_cast<TDefKinRangeDialog&>(factory.RangeDialog()->Form());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QTableWidget* table = form.Table();
-    EXPECT_EQ(table->horizontalHeaderItem(TDefKinRangeForm::ColStartCycle)->text(), "Start " + CycleWord().toLower());
+    EXPECT_EQ(table->horizontalHeaderItem(TDefKinRangeDialog::ColStartCycle)->text(), "Start " + CycleWord().toLower());
 
     QTest::mouseClick(form.findChild<QPushButton*>("BNewRange"), Qt::LeftButton);
     ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(table->item(0, TDefKinRangeForm::ColStopCycle)->text(), "50");
+    EXPECT_EQ(table->item(0, TDefKinRangeDialog::ColStopCycle)->text(), "50");
     auto* editor = table->findChild<QSpinBox*>("StartCycleEdit");
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -225,7 +225,7 @@ TEST_F(CalcDialogsWidgetsTest, TheRangeDialogMakesEditsAndDeletesRanges)
     EXPECT_EQ(editor->value(), 7);
     QTest::keyClick(editor, Qt::Key_Return); // the view commits by a queued call
     EXPECT_TRUE(QTest::qWaitFor([&] { return chain->Ranges().GetItem(0)->GetStartIndex() == 6; }, 5000));
-    EXPECT_EQ(table->item(0, TDefKinRangeForm::ColStartCycle)->text(), "7");
+    EXPECT_EQ(table->item(0, TDefKinRangeDialog::ColStartCycle)->text(), "7");
     SaveWidgetShot(form, QStringLiteral("range-dialog"));
 
     table->selectRow(0);
@@ -264,15 +264,15 @@ TEST(RangeDialogOnGeneratedRuns, AKineticRunIsEditedASignedRunIsReadOnly)
 
     ShowKineticRangeDialog(kinetic);
     ASSERT_NE(factory.RangeDialog(), nullptr);
-    auto& form = dynamic_cast<TDefKinRangeForm&>(factory.RangeDialog()->Form());
+    auto& form = dynamic_cast<TDefKinRangeDialog&>(factory.RangeDialog()->Form());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QTableWidget* table = form.Table();
     ASSERT_EQ(table->rowCount(), rangesBefore);
     QTest::mouseClick(form.findChild<QPushButton*>("BNewRange"), Qt::LeftButton);
     ASSERT_EQ(table->rowCount(), rangesBefore + 1);
     const int row = rangesBefore;
-    EXPECT_EQ(table->item(row, TDefKinRangeForm::ColStartCycle)->text(), "1");
-    EXPECT_EQ(table->item(row, TDefKinRangeForm::ColStopCycle)->text(), "30");
+    EXPECT_EQ(table->item(row, TDefKinRangeDialog::ColStartCycle)->text(), "1");
+    EXPECT_EQ(table->item(row, TDefKinRangeDialog::ColStopCycle)->text(), "30");
     auto* editor = table->findChild<QSpinBox*>("StartCycleEdit");
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -280,8 +280,8 @@ TEST(RangeDialogOnGeneratedRuns, AKineticRunIsEditedASignedRunIsReadOnly)
     QTest::keyClick(editor, Qt::Key_Return);
     TRange* made = kinetic->Ranges().GetItem(row);
     EXPECT_TRUE(QTest::qWaitFor([&] { return made->GetStartIndex() == 11; }, 5000));
-    EXPECT_EQ(table->item(row, TDefKinRangeForm::ColStartCycle)->text(), "12");
-    EXPECT_FALSE(table->item(row, TDefKinRangeForm::ColStartTime)->text().isEmpty());
+    EXPECT_EQ(table->item(row, TDefKinRangeDialog::ColStartCycle)->text(), "12");
+    EXPECT_FALSE(table->item(row, TDefKinRangeDialog::ColStartTime)->text().isEmpty());
     SaveWidgetShot(form, QStringLiteral("range-dialog-run2"));
 
     table->selectRow(row);

@@ -2,7 +2,7 @@
 // The page tests' fixture with the real calculation dialog: its controls found by object name, Apply clicked.
 
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 #include "core/widgets/GuiRegistry.h"
 #include "tests/calcdialogs/CalcDialogTestSupport.h"
 
@@ -17,7 +17,7 @@ protected:
     {
         MakeController(events, CalcDialogsViewMakers().Calculations);
     }
-    TCalculations& Form() { return dynamic_cast<TCalculations&>(controller->Form()); }
+    TCalculationsDialog& Form() { return dynamic_cast<TCalculationsDialog&>(controller->Form()); }
     template <class W> W* Find(const QString& name) { return Form().findChild<W*>(name); }
     void ClickApply() { QTest::mouseClick(Find<QPushButton>(QStringLiteral("BApply")), Qt::LeftButton); }
 

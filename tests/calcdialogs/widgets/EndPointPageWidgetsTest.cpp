@@ -2,9 +2,9 @@
 // run, the replicate statistics page and the corrections page of a kinetic run, the spectrum page.
 #include "calcdialogs/widgets/EndPointPageWidgets.h"
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
 #include "tests/engine/support/EngineTestRuns.h"

@@ -3,9 +3,9 @@
 // page's buttons.
 #include "calcdialogs/widgets/FormulaPage.h"
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/SettingsObjects.h"
 #include "tests/calcdialogs/formula/FormulaScript.h"
@@ -55,7 +55,7 @@ protected:
             = [this](TProcessPageController*, const TFormulaObject& o) { confirmed.push_back(o); };
         controller->SetEvents(events);
         controller->ShowDefineCalculations(tpFormula, {});
-        form = &dynamic_cast<TCalculations&>(controller->Form());
+        form = &dynamic_cast<TCalculationsDialog&>(controller->Form());
         page = form->findChild<TFormulaPage*>();
         ASSERT_NE(page, nullptr);
         line = page->FormulaLine();
@@ -103,7 +103,7 @@ protected:
         Gui().CalculationPages[size_t(PageIndexOfType(tpFormula))]};
     std::unique_ptr<TCalculationController> controller;
     std::vector<TFormulaObject> confirmed;
-    TCalculations* form = nullptr;
+    TCalculationsDialog* form = nullptr;
     TFormulaPage* page = nullptr;
     QLineEdit* line = nullptr;
     ScopedScriptedFileDialogs dialogs;

@@ -3,12 +3,12 @@
 // with its preview.
 #include "calcdialogs/widgets/RangePageWidgets.h"
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
-#include "calcdialogs/widgets/Calculations.h"
-#include "calcdialogs/widgets/FloatingAvgForm.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
+#include "calcdialogs/widgets/FloatingAvgDialog.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
 #include "tests/engine/support/EngineTestRuns.h"
@@ -239,7 +239,7 @@ TEST_F(RangePageWidgetsTest, SmoothingWidthHoldsTheFocusWhileWrongAndThePreviewH
     QTest::mouseClick(preview, Qt::LeftButton);
     auto* page = Form().findChild<TCurveSmoothPage*>();
     ASSERT_TRUE(page && page->Preview());
-    TFloatingAvgForm* form = page->Preview();
+    TFloatingAvgDialog* form = page->Preview();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     EXPECT_EQ(form->Model().Group().Width(), 15);
     form->Slider()->setFocus();
@@ -250,7 +250,7 @@ TEST_F(RangePageWidgetsTest, SmoothingWidthHoldsTheFocusWhileWrongAndThePreviewH
     EXPECT_EQ(width->text(), QString::number(chosen));
 
     // Another range: the preview goes; the width over 5 falls back to 3.
-    const QPointer<TFloatingAvgForm> old = form;
+    const QPointer<TFloatingAvgDialog> old = form;
     ChooseEntryByKeys(range, 1);
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(width->text(), "3");

@@ -2,9 +2,9 @@
 // typed references, the validation rows in their scroll area, the data calculation page's two input slots.
 #include "calcdialogs/widgets/ReferencePageWidgets.h"
 #include "calcdialogs/widgets/CalcDialogsWidgets.h"
-#include "calcdialogs/widgets/Calculations.h"
+#include "calcdialogs/widgets/CalculationsDialog.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "model/CalcObjects.h"
 #include "tests/calcdialogs/widgets/CalcPageWidgetFixture.h"
 #include "tests/engine/support/EngineTestRuns.h"

@@ -4,10 +4,10 @@
 #include "charts/pages/SpectrumCurveComposer.h"
 #include "charts/pages/StandardCurveComposer.h"
 #include "charts/pages/WorkingPageIndex.h"
-#include "core/ScriptedFileDialogHandler.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/SettingsObjects.h"
-#include "engine/kinds/FitCalcProcess.h"
+#include "engine/kinds/fits/FitCalcProcess.h"
 #include "model/CalcObjects.h"
 #include "tests/charts/pages/ChartComposerFakes.h"
 

@@ -1,5 +1,5 @@
 #include "charts/pages/SignalCurveComposer.h"
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "tests/charts/pages/ChartComposerFakes.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
+#include "core/formats/FormatSettings.h"
 #include "core/widgets/GuiHelpers.h"
 #include "tests/charts/widgets/ChartTestController.h"
 #include "tests/support/gui/RecordingChartSettings.h"

@@ -10,9 +10,9 @@
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "charts/widgets/plot/SurfaceSeries.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/formats/NumberFormats.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/ZEPCommonDialog.h"
 #include "core/widgets/ZEPGuiComponents.h"
@@ -81,9 +81,9 @@ protected:
 
 class FormatSettings : public ChartDialogs {
 protected:
-    TFormatSettingsForm* show(QChar systemSeparator = QLatin1Char(','))
+    TFormatSettingsDialog* show(QChar systemSeparator = QLatin1Char(','))
     {
-        TFormatSettingsForm* form = FormatSettingsForm();
+        TFormatSettingsDialog* form = FormatSettingsForm();
         form->SystemSeparator = systemSeparator;
         form->OnFormatOptionsChanged = [this] { ++optionsChanged; };
         form->OnCloseDlg = [this] { ++closed; };
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(FormatSettings, TheSeparatorChoiceAndTheHintsFollowTheLocaleAndTheExponents)
 {
-    TFormatSettingsForm* form = show(QLatin1Char('.'));
+    TFormatSettingsDialog* form = show(QLatin1Char('.'));
     EXPECT_FALSE(form->CBNumberFormat->isEnabled());
     form->reject();
     form = show(QLatin1Char(','));
@@ -129,7 +129,7 @@ TEST_F(FormatSettings, TheSeparatorChoiceAndTheHintsFollowTheLocaleAndTheExponen
 
 TEST_F(FormatSettings, ARowResetWithDefaultIsNoChange)
 {
-    TFormatSettingsForm* form = show();
+    TFormatSettingsDialog* form = show();
     form->Rows[1]->Switch->setChecked(!form->Rows[1]->Switch->isChecked());
     form->Rows[1]->BDefault->click();
     form->BClose->click();
@@ -151,7 +151,7 @@ TEST_F(FormatSettings, AMissingTimeSeparatorKeepsTheDialogAndTheManagerAsTheyWer
     TNumberFormatOptions options = GetNumberFormatOptions();
     options.KinTimesAllwaysInSec = 2;
     SetNumberFormatOptions(options);
-    TFormatSettingsForm* form = show();
+    TFormatSettingsDialog* form = show();
     EXPECT_TRUE(form->RBFormat->isChecked());
     enter(form->MENumPreDigits, QStringLiteral("3"));
     form->TETimeSep->clear();
@@ -171,7 +171,7 @@ TEST_F(FormatSettings, ResetAllReachesTheManagerOnlyThroughOk)
     SetNumberFormatOptions(options);
     SetDecimalSeparatorMode(1);
 
-    TFormatSettingsForm* form = show();
+    TFormatSettingsDialog* form = show();
     form->BResetAll->click();
     EXPECT_EQ(form->MENumPreDigits->IntValue(), 6);
     EXPECT_EQ(form->CBNumberFormat->currentIndex(), 0);
@@ -191,7 +191,7 @@ TEST_F(FormatSettings, ResetAllReachesTheManagerOnlyThroughOk)
 
 TEST_F(FormatSettings, TheKeyboardReachesEveryControlInOrder)
 {
-    TFormatSettingsForm* form = show();
+    TFormatSettingsDialog* form = show();
     const QStringList order = tabOrder(form->CBNumberFormat, 8);
     EXPECT_EQ(order,
         (QStringList {"CBNumberFormat", "MENumPreDigits", "MENumAfterDigits", "Representation", "Digits", "Fixed",
@@ -206,7 +206,7 @@ TEST_F(FormatSettings, TheKeyboardReachesEveryControlInOrder)
 
 TEST_F(ChartDialogs, TheAdvancedTimeDialogSaysSecondOrSecondsAndStoresItsLimits)
 {
-    QPointer<TFAdvancedKinSettings> dialog = ShowAdvancedKinSettings(nullptr, false);
+    QPointer<TFAdvancedKinSettingsDialog> dialog = ShowAdvancedKinSettings(nullptr, false);
     EXPECT_EQ(dialog->LMinuteLimit->text(), QStringLiteral("300 seconds and"));
     enter(dialog->NEMinuteBorder, QStringLiteral("1"));
     EXPECT_EQ(dialog->LMinuteLimit->text(), QStringLiteral("1 second and"));
@@ -223,8 +223,8 @@ TEST_F(ChartDialogs, TheAdvancedTimeDialogSaysSecondOrSecondsAndStoresItsLimits)
 TEST_F(ChartDialogs, TheOneFormatDialogShowsWhenTheStandardIsUsed)
 {
     std::vector<std::pair<bool, TNumberFormatRec>> applied;
-    auto* dialog = new TNumberSettingsDlg(nullptr);
-    QPointer<TNumberSettingsDlg> alive(dialog);
+    auto* dialog = new TNumberSettingsDialog(nullptr);
+    QPointer<TNumberSettingsDialog> alive(dialog);
     dialog->OnApply = [&](bool keep, const TNumberFormatRec& format) { applied.emplace_back(keep, format); };
     const TNumberFormatRec standard {vOd, false, 3, tnGeneral, false};
     dialog->SetFormat(standard, standard, QStringLiteral("A01 Format Settings"));
@@ -275,11 +275,11 @@ TEST_F(ChartDialogs, TheFactoryHandsOutTheFormatDialogs)
     numbers->SetFormat(standard, standard, QStringLiteral("B02 Format Settings"));
     numbers->ShowModalDialog();
     auto* dialog = QApplication::activeModalWidget()
-        ? qobject_cast<TNumberSettingsDlg*>(QApplication::activeModalWidget())
+        ? qobject_cast<TNumberSettingsDialog*>(QApplication::activeModalWidget())
         : nullptr;
     if (!dialog) {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<TNumberSettingsDlg*>(w); d && d->isVisible())
+            if (auto* d = qobject_cast<TNumberSettingsDialog*>(w); d && d->isVisible())
                 dialog = d;
     }
     ASSERT_NE(dialog, nullptr);
@@ -311,7 +311,7 @@ protected:
         controller.reset();
         QCoreApplication::processEvents();
     }
-    TAxisSettings* open(TAxisReference* clicked)
+    TAxisSettingsDialog* open(TAxisReference* clicked)
     {
         controller->ShowAxisSettingsDialog(clicked);
         TChartDialogs* dialogs = InstalledChartDialogs();
@@ -326,12 +326,12 @@ protected:
 
 TEST_F(AxisDialog, OpensOnTheClickedAxisAndAppliesTheIncrement)
 {
-    TAxisSettings* dialog = open(od);
+    TAxisSettingsDialog* dialog = open(od);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->CurrentAxis(), od);
-    EXPECT_EQ(dialog->AxisSettingsPageControl->currentIndex(), TAxisSettings::VerticalPage);
-    EXPECT_FALSE(dialog->AxisSettingsPageControl->isTabVisible(TAxisSettings::DepthPage));
+    EXPECT_EQ(dialog->AxisSettingsPageControl->currentIndex(), TAxisSettingsDialog::VerticalPage);
+    EXPECT_FALSE(dialog->AxisSettingsPageControl->isTabVisible(TAxisSettingsDialog::DepthPage));
     EXPECT_EQ(dialog->CVertAxisSelection->count(), 1);
     EXPECT_EQ(dialog->EChartTitle->text(), QStringLiteral("Signal Curves"));
     EXPECT_EQ(dialog->DescriptionEdit->text(), QStringLiteral("OD"));
@@ -353,13 +353,13 @@ TEST_F(AxisDialog, OpensOnTheClickedAxisAndAppliesTheIncrement)
     EXPECT_TRUE(chart->TitleLines().isEmpty());
 
     // The horizontal page loads the x axis.
-    dialog->AxisSettingsPageControl->setCurrentIndex(TAxisSettings::HorizontalPage);
+    dialog->AxisSettingsPageControl->setCurrentIndex(TAxisSettingsDialog::HorizontalPage);
     EXPECT_EQ(dialog->CurrentAxis(), controller->GetXAxisReference());
 }
 
 TEST_F(AxisDialog, LogarithmicNegativeValuesAreRefusedAndAWrongEntryKeepsThePage)
 {
-    TAxisSettings* dialog = open(od);
+    TAxisSettingsDialog* dialog = open(od);
     ASSERT_NE(dialog, nullptr);
     controller->AddCurve({0, 10}, {-1, -0.5}, od);
     dialog->CAutoScale->setChecked(true);
@@ -379,18 +379,18 @@ TEST_F(AxisDialog, LogarithmicNegativeValuesAreRefusedAndAWrongEntryKeepsThePage
     ASSERT_FALSE(dialog->CAutoScale->isChecked());
     dialog->MinEdit->setText(QStringLiteral("abc"));
     dialog->MinEdit->ValidateEntry();
-    dialog->AxisSettingsPageControl->setCurrentIndex(TAxisSettings::HorizontalPage);
-    EXPECT_EQ(dialog->AxisSettingsPageControl->currentIndex(), TAxisSettings::VerticalPage);
+    dialog->AxisSettingsPageControl->setCurrentIndex(TAxisSettingsDialog::HorizontalPage);
+    EXPECT_EQ(dialog->AxisSettingsPageControl->currentIndex(), TAxisSettingsDialog::VerticalPage);
     EXPECT_EQ(dialog->CurrentAxis(), od);
 }
 
 TEST_F(AxisDialog, AFormatEqualToTheDefaultIsNoLongerExplicit)
 {
-    TAxisSettings* dialog = open(od);
+    TAxisSettingsDialog* dialog = open(od);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(od->NumberFormat.Explicit);
     dialog->BChangeSettings->click();
-    TNumberSettingsDlg* numbers = dialog->NumberDialog();
+    TNumberSettingsDialog* numbers = dialog->NumberDialog();
     ASSERT_NE(numbers, nullptr);
     EXPECT_EQ(numbers->GBFormat->title(), QStringLiteral(" Axis Label Format Settings "));
     numbers->BDefault->click();
@@ -398,7 +398,7 @@ TEST_F(AxisDialog, AFormatEqualToTheDefaultIsNoLongerExplicit)
     EXPECT_FALSE(od->NumberFormat.Explicit);
     // New standard formats reach the open number dialog as its standard.
     numbers->BStandards->click();
-    TFormatSettingsForm* standards = FormatSettingsForm();
+    TFormatSettingsDialog* standards = FormatSettingsForm();
     ASSERT_TRUE(standards->isVisible());
     enter(standards->Rows[2]->Digits, QStringLiteral("5"));
     standards->BClose->click();
@@ -410,7 +410,7 @@ TEST_F(AxisDialog, AFormatEqualToTheDefaultIsNoLongerExplicit)
 
 TEST_F(AxisDialog, TheKeyboardReachesTheControlsInOrder)
 {
-    TAxisSettings* dialog = open(od);
+    TAxisSettingsDialog* dialog = open(od);
     ASSERT_NE(dialog, nullptr);
     // An automatic axis: minimum and maximum are off.
     EXPECT_EQ(tabOrder(dialog->EChartTitle, 13),
@@ -430,7 +430,7 @@ TEST_F(AxisDialog, CurvesDialogAppliesToTheChosenCurveAndRenamesLegendEntries)
         controller->AddCurve({0, 10}, {double(i), double(i + 1)}, od, QStringLiteral(" W%1 ").arg(i + 2));
     controller->GetSeries(3)->SetTitle(QStringLiteral("<W4>"));
     controller->ShowCurvesSettingsDialog(false);
-    TCurvesSettings* dialog = InstalledChartDialogs()->CurvesDialog();
+    TCurvesSettingsDialog* dialog = InstalledChartDialogs()->CurvesDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->CSingleCurve->count(), 25);
     EXPECT_EQ(dialog->CSingleCurve->currentIndex(), 3);
@@ -484,7 +484,7 @@ TEST_F(AxisDialog, AllCurvesModeLeavesFittedCurvesWithoutMarkers)
     ASSERT_NE(fitted, nullptr);
     fitted->SetPointerVisible(false);
     controller->ShowCurvesSettingsDialog(false);
-    TCurvesSettings* dialog = InstalledChartDialogs()->CurvesDialog();
+    TCurvesSettingsDialog* dialog = InstalledChartDialogs()->CurvesDialog();
     dialog->RBAllCurves->click();
     EXPECT_FALSE(dialog->CSingleCurve->isEnabled());
     EXPECT_FALSE(dialog->BColor->isVisible());
@@ -510,7 +510,7 @@ TEST_F(ChartDialogs, WithoutCurvesTheLegendEditorRefuses)
     EXPECT_EQ(boxes.Last().Icon, ICON_STOP);
     EXPECT_EQ(errors.Count(), 1);
     controller.ShowCurvesSettingsDialog(false);
-    TCurvesSettings* dialog = InstalledChartDialogs()->CurvesDialog();
+    TCurvesSettingsDialog* dialog = InstalledChartDialogs()->CurvesDialog();
     EXPECT_FALSE(dialog->BApply->isEnabled());
     EXPECT_FALSE(dialog->ImgColor->isVisible());
 }
@@ -546,16 +546,16 @@ TEST_F(ChartDialogs, TheSpectrumSurfaceIn3DHasADepthPageAndTwoColours)
     spectrum->AddSpectrumCurve(rows, QStringLiteral("A1"), 0, 0, 0);
 
     spectrum->ShowAxisSettingsDialog(nullptr);
-    TAxisSettings* axes = InstalledChartDialogs()->AxisDialog();
+    TAxisSettingsDialog* axes = InstalledChartDialogs()->AxisDialog();
     ASSERT_NE(axes, nullptr);
-    EXPECT_TRUE(axes->AxisSettingsPageControl->isTabVisible(TAxisSettings::DepthPage));
-    axes->AxisSettingsPageControl->setCurrentIndex(TAxisSettings::DepthPage);
+    EXPECT_TRUE(axes->AxisSettingsPageControl->isTabVisible(TAxisSettingsDialog::DepthPage));
+    axes->AxisSettingsPageControl->setCurrentIndex(TAxisSettingsDialog::DepthPage);
     ASSERT_NE(axes->CurrentAxis(), nullptr);
     EXPECT_EQ(axes->CurrentAxis()->ID, -1);
     axes->close();
 
     spectrum->ShowCurvesSettingsDialog(false);
-    TCurvesSettings* curves = InstalledChartDialogs()->CurvesDialog();
+    TCurvesSettingsDialog* curves = InstalledChartDialogs()->CurvesDialog();
     ASSERT_NE(curves, nullptr);
     ASSERT_GE(curves->CSingleCurve->count(), 1);
     EXPECT_EQ(curves->BColor->text(), QStringLiteral("&Start Color"));

@@ -1,4 +1,4 @@
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "platform/FileFailureHook.h"
 #include "tests/charts/widgets/ChartTestController.h"
 #include "tests/data/DalFixture.h"

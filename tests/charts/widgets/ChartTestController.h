@@ -5,8 +5,8 @@
 #include "charts/widgets/ChartCurveController.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -7,8 +7,8 @@
 #include "charts/widgets/SignalCurveController.h"
 #include "charts/widgets/SpectrumCurveController.h"
 #include "charts/widgets/plot/Chart.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,10 +3,10 @@
 #include "charts/CurveRules.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/formats/NumberFormats.h"
 #include "core/widgets/GuiHelpers.h"
-#include "core/widgets/HintForms.h"
+#include "core/widgets/HintWindows.h"
 #include "tests/charts/RecordingChartDialogs.h"
 #include "tests/charts/widgets/CurveTestController.h"
 

@@ -1,10 +1,10 @@
 // Range ribbons on an offscreen chart over a chain of an in-memory run of eleven cycles 10 s apart, with a kinetic
 // calculation on its first range.
 #include "charts/CurveRules.h"
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
+#include "core/formats/NumberFormats.h"
 #include "data/testruns/TestRun.h"
-#include "engine/kinds/KineticProcess.h"
+#include "engine/kinds/curves/KineticProcess.h"
 #include "tests/charts/RecordingChartDialogs.h"
 #include "tests/charts/widgets/CurveTestController.h"
 #include "tests/engine/support/EngineTestRuns.h"

@@ -7,9 +7,9 @@
 #include "charts/widgets/plot/ChartSeries.h"
 #include "charts/widgets/plot/SurfaceSeries.h"
 #include "core/GlobalGui.h"
-#include "core/ProgramOptions.h"
+#include "core/settings/ProgramOptions.h"
 #include "core/widgets/GuiHelpers.h"
-#include "core/widgets/HintForms.h"
+#include "core/widgets/HintWindows.h"
 #include "tests/charts/widgets/ChartTestController.h"
 #include "tests/support/gui/RecordingChartSettings.h"
 #include "views/ValueContainer.h"
@@ -90,12 +90,12 @@ protected:
         ResetProgramOptions();
         chart = test::ShowBandChart(window, QStringLiteral("SpectrumCurve"));
         controller = std::make_unique<TSpectrumCurveController>(chart);
-        TMyHintForm::MousePosition = [](const QWidget*) { return QPoint(100, 100); };
+        TMyHintWindow::MousePosition = [](const QWidget*) { return QPoint(100, 100); };
     }
     void TearDown() override
     {
         controller.reset();
-        TMyHintForm::MousePosition = nullptr;
+        TMyHintWindow::MousePosition = nullptr;
         ResetProgramOptions();
     }
     void settle()
@@ -255,7 +255,7 @@ TEST_F(SpectrumChart, PinnedLabelKeepsItsTopThroughANewRegistration)
     controller->AddWavelengthLine(500);
     settle();
     controller->ShowWavelengthLabel(0, true);
-    TFixableHintForm* label = controller->LineLabels[0];
+    TFixableHintWindow* label = controller->LineLabels[0];
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->LastText(), "500 nm");
     label->PinButtonClick();

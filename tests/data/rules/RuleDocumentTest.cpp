@@ -1,5 +1,5 @@
 #include "data/rules/RuleDocument.h"
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "tests/data/rules/FakeSemaMap.h"
 #include "tests/support/RecordingErrorManager.h"
 

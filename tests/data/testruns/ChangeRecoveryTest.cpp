@@ -4,9 +4,9 @@
 // merge succeed. A journal damaged on purpose is reported and left, and the runs it names stay as they are.
 #include "data/testruns/ChangeRecovery.h"
 
-#include "core/ScriptedFileDialogHandler.h"
-#include "core/ScriptedProgressBoxHandler.h"
-#include "core/ServicePasswords.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
+#include "core/users/ServicePasswords.h"
 #include "data/testruns/BusinessLayer.h"
 #include "data/testruns/ChangeJournal.h"
 #include "data/testruns/TestRunMerge.h"

@@ -1,6 +1,6 @@
 #include "data/testruns/DataMapper.h"
 #include "core/GlobalPaths.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "data/rules/ParameterList.h"
 #include "model/EvaluationData.h"
 #include "model/SpectraData.h"

@@ -1,8 +1,8 @@
 // The hash check, the hash recalculation and the repair of the test-run table, on copies of the generated reader
 // installation with the built export/import library.
-#include "core/AuditTrail.h"
 #include "core/GlobalPaths.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
+#include "core/errors/AuditTrail.h"
 #include "data/ExpImpManager.h"
 #include "platform/FileFailureHook.h"
 #include "readerlibs/dbfio/Dbfio.h"

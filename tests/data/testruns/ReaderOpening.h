@@ -3,8 +3,8 @@
 // for the tests of opening, listing and maintaining test runs.
 
 #include "core/GlobalPaths.h"
-#include "core/ScriptedCredentialsHandler.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedCredentialsHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/rules/ParameterList.h"

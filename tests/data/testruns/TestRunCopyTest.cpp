@@ -2,8 +2,8 @@
 // installation: new numbers and settings follow the library's number map, failing runs stop the whole selection,
 // signatures are kept, and every imported run records where it came from.
 #include "core/ExportNames.h"
-#include "core/ScriptedFileDialogHandler.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "data/testruns/BusinessLayer.h"
 #include "platform/FileFailureHook.h"
 #include "tests/data/testruns/ReaderOpening.h"

@@ -3,7 +3,7 @@
 // chain, the business layer's audit trail and the settings store's test-run documents. Each installs itself while
 // it lives.
 
-#include "core/FormSettings.h"
+#include "core/settings/FormSettings.h"
 #include "data/ProcessManagerInterface.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/DatabaseBusySection.h"

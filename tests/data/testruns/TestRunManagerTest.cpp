@@ -2,9 +2,9 @@
 // answers of the user to them, the settings stored in signed runs, and signing.
 #include "data/testruns/TestRunManager.h"
 #include "core/GlobalPaths.h"
-#include "core/ScriptedCredentialsHandler.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedCredentialsHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
 #include "data/rules/SemaMap.h"

@@ -2,11 +2,11 @@
 // chromatic merge of runs 1 and 11, the checks and their state codes on tables changed with the raw DBF layer, the
 // refusals, and failures at every step of the merge.
 #include "data/testruns/TestRunMerge.h"
-#include "core/FormatSettings.h"
 #include "core/GlobalPaths.h"
-#include "core/NumberFormats.h"
-#include "core/ScriptedCredentialsHandler.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedCredentialsHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/formats/FormatSettings.h"
+#include "core/formats/NumberFormats.h"
 #include "data/ExpImpManager.h"
 #include "data/rules/ParameterList.h"
 #include "data/rules/SemaMap.h"

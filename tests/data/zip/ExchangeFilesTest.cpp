@@ -1,6 +1,6 @@
 // Exchange files of the export/import manager with scripted file dialogs and boxes, in a temporary installation
 // root whose drive C is the root folder.
-#include "core/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
 #include "data/ExpImpManager.h"
 #include "tests/data/DalFixture.h"
 #include "tests/data/zip/ZipTestSupport.h"

@@ -1,5 +1,5 @@
 #include "data/zip/ZipArchive.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/zip/ZipShrink.h"
 #include "data/zip/ZipStrings.h"
 #include "platform/FileFailureHook.h"

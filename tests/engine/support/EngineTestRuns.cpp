@@ -1,9 +1,9 @@
 #include "tests/engine/support/EngineTestRuns.h"
 
-#include "core/AuditTrail.h"
 #include "core/Enumerations.h"
-#include "core/NumberFormats.h"
 #include "core/TypeDefs.h"
+#include "core/errors/AuditTrail.h"
+#include "core/formats/NumberFormats.h"
 #include "data/DataSet.h"
 #include "model/Calculators.h"
 #include "model/Parameter.h"

@@ -3,7 +3,7 @@
 // manager that holds them in memory, and a test kind that copies its source. No GoogleTest here: the benchmarks
 // build on it too.
 
-#include "core/FormSettings.h"
+#include "core/settings/FormSettings.h"
 #include "data/rules/ParameterList.h"
 #include "data/testruns/TestRun.h"
 #include "engine/EvaluationProcess.h"

@@ -1,10 +1,10 @@
 #include "tests/engine/support/WholeChain.h"
 
-#include "engine/kinds/ConcentrationsCalcProcess.h"
 #include "engine/kinds/CorrectionProcess.h"
-#include "engine/kinds/KineticProcess.h"
 #include "engine/kinds/ReplStatProcess.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/curves/KineticProcess.h"
+#include "engine/kinds/fits/ConcentrationsCalcProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 
 #include <cmath>
 #include <iterator>

@@ -2,7 +2,7 @@
 // and the display target that writes process descriptions into cells.
 #include "output/excel/ExcelExport.h"
 
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "output/OutputContracts.h"
 #include "tests/output/excel/ExcelTestSupport.h"
 

@@ -3,9 +3,9 @@
 // parameters, and the fit-result sheets of standards and enzyme kinetics calculations.
 #include "output/excel/ExcelExporters.h"
 
-#include "core/ProgramOptions.h"
-#include "engine/kinds/EnzymKinProcess.h"
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "core/settings/ProgramOptions.h"
+#include "engine/kinds/fits/EnzymKinProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "output/OutputContracts.h"
 #include "output/excel/ExcelOutputFactory.h"
 #include "tests/engine/support/EngineTestRuns.h"

@@ -1,7 +1,7 @@
 // The saved files read back by another reader: Debian's python3-openpyxl, run by the system's python3 (another
 // python3 on PATH may not see Debian's module), compares each file with the model it was saved from. Skipped
 // visibly without the module. The fit sheets come from a standards chain on run 1 of the generated installation.
-#include "engine/kinds/StandardsCalcProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "output/excel/ExcelExporters.h"
 #include "tests/data/DalFixture.h"
 #include "tests/engine/support/EngineTestRuns.h"

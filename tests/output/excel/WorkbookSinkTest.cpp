@@ -4,9 +4,9 @@
 
 #include "core/GlobalPaths.h"
 #include "core/ProgramServices.h"
-#include "core/ScriptedFileDialogHandler.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "output/excel/ExcelExport.h"
 #include "platform/FileFailureHook.h"
 #include "platform/InstallationRoot.h"

@@ -4,11 +4,11 @@
 
 #include "output/widgets/KivoPrintDialog.h"
 #include "core/ProgramServices.h"
-#include "core/ScriptedFileDialogHandler.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/widgets/GuiRegistry.h"
 #include "output/PageSetup.h"
-#include "output/widgets/HeaderFooterDlg.h"
+#include "output/widgets/HeaderFooterDialog.h"
 #include "output/widgets/PrintWindows.h"
 #include "output/widgets/QtPrinterDevice.h"
 #include "platform/FileFailureHook.h"
@@ -262,7 +262,7 @@ TEST_F(KivoPrintDialogTest, ThePreviewPagesAndItsWindow)
     int shownPages = -1;
     bool stop = false;
     std::function<void()> closePreview = [&] {
-        if (TKivoPrintPrev* preview = dialog->PreviewWindow()) {
+        if (TKivoPrintPrevDialog* preview = dialog->PreviewWindow()) {
             shownPages = preview->PageCount();
             preview->reject();
         } else if (!stop)
@@ -286,7 +286,7 @@ TEST_F(KivoPrintDialogTest, ThePreviewPagesAndItsWindow)
     QTest::keyClick(dialog.get(), Qt::Key_F, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return dialog->HeaderFooterDialog() && dialog->HeaderFooterDialog()->isVisible(); }, 5000));
-    THeaderFooterDlg* hf = dialog->HeaderFooterDialog();
+    THeaderFooterDialog* hf = dialog->HeaderFooterDialog();
     ASSERT_NE(hf, nullptr);
     EXPECT_TRUE(hf->isVisible());
     dialog.reset();

@@ -1,8 +1,8 @@
 #include "output/widgets/PrintJob.h"
 #include "core/widgets/GuiRegistry.h"
 
-#include "core/ProgressBoxes.h"
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "output/PageSetup.h"
 #include "output/widgets/QtPrinterDevice.h"
 #include "tests/output/PrintTestSupport.h"

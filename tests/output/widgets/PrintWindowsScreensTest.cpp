@@ -1,7 +1,7 @@
 // Pictures of the print windows and of a preview page with the default header and footer, saved for review
 // (KIVO_SHOT_DIR, else ./screenshots); the dialog's texts must show whole.
 #include "output/KivoPrintGenerator.h"
-#include "output/widgets/HeaderFooterDlg.h"
+#include "output/widgets/HeaderFooterDialog.h"
 #include "output/widgets/PrintJob.h"
 #include "output/widgets/PrintWindows.h"
 #include "tests/output/PrintTestSupport.h"
@@ -80,22 +80,22 @@ TEST(PrintWindowsScreens, PreviewPageAndWindows)
     const QString shots = shotDir();
     pages[0].save(shots + "/print-preview-page.png");
 
-    TKivoPrintPrev* preview = new TKivoPrintPrev(std::move(pages), nullptr);
+    TKivoPrintPrevDialog* preview = new TKivoPrintPrevDialog(std::move(pages), nullptr);
     preview->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
     preview->grab().save(shots + "/print-preview.png");
     preview->close();
 
-    TPageSetupForm setup(nullptr);
+    TPageSetupDialog setup(nullptr);
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
     setup.grab().save(shots + "/page-setup.png");
-    TPrintSettingsForm options(nullptr);
+    TPrintSettingsDialog options(nullptr);
     options.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
     options.grab().save(shots + "/print-settings.png");
 
-    THeaderFooterDlg dialog(longValues);
+    THeaderFooterDialog dialog(longValues);
     dialog.SetTables(header.get(), footer.get());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

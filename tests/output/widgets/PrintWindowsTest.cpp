@@ -1,7 +1,7 @@
 // The page setup, print preview and print options windows offscreen, driven through their controls.
 #include "output/widgets/PrintWindows.h"
 
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "output/widgets/PrintJob.h"
 #include "tests/output/PrintTestSupport.h"
@@ -32,7 +32,7 @@ template <class T> T* childOf(const QWidget& w, const char* name)
     return c;
 }
 
-class RecordingPrintDlg : public TZEPPrintDlg {
+class RecordingPrintDlg : public TZEPPrintDialog {
 public:
     void FreeDlg(QObject* sender) override
     {
@@ -65,7 +65,7 @@ TEST(PageSetupForm, InchSignTabOrderAcceleratorsAndTheMarginQuestion)
     ReadPrinterPhysicalArea();
     ScopedScriptedMessageBoxes boxes;
 
-    TPageSetupForm form(nullptr);
+    TPageSetupDialog form(nullptr);
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -110,14 +110,14 @@ TEST(PageSetupForm, InchSignTabOrderAcceleratorsAndTheMarginQuestion)
     EXPECT_EQ(form.result(), QDialog::Accepted);
 
     // Ignore closes with the entered value; Cancel stores nothing.
-    TPageSetupForm ignore(nullptr);
+    TPageSetupDialog ignore(nullptr);
     ignore.show();
     ignore.Field(pfLeft)->setText(QStringLiteral("0.01"));
     boxes.EnqueueButton(2);
     childOf<QPushButton>(ignore, "BOK")->click();
     EXPECT_EQ(ignore.result(), QDialog::Accepted);
     EXPECT_EQ(PageSetup().LeftMargin, 0.01);
-    TPageSetupForm cancel(nullptr);
+    TPageSetupDialog cancel(nullptr);
     cancel.show();
     cancel.Field(pfRight)->setText(QStringLiteral("3.5"));
     childOf<QPushButton>(cancel, "BCancel")->click();
@@ -131,7 +131,7 @@ TEST(PrintPreview, NavigationPrintButtonBoundsAndClosing)
     PreviewBounds() = TFormBounds();
     RecordingPrintDlg owner;
     {
-        QPointer<TKivoPrintPrev> preview = new TKivoPrintPrev(previewPages(1), &owner);
+        QPointer<TKivoPrintPrevDialog> preview = new TKivoPrintPrevDialog(previewPages(1), &owner);
         preview->show();
         EXPECT_EQ(preview->minimumSize(), QSize(525, 640));
         EXPECT_FALSE(childOf<QPushButton>(*preview, "BPrev")->isEnabled());
@@ -154,7 +154,7 @@ TEST(PrintPreview, NavigationPrintButtonBoundsAndClosing)
     EXPECT_EQ(PreviewBounds().Width, 600);
 
     // Three pages without owner: no Print button, keys anywhere in the window, the bounds come back.
-    QPointer<TKivoPrintPrev> preview = new TKivoPrintPrev(previewPages(3), nullptr);
+    QPointer<TKivoPrintPrevDialog> preview = new TKivoPrintPrevDialog(previewPages(3), nullptr);
     preview->show();
     EXPECT_FALSE(childOf<QPushButton>(*preview, "BPrint")->isVisible());
     EXPECT_EQ(preview->size(), QSize(600, 700));
@@ -172,7 +172,7 @@ TEST(PrintPreview, NavigationPrintButtonBoundsAndClosing)
     EXPECT_EQ(owner.Freed, 1);
 
     // Without pages it closes as soon as it shows.
-    preview = new TKivoPrintPrev(TZepBmpArray(), &owner);
+    preview = new TKivoPrintPrevDialog(TZepBmpArray(), &owner);
     preview->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000));
     EXPECT_EQ(owner.Freed, 2);
@@ -183,7 +183,7 @@ TEST(PrintSettingsForm, ListsAndCheckBoxFireOnlyOnChanges)
 {
     const TPrintOptions saved = PrintOptions();
     PrintOptions() = TPrintOptions();
-    TPrintSettingsForm form(nullptr);
+    TPrintSettingsDialog form(nullptr);
     int bw = 0;
     int plates = 0;
     int closed = 0;

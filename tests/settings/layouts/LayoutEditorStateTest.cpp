@@ -2,7 +2,7 @@
 
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "settings/layouts/LayoutManager.h"
 
 #include <gtest/gtest.h>

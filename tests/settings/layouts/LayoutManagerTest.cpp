@@ -1,10 +1,10 @@
 #include "settings/layouts/LayoutManager.h"
 
 #include "core/ProgramState.h"
-#include "core/ScriptedFileDialogHandler.h"
-#include "core/ScriptedMessageBoxHandler.h"
-#include "core/UserManager.h"
 #include "core/XMLDocument.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/users/UserManager.h"
 #include "core/widgets/GuiRegistry.h"
 #include "data/testruns/BusinessLayerInterface.h"
 #include "data/testruns/ViewNames.h"

@@ -1,8 +1,8 @@
 #include "settings/layouts/LayoutTable.h"
 
-#include "core/NumberFormats.h"
 #include "core/ProgramState.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/formats/NumberFormats.h"
 #include "settings/layouts/LayoutEditorState.h"
 #include "settings/layouts/LayoutManager.h"
 

@@ -1,6 +1,6 @@
 #include "settings/templates/ManageTemplates.h"
 
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/zip/ZipArchive.h"
 #include "tests/settings/RecordingFormHost.h"
 #include "tests/settings/templates/TemplateStoreFixture.h"

@@ -1,6 +1,6 @@
 #include "settings/templates/ProtocolEvaluation.h"
 
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "engine/kinds/TableCalcProcess.h"

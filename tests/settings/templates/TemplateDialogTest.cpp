@@ -1,6 +1,6 @@
 #include "settings/templates/TemplateDialog.h"
 
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "tests/settings/templates/TemplateStoreFixture.h"
 
 #include <QAbstractItemModelTester>

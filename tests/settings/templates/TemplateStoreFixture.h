@@ -4,7 +4,7 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
-#include "core/UserManager.h"
+#include "core/users/UserManager.h"
 #include "settings/templates/TemplateFiles.h"
 #include "settings/templates/Templates.h"
 #include "tests/data/DalFixture.h"

@@ -1,6 +1,6 @@
 #include "settings/widgets/TemplateDialogs.h"
 
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "tests/settings/RecordingFormHost.h"
 #include "tests/settings/templates/TemplateStoreFixture.h"
 #include "tests/support/gui/WidgetShots.h"
@@ -46,10 +46,10 @@ protected:
         TemplateStoreFixture::TearDown();
     }
     ScriptedMessageBoxHandler& boxes() { return access->Boxes(); }
-    std::unique_ptr<TOpenOrSaveTemplateForm> open(
+    std::unique_ptr<TOpenOrSaveTemplateDialog> open(
         TTemplateDialogMode mode, const QString& target = QStringLiteral("Run 3"))
     {
-        auto form = std::make_unique<TOpenOrSaveTemplateForm>(
+        auto form = std::make_unique<TOpenOrSaveTemplateDialog>(
             std::make_unique<TTemplateDialogController>(target, false, MESSID_FLUO1, mode));
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -112,7 +112,7 @@ TEST_F(TemplateDialogs, EachModeShowsItsButtonAndTheAttributesCheck)
     owner.LoadTemplates(MESSID_UNDEF, false, false);
     TTemplateXMLFile* absorbance
         = owner.GetTemplate(0)->Name == QLatin1String("Abs") ? owner.GetTemplate(0) : owner.GetTemplate(1);
-    TOpenOrSaveTemplateForm protocols(std::make_unique<TTemplateDialogController>(absorbance));
+    TOpenOrSaveTemplateDialog protocols(std::make_unique<TTemplateDialogController>(absorbance));
     protocols.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&protocols));
     EXPECT_TRUE(protocols.ProtocolGrid()->isVisible());
@@ -175,7 +175,7 @@ TEST_F(TemplateDialogs, TabAndAcceleratorsReachTheControlsInOrder)
 
 TEST_F(TemplateDialogs, ManageTemplatesListsSelectsAndTakesDroppedArchives)
 {
-    TManageTemplateForm form;
+    TManageTemplateDialog form;
     ASSERT_TRUE(form.Controller().ShowManager());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -196,7 +196,7 @@ TEST_F(TemplateDialogs, ManageTemplatesListsSelectsAndTakesDroppedArchives)
     ASSERT_NE(form.AssignDialog(), nullptr);
     EXPECT_EQ(form.AssignDialog()->Controller().Mode(), tdmAssignProtocols);
     EXPECT_EQ(form.AssignDialog()->Controller().SelectedTemplate()->Name, QStringLiteral("Abs"));
-    QPointer<TOpenOrSaveTemplateForm> assign = form.AssignDialog();
+    QPointer<TOpenOrSaveTemplateDialog> assign = form.AssignDialog();
     QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -231,7 +231,7 @@ public:
 TEST_F(TemplateDialogs, DeletingAButtonLeavesTheListWithoutSelection)
 {
     ButtonsHost host;
-    TManageTemplateButtons form(&host);
+    TManageTemplateButtonsDialog form(&host);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_EQ(form.List()->count(), 2);

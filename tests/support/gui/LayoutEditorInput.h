@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/widgets/GuiHelpers.h"
-#include "settings/widgets/ChangeLayoutDlg.h"
-#include "views/widgets/TableCustomFilterDlg.h"
+#include "settings/widgets/ChangeLayoutDialog.h"
+#include "views/widgets/TableCustomFilterDialog.h"
 #include "views/widgets/TableView.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@
 namespace kivo::test {
 
 // A press, move or release of the left button at the centre of a grid cell.
-inline void SendGridMouse(TChangeLayoutDlg& dialog, QEvent::Type type, int column, int row)
+inline void SendGridMouse(TChangeLayoutDialog& dialog, QEvent::Type type, int column, int row)
 {
     QWidget* viewport = dialog.Grid()->viewport();
     const QPointF at = dialog.Grid()->CellRect(column, row).center();
@@ -32,7 +32,7 @@ inline void SendGridMouse(TChangeLayoutDlg& dialog, QEvent::Type type, int colum
     QApplication::sendEvent(viewport, &event);
 }
 
-inline void DragGrid(TChangeLayoutDlg& dialog, int fromColumn, int fromRow, int toColumn, int toRow)
+inline void DragGrid(TChangeLayoutDialog& dialog, int fromColumn, int fromRow, int toColumn, int toRow)
 {
     SendGridMouse(dialog, QEvent::MouseButtonPress, fromColumn, fromRow);
     SendGridMouse(dialog, QEvent::MouseMove, toColumn, toRow);
@@ -40,7 +40,7 @@ inline void DragGrid(TChangeLayoutDlg& dialog, int fromColumn, int fromRow, int 
 }
 
 // The pixel 3 pixels inside the top left corner of a cell, where no text is drawn.
-inline QColor GridCellColor(TChangeLayoutDlg& dialog, int column, int row)
+inline QColor GridCellColor(TChangeLayoutDialog& dialog, int column, int row)
 {
     const QImage image = dialog.Grid()->viewport()->grab().toImage();
     return image.pixelColor(dialog.Grid()->CellRect(column, row).topLeft() + QPoint(3, 3));
@@ -56,7 +56,7 @@ inline int TableModelColumn(TTableView& view, int item)
 }
 
 // The grid cell of a well ("A3") in the column of the value index; invalid when the grid does not show it.
-inline QModelIndex TableCell(TChangeLayoutDlg& dialog, const QString& well, int item)
+inline QModelIndex TableCell(TChangeLayoutDialog& dialog, const QString& well, int item)
 {
     TTableGridModel* model = dialog.Table()->Model();
     TLayoutTable& table = dialog.State().Table();
@@ -69,7 +69,7 @@ inline QModelIndex TableCell(TChangeLayoutDlg& dialog, const QString& well, int 
 }
 
 // The wells the grid shows, top to bottom.
-inline QStringList ShownTableWells(TChangeLayoutDlg& dialog)
+inline QStringList ShownTableWells(TChangeLayoutDialog& dialog)
 {
     QStringList wells;
     TTableGridModel* model = dialog.Table()->Model();

@@ -1,8 +1,8 @@
 #pragma once
 // The window side of the view refresh, one line per call; the process info panel collects plain text.
 
-#include "app/mainwindow/ViewRefresh.h"
-#include "core/DisplayInfo.h"
+#include "app/mainwindow/pages/ViewRefresh.h"
+#include "core/settings/DisplayInfo.h"
 
 #include <QStringList>
 

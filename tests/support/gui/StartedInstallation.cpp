@@ -2,7 +2,7 @@
 
 #include "core/GlobalPaths.h"
 #include "core/ProgramState.h"
-#include "core/Termination.h"
+#include "core/errors/Termination.h"
 #include "data/testruns/ViewNames.h"
 #include "engine/EngineState.h"
 #include "platform/InstallationRoot.h"

@@ -8,9 +8,9 @@
 // Operator1Password; AutoLockInterval is 0 until a test writes another.
 
 #include "app/startup/StartupSequence.h"
-#include "core/ScriptedCredentialsHandler.h"
-#include "core/ScriptedFileDialogHandler.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedCredentialsHandler.h"
+#include "core/boxes/ScriptedFileDialogHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "tests/support/RecordingErrorManager.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The workflow tree's model index of a node, found the way a click finds it: by what the view shows under the row.
 
-#include "app/widgets/WorkflowTreeView.h"
+#include "app/widgets/trees/WorkflowTreeView.h"
 
 #include <QAbstractItemModel>
 

@@ -1,7 +1,7 @@
 #include "views/plate/ColorSettingsRule.h"
 
-#include "core/NumberFormats.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
+#include "core/formats/NumberFormats.h"
 #include "views/plate/PlateViewDefs.h"
 
 #include <gtest/gtest.h>

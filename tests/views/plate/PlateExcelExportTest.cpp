@@ -1,10 +1,10 @@
 // The microplate view's Excel export on a 96-well plate with two visible rows of three cycles each; the workbook
 // the controller hands over is kept and read cell by cell.
-#include "core/AuditTrail.h"
-#include "core/MessageBoxes.h"
-#include "core/NumberFormats.h"
-#include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/errors/AuditTrail.h"
+#include "core/formats/NumberFormats.h"
+#include "core/settings/ProgramOptions.h"
 #include "engine/ProcessChain.h"
 #include "engine/RawDataProcess.h"
 #include "model/PlateLayout.h"

@@ -1,6 +1,6 @@
 #include "views/plate/WellBorderRule.h"
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 
 #include <gtest/gtest.h>
 

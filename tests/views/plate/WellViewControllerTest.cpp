@@ -1,9 +1,9 @@
 #include "views/plate/WellViewController.h"
 
-#include "core/LogInterface.h"
-#include "core/NumberFormats.h"
-#include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
+#include "core/errors/LogInterface.h"
+#include "core/formats/NumberFormats.h"
+#include "core/settings/ProgramOptions.h"
 #include "core/widgets/GuiRegistry.h"
 #include "tests/support/RecordingLog.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"

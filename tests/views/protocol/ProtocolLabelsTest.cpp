@@ -1,7 +1,7 @@
 #include "views/protocol/ProtocolLabels.h"
 
-#include "core/NumberFormats.h"
 #include "core/SemaIds.h"
+#include "core/formats/NumberFormats.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
 #include "tests/engine/support/EngineTestRuns.h"

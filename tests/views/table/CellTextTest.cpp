@@ -1,6 +1,6 @@
 #include "views/table/CellText.h"
 
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 #include "views/table/CsvTableWriter.h"
 #include "views/table/TableDisplayRows.h"
 

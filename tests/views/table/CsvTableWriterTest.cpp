@@ -1,10 +1,10 @@
 #include "views/table/CsvTableWriter.h"
 
 #include "core/GlobalPaths.h"
-#include "core/HandledException.h"
 #include "core/Manager.h"
-#include "core/MessageBoxes.h"
-#include "core/NumberFormats.h"
+#include "core/boxes/MessageBoxes.h"
+#include "core/errors/HandledException.h"
+#include "core/formats/NumberFormats.h"
 #include "model/CurveFitInterface.h"
 #include "platform/FileFailureHook.h"
 

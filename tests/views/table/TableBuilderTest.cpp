@@ -1,6 +1,6 @@
 #include "views/table/TableBuilder.h"
 
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 #include "model/EvaluationData.h"
 #include "model/SpectraData.h"
 #include "tests/views/table/RecordingTableGrid.h"

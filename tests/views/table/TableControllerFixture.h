@@ -2,7 +2,7 @@
 // The table view controller over a real chain, for the controller's and the widget's tests: three samples in
 // triplicates and one data column.
 
-#include "core/NumberFormats.h"
+#include "core/formats/NumberFormats.h"
 #include "engine/ProcessChain.h"
 #include "tests/engine/support/EngineTestRuns.h"
 #include "views/table/TableViewController.h"

@@ -1,6 +1,6 @@
 #include "views/table/TableDisplayRows.h"
 
-#include "core/FormatSettings.h"
+#include "core/formats/FormatSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The table view's Excel exports on the three-sample fixture: the workbook the controller hands over is kept and
 // read cell by cell.
-#include "core/MessageBoxes.h"
+#include "core/boxes/MessageBoxes.h"
 #include "data/rules/ParameterList.h"
 #include "model/PlateLayout.h"
 #include "tests/support/XlsxReadBack.h"

@@ -1,7 +1,7 @@
 #include "views/table/TableViewList.h"
 
-#include "core/FormatSettings.h"
 #include "core/StringUtils.h"
+#include "core/formats/FormatSettings.h"
 
 #include <QAbstractItemModelTester>
 #include <QDate>

@@ -1,9 +1,9 @@
 #include "views/table/TableViewState.h"
 
-#include "core/FormatSettings.h"
 #include "core/GlobalGui.h"
-#include "core/HandledException.h"
 #include "core/Manager.h"
+#include "core/errors/HandledException.h"
+#include "core/formats/FormatSettings.h"
 #include "views/table/CsvTableWriter.h"
 #include "views/table/TableColumns.h"
 

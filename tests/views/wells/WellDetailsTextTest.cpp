@@ -1,8 +1,8 @@
 #include "views/wells/WellDetailsText.h"
 
-#include "core/AuditTrail.h"
 #include "core/GlobalGui.h"
-#include "core/NumberFormats.h"
+#include "core/errors/AuditTrail.h"
+#include "core/formats/NumberFormats.h"
 #include "model/PlateLayout.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 

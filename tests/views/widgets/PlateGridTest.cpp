@@ -2,10 +2,10 @@
 
 #include "views/plate/PlateViewController.h"
 
-#include "core/AuditTrail.h"
-#include "core/NumberFormats.h"
-#include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
+#include "core/errors/AuditTrail.h"
+#include "core/formats/NumberFormats.h"
+#include "core/settings/ProgramOptions.h"
 #include "model/PlateLayout.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
 #include "tests/support/gui/WidgetShots.h"

@@ -1,10 +1,10 @@
 // The microplate printout on a recording page sink: tables counted by their full-width grid lines, the note, the
 // printer's refusal and pages too small for the smallest cells.
 #include "views/widgets/PlatePrint.h"
-#include "core/AuditTrail.h"
-#include "core/NumberFormats.h"
-#include "core/ProgramOptions.h"
 #include "core/ProgramState.h"
+#include "core/errors/AuditTrail.h"
+#include "core/formats/NumberFormats.h"
+#include "core/settings/ProgramOptions.h"
 #include "model/PlateLayout.h"
 #include "tests/support/FakePageSink.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"

@@ -1,7 +1,7 @@
 #include "views/widgets/ProtocolLabelWidgets.h"
 
-#include "core/MessageBoxes.h"
 #include "core/SemaIds.h"
+#include "core/boxes/MessageBoxes.h"
 #include "core/widgets/GuiRegistry.h"
 #include "core/widgets/ZEPCommonDialog.h"
 #include "data/rules/ParameterList.h"

@@ -1,8 +1,8 @@
 #include "views/widgets/TableView.h"
 
-#include "views/widgets/TableCustomFilterDlg.h"
+#include "views/widgets/TableCustomFilterDialog.h"
 
-#include "core/ScriptedProgressBoxHandler.h"
+#include "core/boxes/ScriptedProgressBoxHandler.h"
 
 #include "tests/views/table/TableControllerFixture.h"
 #include "views/widgets/ViewPages.h"
@@ -147,7 +147,7 @@ TEST_F(TableViewWidget, CustomFilterDialogJoinsTwoConditions)
     QAction* custom = action(menu.get(), "(Custom...)");
     ASSERT_NE(custom, nullptr);
     custom->trigger();
-    TTableCustomFilterDlg* dialog = view->CustomFilterDialog();
+    TTableCustomFilterDialog* dialog = view->CustomFilterDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->findChild<QLabel*>("CustomFilterCaption")->text(), "Raw data");

@@ -1,6 +1,6 @@
 // The plate and table printouts through the print job to a PDF file, read back with poppler's tools (skipped
 // visibly without them): the pages placed, the plate's red row headers in place, white margins.
-#include "core/AuditTrail.h"
+#include "core/errors/AuditTrail.h"
 #include "output/widgets/PrintJob.h"
 #include "tests/output/PrintTestSupport.h"
 #include "tests/support/TempDir.h"

@@ -1,11 +1,11 @@
-#include "views/widgets/AddWLForm.h"
-#include "views/widgets/WellDetailsForm.h"
-#include "views/widgets/WellScanThresholdDlg.h"
+#include "views/widgets/AddWLDialog.h"
+#include "views/widgets/WellDetailsWindow.h"
+#include "views/widgets/WellScanThresholdDialog.h"
 #include "views/widgets/WellStatDialog.h"
 
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
-#include "core/ScriptedMessageBoxHandler.h"
+#include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "core/widgets/ZEPGuiComponents.h"
 #include "model/PlateLayout.h"
 #include "tests/support/gui/ScriptedPlateDataSource.h"
@@ -32,7 +32,7 @@ namespace {
 TEST(WellScanThresholdDlg, NothingCheckedSendsAllOffAndAnInvalidEntryStopsTheChecks)
 {
     ScopedScriptedMessageBoxes boxes;
-    TWellScanThresholdDlg dialog(nullptr, 2100);
+    TWellScanThresholdDialog dialog(nullptr, 2100);
     std::vector<TWellScanThresholds> applied;
     dialog.OnThresholdsApplied = [&](const TWellScanThresholds& t) { applied.push_back(t); };
     TWellScanThresholds stored;
@@ -136,7 +136,7 @@ private:
 TEST_F(AddWLFormTest, MiddleProposedInvalidEntryRefusedAndCancelEmpty)
 {
     ScopedScriptedMessageBoxes boxes;
-    TAddWLForm form;
+    TAddWLDialog form;
     form.SetRange(200, 1000);
     form.SelectMax();
     form.show();
@@ -186,7 +186,7 @@ TEST(WellDetailsWindow, GroupsFollowTheWellAndOneWindowAtATime)
     source.Value = [](int32_t, int32_t) { return QVariant(1.5); };
 
     ShowWellDetailsWindow(b3, &rows, &plate, &source, 3, 1);
-    QPointer<TFWellDetails> first = WellDetailsWindow();
+    QPointer<TFWellDetailsWindow> first = WellDetailsWindow();
     ASSERT_TRUE(first);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first.data()));
     SaveWidgetShot(*first, QStringLiteral("WellDetails"));
@@ -205,7 +205,7 @@ TEST(WellDetailsWindow, GroupsFollowTheWellAndOneWindowAtATime)
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
-    TFWellDetails* second = WellDetailsWindow();
+    TFWellDetailsWindow* second = WellDetailsWindow();
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->InjectionGroup()->isVisible());
     EXPECT_FALSE(second->Label(QStringLiteral("LCycle"))->isVisible());

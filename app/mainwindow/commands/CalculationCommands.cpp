@@ -1,0 +1,1164 @@
+#include "app/mainwindow/commands/CalculationCommands.h"
+
+#include "app/CommandStates.h"
+#include "app/mainwindow/ChainParameters.h"
+#include "app/mainwindow/MainWindowViews.h"
+#include "app/mainwindow/testruns/TestRunActivation.h"
+#include "app/mainwindow/testruns/TestRunCommands.h"
+#include "app/mainwindow/testruns/TestRunLifecycle.h"
+#include "app/trees/WorkflowGUIController.h"
+#include "calcdialogs/CalcDialogsFactory.h"
+#include "core/GlobalGui.h"
+#include "core/boxes/UserMessages.h"
+#include "core/errors/HandledException.h"
+#include "engine/EngineState.h"
+#include "engine/EvaluationProcess.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "engine/Ranges.h"
+#include "engine/SettingsObjects.h"
+#include "engine/kinds/ChannelCalcProcess.h"
+#include "engine/kinds/FormulaProcess.h"
+#include "engine/kinds/GoodBadProcess.h"
+#include "engine/kinds/QualityProcess.h"
+#include "engine/kinds/ReplStatProcess.h"
+#include "engine/kinds/TableCalcProcess.h"
+#include "engine/kinds/WellStatProcess.h"
+#include "engine/kinds/curves/BaselineCorrectionProcess.h"
+#include "engine/kinds/curves/DiffCurveProcess.h"
+#include "engine/kinds/curves/KineticProcess.h"
+#include "engine/kinds/curves/ScalingProcess.h"
+#include "engine/kinds/curves/SmoothCurveProcess.h"
+#include "engine/kinds/fits/ConcentrationsCalcProcess.h"
+#include "engine/kinds/fits/EnzymKinProcess.h"
+#include "engine/kinds/fits/KineticFitProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
+#include "model/CalcObjects.h"
+#include "model/FitObj.h"
+#include "model/SpectraData.h"
+#include "views/ProcessPresentation.h"
+#include "views/ViewContracts.h"
+
+#include <exception>
+
+namespace kivo {
+
+namespace {
+
+const QString kCreating = QString::fromLatin1(CalcCommandText::CreatingCaption);
+
+QString Caption(const TEvaluationProcess* process)
+{
+    return GetProcessCaption(process, false);
+}
+
+template <class T> const T* SettingsOf(const TEvaluationProcess* process)
+{
+    const TProcessSettings settings = process ? process->GetSettings() : TProcessSettings {};
+    const T* const* found = std::get_if<const T*>(&settings);
+    return found ? *found : nullptr;
+}
+
+int32_t RangeNumber(const TRange* range)
+{
+    return range ? range->GetID() : -1;
+}
+
+// The fit kinds' failure text: the head, each error line after "\r", then "!".
+QString FitFailureText(const QString& head, const QStringList& errors)
+{
+    QString text = head;
+    for (const QString& line : errors)
+        text += QLatin1Char('\r') + line;
+    return text + QLatin1Char('!');
+}
+
+} // namespace
+
+TProgressBoxPtr ShowCalculatingBox()
+{
+    return ShowProgressMessage(
+        QStringLiteral("Calculating - please wait!"), QStringLiteral("Calculating ..."), 0, 0, false);
+}
+
+QString ProcessExistsText(const QString& name, const QString& basedOn, bool sameParameters)
+{
+    QString text
+        = QStringLiteral("A Process \"") + name + QStringLiteral("\"\rbased on \"") + basedOn + QStringLiteral("\"\r");
+    if (sameParameters)
+        text += QStringLiteral("with the same parameters used\r");
+    return text + QStringLiteral("already exists in the Workflow!");
+}
+
+bool ShrinkRangeBesideBaseline(
+    int32_t baselineStart, int32_t baselineStop, int32_t cycles, int32_t& rangeStart, int32_t& rangeStop)
+{
+    if (baselineStop < rangeStart || baselineStart > rangeStop)
+        return false;
+    int32_t start = rangeStart;
+    int32_t stop = rangeStop;
+    if (baselineStop < cycles - 1)
+        start = baselineStop + 1;
+    else
+        stop = baselineStart - 1;
+    // A range with no cycle left on the kept side stays as it is.
+    if (stop < start || start < 0)
+        return false;
+    rangeStart = start;
+    rangeStop = stop;
+    return true;
+}
+
+TCalculationCommands::TCalculationCommands(ICalcCommandViews& calcViews, IMainWindowViews& views,
+    TCommandStates& commands, TWorkflowGUIController& workflow, TTestRunActivation& activation,
+    TTestRunLifecycle& lifecycle)
+    : ProcessManager([] { return GetEngineProcessManager(); })
+    , m_calcViews(calcViews)
+    , m_views(views)
+    , m_commands(commands)
+    , m_workflow(workflow)
+    , m_activation(activation)
+    , m_lifecycle(lifecycle)
+{
+    for (const QString& id : CalcCommandIds())
+        if (!m_commands.Contains(id))
+            m_commands.Add(id);
+    m_commands.SetEnableCalculationCommandsHook([this] { EnableCalculationCommands(); });
+}
+
+TCalculationCommands::~TCalculationCommands()
+{
+    m_commands.SetEnableCalculationCommandsHook({});
+}
+
+IEngineProcessManager* TCalculationCommands::manager() const
+{
+    return ProcessManager ? ProcessManager() : nullptr;
+}
+
+TProcessChain* TCalculationCommands::readyChain() const
+{
+    IEngineProcessManager* engine = manager();
+    TProcessChain* chain = engine ? engine->GetChain(-1) : nullptr;
+    return chain && chain->IsReady() ? chain : nullptr;
+}
+
+bool TCalculationCommands::hasSelection() const
+{
+    return m_workflow.FirstSelected() != nullptr;
+}
+
+ICalculationController* TCalculationCommands::GetCalculationController()
+{
+    IEngineProcessManager* engine = manager();
+    if (!engine)
+        return nullptr;
+    const bool made = !IsCalculationControllerOpen();
+    ICalculationController* controller = AcquireCalculationController(&m_workflow, engine);
+    if (controller) {
+        controller->SetEvents(MakeEvents());
+        // A new controller's pages take the states of the current selection.
+        if (made)
+            EnableCalculationCommands();
+    }
+    return controller;
+}
+
+TCalculationDialogEvents TCalculationCommands::MakeEvents()
+{
+    TCalculationDialogEvents e;
+    e.ChannelCalcConfirmed = [this](TProcessPageController*, const TChannelCalcObj& s) { DlgConfirmedChannelCalc(s); };
+    e.CorrectionConfirmed
+        = [this](TProcessPageController*, bool blank, bool allBlanks, bool negControl, bool allNegControls,
+              bool useMedian, bool baseline, bool useDivision, int32_t start, int32_t stop) {
+              DlgConfirmedCorrection(
+                  blank, allBlanks, negControl, allNegControls, useMedian, baseline, useDivision, start, stop);
+          };
+    e.ProcessCalcConfirmed = [this](TProcessPageController*, const TTableCalcObj& s) { DlgConfirmedProcessCalc(s); };
+    e.GoodBadConfirmed = [this](TProcessPageController*, const TGoodBadCalcObj& s) { DlgConfirmedGoodBad(s); };
+    e.SmoothingConfirmed = [this](TProcessPageController*, const TSmoothObj& s) { DlgConfirmedSmoothing(s); };
+    e.KineticCalcConfirmed = [this](TProcessPageController*, const TKinCalcObj& s) { DlgConfirmedKineticCalc(s); };
+    e.KineticFitCalcConfirmed = [this](TProcessPageController*, const TKinFitObj& s, const T2SArray& parameters) {
+        DlgConfirmedKineticFitCalc(s, parameters);
+    };
+    e.RepStatConfirmed = [this](TProcessPageController*, const TReplStatObj& s) { DlgConfirmedRepStat(s); };
+    e.StandardsCalcConfirmed = [this](TProcessPageController*, const TStdCalcObj& s) { DlgConfirmedStandardsCalc(s); };
+    e.SpectrumCalcConfirmed = [this](TProcessPageController*, const TSpecCalcObj& s) { DlgConfirmedSpectrumCalc(s); };
+    e.ConcentrationConfirmed
+        = [this](TProcessPageController*, const TConcentrCalcObj& s) { DlgConfirmedConcentration(s); };
+    e.QualityCalcConfirmed = [this](TProcessPageController*, const TQualityCalcObj& s) { DlgConfirmedQualityCalc(s); };
+    e.FormulaCalcConfirmed = [this](TProcessPageController*, const TFormulaObject& s) { DlgConfirmedFormulaCalc(s); };
+    e.EnzymKinConfirmed = [this](TProcessPageController*, const TEnzymKinObj& s) { DlgConfirmedEnzymKin(s); };
+    e.ScalingConfirmed = [this](TProcessPageController*, TRange* range) { DlgConfirmedScaling(range); };
+    e.DifferentiationConfirmed
+        = [this](TProcessPageController*, const TDiffCurveObj& s) { DlgConfirmedDifferentiation(s); };
+    e.OnDialogShown = [this](ICalculationController*) { OnCalcDialogShown(); };
+    e.OnDialogClosed = [this] { OnCalcDialogClosed(); };
+    return e;
+}
+
+// ---- commands
+
+void TCalculationCommands::NewCalculation(TProcessType type)
+{
+    if (!hasSelection())
+        return;
+    if (ICalculationController* controller = GetCalculationController())
+        controller->ShowDefineCalculations(type, [this](TEvaluationProcess* input) { CalcInputChanged(input); });
+}
+
+void TCalculationCommands::DefineCalculations()
+{
+    OnCalcDialogShown();
+    if (ICalculationController* controller = GetCalculationController())
+        controller->ShowDefineCalculations(tpUnknown, [this](TEvaluationProcess* input) { CalcInputChanged(input); });
+}
+
+void TCalculationCommands::CalcInputChanged(TEvaluationProcess* input)
+{
+    {
+        TScopedFlag locked(m_activation.TreeEventsLockedFlag());
+        if (input)
+            m_workflow.FocusProcessNode(input);
+    }
+    m_calcViews.ShowProcessInfo();
+    EnableCalculationCommands();
+}
+
+void TCalculationCommands::OnCalcDialogShown()
+{
+    m_views.SetTreeEnabled(false);
+    for (const char* id : {CalcCommand::OpenMeasurement, TestRunCommand::CloseTestRun, CalcCommand::CloseAll,
+             TestRunCommand::Wizard, TestRunCommand::ChangeTestRunLayout})
+        m_commands.SetEnabled(QString::fromLatin1(id), false);
+    m_calcViews.SetWorkflowPopupAuto(false);
+    m_calcViews.SetLayoutChangeEnabled(false);
+}
+
+void TCalculationCommands::OnCalcDialogClosed()
+{
+    m_views.SetTreeEnabled(true);
+    for (const char* id : {CalcCommand::OpenMeasurement, TestRunCommand::CloseTestRun, CalcCommand::CloseAll,
+             TestRunCommand::ChangeTestRunLayout})
+        m_commands.SetEnabled(QString::fromLatin1(id), true);
+    m_calcViews.SetWorkflowPopupAuto(true);
+    m_calcViews.SetLayoutChangeEnabled(true);
+    m_lifecycle.EnableTestRunCommands(true, false);
+}
+
+void TCalculationCommands::EnableCalculationCommands()
+{
+    IEngineProcessManager* engine = manager();
+    // The controller is made when a dialog first needs it (its pages take the states then), not for the command
+    // states: an opened run frees it twice on the way.
+    ICalculationController* controller = engine && IsCalculationControllerOpen() ? GetCalculationController() : nullptr;
+    TCalcCommandContext context = ReadCalcCommandContext(m_workflow, engine ? engine->GetChain(-1) : nullptr,
+        controller != nullptr || (engine && !IsCalculationControllerOpen()));
+    context.FormatAvailable = context.ChainReady && NodeFormatAvailable && NodeFormatAvailable();
+    ApplyCalcCommandStates(kivo::EnableCalculationCommands(context), m_commands, controller);
+}
+
+// ---- change
+
+void TCalculationCommands::ChangeCalculation()
+{
+    TWorkflowNode* node = m_workflow.FirstSelected();
+    TEvaluationProcess* process = m_workflow.GetSelectedProcess();
+    if (!node || !process)
+        return;
+    switch (process->GetProcessType()) {
+    case tpRawData:
+        if (const auto* group = std::get_if<TSpectraDataGroup*>(&node->Data());
+            group && dynamic_cast<TKinCalcSpectraDataGroup*>(*group)) {
+            process->SelectSpectrumKineticCalc(dynamic_cast<TKinCalcSpectraDataGroup*>(*group));
+            openChange(tpSpecCalc, process);
+        }
+        return;
+    case tpCorrections:
+        if (dynamic_cast<TBaselineCorrectionProcess*>(process))
+            openChange(tpCorrections, process);
+        return;
+    case tpKineticFitResult: {
+        const TIArray sources = process->GetBasedOnIDs();
+        TProcessChain* chain = process->Chain();
+        TEvaluationProcess* fit = chain && !sources.empty() ? chain->GetProcessByID(sources.front()) : nullptr;
+        if (fit)
+            openChange(tpKineticCurveFit, fit);
+        return;
+    }
+    case tpWellStat:
+        changeWellStat(process);
+        return;
+    default:
+        openChange(process->GetProcessType(), process);
+    }
+}
+
+namespace {
+
+// The spectrum calculation's settings as its page edits them (cycles 0-based).
+TSpecCalcObj specCalcSettingsOf(const TKinCalcSpectraDataGroup& calc)
+{
+    TSpecCalcObj s;
+    s.Cycle1 = calc.GetFirstCycle() - 1;
+    s.Cycle2 = calc.GetSecondCycle() - 1;
+    s.Method = calc.CalcType();
+    s.BlankCorrected = calc.IsBlankCorrected();
+    s.AsPercentage = calc.IsPercent();
+    return s;
+}
+
+// The kinetic fit's page with the fit's result parameters, their aliases and whether another process uses them.
+void editKineticFitOf(ICalculationController& controller, const TKinFitObj& settings, TEvaluationProcess* process)
+{
+    T2SArray parameters;
+    TBArray inUse;
+    TProcessChain* chain = process->Chain();
+    for (int i = 0; chain && i < chain->GetProcessCount(); ++i) {
+        auto* result = dynamic_cast<TKineticFitResultProcess*>(chain->GetProcessByIndex(i));
+        if (!result || result->GetBasedOnID() != process->GetID())
+            continue;
+        const QString alias
+            = result->GetFitParamAlias() == result->GetFitParamName() ? QString() : result->GetFitParamAlias();
+        parameters.push_back({result->GetFitParamName(), alias});
+        inUse.push_back(chain->IsSourceOfAnyProcess(result->GetID()));
+    }
+    controller.EditKineticFit(settings, parameters, inUse);
+}
+
+} // namespace
+
+void TCalculationCommands::openChange(TProcessType type, TEvaluationProcess* process)
+{
+    if (!hasSelection())
+        return;
+    ICalculationController* controller = GetCalculationController();
+    if (!controller)
+        return;
+    const auto changed = [this](TEvaluationProcess* input) { CalcInputChanged(input); };
+    controller->SetPageEditedProcess(type, process);
+    const TIArray sources = process->GetBasedOnIDs();
+    controller->SelectPageInput(type, sources.empty() ? process->GetBasedOnID() : sources.front(), 1);
+    if (type == tpTableCalculation && sources.size() > 1)
+        controller->SelectPageInput(type, sources[1], 2);
+    controller->ShowChangeCalculation(type, changed);
+    switch (type) {
+    case tpReplicateStat:
+        if (const auto* s = SettingsOf<TReplStatObj>(process))
+            controller->EditReplStat(s->CalcTypeID, s->PercentOfMedian);
+        break;
+    case tpCorrections:
+        if (const auto* s = SettingsOf<TBaseLineObj>(process); s && s->Range)
+            controller->EditCorrection(s->Range->GetStartIndex() + 1, s->Range->GetStopIndex() + 1);
+        break;
+    case tpChannelCalc:
+        if (const auto* s = SettingsOf<TChannelCalcObj>(process))
+            controller->EditChannelCalc(s->ChannelCalcTypeID, s->ChromNr, s->IgnoreGroups, s->EachGroup,
+                s->NegControlContent, s->NegControlGroup, s->RatioFactor);
+        break;
+    case tpKineticCalculation:
+        if (const auto* s = SettingsOf<TKinCalcObj>(process))
+            controller->EditKineticCalc(*s, RangeNumber(s->Range));
+        break;
+    case tpTableCalculation:
+        if (const auto* s = SettingsOf<TTableCalcObj>(process))
+            controller->EditDataCalc(sources.empty() ? -1 : sources.front(), sources.size() > 1 ? sources[1] : -1,
+                s->TableCalcTypeID, s->RatioFactor, s->Channel1Filter, s->Channel2Filter, s->Chrom1Filter,
+                s->Chrom2Filter);
+        break;
+    case tpStandardsCalculation:
+        if (const auto* s = SettingsOf<TStdCalcObj>(process))
+            controller->EditStdCalc(*s);
+        break;
+    case tpGoodBad:
+        if (const auto* s = SettingsOf<TGoodBadCalcObj>(process))
+            controller->EditGoodBad(*s);
+        break;
+    case tpSmoothCurve:
+        if (const auto* s = SettingsOf<TSmoothObj>(process))
+            controller->EditCurveSmooth(s->AvgWidth, RangeNumber(s->Range));
+        break;
+    case tpConcentrations:
+        if (const auto* s = SettingsOf<TConcentrCalcObj>(process))
+            controller->EditConcentrationCalc(s->ConcentrCalcTypeID, s->RatioFactor);
+        break;
+    case tpQuality:
+        if (const auto* s = SettingsOf<TQualityCalcObj>(process))
+            controller->EditQuality(*s);
+        break;
+    case tpFormula:
+        if (const auto* s = SettingsOf<TFormulaObject>(process))
+            controller->EditFormula(std::make_unique<TFormulaObject>(*s));
+        break;
+    case tpEnzymKinetic:
+        if (const auto* s = SettingsOf<TEnzymKinObj>(process))
+            controller->EditEnzymKin(s->ChannelFilter, s->ChromFilter, RangeNumber(s->Range), *s);
+        break;
+    case tpScalingCurve:
+        controller->EditCurveScaling(RangeNumber(SettingsOf<TRange>(process)));
+        break;
+    case tpDiffCurve:
+        if (const auto* s = SettingsOf<TDiffCurveObj>(process))
+            controller->EditCurveDiff(s->Order, RangeNumber(s->Range));
+        break;
+    case tpSpecCalc:
+        if (const TKinCalcSpectraDataGroup* calc = process->GetSelectedSpectrumKineticCalc())
+            controller->EditSpecCalc(specCalcSettingsOf(*calc));
+        break;
+    case tpKineticCurveFit:
+        if (const auto* s = SettingsOf<TKinFitObj>(process))
+            editKineticFitOf(*controller, *s, process);
+        break;
+    default:
+        break;
+    }
+}
+
+bool TCalculationCommands::IsDuplicateAfterChange(TEvaluationProcess* process, const TProcessSettings& settings)
+{
+    TProcessChain* chain = process ? process->Chain() : nullptr;
+    if (!chain)
+        return false;
+    int32_t id = -1;
+    TIArray sources = process->GetBasedOnIDs();
+    if (sources.empty() && process->GetBasedOnID() >= 0)
+        sources.push_back(process->GetBasedOnID());
+    if (!chain->FindEqualProcess(process->GetProcessType(), settings, process->GetID(), id, sources))
+        return false;
+    QStringList basedOn;
+    for (int32_t source : sources)
+        basedOn << Caption(chain->GetProcessByID(source));
+    ShowProcessExists(Caption(chain->GetProcessByID(id)), basedOn.join(QStringLiteral(" and ")), true);
+    return true;
+}
+
+bool TCalculationCommands::IsDuplicateAfterChange(TEvaluationProcess* process, const TSpecCalcObj& settings)
+{
+    for (int i = 0; process && i < process->GetSpectrumKineticCalcCount(); ++i)
+        if (TKinCalcSpectraDataGroup* calc = process->GetSpectrumKineticCalc(i); calc && calc->HasSettings(settings)) {
+            ShowProcessExists(calc->Title(), Caption(process), true);
+            return true;
+        }
+    return false;
+}
+
+void TCalculationCommands::ShowProcessExists(const QString& name, const QString& basedOn, bool sameParameters)
+{
+    Inform(ProcessExistsText(name, basedOn, sameParameters), QString::fromLatin1(CalcCommandText::ExistsCaption));
+}
+
+// ---- confirm handlers
+
+void TCalculationCommands::guarded(const char* handler, const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        ReportHandledError(QString(), QString::fromUtf8(error.what()), HandledKind(),
+            QStringLiteral("Error in calculation command!\rPlease contact support!"),
+            QStringLiteral("TKivoForm.") + QString::fromLatin1(handler), true);
+    }
+    m_calcViews.SyncTreeModeWithPage();
+}
+
+TEvaluationProcess* TCalculationCommands::changeTarget(TProcessType type, const TProcessSettings& settings)
+{
+    ICalculationController* controller = GetCalculationController();
+    TEvaluationProcess* process = controller ? controller->GetPageEditedProcess(type) : nullptr;
+    if (!process || IsDuplicateAfterChange(process, settings))
+        return nullptr;
+    return process;
+}
+
+void TCalculationCommands::afterChange(TEvaluationProcess* process, bool withInputChanged)
+{
+    if (withInputChanged)
+        CalcInputChanged(process);
+    m_calcViews.UpdateStandardsPageVisibility();
+    m_calcViews.RefreshLegendAndViews(false);
+    m_calcViews.ShowProcessInfo();
+}
+
+namespace {
+
+bool InChangeMode(ICalculationController* controller)
+{
+    return controller && controller->IsChangeMode();
+}
+
+TEvaluationProcess* Input(ICalculationController* controller, TProcessType type, int slot = 1)
+{
+    return controller ? controller->GetPageInputProcess(type, slot) : nullptr;
+}
+
+// Sets the window's tree lock around a settings change.
+template <class F> void Locked(TTestRunActivation& activation, F change)
+{
+    TScopedFlag locked(activation.TreeEventsLockedFlag());
+    change();
+}
+
+} // namespace
+
+void TCalculationCommands::DlgConfirmedCorrection(bool blank, bool allBlanks, bool negControl, bool allNegControls,
+    bool useMedian, bool baseline, bool useDivision, int32_t startCycle, int32_t stopCycle)
+{
+    guarded("DlgConfirmedCorrection", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (InChangeMode(controller)) {
+            auto* process = dynamic_cast<TBaselineCorrectionProcess*>(controller->GetPageEditedProcess(tpCorrections));
+            if (!baseline || !process)
+                return;
+            TBaseLineObj probe;
+            probe.UseDivision = useDivision;
+            probe.Range = process->BaselineRange();
+            if (IsDuplicateAfterChange(process, &probe))
+                return;
+            Locked(m_activation, [&] { process->ChangeSettings(useDivision, startCycle - 1, stopCycle - 1); });
+            afterChange(process);
+            return;
+        }
+        TEvaluationProcess* source = Input(controller, tpCorrections);
+        if (baseline) {
+            CreateBaselineCorrection(source, useDivision, startCycle - 1, stopCycle - 1);
+            return;
+        }
+        TCorrectionObj settings;
+        settings.UseMedian = useMedian;
+        settings.CorrTypeID = CORRID_BLANK;
+        if (allBlanks)
+            settings.CorrTypeID = CORRID_AVGALLBLANKS;
+        if (negControl)
+            settings.CorrTypeID = CORRID_NEGCONTRL;
+        if (allNegControls)
+            settings.CorrTypeID = CORRID_AVGALLNEGCONTRL;
+        (void)blank;
+        CreateCorrection(source, settings);
+    });
+}
+
+// The confirm handler of a kind whose change is a plain settings change.
+#define KIVO_PLAIN_CONFIRM(Handler, Type, Settings, Kind, Create, Change)                                              \
+    void TCalculationCommands::Handler(const Settings& settings)                                                       \
+    {                                                                                                                  \
+        guarded(#Handler, [&] {                                                                                        \
+            ICalculationController* controller = GetCalculationController();                                           \
+            if (InChangeMode(controller)) {                                                                            \
+                auto* process = dynamic_cast<Kind*>(changeTarget(Type, &settings));                                    \
+                if (!process)                                                                                          \
+                    return;                                                                                            \
+                Locked(m_activation, [&] { process->Change; });                                                        \
+                afterChange(process);                                                                                  \
+                return;                                                                                                \
+            }                                                                                                          \
+            Create(Input(controller, Type), settings);                                                                 \
+        });                                                                                                            \
+    }
+
+KIVO_PLAIN_CONFIRM(
+    DlgConfirmedRepStat, tpReplicateStat, TReplStatObj, TReplStatProcess, CreateRepStat, ChangeSettings(settings))
+KIVO_PLAIN_CONFIRM(DlgConfirmedChannelCalc, tpChannelCalc, TChannelCalcObj, TChannelCalcProcess, CreateChannelCalc,
+    ChangeSettings(settings))
+KIVO_PLAIN_CONFIRM(
+    DlgConfirmedGoodBad, tpGoodBad, TGoodBadCalcObj, TGoodBadProcess, CreateGoodBad, ChangeSettings(settings))
+KIVO_PLAIN_CONFIRM(DlgConfirmedConcentration, tpConcentrations, TConcentrCalcObj, TConcentrationsCalcProcess,
+    CreateConcentrationCalc, ChangeSettings(settings))
+KIVO_PLAIN_CONFIRM(
+    DlgConfirmedQualityCalc, tpQuality, TQualityCalcObj, TQualityProcess, CreateQualityCalc, ChangeSettings(settings))
+KIVO_PLAIN_CONFIRM(
+    DlgConfirmedFormulaCalc, tpFormula, TFormulaObject, TFormulaProcess, CreateFormula, ChangeSettings(&settings))
+#undef KIVO_PLAIN_CONFIRM
+
+void TCalculationCommands::DlgConfirmedProcessCalc(const TTableCalcObj& settings)
+{
+    guarded("DlgConfirmedProcessCalc", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (InChangeMode(controller)) {
+            auto* process = dynamic_cast<TTableCalcProcess*>(changeTarget(tpTableCalculation, &settings));
+            if (!process)
+                return;
+            const int page = m_views.ActivePage();
+            Locked(m_activation, [&] { process->ChangeSettings(&settings); });
+            afterChange(process);
+            m_views.ShowActivePage(page);
+            return;
+        }
+        CreateDataCalc(Input(controller, tpTableCalculation, 1), Input(controller, tpTableCalculation, 2), settings);
+    });
+}
+
+void TCalculationCommands::DlgConfirmedSmoothing(const TSmoothObj& settings)
+{
+    guarded("DlgConfirmedSmoothing", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (InChangeMode(controller)) {
+            if (auto* process = dynamic_cast<TSmoothCurveProcess*>(changeTarget(tpSmoothCurve, &settings))) {
+                Locked(m_activation, [&] { process->ApplySettings(settings); });
+                afterChange(process);
+            }
+        } else
+            CreateSmoothing(Input(controller, tpSmoothCurve), settings);
+        if (m_views.ActivePage() == 2)
+            m_calcViews.UpdateSignalPageVisibility();
+    });
+}
+
+void TCalculationCommands::DlgConfirmedDifferentiation(const TDiffCurveObj& settings)
+{
+    guarded("DlgConfirmedDifferentiation", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (InChangeMode(controller)) {
+            if (auto* process = dynamic_cast<TDiffCurveProcess*>(changeTarget(tpDiffCurve, &settings))) {
+                Locked(m_activation, [&] { process->ApplySettings(settings); });
+                afterChange(process);
+            }
+        } else
+            CreateDifferentiation(Input(controller, tpDiffCurve), settings);
+        if (m_views.ActivePage() == 2)
+            m_calcViews.UpdateSignalPageVisibility();
+    });
+}
+
+void TCalculationCommands::DlgConfirmedScaling(TRange* range)
+{
+    guarded("DlgConfirmedScaling", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (InChangeMode(controller)) {
+            if (auto* process
+                = dynamic_cast<TScalingProcess*>(changeTarget(tpScalingCurve, static_cast<const TRange*>(range)))) {
+                Locked(m_activation, [&] { process->ApplySettings(range); });
+                afterChange(process);
+            }
+        } else
+            CreateScaling(Input(controller, tpScalingCurve), range);
+        if (m_views.ActivePage() == 2)
+            m_calcViews.UpdateSignalPageVisibility();
+    });
+}
+
+void TCalculationCommands::DlgConfirmedKineticCalc(const TKinCalcObj& settings)
+{
+    guarded("DlgConfirmedKineticCalc", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (InChangeMode(controller)) {
+            if (auto* process = dynamic_cast<TKineticProcess*>(changeTarget(tpKineticCalculation, &settings))) {
+                Locked(m_activation, [&] { process->ChangeSettings(settings); });
+                afterChange(process);
+            }
+        } else
+            CreateKineticCalc(Input(controller, tpKineticCalculation), settings);
+        if (m_views.ActivePage() == 2
+            && (settings.KineticCalcTypeID == KINID_TIMETOTHRESH || settings.KineticCalcTypeID == KINID_MAXSLOPE))
+            m_calcViews.UpdateSignalPageVisibility();
+    });
+}
+
+void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings, const T2SArray& parameters)
+{
+    guarded("DlgConfirmedKineticFitCalc", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (InChangeMode(controller)) {
+            auto* process = dynamic_cast<TKineticFitProcess*>(changeTarget(tpKineticCurveFit, &settings));
+            if (process) {
+                TIArray newIds;
+                Locked(m_activation, [&] { process->ApplySettings(settings, parameters, newIds); });
+                TProcessChain* chain = process->Chain();
+                for (int32_t id : newIds) {
+                    TScopedFlag fresh(m_workflow.NewNodeFlag);
+                    m_workflow.AddProcessNode(chain, chain ? chain->GetProcessByID(id) : nullptr);
+                }
+                afterChange(process);
+                if (process->PointsExcluded())
+                    Warn(QString::fromLatin1(CalcCommandText::ExcludedWarning), QString());
+            }
+        } else
+            CreateKineticFit(Input(controller, tpKineticCurveFit), settings, parameters);
+        if (m_views.ActivePage() == 2)
+            m_calcViews.UpdateSignalPageVisibility();
+    });
+}
+
+void TCalculationCommands::DlgConfirmedEnzymKin(const TEnzymKinObj& settings)
+{
+    TProgressBoxPtr box = ShowCalculatingBox();
+    guarded("DlgConfirmedEnzymKin", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (InChangeMode(controller)) {
+            auto* process = dynamic_cast<TEnzymKinProcess*>(changeTarget(tpEnzymKinetic, &settings));
+            if (!process)
+                return;
+            Locked(m_activation, [&] { process->ApplySettings(settings, true); });
+            afterChange(process);
+            int distinct = 0;
+            TEnzymEquations first = EE_MICHAELIS;
+            process->Chain()->GetEnzymKinEquationInfo(distinct, first);
+            m_calcViews.ShowEnzymeNavigation(distinct > 1, process);
+            return;
+        }
+        CreateEnzymKin(Input(controller, tpEnzymKinetic), settings);
+    });
+    CloseProgressMessage(box);
+}
+
+void TCalculationCommands::DlgConfirmedStandardsCalc(const TStdCalcObj& settings)
+{
+    TProgressBoxPtr box = ShowCalculatingBox();
+    guarded("DlgConfirmedStandardsCalc", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (InChangeMode(controller)) {
+            auto* process = dynamic_cast<TStandardsCalcProcess*>(changeTarget(tpStandardsCalculation, &settings));
+            if (!process)
+                return;
+            if (ChangeStandards)
+                ChangeStandards(process, settings, &box);
+            else {
+                Locked(m_activation, [&] { process->ApplySettings(settings, true); });
+                afterChange(process);
+            }
+            return;
+        }
+        TStdCalcObj created = settings;
+        if (PrepareStandardsChart)
+            PrepareStandardsChart(created);
+        CreateStandardsCalc(Input(controller, tpStandardsCalculation), created);
+    });
+    CloseProgressMessage(box);
+}
+
+void TCalculationCommands::DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings)
+{
+    guarded("DlgConfirmedSpectrumCalc", [&] {
+        ICalculationController* controller = GetCalculationController();
+        if (!InChangeMode(controller)) {
+            CreateSpectrumCalc(Input(controller, tpSpecCalc), settings);
+            return;
+        }
+        TEvaluationProcess* process = controller->GetPageEditedProcess(tpSpecCalc);
+        TKinCalcSpectraDataGroup* calc = process ? process->GetSelectedSpectrumKineticCalc() : nullptr;
+        if (!calc || IsDuplicateAfterChange(process, settings))
+            return;
+        calc->ApplySettings(&settings);
+        if (calc->IsValid()) {
+            TScopedFlag activating(m_activation.ActivatingFlag());
+            TScopedFlag fresh(m_workflow.NewNodeFlag);
+            m_workflow.RebuildTestRunTree(process->Chain(), true);
+            m_calcViews.RefillSpectrumSelections();
+        }
+        m_calcViews.UpdateSpectrumPageVisibility();
+    });
+}
+
+void TCalculationCommands::DlgConfirmedWellStat()
+{
+    if (!WellStatDialog)
+        return;
+    guarded("DlgConfirmedWellStat", [&] {
+        TWellStatObj settings;
+        settings.CalcTypeID = WellStatDialog->GetMethod();
+        settings.SetWells(m_calcViews.SelectedWells());
+        if (auto* process = dynamic_cast<TWellStatProcess*>(WellStatDialog->GetChangedProcess())) {
+            if (!IsDuplicateAfterChange(process, &settings)) {
+                Locked(m_activation, [&] { process->ChangeSettings(settings); });
+                afterChange(process, false);
+            }
+        } else
+            CreateWellStat(WellStatDialog->GetSelectedProcess(), settings);
+    });
+    WellStatDialog->Close();
+}
+
+// ---- the well statistic dialog
+
+void TCalculationCommands::WellStatistic()
+{
+    if (!hasSelection() || !WellStatDialog)
+        return;
+    if (WellStatDialog->IsVisible()) {
+        Warn(QStringLiteral("Please close the statistic creation dialog first!"),
+            QStringLiteral("Statistic over selected wells..."));
+        return;
+    }
+    TProcessChain* chain = readyChain();
+    if (!chain)
+        return;
+    const TProcessCaptionList sources
+        = m_workflow.GetChainProcessList(chain, GetAllowedSourceTypes(tpWellStat, false), true, false, false);
+    if (sources.empty())
+        return;
+    WellStatDialog->SetOnConfirm([this](IWellStatDialog&) { DlgConfirmedWellStat(); });
+    WellStatDialog->SetProcessList(sources);
+    WellStatDialog->SetChangedProcess(nullptr);
+    WellStatDialog->Show();
+}
+
+void TCalculationCommands::changeWellStat(TEvaluationProcess* process)
+{
+    if (!hasSelection() || !WellStatDialog)
+        return;
+    if (WellStatDialog->IsVisible()) {
+        Warn(QStringLiteral("Please close the statistic creation dialog first!"),
+            QStringLiteral("Change calculation settings..."));
+        return;
+    }
+    TProcessChain* chain = process->Chain();
+    TEvaluationProcess* source = chain ? chain->GetProcessByID(process->GetBasedOnID()) : nullptr;
+    const auto* settings = SettingsOf<TWellStatObj>(process);
+    if (!source || !settings)
+        return;
+    WellStatDialog->SetOnConfirm([this](IWellStatDialog&) { DlgConfirmedWellStat(); });
+    WellStatDialog->SetProcessList({{Caption(source), source}});
+    WellStatDialog->SetChangedProcess(process);
+    WellStatDialog->Show();
+    // The dialog lists the statistics Average to Sum; a stored kind outside them selects none.
+    const auto method = int32_t(settings->CalcTypeID);
+    if (method >= CALCID_AVG && method <= CALCID_SUM)
+        WellStatDialog->SelectMethod(method);
+}
+
+// ---- Delete
+
+void TCalculationCommands::Delete()
+{
+    if (m_activation.Activating() || m_calcViews.IsCommentEdited() || m_calcViews.PlateHasFocus())
+        return;
+    bool deleted = false;
+    {
+        TScopedFlag activating(m_activation.ActivatingFlag());
+        TScopedFlag locked(m_activation.TreeEventsLockedFlag());
+        deleted = m_workflow.DeleteNode();
+    }
+    if (!deleted)
+        return;
+    m_views.RowSelectionChanged();
+    m_workflow.Refresh();
+    FreeStdCalcWizard();
+    FreeCalculationController();
+    EnableCalculationCommands();
+    m_calcViews.AfterDelete();
+}
+
+// ---- create family
+
+TEvaluationProcess* TCalculationCommands::addCreated(int32_t id, bool enableRules)
+{
+    TProcessChain* chain = readyChain();
+    TEvaluationProcess* process = chain ? chain->GetProcessByID(id) : nullptr;
+    if (process) {
+        TScopedFlag fresh(m_workflow.NewNodeFlag);
+        m_workflow.AddProcessNode(chain, process);
+    }
+    m_calcViews.RefreshLegendAndViews(true);
+    if (enableRules)
+        EnableCalculationCommands();
+    return process;
+}
+
+void TCalculationCommands::reportCreate(
+    int32_t code, int32_t existingId, TProcessType type, const TIArray& sources, const QString& failureText, int icon)
+{
+    TProcessChain* chain = readyChain();
+    if (code == CreateExists && chain) {
+        QStringList basedOn;
+        for (int32_t source : sources)
+            basedOn << Caption(chain->GetProcessByID(source));
+        ShowProcessExists(
+            GetTypeGroupCaption(type, sources, chain) + QLatin1Char(' ') + Caption(chain->GetProcessByID(existingId)),
+            basedOn.join(QStringLiteral(" and ")), false);
+        return;
+    }
+    Tell(failureText, kCreating, icon ? icon : ICON_STOP);
+}
+
+namespace {
+
+// A create call refused because a boxed calculation runs has been reported once already.
+bool Refused()
+{
+    return IsCalculationRunning();
+}
+
+} // namespace
+
+#define KIVO_SIMPLE_CREATE(Method, Settings, Type, Operation, Text, Rules, Ranged, Signal)                             \
+    void TCalculationCommands::Method(TEvaluationProcess* source, const Settings& settings)                            \
+    {                                                                                                                  \
+        TProcessChain* chain = readyChain();                                                                           \
+        if (!chain || !source)                                                                                         \
+            return;                                                                                                    \
+        int32_t id = -1;                                                                                               \
+        const int32_t code = manager()->Operation(source->GetID(), settings, id, chain->GetChainID());                 \
+        if (code == CreateOK) {                                                                                        \
+            TEvaluationProcess* process = addCreated(id, Rules);                                                       \
+            if (Ranged && process)                                                                                     \
+                m_calcViews.AttachRangeCallback(process);                                                              \
+            if (Signal && process && process->HasKineticData() && m_views.ActivePage() == 2)                           \
+                m_calcViews.RefillSignalCurves();                                                                      \
+        } else if (!Refused())                                                                                         \
+            reportCreate(code, id, Type, {source->GetID()}, QStringLiteral(Text));                                     \
+    }
+
+KIVO_SIMPLE_CREATE(CreateRepStat, TReplStatObj, tpReplicateStat, CreateReplStatProcess,
+    "Error creating replicate statistic process!", false, false, true)
+KIVO_SIMPLE_CREATE(CreateChannelCalc, TChannelCalcObj, tpChannelCalc, CreateChannelCalcProcess,
+    "Error creating channel calculation process!", true, false, true)
+KIVO_SIMPLE_CREATE(CreateConcentrationCalc, TConcentrCalcObj, tpConcentrations, CreateConcentrationsCalcProcess,
+    "Error creating concentrations calculation process!", true, false, false)
+KIVO_SIMPLE_CREATE(CreateDifferentiation, TDiffCurveObj, tpDiffCurve, CreateDiffCurveProcess,
+    "Error creating curve differentiation process!", true, true, false)
+KIVO_SIMPLE_CREATE(CreateSmoothing, TSmoothObj, tpSmoothCurve, CreateSmoothCurveProcess,
+    "Error creating moving average process!", true, true, false)
+KIVO_SIMPLE_CREATE(CreateFormula, TFormulaObject, tpFormula, CreateFormulaProcess, "Error creating formula process!",
+    true, false, true)
+KIVO_SIMPLE_CREATE(CreateGoodBad, TGoodBadCalcObj, tpGoodBad, CreateGoodBadProcess,
+    "Error creating validation process!", true, false, true)
+KIVO_SIMPLE_CREATE(CreateQualityCalc, TQualityCalcObj, tpQuality, CreateQualityProcess,
+    "Error creating assay quality calculation process!", true, false, false)
+KIVO_SIMPLE_CREATE(CreateWellStat, TWellStatObj, tpWellStat, CreateWellStatProcess,
+    "Error creating statistic over selected wells!", false, false, false)
+#undef KIVO_SIMPLE_CREATE
+
+void TCalculationCommands::CreateKineticCalc(TEvaluationProcess* source, const TKinCalcObj& settings)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = manager()->CreateKineticProcess(source->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK) {
+        if (TEvaluationProcess* process = addCreated(id, true))
+            m_calcViews.AttachRangeCallback(process);
+        m_calcViews.UpdateSignalPageVisibility();
+    } else if (!Refused())
+        reportCreate(code, id, tpKineticCalculation, {source->GetID()},
+            QStringLiteral("Error creating kinetic calculation process!"));
+}
+
+void TCalculationCommands::CreateScaling(TEvaluationProcess* source, TRange* range)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    const int32_t code = manager()->CreateScalingProcess(source->GetID(), range, id, chain->GetChainID());
+    if (code == CreateOK) {
+        if (TEvaluationProcess* process = addCreated(id, true))
+            m_calcViews.AttachRangeCallback(process);
+    } else if (!Refused())
+        reportCreate(
+            code, id, tpScalingCurve, {source->GetID()}, QStringLiteral("Error creating curve scaling process!"));
+}
+
+void TCalculationCommands::CreateCorrection(TEvaluationProcess*, const TCorrectionObj& settings)
+{
+    TProcessChain* chain = readyChain();
+    TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
+    if (!raw)
+        return;
+    int32_t id = -1;
+    const int32_t code = manager()->CreateCorrectionProcess(raw->GetID(), settings, id, -1);
+    if (code == CreateOK) {
+        TEvaluationProcess* process = addCreated(id, false);
+        if (process && process->HasKineticData() && m_views.ActivePage() == 2)
+            m_calcViews.RefillSignalCurves();
+    } else if (!Refused())
+        reportCreate(code, id, tpCorrections, {raw->GetID()}, QStringLiteral("Error creating correction process!"));
+}
+
+void TCalculationCommands::CreateBaselineCorrection(
+    TEvaluationProcess* source, bool useDivision, int32_t first, int32_t last)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain || !source || Refused())
+        return;
+    // A lone range that no process uses makes room for the baseline.
+    if (chain->Ranges().GetRangeCount(false) == 1)
+        for (int i = 0; i < chain->Ranges().Count(); ++i) {
+            TRange* range = chain->Ranges().GetItem(i);
+            if (!range || range->IsBaseline())
+                continue;
+            int32_t start = range->GetStartIndex();
+            int32_t stop = range->GetStopIndex();
+            if (!range->IsUsedByProcess() && !RangesAreDisjoint(first, last, *range)
+                && ShrinkRangeBesideBaseline(first, last, ChainIntParameter(chain, SP_NoOfCycles), start, stop))
+                range->SetBounds(start, stop);
+        }
+    const int32_t number = chain->AddBaselineRange(first, last);
+    TRange* baseline = chain->Ranges().FindByID(number);
+    TBaseLineObj settings;
+    settings.UseDivision = useDivision;
+    settings.Range = baseline;
+    int32_t id = -1;
+    const int32_t code = manager()->CreateBaselineCorrectionProcess(source->GetID(), settings, id, -1);
+    if (code == CreateOK) {
+        if (TEvaluationProcess* process = addCreated(id, false)) {
+            m_calcViews.AttachRangeCallback(process);
+            if (m_views.ActivePage() == 2)
+                m_calcViews.RefillSignalCurves();
+        }
+        return;
+    }
+    TEvaluationProcess* existing = chain->GetProcessByID(id);
+    if (baseline)
+        chain->Ranges().DeleteRange(baseline);
+    if (Refused())
+        return;
+    if (code == CreateExists) {
+        const TRange* used = existing ? existing->BaselineRange() : nullptr;
+        QString name = GetTypeGroupCaption(tpCorrections, {source->GetID()}, chain) + QLatin1Char(' ')
+            + Caption(existing) + QStringLiteral(" Baseline from ") + CycleWord() + QLatin1Char(' ')
+            + QString::number(used ? used->GetStartIndex() : first) + QStringLiteral(" to ")
+            + QString::number(used ? used->GetStopIndex() : last);
+        ShowProcessExists(name, Caption(chain->GetRawDataProcess()), false);
+        return;
+    }
+    Stop(QStringLiteral("Error creating baseline correction process!"), kCreating);
+}
+
+void TCalculationCommands::CreateDataCalc(
+    TEvaluationProcess* source1, TEvaluationProcess* source2, const TTableCalcObj& settings)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain)
+        return;
+    if (!source1 || !source2) {
+        Stop(QStringLiteral("Error creating data calculations process!\rMissing base process(es)!"), kCreating);
+        return;
+    }
+    int32_t id = -1;
+    const int32_t code
+        = manager()->CreateTableCalcProcess(source1->GetID(), source2->GetID(), settings, id, chain->GetChainID());
+    if (code == CreateOK) {
+        TEvaluationProcess* process = addCreated(id, true);
+        if (process && process->HasKineticData()) {
+            if (m_views.ActivePage() == 2)
+                m_calcViews.RefillSignalCurves();
+            else if (m_views.ActivePage() == 0)
+                m_calcViews.RepaintPlateInCurveMode();
+        }
+        return;
+    }
+    if (Refused())
+        return;
+    if (code == CreateSourcesDiffer) {
+        Inform(QStringLiteral("The processes \"") + Caption(source1) + QStringLiteral("\" and \"") + Caption(source2)
+                + QStringLiteral("\" are not compatible!\rNo. of wavelengths and No. of ") + CycleWord()
+                + QStringLiteral("s must be identical!"),
+            QStringLiteral("Creating channel calculations..."));
+        return;
+    }
+    reportCreate(code, id, tpTableCalculation, {source1->GetID(), source2->GetID()},
+        QStringLiteral("Error creating data calculations process!"));
+}
+
+void TCalculationCommands::CreateEnzymKin(TEvaluationProcess* source, const TEnzymKinObj& settings)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    QStringList errors;
+    const int32_t code = manager()->CreateEnzymKinProcess(source->GetID(), settings, id, errors, chain->GetChainID());
+    if (code == CreateOK) {
+        addCreated(id, false);
+        int distinct = 0;
+        TEnzymEquations first = EE_MICHAELIS;
+        chain->GetEnzymKinEquationInfo(distinct, first);
+        // A new calculation leaves the page's plot as it is.
+        m_calcViews.ShowEnzymeNavigation(distinct > 1, nullptr);
+        m_calcViews.UpdateEnzymeKineticPageVisibility();
+    } else if (!Refused())
+        reportCreate(code, id, tpEnzymKinetic, {source->GetID()},
+            FitFailureText(QStringLiteral("Error creating enzyme kinetic calculations process:"), errors));
+}
+
+void TCalculationCommands::CreateStandardsCalc(TEvaluationProcess* source, const TStdCalcObj& settings)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    QStringList errors;
+    const int32_t code
+        = manager()->CreateStandardsCalcProcess(source->GetID(), settings, id, errors, chain->GetChainID());
+    if (code == CreateOK) {
+        auto* process = dynamic_cast<TStandardsCalcProcess*>(addCreated(id, false));
+        if (process && process->GetToggle() && !process->ToggleCells().empty())
+            if (TEvaluationProcess* raw = chain->GetRawDataProcess())
+                Locked(m_activation, [&] { raw->SetWellsExcluded(process->ToggleCells(), false); });
+        m_calcViews.UpdateStandardsPageVisibility();
+    } else if (!Refused())
+        reportCreate(code, id, tpStandardsCalculation, {source->GetID()},
+            FitFailureText(QStringLiteral("Error creating standards calculations process:"), errors));
+}
+
+void TCalculationCommands::CreateKineticFit(
+    TEvaluationProcess* source, const TKinFitObj& settings, const T2SArray& resultNames)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain || !source)
+        return;
+    int32_t id = -1;
+    TIArray resultIds;
+    QStringList errors;
+    const int32_t code = manager()->CreateKineticFitProcess(
+        source->GetID(), settings, resultNames, id, resultIds, errors, chain->GetChainID());
+    if (code == CreateOK) {
+        auto* process = dynamic_cast<TKineticFitProcess*>(addCreated(id, false));
+        if (process) {
+            m_calcViews.AttachKineticFitCallback(process);
+            m_calcViews.AttachRangeCallback(process);
+        }
+        for (int32_t resultId : resultIds) {
+            TScopedFlag fresh(m_workflow.NewNodeFlag);
+            m_workflow.AddProcessNode(chain, chain->GetProcessByID(resultId));
+        }
+        EnableCalculationCommands();
+        m_calcViews.UpdateSignalPageVisibility();
+        if (process && process->PointsExcluded())
+            Warn(QString::fromLatin1(CalcCommandText::ExcludedWarning), QString());
+    } else if (!Refused())
+        reportCreate(code, id, tpKineticCurveFit, {source->GetID()},
+            FitFailureText(QStringLiteral("Error creating kinetic fit calculation process:"), errors), ICON_WARNING);
+}
+
+void TCalculationCommands::CreateSpectrumCalc(TEvaluationProcess* source, const TSpecCalcObj& settings)
+{
+    TProcessChain* chain = readyChain();
+    if (!chain || !source)
+        return;
+    const int32_t code = manager()->AddSpectrumKineticCalc(source->GetID(), settings, chain->GetChainID());
+    if (code == CreateOK) {
+        m_calcViews.SetWorkingPagesSuspended(true);
+        {
+            TScopedFlag activating(m_activation.ActivatingFlag());
+            TScopedFlag fresh(m_workflow.NewNodeFlag);
+            m_workflow.RebuildTestRunTree(chain, true);
+        }
+        m_calcViews.RefillSpectrumSelections();
+        m_calcViews.SetWorkingPagesSuspended(false);
+        m_calcViews.RefreshLegendAndViews(true);
+        m_calcViews.UpdateSpectrumPageVisibility();
+        return;
+    }
+    if (Refused())
+        return;
+    if (code == CreateExists)
+        for (int i = 0; i < source->GetSpectrumKineticCalcCount(); ++i) {
+            TKinCalcSpectraDataGroup* calc = source->GetSpectrumKineticCalc(i);
+            if (!calc || !calc->HasSettings(settings))
+                continue;
+            const bool ratio = settings.Method != scDifference;
+            const QString cycle = CycleWord() + QLatin1Char(' ');
+            ShowProcessExists((ratio ? QStringLiteral("Ratio ") : QStringLiteral("Difference "))
+                    + (settings.BlankCorrected ? QStringLiteral("Spectrum blank corrected")
+                                               : QStringLiteral("Spectrum"))
+                    + QStringLiteral(" (") + cycle + QString::number(settings.Cycle1 + 1)
+                    + (ratio ? QStringLiteral(" / ") : QStringLiteral(" - ")) + cycle
+                    + QString::number(settings.Cycle2 + 1) + QLatin1Char(')'),
+                Caption(source), false);
+            return;
+        }
+    Stop(QStringLiteral("Error creating spectrum calculation!"), kCreating);
+}
+
+} // namespace kivo

@@ -1,0 +1,215 @@
+#pragma once
+// The main window's calculation commands: opening the calculation dialog on a page (new or change), the dialog's
+// confirm events that create or change processes through the process manager, the "already exists" message, the
+// statistic over selected wells, Delete, and the command states while the dialog is open. The views that a change
+// refreshes are reached through ICalcCommandViews (the widget layer fills it; tests record it).
+
+#include "app/mainwindow/commands/CalcCommandStates.h"
+#include "calcdialogs/CalcDialogContracts.h"
+#include "core/BaseClasses.h"
+#include "core/Enumerations.h"
+#include "core/TypeDefs.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "engine/EvaluationProcess.h"
+#include "views/ViewContracts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+namespace kivo {
+
+class IEngineProcessManager;
+class IMainWindowViews;
+class TCommandStates;
+class TEvaluationProcess;
+class TProcessChain;
+class TTestRunActivation;
+class TTestRunLifecycle;
+class TStandardsCalcProcess;
+class TWorkflowGUIController;
+class TBaseLineObj;
+class TCorrectionObj;
+class TWellStatObj;
+class IWellStatDialog;
+
+// What the calculation commands refresh besides the tree and the command states. Every call does nothing unless
+// the window overrides it.
+class ICalcCommandViews {
+public:
+    virtual ~ICalcCommandViews() = default;
+    // Plate, table and legend; the plate's cached cells go first when asked.
+    virtual void RefreshLegendAndViews(bool invalidatePlateCells) { }
+    virtual void ShowProcessInfo() { }
+    virtual void UpdateStandardsPageVisibility() { }
+    virtual void UpdateSignalPageVisibility() { }
+    virtual void UpdateEnzymeKineticPageVisibility() { }
+    virtual void UpdateSpectrumPageVisibility() { }
+    // Shows the previous/next enzyme chart buttons; switches to the process's plot when given.
+    virtual void ShowEnzymeNavigation(bool visible, TEvaluationProcess* process) { }
+    // The chart page's check-box mode of the tree and the active page's axis controls.
+    virtual void SyncTreeModeWithPage() { }
+    // Page 2 refills its signal curves.
+    virtual void RefillSignalCurves() { }
+    // The spectrum selection boxes of plate and table from the raw data.
+    virtual void RefillSpectrumSelections() { }
+    // The working page control hidden (with its page-change event detached) or shown again on its page.
+    virtual void SetWorkingPagesSuspended(bool suspended) { }
+    virtual void RepaintPlateInCurveMode() { }
+    // The range's baseline-overlap warning.
+    virtual void AttachRangeCallback(TEvaluationProcess* process) { }
+    // The kinetic fit's change callback.
+    virtual void AttachKineticFitCallback(TEvaluationProcess* process) { }
+    // While the standard-curve wizard calculates: the working panel and the content filter hidden, the process
+    // description empty and not redrawn; afterwards shown and refreshed again.
+    virtual void SetWizardBusy(bool busy) { }
+    // Page 4 ("Standard Curve") becomes the active page.
+    virtual void ShowStandardCurvePage() { }
+    // The plate's own cell drawing again; repainted when page 0 is active.
+    virtual void RestorePlateDrawing() { }
+    // The standard curve chart shows the chain's ranges again and rescales; repaint only when asked.
+    virtual void RefreshStandardsChart(bool rescale) { }
+    virtual void RefreshActivePageControls() { }
+    // The fit results window takes the chart's curve colours, when it exists.
+    virtual void UpdateFitResultColors() { }
+    // A chart comment is being edited.
+    virtual bool IsCommentEdited() const { return false; }
+    // The plate grid has the focus (its Del key is its own).
+    virtual bool PlateHasFocus() const { return false; }
+    // The wells selected in the plate view.
+    virtual TCellArray SelectedWells() const { return {}; }
+    // Everything a deletion refreshes (spectra, data rows, charts, tabs, enzyme plots).
+    virtual void AfterDelete() { }
+    // The layout view window's "Change Layout" button.
+    virtual void SetLayoutChangeEnabled(bool enabled) { }
+    virtual void SetWorkflowPopupAuto(bool automatic) { }
+};
+
+namespace CalcCommandText {
+inline constexpr const char* CreatingCaption = "Creating Process...";
+inline constexpr const char* ExistsCaption = "Process already exists!";
+inline constexpr const char* ExcludedWarning = "Values lower or equal to zero have been excluded!";
+} // namespace CalcCommandText
+
+// The wait box of the fit kinds, "Calculating - please wait!", with the hourglass.
+TProgressBoxPtr ShowCalculatingBox();
+// The "already exists" message text.
+QString ProcessExistsText(const QString& name, const QString& basedOn, bool sameParameters);
+// The baseline correction's range shrinking: the range that stays of a lone unused range (start, stop, counted
+// from 0) beside a baseline; nothing when they do not overlap or when no cycle would stay.
+bool ShrinkRangeBesideBaseline(
+    int32_t baselineStart, int32_t baselineStop, int32_t cycles, int32_t& rangeStart, int32_t& rangeStop);
+
+class TCalculationCommands {
+public:
+    TCalculationCommands(ICalcCommandViews& calcViews, IMainWindowViews& views, TCommandStates& commands,
+        TWorkflowGUIController& workflow, TTestRunActivation& activation, TTestRunLifecycle& lifecycle);
+    ~TCalculationCommands();
+
+    // The process manager the commands use; default GetEngineProcessManager.
+    std::function<IEngineProcessManager*()> ProcessManager;
+    // Whether the selected node has a number format to change (loaded anew); empty: never.
+    std::function<bool()> NodeFormatAvailable;
+    // The window's well statistic dialog (nil: the command does nothing).
+    IWellStatDialog* WellStatDialog = nullptr;
+    // The standard curve's change with its fallback (TStandardsCommands); empty: a plain settings change.
+    std::function<void(TStandardsCalcProcess* process, const TStdCalcObj& settings, TProgressBoxPtr* box)>
+        ChangeStandards;
+    // Before a standard curve is created: the chart takes the settings' log scales; the flags it could not take
+    // are set back in the settings (TStandardsCommands); empty: created as given.
+    std::function<void(TStdCalcObj& settings)> PrepareStandardsChart;
+
+    // The dialog controller with a fresh events record bound to these commands; nil without a process manager.
+    ICalculationController* GetCalculationController();
+    TCalculationDialogEvents MakeEvents();
+
+    // ---- commands
+    // One of the sixteen new-calculation commands: the dialog on that page; nothing without a selected node.
+    void NewCalculation(TProcessType type);
+    // "Calculations": every page, the first usable one shown.
+    void DefineCalculations();
+    void ChangeCalculation();
+    void WellStatistic();
+    void Delete();
+    // The dialog's input changed: the tree focuses the process, the description and the rules follow.
+    void CalcInputChanged(TEvaluationProcess* input);
+    void OnCalcDialogShown();
+    void OnCalcDialogClosed();
+    // The enabling rules over the current run (also the command states' hook).
+    void EnableCalculationCommands();
+
+    // ---- the create family (the source's chain must be current and ready)
+    void CreateBaselineCorrection(TEvaluationProcess* source, bool useDivision, int32_t first, int32_t last);
+    void CreateCorrection(TEvaluationProcess* source, const TCorrectionObj& settings);
+    void CreateRepStat(TEvaluationProcess* source, const TReplStatObj& settings);
+    void CreateChannelCalc(TEvaluationProcess* source, const TChannelCalcObj& settings);
+    void CreateConcentrationCalc(TEvaluationProcess* source, const TConcentrCalcObj& settings);
+    void CreateDifferentiation(TEvaluationProcess* source, const TDiffCurveObj& settings);
+    void CreateScaling(TEvaluationProcess* source, TRange* range);
+    void CreateSmoothing(TEvaluationProcess* source, const TSmoothObj& settings);
+    void CreateKineticCalc(TEvaluationProcess* source, const TKinCalcObj& settings);
+    void CreateFormula(TEvaluationProcess* source, const TFormulaObject& settings);
+    void CreateGoodBad(TEvaluationProcess* source, const TGoodBadCalcObj& settings);
+    void CreateQualityCalc(TEvaluationProcess* source, const TQualityCalcObj& settings);
+    void CreateWellStat(TEvaluationProcess* source, const TWellStatObj& settings);
+    void CreateDataCalc(TEvaluationProcess* source1, TEvaluationProcess* source2, const TTableCalcObj& settings);
+    void CreateEnzymKin(TEvaluationProcess* source, const TEnzymKinObj& settings);
+    void CreateKineticFit(TEvaluationProcess* source, const TKinFitObj& settings, const T2SArray& resultNames);
+    void CreateStandardsCalc(TEvaluationProcess* source, const TStdCalcObj& settings);
+    void CreateSpectrumCalc(TEvaluationProcess* source, const TSpecCalcObj& settings);
+
+    // True (with the message) when the changed process would equal another of its chain.
+    bool IsDuplicateAfterChange(TEvaluationProcess* process, const TProcessSettings& settings);
+    bool IsDuplicateAfterChange(TEvaluationProcess* process, const TSpecCalcObj& settings);
+    void ShowProcessExists(const QString& name, const QString& basedOn, bool sameParameters);
+
+    // ---- the confirm handlers (the dialog's events)
+    void DlgConfirmedCorrection(bool blank, bool allBlanks, bool negControl, bool allNegControls, bool useMedian,
+        bool baseline, bool useDivision, int32_t startCycle, int32_t stopCycle);
+    void DlgConfirmedRepStat(const TReplStatObj& settings);
+    void DlgConfirmedChannelCalc(const TChannelCalcObj& settings);
+    void DlgConfirmedProcessCalc(const TTableCalcObj& settings);
+    void DlgConfirmedGoodBad(const TGoodBadCalcObj& settings);
+    void DlgConfirmedSmoothing(const TSmoothObj& settings);
+    void DlgConfirmedKineticCalc(const TKinCalcObj& settings);
+    void DlgConfirmedKineticFitCalc(const TKinFitObj& settings, const T2SArray& parameters);
+    void DlgConfirmedStandardsCalc(const TStdCalcObj& settings);
+    void DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings);
+    void DlgConfirmedConcentration(const TConcentrCalcObj& settings);
+    void DlgConfirmedQualityCalc(const TQualityCalcObj& settings);
+    void DlgConfirmedFormulaCalc(const TFormulaObject& settings);
+    void DlgConfirmedEnzymKin(const TEnzymKinObj& settings);
+    void DlgConfirmedScaling(TRange* range);
+    void DlgConfirmedDifferentiation(const TDiffCurveObj& settings);
+    void DlgConfirmedWellStat();
+
+private:
+    IEngineProcessManager* manager() const;
+    TProcessChain* readyChain() const;
+    bool hasSelection() const;
+    // Runs the handler body; an exception goes to the error manager with the handler's name and the views are
+    // not refreshed. The sync of the tree's page mode ends every handler.
+    void guarded(const char* handler, const std::function<void()>& body);
+    // Change mode: the page's process after the duplicate test; nil when nothing is to change.
+    TEvaluationProcess* changeTarget(TProcessType type, const TProcessSettings& settings);
+    // The views after a successful change.
+    void afterChange(TEvaluationProcess* process, bool withInputChanged = true);
+    // A new process: its node, the plate cache and views; then the enabling rules when asked.
+    TEvaluationProcess* addCreated(int32_t id, bool enableRules);
+    // CreateExists: the message about the existing process; other codes: the error box.
+    void reportCreate(int32_t code, int32_t existingId, TProcessType type, const TIArray& sources,
+        const QString& failureText, int icon = 0);
+    void openChange(TProcessType type, TEvaluationProcess* process);
+    void changeWellStat(TEvaluationProcess* process);
+
+    ICalcCommandViews& m_calcViews;
+    IMainWindowViews& m_views;
+    TCommandStates& m_commands;
+    TWorkflowGUIController& m_workflow;
+    TTestRunActivation& m_activation;
+    TTestRunLifecycle& m_lifecycle;
+};
+
+} // namespace kivo

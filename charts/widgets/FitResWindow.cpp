@@ -1,0 +1,1138 @@
+#include "charts/widgets/FitResWindow.h"
+
+#include "charts/widgets/plot/ChartSeries.h"
+#include "core/GlobalGui.h"
+#include "core/ProgramServices.h"
+#include "core/ProgramState.h"
+#include "core/StringUtils.h"
+#include "core/boxes/ProgressBoxes.h"
+#include "core/widgets/GuiHelpers.h"
+#include "core/widgets/PrinterLayer.h"
+#include "core/widgets/ZEPGuiComponents.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
+#include "engine/kinds/fits/EnzymKinProcess.h"
+#include "engine/kinds/fits/StandardsCalcProcess.h"
+#include "model/CurveFitInterface.h"
+#include "output/excel/ExcelExporters.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kivo {
+
+namespace {
+
+constexpr int StandardsHelpContext = 610;
+constexpr int EnzymeHelpContext = 660;
+
+int nextButtonNumber()
+{
+    static int number = 0;
+    return ++number;
+}
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QColor contentColour(int number)
+{
+    TBrushStyle style;
+    return ToQColor(GetContentColor(number, style));
+}
+
+QLabel* newLabel(QWidget* parent, const QString& text, const QString& name, bool bold)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+// The hourglass while an operation runs.
+class TWaitCursorScope {
+public:
+    TWaitCursorScope()
+    {
+        if (IProgressBoxHandler* handler = GetProgressBoxHandler())
+            handler->SetWaitCursor(true);
+    }
+    ~TWaitCursorScope()
+    {
+        if (IProgressBoxHandler* handler = GetProgressBoxHandler())
+            handler->SetWaitCursor(false);
+    }
+    TWaitCursorScope(const TWaitCursorScope&) = delete;
+    TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
+};
+
+} // namespace
+
+// ---- the grid
+
+TAdvStringGrid::TAdvStringGrid(QWidget* owner, TGetGlyph onGetGlyph, TDeleteCell onDeleteCell)
+    : QTableWidget(owner)
+    , OnGetGlyph(std::move(onGetGlyph))
+    , OnDeleteCell(std::move(onDeleteCell))
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setWordWrap(false);
+}
+
+TAdvStringGrid::~TAdvStringGrid()
+{
+    for (auto& [cell, object] : m_objects)
+        delete object.data();
+}
+
+void TAdvStringGrid::SetGridSize(int rows, int columns, int columnWidth)
+{
+    m_columnWidth = columnWidth;
+    // Each section holds its cell and the line after it.
+    horizontalHeader()->setDefaultSectionSize(columnWidth + 1);
+    verticalHeader()->setDefaultSectionSize(FitRowHeight + 1);
+    setRowCount(std::max(0, rows));
+    setColumnCount(columns);
+}
+
+QString TAdvStringGrid::Cell(int col, int row) const
+{
+    const QTableWidgetItem* it = item(row, col);
+    return it ? it->text() : QString();
+}
+
+void TAdvStringGrid::SetCell(int col, int row, const QString& text)
+{
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
+        return;
+    if (QTableWidgetItem* it = item(row, col))
+        it->setText(text);
+    else
+        setItem(row, col, new QTableWidgetItem(text));
+}
+
+void TAdvStringGrid::AddDeleteButton(int col, int row)
+{
+    QWidget* owner = parentWidget();
+    if (!owner)
+        return;
+    if (QObject* old = CellObject(col, row))
+        RemoveCellObject(old);
+    auto* button = new QToolButton(owner);
+    button->setObjectName(QStringLiteral("bt%1").arg(nextButtonNumber()));
+    button->setProperty("tag", 1);
+    const int size = FitRowHeight;
+    QPixmap glyph;
+    if (OnGetGlyph && OnGetGlyph(glyph) && !glyph.isNull()) {
+        button->setIcon(QIcon(glyph));
+        button->setIconSize(QSize(size - 4, size - 4));
+    } else {
+        QFont font(QStringLiteral("MS Reference Sans Serif"));
+        font.setBold(true);
+        font.setPixelSize(size - 4);
+        button->setFont(font);
+        button->setText(QStringLiteral("X"));
+    }
+    button->setToolTip(QStringLiteral("Delete ") + Cell(col, row));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(
+        x() + (col + 1) * (m_columnWidth + 1) + 2 - size, y() + row * (FitRowHeight + 1) + 2, size, size);
+    const QString text = Cell(col, row);
+    connect(button, &QToolButton::clicked, this, [this, text] {
+        if (OnDeleteCell)
+            OnDeleteCell(text);
+    });
+    button->show();
+    button->raise();
+    m_objects[{col, row}] = button;
+}
+
+QObject* TAdvStringGrid::CellObject(int col, int row) const
+{
+    const auto it = m_objects.find({col, row});
+    return it == m_objects.end() ? nullptr : it->second.data();
+}
+
+void TAdvStringGrid::RemoveCellObject(QObject* object)
+{
+    for (auto it = m_objects.begin(); it != m_objects.end(); ++it)
+        if (it->second == object) {
+            m_objects.erase(it);
+            break;
+        }
+    // A button may be the one whose click runs now: it goes once the click is over.
+    if (auto* widget = qobject_cast<QWidget*>(object)) {
+        widget->hide();
+        widget->deleteLater();
+    } else {
+        delete object;
+    }
+}
+
+void TAdvStringGrid::RemoveAllCellObjects()
+{
+    while (!m_objects.empty()) {
+        QObject* object = m_objects.begin()->second.data();
+        if (object)
+            RemoveCellObject(object);
+        else
+            m_objects.erase(m_objects.begin());
+    }
+}
+
+void TAdvStringGrid::SetFirstColumnTexts(const QStringList& texts)
+{
+    for (int r = 0; r < rowCount() && r < texts.size(); ++r)
+        SetCell(0, r, texts[r]);
+}
+
+void TAdvStringGrid::ClearGridCells()
+{
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            SetCell(c, r, QString());
+}
+
+// ---- a page
+
+TFitPage::TFitPage(TFitResWindow* form, int32_t processId, const QString& caption)
+    : ProcessId(processId)
+    , m_form(form)
+{
+    Sheet = new QWidget;
+    Sheet->setObjectName(QStringLiteral("P%1").arg(processId));
+    // The page's places are fixed in pixels: texts at 8 points fit the 15-pixel rows and labels.
+    QFont font = Sheet->font();
+    font.setPointSize(8);
+    Sheet->setFont(font);
+    Sheet->setAccessibleName(caption);
+    Sheet->installEventFilter(form);
+    const int index = form->PCFitResults->addTab(Sheet, caption);
+    form->PCFitResults->setTabToolTip(index, caption);
+}
+
+TFitPage::~TFitPage()
+{
+    ClearControls();
+    delete Sheet;
+}
+
+void TFitPage::ClearControls()
+{
+    for (TAdvStringGrid* grid : Grids)
+        delete grid;
+    auto clear = [](std::vector<QLabel*>& labels) {
+        for (QLabel* label : labels)
+            delete label;
+        labels.clear();
+    };
+    Grids.clear();
+    clear(ColourBoxes);
+    clear(CurveColourLabels);
+    clear(GroupLabels);
+    clear(WavelengthLabels);
+    delete GroupCaption;
+    GroupCaption = nullptr;
+    delete WavelengthCaption;
+    WavelengthCaption = nullptr;
+    Tables.clear();
+    Series.clear();
+}
+
+void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
+{
+    Results = results;
+    ShowGroups = showGroups;
+    const QFont plain = Sheet->font();
+    QFont bold = plain;
+    bold.setBold(true);
+    const TFitPageLayout layout(results, showGroups, ProgramState().CurrentMeasType,
+        [&](const QString& text, bool isBold) { return GetTextWidth(text, isBold ? bold : plain); });
+    m_form->GroupCount = layout.GroupCount;
+    SeveralWavelengths = layout.SeveralWavelengths;
+    FormulaAnchoredRight = layout.FormulaAnchoredRight;
+
+    if (layout.GroupCaptionVisible) {
+        GroupCaption = newLabel(Sheet, TFitPageLayout::GroupCaptionText, QStringLiteral("LGroupCaption"), true);
+        GroupCaption->setGeometry(layout.GroupCaption);
+        GroupCaption->show();
+    }
+    for (size_t i = 0; i < layout.GroupLabels.size(); ++i) {
+        const auto& g = layout.GroupLabels[i];
+        QLabel* label = newLabel(Sheet, g.Text, QStringLiteral("LGroup%1").arg(i), false);
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(g.Rect);
+        setBackground(label, contentColour(g.Number));
+        label->setVisible(showGroups);
+        GroupLabels.push_back(label);
+    }
+    if (layout.WavelengthCaptionVisible) {
+        WavelengthCaption
+            = newLabel(Sheet, TFitPageLayout::WavelengthCaptionText, QStringLiteral("LWavelengthCaption"), true);
+        WavelengthCaption->setGeometry(layout.WavelengthCaption);
+        WavelengthCaption->show();
+    }
+    for (size_t i = 0; i < layout.WavelengthLabels.size(); ++i) {
+        const auto& w = layout.WavelengthLabels[i];
+        QLabel* label = newLabel(Sheet, w.Text, QStringLiteral("LWavelength%1").arg(i), true);
+        label->setGeometry(w.Rect);
+        label->show();
+        WavelengthLabels.push_back(label);
+    }
+
+    for (const TFitPageLayout::TGrid& g : layout.Grids) {
+        const TGuiFitResults& r = results[size_t(g.Result)];
+        TAdvStringGrid::TDeleteCell onDelete;
+        TAdvStringGrid::TGetGlyph onGlyph;
+        if (HasDoseResponseFitObject(r.Table)) {
+            onDelete = [this](const QString& name) { RemoveECValue(name); };
+            onGlyph = [this](QPixmap& glyph) {
+                glyph = Sheet->style()->standardIcon(QStyle::SP_DialogCloseButton).pixmap(FitRowHeight - 4);
+                return !glyph.isNull();
+            };
+        }
+        auto* grid = new TAdvStringGrid(Sheet, std::move(onGlyph), std::move(onDelete));
+        grid->setObjectName(QStringLiteral("Grid%1").arg(g.Result));
+        grid->SetGridSize(layout.RowCount, g.Columns, g.ColumnWidth);
+        grid->setGeometry(g.Rect);
+        setBackground(grid, contentColour(layout.GroupLabels[size_t(g.Group)].Number));
+        grid->setVisible(g.Visible);
+        Grids.push_back(grid);
+
+        QLabel* caption
+            = newLabel(Sheet, TFitPageLayout::CurveColorText, QStringLiteral("LCurveColor%1").arg(g.Result), false);
+        caption->setGeometry(g.ColourLabel);
+        caption->show();
+        CurveColourLabels.push_back(caption);
+        auto* box = new QLabel(Sheet);
+        box->setObjectName(QStringLiteral("ColourBox%1").arg(g.Result));
+        box->setFrameStyle(QFrame::Box | QFrame::Plain);
+        box->setGeometry(g.ColourBox);
+        box->show();
+        ColourBoxes.push_back(box);
+        Series.push_back(r.Series);
+        PaintColourBox(ColourBoxes.size() - 1);
+    }
+
+    if (!FormulaLabel) {
+        FormulaLabel = newLabel(Sheet, layout.FormulaText, QStringLiteral("LFormula"), true);
+        FormulaLabel->setWordWrap(true);
+        FormulaLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        SetFormulaPlace(layout);
+        FormulaLabel->show();
+    }
+    if (!ODNoteLabel && layout.HasODNote) {
+        ODNoteLabel = newLabel(Sheet, TFitPageLayout::ODNoteText, QStringLiteral("LODNote"), false);
+        ODNoteLabel->setGeometry(layout.ODNoteRect);
+        ODNoteLabel->show();
+    }
+    if (layout.HasECBox) {
+        if (!ECBox)
+            PlaceECBox(layout);
+        ECBox->setEnabled(!ProcessECValuesLocked(ProcessId));
+        for (const TGuiFitResults& r : results)
+            if (r.Table)
+                Tables.push_back(r.Table);
+    }
+    for (size_t i = 0; i < Grids.size(); ++i)
+        FillGrid(i, layout.RowCount);
+}
+
+void TFitPage::SetFormulaPlace(const TFitPageLayout& layout)
+{
+    FormulaLabel->setGeometry(layout.FormulaRect);
+    FormulaWidth = layout.FormulaRect.width();
+}
+
+void TFitPage::PlaceECBox(const TFitPageLayout& layout)
+{
+    ECBox = new QGroupBox(QStringLiteral(" EC/IC% Value "), Sheet);
+    ECBox->setObjectName(QStringLiteral("ECBox"));
+    ECBox->setGeometry(layout.ECBoxRect);
+    ECEntry = new TZEPNumberEntryField(ECBox);
+    ECEntry->setObjectName(QStringLiteral("fpFBECxEntry%1").arg(ProcessId));
+    ECEntry->setAccessibleName(QStringLiteral("EC/IC% Value"));
+    ECEntry->SetAllowFloat(false);
+    ECEntry->SetMinimumValue(1);
+    ECEntry->SetMaximumValue(99);
+    ECEntry->SetClearWrongInput(false);
+    ECEntry->SetValue(20);
+    ECEntry->setAlignment(Qt::AlignRight);
+    // 0, 100 and 2.5 are refused, not held at a limit.
+    ECEntry->OnValidateEntry = [this](QObject*, QString&, bool& error) {
+        int percent = 0;
+        error = !ParseECPercent(ECEntry->text(), percent);
+    };
+    // Wide enough for two digits in this toolkit's frame.
+    ECEntry->setGeometry(12, 16, 26, 20);
+    ApplyButton = new QPushButton(QStringLiteral("Apply"), ECBox);
+    ApplyButton->setObjectName(QStringLiteral("fpFBECxApply%1").arg(ProcessId));
+    ApplyButton->setGeometry(ECEntry->x() + ECEntry->width() + 10, 15, 40, 22);
+    connect(ApplyButton, &QPushButton::clicked, this, [this] { ApplyECValue(); });
+    ECBox->show();
+}
+
+void TFitPage::FillGrid(size_t index, int rowCount)
+{
+    TAdvStringGrid* grid = Grids[index];
+    const TGuiFitResults& r = Results[index];
+    grid->RemoveAllCellObjects();
+    grid->ClearGridCells();
+    const std::vector<TFitGridRow> rows = FitGridRows(r, rowCount);
+    for (int i = 0; i < int(rows.size()) && i < grid->rowCount(); ++i) {
+        grid->SetCell(0, i, rows[size_t(i)].Name);
+        if (grid->columnCount() > 1)
+            grid->SetCell(1, i, rows[size_t(i)].Value);
+    }
+    if (!ECBox || !grid->OnDeleteCell || grid->isHidden() || ProcessECValuesLocked(ProcessId))
+        return;
+    for (int i = 0; i < int(rows.size()) && i < grid->rowCount(); ++i)
+        if (IsRemovableECName(rows[size_t(i)].Name))
+            grid->AddDeleteButton(0, i);
+}
+
+void TFitPage::PaintColourBox(size_t index)
+{
+    TChartSeries* series = index < Series.size() ? Series[index] : nullptr;
+    const QColor colour = series ? ToQColor(series->SeriesColor()) : Sheet->palette().color(QPalette::Window);
+    setBackground(ColourBoxes[index], colour);
+    ColourBoxes[index]->setProperty("colour", colour);
+}
+
+void TFitPage::UpdateColours()
+{
+    for (size_t i = 0; i < ColourBoxes.size(); ++i)
+        PaintColourBox(i);
+}
+
+void TFitPage::ApplyECValue()
+{
+    if (!ECEntry || !ECEntry->IsValid() || ProcessECValuesLocked(ProcessId))
+        return;
+    const int percent = ECEntry->IntValue();
+    if (percent < 1 || percent > 99)
+        return;
+    for (IFitParameterTable* table : Tables)
+        if (TCurveFitResult* fit = table->GetFitObject())
+            fit->AddECValue(percent);
+    AddProcessECValue(ProcessId, percent);
+    RefreshGrids();
+}
+
+void TFitPage::RemoveECValue(const QString& name)
+{
+    if (!IsRemovableECName(name) || ProcessECValuesLocked(ProcessId))
+        return;
+    for (size_t i = 0; i < Grids.size(); ++i) {
+        IFitParameterTable* table = Results[i].Table;
+        if (!table)
+            continue;
+        bool holds = false;
+        for (int r = 0; r < Grids[i]->rowCount() && !holds; ++r)
+            holds = Grids[i]->Cell(0, r) == name;
+        if (TCurveFitResult* fit = holds ? table->GetFitObject() : nullptr)
+            fit->RemoveECValue(name);
+    }
+    RemoveProcessECValue(ProcessId, name);
+    RefreshGrids();
+}
+
+void TFitPage::RefreshGrids()
+{
+    int rowCount = 0;
+    for (const TGuiFitResults& r : Results)
+        rowCount = std::max(rowCount, FitResultRowCount(r));
+    std::vector<TFitGridPlace> places;
+    for (TAdvStringGrid* grid : Grids) {
+        grid->RemoveAllCellObjects();
+        places.push_back({grid->geometry(), grid->ColumnWidth(), {}, {}});
+    }
+    const auto moved = LineUpFitGrids(places, rowCount);
+    for (size_t i = 0; i < Grids.size(); ++i) {
+        Grids[i]->SetGridSize(rowCount, Grids[i]->columnCount(), Grids[i]->ColumnWidth());
+        Grids[i]->setGeometry(places[i].Rect);
+        CurveColourLabels[i]->setGeometry(places[i].ColourLabel);
+        ColourBoxes[i]->setGeometry(places[i].ColourBox);
+    }
+    // A wavelength label stands 30 pixels below its row's top.
+    for (QLabel* label : WavelengthLabels) {
+        const int rowTop = label->y() - 30;
+        for (const auto& [oldTop, newTop] : moved)
+            if (oldTop == rowTop) {
+                label->move(label->x(), newTop + 30);
+                break;
+            }
+    }
+    for (size_t i = 0; i < Grids.size(); ++i)
+        FillGrid(i, rowCount);
+    if (OnResize)
+        OnResize();
+    if (OnFitChanged)
+        OnFitChanged();
+}
+
+// ---- the window
+
+TFitResWindow::TFitResWindow(TFitResultsKind kind, std::function<void()> onFitChanged, QObject* mainForm)
+    : QWidget(qobject_cast<QWidget*>(mainForm), Qt::Window)
+    , OnFitChanged(std::move(onFitChanged))
+    , MainForm(mainForm)
+    , m_helpContext(kind == TFitResultsKind::Standards ? StandardsHelpContext : EnzymeHelpContext)
+{
+    setObjectName(kind == TFitResultsKind::Standards ? QStringLiteral("FitResFormStandards")
+                                                     : QStringLiteral("FitResFormEnzyme"));
+    setWindowTitle(kind == TFitResultsKind::Standards ? QStringLiteral("Standards Curve Fit Results")
+                                                      : QStringLiteral("Enzyme Kinetic Fit Results"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    BClose = new QPushButton(QStringLiteral("&Close"), this);
+    BClose->setObjectName(QStringLiteral("BClose"));
+    connect(BClose, &QPushButton::clicked, this, &TFitResWindow::BCloseClick);
+
+    // The pages fill the window as it grows and scroll when it is smaller than what they show.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("FitResultsScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    PCFitResults = new QTabWidget(Panel1);
+    PCFitResults->setObjectName(QStringLiteral("PCFitResults"));
+    PCFitResults->setAccessibleName(windowTitle());
+    // Whole captions ("Linear regression fit based on ..."): the window is sized from the tabs' full width and
+    // scrolls when the screen is narrower, instead of hiding captions behind scroll arrows.
+    PCFitResults->setUsesScrollButtons(false);
+    PCFitResults->setElideMode(Qt::ElideNone);
+    LEmptyText = new QLabel(QStringLiteral("No standard calculation selected"), Panel1);
+    LEmptyText->setObjectName(QStringLiteral("LEmptyText"));
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(LEmptyText);
+    panelLayout->addWidget(PCFitResults, 1);
+    m_scroll->setWidget(Panel1);
+    ScrollBarHor = m_scroll->horizontalScrollBar();
+    ScrollBarHor->setObjectName(QStringLiteral("ScrollBarHor"));
+    ScrollBarVert = m_scroll->verticalScrollBar();
+    ScrollBarVert->setObjectName(QStringLiteral("ScrollBarVert"));
+
+    BHelp = new QPushButton(QStringLiteral("&Help"), this);
+    BHelp->setObjectName(QStringLiteral("BHelp"));
+    connect(BHelp, &QPushButton::clicked, this, &TFitResWindow::BHelpClick);
+    BExcelExportButton = new QToolButton(this);
+    BExcelExportButton->setObjectName(QStringLiteral("BExcelExportButton"));
+    BExcelExportButton->setText(QStringLiteral("Excel"));
+    BExcelExportButton->setToolTip(QStringLiteral("Export displayed microplate data to Excel"));
+    BExcelExportButton->setAccessibleName(QStringLiteral("Export displayed microplate data to Excel"));
+    BExcelExportButton->setFocusPolicy(Qt::StrongFocus);
+    connect(BExcelExportButton, &QToolButton::clicked, this, &TFitResWindow::BExcelExportButtonClick);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 6);
+    column->addWidget(m_scroll, 1);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->addWidget(BClose);
+    m_buttonRow->addWidget(BHelp);
+    m_buttonRow->addWidget(BExcelExportButton);
+    m_buttonRow->addStretch(1);
+    column->addLayout(m_buttonRow);
+
+    ApplyTabOrder();
+    resize(400, 200);
+}
+
+TFitResWindow::~TFitResWindow()
+{
+    Pages.clear();
+}
+
+void TFitResWindow::ApplyTabOrder()
+{
+    // Close, the pages with their ECx entries, Help, Excel: controls made later would otherwise come last.
+    std::vector<QWidget*> order = {BClose, PCFitResults};
+    for (const auto& page : Pages)
+        if (page->ECEntry)
+            order.insert(order.end(), {page->ECEntry, page->ApplyButton});
+    order.insert(order.end(), {BHelp, BExcelExportButton});
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+TFitPage* TFitResWindow::FindPage(int32_t processId) const
+{
+    for (const auto& page : Pages)
+        if (page && page->ProcessId == processId)
+            return page.get();
+    return nullptr;
+}
+
+void TFitResWindow::AddFitPage(
+    int32_t processId, const QString& caption, bool showGroups, const TGuiFitResArray& results)
+{
+    if (results.empty())
+        return;
+    LEmptyText->hide();
+    TFitPage* page = FindPage(processId);
+    if (!page) {
+        Pages.push_back(std::make_unique<TFitPage>(this, processId, caption));
+        page = Pages.back().get();
+    }
+    if (std::find(ProcessIds.begin(), ProcessIds.end(), processId) == ProcessIds.end())
+        ProcessIds.push_back(processId);
+    ClearPageControls(processId);
+    // Through the window: the callback may be given after the page was built.
+    page->OnFitChanged = [this] {
+        if (OnFitChanged)
+            OnFitChanged();
+    };
+    page->Build(showGroups, results);
+    page->OnResize = [this] { AdjustSize(); };
+    ApplyTabOrder();
+    AdjustSize();
+    if (PCFitResults->currentIndex() < 0 && PCFitResults->count() > 0)
+        PCFitResults->setCurrentIndex(0);
+    if (QWidget* current = PCFitResults->currentWidget())
+        current->show();
+}
+
+void TFitResWindow::ClearPageControls(int32_t processId)
+{
+    for (const auto& page : Pages)
+        if (page && (processId == -1 || page->ProcessId == processId))
+            page->ClearControls();
+}
+
+void TFitResWindow::RemovePage(size_t index)
+{
+    QWidget* active = PCFitResults->currentWidget();
+    TFitPage* page = Pages[index].get();
+    const bool keepActive = active && active != page->Sheet;
+    page->Sheet->hide();
+    QCoreApplication::processEvents();
+    Pages.erase(Pages.begin() + std::ptrdiff_t(index));
+    if (keepActive)
+        PCFitResults->setCurrentWidget(active);
+}
+
+int32_t TFitResWindow::RemoveProcessPage(int32_t processId)
+{
+    for (size_t i = 0; i < Pages.size(); ++i)
+        if (Pages[i]->ProcessId == processId) {
+            RemovePage(i);
+            AdjustSize();
+            return 0;
+        }
+    return -1;
+}
+
+void TFitResWindow::RemoveAllPages()
+{
+    while (!Pages.empty())
+        RemovePage(Pages.size() - 1);
+    LEmptyText->show();
+    AdjustSize();
+}
+
+void TFitResWindow::ShowSeriesPage(TChartSeries* series)
+{
+    if (!series)
+        return;
+    for (const auto& page : Pages)
+        if (std::find(page->Series.begin(), page->Series.end(), series) != page->Series.end()) {
+            PCFitResults->setCurrentWidget(page->Sheet);
+            return;
+        }
+}
+
+void TFitResWindow::UpdateCurveColors()
+{
+    for (const auto& page : Pages)
+        page->UpdateColours();
+}
+
+void TFitResWindow::Show()
+{
+    // The first time over the main window, inside its screen; later where the user left it.
+    if (!m_placed) {
+        PlaceOnMainScreen(this, false);
+        m_placed = true;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFitResWindow::AdjustSize()
+{
+    std::vector<std::vector<TFitPageExtent>> extents;
+    for (const auto& page : Pages) {
+        std::vector<TFitPageExtent> controls;
+        for (QObject* child : page->Sheet->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isHidden())
+                continue;
+            QRect rect = widget->geometry();
+            // A formula that grew with the window counts with the width its text needs.
+            if (widget == page->FormulaLabel)
+                rect.setWidth(page->FormulaWidth);
+            controls.push_back({rect, true, false});
+        }
+        // Each page keeps room for everything it shows; the window scrolls when it is smaller.
+        const TFitWindowSize pageSize = ComputeFitWindowSize({controls}, 0, 0);
+        page->Sheet->setMinimumSize(pageSize.PageControl.width(), pageSize.PageControl.height() - FitPageTop + 8);
+        extents.push_back(std::move(controls));
+    }
+    PCFitResults->setTabPosition(Pages.size() >= 2 ? QTabWidget::West : QTabWidget::North);
+    if (Pages.empty())
+        return;
+    FollowWidth();
+
+    // As large as the pages, within the largest size the window takes and within its screen.
+    const QMargins margins = layout()->contentsMargins();
+    const QSize chrome(margins.left() + margins.right(),
+        margins.top() + margins.bottom() + layout()->spacing() + m_buttonRow->sizeHint().height());
+    // The tab widget measures its pages anew; the panel's layout answers only after its next activation.
+    const QSize content = PCFitResults->minimumSizeHint();
+    QSize limit(FitMaxWindowWidth, FitMaxWindowHeight);
+    const QScreen* screen = isVisible() ? this->screen() : nullptr;
+    if (!screen && parentWidget())
+        screen = parentWidget()->screen();
+    if (screen) {
+        const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(8, 32);
+        limit = limit.boundedTo(screen->availableGeometry().size() - frame);
+    }
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize wanted = content + chrome;
+    if (wanted.width() > limit.width())
+        wanted.rheight() += bar;
+    if (wanted.height() > limit.height())
+        wanted.rwidth() += bar;
+    resize(wanted.boundedTo(limit));
+    if (isVisible())
+        KeepOnScreen(this);
+}
+
+void TFitResWindow::FollowWidth()
+{
+    // A formula anchored right grows with its page.
+    for (const auto& page : Pages)
+        if (page->FormulaLabel && page->FormulaAnchoredRight) {
+            const int right = page->Sheet->width() - 8;
+            page->FormulaLabel->resize(
+                std::max(page->FormulaWidth, right - page->FormulaLabel->x()), page->FormulaLabel->height());
+        }
+}
+
+bool TFitResWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A page's size follows the window through the layouts; its formula follows the page.
+    if (event->type() == QEvent::Resize && watched->isWidgetType() && watched->parent())
+        FollowWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFitResWindow::ScrollBarHorScroll(int position)
+{
+    ScrollBarHor->setValue(position);
+}
+
+void TFitResWindow::ScrollBarVertScroll(int position)
+{
+    ScrollBarVert->setValue(position);
+}
+
+void TFitResWindow::BCloseClick()
+{
+    close();
+}
+
+void TFitResWindow::BHelpClick()
+{
+    ShowHelpTopic(m_helpContext);
+}
+
+void TFitResWindow::CloseQuietly()
+{
+    m_quietClose = true;
+    close();
+}
+
+void TFitResWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_quietClose && OnClose)
+        OnClose();
+    event->accept();
+}
+
+void TFitResWindow::BExcelExportButtonClick()
+{
+    if (!OnGetHeaderInfo)
+        return;
+    std::unique_ptr<THeaderInfo> header;
+    if (!OnGetHeaderInfo(header) || !header)
+        return;
+    TWaitCursorScope wait;
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    TProcessChain* chain = manager ? manager->GetChain(-1) : nullptr;
+    if (!chain)
+        return;
+    std::vector<TFitCalcProcess*> fits;
+    bool exportable = false;
+    for (int i = 0; i < chain->GetProcessCount(); ++i) {
+        TEvaluationProcess* process = chain->GetProcessByIndex(i);
+        exportable
+            = exportable || dynamic_cast<TStandardsCalcProcess*>(process) || dynamic_cast<TEnzymKinProcess*>(process);
+        if (auto* fit = dynamic_cast<TFitCalcProcess*>(process))
+            fits.push_back(fit);
+    }
+    if (!exportable)
+        return;
+    // Its own controller hands the workbook to the workbook sink when the exporter ends.
+    TExcelFitResultExporter exporter(header.get(), nullptr);
+    exporter.Controller->NoteHeader(*header);
+    const std::unique_ptr<TNameMaker> names = TNameMaker::CreateFromProcessList(*chain);
+    for (TFitCalcProcess* fit : fits) {
+        const QString name = names->GetSheetName(fit);
+        if (name.isEmpty())
+            continue;
+        if (!exporter.AddSheet(name, true))
+            break;
+        exporter.CurrentRow = 0;
+        exporter.WriteHeaderBlock(*header);
+        exporter.ExportFitProcess(*fit);
+    }
+}
+
+// ---- printing
+
+QImage TFitResWindow::RenderGridBitmap(
+    const TAdvStringGrid& grid, const QColor& colour, double scale, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int pad = int(std::lround(2 * scale));
+    // As thick as one screen pixel.
+    const int lineWidth = std::max(1, int(std::lround(scale)));
+    const int rows = grid.rowCount() + 1;
+    const int columns = std::max(1, grid.columnCount());
+    std::vector<int> widths(size_t(columns), 0);
+    auto text = [&](int c, int r) {
+        if (r < grid.rowCount())
+            return grid.Cell(c, r);
+        return c == 0 ? TFitPageLayout::CurveColorText : QString();
+    };
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r)
+            widths[size_t(c)] = std::max(widths[size_t(c)], metrics.horizontalAdvance(text(c, r)) + 2 * pad);
+    if (columns == 1)
+        widths.push_back(widths[0] / 2); // the colour needs a cell of its own
+    const int rowHeight = metrics.height() + pad;
+    int width = lineWidth;
+    for (int w : widths)
+        width += w + lineWidth;
+    const int height = rows * (rowHeight + lineWidth) + lineWidth;
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128)); // the lines stay where no cell is painted
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int y = lineWidth;
+    for (int r = 0; r < rows; ++r) {
+        int x = lineWidth;
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const QRect cell(x, y, widths[c], rowHeight);
+            const bool colourCell = r == rows - 1 && c == 1;
+            painter.fillRect(cell, colourCell ? colour : QColor(Qt::white));
+            if (!colourCell)
+                painter.drawText(cell.adjusted(pad, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text(int(c), r));
+            x += widths[c] + lineWidth;
+        }
+        y += rowHeight + lineWidth;
+    }
+    return image;
+}
+
+namespace {
+
+// A part being drawn: its bitmap, the painter and the y below what is drawn.
+struct TPrintPart {
+    std::unique_ptr<TZEPBitmap> Bitmap;
+    std::unique_ptr<QPainter> Painter;
+    int Y = 0;
+    int TitleBottom = 0;
+};
+
+// One print of fit result pages into parts of the printer: the part being drawn, its fonts and the result so far.
+class TFitResultsPrint {
+public:
+    TFitResultsPrint(TZEPPrinter& printer, const QString& title, int target)
+        : m_printer(printer)
+        , m_title(title)
+        , m_target(target)
+    {
+        const double screen = printer.TargetPixelsPerInch(ptScreen);
+        m_scale = printer.TargetPixelsPerInch(target) / (screen > 0 ? screen : 96.0);
+        m_gap = int(std::lround(10 * m_scale));
+        m_font = QApplication::font();
+        m_font.setPixelSize(std::max(1, int(std::lround(std::lround(8 * m_scale) * 96.0 / 72.0))));
+        m_bold = m_font;
+        m_bold.setBold(true);
+        m_italic = m_font;
+        m_italic.setItalic(true);
+        m_underlined = m_font;
+        m_underlined.setUnderline(true);
+        m_line = QFontMetrics(m_font).height() + 2 * m_scale;
+    }
+
+    // The page under its caption, its grids in rows as the page shows them; false (the result set) when printing
+    // has to stop.
+    bool PrintPage(const TFitPage& page, const QString& caption)
+    {
+        std::vector<QImage> images;
+        for (size_t i = 0; i < page.Grids.size(); ++i) {
+            TChartSeries* series = i < page.Series.size() ? page.Series[i] : nullptr;
+            const QColor colour = series ? ToQColor(series->SeriesColor()) : QColor(Qt::white);
+            images.push_back(page.Grids[i]->isHidden()
+                    ? QImage()
+                    : TFitResWindow::RenderGridBitmap(*page.Grids[i], colour, m_scale, m_font));
+        }
+        const int firstHeight = images.empty() ? 0 : images.front().height();
+        const int needed = firstHeight + int(std::lround(5 * m_line));
+        if (!m_part.Bitmap ? !startPart(needed) : !ensure(needed))
+            return false;
+        m_part.Painter->setFont(m_bold);
+        m_part.Painter->drawText(
+            QRect(0, m_part.Y, m_part.Bitmap->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, caption);
+        m_part.Y += int(std::lround(1.25 * m_line));
+
+        // Rows of grids as the page shows them: one per distinct top.
+        std::vector<int> tops;
+        for (TAdvStringGrid* grid : page.Grids)
+            if (std::find(tops.begin(), tops.end(), grid->y()) == tops.end())
+                tops.push_back(grid->y());
+        std::sort(tops.begin(), tops.end());
+        for (size_t row = 0; row < tops.size(); ++row) {
+            std::vector<size_t> members;
+            for (size_t i = 0; i < page.Grids.size(); ++i)
+                if (page.Grids[i]->y() == tops[row] && !images[i].isNull())
+                    members.push_back(i);
+            if (!members.empty() && !printGridRow(page, images, members))
+                return false;
+        }
+        return true;
+    }
+
+    // Hands the last part over; the print's result.
+    int Finish(bool closePage)
+    {
+        if (m_part.Bitmap) {
+            const int used = std::min(m_part.Y, m_part.Bitmap->height());
+            handOver(closePage, used);
+        }
+        return m_result;
+    }
+
+    int Result() const { return m_result; }
+
+private:
+    // One row of grids, wrapped where the part is too narrow, each under its group's caption.
+    bool printGridRow(const TFitPage& page, const std::vector<QImage>& images, const std::vector<size_t>& members)
+    {
+        QString wavelength;
+        if (page.SeveralWavelengths)
+            wavelength = TFitPageLayout::WavelengthCaptionText + page.Results[members.front()].ChromaticText;
+        const int captionLine = page.ShowGroups ? int(m_line) : 0;
+        const int wavelengthLine = wavelength.isEmpty() ? 0 : int(m_line);
+        const int firstRowHeight = images[members.front()].height() + captionLine;
+        if (!ensure(firstRowHeight + wavelengthLine))
+            return false;
+        writeWavelength(wavelength);
+        int x = 0;
+        int rowHeight = 0;
+        for (size_t i : members) {
+            const QImage& image = images[i];
+            const int height = image.height() + captionLine;
+            if (x > 0 && x + image.width() > m_part.Bitmap->width()) {
+                m_part.Y += rowHeight + int(std::lround(1.25 * m_line));
+                x = 0;
+                rowHeight = 0;
+            }
+            if (x == 0 && m_part.Y + height > m_part.Bitmap->height() && m_part.Y > m_part.TitleBottom) {
+                if (!ensure(height + wavelengthLine))
+                    return false;
+                writeWavelength(wavelength);
+            }
+            if (page.ShowGroups) {
+                m_part.Painter->setFont(m_italic);
+                m_part.Painter->drawText(QRect(x, m_part.Y, image.width(), int(m_line)),
+                    Qt::AlignLeft | Qt::AlignVCenter,
+                    TFitPageLayout::GroupCaptionText + QLatin1Char(' ')
+                        + NumberToLettersOrA(LettersToNumber(page.Results[i].GroupName)));
+            }
+            m_part.Painter->drawImage(x, m_part.Y + captionLine, image);
+            x += image.width() + m_gap;
+            rowHeight = std::max(rowHeight, height);
+        }
+        m_part.Y += rowHeight + int(std::lround(1.25 * m_line));
+        return true;
+    }
+
+    void writeWavelength(const QString& wavelength)
+    {
+        if (wavelength.isEmpty())
+            return;
+        m_part.Painter->setFont(m_underlined);
+        m_part.Painter->drawText(
+            QRect(0, m_part.Y, m_part.Bitmap->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, wavelength);
+        m_part.Y += int(m_line);
+    }
+
+    // False with the result set when no bitmap could be made.
+    bool startPart(int neededHeight)
+    {
+        m_part.Bitmap = CreatePrintPartBitmap(&m_printer, neededHeight, m_target);
+        if (!m_part.Bitmap) {
+            m_result = prNothingToPrint;
+            return false;
+        }
+        m_part.Painter = std::make_unique<QPainter>(m_part.Bitmap.get());
+        m_part.Painter->setFont(m_bold);
+        m_part.Painter->setPen(Qt::black);
+        m_part.Painter->drawText(
+            QRect(0, 0, m_part.Bitmap->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+        m_part.Y = int(std::lround(1.5 * m_line));
+        m_part.TitleBottom = m_part.Y;
+        return true;
+    }
+
+    // Hands the full part over; false (the result set) when the page limit was met.
+    bool handOver(bool close, int used)
+    {
+        m_part.Painter.reset();
+        int position = 0;
+        int pageIndex = -1;
+        m_result = m_printer.AddPrintPart(std::move(m_part.Bitmap), m_title, position, pageIndex, m_scale, close, used);
+        return m_result != prPageLimit;
+    }
+
+    // A new part when the height does not fit below what is drawn (unless only the title stands there); false,
+    // the result set, when printing has to stop.
+    bool ensure(int height)
+    {
+        if (m_part.Y + height <= m_part.Bitmap->height() || m_part.Y <= m_part.TitleBottom)
+            return true;
+        if (!handOver(true, m_part.Bitmap->height()))
+            return false;
+        return startPart(height + int(std::lround(1.5 * m_line)));
+    }
+
+    TZEPPrinter& m_printer;
+    QString m_title;
+    int m_target;
+    double m_scale = 1;
+    int m_gap = 0;
+    QFont m_font;
+    QFont m_bold;
+    QFont m_italic;
+    QFont m_underlined;
+    double m_line = 0;
+    TPrintPart m_part;
+    int m_result = prPlaced;
+};
+
+} // namespace
+
+int TFitResWindow::PrintFitResults(
+    TZEPPrinter* printer, const std::vector<int32_t>& processIds, const QString& title, bool closePage, int target)
+{
+    if (!printer || processIds.empty())
+        return prNothingToPrint;
+    std::vector<TFitPage*> pages;
+    for (int32_t id : processIds)
+        if (TFitPage* page = FindPage(id))
+            pages.push_back(page);
+    // Nothing of the list has a page: nothing was printed.
+    if (pages.empty())
+        return prNothingToPrint;
+
+    TFitResultsPrint print(*printer, title, target);
+    for (TFitPage* page : pages)
+        if (!print.PrintPage(*page, PCFitResults->tabText(PCFitResults->indexOf(page->Sheet))))
+            return print.Result();
+    return print.Finish(closePage);
+}
+
+// ---- the factory
+
+TFitResultsChartsFactory::~TFitResultsChartsFactory()
+{
+    // Widgets cannot outlive the application object.
+    if (QCoreApplication::instance()) {
+        delete m_standards.data();
+        delete m_enzyme.data();
+    }
+}
+
+IFitResultsWindow* TFitResultsChartsFactory::GetFitResultsWindow(
+    TFitResultsKind kind, std::function<void()> onFitChanged, QObject* mainForm)
+{
+    QPointer<TFitResWindow>& window = kind == TFitResultsKind::Standards ? m_standards : m_enzyme;
+    if (!window)
+        window = new TFitResWindow(kind, std::move(onFitChanged), mainForm);
+    else if (onFitChanged)
+        window->OnFitChanged = std::move(onFitChanged);
+    return window.data();
+}
+
+void TFitResultsChartsFactory::CloseFitResultWindows()
+{
+    for (QPointer<TFitResWindow>* window : {&m_standards, &m_enzyme}) {
+        if (TFitResWindow* form = window->data()) {
+            form->CloseQuietly();
+            // A window that was never shown is not deleted by its close.
+            if (*window)
+                delete form;
+        }
+        *window = nullptr;
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,324 @@
+// Short sequences of user commands in the real main window that once left it wrong, each as the random walk
+// (tools/kivo-walk) found and shrank it.
+#include "app/mainwindow/commands/CommandLayout.h"
+#include "app/mainwindow/commands/ShellCommands.h"
+#include "app/mainwindow/testruns/MruList.h"
+#include "app/mainwindow/testruns/TestRunManagerController.h"
+#include "app/widgets/OpenTestWindow.h"
+#include "app/widgets/ribbon/MainCommandBars.h"
+#include "app/widgets/ribbon/RibbonBar.h"
+#include "calcdialogs/ranges/RangeDialogController.h"
+#include "core/widgets/GuiRegistry.h"
+#include "engine/RawDataProcess.h"
+#include "output/HeaderFooter.h"
+#include "output/PageSetup.h"
+#include "output/widgets/PrintJob.h"
+#include "settings/layouts/LayoutContainer.h"
+#include "settings/layouts/LayoutManager.h"
+#include "settings/widgets/ManageLayoutDialog.h"
+#include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/output/PrintGeneratorFakes.h"
+#include "tests/output/PrintTestSupport.h"
+#include "tests/output/widgets/ScopedPrinterPartSink.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/gui/FakePrinterDevice.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace walk_findings_test {
+
+struct WalkedWindow : MainWindowOnRun {
+    WalkedWindow()
+        : MainWindowOnRun(std::vector<int32_t> {})
+    { }
+    int32_t CurrentRun() const { return Chain() ? Chain()->GetRawDataTestRunID() : -1; }
+    // The run opened from the manager window, as its Open button does.
+    bool OpenFromManager(int32_t run)
+    {
+        form->Controller().OpenManagerWindow();
+        TOpenTestWindow* window = form->ManagerWindow();
+        if (!window)
+            return false;
+        TTestRunManagerController& manager = window->Controller();
+        if (!QTest::qWaitFor([&] { return manager.AvailableTestRuns() > 0 && !manager.ReloadPending(); }, 5000))
+            return false;
+        manager.SelectTestRun(run);
+        if (manager.GetSelectedTestRun(0, nullptr, nullptr) != run)
+            return false;
+        manager.OpenSelected(true);
+        QApplication::processEvents();
+        return QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000);
+    }
+    // The run's entry of the recent-runs list clicked.
+    bool OpenFromRecentList(int32_t run)
+    {
+        for (QAction* action : form->CommandBars().Ribbon()->RecentRunActions())
+            if (TMruList::TestRunNoOf(action->text()) == run) {
+                action->trigger();
+                QApplication::processEvents();
+                return QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000);
+            }
+        return false;
+    }
+    QString InfoName() const { return form->findChild<QLabel*>(QStringLiteral("TestRunName"))->text(); }
+    // Runs a and b merged by the manager window's "merge wavelengths" button, each box answered with its default
+    // (the open ones are closed first); false when the button could not be clicked.
+    bool MergeWavelengths(int32_t a, int32_t b)
+    {
+        form->Controller().OpenManagerWindow();
+        TOpenTestWindow* window = form->ManagerWindow();
+        if (!window)
+            return false;
+        TTestRunManagerController& manager = window->Controller();
+        if (!QTest::qWaitFor([&] { return manager.AvailableTestRuns() > 0 && !manager.ReloadPending(); }, 5000))
+            return false;
+        window->SelectRows({manager.Model().RowOfTestRun(a), manager.Model().RowOfTestRun(b)});
+        QApplication::processEvents();
+        QPushButton* merge = window->Button(ManagerCommand::MergeWavelengths);
+        if (manager.SelectedTestRuns().size() != 2 || !merge || !merge->isEnabled())
+            return false;
+        QTest::mouseClick(merge, Qt::LeftButton);
+        QApplication::processEvents();
+        form->CloseManagerWindow();
+        QApplication::processEvents();
+        return true;
+    }
+    // The run whose node holds the tree's selection; -1 without one.
+    int32_t SelectedNodesRun() const
+    {
+        TWorkflowNode* node = Workflow().FirstSelected();
+        if (!node)
+            return -1;
+        while (node->ParentNode())
+            node = node->ParentNode();
+        for (int32_t run = 1; run <= 64; ++run) {
+            int32_t chainId = -1;
+            if (GetEngineProcessManager()->FindChainOfTestRun(run, chainId)
+                && Workflow().GetDataSource()->GetTestRunNode(chainId) == node)
+                return run;
+        }
+        return -1;
+    }
+};
+
+// Run 4, then run 1, then run 4 again while it is still open: the window switches to run 4 as a click on its node
+// does. It used to make run 4 the engine's current run while the information panel, the plate page and the
+// settings scope stayed with run 1.
+TEST(WalkFindingsEndToEnd, OpeningAnOpenRunAgainSwitchesTheWholeWindowToIt)
+{
+    const struct {
+        const char* Way;
+        bool Recent;
+    } ways[] = {{"manager window", false}, {"recent-runs list", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        WalkedWindow w;
+        ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+        ASSERT_TRUE(w.OpenFromManager(4)) << w.LastBox();
+        const QString spectrumName = w.InfoName();
+        const TPlate* spectrumPlate = w.Chain()->PlateManager()->GetPlate(0);
+        ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+        ASSERT_NE(w.InfoName(), spectrumName);
+
+        ASSERT_TRUE(way.Recent ? w.OpenFromRecentList(4) : w.OpenFromManager(4)) << w.LastBox();
+        EXPECT_EQ(w.InfoName().toStdString(), spectrumName.toStdString());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->PlatePage()->ShownPlate() == spectrumPlate; }, 5000));
+        TWorkflowNode* selected = w.Workflow().FirstSelected();
+        ASSERT_NE(selected, nullptr);
+        while (selected->ParentNode())
+            selected = selected->ParentNode();
+        EXPECT_EQ(selected, w.NodeOf(nullptr));
+        w.form->Controller().Closer().CloseAllTestRuns(false);
+    }
+}
+
+// The kinetic range dialog shown for a run, then the run closed: the window hides the dialog and the dialog lets go
+// of the chain the close frees. It used to keep the freed chain and call into it when it was shown for the next run
+// and when the window went: the walk open:1 dialog:67824 close:0 (run 2, its ranges, Close) crashed at its end in
+// about one replay of two.
+TEST(WalkFindingsEndToEnd, TheRangeDialogLetsGoOfAClosedRun)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    auto* dialogs = dynamic_cast<TCalcDialogsFactory*>(GetCalcDialogsFactory());
+    ASSERT_NE(dialogs, nullptr);
+    ASSERT_TRUE(w.OpenFromManager(2)) << w.LastBox();
+    ASSERT_TRUE(w.Trigger(ShellCommand::Ranges));
+    TRangeDialogController* ranges = dialogs->RangeDialog();
+    ASSERT_NE(ranges, nullptr);
+    EXPECT_TRUE(ranges->Form().IsShown());
+    EXPECT_EQ(ranges->Chain(), w.Chain());
+
+    const struct {
+        const char* Way;
+        std::function<void()> Leave;
+    } ways[] = {
+        {"closed", [&] { w.Trigger(TestRunCommand::CloseTestRun); }},
+        {"another run opened", [&] { w.OpenFromManager(9); }},
+        {"closed by a merge in the manager window",
+            [&] {
+                // Run 11 merged into run 1, which is current: both are closed first.
+                w.OpenFromManager(11);
+                w.OpenFromManager(1);
+                ASSERT_TRUE(w.Trigger(ShellCommand::Ranges));
+                ASSERT_EQ(ranges->Chain(), w.Chain());
+                ASSERT_TRUE(w.MergeWavelengths(1, 11));
+                EXPECT_LT(w.form->Controller().Lifecycle().FindOpenChain(1), 0);
+            }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        if (!ranges->Chain()) {
+            ASSERT_TRUE(w.Trigger(ShellCommand::Ranges));
+            ASSERT_EQ(ranges, dialogs->RangeDialog());
+        }
+        way.Leave();
+        QApplication::processEvents();
+        EXPECT_FALSE(ranges->Form().IsShown());
+        EXPECT_EQ(ranges->Chain(), nullptr);
+        EXPECT_TRUE(ranges->Rows().empty());
+        // Shown again for the run now current: its ranges, followed from the start.
+        if (!w.Chain()) {
+            ASSERT_TRUE(w.OpenFromManager(2)) << w.LastBox();
+        }
+        ASSERT_TRUE(w.Trigger(ShellCommand::Ranges));
+        EXPECT_EQ(ranges->Chain(), w.Chain());
+        EXPECT_EQ(int(ranges->Rows().size()), w.Chain()->Ranges().Count());
+        const int32_t made = w.Chain()->AddFullCycleRange();
+        EXPECT_EQ(ranges->Rows().back(), w.Chain()->Ranges().FindByID(made));
+    }
+    // The window goes with the dialog shown.
+}
+
+// Runs 11, 5 and 4 open, the signed run 5 current, then run 11 closed by a merge in the manager window: run 5 stays
+// current and the tree's selection stays with it. The removal of run 11's nodes, which the close had focused, used
+// to leave the selection on the last node of run 4 (the walk: open:66014 open:52573 open:33887 clickrun:93349
+// merge:43771).
+TEST(WalkFindingsEndToEnd, ARunClosedFromTheManagerWindowLeavesTheSelectionWithTheCurrentRun)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    for (const int32_t run : {11, 5, 4})
+        ASSERT_TRUE(w.OpenFromManager(run)) << run << ": " << w.LastBox();
+    int32_t chainId = -1;
+    ASSERT_TRUE(GetEngineProcessManager()->FindChainOfTestRun(5, chainId));
+    ASSERT_TRUE(w.ClickNode(w.Workflow().GetDataSource()->GetTestRunNode(chainId)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.CurrentRun() == 5; }, 5000));
+    const QString name = w.InfoName();
+
+    ASSERT_TRUE(w.MergeWavelengths(1, 11)) << w.LastBox();
+    ASSERT_LT(w.form->Controller().Lifecycle().FindOpenChain(11), 0);
+    EXPECT_EQ(w.CurrentRun(), 5);
+    EXPECT_EQ(w.SelectedNodesRun(), 5);
+    EXPECT_EQ(w.InfoName().toStdString(), name.toStdString());
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// Run 4 (spectra with a blank well) given a saved layout without a blank through Load/Assign Layout: the run loses
+// its blank-corrected spectra and the tree's node of them lets go of them. The refresh of that node used to read the
+// freed spectra (a crash; the walk: open:8435 layout:36710).
+TEST(WalkFindingsEndToEnd, ALayoutWithoutBlanksLeavesNoTreeNodeOnFreedSpectra)
+{
+    MainWindowOnRun w({4});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    ASSERT_TRUE(w.Raw()->BlankCorrectedSpectra()) << "run 4 has a blank well";
+    TLayoutManager& layouts = *GetLayoutManager();
+    layouts.NewLayout(96);
+    layouts.CurrentLayout()->FindWell(0, 0)->ContentID = CONTID_SAMPLE;
+    layouts.CurrentLayout()->FindWell(0, 0)->ContentName = QStringLiteral("X1");
+    ASSERT_TRUE(layouts.SaveLayoutAs(QStringLiteral("Samples only")));
+    layouts.Clear();
+
+    ASSERT_TRUE(w.Trigger(TestRunCommand::AssignLayout));
+    TManageLayoutDialog* dialog = OpenManageLayouts();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QTableView* list = dialog->List();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    const QModelIndex row = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    QPointer<TManageLayoutDialog> watched(dialog);
+    QTest::mouseClick(dialog->Button("BOK"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000));
+
+    auto* raw = dynamic_cast<TRawDataProcess*>(w.Raw());
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->BlankCorrectedSpectra(), nullptr);
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr))) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        if (node->Caption == QLatin1String(BlankCorrectedSpectrumCaption)) {
+            EXPECT_EQ(node->SpectraData(), nullptr);
+        }
+    }
+    // The run still switches its views: the spectra mode and back.
+    ASSERT_TRUE(w.Trigger(ShellCommand::SpectrumMode));
+    ASSERT_TRUE(w.Trigger(ShellCommand::ValueMode));
+}
+
+// Close All three times with no run open, then run 9 printed: its pages still carry the default header and footer,
+// which the settings saved at each Close All used to store as "no header" (the walk: closeall:1 closeall:2
+// closeall:3 open:22512 print:13).
+TEST(WalkFindingsEndToEnd, CloseAllKeepsTheDefaultPrintHeaderAndFooter)
+{
+    const QString pdftotext = PopplerTool(QStringLiteral("pdftotext"));
+    ScopedPageSetup pageSetup;
+    const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
+    FakePrinterDevice device(300);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
+    ReadPrinterPhysicalArea();
+    ScopedPrinterPartSink sinks;
+    TempDir dir;
+
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    for (int i = 0; i < 3; ++i)
+        w.Trigger(CalcCommand::CloseAll);
+    ASSERT_TRUE(w.OpenFromManager(9)) << w.LastBox();
+
+    const QString pdf = dir.FilePath(QStringLiteral("run9.pdf"));
+    int headerRows = -1;
+    int footerRows = -1;
+    bool rendered = false;
+    ScopedScriptedPrintDialogs dialogs([&](ScriptedPrintDialog& dialog) {
+        dialog.Script = [&](ScriptedPrintDialog& d) {
+            headerRows = d.Header() ? d.Header()->RowCount() : 0;
+            footerRows = d.Footer() ? d.Footer()->RowCount() : 0;
+            const TPrintObjSettings& kinds = *d.Args.Kinds;
+            d.Items.clear();
+            // As print:13 chose: the microplate, the protocol and the signal curves.
+            for (const int kind : {pkMicroplateView, pkProtocol, pkSignalCurves})
+                if (kinds[kind]->Available && kinds[kind]->Enabled)
+                    d.AddPrintObject(kinds[kind].get(), QString(), -1, -1, -1, -1, -1, nullptr);
+            TZEPPrintJob job(QStringLiteral("Walk"), d.Header(), d.Footer());
+            for (int i = 0; i < d.EntryCount(); ++i) {
+                TPrintObj* entry = d.Entry(i);
+                TPrintObjSize size;
+                if (auto* sizeable = dynamic_cast<TSizeablePrintObj*>(entry))
+                    sizeable->GetSize(size);
+                entry->OnPrint(&job, false, ptPDF, size, entry->SubIndex);
+            }
+            rendered = job.RenderPDF(pdf, nullptr, nullptr);
+        };
+    });
+    ASSERT_TRUE(w.Trigger(TestRunCommand::Print));
+    PrintGeneratorFlags() = savedFlags;
+    ASSERT_EQ(dialogs.Made, 1);
+    EXPECT_EQ(headerRows, 3);
+    EXPECT_GT(footerRows, 0);
+    ASSERT_TRUE(rendered);
+    if (!pdftotext.isEmpty()) {
+        const QString text = RunTool(pdftotext, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("Test run: 9 ("))) << text.left(600).toStdString();
+    }
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+} // namespace walk_findings_test
