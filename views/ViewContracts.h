@@ -51,7 +51,8 @@ public:
         = 0;
     // GetValues of plate 0 as the plate asks it (no units, selection mode 0, forced) for a view that shows the one
     // cycle: a source may fill only that cycle's entry of a line (the last one for a cycle past the end) and the
-    // first, and leave the others empty. The default answers every cycle.
+    // first, and leave the others empty and the captions unset (the plate shows values only). The default answers
+    // every cycle.
     virtual bool GetCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines, int32_t& groupColorIndex,
         TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
     {

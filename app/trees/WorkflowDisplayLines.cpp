@@ -205,7 +205,7 @@ void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, 
                     cell->ProcessType = process->GetProcessType();
             }
         TValue* first = firstCell(cells);
-        if (!first || first->Caption == QLatin1String(TemperatureCaption) || !process)
+        if (!first || build.Request.OnlyCycle >= 0 || first->Caption == QLatin1String(TemperatureCaption) || !process)
             return;
         appendProcessCaption(first->Caption, process, item, multiChannel || multiChromatic);
         return;
@@ -343,7 +343,8 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
         cell->IsSpectrum = false;
         line[size_t(i)].push_back(std::move(cell));
     }
-    if (TValue* first = firstCell(line))
+    // The plate's cells of one cycle show values only: their caption is not built for them.
+    if (TValue* first = firstCell(line); first && onlyCycle < 0)
         first->Caption = dataLineCaption(well, group, first->UnitId, showGroup, groupText);
 }
 

@@ -50,8 +50,8 @@ struct TWellLinesRequest {
     bool SpectrumMode = false;
     bool WithUnits = false;
     bool CheckBoxMode = false; // lines of the checked nodes, not of the data rows
-    // A cycle the caller shows alone: a data line then fills that cycle's entry and the first (which carries the
-    // caption) and leaves the others empty. -1: every cycle.
+    // A cycle the caller shows alone (the plate's cells): a data line then fills that cycle's entry and the first,
+    // without the line's caption, and leaves the others empty. -1: every cycle, the first cell with the caption.
     int32_t OnlyCycle = -1;
 };
 struct TWellLinesResult {
@@ -183,7 +183,7 @@ public:
     // The index of the well of that row and column; -1 when none.
     static int FindWellIndex(const TWellGroup* group, int32_t row, int32_t column);
     // The line of a data item's values for the well (Algorithms); the well's content id and group text out.
-    // onlyCycle >= 0: only that cycle's entry and the first are filled (TWellLinesRequest::OnlyCycle).
+    // onlyCycle >= 0: only that cycle's entry and the first are filled, without caption (TWellLinesRequest::OnlyCycle).
     void BuildDataLine(const TEvaluationData* item, const TWell* well, bool showGroup, bool withUnits,
         QString& groupText, const TParameterList* parameters, int32_t chainId, TContentID& contentId, TValueArray& line,
         int32_t onlyCycle = -1);

@@ -117,6 +117,11 @@ TFProgressMessageWindow::TFProgressMessageWindow(QWidget* owner, bool withAbort)
 
 void TFProgressMessageWindow::SetBarPosition(int percent)
 {
+    // A repaint and an event pass cost more than a fast loop's step: the box follows at most every interval (the
+    // first move at once), which still sees an Abort click in time.
+    if (m_lastRepaint.isValid() && m_lastRepaint.elapsed() < m_repaintInterval)
+        return;
+    m_lastRepaint.start();
     m_bar->setValue(std::clamp(percent, 0, 100));
     PlaceBox();
     repaint();

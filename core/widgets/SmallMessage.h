@@ -6,6 +6,7 @@
 #include "core/boxes/ProgressBoxes.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -53,7 +54,13 @@ class TFProgressMessageWindow : public TFMessageWindow {
 
 public:
     TFProgressMessageWindow(QWidget* owner, bool withAbort);
+    // Moves the bar and repaints, unless the last repaint is younger than the repaint interval.
     void SetBarPosition(int percent);
+    void SetRepaintInterval(qint64 milliseconds) { m_repaintInterval = milliseconds; }
+
+private:
+    QElapsedTimer m_lastRepaint;
+    qint64 m_repaintInterval = 100;
 };
 
 class TQtProgressBoxHandler : public IProgressBoxHandler {

@@ -92,6 +92,25 @@ TEST_F(QtProgress, AbortStopsTheBarAndKeepsTheAbortText)
     EXPECT_FALSE(QApplication::overrideCursor());
 }
 
+TEST_F(QtProgress, BarFollowsAtMostOncePerRepaintInterval)
+{
+    TProgressBoxPtr box = ShowProgressMessage("Load", "Data", 0, 100, false);
+    auto* dlg = qobject_cast<TFProgressMessageWindow*>(shownBox());
+    ASSERT_TRUE(dlg);
+    // An interval no test run reaches: only the first move repaints.
+    dlg->SetRepaintInterval(3600 * 1000);
+    SetProgressPosition(box.get(), 10);
+    EXPECT_EQ(dlg->ProgressBar()->value(), 10);
+    SetProgressPosition(box.get(), 20);
+    SetProgressPositionFloat(box.get(), 30);
+    EXPECT_EQ(dlg->ProgressBar()->value(), 10);
+    // Once the interval has passed the bar shows the newest position.
+    dlg->SetRepaintInterval(0);
+    SetProgressPosition(box.get(), 40);
+    EXPECT_EQ(dlg->ProgressBar()->value(), 40);
+    CloseProgressMessage(box);
+}
+
 TEST_F(QtProgress, BoxIsCentredOnTheMainWindowOrHeldAtItsTop)
 {
     QMainWindow main;

@@ -99,8 +99,8 @@ TEST_F(WorkflowLines, OneLinePerDisplayRowInDisplayOrder)
     EXPECT_DOUBLE_EQ(five[0][2].front()->XValue.toDouble(), 20.0) << "the time of cycle 3";
 }
 
-// A plate that shows one cycle gets that cycle's cells (the last one's past the end) and the first, which carries
-// the caption, as the whole line has them; the other entries stay empty.
+// A plate that shows one cycle gets that cycle's cells (the last one's past the end) and the first as the whole
+// line has them, without the line's caption, which the plate does not show; the other entries stay empty.
 TEST_F(WorkflowLines, OneShownCycleFillsItsEntryAsTheWholeLineDoes)
 {
     TestRunBuilder builder(96);
@@ -109,6 +109,7 @@ TEST_F(WorkflowLines, OneShownCycleFillsItsEntryAsTheWholeLineDoes)
     const TLines whole = lines(2, 3, 2);
     ASSERT_EQ(whole[1].size(), 5u);
     ASSERT_NE(whole[0][3].front()->Value, whole[0][0].front()->Value) << "the cycles hold other values";
+    ASSERT_FALSE(whole[0][0].front()->Caption.isEmpty());
     for (const int32_t cycle : {0, 2, 4, 9}) {
         SCOPED_TRACE(cycle);
         const TLines shown = lines(2, 3, 2, nullptr, cycle);
@@ -125,7 +126,7 @@ TEST_F(WorkflowLines, OneShownCycleFillsItsEntryAsTheWholeLineDoes)
                 const TValue& b = *whole[l][i].front();
                 EXPECT_EQ(a.Value, b.Value);
                 EXPECT_EQ(a.XValue, b.XValue);
-                EXPECT_EQ(a.Caption, b.Caption);
+                EXPECT_TRUE(a.Caption.isEmpty());
                 EXPECT_EQ(a.Color, b.Color);
                 EXPECT_EQ(a.InvalidState, b.InvalidState);
                 EXPECT_EQ(a.Used, b.Used);
