@@ -172,6 +172,30 @@ TEvaluationProcess* MakeCalculation(MainWindowOnRun& window, const char* command
     return window.Click(made) ? made : nullptr;
 }
 
+// The raw wavelength nodes of the current run put on plate rows 2 and 3 through the tree's "Row" column, as the
+// user's choice in its drop-down does; false when the run has fewer than two or the tree refuses.
+bool AssignRawRows(MainWindowOnRun& window)
+{
+    TWorkflowTreeView* view = window.form->WorkflowTree();
+    TWorkflowNode* raw = window.NodeOf(window.Raw());
+    if (!view || !raw)
+        return false;
+    view->expandAll();
+    QApplication::processEvents();
+    int row = 1;
+    for (TSelectableTreeNode* child : window.Workflow().GetDataSource()->Descendants(raw)) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        if (row > 2 || !node->Caption.startsWith(QLatin1String("Wavelength")))
+            continue;
+        const QModelIndex index = WorkflowTreeIndexOf(view, node).siblingAtColumn(1);
+        if (!index.isValid() || !view->model()->setData(index, row, Qt::EditRole))
+            return false;
+        view->RowDelegate()->RowChanged();
+        ++row;
+    }
+    return row == 3;
+}
+
 // A fit page as the user first sees it, then its fit results window.
 void TakeFitPage(MainWindowOnRun& window, TShots& shots, TFitChartPage& page, int pageIndex, const char* results,
     const QString& name)
@@ -222,8 +246,10 @@ void TakeChartPages(MainWindowOnRun& window, TShots& shots)
             QStringLiteral("run2-enzyme-kinetics"));
     else
         shots.Fail("no enzyme kinetics on run 2");
-    // The plate with the enzyme results as a third value in the wells that have them.
+    // The plate with the enzyme results and both raw wavelengths: three values in the wells that have them all.
     window.form->SetActivePage(TPageIndex::Plate);
+    if (!AssignRawRows(window))
+        shots.Fail("run 2's raw wavelengths did not take plate rows 2 and 3");
     shots.Take(*window.form, QStringLiteral("run2-plate-three-values"));
     InstallKivoPrintDialog();
     const bool printed = MainWindowOnRun::DriveDialog<TKivoPrintDialog>([&] { window.form->Shell().PrintClick(); },
