@@ -733,12 +733,12 @@ bool TChangeLayoutDialog::eventFilter(QObject* watched, QEvent* event)
         m_state.ButtonClicked(TContentButton::Empty, true);
         return true;
     }
-    if (m_table && watched == m_table->Grid()->viewport()) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (m_table && watched == m_table->Grid()->viewport() && (press || event->type() == QEvent::MouseButtonRelease)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+        if (press && mouse->button() == Qt::LeftButton)
             m_state.Table().MouseDown(tableRecordAt(mouse->position().toPoint()));
-        else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton
-            && mouse->modifiers() == Qt::NoModifier) {
+        else if (!press && mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier) {
             tableSelectionChanged();
             if (m_state.Table().MouseUp(tableRecordAt(mouse->position().toPoint())))
                 reloadTable();
