@@ -1,6 +1,7 @@
 #include "charts/curves/ChartCurveLogic.h"
 
 #include "charts/AxisScale.h"
+#include "charts/ChartDialogHook.h"
 #include "charts/ChartRules.h"
 #include "charts/curves/CurveTexts.h"
 #include "core/GlobalGui.h"
@@ -8,6 +9,7 @@
 #include "model/EvaluationData.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kivo {
 
@@ -23,7 +25,36 @@ QString curveSettingsId(const ISeriesPort& port, const TChartSeries* series)
     return title.trimmed();
 }
 
+// False for a missing axis or one already in that state (see the rule of charts/AxisScale.h).
+bool setPortLogarithmic(IAxisPort* axis, bool log)
+{
+    if (!axis)
+        return false;
+    TAxisScale scale = axis->Scale();
+    if (!SetAxisLogarithmic(scale, log))
+        return false;
+    axis->SetScale(scale);
+    return true;
+}
+
 } // namespace
+
+IAxisPort* TAxisReference::Port() const
+{
+    return Controller && Axis ? Controller->ChartPort().AxisPort(Axis) : nullptr;
+}
+
+bool CheckAxisScaling(
+    TAxisReference* axisRef, bool autoScale, bool zeroBased, bool& log, double minimum, double maximum, QString& msg)
+{
+    IAxisPort* axis = axisRef ? axisRef->Port() : nullptr;
+    if (!axis)
+        return false;
+    TAxisScale scale = axis->Scale();
+    const bool changed = CheckAxisScaling(scale, axisRef->Limits(), autoScale, zeroBased, log, minimum, maximum, msg);
+    axis->SetScale(scale);
+    return changed;
+}
 
 TChartCurveLogic::TChartCurveLogic(std::unique_ptr<IChartPort> port)
     : m_port(std::move(port))
@@ -109,6 +140,23 @@ void TChartCurveLogic::SeriesColorChanged(TChartSeries* series)
     }
     if (Callbacks.OnChartChanged)
         Callbacks.OnChartChanged(m_port->Widget());
+}
+
+void TChartCurveLogic::UpdateChartLayout(bool, double scale)
+{
+    if (!chartAlive())
+        return;
+    TChartAxis* left = m_port->LeftAxis();
+    double minimum, maximum;
+    GetPortRange(m_port->AxisPort(left), minimum, maximum);
+    if (std::isnan(maximum))
+        return;
+    m_port->SetMarginLeft(m_port->LabelWidth(left, maximum) / 2 + RoundEven(scale * 10));
+}
+
+void TChartCurveLogic::FormatAxisLabel(TChartAxis*, double, QString& text)
+{
+    text = FormatAxisLabelText(text);
 }
 
 void TChartCurveLogic::UnregisterSeriesSettings(TChartSeries* series)
@@ -261,6 +309,38 @@ int32_t TChartCurveLogic::AddLineSeries(const TDArray& x, const TDArray& y)
     if (x.empty() || x.size() != y.size())
         return -1;
     return AddLineSeries(x.data(), y.data(), int32_t(x.size()));
+}
+
+void TChartCurveLogic::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog)
+{
+    if (!axisRef || !axisRef->Axis || ApplyingAxis)
+        return;
+    ApplyingAxis = true;
+    axisRef->StoreScaling();
+    if (fromDialog && Callbacks.OnAxisRebuild) {
+        bool rebuilt = false;
+        IAxisPort* axis = axisRef->Port();
+        bool log = axis->Logarithmic();
+        double minimum, maximum;
+        GetPortRange(axis, minimum, maximum);
+        Callbacks.OnAxisRebuild(axisRef->Position, axis->Logarithmic(), rebuilt, log, maximum, minimum);
+        if (rebuilt) {
+            const uint8_t position = axisRef->Position;
+            if (position <= 1)
+                axisRef = FindAxisByID(axisRef->ID);
+            else if (position >= 4)
+                axisRef = GetDepthAxisReference();
+            else
+                axisRef = GetXAxisReference();
+            if (axisRef && axisRef->Axis && axisRef->Port()->Logarithmic() != log) {
+                setPortLogarithmic(axisRef->Port(), log);
+                GetChartDialogHook()->ReloadAxisDialog(this, axisRef);
+            }
+        }
+    } else if (!fromDialog && Callbacks.OnAxisChanged) {
+        Callbacks.OnAxisChanged(axisRef);
+    }
+    ApplyingAxis = false;
 }
 
 void TChartCurveLogic::ResetZoom()
@@ -439,6 +519,34 @@ int32_t TChartCurveLogic::FindPointIndexByY(double value) const
     return FindNearestPointIndex(port.YValues(series).data(), port.Count(series), value, false);
 }
 
+double TChartCurveLogic::yExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const
+{
+    const ISeriesPort& port = m_port->Series();
+    double result = kNaN;
+    for (const TCurveRecord& rec : Curves) {
+        if (!rec.Series || (activeOnly && !port.Active(rec.Series)))
+            continue;
+        if (axis && axis->Axis && port.VertAxis(rec.Series) != axis->Axis)
+            continue;
+        double minimum, maximum;
+        port.YRange(rec.Series, minimum, maximum);
+        const double value = largest ? maximum : minimum;
+        if (!std::isnan(value) && (std::isnan(result) || (largest ? value > result : value < result)))
+            result = value;
+    }
+    return result;
+}
+
+double TChartCurveLogic::GetMaxYValue(TAxisReference* axis, bool activeOnly) const
+{
+    return yExtreme(axis, activeOnly, true);
+}
+
+double TChartCurveLogic::GetMinYValue(TAxisReference* axis, bool activeOnly) const
+{
+    return yExtreme(axis, activeOnly, false);
+}
+
 void TChartCurveLogic::SetCurveData(
     int32_t index, TEvaluationData* data, const TCellArrayArray& wells, int32_t groupIndex, bool ownsData)
 {
@@ -488,6 +596,38 @@ void TChartCurveLogic::ClearSeries(bool unregisterSettings)
         m_port->LockDrawing(false);
     }
     forgetCurves();
+}
+
+void TChartCurveLogic::UpdateAxisLabels(TAxisReference* axisRef)
+{
+    if (!chartAlive() || !axisRef || !axisRef->Axis)
+        return;
+    TChartAxis* axis = axisRef->Axis;
+    const TAxisScale scale = axisRef->Port()->Scale();
+    if (scale.Logarithmic) {
+        m_port->SetDesiredIncrement(axis, 0);
+    } else if (axisRef->AutoIncrement) {
+        const int available = labelSpace();
+        m_port->SetDesiredIncrement(axis,
+            ComputeLabelIncrement(scale, axisRef->NumberFormat, available,
+                [this, axis](const QString& text) { return m_port->TextWidth(axis, text); }));
+        // The chart applies the same rule again whenever it lays the axis out at another range or width.
+        m_port->SetIncrementFormat(axis, axisRef->NumberFormat);
+    }
+    m_port->SetMinorGrid(axis, scale.Logarithmic);
+    UpdateRightMargin();
+}
+
+void TChartCurveLogic::UpdateRightMargin()
+{
+    if (!chartAlive())
+        return;
+    TChartAxis* bottom = m_port->BottomAxis();
+    double minimum, maximum;
+    GetPortRange(m_port->AxisPort(bottom), minimum, maximum);
+    if (std::isnan(maximum))
+        return;
+    m_port->SetMarginRight(m_port->LabelWidth(bottom, maximum) / 2 + 10);
 }
 
 int TChartCurveLogic::labelSpace() const

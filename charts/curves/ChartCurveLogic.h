@@ -1,12 +1,14 @@
 #pragma once
 // The part of every chart controller that needs no widget (TChartCurveLogic): the curves of one chart (a
 // TCurveRecord per series), used and unused points, selecting a curve by click or legend entry, hover tips, the
-// legend (shown, dragged free or docked to a side), zoom reset and panning start. It works on the chart through
+// legend (shown, dragged free or docked to a side), zoom reset and panning start, axis label texts and increments,
+// the margins the axis labels need and the scaling check. It works on the chart through
 // IChartPort only, so it runs and is tested without a chart. The controllers of charts/widgets derive from it
 // and add axes, rendering and the chart's own events.
 
 #include "charts/ChartContracts.h"
 #include "charts/curves/ChartPorts.h"
+#include "charts/curves/CurveAxis.h"
 #include "charts/curves/CurveRecords.h"
 #include "core/BaseClasses.h"
 #include "core/formats/NumberFormats.h"
@@ -22,7 +24,26 @@
 
 namespace kivo {
 
+class TChartCurveLogic;
 class TEvaluationData;
+
+// The settings of one axis a controller manages; the controller creates and frees them.
+class TAxisReference : public TCurveAxis {
+public:
+    explicit TAxisReference(TChartCurveLogic* controller)
+        : Controller(controller)
+    { }
+
+    IAxisPort* Port() const override;
+
+    TChartAxis* Axis = nullptr;
+    TChartCurveLogic* Controller = nullptr;
+};
+using TAxisRefList = std::vector<TAxisReference*>;
+
+// The scaling check of charts/AxisScale.h on the reference's axis; nothing without reference or axis.
+bool CheckAxisScaling(
+    TAxisReference* axisRef, bool autoScale, bool zeroBased, bool& log, double minimum, double maximum, QString& msg);
 
 class TChartCurveLogic : public virtual IChartCurveController {
 public:
@@ -43,6 +64,13 @@ public:
     void SeriesColorChanged(TChartSeries* series) override;
 
     // Virtual operations.
+    // Left margin: half the width of the left axis' maximum label + round(scale x 10).
+    virtual void UpdateChartLayout(bool force, double scale);
+    // The chart's axis-label event: trimmed, "," and "." shown as the decimal separator.
+    virtual void FormatAxisLabel(TChartAxis* axis, double value, QString& text);
+    virtual TAxisReference* FindAxisByID(int32_t id) = 0;
+    virtual TAxisReference* GetXAxisReference() = 0;
+    virtual TAxisReference* GetDepthAxisReference() = 0;
     // Detaches the settings group of the series (its id: the title without the selection markers).
     virtual void UnregisterSeriesSettings(TChartSeries* series);
     virtual bool IsPointActive(const TCurveRecord& rec, int32_t index) = 0;
@@ -57,6 +85,7 @@ public:
     // -1 for missing, empty or unequal arrays; a NaN x or y is a gap and the arrays stay as given.
     virtual int32_t AddLineSeries(const double* x, const double* y, int32_t count);
     int32_t AddLineSeries(const TDArray& x, const TDArray& y);
+    void ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog) override;
     void ResetZoom() override;
     void ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift) override;
     void ChartMouseMove(int32_t x, int32_t y) override;
@@ -65,6 +94,7 @@ public:
     bool HasSeries() const override { return !Curves.empty(); }
     // Removes every curve; with unregisterSettings its settings group is detached first.
     void ClearSeries(bool unregisterSettings = true) override;
+    void UpdateAxisLabels(TAxisReference* axisRef) override;
     // The width the label increments have for their labels: the chart's less its side margins.
     int labelSpace() const;
 
@@ -76,6 +106,8 @@ public:
     void SetLegendVisible(bool visible) override;
     bool IsLegendVisible() const override;
     void SetCustomLegendPosition(bool custom) override;
+    double GetMaxYValue(TAxisReference* axis, bool activeOnly) const override;
+    double GetMinYValue(TAxisReference* axis, bool activeOnly) const override;
 
     // Non-virtual operations.
     void SetCurveData(
@@ -92,6 +124,7 @@ public:
     QString GetMarksTipText(const QString& markText) const;
     QString GetPointMarkText(TChartSeries* series, int32_t index) const;
     void UpdateLegendMargin();
+    void UpdateRightMargin();
     void LegendRectChanged(const QRect& rect);
     IChartPort& ChartPort() const { return *m_port; }
 
@@ -107,6 +140,7 @@ public:
     double TimeFactor = 1.0;
     TChartCallbacks Callbacks;
     bool CustomLegendPosition = true;
+    bool ApplyingAxis = false;
     QRect LegendRect; // as last drawn
     QPoint LegendDragStart {-1, -1};
     QPoint PanStart {-1, -1};
@@ -132,6 +166,8 @@ private:
     void forgetCurves();
     // The series of the active curves of a kind (-1: any).
     void activeSeries(TAChartSeries& series, int kind) const;
+    // The largest or smallest y of the curves (drawn against the axis, active only); NaN when none.
+    double yExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const;
 
     std::unique_ptr<IChartPort> m_port;
     int32_t m_updates = 0;

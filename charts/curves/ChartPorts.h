@@ -1,10 +1,11 @@
 #pragma once
-// What the curve logic asks of a chart, below the widget line: the chart itself (IChartPort), its legend
-// (ILegendPort) and its series (ISeriesPort). Series are the chart layer's objects, named here only: the logic keeps
-// them as handles and asks the series port about them. The plot adapter in charts/widgets implements the ports
-// over TChart; tests implement them without a chart.
+// What the curve logic asks of a chart, below the widget line: the chart itself with its axes (IChartPort), its
+// legend (ILegendPort) and its series (ISeriesPort). Series and axes are the chart layer's objects, named here only:
+// the logic keeps them as handles and asks the ports about them. The plot adapter in charts/widgets implements the
+// ports over TChart; tests implement them without a chart.
 
 #include "charts/ChartRules.h"
+#include "core/formats/NumberFormats.h"
 
 #include <QMargins>
 #include <QPoint>
@@ -18,7 +19,9 @@
 
 namespace kivo {
 
+class IAxisPort;
 class TChart;
+class TChartAxis;
 class TChartSeries;
 
 // The point colour that stands for the series colour.
@@ -46,6 +49,10 @@ public:
     virtual const std::vector<double>& XValues(const TChartSeries* series) const = 0;
     virtual const std::vector<double>& YValues(const TChartSeries* series) const = 0;
     virtual quint32 SeriesColor(const TChartSeries* series) const = 0;
+    // The range of the series' non-gap y values; NaN when none.
+    virtual void YRange(const TChartSeries* series, double& minimum, double& maximum) const = 0;
+    // The vertical axis the series is drawn against.
+    virtual TChartAxis* VertAxis(const TChartSeries* series) const = 0;
     // A line with a pointer per point; only lines have point colours.
     virtual bool IsLine(const TChartSeries* series) const = 0;
     // A line whose points are drawn.
@@ -106,6 +113,22 @@ public:
     // A new line series on the chart's bottom and left axes; the controller keeps the handle.
     virtual TChartSeries* AddLineSeries(const double* x, const double* y, int count) = 0;
     virtual void RemoveSeries(TChartSeries* series) = 0;
+
+    // Axes.
+    virtual TChartAxis* LeftAxis() const = 0;
+    virtual TChartAxis* BottomAxis() const = 0;
+    // The scaling and layout of an axis; nil for a nil axis.
+    virtual IAxisPort* AxisPort(TChartAxis* axis) const = 0;
+    // Widths in the axis' label font: of the label the axis shows for a value, of any text.
+    virtual int LabelWidth(const TChartAxis* axis, double value) const = 0;
+    virtual int TextWidth(const TChartAxis* axis, const QString& text) const = 0;
+    // 0: the axis chooses its label distance.
+    virtual void SetDesiredIncrement(TChartAxis* axis, double increment) = 0;
+    // The format the axis applies when it chooses its label distance again at another range or width.
+    virtual void SetIncrementFormat(TChartAxis* axis, const TNumberFormatRec& format) = 0;
+    // Minor grid lines in the axis' grid pen.
+    virtual void SetMinorGrid(TChartAxis* axis, bool visible) = 0;
+    virtual void SetMarginRight(int margin) = 0;
 };
 
 } // namespace kivo

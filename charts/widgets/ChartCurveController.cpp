@@ -1,6 +1,5 @@
 #include "charts/widgets/ChartCurveController.h"
 
-#include "charts/ChartDialogHook.h"
 #include "charts/curves/CurveTexts.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartPortAdapter.h"
@@ -10,8 +9,6 @@
 #include "core/boxes/MessageBoxes.h"
 #include "core/boxes/UserMessages.h"
 #include "model/EvaluationData.h"
-
-#include <QFontMetrics>
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +21,6 @@ namespace {
 constexpr quint32 ExtraAxisColors[7] = {0x000000, 0xFF0000, 0x0000FF, 0xFF00FF, 0x008080, 0x800080, 0x000080};
 // The series a controller draws as the zero line of a chart.
 const QString ZeroLineTitle = QStringLiteral("zeroLine");
-
-int labelWidth(const TChartAxis* axis, double value)
-{
-    return QFontMetrics(axis->LabelFont()).horizontalAdvance(axis->DefaultLabel(value));
-}
 
 QFont withPointSize(QFont font, int size)
 {
@@ -112,11 +104,6 @@ private:
 
 // Axis references and unit-level operations.
 
-IAxisPort* TAxisReference::Port() const
-{
-    return Axis;
-}
-
 TChartAxis* CreateCustomAxis(TChart* chart, int32_t index, const QString& title)
 {
     if (!chart)
@@ -156,17 +143,6 @@ bool SetAxisLogarithmic(TChartAxis* axis, bool log)
     return true;
 }
 
-bool CheckAxisScaling(
-    TAxisReference* axisRef, bool autoScale, bool zeroBased, bool& log, double minimum, double maximum, QString& msg)
-{
-    if (!axisRef || !axisRef->Axis)
-        return false;
-    TAxisScale scale = axisRef->Axis->Scale();
-    const bool changed = CheckAxisScaling(scale, axisRef->Limits(), autoScale, zeroBased, log, minimum, maximum, msg);
-    axisRef->Axis->SetScale(scale);
-    return changed;
-}
-
 // Controller.
 
 TChartCurveController::TChartCurveController(TChart* chart)
@@ -202,18 +178,6 @@ TChartCurveController::~TChartCurveController()
         Chart->OnGetAxisLabel = nullptr;
     }
     beginDestruction();
-}
-
-void TChartCurveController::UpdateChartLayout(bool, double scale)
-{
-    if (!Chart)
-        return;
-    TChartAxis* left = Chart->LeftAxis();
-    double minimum, maximum;
-    GetAxisRange(left, minimum, maximum);
-    if (std::isnan(maximum))
-        return;
-    Chart->SetMarginLeft(labelWidth(left, maximum) / 2 + RoundEven(scale * 10));
 }
 
 std::unique_ptr<TZEPBitmap> TChartCurveController::RenderBitmap(int width, int height, double scale,
@@ -284,102 +248,6 @@ std::unique_ptr<TZEPBitmap> TChartCurveController::RenderBitmap(int width, int h
     state.Restore();
     chart.LockDrawing(false);
     return bitmap;
-}
-
-void TChartCurveController::FormatAxisLabel(TChartAxis*, double, QString& text)
-{
-    text = FormatAxisLabelText(text);
-}
-
-void TChartCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog)
-{
-    if (!axisRef || !axisRef->Axis || ApplyingAxis)
-        return;
-    ApplyingAxis = true;
-    axisRef->StoreScaling();
-    if (fromDialog && Callbacks.OnAxisRebuild) {
-        bool rebuilt = false;
-        bool log = axisRef->Axis->Logarithmic();
-        double minimum, maximum;
-        GetAxisRange(axisRef->Axis, minimum, maximum);
-        Callbacks.OnAxisRebuild(axisRef->Position, axisRef->Axis->Logarithmic(), rebuilt, log, maximum, minimum);
-        if (rebuilt) {
-            const uint8_t position = axisRef->Position;
-            if (position <= 1)
-                axisRef = FindAxisByID(axisRef->ID);
-            else if (position >= 4)
-                axisRef = GetDepthAxisReference();
-            else
-                axisRef = GetXAxisReference();
-            if (axisRef && axisRef->Axis && axisRef->Axis->Logarithmic() != log) {
-                SetAxisLogarithmic(axisRef->Axis, log);
-                GetChartDialogHook()->ReloadAxisDialog(this, axisRef);
-            }
-        }
-    } else if (!fromDialog && Callbacks.OnAxisChanged) {
-        Callbacks.OnAxisChanged(axisRef);
-    }
-    ApplyingAxis = false;
-}
-
-double TChartCurveController::yExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const
-{
-    double result = kNaN;
-    for (const TCurveRecord& rec : Curves) {
-        if (!rec.Series || (activeOnly && !rec.Series->Active()))
-            continue;
-        if (axis && axis->Axis && rec.Series->VertAxis() != axis->Axis)
-            continue;
-        double minimum, maximum, positive;
-        rec.Series->GetValueRange(false, minimum, maximum, positive);
-        const double value = largest ? maximum : minimum;
-        if (!std::isnan(value) && (std::isnan(result) || (largest ? value > result : value < result)))
-            result = value;
-    }
-    return result;
-}
-
-double TChartCurveController::GetMaxYValue(TAxisReference* axis, bool activeOnly) const
-{
-    return yExtreme(axis, activeOnly, true);
-}
-
-double TChartCurveController::GetMinYValue(TAxisReference* axis, bool activeOnly) const
-{
-    return yExtreme(axis, activeOnly, false);
-}
-
-void TChartCurveController::UpdateAxisLabels(TAxisReference* axisRef)
-{
-    if (!Chart || !axisRef || !axisRef->Axis)
-        return;
-    TChartAxis* axis = axisRef->Axis;
-    const TAxisScale scale = axis->Scale();
-    if (scale.Logarithmic) {
-        axis->SetDesiredIncrement(0);
-    } else if (axisRef->AutoIncrement) {
-        const int available = labelSpace();
-        const QFontMetrics metrics(axis->LabelFont());
-        axis->SetDesiredIncrement(ComputeLabelIncrement(scale, axisRef->NumberFormat, available,
-            [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }));
-        // The chart applies the same rule again whenever it lays the axis out at another range or width.
-        axis->SetIncrementFormat(axisRef->NumberFormat);
-    }
-    const QPen grid = axis->GridPen();
-    axis->SetMinorGrid(scale.Logarithmic, grid);
-    UpdateRightMargin();
-}
-
-void TChartCurveController::UpdateRightMargin()
-{
-    if (!Chart)
-        return;
-    TChartAxis* bottom = Chart->BottomAxis();
-    double minimum, maximum;
-    GetAxisRange(bottom, minimum, maximum);
-    if (std::isnan(maximum))
-        return;
-    Chart->SetMarginRight(labelWidth(bottom, maximum) / 2 + 10);
 }
 
 bool TChartCurveController::RenderChartImage(std::unique_ptr<TZEPBitmap>* bitmap, const QString& fileName,

@@ -1,9 +1,8 @@
 #pragma once
 // The base of every chart controller of the main window (TChartCurveController): on the curve logic of
-// charts/curves/ChartCurveLogic.h it adds what needs the chart widget: axis label texts and increments, the
-// scaling check, and rendering the chart into bitmaps, pictures and files. The axis references
-// (TAxisReference) are the axis settings that the axis dialog edits and the settings groups keep. Concrete
-// controllers derive from it and implement the abstract operations.
+// charts/curves/ChartCurveLogic.h it adds what needs the chart widget: wiring the chart's events and
+// rendering the chart into bitmaps, pictures and files. Concrete controllers derive from it and implement the
+// abstract operations.
 
 #include "charts/AxisScale.h"
 #include "charts/ChartContracts.h"
@@ -33,20 +32,6 @@ class TEvaluationData;
 class TLineSeries;
 class TMarksTipTool;
 
-// The settings of one axis a controller manages; the controller creates and frees them.
-class TAxisReference : public TCurveAxis {
-public:
-    explicit TAxisReference(TChartCurveController* controller = nullptr)
-        : Controller(controller)
-    { }
-
-    IAxisPort* Port() const override;
-
-    TChartAxis* Axis = nullptr;
-    TChartCurveController* Controller = nullptr;
-};
-using TAxisRefList = std::vector<TAxisReference*>;
-
 // A new vertical band axis: title turned by 90 degrees, band at 0 percent, pen in the extra-axis colour of index
 // modulo 7 with width AxisWidth, grid and ticks half as wide, the grid lightened by 1.3, fonts in the axis colour.
 // The chart's plain left axis is hidden then.
@@ -55,10 +40,6 @@ TChartAxis* CreateCustomAxis(TChart* chart, int32_t index, const QString& title)
 void GetAxisRange(const TChartAxis* axis, double& minimum, double& maximum);
 // False for a missing axis or one already in that state (see the rule of charts/AxisScale.h).
 bool SetAxisLogarithmic(TChartAxis* axis, bool log);
-// The scaling check of charts/AxisScale.h on the reference's axis; nothing without reference or axis.
-bool CheckAxisScaling(
-    TAxisReference* axisRef, bool autoScale, bool zeroBased, bool& log, double minimum, double maximum, QString& msg);
-
 // A chart drawn at another size, for what is drawn over it: its size, the factors from the chart's size, the
 // scale of its fonts and pens, the read-out texts and the rendered left margin.
 struct TRenderedChart {
@@ -78,28 +59,17 @@ public:
     ~TChartCurveController() override;
 
     // Virtual operations.
-    // Left margin: half the width of the left axis' maximum label + round(scale x 10).
-    virtual void UpdateChartLayout(bool force, double scale);
     // The chart drawn at another size and resolution; every value changed for it is put back afterwards.
     virtual std::unique_ptr<TZEPBitmap> RenderBitmap(int width, int height, double scale, const QString& xText,
         const QString& yText, int& leftMargin, bool keepTitle, bool trueColor);
-    // The chart's axis-label event: trimmed, "," and "." shown as the decimal separator.
-    virtual void FormatAxisLabel(TChartAxis* axis, double value, QString& text);
-    virtual TAxisReference* FindAxisByID(int32_t id) = 0;
-    virtual TAxisReference* GetXAxisReference() = 0;
-    virtual TAxisReference* GetDepthAxisReference() = 0;
     virtual void StoreLabelWidths() = 0;
     virtual void RestoreLabelWidths(bool restore) = 0;
-    void ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog) override;
     // The chart as a bitmap at the bitmap's size without border; title gets the first title line, which the
     // chart then leaves out.
     virtual void CopyToBitmap(
         std::unique_ptr<TZEPBitmap>& bitmap, QString& title, const QString& xText, const QString& yText, double scale);
-    void UpdateAxisLabels(TAxisReference* axisRef) override;
 
     // IChartCurveController besides.
-    double GetMaxYValue(TAxisReference* axis, bool activeOnly) const override;
-    double GetMinYValue(TAxisReference* axis, bool activeOnly) const override;
     // The chart as a BMP file (replaced atomically; a failure is shown with the file's name and the reason) and
     // on the clipboard; twice the size in 32-bit colour for high resolution.
     void SaveChartImage(
@@ -115,11 +85,9 @@ public:
     void ResetBackImage();
     // The chart as a picture at its size (or the given one), for print pages, with the read-out texts.
     QPicture CopyToPicture(QSize size = QSize(), const QString& xText = QString(), const QString& yText = QString());
-    void UpdateRightMargin();
 
     // State.
     QPointer<TChart> Chart;
-    bool ApplyingAxis = false;
     TMarksTipTool* TipTool = nullptr; // the chart's
 
 protected:
@@ -127,9 +95,6 @@ protected:
     virtual void DrawRenderOverlay(QPainter& painter, const TRenderedChart& rendered);
 
 private:
-    // The largest or smallest y of the curves (drawn against the axis, active only); NaN when none.
-    double yExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const;
-
     QMetaObject::Connection m_chartDestroyed;
 };
 

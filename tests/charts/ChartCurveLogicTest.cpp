@@ -1,9 +1,11 @@
 // The curve logic of every chart controller driven through a chart without widgets: adding, selecting and
-// clearing curves, point states, the legend dragged and docked, panning and the zoom reset.
+// clearing curves, point states, the legend dragged and docked, panning, the zoom reset, axis labels and margins,
+// the axis extremes and the axis settings applied.
 #include "charts/curves/ChartCurveLogic.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
 #include "tests/charts/FakeChartPort.h"
+#include "tests/charts/RecordingChartDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,10 @@
 #include <memory>
 
 using namespace kivo;
-using kivo::testing::TFakeChartPort;
-using kivo::testing::TFakeChartState;
-using kivo::testing::TFakeSeries;
+using kivo::test::TFakeAxis;
+using kivo::test::TFakeChartPort;
+using kivo::test::TFakeChartState;
+using kivo::test::TFakeSeries;
 
 namespace {
 
@@ -28,14 +31,15 @@ public:
     bool IsPointActive(const TCurveRecord&, int32_t index) override { return index % 2 == 0; }
     void ScrollX(int32_t pixels) override { ScrolledX += pixels; }
     void ScrollY(int32_t pixels) override { ScrolledY += pixels; }
-    void UpdateAxisLabels(TAxisReference*) override { }
-    void ApplyAxisSettings(TAxisReference*&, bool) override { }
-    double GetMaxYValue(TAxisReference*, bool) const override { return kNaN; }
-    double GetMinYValue(TAxisReference*, bool) const override { return kNaN; }
+    TAxisReference* FindAxisByID(int32_t id) override { return id == Vertical.ID ? &Vertical : nullptr; }
+    TAxisReference* GetXAxisReference() override { return &Horizontal; }
+    TAxisReference* GetDepthAxisReference() override { return nullptr; }
     void SaveChartImage(const QString&, const QString&, const QString&, bool, bool) override { }
 
     int ScrolledX = 0;
     int ScrolledY = 0;
+    TAxisReference Vertical {this};
+    TAxisReference Horizontal {this};
 };
 
 struct TLogicFixture {
@@ -48,6 +52,13 @@ struct TLogicFixture {
         auto port = std::make_unique<TFakeChartPort>(State);
         Port = port.get();
         Logic = std::make_unique<TLogicUnderTest>(std::move(port));
+        Logic->Vertical.Axis = Port->LeftAxis();
+        Logic->Vertical.ID = 7;
+        Logic->Vertical.Position = 0;
+        Logic->Horizontal.Axis = Port->BottomAxis();
+        Logic->Horizontal.Position = 3;
+        Port->Left.ScaleValue.SetMinMax(0, 100);
+        Port->Bottom.ScaleValue.SetMinMax(0, 1000);
     }
     TFakeSeries& Series(size_t index) const { return *Port->All[index]; }
     int32_t AddCurve(const QString& title, std::vector<double> y)
@@ -322,6 +333,93 @@ TEST(ChartCurveLogicTest, UpdatesCountUpAndDownAndHoldTheDrawLock)
     f.Logic->SetUpdating(false); // never below zero
     EXPECT_FALSE(f.Logic->Busy);
     EXPECT_EQ(f.State.DrawLocks, 0);
+}
+
+TEST(ChartCurveLogicTest, YExtremesCountTheCurvesOfTheAxisAndOnlyActiveOnesWhenAsked)
+{
+    TLogicFixture f;
+    f.AddCurve("A", {1, 8, std::nan("")});
+    f.AddCurve("B", {-3, 20});
+    f.AddCurve("other axis", {-50, 90});
+    TFakeAxis other;
+    f.Series(2).Axis = TFakeChartPort::Handle(other);
+    f.Series(1).Active = false;
+    struct TCase {
+        const char* Name;
+        TAxisReference* Axis;
+        bool ActiveOnly;
+        double Max;
+        double Min;
+    };
+    const TCase cases[] = {
+        {"all axes", nullptr, false, 90, -50},
+        {"the axis", &f.Logic->Vertical, false, 20, -3},
+        {"the axis, active", &f.Logic->Vertical, true, 8, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(f.Logic->GetMaxYValue(c.Axis, c.ActiveOnly), c.Max);
+        EXPECT_EQ(f.Logic->GetMinYValue(c.Axis, c.ActiveOnly), c.Min);
+    }
+    f.Logic->ClearSeries(false);
+    EXPECT_TRUE(std::isnan(f.Logic->GetMaxYValue(nullptr, false)));
+}
+
+TEST(ChartCurveLogicTest, AxisLabelsGetAnIncrementOnALinearAxisAndMinorGridOnALogarithmicOne)
+{
+    TLogicFixture f;
+    TAxisReference& axis = f.Logic->Vertical;
+    f.Logic->UpdateAxisLabels(&axis);
+    EXPECT_GT(f.Port->Left.DesiredIncrement, 0);
+    EXPECT_TRUE(f.Port->Left.IncrementFormatSet);
+    EXPECT_FALSE(f.Port->Left.MinorGrid);
+    // The right margin leaves room for half the bottom axis' largest label: "1000" at 6 pixels a character.
+    EXPECT_EQ(f.State.MarginRightSet, 4 * 6 / 2 + 10);
+
+    f.Port->Left.ScaleValue.SetMinMax(1, 1000);
+    f.Port->Left.ScaleValue.Logarithmic = true;
+    f.Logic->UpdateAxisLabels(&axis);
+    EXPECT_EQ(f.Port->Left.DesiredIncrement, 0);
+    EXPECT_TRUE(f.Port->Left.MinorGrid);
+
+    // A reference without axis is left alone.
+    TAxisReference none(f.Logic.get());
+    f.Port->Left.DesiredIncrement = -1;
+    f.Logic->UpdateAxisLabels(&none);
+    EXPECT_EQ(f.Port->Left.DesiredIncrement, -1);
+    EXPECT_EQ(none.Port(), nullptr);
+}
+
+TEST(ChartCurveLogicTest, AxisSettingsFromTheDialogMayRebuildTheChartAndThenApplyTheAskedScaling)
+{
+    test::RecordingChartDialogs dialogs;
+    TLogicFixture f;
+    TChartCallbacks callbacks;
+    int rebuilds = 0;
+    callbacks.OnAxisRebuild = [&rebuilds](uint8_t position, bool, bool& rebuilt, bool& log, double maximum, double) {
+        ++rebuilds;
+        EXPECT_EQ(position, 0);
+        EXPECT_EQ(maximum, 100);
+        rebuilt = true;
+        log = true;
+    };
+    TAxisReference* changed = nullptr;
+    callbacks.OnAxisChanged = [&changed](TAxisReference* axis) { changed = axis; };
+    f.Logic->SetCallbacks(callbacks);
+    f.Port->Left.ScaleValue.SetMinMax(1, 100);
+
+    TAxisReference* axis = &f.Logic->Vertical;
+    f.Logic->ApplyAxisSettings(axis, true);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(axis, &f.Logic->Vertical); // found again by its id
+    EXPECT_TRUE(f.Port->Left.ScaleValue.Logarithmic);
+    EXPECT_EQ(dialogs.Names(), QStringList {"ReloadAxisDialog"});
+    EXPECT_EQ(changed, nullptr);
+
+    // Not from the dialog: only the change is told.
+    f.Logic->ApplyAxisSettings(axis, false);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(changed, axis);
 }
 
 } // namespace

@@ -3,11 +3,35 @@
 // series handles the logic keeps are the fake's own records; it never looks into them.
 
 #include "charts/curves/ChartPorts.h"
+#include "charts/curves/CurveAxis.h"
 
+#include <cmath>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
-namespace kivo::testing {
+namespace kivo::test {
+
+// An axis whose range is its scaling's; labels are 6 pixels a character.
+struct TFakeAxis final : IAxisPort {
+    TAxisScale ScaleValue;
+    double DesiredIncrement = -1;
+    bool IncrementFormatSet = false;
+    bool MinorGrid = false;
+
+    TAxisScale Scale() const override { return ScaleValue; }
+    void SetScale(const TAxisScale& scale) override { ScaleValue = scale; }
+    void SetMinMax(double minimum, double maximum) override { ScaleValue.SetMinMax(minimum, maximum); }
+    void GetRange(double& minimum, double& maximum) const override { ScaleValue.GetRange(minimum, maximum); }
+    bool Logarithmic() const override { return ScaleValue.Logarithmic; }
+    double LabelIncrement() const override { return 0; }
+    void SetLabelSize(int) override { }
+    void SetPositions(double, double) override { }
+    double PixelToValue(double pixel) const override { return pixel; }
+    double ValueToPixel(double value) const override { return value; }
+    double PixelLength() const override { return 100; }
+};
 
 struct TFakeSeries {
     std::vector<double> X;
@@ -25,6 +49,7 @@ struct TFakeSeries {
     quint32 Color = 0x0000FF;
     TSeriesEvents Events;
     bool Removed = false;
+    TChartAxis* Axis = nullptr; // vertical
 };
 
 // What the chart was asked to do, for the tests to read back.
@@ -32,6 +57,7 @@ struct TFakeChartState {
     bool Alive = true;
     QRect Rect {0, 0, 400, 300};
     int PlotBottom = 250;
+    int MarginRightSet = -1;
     QMargins Margins {30, 10, 20, 30};
     int DrawLocks = 0;
     int UndoZooms = 0;
@@ -54,6 +80,14 @@ public:
     explicit TFakeChartPort(TFakeChartState& state)
         : m_state(state)
     { }
+
+    TFakeAxis Left;
+    TFakeAxis Bottom;
+    static TChartAxis* Handle(TFakeAxis& axis) { return reinterpret_cast<TChartAxis*>(&axis); }
+    static TFakeAxis& Of(const TChartAxis* axis)
+    {
+        return *reinterpret_cast<TFakeAxis*>(const_cast<TChartAxis*>(axis));
+    }
 
     // The records behind the handles, in the order the series were added; removed ones stay listed.
     std::vector<std::unique_ptr<TFakeSeries>> All;
@@ -92,6 +126,7 @@ public:
         series->Y.assign(y, y + count);
         series->Fill.assign(size_t(count), 0);
         series->Border.assign(size_t(count), 0);
+        series->Axis = Handle(Left);
         All.push_back(std::move(series));
         return Handle(*All.back());
     }
@@ -99,6 +134,19 @@ public:
     {
         if (series)
             Of(series).Removed = true;
+    }
+    TChartAxis* LeftAxis() const override { return Handle(const_cast<TFakeAxis&>(Left)); }
+    TChartAxis* BottomAxis() const override { return Handle(const_cast<TFakeAxis&>(Bottom)); }
+    IAxisPort* AxisPort(TChartAxis* axis) const override { return axis ? &Of(axis) : nullptr; }
+    int LabelWidth(const TChartAxis*, double value) const override { return 6 * int(QString::number(value).size()); }
+    int TextWidth(const TChartAxis*, const QString& text) const override { return 6 * int(text.size()); }
+    void SetDesiredIncrement(TChartAxis* axis, double increment) override { Of(axis).DesiredIncrement = increment; }
+    void SetIncrementFormat(TChartAxis* axis, const TNumberFormatRec&) override { Of(axis).IncrementFormatSet = true; }
+    void SetMinorGrid(TChartAxis* axis, bool visible) override { Of(axis).MinorGrid = visible; }
+    void SetMarginRight(int margin) override
+    {
+        m_state.Margins.setRight(margin);
+        m_state.MarginRightSet = margin;
     }
 
 private:
@@ -127,6 +175,17 @@ private:
     const std::vector<double>& XValues(const TChartSeries* s) const override { return Of(s).X; }
     const std::vector<double>& YValues(const TChartSeries* s) const override { return Of(s).Y; }
     quint32 SeriesColor(const TChartSeries* s) const override { return Of(s).Color; }
+    void YRange(const TChartSeries* s, double& minimum, double& maximum) const override
+    {
+        minimum = maximum = std::nan("");
+        for (const double y : Of(s).Y) {
+            if (std::isnan(y))
+                continue;
+            minimum = std::isnan(minimum) ? y : std::min(minimum, y);
+            maximum = std::isnan(maximum) ? y : std::max(maximum, y);
+        }
+    }
+    TChartAxis* VertAxis(const TChartSeries* s) const override { return Of(s).Axis; }
     bool IsLine(const TChartSeries* s) const override { return Of(s).Line; }
     bool PointsShown(const TChartSeries* s) const override { return Of(s).Line && Of(s).PointsVisible; }
     void SetPointColors(TChartSeries* s, int index, quint32 fill, quint32 border) override
@@ -145,4 +204,4 @@ private:
     std::function<void()> m_gone;
 };
 
-} // namespace kivo::testing
+} // namespace kivo::test

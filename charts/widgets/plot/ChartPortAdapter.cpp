@@ -3,6 +3,7 @@
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 
+#include <QFontMetrics>
 #include <QPen>
 
 namespace kivo {
@@ -98,6 +99,52 @@ TChartSeries* TChartPortAdapter::AddLineSeries(const double* x, const double* y,
 void TChartPortAdapter::RemoveSeries(TChartSeries* series)
 {
     m_chart->RemoveSeries(series);
+}
+
+TChartAxis* TChartPortAdapter::LeftAxis() const
+{
+    return m_chart->LeftAxis();
+}
+
+TChartAxis* TChartPortAdapter::BottomAxis() const
+{
+    return m_chart->BottomAxis();
+}
+
+IAxisPort* TChartPortAdapter::AxisPort(TChartAxis* axis) const
+{
+    return axis;
+}
+
+int TChartPortAdapter::LabelWidth(const TChartAxis* axis, double value) const
+{
+    return TextWidth(axis, axis->DefaultLabel(value));
+}
+
+int TChartPortAdapter::TextWidth(const TChartAxis* axis, const QString& text) const
+{
+    return QFontMetrics(axis->LabelFont()).horizontalAdvance(text);
+}
+
+void TChartPortAdapter::SetDesiredIncrement(TChartAxis* axis, double increment)
+{
+    axis->SetDesiredIncrement(increment);
+}
+
+void TChartPortAdapter::SetIncrementFormat(TChartAxis* axis, const TNumberFormatRec& format)
+{
+    axis->SetIncrementFormat(format);
+}
+
+void TChartPortAdapter::SetMinorGrid(TChartAxis* axis, bool visible)
+{
+    const QPen grid = axis->GridPen();
+    axis->SetMinorGrid(visible, grid);
+}
+
+void TChartPortAdapter::SetMarginRight(int margin)
+{
+    m_chart->SetMarginRight(margin);
 }
 
 bool TChartPortAdapter::Visible() const
@@ -218,6 +265,17 @@ const std::vector<double>& TChartPortAdapter::YValues(const TChartSeries* series
 quint32 TChartPortAdapter::SeriesColor(const TChartSeries* series) const
 {
     return series->SeriesColor();
+}
+
+void TChartPortAdapter::YRange(const TChartSeries* series, double& minimum, double& maximum) const
+{
+    double positive;
+    series->GetValueRange(false, minimum, maximum, positive);
+}
+
+TChartAxis* TChartPortAdapter::VertAxis(const TChartSeries* series) const
+{
+    return series->VertAxis();
 }
 
 bool TChartPortAdapter::IsLine(const TChartSeries* series) const

@@ -37,6 +37,15 @@ public:
     bool TipShowsValueOnly() const override;
     TChartSeries* AddLineSeries(const double* x, const double* y, int count) override;
     void RemoveSeries(TChartSeries* series) override;
+    TChartAxis* LeftAxis() const override;
+    TChartAxis* BottomAxis() const override;
+    IAxisPort* AxisPort(TChartAxis* axis) const override;
+    int LabelWidth(const TChartAxis* axis, double value) const override;
+    int TextWidth(const TChartAxis* axis, const QString& text) const override;
+    void SetDesiredIncrement(TChartAxis* axis, double increment) override;
+    void SetIncrementFormat(TChartAxis* axis, const TNumberFormatRec& format) override;
+    void SetMinorGrid(TChartAxis* axis, bool visible) override;
+    void SetMarginRight(int margin) override;
 
 private:
     // ILegendPort.
@@ -66,6 +75,8 @@ private:
     const std::vector<double>& XValues(const TChartSeries* series) const override;
     const std::vector<double>& YValues(const TChartSeries* series) const override;
     quint32 SeriesColor(const TChartSeries* series) const override;
+    void YRange(const TChartSeries* series, double& minimum, double& maximum) const override;
+    TChartAxis* VertAxis(const TChartSeries* series) const override;
     bool IsLine(const TChartSeries* series) const override;
     bool PointsShown(const TChartSeries* series) const override;
     void SetPointColors(TChartSeries* series, int index, quint32 fill, quint32 border) override;
