@@ -27,10 +27,11 @@ namespace kivo {
 class TChartCurveLogic;
 class TEvaluationData;
 
-// The settings of one axis a controller manages; the controller creates and frees them.
+// The settings of one axis a controller manages; the controller creates and frees them. Its port is the
+// controller's chart's: without a controller it has none.
 class TAxisReference : public TCurveAxis {
 public:
-    explicit TAxisReference(TChartCurveLogic* controller)
+    explicit TAxisReference(TChartCurveLogic* controller = nullptr)
         : Controller(controller)
     { }
 
