@@ -3,8 +3,8 @@
 // (base, curve, ranged, signal, standards, spectrum, saturation), the fit results window, the records handed in
 // (TCurveValues, TGuiFitResults), the callbacks a controller fires, the number format dialogs, and the settings
 // registry through which the controllers keep their axes, series and lines (IChartSettingsRegistry, installed by
-// the settings store above). Series, axis references and comments are objects of the chart layer in
-// charts/widgets; here they are only named.
+// the settings store above). Series and comments are objects of the chart layer in charts/widgets,
+// axis references (charts/curves/ChartCurveLogic.h) hold an axis of it; here they are only named.
 
 #include "core/BaseClasses.h"
 #include "core/Manager.h"
@@ -27,7 +27,7 @@
 namespace kivo {
 
 class IFitParameterTable;
-class TAxisReference; // an axis of a chart with its stored scaling (chart layer)
+class TAxisReference; // an axis of a chart with its stored scaling
 class TChart; // the chart a controller draws on (chart layer)
 class TChartSeries; // one drawn series (chart layer)
 class TCurveData;

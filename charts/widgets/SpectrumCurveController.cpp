@@ -183,14 +183,10 @@ void TSpectrumCurveController::AddSpectrumCurve(
     const TDArray& x = points.X;
     const TDArray& y = points.Y;
 
-    int found = -1;
-    for (int i = 0; i < int(Axes.size()); ++i) {
-        if (Axes[size_t(i)]->ValueKind == first.UnitId
-            && Axes[size_t(i)]->NumberFormat.ValueClass == first.NumberFormat.ValueClass)
-            found = i;
-    }
-    const bool newAxis = found < 0;
-    TAxisReference* axisRef = newAxis ? addSpectrumAxis(first) : Axes[size_t(found)];
+    TAxisReference* axisRef = findSpectrumAxis(first);
+    const bool newAxis = !axisRef;
+    if (newAxis)
+        axisRef = addSpectrumAxis(first);
     const int32_t index = AddLineSeries(x, y);
     if (index < 0)
         return;
@@ -260,21 +256,36 @@ void TSpectrumCurveController::AddSpectrumCurve(
         if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
             registry->RegisterSpectrumSeries(series, shown.trimmed());
     }
-    if (View3D) {
-        series->SetActive(false);
-        series->SetShowInLegend(false);
-        if (surfaceIndex >= 0) {
-            auto* surface = qobject_cast<TSurfaceSeries*>(Curves[size_t(surfaceIndex)].Series);
-            surface->SetTitle(QLatin1Char(' ') + title + QLatin1Char(' '));
-            surface->SetVertAxis(axisRef->Axis);
-            surface->SetStartColor(series->SeriesColor());
-            surface->SetLinePen(series->LinePen());
-            if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
-                registry->RegisterSurfaceSettings(surface, title.trimmed());
-            SelectCurve(surfaceIndex);
-        }
-    }
+    if (View3D)
+        showSurfaceInstead(series, surfaceIndex, axisRef, title);
     RefreshAxisDialog();
+}
+
+TAxisReference* TSpectrumCurveController::findSpectrumAxis(const TValue& cell) const
+{
+    TAxisReference* found = nullptr;
+    for (TAxisReference* axis : Axes) {
+        if (axis->ValueKind == cell.UnitId && axis->NumberFormat.ValueClass == cell.NumberFormat.ValueClass)
+            found = axis;
+    }
+    return found;
+}
+
+void TSpectrumCurveController::showSurfaceInstead(
+    TChartSeries* line, int32_t surfaceIndex, TAxisReference* axisRef, const QString& title)
+{
+    line->SetActive(false);
+    line->SetShowInLegend(false);
+    if (surfaceIndex < 0)
+        return;
+    auto* surface = qobject_cast<TSurfaceSeries*>(Curves[size_t(surfaceIndex)].Series);
+    surface->SetTitle(QLatin1Char(' ') + title + QLatin1Char(' '));
+    surface->SetVertAxis(axisRef->Axis);
+    surface->SetStartColor(line->SeriesColor());
+    surface->SetLinePen(line->LinePen());
+    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+        registry->RegisterSurfaceSettings(surface, title.trimmed());
+    SelectCurve(surfaceIndex);
 }
 
 int32_t TSpectrumCurveController::AddSurfaceSeries(const TDArray& x, const std::vector<TDArray>& y, const TDArray& z)

@@ -125,6 +125,10 @@ private:
     void unregisterLines();
     void unregisterAxes();
     TAxisReference* addSpectrumAxis(const TValue& cell);
+    // The axis of the cell's unit and value class, the last one added when several match; nil when none.
+    TAxisReference* findSpectrumAxis(const TValue& cell) const;
+    // The 3-D view draws the surface: the line curve is hidden and the surface takes its title, axis and pen.
+    void showSurfaceInstead(TChartSeries* line, int32_t surfaceIndex, TAxisReference* axisRef, const QString& title);
 
     QPointer<TChart3DView> m_view3D; // the chart's
     QMetaObject::Connection m_depthGone;

@@ -3,6 +3,8 @@
 // they were added. A point whose x or y is NaN is a gap: it keeps its index, is not drawn, not hit and not counted
 // in the axis ranges. Colours are Windows colour values ($00BBGGRR).
 
+#include "charts/curves/ChartPorts.h"
+
 #include <QFont>
 #include <QPen>
 #include <QString>
@@ -16,9 +18,6 @@ namespace kivo {
 
 class TChart;
 class TChartAxis;
-
-// The point colour that stands for the series colour.
-inline constexpr quint32 DefaultPointColor = 0x20000000;
 
 // Line pen of a series: visible, style 0-5 (see ChartPenStyle), width in pixels.
 struct TSeriesPen {

@@ -1,0 +1,134 @@
+#pragma once
+// What the curve logic asks of a chart, below the widget line: the chart itself with its axes (IChartPort), its
+// legend (ILegendPort) and its series (ISeriesPort). Series and axes are the chart layer's objects, named here only:
+// the logic keeps them as handles and asks the ports about them. The plot adapter in charts/widgets implements the
+// ports over TChart; tests implement them without a chart.
+
+#include "charts/ChartRules.h"
+#include "core/formats/NumberFormats.h"
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <vector>
+
+namespace kivo {
+
+class IAxisPort;
+class TChart;
+class TChartAxis;
+class TChartSeries;
+
+// The point colour that stands for the series colour.
+inline constexpr quint32 DefaultPointColor = 0x20000000;
+
+// What a line series tells about the mouse and asks for its mark texts.
+struct TSeriesEvents {
+    std::function<void(TChartSeries* series)> OnMouseEnter;
+    std::function<void(TChartSeries* series)> OnMouseLeave;
+    std::function<void(TChartSeries* series, int index, QString& text)> OnGetMarkText;
+};
+
+class ISeriesPort {
+public:
+    virtual ~ISeriesPort() = default;
+    virtual QString Title(const TChartSeries* series) const = 0;
+    virtual void SetTitle(TChartSeries* series, const QString& title) = 0;
+    virtual bool Active(const TChartSeries* series) const = 0;
+    virtual void SetActive(TChartSeries* series, bool active) = 0;
+    virtual bool ShowInLegend(const TChartSeries* series) const = 0;
+    // The width of the line pen; LineVisible: whether its line is drawn at all.
+    virtual void SetLineWidth(TChartSeries* series, int width) = 0;
+    virtual bool LineVisible(const TChartSeries* series) const = 0;
+    virtual int Count(const TChartSeries* series) const = 0;
+    virtual const std::vector<double>& XValues(const TChartSeries* series) const = 0;
+    virtual const std::vector<double>& YValues(const TChartSeries* series) const = 0;
+    virtual quint32 SeriesColor(const TChartSeries* series) const = 0;
+    // The range of the series' non-gap y values; NaN when none.
+    virtual void YRange(const TChartSeries* series, double& minimum, double& maximum) const = 0;
+    // The vertical axis the series is drawn against.
+    virtual TChartAxis* VertAxis(const TChartSeries* series) const = 0;
+    // A line with a pointer per point; only lines have point colours.
+    virtual bool IsLine(const TChartSeries* series) const = 0;
+    // A line whose points are drawn.
+    virtual bool PointsShown(const TChartSeries* series) const = 0;
+    // Fill and border colour of a point of a line; nothing for other series.
+    virtual void SetPointColors(TChartSeries* series, int index, quint32 fill, quint32 border) = 0;
+    // The look a new curve line gets: hand cursor, pointers of the size, the pen of the width.
+    virtual void SetCurveLook(TChartSeries* series, int pointerSize, int lineWidth) = 0;
+    virtual void SetEvents(TChartSeries* series, const TSeriesEvents& events) = 0;
+};
+
+class ILegendPort {
+public:
+    virtual ~ILegendPort() = default;
+    virtual bool Visible() const = 0;
+    virtual void SetVisible(bool visible) = 0;
+    // Free at (Left, Top), else docked at the side of Alignment.
+    virtual bool CustomPosition() const = 0;
+    virtual void SetCustomPosition(bool custom) = 0;
+    virtual QPoint Position() const = 0;
+    virtual void SetPosition(QPoint topLeft) = 0;
+    virtual TLegendAlignment Alignment() const = 0;
+    virtual void SetAlignment(TLegendAlignment alignment) = 0;
+    // The frame shows that the legend is being dragged.
+    virtual void SetDragFrame(bool dragging) = 0;
+    virtual int HorizMargin() const = 0;
+    virtual void SetHorizMargin(int margin) = 0;
+    virtual QSize SizeHint() const = 0;
+    // The series of the entry under a chart pixel; nil when none.
+    virtual TChartSeries* SeriesAt(QPoint point) const = 0;
+};
+
+class IChartPort {
+public:
+    virtual ~IChartPort() = default;
+    // False once the chart is gone; a headless port is always there.
+    virtual bool Alive() const = 0;
+    // The chart widget the callbacks name; nil when headless or gone.
+    virtual TChart* Widget() const = 0;
+    // Called once when the chart goes before the port.
+    virtual void SetOnGone(std::function<void()> gone) = 0;
+    virtual ILegendPort& Legend() = 0;
+    virtual ISeriesPort& Series() = 0;
+
+    virtual QRect Rect() const = 0;
+    virtual int PlotBottom() const = 0;
+    virtual QMargins Margins() const = 0;
+    virtual void SetMarginLeft(int margin) = 0;
+    // Repaints wait until every lock is gone.
+    virtual void LockDrawing(bool up) = 0;
+    // Zoom back to the full ranges and no zooming by dragging.
+    virtual void UndoZoom() = 0;
+    virtual void SetAllowZoom(bool allow) = 0;
+    // The hand cursor of panning; off: the default cursor.
+    virtual void SetHandCursor(bool on) = 0;
+    // The mark-tip tool shows values only (no x).
+    virtual bool TipShowsValueOnly() const = 0;
+    // A new line series on the chart's bottom and left axes; the controller keeps the handle.
+    virtual TChartSeries* AddLineSeries(const double* x, const double* y, int count) = 0;
+    virtual void RemoveSeries(TChartSeries* series) = 0;
+
+    // Axes.
+    virtual TChartAxis* LeftAxis() const = 0;
+    virtual TChartAxis* BottomAxis() const = 0;
+    // The scaling and layout of an axis; nil for a nil axis.
+    virtual IAxisPort* AxisPort(TChartAxis* axis) const = 0;
+    // Widths in the axis' label font: of the label the axis shows for a value, of any text.
+    virtual int LabelWidth(const TChartAxis* axis, double value) const = 0;
+    virtual int TextWidth(const TChartAxis* axis, const QString& text) const = 0;
+    // 0: the axis chooses its label distance.
+    virtual void SetDesiredIncrement(TChartAxis* axis, double increment) = 0;
+    // The format the axis applies when it chooses its label distance again at another range or width.
+    virtual void SetIncrementFormat(TChartAxis* axis, const TNumberFormatRec& format) = 0;
+    // Minor grid lines in the axis' grid pen.
+    virtual void SetMinorGrid(TChartAxis* axis, bool visible) = 0;
+    virtual void SetMarginRight(int margin) = 0;
+};
+
+} // namespace kivo

@@ -1,0 +1,315 @@
+#include "charts/widgets/plot/ChartPortAdapter.h"
+
+#include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartSeries.h"
+
+#include <QFontMetrics>
+#include <QPen>
+
+namespace kivo {
+
+namespace {
+
+const TLineSeries* asLine(const TChartSeries* series)
+{
+    return qobject_cast<const TLineSeries*>(series);
+}
+
+} // namespace
+
+TChartPortAdapter::TChartPortAdapter(TChart* chart)
+    : m_chart(chart)
+{
+    if (chart)
+        m_destroyed = QObject::connect(chart, &QObject::destroyed, [this] {
+            if (m_gone)
+                m_gone();
+        });
+}
+
+TChartPortAdapter::~TChartPortAdapter()
+{
+    QObject::disconnect(m_destroyed);
+}
+
+TChart* TChartPortAdapter::Widget() const
+{
+    return m_chart.data();
+}
+
+QRect TChartPortAdapter::Rect() const
+{
+    return m_chart->rect();
+}
+
+int TChartPortAdapter::PlotBottom() const
+{
+    return m_chart->PlotRect().bottom();
+}
+
+QMargins TChartPortAdapter::Margins() const
+{
+    return m_chart->Margins();
+}
+
+void TChartPortAdapter::SetMarginLeft(int margin)
+{
+    m_chart->SetMarginLeft(margin);
+}
+
+void TChartPortAdapter::LockDrawing(bool up)
+{
+    m_chart->LockDrawing(up);
+}
+
+void TChartPortAdapter::UndoZoom()
+{
+    m_chart->UndoZoom();
+    m_chart->SetZoomed(false);
+}
+
+void TChartPortAdapter::SetAllowZoom(bool allow)
+{
+    m_chart->SetAllowZoom(allow);
+}
+
+void TChartPortAdapter::SetHandCursor(bool on)
+{
+    if (on)
+        m_chart->setCursor(Qt::PointingHandCursor);
+    else
+        m_chart->unsetCursor();
+}
+
+bool TChartPortAdapter::TipShowsValueOnly() const
+{
+    const TMarksTipTool* tip = m_chart->TipTool();
+    return tip && tip->Style() == TMarksTipTool::mtsValue;
+}
+
+TChartSeries* TChartPortAdapter::AddLineSeries(const double* x, const double* y, int count)
+{
+    auto* series = new TLineSeries(m_chart.data());
+    series->Reserve(count);
+    for (int i = 0; i < count; ++i)
+        series->AddXY(x[i], y[i], DefaultPointColor);
+    return series;
+}
+
+void TChartPortAdapter::RemoveSeries(TChartSeries* series)
+{
+    m_chart->RemoveSeries(series);
+}
+
+TChartAxis* TChartPortAdapter::LeftAxis() const
+{
+    return m_chart->LeftAxis();
+}
+
+TChartAxis* TChartPortAdapter::BottomAxis() const
+{
+    return m_chart->BottomAxis();
+}
+
+IAxisPort* TChartPortAdapter::AxisPort(TChartAxis* axis) const
+{
+    return axis;
+}
+
+int TChartPortAdapter::LabelWidth(const TChartAxis* axis, double value) const
+{
+    return TextWidth(axis, axis->DefaultLabel(value));
+}
+
+int TChartPortAdapter::TextWidth(const TChartAxis* axis, const QString& text) const
+{
+    return QFontMetrics(axis->LabelFont()).horizontalAdvance(text);
+}
+
+void TChartPortAdapter::SetDesiredIncrement(TChartAxis* axis, double increment)
+{
+    axis->SetDesiredIncrement(increment);
+}
+
+void TChartPortAdapter::SetIncrementFormat(TChartAxis* axis, const TNumberFormatRec& format)
+{
+    axis->SetIncrementFormat(format);
+}
+
+void TChartPortAdapter::SetMinorGrid(TChartAxis* axis, bool visible)
+{
+    const QPen grid = axis->GridPen();
+    axis->SetMinorGrid(visible, grid);
+}
+
+void TChartPortAdapter::SetMarginRight(int margin)
+{
+    m_chart->SetMarginRight(margin);
+}
+
+bool TChartPortAdapter::Visible() const
+{
+    return m_chart->Legend()->Visible();
+}
+
+void TChartPortAdapter::SetVisible(bool visible)
+{
+    m_chart->Legend()->SetVisible(visible);
+}
+
+bool TChartPortAdapter::CustomPosition() const
+{
+    return m_chart->Legend()->CustomPosition();
+}
+
+void TChartPortAdapter::SetCustomPosition(bool custom)
+{
+    m_chart->Legend()->SetCustomPosition(custom);
+}
+
+QPoint TChartPortAdapter::Position() const
+{
+    return QPoint(m_chart->Legend()->Left(), m_chart->Legend()->Top());
+}
+
+void TChartPortAdapter::SetPosition(QPoint topLeft)
+{
+    m_chart->Legend()->SetPosition(topLeft.x(), topLeft.y());
+}
+
+TLegendAlignment TChartPortAdapter::Alignment() const
+{
+    return m_chart->Legend()->Alignment();
+}
+
+void TChartPortAdapter::SetAlignment(TLegendAlignment alignment)
+{
+    m_chart->Legend()->SetAlignment(alignment);
+}
+
+void TChartPortAdapter::SetDragFrame(bool dragging)
+{
+    m_chart->Legend()->SetFramePen(dragging ? QPen(Qt::blue, 2) : QPen(Qt::black, 1));
+}
+
+int TChartPortAdapter::HorizMargin() const
+{
+    return m_chart->Legend()->HorizMargin();
+}
+
+void TChartPortAdapter::SetHorizMargin(int margin)
+{
+    m_chart->Legend()->SetHorizMargin(margin);
+}
+
+QSize TChartPortAdapter::SizeHint() const
+{
+    return m_chart->Legend()->SizeHint();
+}
+
+TChartSeries* TChartPortAdapter::SeriesAt(QPoint point) const
+{
+    return m_chart->Legend()->SeriesAt(point);
+}
+
+QString TChartPortAdapter::Title(const TChartSeries* series) const
+{
+    return series->Title();
+}
+
+void TChartPortAdapter::SetTitle(TChartSeries* series, const QString& title)
+{
+    series->SetTitle(title);
+}
+
+bool TChartPortAdapter::Active(const TChartSeries* series) const
+{
+    return series->Active();
+}
+
+void TChartPortAdapter::SetActive(TChartSeries* series, bool active)
+{
+    series->SetActive(active);
+}
+
+bool TChartPortAdapter::ShowInLegend(const TChartSeries* series) const
+{
+    return series->ShowInLegend();
+}
+
+void TChartPortAdapter::SetLineWidth(TChartSeries* series, int width)
+{
+    series->SetLineWidth(width);
+}
+
+bool TChartPortAdapter::LineVisible(const TChartSeries* series) const
+{
+    return series->LinePen().Visible;
+}
+
+int TChartPortAdapter::Count(const TChartSeries* series) const
+{
+    return series->Count();
+}
+
+const std::vector<double>& TChartPortAdapter::XValues(const TChartSeries* series) const
+{
+    return series->XValues();
+}
+
+const std::vector<double>& TChartPortAdapter::YValues(const TChartSeries* series) const
+{
+    return series->YValues();
+}
+
+quint32 TChartPortAdapter::SeriesColor(const TChartSeries* series) const
+{
+    return series->SeriesColor();
+}
+
+void TChartPortAdapter::YRange(const TChartSeries* series, double& minimum, double& maximum) const
+{
+    double positive;
+    series->GetValueRange(false, minimum, maximum, positive);
+}
+
+TChartAxis* TChartPortAdapter::VertAxis(const TChartSeries* series) const
+{
+    return series->VertAxis();
+}
+
+bool TChartPortAdapter::IsLine(const TChartSeries* series) const
+{
+    return asLine(series) != nullptr;
+}
+
+bool TChartPortAdapter::PointsShown(const TChartSeries* series) const
+{
+    const TLineSeries* line = asLine(series);
+    return line && line->PointsShown();
+}
+
+void TChartPortAdapter::SetPointColors(TChartSeries* series, int index, quint32 fill, quint32 border)
+{
+    if (auto* line = qobject_cast<TLineSeries*>(series))
+        line->SetPointColors(index, fill, border);
+}
+
+void TChartPortAdapter::SetCurveLook(TChartSeries* series, int pointerSize, int lineWidth)
+{
+    series->SetCursor(Qt::PointingHandCursor);
+    if (auto* line = qobject_cast<TLineSeries*>(series)) {
+        line->SetPointerVisible(true);
+        line->SetPointerSize(pointerSize);
+    }
+    series->SetLinePen({true, 0, lineWidth});
+}
+
+void TChartPortAdapter::SetEvents(TChartSeries* series, const TSeriesEvents& events)
+{
+    series->OnMouseEnter = events.OnMouseEnter;
+    series->OnMouseLeave = events.OnMouseLeave;
+    series->OnGetMarkText = events.OnGetMarkText;
+}
+
+} // namespace kivo

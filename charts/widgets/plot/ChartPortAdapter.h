@@ -1,0 +1,91 @@
+#pragma once
+// The chart ports of charts/curves/ChartPorts.h over a TChart, its legend, its tip tool and its series.
+
+#include "charts/curves/ChartPorts.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace kivo {
+
+class TChart;
+
+class TChartPortAdapter final : public IChartPort, private ILegendPort, private ISeriesPort {
+public:
+    // Nil chart: a port that is never Alive.
+    explicit TChartPortAdapter(TChart* chart);
+    ~TChartPortAdapter() override;
+    TChartPortAdapter(const TChartPortAdapter&) = delete;
+    TChartPortAdapter& operator=(const TChartPortAdapter&) = delete;
+
+    // IChartPort.
+    bool Alive() const override { return !m_chart.isNull(); }
+    TChart* Widget() const override;
+    void SetOnGone(std::function<void()> gone) override { m_gone = std::move(gone); }
+    ILegendPort& Legend() override { return *this; }
+    ISeriesPort& Series() override { return *this; }
+    QRect Rect() const override;
+    int PlotBottom() const override;
+    QMargins Margins() const override;
+    void SetMarginLeft(int margin) override;
+    void LockDrawing(bool up) override;
+    void UndoZoom() override;
+    void SetAllowZoom(bool allow) override;
+    void SetHandCursor(bool on) override;
+    bool TipShowsValueOnly() const override;
+    TChartSeries* AddLineSeries(const double* x, const double* y, int count) override;
+    void RemoveSeries(TChartSeries* series) override;
+    TChartAxis* LeftAxis() const override;
+    TChartAxis* BottomAxis() const override;
+    IAxisPort* AxisPort(TChartAxis* axis) const override;
+    int LabelWidth(const TChartAxis* axis, double value) const override;
+    int TextWidth(const TChartAxis* axis, const QString& text) const override;
+    void SetDesiredIncrement(TChartAxis* axis, double increment) override;
+    void SetIncrementFormat(TChartAxis* axis, const TNumberFormatRec& format) override;
+    void SetMinorGrid(TChartAxis* axis, bool visible) override;
+    void SetMarginRight(int margin) override;
+
+private:
+    // ILegendPort.
+    bool Visible() const override;
+    void SetVisible(bool visible) override;
+    bool CustomPosition() const override;
+    void SetCustomPosition(bool custom) override;
+    QPoint Position() const override;
+    void SetPosition(QPoint topLeft) override;
+    TLegendAlignment Alignment() const override;
+    void SetAlignment(TLegendAlignment alignment) override;
+    void SetDragFrame(bool dragging) override;
+    int HorizMargin() const override;
+    void SetHorizMargin(int margin) override;
+    QSize SizeHint() const override;
+    TChartSeries* SeriesAt(QPoint point) const override;
+
+    // ISeriesPort.
+    QString Title(const TChartSeries* series) const override;
+    void SetTitle(TChartSeries* series, const QString& title) override;
+    bool Active(const TChartSeries* series) const override;
+    void SetActive(TChartSeries* series, bool active) override;
+    bool ShowInLegend(const TChartSeries* series) const override;
+    void SetLineWidth(TChartSeries* series, int width) override;
+    bool LineVisible(const TChartSeries* series) const override;
+    int Count(const TChartSeries* series) const override;
+    const std::vector<double>& XValues(const TChartSeries* series) const override;
+    const std::vector<double>& YValues(const TChartSeries* series) const override;
+    quint32 SeriesColor(const TChartSeries* series) const override;
+    void YRange(const TChartSeries* series, double& minimum, double& maximum) const override;
+    TChartAxis* VertAxis(const TChartSeries* series) const override;
+    bool IsLine(const TChartSeries* series) const override;
+    bool PointsShown(const TChartSeries* series) const override;
+    void SetPointColors(TChartSeries* series, int index, quint32 fill, quint32 border) override;
+    void SetCurveLook(TChartSeries* series, int pointerSize, int lineWidth) override;
+    void SetEvents(TChartSeries* series, const TSeriesEvents& events) override;
+
+    QPointer<TChart> m_chart;
+    std::function<void()> m_gone;
+    QMetaObject::Connection m_destroyed;
+};
+
+} // namespace kivo

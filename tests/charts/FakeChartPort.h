@@ -1,0 +1,207 @@
+#pragma once
+// A chart without widgets for the curve logic: the ports of charts/curves/ChartPorts.h over plain records. The
+// series handles the logic keeps are the fake's own records; it never looks into them.
+
+#include "charts/curves/ChartPorts.h"
+#include "charts/curves/CurveAxis.h"
+
+#include <cmath>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace kivo::test {
+
+// An axis whose range is its scaling's; labels are 6 pixels a character.
+struct TFakeAxis final : IAxisPort {
+    TAxisScale ScaleValue;
+    double DesiredIncrement = -1;
+    bool IncrementFormatSet = false;
+    bool MinorGrid = false;
+
+    TAxisScale Scale() const override { return ScaleValue; }
+    void SetScale(const TAxisScale& scale) override { ScaleValue = scale; }
+    void SetMinMax(double minimum, double maximum) override { ScaleValue.SetMinMax(minimum, maximum); }
+    void GetRange(double& minimum, double& maximum) const override { ScaleValue.GetRange(minimum, maximum); }
+    bool Logarithmic() const override { return ScaleValue.Logarithmic; }
+    double LabelIncrement() const override { return 0; }
+    void SetLabelSize(int) override { }
+    void SetPositions(double, double) override { }
+    double PixelToValue(double pixel) const override { return pixel; }
+    double ValueToPixel(double value) const override { return value; }
+    double PixelLength() const override { return 100; }
+};
+
+struct TFakeSeries {
+    std::vector<double> X;
+    std::vector<double> Y;
+    std::vector<quint32> Fill;
+    std::vector<quint32> Border;
+    QString Title;
+    bool Active = true;
+    bool Line = true;
+    bool PointsVisible = true;
+    bool LineVisible = true;
+    bool InLegend = true;
+    int LineWidth = 1;
+    int PointerSize = 0;
+    quint32 Color = 0x0000FF;
+    TSeriesEvents Events;
+    bool Removed = false;
+    TChartAxis* Axis = nullptr; // vertical
+};
+
+// What the chart was asked to do, for the tests to read back.
+struct TFakeChartState {
+    bool Alive = true;
+    QRect Rect {0, 0, 400, 300};
+    int PlotBottom = 250;
+    int MarginRightSet = -1;
+    QMargins Margins {30, 10, 20, 30};
+    int DrawLocks = 0;
+    int UndoZooms = 0;
+    bool AllowZoom = true;
+    bool HandCursor = false;
+    bool TipValueOnly = false;
+    // The legend.
+    bool LegendVisible = false;
+    bool LegendCustom = true;
+    QPoint LegendPosition {300, 20};
+    TLegendAlignment LegendAlignment = laRight;
+    bool LegendDragFrame = false;
+    int LegendHorizMargin = 0;
+    QSize LegendSize {60, 40};
+    TChartSeries* LegendHit = nullptr; // the entry under every point asked for
+};
+
+class TFakeChartPort final : public IChartPort, private ILegendPort, private ISeriesPort {
+public:
+    explicit TFakeChartPort(TFakeChartState& state)
+        : m_state(state)
+    { }
+
+    TFakeAxis Left;
+    TFakeAxis Bottom;
+    static TChartAxis* Handle(TFakeAxis& axis) { return reinterpret_cast<TChartAxis*>(&axis); }
+    static TFakeAxis& Of(const TChartAxis* axis)
+    {
+        return *reinterpret_cast<TFakeAxis*>(const_cast<TChartAxis*>(axis));
+    }
+
+    // The records behind the handles, in the order the series were added; removed ones stay listed.
+    std::vector<std::unique_ptr<TFakeSeries>> All;
+
+    static TFakeSeries& Of(const TChartSeries* series)
+    {
+        return *reinterpret_cast<TFakeSeries*>(const_cast<TChartSeries*>(series));
+    }
+    static TChartSeries* Handle(TFakeSeries& series) { return reinterpret_cast<TChartSeries*>(&series); }
+    // Tells the logic that the chart went.
+    void Go()
+    {
+        m_state.Alive = false;
+        if (m_gone)
+            m_gone();
+    }
+
+    bool Alive() const override { return m_state.Alive; }
+    TChart* Widget() const override { return nullptr; }
+    void SetOnGone(std::function<void()> gone) override { m_gone = std::move(gone); }
+    ILegendPort& Legend() override { return *this; }
+    ISeriesPort& Series() override { return *this; }
+    QRect Rect() const override { return m_state.Rect; }
+    int PlotBottom() const override { return m_state.PlotBottom; }
+    QMargins Margins() const override { return m_state.Margins; }
+    void SetMarginLeft(int margin) override { m_state.Margins.setLeft(margin); }
+    void LockDrawing(bool up) override { m_state.DrawLocks += up ? 1 : -1; }
+    void UndoZoom() override { ++m_state.UndoZooms; }
+    void SetAllowZoom(bool allow) override { m_state.AllowZoom = allow; }
+    void SetHandCursor(bool on) override { m_state.HandCursor = on; }
+    bool TipShowsValueOnly() const override { return m_state.TipValueOnly; }
+    TChartSeries* AddLineSeries(const double* x, const double* y, int count) override
+    {
+        auto series = std::make_unique<TFakeSeries>();
+        series->X.assign(x, x + count);
+        series->Y.assign(y, y + count);
+        series->Fill.assign(size_t(count), 0);
+        series->Border.assign(size_t(count), 0);
+        series->Axis = Handle(Left);
+        All.push_back(std::move(series));
+        return Handle(*All.back());
+    }
+    void RemoveSeries(TChartSeries* series) override
+    {
+        if (series)
+            Of(series).Removed = true;
+    }
+    TChartAxis* LeftAxis() const override { return Handle(const_cast<TFakeAxis&>(Left)); }
+    TChartAxis* BottomAxis() const override { return Handle(const_cast<TFakeAxis&>(Bottom)); }
+    IAxisPort* AxisPort(TChartAxis* axis) const override { return axis ? &Of(axis) : nullptr; }
+    int LabelWidth(const TChartAxis*, double value) const override { return 6 * int(QString::number(value).size()); }
+    int TextWidth(const TChartAxis*, const QString& text) const override { return 6 * int(text.size()); }
+    void SetDesiredIncrement(TChartAxis* axis, double increment) override { Of(axis).DesiredIncrement = increment; }
+    void SetIncrementFormat(TChartAxis* axis, const TNumberFormatRec&) override { Of(axis).IncrementFormatSet = true; }
+    void SetMinorGrid(TChartAxis* axis, bool visible) override { Of(axis).MinorGrid = visible; }
+    void SetMarginRight(int margin) override
+    {
+        m_state.Margins.setRight(margin);
+        m_state.MarginRightSet = margin;
+    }
+
+private:
+    bool Visible() const override { return m_state.LegendVisible; }
+    void SetVisible(bool visible) override { m_state.LegendVisible = visible; }
+    bool CustomPosition() const override { return m_state.LegendCustom; }
+    void SetCustomPosition(bool custom) override { m_state.LegendCustom = custom; }
+    QPoint Position() const override { return m_state.LegendPosition; }
+    void SetPosition(QPoint topLeft) override { m_state.LegendPosition = topLeft; }
+    TLegendAlignment Alignment() const override { return m_state.LegendAlignment; }
+    void SetAlignment(TLegendAlignment alignment) override { m_state.LegendAlignment = alignment; }
+    void SetDragFrame(bool dragging) override { m_state.LegendDragFrame = dragging; }
+    int HorizMargin() const override { return m_state.LegendHorizMargin; }
+    void SetHorizMargin(int margin) override { m_state.LegendHorizMargin = margin; }
+    QSize SizeHint() const override { return m_state.LegendSize; }
+    TChartSeries* SeriesAt(QPoint) const override { return m_state.LegendHit; }
+
+    QString Title(const TChartSeries* s) const override { return Of(s).Title; }
+    void SetTitle(TChartSeries* s, const QString& title) override { Of(s).Title = title; }
+    bool Active(const TChartSeries* s) const override { return Of(s).Active; }
+    void SetActive(TChartSeries* s, bool active) override { Of(s).Active = active; }
+    bool ShowInLegend(const TChartSeries* s) const override { return Of(s).InLegend; }
+    void SetLineWidth(TChartSeries* s, int width) override { Of(s).LineWidth = width; }
+    bool LineVisible(const TChartSeries* s) const override { return Of(s).LineVisible; }
+    int Count(const TChartSeries* s) const override { return int(Of(s).X.size()); }
+    const std::vector<double>& XValues(const TChartSeries* s) const override { return Of(s).X; }
+    const std::vector<double>& YValues(const TChartSeries* s) const override { return Of(s).Y; }
+    quint32 SeriesColor(const TChartSeries* s) const override { return Of(s).Color; }
+    void YRange(const TChartSeries* s, double& minimum, double& maximum) const override
+    {
+        minimum = maximum = std::nan("");
+        for (const double y : Of(s).Y) {
+            if (std::isnan(y))
+                continue;
+            minimum = std::isnan(minimum) ? y : std::min(minimum, y);
+            maximum = std::isnan(maximum) ? y : std::max(maximum, y);
+        }
+    }
+    TChartAxis* VertAxis(const TChartSeries* s) const override { return Of(s).Axis; }
+    bool IsLine(const TChartSeries* s) const override { return Of(s).Line; }
+    bool PointsShown(const TChartSeries* s) const override { return Of(s).Line && Of(s).PointsVisible; }
+    void SetPointColors(TChartSeries* s, int index, quint32 fill, quint32 border) override
+    {
+        Of(s).Fill[size_t(index)] = fill;
+        Of(s).Border[size_t(index)] = border;
+    }
+    void SetCurveLook(TChartSeries* s, int pointerSize, int lineWidth) override
+    {
+        Of(s).PointerSize = pointerSize;
+        Of(s).LineWidth = lineWidth;
+    }
+    void SetEvents(TChartSeries* s, const TSeriesEvents& events) override { Of(s).Events = events; }
+
+    TFakeChartState& m_state;
+    std::function<void()> m_gone;
+};
+
+} // namespace kivo::test
