@@ -205,4 +205,35 @@ QString TAxisSettingsState::FormatEntryValue(double value) const
     return FormatValue(value, AxisFormat, false, ChartProcessType);
 }
 
+TNumberFormatRec TAxisSettingsState::ShownLabelFormat() const
+{
+    TNumberFormatRec shown = AxisFormat;
+    shown.Digits = EditedFormat.Digits;
+    shown.Format = EditedFormat.Format;
+    return shown;
+}
+
+TNumberFormatRec TAxisSettingsState::EditedLabelFormat() const
+{
+    TNumberFormatRec edited = ShownLabelFormat();
+    edited.Fixed = EditedFormat.Fixed;
+    return edited;
+}
+
+TNumberFormatRec TAxisSettingsState::StandardLabelFormat() const
+{
+    TNumberFormatRec standard = AxisFormat;
+    standard.Digits = DefaultFormat.Digits;
+    standard.Format = DefaultFormat.Format;
+    standard.Fixed = DefaultFormat.Fixed;
+    return standard;
+}
+
+int32_t TAxisSettingsState::AxisIdOfPage(int page, int verticalIndex)
+{
+    if (page == apVertical)
+        return verticalIndex + 1;
+    return page == apHorizontal ? 0 : -1;
+}
+
 } // namespace kivo

@@ -70,6 +70,9 @@ struct TAxisDialogControls {
     QString TimeLabel; // "Time values in seconds:"
 };
 
+// The dialog's pages; the vertical one chooses among the vertical axes.
+enum TAxisPage : int { apVertical = 0, apHorizontal = 1, apDepth = 2 };
+
 // The entry that takes the focus when Apply or auto scale stops.
 enum class TAxisEntry { None, Increment, Minimum, Maximum };
 
@@ -103,6 +106,14 @@ public:
     void RecomputeDefaultFormat();
     // A value in the axis' own label format; empty without an axis.
     QString FormatEntryValue(double value) const;
+    // The label format as the format box shows it (the edited digits and representation), as the number format
+    // dialog edits it (with the edited fixed digits) and its standard there (the default's).
+    TNumberFormatRec ShownLabelFormat() const;
+    TNumberFormatRec EditedLabelFormat() const;
+    TNumberFormatRec StandardLabelFormat() const;
+    // The axis id the controller loads for a page (TAxisPage) with the vertical selection at that index: vertical
+    // axes by their 1-based place, 0 the horizontal, -1 the depth axis.
+    static int32_t AxisIdOfPage(int page, int verticalIndex);
 
     TAxisDialogControls Controls;
     TNumberFormatRec AxisFormat;

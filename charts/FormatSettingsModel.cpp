@@ -332,4 +332,26 @@ QString AdvancedKinLimitText(double seconds, bool hourLimit)
     return text;
 }
 
+TAdvancedKinLimits LoadAdvancedKinLimits()
+{
+    const TNumberFormatOptions options = GetNumberFormatOptions();
+    TAdvancedKinLimits limits;
+    limits.Milliseconds.Seconds = options.KinTimesSecondMilliSecondBorder;
+    limits.Minutes.Seconds = options.KinTimesLowerBorder;
+    limits.Hours.Seconds = options.KinTimesUpperBorder;
+    return limits;
+}
+
+void StoreAdvancedKinLimits(const TAdvancedKinLimits& limits)
+{
+    TNumberFormatOptions options = GetNumberFormatOptions();
+    if (limits.Milliseconds.Valid)
+        options.KinTimesSecondMilliSecondBorder = limits.Milliseconds.Seconds;
+    if (limits.Minutes.Valid)
+        options.KinTimesLowerBorder = limits.Minutes.Seconds;
+    if (limits.Hours.Valid)
+        options.KinTimesUpperBorder = limits.Hours.Seconds;
+    SetNumberFormatOptions(options);
+}
+
 } // namespace kivo

@@ -45,6 +45,8 @@ public:
     static inline constexpr int RowHeight = 30;
     static QStringList DecimalSeparatorItems(); // "from operating system", "english/US format"
     static QStringList TimeFormatItems();
+    // The time display's radio buttons: automatic, in seconds, the user's format.
+    static int32_t TimeModeOf(bool seconds, bool userFormat) { return seconds ? 1 : (userFormat ? 2 : 0); }
 
     // Showing: the dialog's values from the format manager; systemSeparator is the operating system's decimal
     // separator (the choice of mode is offered only when it is not ".").
@@ -108,6 +110,8 @@ public:
     // exponent; the other choices are taken anyway.
     bool DataChanged(const TControls& controls, bool digitsValid, QString& message);
     bool Defaulted() const { return SameNumberFormat(Current.Def(), Standard.Def()); }
+    // Digits, fixed and switch only with the floating-point representation.
+    static bool DetailsEnabled(bool floatingPoint) { return floatingPoint; }
     void ResetToStandard() { Current = Standard; }
     static int32_t MaxDigits(); // the minimum exponent
     static QString SwitchText();
@@ -121,5 +125,20 @@ public:
 // The label after one limit of the advanced time dialog: "1 second and", "2 seconds and"; the hour limit
 // without " and".
 QString AdvancedKinLimitText(double seconds, bool hourLimit);
+
+// "Advanced Kinetic Display Format Settings": the three limits of the automatic time display, in seconds.
+struct TAdvancedKinLimit {
+    double Seconds = 0;
+    bool Valid = true; // the entry holds a number
+};
+struct TAdvancedKinLimits {
+    TAdvancedKinLimit Milliseconds; // milliseconds below it
+    TAdvancedKinLimit Minutes; // minutes from it
+    TAdvancedKinLimit Hours; // hours from it
+};
+// The limits the format manager holds.
+TAdvancedKinLimits LoadAdvancedKinLimits();
+// OK: the valid limits into the format manager; an invalid entry keeps its limit.
+void StoreAdvancedKinLimits(const TAdvancedKinLimits& limits);
 
 } // namespace kivo

@@ -149,6 +149,101 @@ TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
     return result;
 }
 
+// One displayed group of an enzyme kinetics process: its points, its fitted curve, its Km and Vmax lines and its
+// fit results record.
+void TEnzymeCurveComposer::addGroup(
+    const TEnzymePass& pass, int group, TFitPageCollector& pages, TFitFillResult& result)
+{
+    TEnzymKinProcess* enzyme = pass.Enzyme;
+    ISaturationCurveController* chart = pass.Chart;
+    const QString& channel = pass.Channel;
+    const QString& chromatic = pass.Chromatic;
+    TGroupPointsRequest points;
+    QString groupName;
+    if (!enzyme->GetGroupCurveData(
+            channel, chromatic, group, points.X, points.Y, points.Names, points.Errors, groupName, points.Wells)
+        || points.X.empty())
+        return;
+    const std::unique_ptr<TEnzymKinResult> table = enzyme->CreateEnzymKinResult(channel, chromatic, group);
+    const TKmVmax kmVmax = ReadKmVmax(table.get());
+    points.GroupName = groupName;
+    points.ChannelName = channel;
+    points.ChromaticName = chromatic;
+    points.ProcessID = enzyme->GetID();
+    points.GroupIndex = group;
+    points.GroupCount = enzyme->GetGroupCount();
+    points.Title = QString::fromLatin1(StandardsPageText::StandardsCaption);
+    points.YAxisTitle = pass.YTitle;
+    const quint32 color = m_sink.AddGroupPoints(chart, points);
+    double minimum = kNaN;
+    double maximum = kNaN;
+    if (!chart->GetXAxisRange(minimum, maximum))
+        minimum = maximum = kNaN;
+    if (!std::isnan(kmVmax.Km) && kmVmax.Km < minimum)
+        minimum = 0;
+    bool xLog = false;
+    bool yLog = false;
+    chart->GetLogScales(xLog, yLog);
+    TGroupCurveRequest curve;
+    enzyme->GetFitCurve(channel, chromatic, group, minimum, maximum, xLog, curve.X, curve.Y);
+    pages.Begin(enzyme, ProcessCaption);
+    TGuiFitResults record;
+    record.ChromaticNo = chromatic;
+    record.Channel = channel;
+    record.GroupName = groupName;
+    record.HasEnzymeFactors = true;
+    const TEnzymeGroupFactors factors = EnzymeGroupFactors(enzyme->Settings(), group);
+    record.EnzymeDilutionFactor = factors.Dilution;
+    record.ExtinctionCoefficient = factors.Coefficient;
+    IFitParameterTable* fitTable = nullptr;
+    QString name;
+    enzyme->GetFitResult(channel, chromatic, group, fitTable, record.Formula, name);
+    record.Table = fitTable;
+    const bool drawn = !curve.X.empty();
+    if (drawn) {
+        curve.Data = groupData(pass, groupName);
+        curve.Color = color;
+        curve.ProcessID = enzyme->GetID();
+        curve.GroupCount = enzyme->GetGroupCount();
+        curve.Title = TEnzymKinProcess::EquationFitName(TEnzymEquations(pass.Plot));
+        record.Series = m_sink.AddGroupCurve(chart, std::move(curve));
+        ++result.Curves;
+    }
+    pages.Add(record);
+    if (ShowKmAndVmax && KmVmaxEnabled(pass.Plot) && points.X.size() >= 2 && drawn)
+        addKmVmaxLines(pass, groupName, kmVmax, points.X, color);
+}
+
+// The group's record: the chart finds the group's points through it, from its curve and its lines.
+std::unique_ptr<TCurveData> TEnzymeCurveComposer::groupData(const TEnzymePass& pass, const QString& groupName)
+{
+    auto data = std::make_unique<TCurveData>();
+    data->Process = pass.Enzyme;
+    data->ChromaticName = pass.Chromatic;
+    data->ChannelName = pass.Channel;
+    data->GroupName = groupName;
+    return data;
+}
+
+void TEnzymeCurveComposer::addKmVmaxLines(
+    const TEnzymePass& pass, const QString& groupName, const TKmVmax& kmVmax, const TDArray& x, quint32 color)
+{
+    const double axisMinimum = pass.Chart->GetMinYValue(nullptr, true);
+    for (TEnzymeMarkerLine& line :
+        KmVmaxLines(kmVmax, x.front(), x.back(), std::isnan(axisMinimum) ? 0 : axisMinimum)) {
+        TGroupCurveRequest marker;
+        marker.X = std::move(line.X);
+        marker.Y = std::move(line.Y);
+        marker.Title = line.Title;
+        marker.Color = color;
+        marker.Marker = true;
+        marker.Data = groupData(pass, groupName);
+        marker.ProcessID = pass.Enzyme->GetID();
+        marker.GroupCount = pass.Enzyme->GetGroupCount();
+        m_sink.AddGroupCurve(pass.Chart, std::move(marker));
+    }
+}
+
 TFitFillResult TEnzymeCurveComposer::fill(bool force)
 {
     TFitFillResult result;
@@ -198,87 +293,10 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
         result.Layout = LayoutFitPage(enzyme->GetValidGroupCount(), PageWidth, PageHeight);
         if (result.Layout.GroupSelection)
             result.Selection = BuildGroupSelection(*enzyme, ScrollWidth);
-        for (int group = 0; group < enzyme->GetGroupCount(); ++group) {
-            if (!enzyme->IsGroupDisplayed(group))
-                continue;
-            TGroupPointsRequest points;
-            QString groupName;
-            if (!enzyme->GetGroupCurveData(
-                    channel, chromatic, group, points.X, points.Y, points.Names, points.Errors, groupName, points.Wells)
-                || points.X.empty())
-                continue;
-            const std::unique_ptr<TEnzymKinResult> table = enzyme->CreateEnzymKinResult(channel, chromatic, group);
-            const TKmVmax kmVmax = ReadKmVmax(table.get());
-            points.GroupName = groupName;
-            points.ChannelName = channel;
-            points.ChromaticName = chromatic;
-            points.ProcessID = enzyme->GetID();
-            points.GroupIndex = group;
-            points.GroupCount = enzyme->GetGroupCount();
-            points.Title = QString::fromLatin1(StandardsPageText::StandardsCaption);
-            points.YAxisTitle = yTitle;
-            const quint32 color = m_sink.AddGroupPoints(chart, points);
-            double minimum = kNaN;
-            double maximum = kNaN;
-            if (!chart->GetXAxisRange(minimum, maximum))
-                minimum = maximum = kNaN;
-            if (!std::isnan(kmVmax.Km) && kmVmax.Km < minimum)
-                minimum = 0;
-            bool xLog = false;
-            bool yLog = false;
-            chart->GetLogScales(xLog, yLog);
-            TGroupCurveRequest curve;
-            enzyme->GetFitCurve(channel, chromatic, group, minimum, maximum, xLog, curve.X, curve.Y);
-            pages.Begin(process, ProcessCaption);
-            TGuiFitResults record;
-            record.ChromaticNo = chromatic;
-            record.Channel = channel;
-            record.GroupName = groupName;
-            record.HasEnzymeFactors = true;
-            const TEnzymeGroupFactors factors = EnzymeGroupFactors(enzyme->Settings(), group);
-            record.EnzymeDilutionFactor = factors.Dilution;
-            record.ExtinctionCoefficient = factors.Coefficient;
-            IFitParameterTable* fitTable = nullptr;
-            QString name;
-            enzyme->GetFitResult(channel, chromatic, group, fitTable, record.Formula, name);
-            record.Table = fitTable;
-            const bool drawn = !curve.X.empty();
-            // The group's record: the chart finds the group's points through it, from its curve and its lines.
-            const auto groupData = [&] {
-                auto data = std::make_unique<TCurveData>();
-                data->Process = process;
-                data->ChromaticName = chromatic;
-                data->ChannelName = channel;
-                data->GroupName = groupName;
-                return data;
-            };
-            if (drawn) {
-                curve.Data = groupData();
-                curve.Color = color;
-                curve.ProcessID = enzyme->GetID();
-                curve.GroupCount = enzyme->GetGroupCount();
-                curve.Title = TEnzymKinProcess::EquationFitName(TEnzymEquations(*plot));
-                record.Series = m_sink.AddGroupCurve(chart, std::move(curve));
-                ++result.Curves;
-            }
-            pages.Add(record);
-            if (ShowKmAndVmax && KmVmaxEnabled(*plot) && points.X.size() >= 2 && drawn) {
-                const double axisMinimum = chart->GetMinYValue(nullptr, true);
-                for (TEnzymeMarkerLine& line :
-                    KmVmaxLines(kmVmax, points.X.front(), points.X.back(), std::isnan(axisMinimum) ? 0 : axisMinimum)) {
-                    TGroupCurveRequest marker;
-                    marker.X = std::move(line.X);
-                    marker.Y = std::move(line.Y);
-                    marker.Title = line.Title;
-                    marker.Color = color;
-                    marker.Marker = true;
-                    marker.Data = groupData();
-                    marker.ProcessID = enzyme->GetID();
-                    marker.GroupCount = enzyme->GetGroupCount();
-                    m_sink.AddGroupCurve(chart, std::move(marker));
-                }
-            }
-        }
+        const TEnzymePass pass {chart, enzyme, *plot, channel, chromatic, yTitle};
+        for (int group = 0; group < enzyme->GetGroupCount(); ++group)
+            if (enzyme->IsGroupDisplayed(group))
+                addGroup(pass, group, pages, result);
     }
     chart->SetUpdating(false);
     result.HasSeries = chart->HasSeries();

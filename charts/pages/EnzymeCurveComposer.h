@@ -17,6 +17,7 @@ namespace kivo {
 
 class ISaturationCurveController;
 class TEnzymKinObj;
+class TEnzymKinProcess;
 class TProcessChain;
 
 inline constexpr int32_t EnzymePlotCount = 5;
@@ -89,7 +90,21 @@ public:
     TFitFillResult ShowEnzymeKineticFits(bool force);
 
 private:
+    // What the groups of one enzyme kinetics process share.
+    struct TEnzymePass {
+        ISaturationCurveController* Chart = nullptr;
+        TEnzymKinProcess* Enzyme = nullptr;
+        int32_t Plot = 0;
+        QString Channel;
+        QString Chromatic;
+        QString YTitle;
+    };
+
     TFitFillResult fill(bool force);
+    void addGroup(const TEnzymePass& pass, int group, TFitPageCollector& pages, TFitFillResult& result);
+    static std::unique_ptr<TCurveData> groupData(const TEnzymePass& pass, const QString& groupName);
+    void addKmVmaxLines(
+        const TEnzymePass& pass, const QString& groupName, const TKmVmax& kmVmax, const TDArray& x, quint32 color);
 
     IFitChartSink& m_sink;
     std::function<ISaturationCurveController*(int32_t)> m_controller;

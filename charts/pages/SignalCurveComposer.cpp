@@ -255,6 +255,173 @@ void TSignalCurveComposer::Invalidate()
     m_drawnOn = nullptr;
 }
 
+// One refill's progress: the box (opened once the work takes long), whether the chart was hidden for it, and the
+// plan being drawn.
+struct TSignalCurveComposer::TRefill {
+    ISignalCurveController* Controller = nullptr;
+    std::unique_ptr<TPlan> Plan;
+    TProgressBoxPtr Box;
+    bool Boxed = false; // enough combinations for a box
+    int32_t Combinations = 0;
+    bool ChartHidden = false;
+    int32_t Position = 0;
+    QElapsedTimer SinceStart;
+    qint64 ShownAt = 0;
+
+    bool Aborted() const { return Box && Box->Aborted(); }
+};
+
+// Work that ends within ProgressIntervalMs shows no box and keeps the chart on the screen; longer work hides the
+// chart, opens the box and brings the box and the window up to date at most every ProgressIntervalMs: repainting
+// them for each of thousands of curves costs more than adding the curves. Abort is seen as soon.
+void TSignalCurveComposer::showProgress(TRefill& run)
+{
+    if (run.SinceStart.elapsed() - run.ShownAt < ProgressIntervalMs)
+        return;
+    run.ShownAt = run.SinceStart.elapsed();
+    if (!run.ChartHidden) {
+        run.ChartHidden = true;
+        run.Controller->ShowChart(false);
+    }
+    if (run.Boxed && !run.Box) {
+        if (SetPagesBusy)
+            SetPagesBusy(true);
+        run.Box = ShowProgressMessage(QString::fromLatin1(SignalPageText::ProgressTitle),
+            QString::fromLatin1(SignalPageText::ProgressText), 1, run.Combinations, true);
+    }
+    if (ProcessEvents)
+        ProcessEvents();
+    SetProgressPosition(run.Box.get(), run.Position);
+}
+
+// The curves to draw, in the order of the wells and nodes: one per node and data group, the temperature once, a
+// kinetic fit's fitted curve instead of its rows.
+void TSignalCurveComposer::collectCurves(
+    TRefill& run, const std::vector<TEvaluationProcess*>& processes, const TCellArray& wells, TSignalFillResult& result)
+{
+    std::vector<std::vector<const TDataGroup*>> planned(processes.size());
+    bool temperatureTaken = false;
+    std::vector<TNodeCurve> curves;
+    for (const TCell& well : wells) {
+        if (m_source.CurvesForNodes(well, curves)) {
+            for (size_t node = 0; node < processes.size() && node < curves.size(); ++node) {
+                ++run.Position;
+                showProgress(run);
+                TNodeCurve& curve = curves[node];
+                if (curve.Drawable) {
+                    const TCurveGroupInfo info = m_source.GroupOf(int(node), well);
+                    const bool drop = !info.Group || (info.Temperature && temperatureTaken)
+                        || (!info.Temperature && !info.Drawable)
+                        || std::find(planned[node].begin(), planned[node].end(), info.Group) != planned[node].end();
+                    if (!drop) {
+                        temperatureTaken = temperatureTaken || info.Temperature;
+                        planned[node].push_back(info.Group);
+                        TDPairArray fit;
+                        if (FittedCurve && FittedCurve(processes[node], info.Group, fit)) {
+                            curve.Values.Points = std::move(fit);
+                            curve.Values.IsFit = true;
+                        }
+                        run.Plan->Curves.push_back(
+                            {node, info.Group, std::move(curve.Caption), std::move(curve.Values), {}, {}});
+                        run.Plan->Curves.back().ReadDataState();
+                    }
+                }
+                if (run.Aborted())
+                    break;
+            }
+        }
+        if (run.Aborted()) {
+            result.Aborted = true;
+            break;
+        }
+    }
+}
+
+// The same curves on the chart they were drawn on, still there: the derived lines and markers decide.
+bool TSignalCurveComposer::canKeepDrawn(TRefill& run, bool force, TRangeList* ranges, const TSignalFillResult& result)
+{
+    TPlan& plan = *run.Plan;
+    if (force || result.Aborted || !m_drawn || m_drawnOn != run.Controller || !m_drawn->HasSeries
+        || !run.Controller->HasSeries() || !plan.SameCurves(*m_drawn))
+        return false;
+    plan.Drawn = m_drawn->Drawn;
+    if (ranges && !m_timeGrid.empty())
+        plan.Lines = m_source.KineticLines(plan.Drawn);
+    plan.Markers = m_source.InjectionMarkers();
+    return PlanSameList(plan.Lines, m_drawn->Lines, PlanSameLine)
+        && PlanSameList(plan.Markers, m_drawn->Markers, PlanSameMarker);
+}
+
+// The planned curves drawn anew, then the derived lines on the time grid of the first curve and the markers.
+void TSignalCurveComposer::drawPlan(
+    TRefill& run, size_t nodeCount, TRangeList* ranges, bool active, TSignalFillResult& result)
+{
+    ISignalCurveController* controller = run.Controller;
+    TPlan& plan = *run.Plan;
+    if (!run.ChartHidden)
+        controller->ShowChart(false);
+    run.ChartHidden = true;
+    controller->ClearSeries(true);
+    m_timeGrid.clear();
+    plan.Drawn.assign(nodeCount, {});
+    plan.Lines.clear();
+    plan.Markers.clear();
+    controller->SetUpdating(true);
+    bool gridTaken = false;
+    // An Abort while the curves were collected leaves those collected so far to draw.
+    const bool abortedBefore = result.Aborted;
+    for (const TPlan::TCurve& curve : plan.Curves) {
+        showProgress(run);
+        if (!abortedBefore && run.Aborted()) {
+            result.Aborted = true;
+            break;
+        }
+        quint32 color = ChartAutoColor;
+        controller->AddSignalCurve(curve.Values, curve.Title, color);
+        plan.Drawn[curve.Node].push_back({curve.Group, color});
+        ++result.Curves;
+        if (!gridTaken && curve.Values.ValueKind != SecondsUnitId) {
+            gridTaken = true;
+            for (const auto& point : curve.Values.Points)
+                m_timeGrid.push_back(point.first);
+        }
+    }
+    result.HasSeries = controller->HasSeries();
+    plan.HasSeries = result.HasSeries;
+    if (!result.HasSeries) {
+        controller->SetUpdating(false);
+        return;
+    }
+    controller->ApplyAxisPointStyles(true);
+    controller->ChartRedrawn();
+    const double maxY = controller->GetMaxYValue(nullptr, true);
+    const double minY = controller->GetMinYValue(nullptr, true);
+    if (ranges && gridTaken)
+        addKineticLines(run, minY, maxY, result);
+    plan.Markers = m_source.InjectionMarkers();
+    for (const TWellInjectionMarker& marker : plan.Markers) {
+        controller->AddInjectionMarker(
+            marker.Pump, marker.VolumeFormat, marker.Col, marker.Row, marker.Volume, marker.Duration, marker.Time);
+        ++result.Markers;
+    }
+    controller->SetUpdating(false);
+    if (active)
+        controller->ShowChart(true);
+    controller->SelectCurve(0);
+}
+
+void TSignalCurveComposer::addKineticLines(TRefill& run, double minY, double maxY, TSignalFillResult& result)
+{
+    ISignalCurveController* controller = run.Controller;
+    run.Plan->Lines = m_source.KineticLines(run.Plan->Drawn);
+    for (const TKineticLine& line : run.Plan->Lines) {
+        const TCurveValues values = BuildKineticLineValues(line, m_timeGrid, minY, maxY);
+        quint32 color = line.Color;
+        controller->AddSignalCurve(values, line.Caption, color);
+        ++result.Lines;
+    }
+}
+
 TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
 {
     TSignalFillResult result;
@@ -273,162 +440,40 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
 
     const std::vector<TEvaluationProcess*> processes = m_source.CollectNodes();
     const TCellArray wells = m_source.CheckedWells();
-    auto plan = std::make_unique<TPlan>();
-    plan->NodeCount = processes.size();
-    plan->Options = GetNumberFormatOptions();
-    const int32_t combinations = int32_t(wells.size() * processes.size());
-    const bool boxed = combinations >= ChartProgressThreshold;
-    TProgressBoxPtr box;
-    bool chartHidden = false;
-    int32_t position = 0;
-    const auto aborted = [&box] { return box && box->Aborted(); };
-    // Work that ends within ProgressIntervalMs shows no box and keeps the chart on the screen; longer work hides the
-    // chart, opens the box and brings the box and the window up to date at most every ProgressIntervalMs: repainting
-    // them for each of thousands of curves costs more than adding the curves. Abort is seen as soon.
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    qint64 shownAt = 0;
-    const auto showProgress = [&] {
-        if (sinceStart.elapsed() - shownAt < ProgressIntervalMs)
-            return;
-        shownAt = sinceStart.elapsed();
-        if (!chartHidden) {
-            chartHidden = true;
-            controller->ShowChart(false);
-        }
-        if (boxed && !box) {
-            if (SetPagesBusy)
-                SetPagesBusy(true);
-            box = ShowProgressMessage(QString::fromLatin1(SignalPageText::ProgressTitle),
-                QString::fromLatin1(SignalPageText::ProgressText), 1, combinations, true);
-        }
-        if (ProcessEvents)
-            ProcessEvents();
-        SetProgressPosition(box.get(), position);
-    };
-
-    // The curves to draw, in the order of the wells and nodes.
-    std::vector<std::vector<const TDataGroup*>> planned(processes.size());
-    bool temperatureTaken = false;
-    std::vector<TNodeCurve> curves;
-    for (const TCell& well : wells) {
-        if (m_source.CurvesForNodes(well, curves)) {
-            for (size_t node = 0; node < processes.size() && node < curves.size(); ++node) {
-                ++position;
-                showProgress();
-                TNodeCurve& curve = curves[node];
-                if (curve.Drawable) {
-                    const TCurveGroupInfo info = m_source.GroupOf(int(node), well);
-                    const bool drop = !info.Group || (info.Temperature && temperatureTaken)
-                        || (!info.Temperature && !info.Drawable)
-                        || std::find(planned[node].begin(), planned[node].end(), info.Group) != planned[node].end();
-                    if (!drop) {
-                        temperatureTaken = temperatureTaken || info.Temperature;
-                        planned[node].push_back(info.Group);
-                        // A kinetic fit draws its fitted curve instead of the rows.
-                        TDPairArray fit;
-                        if (FittedCurve && FittedCurve(processes[node], info.Group, fit)) {
-                            curve.Values.Points = std::move(fit);
-                            curve.Values.IsFit = true;
-                        }
-                        plan->Curves.push_back(
-                            {node, info.Group, std::move(curve.Caption), std::move(curve.Values), {}, {}});
-                        plan->Curves.back().ReadDataState();
-                    }
-                }
-                if (aborted())
-                    break;
-            }
-        }
-        if (aborted()) {
-            result.Aborted = true;
-            break;
-        }
-    }
+    TRefill run;
+    run.Controller = controller;
+    run.Plan = std::make_unique<TPlan>();
+    run.Plan->NodeCount = processes.size();
+    run.Plan->Options = GetNumberFormatOptions();
+    run.Combinations = int32_t(wells.size() * processes.size());
+    run.Boxed = run.Combinations >= ChartProgressThreshold;
+    run.SinceStart.start();
+    collectCurves(run, processes, wells, result);
 
     TRangeList* ranges = m_source.Ranges();
-    // The same curves on the chart they were drawn on, still there: the derived lines and markers decide.
-    bool reuse = !force && !result.Aborted && m_drawn && m_drawnOn == controller && m_drawn->HasSeries
-        && controller->HasSeries() && plan->SameCurves(*m_drawn);
+    const bool reuse = canKeepDrawn(run, force, ranges, result);
     if (reuse) {
-        plan->Drawn = m_drawn->Drawn;
-        if (ranges && !m_timeGrid.empty())
-            plan->Lines = m_source.KineticLines(plan->Drawn);
-        plan->Markers = m_source.InjectionMarkers();
-        reuse = PlanSameList(plan->Lines, m_drawn->Lines, PlanSameLine)
-            && PlanSameList(plan->Markers, m_drawn->Markers, PlanSameMarker);
-    }
-
-    if (reuse) {
-        plan->HasSeries = true;
+        run.Plan->HasSeries = true;
         result.HasSeries = true;
-        result.Curves = int32_t(plan->Curves.size());
-        result.Lines = int32_t(plan->Lines.size());
-        result.Markers = int32_t(plan->Markers.size());
-        if (chartHidden && active)
+        result.Curves = int32_t(run.Plan->Curves.size());
+        result.Lines = int32_t(run.Plan->Lines.size());
+        result.Markers = int32_t(run.Plan->Markers.size());
+        if (run.ChartHidden && active)
             controller->ShowChart(true);
     } else {
-        if (!chartHidden)
-            controller->ShowChart(false);
-        chartHidden = true;
-        controller->ClearSeries(true);
-        m_timeGrid.clear();
-        plan->Drawn.assign(processes.size(), {});
-        plan->Lines.clear();
-        plan->Markers.clear();
-        controller->SetUpdating(true);
-        bool gridTaken = false;
-        // An Abort while the curves were collected leaves those collected so far to draw.
-        const bool abortedBefore = result.Aborted;
-        for (const TPlan::TCurve& curve : plan->Curves) {
-            showProgress();
-            if (!abortedBefore && aborted()) {
-                result.Aborted = true;
-                break;
-            }
-            quint32 color = ChartAutoColor;
-            controller->AddSignalCurve(curve.Values, curve.Title, color);
-            plan->Drawn[curve.Node].push_back({curve.Group, color});
-            ++result.Curves;
-            if (!gridTaken && curve.Values.ValueKind != SecondsUnitId) {
-                gridTaken = true;
-                for (const auto& point : curve.Values.Points)
-                    m_timeGrid.push_back(point.first);
-            }
-        }
-        result.HasSeries = controller->HasSeries();
-        plan->HasSeries = result.HasSeries;
-        if (result.HasSeries) {
-            controller->ApplyAxisPointStyles(true);
-            controller->ChartRedrawn();
-            const double maxY = controller->GetMaxYValue(nullptr, true);
-            const double minY = controller->GetMinYValue(nullptr, true);
-            if (ranges && gridTaken) {
-                plan->Lines = m_source.KineticLines(plan->Drawn);
-                for (const TKineticLine& line : plan->Lines) {
-                    const TCurveValues values = BuildKineticLineValues(line, m_timeGrid, minY, maxY);
-                    quint32 color = line.Color;
-                    controller->AddSignalCurve(values, line.Caption, color);
-                    ++result.Lines;
-                }
-            }
-            plan->Markers = m_source.InjectionMarkers();
-            for (const TWellInjectionMarker& marker : plan->Markers) {
-                controller->AddInjectionMarker(marker.Pump, marker.VolumeFormat, marker.Col, marker.Row, marker.Volume,
-                    marker.Duration, marker.Time);
-                ++result.Markers;
-            }
-            controller->SetUpdating(false);
-            if (active)
-                controller->ShowChart(true);
-            controller->SelectCurve(0);
-        } else {
-            controller->SetUpdating(false);
-        }
+        drawPlan(run, processes.size(), ranges, active, result);
     }
-    plan->ReadRanges(ranges);
+    finishRefill(run, ranges, reuse, result);
+    return result;
+}
+
+// The ribbons of the ranges, one redraw, the markers placed; the plan kept for the next refill.
+void TSignalCurveComposer::finishRefill(TRefill& run, TRangeList* ranges, bool reuse, TSignalFillResult& result)
+{
+    ISignalCurveController* controller = run.Controller;
+    run.Plan->ReadRanges(ranges);
     // The ribbons follow changes of the shown ranges themselves; kept curves keep them unless the ranges changed.
-    const bool ribbons = ranges && !(reuse && plan->SameRanges(*m_drawn));
+    const bool ribbons = ranges && !(reuse && run.Plan->SameRanges(*m_drawn));
     if (ribbons)
         controller->ShowRanges(ranges);
     // One redraw of the new curves and ribbons together (each of the changes only asked for one), so the markers
@@ -443,17 +488,16 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
     if (result.Aborted) {
         Invalidate();
     } else {
-        m_drawn = std::move(plan);
+        m_drawn = std::move(run.Plan);
         m_drawnOn = controller;
     }
-    CloseProgressMessage(box);
-    if (SetPagesBusy && box)
+    CloseProgressMessage(run.Box);
+    if (SetPagesBusy && run.Box)
         SetPagesBusy(false);
     if (SyncTreeMode)
         SyncTreeMode();
     if (Filled)
         Filled(result);
-    return result;
 }
 
 } // namespace kivo

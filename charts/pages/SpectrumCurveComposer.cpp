@@ -107,6 +107,65 @@ void TSpectrumCurveComposer::CheckSpectrumBar(bool fromDialog)
         chart->DrawSpectrumBackground(fromDialog, true);
 }
 
+// The spectra of one node at a well: a surface in 3-D, the first row of a kinetic result, else one curve per chosen
+// interval.
+void TSpectrumCurveComposer::addWellSpectra(ISpectrumCurveController* chart, const TCell& well, const TValueArray& rows,
+    const std::vector<int32_t>& intervals, bool& singleInterval, TSpectrumFillResult& result)
+{
+    const TValue& first = *rows.front().front();
+    TSpectrumRequest request;
+    request.Col = well.Col;
+    request.Row = well.Row;
+    if (ThreeD) {
+        singleInterval = singleInterval || rows.size() < 2;
+        if (rows.size() > 1) {
+            request.Rows = rows;
+            request.Surface = true;
+            request.Title = first.Caption;
+            m_sink.AddSpectrum(chart, request);
+            ++result.Curves;
+        }
+    } else if (IsSpectrumKineticResult(first.NumberFormat.ValueClass)) {
+        request.Rows = {rows.front()};
+        request.Title = first.Caption;
+        m_sink.AddSpectrum(chart, request);
+        ++result.Curves;
+    } else {
+        for (const int32_t interval : intervals) {
+            if (interval < 0 || interval >= int32_t(rows.size()))
+                continue;
+            request.Rows = {rows[size_t(interval)]};
+            request.Interval = interval;
+            request.Title = SpectrumCurveTitle(first.Caption, CycleWord, interval);
+            m_sink.AddSpectrum(chart, request);
+            ++result.Curves;
+        }
+    }
+}
+
+// The chart after its curves were added: shown with its first curve chosen, or hidden with the empty page's text.
+void TSpectrumCurveComposer::showFilled(
+    ISpectrumCurveController* chart, int mode, bool active, bool singleInterval, TSpectrumFillResult& result)
+{
+    chart->SetUpdating(false);
+    result.HasSeries = chart->HasSeries();
+    if (result.HasSeries) {
+        if (mode != 1 && !ThreeD)
+            chart->SelectCurve(0);
+        if (ThreeD)
+            chart->Update3DAxisLabels();
+        if (active)
+            chart->ShowChart(true);
+        chart->ChartRedrawn();
+        chart->DrawSpectrumBackground(false, true);
+    } else {
+        result.EmptyText = QString::fromLatin1(singleInterval ? SpectrumPageText::NoSurface
+                : KineticRun                                  ? SpectrumPageText::NoWellOrInterval
+                                                              : SpectrumPageText::NoWell);
+        chart->ShowChart(false);
+    }
+}
+
 TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool force)
 {
     TSpectrumFillResult result;
@@ -145,34 +204,7 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
                 continue;
             const TValue& first = *rows.front().front();
             if (std::holds_alternative<const TSpectraDataGroup*>(first.Source) && mode != 1) {
-                TSpectrumRequest request;
-                request.Col = well.Col;
-                request.Row = well.Row;
-                if (ThreeD) {
-                    singleInterval = singleInterval || rows.size() < 2;
-                    if (rows.size() > 1) {
-                        request.Rows = rows;
-                        request.Surface = true;
-                        request.Title = first.Caption;
-                        m_sink.AddSpectrum(chart, request);
-                        ++result.Curves;
-                    }
-                } else if (IsSpectrumKineticResult(first.NumberFormat.ValueClass)) {
-                    request.Rows = {rows.front()};
-                    request.Title = first.Caption;
-                    m_sink.AddSpectrum(chart, request);
-                    ++result.Curves;
-                } else {
-                    for (const int32_t interval : intervals) {
-                        if (interval < 0 || interval >= int32_t(rows.size()))
-                            continue;
-                        request.Rows = {rows[size_t(interval)]};
-                        request.Interval = interval;
-                        request.Title = SpectrumCurveTitle(first.Caption, CycleWord, interval);
-                        m_sink.AddSpectrum(chart, request);
-                        ++result.Curves;
-                    }
-                }
+                addWellSpectra(chart, well, rows, intervals, singleInterval, result);
             } else if (const auto* data = std::get_if<const TEvaluationData*>(&first.Source);
                        data && *data && mode != 2 && first.NumberFormat.ValueClass != vTemp) {
                 wavelengthItems.Add(const_cast<TEvaluationData*>(*data));
@@ -186,23 +218,7 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
             break;
     }
     CloseProgressMessage(box);
-    chart->SetUpdating(false);
-    result.HasSeries = chart->HasSeries();
-    if (result.HasSeries) {
-        if (mode != 1 && !ThreeD)
-            chart->SelectCurve(0);
-        if (ThreeD)
-            chart->Update3DAxisLabels();
-        if (active)
-            chart->ShowChart(true);
-        chart->ChartRedrawn();
-        chart->DrawSpectrumBackground(false, true);
-    } else {
-        result.EmptyText = QString::fromLatin1(singleInterval ? SpectrumPageText::NoSurface
-                : KineticRun                                  ? SpectrumPageText::NoWellOrInterval
-                                                              : SpectrumPageText::NoWell);
-        chart->ShowChart(false);
-    }
+    showFilled(chart, mode, active, singleInterval, result);
     m_filling = false;
     SpectrumActiveCurveChanged(-1);
     if (SyncTreeMode)

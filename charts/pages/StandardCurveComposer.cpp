@@ -196,6 +196,71 @@ void StandardCurveSelected(const TSelectedCurveData& selected, const TFitCurveSe
         hooks.ShowProcessInfo();
 }
 
+// One displayed group of a standards calculation: its points, its fitted curve and its fit results record.
+void TStandardCurveComposer::addGroup(
+    const TStandardsPass& pass, int group, TFitPageCollector& pages, TFitFillResult& result)
+{
+    TStandardsCalcProcess* standards = pass.Standards;
+    IStandardsCurveController* chart = pass.Chart;
+    const QString& channel = pass.Channel;
+    const QString& chromatic = pass.Chromatic;
+    TGroupPointsRequest points;
+    QString groupName;
+    if (!standards->GetGroupCurveData(
+            channel, chromatic, group, points.X, points.Y, points.Names, points.Errors, groupName, points.Wells)
+        || points.X.empty())
+        return;
+    points.GroupName = groupName;
+    points.ChannelName = channel;
+    points.ChromaticName = chromatic;
+    points.ProcessID = standards->GetID();
+    points.GroupIndex = group;
+    points.GroupCount = standards->GetGroupCount();
+    points.XLog = standards->GetXValuesLog();
+    points.YLog = standards->GetYValuesLog();
+    points.ValueKind = pass.Reference ? pass.Reference->UnitKind : 1;
+    points.UnitText = pass.Reference ? pass.Reference->UnitText : QString();
+    points.MessType = pass.MeasType;
+    points.Title = QString::fromLatin1(StandardsPageText::StandardsCaption);
+    const quint32 color = m_sink.AddGroupPoints(chart, points);
+    double minimum = kNaN;
+    double maximum = kNaN;
+    if (!chart->GetXAxisRange(minimum, maximum))
+        minimum = maximum = kNaN;
+    FitCurveRange(standards->GetFitType(), points.X, minimum, maximum);
+    TGroupCurveRequest curve;
+    standards->GetFitCurve(channel, chromatic, group, minimum, maximum, curve.X, curve.Y);
+    pages.Begin(standards, ProcessCaption);
+    TGuiFitResults record;
+    record.ChromaticText = standards->GetChromaticFilterText(channel, chromatic.toInt() - 1);
+    record.ChromaticNo = chromatic;
+    record.Channel = channel;
+    IFitParameterTable* table = nullptr;
+    QString name;
+    standards->GetFitResult(channel, chromatic, group, table, record.Formula, name);
+    record.GroupName = groupName;
+    record.Table = table;
+    record.EnzymeDilutionFactor = kNaN;
+    record.ExtinctionCoefficient = kNaN;
+    if (!curve.X.empty()) {
+        auto data = std::make_unique<TStdCurveData>();
+        data->Process = standards;
+        data->ChromaticName = chromatic;
+        data->ChannelName = channel;
+        data->GroupName = groupName;
+        ReadStdCurveParameters(table, *data);
+        result.EcIcVisible = result.EcIcVisible || !std::isnan(data->EC50);
+        curve.Data = std::move(data);
+        curve.Color = color;
+        curve.ProcessID = standards->GetID();
+        curve.GroupCount = standards->GetGroupCount();
+        curve.Title = standards->GetFitName();
+        record.Series = m_sink.AddGroupCurve(chart, std::move(curve));
+        ++result.Curves;
+    }
+    pages.Add(record);
+}
+
 TFitFillResult TStandardCurveComposer::fill(bool force)
 {
     TFitFillResult result;
@@ -240,72 +305,15 @@ TFitFillResult TStandardCurveComposer::fill(bool force)
         if (!standards || standards->GetDataCount() == 0)
             continue;
         const TEvaluationData* first = standards->GetData(0);
-        const QString channel = first->GetChannelName();
-        const QString chromatic = first->GetChromaticName();
         const TEvaluationProcess* source = standards->Source();
-        const TEvaluationData* reference = source && source->GetDataCount() > 0 ? source->GetData(0) : first;
+        const TStandardsPass pass {chart, standards, first->GetChannelName(), first->GetChromaticName(),
+            source && source->GetDataCount() > 0 ? source->GetData(0) : first, measType};
         result.Layout = LayoutFitPage(standards->GetValidGroupCount(), PageWidth, PageHeight);
         if (result.Layout.GroupSelection)
             result.Selection = BuildGroupSelection(*standards, ScrollWidth);
-        for (int group = 0; group < standards->GetGroupCount(); ++group) {
-            if (!standards->IsGroupDisplayed(group))
-                continue;
-            TGroupPointsRequest points;
-            QString groupName;
-            if (!standards->GetGroupCurveData(
-                    channel, chromatic, group, points.X, points.Y, points.Names, points.Errors, groupName, points.Wells)
-                || points.X.empty())
-                continue;
-            points.GroupName = groupName;
-            points.ChannelName = channel;
-            points.ChromaticName = chromatic;
-            points.ProcessID = standards->GetID();
-            points.GroupIndex = group;
-            points.GroupCount = standards->GetGroupCount();
-            points.XLog = standards->GetXValuesLog();
-            points.YLog = standards->GetYValuesLog();
-            points.ValueKind = reference ? reference->UnitKind : 1;
-            points.UnitText = reference ? reference->UnitText : QString();
-            points.MessType = measType;
-            points.Title = QString::fromLatin1(StandardsPageText::StandardsCaption);
-            const quint32 color = m_sink.AddGroupPoints(chart, points);
-            double minimum = kNaN;
-            double maximum = kNaN;
-            if (!chart->GetXAxisRange(minimum, maximum))
-                minimum = maximum = kNaN;
-            FitCurveRange(standards->GetFitType(), points.X, minimum, maximum);
-            TGroupCurveRequest curve;
-            standards->GetFitCurve(channel, chromatic, group, minimum, maximum, curve.X, curve.Y);
-            pages.Begin(process, ProcessCaption);
-            TGuiFitResults record;
-            record.ChromaticText = standards->GetChromaticFilterText(channel, chromatic.toInt() - 1);
-            record.ChromaticNo = chromatic;
-            record.Channel = channel;
-            IFitParameterTable* table = nullptr;
-            QString name;
-            standards->GetFitResult(channel, chromatic, group, table, record.Formula, name);
-            record.GroupName = groupName;
-            record.Table = table;
-            record.EnzymeDilutionFactor = kNaN;
-            record.ExtinctionCoefficient = kNaN;
-            if (!curve.X.empty()) {
-                auto data = std::make_unique<TStdCurveData>();
-                data->Process = process;
-                data->ChromaticName = chromatic;
-                data->ChannelName = channel;
-                data->GroupName = groupName;
-                ReadStdCurveParameters(table, *data);
-                result.EcIcVisible = result.EcIcVisible || !std::isnan(data->EC50);
-                curve.Data = std::move(data);
-                curve.Color = color;
-                curve.ProcessID = standards->GetID();
-                curve.GroupCount = standards->GetGroupCount();
-                curve.Title = standards->GetFitName();
-                record.Series = m_sink.AddGroupCurve(chart, std::move(curve));
-                ++result.Curves;
-            }
-            pages.Add(record);
-        }
+        for (int group = 0; group < standards->GetGroupCount(); ++group)
+            if (standards->IsGroupDisplayed(group))
+                addGroup(pass, group, pages, result);
     }
     chart->SetUpdating(false);
     result.HasSeries = chart->HasSeries();

@@ -24,10 +24,12 @@ class IFitGroups;
 class IFitParameterTable;
 class IStandardsCurveController;
 class TCurveData;
+class TEvaluationData;
 class TEvaluationProcess;
 class TFitCalcProcess;
 class TProcessChain;
 class TSelectableTreeNode;
+class TStandardsCalcProcess;
 class TStdCurveData;
 
 namespace StandardsPageText {
@@ -212,7 +214,18 @@ public:
     TFitFillResult ShowStandardCurves(bool force);
 
 private:
+    // What the groups of one standards calculation share.
+    struct TStandardsPass {
+        IStandardsCurveController* Chart = nullptr;
+        TStandardsCalcProcess* Standards = nullptr;
+        QString Channel;
+        QString Chromatic;
+        const TEvaluationData* Reference = nullptr; // the source's first data: the unit of the points
+        TMessTypID MeasType = MESSID_UNDEF;
+    };
+
     TFitFillResult fill(bool force);
+    void addGroup(const TStandardsPass& pass, int group, TFitPageCollector& pages, TFitFillResult& result);
 
     IFitChartSink& m_sink;
     std::function<IStandardsCurveController*()> m_controller;

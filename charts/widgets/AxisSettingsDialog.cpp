@@ -324,10 +324,8 @@ void TAxisSettingsDialog::doLoadAxisData(int page)
             return;
         if (CVertAxisSelection->currentIndex() < 0)
             CVertAxisSelection->setCurrentIndex(0);
-        OnLoadAxisData(CVertAxisSelection->currentIndex() + 1);
-    } else {
-        OnLoadAxisData(page == HorizontalPage ? 0 : -1);
     }
+    OnLoadAxisData(TAxisSettingsState::AxisIdOfPage(page, CVertAxisSelection->currentIndex()));
 }
 
 void TAxisSettingsDialog::pageChanged(int page)
@@ -410,9 +408,7 @@ void TAxisSettingsDialog::readControls()
 
 void TAxisSettingsDialog::showLabelFormat()
 {
-    TNumberFormatRec shown = m_state.AxisFormat;
-    shown.Digits = m_state.EditedFormat.Digits;
-    shown.Format = m_state.EditedFormat.Format;
+    const TNumberFormatRec shown = m_state.ShownLabelFormat();
     LFormat->setText(TAxisSettingsState::FormatText(shown));
     LUnit->setText(TAxisSettingsState::DigitsText(shown));
     LUnit->setVisible(TAxisSettingsState::DigitsVisible(shown));
@@ -477,15 +473,8 @@ void TAxisSettingsDialog::BChangeSettingsClick()
             = [this](bool accepted, const TNumberFormatRec& format) { NumberFormatConfirmed(accepted, format); };
         m_numberDialog->OnStandardsChanged = [this] { NumberStandardsChanged(); };
     }
-    TNumberFormatRec edited = m_state.AxisFormat;
-    edited.Digits = m_state.EditedFormat.Digits;
-    edited.Format = m_state.EditedFormat.Format;
-    edited.Fixed = m_state.EditedFormat.Fixed;
-    TNumberFormatRec standard = m_state.AxisFormat;
-    standard.Digits = m_state.DefaultFormat.Digits;
-    standard.Format = m_state.DefaultFormat.Format;
-    standard.Fixed = m_state.DefaultFormat.Fixed;
-    m_numberDialog->SetFormat(edited, standard, QStringLiteral("Axis Label Format Settings"));
+    m_numberDialog->SetFormat(
+        m_state.EditedLabelFormat(), m_state.StandardLabelFormat(), QStringLiteral("Axis Label Format Settings"));
     m_numberDialog->show();
     m_numberDialog->raise();
 }
@@ -507,11 +496,7 @@ void TAxisSettingsDialog::NumberStandardsChanged()
     if (!m_state.HasAxis() || !m_numberDialog)
         return;
     m_state.RecomputeDefaultFormat();
-    TNumberFormatRec standard = m_state.AxisFormat;
-    standard.Digits = m_state.DefaultFormat.Digits;
-    standard.Format = m_state.DefaultFormat.Format;
-    standard.Fixed = m_state.DefaultFormat.Fixed;
-    m_numberDialog->SetStandardFormat(standard);
+    m_numberDialog->SetStandardFormat(m_state.StandardLabelFormat());
 }
 
 void TAxisSettingsDialog::closeEvent(QCloseEvent* event)

@@ -82,7 +82,7 @@ public:
     QPushButton* BClose = nullptr;
     QPushButton* BHelp = nullptr;
 
-    enum { VerticalPage = 0, HorizontalPage = 1, DepthPage = 2 };
+    enum { VerticalPage = apVertical, HorizontalPage = apHorizontal, DepthPage = apDepth };
 
 protected:
     void closeEvent(QCloseEvent* event) override;

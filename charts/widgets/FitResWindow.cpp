@@ -1,20 +1,15 @@
 #include "charts/widgets/FitResWindow.h"
 
+#include "charts/fits/FitResultsExport.h"
+#include "charts/fits/FitResultsPrint.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"
 #include "core/ProgramServices.h"
 #include "core/ProgramState.h"
-#include "core/StringUtils.h"
-#include "core/boxes/ProgressBoxes.h"
 #include "core/widgets/GuiHelpers.h"
 #include "core/widgets/PrinterLayer.h"
 #include "core/widgets/ZEPGuiComponents.h"
-#include "engine/ProcessChain.h"
-#include "engine/ProcessManager.h"
-#include "engine/kinds/fits/EnzymKinProcess.h"
-#include "engine/kinds/fits/StandardsCalcProcess.h"
-#include "model/CurveFitInterface.h"
-#include "output/excel/ExcelExporters.h"
+#include "output/HeaderInfo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,9 +35,6 @@
 namespace kivo {
 
 namespace {
-
-constexpr int StandardsHelpContext = 610;
-constexpr int EnzymeHelpContext = 660;
 
 int nextButtonNumber()
 {
@@ -76,23 +68,6 @@ QLabel* newLabel(QWidget* parent, const QString& text, const QString& name, bool
     }
     return label;
 }
-
-// The hourglass while an operation runs.
-class TWaitCursorScope {
-public:
-    TWaitCursorScope()
-    {
-        if (IProgressBoxHandler* handler = GetProgressBoxHandler())
-            handler->SetWaitCursor(true);
-    }
-    ~TWaitCursorScope()
-    {
-        if (IProgressBoxHandler* handler = GetProgressBoxHandler())
-            handler->SetWaitCursor(false);
-    }
-    TWaitCursorScope(const TWaitCursorScope&) = delete;
-    TWaitCursorScope& operator=(const TWaitCursorScope&) = delete;
-};
 
 } // namespace
 
@@ -236,7 +211,7 @@ void TAdvStringGrid::ClearGridCells()
 // ---- a page
 
 TFitPage::TFitPage(TFitResWindow* form, int32_t processId, const QString& caption)
-    : ProcessId(processId)
+    : TFitPageModel(processId)
     , m_form(form)
 {
     Sheet = new QWidget;
@@ -275,22 +250,18 @@ void TFitPage::ClearControls()
     GroupCaption = nullptr;
     delete WavelengthCaption;
     WavelengthCaption = nullptr;
-    Tables.clear();
     Series.clear();
+    Clear();
 }
 
 void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
 {
-    Results = results;
-    ShowGroups = showGroups;
     const QFont plain = Sheet->font();
     QFont bold = plain;
     bold.setBold(true);
-    const TFitPageLayout layout(results, showGroups, ProgramState().CurrentMeasType,
+    const TFitPageLayout layout = TFitPageModel::Build(showGroups, results, ProgramState().CurrentMeasType,
         [&](const QString& text, bool isBold) { return GetTextWidth(text, isBold ? bold : plain); });
     m_form->GroupCount = layout.GroupCount;
-    SeveralWavelengths = layout.SeveralWavelengths;
-    FormulaAnchoredRight = layout.FormulaAnchoredRight;
 
     if (layout.GroupCaptionVisible) {
         GroupCaption = newLabel(Sheet, TFitPageLayout::GroupCaptionText, QStringLiteral("LGroupCaption"), true);
@@ -324,7 +295,7 @@ void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
         const TGuiFitResults& r = results[size_t(g.Result)];
         TAdvStringGrid::TDeleteCell onDelete;
         TAdvStringGrid::TGetGlyph onGlyph;
-        if (HasDoseResponseFitObject(r.Table)) {
+        if (GridStates[size_t(g.Result)].Deletable) {
             onDelete = [this](const QString& name) { RemoveECValue(name); };
             onGlyph = [this](QPixmap& glyph) {
                 glyph = Sheet->style()->standardIcon(QStyle::SP_DialogCloseButton).pixmap(FitRowHeight - 4);
@@ -369,13 +340,10 @@ void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
     if (layout.HasECBox) {
         if (!ECBox)
             PlaceECBox(layout);
-        ECBox->setEnabled(!ProcessECValuesLocked(ProcessId));
-        for (const TGuiFitResults& r : results)
-            if (r.Table)
-                Tables.push_back(r.Table);
+        ECBox->setEnabled(!ECLocked());
     }
     for (size_t i = 0; i < Grids.size(); ++i)
-        FillGrid(i, layout.RowCount);
+        FillGrid(i);
 }
 
 void TFitPage::SetFormulaPlace(const TFitPageLayout& layout)
@@ -412,23 +380,19 @@ void TFitPage::PlaceECBox(const TFitPageLayout& layout)
     ECBox->show();
 }
 
-void TFitPage::FillGrid(size_t index, int rowCount)
+void TFitPage::FillGrid(size_t index)
 {
     TAdvStringGrid* grid = Grids[index];
-    const TGuiFitResults& r = Results[index];
+    const TGridState& state = GridStates[index];
     grid->RemoveAllCellObjects();
     grid->ClearGridCells();
-    const std::vector<TFitGridRow> rows = FitGridRows(r, rowCount);
-    for (int i = 0; i < int(rows.size()) && i < grid->rowCount(); ++i) {
-        grid->SetCell(0, i, rows[size_t(i)].Name);
+    for (int i = 0; i < int(state.Rows.size()) && i < grid->rowCount(); ++i) {
+        grid->SetCell(0, i, state.Rows[size_t(i)].Name);
         if (grid->columnCount() > 1)
-            grid->SetCell(1, i, rows[size_t(i)].Value);
+            grid->SetCell(1, i, state.Rows[size_t(i)].Value);
     }
-    if (!ECBox || !grid->OnDeleteCell || grid->isHidden() || ProcessECValuesLocked(ProcessId))
-        return;
-    for (int i = 0; i < int(rows.size()) && i < grid->rowCount(); ++i)
-        if (IsRemovableECName(rows[size_t(i)].Name))
-            grid->AddDeleteButton(0, i);
+    for (int row : state.DeleteRows)
+        grid->AddDeleteButton(0, row);
 }
 
 void TFitPage::PaintColourBox(size_t index)
@@ -445,66 +409,44 @@ void TFitPage::UpdateColours()
         PaintColourBox(i);
 }
 
+std::vector<QColor> TFitPage::GridColours() const
+{
+    std::vector<QColor> colours;
+    for (size_t i = 0; i < Grids.size(); ++i) {
+        TChartSeries* series = i < Series.size() ? Series[i] : nullptr;
+        colours.push_back(series ? ToQColor(series->SeriesColor()) : QColor(Qt::white));
+    }
+    return colours;
+}
+
 void TFitPage::ApplyECValue()
 {
-    if (!ECEntry || !ECEntry->IsValid() || ProcessECValuesLocked(ProcessId))
-        return;
-    const int percent = ECEntry->IntValue();
-    if (percent < 1 || percent > 99)
-        return;
-    for (IFitParameterTable* table : Tables)
-        if (TCurveFitResult* fit = table->GetFitObject())
-            fit->AddECValue(percent);
-    AddProcessECValue(ProcessId, percent);
-    RefreshGrids();
+    if (ECEntry && ECEntry->IsValid() && AddECValue(ECEntry->IntValue()))
+        RefreshGrids();
 }
 
 void TFitPage::RemoveECValue(const QString& name)
 {
-    if (!IsRemovableECName(name) || ProcessECValuesLocked(ProcessId))
-        return;
-    for (size_t i = 0; i < Grids.size(); ++i) {
-        IFitParameterTable* table = Results[i].Table;
-        if (!table)
-            continue;
-        bool holds = false;
-        for (int r = 0; r < Grids[i]->rowCount() && !holds; ++r)
-            holds = Grids[i]->Cell(0, r) == name;
-        if (TCurveFitResult* fit = holds ? table->GetFitObject() : nullptr)
-            fit->RemoveECValue(name);
-    }
-    RemoveProcessECValue(ProcessId, name);
-    RefreshGrids();
+    if (TFitPageModel::RemoveECValue(name))
+        RefreshGrids();
 }
 
 void TFitPage::RefreshGrids()
 {
-    int rowCount = 0;
-    for (const TGuiFitResults& r : Results)
-        rowCount = std::max(rowCount, FitResultRowCount(r));
-    std::vector<TFitGridPlace> places;
-    for (TAdvStringGrid* grid : Grids) {
+    for (TAdvStringGrid* grid : Grids)
         grid->RemoveAllCellObjects();
-        places.push_back({grid->geometry(), grid->ColumnWidth(), {}, {}});
-    }
-    const auto moved = LineUpFitGrids(places, rowCount);
+    Refresh();
     for (size_t i = 0; i < Grids.size(); ++i) {
-        Grids[i]->SetGridSize(rowCount, Grids[i]->columnCount(), Grids[i]->ColumnWidth());
-        Grids[i]->setGeometry(places[i].Rect);
-        CurveColourLabels[i]->setGeometry(places[i].ColourLabel);
-        ColourBoxes[i]->setGeometry(places[i].ColourBox);
+        const TGridState& state = GridStates[i];
+        Grids[i]->SetGridSize(RowCount, Grids[i]->columnCount(), Grids[i]->ColumnWidth());
+        Grids[i]->setGeometry(state.Rect);
+        CurveColourLabels[i]->setGeometry(state.ColourLabel);
+        ColourBoxes[i]->setGeometry(state.ColourBox);
     }
-    // A wavelength label stands 30 pixels below its row's top.
-    for (QLabel* label : WavelengthLabels) {
-        const int rowTop = label->y() - 30;
-        for (const auto& [oldTop, newTop] : moved)
-            if (oldTop == rowTop) {
-                label->move(label->x(), newTop + 30);
-                break;
-            }
-    }
+    for (size_t i = 0; i < WavelengthLabels.size() && i < WavelengthRects.size(); ++i)
+        WavelengthLabels[i]->move(WavelengthLabels[i]->x(), WavelengthRects[i].top());
     for (size_t i = 0; i < Grids.size(); ++i)
-        FillGrid(i, rowCount);
+        FillGrid(i);
     if (OnResize)
         OnResize();
     if (OnFitChanged)
@@ -517,12 +459,11 @@ TFitResWindow::TFitResWindow(TFitResultsKind kind, std::function<void()> onFitCh
     : QWidget(qobject_cast<QWidget*>(mainForm), Qt::Window)
     , OnFitChanged(std::move(onFitChanged))
     , MainForm(mainForm)
-    , m_helpContext(kind == TFitResultsKind::Standards ? StandardsHelpContext : EnzymeHelpContext)
+    , m_helpContext(FitResultsWindowTexts(kind).HelpContext)
 {
-    setObjectName(kind == TFitResultsKind::Standards ? QStringLiteral("FitResFormStandards")
-                                                     : QStringLiteral("FitResFormEnzyme"));
-    setWindowTitle(kind == TFitResultsKind::Standards ? QStringLiteral("Standards Curve Fit Results")
-                                                      : QStringLiteral("Enzyme Kinetic Fit Results"));
+    const TFitResultsWindowTexts texts = FitResultsWindowTexts(kind);
+    setObjectName(texts.ObjectName);
+    setWindowTitle(texts.Title);
     setAttribute(Qt::WA_DeleteOnClose);
 
     BClose = new QPushButton(QStringLiteral("&Close"), this);
@@ -740,13 +681,7 @@ void TFitResWindow::AdjustSize()
         const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(8, 32);
         limit = limit.boundedTo(screen->availableGeometry().size() - frame);
     }
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    QSize wanted = content + chrome;
-    if (wanted.width() > limit.width())
-        wanted.rheight() += bar;
-    if (wanted.height() > limit.height())
-        wanted.rwidth() += bar;
-    resize(wanted.boundedTo(limit));
+    resize(FitResultsWindowSize(content, chrome, limit, style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     if (isVisible())
         KeepOnScreen(this);
 }
@@ -810,272 +745,35 @@ void TFitResWindow::BExcelExportButtonClick()
     std::unique_ptr<THeaderInfo> header;
     if (!OnGetHeaderInfo(header) || !header)
         return;
-    TWaitCursorScope wait;
-    IEngineProcessManager* manager = GetEngineProcessManager();
-    TProcessChain* chain = manager ? manager->GetChain(-1) : nullptr;
-    if (!chain)
-        return;
-    std::vector<TFitCalcProcess*> fits;
-    bool exportable = false;
-    for (int i = 0; i < chain->GetProcessCount(); ++i) {
-        TEvaluationProcess* process = chain->GetProcessByIndex(i);
-        exportable
-            = exportable || dynamic_cast<TStandardsCalcProcess*>(process) || dynamic_cast<TEnzymKinProcess*>(process);
-        if (auto* fit = dynamic_cast<TFitCalcProcess*>(process))
-            fits.push_back(fit);
-    }
-    if (!exportable)
-        return;
-    // Its own controller hands the workbook to the workbook sink when the exporter ends.
-    TExcelFitResultExporter exporter(header.get(), nullptr);
-    exporter.Controller->NoteHeader(*header);
-    const std::unique_ptr<TNameMaker> names = TNameMaker::CreateFromProcessList(*chain);
-    for (TFitCalcProcess* fit : fits) {
-        const QString name = names->GetSheetName(fit);
-        if (name.isEmpty())
-            continue;
-        if (!exporter.AddSheet(name, true))
-            break;
-        exporter.CurrentRow = 0;
-        exporter.WriteHeaderBlock(*header);
-        exporter.ExportFitProcess(*fit);
-    }
+    ExportFitResultsWorkbook(*header);
 }
 
 // ---- printing
 
-QImage TFitResWindow::RenderGridBitmap(
-    const TAdvStringGrid& grid, const QColor& colour, double scale, const QFont& font)
-{
-    const QFontMetrics metrics(font);
-    const int pad = int(std::lround(2 * scale));
-    // As thick as one screen pixel.
-    const int lineWidth = std::max(1, int(std::lround(scale)));
-    const int rows = grid.rowCount() + 1;
-    const int columns = std::max(1, grid.columnCount());
-    std::vector<int> widths(size_t(columns), 0);
-    auto text = [&](int c, int r) {
-        if (r < grid.rowCount())
-            return grid.Cell(c, r);
-        return c == 0 ? TFitPageLayout::CurveColorText : QString();
-    };
-    for (int c = 0; c < columns; ++c)
-        for (int r = 0; r < rows; ++r)
-            widths[size_t(c)] = std::max(widths[size_t(c)], metrics.horizontalAdvance(text(c, r)) + 2 * pad);
-    if (columns == 1)
-        widths.push_back(widths[0] / 2); // the colour needs a cell of its own
-    const int rowHeight = metrics.height() + pad;
-    int width = lineWidth;
-    for (int w : widths)
-        width += w + lineWidth;
-    const int height = rows * (rowHeight + lineWidth) + lineWidth;
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(128, 128, 128)); // the lines stay where no cell is painted
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    int y = lineWidth;
-    for (int r = 0; r < rows; ++r) {
-        int x = lineWidth;
-        for (size_t c = 0; c < widths.size(); ++c) {
-            const QRect cell(x, y, widths[c], rowHeight);
-            const bool colourCell = r == rows - 1 && c == 1;
-            painter.fillRect(cell, colourCell ? colour : QColor(Qt::white));
-            if (!colourCell)
-                painter.drawText(cell.adjusted(pad, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text(int(c), r));
-            x += widths[c] + lineWidth;
-        }
-        y += rowHeight + lineWidth;
-    }
-    return image;
-}
-
 namespace {
 
-// A part being drawn: its bitmap, the painter and the y below what is drawn.
-struct TPrintPart {
-    std::unique_ptr<TZEPBitmap> Bitmap;
-    std::unique_ptr<QPainter> Painter;
-    int Y = 0;
-    int TitleBottom = 0;
-};
-
-// One print of fit result pages into parts of the printer: the part being drawn, its fonts and the result so far.
-class TFitResultsPrint {
+// The print job's part bitmaps as the fit results print draws on them.
+class TFitPrinterParts : public IFitPrintParts {
 public:
-    TFitResultsPrint(TZEPPrinter& printer, const QString& title, int target)
+    explicit TFitPrinterParts(TZEPPrinter& printer)
         : m_printer(printer)
-        , m_title(title)
-        , m_target(target)
+    { }
+    int TargetPixelsPerInch(int target) const override { return m_printer.TargetPixelsPerInch(target); }
+    QImage* NewPart(int neededHeight, int target) override
     {
-        const double screen = printer.TargetPixelsPerInch(ptScreen);
-        m_scale = printer.TargetPixelsPerInch(target) / (screen > 0 ? screen : 96.0);
-        m_gap = int(std::lround(10 * m_scale));
-        m_font = QApplication::font();
-        m_font.setPixelSize(std::max(1, int(std::lround(std::lround(8 * m_scale) * 96.0 / 72.0))));
-        m_bold = m_font;
-        m_bold.setBold(true);
-        m_italic = m_font;
-        m_italic.setItalic(true);
-        m_underlined = m_font;
-        m_underlined.setUnderline(true);
-        m_line = QFontMetrics(m_font).height() + 2 * m_scale;
+        m_part = CreatePrintPartBitmap(&m_printer, neededHeight, target);
+        return m_part.get();
     }
-
-    // The page under its caption, its grids in rows as the page shows them; false (the result set) when printing
-    // has to stop.
-    bool PrintPage(const TFitPage& page, const QString& caption)
+    int HandOverPart(const QString& title, double scale, bool closePage, int usedHeight) override
     {
-        std::vector<QImage> images;
-        for (size_t i = 0; i < page.Grids.size(); ++i) {
-            TChartSeries* series = i < page.Series.size() ? page.Series[i] : nullptr;
-            const QColor colour = series ? ToQColor(series->SeriesColor()) : QColor(Qt::white);
-            images.push_back(page.Grids[i]->isHidden()
-                    ? QImage()
-                    : TFitResWindow::RenderGridBitmap(*page.Grids[i], colour, m_scale, m_font));
-        }
-        const int firstHeight = images.empty() ? 0 : images.front().height();
-        const int needed = firstHeight + int(std::lround(5 * m_line));
-        if (!m_part.Bitmap ? !startPart(needed) : !ensure(needed))
-            return false;
-        m_part.Painter->setFont(m_bold);
-        m_part.Painter->drawText(
-            QRect(0, m_part.Y, m_part.Bitmap->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, caption);
-        m_part.Y += int(std::lround(1.25 * m_line));
-
-        // Rows of grids as the page shows them: one per distinct top.
-        std::vector<int> tops;
-        for (TAdvStringGrid* grid : page.Grids)
-            if (std::find(tops.begin(), tops.end(), grid->y()) == tops.end())
-                tops.push_back(grid->y());
-        std::sort(tops.begin(), tops.end());
-        for (size_t row = 0; row < tops.size(); ++row) {
-            std::vector<size_t> members;
-            for (size_t i = 0; i < page.Grids.size(); ++i)
-                if (page.Grids[i]->y() == tops[row] && !images[i].isNull())
-                    members.push_back(i);
-            if (!members.empty() && !printGridRow(page, images, members))
-                return false;
-        }
-        return true;
-    }
-
-    // Hands the last part over; the print's result.
-    int Finish(bool closePage)
-    {
-        if (m_part.Bitmap) {
-            const int used = std::min(m_part.Y, m_part.Bitmap->height());
-            handOver(closePage, used);
-        }
-        return m_result;
-    }
-
-    int Result() const { return m_result; }
-
-private:
-    // One row of grids, wrapped where the part is too narrow, each under its group's caption.
-    bool printGridRow(const TFitPage& page, const std::vector<QImage>& images, const std::vector<size_t>& members)
-    {
-        QString wavelength;
-        if (page.SeveralWavelengths)
-            wavelength = TFitPageLayout::WavelengthCaptionText + page.Results[members.front()].ChromaticText;
-        const int captionLine = page.ShowGroups ? int(m_line) : 0;
-        const int wavelengthLine = wavelength.isEmpty() ? 0 : int(m_line);
-        const int firstRowHeight = images[members.front()].height() + captionLine;
-        if (!ensure(firstRowHeight + wavelengthLine))
-            return false;
-        writeWavelength(wavelength);
-        int x = 0;
-        int rowHeight = 0;
-        for (size_t i : members) {
-            const QImage& image = images[i];
-            const int height = image.height() + captionLine;
-            if (x > 0 && x + image.width() > m_part.Bitmap->width()) {
-                m_part.Y += rowHeight + int(std::lround(1.25 * m_line));
-                x = 0;
-                rowHeight = 0;
-            }
-            if (x == 0 && m_part.Y + height > m_part.Bitmap->height() && m_part.Y > m_part.TitleBottom) {
-                if (!ensure(height + wavelengthLine))
-                    return false;
-                writeWavelength(wavelength);
-            }
-            if (page.ShowGroups) {
-                m_part.Painter->setFont(m_italic);
-                m_part.Painter->drawText(QRect(x, m_part.Y, image.width(), int(m_line)),
-                    Qt::AlignLeft | Qt::AlignVCenter,
-                    TFitPageLayout::GroupCaptionText + QLatin1Char(' ')
-                        + NumberToLettersOrA(LettersToNumber(page.Results[i].GroupName)));
-            }
-            m_part.Painter->drawImage(x, m_part.Y + captionLine, image);
-            x += image.width() + m_gap;
-            rowHeight = std::max(rowHeight, height);
-        }
-        m_part.Y += rowHeight + int(std::lround(1.25 * m_line));
-        return true;
-    }
-
-    void writeWavelength(const QString& wavelength)
-    {
-        if (wavelength.isEmpty())
-            return;
-        m_part.Painter->setFont(m_underlined);
-        m_part.Painter->drawText(
-            QRect(0, m_part.Y, m_part.Bitmap->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, wavelength);
-        m_part.Y += int(m_line);
-    }
-
-    // False with the result set when no bitmap could be made.
-    bool startPart(int neededHeight)
-    {
-        m_part.Bitmap = CreatePrintPartBitmap(&m_printer, neededHeight, m_target);
-        if (!m_part.Bitmap) {
-            m_result = prNothingToPrint;
-            return false;
-        }
-        m_part.Painter = std::make_unique<QPainter>(m_part.Bitmap.get());
-        m_part.Painter->setFont(m_bold);
-        m_part.Painter->setPen(Qt::black);
-        m_part.Painter->drawText(
-            QRect(0, 0, m_part.Bitmap->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, m_title);
-        m_part.Y = int(std::lround(1.5 * m_line));
-        m_part.TitleBottom = m_part.Y;
-        return true;
-    }
-
-    // Hands the full part over; false (the result set) when the page limit was met.
-    bool handOver(bool close, int used)
-    {
-        m_part.Painter.reset();
         int position = 0;
         int pageIndex = -1;
-        m_result = m_printer.AddPrintPart(std::move(m_part.Bitmap), m_title, position, pageIndex, m_scale, close, used);
-        return m_result != prPageLimit;
+        return m_printer.AddPrintPart(std::move(m_part), title, position, pageIndex, scale, closePage, usedHeight);
     }
 
-    // A new part when the height does not fit below what is drawn (unless only the title stands there); false,
-    // the result set, when printing has to stop.
-    bool ensure(int height)
-    {
-        if (m_part.Y + height <= m_part.Bitmap->height() || m_part.Y <= m_part.TitleBottom)
-            return true;
-        if (!handOver(true, m_part.Bitmap->height()))
-            return false;
-        return startPart(height + int(std::lround(1.5 * m_line)));
-    }
-
+private:
     TZEPPrinter& m_printer;
-    QString m_title;
-    int m_target;
-    double m_scale = 1;
-    int m_gap = 0;
-    QFont m_font;
-    QFont m_bold;
-    QFont m_italic;
-    QFont m_underlined;
-    double m_line = 0;
-    TPrintPart m_part;
-    int m_result = prPlaced;
+    std::unique_ptr<TZEPBitmap> m_part;
 };
 
 } // namespace
@@ -1093,9 +791,10 @@ int TFitResWindow::PrintFitResults(
     if (pages.empty())
         return prNothingToPrint;
 
-    TFitResultsPrint print(*printer, title, target);
+    TFitPrinterParts parts(*printer);
+    TFitResultsPrint print(parts, title, target, QApplication::font());
     for (TFitPage* page : pages)
-        if (!print.PrintPage(*page, PCFitResults->tabText(PCFitResults->indexOf(page->Sheet))))
+        if (!print.PrintPage(*page, PCFitResults->tabText(PCFitResults->indexOf(page->Sheet)), page->GridColours()))
             return print.Result();
     return print.Finish(closePage);
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The fit results windows, "Standards Curve Fit Results" and "Enzyme Kinetic Fit Results": one tab page per
 // curve-fit calculation with the formula and a parameter grid per group and wavelength, ECx values added and
-// removed on dose-response pages, printed as parts of a print job and exported to a workbook. The places come from
-// TFitPageLayout (charts/FitPageLayout.h); the widgets here only build them. TFitResultsChartsFactory gives the
-// program its two windows.
+// removed on dose-response pages, printed as parts of a print job and exported to a workbook. What a page shows,
+// its ECx changes, the print and the export are charts/fits; the widgets here build and place what they compute.
+// TFitResultsChartsFactory gives the program its two windows.
 
 #include "charts/ChartContracts.h"
-#include "charts/FitPageLayout.h"
 #include "charts/HeadlessCharts.h"
+#include "charts/fits/FitPageModel.h"
 
 #include <QImage>
 #include <QPointer>
@@ -68,8 +68,8 @@ private:
     int m_columnWidth = 0;
 };
 
-// One tab page: the grids of a fit calculation's results.
-class TFitPage : public QObject {
+// One tab page: the grids of a fit calculation's results, over its model.
+class TFitPage : public QObject, public TFitPageModel {
     Q_OBJECT
 public:
     TFitPage(TFitResWindow* form, int32_t processId, const QString& caption);
@@ -85,8 +85,9 @@ public:
     // Builds the grids of the results.
     void Build(bool showGroups, const TGuiFitResArray& results);
     void UpdateColours();
+    // The curve colour of each grid; white where a grid has no curve.
+    std::vector<QColor> GridColours() const;
 
-    int32_t ProcessId;
     QWidget* Sheet = nullptr;
     std::vector<TAdvStringGrid*> Grids;
     std::vector<QLabel*> ColourBoxes;
@@ -100,20 +101,13 @@ public:
     QGroupBox* ECBox = nullptr;
     TZEPNumberEntryField* ECEntry = nullptr;
     QPushButton* ApplyButton = nullptr;
-    std::vector<IFitParameterTable*> Tables;
     std::vector<TChartSeries*> Series;
     std::function<void()> OnResize;
     std::function<void()> OnFitChanged;
 
-    // What the grids show, kept for refreshes and printing.
-    TGuiFitResArray Results;
-    bool ShowGroups = true;
-    bool SeveralWavelengths = false;
-    bool FormulaAnchoredRight = false;
-    int FormulaWidth = 0; // what the formula's text needs
-
 private:
-    void FillGrid(size_t index, int rowCount);
+    // The grid's texts and delete buttons as the model holds them.
+    void FillGrid(size_t index);
     void PaintColourBox(size_t index);
     void PlaceECBox(const TFitPageLayout& layout);
     void SetFormulaPlace(const TFitPageLayout& layout);
@@ -159,9 +153,6 @@ public:
 
     TFitPage* FindPage(int32_t processId) const;
     int HelpContext() const { return m_helpContext; }
-    // A grid as printed: each column as wide as its widest text plus twice the scale, one more row "Curve
-    // Color:" filled with the colour, grey lines.
-    static QImage RenderGridBitmap(const TAdvStringGrid& grid, const QColor& colour, double scale, const QFont& font);
 
     std::vector<std::unique_ptr<TFitPage>> Pages;
     int GroupCount = 0;

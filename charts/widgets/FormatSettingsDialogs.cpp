@@ -139,7 +139,9 @@ TFormatRowControls TDataRow::Read() const
 
 void TDataRow::updateEnabled()
 {
-    const bool details = Representation->currentIndex() != 1;
+    TFormatRowControls controls;
+    controls.Scientific = Representation->currentIndex() == 1;
+    const bool details = controls.DetailsEnabled();
     Digits->setEnabled(details);
     Fixed->setEnabled(details);
     Switch->setEnabled(details);
@@ -387,7 +389,7 @@ void TFormatSettingsDialog::readControls()
     m_model.SetMinExponent(MENumAfterDigits->IntValue(), MENumAfterDigits->IsValid());
     for (size_t i = 0; i < Rows.size() && i < m_model.Rows.size(); ++i)
         m_model.Rows[i].Controls = Rows[i]->Read();
-    m_model.TimeMode = RBSeconds->isChecked() ? 1 : (RBFormat->isChecked() ? 2 : 0);
+    m_model.TimeMode = TFormatSettingsModel::TimeModeOf(RBSeconds->isChecked(), RBFormat->isChecked());
     m_model.TimeFormatText = CBKinFormat->currentText();
     m_model.TimeSeparatorText = TETimeSep->text();
 }
@@ -548,10 +550,10 @@ void TNumberSettingsDialog::loadControls()
 
 void TNumberSettingsDialog::rbFormatChanged()
 {
-    const bool floating = RBFloatingPoint->isChecked();
-    CBScientific->setEnabled(floating);
-    EDigits->setEnabled(floating);
-    CBFixDigit->setEnabled(floating);
+    const bool details = TNumberSettingsState::DetailsEnabled(RBFloatingPoint->isChecked());
+    CBScientific->setEnabled(details);
+    EDigits->setEnabled(details);
+    CBFixDigit->setEnabled(details);
     DataChanged();
 }
 
@@ -644,10 +646,10 @@ TFAdvancedKinSettingsDialog::TFAdvancedKinSettingsDialog(QWidget* owner)
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    const TNumberFormatOptions options = GetNumberFormatOptions();
-    NESecondBorder->SetValue(options.KinTimesSecondMilliSecondBorder);
-    NEMinuteBorder->SetValue(options.KinTimesLowerBorder);
-    NEHourBorder->SetValue(options.KinTimesUpperBorder);
+    const TAdvancedKinLimits limits = LoadAdvancedKinLimits();
+    NESecondBorder->SetValue(limits.Milliseconds.Seconds);
+    NEMinuteBorder->SetValue(limits.Minutes.Seconds);
+    NEHourBorder->SetValue(limits.Hours.Seconds);
     UpdateLabels();
     for (TZEPNumberEntryField* entry : {NESecondBorder, NEMinuteBorder, NEHourBorder})
         connect(entry, &TZEPNumberEntryField::editValueChanged, this, &TFAdvancedKinSettingsDialog::UpdateLabels);
@@ -673,16 +675,12 @@ void TFAdvancedKinSettingsDialog::UpdateLabels()
 
 void TFAdvancedKinSettingsDialog::BOkClicked()
 {
-    TNumberFormatOptions options = GetNumberFormatOptions();
     for (TZEPNumberEntryField* entry : {NESecondBorder, NEMinuteBorder, NEHourBorder})
         finishEntry(entry);
-    if (NESecondBorder->IsValid())
-        options.KinTimesSecondMilliSecondBorder = NESecondBorder->FloatValue();
-    if (NEMinuteBorder->IsValid())
-        options.KinTimesLowerBorder = NEMinuteBorder->FloatValue();
-    if (NEHourBorder->IsValid())
-        options.KinTimesUpperBorder = NEHourBorder->FloatValue();
-    SetNumberFormatOptions(options);
+    const auto read = [](TZEPNumberEntryField* entry) {
+        return TAdvancedKinLimit {entry->FloatValue(), entry->IsValid()};
+    };
+    StoreAdvancedKinLimits({read(NESecondBorder), read(NEMinuteBorder), read(NEHourBorder)});
     close();
 }
 

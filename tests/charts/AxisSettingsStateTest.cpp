@@ -233,4 +233,30 @@ TEST_F(AxisSettingsStateTest, NothingHappensWithoutAnAxis)
     EXPECT_TRUE(state.FormatEntryValue(1.5).isEmpty());
 }
 
+TEST_F(AxisSettingsStateTest, PagesLoadTheirAxisAndTheFormatBoxShowsTheEditedFormat)
+{
+    struct Case {
+        int page;
+        int verticalIndex;
+        int32_t id;
+    };
+    const Case cases[] = {{apVertical, 0, 1}, {apVertical, 2, 3}, {apHorizontal, 2, 0}, {apDepth, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TAxisSettingsState::AxisIdOfPage(c.page, c.verticalIndex), c.id) << c.page << " " << c.verticalIndex;
+
+    TAxisSettingsState state;
+    state.Load(odAxis({vOd, true, 3, tnFloat, true}));
+    state.SetEditedFormat({5, tnScience, false});
+    const TNumberFormatRec shown = state.ShownLabelFormat();
+    EXPECT_EQ(shown.ValueClass, vOd);
+    EXPECT_EQ(shown.Digits, 5);
+    EXPECT_EQ(shown.Format, tnScience);
+    EXPECT_TRUE(shown.Fixed); // the box shows the axis' fixed flag; the number dialog edits its own
+    EXPECT_FALSE(state.EditedLabelFormat().Fixed);
+    const TNumberFormatRec standard = state.StandardLabelFormat();
+    EXPECT_EQ(standard.Digits, state.DefaultFormat.Digits);
+    EXPECT_EQ(standard.Format, state.DefaultFormat.Format);
+    EXPECT_EQ(standard.Fixed, state.DefaultFormat.Fixed);
+}
+
 } // namespace

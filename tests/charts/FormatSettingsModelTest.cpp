@@ -302,4 +302,34 @@ TEST(AdvancedKinSettingsTest, LimitLabelsSaySecondOrSeconds)
         EXPECT_EQ(AdvancedKinLimitText(c.seconds, c.hour), QString::fromLatin1(c.text));
 }
 
+TEST(AdvancedKinSettingsTest, LimitsLoadAndOnlyValidEntriesAreStored)
+{
+    InitNumberFormats();
+    TNumberFormatOptions options = GetNumberFormatOptions();
+    options.KinTimesSecondMilliSecondBorder = 2;
+    options.KinTimesLowerBorder = 300;
+    options.KinTimesUpperBorder = 18000;
+    SetNumberFormatOptions(options);
+    const TAdvancedKinLimits loaded = LoadAdvancedKinLimits();
+    EXPECT_EQ(loaded.Milliseconds.Seconds, 2);
+    EXPECT_EQ(loaded.Minutes.Seconds, 300);
+    EXPECT_EQ(loaded.Hours.Seconds, 18000);
+
+    StoreAdvancedKinLimits({{5, true}, {0, false}, {7200, true}});
+    const TNumberFormatOptions stored = GetNumberFormatOptions();
+    EXPECT_EQ(stored.KinTimesSecondMilliSecondBorder, 5);
+    EXPECT_EQ(stored.KinTimesLowerBorder, 300); // the wrong entry kept its limit
+    EXPECT_EQ(stored.KinTimesUpperBorder, 7200);
+    InitNumberFormats();
+}
+
+TEST(FormatSettingsRulesTest, TimeModeAndDetailsFollowTheChoices)
+{
+    EXPECT_EQ(TFormatSettingsModel::TimeModeOf(false, false), 0);
+    EXPECT_EQ(TFormatSettingsModel::TimeModeOf(true, false), 1);
+    EXPECT_EQ(TFormatSettingsModel::TimeModeOf(false, true), 2);
+    EXPECT_TRUE(TNumberSettingsState::DetailsEnabled(true));
+    EXPECT_FALSE(TNumberSettingsState::DetailsEnabled(false));
+}
+
 } // namespace
