@@ -296,6 +296,11 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
     line.assign(size_t(cycles), TValueEntry());
     // A view that shows one cycle reads that entry (the last for a cycle past the end) and the first.
     const int shown = onlyCycle < 0 ? -1 : std::min(onlyCycle, cycles - 1);
+    // The line's cells live in one block that each cell shares: a heap object per value cost the table more
+    // than its values. The block never grows past its reserve, so the cells stay where they are.
+    auto block = std::make_shared<std::vector<TValue>>();
+    block->reserve(size_t(shown < 0 ? cycles : std::min(cycles, 2)));
+    TValue blank;
     for (int i = 0; i < cycles; ++i) {
         if (shown >= 0 && i != 0 && i != shown)
             continue;
@@ -306,7 +311,8 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
                 item->Chromatic() ? item->Chromatic()->Index() : 0, groupIndex, i, parameters, &value);
         }
         if (!cell) {
-            cell = std::make_shared<TValue>();
+            block->push_back(blank);
+            cell = TValuePtr(block, &block->back());
             const int at = cycles < 2 ? 0 : i;
             const TSingleData shown = group->GetSingleData(at);
             cell->Color = shown.Color();

@@ -7,6 +7,8 @@
 #include "model/EvaluationData.h"
 #include "model/PlateLayout.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <functional>
 
@@ -56,6 +58,8 @@ bool HasSecondGroup(const TDataGroup& group)
 std::vector<TContentObj> GetContentList(const TEvaluationProcess* process, bool withoutGroupNames, bool& severalGroups)
 {
     std::vector<TContentObj> list;
+    // The names taken so far: a plate of one sample per well would otherwise compare every name with every other.
+    QSet<QString> taken;
     const bool namedGroups = !withoutGroupNames && ChainHasSeveralGroups(process);
     VisitFirstWells(process, [&](const TDataGroup& group, TWell& well) {
         TContent* content = well.Content();
@@ -67,8 +71,10 @@ std::vector<TContentObj> GetContentList(const TEvaluationProcess* process, bool 
             text += QStringLiteral(" group: ") + groupName;
         if (!severalGroups)
             severalGroups = HasSecondGroup(group);
-        if (std::none_of(list.begin(), list.end(), [&](const TContentObj& entry) { return entry.Name() == text; }))
+        if (!taken.contains(text)) {
+            taken.insert(text);
             list.emplace_back(text, content, groupName);
+        }
     });
     std::stable_sort(list.begin(), list.end(),
         [](const TContentObj& a, const TContentObj& b) { return CompareSampleNameItems(&a, &b) < 0; });
@@ -89,9 +95,12 @@ std::vector<TGroup*> GetGroupList(const TEvaluationProcess* process)
 std::vector<TWell*> GetWellList(const TEvaluationProcess* process)
 {
     std::vector<TWell*> list;
+    QSet<const TWell*> taken;
     VisitFirstWells(process, [&](const TDataGroup&, TWell& well) {
-        if (well.Content() && well.Group() && std::find(list.begin(), list.end(), &well) == list.end())
+        if (well.Content() && well.Group() && !taken.contains(&well)) {
+            taken.insert(&well);
             list.push_back(&well);
+        }
     });
     SortByName(list);
     return list;

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,33 @@ const QFontMetrics& PlateFontMetrics(int32_t pixelHeight)
         found = cache->emplace(height, QFontMetrics(font)).first;
     }
     return found->second;
+}
+
+int32_t PlateTextWidth(const QString& text, int32_t pixelHeight)
+{
+    // A plate paint and the font fit before it measure the same few thousand value texts, and a paint of the same
+    // cycle measures them again: each text is shaped once per height. Bounded: cleared when it grows large.
+    constexpr qsizetype kMaxTexts = 1 << 16;
+    static auto* widths = new std::map<int32_t, QHash<QString, int32_t>>;
+    static qsizetype count = 0;
+    static std::mutex guard;
+    const int32_t height = std::max(1, pixelHeight);
+    {
+        const std::lock_guard lock(guard);
+        const auto texts = widths->find(height);
+        if (texts != widths->end())
+            if (const auto found = texts->second.constFind(text); found != texts->second.cend())
+                return found.value();
+    }
+    const int32_t width = PlateFontMetrics(height).horizontalAdvance(text);
+    const std::lock_guard lock(guard);
+    if (count >= kMaxTexts) {
+        widths->clear();
+        count = 0;
+    }
+    (*widths)[height].insert(text, width);
+    ++count;
+    return width;
 }
 
 TFontMeasure PlateFontMeasure()

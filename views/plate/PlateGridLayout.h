@@ -79,6 +79,8 @@ using TFontMeasure = std::function<QSize(const QString& text, int32_t fontHeight
 TFontMeasure PlateFontMeasure();
 // The metrics of PlateFontName at a pixel height (at least 1), made once per height.
 const QFontMetrics& PlateFontMetrics(int32_t pixelHeight);
+// The advance of a text in PlateFontName at a pixel height, as PlateFontMetrics measures it; each text measured once.
+int32_t PlateTextWidth(const QString& text, int32_t pixelHeight);
 
 inline constexpr int32_t PlateHeaderSize = 18;
 

@@ -381,7 +381,7 @@ void TWellViewController::drawCellText(
         return;
     // The cell font is the plate font (an underline measures the same): its metrics are made once per height.
     const QFontMetrics* metrics = &PlateFontMetrics(font.pixelSize());
-    int32_t advance = metrics->horizontalAdvance(text);
+    int32_t advance = PlateTextWidth(text, font.pixelSize());
     int32_t top = y;
     const int32_t room = cell.Width - margin - 1; // a pixel of air at the cell's left edge
     if (advance > room && room > 0 && font.pixelSize() > 1) {
@@ -614,8 +614,8 @@ void TWellViewController::GetWidestText(int32_t col, int32_t row, QString& text,
     QStringList texts;
     GetWellTexts(col, row, deactivated, rows, index, texts);
     guarded("GetWidestText", [&] {
-        const QFontMetrics& metrics = PlateFontMetrics(std::abs(FontSizeRef ? *FontSizeRef : kDefaultFontHeight));
-        const TTextMeasure measure = [&metrics](const QString& t) { return metrics.horizontalAdvance(t); };
+        const int32_t height = std::abs(FontSizeRef ? *FontSizeRef : kDefaultFontHeight);
+        const TTextMeasure measure = [height](const QString& t) { return PlateTextWidth(t, height); };
         int widest = -1;
         for (const QString& t : texts) {
             const int width = measure(t);

@@ -454,6 +454,16 @@ void TPlateGrid::keyReleaseEvent(QKeyEvent* event)
     QAbstractScrollArea::keyReleaseEvent(event);
 }
 
+void TPlateGrid::focusInEvent(QFocusEvent*)
+{
+    viewport()->update(CellRect(m_focusRow, m_focusCol));
+}
+
+void TPlateGrid::focusOutEvent(QFocusEvent*)
+{
+    viewport()->update(CellRect(m_focusRow, m_focusCol));
+}
+
 void TPlateGrid::wheelEvent(QWheelEvent* event)
 {
     if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {

@@ -1,18 +1,26 @@
 // How often the real main window paints the plate grid, offscreen, on a run of the generated installation: the
 // plate is the most expensive thing the window draws, so opening a run and coming back to the plate page paint it
-// once, after the page's data and layouts are complete, and not again for relayouts that move nothing.
+// once, after the page's data and layouts are complete, and not again for relayouts that move nothing; a click on a
+// tree node paints it once more, however the focus moves.
 #include "app/mainwindow/pages/PageSwitch.h"
 #include "app/mainwindow/testruns/TestRunLifecycle.h"
+#include "app/trees/WorkflowNodes.h"
+#include "app/trees/WorkflowTreeDataSource.h"
 #include "app/widgets/GuiWidgets.h"
 #include "app/widgets/KivoMainWindow.h"
 #include "app/widgets/pages/WorkingPageWidgets.h"
+#include "app/widgets/trees/WorkflowTreeView.h"
 #include "calcdialogs/CalcDialogsFactory.h"
+#include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
 #include "tests/app/mainwindow/MainWindowFixture.h"
+#include "tests/support/gui/WorkflowTreeIndex.h"
 #include "views/ViewsFactory.h"
 #include "views/widgets/PlateGrid.h"
 #include "views/widgets/ViewPages.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTest>
@@ -26,7 +34,7 @@ using namespace kivo::test;
 
 namespace {
 
-// Counts the paint events of one widget.
+// Counts the paint events of one widget, and those of all of it.
 class TPlatePaintCounter : public QObject {
 public:
     explicit TPlatePaintCounter(QWidget* watched)
@@ -43,11 +51,15 @@ public:
     TPlatePaintCounter& operator=(const TPlatePaintCounter&) = delete;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_watched && event->type() == QEvent::Paint)
+        if (watched == m_watched && event->type() == QEvent::Paint) {
             ++Paints;
+            if (static_cast<QPaintEvent*>(event)->rect() == m_watched->rect())
+                ++WholePaints;
+        }
         return false;
     }
     int Paints = 0;
+    int WholePaints = 0;
 
 private:
     QPointer<QWidget> m_watched;
@@ -105,4 +117,35 @@ TEST_F(PlatePaints, OpeningARunAndComingBackToThePlatePaintItOnce)
         pages->setCurrentIndex(TPageIndex::Plate);
         EXPECT_EQ(paintsUntilSettled(), 1) << "back from page " << page;
     }
+}
+
+TEST_F(PlatePaints, AClickOnATreeNodePaintsTheWholePlateOnce)
+{
+    ASSERT_EQ(form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
+    settle();
+    TWorkflowGUIController& workflow = form->Controller().Workflow();
+    TWorkflowTreeDataSource& tree = *workflow.GetDataSource();
+    std::vector<TWorkflowNode*> nodes;
+    for (TSelectableTreeNode* child :
+        tree.Descendants(tree.GetTestRunNode(GetEngineProcessManager()->GetChain()->GetChainID()))) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        if (node->DataList() && !node->DataList()->Temperature && node->Checkable)
+            nodes.push_back(node);
+    }
+    ASSERT_GE(nodes.size(), 2u);
+    TWorkflowTreeView* view = form->WorkflowTree();
+    view->expandAll();
+    // The plate has the focus, as after a click on a well: the click in the tree takes it away.
+    form->PlatePage()->Grid()->setFocus();
+    settle();
+    counter = std::make_unique<TPlatePaintCounter>(form->PlatePage()->Grid()->viewport());
+    const QModelIndex index = WorkflowTreeIndexOf(view, nodes[1]);
+    ASSERT_TRUE(index.isValid());
+    settle();
+    counter->Paints = 0;
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, {}, QPoint(view->TextLeft(index) + 4, view->visualRect(index).center().y()));
+    ASSERT_EQ(workflow.FirstSelected(), nodes[1]);
+    paintsUntilSettled();
+    EXPECT_EQ(counter->WholePaints, 1);
 }
