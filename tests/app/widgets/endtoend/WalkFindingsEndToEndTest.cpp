@@ -22,12 +22,22 @@
 #include "tests/output/widgets/ScopedPrinterPartSink.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/FakePrinterDevice.h"
+#include "tests/support/gui/WidgetShots.h"
+#include "views/table/TableViewController.h"
+#include "views/table/TableViewList.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -317,6 +327,107 @@ TEST(WalkFindingsEndToEnd, CloseAllKeepsTheDefaultPrintHeaderAndFooter)
     if (!pdftotext.isEmpty()) {
         const QString text = RunTool(pdftotext, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
         EXPECT_TRUE(text.contains(QStringLiteral("Test run: 9 ("))) << text.left(600).toStdString();
+    }
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// The node of the table's first display row; nil without one.
+TWorkflowNode* FirstDisplayRowNode(const MainWindowOnRun& w)
+{
+    TRows* rows = w.Workflow().Rows();
+    const std::vector<int> order = rows ? rows->GetDisplayOrder(true) : std::vector<int> {};
+    if (order.empty())
+        return nullptr;
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr)))
+        if (auto* node = static_cast<TWorkflowNode*>(child); node->RowIndex == order.front())
+            return node;
+    return nullptr;
+}
+
+// The text shows the value as rounded to the text's digits.
+bool TextShowsValue(QString text, double value)
+{
+    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double shown = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        return false;
+    const qsizetype e = text.indexOf(QLatin1Char('E'), 0, Qt::CaseInsensitive);
+    const QString mantissa = e < 0 ? text : text.left(e);
+    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
+    const int exponent = e < 0 ? 0 : text.mid(e + 1).toInt();
+    return std::abs(shown - value) <= 0.5 * std::pow(10.0, exponent - decimals) * 1.000001 + 1e-12;
+}
+
+// A kinetic curve fit made on run 2 while the table page shows, of each kind: its result processes' nodes take the
+// display rows from the fit's own nodes, and the table shows the first result in its first data column, well by
+// well. The table used to keep the columns of the fitted curves, their values at the first cycle (the walk:
+// open:77392 page:74531 newcalc:18162 csv:54862).
+TEST(WalkFindingsEndToEnd, ANewKineticFitShowsItsResultsInTheTable)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(2)) << w.LastBox();
+    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    QApplication::processEvents();
+    auto* table = dynamic_cast<TTableViewController*>(w.form->GetTableViewController());
+    ASSERT_NE(table, nullptr);
+
+    for (const TFitType kind : {ftLinReg, ftPolynom2, ftDoseResp}) {
+        SCOPED_TRACE(GetFitTypeName(kind).toStdString());
+        ASSERT_TRUE(w.Open(w.Raw(), CalcCommand::KineticFitCalc));
+        auto* method = w.Find<QComboBox>("CBKineticFitMethod");
+        auto* parameters = w.Find<QGroupBox>("GBSelKinFitParams");
+        ASSERT_TRUE(method && parameters);
+        const int entry = method->findText(GetFitTypeName(kind), Qt::MatchStartsWith);
+        ASSERT_GE(entry, 0);
+        ChooseEntryByKeys(method, entry);
+        const QList<QCheckBox*> checks = parameters->findChildren<QCheckBox*>();
+        ASSERT_FALSE(checks.isEmpty());
+        if (std::none_of(checks.begin(), checks.end(), [](const QCheckBox* c) { return c->isChecked(); })) {
+            checks.front()->setFocus();
+            QTest::keyClick(checks.front(), Qt::Key_Space);
+        }
+        ASSERT_TRUE(std::any_of(checks.begin(), checks.end(), [](const QCheckBox* c) { return c->isChecked(); }));
+        QTest::mouseClick(w.Find<QPushButton>("BApply"), Qt::LeftButton);
+        ASSERT_TRUE(w.CloseDialog());
+        const TEvaluationProcess* fit = w.LastOf(tpKineticCurveFit);
+        ASSERT_NE(fit, nullptr) << w.LastBox();
+        ASSERT_EQ(std::get<const TKinFitObj*>(fit->GetSettings())->GetFitType(), kind);
+
+        const TWorkflowNode* first = FirstDisplayRowNode(w);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->NodeProcess, nullptr);
+        ASSERT_EQ(first->NodeProcess->GetProcessType(), tpKineticFitResult);
+        const auto* result = dynamic_cast<const TBasedOnProcess*>(first->NodeProcess);
+        ASSERT_TRUE(result && result->Source() == fit);
+        const TEvaluationData* data = first->DataList() ? first->DataList()->GetData(0) : nullptr;
+        ASSERT_NE(data, nullptr);
+        // By plate row and column.
+        std::map<std::pair<int32_t, int32_t>, double> values;
+        for (int position = 0; position < data->DataGroupCount(); ++position)
+            for (int i = 0; const TWell* well = data->GetWell(position, i); ++i)
+                values[{well->Row(), well->Column()}] = data->GetTransformedValue(position);
+
+        const int32_t item = table->FixedCount();
+        ASSERT_LT(size_t(item), table->Columns().size());
+        const QString caption = table->Columns()[size_t(item)].Header.Caption;
+        EXPECT_TRUE(caption.startsWith(GetProcessCaption(first->NodeProcess, false))) << caption.toStdString();
+        int compared = 0;
+        for (const int32_t record : table->GetDataRows()) {
+            const TTableWellRow row = GetTableWellRow(table->List(), record);
+            const auto value = values.find({row.Row(), row.Col()});
+            if (value == values.end() || !std::isfinite(value->second))
+                continue;
+            const QString text = table->List()->GetDisplayText(record, item);
+            EXPECT_TRUE(TextShowsValue(text, value->second))
+                << "well " << row.Row() << "/" << row.Col() << " shows " << text.toStdString() << ", the fit's result "
+                << value->second;
+            ++compared;
+        }
+        EXPECT_GT(compared, 0);
     }
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
