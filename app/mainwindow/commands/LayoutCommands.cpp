@@ -187,8 +187,8 @@ void TLayoutCommands::AfterLayoutChange()
     if (settings)
         settings->RegisterContentFilterSettings();
     m_workflow.ReRegisterNodeSettings(chainId, true, true);
-    // 6
-    if (m_workflow.CountShownNodes(chainId, false) == 0) {
+    // 6: rows, not the charts' ticks: a ticked node without a row shows nothing on the plate and in the table
+    if (m_workflow.CountShownNodes(chainId, true) == 0) {
         m_views.ReleaseDataRows();
         m_workflow.ShowLastLeafInNextRow(chainId);
         m_views.RowSelectionChanged();

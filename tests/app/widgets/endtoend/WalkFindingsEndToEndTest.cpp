@@ -8,6 +8,7 @@
 #include "app/widgets/ribbon/MainCommandBars.h"
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "calcdialogs/ranges/RangeDialogController.h"
+#include "calcdialogs/widgets/StdCurveWizardDialog.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/RawDataProcess.h"
 #include "output/HeaderFooter.h"
@@ -429,6 +430,121 @@ TEST(WalkFindingsEndToEnd, ANewKineticFitShowsItsResultsInTheTable)
         }
         EXPECT_GT(compared, 0);
     }
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// Some node of the current run holds a display row and the table lists wells.
+void ExpectRowsShown(const MainWindowOnRun& w)
+{
+    EXPECT_GT(w.Workflow().CountShownNodes(w.Chain()->GetChainID(), true), 0);
+    auto* table = dynamic_cast<TTableViewController*>(w.form->GetTableViewController());
+    ASSERT_NE(table, nullptr);
+    table->EnsureCurrentTable();
+    if (table->Columns().empty())
+        table->Rebuild();
+    EXPECT_GT(table->Columns().size(), size_t(table->FixedCount()));
+    EXPECT_FALSE(table->GetDataRows().empty());
+}
+
+// The standard-curve wizard's OK on the current run.
+bool MakeStandardCurve(MainWindowOnRun& w)
+{
+    const int before = w.Processes();
+    MainWindowOnRun::DriveDialog<TStdCurveWizardDialog>([&] { w.Trigger(TestRunCommand::Wizard); },
+        [](TStdCurveWizardDialog& wizard) { QTest::mouseClick(wizard.OkButton(), Qt::LeftButton); });
+    return w.Processes() > before;
+}
+
+// The saved layout assigned to the current run through Load/Assign Layout.
+bool AssignSavedLayout(MainWindowOnRun& w, const QString& name)
+{
+    if (!w.Trigger(TestRunCommand::AssignLayout))
+        return false;
+    TManageLayoutDialog* dialog = OpenManageLayouts();
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+        return false;
+    QTableView* list = dialog->List();
+    if (!ClickRowShowing(list, name))
+        return false;
+    QPointer<TManageLayoutDialog> watched(dialog);
+    QTest::mouseClick(dialog->Button("BOK"), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000);
+}
+
+// A layout of samples only in the first row, saved under the name.
+void SaveSamplesOnlyLayout(const QString& name)
+{
+    TLayoutManager& layouts = *GetLayoutManager();
+    layouts.NewLayout(96);
+    for (int column = 0; column < 8; ++column) {
+        layouts.CurrentLayout()->FindWell(0, column)->ContentID = CONTID_SAMPLE;
+        layouts.CurrentLayout()->FindWell(0, column)->ContentName = QStringLiteral("X1");
+    }
+    ASSERT_TRUE(layouts.SaveLayoutAs(name));
+    layouts.Clear();
+}
+
+// The table page alone printed to a PDF; false when nothing was written, with the reason.
+bool PrintTableToPdf(MainWindowOnRun& w, const QString& pdf, QString& error)
+{
+    const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
+    bool rendered = false;
+    ScopedScriptedPrintDialogs dialogs([&](ScriptedPrintDialog& dialog) {
+        dialog.Script = [&](ScriptedPrintDialog& d) {
+            const TPrintObjSettings& kinds = *d.Args.Kinds;
+            d.Items.clear();
+            d.AddPrintObject(kinds[pkTableView].get(), QString(), -1, -1, -1, -1, -1, nullptr);
+            TZEPPrintJob job(QStringLiteral("Walk"), d.Header(), d.Footer());
+            for (int i = 0; i < d.EntryCount(); ++i) {
+                TPrintObj* entry = d.Entry(i);
+                TPrintObjSize size;
+                entry->OnPrint(&job, false, ptPDF, size, entry->SubIndex);
+            }
+            rendered = job.RenderPDF(pdf, nullptr, &error);
+        };
+    });
+    const bool triggered = w.Trigger(TestRunCommand::Print);
+    PrintGeneratorFlags() = savedFlags;
+    return triggered && dialogs.Made == 1 && rendered;
+}
+
+// Run 11 given a standard curve by the wizard, then a layout of samples only, which leaves the curve without
+// standards: the curve goes from the chain and from the tree, and the raw data takes the display rows. The layout
+// change used to skip the window's rebuild on a run just opened, so the tree kept the curve's node on its row; the
+// user change saved that row, and run 11 opened again showed no row: its table printed no page (the walk:
+// open:21806 wizard:48264 layout:38442 user:6920 open:59102 print:29090).
+TEST(WalkFindingsEndToEnd, ALayoutThatEndsACurveLeavesTheRunItsRowsAlsoAfterAUserChange)
+{
+    ScopedPageSetup pageSetup;
+    FakePrinterDevice device(300);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
+    ReadPrinterPhysicalArea();
+    ScopedPrinterPartSink sinks;
+    TempDir dir;
+
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    SaveSamplesOnlyLayout(QStringLiteral("Samples only"));
+    ASSERT_TRUE(w.OpenFromManager(11)) << w.LastBox();
+    ASSERT_TRUE(MakeStandardCurve(w)) << w.LastBox();
+    ASSERT_NE(w.LastOf(tpStandardsCalculation), nullptr);
+
+    ASSERT_TRUE(AssignSavedLayout(w, QStringLiteral("Samples only"))) << w.LastBox();
+    EXPECT_EQ(w.LastOf(tpStandardsCalculation), nullptr);
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr))) {
+        const auto* node = static_cast<TWorkflowNode*>(child);
+        EXPECT_FALSE(node->HasData() && !node->NodeProcess && node->DataList()) << node->Caption.toStdString();
+    }
+    ExpectRowsShown(w);
+
+    w.program.Credentials.EnqueueCredentials("Operator1", StartedInstallation::Operator1Password);
+    ASSERT_TRUE(w.Trigger(MainCommand::ChangeUser));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GetEngineProcessManager()->GetChainCount() == 0; }, 5000));
+    ASSERT_TRUE(w.OpenFromManager(11)) << w.LastBox();
+    ExpectRowsShown(w);
+    QString error;
+    EXPECT_TRUE(PrintTableToPdf(w, dir.FilePath(QStringLiteral("run11.pdf")), error)) << error.toStdString();
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
