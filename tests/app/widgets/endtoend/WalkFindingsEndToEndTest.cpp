@@ -548,4 +548,39 @@ TEST(WalkFindingsEndToEnd, ALayoutThatEndsACurveLeavesTheRunItsRowsAlsoAfterAUse
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
+// While no data row is shown the table has nothing to print: the print dialog does not offer it. Once a row shows
+// again, it does.
+TEST(WalkFindingsEndToEnd, ThePrintDialogOffersTheTableOnlyWhileItShowsData)
+{
+    ScopedPageSetup pageSetup;
+    FakePrinterDevice device(300);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
+    ReadPrinterPhysicalArea();
+    MainWindowOnRun w({1});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    TWorkflowNode* shown = nullptr;
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr)))
+        if (auto* node = static_cast<TWorkflowNode*>(child); node->RowIndex >= 0) {
+            shown = shown ? shown : node;
+            w.Workflow().HideNode(node);
+        }
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(w.Workflow().CountShownNodes(w.Chain()->GetChainID(), true), 0);
+
+    const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
+    std::vector<bool> offered;
+    ScopedScriptedPrintDialogs dialogs([&](ScriptedPrintDialog& dialog) {
+        dialog.Script = [&](ScriptedPrintDialog& d) {
+            const TPrintObjSetting& table = *(*d.Args.Kinds)[pkTableView];
+            offered.push_back(table.Available && table.Enabled);
+        };
+    });
+    ASSERT_TRUE(w.Trigger(TestRunCommand::Print));
+    w.Workflow().ShowNodeInNextRow(shown);
+    ASSERT_TRUE(w.Trigger(TestRunCommand::Print));
+    PrintGeneratorFlags() = savedFlags;
+    EXPECT_EQ(offered, (std::vector<bool> {false, true}));
+}
+
 } // namespace walk_findings_test
