@@ -15,6 +15,8 @@
 #include "engine/ProcessManager.h"
 #include "settings/SettingsFactory.h"
 
+#include <utility>
+
 namespace kivo {
 
 namespace {
@@ -136,7 +138,8 @@ void TLayoutCommands::BeforeLayoutChange()
     // 1: the flags stay set until AfterLayoutChange
     m_activation.ActivatingFlag() = true;
     m_reload.Window().HoldProcessInfo(true);
-    m_pages.SetHourglass(true);
+    if (!std::exchange(m_hourglass, true))
+        m_pages.SetHourglass(true);
     // 2
     IKivoFormSettings* settings = GetKivoFormSettings();
     if (settings)
@@ -173,7 +176,8 @@ void TLayoutCommands::AfterLayoutChange()
     m_views.ProcessPendingEvents();
     m_activation.ActivatingFlag() = true;
     m_activation.TreeEventsLockedFlag() = true;
-    m_pages.SetHourglass(true);
+    if (!std::exchange(m_hourglass, true))
+        m_pages.SetHourglass(true);
     // 2
     m_workflow.FocusTestRunNode(chainId);
     m_workflow.CloseTestRun(true);
@@ -208,7 +212,8 @@ void TLayoutCommands::AfterLayoutChange()
         settings->RegisterViewModeSettings();
     m_pages.ShowSelectedData();
     m_lifecycle.UpdateTestRunInfo(chain);
-    m_pages.SetHourglass(false);
+    if (std::exchange(m_hourglass, false))
+        m_pages.SetHourglass(false);
 }
 
 } // namespace kivo

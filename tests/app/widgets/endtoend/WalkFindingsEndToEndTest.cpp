@@ -530,6 +530,7 @@ TEST(WalkFindingsEndToEnd, ALayoutThatEndsACurveLeavesTheRunItsRowsAlsoAfterAUse
     ASSERT_NE(w.LastOf(tpStandardsCalculation), nullptr);
 
     ASSERT_TRUE(AssignSavedLayout(w, QStringLiteral("Samples only"))) << w.LastBox();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass ends with the layout change";
     EXPECT_EQ(w.LastOf(tpStandardsCalculation), nullptr);
     TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
     for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr))) {
