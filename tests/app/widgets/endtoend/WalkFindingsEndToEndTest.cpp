@@ -584,4 +584,33 @@ TEST(WalkFindingsEndToEnd, ThePrintDialogOffersTheTableOnlyWhileItShowsData)
     EXPECT_EQ(offered, (std::vector<bool> {false, true}));
 }
 
+// Run 1 saved while none of its nodes holds a display row, closed and opened again: its stored rows show nothing, so
+// it gets the rows a run without stored settings gets (the raw data's), and its table lists wells.
+TEST(WalkFindingsEndToEnd, StoredRowsThatShowNothingGiveWayToTheDefaultRows)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    std::vector<QString> fresh;
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr)))
+        if (auto* node = static_cast<TWorkflowNode*>(child); node->RowIndex >= 0) {
+            fresh.push_back(node->Caption);
+            w.Workflow().HideNode(node);
+        }
+    ASSERT_FALSE(fresh.empty());
+    ASSERT_TRUE(w.Trigger(TestRunCommand::SaveTestRunSettings));
+    ASSERT_TRUE(w.Trigger(TestRunCommand::CloseTestRun));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GetEngineProcessManager()->GetChainCount() == 0; }, 5000));
+
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    std::vector<QString> shown;
+    for (TSelectableTreeNode* child : w.Workflow().GetDataSource()->Descendants(w.NodeOf(nullptr)))
+        if (auto* node = static_cast<TWorkflowNode*>(child); node->RowIndex >= 0)
+            shown.push_back(node->Caption);
+    EXPECT_EQ(shown, fresh);
+    ExpectRowsShown(w);
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
 } // namespace walk_findings_test
