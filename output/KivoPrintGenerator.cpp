@@ -214,6 +214,9 @@ void TKivoPrinter::BuildKinds(TProcessChain* chain, bool& hasCharts)
             kind->Enabled = ChartHasSeries(chart);
         } else if (type == pkStandardFitResults) {
             kind->Enabled = form && ChartHasSeries(form->StandardsChart());
+        } else if (type == pkTableView) {
+            // Without a shown data row the table has no column to print.
+            kind->Enabled = form && form->VisibleDataRows() > 0;
         }
         if (type == pkStandardFitResults)
             kind->Selected = !hasStored && m_settings[pkStandardCurves]->Selected;

@@ -206,6 +206,15 @@ void TMainController::BuildRunParts()
         = std::make_unique<TTestRunActivation>(*this, *this, m_parts.Charts, commands, m_workflow, *m_lifecycle);
     m_activation->SetModalCheck([this] { return frame().ModalRunning(); });
     m_lifecycle->SetRunActivator([this](int32_t chainId) { m_activation->ActivateOpenChain(chainId); });
+    m_lifecycle->SetLayoutCallbacks(
+        [this] {
+            if (m_activation && m_activation->BeforeLayoutChange)
+                m_activation->BeforeLayoutChange();
+        },
+        [this] {
+            if (m_activation && m_activation->AfterLayoutChange)
+                m_activation->AfterLayoutChange();
+        });
     m_events = std::make_unique<TWorkflowTreeEvents>(
         *this, *this, m_parts.Charts, commands, m_workflow, *m_activation, timers);
     m_closer = std::make_unique<TTestRunCloser>(*this, *this, m_parts.Charts, m_workflow, *m_activation, *m_lifecycle);
@@ -536,6 +545,10 @@ TMainController::~TMainController()
     m_closer.reset();
     m_events.reset();
     m_lifecycle->SetRunActivator({});
+    m_lifecycle->SetLayoutCallbacks({}, {});
+    // The program-wide layout manager outlives the window: it keeps no handler of it.
+    if (TLayoutManager* layouts = GetLayoutManager())
+        layouts->SetCallbacks({}, {});
     m_activation.reset();
     m_lifecycle.reset();
     m_parts.Plate->Attach(nullptr, nullptr);

@@ -1360,6 +1360,34 @@ void TWorkflowGUIController::ShowLastLeafInNextRow(int32_t chainId)
     ShowNodeInNextRow(lastLeaf(run));
 }
 
+void TWorkflowGUIController::ShowDefaultRows(int32_t chainId)
+{
+    TWorkflowTreeDataSource* source = GetDataSource();
+    TWorkflowNode* run = source ? source->GetTestRunNode(chainId) : nullptr;
+    IEngineProcessManager* manager = GetEngineProcessManager();
+    const TProcessChain* chain = manager ? manager->GetChain(chainId) : nullptr;
+    if (!run || !chain || !m_rows || m_rows->Count() == 0)
+        return;
+    const std::vector<TSelectableTreeNode*> nodes = source->Descendants(run);
+    // As the tree's build gives them: each process takes the rows from row 0 on, so the newest one keeps them.
+    TWorkflowNodeArray shown;
+    for (int i = chain->GetProcessCount() - 1; i >= 0 && shown.empty(); --i) {
+        const TEvaluationProcess* process = chain->GetProcessByIndex(i);
+        for (TSelectableTreeNode* item : nodes) {
+            TWorkflowNode* node = AsNode(item);
+            if (node->NodeProcess == process && node->ShowsData && node->DataList() && !node->DataList()->Temperature
+                && !IsSpectrumCaption(node->Caption) && source->Children(node).empty())
+                shown.push_back(node);
+        }
+    }
+    source->ClearRowsOfChain(chainId);
+    for (size_t row = 0; row < shown.size() && int(row) < m_rows->Count(); ++row) {
+        source->AssignRow(source->FindKeyOfNode(shown[row]), int32_t(row));
+        m_rows->SetRow(int(row), true, shown[row]);
+    }
+    source->AnnounceChange();
+}
+
 void TWorkflowGUIController::DeselectSelectedNodes()
 {
     for (TSelectableTreeNode* selected : SelectedNodes()) {

@@ -131,6 +131,9 @@ public:
     void ShowNodeInNextRow(TWorkflowNode* node);
     void HideNode(TWorkflowNode* node);
     void ShowLastLeafInNextRow(int32_t chainId);
+    // The rows a run gets when its tree is built without stored rows: the data nodes of its newest process that has
+    // any, from row 0 on.
+    void ShowDefaultRows(int32_t chainId);
     void DeselectSelectedNodes();
     void Refresh() override;
     int CountNodesOfClass(int32_t chainId, TNodeDataClass dataClass, bool checkedOnly) const;

@@ -277,6 +277,14 @@ Qt::CursorShape cursorShape(TFrameCursor cursor)
     }
 }
 
+// The chosen objects gave no page (a table without shown data, charts without curves): said as it is.
+void InformNothingToPrint(QObject* owner)
+{
+    Inform(QStringLiteral("The chosen print objects hold no data: there is nothing to print.\rShow data in the "
+                          "workflow tree first, or choose other print objects."),
+        QStringLiteral("Print"), owner);
+}
+
 } // namespace
 
 // --- frames ---
@@ -1180,14 +1188,21 @@ void TKivoPrintDialog::Print()
             QStringLiteral("Creating Pages..."), QStringLiteral("Creating print objects please wait..."));
         QString error;
         bool ok = true;
+        bool empty = false;
         {
             TZEPPrintJob job(PrintJobName(ReaderDisplayName), m_header, m_footer);
             BuildPages(job, ptPrinter, wait.get());
+            empty = job.PageCount() == 0;
             SetProgressText(wait.get(), QStringLiteral("Printing pages please wait..."));
             QCoreApplication::processEvents();
-            ok = job.PrintPages(wait.get(), &error);
+            ok = empty || job.PrintPages(wait.get(), &error);
         }
         CloseProgressMessage(wait);
+        if (empty) {
+            InformNothingToPrint(this);
+            Front();
+            return;
+        }
         if (!ok) {
             Stop(QStringLiteral("The pages could not be printed:\r") + error, QStringLiteral("Print"), this);
             Front();
@@ -1232,6 +1247,7 @@ bool TKivoPrintDialog::WriteReport(TReportFile kind)
     file = ReportFileName(file, kind);
     QString error;
     bool ok = false;
+    bool empty = false;
     {
         TZEPPrintJob job(PrintJobName(ReaderDisplayName), m_header, m_footer);
         if (pdf && m_previewTarget == ptPDF) {
@@ -1242,13 +1258,21 @@ bool TKivoPrintDialog::WriteReport(TReportFile kind)
             PageSetup().ManyPagesPDF = isNumber && shown > ManyPages;
         }
         BuildPages(job, pdf ? ptPDF : ptHTML, wait.get());
+        empty = job.PageCount() == 0;
         SetProgressText(wait.get(),
             pdf ? QStringLiteral("Rendering PDF pages please wait...")
                 : QStringLiteral("Rendering HTML pages please wait..."));
         QCoreApplication::processEvents();
-        ok = pdf ? job.RenderPDF(file, wait.get(), &error) : job.RenderHTML(file, wait.get(), &error);
+        if (!empty)
+            ok = pdf ? job.RenderPDF(file, wait.get(), &error) : job.RenderHTML(file, wait.get(), &error);
     }
     CloseProgressMessage(wait);
+    if (empty) {
+        // Nothing failed: the chosen objects hold nothing, and no file is written.
+        InformNothingToPrint(this);
+        Front();
+        return false;
+    }
     if (!ok) {
         // A failed file is never opened: the old one, or none, would pass for the new report.
         Beep();

@@ -1112,6 +1112,9 @@ void TCalculationCommands::CreateKineticFit(
             TScopedFlag fresh(m_workflow.NewNodeFlag);
             m_workflow.AddProcessNode(chain, chain->GetProcessByID(resultId));
         }
+        // The result nodes took the display rows from the fit's own nodes: the views show what the rows now hold.
+        if (!resultIds.empty())
+            m_calcViews.RefreshLegendAndViews(true);
         EnableCalculationCommands();
         m_calcViews.UpdateSignalPageVisibility();
         if (process && process->PointsExcluded())

@@ -15,6 +15,8 @@
 #include "engine/ProcessManager.h"
 #include "settings/SettingsFactory.h"
 
+#include <utility>
+
 namespace kivo {
 
 namespace {
@@ -136,7 +138,8 @@ void TLayoutCommands::BeforeLayoutChange()
     // 1: the flags stay set until AfterLayoutChange
     m_activation.ActivatingFlag() = true;
     m_reload.Window().HoldProcessInfo(true);
-    m_pages.SetHourglass(true);
+    if (!std::exchange(m_hourglass, true))
+        m_pages.SetHourglass(true);
     // 2
     IKivoFormSettings* settings = GetKivoFormSettings();
     if (settings)
@@ -173,7 +176,8 @@ void TLayoutCommands::AfterLayoutChange()
     m_views.ProcessPendingEvents();
     m_activation.ActivatingFlag() = true;
     m_activation.TreeEventsLockedFlag() = true;
-    m_pages.SetHourglass(true);
+    if (!std::exchange(m_hourglass, true))
+        m_pages.SetHourglass(true);
     // 2
     m_workflow.FocusTestRunNode(chainId);
     m_workflow.CloseTestRun(true);
@@ -187,8 +191,8 @@ void TLayoutCommands::AfterLayoutChange()
     if (settings)
         settings->RegisterContentFilterSettings();
     m_workflow.ReRegisterNodeSettings(chainId, true, true);
-    // 6
-    if (m_workflow.CountShownNodes(chainId, false) == 0) {
+    // 6: rows, not the charts' ticks: a ticked node without a row shows nothing on the plate and in the table
+    if (m_workflow.CountShownNodes(chainId, true) == 0) {
         m_views.ReleaseDataRows();
         m_workflow.ShowLastLeafInNextRow(chainId);
         m_views.RowSelectionChanged();
@@ -208,7 +212,8 @@ void TLayoutCommands::AfterLayoutChange()
         settings->RegisterViewModeSettings();
     m_pages.ShowSelectedData();
     m_lifecycle.UpdateTestRunInfo(chain);
-    m_pages.SetHourglass(false);
+    if (std::exchange(m_hourglass, false))
+        m_pages.SetHourglass(false);
 }
 
 } // namespace kivo

@@ -65,6 +65,8 @@ private:
     bool m_calculationDialogShown = false;
     bool m_changeLayoutWanted = false; // as the command rules set it
     bool m_applying = false;
+    // The hourglass from before a layout change until after it: set once, so one restore ends it.
+    bool m_hourglass = false;
 };
 
 } // namespace kivo

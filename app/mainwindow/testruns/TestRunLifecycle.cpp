@@ -190,12 +190,13 @@ void TTestRunLifecycle::ActivateChain(int32_t chainId)
 
 void TTestRunLifecycle::bindLayoutManager(TProcessChain* chain)
 {
-    // The layout stored or assigned with the run is read once, when it is loaded; no callback runs meanwhile (the
-    // run's activation sets them).
+    // The layout stored or assigned with the run is read once, when it is loaded; no callback runs meanwhile. A
+    // layout changed later takes the views down and builds them again, also before another run was activated.
     ILayoutManager& layouts = GetSettingsFactory()->GetLayoutManager();
     layouts.SetCallbacks({}, {});
     layouts.Clear();
     layouts.ApplyUserLayout(chain, true);
+    layouts.SetCallbacks(m_beforeLayoutChange, m_afterLayoutChange);
     if (chain->IsUserLayout())
         m_workflow.RebuildTestRunTree(chain, true);
 }
@@ -415,6 +416,9 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
     if (settings)
         settings->RegisterTestRunSettings(
             testRunText(testRunNo), applied == MethodTemplateApplied || applied == ReaderEvaluation);
+    // Stored rows that name no node of the run (of calculations gone since they were saved) would show nothing.
+    if (m_workflow.CountShownNodes(chain->GetChainID(), true) == 0)
+        m_workflow.ShowDefaultRows(chain->GetChainID());
     if (applied == MethodTemplateApplied && state.IsKineticRun && state.CurrentMeasType == MESSID_SPECTRO)
         m_pages.SetZoom(100 - (2 * ChainIntParameter(chain, SP_NoOfCycles) + 2));
     if (applied != StoredSettings && state.HasSpectra)

@@ -44,6 +44,12 @@ public:
     // The window's activation of an open run that a load makes current again: the tree's own focus change is
     // ignored while a load runs, so the load asks for the whole switch (views, information, settings scope).
     void SetRunActivator(std::function<void(int32_t chainId)> activate) { m_activateRun = std::move(activate); }
+    // The window's handlers around a changed layout, lent to the layout manager for a run just opened.
+    void SetLayoutCallbacks(std::function<void()> before, std::function<void()> after)
+    {
+        m_beforeLayoutChange = std::move(before);
+        m_afterLayoutChange = std::move(after);
+    }
     // A kinetic fit computed again: its result processes are refreshed in the tree.
     void KineticFitChanged(TKineticFitProcess* fit, const TIArray& resultProcessIds);
     // The empty window; openManager also opens the test-run manager window. A user with limited rights is told
@@ -115,6 +121,8 @@ private:
     std::function<void(int32_t)> m_closeRun;
     std::function<void()> m_startAutoLock;
     std::function<void(int32_t)> m_activateRun;
+    std::function<void()> m_beforeLayoutChange;
+    std::function<void()> m_afterLayoutChange;
 };
 
 } // namespace kivo

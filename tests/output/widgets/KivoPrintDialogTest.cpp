@@ -424,6 +424,41 @@ TEST_F(KivoPrintDialogTest, PrintsOnAPrinterWritingPdf)
         << info.toStdString();
 }
 
+// Objects that print nothing (a table without shown data): to a file, to HTML and on the printer one plain box says
+// there is nothing to print; no file is written or opened and no job reaches the printer.
+TEST_F(KivoPrintDialogTest, ObjectsThatPrintNothingAreSaidSoAndWriteNothing)
+{
+    TempDir dir;
+    ScopedScriptedFileDialogs files;
+    ScopedScriptedMessageBoxes boxes;
+    kinds[pkTableView]->OnPrint = [](TZEPPrinter*, bool, int, TPrintObjSize&, int32_t) { return prNothingToPrint; };
+    kinds[pkMicroplateView]->Selected = false;
+    auto dialog = Open();
+    dialog->AddPrintObject(kinds[pkTableView], QString(), -1, -1, -1, -1, -1, nullptr);
+    dialog->SetFolders(dir.Path() + QLatin1Char('/'), dir.Path() + QLatin1Char('/'));
+    const struct {
+        const char* Destination;
+        int Index;
+        const char* File;
+    } cases[] = {{"PDF", dialog->PDFDestinationIndex(), "report.pdf"},
+        {"HTML", dialog->HTMLDestinationIndex(), "report"}, {"printer", 0, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Destination);
+        dialog->SetDestination(c.Index);
+        if (c.File)
+            files.EnqueueFile(dir.FilePath(QString::fromLatin1(c.File)));
+        const int before = boxes.Count();
+        QTest::mouseClick(dialog->MainButton(), Qt::LeftButton);
+        ASSERT_EQ(boxes.Count(), before + 1);
+        EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("The chosen print objects hold no data")))
+            << boxes.Last().Text.toStdString();
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(device.Title.isEmpty()) << "no document was begun";
+}
+
 TEST(KivoPrintDialogPages, EightyOnePagesShowTheLimitOnceAndEightyGoOut)
 {
     ScopedPageSetup pageSetup;

@@ -8,6 +8,7 @@
 #include "app/widgets/ribbon/MainCommandBars.h"
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "calcdialogs/ranges/RangeDialogController.h"
+#include "calcdialogs/widgets/StdCurveWizardDialog.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/RawDataProcess.h"
 #include "output/HeaderFooter.h"
@@ -22,12 +23,22 @@
 #include "tests/output/widgets/ScopedPrinterPartSink.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/FakePrinterDevice.h"
+#include "tests/support/gui/WidgetShots.h"
+#include "views/table/TableViewController.h"
+#include "views/table/TableViewList.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QTableView>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -318,6 +329,287 @@ TEST(WalkFindingsEndToEnd, CloseAllKeepsTheDefaultPrintHeaderAndFooter)
         const QString text = RunTool(pdftotext, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
         EXPECT_TRUE(text.contains(QStringLiteral("Test run: 9 ("))) << text.left(600).toStdString();
     }
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// The node of the table's first display row; nil without one.
+TWorkflowNode* FirstDisplayRowNode(const MainWindowOnRun& w)
+{
+    TRows* rows = w.Workflow().Rows();
+    const std::vector<int> order = rows ? rows->GetDisplayOrder(true) : std::vector<int> {};
+    if (order.empty())
+        return nullptr;
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr)))
+        if (auto* node = static_cast<TWorkflowNode*>(child); node->RowIndex == order.front())
+            return node;
+    return nullptr;
+}
+
+// The text shows the value as rounded to the text's digits.
+bool TextShowsValue(QString text, double value)
+{
+    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double shown = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        return false;
+    const qsizetype e = text.indexOf(QLatin1Char('E'), 0, Qt::CaseInsensitive);
+    const QString mantissa = e < 0 ? text : text.left(e);
+    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
+    const int exponent = e < 0 ? 0 : text.mid(e + 1).toInt();
+    return std::abs(shown - value) <= 0.5 * std::pow(10.0, exponent - decimals) * 1.000001 + 1e-12;
+}
+
+// A kinetic curve fit made on run 2 while the table page shows, of each kind: its result processes' nodes take the
+// display rows from the fit's own nodes, and the table shows the first result in its first data column, well by
+// well. The table used to keep the columns of the fitted curves, their values at the first cycle (the walk:
+// open:77392 page:74531 newcalc:18162 csv:54862).
+TEST(WalkFindingsEndToEnd, ANewKineticFitShowsItsResultsInTheTable)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(2)) << w.LastBox();
+    w.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    QApplication::processEvents();
+    auto* table = dynamic_cast<TTableViewController*>(w.form->GetTableViewController());
+    ASSERT_NE(table, nullptr);
+
+    for (const TFitType kind : {ftLinReg, ftPolynom2, ftDoseResp}) {
+        SCOPED_TRACE(GetFitTypeName(kind).toStdString());
+        ASSERT_TRUE(w.Open(w.Raw(), CalcCommand::KineticFitCalc));
+        auto* method = w.Find<QComboBox>("CBKineticFitMethod");
+        auto* parameters = w.Find<QGroupBox>("GBSelKinFitParams");
+        ASSERT_TRUE(method && parameters);
+        const int entry = method->findText(GetFitTypeName(kind), Qt::MatchStartsWith);
+        ASSERT_GE(entry, 0);
+        ChooseEntryByKeys(method, entry);
+        const QList<QCheckBox*> checks = parameters->findChildren<QCheckBox*>();
+        ASSERT_FALSE(checks.isEmpty());
+        if (std::none_of(checks.begin(), checks.end(), [](const QCheckBox* c) { return c->isChecked(); })) {
+            checks.front()->setFocus();
+            QTest::keyClick(checks.front(), Qt::Key_Space);
+        }
+        ASSERT_TRUE(std::any_of(checks.begin(), checks.end(), [](const QCheckBox* c) { return c->isChecked(); }));
+        QTest::mouseClick(w.Find<QPushButton>("BApply"), Qt::LeftButton);
+        ASSERT_TRUE(w.CloseDialog());
+        const TEvaluationProcess* fit = w.LastOf(tpKineticCurveFit);
+        ASSERT_NE(fit, nullptr) << w.LastBox();
+        ASSERT_EQ(std::get<const TKinFitObj*>(fit->GetSettings())->GetFitType(), kind);
+
+        const TWorkflowNode* first = FirstDisplayRowNode(w);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->NodeProcess, nullptr);
+        ASSERT_EQ(first->NodeProcess->GetProcessType(), tpKineticFitResult);
+        const auto* result = dynamic_cast<const TBasedOnProcess*>(first->NodeProcess);
+        ASSERT_TRUE(result && result->Source() == fit);
+        const TEvaluationData* data = first->DataList() ? first->DataList()->GetData(0) : nullptr;
+        ASSERT_NE(data, nullptr);
+        // By plate row and column.
+        std::map<std::pair<int32_t, int32_t>, double> values;
+        for (int position = 0; position < data->DataGroupCount(); ++position)
+            for (int i = 0; const TWell* well = data->GetWell(position, i); ++i)
+                values[{well->Row(), well->Column()}] = data->GetTransformedValue(position);
+
+        const int32_t item = table->FixedCount();
+        ASSERT_LT(size_t(item), table->Columns().size());
+        const QString caption = table->Columns()[size_t(item)].Header.Caption;
+        EXPECT_TRUE(caption.startsWith(GetProcessCaption(first->NodeProcess, false))) << caption.toStdString();
+        int compared = 0;
+        for (const int32_t record : table->GetDataRows()) {
+            const TTableWellRow row = GetTableWellRow(table->List(), record);
+            const auto value = values.find({row.Row(), row.Col()});
+            if (value == values.end() || !std::isfinite(value->second))
+                continue;
+            const QString text = table->List()->GetDisplayText(record, item);
+            EXPECT_TRUE(TextShowsValue(text, value->second))
+                << "well " << row.Row() << "/" << row.Col() << " shows " << text.toStdString() << ", the fit's result "
+                << value->second;
+            ++compared;
+        }
+        EXPECT_GT(compared, 0);
+    }
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// Some node of the current run holds a display row and the table lists wells.
+void ExpectRowsShown(const MainWindowOnRun& w)
+{
+    EXPECT_GT(w.Workflow().CountShownNodes(w.Chain()->GetChainID(), true), 0);
+    auto* table = dynamic_cast<TTableViewController*>(w.form->GetTableViewController());
+    ASSERT_NE(table, nullptr);
+    table->EnsureCurrentTable();
+    if (table->Columns().empty())
+        table->Rebuild();
+    EXPECT_GT(table->Columns().size(), size_t(table->FixedCount()));
+    EXPECT_FALSE(table->GetDataRows().empty());
+}
+
+// The standard-curve wizard's OK on the current run.
+bool MakeStandardCurve(MainWindowOnRun& w)
+{
+    const int before = w.Processes();
+    MainWindowOnRun::DriveDialog<TStdCurveWizardDialog>([&] { w.Trigger(TestRunCommand::Wizard); },
+        [](TStdCurveWizardDialog& wizard) { QTest::mouseClick(wizard.OkButton(), Qt::LeftButton); });
+    return w.Processes() > before;
+}
+
+// The saved layout assigned to the current run through Load/Assign Layout.
+bool AssignSavedLayout(MainWindowOnRun& w, const QString& name)
+{
+    if (!w.Trigger(TestRunCommand::AssignLayout))
+        return false;
+    TManageLayoutDialog* dialog = OpenManageLayouts();
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+        return false;
+    QTableView* list = dialog->List();
+    if (!ClickRowShowing(list, name))
+        return false;
+    QPointer<TManageLayoutDialog> watched(dialog);
+    QTest::mouseClick(dialog->Button("BOK"), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 5000);
+}
+
+// A layout of samples only in the first row, saved under the name.
+void SaveSamplesOnlyLayout(const QString& name)
+{
+    TLayoutManager& layouts = *GetLayoutManager();
+    layouts.NewLayout(96);
+    for (int column = 0; column < 8; ++column) {
+        layouts.CurrentLayout()->FindWell(0, column)->ContentID = CONTID_SAMPLE;
+        layouts.CurrentLayout()->FindWell(0, column)->ContentName = QStringLiteral("X1");
+    }
+    ASSERT_TRUE(layouts.SaveLayoutAs(name));
+    layouts.Clear();
+}
+
+// The table page alone printed to a PDF; false when nothing was written, with the reason.
+bool PrintTableToPdf(MainWindowOnRun& w, const QString& pdf, QString& error)
+{
+    const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
+    bool rendered = false;
+    ScopedScriptedPrintDialogs dialogs([&](ScriptedPrintDialog& dialog) {
+        dialog.Script = [&](ScriptedPrintDialog& d) {
+            const TPrintObjSettings& kinds = *d.Args.Kinds;
+            d.Items.clear();
+            d.AddPrintObject(kinds[pkTableView].get(), QString(), -1, -1, -1, -1, -1, nullptr);
+            TZEPPrintJob job(QStringLiteral("Walk"), d.Header(), d.Footer());
+            for (int i = 0; i < d.EntryCount(); ++i) {
+                TPrintObj* entry = d.Entry(i);
+                TPrintObjSize size;
+                entry->OnPrint(&job, false, ptPDF, size, entry->SubIndex);
+            }
+            rendered = job.RenderPDF(pdf, nullptr, &error);
+        };
+    });
+    const bool triggered = w.Trigger(TestRunCommand::Print);
+    PrintGeneratorFlags() = savedFlags;
+    return triggered && dialogs.Made == 1 && rendered;
+}
+
+// Run 11 given a standard curve by the wizard, then a layout of samples only, which leaves the curve without
+// standards: the curve goes from the chain and from the tree, and the raw data takes the display rows. The layout
+// change used to skip the window's rebuild on a run just opened, so the tree kept the curve's node on its row; the
+// user change saved that row, and run 11 opened again showed no row: its table printed no page (the walk:
+// open:21806 wizard:48264 layout:38442 user:6920 open:59102 print:29090).
+TEST(WalkFindingsEndToEnd, ALayoutThatEndsACurveLeavesTheRunItsRowsAlsoAfterAUserChange)
+{
+    ScopedPageSetup pageSetup;
+    FakePrinterDevice device(300);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
+    ReadPrinterPhysicalArea();
+    ScopedPrinterPartSink sinks;
+    TempDir dir;
+
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    SaveSamplesOnlyLayout(QStringLiteral("Samples only"));
+    ASSERT_TRUE(w.OpenFromManager(11)) << w.LastBox();
+    ASSERT_TRUE(MakeStandardCurve(w)) << w.LastBox();
+    ASSERT_NE(w.LastOf(tpStandardsCalculation), nullptr);
+
+    ASSERT_TRUE(AssignSavedLayout(w, QStringLiteral("Samples only"))) << w.LastBox();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass ends with the layout change";
+    EXPECT_EQ(w.LastOf(tpStandardsCalculation), nullptr);
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr))) {
+        const auto* node = static_cast<TWorkflowNode*>(child);
+        EXPECT_FALSE(node->HasData() && !node->NodeProcess && node->DataList()) << node->Caption.toStdString();
+    }
+    ExpectRowsShown(w);
+
+    w.program.Credentials.EnqueueCredentials("Operator1", StartedInstallation::Operator1Password);
+    ASSERT_TRUE(w.Trigger(MainCommand::ChangeUser));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GetEngineProcessManager()->GetChainCount() == 0; }, 5000));
+    ASSERT_TRUE(w.OpenFromManager(11)) << w.LastBox();
+    ExpectRowsShown(w);
+    QString error;
+    EXPECT_TRUE(PrintTableToPdf(w, dir.FilePath(QStringLiteral("run11.pdf")), error)) << error.toStdString();
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// While no data row is shown the table has nothing to print: the print dialog does not offer it. Once a row shows
+// again, it does.
+TEST(WalkFindingsEndToEnd, ThePrintDialogOffersTheTableOnlyWhileItShowsData)
+{
+    ScopedPageSetup pageSetup;
+    FakePrinterDevice device(300);
+    TScopedGuiSlot<IPrinterDevice> installed(Gui().PrinterDevice, &device);
+    ReadPrinterPhysicalArea();
+    MainWindowOnRun w({1});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    TWorkflowNode* shown = nullptr;
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr)))
+        if (auto* node = static_cast<TWorkflowNode*>(child); node->RowIndex >= 0) {
+            shown = shown ? shown : node;
+            w.Workflow().HideNode(node);
+        }
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(w.Workflow().CountShownNodes(w.Chain()->GetChainID(), true), 0);
+
+    const TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
+    std::vector<bool> offered;
+    ScopedScriptedPrintDialogs dialogs([&](ScriptedPrintDialog& dialog) {
+        dialog.Script = [&](ScriptedPrintDialog& d) {
+            const TPrintObjSetting& table = *(*d.Args.Kinds)[pkTableView];
+            offered.push_back(table.Available && table.Enabled);
+        };
+    });
+    ASSERT_TRUE(w.Trigger(TestRunCommand::Print));
+    w.Workflow().ShowNodeInNextRow(shown);
+    ASSERT_TRUE(w.Trigger(TestRunCommand::Print));
+    PrintGeneratorFlags() = savedFlags;
+    EXPECT_EQ(offered, (std::vector<bool> {false, true}));
+}
+
+// Run 1 saved while none of its nodes holds a display row, closed and opened again: its stored rows show nothing, so
+// it gets the rows a run without stored settings gets (the raw data's), and its table lists wells.
+TEST(WalkFindingsEndToEnd, StoredRowsThatShowNothingGiveWayToTheDefaultRows)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    std::vector<QString> fresh;
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr)))
+        if (auto* node = static_cast<TWorkflowNode*>(child); node->RowIndex >= 0) {
+            fresh.push_back(node->Caption);
+            w.Workflow().HideNode(node);
+        }
+    ASSERT_FALSE(fresh.empty());
+    ASSERT_TRUE(w.Trigger(TestRunCommand::SaveTestRunSettings));
+    ASSERT_TRUE(w.Trigger(TestRunCommand::CloseTestRun));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return GetEngineProcessManager()->GetChainCount() == 0; }, 5000));
+
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    std::vector<QString> shown;
+    for (TSelectableTreeNode* child : w.Workflow().GetDataSource()->Descendants(w.NodeOf(nullptr)))
+        if (auto* node = static_cast<TWorkflowNode*>(child); node->RowIndex >= 0)
+            shown.push_back(node->Caption);
+    EXPECT_EQ(shown, fresh);
+    ExpectRowsShown(w);
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
