@@ -8,6 +8,7 @@
 #include "app/widgets/ribbon/MainCommandBars.h"
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "calcdialogs/ranges/RangeDialogController.h"
+#include "calcdialogs/widgets/StdCurveWizardDialog.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/RawDataProcess.h"
 #include "output/HeaderFooter.h"
@@ -89,6 +90,31 @@ struct WalkedWindow : MainWindowOnRun {
         form->CloseManagerWindow();
         QApplication::processEvents();
         return true;
+    }
+    // The run clicked in the tree; true once it is the current run.
+    bool ClickRun(int32_t run)
+    {
+        int32_t chainId = -1;
+        if (!GetEngineProcessManager()->FindChainOfTestRun(run, chainId))
+            return false;
+        // The switch may select the run's last shown node instead of the run's own.
+        (void)ClickNode(Workflow().GetDataSource()->GetTestRunNode(chainId));
+        return QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000);
+    }
+    // The standard-curve wizard shown by its command and confirmed with its choices as they come; false when it
+    // did not show or stayed open.
+    bool ConfirmWizard()
+    {
+        if (!Trigger(TestRunCommand::Wizard))
+            return false;
+        TStdCurveWizardDialog* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* wizard = qobject_cast<TStdCurveWizardDialog*>(top); wizard && wizard->isVisible())
+                shown = wizard;
+        if (!shown || !QTest::qWaitForWindowExposed(shown))
+            return false;
+        QTest::mouseClick(shown->OkButton(), Qt::LeftButton);
+        return QTest::qWaitFor([shown] { return !shown->isVisible(); }, 5000);
     }
     // The run whose node holds the tree's selection; -1 without one.
     int32_t SelectedNodesRun() const
@@ -318,6 +344,33 @@ TEST(WalkFindingsEndToEnd, CloseAllKeepsTheDefaultPrintHeaderAndFooter)
         const QString text = RunTool(pdftotext, {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
         EXPECT_TRUE(text.contains(QStringLiteral("Test run: 9 ("))) << text.left(600).toStdString();
     }
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// Run 1's standard curve made by the wizard, then the wizard confirmed again with the same choices (it only finds
+// the processes made before), run 4 opened, run 1 clicked in the tree: the window switches to run 1. The second
+// wizard used to leave the window marked as switching runs, so every later switch stopped half-way: the engine's
+// current run changed while the information panel, the plate page and the settings scope stayed with run 4 (the
+// walk: open:55436 wizard:514 wizard:12225 open:98858 open:27220 open:87365).
+TEST(WalkFindingsEndToEnd, AWizardThatFindsItsCurveMadeLeavesRunSwitchingFree)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    const QString standardsName = w.InfoName();
+    const TPlate* standardsPlate = w.Chain()->PlateManager()->GetPlate(0);
+    ASSERT_TRUE(w.ConfirmWizard()) << w.LastBox();
+    const int processes = w.Processes();
+    ASSERT_TRUE(w.ConfirmWizard()) << w.LastBox();
+    EXPECT_EQ(w.Processes(), processes);
+    EXPECT_FALSE(w.form->Controller().Activation().Activating());
+
+    ASSERT_TRUE(w.OpenFromManager(4)) << w.LastBox();
+    ASSERT_NE(w.InfoName(), standardsName);
+    ASSERT_TRUE(w.ClickRun(1)) << w.LastBox();
+    EXPECT_EQ(w.InfoName().toStdString(), standardsName.toStdString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->PlatePage()->ShownPlate() == standardsPlate; }, 5000));
+    EXPECT_EQ(w.SelectedNodesRun(), 1);
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
