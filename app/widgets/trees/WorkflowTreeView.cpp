@@ -281,9 +281,19 @@ int TWorkflowTreeView::TextLeft(const QModelIndex& index) const
 void TWorkflowTreeView::mousePressEvent(QMouseEvent* event)
 {
     m_pressPos = event->position().toPoint();
+    const TWorkflowNode* pressed = NodeAt(m_pressPos);
     if (m_events && m_rowDelegate)
         m_rowDelegate->Setup = m_events->MouseDown(event->button() == Qt::LeftButton, NodeAt(m_pressPos));
     QTreeView::mousePressEvent(event);
+    // The press makes the node current before it selects: a switch to another run rebuilds and scrolls the tree
+    // meanwhile, and the selection the view then makes at the pressed point falls on whatever row lies there now.
+    const QModelIndex current = currentIndex();
+    QItemSelectionModel* selection = selectionModel();
+    if (!pressed || !selection || nodeOf(current) != pressed
+        || (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return;
+    if (!selection->isRowSelected(current.row(), current.parent()))
+        selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TWorkflowTreeView::mouseReleaseEvent(QMouseEvent* event)

@@ -374,4 +374,20 @@ TEST(WalkFindingsEndToEnd, AWizardThatFindsItsCurveMadeLeavesRunSwitchingFree)
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
+// Runs 1, 2, 5 and 9 open with every node shown, then run 1's node clicked: the click selects that node. The press
+// made the node current first, the switch to run 1 rebuilt and scrolled the tree, and the selection the press then
+// made at its point fell on a node of run 2 (the walk: open:30042 open:36307 open:69799 open:11559 clickrun:88948).
+TEST(WalkFindingsEndToEnd, AClickThatSwitchesRunsSelectsTheClickedNode)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    for (const int32_t run : {1, 2, 5, 9})
+        ASSERT_TRUE(w.OpenFromManager(run)) << run << ": " << w.LastBox();
+    ASSERT_TRUE(w.ClickRun(1)) << w.LastBox();
+    EXPECT_EQ(w.SelectedNodesRun(), 1);
+    EXPECT_EQ(w.Workflow().FirstSelected(), w.NodeOf(nullptr));
+    EXPECT_EQ(w.Workflow().SelectedNodes().size(), 1u);
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
 } // namespace walk_findings_test
