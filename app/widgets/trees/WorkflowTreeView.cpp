@@ -281,18 +281,24 @@ int TWorkflowTreeView::TextLeft(const QModelIndex& index) const
 void TWorkflowTreeView::mousePressEvent(QMouseEvent* event)
 {
     m_pressPos = event->position().toPoint();
-    const TWorkflowNode* pressed = NodeAt(m_pressPos);
     if (m_events && m_rowDelegate)
         m_rowDelegate->Setup = m_events->MouseDown(event->button() == Qt::LeftButton, NodeAt(m_pressPos));
+    // A plain press on a node not selected selects that node alone; on a selected one the view selects at the
+    // release, so a drag keeps the selection.
+    QItemSelectionModel* selection = selectionModel();
+    const QModelIndex pressed = indexAt(m_pressPos);
+    const bool plain = selection && pressed.isValid()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+        && !selection->isRowSelected(pressed.row(), pressed.parent());
+    const TWorkflowNode* currentBefore = nodeOf(currentIndex());
     QTreeView::mousePressEvent(event);
     // The press makes the node current before it selects: a switch to another run rebuilds and scrolls the tree
-    // meanwhile, and the selection the view then makes at the pressed point falls on whatever row lies there now.
+    // meanwhile, and the page shown may focus a node of its own; the selection the view then makes at the pressed
+    // point falls on whatever row lies there now, often of a third run. The node left current is the one selected.
     const QModelIndex current = currentIndex();
-    QItemSelectionModel* selection = selectionModel();
-    if (!pressed || !selection || nodeOf(current) != pressed
-        || (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+    if (!plain || !current.isValid() || nodeOf(current) == currentBefore)
         return;
-    if (!selection->isRowSelected(current.row(), current.parent()))
+    if (selection->selectedRows().size() != 1 || !selection->isRowSelected(current.row(), current.parent()))
         selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
