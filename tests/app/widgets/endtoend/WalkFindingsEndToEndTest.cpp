@@ -26,6 +26,8 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,13 @@ struct WalkedWindow : MainWindowOnRun {
             return false;
         QTest::mouseClick(shown->OkButton(), Qt::LeftButton);
         return QTest::qWaitFor([shown] { return !shown->isVisible(); }, 5000);
+    }
+    // The page's tab clicked; true once the page shows.
+    bool ShowPage(int page)
+    {
+        QTabBar* bar = form->WorkingPages()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        return QTest::qWaitFor([&] { return form->WorkingPages()->currentIndex() == page; }, 5000);
     }
     // The run whose node holds the tree's selection; -1 without one.
     int32_t SelectedNodesRun() const
@@ -374,20 +383,40 @@ TEST(WalkFindingsEndToEnd, AWizardThatFindsItsCurveMadeLeavesRunSwitchingFree)
     w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
-// Runs 1, 2, 5 and 9 open with every node shown, then run 1's node clicked: the click selects that node. The press
-// made the node current first, the switch to run 1 rebuilt and scrolled the tree, and the selection the press then
-// made at its point fell on a node of run 2 (the walk: open:30042 open:36307 open:69799 open:11559 clickrun:88948).
+// Several runs open with every node shown, then runs clicked in the tree: each click selects the clicked run's node.
+// The press made the node current first, the switch rebuilt and scrolled the tree (and the signal page focused a
+// curve's node of its own), and the selection the press then made at its point fell on a node of a third run or on
+// none (the walks: open:30042 open:36307 open:69799 open:11559 clickrun:88948, and the end of seed 9017).
 TEST(WalkFindingsEndToEnd, AClickThatSwitchesRunsSelectsTheClickedNode)
 {
-    WalkedWindow w;
-    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
-    for (const int32_t run : {1, 2, 5, 9})
-        ASSERT_TRUE(w.OpenFromManager(run)) << run << ": " << w.LastBox();
-    ASSERT_TRUE(w.ClickRun(1)) << w.LastBox();
-    EXPECT_EQ(w.SelectedNodesRun(), 1);
-    EXPECT_EQ(w.Workflow().FirstSelected(), w.NodeOf(nullptr));
-    EXPECT_EQ(w.Workflow().SelectedNodes().size(), 1u);
-    w.form->Controller().Closer().CloseAllTestRuns(false);
+    const struct {
+        const char* Case;
+        std::vector<int32_t> Opened;
+        int Page;
+        std::vector<int32_t> Clicked;
+    } cases[] = {
+        {"four runs, the plate page", {1, 2, 5, 9}, TPageIndex::Plate, {1}},
+        {"five runs, the signal page", {10, 1, 2, 9, 5}, TPageIndex::Signal, {10, 5, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        WalkedWindow w;
+        ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+        for (const int32_t run : c.Opened)
+            ASSERT_TRUE(w.OpenFromManager(run)) << run << ": " << w.LastBox();
+        for (const int32_t run : c.Clicked) {
+            SCOPED_TRACE(run);
+            ASSERT_TRUE(w.ClickRun(run)) << w.LastBox();
+            EXPECT_EQ(w.SelectedNodesRun(), run);
+            EXPECT_EQ(w.Workflow().SelectedNodes().size(), 1u);
+            // The page left shown for the next click, where the run has it.
+            QTabWidget& pages = *w.form->WorkingPages();
+            if (pages.currentIndex() != c.Page && pages.isTabVisible(c.Page)) {
+                ASSERT_TRUE(w.ShowPage(c.Page));
+            }
+        }
+        w.form->Controller().Closer().CloseAllTestRuns(false);
+    }
 }
 
 } // namespace walk_findings_test
