@@ -159,9 +159,6 @@ void TViewRefresh::ShowSelectedData(TEvaluationProcess* process)
     m_workflow.Refresh();
     if (m_window.PlatePageVisible() && chain)
         PreparePlateGrid(chain, first);
-    else if (const TPlate* plate = chain && chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr)
-        // A hidden plate page still follows the current run: it must not keep the wells of the run left.
-        m_window.SetPlateGridSize(plate->ColumnCount(), plate->RowCount());
     RefreshTableView();
     ShowProcessInfo();
 }
