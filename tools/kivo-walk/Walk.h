@@ -526,9 +526,10 @@ private:
                     .arg(selected->Caption)
                     .arg(run);
         }
-        // The plate page shows the current run's plate.
+        // The plate page shows the current run's plate; a hidden one is prepared once shown.
         const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
-        if (plate && !QTest::qWaitFor([&] { return W().form->PlatePage()->ShownPlate() == plate; }, 5000))
+        if (plate && W().form->WorkingPages()->currentIndex() == TPageIndex::Plate
+            && !QTest::qWaitFor([&] { return W().form->PlatePage()->ShownPlate() == plate; }, 5000))
             return QStringLiteral("plate: the plate page does not show the plate of run %1").arg(run);
         // The table page's list is the current run's.
         if (const auto* table = Table();

@@ -185,6 +185,7 @@ IStdCalcWizard* TStandardsCommands::AcquireStdCalcWizard()
 
 void TStandardsCommands::WizardBusyChanged(bool busy)
 {
+    m_wizardBusy = busy;
     m_activation.ActivatingFlag() = busy;
     m_calcViews.SetWizardBusy(busy);
     if (!busy)
@@ -196,11 +197,15 @@ void TStandardsCommands::DlgConfirmedStdCalcWizard(
 {
     m_activation.TreeEventsLockedFlag() = true;
     TProcessChain* chain = readyChain();
-    if (created) {
+    if (created)
         for (TEvaluationProcess* process : *created) {
             TScopedFlag fresh(m_workflow.NewNodeFlag);
             m_workflow.AddProcessNode(chain, process);
         }
+    // The calculation ends here also when it only found the processes made before: the window must not stay
+    // blocked for the next switch of runs.
+    if (created || m_wizardBusy) {
+        m_wizardBusy = false;
         m_activation.ActivatingFlag() = false;
         m_calcViews.SetWizardBusy(false);
         m_activation.TreeEventsLockedFlag() = false;

@@ -91,6 +91,7 @@ private:
     TWorkflowGUIController& m_workflow;
     TTestRunActivation& m_activation;
     TCalculationCommands& m_calculations;
+    bool m_wizardBusy = false; // between the wizard's start of its calculation and its confirmation
 };
 
 } // namespace kivo

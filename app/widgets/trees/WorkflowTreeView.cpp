@@ -283,7 +283,25 @@ void TWorkflowTreeView::mousePressEvent(QMouseEvent* event)
     m_pressPos = event->position().toPoint();
     if (m_events && m_rowDelegate)
         m_rowDelegate->Setup = m_events->MouseDown(event->button() == Qt::LeftButton, NodeAt(m_pressPos));
+    // A plain press on a node not selected selects that node alone; on a selected one the view selects at the
+    // release, so a drag keeps the selection.
+    QItemSelectionModel* selection = selectionModel();
+    const QModelIndex pressedIndex = indexAt(m_pressPos);
+    const TSelectableTreeNode* pressed = NodeAt(m_pressPos);
+    const bool plain = selection && pressed && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+        && !selection->isRowSelected(pressedIndex.row(), pressedIndex.parent());
+    const TWorkflowNode* currentBefore = nodeOf(currentIndex());
     QTreeView::mousePressEvent(event);
+    // The press makes the node current before it selects: a switch to another run rebuilds and scrolls the tree
+    // meanwhile, and the selection the view then makes at the pressed point falls on whatever row lies there now,
+    // often of a third run, or on none. The pressed node is the one selected, as without the switch.
+    const auto* names = qobject_cast<const TFlatTreeModel*>(model());
+    if (!plain || !names || (currentIndex().isValid() && nodeOf(currentIndex()) == currentBefore))
+        return;
+    // Looked up by address only: a rebuild may have freed it.
+    const QModelIndex now = names->IndexOf(pressed);
+    if (now.isValid() && (selection->selectedRows().size() != 1 || !selection->isRowSelected(now.row(), now.parent())))
+        selection->select(now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TWorkflowTreeView::mouseReleaseEvent(QMouseEvent* event)

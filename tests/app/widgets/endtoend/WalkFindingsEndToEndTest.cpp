@@ -32,6 +32,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,38 @@ struct WalkedWindow : MainWindowOnRun {
         form->CloseManagerWindow();
         QApplication::processEvents();
         return true;
+    }
+    // The run clicked in the tree; true once it is the current run.
+    bool ClickRun(int32_t run)
+    {
+        int32_t chainId = -1;
+        if (!GetEngineProcessManager()->FindChainOfTestRun(run, chainId))
+            return false;
+        // The switch may select the run's last shown node instead of the run's own.
+        (void)ClickNode(Workflow().GetDataSource()->GetTestRunNode(chainId));
+        return QTest::qWaitFor([&] { return CurrentRun() == run; }, 5000);
+    }
+    // The standard-curve wizard shown by its command and confirmed with its choices as they come; false when it
+    // did not show or stayed open.
+    bool ConfirmWizard()
+    {
+        if (!Trigger(TestRunCommand::Wizard))
+            return false;
+        TStdCurveWizardDialog* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* wizard = qobject_cast<TStdCurveWizardDialog*>(top); wizard && wizard->isVisible())
+                shown = wizard;
+        if (!shown || !QTest::qWaitForWindowExposed(shown))
+            return false;
+        QTest::mouseClick(shown->OkButton(), Qt::LeftButton);
+        return QTest::qWaitFor([shown] { return !shown->isVisible(); }, 5000);
+    }
+    // The page's tab clicked; true once the page shows.
+    bool ShowPage(int page)
+    {
+        QTabBar* bar = form->WorkingPages()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        return QTest::qWaitFor([&] { return form->WorkingPages()->currentIndex() == page; }, 5000);
     }
     // The run whose node holds the tree's selection; -1 without one.
     int32_t SelectedNodesRun() const
@@ -611,6 +645,69 @@ TEST(WalkFindingsEndToEnd, StoredRowsThatShowNothingGiveWayToTheDefaultRows)
     EXPECT_EQ(shown, fresh);
     ExpectRowsShown(w);
     w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// Run 1's standard curve made by the wizard, then the wizard confirmed again with the same choices (it only finds
+// the processes made before), run 4 opened, run 1 clicked in the tree: the window switches to run 1. The second
+// wizard used to leave the window marked as switching runs, so every later switch stopped half-way: the engine's
+// current run changed while the information panel, the plate page and the settings scope stayed with run 4 (the
+// walk: open:55436 wizard:514 wizard:12225 open:98858 open:27220 open:87365).
+TEST(WalkFindingsEndToEnd, AWizardThatFindsItsCurveMadeLeavesRunSwitchingFree)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    const QString standardsName = w.InfoName();
+    const TPlate* standardsPlate = w.Chain()->PlateManager()->GetPlate(0);
+    ASSERT_TRUE(w.ConfirmWizard()) << w.LastBox();
+    const int processes = w.Processes();
+    ASSERT_TRUE(w.ConfirmWizard()) << w.LastBox();
+    EXPECT_EQ(w.Processes(), processes);
+    EXPECT_FALSE(w.form->Controller().Activation().Activating());
+
+    ASSERT_TRUE(w.OpenFromManager(4)) << w.LastBox();
+    ASSERT_NE(w.InfoName(), standardsName);
+    ASSERT_TRUE(w.ClickRun(1)) << w.LastBox();
+    EXPECT_EQ(w.InfoName().toStdString(), standardsName.toStdString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.form->PlatePage()->ShownPlate() == standardsPlate; }, 5000));
+    EXPECT_EQ(w.SelectedNodesRun(), 1);
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// Several runs open with every node shown, then runs clicked in the tree: each click selects the clicked run's node.
+// The press made the node current first, the switch rebuilt and scrolled the tree (and the signal page focused a
+// curve's node of its own), and the selection the press then made at its point fell on a node of a third run or on
+// none (the walks: open:30042 open:36307 open:69799 open:11559 clickrun:88948, and the end of seed 9017).
+TEST(WalkFindingsEndToEnd, AClickThatSwitchesRunsSelectsTheClickedNode)
+{
+    const struct {
+        const char* Case;
+        std::vector<int32_t> Opened;
+        int Page;
+        std::vector<int32_t> Clicked;
+    } cases[] = {
+        {"four runs, the plate page", {1, 2, 5, 9}, TPageIndex::Plate, {1}},
+        {"five runs, the signal page", {10, 1, 2, 9, 5}, TPageIndex::Signal, {10, 5, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        WalkedWindow w;
+        ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+        for (const int32_t run : c.Opened)
+            ASSERT_TRUE(w.OpenFromManager(run)) << run << ": " << w.LastBox();
+        for (const int32_t run : c.Clicked) {
+            SCOPED_TRACE(run);
+            ASSERT_TRUE(w.ClickRun(run)) << w.LastBox();
+            EXPECT_EQ(w.SelectedNodesRun(), run);
+            EXPECT_EQ(w.Workflow().SelectedNodes().size(), 1u);
+            // The page left shown for the next click, where the run has it.
+            QTabWidget& pages = *w.form->WorkingPages();
+            if (pages.currentIndex() != c.Page && pages.isTabVisible(c.Page)) {
+                ASSERT_TRUE(w.ShowPage(c.Page));
+            }
+        }
+        w.form->Controller().Closer().CloseAllTestRuns(false);
+    }
 }
 
 } // namespace walk_findings_test
