@@ -683,7 +683,7 @@ void TChangeLayoutDialog::BuildAutoFillBoxes(QWidget* page, QVBoxLayout& boxes)
     m_dilStart->OnGetFormatedValue = formatted(true);
     m_dilStep->OnGetFormatedValue = formatted(true);
     auto bind = [this](TZEPNumberEntryField* field, bool (TLayoutTable::*setter)(const QString&)) {
-        connect(field, &TZEPNumberEntryField::editValueChanged, this, [this, field, setter] {
+        connect(field, &TZEPNumberEntryField::EditValueChanged, this, [this, field, setter] {
             if (!m_reloading)
                 (m_state.Table().*setter)(QString::number(field->FloatValue(), 'g', 17));
         });
@@ -722,7 +722,7 @@ QWidget* TChangeLayoutDialog::BuildPLCPage()
     layout->addStretch();
     connect(m_usePLC, &QCheckBox::clicked, this,
         [this](bool checked) { m_state.UsePLCClicked(checked, m_volume->text()); });
-    connect(m_volume, &TZEPNumberEntryField::editValueChanged, this,
+    connect(m_volume, &TZEPNumberEntryField::EditValueChanged, this,
         [this] { m_state.PLCVolumeChanged(QString::number(m_volume->FloatValue(), 'g', 17)); });
     return page;
 }
