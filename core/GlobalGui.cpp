@@ -517,17 +517,17 @@ void TDestroyNotifyList::Fire(IInfoObject* source)
 TRows::~TRows()
 {
     for (int i = 0; i < Count(); ++i)
-        detach(i);
+        Detach(i);
 }
 
-void TRows::attach(int index, IInfoObject* object)
+void TRows::Attach(int index, IInfoObject* object)
 {
     m_rows[size_t(index)].InfoObject = object;
     if (object)
         object->SetDestroyNotify(this, [this](IInfoObject* source) { InfoObjectDestroyed(source); });
 }
 
-void TRows::detach(int index)
+void TRows::Detach(int index)
 {
     IInfoObject* object = m_rows[size_t(index)].InfoObject;
     if (!object)
@@ -551,7 +551,7 @@ void TRows::AddRow(quint32 color, bool visible)
 
 void TRows::SetRow(int index, bool visible, IInfoObject* infoObject)
 {
-    if (!valid(index))
+    if (!Valid(index))
         return;
     if (visible && m_rows[size_t(index)].Position == -1)
         m_rows[size_t(index)].Position = VisibleCountRenumbered();
@@ -564,8 +564,8 @@ void TRows::SetRow(int index, bool visible, IInfoObject* infoObject)
     }
     row.Visible = visible;
     if (row.InfoObject != infoObject) {
-        detach(index);
-        attach(index, infoObject);
+        Detach(index);
+        Attach(index, infoObject);
     }
     if (!row.Visible && row.Position == -1) {
         row.Caption.clear();
@@ -576,7 +576,7 @@ void TRows::SetRow(int index, bool visible, IInfoObject* infoObject)
 
 void TRows::SetPosition(int index, int position)
 {
-    if (!valid(index))
+    if (!Valid(index))
         return;
     TRowInfo& row = m_rows[size_t(index)];
     if (position < 0) {
@@ -614,7 +614,7 @@ void TRows::MoveRow(int from, int to)
 
 void TRows::CopyRow(int index, const TRows& source, int sourceIndex)
 {
-    if (!valid(index) || !source.valid(sourceIndex))
+    if (!Valid(index) || !source.Valid(sourceIndex))
         return;
     const TRowInfo& src = source.m_rows[size_t(sourceIndex)];
     TRowInfo& row = m_rows[size_t(index)];
@@ -622,8 +622,8 @@ void TRows::CopyRow(int index, const TRows& source, int sourceIndex)
     if (src.Visible)
         row.Position = src.Position;
     if (row.InfoObject != src.InfoObject) {
-        detach(index);
-        attach(index, src.InfoObject);
+        Detach(index);
+        Attach(index, src.InfoObject);
     }
     row.Caption = src.Caption;
     row.ExtendedCaption = src.ExtendedCaption;
@@ -633,7 +633,7 @@ void TRows::CopyRow(int index, const TRows& source, int sourceIndex)
 void TRows::Clear()
 {
     for (int i = 0; i < Count(); ++i) {
-        detach(i);
+        Detach(i);
         m_rows[size_t(i)].Visible = false;
         m_rows[size_t(i)].Position = -1;
     }
@@ -713,62 +713,62 @@ std::vector<IInfoObject*> TRows::GetVisibleInfoObjects() const
 QString TRows::GetInfoText(int index) const
 {
     QString text;
-    if (valid(index) && m_rows[size_t(index)].InfoObject)
+    if (Valid(index) && m_rows[size_t(index)].InfoObject)
         m_rows[size_t(index)].InfoObject->GetInfoText(text);
     return text;
 }
 
 QString TRows::Caption(int index) const
 {
-    return valid(index) ? m_rows[size_t(index)].Caption : QString();
+    return Valid(index) ? m_rows[size_t(index)].Caption : QString();
 }
 
 void TRows::SetCaption(int index, const QString& text)
 {
-    if (valid(index))
+    if (Valid(index))
         m_rows[size_t(index)].Caption = text;
 }
 
 QString TRows::ExtendedCaption(int index) const
 {
-    return valid(index) ? m_rows[size_t(index)].ExtendedCaption : QString();
+    return Valid(index) ? m_rows[size_t(index)].ExtendedCaption : QString();
 }
 
 void TRows::SetExtendedCaption(int index, const QString& text)
 {
-    if (valid(index))
+    if (Valid(index))
         m_rows[size_t(index)].ExtendedCaption = text;
 }
 
 QString TRows::Title(int index) const
 {
-    return valid(index) ? m_rows[size_t(index)].Title : QString();
+    return Valid(index) ? m_rows[size_t(index)].Title : QString();
 }
 
 void TRows::SetTitle(int index, const QString& text)
 {
-    if (valid(index))
+    if (Valid(index))
         m_rows[size_t(index)].Title = text;
 }
 
 int32_t TRows::Position(int index) const
 {
-    return valid(index) ? m_rows[size_t(index)].Position : -1;
+    return Valid(index) ? m_rows[size_t(index)].Position : -1;
 }
 
 quint32 TRows::Color(int index) const
 {
-    return valid(index) ? m_rows[size_t(index)].Color : 0;
+    return Valid(index) ? m_rows[size_t(index)].Color : 0;
 }
 
 bool TRows::Visible(int index) const
 {
-    return valid(index) && m_rows[size_t(index)].Visible;
+    return Valid(index) && m_rows[size_t(index)].Visible;
 }
 
 IInfoObject* TRows::InfoObject(int index) const
 {
-    return valid(index) ? m_rows[size_t(index)].InfoObject : nullptr;
+    return Valid(index) ? m_rows[size_t(index)].InfoObject : nullptr;
 }
 
 void TRows::InfoObjectDestroyed(IInfoObject* source)

@@ -259,9 +259,9 @@ public:
     uint8_t RowMode = 0;
 
 private:
-    bool valid(int index) const { return index >= 0 && index < Count(); }
-    void attach(int index, IInfoObject* object);
-    void detach(int index);
+    bool Valid(int index) const { return index >= 0 && index < Count(); }
+    void Attach(int index, IInfoObject* object);
+    void Detach(int index);
 
     std::vector<TRowInfo> m_rows;
 };

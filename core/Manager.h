@@ -66,7 +66,7 @@ public:
         if (!created)
             return nullptr;
         m_owned = std::move(created);
-        publish();
+        Publish();
         return m_current.load(std::memory_order_relaxed);
     }
     // The current instance without creating one.
@@ -79,7 +79,7 @@ public:
         std::lock_guard lock(m_mutex);
         I* previous = m_installed;
         m_installed = instance;
-        publish();
+        Publish();
         return previous;
     }
     void SetFactory(Factory factory)
@@ -94,12 +94,12 @@ public:
         {
             std::lock_guard lock(m_mutex);
             old.swap(m_owned);
-            publish();
+            Publish();
         }
     }
 
 private:
-    void publish() { m_current.store(m_installed ? m_installed : m_owned.get(), std::memory_order_release); }
+    void Publish() { m_current.store(m_installed ? m_installed : m_owned.get(), std::memory_order_release); }
 
     // Recursive: the factory may install, peek or set the factory of its own holder.
     mutable std::recursive_mutex m_mutex;

@@ -322,7 +322,7 @@ void reportChanged(const QString& fileName, const QString& title)
 // again when it is saved.
 class TEditWatcher : public QObject {
 public:
-    static TEditWatcher* instance()
+    static TEditWatcher* Instance()
     {
         static QPointer<TEditWatcher> watcher;
         if (!watcher)
@@ -330,7 +330,7 @@ public:
         return watcher;
     }
 
-    void watch(const QString& native, const QString& fileName, const QString& title)
+    void Watch(const QString& native, const QString& fileName, const QString& title)
     {
         m_files[native] = {fileName, title, modificationTime(native)};
         if (!m_watcher.files().contains(native))
@@ -347,10 +347,10 @@ private:
     explicit TEditWatcher(QObject* parent)
         : QObject(parent)
     {
-        connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &TEditWatcher::changed);
+        connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &TEditWatcher::Changed);
     }
 
-    void changed(const QString& native)
+    void Changed(const QString& native)
     {
         auto it = m_files.find(native);
         if (it == m_files.end())
@@ -399,7 +399,7 @@ void EditTextFile(const QString& fileName, const QString& title, bool reload)
             return;
         }
         if (reload)
-            TEditWatcher::instance()->watch(native, fileName, title);
+            TEditWatcher::Instance()->Watch(native, fileName, title);
         return;
     }
 

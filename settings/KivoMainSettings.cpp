@@ -165,7 +165,7 @@ TIDString TKivoFormSettings::TestRunId(const QString& testRunNo)
     return {number, user ? user->UserPath : QString()};
 }
 
-QString TKivoFormSettings::testRunGroupId(const QString& id) const
+QString TKivoFormSettings::TestRunGroupId(const QString& id) const
 {
     ISettingsManager* settings = manager();
     const TIDString scopeId = settings ? settings->GetScopeId(stTestrun) : TIDString();
@@ -176,19 +176,19 @@ QString TKivoFormSettings::testRunGroupId(const QString& id) const
     return full;
 }
 
-void TKivoFormSettings::detachTestRun(const QString& id)
+void TKivoFormSettings::DetachTestRun(const QString& id)
 {
-    const QString full = testRunGroupId(id);
+    const QString full = TestRunGroupId(id);
     if (!full.isEmpty())
         manager()->DetachObject(full, QString());
 }
 
-TProcessChain* TKivoFormSettings::currentChain() const
+TProcessChain* TKivoFormSettings::CurrentChain() const
 {
     return chainById(-1);
 }
 
-bool TKivoFormSettings::registerGroup(TSettingsType scope, QString id, const QString& objectClass,
+bool TKivoFormSettings::RegisterGroup(TSettingsType scope, QString id, const QString& objectClass,
     const std::vector<TAttribute>& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect,
     const QString& altId, const void* owner)
 {
@@ -210,7 +210,7 @@ bool TKivoFormSettings::registerGroup(TSettingsType scope, QString id, const QSt
     return true;
 }
 
-bool TKivoFormSettings::registerNamedGroup(TSettingsType scope, const QString& id, const QString& objectClass,
+bool TKivoFormSettings::RegisterNamedGroup(TSettingsType scope, const QString& id, const QString& objectClass,
     const QStringList& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect)
 {
     const std::vector<QByteArray> latin = [&] {
@@ -222,7 +222,7 @@ bool TKivoFormSettings::registerNamedGroup(TSettingsType scope, const QString& i
     std::vector<TAttribute> attributes;
     for (const QByteArray& n : latin)
         attributes.push_back({n.constData()});
-    return registerGroup(scope, id, objectClass, attributes, apply, collect);
+    return RegisterGroup(scope, id, objectClass, attributes, apply, collect);
 }
 
 // ---- scopes
@@ -303,12 +303,12 @@ void TKivoFormSettings::CollectTestRunSettings()
     ISettingsManager* settings = manager();
     if (!settings || settings->GetScopeId(stTestrun).ID1.isEmpty())
         return;
-    detachTestRun(kTableFilterId);
+    DetachTestRun(kTableFilterId);
     for (const char* legend : {"StandardsCurveLegend", "SpectrumCurveLegend", "SignalCurveLegend"})
-        detachTestRun(QString::fromLatin1(legend));
-    detachTestRun(kContentFilterId);
-    detachTestRun(kWellScanId);
-    detachTestRun(QStringLiteral("Microplate.GradientValues"));
+        DetachTestRun(QString::fromLatin1(legend));
+    DetachTestRun(kContentFilterId);
+    DetachTestRun(kWellScanId);
+    DetachTestRun(QStringLiteral("Microplate.GradientValues"));
     settings->CollectScopeValues(stTestrun);
 }
 
@@ -358,7 +358,7 @@ bool TKivoFormSettings::ReadStoredPlateIDs(int32_t testRunNo, QStringList& ids)
 
 // ---- the test run's registration
 
-void TKivoFormSettings::setViewState(TProcessChain* chain)
+void TKivoFormSettings::SetViewState(TProcessChain* chain)
 {
     TProgramState& state = ProgramState();
     const TParameterList* parameters = chain->GetParameters();
@@ -420,7 +420,7 @@ void TKivoFormSettings::RegisterTestRunSettings(const QString& testRunNo, bool k
     if (!settings || id.ID1.isEmpty())
         return;
     settings->SetScopeId(stTestrun, id);
-    TProcessChain* chain = currentChain();
+    TProcessChain* chain = CurrentChain();
     if (!IsChainReady(chain))
         return;
     IKivoFormHost* host = GetKivoFormHost();
@@ -429,7 +429,7 @@ void TKivoFormSettings::RegisterTestRunSettings(const QString& testRunNo, bool k
         rowMode = host->GetRowAssignMode();
         host->SetRowAssignMode(2);
     }
-    setViewState(chain);
+    SetViewState(chain);
     TEvaluationProcess* raw = chain->GetRawDataProcess();
     // The spectra keep their cycle list also when they were measured once: a single-cycle spectrum run keeps its
     // spectrum chart's groups too.
@@ -438,17 +438,17 @@ void TKivoFormSettings::RegisterTestRunSettings(const QString& testRunNo, bool k
     if (m_chartHook)
         m_chartHook(TChartSettingsStep::Comments, context);
     if (ProgramState().HasSpectra)
-        registerSpectrumSettings(chain);
-    registerProcessChain(chain);
+        RegisterSpectrumSettings(chain);
+    RegisterProcessChain(chain);
     if (host && !keepRowMode)
         host->SetRowAssignMode(rowMode);
     if (host)
         host->SetNodeSettingsRegistered(true);
-    registerPlateNumberFormats(chain);
+    RegisterPlateNumberFormats(chain);
     if (chain->IsWellScanRun())
-        registerWellScanSettings(chain);
-    registerPlateColors();
-    registerZoomSettings();
+        RegisterWellScanSettings(chain);
+    RegisterPlateColors();
+    RegisterZoomSettings();
     RegisterContentFilterSettings();
     if (m_chartHook)
         m_chartHook(TChartSettingsStep::Groups, context);
@@ -459,7 +459,7 @@ void TKivoFormSettings::RegisterTestRunSettings(const QString& testRunNo, bool k
 
 // ---- the process chain
 
-void TKivoFormSettings::registerProcessChain(TProcessChain* chain)
+void TKivoFormSettings::RegisterProcessChain(TProcessChain* chain)
 {
     const int32_t chainId = chain->GetChainID();
     auto apply = [this, chainId](const TSVArray& values) {
@@ -475,9 +475,9 @@ void TKivoFormSettings::registerProcessChain(TProcessChain* chain)
             } else if (v.Name == QLatin1String("BasedOnTemplate")) {
                 c->SetBasedOnTemplate(StoredString(v, {}));
             } else if (v.Name == QLatin1String("NumRanges")) {
-                restoreNumRanges(chainId, v.Value);
+                RestoreNumRanges(chainId, v.Value);
             } else if (v.Name == QLatin1String("SettingString")) {
-                restoreChainText(chainId, StoredString(v, {}));
+                RestoreChainText(chainId, StoredString(v, {}));
             } else if (v.Name == QLatin1String("Comments")) {
                 const QString comment = StoredString(v, {});
                 if (comment != c->Comment())
@@ -512,7 +512,7 @@ void TKivoFormSettings::registerProcessChain(TProcessChain* chain)
             }
         }
     };
-    registerGroup(stTestrun, kChainId, kChainId,
+    RegisterGroup(stTestrun, kChainId, kChainId,
         {{"InaktiveWells"}, {"BasedOnTemplate"}, {"NumRanges"}, {"SettingString"}, {"Comments"}, {"PrintSettings"}},
         apply, collect);
     // Ranges made before the scope opened take part even when no "NumRanges" was handed back (no stored value,
@@ -522,7 +522,7 @@ void TKivoFormSettings::registerProcessChain(TProcessChain* chain)
             RegisterRangeSettings(range);
 }
 
-void TKivoFormSettings::restoreNumRanges(int32_t chainId, const QVariant& value)
+void TKivoFormSettings::RestoreNumRanges(int32_t chainId, const QVariant& value)
 {
     TProcessChain* chain = readyChain(chainId);
     if (!chain)
@@ -546,7 +546,7 @@ void TKivoFormSettings::restoreNumRanges(int32_t chainId, const QVariant& value)
             RegisterRangeSettings(range);
 }
 
-void TKivoFormSettings::restoreChainText(int32_t chainId, const QString& text)
+void TKivoFormSettings::RestoreChainText(int32_t chainId, const QString& text)
 {
     TProcessChain* chain = readyChain(chainId);
     // Only right after opening: a chain with calculations keeps them.
@@ -610,13 +610,13 @@ void TKivoFormSettings::restoreChainText(int32_t chainId, const QString& text)
 
 // ---- spectra, plate formats, well scans, zoom, content filter
 
-void TKivoFormSettings::registerSpectrumSettings(TProcessChain* chain)
+void TKivoFormSettings::RegisterSpectrumSettings(TProcessChain* chain)
 {
     const int32_t chainId = chain->GetChainID();
     auto apply = [this, chainId](const TSVArray& values) {
         TProcessChain* c = readyChain(chainId);
         auto* raw = c ? dynamic_cast<TRawDataProcess*>(c->GetRawDataProcess()) : nullptr;
-        if (!raw || !spectrumChartActive())
+        if (!raw || !SpectrumChartActive())
             return;
         for (const TSettingValue& v : values) {
             if (v.Name != QLatin1String("ChreatedChromatics"))
@@ -635,7 +635,7 @@ void TKivoFormSettings::registerSpectrumSettings(TProcessChain* chain)
     auto collect = [this, chainId](TSVArray& values) {
         TProcessChain* c = readyChain(chainId);
         TEvaluationProcess* raw = c ? c->GetRawDataProcess() : nullptr;
-        if (!raw || !spectrumChartActive())
+        if (!raw || !SpectrumChartActive())
             return;
         for (TSettingValue& v : values)
             if (v.Name == QLatin1String("ChreatedChromatics")) {
@@ -645,10 +645,10 @@ void TKivoFormSettings::registerSpectrumSettings(TProcessChain* chain)
                 v.Value = ValueListText(texts);
             }
     };
-    registerGroup(stTestrun, kSpectrumId, QStringLiteral("SpectrumSettings"), {{"ChreatedChromatics"}}, apply, collect);
+    RegisterGroup(stTestrun, kSpectrumId, QStringLiteral("SpectrumSettings"), {{"ChreatedChromatics"}}, apply, collect);
 }
 
-void TKivoFormSettings::registerPlateNumberFormats(TProcessChain* chain)
+void TKivoFormSettings::RegisterPlateNumberFormats(TProcessChain* chain)
 {
     const int32_t chainId = chain->GetChainID();
     static const char* const suffixes[] = {"Dil", "Con", "Vol"};
@@ -700,14 +700,14 @@ void TKivoFormSettings::registerPlateNumberFormats(TProcessChain* chain)
                     v.Value = r.Fixed;
             }
     };
-    registerGroup(stTestrun, kPlateFormatsId, QStringLiteral("PlateNumberFormatSettings"),
+    RegisterGroup(stTestrun, kPlateFormatsId, QStringLiteral("PlateNumberFormatSettings"),
         {{"FormatUserDefDil"}, {"FormatNumDigitsDil"}, {"FormatTypeDil"}, {"FormatFixDigitsDil"}, {"FormatUserDefCon"},
             {"FormatNumDigitsCon"}, {"FormatTypeCon"}, {"FormatFixDigitsCon"}, {"FormatUserDefVol"},
             {"FormatNumDigitsVol"}, {"FormatTypeVol"}, {"FormatFixDigitsVol"}},
         apply, collect);
 }
 
-void TKivoFormSettings::registerWellScanSettings(TProcessChain* chain)
+void TKivoFormSettings::RegisterWellScanSettings(TProcessChain* chain)
 {
     const int32_t chainId = chain->GetChainID();
     auto apply = [chainId](const TSVArray& values) {
@@ -782,13 +782,13 @@ void TKivoFormSettings::registerWellScanSettings(TProcessChain* chain)
                     v.Value = ScanPointsText(host->GetExcludedScanPoints(c->GetRawDataProcess()));
         }
     };
-    registerGroup(stTestrun, kWellScanId, kWellScanId,
+    RegisterGroup(stTestrun, kWellScanId, kWellScanId,
         {{"UserDefWellSize"}, {"WellscanThresholdBelow"}, {"WellscanThresholdAbove"}, {"WellscanThresholdBetweenStart"},
             {"WellscanThresholdBetweenStop"}, {"UnusedScanPoints"}, {"WellscanCalculationMethod"}},
         apply, collect);
 }
 
-void TKivoFormSettings::registerPlateColors()
+void TKivoFormSettings::RegisterPlateColors()
 {
     // Every default is the field's present value; the record goes back whole.
     using C = TPlateColorSettings;
@@ -851,14 +851,14 @@ void TKivoFormSettings::registerPlateColors()
                     v.Value = record.*n.Field;
         }
     };
-    registerGroup(stTestrun, QStringLiteral("Microplate.GradientValues"), QStringLiteral("TGradientValues"),
+    RegisterGroup(stTestrun, QStringLiteral("Microplate.GradientValues"), QStringLiteral("TGradientValues"),
         {{"Mode"}, {"StartColorG"}, {"EndColorG"}, {"RainbowG"}, {"StartValG"}, {"EndValG"}, {"Threshold2"},
             {"ShowValues"}, {"AutoScaleG"}, {"UpperColor3"}, {"MidColor3"}, {"LowerColor3"}, {"UpperBound3"},
             {"LowerBound3"}, {"UpperColor2"}, {"LowerColor2"}},
         apply, collect);
 }
 
-void TKivoFormSettings::registerZoomSettings()
+void TKivoFormSettings::RegisterZoomSettings()
 {
     auto apply = [](const TSVArray& values) {
         if (IKivoFormHost* host = GetKivoFormHost())
@@ -872,7 +872,7 @@ void TKivoFormSettings::registerZoomSettings()
                 if (v.Name == QLatin1String("Text"))
                     v.Value = host->GetZoomText();
     };
-    registerGroup(stTestrun, kZoomId, QStringLiteral("ZoomValue"), {{"Text"}}, apply, collect);
+    RegisterGroup(stTestrun, kZoomId, QStringLiteral("ZoomValue"), {{"Text"}}, apply, collect);
 }
 
 void TKivoFormSettings::RegisterContentFilterSettings()
@@ -896,12 +896,12 @@ void TKivoFormSettings::RegisterContentFilterSettings()
                 if (v.Name == QLatin1String("SelectedWells"))
                     v.Value = CellListText(host->GetSelectedFilterWells());
     };
-    registerGroup(stTestrun, kContentFilterId, kContentFilterId, {{"SelectedWells"}}, apply, collect);
+    RegisterGroup(stTestrun, kContentFilterId, kContentFilterId, {{"SelectedWells"}}, apply, collect);
 }
 
 void TKivoFormSettings::UnregisterContentFilter()
 {
-    detachTestRun(kContentFilterId);
+    DetachTestRun(kContentFilterId);
 }
 
 // ---- view modes
@@ -1016,7 +1016,7 @@ void CollectViewModeValues(TSVArray& values)
 
 void TKivoFormSettings::RegisterViewModeSettings()
 {
-    registerGroup(stTestrun, kViewModesId, QStringLiteral("TKivoForm"),
+    RegisterGroup(stTestrun, kViewModesId, QStringLiteral("TKivoForm"),
         {{"FViewMode"}, {"CycleNr"}, {"TCycleNr"}, {"AllCycles"}, {"TAllCycles"}, {"TCyclesGroups"}, {"SIntervals"},
             {"OnlyUsedWells"}, {"ShowLegendInHeader"}, {"DrawLegendInFirstCol"}, {"ShowWellScan"}, {"ShowSpectrumMV"},
             {"ShowSpectrumTV"}, {"RowPositions"}, {"FMVZoomFactor", false}},
@@ -1025,7 +1025,7 @@ void TKivoFormSettings::RegisterViewModeSettings()
 
 void TKivoFormSettings::UnregisterViewModes()
 {
-    detachTestRun(kViewModesId);
+    DetachTestRun(kViewModesId);
 }
 
 void TKivoFormSettings::RegisterActivePageSettings()
@@ -1044,7 +1044,7 @@ void TKivoFormSettings::RegisterActivePageSettings()
                     v.Value = name.isEmpty() ? QStringLiteral("MicroPlateView") : name;
                 }
     };
-    registerGroup(stTestrun, kActivePageId, kActivePageId, {{"ActivePage"}}, apply, collect);
+    RegisterGroup(stTestrun, kActivePageId, kActivePageId, {{"ActivePage"}}, apply, collect);
     // A protocol page the restore showed must not jump to its top at a later memo focus.
     if (IKivoFormHost* host = GetKivoFormHost())
         host->ClearProtocolScrollToTop();
@@ -1058,7 +1058,7 @@ void TKivoFormSettings::RegisterRangeSettings(IRangeSettings* range)
         return;
     const int32_t number = range->GetID();
     const QString id = QStringLiteral("Range") + QString::number(number);
-    const QString full = testRunGroupId(id);
+    const QString full = TestRunGroupId(id);
     if (full.isEmpty())
         return;
     const TRange* engineRange = dynamic_cast<const TRange*>(range);
@@ -1096,7 +1096,7 @@ void TKivoFormSettings::RegisterRangeSettings(IRangeSettings* range)
                 v.Value = r->GetStopIndex();
         }
     };
-    registerGroup(stTestrun, id, QStringLiteral("TRange"), {{"Start"}, {"Stop"}}, apply, collect);
+    RegisterGroup(stTestrun, id, QStringLiteral("TRange"), {{"Start"}, {"Stop"}}, apply, collect);
 }
 
 void TKivoFormSettings::UnregisterRangeSettings(int32_t rangeNumber)
@@ -1116,7 +1116,7 @@ void TKivoFormSettings::UnregisterRangeSettings(int32_t rangeNumber)
         m_ranges.erase(id);
         return;
     }
-    const QString full = testRunGroupId(QStringLiteral("Range") + QString::number(rangeNumber));
+    const QString full = TestRunGroupId(QStringLiteral("Range") + QString::number(rangeNumber));
     if (full.isEmpty() || m_ranges.erase(full) == 0)
         return;
     manager()->UnregisterSettingsObj(full);
@@ -1124,7 +1124,7 @@ void TKivoFormSettings::UnregisterRangeSettings(int32_t rangeNumber)
 
 void TKivoFormSettings::RemoveChromaticLineSettings(int32_t lineNumber)
 {
-    const QString full = testRunGroupId(QStringLiteral("ChromaticLine") + QString::number(lineNumber));
+    const QString full = TestRunGroupId(QStringLiteral("ChromaticLine") + QString::number(lineNumber));
     if (!full.isEmpty())
         manager()->UnregisterSettingsObj(full);
 }
@@ -1211,7 +1211,7 @@ void TKivoFormSettings::RegisterNodeSettings(INodeSettings* node)
                 v.Value = data && format.Fixed;
         }
     };
-    registerGroup(stTestrun, node->GetNodeSettingsId(), QStringLiteral("TWorkflowNode"),
+    RegisterGroup(stTestrun, node->GetNodeSettingsId(), QStringLiteral("TWorkflowNode"),
         {{"RowValue"}, {"Selected"}, {"TableViewColWidth"}, {"TableViewColGrouped"}, {"TableViewColSortOder"},
             {"FormatUserDef"}, {"FormatNumDigits"}, {"FormatType"}, {"FormatFixDigits"}},
         apply, collect, NodeOldId(*node, scopeId), node);
@@ -1270,7 +1270,7 @@ void TKivoFormSettings::RegisterTableFilterSettings(ITableFilterSettings* table,
             if (v.Name == QLatin1String("FilteredCols"))
                 v.Value = table->GetFilterSettingText();
     };
-    registerGroup(scope, kTableFilterId, kTableFilterId, {{"FilteredCols"}}, apply, collect, QString(), table);
+    RegisterGroup(scope, kTableFilterId, kTableFilterId, {{"FilteredCols"}}, apply, collect, QString(), table);
 }
 
 void TKivoFormSettings::UnregisterTableFilter(ITableFilterSettings* table, TSettingsType scope)
@@ -1279,7 +1279,7 @@ void TKivoFormSettings::UnregisterTableFilter(ITableFilterSettings* table, TSett
     if (!table || !settings || scope >= stNone)
         return;
     if (scope == stTestrun)
-        detachTestRun(kTableFilterId);
+        DetachTestRun(kTableFilterId);
     else
         settings->DetachObject(kTableFilterId, QString());
     UnregisterValidObject(table);

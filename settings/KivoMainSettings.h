@@ -116,27 +116,27 @@ private:
         bool Stored = true;
     };
     // Steps 1 to 4 of a registration: scope of the group open, descriptions, id, RegisterSettingsObj.
-    bool registerGroup(TSettingsType scope, QString id, const QString& objectClass,
+    bool RegisterGroup(TSettingsType scope, QString id, const QString& objectClass,
         const std::vector<TAttribute>& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect,
         const QString& altId = QString(), const void* owner = nullptr);
-    bool registerNamedGroup(TSettingsType scope, const QString& id, const QString& objectClass,
+    bool RegisterNamedGroup(TSettingsType scope, const QString& id, const QString& objectClass,
         const QStringList& names, const TApplySettingsProc& apply, const TCollectSettingsProc& collect);
     // Test-run ids with the suffix; empty while the test-run scope is closed.
-    QString testRunGroupId(const QString& id) const;
-    void detachTestRun(const QString& id);
-    TProcessChain* currentChain() const;
+    QString TestRunGroupId(const QString& id) const;
+    void DetachTestRun(const QString& id);
+    TProcessChain* CurrentChain() const;
 
-    void registerProcessChain(TProcessChain* chain);
-    void registerSpectrumSettings(TProcessChain* chain);
-    void registerPlateNumberFormats(TProcessChain* chain);
-    void registerWellScanSettings(TProcessChain* chain);
-    void registerPlateColors();
-    void registerZoomSettings();
-    void restoreChainText(int32_t chainId, const QString& text);
-    void restoreNumRanges(int32_t chainId, const QVariant& value);
-    void setViewState(TProcessChain* chain);
+    void RegisterProcessChain(TProcessChain* chain);
+    void RegisterSpectrumSettings(TProcessChain* chain);
+    void RegisterPlateNumberFormats(TProcessChain* chain);
+    void RegisterWellScanSettings(TProcessChain* chain);
+    void RegisterPlateColors();
+    void RegisterZoomSettings();
+    void RestoreChainText(int32_t chainId, const QString& text);
+    void RestoreNumRanges(int32_t chainId, const QVariant& value);
+    void SetViewState(TProcessChain* chain);
 
-    bool spectrumChartActive() const { return !m_spectrumChartActive || m_spectrumChartActive(); }
+    bool SpectrumChartActive() const { return !m_spectrumChartActive || m_spectrumChartActive(); }
 
     TChartSettingsHook m_chartHook;
     std::function<bool()> m_spectrumChartActive;

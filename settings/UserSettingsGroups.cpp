@@ -881,7 +881,7 @@ void RestoreGridViewSettings(ISettingsGridView& view, const TSVArray& values)
 
 void TKivoFormSettings::RegisterWindowSettings()
 {
-    registerNamedGroup(stWinUser, MainFormGroupId, MainFormGroupId, MainFormAttributes(), RestoreMainFormSettings,
+    RegisterNamedGroup(stWinUser, MainFormGroupId, MainFormGroupId, MainFormAttributes(), RestoreMainFormSettings,
         CollectMainFormSettings);
     IKivoFormHost* host = GetKivoFormHost();
     TDockPanelState panel;
@@ -889,7 +889,7 @@ void TKivoFormSettings::RegisterWindowSettings()
         return;
     // The stored placement is applied while the panel is hidden.
     host->SetNavigationPanelVisible(false);
-    registerNamedGroup(
+    RegisterNamedGroup(
         stWinUser, NavigationPanelGroupId, NavigationPanelGroupId, NavigationPanelAttributes(),
         [this](const TSVArray& values) { RestoreNavigationPanel(values, [this] { RegisterFloatFormSettings(); }); },
         CollectNavigationPanel);
@@ -898,7 +898,7 @@ void TKivoFormSettings::RegisterWindowSettings()
 
 void TKivoFormSettings::RegisterFloatFormSettings()
 {
-    registerNamedGroup(stWinUser, FloatFormGroupId, QStringLiteral("FloatForm"), FloatFormAttributes(),
+    RegisterNamedGroup(stWinUser, FloatFormGroupId, QStringLiteral("FloatForm"), FloatFormAttributes(),
         RestoreFloatForm, CollectFloatForm);
 }
 
@@ -913,28 +913,28 @@ void TKivoFormSettings::RegisterUserSettings()
     ISettingsManager* settings = GetSettingsManager();
     if (!settings || settings->GetScopeId(stZEPUser).ID1.isEmpty())
         return;
-    registerNamedGroup(stZEPUser, TemplateButtonsGroupId, TemplateButtonsGroupId,
+    RegisterNamedGroup(stZEPUser, TemplateButtonsGroupId, TemplateButtonsGroupId,
         attributeNames({"TemplateNames", "TemplateButtonNames"}), RestoreTemplateButtonSettings,
         CollectTemplateButtonSettings);
-    registerNamedGroup(stZEPUser, MRUListGroupId, QStringLiteral("MRUList"), attributeNames({"MRUList"}),
+    RegisterNamedGroup(stZEPUser, MRUListGroupId, QStringLiteral("MRUList"), attributeNames({"MRUList"}),
         RestoreMRUList, CollectMRUList);
     RegisterTableColumnSettings();
-    registerNamedGroup(stZEPUser, NumberFormatsGroupId, NumberFormatsGroupId, NumberFormatAttributes(),
+    RegisterNamedGroup(stZEPUser, NumberFormatsGroupId, NumberFormatsGroupId, NumberFormatAttributes(),
         RestoreNumberFormats, CollectNumberFormats);
-    registerNamedGroup(stZEPUser, PrinterSettingsGroupId, PrinterSettingsGroupId, PrinterSettingsAttributes(),
+    RegisterNamedGroup(stZEPUser, PrinterSettingsGroupId, PrinterSettingsGroupId, PrinterSettingsAttributes(),
         RestorePrinterSettings, CollectPrinterSettings);
-    registerNamedGroup(stZEPUser, CSVSettingsGroupId, CSVSettingsGroupId, CSVSettingsAttributes(), RestoreCSVSettings,
+    RegisterNamedGroup(stZEPUser, CSVSettingsGroupId, CSVSettingsGroupId, CSVSettingsAttributes(), RestoreCSVSettings,
         CollectCSVSettings);
-    registerNamedGroup(stZEPUser, ExcelSettingsGroupId, ExcelSettingsGroupId,
+    RegisterNamedGroup(stZEPUser, ExcelSettingsGroupId, ExcelSettingsGroupId,
         attributeNames({"ExcelExportHeaderPos", "ExcelExportCycleInOneSheet"}), RestoreExcelSettings,
         CollectExcelSettings);
-    registerNamedGroup(stZEPUser, MichaelisGroupId, QStringLiteral("SaturationChartSettings"),
+    RegisterNamedGroup(stZEPUser, MichaelisGroupId, QStringLiteral("SaturationChartSettings"),
         attributeNames({"ShowKMandVmax"}), RestoreMichaelisSettings, CollectMichaelisSettings);
 }
 
 void TKivoFormSettings::RegisterTableColumnSettings()
 {
-    registerNamedGroup(stZEPUser, TableColumnsGroupId, TableColumnsGroupId, TableColumnAttributes(),
+    RegisterNamedGroup(stZEPUser, TableColumnsGroupId, TableColumnsGroupId, TableColumnAttributes(),
         RestoreTableColumns, CollectTableColumns);
 }
 
@@ -951,7 +951,7 @@ void TKivoFormSettings::RegisterGridViewSettings(ISettingsGridView* view, TSetti
         if (IsObjectValid(view))
             CollectGridViewSettings(*view, values);
     };
-    registerGroup(scope, view->GridViewName(), view->GridViewClass(),
+    RegisterGroup(scope, view->GridViewName(), view->GridViewClass(),
         {{"PositionList"}, {"SortedCols"}, {"FilteredCols"}, {"GroupedCols"}}, apply, collect, QString(), view);
 }
 
@@ -961,7 +961,7 @@ void TKivoFormSettings::UnregisterGridViewSettings(ISettingsGridView* view, TSet
     if (!view || !settings || scope >= stNone)
         return;
     if (scope == stTestrun)
-        detachTestRun(view->GridViewName());
+        DetachTestRun(view->GridViewName());
     else
         settings->DetachObject(view->GridViewName(), QString());
     UnregisterValidObject(view);

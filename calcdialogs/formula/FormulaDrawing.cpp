@@ -200,10 +200,10 @@ public:
         formula.reset();
         if (m_tokens.empty())
             return hadTokens ? fsValid : fsIncomplete;
-        if (const uint8_t fault = firstFault(); fault != fsValid)
+        if (const uint8_t fault = FirstFault(); fault != fsValid)
             return fault;
         Node node;
-        if (!parseSum(node) || m_index != m_tokens.size() || !node.formula)
+        if (!ParseSum(node) || m_index != m_tokens.size() || !node.formula)
             return fsIncomplete;
         formula = std::move(node.formula);
         return fsValid;
@@ -236,7 +236,7 @@ private:
         int& m_nesting;
     };
 
-    uint8_t firstFault() const
+    uint8_t FirstFault() const
     {
         std::vector<size_t> open;
         std::vector<size_t> unclosed;
@@ -263,21 +263,21 @@ private:
         return first == firstOpen ? fsOpenBracket : fsSyntaxError;
     }
 
-    const TStringObject* peek() const { return m_index < m_tokens.size() ? m_tokens[m_index] : nullptr; }
+    const TStringObject* Peek() const { return m_index < m_tokens.size() ? m_tokens[m_index] : nullptr; }
 
-    TOperator peekOperator() const
+    TOperator PeekOperator() const
     {
-        const auto* op = dynamic_cast<const TOperatorObject*>(peek());
+        const auto* op = dynamic_cast<const TOperatorObject*>(Peek());
         return op ? op->OperatorCode() : toUndef;
     }
 
-    bool peekBracket(bool open) const
+    bool PeekBracket(bool open) const
     {
-        const auto* bracket = dynamic_cast<const TBracketObject*>(peek());
+        const auto* bracket = dynamic_cast<const TBracketObject*>(Peek());
         return bracket && bracket->IsOpen() == open;
     }
 
-    bool combine(TOperator op, Node& first, Node* second, Node& result)
+    bool Combine(TOperator op, Node& first, Node* second, Node& result)
     {
         TParameters operands;
         int depth = first.depth;
@@ -299,85 +299,85 @@ private:
         return true;
     }
 
-    static bool isSumOperator(TOperator op)
+    static bool IsSumOperator(TOperator op)
     {
         return op == toPlus || op == toMinus || op == toAnd || op == toOr || op == toXOr;
     }
-    static bool isProductOperator(TOperator op) { return op == toMult || op == toDiv; }
+    static bool IsProductOperator(TOperator op) { return op == toMult || op == toDiv; }
 
     // A left-associative level: terms of the next tighter level joined by the level's operators.
-    bool parseLevel(Node& node, bool (TokenParser::*term)(Node&), bool (*atLevel)(TOperator))
+    bool ParseLevel(Node& node, bool (TokenParser::*term)(Node&), bool (*atLevel)(TOperator))
     {
         if (!(this->*term)(node))
             return false;
-        for (TOperator op = peekOperator(); atLevel(op); op = peekOperator()) {
+        for (TOperator op = PeekOperator(); atLevel(op); op = PeekOperator()) {
             ++m_index;
             Node right;
-            if (!(this->*term)(right) || !combine(op, node, &right, node))
+            if (!(this->*term)(right) || !Combine(op, node, &right, node))
                 return false;
         }
         return true;
     }
 
     // "+" "-" and the logical operators; the whole line and every bracket group.
-    bool parseSum(Node& node)
+    bool ParseSum(Node& node)
     {
         const NestingGuard guard(m_nesting);
-        return guard.Allowed() && parseLevel(node, &TokenParser::parseProduct, isSumOperator);
+        return guard.Allowed() && ParseLevel(node, &TokenParser::ParseProduct, IsSumOperator);
     }
 
-    bool parseProduct(Node& node) { return parseLevel(node, &TokenParser::parsePower, isProductOperator); }
+    bool ParseProduct(Node& node) { return ParseLevel(node, &TokenParser::ParsePower, IsProductOperator); }
 
     // Right-associative: 2^x^3 is 2^(x^3).
-    bool parsePower(Node& node)
+    bool ParsePower(Node& node)
     {
         const NestingGuard guard(m_nesting);
-        if (!guard.Allowed() || !parsePostfix(node))
+        if (!guard.Allowed() || !ParsePostfix(node))
             return false;
-        if (peekOperator() != toPower)
+        if (PeekOperator() != toPower)
             return true;
         ++m_index;
         Node exponent;
-        return parsePower(exponent) && combine(toPower, node, &exponent, node);
+        return ParsePower(exponent) && Combine(toPower, node, &exponent, node);
     }
 
     // The square applies to what a prefix operator gives: ¬x² is (¬x)².
-    bool parsePostfix(Node& node)
+    bool ParsePostfix(Node& node)
     {
-        if (!parsePrefix(node))
+        if (!ParsePrefix(node))
             return false;
-        while (peekOperator() == toSquare) {
+        while (PeekOperator() == toSquare) {
             ++m_index;
-            if (!combine(toSquare, node, nullptr, node))
+            if (!Combine(toSquare, node, nullptr, node))
                 return false;
         }
         return true;
     }
 
     // Prefix operators and functions take the operand, bracket group or prefixed term that follows.
-    bool parsePrefix(Node& node)
+    bool ParsePrefix(Node& node)
     {
-        const TOperator op = peekOperator();
+        const TOperator op = PeekOperator();
         if (!isPrefixOperator(op) && !isFunctionOperator(op))
-            return parsePrimary(node);
+            return ParsePrimary(node);
         const NestingGuard guard(m_nesting);
         if (!guard.Allowed())
             return false;
         ++m_index;
         Node operand;
-        return parsePrefix(operand) && combine(op, operand, nullptr, node);
+        return ParsePrefix(operand) && Combine(op, operand, nullptr, node);
     }
 
-    bool parsePrimary(Node& node)
+    bool ParsePrimary(Node& node)
     {
-        if (peekBracket(true)) {
+        if (PeekBracket(true)) {
             ++m_index;
-            if (!parseSum(node) || !peekBracket(false))
+            if (!ParseSum(node) || !PeekBracket(false))
                 return false;
             ++m_index;
             return true;
         }
-        const auto* token = dynamic_cast<const TParameterObject*>(peek());
+        const auto* token = dynamic_cast<const TParameterObject*>(Peek());
         if (!token || !token->Operand())
             return false;
         ++m_index;
@@ -569,8 +569,8 @@ void TFormulaInterpreter::SetFormula(std::unique_ptr<TFormula> formula)
     m_tokens = FormulaToTokens(0, m_formula.get());
     // The old indices and cursor would point into the old line.
     m_selection.clear();
-    composeText();
-    clampCursor();
+    ComposeText();
+    ClampCursor();
 }
 
 void TFormulaInterpreter::GetText(int& cursor, QString& text) const
@@ -675,7 +675,7 @@ void TFormulaInterpreter::Insert(TTokenKind kind, const QString& text, QString& 
     }
     m_cursor = newCursor;
     m_selection.clear();
-    composeText();
+    ComposeText();
     newText = m_text;
 }
 
@@ -691,17 +691,17 @@ void TFormulaInterpreter::Delete(QString& newText)
             [](const TStringObject* a, const TStringObject* b) { return a->Position() > b->Position(); });
         m_selection.clear();
         for (const TStringObject* token : doomed)
-            deleteToken(token);
+            DeleteToken(token);
     } else if (const TStringObject* token = TokenBefore(m_cursor)) {
-        deleteToken(token);
+        DeleteToken(token);
     }
-    composeText();
-    clampCursor();
+    ComposeText();
+    ClampCursor();
     m_formula.reset();
     newText = m_text;
 }
 
-void TFormulaInterpreter::deleteToken(const TStringObject* token)
+void TFormulaInterpreter::DeleteToken(const TStringObject* token)
 {
     const auto it = std::find_if(m_tokens.begin(), m_tokens.end(), [token](const auto& t) { return t.get() == token; });
     if (it == m_tokens.end())
@@ -721,7 +721,7 @@ void TFormulaInterpreter::Reset()
     m_selection.clear();
     m_tokens.clear();
     m_cursor = 0;
-    composeText();
+    ComposeText();
     m_formula.reset();
 }
 
@@ -729,9 +729,9 @@ void TFormulaInterpreter::Undo()
 {
     m_selection.clear();
     m_tokens = m_undo.Pop();
-    composeText();
+    ComposeText();
     // The page clamps too; a cursor beyond the line must never reach an insert.
-    clampCursor();
+    ClampCursor();
 }
 
 void TFormulaInterpreter::Select(int from, int to, bool firstTokenOnly)
@@ -745,7 +745,7 @@ void TFormulaInterpreter::Select(int from, int to, bool firstTokenOnly)
     };
     auto select = [&](const TStringObject* token) {
         const int index = indexOf(token);
-        if (index >= 0 && !isSelected(index))
+        if (index >= 0 && !IsSelected(index))
             m_selection.push_back(index);
     };
     const TStringObject* first = TokenStartingAt(from);
@@ -798,13 +798,13 @@ bool TFormulaInterpreter::Validate(QString& message)
     TStringObjects sorted;
     std::vector<int> selection;
     for (int i : order) {
-        if (isSelected(i))
+        if (IsSelected(i))
             selection.push_back(int(sorted.size()));
         sorted.push_back(std::move(m_tokens[size_t(i)]));
     }
     m_tokens = std::move(sorted);
     m_selection = std::move(selection);
-    composeText();
+    ComposeText();
 
     m_status = ParseTokens(m_tokens, m_formula);
     message = FormulaStateMessage(m_status);
@@ -857,17 +857,17 @@ int TFormulaInterpreter::SelectionEnd() const
     return GetSelectionBounds(start, end) ? end : m_cursor;
 }
 
-void TFormulaInterpreter::composeText()
+void TFormulaInterpreter::ComposeText()
 {
-    m_text = ComposeText(m_tokens);
+    m_text = kivo::ComposeText(m_tokens);
 }
 
-void TFormulaInterpreter::clampCursor()
+void TFormulaInterpreter::ClampCursor()
 {
     m_cursor = std::clamp(m_cursor, 0, int(m_text.size()));
 }
 
-bool TFormulaInterpreter::isSelected(int index) const
+bool TFormulaInterpreter::IsSelected(int index) const
 {
     return std::find(m_selection.begin(), m_selection.end(), index) != m_selection.end();
 }

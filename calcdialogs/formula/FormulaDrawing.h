@@ -200,10 +200,10 @@ public:
     int SelectionEnd() const;
 
 private:
-    void composeText();
-    void deleteToken(const TStringObject* token);
-    void clampCursor();
-    bool isSelected(int index) const;
+    void ComposeText();
+    void DeleteToken(const TStringObject* token);
+    void ClampCursor();
+    bool IsSelected(int index) const;
 
     TUndoContainer m_undo;
     TStringObjects m_tokens;

@@ -49,7 +49,7 @@ TFormulaPageController::TFormulaPageController(
 {
     m_lineText = QString::fromLatin1(FormulaPrompt);
     m_name = QString::fromLatin1(DefaultFormulaName);
-    showFormulaState();
+    ShowFormulaState();
 }
 
 TFormulaPageController::~TFormulaPageController() = default;
@@ -90,8 +90,8 @@ bool TFormulaPageController::Apply()
     m_onConfirm(this, settings);
     QString message;
     m_interpreter.Validate(message);
-    fillContentBoxes();
-    refresh();
+    FillContentBoxes();
+    Refresh();
     return true;
 }
 
@@ -121,9 +121,9 @@ void TFormulaPageController::ShowPage()
                 break;
             }
     m_inputIndex = FInputList && !FInputList->empty() ? index : -1;
-    takeInput(m_inputIndex >= 0 ? (*FInputList)[size_t(m_inputIndex)].second : nullptr);
-    showFormulaState();
-    refresh();
+    TakeInput(m_inputIndex >= 0 ? (*FInputList)[size_t(m_inputIndex)].second : nullptr);
+    ShowFormulaState();
+    Refresh();
 }
 
 void TFormulaPageController::Reset()
@@ -141,8 +141,8 @@ void TFormulaPageController::Reset()
     m_isNewFormula = true;
     for (TConcernedEntry& entry : m_entries)
         entry.Checked = false;
-    showFormulaState();
-    refresh();
+    ShowFormulaState();
+    Refresh();
 }
 
 void TFormulaPageController::SetEvents(const TCalculationDialogEvents& events)
@@ -156,7 +156,7 @@ void TFormulaPageController::FillInputList(TProcessCaptionList list)
         return;
     TakeInputList(FInputList, FInput1, std::move(list), true);
     m_inputIndex = 0;
-    refresh();
+    Refresh();
 }
 
 void TFormulaPageController::LoadFormulaObject(const TFormulaObject* object)
@@ -165,8 +165,8 @@ void TFormulaPageController::LoadFormulaObject(const TFormulaObject* object)
         return;
     m_interpreter.SetFormula(object->Formula() ? object->Formula()->Clone() : nullptr);
     m_lineText = m_interpreter.Text();
-    showFormulaState();
-    caretToCursor();
+    ShowFormulaState();
+    CaretToCursor();
     m_concerned = object->ConcernedContents();
     m_isNewFormula = false;
     m_name = object->DisplayText;
@@ -185,36 +185,36 @@ void TFormulaPageController::LoadFormulaObject(const TFormulaObject* object)
     }
     for (TConcernedEntry& entry : m_entries)
         entry.Checked = m_concerned.contains(entry.ShortDescription);
-    refresh();
+    Refresh();
 }
 
 // ---- the user's actions
 
-void TFormulaPageController::insertToken(TTokenKind kind, const QString& text)
+void TFormulaPageController::InsertToken(TTokenKind kind, const QString& text)
 {
     QString newText;
     m_interpreter.Insert(kind, text, newText);
-    afterEdit();
+    AfterEdit();
 }
 
 void TFormulaPageController::InsertOperator(TOperator op)
 {
-    insertToken(tkOperator, OperatorTokenText(op));
+    InsertToken(tkOperator, OperatorTokenText(op));
 }
 
 void TFormulaPageController::InsertBrackets()
 {
-    insertToken(tkBracket, QStringLiteral("()"));
+    InsertToken(tkBracket, QStringLiteral("()"));
 }
 
 void TFormulaPageController::InsertWellValue()
 {
-    insertToken(tkWellValue, QStringLiteral("x"));
+    InsertToken(tkWellValue, QStringLiteral("x"));
 }
 
 void TFormulaPageController::InsertDilution()
 {
-    insertToken(tkDilution, QStringLiteral("dil(x)"));
+    InsertToken(tkDilution, QStringLiteral("dil(x)"));
 }
 
 void TFormulaPageController::InsertFixValue()
@@ -225,7 +225,7 @@ void TFormulaPageController::InsertFixValue()
         Beep();
         return;
     }
-    insertToken(tkValue, text);
+    InsertToken(tkValue, text);
 }
 
 void TFormulaPageController::SelectContent(int index)
@@ -237,7 +237,7 @@ void TFormulaPageController::SelectContent(int index)
 void TFormulaPageController::InsertSelectedContent()
 {
     if (m_contentIndex >= 0)
-        insertToken(tkContent, m_contentNames.at(m_contentIndex));
+        InsertToken(tkContent, m_contentNames.at(m_contentIndex));
 }
 
 void TFormulaPageController::SelectWell(int index)
@@ -249,7 +249,7 @@ void TFormulaPageController::SelectWell(int index)
 void TFormulaPageController::InsertSelectedWell()
 {
     if (m_wellIndex >= 0)
-        insertToken(tkWell, m_wellTexts.at(m_wellIndex));
+        InsertToken(tkWell, m_wellTexts.at(m_wellIndex));
 }
 
 void TFormulaPageController::DeleteToken()
@@ -257,7 +257,7 @@ void TFormulaPageController::DeleteToken()
     QString newText;
     m_interpreter.Delete(newText);
     m_highlightShown = false;
-    afterEdit();
+    AfterEdit();
 }
 
 void TFormulaPageController::DeleteButtonEntered()
@@ -269,7 +269,7 @@ void TFormulaPageController::DeleteButtonEntered()
     m_selStart = start;
     m_selLength = end - start;
     m_highlightShown = true;
-    refresh();
+    Refresh();
 }
 
 void TFormulaPageController::DeleteButtonLeft()
@@ -277,35 +277,35 @@ void TFormulaPageController::DeleteButtonLeft()
     if (!m_highlightShown)
         return;
     m_highlightShown = false;
-    caretToCursor();
-    refresh();
+    CaretToCursor();
+    Refresh();
 }
 
 void TFormulaPageController::MoveLeft()
 {
     m_interpreter.MoveLeft();
-    caretToCursor();
-    refresh();
+    CaretToCursor();
+    Refresh();
 }
 
 void TFormulaPageController::MoveRight()
 {
     m_interpreter.MoveRight();
-    caretToCursor();
-    refresh();
+    CaretToCursor();
+    Refresh();
 }
 
 void TFormulaPageController::ResetFormula()
 {
     m_interpreter.Reset();
-    afterEdit();
+    AfterEdit();
 }
 
 void TFormulaPageController::UndoFormula()
 {
     m_interpreter.Undo();
     m_interpreter.SetCursor(m_interpreter.Cursor());
-    afterEdit();
+    AfterEdit();
 }
 
 void TFormulaPageController::ExportFormula()
@@ -326,10 +326,10 @@ void TFormulaPageController::ImportFormula()
         if (contents.Formula) {
             m_interpreter.SetFormula(std::move(contents.Formula));
             m_lineText = m_interpreter.Text();
-            showFormulaState();
-            caretToCursor();
+            ShowFormulaState();
+            CaretToCursor();
         }
-        refresh();
+        Refresh();
     }
     if (m_view)
         m_view->BringToFront();
@@ -341,8 +341,8 @@ void TFormulaPageController::SelectInputIndex(int index)
         return;
     m_inputIndex = index;
     TEvaluationProcess* input = (*FInputList)[size_t(index)].second;
-    takeInput(input);
-    refresh();
+    TakeInput(input);
+    Refresh();
     if (FController)
         FController->DataChanged(input);
 }
@@ -358,15 +358,15 @@ void TFormulaPageController::SetConcernedChecked(int index, bool checked)
     else if (checked)
         m_entries.front().Checked = false;
     m_entries[size_t(index)].Checked = checked;
-    collectConcernedContents();
-    refresh();
-    dataChanged();
+    CollectConcernedContents();
+    Refresh();
+    DataChanged();
 }
 
 void TFormulaPageController::SetName(const QString& name)
 {
     m_name = name;
-    dataChanged();
+    DataChanged();
 }
 
 void TFormulaPageController::SelectUnit(int index)
@@ -375,14 +375,14 @@ void TFormulaPageController::SelectUnit(int index)
     m_unitIndex = index >= 0 && index < items.size() ? index : -1;
     if (m_unitIndex >= 0)
         m_unitText = items.at(m_unitIndex);
-    dataChanged();
+    DataChanged();
 }
 
 void TFormulaPageController::SetUnitText(const QString& text)
 {
     m_unitText = text;
     m_unitIndex = -1;
-    dataChanged();
+    DataChanged();
 }
 
 void TFormulaPageController::LineMouseDown(int caret, bool shiftAlone)
@@ -390,8 +390,8 @@ void TFormulaPageController::LineMouseDown(int caret, bool shiftAlone)
     m_interpreter.SetCursor(caret);
     m_shiftClick = shiftAlone;
     if (!shiftAlone)
-        caretToCursor();
-    refresh();
+        CaretToCursor();
+    Refresh();
 }
 
 void TFormulaPageController::LineSelectionMade(int start, int length)
@@ -410,7 +410,7 @@ void TFormulaPageController::LineSelectionMade(int start, int length)
         m_caret = start;
         m_selLength = 0;
     }
-    refresh();
+    Refresh();
 }
 
 void TFormulaPageController::LineDoubleClick(int caret)
@@ -424,14 +424,14 @@ void TFormulaPageController::LineDoubleClick(int caret)
         m_selLength = to - from;
         m_caret = to;
     }
-    refresh();
+    Refresh();
 }
 
 void TFormulaPageController::LineCaretMoved(int caret)
 {
     m_interpreter.SetCursor(caret);
-    caretToCursor();
-    refresh();
+    CaretToCursor();
+    Refresh();
 }
 
 void TFormulaPageController::LineDeleteKey()
@@ -444,16 +444,16 @@ void TFormulaPageController::LineDeleteKey()
 
 // ---- the common steps
 
-void TFormulaPageController::afterEdit()
+void TFormulaPageController::AfterEdit()
 {
     m_lineText = m_interpreter.Text();
-    showFormulaState();
-    caretToCursor();
-    refresh();
-    dataChanged();
+    ShowFormulaState();
+    CaretToCursor();
+    Refresh();
+    DataChanged();
 }
 
-void TFormulaPageController::showFormulaState()
+void TFormulaPageController::ShowFormulaState()
 {
     QString message;
     if (m_interpreter.Validate(message) && m_interpreter.GetFormula()) {
@@ -467,20 +467,20 @@ void TFormulaPageController::showFormulaState()
     m_exportEnabled = m_interpreter.Status() == fsValid;
 }
 
-void TFormulaPageController::caretToCursor()
+void TFormulaPageController::CaretToCursor()
 {
     m_caret = m_interpreter.Cursor();
     m_selStart = m_caret;
     m_selLength = 0;
 }
 
-void TFormulaPageController::takeInput(TEvaluationProcess* input)
+void TFormulaPageController::TakeInput(TEvaluationProcess* input)
 {
     FInput1 = input;
-    fillContentBoxes();
+    FillContentBoxes();
 }
 
-void TFormulaPageController::collectConcernedContents()
+void TFormulaPageController::CollectConcernedContents()
 {
     m_concerned.clear();
     for (const TConcernedEntry& entry : m_entries)
@@ -488,12 +488,12 @@ void TFormulaPageController::collectConcernedContents()
             m_concerned.append(entry.ShortDescription);
 }
 
-void TFormulaPageController::fillContentBoxes()
+void TFormulaPageController::FillContentBoxes()
 {
     const QString selectedContent = m_contentIndex >= 0 ? m_contentNames.value(m_contentIndex) : QString();
     const QString selectedWell = m_wellIndex >= 0 ? m_wellTexts.value(m_wellIndex) : QString();
     if (!m_entries.empty())
-        collectConcernedContents();
+        CollectConcernedContents();
     m_entries.clear();
     m_contentTexts.clear();
     m_contentNames.clear();
@@ -520,7 +520,7 @@ void TFormulaPageController::fillContentBoxes()
     }
     if (!any)
         m_entries.front().Checked = true;
-    collectConcernedContents();
+    CollectConcernedContents();
 
     for (const TWell* well : GetWellList(FInput1))
         m_wellTexts.append(well->Name());
@@ -538,13 +538,13 @@ QStringList TFormulaPageController::UnitItems()
     return items;
 }
 
-void TFormulaPageController::refresh()
+void TFormulaPageController::Refresh()
 {
     if (m_view)
         m_view->Refresh(*this);
 }
 
-void TFormulaPageController::dataChanged()
+void TFormulaPageController::DataChanged()
 {
     if (FController)
         FController->DataChanged();

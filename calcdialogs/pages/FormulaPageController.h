@@ -136,16 +136,16 @@ public:
     QString UnitString() const;
 
 private:
-    void insertToken(TTokenKind kind, const QString& text);
+    void InsertToken(TTokenKind kind, const QString& text);
     // Line, validation, caret to the cursor, data change.
-    void afterEdit();
-    void showFormulaState();
-    void caretToCursor();
-    void fillContentBoxes();
-    void collectConcernedContents();
-    void takeInput(TEvaluationProcess* input);
-    void refresh();
-    void dataChanged();
+    void AfterEdit();
+    void ShowFormulaState();
+    void CaretToCursor();
+    void FillContentBoxes();
+    void CollectConcernedContents();
+    void TakeInput(TEvaluationProcess* input);
+    void Refresh();
+    void DataChanged();
 
     IFormulaPageView* m_view;
     std::function<void(TProcessPageController*, const TFormulaObject&)> m_onConfirm;

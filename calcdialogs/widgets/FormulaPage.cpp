@@ -150,12 +150,12 @@ QHBoxLayout* TFormulaPage::BuildOperatorRow()
     for (const TOperatorButton& b : OperatorButtons) {
         const TOperator op = b.Op;
         QPushButton* pb
-            = button(QString::fromLatin1(b.Name), OperatorTokenText(op), [this, op] { m_page.InsertOperator(op); });
+            = Button(QString::fromLatin1(b.Name), OperatorTokenText(op), [this, op] { m_page.InsertOperator(op); });
         pb->setMinimumWidth(40);
         operators->addWidget(pb);
     }
     operators->addWidget(
-        button(QStringLiteral("BBrackets"), QStringLiteral("( )"), [this] { m_page.InsertBrackets(); }));
+        Button(QStringLiteral("BBrackets"), QStringLiteral("( )"), [this] { m_page.InsertBrackets(); }));
     operators->addStretch();
     return operators;
 }
@@ -165,23 +165,23 @@ QHBoxLayout* TFormulaPage::BuildOperandRow()
 {
     auto* operands = new QHBoxLayout;
     operands->addWidget(
-        button(QStringLiteral("BXValue"), QStringLiteral("&x (well value)"), [this] { m_page.InsertWellValue(); }));
+        Button(QStringLiteral("BXValue"), QStringLiteral("&x (well value)"), [this] { m_page.InsertWellValue(); }));
     operands->addWidget(
-        button(QStringLiteral("BDilOfX"), QStringLiteral("&dilution of x"), [this] { m_page.InsertDilution(); }));
+        Button(QStringLiteral("BDilOfX"), QStringLiteral("&dilution of x"), [this] { m_page.InsertDilution(); }));
     operands->addWidget(labelFor(QStringLiteral("&Value:"), m_fixValue));
     operands->addWidget(m_fixValue);
-    operands->addWidget(button(QStringLiteral("BOKValue"), QStringLiteral("OK"), [this] {
+    operands->addWidget(Button(QStringLiteral("BOKValue"), QStringLiteral("OK"), [this] {
         m_page.SetFixValueText(m_fixValue->text());
         m_page.InsertFixValue();
     }));
     operands->addWidget(labelFor(QStringLiteral("Co&ntent:"), m_content));
     operands->addWidget(m_content, 1);
     operands->addWidget(
-        button(QStringLiteral("BOkContent"), QStringLiteral("OK"), [this] { m_page.InsertSelectedContent(); }));
+        Button(QStringLiteral("BOkContent"), QStringLiteral("OK"), [this] { m_page.InsertSelectedContent(); }));
     operands->addWidget(labelFor(QStringLiteral("&Well:"), m_well));
     operands->addWidget(m_well);
     operands->addWidget(
-        button(QStringLiteral("BOKWell"), QStringLiteral("OK"), [this] { m_page.InsertSelectedWell(); }));
+        Button(QStringLiteral("BOKWell"), QStringLiteral("OK"), [this] { m_page.InsertSelectedWell(); }));
     return operands;
 }
 
@@ -189,22 +189,22 @@ QHBoxLayout* TFormulaPage::BuildOperandRow()
 QHBoxLayout* TFormulaPage::BuildEditingRow()
 {
     auto* editing = new QHBoxLayout;
-    editing->addWidget(button(QStringLiteral("BLeft"), QStringLiteral("<"), [this] { m_page.MoveLeft(); }));
-    editing->addWidget(button(QStringLiteral("BRight"), QStringLiteral(">"), [this] { m_page.MoveRight(); }));
-    m_delete = button(QStringLiteral("BDelete"), QStringLiteral("DEL"), [this] { m_page.DeleteToken(); });
+    editing->addWidget(Button(QStringLiteral("BLeft"), QStringLiteral("<"), [this] { m_page.MoveLeft(); }));
+    editing->addWidget(Button(QStringLiteral("BRight"), QStringLiteral(">"), [this] { m_page.MoveRight(); }));
+    m_delete = Button(QStringLiteral("BDelete"), QStringLiteral("DEL"), [this] { m_page.DeleteToken(); });
     m_delete->installEventFilter(this);
     m_fixValue->installEventFilter(this);
     editing->addWidget(m_delete);
     editing->addWidget(
-        button(QStringLiteral("BDelFormula"), QStringLiteral("&Reset Formula"), [this] { m_page.ResetFormula(); }));
-    m_undo = button(QStringLiteral("BUndoFormula"), QStringLiteral("&Undo"), [this] { m_page.UndoFormula(); });
+        Button(QStringLiteral("BDelFormula"), QStringLiteral("&Reset Formula"), [this] { m_page.ResetFormula(); }));
+    m_undo = Button(QStringLiteral("BUndoFormula"), QStringLiteral("&Undo"), [this] { m_page.UndoFormula(); });
     editing->addWidget(m_undo);
     editing->addStretch();
     m_export
-        = button(QStringLiteral("BExportF"), QStringLiteral("&Export Formula"), [this] { m_page.ExportFormula(); });
+        = Button(QStringLiteral("BExportF"), QStringLiteral("&Export Formula"), [this] { m_page.ExportFormula(); });
     editing->addWidget(m_export);
     editing->addWidget(
-        button(QStringLiteral("BImportF"), QStringLiteral("Im&port Formula"), [this] { m_page.ImportFormula(); }));
+        Button(QStringLiteral("BImportF"), QStringLiteral("Im&port Formula"), [this] { m_page.ImportFormula(); }));
     return editing;
 }
 
@@ -213,7 +213,7 @@ TFormulaPage::~TFormulaPage()
     m_page.SetView(nullptr);
 }
 
-QPushButton* TFormulaPage::button(const QString& name, const QString& caption, const std::function<void()>& click)
+QPushButton* TFormulaPage::Button(const QString& name, const QString& caption, const std::function<void()>& click)
 {
     auto* b = new QPushButton(caption);
     b->setObjectName(name);
@@ -283,7 +283,7 @@ void TFormulaPage::BringToFront()
 bool TFormulaPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_line)
-        return lineEvent(event);
+        return LineEvent(event);
     // Enter in the value field inserts the value; it must not also reach the dialog's default button (Apply).
     if (watched == m_fixValue && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -302,11 +302,11 @@ bool TFormulaPage::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (watched == m_concerned->view() || watched == m_concerned->view()->viewport())
-        return concernedEvent(watched, event);
+        return ConcernedEvent(watched, event);
     return QWidget::eventFilter(watched, event);
 }
 
-bool TFormulaPage::lineEvent(QEvent* event)
+bool TFormulaPage::LineEvent(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -361,7 +361,7 @@ bool TFormulaPage::lineEvent(QEvent* event)
     }
 }
 
-bool TFormulaPage::concernedEvent(QObject*, QEvent* event)
+bool TFormulaPage::ConcernedEvent(QObject*, QEvent* event)
 {
     QAbstractItemView* view = m_concerned->view();
     int row = -1;

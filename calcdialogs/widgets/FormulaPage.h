@@ -40,9 +40,9 @@ private:
     QHBoxLayout* BuildOperatorRow();
     QHBoxLayout* BuildOperandRow();
     QHBoxLayout* BuildEditingRow();
-    QPushButton* button(const QString& name, const QString& caption, const std::function<void()>& click);
-    bool lineEvent(QEvent* event);
-    bool concernedEvent(QObject* watched, QEvent* event);
+    QPushButton* Button(const QString& name, const QString& caption, const std::function<void()>& click);
+    bool LineEvent(QEvent* event);
+    bool ConcernedEvent(QObject* watched, QEvent* event);
 
     TFormulaPageController& m_page;
     QComboBox* m_base;

@@ -907,7 +907,7 @@ TFixableComment* TCurveController::newComment()
 {
     auto* comment = new TFixableComment(commentParent());
     comment->setObjectName(QStringLiteral("ChartComment%1").arg(Comments.size() + 1));
-    QObject::connect(comment, &TFixableComment::closed, comment, [this, comment] { CommentClosed(comment); });
+    QObject::connect(comment, &TFixableComment::Closed, comment, [this, comment] { CommentClosed(comment); });
     Comments.emplace_back(comment);
     return comment;
 }

@@ -107,7 +107,7 @@ TDataRow::TDataRow(QWidget* parent, int index, const TFormatRow& row)
         updateEnabled();
         emitChanged();
     });
-    connect(Digits, &TZEPNumberEntryField::editValueChanged, this, emitChanged);
+    connect(Digits, &TZEPNumberEntryField::EditValueChanged, this, emitChanged);
     connect(Fixed, &QCheckBox::toggled, this, emitChanged);
     connect(Switch, &QCheckBox::toggled, this, emitChanged);
     connect(BDefault, &QPushButton::clicked, this, &TDataRow::defaultClicked);
@@ -298,11 +298,11 @@ void TFormatSettingsDialog::ConnectControls()
         LDecSep->setText(m_model.DecimalSeparatorText());
         UpdateHints();
     });
-    connect(MENumPreDigits, &TZEPNumberEntryField::editValueChanged, this, [this] {
+    connect(MENumPreDigits, &TZEPNumberEntryField::EditValueChanged, this, [this] {
         m_model.SetMaxExponent(MENumPreDigits->IntValue(), MENumPreDigits->IsValid());
         UpdateHints();
     });
-    connect(MENumAfterDigits, &TZEPNumberEntryField::editValueChanged, this, [this] {
+    connect(MENumAfterDigits, &TZEPNumberEntryField::EditValueChanged, this, [this] {
         m_model.SetMinExponent(MENumAfterDigits->IntValue(), MENumAfterDigits->IsValid());
         UpdateHints();
     });
@@ -486,7 +486,7 @@ TNumberSettingsDialog::TNumberSettingsDialog(QWidget* owner)
     connect(RBFloatingPoint, &QRadioButton::toggled, this, &TNumberSettingsDialog::rbFormatChanged);
     connect(CBScientific, &QCheckBox::toggled, this, &TNumberSettingsDialog::DataChanged);
     connect(CBFixDigit, &QCheckBox::toggled, this, &TNumberSettingsDialog::DataChanged);
-    connect(EDigits, &TZEPNumberEntryField::editValueChanged, this, &TNumberSettingsDialog::DataChanged);
+    connect(EDigits, &TZEPNumberEntryField::EditValueChanged, this, &TNumberSettingsDialog::DataChanged);
     connect(BDefault, &QPushButton::clicked, this, [this] {
         m_state.ResetToStandard();
         loadControls();
@@ -652,7 +652,7 @@ TFAdvancedKinSettingsDialog::TFAdvancedKinSettingsDialog(QWidget* owner)
     NEHourBorder->SetValue(limits.Hours.Seconds);
     UpdateLabels();
     for (TZEPNumberEntryField* entry : {NESecondBorder, NEMinuteBorder, NEHourBorder})
-        connect(entry, &TZEPNumberEntryField::editValueChanged, this, &TFAdvancedKinSettingsDialog::UpdateLabels);
+        connect(entry, &TZEPNumberEntryField::EditValueChanged, this, &TFAdvancedKinSettingsDialog::UpdateLabels);
     connect(BClose, &QPushButton::clicked, this, &TFAdvancedKinSettingsDialog::BOkClicked);
     connect(BCancel, &QPushButton::clicked, this, &QDialog::close);
     connect(BHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(FormatSettingsHelp); });

@@ -41,13 +41,13 @@ bool sameSettingValue(const QVariant& a, const QVariant& b)
 
 class TWaitCursor {
 public:
-    TWaitCursor() { set(true); }
-    ~TWaitCursor() { set(false); }
+    TWaitCursor() { Set(true); }
+    ~TWaitCursor() { Set(false); }
     TWaitCursor(const TWaitCursor&) = delete;
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 
 private:
-    static void set(bool on)
+    static void Set(bool on)
     {
         if (IProgressBoxHandler* handler = GetProgressBoxHandler())
             handler->SetWaitCursor(on);
@@ -296,14 +296,14 @@ TSettingsObject* TSettingsManager::FindObject(const QString& id, const QString& 
     return nullptr;
 }
 
-TIDString TSettingsManager::resolve(TSettingsType scope, const TIDString& scopeId) const
+TIDString TSettingsManager::Resolve(TSettingsType scope, const TIDString& scopeId) const
 {
     return scopeId.ID1.isEmpty() && scope <= stNone ? m_scopeIds[scope] : scopeId;
 }
 
 std::vector<TSettingsObject*> TSettingsManager::GetObjectsOfScope(TSettingsType scope, const TIDString& scopeId) const
 {
-    const TIDString id = resolve(scope, scopeId);
+    const TIDString id = Resolve(scope, scopeId);
     std::vector<TSettingsObject*> objects;
     for (const auto& object : m_objects)
         if (std::any_of(object->Attributes.begin(), object->Attributes.end(),
@@ -421,7 +421,7 @@ TRegisterResult TSettingsManager::RegisterSettingsObj(const void* owner, const Q
 void TSettingsManager::LoadObject(
     TSettingsObject* object, const QString& id, const QString& altId, const TIDString& scopeId, TSettingsType scope)
 {
-    const TIDString sid = resolve(scope, scopeId);
+    const TIDString sid = Resolve(scope, scopeId);
     TSVArray stored;
     if (const TXMLDocument* document = m_documents.Fetch(scope, sid.ID1))
         stored = ReadScopeValues(*document, scope, sid.ID1, id, altId);
@@ -508,7 +508,7 @@ void TSettingsManager::AddTestrunComment(const QString& text)
 
 void TSettingsManager::SaveScopeValues(TSettingsType scope, const TIDString& scopeId, bool force, const QString& text)
 {
-    const TIDString id = resolve(scope, scopeId);
+    const TIDString id = Resolve(scope, scopeId);
     if (!hasDocument(scope, id))
         return;
     const bool changed = force || IsScopeModified(scope);
@@ -598,7 +598,7 @@ bool TSettingsManager::CloseScope(TSettingsType scope, const QString& question, 
 
 void TSettingsManager::UnloadValues(TSettingsType scope, const TIDString& scopeId)
 {
-    const TIDString id = resolve(scope, scopeId);
+    const TIDString id = Resolve(scope, scopeId);
     for (TSettingsObject* object : GetObjectsOfScope(scope, id)) {
         auto& attributes = object->Attributes;
         attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
@@ -805,7 +805,7 @@ void TSettingsManager::SaveObjectToAllScopes(const QString& objectClass, const Q
     object->SetLoadedValues(TIDString(), stNone, values);
 }
 
-void TSettingsManager::removeStoredObject(TSettingsType scope, const TIDString& scopeId, const QString& objectId)
+void TSettingsManager::RemoveStoredObject(TSettingsType scope, const TIDString& scopeId, const QString& objectId)
 {
     const TXMLDocument* loaded = m_documents.Fetch(scope, scopeId.ID1);
     if (!loaded)
@@ -828,7 +828,7 @@ bool TSettingsManager::UnregisterSettingsObj(const QString& id)
         if (!hasDocument(scope, current))
             continue;
         if (object->HasLoadedValues(current, scope))
-            removeStoredObject(scope, current, object->ID);
+            RemoveStoredObject(scope, current, object->ID);
     }
     m_objects.erase(it);
     return true;

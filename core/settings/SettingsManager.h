@@ -149,12 +149,12 @@ public:
 private:
     TSettingsObject* FindObject(const QString& id, const QString& altId);
     std::vector<TSettingsObject*> GetObjectsOfScope(TSettingsType scope, const TIDString& scopeId) const;
-    TIDString resolve(TSettingsType scope, const TIDString& scopeId) const;
+    TIDString Resolve(TSettingsType scope, const TIDString& scopeId) const;
     void LoadObject(TSettingsObject* object, const QString& id, const QString& altId, const TIDString& scopeId,
         TSettingsType scope);
     void UnloadValues(TSettingsType scope, const TIDString& scopeId);
     void AddTestrunComment(const QString& text);
-    void removeStoredObject(TSettingsType scope, const TIDString& scopeId, const QString& objectId);
+    void RemoveStoredObject(TSettingsType scope, const TIDString& scopeId, const QString& objectId);
 
     std::vector<std::unique_ptr<TSettingsObject>> m_objects;
     TDefaultsList m_defaults;

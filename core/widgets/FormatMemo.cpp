@@ -35,13 +35,13 @@ TZEPFormatMemo::TZEPFormatMemo(QWidget* parent)
         bar->setRange(0, BarRange);
         bar->hide();
         bar->setEnabled(false);
-        connect(bar, &QScrollBar::valueChanged, this, &TZEPFormatMemo::scrolled);
+        connect(bar, &QScrollBar::valueChanged, this, &TZEPFormatMemo::Scrolled);
     }
 }
 
 TZEPFormatMemo::~TZEPFormatMemo() = default;
 
-int TZEPFormatMemo::textHeight(const QString&) const
+int TZEPFormatMemo::TextHeight(const QString&) const
 {
     return QFontMetrics(m_font).height();
 }
@@ -91,7 +91,7 @@ void TZEPFormatMemo::SetWidth(int32_t w)
     resize(w, height());
 }
 
-void TZEPFormatMemo::writeText(const QString& text, int x0, int y)
+void TZEPFormatMemo::WriteText(const QString& text, int x0, int y)
 {
     const int x = x0 + 2;
     const QFontMetrics fm(m_font);
@@ -99,9 +99,9 @@ void TZEPFormatMemo::writeText(const QString& text, int x0, int y)
     m_contentWidth = std::max(m_contentWidth, right);
     m_drawHeight = std::max(m_drawHeight, y + fm.height() + 2);
     if (m_fittedHeight != m_drawHeight)
-        fitHeight();
-    if (m_surface.width() < surfaceSizeNeeded().width())
-        fitWidth();
+        FitHeight();
+    if (m_surface.width() < SurfaceSizeNeeded().width())
+        FitWidth();
     QPainter p(&m_surface);
     p.setFont(m_font);
     if (m_brushStyle != Qt::NoBrush)
@@ -117,16 +117,16 @@ void TZEPFormatMemo::NewLine()
 {
     m_lines.append(QString());
     m_lineTop = m_nextLineTop;
-    m_nextLineTop += textHeight(QStringLiteral("W")) + 2;
+    m_nextLineTop += TextHeight(QStringLiteral("W")) + 2;
     m_lastPos = 0;
 }
 
 void TZEPFormatMemo::AddLine(const QString& text, int32_t x)
 {
     if (m_allowRedraw)
-        writeText(text, x, m_nextLineTop);
+        WriteText(text, x, m_nextLineTop);
     m_lineTop = m_nextLineTop;
-    m_nextLineTop += textHeight(text) + 2;
+    m_nextLineTop += TextHeight(text) + 2;
     m_lines.append(text);
 }
 
@@ -145,8 +145,8 @@ void TZEPFormatMemo::AddText(const QString& text, int32_t x)
         m_lineTop = 0;
     }
     if (m_allowRedraw)
-        writeText(text, x, m_lineTop);
-    m_nextLineTop = std::max(m_nextLineTop, m_lineTop + textHeight(text) + 2);
+        WriteText(text, x, m_lineTop);
+    m_nextLineTop = std::max(m_nextLineTop, m_lineTop + TextHeight(text) + 2);
 }
 
 void TZEPFormatMemo::AddTextFormatted(const QString& text, int32_t x, const TDisplayFont& font)
@@ -166,8 +166,8 @@ void TZEPFormatMemo::Clear()
     m_brushStyle = Qt::SolidPattern;
     m_lines.clear();
     m_surface = QImage();
-    fitWidth();
-    fitHeight();
+    FitWidth();
+    FitHeight();
 }
 
 void TZEPFormatMemo::DrawGraphic(int32_t x, const TDisplayGraphic& graphic)
@@ -177,9 +177,9 @@ void TZEPFormatMemo::DrawGraphic(int32_t x, const TDisplayGraphic& graphic)
     m_contentWidth = std::max(m_contentWidth, x + graphic.Width);
     m_drawHeight = std::max(m_drawHeight, m_nextLineTop + graphic.Height);
     if (m_fittedHeight != m_drawHeight)
-        fitHeight();
-    if (m_surface.width() < surfaceSizeNeeded().width())
-        fitWidth();
+        FitHeight();
+    if (m_surface.width() < SurfaceSizeNeeded().width())
+        FitWidth();
     if (graphic.Width > 0 && graphic.Height > 0 && graphic.Pixels.size() >= size_t(graphic.Width) * graphic.Height) {
         const QImage picture(reinterpret_cast<const uchar*>(graphic.Pixels.data()), graphic.Width, graphic.Height,
             graphic.Width * 4, QImage::Format_ARGB32);
@@ -201,7 +201,7 @@ void TZEPFormatMemo::DrawLine(int32_t x1, int32_t x2, int32_t lineWidth, quint32
     // The rule must lie on the surface even when nothing follows it.
     m_drawHeight = std::max(m_drawHeight, y + lineWidth);
     if (m_fittedHeight != m_drawHeight)
-        fitHeight();
+        FitHeight();
     {
         QPainter p(&m_surface);
         p.setPen(QPen(ToQColor(color), std::max(1, lineWidth), Qt::SolidLine, Qt::FlatCap));
@@ -212,8 +212,8 @@ void TZEPFormatMemo::DrawLine(int32_t x1, int32_t x2, int32_t lineWidth, quint32
     m_lastPos = x2;
     // A rule across the whole usable width must not ask for a horizontal bar.
     m_contentWidth = std::max(m_contentWidth, x2 - m_vertBar->sizeHint().width() - 2);
-    if (m_surface.width() < surfaceSizeNeeded().width())
-        fitWidth();
+    if (m_surface.width() < SurfaceSizeNeeded().width())
+        FitWidth();
     update();
 }
 
@@ -230,7 +230,7 @@ void TZEPFormatMemo::SetFont(const TDisplayFont& font)
     m_brushStyle = ToQtBrushStyle(font.BrushStyle);
 }
 
-void TZEPFormatMemo::resizeSurface(int w, int h)
+void TZEPFormatMemo::ResizeSurface(int w, int h)
 {
     if (w <= 0 || h <= 0) {
         m_surface = QImage();
@@ -253,33 +253,33 @@ void TZEPFormatMemo::resizeSurface(int w, int h)
 }
 
 // The surface covers the content and at least the visible width, so a rule across the usable width shows whole.
-QSize TZEPFormatMemo::surfaceSizeNeeded() const
+QSize TZEPFormatMemo::SurfaceSizeNeeded() const
 {
     return QSize(std::max(m_contentWidth, VisibleWidth()), m_drawHeight);
 }
 
-void TZEPFormatMemo::fitHeight()
+void TZEPFormatMemo::FitHeight()
 {
-    resizeSurface(surfaceSizeNeeded().width(), m_drawHeight);
+    ResizeSurface(SurfaceSizeNeeded().width(), m_drawHeight);
     m_fittedHeight = m_drawHeight;
     m_surfacePos.setY(0);
     m_vertBar->setValue(m_vertBar->minimum());
-    clampPosition();
-    updateScrollBars();
+    ClampPosition();
+    UpdateScrollBars();
     update();
 }
 
-void TZEPFormatMemo::fitWidth()
+void TZEPFormatMemo::FitWidth()
 {
-    resizeSurface(surfaceSizeNeeded().width(), m_drawHeight);
+    ResizeSurface(SurfaceSizeNeeded().width(), m_drawHeight);
     m_surfacePos.setX(0);
     m_horzBar->setValue(m_horzBar->minimum());
-    clampPosition();
-    updateScrollBars();
+    ClampPosition();
+    UpdateScrollBars();
     update();
 }
 
-void TZEPFormatMemo::updateBar(QScrollBar* bar, bool horizontal)
+void TZEPFormatMemo::UpdateBar(QScrollBar* bar, bool horizontal)
 {
     const int surfaceExtent = horizontal ? m_contentWidth : m_drawHeight;
     const int visible = horizontal ? VisibleWidth() : VisibleHeight();
@@ -301,7 +301,7 @@ void TZEPFormatMemo::updateBar(QScrollBar* bar, bool horizontal)
     bar->setSingleStep(small);
 }
 
-void TZEPFormatMemo::updateScrollBars()
+void TZEPFormatMemo::UpdateScrollBars()
 {
     if (m_updatingBars)
         return;
@@ -309,8 +309,8 @@ void TZEPFormatMemo::updateScrollBars()
     // Showing or hiding one bar changes the room of the other direction, so each is checked again.
     for (int round = 0; round < 3; ++round) {
         const bool v = m_vertBar->isVisible(), h = m_horzBar->isVisible();
-        updateBar(m_vertBar, false);
-        updateBar(m_horzBar, true);
+        UpdateBar(m_vertBar, false);
+        UpdateBar(m_horzBar, true);
         if (v == m_vertBar->isVisible() && h == m_horzBar->isVisible())
             break;
     }
@@ -321,7 +321,7 @@ void TZEPFormatMemo::updateScrollBars()
     m_updatingBars = false;
 }
 
-void TZEPFormatMemo::clampPosition()
+void TZEPFormatMemo::ClampPosition()
 {
     if (m_surfacePos.y() < 0 && m_surfacePos.y() + m_drawHeight < VisibleHeight())
         m_surfacePos.setY(std::min(0, VisibleHeight() - m_drawHeight));
@@ -329,7 +329,7 @@ void TZEPFormatMemo::clampPosition()
         m_surfacePos.setX(std::min(0, VisibleWidth() - m_contentWidth));
 }
 
-void TZEPFormatMemo::scrolled()
+void TZEPFormatMemo::Scrolled()
 {
     const double range = BarRange;
     m_surfacePos.setX(-int(std::trunc(std::abs(double(m_contentWidth - VisibleWidth())) / range * m_horzBar->value())));
@@ -343,20 +343,20 @@ void TZEPFormatMemo::scrolled()
 
 void TZEPFormatMemo::Show()
 {
-    updateScrollBars();
+    UpdateScrollBars();
 }
 
 void TZEPFormatMemo::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     if (m_fittedHeight != m_drawHeight)
-        fitHeight();
-    if (m_surface.width() < surfaceSizeNeeded().width() && m_drawHeight > 0)
-        fitWidth();
-    updateScrollBars();
-    clampPosition();
+        FitHeight();
+    if (m_surface.width() < SurfaceSizeNeeded().width() && m_drawHeight > 0)
+        FitWidth();
+    UpdateScrollBars();
+    ClampPosition();
     update();
-    Q_EMIT resized();
+    Q_EMIT Resized();
 }
 
 void TZEPFormatMemo::paintEvent(QPaintEvent* event)

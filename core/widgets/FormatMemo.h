@@ -64,23 +64,23 @@ public:
 
 Q_SIGNALS:
     // The panel's own resize notification, after the surface followed the new size.
-    void resized();
+    void Resized();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void writeText(const QString& text, int x, int y);
-    QSize surfaceSizeNeeded() const;
-    void fitHeight();
-    void fitWidth();
-    void resizeSurface(int width, int height);
-    void updateScrollBars();
-    void updateBar(QScrollBar* bar, bool horizontal);
-    void clampPosition();
-    void scrolled();
-    int textHeight(const QString& text) const;
+    void WriteText(const QString& text, int x, int y);
+    QSize SurfaceSizeNeeded() const;
+    void FitHeight();
+    void FitWidth();
+    void ResizeSurface(int width, int height);
+    void UpdateScrollBars();
+    void UpdateBar(QScrollBar* bar, bool horizontal);
+    void ClampPosition();
+    void Scrolled();
+    int TextHeight(const QString& text) const;
 
     QStringList m_lines;
     int32_t m_drawHeight = 0;

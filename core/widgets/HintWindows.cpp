@@ -77,11 +77,11 @@ TMyHintWindow::TMyHintWindow(QWidget* parentForm)
     m_image->setGeometry(0, 0, std::max(0, width() - 1), std::max(0, height() - 1));
 }
 
-QPoint TMyHintWindow::mouseInParent() const
+QPoint TMyHintWindow::MouseInParent() const
 {
     if (MousePosition)
-        return MousePosition(parentForm());
-    return parentForm() ? parentForm()->mapFromGlobal(QCursor::pos()) : QCursor::pos();
+        return MousePosition(ParentForm());
+    return ParentForm() ? ParentForm()->mapFromGlobal(QCursor::pos()) : QCursor::pos();
 }
 
 void TMyHintWindow::ShowText(const QString& text, bool keepPosition)
@@ -114,12 +114,12 @@ void TMyHintWindow::ShowText(const QString& text, bool keepPosition)
     m_image->show();
     if (keepPosition)
         return;
-    const QPoint m = mouseInParent();
+    const QPoint m = MouseInParent();
     int left = m.x() + 20, top = m.y() - 5;
-    if (parentForm()) {
-        if (left + width() > parentForm()->width())
+    if (ParentForm()) {
+        if (left + width() > ParentForm()->width())
             left = m.x() - width() - 20;
-        if (top + height() > parentForm()->height())
+        if (top + height() > ParentForm()->height())
             top = m.y() - height() - 5;
     }
     move(left, top);
@@ -139,10 +139,10 @@ void TMyHintWindow::ShowHint()
 void TMyHintWindow::MoveTo(int x, int y)
 {
     int left = x, top = y;
-    if (parentForm()) {
-        if (left + width() > parentForm()->width())
+    if (ParentForm()) {
+        if (left + width() > ParentForm()->width())
             left = x - width() - 20;
-        if (top + height() > parentForm()->height())
+        if (top + height() > ParentForm()->height())
             top = y - height() - 5;
     }
     move(left, top);
@@ -169,7 +169,7 @@ TFixableHintWindow::TFixableHintWindow(QWidget* parentForm)
     m_hideTimer->setInterval(HintHidePauseMs);
     connect(m_hideTimer, &QTimer::timeout, this, [this] { HidePinButton(); });
     connect(m_pinButton, &QToolButton::clicked, this, [this] {
-        if (eventsEnabled())
+        if (EventsEnabled())
             PinButtonClick();
     });
     m_image->installEventFilter(this);
@@ -181,7 +181,7 @@ TFixableHintWindow::~TFixableHintWindow()
     delete m_pinButton;
 }
 
-void TFixableHintWindow::drawPinGlyph()
+void TFixableHintWindow::DrawPinGlyph()
 {
     QPixmap pm(16, 16);
     pm.fill(infoColor());
@@ -205,7 +205,7 @@ void TFixableHintWindow::drawPinGlyph()
 
 void TFixableHintWindow::ShowPinButton()
 {
-    if (!isVisible() || !parentForm() || !parentForm()->isVisible() || m_sideButton->isVisible())
+    if (!isVisible() || !ParentForm() || !ParentForm()->isVisible() || m_sideButton->isVisible())
         return;
     m_sideButton->setGeometry(x() + width() - 1, y(), height() + 1, height());
     resize(width() + height(), height());
@@ -213,12 +213,12 @@ void TFixableHintWindow::ShowPinButton()
     m_sideButton->raise();
     if (m_hideTimer)
         m_hideTimer->start();
-    drawPinGlyph();
+    DrawPinGlyph();
 }
 
 void TFixableHintWindow::HidePinButton()
 {
-    if (isVisible() && parentForm() && parentForm()->isVisible() && m_sideButton->isVisible()) {
+    if (isVisible() && ParentForm() && ParentForm()->isVisible() && m_sideButton->isVisible()) {
         resize(width() - height(), height());
         m_sideButton->hide();
     }
@@ -229,18 +229,18 @@ void TFixableHintWindow::HidePinButton()
 void TFixableHintWindow::PinButtonClick()
 {
     QCoreApplication::processEvents();
-    QWidget* parent = parentForm();
+    QWidget* parent = ParentForm();
     if (parent) {
         parent->setFocus();
         parent->setEnabled(false);
     }
     if (m_pinned) {
         m_pinned = false;
-        drawPinGlyph();
+        DrawPinGlyph();
         HideHint(false);
     } else {
         m_pinned = true;
-        drawPinGlyph();
+        DrawPinGlyph();
     }
     if (parent)
         parent->setEnabled(true);
@@ -284,8 +284,8 @@ void TFixableHintWindow::ShowHint(bool noPin)
 void TFixableHintWindow::SetFixedPosition(bool pinned, int left, int top, bool absolute)
 {
     m_pinned = pinned;
-    move(left, top + (absolute || !parentForm() ? 0 : parentForm()->y()));
-    drawPinGlyph();
+    move(left, top + (absolute || !ParentForm() ? 0 : ParentForm()->y()));
+    DrawPinGlyph();
 }
 
 void TFixableHintWindow::LockEvents(bool unlock, bool reset)
@@ -302,13 +302,13 @@ void TFixableHintWindow::LockEvents(bool unlock, bool reset)
 void TFixableHintWindow::enterEvent(QEnterEvent* event)
 {
     TMyHintWindow::enterEvent(event);
-    if (eventsEnabled())
+    if (EventsEnabled())
         ShowPinButton();
 }
 
 bool TFixableHintWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_image && event->type() == QEvent::Enter && eventsEnabled())
+    if (watched == m_image && event->type() == QEvent::Enter && EventsEnabled())
         ShowPinButton();
     return TMyHintWindow::eventFilter(watched, event);
 }
@@ -347,7 +347,7 @@ TFixableComment::TFixableComment(QWidget* parentForm)
             m_memo->setPlainText(m_memo->toPlainText().left(CommentMaxLength));
             m_memo->moveCursor(QTextCursor::End);
         }
-        if (eventsEnabled())
+        if (EventsEnabled())
             AdjustSize(false);
     });
 
@@ -360,7 +360,7 @@ TFixableComment::TFixableComment(QWidget* parentForm)
     fillWith(m_closeButton, infoColor());
     m_closeButton->hide();
     connect(m_closeButton, &QToolButton::clicked, this, [this] {
-        if (eventsEnabled())
+        if (EventsEnabled())
             CloseButtonClick();
     });
     m_sideButton = m_closeButton;
@@ -420,7 +420,7 @@ void TFixableComment::SetYValue(double value)
 void TFixableComment::ShowAt(int x, int y, const QString& text)
 {
     LockEvents(false);
-    const QPoint m = mouseInParent();
+    const QPoint m = MouseInParent();
     move(x == -1 ? m.x() : x, y == -1 ? m.y() : y);
     SetText(text);
     show();
@@ -504,12 +504,12 @@ void TFixableComment::AdjustSize(bool extraLine)
 void TFixableComment::CloseButtonClick()
 {
     HideHint(true);
-    Q_EMIT closed();
+    Q_EMIT Closed();
 }
 
 void TFixableComment::ShowPinButton()
 {
-    if (!isVisible() || !parentForm() || !parentForm()->isVisible() || m_sideButton->isVisible() || m_editing)
+    if (!isVisible() || !ParentForm() || !ParentForm()->isVisible() || m_sideButton->isVisible() || m_editing)
         return;
     m_sideButton->move(x() + width() - 1, y());
     resize(width() + m_sideButton->width(), height());
@@ -542,7 +542,7 @@ void TFixableComment::RealignCloseButton()
 void TFixableComment::mousePressEvent(QMouseEvent* event)
 {
     TFixableHintWindow::mousePressEvent(event);
-    if (eventsEnabled())
+    if (EventsEnabled())
         StartEditing();
 }
 
@@ -550,13 +550,13 @@ void TFixableComment::leaveEvent(QEvent* event)
 {
     TFixableHintWindow::leaveEvent(event);
     // Over the close button the mouse has not left the comment.
-    if (eventsEnabled() && !m_sideButton->underMouse())
+    if (EventsEnabled() && !m_sideButton->underMouse())
         HidePinButton();
 }
 
 bool TFixableComment::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!eventsEnabled())
+    if (!EventsEnabled())
         return QObject::eventFilter(watched, event);
     if (watched == m_image && event->type() == QEvent::MouseButtonPress) {
         StartEditing();

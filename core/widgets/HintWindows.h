@@ -37,8 +37,8 @@ public:
     static std::function<QPoint(const QWidget* parent)> MousePosition;
 
 protected:
-    QPoint mouseInParent() const;
-    QWidget* parentForm() const { return parentWidget(); }
+    QPoint MouseInParent() const;
+    QWidget* ParentForm() const { return parentWidget(); }
 
     QLabel* m_image;
 };
@@ -72,10 +72,10 @@ public:
     QString LastText() const { return m_lastText; }
 
 protected:
-    bool eventsEnabled() const { return m_lockCount <= 0; }
+    bool EventsEnabled() const { return m_lockCount <= 0; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
-    void drawPinGlyph();
+    void DrawPinGlyph();
 
     int32_t m_lockCount = 1;
     // The buttons sit on the parent window; it may be destroyed first.
@@ -124,7 +124,7 @@ public:
 
 Q_SIGNALS:
     // The close button hid the comment.
-    void closed();
+    void Closed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -291,20 +291,20 @@ TPanelPager::TPanelPager(TZEPPrinter& printer, int target, QString title, double
     , m_page(std::move(firstPage))
 { }
 
-int TPanelPager::handOver(int usedHeight, bool closePage)
+int TPanelPager::HandOver(int usedHeight, bool closePage)
 {
     int position = 0, pageIndex = 0;
     return m_printer.AddPrintPart(std::move(m_page), m_title, position, pageIndex, m_scale, closePage, usedHeight);
 }
 
-bool TPanelPager::takePage(int neededHeight)
+bool TPanelPager::TakePage(int neededHeight)
 {
     m_page = CreatePrintPartBitmap(&m_printer, neededHeight, m_target);
     m_next = m_bottom = 0;
     return m_page && !m_page->isNull();
 }
 
-void TPanelPager::draw(const QImage& section, int from, int height, int top)
+void TPanelPager::Draw(const QImage& section, int from, int height, int top)
 {
     QPainter painter(m_page.get());
     painter.drawImage(QPoint(0, top), section, QRect(0, from, section.width(), height));
@@ -320,24 +320,24 @@ int TPanelPager::Place(const QImage& section)
         // An empty page bitmap is not handed over; asking for the section's height gets a whole page when the
         // rest of the printer's page is too low.
         if (m_bottom > 0) {
-            const int result = handOver(m_page->height(), true);
+            const int result = HandOver(m_page->height(), true);
             if (result != prPlaced)
                 return result;
         }
-        if (!takePage(height))
+        if (!TakePage(height))
             return prNothingToPrint;
         while (height - from > m_page->height()) {
             const int cut = PanelPageCut(m_page->height(), m_lineHeight);
-            draw(section, from, cut, 0);
-            const int result = handOver(cut, true);
+            Draw(section, from, cut, 0);
+            const int result = HandOver(cut, true);
             if (result != prPlaced)
                 return result;
             from += cut;
-            if (!takePage(height - from))
+            if (!TakePage(height - from))
                 return prNothingToPrint;
         }
     }
-    draw(section, from, height - from, m_next);
+    Draw(section, from, height - from, m_next);
     m_bottom = m_next + height - from;
     m_next = m_bottom + SectionSpacing;
     return prPlaced;
@@ -347,7 +347,7 @@ int TPanelPager::Finish(bool closePage)
 {
     if (!m_page)
         return prNothingToPrint;
-    return handOver(m_bottom, closePage);
+    return HandOver(m_bottom, closePage);
 }
 
 int PrintGroupBoxPanel(TZEPPrinter* printer, const QWidget* panel, bool omitTaggedPictures, int target,

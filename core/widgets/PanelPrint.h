@@ -55,9 +55,9 @@ public:
     int Finish(bool closePage);
 
 private:
-    int handOver(int usedHeight, bool closePage);
-    bool takePage(int neededHeight);
-    void draw(const QImage& section, int from, int height, int top);
+    int HandOver(int usedHeight, bool closePage);
+    bool TakePage(int neededHeight);
+    void Draw(const QImage& section, int from, int height, int top);
 
     TZEPPrinter& m_printer;
     int m_target;

@@ -95,14 +95,14 @@ TSelDirDialog::TSelDirDialog(const QString& startFolder, QWidget* owner)
     resize(300, 340);
 
     const QChar drive = DriveLetterOf(startFolder);
-    selectDrive(drive.isNull() ? QLatin1Char('C') : drive);
+    SelectDrive(drive.isNull() ? QLatin1Char('C') : drive);
     // Activated also when the drive already shown is chosen again.
     connect(CBDrive, &QComboBox::activated, this, [this] { DriveChanged(); });
-    connect(BOK, &QPushButton::clicked, this, [this] { finish(true); });
-    connect(BCancel, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(BOK, &QPushButton::clicked, this, [this] { Finish(true); });
+    connect(BCancel, &QPushButton::clicked, this, [this] { Finish(false); });
 }
 
-void TSelDirDialog::selectDrive(QChar letter)
+void TSelDirDialog::SelectDrive(QChar letter)
 {
     const int index = CBDrive->findData(QVariant(letter));
     if (index < 0)
@@ -136,7 +136,7 @@ bool TSelDirDialog::RunModal()
     if (!LBDirectory->SetDirectory(m_startFolder) && !SelectedDrive().isNull())
         LBDirectory->SetDirectory(QString(SelectedDrive()) + QStringLiteral(":\\"));
     if (!LBDirectory->Drive().isNull())
-        selectDrive(LBDirectory->Drive());
+        SelectDrive(LBDirectory->Drive());
 
     m_ok = false;
     setWindowModality(Qt::ApplicationModal);
@@ -150,7 +150,7 @@ bool TSelDirDialog::RunModal()
     return m_ok;
 }
 
-void TSelDirDialog::finish(bool ok)
+void TSelDirDialog::Finish(bool ok)
 {
     m_ok = ok;
     close();
@@ -166,7 +166,7 @@ void TSelDirDialog::closeEvent(QCloseEvent* event)
 void TSelDirDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        finish(false);
+        Finish(false);
         return;
     }
     TZEPGripWindow::keyPressEvent(event);

@@ -58,8 +58,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void selectDrive(QChar letter);
-    void finish(bool ok);
+    void SelectDrive(QChar letter);
+    void Finish(bool ok);
 
     QString m_startFolder;
     bool m_ok = false;

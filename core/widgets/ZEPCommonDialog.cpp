@@ -150,18 +150,18 @@ void TZEPDialog::ResetLayout(const QPixmap& bitmap)
         m_imagePlace->setGeometry(4, 8, bitmap.width(), bitmap.height());
         m_imagePlace->show();
         m_iconWidth = bitmap.width();
-        setClientSize(bitmap.width() + 8, bitmap.height() + 38);
+        SetClientSize(bitmap.width() + 8, bitmap.height() + 38);
         m_textArea->setGeometry(m_imagePlace->geometry().right() + 1 + 8, 8, 0, 4);
     } else {
         m_imagePlace->hide();
         m_imagePlace->setGeometry(0, 0, 0, 0);
         m_iconWidth = 0;
-        setClientSize(150, 100);
+        SetClientSize(150, 100);
         m_textArea->setGeometry(10, 8, 0, 4);
     }
 }
 
-void TZEPDialog::setClientSize(int width, int height)
+void TZEPDialog::SetClientSize(int width, int height)
 {
     setFixedSize(width, height);
     // The buttons are anchored to the bottom.
@@ -190,7 +190,7 @@ void TZEPDialog::FitWidth(QWidget* control)
     if (right > m_textArea->width())
         m_textArea->resize(right, m_textArea->height());
     if (width() < iconWidth + m_textArea->width() + 18) {
-        setClientSize(iconWidth + m_textArea->width() + 18, height());
+        SetClientSize(iconWidth + m_textArea->width() + 18, height());
         ArrangeButtons();
     }
 }
@@ -207,7 +207,7 @@ void TZEPDialog::UpdateLayout(bool force)
     const int aboveButtons = m_buttonHeight + 4;
     if (needed > height() || force) {
         m_textArea->move(m_textArea->x(), 8);
-        setClientSize(width(), needed);
+        SetClientSize(width(), needed);
         m_imagePlace->move(m_imagePlace->x(), (height() - aboveButtons - m_imagePlace->height()) / 2);
     } else {
         m_textArea->move(m_textArea->x(), (height() - aboveButtons - areaHeight) / 2);
@@ -319,7 +319,7 @@ int TZEPDialog::AddButton(const TBoxButton& def)
     m_actions.emplace_back();
     if (def.Caption == QLatin1String("Help"))
         m_actions.back() = [this] { ShowHelpTopic(m_helpContext); };
-    connect(button, &QPushButton::clicked, this, [this, n] { buttonClicked(n); });
+    connect(button, &QPushButton::clicked, this, [this, n] { ButtonClicked(n); });
     button->show();
 
     int row = ButtonGap;
@@ -327,7 +327,7 @@ int TZEPDialog::AddButton(const TBoxButton& def)
         row += b->width() + ButtonGap;
     if (width() < row) {
         const int iconWidth = m_iconWidth;
-        setClientSize(row, height());
+        SetClientSize(row, height());
         m_textArea->resize(width() - iconWidth - 18, m_textArea->height());
     }
     ArrangeButtons();
@@ -407,7 +407,7 @@ void TZEPDialog::ClickButton(int button)
         m_buttons[size_t(button - 1)]->click();
 }
 
-void TZEPDialog::buttonClicked(int n)
+void TZEPDialog::ButtonClicked(int n)
 {
     const size_t i = size_t(n - 1);
     if (m_actions[i]) {
@@ -415,14 +415,14 @@ void TZEPDialog::buttonClicked(int n)
         return;
     }
     if (m_checksPassword[i]) {
-        checkPassword(n);
+        CheckPassword(n);
         return;
     }
     m_pressedButton = n;
     done(QDialog::Accepted);
 }
 
-void TZEPDialog::checkPassword(int n)
+void TZEPDialog::CheckPassword(int n)
 {
     if (m_passwordEdit && !(m_verifier && m_verifier(m_passwordEdit->text()))) {
         ++m_refused;

@@ -98,7 +98,7 @@ protected:
     void ResetLayout(const QPixmap& bitmap);
     void PositionOnShow();
     int ButtonHeight() const { return m_buttonHeight; }
-    void setClientSize(int width, int height);
+    void SetClientSize(int width, int height);
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -106,8 +106,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buttonClicked(int n);
-    void checkPassword(int n);
+    void ButtonClicked(int n);
+    void CheckPassword(int n);
 
     QWidget* m_textArea = nullptr;
     QLabel* m_imagePlace = nullptr;

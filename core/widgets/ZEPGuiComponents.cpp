@@ -25,11 +25,11 @@ TZEPNumberEntryField::TZEPNumberEntryField(QWidget* parent)
 
 void TZEPNumberEntryField::SetValue(const QVariant& value)
 {
-    assignValue(value);
+    AssignValue(value);
     QCoreApplication::processEvents();
 }
 
-void TZEPNumberEntryField::assignValue(const QVariant& value)
+void TZEPNumberEntryField::AssignValue(const QVariant& value)
 {
     m_rule.SetValue(value);
     UpdateDisplayText();
@@ -45,7 +45,7 @@ bool TZEPNumberEntryField::ValidateEntry()
     });
     if (result.Refused) {
         if (!m_allowLeave && focusPolicy() != Qt::NoFocus && isEnabled())
-            takeFocusBack();
+            TakeFocusBack();
         Beep();
         if (!result.ErrorText.isEmpty()) {
             m_updating = true;
@@ -57,7 +57,7 @@ bool TZEPNumberEntryField::ValidateEntry()
     return result.Accepted;
 }
 
-void TZEPNumberEntryField::takeFocusBack()
+void TZEPNumberEntryField::TakeFocusBack()
 {
     // Queued: the focus cannot be taken back while it is being handed over.
     QTimer::singleShot(0, this, [this] {
@@ -86,7 +86,7 @@ void TZEPNumberEntryField::focusInEvent(QFocusEvent* event)
         // Rebuild the stored text from the number, so the raw value is edited.
         if (m_rule.IsValid()) {
             m_updating = true;
-            assignValue(Value());
+            AssignValue(Value());
             m_updating = false;
         }
     }
@@ -99,10 +99,10 @@ void TZEPNumberEntryField::focusOutEvent(QFocusEvent* event)
     m_editMode = false;
     if (!m_updating) {
         if (ValidateEntry())
-            Q_EMIT editValueChanged();
+            Q_EMIT EditValueChanged();
         UpdateDisplayText();
         if (!hasFocus())
-            Q_EMIT afterFocusLost();
+            Q_EMIT AfterFocusLost();
     }
     QLineEdit::focusOutEvent(event);
     update();
@@ -112,7 +112,7 @@ void TZEPNumberEntryField::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (ValidateEntry())
-            Q_EMIT editValueChanged();
+            Q_EMIT EditValueChanged();
     }
     QLineEdit::keyPressEvent(event);
     update();

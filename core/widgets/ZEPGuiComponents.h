@@ -62,8 +62,8 @@ public:
 
 Q_SIGNALS:
     // An accepted entry changed the value.
-    void editValueChanged();
-    void afterFocusLost();
+    void EditValueChanged();
+    void AfterFocusLost();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -72,8 +72,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void assignValue(const QVariant& value);
-    void takeFocusBack();
+    void AssignValue(const QVariant& value);
+    void TakeFocusBack();
 
     TNumberEntryRule m_rule;
     bool m_editMode = false;

@@ -112,7 +112,7 @@ void TWellContent::WriteToXML(pugi::xml_node parent) const
     appendText(well, "SampleID", SampleID);
 }
 
-void TLayoutContainer::copyFieldsTo(TLayoutContainer& o) const
+void TLayoutContainer::CopyFieldsTo(TLayoutContainer& o) const
 {
     o.PlateIDs = PlateIDs;
     o.PlateSize = PlateSize;
@@ -149,7 +149,7 @@ void TLayoutContainer::copyFieldsTo(TLayoutContainer& o) const
 std::unique_ptr<TLayoutContainer> TLayoutContainer::Clone() const
 {
     auto copy = std::make_unique<TLayoutContainer>();
-    copyFieldsTo(*copy);
+    CopyFieldsTo(*copy);
     copy->Wells.reserve(Wells.size());
     for (const auto& entry : Wells)
         copy->Wells.push_back(entry->Clone());

@@ -133,7 +133,7 @@ public:
     int32_t DilFillMode = 0;
 
 private:
-    void copyFieldsTo(TLayoutContainer& other) const;
+    void CopyFieldsTo(TLayoutContainer& other) const;
 };
 
 // Nil and nil are equal; plate size, change flags and editor state are not compared.

@@ -113,12 +113,12 @@ TLayoutEditorState::TLayoutEditorState(TLayoutManager& manager)
     m_table.SetPushUndo([this] { PushUndo(); });
 }
 
-TLayoutContainer* TLayoutEditorState::layout() const
+TLayoutContainer* TLayoutEditorState::Layout() const
 {
     return m_manager.CurrentLayout();
 }
 
-void TLayoutEditorState::notify()
+void TLayoutEditorState::Notify()
 {
     if (m_changed)
         m_changed();
@@ -130,18 +130,18 @@ void TLayoutEditorState::Open(bool savedLayoutMode, bool pathLengthPageAllowed)
     m_plcAllowed = pathLengthPageAllowed;
     m_undoEnabled = false;
     m_zoomed = false;
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (!current)
         return;
     m_realSize = current->PlateSize;
     current->GroupsOn = current->HasGroups();
     m_showing = true;
-    rebuildGrid();
+    RebuildGrid();
     ShowLayoutInDialog();
     if (!m_plcAllowed && m_page == PLCPage)
         m_page = LayoutPage;
     m_showing = false;
-    notify();
+    Notify();
 }
 
 QString TLayoutEditorState::Caption() const
@@ -155,7 +155,7 @@ QString TLayoutEditorState::Caption() const
 // ---------------------------------------------------------------------------------------------------------------
 // The grid
 
-TCellPropertyObject& TLayoutEditorState::cellRef(int column, int row)
+TCellPropertyObject& TLayoutEditorState::CellRef(int column, int row)
 {
     auto& cell = m_cells[size_t(row) * size_t(GridColumns()) + size_t(column)];
     if (!cell) {
@@ -185,7 +185,7 @@ int TLayoutEditorState::GridHeight() const
     return g.HeaderRowHeight + (g.CellHeight + 1) * PlateGeometry(ShownSize()).Rows + 4;
 }
 
-void TLayoutEditorState::rebuildGrid()
+void TLayoutEditorState::RebuildGrid()
 {
     const TPlateDimensions size = PlateGeometry(m_realSize);
     m_rows = size.Rows;
@@ -193,15 +193,15 @@ void TLayoutEditorState::rebuildGrid()
     m_cells.assign(size_t(GridRows()) * size_t(GridColumns()), std::nullopt);
     m_selection = {1, 1, 1, 1};
     m_focusColumn = m_focusRow = 1;
-    buildHeaders();
+    BuildHeaders();
 }
 
-void TLayoutEditorState::buildHeaders()
+void TLayoutEditorState::BuildHeaders()
 {
     // Zoomed in, the largest plate's headers have room for their texts again.
     const bool tiny = ShownSize() == 1536;
     auto header = [&](int column, int row, const QString& text, int block) {
-        TCellPropertyObject& cell = cellRef(column, row);
+        TCellPropertyObject& cell = CellRef(column, row);
         cell.Color = HeaderColor;
         // Every other block of the largest plate is lighter, since its headers have no text.
         if (tiny && block % 2 == 0)
@@ -210,18 +210,18 @@ void TLayoutEditorState::buildHeaders()
         cell.Bold = true;
     };
     header(0, 0, QString::number(m_realSize), 1);
-    cellRef(0, 0).FontColor = clBlue;
+    CellRef(0, 0).FontColor = clBlue;
     for (int column = 1; column <= m_columns; ++column)
         header(column, 0, QString::number(column), (column - 1) / 12);
     for (int row = 1; row <= m_rows; ++row)
         header(0, row, RowIndexToLetter(row), (row - 1) / 8);
 }
 
-void TLayoutEditorState::showWellInGrid(const TWellContent& entry)
+void TLayoutEditorState::ShowWellInGrid(const TWellContent& entry)
 {
     if (entry.Row < 0 || entry.Column < 0 || entry.Row >= m_rows || entry.Column >= m_columns)
         return;
-    TCellPropertyObject& cell = cellRef(entry.Column + 1, entry.Row + 1);
+    TCellPropertyObject& cell = CellRef(entry.Column + 1, entry.Row + 1);
     const int shown = ShownSize();
     cell.Text = entry.ContentName;
     // An empty well belongs to no group worth showing.
@@ -280,10 +280,10 @@ void TLayoutEditorState::ZoomIn()
 {
     if (!ZoomAvailable() || m_zoomed)
         return;
-    if (TLayoutContainer* current = layout())
-        storeSettings(*current);
+    if (TLayoutContainer* current = Layout())
+        StoreSettings(*current);
     m_zoomed = true;
-    rebuildGrid();
+    RebuildGrid();
     ShowLayoutInDialog();
 }
 
@@ -291,10 +291,10 @@ void TLayoutEditorState::ZoomOut()
 {
     if (!m_zoomed)
         return;
-    if (TLayoutContainer* current = layout())
-        storeSettings(*current);
+    if (TLayoutContainer* current = Layout())
+        StoreSettings(*current);
     m_zoomed = false;
-    rebuildGrid();
+    RebuildGrid();
     ShowLayoutInDialog();
 }
 
@@ -307,7 +307,7 @@ void TLayoutEditorState::SelectCells(const TGridRect& rect, int focusColumn, int
         std::clamp(rect.Right, 1, m_columns), std::clamp(rect.Bottom, 1, m_rows)};
     m_focusColumn = std::clamp(focusColumn, 1, m_columns);
     m_focusRow = std::clamp(focusRow, 1, m_rows);
-    notify();
+    Notify();
 }
 
 void TLayoutEditorState::MouseDown(int column, int row)
@@ -371,12 +371,12 @@ void TLayoutEditorState::DeletePressed()
     m_button = TContentButton::Empty;
     DoubleClick();
     m_button = pressed;
-    notify();
+    Notify();
 }
 
 bool TLayoutEditorState::SelectionHasWells() const
 {
-    const TLayoutContainer* current = layout();
+    const TLayoutContainer* current = Layout();
     if (!current)
         return false;
     for (const auto& entry : current->Wells)
@@ -387,7 +387,7 @@ bool TLayoutEditorState::SelectionHasWells() const
 
 void TLayoutEditorState::FillSelection(bool leftToRight, bool topToBottom)
 {
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (m_updating || !current)
         return;
     current->ContentChanged = true;
@@ -422,7 +422,7 @@ void TLayoutEditorState::FillSelection(bool leftToRight, bool topToBottom)
             index = std::min(index + 1, IndexMaximum());
         if (count > 1 && --countdown < 0)
             countdown = count - 1;
-        showWellInGrid(*entry);
+        ShowWellInGrid(*entry);
     };
     const TGridRect& s = m_selection;
     auto columnAt = [&](int i) { return leftToRight ? s.Left + i : s.Right - i; };
@@ -440,13 +440,13 @@ void TLayoutEditorState::FillSelection(bool leftToRight, bool topToBottom)
     // Every replicate takes the values of its content's first well.
     m_table.Refresh();
     m_table.PropagateValues();
-    notify();
+    Notify();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Buttons, boxes, groups, plate IDs and pages
 
-void TLayoutEditorState::applyButtonBoxes()
+void TLayoutEditorState::ApplyButtonBoxes()
 {
     m_indexEnabled = numberedKind(m_button);
     m_startValue = m_replicates = m_indexEnabled ? 1 : 0;
@@ -456,8 +456,8 @@ void TLayoutEditorState::ButtonClicked(TContentButton button, bool doubleClick)
 {
     m_button = button;
     if (button != TContentButton::Empty || doubleClick)
-        applyButtonBoxes();
-    notify();
+        ApplyButtonBoxes();
+    Notify();
 }
 
 bool TLayoutEditorState::HiddenKey(QChar key)
@@ -489,7 +489,7 @@ QStringList TLayoutEditorState::GroupNames()
 
 void TLayoutEditorState::GroupsOnClicked(bool checked)
 {
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (!m_updating && current && !checked && current->HasGroups()) {
         PushUndo();
         current->ResetGroups();
@@ -502,14 +502,14 @@ void TLayoutEditorState::GroupsOnClicked(bool checked)
     m_groupsOn = checked;
     m_groupIndex = 0;
     m_table.Refresh();
-    notify();
+    Notify();
 }
 
 void TLayoutEditorState::SetGroupIndex(int index)
 {
     m_groupIndex = std::clamp(index, 0, 124);
-    applyButtonBoxes();
-    notify();
+    ApplyButtonBoxes();
+    Notify();
 }
 
 QString TLayoutEditorState::PlateID(int index) const
@@ -522,7 +522,7 @@ void TLayoutEditorState::SetPlateID(int index, const QString& text)
     if (index < 0 || index >= 3)
         return;
     m_plateIDs[size_t(index)] = text.left(PlateIDMaxLength);
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (m_updating || !current || m_savedLayoutMode)
         return;
     current->PlateIDs.resize(std::max<size_t>(current->PlateIDs.size(), 3));
@@ -546,13 +546,13 @@ void TLayoutEditorState::SetActivePage(int page)
     m_page = page;
     if (page == ConcentrationPage)
         m_table.Refresh();
-    notify();
+    Notify();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Undo, show and close
 
-void TLayoutEditorState::storeSettings(TLayoutContainer& target) const
+void TLayoutEditorState::StoreSettings(TLayoutContainer& target) const
 {
     target.ActivePage = m_page;
     target.ContentButton = int(m_button);
@@ -566,10 +566,10 @@ void TLayoutEditorState::storeSettings(TLayoutContainer& target) const
 
 void TLayoutEditorState::PushUndo()
 {
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (!current)
         return;
-    storeSettings(*current);
+    StoreSettings(*current);
     m_manager.PushUndo();
     m_undoEnabled = true;
 }
@@ -583,14 +583,14 @@ void TLayoutEditorState::Undo()
 
 void TLayoutEditorState::ShowLayoutInDialog()
 {
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (!current || m_updating)
         return;
     m_updating = true;
     if (current->PlateSize != m_realSize) {
         m_realSize = current->PlateSize;
         m_zoomed = false;
-        rebuildGrid();
+        RebuildGrid();
     }
     m_page = std::clamp(current->ActivePage, int(LayoutPage), m_plcAllowed ? int(PLCPage) : int(ConcentrationPage));
     m_button = TContentButton(std::clamp(current->ContentButton, 0, ContentButtonCount - 1));
@@ -607,11 +607,11 @@ void TLayoutEditorState::ShowLayoutInDialog()
         for (int column = 1; column <= m_columns; ++column)
             m_cells[size_t(row) * size_t(GridColumns()) + size_t(column)].reset();
     for (const auto& entry : current->Wells)
-        showWellInGrid(*entry);
+        ShowWellInGrid(*entry);
     m_table.Refresh();
     m_plcChecked = current->PLCUsed;
     m_updating = false;
-    notify();
+    Notify();
 }
 
 void TLayoutEditorState::Cancel()
@@ -637,9 +637,9 @@ bool TLayoutEditorState::PLCUsed() const
     return m_plcChecked;
 }
 
-void TLayoutEditorState::fillPathLength(bool checked, const QString& volumeText)
+void TLayoutEditorState::FillPathLength(bool checked, const QString& volumeText)
 {
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (!current)
         return;
     double volume = 0;
@@ -652,49 +652,49 @@ void TLayoutEditorState::fillPathLength(bool checked, const QString& volumeText)
         current->PLCVolume = volume;
 }
 
-void TLayoutEditorState::updatePLC()
+void TLayoutEditorState::UpdatePLC()
 {
-    if (TLayoutContainer* current = layout())
+    if (TLayoutContainer* current = Layout())
         current->UpdatePathLength();
 }
 
 void TLayoutEditorState::UsePLCClicked(bool checked, const QString& volumeText)
 {
-    if (m_updating || !layout())
+    if (m_updating || !Layout())
         return;
     PushUndo();
-    fillPathLength(checked, volumeText);
+    FillPathLength(checked, volumeText);
     if (checked)
-        updatePLC();
+        UpdatePLC();
     m_plcChecked = checked;
-    notify();
+    Notify();
 }
 
 bool TLayoutEditorState::PLCVolumeChanged(const QString& text)
 {
     double volume = 0;
-    if (m_updating || !layout() || !TryStrToValue(text.trimmed(), volume) || volume < PLCVolumeMinimum
+    if (m_updating || !Layout() || !TryStrToValue(text.trimmed(), volume) || volume < PLCVolumeMinimum
         || volume > PLCVolumeMaximum) {
-        notify();
+        Notify();
         return false;
     }
     PushUndo();
-    fillPathLength(m_plcChecked, text);
-    updatePLC();
-    notify();
+    FillPathLength(m_plcChecked, text);
+    UpdatePLC();
+    Notify();
     return true;
 }
 
 QString TLayoutEditorState::PLCVolumeText() const
 {
-    const TLayoutContainer* current = layout();
+    const TLayoutContainer* current = Layout();
     return current ? FormatValue(current->PLCVolume, InitNumberFormat(vVolumes, tpUnknown), false, tpUnknown)
                    : QString();
 }
 
 QString TLayoutEditorState::LengthText() const
 {
-    const TLayoutContainer* current = layout();
+    const TLayoutContainer* current = Layout();
     const double length = current ? current->PathLength : 0;
     return QStringLiteral("Length: ") + FormatValue(length, InitNumberFormat(vTwoDigits, tpUnknown), false, tpUnknown)
         + QStringLiteral(" mm");

@@ -204,17 +204,17 @@ public:
     void FillSelection(bool leftToRight, bool topToBottom);
 
 private:
-    TLayoutContainer* layout() const;
-    void notify();
-    void rebuildGrid();
-    void buildHeaders();
-    void showWellInGrid(const TWellContent& entry);
-    TCellPropertyObject& cellRef(int column, int row);
-    void fillContents(bool leftToRight, bool topToBottom);
-    void applyButtonBoxes();
-    void storeSettings(TLayoutContainer& target) const;
-    void fillPathLength(bool checked, const QString& volumeText);
-    void updatePLC();
+    TLayoutContainer* Layout() const;
+    void Notify();
+    void RebuildGrid();
+    void BuildHeaders();
+    void ShowWellInGrid(const TWellContent& entry);
+    TCellPropertyObject& CellRef(int column, int row);
+    void FillContents(bool leftToRight, bool topToBottom);
+    void ApplyButtonBoxes();
+    void StoreSettings(TLayoutContainer& target) const;
+    void FillPathLength(bool checked, const QString& volumeText);
+    void UpdatePLC();
 
     TLayoutManager& m_manager;
     TLayoutTable m_table;

@@ -127,12 +127,12 @@ TLayoutManager::~TLayoutManager()
     Clear();
 }
 
-int32_t TLayoutManager::testRunNumber(TProcessChain* chain) const
+int32_t TLayoutManager::TestRunNumber(TProcessChain* chain) const
 {
     return chain ? chain->GetRawDataTestRunID() : -1;
 }
 
-bool TLayoutManager::refusedForUser(const QString& action) const
+bool TLayoutManager::RefusedForUser(const QString& action) const
 {
     const IUserManager* users = GetUserManager();
     const TUser* user = users ? users->GetUser() : nullptr;
@@ -143,17 +143,17 @@ bool TLayoutManager::refusedForUser(const QString& action) const
     return true;
 }
 
-bool TLayoutManager::refusedForSignedRun(TProcessChain* chain, const QString& action) const
+bool TLayoutManager::RefusedForSignedRun(TProcessChain* chain, const QString& action) const
 {
     if (!chain || !chain->IsSigned())
         return false;
     logLine(QStringLiteral("Layout: ") + action + QStringLiteral(" refused for signed test run ")
-        + QString::number(testRunNumber(chain)));
+        + QString::number(TestRunNumber(chain)));
     Warn(QStringLiteral("The test run is signed! Its layout cannot be changed."), QStringLiteral("Layout"));
     return true;
 }
 
-void TLayoutManager::releaseEditor()
+void TLayoutManager::ReleaseEditor()
 {
     m_editorOpen = false;
     if (Gui().LayoutWindows.ReleaseEditor)
@@ -163,16 +163,16 @@ void TLayoutManager::releaseEditor()
 // ---------------------------------------------------------------------------------------------------------------
 // The run's layout
 
-bool TLayoutManager::chainAlive() const
+bool TLayoutManager::ChainAlive() const
 {
     IEngineProcessManager* engine = GetEngineProcessManager();
     // Without the process manager the bound chain is taken as it stands.
     return !m_chain || !engine || engine->GetChain(m_chainId) == m_chain;
 }
 
-void TLayoutManager::forgetClosedChain()
+void TLayoutManager::ForgetClosedChain()
 {
-    if (!chainAlive())
+    if (!ChainAlive())
         Clear();
 }
 
@@ -199,14 +199,14 @@ void TLayoutManager::Clear()
     m_callerForm = nullptr;
     if (Gui().LayoutWindows.RefreshEditor)
         Gui().LayoutWindows.RefreshEditor();
-    releaseEditor();
+    ReleaseEditor();
 }
 
 TLayoutManager::TLayoutNodes TLayoutManager::GetTestRunLayoutNodes(bool removeMarker) const
 {
     TLayoutNodes nodes;
     IDALInterface* dal = GetDALInterface();
-    const int32_t number = testRunNumber(m_chain);
+    const int32_t number = TestRunNumber(m_chain);
     if (!dal || number < 0)
         return nodes;
     nodes.Document
@@ -229,7 +229,7 @@ TLayoutManager::TLayoutNodes TLayoutManager::GetTestRunLayoutNodes(bool removeMa
 
 void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     if (!chain || chain == m_chain)
         return;
     Clear();
@@ -271,7 +271,7 @@ void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
     LoadLayoutFromNode(nodes.Layout, shape, width, false);
     if (nodes.Assigned && m_current) {
         if (IBusinessLayer* business = GetBusinessLayer())
-            business->WriteAuditTrail(QStringLiteral("User defined layout assigned!"), testRunNumber(chain), chain);
+            business->WriteAuditTrail(QStringLiteral("User defined layout assigned!"), TestRunNumber(chain), chain);
         chain->SetUserLayout(true);
         AssignLayoutToTestRuns(nullptr);
     }
@@ -280,7 +280,7 @@ void TLayoutManager::ApplyUserLayout(TProcessChain* chain, bool readStored)
 
 void TLayoutManager::LoadLayoutFromNode(pugi::xml_node node, int32_t wellShape, double wellWidth, bool changed)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     int32_t plateSize = 96;
     if (m_current)
         plateSize = m_current->PlateSize;
@@ -297,12 +297,12 @@ void TLayoutManager::LoadLayoutFromNode(pugi::xml_node node, int32_t wellShape, 
 
 bool TLayoutManager::IsUserLayout() const
 {
-    return m_chain && chainAlive() && m_chain->IsUserLayout();
+    return m_chain && ChainAlive() && m_chain->IsUserLayout();
 }
 
 bool TLayoutManager::IsLayoutChanged()
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     if (!m_chain || !m_current)
         return false;
     const TLayoutNodes nodes = GetTestRunLayoutNodes(false);
@@ -315,7 +315,7 @@ bool TLayoutManager::IsLayoutChanged()
 
 void TLayoutManager::SaveLayoutToNode(pugi::xml_node node, bool history, bool allWells, bool force)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     if (!m_current || !node)
         return;
     if (!force && !(m_chain && m_chain->IsUserLayout()))
@@ -323,7 +323,7 @@ void TLayoutManager::SaveLayoutToNode(pugi::xml_node node, bool history, bool al
     m_current->WriteToXML(node, allWells);
     if (!history || !m_chain)
         return;
-    const int32_t number = testRunNumber(m_chain);
+    const int32_t number = TestRunNumber(m_chain);
     IBusinessLayer* business = GetBusinessLayer();
     const struct {
         bool set;
@@ -368,7 +368,7 @@ void TLayoutManager::ReplaceLayoutNode(pugi::xml_node node, pugi::xml_node layou
 // ---------------------------------------------------------------------------------------------------------------
 // Applying
 
-void TLayoutManager::closeFinishedProcesses(TProcessChain& chain)
+void TLayoutManager::CloseFinishedProcesses(TProcessChain& chain)
 {
     const int32_t rawId = chain.GetRawDataProcessID();
     for (int i = chain.GetProcessCount() - 1; i >= 0; --i) {
@@ -381,7 +381,7 @@ void TLayoutManager::closeFinishedProcesses(TProcessChain& chain)
 
 void TLayoutManager::ApplyLayoutToChain(bool force, TProcessChain* chain)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     if (!chain)
         chain = m_chain;
     if (!m_current || !chain || !chain->IsReady())
@@ -467,14 +467,14 @@ void TLayoutManager::ApplyLayoutToChain(bool force, TProcessChain* chain)
         for (TEvaluationProcess* process : standards)
             process->Recalculate();
     }
-    closeFinishedProcesses(*chain);
+    CloseFinishedProcesses(*chain);
     if (m_onAfterApply)
         m_onAfterApply();
 }
 
 bool TLayoutManager::ConfirmLayoutChange(TProcessChain* chain)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     if (!chain)
         chain = m_chain;
     if (!m_current || !chain)
@@ -515,12 +515,12 @@ bool TLayoutManager::ConfirmLayoutChange(TProcessChain* chain)
 
 bool TLayoutManager::ApplyEditedLayout(TProcessChain* chain)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     if (!chain)
         chain = m_chain;
     if (!ConfirmLayoutChange(chain))
         return false;
-    releaseEditor();
+    ReleaseEditor();
     m_unedited.reset();
     ApplyLayoutToChain(true, chain);
     return true;
@@ -528,27 +528,27 @@ bool TLayoutManager::ApplyEditedLayout(TProcessChain* chain)
 
 void TLayoutManager::AssignLayoutToTestRuns(QObject* sender)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     if (!m_current || (sender && LayoutsEqual(m_unedited.get(), m_current.get()))) {
-        releaseEditor();
+        ReleaseEditor();
         return;
     }
     if (m_chain) {
         // A stored assignment taken over when the run opens is applied whoever opens it.
         if (sender
-            && (refusedForUser(QStringLiteral("applying a layout"))
-                || refusedForSignedRun(m_chain, QStringLiteral("applying a layout"))))
+            && (RefusedForUser(QStringLiteral("applying a layout"))
+                || RefusedForSignedRun(m_chain, QStringLiteral("applying a layout"))))
             return;
         if (ApplyEditedLayout(m_chain)) {
             if (m_hooks.SaveTestRunSettings)
                 m_hooks.SaveTestRunSettings();
-            releaseEditor();
+            ReleaseEditor();
         }
         return;
     }
-    if (refusedForUser(QStringLiteral("assigning a layout")))
+    if (RefusedForUser(QStringLiteral("assigning a layout")))
         return;
-    releaseEditor();
+    ReleaseEditor();
     const QString used = UsedWellsText(*m_current);
     QStringList refused;
     ITestRunManager* runs = GetTestRunManager();
@@ -558,7 +558,7 @@ void TLayoutManager::AssignLayoutToTestRuns(QObject* sender)
         TProcessChain* open
             = engine && engine->FindChainOfTestRun(run.TestRunNo, chainId) ? engine->GetChain(chainId) : nullptr;
         if (open) {
-            if (refusedForSignedRun(open, QStringLiteral("assigning a layout")))
+            if (RefusedForSignedRun(open, QStringLiteral("assigning a layout")))
                 continue;
             if (open->IsReady() && LayoutFitsPlate(*open->PlateManager()->GetPlate(0), used))
                 ApplyEditedLayout(open);
@@ -588,7 +588,7 @@ void TLayoutManager::AssignLayoutToTestRuns(QObject* sender)
 
 void TLayoutManager::ShowCreateLayoutDialog()
 {
-    if (refusedForUser(QStringLiteral("saving a layout")) || !m_current || !Gui().LayoutWindows.AskNewLayoutName)
+    if (RefusedForUser(QStringLiteral("saving a layout")) || !m_current || !Gui().LayoutWindows.AskNewLayoutName)
         return;
     Gui().LayoutWindows.AskNewLayoutName([this](const QString& entered) { return CheckNewLayoutName(entered); },
         [this](const QString& name) { SaveLayoutAs(name); });
@@ -596,14 +596,14 @@ void TLayoutManager::ShowCreateLayoutDialog()
 
 void TLayoutManager::ShowChangeLayoutDialog(bool savedLayoutMode)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     if (!m_current)
         return;
-    if (refusedForUser(QStringLiteral("editing a layout"))
-        || (!savedLayoutMode && refusedForSignedRun(m_chain, QStringLiteral("editing a layout"))))
+    if (RefusedForUser(QStringLiteral("editing a layout"))
+        || (!savedLayoutMode && RefusedForSignedRun(m_chain, QStringLiteral("editing a layout"))))
         return;
     if (m_editorOpen)
-        releaseEditor();
+        ReleaseEditor();
     m_unedited = m_current->Clone();
     m_undo.clear();
     m_editorOpen = true;
@@ -616,7 +616,7 @@ void TLayoutManager::CancelEdit()
     if (m_unedited)
         m_current = std::move(m_unedited);
     m_undo.clear();
-    releaseEditor();
+    ReleaseEditor();
     m_editedLayoutName.clear();
     m_assignAfterSelect = false;
 }
@@ -661,7 +661,7 @@ void TLayoutManager::ShowAssignLayoutDialog(bool assignAfterSelect)
 void TLayoutManager::ShowAssignLayoutDialogForRuns(
     int32_t plateSize, bool assignAfterSelect, const TIArray& testRuns, QObject* callerForm)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     m_assignAfterSelect = assignAfterSelect;
     // Names given for these runs beforehand (SetAssignRuns) stay.
     const std::vector<TAssignRun> named = std::move(m_assignRuns);
@@ -692,7 +692,7 @@ void TLayoutManager::ShowAssignLayoutDialogForRuns(
 
 void TLayoutManager::ShowManageLayoutsDialog()
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     std::optional<QStringList> measured;
     int32_t plateSize = -1;
     if (m_chain && m_chain->IsReady()) {
@@ -733,7 +733,7 @@ TSavedLayouts TLayoutManager::ReadSavedLayouts()
 bool TLayoutManager::SaveLayoutAs(const QString& name)
 {
     IDALInterface* dal = GetDALInterface();
-    if (!m_current || !dal || refusedForUser(QStringLiteral("saving a layout")))
+    if (!m_current || !dal || RefusedForUser(QStringLiteral("saving a layout")))
         return false;
     std::unique_ptr<TXMLDocument> document = dal->CreateXMLDocument(name, LayoutStoreName, DefaultSessionName, false);
     if (!document)
@@ -822,7 +822,7 @@ bool TLayoutManager::RenameSavedLayout(const QString& oldName, const QString& ne
 {
     if (newName == oldName || !QFileInfo::exists(SavedLayoutPath(oldName)))
         return false;
-    if (refusedForUser(QStringLiteral("renaming a layout")))
+    if (RefusedForUser(QStringLiteral("renaming a layout")))
         return false;
     if (!validName(newName)) {
         Inform(QStringLiteral("The name is not a valid name for the layout!\rInvalid signs:") + invalidSigns(newName),
@@ -854,7 +854,7 @@ void TLayoutManager::DeleteSavedLayouts(const QStringList& names)
         Inform(QStringLiteral("Please select a layout first!"), caption);
         return;
     }
-    if (refusedForUser(QStringLiteral("deleting layouts")))
+    if (RefusedForUser(QStringLiteral("deleting layouts")))
         return;
     const QString question = names.size() == 1
         ? QStringLiteral("Do you really want to delete layout ") + names.first() + QLatin1Char('?')
@@ -886,7 +886,7 @@ bool TLayoutManager::ExportSavedLayouts(const QStringList& names, QObject* owner
 
 bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
 {
-    if (refusedForUser(QStringLiteral("importing layouts")))
+    if (RefusedForUser(QStringLiteral("importing layouts")))
         return false;
     const QString store = SavedLayoutPath(QStringLiteral("x"));
     if (store.isEmpty())
@@ -963,7 +963,7 @@ void TLayoutManager::ImportDroppedLayouts(const QStringList& files)
 
 void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
 {
-    forgetClosedChain();
+    ForgetClosedChain();
     const bool assign = m_assignAfterSelect || tag == 1;
     const bool edit = tag > 1;
     const bool isNew = tag == 3;
@@ -978,7 +978,7 @@ void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
             return;
         }
     }
-    if ((edit || assign) && refusedForUser(edit ? QStringLiteral("editing a layout") : QStringLiteral("assigning")))
+    if ((edit || assign) && RefusedForUser(edit ? QStringLiteral("editing a layout") : QStringLiteral("assigning")))
         return;
     if (!edit && Gui().LayoutWindows.CloseManageLayouts)
         Gui().LayoutWindows.CloseManageLayouts();
@@ -1013,7 +1013,7 @@ void TLayoutManager::ManageLayoutsConfirm(int tag, const QString& selectedName)
 void TLayoutManager::SaveEditedLayout()
 {
     if (!m_editedLayoutName.isEmpty()) {
-        saveEditedLayoutAs(m_editedLayoutName);
+        SaveEditedLayoutAs(m_editedLayoutName);
         return;
     }
     // The editor stays open until the Create Layout dialog's OK saves under the name.
@@ -1021,15 +1021,15 @@ void TLayoutManager::SaveEditedLayout()
         Gui().LayoutWindows.AskNewLayoutName([this](const QString& text) { return CheckNewLayoutName(text); },
             [this](const QString& name) {
                 m_editedLayoutName = name;
-                saveEditedLayoutAs(name);
+                SaveEditedLayoutAs(name);
             });
 }
 
-void TLayoutManager::saveEditedLayoutAs(const QString& name)
+void TLayoutManager::SaveEditedLayoutAs(const QString& name)
 {
     if (!SaveLayoutAs(name))
         return;
-    releaseEditor();
+    ReleaseEditor();
     if (Gui().LayoutWindows.ReloadManageLayouts)
         Gui().LayoutWindows.ReloadManageLayouts();
 }

@@ -122,7 +122,7 @@ public:
     int UndoCount() const { return int(m_undo.size()); }
 
     // ---- state
-    TProcessChain* Chain() const { return chainAlive() ? m_chain : nullptr; }
+    TProcessChain* Chain() const { return ChainAlive() ? m_chain : nullptr; }
     TLayoutContainer* CurrentLayout() const { return m_current.get(); }
     TLayoutContainer* UneditedLayout() const { return m_unedited.get(); }
     const QString& EditedLayoutName() const { return m_editedLayoutName; }
@@ -136,16 +136,16 @@ public:
 private:
     struct TLayoutNodes;
     TLayoutNodes GetTestRunLayoutNodes(bool removeMarker) const;
-    int32_t testRunNumber(TProcessChain* chain) const;
+    int32_t TestRunNumber(TProcessChain* chain) const;
     // The manager refuses what an execute-only user or a signed run may not do: a box and a log line.
-    bool refusedForUser(const QString& action) const;
-    bool refusedForSignedRun(TProcessChain* chain, const QString& action) const;
-    void releaseEditor();
-    void saveEditedLayoutAs(const QString& name);
+    bool RefusedForUser(const QString& action) const;
+    bool RefusedForSignedRun(TProcessChain* chain, const QString& action) const;
+    void ReleaseEditor();
+    void SaveEditedLayoutAs(const QString& name);
     // The bound chain is still open: closing a run deletes its chain without telling the manager.
-    bool chainAlive() const;
-    void forgetClosedChain();
-    void closeFinishedProcesses(TProcessChain& chain);
+    bool ChainAlive() const;
+    void ForgetClosedChain();
+    void CloseFinishedProcesses(TProcessChain& chain);
 
     TLayoutDialogHooks m_hooks;
     std::unique_ptr<TRows> m_rowModel;

@@ -150,7 +150,7 @@ TLayoutTable::TLayoutTable(TLayoutManager& manager)
     m_view.Attach(&m_data, &m_manager.RowModel());
 }
 
-TLayoutContainer* TLayoutTable::layout() const
+TLayoutContainer* TLayoutTable::Layout() const
 {
     return m_manager.CurrentLayout();
 }
@@ -158,27 +158,27 @@ TLayoutContainer* TLayoutTable::layout() const
 void TLayoutTable::Refresh()
 {
     const int focusedData = m_focusedColumn >= 0 ? m_focusedColumn - FirstDataColumn() : -1;
-    readRows();
-    rebuildView();
+    ReadRows();
+    RebuildView();
     m_selectedRows.clear();
     m_focusedColumn = focusedData >= 0 ? FirstDataColumn() + focusedData : -1;
 }
 
-void TLayoutTable::showEdit()
+void TLayoutTable::ShowEdit()
 {
     const std::vector<int> selected = m_selectedRows;
     const int focused = m_focusedColumn;
-    readRows();
-    rebuildView();
+    ReadRows();
+    RebuildView();
     m_selectedRows = selected;
     m_focusedColumn = focused;
 }
 
-void TLayoutTable::readRows()
+void TLayoutTable::ReadRows()
 {
     m_rows.clear();
     m_groups = false;
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (!current)
         return;
     // The grid shows a group column from two groups on, and its records are the wells with a content row by row.
@@ -211,7 +211,7 @@ void TLayoutTable::readRows()
         }
 }
 
-void TLayoutTable::rebuildView()
+void TLayoutTable::RebuildView()
 {
     // The filter and the sort keys by caption: the group column coming or going moves the value indexes.
     QStringList captions;
@@ -223,7 +223,7 @@ void TLayoutTable::rebuildView()
             sortKeys.emplace_back(captions[key.Item], key.Descending);
     const QString filter = m_view.List() ? m_view.DisplayRows().Filter().ToSettingText() : QString();
 
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (!current) {
         m_view.RemoveColumns();
         m_view.ClearDataSource();
@@ -247,7 +247,7 @@ void TLayoutTable::rebuildView()
     m_view.SetFilter(restored ? *restored : TTableFilter {});
 }
 
-int TLayoutTable::displayPosition(int row) const
+int TLayoutTable::DisplayPosition(int row) const
 {
     if (!m_view.List())
         return row;
@@ -286,7 +286,7 @@ QString TLayoutTable::CellText(int row, int column) const
     }
 }
 
-TTableFillKind TLayoutTable::kindOf(int column) const
+TTableFillKind TLayoutTable::KindOf(int column) const
 {
     switch (column - FirstDataColumn()) {
     case 1:
@@ -298,7 +298,7 @@ TTableFillKind TLayoutTable::kindOf(int column) const
     }
 }
 
-QString TLayoutTable::rowKey(int row) const
+QString TLayoutTable::RowKey(int row) const
 {
     const TLayoutTableRow& r = m_rows[size_t(row)];
     return m_groups ? r.Content + QLatin1Char('\t') + r.Group.trimmed() : r.Content;
@@ -326,52 +326,52 @@ QString TLayoutTable::InitEditValue(int row, int column) const
     return CellText(row, column);
 }
 
-void TLayoutTable::setCell(int row, int column, const QString& text)
+void TLayoutTable::SetCell(int row, int column, const QString& text)
 {
-    TLayoutTableCell& target = cell(row, column);
+    TLayoutTableCell& target = Cell(row, column);
     target.Text = text;
     target.HasNumber = false;
 }
 
-void TLayoutTable::setCellNumber(int row, int column, double value)
+void TLayoutTable::SetCellNumber(int row, int column, double value)
 {
-    TLayoutTableCell& target = cell(row, column);
-    target.Text = kindOf(column) == TTableFillKind::Dilutions ? FormatDilution(value) : FormatConcentration(value);
+    TLayoutTableCell& target = Cell(row, column);
+    target.Text = KindOf(column) == TTableFillKind::Dilutions ? FormatDilution(value) : FormatConcentration(value);
     target.HasNumber = true;
     target.Number = value;
 }
 
-void TLayoutTable::copyCell(const TLayoutTableCell& source, int row, int column)
+void TLayoutTable::CopyCell(const TLayoutTableCell& source, int row, int column)
 {
-    TLayoutTableCell& target = cell(row, column);
+    TLayoutTableCell& target = Cell(row, column);
     target.Text = source.Text;
     target.HasNumber = source.HasNumber;
     target.Number = source.Number;
 }
 
-std::vector<int> TLayoutTable::collectReplicateCells(int row, int column)
+std::vector<int> TLayoutTable::CollectReplicateCells(int row, int column)
 {
     std::vector<int> rows {row};
-    const QString key = rowKey(row);
-    const TLayoutTableCell source = cell(row, column);
+    const QString key = RowKey(row);
+    const TLayoutTableCell source = Cell(row, column);
     for (int other = 0; other < RowCount(); ++other)
-        if (other != row && rowKey(other) == key) {
-            copyCell(source, other, column);
+        if (other != row && RowKey(other) == key) {
+            CopyCell(source, other, column);
             rows.push_back(other);
         }
     return rows;
 }
 
-void TLayoutTable::fill(TTableFillKind kind, int column, const std::vector<int>& rows)
+void TLayoutTable::Fill(TTableFillKind kind, int column, const std::vector<int>& rows)
 {
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (!current)
         return;
     for (int row : rows) {
         TWellContent* entry = current->FindWell(m_rows[size_t(row)].Row, m_rows[size_t(row)].Column);
         if (!entry)
             continue;
-        const TLayoutTableCell& source = cell(row, column);
+        const TLayoutTableCell& source = Cell(row, column);
         const QString text = source.Text;
         double value = source.Number;
         const bool number = source.HasNumber || readCellNumber(text, value);
@@ -387,7 +387,7 @@ void TLayoutTable::fill(TTableFillKind kind, int column, const std::vector<int>&
                     current->ConcentrationsChanged = true;
                 entry->Concentration = value;
             }
-            setCellNumber(row, column, entry->Concentration);
+            SetCellNumber(row, column, entry->Concentration);
             break;
         case TTableFillKind::Dilutions:
             if (number && (std::isnan(value) || value >= 1)) {
@@ -397,7 +397,7 @@ void TLayoutTable::fill(TTableFillKind kind, int column, const std::vector<int>&
                     current->DilutionsChanged = true;
                 entry->DilutionFactor = value;
             }
-            setCellNumber(row, column, entry->DilutionFactor);
+            SetCellNumber(row, column, entry->DilutionFactor);
             break;
         case TTableFillKind::Unit:
             break;
@@ -409,12 +409,12 @@ void TLayoutTable::CellChanged(int row, int column, const QString& text)
 {
     if (row < 0 || row >= RowCount() || !IsDataColumn(column))
         return;
-    setCell(row, column, text);
-    const std::vector<int> rows = collectReplicateCells(row, column);
+    SetCell(row, column, text);
+    const std::vector<int> rows = CollectReplicateCells(row, column);
     if (m_pushUndo)
         m_pushUndo();
-    fill(kindOf(column), column, rows);
-    showEdit();
+    Fill(KindOf(column), column, rows);
+    ShowEdit();
 }
 
 void TLayoutTable::DeletePressed()
@@ -426,8 +426,8 @@ void TLayoutTable::DeletePressed()
     for (int row : m_selectedRows) {
         if (row < 0 || row >= RowCount())
             continue;
-        setCell(row, m_focusedColumn, QString());
-        for (int collected : collectReplicateCells(row, m_focusedColumn))
+        SetCell(row, m_focusedColumn, QString());
+        for (int collected : CollectReplicateCells(row, m_focusedColumn))
             if (!seen.contains(collected)) {
                 seen.insert(collected);
                 rows.push_back(collected);
@@ -435,8 +435,8 @@ void TLayoutTable::DeletePressed()
     }
     if (m_pushUndo)
         m_pushUndo();
-    fill(kindOf(m_focusedColumn), m_focusedColumn, rows);
-    showEdit();
+    Fill(KindOf(m_focusedColumn), m_focusedColumn, rows);
+    ShowEdit();
 }
 
 void TLayoutTable::MouseDown(int row)
@@ -451,7 +451,7 @@ bool TLayoutTable::MouseUp(int row)
         m_pressedRow = -1;
         return false;
     }
-    m_upwards = onCell && m_pressedRow >= 0 && displayPosition(row) < displayPosition(m_pressedRow);
+    m_upwards = onCell && m_pressedRow >= 0 && DisplayPosition(row) < DisplayPosition(m_pressedRow);
     const bool filled = AutoFillColumn(m_focusedColumn, false, true);
     m_upwards = false;
     m_pressedRow = -1;
@@ -478,18 +478,18 @@ void TLayoutTable::HeaderClick(int column)
 
 bool TLayoutTable::AutoFillColumn(int column, bool keepValues, bool pushUndo)
 {
-    const bool filled = autoFill(column, keepValues, pushUndo);
+    const bool filled = AutoFill(column, keepValues, pushUndo);
     if (filled)
-        showEdit();
+        ShowEdit();
     return filled;
 }
 
-bool TLayoutTable::autoFill(int column, bool keepValues, bool pushUndo)
+bool TLayoutTable::AutoFill(int column, bool keepValues, bool pushUndo)
 {
-    TLayoutContainer* current = layout();
-    if (!current || !IsDataColumn(column) || kindOf(column) == TTableFillKind::SampleIDs || m_selectedRows.size() < 2)
+    TLayoutContainer* current = Layout();
+    if (!current || !IsDataColumn(column) || KindOf(column) == TTableFillKind::SampleIDs || m_selectedRows.size() < 2)
         return false;
-    const TTableFillKind kind = kindOf(column);
+    const TTableFillKind kind = KindOf(column);
     const int data = column - FirstDataColumn();
     std::vector<int> order = m_selectedRows;
     if (m_upwards)
@@ -498,13 +498,13 @@ bool TLayoutTable::autoFill(int column, bool keepValues, bool pushUndo)
     // Replicates are found through one table of keys instead of a scan of all rows per collected row.
     QHash<QString, std::vector<int>> byKey;
     for (int row = 0; row < RowCount(); ++row)
-        byKey[rowKey(row)].push_back(row);
+        byKey[RowKey(row)].push_back(row);
     std::vector<int> collected;
     QSet<QString> keys;
     for (int row : order) {
         if (row < 0 || row >= RowCount() || !m_rows[size_t(row)].Values[data].Editable)
             continue;
-        const QString key = rowKey(row);
+        const QString key = RowKey(row);
         if (keys.contains(key))
             continue;
         keys.insert(key);
@@ -519,17 +519,17 @@ bool TLayoutTable::autoFill(int column, bool keepValues, bool pushUndo)
     const int mode = dilutions ? current->DilFillMode : current->ConcFillMode;
     for (int row : collected) {
         if (!keepValues) {
-            setCellNumber(row, column, value);
+            SetCellNumber(row, column, value);
             value = NextSeriesValue(value, step, mode);
         }
-        const TLayoutTableCell source = cell(row, column);
+        const TLayoutTableCell source = Cell(row, column);
         std::vector<int> rows {row};
-        for (int other : byKey.value(rowKey(row)))
+        for (int other : byKey.value(RowKey(row)))
             if (other != row) {
-                copyCell(source, other, column);
+                CopyCell(source, other, column);
                 rows.push_back(other);
             }
-        fill(kind, column, rows);
+        Fill(kind, column, rows);
     }
     if (!keepValues && !collected.empty()) {
         // The start shows the value after the last one, so that a second fill continues the series.
@@ -547,83 +547,83 @@ void TLayoutTable::PropagateValues()
     for (int row = 0; row < RowCount(); ++row)
         m_selectedRows.push_back(row);
     m_upwards = false;
-    const bool concentrations = autoFill(FirstDataColumn(), true, false);
-    const bool dilutions = autoFill(FirstDataColumn() + 1, true, false);
+    const bool concentrations = AutoFill(FirstDataColumn(), true, false);
+    const bool dilutions = AutoFill(FirstDataColumn() + 1, true, false);
     m_selectedRows.clear();
     if (concentrations || dilutions)
-        showEdit();
+        ShowEdit();
 }
 
 QString TLayoutTable::ConcStartText() const
 {
-    return layout() ? FormatConcentration(layout()->ConcStart) : QString();
+    return Layout() ? FormatConcentration(Layout()->ConcStart) : QString();
 }
 
 QString TLayoutTable::ConcStepText() const
 {
-    return layout() ? FormatConcentration(layout()->ConcStep) : QString();
+    return Layout() ? FormatConcentration(Layout()->ConcStep) : QString();
 }
 
 QString TLayoutTable::DilStartText() const
 {
-    return layout() ? FormatDilution(layout()->DilStart) : QString();
+    return Layout() ? FormatDilution(Layout()->DilStart) : QString();
 }
 
 QString TLayoutTable::DilStepText() const
 {
-    return layout() ? FormatDilution(layout()->DilStep) : QString();
+    return Layout() ? FormatDilution(Layout()->DilStep) : QString();
 }
 
 bool TLayoutTable::SetConcStart(const QString& text)
 {
-    return layout() && readLimited(text, 0, MaxValue, layout()->ConcStart);
+    return Layout() && readLimited(text, 0, MaxValue, Layout()->ConcStart);
 }
 
 bool TLayoutTable::SetConcStep(const QString& text)
 {
-    return layout() && readLimited(text, 0, MaxValue, layout()->ConcStep);
+    return Layout() && readLimited(text, 0, MaxValue, Layout()->ConcStep);
 }
 
 bool TLayoutTable::SetDilStart(const QString& text)
 {
-    return layout() && readLimited(text, 1, MaxStartDilution, layout()->DilStart);
+    return Layout() && readLimited(text, 1, MaxStartDilution, Layout()->DilStart);
 }
 
 bool TLayoutTable::SetDilStep(const QString& text)
 {
-    return layout() && readLimited(text, 0, MaxValue, layout()->DilStep);
+    return Layout() && readLimited(text, 0, MaxValue, Layout()->DilStep);
 }
 
 void TLayoutTable::SetConcFillMode(int mode)
 {
-    if (layout() && mode >= 0 && mode <= 2)
-        layout()->ConcFillMode = mode;
+    if (Layout() && mode >= 0 && mode <= 2)
+        Layout()->ConcFillMode = mode;
 }
 
 void TLayoutTable::SetDilFillMode(int mode)
 {
-    if (layout() && mode >= 0 && mode <= 2)
-        layout()->DilFillMode = mode;
+    if (Layout() && mode >= 0 && mode <= 2)
+        Layout()->DilFillMode = mode;
 }
 
 int TLayoutTable::ConcFillMode() const
 {
-    return layout() ? layout()->ConcFillMode : 0;
+    return Layout() ? Layout()->ConcFillMode : 0;
 }
 
 int TLayoutTable::DilFillMode() const
 {
-    return layout() ? layout()->DilFillMode : 0;
+    return Layout() ? Layout()->DilFillMode : 0;
 }
 
 QString TLayoutTable::Unit() const
 {
-    return layout() ? layout()->ConcUnit : QString();
+    return Layout() ? Layout()->ConcUnit : QString();
 }
 
 void TLayoutTable::SetUnit(const QString& text)
 {
-    TLayoutContainer* current = layout();
+    TLayoutContainer* current = Layout();
     if (!current || current->ConcUnit == text)
         return;
     current->ConcUnit = text;

@@ -129,26 +129,26 @@ public:
     void SetUnit(const QString& text);
 
 private:
-    TLayoutContainer* layout() const;
+    TLayoutContainer* Layout() const;
     // The rows from the current layout in plate order, as the grid's records.
-    void readRows();
+    void ReadRows();
     // The grid built anew for the current layout with the filter and sort order it had.
-    void rebuildView();
+    void RebuildView();
     // After an edit: rows and grid show the layout again; the selection and the focused column stay.
-    void showEdit();
-    bool autoFill(int column, bool keepValues, bool pushUndo);
+    void ShowEdit();
+    bool AutoFill(int column, bool keepValues, bool pushUndo);
     // The place of the row in the grid's order; the row itself without a grid.
-    int displayPosition(int row) const;
-    QString rowKey(int row) const;
+    int DisplayPosition(int row) const;
+    QString RowKey(int row) const;
     // The rows with the same key get the row's cell value; the row itself comes first.
-    std::vector<int> collectReplicateCells(int row, int column);
-    void fill(TTableFillKind kind, int column, const std::vector<int>& rows);
-    void setCell(int row, int column, const QString& text);
-    void setCellNumber(int row, int column, double value);
+    std::vector<int> CollectReplicateCells(int row, int column);
+    void Fill(TTableFillKind kind, int column, const std::vector<int>& rows);
+    void SetCell(int row, int column, const QString& text);
+    void SetCellNumber(int row, int column, double value);
     // The replicate's cell takes the value, keeping its own editable flag.
-    void copyCell(const TLayoutTableCell& source, int row, int column);
-    TLayoutTableCell& cell(int row, int column) { return m_rows[size_t(row)].Values[column - FirstDataColumn()]; }
-    TTableFillKind kindOf(int column) const;
+    void CopyCell(const TLayoutTableCell& source, int row, int column);
+    TLayoutTableCell& Cell(int row, int column) { return m_rows[size_t(row)].Values[column - FirstDataColumn()]; }
+    TTableFillKind KindOf(int column) const;
 
     TLayoutManager& m_manager;
     TTableDataController m_data {m_manager};

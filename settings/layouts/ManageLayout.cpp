@@ -70,7 +70,7 @@ void TManageLayoutController::SetLayouts(TSavedLayoutList layouts)
 {
     m_layouts = std::move(layouts);
     m_layoutsKnown = true;
-    fill();
+    Fill();
 }
 
 void TManageLayoutController::SetTestRunWells(int32_t plateSize, std::optional<QStringList> measuredWells)
@@ -78,10 +78,10 @@ void TManageLayoutController::SetTestRunWells(int32_t plateSize, std::optional<Q
     m_plateSize = plateSize;
     m_measured = std::move(measuredWells);
     if (m_layoutsKnown)
-        fill();
+        Fill();
 }
 
-void TManageLayoutController::fill()
+void TManageLayoutController::Fill()
 {
     m_shown.clear();
     for (const TSavedLayout& layout : m_layouts) {
@@ -96,7 +96,7 @@ void TManageLayoutController::fill()
     LLayoutsTVSelectionChanged({});
 }
 
-void TManageLayoutController::clearPreview()
+void TManageLayoutController::ClearPreview()
 {
     m_previewWells.clear();
     m_previewSize = 0;
@@ -105,7 +105,7 @@ void TManageLayoutController::clearPreview()
 
 void TManageLayoutController::LLayoutsTVSelectionChanged(const std::vector<int>& rows)
 {
-    clearPreview();
+    ClearPreview();
     m_buttons = {};
     m_selectedNames.clear();
     m_selected = {};

@@ -109,8 +109,8 @@ public:
     bool TakeFirstClose();
 
 private:
-    void fill();
-    void clearPreview();
+    void Fill();
+    void ClearPreview();
 
     TManageLayoutMode m_mode;
     TManageLayoutFigures m_figures;

@@ -150,10 +150,10 @@ void TMicroplateViewController::BuildRows(
         m_boxes.front().Checked = true;
         m_boxes.front().Shown = false;
     }
-    renumber();
+    Renumber();
 }
 
-void TMicroplateViewController::renumber()
+void TMicroplateViewController::Renumber()
 {
     // The shown rows keep the order of the boxes; a hidden row forgets its texts, so they are put back.
     std::vector<std::pair<QString, QString>> texts;
@@ -178,17 +178,17 @@ void TMicroplateViewController::RowCheckBoxClick(int box, bool checked)
     b.Checked = checked;
     if (checked)
         m_rows.SetCaption(b.Row, b.Volume ? QString::fromUtf8(VolumeRowPrefix) + b.Caption : b.Caption);
-    renumber();
+    Renumber();
 }
 
-bool TMicroplateViewController::zoomBlocked(IPlateViewController& plate) const
+bool TMicroplateViewController::ZoomBlocked(IPlateViewController& plate) const
 {
     return m_zooming || plate.IsZoomBusy();
 }
 
 void TMicroplateViewController::BWholePlateClick(IPlateViewController& plate)
 {
-    if (zoomBlocked(plate))
+    if (ZoomBlocked(plate))
         return;
     const TBusy busy(m_zooming);
     plate.SetZoomPercent(100);
@@ -198,7 +198,7 @@ void TMicroplateViewController::BWholePlateClick(IPlateViewController& plate)
 
 void TMicroplateViewController::BZoomInClick(IPlateViewController& plate)
 {
-    if (zoomBlocked(plate))
+    if (ZoomBlocked(plate))
         return;
     const TBusy busy(m_zooming);
     plate.Zoom(true);
@@ -209,7 +209,7 @@ void TMicroplateViewController::BZoomInClick(IPlateViewController& plate)
 
 void TMicroplateViewController::BZoomOutClick(IPlateViewController& plate)
 {
-    if (zoomBlocked(plate) || m_zoom <= 100)
+    if (ZoomBlocked(plate) || m_zoom <= 100)
         return;
     const TBusy busy(m_zooming);
     plate.Zoom(false);
@@ -237,7 +237,7 @@ TLayoutValueProvider::TLayoutValueProvider(TRows& rows)
     : m_rows(rows)
 { }
 
-const TWell* TLayoutValueProvider::findWell(int32_t col, int32_t row, int32_t plateIndex, const TPlate*& plate) const
+const TWell* TLayoutValueProvider::FindWell(int32_t col, int32_t row, int32_t plateIndex, const TPlate*& plate) const
 {
     TProcessChain* chain = Chain ? Chain() : GetEngineProcessManager()->GetChain();
     IKivoFormHost* host = GetKivoFormHost();
@@ -255,7 +255,7 @@ bool TLayoutValueProvider::GetValues(int32_t col, int32_t row, TLines& lines, in
     int32_t plateIndex)
 {
     const TPlate* plate = nullptr;
-    const TWell* well = findWell(col, row, plateIndex, plate);
+    const TWell* well = FindWell(col, row, plateIndex, plate);
     if (!well)
         return false;
     IKivoFormHost* host = GetKivoFormHost();
@@ -284,7 +284,7 @@ bool TLayoutValueProvider::GetValues(int32_t col, int32_t row, TLines& lines, in
 std::optional<QStringList> TLayoutValueProvider::GetWellInfos(int32_t col, int32_t row, int32_t plateIndex)
 {
     const TPlate* plate = nullptr;
-    const TWell* well = findWell(col, row, plateIndex, plate);
+    const TWell* well = FindWell(col, row, plateIndex, plate);
     QStringList infos;
     if (well && !well->SampleId().isEmpty())
         infos << well->SampleId();

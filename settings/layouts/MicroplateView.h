@@ -83,8 +83,8 @@ public:
     static constexpr int SizeMargin = 200;
 
 private:
-    void renumber();
-    bool zoomBlocked(IPlateViewController& plate) const;
+    void Renumber();
+    bool ZoomBlocked(IPlateViewController& plate) const;
 
     TRows m_rows;
     std::vector<TLayoutRowBox> m_boxes;
@@ -110,7 +110,7 @@ public:
     void SetValue(TWellScanningValue*, TStatCalc) override { }
 
 private:
-    const TWell* findWell(int32_t col, int32_t row, int32_t plateIndex, const TPlate*& plate) const;
+    const TWell* FindWell(int32_t col, int32_t row, int32_t plateIndex, const TPlate*& plate) const;
     TRows& m_rows;
 };
 

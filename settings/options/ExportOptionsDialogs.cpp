@@ -115,7 +115,7 @@ QString TCSVSettingsController::InvalidNameText()
     return QStringLiteral("The file name is not valid! At least one sign is invalid:\rInvalid signs: \" / < > \\ |");
 }
 
-void TCSVSettingsController::fillNames(const QStringList& names)
+void TCSVSettingsController::FillNames(const QStringList& names)
 {
     m_view.Names = names;
     m_view.NameIndex = -1;
@@ -129,7 +129,7 @@ void TCSVSettingsController::FormShow()
     m_view.Path = ExportDir;
     if (!ExportNameList)
         ExportNameList = GetExportNamePatterns();
-    fillNames(*ExportNameList);
+    FillNames(*ExportNameList);
     qsizetype at = m_view.Names.indexOf(ExportNamePattern);
     if (at < 0 && !m_view.Names.isEmpty())
         at = 0;
@@ -204,7 +204,7 @@ void TCSVSettingsController::BResetListClick()
             QStringLiteral("Reset file name list"), ICON_QUESTION, Owner))
         return;
     ExportNameList = GetExportNamePatterns();
-    fillNames(*ExportNameList);
+    FillNames(*ExportNameList);
     SelectName(0);
 }
 

@@ -86,7 +86,7 @@ public:
     bool FormClose();
 
 private:
-    void fillNames(const QStringList& names);
+    void FillNames(const QStringList& names);
 
     TView m_view;
     bool m_reset = false;

@@ -70,10 +70,10 @@ void TKivoSettingsController::FormShow()
         m_view.ColorSchemeIndex = int(scheme);
     m_view.MenuStyleIndex = std::clamp(o.ClassicMenuStyle, 0, 2);
     m_view.Modern = o.Office2007RibbonMenu;
-    applyEnabling();
+    ApplyEnabling();
 }
 
-void TKivoSettingsController::applyEnabling()
+void TKivoSettingsController::ApplyEnabling()
 {
     const bool modern = GetProgramOptions().Office2007RibbonMenu;
     m_view.ColorSchemeEnabled = modern;
@@ -89,7 +89,7 @@ void TKivoSettingsController::RBMenuStyleChange(bool modern)
     o.Office2007RibbonMenu = modern;
     SetProgramOptions(o);
     fireOption(Events.OnBarOptionsChanged);
-    applyEnabling();
+    ApplyEnabling();
 }
 
 void TKivoSettingsController::CBColorSchemeChange(int index)

@@ -60,7 +60,7 @@ public:
     bool FormClose();
 
 private:
-    void applyEnabling();
+    void ApplyEnabling();
 
     TView m_view;
 };

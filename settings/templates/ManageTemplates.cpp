@@ -154,7 +154,7 @@ bool TManageTemplateController::RemoveEnabled() const
     return m_selection.size() == 1 && !m_selection.front()->AssignedProtocols.isEmpty();
 }
 
-void TManageTemplateController::toFront()
+void TManageTemplateController::ToFront()
 {
     if (BringToFront)
         BringToFront();
@@ -181,7 +181,7 @@ void TManageTemplateController::AssignSelectedProtocols(const std::vector<TProto
         }
         RefreshList();
     }
-    toFront();
+    ToFront();
 }
 
 void TManageTemplateController::BRemoveProtClick()
@@ -196,7 +196,7 @@ void TManageTemplateController::BRemoveProtClick()
         removed = file->AssignedProtocols;
     } else if (file->AssignedProtocols.size() > 1 && ChooseProtocols) {
         const std::optional<QStringList> ticked = ChooseProtocols(file->Name, file->AssignedProtocols);
-        toFront();
+        ToFront();
         if (ticked)
             removed = *ticked;
     }
@@ -241,7 +241,7 @@ void TManageTemplateController::BExportTemplateClick()
     }
     ExportFilesToZip(files, TemplateExchangeFolder, TemplateArchiveFilter, TemplateArchiveExtension,
         TemplateArchiveType, Owner, m_selection.front()->Name);
-    toFront();
+    ToFront();
 }
 
 void TManageTemplateController::BImportTemplateClick()
@@ -252,7 +252,7 @@ void TManageTemplateController::BImportTemplateClick()
             OnTemplateListChanged();
         RefreshList();
     }
-    toFront();
+    ToFront();
 }
 
 void TManageTemplateController::FilesDropped(const QStringList& paths)
@@ -275,7 +275,7 @@ void TManageTemplateController::FilesDropped(const QStringList& paths)
         if (OnTemplateListChanged)
             OnTemplateListChanged();
     }
-    toFront();
+    ToFront();
 }
 
 // ---- TManageTemplateButtonsController

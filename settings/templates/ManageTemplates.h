@@ -85,7 +85,7 @@ signals:
     void ListRebound();
 
 private:
-    void toFront();
+    void ToFront();
 
     TTemplateManager m_manager;
     TTemplateData* m_model = nullptr;

@@ -415,12 +415,12 @@ private:
     // The process of a creation that gave CreateOK or CreateExists; a new one goes into the workflow tree. The id is
     // taken by reference: the creation in the same argument list writes it, and arguments are evaluated in no set
     // order.
-    TEvaluationProcess* yielded(int32_t result, const int32_t& id);
-    TEvaluationProcess* tableResult(
+    TEvaluationProcess* Yielded(int32_t result, const int32_t& id);
+    TEvaluationProcess* TableResult(
         const TImportedTable& table, TEvaluationProcess* rawBase, TEvaluationProcess* blankBase, int number);
-    void skipped(const QString& step) const;
-    std::vector<TRange*> ordinaryRanges() const;
-    void setRanges(TEvaluationProcess*& rawBase, TEvaluationProcess*& blankBase);
+    void Skipped(const QString& step) const;
+    std::vector<TRange*> OrdinaryRanges() const;
+    void SetRanges(TEvaluationProcess*& rawBase, TEvaluationProcess*& blankBase);
 
     TProcessChain& m_chain;
     const TSettingsHolder& m_holder;
@@ -429,7 +429,7 @@ private:
     bool m_refresh = false;
 };
 
-TEvaluationProcess* TEvaluationImport::yielded(int32_t result, const int32_t& id)
+TEvaluationProcess* TEvaluationImport::Yielded(int32_t result, const int32_t& id)
 {
     if (result != CreateOK && result != CreateExists)
         return nullptr;
@@ -443,7 +443,7 @@ TEvaluationProcess* TEvaluationImport::yielded(int32_t result, const int32_t& id
     return process;
 }
 
-void TEvaluationImport::skipped(const QString& step) const
+void TEvaluationImport::Skipped(const QString& step) const
 {
     LogTemplateInformation(QStringLiteral("Reader evaluation of test run %1: %2 skipped, the chain has no blank "
                                           "correction.")
@@ -451,7 +451,7 @@ void TEvaluationImport::skipped(const QString& step) const
                                .arg(step));
 }
 
-std::vector<TRange*> TEvaluationImport::ordinaryRanges() const
+std::vector<TRange*> TEvaluationImport::OrdinaryRanges() const
 {
     std::vector<TRange*> ranges;
     for (int i = 0; i < m_chain.Ranges().Count(); ++i)
@@ -460,13 +460,13 @@ std::vector<TRange*> TEvaluationImport::ordinaryRanges() const
     return ranges;
 }
 
-void TEvaluationImport::setRanges(TEvaluationProcess*& rawBase, TEvaluationProcess*& blankBase)
+void TEvaluationImport::SetRanges(TEvaluationProcess*& rawBase, TEvaluationProcess*& blankBase)
 {
     int32_t cycles = 1;
     if (m_chain.GetParameters())
         m_chain.GetParameters()->GetIntValue(SP_NoOfCycles, 0, cycles);
     const auto bound = [&](int index) { return std::clamp(index, 0, std::max(0, cycles - 1)); };
-    std::vector<TRange*> ranges = ordinaryRanges();
+    std::vector<TRange*> ranges = OrdinaryRanges();
     if (!ranges.empty())
         ranges[0]->SetBounds(bound(m_holder.Range1Start), bound(m_holder.Range1Stop));
     if (m_holder.Range2Used) {
@@ -491,31 +491,31 @@ void TEvaluationImport::setRanges(TEvaluationProcess*& rawBase, TEvaluationProce
     int32_t id = -1;
     if (tables[0].BlankCorrected || tables[1].BlankCorrected || (thirdCounts && tables[2].BlankCorrected)) {
         if (!blankBase)
-            skipped(QStringLiteral("the baseline correction of blank-corrected data"));
+            Skipped(QStringLiteral("the baseline correction of blank-corrected data"));
         else if (TEvaluationProcess* made
-            = yielded(
+            = Yielded(
                 m_manager.CreateBaselineCorrectionProcess(blankBase->GetID(), settings, id, m_chain.GetChainID()), id))
             blankBase = made;
     }
     if (!tables[0].BlankCorrected || !tables[1].BlankCorrected || (thirdCounts && !tables[2].BlankCorrected))
-        if (TEvaluationProcess* made = yielded(
+        if (TEvaluationProcess* made = Yielded(
                 m_manager.CreateBaselineCorrectionProcess(rawBase->GetID(), settings, id, m_chain.GetChainID()), id))
             rawBase = made;
 }
 
-TEvaluationProcess* TEvaluationImport::tableResult(
+TEvaluationProcess* TEvaluationImport::TableResult(
     const TImportedTable& table, TEvaluationProcess* rawBase, TEvaluationProcess* blankBase, int number)
 {
     if (table.ShowsLayout)
         return nullptr;
     TEvaluationProcess* result = table.BlankCorrected ? blankBase : rawBase;
     if (!result) {
-        skipped(QStringLiteral("table %1").arg(number));
+        Skipped(QStringLiteral("table %1").arg(number));
         return nullptr;
     }
     int32_t id = -1;
     if (m_holder.IsKinetic) {
-        const std::vector<TRange*> ranges = ordinaryRanges();
+        const std::vector<TRange*> ranges = OrdinaryRanges();
         const int index = table.RangeNumber - 1;
         if (index < 0 || index >= int(ranges.size()))
             return nullptr;
@@ -524,13 +524,13 @@ TEvaluationProcess* TEvaluationImport::tableResult(
         settings.ThresholdValue = m_holder.ThresholdValue;
         settings.SlopeType = m_holder.SlopeType;
         settings.Range = ranges[size_t(index)];
-        result = yielded(m_manager.CreateKineticProcess(result->GetID(), settings, id, m_chain.GetChainID()), id);
+        result = Yielded(m_manager.CreateKineticProcess(result->GetID(), settings, id, m_chain.GetChainID()), id);
     }
     if (table.ReplicateStatistics && result) {
         TReplStatObj settings;
         settings.CalcTypeID = table.StatKind;
         if (TEvaluationProcess* made
-            = yielded(m_manager.CreateReplStatProcess(result->GetID(), settings, id, m_chain.GetChainID()), id))
+            = Yielded(m_manager.CreateReplStatProcess(result->GetID(), settings, id, m_chain.GetChainID()), id))
             result = made;
     }
     return result;
@@ -559,20 +559,20 @@ void TEvaluationImport::Run()
         TCorrectionObj settings;
         settings.CorrTypeID = CORRID_AVGALLBLANKS;
         if (TEvaluationProcess* made
-            = yielded(m_manager.CreateCorrectionProcess(rawBase->GetID(), settings, id, m_chain.GetChainID()), id))
+            = Yielded(m_manager.CreateCorrectionProcess(rawBase->GetID(), settings, id, m_chain.GetChainID()), id))
             blankBase = made;
     }
     if (m_holder.IsKinetic)
-        setRanges(rawBase, blankBase);
+        SetRanges(rawBase, blankBase);
 
     const TImportedTable* tables = m_holder.Tables;
-    TEvaluationProcess* r1 = tableResult(tables[0], rawBase, blankBase, 1);
-    TEvaluationProcess* r2 = tableResult(tables[1], rawBase, blankBase, 2);
+    TEvaluationProcess* r1 = TableResult(tables[0], rawBase, blankBase, 1);
+    TEvaluationProcess* r2 = TableResult(tables[1], rawBase, blankBase, 2);
     const QString letter1 = tables[0].Channel == 1 ? QStringLiteral("A") : QStringLiteral("B");
     const QString letter2 = tables[1].Channel == 1 ? QStringLiteral("A") : QStringLiteral("B");
     TEvaluationProcess* last = nullptr;
     if (!m_holder.TableCalcUsed && !m_holder.ChannelCalcUsed && !tables[2].ShowsLayout) {
-        last = tableResult(tables[2], rawBase, blankBase, 3);
+        last = TableResult(tables[2], rawBase, blankBase, 3);
     } else if (m_holder.TableCalcUsed && r1 && r2) {
         const bool firstFirst = m_holder.TableCalcOrder != 2;
         TTableCalcObj settings;
@@ -583,7 +583,7 @@ void TEvaluationImport::Run()
         settings.Channel2Filter = firstFirst ? letter2 : letter1;
         TEvaluationProcess* source1 = firstFirst ? r1 : r2;
         TEvaluationProcess* source2 = firstFirst ? r2 : r1;
-        last = yielded(
+        last = Yielded(
             m_manager.CreateTableCalcProcess(source1->GetID(), source2->GetID(), settings, id, m_chain.GetChainID()),
             id);
     } else if (m_holder.ChannelCalcUsed && r1) {
@@ -595,7 +595,7 @@ void TEvaluationImport::Run()
             || !std::isfinite(ratio))
             ratio = 1.0;
         settings.RatioFactor = ratio;
-        last = yielded(m_manager.CreateChannelCalcProcess(r1->GetID(), settings, id, m_chain.GetChainID()), id);
+        last = Yielded(m_manager.CreateChannelCalcProcess(r1->GetID(), settings, id, m_chain.GetChainID()), id);
     }
 
     ICurveFitManager* fits = m_manager.GetCurveFitMgr();
@@ -614,7 +614,7 @@ void TEvaluationImport::Run()
         settings.UseDilutionFactor = m_holder.UseDilution;
         settings.UseResultOfGroup = m_holder.GroupForCalc;
         QStringList messages; // the fit's messages are not shown here
-        yielded(m_manager.CreateStandardsCalcProcess(last->GetID(), settings, id, messages, m_chain.GetChainID()), id);
+        Yielded(m_manager.CreateStandardsCalcProcess(last->GetID(), settings, id, messages, m_chain.GetChainID()), id);
         break;
     }
 }

@@ -173,7 +173,7 @@ TTemplateDialogController::TTemplateDialogController(
     if (mode == tdmChangeButton)
         m_buttonName = m_buttonNameText = targetName;
     // The protocol box follows the user: an execute-only user never assigns to a protocol from here.
-    m_protocolChecked = m_protocolCheckEnabled = !executeOnly();
+    m_protocolChecked = m_protocolCheckEnabled = !ExecuteOnly();
 }
 
 TTemplateDialogController::TTemplateDialogController(TTemplateXMLFile* templateFile, QObject* parent)
@@ -187,7 +187,7 @@ TTemplateDialogController::TTemplateDialogController(TTemplateXMLFile* templateF
 
 TTemplateDialogController::~TTemplateDialogController() = default;
 
-bool TTemplateDialogController::executeOnly() const
+bool TTemplateDialogController::ExecuteOnly() const
 {
     const IUserManager* users = GetUserManager();
     const TUser* user = users ? users->GetUser() : nullptr;
@@ -227,7 +227,7 @@ void TTemplateDialogController::FormShow()
         m_protocolModel = new TProtocolData(std::move(protocols), this);
     }
     if (m_mode != tdmSave && m_mode != tdmAssignProtocols)
-        updateTemplateState();
+        UpdateTemplateState();
     emit Changed();
 }
 
@@ -240,7 +240,7 @@ void TTemplateDialogController::SetSelectedTemplates(const std::vector<TTemplate
     m_selected = selected.front();
     m_templateName = m_selected->Name;
     m_description = m_selected->Description;
-    updateTemplateState();
+    UpdateTemplateState();
 }
 
 void TTemplateDialogController::SelectTemplateByName(const QString& name)
@@ -256,11 +256,11 @@ void TTemplateDialogController::SelectTemplateByName(const QString& name)
     m_templateName = found ? found->Name : QString();
     m_assignedLabel = found ? QStringLiteral("Actually assigned template: ") + found->Name : QString();
     m_description = found ? found->Description : QString();
-    updateTemplateState();
+    UpdateTemplateState();
     emit SelectionChanged();
 }
 
-void TTemplateDialogController::updateTemplateState()
+void TTemplateDialogController::UpdateTemplateState()
 {
     if (m_mode == tdmAssignProtocols) {
         emit Changed();
@@ -269,8 +269,8 @@ void TTemplateDialogController::updateTemplateState()
     const bool fits = m_selected
         && (m_mode == tdmChangeButton || TTemplateManager::CheckTemplate(m_selected, m_messTyp, m_hasCycles) == 5);
     m_assignEnabled = fits;
-    m_protocolCheckEnabled = fits && !executeOnly();
-    if (executeOnly())
+    m_protocolCheckEnabled = fits && !ExecuteOnly();
+    if (ExecuteOnly())
         m_protocolChecked = false;
     emit Changed();
 }
@@ -469,7 +469,7 @@ void TTemplateDialogController::AssignTemplateToRunProtocol()
 {
     if (!m_selected)
         return;
-    if (executeOnly()) {
+    if (ExecuteOnly()) {
         LogTemplateInformation(QStringLiteral("Templates: assigning a protocol refused for an execute-only user"));
         return;
     }

@@ -187,8 +187,8 @@ signals:
     void CloseRequested();
 
 private:
-    void updateTemplateState();
-    bool executeOnly() const;
+    void UpdateTemplateState();
+    bool ExecuteOnly() const;
 
     TTemplateDialogMode m_mode;
     TTemplateDialogLayout m_layout;

@@ -119,7 +119,7 @@ void TSettingObjectsXMLFile::CopyObjectsFrom(const TSettingObjectsXMLFile& other
         Objects.push_back(std::make_unique<TTemplateSettingObject>(*object));
 }
 
-void TSettingObjectsXMLFile::readObjects(pugi::xml_node setting)
+void TSettingObjectsXMLFile::ReadObjects(pugi::xml_node setting)
 {
     for (pugi::xml_node child : setting.children())
         if (child.type() == pugi::node_element)
@@ -167,7 +167,7 @@ void TSettingIDXMLFile::Load()
     FileName = document->FileName();
     for (pugi::xml_node setting : document->DocumentElement().children("Setting"))
         if (FromXml(setting.attribute("ID1").value()).compare(IDs.ID1, Qt::CaseInsensitive) == 0)
-            readObjects(setting);
+            ReadObjects(setting);
     Loaded = true;
 }
 
@@ -233,7 +233,7 @@ void TTemplateXMLFile::Load()
         return;
     if (isClassTestRun(root) && ReadHeader(root)) {
         Objects.clear();
-        readObjects(root.child("Setting"));
+        ReadObjects(root.child("Setting"));
     }
     m_document.reset();
     Loaded = true;

@@ -95,7 +95,7 @@ public:
 
 protected:
     // Every "Object" child of the element, in order.
-    void readObjects(pugi::xml_node setting);
+    void ReadObjects(pugi::xml_node setting);
 };
 
 // The setting objects of one test run.

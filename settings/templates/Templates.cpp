@@ -316,7 +316,7 @@ std::unique_ptr<TTemplateXMLFile> TTemplateManager::LoadTemplateFile(
     return result;
 }
 
-int32_t TTemplateManager::writeToTestRun(TTemplateXMLFile& templateFile, const TIDString& testRunId,
+int32_t TTemplateManager::WriteToTestRun(TTemplateXMLFile& templateFile, const TIDString& testRunId,
     const TCellArray& inactiveWells, bool withLayout, pugi::xml_node layoutNode, int32_t success)
 {
     try {
@@ -368,7 +368,7 @@ int32_t TTemplateManager::ApplyTemplateOnOpen(const QString& protocolName, TSett
     if (!chosen)
         code = 8;
     else
-        code = writeToTestRun(*chosen, testRunId, {}, withLayout, {}, code);
+        code = WriteToTestRun(*chosen, testRunId, {}, withLayout, {}, code);
     return readerSettings ? 10 : code;
 }
 
@@ -379,7 +379,7 @@ int32_t TTemplateManager::SaveSettingsFromTemplate(TTemplateXMLFile* templateFil
     const int32_t code = CheckTemplate(templateFile, messTyp, hasCycles);
     if (code != 5)
         return code;
-    return writeToTestRun(
+    return WriteToTestRun(
         *templateFile, testRunId, inactiveWells, withLayout, layoutNode, templateFile->TempType == ttMethod ? 7 : 6);
 }
 

@@ -95,7 +95,7 @@ public:
 
 private:
     // Writes the template's objects as the run's settings; 0, 1 or the given success code.
-    int32_t writeToTestRun(TTemplateXMLFile& templateFile, const TIDString& testRunId, const TCellArray& inactiveWells,
+    int32_t WriteToTestRun(TTemplateXMLFile& templateFile, const TIDString& testRunId, const TCellArray& inactiveWells,
         bool withLayout, pugi::xml_node layoutNode, int32_t success);
 
     std::vector<std::unique_ptr<TTemplateXMLFile>> m_templates;

@@ -161,7 +161,7 @@ void TLayoutGrid::Rebuild()
     viewport()->update();
 }
 
-int TLayoutGrid::columnLeft(int column) const
+int TLayoutGrid::ColumnLeft(int column) const
 {
     const TEditorGeometry g = m_state.Geometry();
     if (column == 0)
@@ -169,7 +169,7 @@ int TLayoutGrid::columnLeft(int column) const
     return g.HeaderColumnWidth + 1 + (column - 1 - horizontalScrollBar()->value()) * (g.CellWidth + 1);
 }
 
-int TLayoutGrid::rowTop(int row) const
+int TLayoutGrid::RowTop(int row) const
 {
     const TEditorGeometry g = m_state.Geometry();
     if (row == 0)
@@ -180,7 +180,7 @@ int TLayoutGrid::rowTop(int row) const
 QRect TLayoutGrid::CellRect(int column, int row) const
 {
     const TEditorGeometry g = m_state.Geometry();
-    return QRect(columnLeft(column), rowTop(row), column == 0 ? g.HeaderColumnWidth : g.CellWidth,
+    return QRect(ColumnLeft(column), RowTop(row), column == 0 ? g.HeaderColumnWidth : g.CellWidth,
         row == 0 ? g.HeaderRowHeight : g.CellHeight);
 }
 
@@ -249,12 +249,12 @@ void TLayoutGrid::paintEvent(QPaintEvent*)
     if (m_state.HasBlockLines()) {
         painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
         for (int column = 12; column < m_state.GridColumns() - 1; column += 12) {
-            const int x = columnLeft(column + 1) - 1;
+            const int x = ColumnLeft(column + 1) - 1;
             if (x > g.HeaderColumnWidth)
                 painter.drawLine(x, 0, x, viewport()->height());
         }
         for (int row = 8; row < m_state.GridRows() - 1; row += 8) {
-            const int y = rowTop(row + 1) - 1;
+            const int y = RowTop(row + 1) - 1;
             if (y > g.HeaderRowHeight)
                 painter.drawLine(0, y, viewport()->width(), y);
         }
@@ -311,9 +311,9 @@ TChangeLayoutDialog::TChangeLayoutDialog(
     setModal(false);
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PCEditLayout"));
-    m_pages->addTab(buildLayoutPage(), QStringLiteral("Layout"));
-    m_pages->addTab(buildTablePage(), QStringLiteral("Concentrations / Dilutions / Sample IDs"));
-    m_pages->addTab(buildPLCPage(), QStringLiteral("Path Length Correction"));
+    m_pages->addTab(BuildLayoutPage(), QStringLiteral("Layout"));
+    m_pages->addTab(BuildTablePage(), QStringLiteral("Concentrations / Dilutions / Sample IDs"));
+    m_pages->addTab(BuildPLCPage(), QStringLiteral("Path Length Correction"));
 
     m_ok = new QPushButton(this);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -393,18 +393,18 @@ QAbstractButton* TChangeLayoutDialog::ContentButton(TContentButton button) const
     return m_buttons->button(int(button));
 }
 
-QWidget* TChangeLayoutDialog::buildLayoutPage()
+QWidget* TChangeLayoutDialog::BuildLayoutPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("LayoutPage"));
     m_grid = new TLayoutGrid(m_state, page);
 
-    auto* kinds = buildContentButtons(page);
-    auto* groups = buildGroupsBox(page);
-    buildIndexBox(page);
-    buildReplicateBox(page);
-    buildZoomButtons(page);
-    buildPlateIDBox(page);
+    auto* kinds = BuildContentButtons(page);
+    auto* groups = BuildGroupsBox(page);
+    BuildIndexBox(page);
+    BuildReplicateBox(page);
+    BuildZoomButtons(page);
+    BuildPlateIDBox(page);
 
     auto* side = new QVBoxLayout;
     side->addWidget(kinds);
@@ -444,7 +444,7 @@ QWidget* TChangeLayoutDialog::buildLayoutPage()
 }
 
 // One button per content kind, one of them pressed.
-QGroupBox* TChangeLayoutDialog::buildContentButtons(QWidget* page)
+QGroupBox* TChangeLayoutDialog::BuildContentButtons(QWidget* page)
 {
     auto* kinds = new QGroupBox(page);
     auto* kindsLayout = new QVBoxLayout(kinds);
@@ -469,7 +469,7 @@ QGroupBox* TChangeLayoutDialog::buildContentButtons(QWidget* page)
     return kinds;
 }
 
-QGroupBox* TChangeLayoutDialog::buildGroupsBox(QWidget* page)
+QGroupBox* TChangeLayoutDialog::BuildGroupsBox(QWidget* page)
 {
     auto* groups = new QGroupBox(QStringLiteral(" &Groups "), page);
     m_groupsOn = new QCheckBox(QStringLiteral("On"), groups);
@@ -487,7 +487,7 @@ QGroupBox* TChangeLayoutDialog::buildGroupsBox(QWidget* page)
     return groups;
 }
 
-void TChangeLayoutDialog::buildIndexBox(QWidget* page)
+void TChangeLayoutDialog::BuildIndexBox(QWidget* page)
 {
     m_indexBox = new QGroupBox(QStringLiteral(" Index "), page);
     m_startValue = new QSpinBox(m_indexBox);
@@ -511,7 +511,7 @@ void TChangeLayoutDialog::buildIndexBox(QWidget* page)
     });
 }
 
-void TChangeLayoutDialog::buildReplicateBox(QWidget* page)
+void TChangeLayoutDialog::BuildReplicateBox(QWidget* page)
 {
     m_replicateBox = new QGroupBox(QStringLiteral(" Replicates "), page);
     m_replicates = new QSpinBox(m_replicateBox);
@@ -535,7 +535,7 @@ void TChangeLayoutDialog::buildReplicateBox(QWidget* page)
     });
 }
 
-void TChangeLayoutDialog::buildZoomButtons(QWidget* page)
+void TChangeLayoutDialog::BuildZoomButtons(QWidget* page)
 {
     m_zoomIn = new QToolButton(page);
     m_zoomIn->setText(QStringLiteral("+"));
@@ -553,7 +553,7 @@ void TChangeLayoutDialog::buildZoomButtons(QWidget* page)
     });
 }
 
-void TChangeLayoutDialog::buildPlateIDBox(QWidget* page)
+void TChangeLayoutDialog::BuildPlateIDBox(QWidget* page)
 {
     m_idBox = new QGroupBox(QStringLiteral(" Plate IDs "), page);
     auto* idLayout = new QGridLayout(m_idBox);
@@ -571,15 +571,15 @@ void TChangeLayoutDialog::buildPlateIDBox(QWidget* page)
     idLayout->addWidget(m_noIDs, 3, 0, 1, 2);
 }
 
-QWidget* TChangeLayoutDialog::buildTablePage()
+QWidget* TChangeLayoutDialog::BuildTablePage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("ConcentrationPage"));
-    buildTableGrid(page);
+    BuildTableGrid(page);
 
     // The model is reset with every rebuild, and its selection model stays.
     connect(m_table->Grid()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this] { tableSelectionChanged(); });
+        [this] { TableSelectionChanged(); });
 
     auto* hint
         = new QLabel(QStringLiteral("Use the left mouse button to select the cells to be filled out or click the "
@@ -587,7 +587,7 @@ QWidget* TChangeLayoutDialog::buildTablePage()
             page);
     hint->setWordWrap(true);
     auto* boxes = new QVBoxLayout;
-    buildAutoFillBoxes(page, *boxes);
+    BuildAutoFillBoxes(page, *boxes);
     boxes->addWidget(hint);
     boxes->addStretch();
     auto* layout = new QHBoxLayout(page);
@@ -598,7 +598,7 @@ QWidget* TChangeLayoutDialog::buildTablePage()
 }
 
 // The layout's table: only the data columns take the focus, a selection and an edit.
-void TChangeLayoutDialog::buildTableGrid(QWidget* page)
+void TChangeLayoutDialog::BuildTableGrid(QWidget* page)
 {
     m_table = new TTableView(m_state.Table().View(), page);
     QTableView* grid = m_table->Grid();
@@ -618,7 +618,7 @@ void TChangeLayoutDialog::buildTableGrid(QWidget* page)
             this,
             [this, record, item, text] {
                 m_state.Table().CellChanged(record, item, text);
-                reloadTable();
+                ReloadTable();
             },
             Qt::QueuedConnection);
     };
@@ -630,13 +630,13 @@ void TChangeLayoutDialog::buildTableGrid(QWidget* page)
             return false;
         m_state.Table().HeaderClick(item);
         m_state.Table().MouseUp(-1);
-        reloadTable();
+        ReloadTable();
         return true;
     };
 }
 
 // The concentration and dilution auto fill boxes, added to boxes.
-void TChangeLayoutDialog::buildAutoFillBoxes(QWidget* page, QVBoxLayout& boxes)
+void TChangeLayoutDialog::BuildAutoFillBoxes(QWidget* page, QVBoxLayout& boxes)
 {
     auto* concBox = new QGroupBox(QStringLiteral(" Standard Concentration Auto Fill Function "), page);
     m_concStart = numberField(0, 1.7e308, concBox);
@@ -683,7 +683,7 @@ void TChangeLayoutDialog::buildAutoFillBoxes(QWidget* page, QVBoxLayout& boxes)
     m_dilStart->OnGetFormatedValue = formatted(true);
     m_dilStep->OnGetFormatedValue = formatted(true);
     auto bind = [this](TZEPNumberEntryField* field, bool (TLayoutTable::*setter)(const QString&)) {
-        connect(field, &TZEPNumberEntryField::editValueChanged, this, [this, field, setter] {
+        connect(field, &TZEPNumberEntryField::EditValueChanged, this, [this, field, setter] {
             if (!m_reloading)
                 (m_state.Table().*setter)(QString::number(field->FloatValue(), 'g', 17));
         });
@@ -699,7 +699,7 @@ void TChangeLayoutDialog::buildAutoFillBoxes(QWidget* page, QVBoxLayout& boxes)
     boxes.addWidget(dilBox);
 }
 
-QWidget* TChangeLayoutDialog::buildPLCPage()
+QWidget* TChangeLayoutDialog::BuildPLCPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("PLCPage"));
@@ -722,7 +722,7 @@ QWidget* TChangeLayoutDialog::buildPLCPage()
     layout->addStretch();
     connect(m_usePLC, &QCheckBox::clicked, this,
         [this](bool checked) { m_state.UsePLCClicked(checked, m_volume->text()); });
-    connect(m_volume, &TZEPNumberEntryField::editValueChanged, this,
+    connect(m_volume, &TZEPNumberEntryField::EditValueChanged, this,
         [this] { m_state.PLCVolumeChanged(QString::number(m_volume->FloatValue(), 'g', 17)); });
     return page;
 }
@@ -737,23 +737,23 @@ bool TChangeLayoutDialog::eventFilter(QObject* watched, QEvent* event)
     if (m_table && watched == m_table->Grid()->viewport() && (press || event->type() == QEvent::MouseButtonRelease)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (press && mouse->button() == Qt::LeftButton)
-            m_state.Table().MouseDown(tableRecordAt(mouse->position().toPoint()));
+            m_state.Table().MouseDown(TableRecordAt(mouse->position().toPoint()));
         else if (!press && mouse->button() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier) {
-            tableSelectionChanged();
-            if (m_state.Table().MouseUp(tableRecordAt(mouse->position().toPoint())))
-                reloadTable();
+            TableSelectionChanged();
+            if (m_state.Table().MouseUp(TableRecordAt(mouse->position().toPoint())))
+                ReloadTable();
         }
     }
     if (m_table && watched == m_table->Grid() && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         m_state.Table().DeletePressed();
-        reloadTable();
+        ReloadTable();
         return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-int TChangeLayoutDialog::tableRecordAt(const QPoint& point)
+int TChangeLayoutDialog::TableRecordAt(const QPoint& point)
 {
     const QTableView* grid = m_table->Grid();
     const QModelIndex index = grid->indexAt(point);
@@ -762,7 +762,7 @@ int TChangeLayoutDialog::tableRecordAt(const QPoint& point)
     return m_table->Model()->RecordAt(index.row());
 }
 
-void TChangeLayoutDialog::tableSelectionChanged()
+void TChangeLayoutDialog::TableSelectionChanged()
 {
     if (m_reloading)
         return;
@@ -799,7 +799,7 @@ void TChangeLayoutDialog::tableSelectionChanged()
     m_state.Table().SelectRows(rows);
 }
 
-void TChangeLayoutDialog::reloadTable()
+void TChangeLayoutDialog::ReloadTable()
 {
     const bool was = m_reloading;
     m_reloading = true;
@@ -864,7 +864,7 @@ void TChangeLayoutDialog::Reload()
     m_length->setVisible(m_state.PLCUsed());
     m_length->setText(m_state.LengthText());
     m_reloading = false;
-    reloadTable();
+    ReloadTable();
     m_grid->viewport()->update();
 }
 

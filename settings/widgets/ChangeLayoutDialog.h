@@ -50,8 +50,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    int columnLeft(int column) const;
-    int rowTop(int row) const;
+    int ColumnLeft(int column) const;
+    int RowTop(int row) const;
     TLayoutEditorState& m_state;
 };
 
@@ -95,22 +95,22 @@ protected:
     void reject() override;
 
 private:
-    QWidget* buildLayoutPage();
-    QWidget* buildTablePage();
+    QWidget* BuildLayoutPage();
+    QWidget* BuildTablePage();
     // The groups of controls of the two pages, built once.
-    QGroupBox* buildContentButtons(QWidget* page);
-    QGroupBox* buildGroupsBox(QWidget* page);
-    void buildIndexBox(QWidget* page);
-    void buildReplicateBox(QWidget* page);
-    void buildZoomButtons(QWidget* page);
-    void buildPlateIDBox(QWidget* page);
-    void buildTableGrid(QWidget* page);
-    void buildAutoFillBoxes(QWidget* page, QVBoxLayout& boxes);
-    QWidget* buildPLCPage();
-    void reloadTable();
-    void tableSelectionChanged();
+    QGroupBox* BuildContentButtons(QWidget* page);
+    QGroupBox* BuildGroupsBox(QWidget* page);
+    void BuildIndexBox(QWidget* page);
+    void BuildReplicateBox(QWidget* page);
+    void BuildZoomButtons(QWidget* page);
+    void BuildPlateIDBox(QWidget* page);
+    void BuildTableGrid(QWidget* page);
+    void BuildAutoFillBoxes(QWidget* page, QVBoxLayout& boxes);
+    QWidget* BuildPLCPage();
+    void ReloadTable();
+    void TableSelectionChanged();
     // The grid's record under a viewport point; -1 off a data row.
-    int tableRecordAt(const QPoint& point);
+    int TableRecordAt(const QPoint& point);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TLayoutEditorState m_state;

@@ -255,21 +255,21 @@ void TChartSettingsGroups::RunStep(TChartSettingsStep step, const TChartSettings
     for (TCurveController* enzyme : m_enzyme)
         RegisterCommentSettings(enzyme);
 
-    registerOptions(
+    RegisterOptions(
         TOptions::Signal, m_signal, QStringLiteral("TSignalCurveController"), QStringLiteral("SignalCurveController"));
     if (TChart* chart = chartOf(m_signal))
         RegisterLegendSettings(chart->objectName(), QStringLiteral("SignalCurveLegend"));
-    registerOptions(TOptions::Spectrum, m_spectrum, QStringLiteral("TSpectrumCurveController"),
+    RegisterOptions(TOptions::Spectrum, m_spectrum, QStringLiteral("TSpectrumCurveController"),
         QStringLiteral("SpectrumCurveController"));
     if (TChart* chart = chartOf(m_spectrum))
         RegisterLegendSettings(chart->objectName(), QStringLiteral("SpectrumCurveLegend"));
-    registerOptions(TOptions::Standards, m_standards, QStringLiteral("TStandardsCurveController"),
+    RegisterOptions(TOptions::Standards, m_standards, QStringLiteral("TStandardsCurveController"),
         QStringLiteral("StandardsCurveController"));
     if (TChart* chart = chartOf(m_standards))
         RegisterLegendSettings(chart->objectName(), QStringLiteral("StandardsCurveLegend"));
     for (size_t i = 0; i < m_enzyme.size() && i < std::size(kEnzymeChartNames); ++i) {
         // All six act on the standard curve chart, as its own group does.
-        registerOptions(TOptions::Standards, m_standards,
+        RegisterOptions(TOptions::Standards, m_standards,
             QStringLiteral("TSaturationCurveController") + QLatin1String(kEnzymeChartNames[i]),
             QStringLiteral("SaturationCurveController"));
         if (TChart* chart = chartOf(m_enzyme[i]))
@@ -280,7 +280,7 @@ void TChartSettingsGroups::RunStep(TChartSettingsStep step, const TChartSettings
 
 // ---- registration
 
-bool TChartSettingsGroups::registerGroup(
+bool TChartSettingsGroups::RegisterGroup(
     QString id, const QString& objectClass, const std::vector<const char*>& names, const TEntry& entry, QString oldId)
 {
     ISettingsManager* settings = GetSettingsManager();
@@ -298,12 +298,12 @@ bool TChartSettingsGroups::registerGroup(
     m_entries[id] = entry;
     // Callbacks of an object registered before keep working: they look the entry up by id.
     settings->RegisterSettingsObj(
-        this, id, objectClass, [this, id](const TSVArray& values) { restore(id, values); },
-        [this, id](TSVArray& values) { collect(id, values); }, descriptions, oldId);
+        this, id, objectClass, [this, id](const TSVArray& values) { Restore(id, values); },
+        [this, id](TSVArray& values) { Collect(id, values); }, descriptions, oldId);
     return true;
 }
 
-void TChartSettingsGroups::detach(const QString& id, const QString& oldId)
+void TChartSettingsGroups::Detach(const QString& id, const QString& oldId)
 {
     ISettingsManager* settings = GetSettingsManager();
     const TIDString scopeId = settings ? settings->GetScopeId(stTestrun) : TIDString();
@@ -318,7 +318,7 @@ void TChartSettingsGroups::detach(const QString& id, const QString& oldId)
     m_entries.erase(full);
 }
 
-void TChartSettingsGroups::registerOptions(
+void TChartSettingsGroups::RegisterOptions(
     TOptions options, TCurveController* controller, const QString& id, const QString& objectClass)
 {
     if (!controller)
@@ -335,7 +335,7 @@ void TChartSettingsGroups::registerOptions(
         names = {"Title", "ZoomVal3D", "Elevation", "Rotation", "Show3D"};
     else
         names = {"Title", "ShowErrorBars"};
-    registerGroup(id, objectClass, names, entry);
+    RegisterGroup(id, objectClass, names, entry);
 }
 
 void TChartSettingsGroups::RegisterCommentSettings(ICurvePlotController* controller)
@@ -347,10 +347,10 @@ void TChartSettingsGroups::RegisterCommentSettings(ICurvePlotController* control
     TEntry entry;
     entry.Kind = TKind::Comments;
     entry.Controller = owner;
-    registerGroup(chart->objectName(), QStringLiteral("ChartController"), {"Comments"}, entry);
+    RegisterGroup(chart->objectName(), QStringLiteral("ChartController"), {"Comments"}, entry);
 }
 
-TCurveController* TChartSettingsGroups::chartOwner(const QString& chartName) const
+TCurveController* TChartSettingsGroups::ChartOwner(const QString& chartName) const
 {
     std::vector<TCurveController*> all {m_signal, m_spectrum, m_standards};
     all.insert(all.end(), m_enzyme.begin(), m_enzyme.end());
@@ -360,7 +360,7 @@ TCurveController* TChartSettingsGroups::chartOwner(const QString& chartName) con
     return nullptr;
 }
 
-bool TChartSettingsGroups::isOurs(const TCurveController* controller) const
+bool TChartSettingsGroups::IsOurs(const TCurveController* controller) const
 {
     return controller
         && (controller == m_signal || controller == m_spectrum || controller == m_standards
@@ -369,19 +369,19 @@ bool TChartSettingsGroups::isOurs(const TCurveController* controller) const
 
 void TChartSettingsGroups::RegisterLegendSettings(const QString& chartName, const QString& legendName)
 {
-    TCurveController* owner = chartOwner(chartName);
+    TCurveController* owner = ChartOwner(chartName);
     if (!owner)
         return;
     TEntry entry;
     entry.Kind = TKind::Legend;
     entry.Chart = chartOf(owner);
-    registerGroup(
+    RegisterGroup(
         legendName, QStringLiteral("ChartLegend"), {"Top", "Left", "Alignment", "CustomPosition", "Visible"}, entry);
 }
 
 void TChartSettingsGroups::UnregisterLegend(const QString& legendName)
 {
-    detach(legendName, QString());
+    Detach(legendName, QString());
 }
 
 void TChartSettingsGroups::RegisterChromaticLineSettings(TChartSeries* line, int32_t lineNumber)
@@ -391,13 +391,13 @@ void TChartSettingsGroups::RegisterChromaticLineSettings(TChartSeries* line, int
     TEntry entry;
     entry.Kind = TKind::Line;
     entry.Series = line;
-    registerGroup(
+    RegisterGroup(
         QStringLiteral("ChromaticLine") + QString::number(lineNumber), QStringLiteral("ChromaticLine"), {"Tag"}, entry);
 }
 
 void TChartSettingsGroups::UnregisterChromaticLine(int32_t lineNumber)
 {
-    detach(QStringLiteral("ChromaticLine") + QString::number(lineNumber), QString());
+    Detach(QStringLiteral("ChromaticLine") + QString::number(lineNumber), QString());
 }
 
 void TChartSettingsGroups::RemoveChromaticLineSettings(int32_t lineNumber)
@@ -406,13 +406,13 @@ void TChartSettingsGroups::RemoveChromaticLineSettings(int32_t lineNumber)
         m_registry->RemoveChromaticLineSettings(lineNumber);
 }
 
-void TChartSettingsGroups::registerAxis(TAxisReference* axis, const QString& id, const QString& objectClass)
+void TChartSettingsGroups::RegisterAxis(TAxisReference* axis, const QString& id, const QString& objectClass)
 {
     TEntry entry;
     entry.Kind = TKind::Axis;
     entry.Axis = axis;
     entry.Controller = dynamic_cast<TCurveController*>(axis->Controller);
-    registerGroup(id, objectClass,
+    RegisterGroup(id, objectClass,
         {"Title", "Visible", "Position", "Increment", "Logarithmic", "Autoscale", "AutoscaleMaximum",
             "AutoscaleMinimum", "MaxVal", "MinVal", "Color", "FormatUserDef", "FormatNumDigits", "FormatType",
             "FormatFixDigits"},
@@ -423,7 +423,7 @@ void TChartSettingsGroups::RegisterSignalAxis(TAxisReference* axis, bool horizon
 {
     if (axis && axis->Axis) {
         const QString prefix = QStringLiteral("SignalCurve");
-        registerAxis(axis, BandAxisId(prefix, keyOf(axis), horizontal), BandAxisClass(prefix, keyOf(axis), horizontal));
+        RegisterAxis(axis, BandAxisId(prefix, keyOf(axis), horizontal), BandAxisClass(prefix, keyOf(axis), horizontal));
     }
 }
 
@@ -431,7 +431,7 @@ void TChartSettingsGroups::RegisterSpectrumAxis(TAxisReference* axis, bool horiz
 {
     if (axis && axis->Axis) {
         const QString prefix = QStringLiteral("SpectrumCurve");
-        registerAxis(axis, BandAxisId(prefix, keyOf(axis), horizontal), BandAxisClass(prefix, keyOf(axis), horizontal));
+        RegisterAxis(axis, BandAxisId(prefix, keyOf(axis), horizontal), BandAxisClass(prefix, keyOf(axis), horizontal));
     }
 }
 
@@ -439,7 +439,7 @@ void TChartSettingsGroups::RegisterStandardsAxis(TAxisReference* axis, bool hori
 {
     if (axis && axis->Axis) {
         const QString id = GroupAxisId(QStringLiteral("StandardsCurve"), keyOf(axis), horizontal, QString());
-        registerAxis(axis, id, id + QStringLiteral("Axis"));
+        RegisterAxis(axis, id, id + QStringLiteral("Axis"));
     }
 }
 
@@ -447,7 +447,7 @@ void TChartSettingsGroups::RegisterSaturationAxis(TAxisReference* axis, bool hor
 {
     if (axis && axis->Axis) {
         const QString id = GroupAxisId(QStringLiteral("SaturationCurve"), keyOf(axis), horizontal, groupText);
-        registerAxis(axis, id, id + QStringLiteral("Axis"));
+        RegisterAxis(axis, id, id + QStringLiteral("Axis"));
     }
 }
 
@@ -455,7 +455,7 @@ void TChartSettingsGroups::UnregisterAxis(TAxisReference* axis, bool horizontal,
 {
     if (axis && axis->Axis) {
         const QString id = BandAxisId(prefix, keyOf(axis), horizontal);
-        detach(id, id);
+        Detach(id, id);
     }
 }
 
@@ -464,11 +464,11 @@ void TChartSettingsGroups::UnregisterGroupAxis(
 {
     if (axis && axis->Axis) {
         const QString id = GroupAxisId(prefix, keyOf(axis), horizontal, groupText);
-        detach(id, id);
+        Detach(id, id);
     }
 }
 
-void TChartSettingsGroups::registerSeries(TChartSeries* series, TKind kind, TCurveController* controller,
+void TChartSettingsGroups::RegisterSeries(TChartSeries* series, TKind kind, TCurveController* controller,
     const QString& objectClass, const QString& id, const std::optional<QString>& group)
 {
     if (!series)
@@ -479,69 +479,69 @@ void TChartSettingsGroups::registerSeries(TChartSeries* series, TKind kind, TCur
     entry.Controller = controller;
     const TSeriesIds ids = SeriesGroupIds(id, series->Title(), group);
     if (kind == TKind::Surface)
-        registerGroup(ids.Id, QStringLiteral("SpectrumSurface"),
+        RegisterGroup(ids.Id, QStringLiteral("SpectrumSurface"),
             {"PenVisible", "PenStyle", "StartColor", "EndColor", "UseRangeColors", "LegendEntry"}, entry, ids.OldId);
     else
-        registerGroup(ids.Id, objectClass,
+        RegisterGroup(ids.Id, objectClass,
             {"LineVisible", "LineStyle", "PointsVisible", "PointShape", "Color", "LegendEntry"}, entry, ids.OldId);
 }
 
 void TChartSettingsGroups::RegisterSignalSeries(TChartSeries* series, const QString& id)
 {
-    registerSeries(series, TKind::Curve, m_signal, QStringLiteral("SignalCurve"), id, std::nullopt);
+    RegisterSeries(series, TKind::Curve, m_signal, QStringLiteral("SignalCurve"), id, std::nullopt);
 }
 
 void TChartSettingsGroups::RegisterSpectrumSeries(TChartSeries* series, const QString& id)
 {
-    registerSeries(series, TKind::Curve, m_spectrum, QStringLiteral("SpectrumCurve"), id, std::nullopt);
+    RegisterSeries(series, TKind::Curve, m_spectrum, QStringLiteral("SpectrumCurve"), id, std::nullopt);
 }
 
 void TChartSettingsGroups::RegisterSurfaceSettings(TChartSeries* series, const QString& id)
 {
-    registerSeries(series, TKind::Surface, m_spectrum, QStringLiteral("SpectrumSurface"), id, std::nullopt);
+    RegisterSeries(series, TKind::Surface, m_spectrum, QStringLiteral("SpectrumSurface"), id, std::nullopt);
 }
 
 void TChartSettingsGroups::RegisterStandardsSeries(TChartSeries* series, const QString& name, const QString& groupText)
 {
-    registerSeries(series, TKind::Curve, m_standards, QStringLiteral("StandardsCurve"), name, groupText);
+    RegisterSeries(series, TKind::Curve, m_standards, QStringLiteral("StandardsCurve"), name, groupText);
 }
 
 void TChartSettingsGroups::RegisterSaturationSeries(TChartSeries* series, const QString& name, const QString& groupText)
 {
     // Enzyme-kinetic curves follow the standard curve controller's flag and colour handling.
-    registerSeries(series, TKind::Curve, m_standards, QStringLiteral("SaturationCurve"), name, groupText);
+    RegisterSeries(series, TKind::Curve, m_standards, QStringLiteral("SaturationCurve"), name, groupText);
 }
 
-void TChartSettingsGroups::unregisterSeries(
+void TChartSettingsGroups::UnregisterSeries(
     TChartSeries* series, const QString& id, const std::optional<QString>& group)
 {
     if (!series)
         return;
     const TSeriesIds ids = SeriesGroupIds(id, series->Title(), group);
-    detach(ids.Id, ids.OldId);
+    Detach(ids.Id, ids.OldId);
 }
 
 void TChartSettingsGroups::UnregisterSeries(TChartSeries* series, const QString& id)
 {
-    unregisterSeries(series, id, std::nullopt);
+    UnregisterSeries(series, id, std::nullopt);
 }
 
 void TChartSettingsGroups::UnregisterGroupSeries(TChartSeries* series, const QString& name, const QString& groupText)
 {
-    unregisterSeries(series, name, groupText);
+    UnregisterSeries(series, name, groupText);
 }
 
 // ---- callbacks
 
-TAxisReference* TChartSettingsGroups::liveAxis(const TEntry& entry) const
+TAxisReference* TChartSettingsGroups::LiveAxis(const TEntry& entry) const
 {
-    if (!isOurs(entry.Controller))
+    if (!IsOurs(entry.Controller))
         return nullptr;
     TAxisReference* axis = axisOf(entry.Controller, entry.Axis);
     return axis && axis->Axis ? axis : nullptr;
 }
 
-void TChartSettingsGroups::collect(const QString& id, TSVArray& values)
+void TChartSettingsGroups::Collect(const QString& id, TSVArray& values)
 {
     const auto found = m_entries.find(id);
     if (found == m_entries.end())
@@ -557,11 +557,11 @@ void TChartSettingsGroups::collect(const QString& id, TSVArray& values)
             CollectLegendValues(TPlotLegendValues(*entry.Chart->Legend()), values);
         return;
     case TKind::Comments:
-        if (isOurs(entry.Controller) && entry.Controller->SettingsActive)
+        if (IsOurs(entry.Controller) && entry.Controller->SettingsActive)
             CollectCommentValues(TPlotCommentValues(*entry.Controller), values);
         return;
     case TKind::Axis:
-        if (TAxisReference* axis = liveAxis(entry); axis && entry.Controller->SettingsActive) {
+        if (TAxisReference* axis = LiveAxis(entry); axis && entry.Controller->SettingsActive) {
             TPlotAxisValues axisValues(*axis);
             CollectAxisValues(axisValues, values);
         }
@@ -582,7 +582,7 @@ void TChartSettingsGroups::collect(const QString& id, TSVArray& values)
     }
 }
 
-void TChartSettingsGroups::restore(const QString& id, const TSVArray& values)
+void TChartSettingsGroups::Restore(const QString& id, const TSVArray& values)
 {
     const auto found = m_entries.find(id);
     if (found == m_entries.end())
@@ -601,19 +601,19 @@ void TChartSettingsGroups::restore(const QString& id, const TSVArray& values)
         }
         return;
     case TKind::Comments:
-        if (isOurs(entry.Controller) && entry.Controller->SettingsActive) {
+        if (IsOurs(entry.Controller) && entry.Controller->SettingsActive) {
             TPlotCommentValues comments(*entry.Controller);
             RestoreCommentValues(comments, values);
         }
         return;
     case TKind::Axis:
-        if (TAxisReference* axis = liveAxis(entry); axis && entry.Controller->SettingsActive) {
+        if (TAxisReference* axis = LiveAxis(entry); axis && entry.Controller->SettingsActive) {
             TPlotAxisValues axisValues(*axis);
             RestoreAxisValues(axisValues, values);
         }
         return;
     case TKind::Curve:
-        if (entry.Series && isOurs(entry.Controller) && entry.Controller->SettingsActive
+        if (entry.Series && IsOurs(entry.Controller) && entry.Controller->SettingsActive
             && ApplyLineSeriesSettings(entry.Series, values))
             entry.Controller->SeriesColorChanged(entry.Series);
         return;

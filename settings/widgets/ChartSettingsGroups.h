@@ -79,22 +79,22 @@ private:
         QPointer<TChartSeries> Series;
     };
     // Registers under the id (and old id) with the test-run suffix; false while the scope is closed.
-    bool registerGroup(QString id, const QString& objectClass, const std::vector<const char*>& names,
+    bool RegisterGroup(QString id, const QString& objectClass, const std::vector<const char*>& names,
         const TEntry& entry, QString oldId = QString());
     // Detaches the group (collecting it first) and forgets its entry.
-    void detach(const QString& id, const QString& oldId);
-    void registerAxis(TAxisReference* axis, const QString& id, const QString& objectClass);
-    void registerSeries(TChartSeries* series, TKind kind, TCurveController* controller, const QString& objectClass,
+    void Detach(const QString& id, const QString& oldId);
+    void RegisterAxis(TAxisReference* axis, const QString& id, const QString& objectClass);
+    void RegisterSeries(TChartSeries* series, TKind kind, TCurveController* controller, const QString& objectClass,
         const QString& id, const std::optional<QString>& group);
-    void unregisterSeries(TChartSeries* series, const QString& id, const std::optional<QString>& group);
-    void registerOptions(TOptions options, TCurveController* controller, const QString& id, const QString& objectClass);
+    void UnregisterSeries(TChartSeries* series, const QString& id, const std::optional<QString>& group);
+    void RegisterOptions(TOptions options, TCurveController* controller, const QString& id, const QString& objectClass);
 
-    void restore(const QString& id, const TSVArray& values);
-    void collect(const QString& id, TSVArray& values);
+    void Restore(const QString& id, const TSVArray& values);
+    void Collect(const QString& id, TSVArray& values);
     // The entry's axis while its controller still holds it, else nil.
-    TAxisReference* liveAxis(const TEntry& entry) const;
-    bool isOurs(const TCurveController* controller) const;
-    TCurveController* chartOwner(const QString& chartName) const;
+    TAxisReference* LiveAxis(const TEntry& entry) const;
+    bool IsOurs(const TCurveController* controller) const;
+    TCurveController* ChartOwner(const QString& chartName) const;
 
     TCurveController* m_signal = nullptr;
     TCurveController* m_spectrum = nullptr;

@@ -180,7 +180,7 @@ TManageLayoutDialog::TManageLayoutDialog(TLayoutManager& manager, TManageLayoutM
     m_delete = button("BDelete", QStringLiteral("&Delete Layout(s)"));
     m_export = button("BExport", QStringLiteral("E&xport Layout(s)"));
     m_import = button("BImport", QStringLiteral("&Import Layout(s)"));
-    buildLayoutList();
+    BuildLayoutList();
     m_bevel = new QFrame(this);
     m_bevel->setObjectName(QStringLiteral("Bevel1"));
     m_bevel->setFrameShape(QFrame::Box);
@@ -209,18 +209,18 @@ TManageLayoutDialog::TManageLayoutDialog(TLayoutManager& manager, TManageLayoutM
         previous = next;
     }
 
-    connectButtons();
+    ConnectButtons();
 
     setMinimumSize(figures.MinWidth, 300);
     resize(figures.FormWidth, 420);
     RestoreBounds(this, manageBoundsKey(mode));
-    applyState();
+    ApplyState();
 }
 
 TManageLayoutDialog::~TManageLayoutDialog() = default;
 
 // The list of saved layouts behind its sorting proxy.
-void TManageLayoutDialog::buildLayoutList()
+void TManageLayoutDialog::BuildLayoutList()
 {
     const TManageLayoutFigures& figures = m_controller.Figures();
     m_listLabel = new QLabel(figures.ListLabel, this);
@@ -242,14 +242,14 @@ void TManageLayoutDialog::buildLayoutList()
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
     m_list->setModel(m_proxy);
     // The proxy stays, so does its selection model: new lists come as a reset of the proxy.
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
 }
 
-void TManageLayoutDialog::connectButtons()
+void TManageLayoutDialog::ConnectButtons()
 {
     connect(m_timer, &QTimer::timeout, this, [this] {
         m_controller.PreviewTimerEnded();
-        applyState();
+        ApplyState();
     });
     connect(m_new, &QPushButton::clicked, this,
         [this] { m_manager.ManageLayoutsConfirm(3, m_controller.Selected().Name); });
@@ -264,7 +264,7 @@ void TManageLayoutDialog::connectButtons()
     connect(m_export, &QPushButton::clicked, this,
         [this] { m_manager.ExportSavedLayouts(m_controller.SelectedNames(), this); });
     connect(m_import, &QPushButton::clicked, this, [this] { m_manager.ImportSavedLayouts(this); });
-    connect(m_close, &QPushButton::clicked, this, [this] { cancelOrClose(); });
+    connect(m_close, &QPushButton::clicked, this, [this] { CancelOrClose(); });
     connect(m_help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_controller.Figures().HelpContext); });
 }
 
@@ -290,20 +290,20 @@ void TManageLayoutDialog::ReloadLayouts()
         old->deleteLater();
     m_list->resizeColumnToContents(1);
     m_list->setColumnWidth(0, std::max(ListWidth - m_list->columnWidth(1) - 4, 80));
-    selectionChanged();
+    SelectionChanged();
 }
 
-void TManageLayoutDialog::selectionChanged()
+void TManageLayoutDialog::SelectionChanged()
 {
     std::vector<int> rows;
     if (m_list->selectionModel())
         for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
             rows.push_back(m_proxy->mapToSource(index).row());
     m_controller.LLayoutsTVSelectionChanged(rows);
-    applyState();
+    ApplyState();
 }
 
-void TManageLayoutDialog::applyState()
+void TManageLayoutDialog::ApplyState()
 {
     const TManageLayoutController::TButtons& b = m_controller.Buttons();
     m_assign->setEnabled(b.Assign);
@@ -315,7 +315,7 @@ void TManageLayoutDialog::applyState()
     m_preview->update();
 }
 
-void TManageLayoutDialog::placeControls()
+void TManageLayoutDialog::PlaceControls()
 {
     const TManageLayoutFigures& figures = m_controller.Figures();
     // The manage buttons stand in a column left of the list, as wide as their longest caption.
@@ -349,13 +349,13 @@ void TManageLayoutDialog::placeControls()
 void TManageLayoutDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    placeControls();
+    PlaceControls();
     if (m_controller.SizeChanged(event->oldSize(), event->size()))
         m_timer->start();
-    applyState();
+    ApplyState();
 }
 
-void TManageLayoutDialog::cancelOrClose()
+void TManageLayoutDialog::CancelOrClose()
 {
     // The manager's close: the window goes, an open editor comes to the front.
     CloseByManager();
@@ -376,7 +376,7 @@ void TManageLayoutDialog::closeEvent(QCloseEvent* event)
         // has returned.
         event->ignore();
         QMetaObject::invokeMethod(
-            this, [this] { cancelOrClose(); }, Qt::QueuedConnection);
+            this, [this] { CancelOrClose(); }, Qt::QueuedConnection);
         return;
     }
     QDialog::closeEvent(event);
@@ -389,7 +389,7 @@ void TManageLayoutDialog::reject()
     close();
 }
 
-QStringList TManageLayoutDialog::droppedFiles(const QMimeData* data) const
+QStringList TManageLayoutDialog::DroppedFiles(const QMimeData* data) const
 {
     QStringList files;
     if (!data)
@@ -402,13 +402,13 @@ QStringList TManageLayoutDialog::droppedFiles(const QMimeData* data) const
 
 void TManageLayoutDialog::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!droppedFiles(event->mimeData()).isEmpty())
+    if (!DroppedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TManageLayoutDialog::dropEvent(QDropEvent* event)
 {
-    const QStringList files = droppedFiles(event->mimeData());
+    const QStringList files = DroppedFiles(event->mimeData());
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
@@ -461,7 +461,7 @@ TCreateLayoutTmplDialog::TCreateLayoutTmplDialog(QWidget* parent)
     resize(340, 360);
 
     connect(m_saved, &QListWidget::itemClicked, this, [this] { LBSavedLayoutsClick(); });
-    connect(m_ok, &QPushButton::clicked, this, [this] { okClick(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_help, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpContext); });
 }
@@ -488,7 +488,7 @@ void TCreateLayoutTmplDialog::LBSavedLayoutsClick()
         m_name->setText(item->text());
 }
 
-void TCreateLayoutTmplDialog::okClick()
+void TCreateLayoutTmplDialog::OkClick()
 {
     const QString name = m_name->text();
     if (m_check && !m_check(name))

@@ -68,13 +68,13 @@ protected:
 
 private:
     // The parts of the constructor.
-    void buildLayoutList();
-    void connectButtons();
-    void placeControls();
-    void selectionChanged();
-    void applyState();
-    void cancelOrClose();
-    QStringList droppedFiles(const QMimeData* data) const;
+    void BuildLayoutList();
+    void ConnectButtons();
+    void PlaceControls();
+    void SelectionChanged();
+    void ApplyState();
+    void CancelOrClose();
+    QStringList DroppedFiles(const QMimeData* data) const;
 
     TLayoutManager& m_manager;
     TManageLayoutController m_controller;
@@ -120,7 +120,7 @@ protected:
     void reject() override;
 
 private:
-    void okClick();
+    void OkClick();
 
     QLineEdit* m_name = nullptr;
     QListWidget* m_saved = nullptr;

@@ -93,17 +93,17 @@ TMicroplateViewWindow::TMicroplateViewWindow(QWidget* parent)
 
     connect(m_zoomIn, &QPushButton::clicked, this, [this] {
         m_controller.BZoomInClick(*m_plate);
-        applyZoomButtons();
+        ApplyZoomButtons();
     });
     connect(m_zoomOut, &QPushButton::clicked, this, [this] {
         m_controller.BZoomOutClick(*m_plate);
-        applyZoomButtons();
+        ApplyZoomButtons();
     });
     connect(m_wholePlate, &QPushButton::clicked, this, [this] {
         m_controller.BWholePlateClick(*m_plate);
-        applyZoomButtons();
+        ApplyZoomButtons();
     });
-    connect(m_changeLayout, &QPushButton::clicked, this, [this] { changeLayoutClick(); });
+    connect(m_changeLayout, &QPushButton::clicked, this, [this] { ChangeLayoutClick(); });
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [] { ShowHelpTopic(LayoutViewHelpContext); });
 
@@ -116,7 +116,7 @@ TMicroplateViewWindow::TMicroplateViewWindow(QWidget* parent)
             QCheckBox probe(text, this);
             return std::max(probe.fontMetrics().horizontalAdvance(text), probe.sizeHint().width() - 25);
         });
-        buildBoxes();
+        BuildBoxes();
         m_plate->Attach(m_provider.get(), &m_controller.Rows());
         m_plate->SetColorSettings(TPlateColorSettings {});
         m_plate->SetPlate(run.Plate);
@@ -130,7 +130,7 @@ TMicroplateViewWindow::TMicroplateViewWindow(QWidget* parent)
     setMinimumSize(smallest);
     resize(std::max(smallest.width(), 720), std::max(smallest.height(), 520));
     RestoreBounds(this, QStringLiteral("MicroplateViewForm"));
-    applyZoomButtons();
+    ApplyZoomButtons();
 }
 
 TMicroplateViewWindow::~TMicroplateViewWindow()
@@ -144,7 +144,7 @@ TPlateGrid* TMicroplateViewWindow::Grid() const
     return m_panel->Grid();
 }
 
-void TMicroplateViewWindow::buildBoxes()
+void TMicroplateViewWindow::BuildBoxes()
 {
     const QString hint = TMicroplateViewController::BoxHint(windowTitle());
     const std::vector<TLayoutRowBox>& boxes = m_controller.Boxes();
@@ -157,7 +157,7 @@ void TMicroplateViewWindow::buildBoxes()
         box->setToolTip(hint);
         box->setGeometry(b.Geometry);
         box->setVisible(b.Shown);
-        connect(box, &QCheckBox::toggled, this, [this, i](bool checked) { rowBoxClicked(int(i), checked); });
+        connect(box, &QCheckBox::toggled, this, [this, i](bool checked) { RowBoxClicked(int(i), checked); });
         if (previous)
             QWidget::setTabOrder(previous, box);
         previous = box;
@@ -167,7 +167,7 @@ void TMicroplateViewWindow::buildBoxes()
     m_volumeGroup->setVisible(m_controller.VolumeGroupShown());
 }
 
-void TMicroplateViewWindow::rowBoxClicked(int box, bool checked)
+void TMicroplateViewWindow::RowBoxClicked(int box, bool checked)
 {
     m_controller.RowCheckBoxClick(box, checked);
     m_plate->InvalidateCache();
@@ -175,7 +175,7 @@ void TMicroplateViewWindow::rowBoxClicked(int box, bool checked)
     m_plate->Redraw();
 }
 
-void TMicroplateViewWindow::applyZoomButtons()
+void TMicroplateViewWindow::ApplyZoomButtons()
 {
     const TMicroplateViewController::TZoomButtons& b = m_controller.ZoomButtons();
     m_zoomIn->setEnabled(b.ZoomIn && m_chain);
@@ -186,10 +186,10 @@ void TMicroplateViewWindow::applyZoomButtons()
 void TMicroplateViewWindow::SetChangeLayoutAllowed(bool allowed)
 {
     m_changeLayoutAllowed = allowed;
-    applyChangeLayoutState();
+    ApplyChangeLayoutState();
 }
 
-void TMicroplateViewWindow::applyChangeLayoutState()
+void TMicroplateViewWindow::ApplyChangeLayoutState()
 {
     TProcessChain* chain = GetEngineProcessManager()->GetChain();
     const bool signedRun = chain && chain->IsSigned();
@@ -200,10 +200,10 @@ void TMicroplateViewWindow::applyChangeLayoutState()
 void TMicroplateViewWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    applyChangeLayoutState();
+    ApplyChangeLayoutState();
     if (m_chain) {
         m_controller.BWholePlateClick(*m_plate);
-        applyZoomButtons();
+        ApplyZoomButtons();
     }
 }
 
@@ -214,7 +214,7 @@ void TMicroplateViewWindow::resizeEvent(QResizeEvent* event)
         m_plate->UpdateLayout();
 }
 
-void TMicroplateViewWindow::changeLayoutClick()
+void TMicroplateViewWindow::ChangeLayoutClick()
 {
     TProcessChain* chain = GetEngineProcessManager()->GetChain();
     TLayoutManager* manager = GetLayoutManager();

@@ -45,11 +45,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void buildBoxes();
-    void applyZoomButtons();
-    void applyChangeLayoutState();
-    void rowBoxClicked(int box, bool checked);
-    void changeLayoutClick();
+    void BuildBoxes();
+    void ApplyZoomButtons();
+    void ApplyChangeLayoutState();
+    void RowBoxClicked(int box, bool checked);
+    void ChangeLayoutClick();
 
     TMicroplateViewController m_controller;
     std::unique_ptr<TLayoutValueProvider> m_provider;

@@ -166,7 +166,7 @@ TKivoSettingsDialog::TKivoSettingsDialog(TKivoSettingsController& controller, QW
         [this](const QString& t) { m_controller.SetListEntriesText(t); });
     connect(RBModern, &QRadioButton::toggled, this, [this](bool on) {
         m_controller.RBMenuStyleChange(on);
-        showView();
+        ShowView();
     });
     connect(CBColorScheme, &QComboBox::activated, this, [this](int i) { m_controller.CBColorSchemeChange(i); });
     connect(CBMenuStyle, &QComboBox::activated, this, [this](int i) { m_controller.CBMenuStyleChange(i); });
@@ -174,11 +174,11 @@ TKivoSettingsDialog::TKivoSettingsDialog(TKivoSettingsController& controller, QW
         [this](bool on) { m_controller.CBShowButtonCaptionsClick(on); });
     connect(BFont, &QPushButton::clicked, this, [this] {
         m_controller.BFontClick();
-        showView();
+        ShowView();
     });
 }
 
-void TKivoSettingsDialog::showView()
+void TKivoSettingsDialog::ShowView()
 {
     const TKivoSettingsController::TView& v = m_controller.View();
     const QSignalBlocker b1(CBAppendMode), b2(MENumRows), b3(MENumListEntries), b4(RBModern), b5(RBClassic),
@@ -204,7 +204,7 @@ void TKivoSettingsDialog::showView()
 void TKivoSettingsDialog::showEvent(QShowEvent* event)
 {
     m_controller.FormShow();
-    showView();
+    ShowView();
     QDialog::showEvent(event);
     raise();
 }
@@ -252,13 +252,13 @@ TSpectrumSettingsDialog::TSpectrumSettingsDialog(TSpectrumSettingsController& co
     connect(CBWLinColor, &QCheckBox::toggled, this, [this](bool on) { m_controller.CBWLinColorClick(on); });
     connect(CBShowSpectrumBackground, &QCheckBox::toggled, this, [this](bool on) {
         m_controller.CBShowSpectrumBackgroundClick(on);
-        showView();
+        ShowView();
     });
     connect(
         TBIntensity, &QSlider::valueChanged, this, [this](int position) { m_controller.TBIntensityChange(position); });
 }
 
-void TSpectrumSettingsDialog::showView()
+void TSpectrumSettingsDialog::ShowView()
 {
     const TSpectrumSettingsController::TView& v = m_controller.View();
     const QSignalBlocker b1(CBSHowSpectrumBar), b2(CBWLinColor), b3(CBShowSpectrumBackground), b4(TBIntensity);
@@ -273,7 +273,7 @@ void TSpectrumSettingsDialog::showView()
 void TSpectrumSettingsDialog::showEvent(QShowEvent* event)
 {
     m_controller.FormShow();
-    showView();
+    ShowView();
     QDialog::showEvent(event);
     raise();
 }
@@ -358,7 +358,7 @@ TCSVSettingsDialog::TCSVSettingsDialog(TCSVSettingsController& controller, QWidg
     connect(CBFileName, &QComboBox::editTextChanged, this, [this](const QString& t) { m_controller.SetNameText(t); });
     connect(BResetList, &QPushButton::clicked, this, [this] {
         m_controller.BResetListClick();
-        showNames();
+        ShowNames();
     });
     connect(CBExt, &QComboBox::editTextChanged, this, [this](const QString& t) { m_controller.CBExtChange(t); });
     // A picked item at once, a typed one when the field is left.
@@ -377,7 +377,7 @@ TCSVSettingsDialog::TCSVSettingsDialog(TCSVSettingsController& controller, QWidg
     connect(CBoverwrite, &QCheckBox::toggled, this, [this](bool on) { m_controller.CBOverwriteClick(on); });
 }
 
-void TCSVSettingsDialog::showNames()
+void TCSVSettingsDialog::ShowNames()
 {
     const TCSVSettingsController::TView& v = m_controller.View();
     const QSignalBlocker held(CBFileName);
@@ -387,14 +387,14 @@ void TCSVSettingsDialog::showNames()
     CBFileName->setEditText(v.NameText);
 }
 
-void TCSVSettingsDialog::showView()
+void TCSVSettingsDialog::ShowView()
 {
     const TCSVSettingsController::TView& v = m_controller.View();
     const QSignalBlocker b1(TECSVPath), b2(CBExt), b3(CBSep), b4(CBCSVHeader), b5(CBoverwrite);
     CBCSVHeader->setChecked(v.Header);
     CBoverwrite->setChecked(v.Overwrite);
     TECSVPath->setText(v.Path);
-    showNames();
+    ShowNames();
     CBExt->setCurrentIndex(-1);
     CBExt->setEditText(v.ExtText);
     CBSep->setCurrentIndex(v.SepIndex);
@@ -404,7 +404,7 @@ void TCSVSettingsDialog::showView()
 void TCSVSettingsDialog::showEvent(QShowEvent* event)
 {
     m_controller.FormShow();
-    showView();
+    ShowView();
     QDialog::showEvent(event);
     raise();
 }
@@ -415,7 +415,7 @@ void TCSVSettingsDialog::reject()
     if (m_controller.FormClose())
         QDialog::reject();
     else
-        showNames();
+        ShowNames();
 }
 
 // ---- Excel Export Settings
@@ -457,13 +457,13 @@ TExcelSettingsDialog::TExcelSettingsDialog(TExcelSettingsController& controller,
 
     connect(CBAddHeader, &QCheckBox::toggled, this, [this](bool on) {
         m_controller.CBAddHeaderClick(on);
-        showView();
+        ShowView();
     });
     connect(CBHeaderPos, &QComboBox::activated, this, [this](int i) { m_controller.SetPositionIndex(i); });
     connect(RBAllCyclesInOne, &QRadioButton::toggled, this, [this](bool on) { m_controller.SetAllInOne(on); });
 }
 
-void TExcelSettingsDialog::showView()
+void TExcelSettingsDialog::ShowView()
 {
     const TExcelSettingsController::TView& v = m_controller.View();
     const QSignalBlocker b1(CBAddHeader), b2(CBHeaderPos), b3(RBCycleInSheets), b4(RBAllCyclesInOne);
@@ -478,7 +478,7 @@ void TExcelSettingsDialog::showView()
 void TExcelSettingsDialog::showEvent(QShowEvent* event)
 {
     m_controller.FormShow();
-    showView();
+    ShowView();
     QDialog::showEvent(event);
     raise();
 }

@@ -48,7 +48,7 @@ public:
     QPushButton* BHelp = nullptr;
 
 private:
-    void showView();
+    void ShowView();
     TKivoSettingsController& m_controller;
 };
 
@@ -69,7 +69,7 @@ public:
     QPushButton* BHelp = nullptr;
 
 private:
-    void showView();
+    void ShowView();
     TSpectrumSettingsController& m_controller;
 };
 
@@ -93,8 +93,8 @@ public:
     QPushButton* BHelp = nullptr;
 
 private:
-    void showView();
-    void showNames();
+    void ShowView();
+    void ShowNames();
     TCSVSettingsController& m_controller;
 };
 
@@ -115,7 +115,7 @@ public:
     QPushButton* BHelp = nullptr;
 
 private:
-    void showView();
+    void ShowView();
     TExcelSettingsController& m_controller;
 };
 

@@ -119,7 +119,7 @@ QSize TAttributesGrid::sizeHint() const
     return {633, 3 * AttributeRowHeight + 1};
 }
 
-int TAttributesGrid::columnLeft(int column) const
+int TAttributesGrid::ColumnLeft(int column) const
 {
     // The template and run columns share what the fixed columns leave.
     const int free = std::max(width() - 1 - FixedColumnWidth - MatchColumnWidth, 2);
@@ -139,8 +139,8 @@ int TAttributesGrid::columnLeft(int column) const
 
 QRect TAttributesGrid::CellRect(int row, int column) const
 {
-    return QRect(QPoint(columnLeft(column), row * AttributeRowHeight),
-        QPoint(columnLeft(column + 1), (row + 1) * AttributeRowHeight));
+    return QRect(QPoint(ColumnLeft(column), row * AttributeRowHeight),
+        QPoint(ColumnLeft(column + 1), (row + 1) * AttributeRowHeight));
 }
 
 void TAttributesGrid::paintEvent(QPaintEvent*)
@@ -198,19 +198,19 @@ TOpenOrSaveTemplateDialog::TOpenOrSaveTemplateDialog(
     m_close = new QPushButton(confirmTakesC ? QStringLiteral("C&lose") : QStringLiteral("&Close"), this);
     m_help = new QPushButton(QStringLiteral("&Help"), this);
 
-    layOut();
-    showLayoutParts();
+    LayOut();
+    ShowLayoutParts();
     setTabChain(
         {m_templates, m_protocols, m_name, m_description, m_buttonName, m_protocolCheck, m_confirm, m_close, m_help});
 
-    connectControls();
+    ConnectControls();
 
     resize(680, std::max(layout.MinHeight, 520));
     RestoreBounds(this, QStringLiteral("OpenOrSaveTemplateForm"));
-    refresh();
+    Refresh();
 }
 
-void TOpenOrSaveTemplateDialog::layOut()
+void TOpenOrSaveTemplateDialog::LayOut()
 {
     const TTemplateDialogLayout& layout = m_controller->Layout();
     auto* main = new QVBoxLayout(this);
@@ -240,7 +240,7 @@ void TOpenOrSaveTemplateDialog::layOut()
 }
 
 // Only the parts the dialog's mode uses are shown.
-void TOpenOrSaveTemplateDialog::showLayoutParts()
+void TOpenOrSaveTemplateDialog::ShowLayoutParts()
 {
     const TTemplateDialogLayout& layout = m_controller->Layout();
     m_header->setVisible(layout.Header);
@@ -262,7 +262,7 @@ void TOpenOrSaveTemplateDialog::showLayoutParts()
     setMinimumSize(640, layout.MinHeight);
 }
 
-void TOpenOrSaveTemplateDialog::connectControls()
+void TOpenOrSaveTemplateDialog::ConnectControls()
 {
     m_name->setText(m_controller->TemplateName());
     m_buttonName->setText(m_controller->ButtonNameText());
@@ -274,12 +274,12 @@ void TOpenOrSaveTemplateDialog::connectControls()
             m_controller->SetDescription(m_description->toPlainText());
     });
     connect(m_protocolCheck, &QCheckBox::toggled, this, [this](bool on) { m_controller->SetProtocolChecked(on); });
-    connect(m_confirm, &QPushButton::clicked, this, &TOpenOrSaveTemplateDialog::confirm);
+    connect(m_confirm, &QPushButton::clicked, this, &TOpenOrSaveTemplateDialog::Confirm);
     connect(m_close, &QPushButton::clicked, this, [this] { m_controller->BCloseClick(); });
     connect(m_help, &QPushButton::clicked, this, [this] { ShowHelpTopic(m_controller->Layout().HelpContext); });
-    connect(m_controller.get(), &TTemplateDialogController::Changed, this, &TOpenOrSaveTemplateDialog::refresh);
+    connect(m_controller.get(), &TTemplateDialogController::Changed, this, &TOpenOrSaveTemplateDialog::Refresh);
     connect(m_controller.get(), &TTemplateDialogController::SelectionChanged, this,
-        &TOpenOrSaveTemplateDialog::focusSelectedTemplate);
+        &TOpenOrSaveTemplateDialog::FocusSelectedTemplate);
     connect(m_controller.get(), &TTemplateDialogController::CloseRequested, this, [this] {
         m_closing = true;
         close();
@@ -289,7 +289,7 @@ void TOpenOrSaveTemplateDialog::connectControls()
 
 TOpenOrSaveTemplateDialog::~TOpenOrSaveTemplateDialog() = default;
 
-void TOpenOrSaveTemplateDialog::confirm()
+void TOpenOrSaveTemplateDialog::Confirm()
 {
     switch (m_controller->Mode()) {
     case tdmSave:
@@ -317,15 +317,15 @@ void TOpenOrSaveTemplateDialog::showEvent(QShowEvent* event)
             m_templates->setModel(m_controller->TemplateModel());
             m_templates->sortByColumn(0, Qt::AscendingOrder);
             connect(m_templates->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &TOpenOrSaveTemplateDialog::templateSelectionChanged);
+                &TOpenOrSaveTemplateDialog::TemplateSelectionChanged);
             fitColumns(m_templates);
-            focusSelectedTemplate();
+            FocusSelectedTemplate();
         }
         if (m_controller->Layout().ProtocolGrid && m_controller->ProtocolModel()) {
             m_protocols->setModel(m_controller->ProtocolModel());
             m_protocols->sortByColumn(0, Qt::AscendingOrder);
             connect(m_protocols->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &TOpenOrSaveTemplateDialog::protocolSelectionChanged);
+                &TOpenOrSaveTemplateDialog::ProtocolSelectionChanged);
             fitColumns(m_protocols);
         }
     }
@@ -341,7 +341,7 @@ void TOpenOrSaveTemplateDialog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-void TOpenOrSaveTemplateDialog::templateSelectionChanged()
+void TOpenOrSaveTemplateDialog::TemplateSelectionChanged()
 {
     std::vector<TTemplateXMLFile*> selected;
     for (int row : selectedRows(m_templates))
@@ -349,7 +349,7 @@ void TOpenOrSaveTemplateDialog::templateSelectionChanged()
     m_controller->SetSelectedTemplates(selected);
 }
 
-void TOpenOrSaveTemplateDialog::protocolSelectionChanged()
+void TOpenOrSaveTemplateDialog::ProtocolSelectionChanged()
 {
     std::vector<TProtocol*> selected;
     for (int row : selectedRows(m_protocols))
@@ -357,7 +357,7 @@ void TOpenOrSaveTemplateDialog::protocolSelectionChanged()
     m_controller->SetSelectedProtocols(selected);
 }
 
-void TOpenOrSaveTemplateDialog::focusSelectedTemplate()
+void TOpenOrSaveTemplateDialog::FocusSelectedTemplate()
 {
     TTemplateData* model = m_controller->TemplateModel();
     if (!model || m_templates->model() != model)
@@ -373,7 +373,7 @@ void TOpenOrSaveTemplateDialog::focusSelectedTemplate()
     m_templates->viewport()->update();
 }
 
-void TOpenOrSaveTemplateDialog::refresh()
+void TOpenOrSaveTemplateDialog::Refresh()
 {
     m_header->setText(m_controller->HeaderText());
     if (m_controller->Layout().NameEdit || m_controller->Mode() != tdmSave)
@@ -465,8 +465,8 @@ TManageTemplateDialog::TManageTemplateDialog(QWidget* parent)
     setTabChain({m_grid, m_methods, m_protocolsList, m_description, m_assign, m_remove, m_delete, m_export, m_import,
         m_help, m_close});
 
-    m_controller.OpenAssignDialog = [this](TTemplateXMLFile* file) { openAssignDialog(file); };
-    m_controller.CloseAssignDialog = [this] { closeAssignDialog(); };
+    m_controller.OpenAssignDialog = [this](TTemplateXMLFile* file) { OpenAssignDialog(file); };
+    m_controller.CloseAssignDialog = [this] { CloseAssignDialog(); };
     m_controller.BringToFront = [this] { bringToFront(this); };
     m_controller.ChooseProtocols
         = [this](const QString& name, const QStringList& protocols) -> std::optional<QStringList> {
@@ -487,8 +487,8 @@ TManageTemplateDialog::TManageTemplateDialog(QWidget* parent)
             ticked << protocols.at(index);
         return ticked;
     };
-    connect(&m_controller, &TManageTemplateController::Changed, this, &TManageTemplateDialog::refresh);
-    connect(&m_controller, &TManageTemplateController::ListRebound, this, &TManageTemplateDialog::rebind);
+    connect(&m_controller, &TManageTemplateController::Changed, this, &TManageTemplateDialog::Refresh);
+    connect(&m_controller, &TManageTemplateController::ListRebound, this, &TManageTemplateDialog::Rebind);
     connect(m_assign, &QPushButton::clicked, this, [this] { m_controller.BAssignClick(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { m_controller.BRemoveProtClick(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { m_controller.BDeleteTemplateClick(); });
@@ -496,34 +496,34 @@ TManageTemplateDialog::TManageTemplateDialog(QWidget* parent)
     connect(m_import, &QPushButton::clicked, this, [this] { m_controller.BImportTemplateClick(); });
     connect(m_help, &QPushButton::clicked, this, [] { ShowHelpTopic(4300); });
     connect(m_close, &QPushButton::clicked, this, [this] {
-        closeAssignDialog();
+        CloseAssignDialog();
         close();
     });
 
     resize(760, 500);
     RestoreBounds(this, QStringLiteral("ManageTemplateForm"));
-    refresh();
+    Refresh();
 }
 
 TManageTemplateDialog::~TManageTemplateDialog()
 {
-    closeAssignDialog();
+    CloseAssignDialog();
     m_controller.CloseAssignDialog = nullptr;
 }
 
-void TManageTemplateDialog::rebind()
+void TManageTemplateDialog::Rebind()
 {
     QItemSelectionModel* oldSelection = m_grid->selectionModel();
     m_grid->setModel(m_controller.Model());
     delete oldSelection;
     if (m_grid->selectionModel())
         connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TManageTemplateDialog::selectionChanged);
+            &TManageTemplateDialog::SelectionChanged);
     m_grid->sortByColumn(0, Qt::AscendingOrder);
     fitColumns(m_grid);
 }
 
-void TManageTemplateDialog::selectionChanged()
+void TManageTemplateDialog::SelectionChanged()
 {
     std::vector<TTemplateXMLFile*> selection;
     for (int row : selectedRows(m_grid))
@@ -533,7 +533,7 @@ void TManageTemplateDialog::selectionChanged()
     m_controller.SetSelection(selection);
 }
 
-void TManageTemplateDialog::refresh()
+void TManageTemplateDialog::Refresh()
 {
     m_description->setPlainText(m_controller.Description());
     m_methods->clear();
@@ -546,7 +546,7 @@ void TManageTemplateDialog::refresh()
     m_remove->setEnabled(m_controller.RemoveEnabled());
 }
 
-void TManageTemplateDialog::openAssignDialog(TTemplateXMLFile* templateFile)
+void TManageTemplateDialog::OpenAssignDialog(TTemplateXMLFile* templateFile)
 {
     auto* dialog = new TOpenOrSaveTemplateDialog(std::make_unique<TTemplateDialogController>(templateFile), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -559,7 +559,7 @@ void TManageTemplateDialog::openAssignDialog(TTemplateXMLFile* templateFile)
     dialog->show();
 }
 
-void TManageTemplateDialog::closeAssignDialog()
+void TManageTemplateDialog::CloseAssignDialog()
 {
     // Also called from the dialog's own confirm: it goes after the event.
     if (m_assignDialog) {
@@ -625,7 +625,7 @@ TManageTemplateButtonsDialog::TManageTemplateButtonsDialog(IKivoFormHost* host, 
     main->addLayout(buttons);
     setMinimumSize(420, 300);
 
-    connect(&m_controller, &TManageTemplateButtonsController::Changed, this, &TManageTemplateButtonsDialog::refresh);
+    connect(&m_controller, &TManageTemplateButtonsController::Changed, this, &TManageTemplateButtonsDialog::Refresh);
     // A selected item, not the current one: the list makes an item current when it takes the focus.
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> selected = m_list->selectedItems();
@@ -654,7 +654,7 @@ void TManageTemplateButtonsDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TManageTemplateButtonsDialog::refresh()
+void TManageTemplateButtonsDialog::Refresh()
 {
     const QSignalBlocker blocker(m_list);
     if (m_list->count() != m_controller.Items().size()) {

@@ -37,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int columnLeft(int column) const;
+    int ColumnLeft(int column) const;
     const TTemplateDialogController& m_controller;
 };
 
@@ -67,14 +67,14 @@ protected:
 
 private:
     // The parts of the constructor.
-    void layOut();
-    void showLayoutParts();
-    void connectControls();
-    void refresh();
-    void templateSelectionChanged();
-    void protocolSelectionChanged();
-    void focusSelectedTemplate();
-    void confirm();
+    void LayOut();
+    void ShowLayoutParts();
+    void ConnectControls();
+    void Refresh();
+    void TemplateSelectionChanged();
+    void ProtocolSelectionChanged();
+    void FocusSelectedTemplate();
+    void Confirm();
 
     std::unique_ptr<TTemplateDialogController> m_controller;
     QLabel* m_header = nullptr;
@@ -128,11 +128,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void rebind();
-    void refresh();
-    void selectionChanged();
-    void openAssignDialog(TTemplateXMLFile* templateFile);
-    void closeAssignDialog();
+    void Rebind();
+    void Refresh();
+    void SelectionChanged();
+    void OpenAssignDialog(TTemplateXMLFile* templateFile);
+    void CloseAssignDialog();
 
     TManageTemplateController m_controller;
     QTableView* m_grid = nullptr;
@@ -166,7 +166,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void refresh();
+    void Refresh();
 
     TManageTemplateButtonsController m_controller;
     QListWidget* m_list = nullptr;

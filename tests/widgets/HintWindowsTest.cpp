@@ -176,7 +176,7 @@ TEST_F(Hints, CommentCloseButtonHidesEvenWhenPinned)
 {
     TFixableComment comment(&parent);
     int closed = 0;
-    QObject::connect(&comment, &TFixableComment::closed, [&closed] { ++closed; });
+    QObject::connect(&comment, &TFixableComment::Closed, [&closed] { ++closed; });
     comment.ShowAt(-1, -1, "Shown at the mouse");
     EXPECT_EQ(comment.pos(), mouse);
     EXPECT_FALSE(comment.Editing());

@@ -70,7 +70,7 @@ TEST_F(EntryField, EnterNotifiesAcceptedChangesOnly)
 {
     int changed = 0;
     const QMetaObject::Connection counting
-        = QObject::connect(field, &TZEPNumberEntryField::editValueChanged, [&changed] { ++changed; });
+        = QObject::connect(field, &TZEPNumberEntryField::EditValueChanged, [&changed] { ++changed; });
     const auto disconnect = qScopeGuard([&counting] { QObject::disconnect(counting); });
     field->SetMinimumValue(0.0);
     field->SetMaximumValue(100.0);
@@ -91,7 +91,7 @@ TEST_F(EntryField, WrongInputBeepsAndKeepsTheFocus)
 {
     int changed = 0;
     const QMetaObject::Connection counting
-        = QObject::connect(field, &TZEPNumberEntryField::editValueChanged, [&changed] { ++changed; });
+        = QObject::connect(field, &TZEPNumberEntryField::EditValueChanged, [&changed] { ++changed; });
     const auto disconnect = qScopeGuard([&counting] { QObject::disconnect(counting); });
     field->SetAllowFloat(false);
     focus(field);
@@ -148,7 +148,7 @@ TEST_F(EntryField, OwnerFormatsTheDisplayAndMayRefuseWithAMessage)
     int lost = 0;
     // Disconnected before `lost` goes out of scope: the field loses its focus again when the fixture closes it.
     const QMetaObject::Connection counting
-        = QObject::connect(field, &TZEPNumberEntryField::afterFocusLost, [&lost] { ++lost; });
+        = QObject::connect(field, &TZEPNumberEntryField::AfterFocusLost, [&lost] { ++lost; });
     const auto disconnect = qScopeGuard([&counting] { QObject::disconnect(counting); });
     field->SetValue(450.0);
     EXPECT_EQ(field->text(), "450.00 nm");

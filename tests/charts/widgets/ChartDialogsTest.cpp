@@ -56,7 +56,7 @@ void enter(TZEPNumberEntryField* field, const QString& text)
 {
     field->setText(text);
     if (field->ValidateEntry())
-        Q_EMIT field->editValueChanged();
+        Q_EMIT field->EditValueChanged();
 }
 
 class ChartDialogs : public ::testing::Test {

@@ -36,7 +36,7 @@ void enter(TZEPNumberEntryField* field, const QString& text)
 {
     field->setText(text);
     if (field->ValidateEntry())
-        Q_EMIT field->editValueChanged();
+        Q_EMIT field->EditValueChanged();
 }
 
 // Run 2 with the kinetic curves of B03 on the signal page.
