@@ -47,10 +47,11 @@ TEST(LayoutCommands, TheCallbacksTakeTheViewsDownAndRebuildThemInOrder)
     });
 
     EXPECT_TRUE(takenDown);
+    // The hourglass is set once for the whole change: the wait cursor stacks, so a second one would outlive it.
     const QStringList expected {"hold info", "hourglass", "hide working panel", "close range dialog",
-        "crosshair boxes off", "clear plate selection", "reset content filter", "free helpers", "CHANGE", "hourglass",
-        "intervals 2", "run pages 2", "content filter 2", "protocol pages 2 with user parameters", "refresh views",
-        "release info", "working area", "selected data", "info", "cursor"};
+        "crosshair boxes off", "clear plate selection", "reset content filter", "free helpers", "CHANGE", "intervals 2",
+        "run pages 2", "content filter 2", "protocol pages 2 with user parameters", "refresh views", "release info",
+        "working area", "selected data", "info", "cursor"};
     QStringList seen;
     for (const QString& call : window.pages.Calls)
         if (expected.contains(call))
