@@ -159,7 +159,12 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     allIntervals->click();
     f.form->SetActivePage(TPageIndex::Plate);
     ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
-    QApplication::processEvents();
+    // The interval groups come back with the table page's refill, which a loaded machine may post late.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return f.form->TableIntervalGroups().Checks == std::vector<bool> {false, true};
+        },
+        5000));
     EXPECT_EQ(plateCycles->currentIndex(), 4);
     EXPECT_EQ(tableCycles->currentIndex(), 2);
     EXPECT_EQ(f.form->PlatePage()->Zoom().State().EditValue, 150);
