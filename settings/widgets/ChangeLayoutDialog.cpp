@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace kivo {
 
@@ -383,9 +384,9 @@ TChangeLayoutDialog::TChangeLayoutDialog(
 TChangeLayoutDialog::~TChangeLayoutDialog()
 {
     m_state.SetChangedCallback(nullptr);
-    // The grid works on the table's controller, which goes with the state before the children go.
-    delete m_table;
-    m_table = nullptr;
+    // The grid works on the table's controller, which goes with the state before the children go. The pointer is
+    // cleared first: the grid's own teardown still reaches this dialog's event filter.
+    delete std::exchange(m_table, nullptr);
 }
 
 QAbstractButton* TChangeLayoutDialog::ContentButton(TContentButton button) const
