@@ -59,6 +59,15 @@ public:
         return GetValues(
             col, row, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated, false, false, true, 0, 0);
     }
+    // GetValues as a table of the one cycle asks it (units, selection mode 0, forced, plate 0): as GetCycleValues, a
+    // source may fill only that cycle's entry of a data line and the first, and leave the captions unset (the table
+    // reads no caption of a cell). The default answers every cycle.
+    virtual bool GetTableCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines, int32_t& groupColorIndex,
+        TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
+    {
+        return GetValues(
+            col, row, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated, false, true, true, 0, 0);
+    }
     // The well's lines as a source that holds every well whole keeps them, read in place without a copy until the
     // source changes; the other answers as GetValues gives them. Nil (the default): ask GetValues.
     virtual const TLines* KeptLines(int32_t /*col*/, int32_t /*row*/, int32_t& /*groupColorIndex*/,

@@ -904,6 +904,14 @@ bool TWorkflowGUIController::GetCycleValues(int32_t col, int32_t row, int32_t cy
     return requestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
 }
 
+bool TWorkflowGUIController::GetTableCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines,
+    int32_t& groupColorIndex, TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
+{
+    TWellLinesRequest request {shownNode(), nullptr, col, row, 0, false, true, false};
+    request.OnlyCycle = cycle;
+    return requestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
+}
+
 bool TWorkflowGUIController::GetValuesForNodes(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex,
     TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits,
     const TWorkflowNodeArray& nodes, int32_t plateIndex)

@@ -95,6 +95,8 @@ public:
         uint8_t selMode, int32_t plateIndex) override;
     bool GetCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines, int32_t& groupColorIndex,
         TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated) override;
+    bool GetTableCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines, int32_t& groupColorIndex,
+        TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated) override;
     std::optional<QStringList> GetWellInfos(int32_t col, int32_t row, int32_t plateIndex) override;
     void IgnoreSelMode(bool value) override { m_ignoreSelMode = value; }
     void SetValue(TWellScanningValue* cell, TStatCalc method) override;

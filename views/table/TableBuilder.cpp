@@ -414,7 +414,11 @@ void TTableBuilder::addRows(const std::vector<TTableDataRow>& dataRows, int32_t 
             double minValue = 0;
             double maxValue = 0;
             bool sourceDeactivated = false;
-            if (DataSource) {
+            // A table of one cycle reads that cycle's entries alone: the others would be built for nothing.
+            if (DataSource && cycle >= 0 && !ShowSpectrum) {
+                DataSource->GetTableCycleValues(
+                    c, r, cycle, lines, groupColorIndex, contents, minValue, maxValue, sourceDeactivated);
+            } else if (DataSource) {
                 DataSource->GetValues(c, r, lines, groupColorIndex, contents, minValue, maxValue, sourceDeactivated,
                     ShowSpectrum, true, true, 0, 0);
             }
