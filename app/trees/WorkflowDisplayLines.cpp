@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kivo {
 
@@ -192,8 +193,6 @@ void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, 
         const TProcessChain* chain = process ? process->Chain() : FindProcessChain(node);
         if (!chain)
             return;
-        const bool multiChannel = chain->GetChannelCount() > 1;
-        const bool multiChromatic = chain->GetChromaticCount() > 1;
         const TEvaluationData* item = list->GetData(0);
         BuildDataLine(item, well, showGroup, build.Request.WithUnits, result.GroupText, chain->GetParameters(),
             chain->GetChainID(), contentId, cells, build.Request.OnlyCycle);
@@ -207,7 +206,9 @@ void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, 
         TValue* first = firstCell(cells);
         if (!first || build.Request.OnlyCycle >= 0 || first->Caption == QLatin1String(TemperatureCaption) || !process)
             return;
-        appendProcessCaption(first->Caption, process, item, multiChannel || multiChromatic);
+        // Asked only here: a line of one cycle (every cell of a plate paint) has no caption to name them in.
+        appendProcessCaption(
+            first->Caption, process, item, chain->GetChannelCount() > 1 || chain->GetChromaticCount() > 1);
         return;
     }
 
@@ -282,9 +283,17 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
     const auto* cycleData = dynamic_cast<const TEvaluationCycleData*>(item);
     const int cycles = cycleData ? cycleData->CycleCount() : 1;
     groupText = well->Group() ? well->Group()->Name() : QString();
-    TGridTypes scanMode = gtNone;
-    if (parameters)
-        parameters->GetGridTypeValue(SP_ScanMode, 0, scanMode);
+    // The scan mode is looked up at the first well-scan value only: a plate paint asks for every well.
+    std::optional<TGridTypes> scanMode;
+    const auto readScanMode = [&] {
+        if (!scanMode) {
+            TGridTypes mode = gtNone;
+            if (parameters)
+                parameters->GetGridTypeValue(SP_ScanMode, 0, mode);
+            scanMode = mode;
+        }
+        return *scanMode;
+    };
     if (!well->Content())
         return;
     const int groupIndex = item->FindDataGroupOfWell(well);
@@ -300,18 +309,17 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
     // than its values. The block never grows past its reserve, so the cells stay where they are.
     auto block = std::make_shared<std::vector<TValue>>();
     block->reserve(size_t(shown < 0 ? cycles : std::min(cycles, 2)));
-    TValue blank;
     for (int i = 0; i < cycles; ++i) {
         if (shown >= 0 && i != 0 && i != shown)
             continue;
         const TSingleData value = group->GetSingleData(i);
         TValuePtr cell;
-        if (value.IsWellScan() && (scanMode == gtMatrix || scanMode == gtUserDefined)) {
+        if (value.IsWellScan() && (readScanMode() == gtMatrix || readScanMode() == gtUserDefined)) {
             cell = GetWellScanCell(chainId, item->Channel() ? item->Channel()->Index() : 0,
                 item->Chromatic() ? item->Chromatic()->Index() : 0, groupIndex, i, parameters, &value);
         }
         if (!cell) {
-            block->push_back(blank);
+            block->emplace_back();
             cell = TValuePtr(block, &block->back());
             const int at = cycles < 2 ? 0 : i;
             const TSingleData shown = group->GetSingleData(at);

@@ -220,10 +220,15 @@ quint32 TWellViewController::GetValueColor(double x) const
 
 QFont TWellViewController::cellFont() const
 {
-    QFont font(PlateFontName);
     const int32_t size = FontSizeRef ? *FontSizeRef : kDefaultFontHeight;
-    font.setPixelSize(std::max(1, std::abs(size)));
-    return font;
+    const int32_t pixels = std::max(1, std::abs(size));
+    // Every cell of a paint asks: the font is made again only when its height changes.
+    if (m_cellFontPixels != pixels) {
+        m_cellFont = QFont(PlateFontName);
+        m_cellFont.setPixelSize(pixels);
+        m_cellFontPixels = pixels;
+    }
+    return m_cellFont;
 }
 
 bool TWellViewController::fetch(int32_t col, int32_t row, const TRows* rows, int32_t onlyCycle)

@@ -8,6 +8,7 @@
 #include "core/Manager.h"
 #include "views/plate/PlateViewDefs.h"
 
+#include <QFont>
 #include <QObject>
 #include <QRect>
 #include <QStringList>
@@ -177,6 +178,9 @@ private:
     bool m_refreshQueued = false;
     int32_t m_refreshIndex = 0;
     int32_t m_refreshLines = 1;
+    // The last cell font and its height in pixels (0: none yet); not thread-safe, as painting is not.
+    mutable QFont m_cellFont;
+    mutable int32_t m_cellFontPixels = 0;
 };
 
 } // namespace kivo
