@@ -304,8 +304,17 @@ TChannelCalcPage::~TChannelCalcPage()
     m_page.OnStateChanged = nullptr;
 }
 
+void TChannelCalcPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshPending)
+        Refresh();
+}
+
 void TChannelCalcPage::Refresh()
 {
+    if (RefreshWhenShown(this, m_refreshPending))
+        return;
     const TChannelCalcPageController& p = m_page;
     ShowCombo(m_input, p.InputBox());
     ShowCombo(m_method, p.MethodBox());

@@ -74,6 +74,9 @@ public:
     ~TChannelCalcPage() override;
     void Refresh();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     TChannelCalcPageController& m_page;
     QComboBox* m_input;
@@ -88,6 +91,7 @@ private:
     QButtonGroup* m_handling;
     QLabel* m_formula;
     QLabel* m_formulaDesc;
+    bool m_refreshPending = false;
 };
 
 class TSpecCalcPage : public QWidget {

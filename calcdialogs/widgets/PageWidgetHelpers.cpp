@@ -34,6 +34,13 @@ void ShowCombo(QComboBox* box, const TComboState& state)
     box->setVisible(state.Visible);
 }
 
+bool RefreshWhenShown(const QWidget* page, bool& pending)
+{
+    const QWidget* window = page->window();
+    pending = window != page && window->isVisible() && !page->isVisible();
+    return pending;
+}
+
 QComboBox* NamedCombo(QWidget* parent, const char* name)
 {
     auto* box = new QComboBox(parent);

@@ -20,6 +20,10 @@ class TCalculationsDialog;
 void ShowCombo(QComboBox* box, const TComboState& state);
 // The box shows these entries with that one selected (-1: none).
 void ShowComboItems(QComboBox* box, const QStringList& items, int index);
+// A page that another page of the shown dialog hides is refreshed when it is shown: each Apply refills the pages'
+// lists of contents, a thousand entries on a large plate, that nobody sees meanwhile. True (pending set) when the
+// refresh waits for the page's show event.
+bool RefreshWhenShown(const QWidget* page, bool& pending);
 QComboBox* NamedCombo(QWidget* parent, const char* name);
 QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent, const char* name);
 QRadioButton* Radio(const QString& text, QButtonGroup* group, int id, QWidget* parent);

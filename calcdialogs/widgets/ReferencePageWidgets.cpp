@@ -384,8 +384,17 @@ void TGoodBadCalcPage::BuildRows()
     }
 }
 
+void TGoodBadCalcPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshPending)
+        Refresh();
+}
+
 void TGoodBadCalcPage::Refresh()
 {
+    if (RefreshWhenShown(this, m_refreshPending))
+        return;
     const TGoodBadCalcPageController& p = m_page;
     ShowCombo(m_input, p.InputBox());
     ShowCombo(m_mode, p.ModeBox());

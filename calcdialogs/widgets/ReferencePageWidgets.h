@@ -57,6 +57,9 @@ public:
     ~TGoodBadCalcPage() override;
     void Refresh();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct TRowControls {
         QLabel* Label;
@@ -82,6 +85,7 @@ private:
     QLabel* m_higherLabel;
     QComboBox* m_texts[3];
     QComboBox* m_colors[3];
+    bool m_refreshPending = false;
 };
 
 class TDataCalcPage : public QWidget {
