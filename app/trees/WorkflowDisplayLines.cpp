@@ -252,7 +252,11 @@ void TWorkflowTreeDataSource::GetMinMaxOfChainRows(double& minimum, double& maxi
     minimum = kNaN;
     maximum = kNaN;
     const int rows = m_rows ? m_rows->Count() : 0;
-    for (const TWorkflowNode* node : NodesOfChain(chainId)) {
+    // Walked in place: every line of every well of a paint asks.
+    for (int i = 0; i < Count(); ++i) {
+        const TWorkflowNode* node = GetWorkflowNode(i);
+        if (node->ChainID != chainId)
+            continue;
         const TEvaluationDataList* list = node->DataList();
         if (node->RowIndex < 0 || node->RowIndex >= rows || !list || list->Count() != 1)
             continue;

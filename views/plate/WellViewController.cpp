@@ -374,11 +374,13 @@ void TWellViewController::drawCellText(
     if (cell.BlackText)
         fontColor = Qt::black;
     QFont font = cell.Font;
+    bool ownFont = false; // the painter holds the cell font already; setting it anew costs a font lookup per cell
     if (const TValue* shown = ShownCell(points, index)) {
         if (shown->TextStyle == 0)
             fontColor = brush.color(); // hidden
         else if (shown->TextStyle == 1)
             font.setUnderline(true);
+        ownFont = shown->TextStyle == 1;
     }
     QPainter& p = cell.Painter;
     p.fillRect(band, brush);
@@ -393,6 +395,7 @@ void TWellViewController::drawCellText(
         // The cell font is fitted to the widest text it knew of; a wider one gets a smaller font of its own, so that
         // no digit is cut off at the left.
         const int32_t height = metrics->height();
+        ownFont = true;
         int32_t pixels = std::max(1, int32_t(font.pixelSize() * double(room) / advance));
         for (;;) {
             font.setPixelSize(pixels);
@@ -405,10 +408,12 @@ void TWellViewController::drawCellText(
         top += (height - metrics->height()) / 2;
     }
     const int32_t x = cell.Width - (advance + margin);
-    p.setFont(font);
+    if (ownFont)
+        p.setFont(font);
     p.setPen(fontColor);
     p.drawText(x, top + metrics->ascent(), text);
-    p.setFont(cell.Font);
+    if (ownFont)
+        p.setFont(cell.Font);
 }
 
 void TWellViewController::drawValueLine(TCellPaint& cell, const TValueArray& points, int32_t top)
