@@ -118,7 +118,7 @@ public:
     virtual void SeriesColorChanged(TChartSeries* series) = 0;
 };
 
-// TChartCurveController: what every chart controller answers.
+// What every chart controller answers (the curve logic of charts/curves/ChartCurveLogic.h implements it).
 class IChartCurveController : public virtual ICurveController {
 public:
     virtual void SetCallbacks(const TChartCallbacks& callbacks) = 0;

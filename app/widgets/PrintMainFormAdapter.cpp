@@ -3,7 +3,7 @@
 #include "app/mainwindow/LegendBuilder.h"
 #include "app/mainwindow/LegendLabels.h"
 #include "charts/ChartsFactory.h"
-#include "charts/widgets/ChartCurveController.h"
+#include "charts/widgets/ChartRenderer.h"
 #include "charts/widgets/plot/Chart.h"
 #include "core/PrintTargets.h"
 #include "core/ProgramState.h"
@@ -64,18 +64,19 @@ QString FieldText(const QWidget* page, const char* name)
 class TPrintMainFormAdapter::TChartAdapter : public IPrintableChart {
 public:
     explicit TChartAdapter(ICurvePlotController* controller)
-        : m_chart(dynamic_cast<TChartCurveController*>(controller))
+        : m_chart(dynamic_cast<TChartCurveLogic*>(controller))
     { }
-    void Rebind(ICurvePlotController* controller) { m_chart = dynamic_cast<TChartCurveController*>(controller); }
+    void Rebind(ICurvePlotController* controller) { m_chart = dynamic_cast<TChartCurveLogic*>(controller); }
 
     bool HasSeries() const override { return m_chart && m_chart->HasSeries(); }
     QString CopyToBitmap(QImage& bitmap, const QString& xText, const QString& yText, double scale) override
     {
-        if (!m_chart || bitmap.isNull())
+        TChartRenderer* renderer = m_chart ? ChartRendererOf(*m_chart) : nullptr;
+        if (!renderer || bitmap.isNull())
             return {};
         auto image = std::make_unique<TZEPBitmap>(bitmap.width(), bitmap.height());
         QString title;
-        m_chart->CopyToBitmap(image, title, xText, yText, scale);
+        renderer->CopyToBitmap(image, title, xText, yText, scale);
         if (image)
             bitmap = image->convertToFormat(bitmap.format());
         return firstLine(title);
@@ -83,7 +84,8 @@ public:
     QString CopyToPicture(
         QPicture& picture, QSize size, const QString& xText, const QString& yText, double scale) override
     {
-        if (!m_chart)
+        TChartRenderer* renderer = m_chart ? ChartRendererOf(*m_chart) : nullptr;
+        if (!renderer)
             return {};
         // The chart is laid out at the size it has on screen, so its texts keep their proportion to the curves,
         // then scaled to the target's size.
@@ -91,20 +93,25 @@ public:
             scale = 1;
         const QSize laidOut(
             std::max(1, int(std::lround(size.width() / scale))), std::max(1, int(std::lround(size.height() / scale))));
-        const QPicture chart = m_chart->CopyToPicture(laidOut, xText, yText);
+        const QPicture chart = renderer->CopyToPicture(laidOut, xText, yText);
         picture = QPicture();
         {
             QPainter painter(&picture);
             painter.scale(double(size.width()) / laidOut.width(), double(size.height()) / laidOut.height());
             painter.drawPicture(0, 0, chart);
         }
-        const QStringList title = m_chart->Chart ? m_chart->Chart->TitleLines() : QStringList();
+        const TChart* shown = m_chart->GetChart();
+        const QStringList title = shown ? shown->TitleLines() : QStringList();
         return title.isEmpty() ? QString() : firstLine(title.first());
     }
-    int ScreenHeight() const override { return m_chart && m_chart->Chart ? m_chart->Chart->height() : 0; }
+    int ScreenHeight() const override
+    {
+        const TChart* shown = m_chart ? m_chart->GetChart() : nullptr;
+        return shown ? shown->height() : 0;
+    }
 
 private:
-    TChartCurveController* m_chart;
+    TChartCurveLogic* m_chart;
 };
 
 void FillLegendPanel(QWidget& panel, const TLegendEntries& entries, bool table)

@@ -35,7 +35,7 @@ constexpr int Curves = 1536;
 constexpr int Points = 110;
 
 // The curves of the signal chart, each handed to added (when given) after it was added.
-void addSignalCurves(TChartCurveController& controller, const std::function<void(int index)>& added)
+void addSignalCurves(TChartCurveLogic& controller, const std::function<void(int index)>& added)
 {
     TDArray x(Points), y(Points);
     for (int i = 0; i < Points; ++i)
@@ -140,7 +140,7 @@ void BM_HighResolutionRender(benchmark::State& state)
     signal.chart.replot();
     int leftMargin = 0;
     for (auto _ : state) {
-        auto bitmap = signal.controller.RenderBitmap(2000, 1400, 2, {}, {}, leftMargin, true, true);
+        auto bitmap = ChartRendererOf(signal.controller)->RenderBitmap(2000, 1400, 2, {}, {}, leftMargin, true, true);
         benchmark::DoNotOptimize(bitmap);
     }
 }

@@ -48,7 +48,7 @@ public:
     QString CopyToPicture(QPicture& picture, QSize size, const QString& x, const QString& y, double) override
     {
         ++Renderings;
-        picture = controller.CopyToPicture(size, x, y);
+        picture = controller.Renderer().CopyToPicture(size, x, y);
         return QStringLiteral("Chart");
     }
     int ScreenHeight() const override { return chart.height(); }

@@ -67,8 +67,23 @@ TChartCurveLogic::TChartCurveLogic(std::unique_ptr<IChartPort> port)
 
 TChartCurveLogic::~TChartCurveLogic()
 {
+    // The chart's events go before the curves, so none reaches a controller that is half gone.
+    m_render.reset();
     m_port->SetOnGone(nullptr);
     beginDestruction();
+}
+
+void TChartCurveLogic::SetRenderPort(std::unique_ptr<IChartRenderPort> port)
+{
+    m_render.reset();
+    m_render = std::move(port);
+}
+
+void TChartCurveLogic::SaveChartImage(
+    const QString& fileName, const QString& xText, const QString& yText, bool highRes, bool toClipboard)
+{
+    if (m_render)
+        m_render->SaveImage(fileName, xText, yText, highRes, toClipboard);
 }
 
 void TChartCurveLogic::beginDestruction()

@@ -3,8 +3,8 @@
 // TCurveRecord per series), used and unused points, selecting a curve by click or legend entry, hover tips, the
 // legend (shown, dragged free or docked to a side), zoom reset and panning start, axis label texts and increments,
 // the margins the axis labels need and the scaling check. It works on the chart through
-// IChartPort only, so it runs and is tested without a chart. The controllers of charts/widgets derive from it
-// and add axes, rendering and the chart's own events.
+// IChartPort only, so it runs and is tested without a chart. Rendering and the chart's own events are behind the
+// render port (IChartRenderPort), which the widget side gives; without one nothing is drawn or saved.
 
 #include "charts/ChartContracts.h"
 #include "charts/curves/ChartPorts.h"
@@ -79,6 +79,9 @@ public:
     virtual void SeriesMouseEnter(TChartSeries* series);
     virtual void ScrollX(int32_t pixels) = 0;
     virtual void ScrollY(int32_t pixels) = 0;
+    // Around a rendering at another size: the label widths kept, then put back (restore) or dropped.
+    virtual void StoreLabelWidths() { }
+    virtual void RestoreLabelWidths(bool) { }
     // Counts updates; while one is open the controller is busy and the chart does not repaint.
     void SetUpdating(bool begin) override;
     virtual void SetPointActive(const TCurveRecord& rec, int32_t index, bool active);
@@ -109,6 +112,9 @@ public:
     void SetCustomLegendPosition(bool custom) override;
     double GetMaxYValue(TAxisReference* axis, bool activeOnly) const override;
     double GetMinYValue(TAxisReference* axis, bool activeOnly) const override;
+    // Through the render port; nothing without one.
+    void SaveChartImage(
+        const QString& fileName, const QString& xText, const QString& yText, bool highRes, bool toClipboard) override;
 
     // Non-virtual operations.
     void SetCurveData(
@@ -128,6 +134,9 @@ public:
     void UpdateRightMargin();
     void LegendRectChanged(const QRect& rect);
     IChartPort& ChartPort() const { return *m_port; }
+    // The port replaces the one before (whose events are let go first); nil: none.
+    void SetRenderPort(std::unique_ptr<IChartRenderPort> port);
+    IChartRenderPort* RenderPort() const { return m_render.get(); }
 
     // State.
     bool Busy = false;
@@ -171,6 +180,7 @@ private:
     double yExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const;
 
     std::unique_ptr<IChartPort> m_port;
+    std::unique_ptr<IChartRenderPort> m_render;
     int32_t m_updates = 0;
     bool m_destroying = false;
 };

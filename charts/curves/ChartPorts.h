@@ -2,7 +2,8 @@
 // What the curve logic asks of a chart, below the widget line: the chart itself with its axes (IChartPort), its
 // legend (ILegendPort) and its series (ISeriesPort). Series and axes are the chart layer's objects, named here only:
 // the logic keeps them as handles and asks the ports about them. The plot adapter in charts/widgets implements the
-// ports over TChart; tests implement them without a chart.
+// ports over TChart; tests implement them without a chart. Drawing the chart into images is the render port's
+// (IChartRenderPort): the widget side implements it, and the images never cross the line.
 
 #include "charts/ChartRules.h"
 #include "core/formats/NumberFormats.h"
@@ -10,6 +11,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -62,6 +64,18 @@ public:
     // The look a new curve line gets: hand cursor, pointers of the size, the pen of the width.
     virtual void SetCurveLook(TChartSeries* series, int pointerSize, int lineWidth) = 0;
     virtual void SetEvents(TChartSeries* series, const TSeriesEvents& events) = 0;
+
+    // Shapes (rectangles between two x and two y values, titled inside).
+    // Title and inner text alike.
+    virtual void SetShapeText(TChartSeries* shape, const QString& text) = 0;
+    virtual void SetShapeXRange(TChartSeries* shape, double x0, double x1) = 0;
+    virtual void SetShapeYRange(TChartSeries* shape, double y0, double y1) = 0;
+    virtual double ShapeX0(const TChartSeries* shape) const = 0;
+    virtual double ShapeX1(const TChartSeries* shape) const = 0;
+    // In chart pixels.
+    virtual QRectF ShapePixelRect(const TChartSeries* shape) const = 0;
+    // Selected: a thick frame and a bold title; else a thin frame and an italic title.
+    virtual void SetShapeSelected(TChartSeries* shape, bool selected) = 0;
 };
 
 class ILegendPort {
@@ -112,11 +126,23 @@ public:
     virtual bool TipShowsValueOnly() const = 0;
     // A new line series on the chart's bottom and left axes; the controller keeps the handle.
     virtual TChartSeries* AddLineSeries(const double* x, const double* y, int count) = 0;
+    // A new shape on the bottom axis and the vertical one, behind every other series, its frame and text in the
+    // colour, its text aligned vertically so.
+    virtual TChartSeries* AddShape(TChartAxis* vertAxis, quint32 color, Qt::Alignment verticalText) = 0;
     virtual void RemoveSeries(TChartSeries* series) = 0;
+    // The chart draws in 3-D.
+    virtual bool View3D() const = 0;
+    // Zooms to a pixel rectangle as a dragged one does.
+    virtual void ZoomRect(const QRect& rect) = 0;
+    // The cursor for moving an edge left or right.
+    virtual void SetResizeCursor() = 0;
 
     // Axes.
     virtual TChartAxis* LeftAxis() const = 0;
     virtual TChartAxis* BottomAxis() const = 0;
+    // A hidden axis from 0 to 200 for lines and shapes over the plot's height (or width); the chart keeps it.
+    virtual TChartAxis* AddHelperAxis(bool horizontal) = 0;
+    virtual void RemoveAxis(TChartAxis* axis) = 0;
     // The scaling and layout of an axis; nil for a nil axis.
     virtual IAxisPort* AxisPort(TChartAxis* axis) const = 0;
     // Widths in the axis' label font: of the label the axis shows for a value, of any text.
@@ -129,6 +155,18 @@ public:
     // Minor grid lines in the axis' grid pen.
     virtual void SetMinorGrid(TChartAxis* axis, bool visible) = 0;
     virtual void SetMarginRight(int margin) = 0;
+};
+
+// What a controller asks of the side that draws its chart: the chart's events wired to the controller while the
+// port lives, and the chart saved as an image.
+class IChartRenderPort {
+public:
+    virtual ~IChartRenderPort() = default;
+    // The chart as a BMP file (a failure is shown to the user) and on the clipboard; twice the size in 32-bit
+    // colour for high resolution. False when the file could not be written.
+    virtual bool SaveImage(
+        const QString& fileName, const QString& xText, const QString& yText, bool highRes, bool toClipboard)
+        = 0;
 };
 
 } // namespace kivo

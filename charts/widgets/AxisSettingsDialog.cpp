@@ -1,8 +1,8 @@
 #include "charts/widgets/AxisSettingsDialog.h"
 
 #include "charts/ChartDialogHook.h"
-#include "charts/widgets/ChartCurveController.h"
 #include "charts/widgets/ChartDialogKit.h"
+#include "charts/widgets/ChartRenderer.h"
 #include "charts/widgets/FormatSettingsDialogs.h"
 #include "charts/widgets/plot/Chart.h"
 #include "core/ProgramServices.h"

@@ -5,6 +5,7 @@
 #include "charts/SignalCurveRules.h"
 #include "charts/curves/CurveCrosshair.h"
 #include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartPortAdapter.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
@@ -74,8 +75,13 @@ TTextMeasure labelMeasure(const TChartAxis* axis)
 } // namespace
 
 TCurveController::TCurveController(TChart* chart)
-    : TRangedCurveController(chart)
+    : TRangedCurveController(std::make_unique<TChartPortAdapter>(chart))
+    , Chart(chart)
 {
+    auto renderer = std::make_unique<TChartRenderer>(*this, chart);
+    renderer->Overlay
+        = [this](QPainter& painter, const TRenderedChart& rendered) { DrawRenderOverlay(painter, rendered); };
+    SetRenderPort(std::move(renderer));
     InitCrosshairColor();
     InitAxes(true);
     if (!chart)
@@ -242,7 +248,7 @@ void TCurveController::UpdateChartLayout(bool force, double scale)
     if (!Chart || (Busy && !force))
         return;
     if (Chart->View3D()) {
-        TChartCurveController::UpdateChartLayout(force, scale);
+        TChartCurveLogic::UpdateChartLayout(force, scale);
         return;
     }
     int largest = 0;
@@ -259,7 +265,7 @@ void TCurveController::UpdateChartLayout(bool force, double scale)
 
 void TCurveController::FormatAxisLabel(TChartAxis* axis, double value, QString& text)
 {
-    TChartCurveController::FormatAxisLabel(axis, value, text);
+    TChartCurveLogic::FormatAxisLabel(axis, value, text);
     TAxisReference* axisRef = referenceOf(axis);
     if (!axisRef)
         return;
@@ -268,7 +274,7 @@ void TCurveController::FormatAxisLabel(TChartAxis* axis, double value, QString& 
 
 void TCurveController::UpdateAxisLabels(TAxisReference* axisRef)
 {
-    TChartCurveController::UpdateAxisLabels(axisRef);
+    TChartCurveLogic::UpdateAxisLabels(axisRef);
     if (!axisRef)
         return;
     if (CrosshairActive && CrosshairPlaced())
@@ -279,7 +285,7 @@ void TCurveController::UpdateAxisLabels(TAxisReference* axisRef)
 
 void TCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog)
 {
-    TChartCurveController::ApplyAxisSettings(axisRef, fromDialog);
+    TChartCurveLogic::ApplyAxisSettings(axisRef, fromDialog);
     if (axisRef && axisRef == XAxis.get())
         BuildSeparators();
     PlaceComments();
@@ -336,7 +342,7 @@ void TCurveController::RestoreLabelWidths(bool restore)
 
 void TCurveController::SeriesMouseEnter(TChartSeries* series)
 {
-    TChartCurveController::SeriesMouseEnter(series);
+    TChartCurveLogic::SeriesMouseEnter(series);
     if (!qobject_cast<TLineSeries*>(series))
         return;
     for (const TAxisReference* axisRef : Axes) {
@@ -350,7 +356,7 @@ void TCurveController::SeriesMouseEnter(TChartSeries* series)
         if (Curves[size_t(i)].Series == series)
             index = i;
     }
-    if (index < 0 || !PointLabels[size_t(index)] || !TipTool)
+    if (index < 0 || !PointLabels[size_t(index)] || !Chart)
         return;
     int point = -1;
     Chart->SeriesAt(Chart->MousePosition(), &point);
@@ -413,7 +419,7 @@ void TCurveController::SetErrorBarsVisible(bool visible)
 
 void TCurveController::SeriesColorChanged(TChartSeries* series)
 {
-    TChartCurveController::SeriesColorChanged(series);
+    TChartCurveLogic::SeriesColorChanged(series);
     for (int32_t i = 0; i < int32_t(Curves.size()); ++i) {
         if (Curves[size_t(i)].Series != series)
             continue;
@@ -434,7 +440,7 @@ void TCurveController::SelectCurve(int32_t index)
         ErrorSeries[size_t(old)]->SetLineWidth(DefaultLineWidth);
     if (const int32_t now = IndexOfErrorSeries(index); now >= 0)
         ErrorSeries[size_t(now)]->SetLineWidth(DefaultLineWidth + 1);
-    TChartCurveController::SelectCurve(index);
+    TChartCurveLogic::SelectCurve(index);
     PutCrosshairOnCurve(index);
     if (Callbacks.OnAxisTitles) {
         const bool onAxis = std::any_of(Axes.begin(), Axes.end(), [index](const TAxisReference* a) {
@@ -798,7 +804,7 @@ void TCurveController::ResetAxes()
 void TCurveController::ResetZoom()
 {
     const bool byRectangle = Chart && Chart->Zoomed();
-    TChartCurveController::ResetZoom();
+    TChartCurveLogic::ResetZoom();
     MouseOnChart = false;
     DraggingVLine = DraggingHLine = false;
     // A zoom by percent or a pan leaves the chart unzoomed in its own eyes; its undo then tells nobody.

@@ -11,7 +11,8 @@
 // redraw queues no second one.
 
 #include "charts/curves/CurveCrosshair.h"
-#include "charts/widgets/RangedCurveController.h"
+#include "charts/curves/RangedCurveController.h"
+#include "charts/widgets/ChartRenderer.h"
 
 #include <QPointer>
 
@@ -140,6 +141,7 @@ public:
     bool CrosshairPlaced() const;
 
     // State.
+    QPointer<TChart> Chart;
     std::vector<QPointer<TErrorBarSeries>> ErrorSeries; // each tagged with its curve's index
     quint32 CrosshairColor = clGray;
     QPointer<TFastLineSeries> CrosshairHLine;
@@ -158,7 +160,8 @@ public:
     bool SettingsActive = false;
 
 protected:
-    void DrawRenderOverlay(QPainter& painter, const TRenderedChart& rendered) override;
+    // The crosshair read-outs and the comments over a rendering.
+    void DrawRenderOverlay(QPainter& painter, const TRenderedChart& rendered);
     // The reference of a chart axis: XAxis or a vertical one; nil for others.
     TAxisReference* referenceOf(const TChartAxis* axis) const;
 

@@ -51,6 +51,9 @@ TSignalCurveController::TSignalCurveController(TChart* chart)
 {
     XFormat = InitNumberFormat(vCycleTimeS, ChartProcessType);
     InitAxes(false);
+    if (TChartRenderer* renderer = ChartRendererOf(*this))
+        renderer->AfterBitmap
+            = [this](TZEPBitmap* bitmap, const TRenderedChart& rendered) { drawMarkersOver(bitmap, rendered); };
 }
 
 TSignalCurveController::~TSignalCurveController()
@@ -431,23 +434,20 @@ void TSignalCurveController::ClearSeries(bool unregisterSettings)
     TCurveController::ClearSeries(unregisterSettings);
 }
 
-std::unique_ptr<TZEPBitmap> TSignalCurveController::RenderBitmap(int width, int height, double scale,
-    const QString& xText, const QString& yText, int& leftMargin, bool keepTitle, bool trueColor)
+void TSignalCurveController::drawMarkersOver(TZEPBitmap* bitmap, const TRenderedChart& rendered)
 {
-    std::unique_ptr<TZEPBitmap> bitmap
-        = TCurveController::RenderBitmap(width, height, scale, xText, yText, leftMargin, keepTitle, trueColor);
     if (!bitmap || !ShowInjections || !Chart || !MarkerBitmap)
-        return bitmap;
-    QPainter painter(bitmap.get());
+        return;
+    QPainter painter(bitmap);
     painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
     for (const TInjectionMarker& marker : InjectionMarkers) {
         if (!marker.Image || marker.Image->isHidden())
             continue;
         const TRenderedMarker place = RenderedMarkerPlace(marker.Image->pos(), Chart->Margins().left(), Chart->width(),
-            Chart->height(), leftMargin, width, height, PrintMarkerBitmap && !PrintMarkerBitmap->isNull());
+            Chart->height(), rendered.LeftMargin, rendered.Size.width(), rendered.Size.height(),
+            PrintMarkerBitmap && !PrintMarkerBitmap->isNull());
         painter.drawImage(place.Position, place.Print ? *PrintMarkerBitmap : *MarkerBitmap);
     }
-    return bitmap;
 }
 
 } // namespace kivo

@@ -69,8 +69,6 @@ public:
     void ClearSeries(bool unregisterSettings = true) override;
     // Curves added within an update lay the axes out once, when the update ends.
     void SetUpdating(bool begin) override;
-    std::unique_ptr<TZEPBitmap> RenderBitmap(int width, int height, double scale, const QString& xText,
-        const QString& yText, int& leftMargin, bool keepTitle, bool trueColor) override;
 
     // The measurement type whose captions the value axes take; MESSID_UNDEF: the current run's.
     TMessTypID MessType = MESSID_UNDEF;
@@ -90,6 +88,8 @@ private:
     TAxisReference* addValueAxis(const TCurveValues& values);
     void unregisterAxes();
     void removeMarkers();
+    // The shown injection markers over a bitmap rendering of the chart.
+    void drawMarkersOver(TZEPBitmap* bitmap, const TRenderedChart& rendered);
 
     // The labels and stored scaling of the axis (and of the time axis) after its curves changed; within an
     // update once, when it ends.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kivo {
 
@@ -66,6 +67,11 @@ TSpectrumCurveController::TSpectrumCurveController(TChart* chart)
     XFormat = InitNumberFormat(vWavelength, ChartProcessType);
     SetRangeMode(false);
     resetBitmapCache();
+    if (TChartRenderer* renderer = ChartRendererOf(*this)) {
+        renderer->BeforeBitmap = [this] { beforeBitmap(); };
+        renderer->AfterBitmap
+            = [this](TZEPBitmap* bitmap, const TRenderedChart& rendered) { afterBitmap(bitmap, rendered); };
+    }
     if (Chart) {
         Chart->SetAllowZoom(true);
         Chart->SetBackImage(QImage());
@@ -476,8 +482,8 @@ TFastLineSeries* TSpectrumCurveController::AddWavelengthLine(double wavelength)
     auto* line = new TWavelengthLine(Chart.data(), first->HorizAxis(), first->VertAxis());
     line->SetShowInLegend(false);
     line->SetLinePen({true, 1, DefaultLineWidth + 3});
-    line->OnMouseEnter = [this](TChartSeries* s) { TChartCurveController::SeriesMouseEnter(s); };
-    line->OnMouseLeave = [this](TChartSeries* s) { TChartCurveController::SeriesMouseLeave(s); };
+    line->OnMouseEnter = [this](TChartSeries* s) { TChartCurveLogic::SeriesMouseEnter(s); };
+    line->OnMouseLeave = [this](TChartSeries* s) { TChartCurveLogic::SeriesMouseLeave(s); };
     drawLineAt(line, wavelength);
     colourLine(line);
     line->SetActive(true);
@@ -1007,26 +1013,25 @@ void TSpectrumCurveController::DrawSpectrumBackground(bool force, bool withColou
 
 // Rendering.
 
-std::unique_ptr<TZEPBitmap> TSpectrumCurveController::RenderBitmap(int width, int height, double scale,
-    const QString& xText, const QString& yText, int& leftMargin, bool keepTitle, bool trueColor)
+void TSpectrumCurveController::beforeBitmap()
 {
-    if (!Chart)
-        return nullptr;
     Rendering = true;
     if (Chart->TitleLines().join(QString()).trimmed().isEmpty())
         Chart->SetTitleLines(
             {Curves.size() < 2 ? QStringLiteral("Absorbtion Spectrum") : QStringLiteral("Absorbtion Spectra")});
-    const QImage back = Chart->BackImage();
+    m_backBeforeBitmap = Chart->BackImage();
     Chart->SetBackImage(QImage());
     StoreLabelPositions();
-    std::unique_ptr<TZEPBitmap> bitmap
-        = TCurveController::RenderBitmap(width, height, scale, xText, yText, leftMargin, keepTitle, trueColor);
+}
+
+void TSpectrumCurveController::afterBitmap(TZEPBitmap* bitmap, const TRenderedChart& rendered)
+{
     if (View3D)
         Update3DAxisLabels();
     if (bitmap) {
-        QPainter painter(bitmap.get());
+        QPainter painter(bitmap);
         QFont font = painter.font();
-        font.setPointSize(std::max(1, int(std::lround(scale * PrintFontSize))));
+        font.setPointSize(std::max(1, int(std::lround(rendered.Scale * PrintFontSize))));
         painter.setFont(font);
         painter.setPen(Qt::black);
         const QPoint origin = labelParent() == Chart.data() ? QPoint() : Chart->pos();
@@ -1037,15 +1042,14 @@ std::unique_ptr<TZEPBitmap> TSpectrumCurveController::RenderBitmap(int width, in
                 continue;
             const QPoint place = label->pos() - origin;
             const TRenderedLabel at = RenderedWavelengthLabel(place.x(), place.y(), Chart->width(), Chart->height(),
-                Chart->Margins().left(), bitmap->width(), bitmap->height(), leftMargin);
+                Chart->Margins().left(), bitmap->width(), bitmap->height(), rendered.LeftMargin);
             painter.drawText(QPoint(at.X, at.Y + painter.fontMetrics().ascent()), line->Title());
         }
     }
     // The valleys and peaks stay: the add-wavelength command still finds them after a print.
     Rendering = false;
     resetBitmapCache();
-    Chart->SetBackImage(back);
-    return bitmap;
+    Chart->SetBackImage(std::exchange(m_backBeforeBitmap, QImage()));
 }
 
 } // namespace kivo

@@ -70,8 +70,6 @@ public:
 
     // Overrides.
     void UpdateChartLayout(bool force, double scale) override;
-    std::unique_ptr<TZEPBitmap> RenderBitmap(int width, int height, double scale, const QString& xText,
-        const QString& yText, int& leftMargin, bool keepTitle, bool trueColor) override;
     TAxisReference* GetDepthAxisReference() override { return DepthAxis.get(); }
     bool IsPointActive(const TCurveRecord&, int32_t) override { return true; }
     void ScrollX(int32_t pixels) override;
@@ -112,6 +110,9 @@ public:
 
 private:
     void resetBitmapCache();
+    // Around a bitmap rendering: a title and no colour bar for it, then the fixed wavelength labels drawn over it.
+    void beforeBitmap();
+    void afterBitmap(TZEPBitmap* bitmap, const TRenderedChart& rendered);
     // The curve of an index (-1: the selected one); nil when none.
     const TChartSeries* curveSeries(int32_t curve) const;
     TDArray extremeWavelengths(bool valleys, const TDArray& excluded, bool firstOnly, int32_t curve) const;
@@ -133,6 +134,7 @@ private:
     QPointer<TChart3DView> m_view3D; // the chart's
     QMetaObject::Connection m_depthGone;
     bool m_zoomDrawn = false;
+    QImage m_backBeforeBitmap; // while rendering a bitmap
 };
 
 } // namespace kivo

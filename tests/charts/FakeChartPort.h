@@ -50,6 +50,12 @@ struct TFakeSeries {
     TSeriesEvents Events;
     bool Removed = false;
     TChartAxis* Axis = nullptr; // vertical
+    // A shape's: its x and y span, its text, colour and selected look.
+    bool Shape = false;
+    double X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+    QString Text;
+    Qt::Alignment TextAlignment;
+    bool Selected = false;
 };
 
 // What the chart was asked to do, for the tests to read back.
@@ -73,6 +79,10 @@ struct TFakeChartState {
     int LegendHorizMargin = 0;
     QSize LegendSize {60, 40};
     TChartSeries* LegendHit = nullptr; // the entry under every point asked for
+    bool View3D = false;
+    std::vector<QRect> ZoomRects;
+    bool ResizeCursor = false; // until another cursor is set
+    int HelperAxes = 0; // added and not removed
 };
 
 class TFakeChartPort final : public IChartPort, private ILegendPort, private ISeriesPort {
@@ -117,7 +127,11 @@ public:
     void LockDrawing(bool up) override { m_state.DrawLocks += up ? 1 : -1; }
     void UndoZoom() override { ++m_state.UndoZooms; }
     void SetAllowZoom(bool allow) override { m_state.AllowZoom = allow; }
-    void SetHandCursor(bool on) override { m_state.HandCursor = on; }
+    void SetHandCursor(bool on) override
+    {
+        m_state.HandCursor = on;
+        m_state.ResizeCursor = false;
+    }
     bool TipShowsValueOnly() const override { return m_state.TipValueOnly; }
     TChartSeries* AddLineSeries(const double* x, const double* y, int count) override
     {
@@ -130,11 +144,43 @@ public:
         All.push_back(std::move(series));
         return Handle(*All.back());
     }
+    // A shape's pixels are its values (the fake axes map one to one), its height the plot's.
+    TChartSeries* AddShape(TChartAxis* vertAxis, quint32 color, Qt::Alignment verticalText) override
+    {
+        auto series = std::make_unique<TFakeSeries>();
+        series->Shape = true;
+        series->Line = false;
+        series->Axis = vertAxis;
+        series->Color = color;
+        series->TextAlignment = verticalText;
+        All.push_back(std::move(series));
+        return Handle(*All.back());
+    }
     void RemoveSeries(TChartSeries* series) override
     {
         if (series)
             Of(series).Removed = true;
     }
+    bool View3D() const override { return m_state.View3D; }
+    void ZoomRect(const QRect& rect) override { m_state.ZoomRects.push_back(rect); }
+    void SetResizeCursor() override
+    {
+        m_state.ResizeCursor = true;
+        m_state.HandCursor = false;
+    }
+    // Helper axes are fake axes of their own, freed with the port.
+    TChartAxis* AddHelperAxis(bool) override
+    {
+        Helpers.push_back(std::make_unique<TFakeAxis>());
+        ++m_state.HelperAxes;
+        return Handle(*Helpers.back());
+    }
+    void RemoveAxis(TChartAxis* axis) override
+    {
+        if (axis)
+            --m_state.HelperAxes;
+    }
+    std::vector<std::unique_ptr<TFakeAxis>> Helpers;
     TChartAxis* LeftAxis() const override { return Handle(const_cast<TFakeAxis&>(Left)); }
     TChartAxis* BottomAxis() const override { return Handle(const_cast<TFakeAxis&>(Bottom)); }
     IAxisPort* AxisPort(TChartAxis* axis) const override { return axis ? &Of(axis) : nullptr; }
@@ -199,6 +245,28 @@ private:
         Of(s).LineWidth = lineWidth;
     }
     void SetEvents(TChartSeries* s, const TSeriesEvents& events) override { Of(s).Events = events; }
+    void SetShapeText(TChartSeries* s, const QString& text) override
+    {
+        Of(s).Title = text;
+        Of(s).Text = text;
+    }
+    void SetShapeXRange(TChartSeries* s, double x0, double x1) override
+    {
+        Of(s).X0 = x0;
+        Of(s).X1 = x1;
+    }
+    void SetShapeYRange(TChartSeries* s, double y0, double y1) override
+    {
+        Of(s).Y0 = y0;
+        Of(s).Y1 = y1;
+    }
+    double ShapeX0(const TChartSeries* s) const override { return Of(s).X0; }
+    double ShapeX1(const TChartSeries* s) const override { return Of(s).X1; }
+    QRectF ShapePixelRect(const TChartSeries* s) const override
+    {
+        return QRectF(QPointF(Of(s).X0, m_state.Margins.top()), QPointF(Of(s).X1, m_state.PlotBottom));
+    }
+    void SetShapeSelected(TChartSeries* s, bool selected) override { Of(s).Selected = selected; }
 
     TFakeChartState& m_state;
     std::function<void()> m_gone;

@@ -1,6 +1,6 @@
 #include "app/widgets/ribbon/AxisRibbonGroup.h"
 
-#include "charts/widgets/ChartCurveController.h"
+#include "charts/widgets/ChartRenderer.h"
 #include "core/boxes/UserMessages.h"
 
 #include <QComboBox>
@@ -146,7 +146,7 @@ void TAxisRibbonGroup::Apply(bool xAxis, TAxisRibbonSender sender)
     if (m_updating || !Visible() || (m_parts.Locked && *m_parts.Locked))
         return;
     ICurvePlotController* chart = m_parts.ActiveChart ? m_parts.ActiveChart() : nullptr;
-    auto* curves = dynamic_cast<TChartCurveController*>(chart);
+    auto* curves = dynamic_cast<TChartCurveLogic*>(chart);
     if (!chart || !curves)
         return;
     TAxisReference* axis

@@ -15,6 +15,16 @@ const TLineSeries* asLine(const TChartSeries* series)
     return qobject_cast<const TLineSeries*>(series);
 }
 
+TChartShape* asShape(TChartSeries* series)
+{
+    return qobject_cast<TChartShape*>(series);
+}
+
+const TChartShape* asShape(const TChartSeries* series)
+{
+    return qobject_cast<const TChartShape*>(series);
+}
+
 } // namespace
 
 TChartPortAdapter::TChartPortAdapter(TChart* chart)
@@ -96,9 +106,43 @@ TChartSeries* TChartPortAdapter::AddLineSeries(const double* x, const double* y,
     return series;
 }
 
+TChartSeries* TChartPortAdapter::AddShape(TChartAxis* vertAxis, quint32 color, Qt::Alignment verticalText)
+{
+    auto* shape = new TChartShape(m_chart.data(), m_chart->BottomAxis(), vertAxis);
+    shape->SetSeriesColor(color);
+    shape->SetVerticalTextAlignment(verticalText);
+    m_chart->MoveSeriesToFirst(shape);
+    return shape;
+}
+
 void TChartPortAdapter::RemoveSeries(TChartSeries* series)
 {
     m_chart->RemoveSeries(series);
+}
+
+bool TChartPortAdapter::View3D() const
+{
+    return m_chart->View3D();
+}
+
+void TChartPortAdapter::ZoomRect(const QRect& rect)
+{
+    m_chart->ZoomRect(rect);
+}
+
+void TChartPortAdapter::SetResizeCursor()
+{
+    m_chart->setCursor(Qt::SizeHorCursor);
+}
+
+TChartAxis* TChartPortAdapter::AddHelperAxis(bool horizontal)
+{
+    return m_chart->AddHelperAxis(horizontal);
+}
+
+void TChartPortAdapter::RemoveAxis(TChartAxis* axis)
+{
+    m_chart->RemoveAxis(axis);
 }
 
 TChartAxis* TChartPortAdapter::LeftAxis() const
@@ -310,6 +354,53 @@ void TChartPortAdapter::SetEvents(TChartSeries* series, const TSeriesEvents& eve
     series->OnMouseEnter = events.OnMouseEnter;
     series->OnMouseLeave = events.OnMouseLeave;
     series->OnGetMarkText = events.OnGetMarkText;
+}
+
+void TChartPortAdapter::SetShapeText(TChartSeries* shape, const QString& text)
+{
+    if (TChartShape* s = asShape(shape)) {
+        s->SetTitle(text);
+        s->SetText(text);
+    }
+}
+
+void TChartPortAdapter::SetShapeXRange(TChartSeries* shape, double x0, double x1)
+{
+    if (TChartShape* s = asShape(shape))
+        s->SetXRange(x0, x1);
+}
+
+void TChartPortAdapter::SetShapeYRange(TChartSeries* shape, double y0, double y1)
+{
+    if (TChartShape* s = asShape(shape))
+        s->SetYRange(y0, y1);
+}
+
+double TChartPortAdapter::ShapeX0(const TChartSeries* shape) const
+{
+    const TChartShape* s = asShape(shape);
+    return s ? s->X0() : 0;
+}
+
+double TChartPortAdapter::ShapeX1(const TChartSeries* shape) const
+{
+    const TChartShape* s = asShape(shape);
+    return s ? s->X1() : 0;
+}
+
+QRectF TChartPortAdapter::ShapePixelRect(const TChartSeries* shape) const
+{
+    const TChartShape* s = asShape(shape);
+    return s ? s->PixelRect() : QRectF();
+}
+
+void TChartPortAdapter::SetShapeSelected(TChartSeries* shape, bool selected)
+{
+    TChartShape* s = asShape(shape);
+    if (!s)
+        return;
+    s->SetLinePen(selected ? TSeriesPen {true, 0, 3} : TSeriesPen {true, 1, 1});
+    s->SetTextStyle(selected, !selected);
 }
 
 } // namespace kivo

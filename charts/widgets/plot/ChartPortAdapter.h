@@ -36,9 +36,15 @@ public:
     void SetHandCursor(bool on) override;
     bool TipShowsValueOnly() const override;
     TChartSeries* AddLineSeries(const double* x, const double* y, int count) override;
+    TChartSeries* AddShape(TChartAxis* vertAxis, quint32 color, Qt::Alignment verticalText) override;
     void RemoveSeries(TChartSeries* series) override;
+    bool View3D() const override;
+    void ZoomRect(const QRect& rect) override;
+    void SetResizeCursor() override;
     TChartAxis* LeftAxis() const override;
     TChartAxis* BottomAxis() const override;
+    TChartAxis* AddHelperAxis(bool horizontal) override;
+    void RemoveAxis(TChartAxis* axis) override;
     IAxisPort* AxisPort(TChartAxis* axis) const override;
     int LabelWidth(const TChartAxis* axis, double value) const override;
     int TextWidth(const TChartAxis* axis, const QString& text) const override;
@@ -82,6 +88,13 @@ private:
     void SetPointColors(TChartSeries* series, int index, quint32 fill, quint32 border) override;
     void SetCurveLook(TChartSeries* series, int pointerSize, int lineWidth) override;
     void SetEvents(TChartSeries* series, const TSeriesEvents& events) override;
+    void SetShapeText(TChartSeries* shape, const QString& text) override;
+    void SetShapeXRange(TChartSeries* shape, double x0, double x1) override;
+    void SetShapeYRange(TChartSeries* shape, double y0, double y1) override;
+    double ShapeX0(const TChartSeries* shape) const override;
+    double ShapeX1(const TChartSeries* shape) const override;
+    QRectF ShapePixelRect(const TChartSeries* shape) const override;
+    void SetShapeSelected(TChartSeries* shape, bool selected) override;
 
     QPointer<TChart> m_chart;
     std::function<void()> m_gone;

@@ -2,8 +2,10 @@
 // A chart controller for the tests of the base: the abstract operations answer from its own two axis references
 // and record what they were asked; mouse events of its chart reach it as the main window passes them on.
 
-#include "charts/widgets/ChartCurveController.h"
+#include "charts/curves/ChartCurveLogic.h"
+#include "charts/widgets/ChartRenderer.h"
 #include "charts/widgets/plot/Chart.h"
+#include "charts/widgets/plot/ChartPortAdapter.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/ProgramState.h"
 #include "core/formats/NumberFormats.h"
@@ -20,16 +22,33 @@
 
 namespace kivo::test {
 
-class TTestChartController : public TChartCurveController {
+class TTestChartController : public TChartCurveLogic {
 public:
     explicit TTestChartController(TChart* chart)
-        : TChartCurveController(chart)
+        : TChartCurveLogic(std::make_unique<TChartPortAdapter>(chart))
+        , Chart(chart)
     {
+        SetRenderPort(std::make_unique<TChartRenderer>(*this, chart));
         XRef.ID = 0;
         XRef.Position = 3;
         YRef.ID = 1;
     }
 
+    // The renderer's, for the tests of rendering.
+    TChartRenderer& Renderer() const { return *ChartRendererOf(*this); }
+    std::unique_ptr<TZEPBitmap> RenderBitmap(int width, int height, double scale, const QString& xText,
+        const QString& yText, int& leftMargin, bool keepTitle, bool trueColor)
+    {
+        return Renderer().RenderBitmap(width, height, scale, xText, yText, leftMargin, keepTitle, trueColor);
+    }
+    void CopyToBitmap(
+        std::unique_ptr<TZEPBitmap>& bitmap, QString& title, const QString& xText, const QString& yText, double scale)
+    {
+        Renderer().CopyToBitmap(bitmap, title, xText, yText, scale);
+    }
+    QPicture CopyToPicture() { return Renderer().CopyToPicture(); }
+
+    QPointer<TChart> Chart;
     TAxisReference XRef {this};
     TAxisReference YRef {this};
     std::set<std::pair<int, int>> InactivePoints; // (curve, point)
@@ -58,12 +77,12 @@ public:
     void RestoreLabelWidths(bool) override { ++RestoredLabelWidths; }
     void SeriesMouseEnter(TChartSeries* series) override
     {
-        TChartCurveController::SeriesMouseEnter(series);
+        TChartCurveLogic::SeriesMouseEnter(series);
         YFormat = HoverYFormat;
     }
     void UpdateChartLayout(bool force, double scale) override
     {
-        TChartCurveController::UpdateChartLayout(force, scale);
+        TChartCurveLogic::UpdateChartLayout(force, scale);
         if (force && OnRenderLayout)
             OnRenderLayout(scale);
     }

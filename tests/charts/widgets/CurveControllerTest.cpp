@@ -593,7 +593,7 @@ TEST_F(CurveChart, PrintedChartsShowTheReadOutsAndCommentsAtTheirPlaces)
     layout();
     const auto render = [&](const QString& xText, const QString& yText) {
         auto bitmap = std::make_unique<TZEPBitmap>(1600, 1200, QImage::Format_RGB32);
-        EXPECT_TRUE(controller->RenderChartImage(&bitmap, {}, xText, yText, true, true, false, 2));
+        EXPECT_TRUE(ChartRendererOf(*controller)->RenderChartImage(&bitmap, {}, xText, yText, true, true, false, 2));
         return QImage(*bitmap);
     };
     const QImage plain = render({}, {});
@@ -635,7 +635,7 @@ TEST_F(CurveChart, PrintedChartsShowTheReadOutsAndCommentsAtTheirPlaces)
     {
         QPdfWriter writer(path);
         QPainter painter(&writer);
-        const QPicture picture = controller->CopyToPicture(QSize(800, 600), "X: 50 s", "Y: 5.0");
+        const QPicture picture = ChartRendererOf(*controller)->CopyToPicture(QSize(800, 600), "X: 50 s", "Y: 5.0");
         painter.drawPicture(0, 0, picture);
     }
     QProcess process;

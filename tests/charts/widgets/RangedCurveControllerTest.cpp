@@ -64,7 +64,10 @@ protected:
             int(std::lround(chart.BottomAxis()->Axis()->coordToPixel(seconds))), chart.PlotRect().center().y());
     }
     TRange* range(int32_t id) const { return chain->Ranges().FindByID(id); }
-    TChartShape* shape(int index) const { return controller.Ribbons.GetRibbon(index)->Shape; }
+    TChartShape* shape(int index) const
+    {
+        return qobject_cast<TChartShape*>(controller.Ribbons.GetRibbon(index)->Shape);
+    }
 
     ScopedProcessManager manager;
     TProcessChain* chain = nullptr;

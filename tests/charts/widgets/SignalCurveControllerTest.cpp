@@ -273,7 +273,7 @@ TEST_F(SignalChart, InjectionMarkersOnePerVolumeGroupUnderTheTimeAxis)
     for (const double scale : {1.0, 2.0}) {
         int left = 0;
         const int w = int(chart->width() * scale), h = int(chart->height() * scale);
-        auto bitmap = controller->RenderBitmap(w, h, scale, {}, {}, left, true, true);
+        auto bitmap = ChartRendererOf(*controller)->RenderBitmap(w, h, scale, {}, {}, left, true, true);
         ASSERT_NE(bitmap, nullptr);
         const TRenderedMarker place
             = RenderedMarkerPlace(topLeft, chart->Margins().left(), chart->width(), chart->height(), left, w, h, true);

@@ -174,7 +174,8 @@ TEST_F(SpectrumChart, ValleysAndPeaksSurviveARender)
     EXPECT_TRUE(std::isnan(controller->FirstValleyWavelength({}, 5)));
 
     int leftMargin = 0;
-    auto bitmap = controller->RenderBitmap(800, 600, 1.0, QString(), QString(), leftMargin, true, true);
+    auto bitmap
+        = ChartRendererOf(*controller)->RenderBitmap(800, 600, 1.0, QString(), QString(), leftMargin, true, true);
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(chart->TitleLines(), QStringList {"Absorbtion Spectrum"});
     EXPECT_EQ(controller->FirstValleyWavelength({}, -1), 480);

@@ -1,8 +1,6 @@
-#include "charts/widgets/RangedCurveController.h"
+#include "charts/curves/RangedCurveController.h"
 
 #include "charts/CurveRules.h"
-#include "charts/widgets/plot/Chart.h"
-#include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalGui.h"
 #include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
@@ -75,26 +73,26 @@ int TRangeRibbonList::GetBackIndex() const
     return kivo::GetBackIndex(orders());
 }
 
-int TRangeRibbonList::AddRibbon(TRange* range, TChart* chart, TChartAxis* axis, double x1, double x0)
+int TRangeRibbonList::AddRibbon(TRange* range, TChartAxis* axis, double x1, double x0)
 {
     if (!range)
         return -1;
     int index = IndexOfRange(range->GetID());
-    if (index < 0 && chart) {
+    if (index < 0 && m_port.Alive()) {
         auto ribbon = std::make_unique<TRangeRibbon>();
         ribbon->Range = range;
-        auto* shape = new TChartShape(chart, chart->BottomAxis(), axis);
+        TChartSeries* shape = m_port.AddShape(
+            axis, range->IsBaseline() ? BaselineRibbonColor : RangeRibbonColor, verticalAlignmentOf(Count()));
         ribbon->Shape = shape;
-        shape->SetSeriesColor(range->IsBaseline() ? BaselineRibbonColor : RangeRibbonColor);
-        shape->SetVerticalTextAlignment(verticalAlignmentOf(Count()));
-        const QString title = GetRibbonTitle(*range);
-        shape->SetTitle(title);
-        shape->SetText(title);
-        shape->SetXRange(x0, x1);
+        ISeriesPort& series = m_port.Series();
+        series.SetShapeText(shape, GetRibbonTitle(*range));
+        series.SetShapeXRange(shape, x0, x1);
         double minimum = 0, maximum = HelperAxisMaximum;
-        GetAxisRange(axis, minimum, maximum);
-        shape->SetYRange(minimum + 1, maximum - 1);
-        chart->MoveSeriesToFirst(shape);
+        if (IAxisPort* vertical = m_port.AxisPort(axis))
+            vertical->GetRange(minimum, maximum);
+        else
+            minimum = maximum = kNaN;
+        series.SetShapeYRange(shape, minimum + 1, maximum - 1);
         m_items.push_back(std::move(ribbon));
         index = Count() - 1;
         DrawUnselected(index);
@@ -114,8 +112,8 @@ int TRangeRibbonList::RemoveRibbon(int32_t id)
     std::unique_ptr<TRangeRibbon> removed = std::move(m_items[size_t(index)]);
     m_items[size_t(index)] = std::move(m_items.back());
     m_items.pop_back();
-    if (removed->Shape)
-        removed->Shape->ParentChart()->RemoveSeries(removed->Shape);
+    if (HasShape(removed.get()))
+        m_port.RemoveSeries(removed->Shape);
     CompactOrders();
     return index;
 }
@@ -125,8 +123,8 @@ void TRangeRibbonList::Clear()
     std::vector<std::unique_ptr<TRangeRibbon>> old;
     old.swap(m_items);
     for (auto& ribbon : old) {
-        if (ribbon->Shape)
-            ribbon->Shape->ParentChart()->RemoveSeries(ribbon->Shape);
+        if (HasShape(ribbon.get()))
+            m_port.RemoveSeries(ribbon->Shape);
     }
 }
 
@@ -166,58 +164,53 @@ void TRangeRibbonList::CompactOrders()
 void TRangeRibbonList::SetRibbonsActive(bool active)
 {
     for (const auto& ribbon : m_items) {
-        if (ribbon->Shape)
-            ribbon->Shape->SetActive(active);
+        if (HasShape(ribbon.get()))
+            m_port.Series().SetActive(ribbon->Shape, active);
     }
 }
 
 void TRangeRibbonList::MoveRibbon(int index, double factor)
 {
     TRangeRibbon* ribbon = GetRibbon(index);
-    if (!ribbon || !ribbon->Shape || !ribbon->Range)
+    if (!HasShape(ribbon) || !ribbon->Range)
         return;
-    ribbon->Shape->SetXRange(ribbon->Range->StartTime() * factor, ribbon->Range->StopTime() * factor);
-    const QString title = GetRibbonTitle(*ribbon->Range);
-    ribbon->Shape->SetTitle(title);
-    ribbon->Shape->SetText(title);
+    ISeriesPort& series = m_port.Series();
+    series.SetShapeXRange(ribbon->Shape, ribbon->Range->StartTime() * factor, ribbon->Range->StopTime() * factor);
+    series.SetShapeText(ribbon->Shape, GetRibbonTitle(*ribbon->Range));
 }
 
 void TRangeRibbonList::DrawSelected(int index)
 {
     TRangeRibbon* ribbon = GetRibbon(index);
-    if (!ribbon || !ribbon->Shape)
-        return;
-    ribbon->Shape->SetLinePen({true, 0, 3});
-    ribbon->Shape->SetTextStyle(true, false);
+    if (HasShape(ribbon))
+        m_port.Series().SetShapeSelected(ribbon->Shape, true);
 }
 
 void TRangeRibbonList::DrawUnselected(int index)
 {
     TRangeRibbon* ribbon = GetRibbon(index);
-    if (!ribbon || !ribbon->Shape)
-        return;
-    ribbon->Shape->SetLinePen({true, 1, 1});
-    ribbon->Shape->SetTextStyle(false, true);
+    if (HasShape(ribbon))
+        m_port.Series().SetShapeSelected(ribbon->Shape, false);
 }
 
 // Controller.
 
-TRangedCurveController::TRangedCurveController(TChart* chart)
-    : TChartCurveController(chart)
+TRangedCurveController::TRangedCurveController(std::unique_ptr<IChartPort> port)
+    : TChartCurveLogic(std::move(port))
 {
-    if (!chart)
+    if (!chartAlive())
         return;
-    RibbonAxis = chart->AddHelperAxis(false);
+    RibbonAxis = ChartPort().AddHelperAxis(false);
     ResetRibbonAxis();
-    chart->SetAllowZoom(false);
+    ChartPort().SetAllowZoom(false);
 }
 
 TRangedCurveController::~TRangedCurveController()
 {
     m_follower.Leave();
-    if (Chart) {
+    if (chartAlive()) {
         Ribbons.Clear();
-        Chart->RemoveAxis(RibbonAxis);
+        ChartPort().RemoveAxis(RibbonAxis);
     }
     RibbonAxis = nullptr;
 }
@@ -229,13 +222,13 @@ TRangeRibbon* TRangedCurveController::ribbon(int32_t index) const
 
 void TRangedCurveController::ResetRibbonAxis()
 {
-    if (Chart && RibbonAxis)
-        RibbonAxis->SetMinMax(0, HelperAxisMaximum);
+    if (IAxisPort* axis = chartAlive() ? ChartPort().AxisPort(RibbonAxis) : nullptr)
+        axis->SetMinMax(0, HelperAxisMaximum);
 }
 
 void TRangedCurveController::ShowRanges(TRangeList* ranges)
 {
-    if (!Chart)
+    if (!chartAlive())
         return;
     ResetRibbonAxis();
     const int32_t selected = SelectedRibbon;
@@ -253,12 +246,12 @@ void TRangedCurveController::ShowRanges(TRangeList* ranges)
 
 int32_t TRangedCurveController::AddRangeRibbon(TRange* range)
 {
-    if (!range || !Chart)
+    if (!range || !chartAlive())
         return -1;
-    const int index = Ribbons.AddRibbon(
-        range, Chart.data(), RibbonAxis, range->StopTime() * TimeFactor, range->StartTime() * TimeFactor);
-    if (TRangeRibbon* added = Ribbons.GetRibbon(index); added && added->Shape)
-        added->Shape->SetActive(RangeMode);
+    const int index
+        = Ribbons.AddRibbon(range, RibbonAxis, range->StopTime() * TimeFactor, range->StartTime() * TimeFactor);
+    if (TRangeRibbon* added = Ribbons.GetRibbon(index); Ribbons.HasShape(added))
+        ChartPort().Series().SetActive(added->Shape, RangeMode);
     return index;
 }
 
@@ -294,8 +287,8 @@ void TRangedCurveController::SetZoomMode(bool zoom)
         SelectRibbon(-1);
     Ribbons.SetRibbonsActive(!zoom);
     RangeMode = !zoom;
-    if (Chart)
-        Chart->SetAllowZoom(zoom);
+    if (chartAlive())
+        ChartPort().SetAllowZoom(zoom);
 }
 
 void TRangedCurveController::SetRangeMode(bool on)
@@ -306,22 +299,23 @@ void TRangedCurveController::SetRangeMode(bool on)
 void TRangedCurveController::ZoomToRibbon(int32_t index)
 {
     const TRangeRibbon* r = ribbon(index);
-    if (!Chart || !r || !r->Shape)
+    if (!Ribbons.HasShape(r))
         return;
-    Chart->ZoomRect(r->Shape->PixelRect().toAlignedRect());
+    ChartPort().ZoomRect(ChartPort().Series().ShapePixelRect(r->Shape).toAlignedRect());
 }
 
 double TRangedCurveController::ribbonValueAt(int32_t x) const
 {
-    return Chart ? Chart->BottomAxis()->Axis()->pixelToCoord(x) : kNaN;
+    IAxisPort* axis = chartAlive() ? ChartPort().AxisPort(ChartPort().BottomAxis()) : nullptr;
+    return axis ? axis->PixelToValue(x) : kNaN;
 }
 
 bool TRangedCurveController::pixelSpan(int32_t index, double& left, double& right) const
 {
     const TRangeRibbon* r = ribbon(index);
-    if (!Chart || !r || !r->Shape)
+    if (!Ribbons.HasShape(r))
         return false;
-    const QRectF rect = r->Shape->PixelRect();
+    const QRectF rect = ChartPort().Series().ShapePixelRect(r->Shape);
     left = rect.left();
     right = rect.right();
     return true;
@@ -348,13 +342,15 @@ bool TRangedCurveController::IsOnRightEdge(int32_t x, int32_t index) const
 void TRangedCurveController::RibbonsAt(int32_t x, std::vector<int>& indices) const
 {
     indices.clear();
-    if (!Chart || Ribbons.Count() == 0)
+    if (!chartAlive() || Ribbons.Count() == 0)
         return;
+    const ISeriesPort& series = ChartPort().Series();
     std::vector<TRibbonSpan> spans;
     for (int i = 0; i < Ribbons.Count(); ++i) {
-        const TChartShape* shape = Ribbons.GetRibbon(i)->Shape;
-        spans.push_back(shape ? TRibbonSpan {shape->X0(), shape->X1(), shape->PixelRect().left(), true}
-                              : TRibbonSpan {0, 0, 0, false});
+        const TChartSeries* shape = Ribbons.GetRibbon(i)->Shape;
+        spans.push_back(shape
+                ? TRibbonSpan {series.ShapeX0(shape), series.ShapeX1(shape), series.ShapePixelRect(shape).left(), true}
+                : TRibbonSpan {0, 0, 0, false});
     }
     indices = RibbonsAtValue(spans, ribbonValueAt(x), x);
 }
@@ -383,18 +379,19 @@ void TRangedCurveController::FitRibbonHeights()
     ResetRibbonAxis();
     for (int i = 0; i < Ribbons.Count(); ++i) {
         TRangeRibbon* r = Ribbons.GetRibbon(i);
-        if (!r->Shape)
+        if (!Ribbons.HasShape(r))
             continue;
-        double minimum, maximum;
-        GetAxisRange(r->Shape->VertAxis(), minimum, maximum);
+        double minimum = kNaN, maximum = kNaN;
+        if (IAxisPort* axis = ChartPort().AxisPort(ChartPort().Series().VertAxis(r->Shape)))
+            axis->GetRange(minimum, maximum);
         RibbonHeightRange(minimum, maximum);
-        r->Shape->SetYRange(minimum, maximum);
+        ChartPort().Series().SetShapeYRange(r->Shape, minimum, maximum);
     }
 }
 
 int32_t TRangedCurveController::AddLineSeries(const double* x, const double* y, int32_t count)
 {
-    const int32_t index = TChartCurveController::AddLineSeries(x, y, count);
+    const int32_t index = TChartCurveLogic::AddLineSeries(x, y, count);
     FitRibbonHeights();
     return index;
 }
@@ -402,36 +399,36 @@ int32_t TRangedCurveController::AddLineSeries(const double* x, const double* y, 
 void TRangedCurveController::ClearSeries(bool unregisterSettings)
 {
     Ribbons.SetRibbonsActive(false);
-    TChartCurveController::ClearSeries(unregisterSettings);
+    TChartCurveLogic::ClearSeries(unregisterSettings);
     for (int i = 0; i < Ribbons.Count(); ++i) {
-        if (TChartShape* shape = Ribbons.GetRibbon(i)->Shape)
-            shape->SetYRange(0, 1);
+        if (TRangeRibbon* r = Ribbons.GetRibbon(i); Ribbons.HasShape(r))
+            ChartPort().Series().SetShapeYRange(r->Shape, 0, 1);
     }
 }
 
 bool TRangedCurveController::rangeMouse() const
 {
-    return Chart && RangeMode && !Chart->View3D() && LegendDragStart.x() < 0;
+    return chartAlive() && RangeMode && !ChartPort().View3D() && LegendDragStart.x() < 0;
 }
 
 void TRangedCurveController::setCursorAt(int32_t x)
 {
     if (!HasActiveRibbon() || TestRunSigned)
-        Chart->unsetCursor();
+        ChartPort().SetHandCursor(false);
     else if (IsOnLeftEdge(x) || IsOnRightEdge(x))
-        Chart->setCursor(Qt::SizeHorCursor);
+        ChartPort().SetResizeCursor();
     else if (IsInsideRibbon(x))
-        Chart->setCursor(Qt::PointingHandCursor);
+        ChartPort().SetHandCursor(true);
     else
-        Chart->unsetCursor();
+        ChartPort().SetHandCursor(false);
 }
 
 void TRangedCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift)
 {
-    if (!Chart || PopupOpen)
+    if (!chartAlive() || PopupOpen)
         return;
-    Chart->SetAllowZoom(!RangeMode && !Chart->View3D());
-    TChartCurveController::ChartMouseDown(x, y, shift);
+    ChartPort().SetAllowZoom(!RangeMode && !ChartPort().View3D());
+    TChartCurveLogic::ChartMouseDown(x, y, shift);
     if (!rangeMouse())
         return;
     if (shift.testFlag(Qt::ShiftModifier)) {
@@ -453,31 +450,32 @@ void TRangedCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardMo
 
 void TRangedCurveController::ChartMouseMove(int32_t x, int32_t y)
 {
-    if (!Chart || PopupOpen || !rangeMouse()) {
-        TChartCurveController::ChartMouseMove(x, y);
+    if (!chartAlive() || PopupOpen || !rangeMouse()) {
+        TChartCurveLogic::ChartMouseMove(x, y);
         return;
     }
     setCursorAt(x);
     TRangeRibbon* selected = ribbon(-1);
-    if (DragStartX < 0 || !selected || !selected->Shape) {
-        TChartCurveController::ChartMouseMove(x, y);
+    if (DragStartX < 0 || !Ribbons.HasShape(selected)) {
+        TChartCurveLogic::ChartMouseMove(x, y);
         return;
     }
     if (x != PressX)
         PressX = -1;
     if (DragMode == rdFirstPress || DragMode == rdSecondPress)
         DragMode = StartedDragMode(DragMode, IsOnLeftEdge(DragStartX), IsOnRightEdge(DragStartX));
-    double x0 = selected->Shape->X0();
-    double x1 = selected->Shape->X1();
+    ISeriesPort& series = ChartPort().Series();
+    double x0 = series.ShapeX0(selected->Shape);
+    double x1 = series.ShapeX1(selected->Shape);
     DragRibbonEdges(DragMode, x0, x1, ribbonValueAt(x), ribbonValueAt(DragStartX));
-    selected->Shape->SetXRange(x0, x1);
+    series.SetShapeXRange(selected->Shape, x0, x1);
     DragStartX = x;
 }
 
 void TRangedCurveController::ChartMouseUp()
 {
-    if (!Chart || !rangeMouse()) {
-        TChartCurveController::ChartMouseUp();
+    if (!chartAlive() || !rangeMouse()) {
+        TChartCurveLogic::ChartMouseUp();
         return;
     }
     DragStartX = -1;
@@ -487,19 +485,20 @@ void TRangedCurveController::ChartMouseUp()
         // A press without movement selects; a pan selects nothing.
         if (PressX >= 0)
             SelectRibbonAt(PressX);
-        TChartCurveController::ChartMouseUp();
+        TChartCurveLogic::ChartMouseUp();
         return;
     }
     const TRibbonDragMode mode = DragMode;
     DragMode = rdNone;
-    TChartCurveController::ChartMouseUp();
+    TChartCurveLogic::ChartMouseUp();
     TRangeRibbon* selected = ribbon(-1);
-    if (PressX >= 0 || !selected || !selected->Shape || !selected->Range)
+    if (PressX >= 0 || !Ribbons.HasShape(selected) || !selected->Range)
         return;
     TRange* range = selected->Range;
     const int32_t width = mode == rdMove ? range->GetStopIndex() - range->GetStartIndex() : -1;
     const double factor = TimeFactor != 0 ? TimeFactor : 1;
-    range->SetByTimes(width, selected->Shape->X0() / factor, selected->Shape->X1() / factor);
+    const ISeriesPort& series = ChartPort().Series();
+    range->SetByTimes(width, series.ShapeX0(selected->Shape) / factor, series.ShapeX1(selected->Shape) / factor);
     // Also when the range refused the change: the ribbon shows what the range holds.
     const int index = Ribbons.IndexOfRange(range->GetID());
     Ribbons.MoveRibbon(index, TimeFactor);
@@ -525,10 +524,9 @@ void TRangedCurveController::RangeDeleted(int32_t id)
 void TRangedCurveController::RangeRenumbered(int32_t, int32_t newId)
 {
     TRangeRibbon* r = Ribbons.GetRibbon(Ribbons.IndexOfRange(newId));
-    if (!r || !r->Shape || !r->Range)
+    if (!Ribbons.HasShape(r) || !r->Range)
         return;
-    r->Shape->SetTitle(r->Range->Name());
-    r->Shape->SetText(r->Range->Name());
+    ChartPort().Series().SetShapeText(r->Shape, r->Range->Name());
 }
 
 void TRangedCurveController::RangeCreated(int32_t id)

@@ -4,25 +4,23 @@
 // user selects a ribbon by a click (repeated clicks cycle through overlapping ribbons), moves it or drags one of
 // its edges; the release writes the new times into the range, whose observers then recalculate. The controller
 // follows the chain's ranges (created, moved, renumbered, deleted elsewhere) through a chain follower. In range
-// mode the ribbons show and the chart does not zoom by mouse; in zoom mode the ribbons hide.
+// mode the ribbons show and the chart does not zoom by mouse; in zoom mode the ribbons hide. The ribbons are shapes
+// of the chart port; a ribbon's shape goes with the chart.
 
 #include "charts/RangeRibbons.h"
-#include "charts/widgets/ChartCurveController.h"
+#include "charts/curves/ChartCurveLogic.h"
 #include "engine/RangeChainFollower.h"
-
-#include <QPointer>
 
 #include <memory>
 #include <vector>
 
 namespace kivo {
 
-class TChartShape;
 class TRange;
 
 // One ribbon: its shape on the chart (freed with it) and the range it shows (not owned).
 struct TRangeRibbon {
-    QPointer<TChartShape> Shape;
+    TChartSeries* Shape = nullptr;
     TRange* Range = nullptr;
     int32_t Order = -1; // 1 the front-most; -1 until placed
 };
@@ -30,7 +28,10 @@ struct TRangeRibbon {
 // The ribbons in creation order; a removed ribbon's slot takes the last ribbon.
 class TRangeRibbonList {
 public:
-    TRangeRibbonList() = default;
+    // The shapes are the port's chart's; the port outlives the list.
+    explicit TRangeRibbonList(IChartPort& port)
+        : m_port(port)
+    { }
     TRangeRibbonList(const TRangeRibbonList&) = delete;
     TRangeRibbonList& operator=(const TRangeRibbonList&) = delete;
     ~TRangeRibbonList() { Clear(); }
@@ -43,7 +44,7 @@ public:
     int GetBackIndex() const;
     // A ribbon for the range from x0 to x1 drawn against the axis (none yet for the range's number: a new one,
     // behind the curves); it becomes the back-most of the ribbons before the orders rotate. Its index.
-    int AddRibbon(TRange* range, TChart* chart, TChartAxis* axis, double x1, double x0);
+    int AddRibbon(TRange* range, TChartAxis* axis, double x1, double x0);
     // Frees the ribbon of the range; the last one takes its slot. Its former index, -1 when none.
     int RemoveRibbon(int32_t id);
     void Clear();
@@ -57,20 +58,25 @@ public:
     void MoveRibbon(int index, double factor);
     void DrawSelected(int index);
     void DrawUnselected(int index);
+    // The ribbon has a shape on a chart that is there.
+    bool HasShape(const TRangeRibbon* ribbon) const { return ribbon && ribbon->Shape && m_port.Alive(); }
+    IChartPort& Port() const { return m_port; }
     static QString GetRibbonTitle(const TRange& range) { return kivo::GetRibbonTitle(range); }
 
 private:
     TRibbonOrders orders() const;
     void setOrders(const TRibbonOrders& orders);
 
+    IChartPort& m_port;
     std::vector<std::unique_ptr<TRangeRibbon>> m_items;
 };
 
-class TRangedCurveController : public TChartCurveController,
+class TRangedCurveController : public TChartCurveLogic,
                                public virtual IRangedCurveController,
                                public IRangeCreationObserver {
 public:
-    explicit TRangedCurveController(TChart* chart);
+    // A port that is not Alive: a controller without chart.
+    explicit TRangedCurveController(std::unique_ptr<IChartPort> port);
     ~TRangedCurveController() override;
 
     // IRangedCurveController.
@@ -100,7 +106,7 @@ public:
     void ResetRibbonAxis();
 
     int32_t AddLineSeries(const double* x, const double* y, int32_t count) override;
-    using TChartCurveController::AddLineSeries;
+    using TChartCurveLogic::AddLineSeries;
     void ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift) override;
     void ChartMouseMove(int32_t x, int32_t y) override;
     void ChartMouseUp() override;
@@ -121,7 +127,7 @@ public:
     int32_t DragStartX = -1; // pixel; -1 when no drag
     int32_t PressX = -1; // pixel of the last press; -1 once the mouse moved
     TRibbonDragMode DragMode = rdNone;
-    TRangeRibbonList Ribbons;
+    TRangeRibbonList Ribbons {ChartPort()};
     bool RangeMode = true;
     TChartAxis* RibbonAxis = nullptr; // hidden, 0 .. 200; the chart's
 

@@ -1,8 +1,7 @@
 #pragma once
-// The base of every chart controller of the main window (TChartCurveController): on the curve logic of
-// charts/curves/ChartCurveLogic.h it adds what needs the chart widget: wiring the chart's events and
-// rendering the chart into bitmaps, pictures and files. Concrete controllers derive from it and implement the
-// abstract operations.
+// The render port of a chart controller over its TChart (TChartRenderer): while it lives the chart's events
+// (legend place, axis labels, mark tips) reach the controller; it renders the chart into bitmaps, pictures and
+// files. Controllers that draw more over a rendering hook in (Overlay, BeforeBitmap, AfterBitmap).
 
 #include "charts/AxisScale.h"
 #include "charts/ChartContracts.h"
@@ -21,13 +20,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace kivo {
 
 class TChartAxis;
-class TChartCurveController;
 class TEvaluationData;
 class TLineSeries;
 class TMarksTipTool;
@@ -52,30 +51,24 @@ struct TRenderedChart {
     int LeftMargin = 0;
 };
 
-class TChartCurveController : public TChartCurveLogic {
+class TChartRenderer : public IChartRenderPort {
 public:
-    // Nil chart: a controller that holds none and does nothing visible.
-    explicit TChartCurveController(TChart* chart);
-    ~TChartCurveController() override;
+    // Nil chart: a port that draws nothing. The controller outlives the port.
+    TChartRenderer(TChartCurveLogic& controller, TChart* chart);
+    ~TChartRenderer() override;
+    TChartRenderer(const TChartRenderer&) = delete;
+    TChartRenderer& operator=(const TChartRenderer&) = delete;
 
-    // Virtual operations.
-    // The chart drawn at another size and resolution; every value changed for it is put back afterwards.
-    virtual std::unique_ptr<TZEPBitmap> RenderBitmap(int width, int height, double scale, const QString& xText,
-        const QString& yText, int& leftMargin, bool keepTitle, bool trueColor);
-    virtual void StoreLabelWidths() = 0;
-    virtual void RestoreLabelWidths(bool restore) = 0;
-    // The chart as a bitmap at the bitmap's size without border; title gets the first title line, which the
-    // chart then leaves out.
-    virtual void CopyToBitmap(
-        std::unique_ptr<TZEPBitmap>& bitmap, QString& title, const QString& xText, const QString& yText, double scale);
-
-    // IChartCurveController besides.
-    // The chart as a BMP file (replaced atomically; a failure is shown with the file's name and the reason) and
-    // on the clipboard; twice the size in 32-bit colour for high resolution.
-    void SaveChartImage(
+    bool SaveImage(
         const QString& fileName, const QString& xText, const QString& yText, bool highRes, bool toClipboard) override;
 
-    // Non-virtual operations.
+    // The chart drawn at another size and resolution; every value changed for it is put back afterwards.
+    std::unique_ptr<TZEPBitmap> RenderBitmap(int width, int height, double scale, const QString& xText,
+        const QString& yText, int& leftMargin, bool keepTitle, bool trueColor);
+    // The chart as a bitmap at the bitmap's size without border; title gets the first title line, which the
+    // chart then leaves out.
+    void CopyToBitmap(
+        std::unique_ptr<TZEPBitmap>& bitmap, QString& title, const QString& xText, const QString& yText, double scale);
     // bitmap given: rendered at its size with scale; else at the chart's size (twice that for high resolution)
     // and saved to fileName (when given) and put on the clipboard (when asked). False when a file could not be
     // written.
@@ -85,17 +78,22 @@ public:
     void ResetBackImage();
     // The chart as a picture at its size (or the given one), for print pages, with the read-out texts.
     QPicture CopyToPicture(QSize size = QSize(), const QString& xText = QString(), const QString& yText = QString());
+    // The chart's mark-tip tool; nil once the chart is gone.
+    TMarksTipTool* TipTool() const;
 
-    // State.
-    QPointer<TChart> Chart;
-    TMarksTipTool* TipTool = nullptr; // the chart's
-
-protected:
-    // Draws over a rendering while its axes are laid out for its size; nothing here.
-    virtual void DrawRenderOverlay(QPainter& painter, const TRenderedChart& rendered);
+    // Draws over a rendering while its axes are laid out for its size.
+    std::function<void(QPainter& painter, const TRenderedChart& rendered)> Overlay;
+    // Around a bitmap rendering: before the chart changes for it, and after it is put back with the bitmap (nil
+    // when none was drawn).
+    std::function<void()> BeforeBitmap;
+    std::function<void(TZEPBitmap* bitmap, const TRenderedChart& rendered)> AfterBitmap;
 
 private:
-    QMetaObject::Connection m_chartDestroyed;
+    TChartCurveLogic& m_controller;
+    QPointer<TChart> m_chart;
 };
+
+// The render port of a controller when it is a TChartRenderer; nil otherwise.
+TChartRenderer* ChartRendererOf(const TChartCurveLogic& controller);
 
 } // namespace kivo
