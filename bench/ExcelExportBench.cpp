@@ -34,10 +34,10 @@ class SavingSink : public IWorkbookSink {
 public:
     void TakeWorkbook(std::unique_ptr<Workbook> workbook, const QString&) override
     {
-        Cells = double(workbook->cellCount());
-        ModelBytes = double(workbook->memoryUse());
+        Cells = double(workbook->CellCount());
+        ModelBytes = double(workbook->MemoryUse());
         HeapBytes = HeapInUse() - HeapBefore;
-        Saved = workbook->save(Folder.filePath(QStringLiteral("bench.xlsx")));
+        Saved = workbook->Save(Folder.filePath(QStringLiteral("bench.xlsx")));
     }
 
     void Report(benchmark::State& state) const

@@ -48,7 +48,7 @@ void TGridInfo::SetColCount(int32_t cols)
 
 void TGridInfo::SetCell(int32_t row, int32_t col, bool used, const QVariant& value)
 {
-    if (!inside(row, col))
+    if (!Inside(row, col))
         return;
     TDataInfo::SetCell(row, col, used, value);
     if (!used && Used.empty())
@@ -59,7 +59,7 @@ void TGridInfo::SetCell(int32_t row, int32_t col, bool used, const QVariant& val
 
 bool TGridInfo::IsCellUsed(int32_t row, int32_t col) const
 {
-    return Used.empty() || !inside(row, col) || Used[row][col];
+    return Used.empty() || !Inside(row, col) || Used[row][col];
 }
 
 void TListInfo::SetColCount(int32_t cols)

@@ -60,7 +60,7 @@ public:
     std::vector<std::vector<bool>> Used; // empty: every cell is used
 
 protected:
-    bool inside(int32_t row, int32_t col) const { return row >= 0 && row < RowCount && col >= 0 && col < ColCount; }
+    bool Inside(int32_t row, int32_t col) const { return row >= 0 && row < RowCount && col >= 0 && col < ColCount; }
 };
 
 class TPlateInfo : public TGridInfo {

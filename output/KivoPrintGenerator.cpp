@@ -153,6 +153,44 @@ TPrintObjEvent TKivoPrinter::RoutineOf(int objType)
     }
 }
 
+// One sub-kind per equation; the kinetics kind fills the empty equation charts first (and shows the noted one
+// again), the results kind follows the kinetics kind's choice.
+void TKivoPrinter::AddEnzymeSubKinds(
+    TPrintObjSetting& kind, TProcessChain* chain, bool hasStored, int page, int& keyNumber)
+{
+    IPrintMainForm* form = m_mainForm;
+    const int type = kind.ObjType;
+    auto equationHasData
+        = [chain](int i) { return chain && chain->FindEnzymKinProcesses(TEnzymEquations(i), nullptr); };
+    auto enzymeChartHasSeries = [this, form](int i) { return form && ChartHasSeries(form->EnzymeChart(i)); };
+    kind.Enabled = false;
+    const int noted = form ? form->ActiveEnzymeChart() : -1;
+    for (int i = 0; i < EnzymeEquationCount; ++i) {
+        if (type == pkEnzymeKinetics && form && kind.Available && !enzymeChartHasSeries(i)) {
+            form->SetActiveEnzymeChart(i);
+            form->ShowEnzymeKineticFits();
+        }
+        auto sub = std::make_unique<TPrintObjSetting>(type, QString::fromLatin1(EnzymeSubKindNames[size_t(i)]),
+            equationHasData(i), enzymeChartHasSeries(i), false, kind.Sizeable);
+        sub->Key = QStringLiteral("Add%1").arg(keyNumber++);
+        if (type == pkEnzymeKinetics) {
+            sub->Selected = !hasStored && sub->Available && sub->Enabled && page == mpEnzymeKinetics;
+            sub->OnPrint = [this](TZEPPrinter* p, bool close, int target, TPrintObjSize& size, int32_t s) {
+                return PrintEnzymeKineticChart(p, close, target, size, s);
+            };
+        } else {
+            sub->Selected = !hasStored && m_settings[pkEnzymeKinetics]->GetSub(i)->Selected;
+            sub->OnPrint = [this](TZEPPrinter* p, bool close, int target, TPrintObjSize&, int32_t s) {
+                return PrintEnzymeKineticResults(p, close, target, s);
+            };
+        }
+        kind.Enabled = kind.Enabled || sub->Enabled;
+        kind.AddSub(std::move(sub));
+    }
+    if (type == pkEnzymeKinetics && form && kind.Available && noted >= 0)
+        form->SetActiveEnzymeChart(noted);
+}
+
 void TKivoPrinter::BuildKinds(TProcessChain* chain, bool& hasCharts)
 {
     m_settings.clear();
@@ -164,9 +202,6 @@ void TKivoPrinter::BuildKinds(TProcessChain* chain, bool& hasCharts)
     int distinct = 0;
     TEnzymEquations first = EE_MICHAELIS;
     const bool hasEnzyme = chain && chain->GetEnzymKinEquationInfo(distinct, first);
-    auto equationHasData
-        = [chain](int i) { return chain && chain->FindEnzymKinProcesses(TEnzymEquations(i), nullptr); };
-    auto enzymeChartHasSeries = [this, form](int i) { return form && ChartHasSeries(form->EnzymeChart(i)); };
 
     int keyNumber = 0;
     for (int type = 0; type < PrintObjKindCount; ++type) {
@@ -223,34 +258,8 @@ void TKivoPrinter::BuildKinds(TProcessChain* chain, bool& hasCharts)
         else if (PreselectPage[size_t(type)] >= 0 && type != pkEnzymeKinetics)
             kind->Selected = !hasStored && kind->Available && kind->Enabled && page == PreselectPage[size_t(type)];
 
-        if (type == pkEnzymeKinetics || type == pkEnzymeKineticResults) {
-            kind->Enabled = false;
-            const int noted = form ? form->ActiveEnzymeChart() : -1;
-            for (int i = 0; i < EnzymeEquationCount; ++i) {
-                if (type == pkEnzymeKinetics && form && kind->Available && !enzymeChartHasSeries(i)) {
-                    form->SetActiveEnzymeChart(i);
-                    form->ShowEnzymeKineticFits();
-                }
-                auto sub = std::make_unique<TPrintObjSetting>(type, QString::fromLatin1(EnzymeSubKindNames[size_t(i)]),
-                    equationHasData(i), enzymeChartHasSeries(i), false, kind->Sizeable);
-                sub->Key = QStringLiteral("Add%1").arg(keyNumber++);
-                if (type == pkEnzymeKinetics) {
-                    sub->Selected = !hasStored && sub->Available && sub->Enabled && page == mpEnzymeKinetics;
-                    sub->OnPrint = [this](TZEPPrinter* p, bool close, int target, TPrintObjSize& size, int32_t s) {
-                        return PrintEnzymeKineticChart(p, close, target, size, s);
-                    };
-                } else {
-                    sub->Selected = !hasStored && m_settings[pkEnzymeKinetics]->GetSub(i)->Selected;
-                    sub->OnPrint = [this](TZEPPrinter* p, bool close, int target, TPrintObjSize&, int32_t s) {
-                        return PrintEnzymeKineticResults(p, close, target, s);
-                    };
-                }
-                kind->Enabled = kind->Enabled || sub->Enabled;
-                kind->AddSub(std::move(sub));
-            }
-            if (type == pkEnzymeKinetics && form && kind->Available && noted >= 0)
-                form->SetActiveEnzymeChart(noted);
-        }
+        if (type == pkEnzymeKinetics || type == pkEnzymeKineticResults)
+            AddEnzymeSubKinds(*kind, chain, hasStored, page, keyNumber);
         if (type >= pkSignalCurves && type <= pkEnzymeKinetics)
             hasCharts = hasCharts || kind->Available;
         m_settings.push_back(std::move(kind));

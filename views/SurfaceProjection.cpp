@@ -50,7 +50,7 @@ int32_t TSurfaceProjection::PointCount() const
     return int32_t(std::count_if(m_values.begin(), m_values.end(), [](double v) { return !std::isnan(v); }));
 }
 
-TSurfaceProjection::TView TSurfaceProjection::view(const QRectF& area) const
+TSurfaceProjection::TView TSurfaceProjection::View(const QRectF& area) const
 {
     TView v {};
     v.Cos = std::cos(surfaceRadians(Rotation));
@@ -77,7 +77,7 @@ TSurfaceProjection::TView TSurfaceProjection::view(const QRectF& area) const
     return v;
 }
 
-QPointF TSurfaceProjection::project(const TView& v, double col, double row, double value, double* depth) const
+QPointF TSurfaceProjection::Project(const TView& v, double col, double row, double value, double* depth) const
 {
     const double x = m_columns > 1 ? 2 * col / (m_columns - 1) - 1 : 0;
     const double z = m_rows > 1 ? 2 * row / (m_rows - 1) - 1 : 0;
@@ -93,19 +93,19 @@ QPointF TSurfaceProjection::project(const TView& v, double col, double row, doub
 
 QPointF TSurfaceProjection::Project(double col, double row, double value, const QRectF& area) const
 {
-    return project(view(area), col, row, value);
+    return Project(View(area), col, row, value);
 }
 
 void TSurfaceProjection::Paint(QPainter& painter, const QRectF& area) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const TView v = view(area);
+    const TView v = View(area);
     if (DrawFloor) {
         // The floor and its two axes.
         QPolygonF floor;
-        floor << project(v, 0, 0, kNoHeight) << project(v, m_columns - 1, 0, kNoHeight)
-              << project(v, m_columns - 1, m_rows - 1, kNoHeight) << project(v, 0, m_rows - 1, kNoHeight);
+        floor << Project(v, 0, 0, kNoHeight) << Project(v, m_columns - 1, 0, kNoHeight)
+              << Project(v, m_columns - 1, m_rows - 1, kNoHeight) << Project(v, 0, m_rows - 1, kNoHeight);
         painter.setPen(QPen(Qt::gray, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolygon(floor);
@@ -132,7 +132,7 @@ void TSurfaceProjection::Paint(QPainter& painter, const QRectF& area) const
             const int32_t rows[4] = {r, r, r + 1, r + 1};
             for (int i = 0; i < 4; ++i) {
                 double d = 0;
-                polygon << project(v, cols[i], rows[i], corners[i], &d);
+                polygon << Project(v, cols[i], rows[i], corners[i], &d);
                 depth += d;
                 sum += corners[i];
             }
@@ -157,7 +157,7 @@ void TSurfaceProjection::Paint(QPainter& painter, const QRectF& area) const
             for (int32_t c = 0; c < m_columns; ++c)
                 if (const double x = Value(c, r); !std::isnan(x)) {
                     painter.setBrush(Palette ? Palette(x) : QColor(Qt::lightGray));
-                    painter.drawEllipse(project(v, c, r, x), 3, 3);
+                    painter.drawEllipse(Project(v, c, r, x), 3, 3);
                 }
     if (!FootTitle.isEmpty()) {
         painter.setPen(Qt::black);

@@ -55,8 +55,8 @@ private:
         double Cos, Sin, CosE, SinE, Scale, Min, Span;
         QPointF Centre;
     };
-    TView view(const QRectF& area) const;
-    QPointF project(const TView& v, double col, double row, double value, double* depth = nullptr) const;
+    TView View(const QRectF& area) const;
+    QPointF Project(const TView& v, double col, double row, double value, double* depth = nullptr) const;
 
     int32_t m_columns = 0;
     int32_t m_rows = 0;

@@ -415,14 +415,14 @@ const TDefaultSettings* FindDefaults(const TDefaultsList& list, const QString& o
     return nullptr;
 }
 
-TSettingsDocuments::Entry* TSettingsDocuments::entry(TSettingsType scope)
+TSettingsDocuments::Entry* TSettingsDocuments::ScopeEntry(TSettingsType scope)
 {
     return scope < StoredScopeCount ? &m_entries[scope] : nullptr;
 }
 
 TXMLDocument* TSettingsDocuments::Fetch(TSettingsType scope, const QString& id1)
 {
-    Entry* e = entry(scope);
+    Entry* e = ScopeEntry(scope);
     if (!e)
         return nullptr;
     const QString name = SettingsDocumentName(scope, {id1, QString()});
@@ -443,7 +443,7 @@ TXMLDocument* TSettingsDocuments::FetchOrCreate(TSettingsType scope, const QStri
 {
     if (TXMLDocument* document = Fetch(scope, id1))
         return document;
-    Entry* e = entry(scope);
+    Entry* e = ScopeEntry(scope);
     IDALInterface* dal = e ? GetDALInterface() : nullptr;
     if (!dal)
         return nullptr;
@@ -458,7 +458,7 @@ TXMLDocument* TSettingsDocuments::FetchOrCreate(TSettingsType scope, const QStri
 
 bool TSettingsDocuments::Store(TSettingsType scope, const QString& id1, std::unique_ptr<TXMLDocument> document)
 {
-    Entry* e = entry(scope);
+    Entry* e = ScopeEntry(scope);
     IDALInterface* dal = e && document ? GetDALInterface() : nullptr;
     if (!dal)
         return false;
@@ -471,7 +471,7 @@ bool TSettingsDocuments::Store(TSettingsType scope, const QString& id1, std::uni
 
 void TSettingsDocuments::Release(TSettingsType scope)
 {
-    if (Entry* e = entry(scope)) {
+    if (Entry* e = ScopeEntry(scope)) {
         e->Document.reset();
         e->Name.clear();
     }
@@ -479,7 +479,7 @@ void TSettingsDocuments::Release(TSettingsType scope)
 
 void TSettingsDocuments::ReleaseInstance(TSettingsType scope, const QString& id1)
 {
-    Entry* e = entry(scope);
+    Entry* e = ScopeEntry(scope);
     if (e && e->Name == SettingsDocumentName(scope, {id1, QString()}))
         Release(scope);
 }

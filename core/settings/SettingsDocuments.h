@@ -131,7 +131,8 @@ private:
         std::unique_ptr<TXMLDocument> Document;
         QString Name;
     };
-    Entry* entry(TSettingsType scope);
+    // The loaded document slot of the scope; nullptr for a scope that is not stored.
+    Entry* ScopeEntry(TSettingsType scope);
 
     std::array<Entry, StoredScopeCount> m_entries;
 };

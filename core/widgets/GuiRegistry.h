@@ -46,6 +46,9 @@ class IPrintPartSink;
 class TZEPPrinter;
 class TParameter;
 class IAutoModeWindow;
+class IParamViewExportSink;
+class THeaderInfo;
+enum class TParamExportKind;
 using TParameterPairs = std::vector<std::pair<const TParameter*, const TParameter*>>;
 
 // One factory object. The widgets fill it with the kind to make; it is made on first use, and kept until the slot
@@ -144,6 +147,8 @@ private:
 using TPrintDialogFactory = std::function<std::unique_ptr<IKivoPrintDialog>(const TPrintDialogArgs& args)>;
 using TPrintPartSinkFactory = std::function<std::unique_ptr<IPrintPartSink>(TZEPPrinter* printer)>;
 using TMicroplateViewDialogMaker = std::function<std::unique_ptr<IMicroplateViewDialog>()>;
+using TParamExportSinkFactory
+    = std::function<std::unique_ptr<IParamViewExportSink>(TParamExportKind kind, const THeaderInfo& header)>;
 using TAutoModeWindowMaker = std::function<std::unique_ptr<IAutoModeWindow>()>;
 using TParameterGridFactory = std::function<QObject*(QObject* parent, const TParameterPairs& pairs)>;
 using TPageMaker = std::function<std::unique_ptr<TProcessPageController>(
@@ -197,6 +202,8 @@ public:
     TGuiSlot<IColorSettingsDialog> ColorSettingsDialog;
     // The comparison grid of the template parameter box; without one the box shows no grid.
     TParameterGridFactory ParameterGrid;
+    // Where the protocol pages write their sheets; without one the workbook exporters write them.
+    TParamExportSinkFactory ParamExportSink;
 
     // charts/widgets (InstallChartsWidgets)
     TGuiSlot<IChartsFactory> Charts;

@@ -70,40 +70,40 @@ TExcelController::TExcelController()
 
 TExcelController::~TExcelController()
 {
-    if (m_workbook && m_workbook->sheetCount() > 0)
+    if (m_workbook && m_workbook->SheetCount() > 0)
         GetWorkbookSink()->TakeWorkbook(std::move(m_workbook), m_headerTestName);
 }
 
 bool TExcelController::IsColumnLimited() const
 {
-    return m_workbook->columnLimit() <= LimitedColumns;
+    return m_workbook->ColumnLimit() <= LimitedColumns;
 }
 
 void TExcelController::SetColumnLimit(int32_t columns)
 {
-    m_workbook->setColumnLimit(columns);
+    m_workbook->SetColumnLimit(columns);
 }
 
 bool TExcelController::AddSheet(const QString& name, bool afterCurrent)
 {
     const QString clean = withoutEndApostrophes(CleanSheetName(name));
     QString unique = clean;
-    for (int k = 2; m_workbook->indexOfSheet(unique) >= 0; ++k) {
+    for (int k = 2; m_workbook->IndexOfSheet(unique) >= 0; ++k) {
         const QString suffix = QStringLiteral(" (%1)").arg(k);
         unique = withoutEndApostrophes(clean.left(Workbook::MaxSheetNameLength - suffix.size())) + suffix;
     }
     m_workbookCreated = true;
-    return m_workbook->addSheet(unique, afterCurrent);
+    return m_workbook->AddSheet(unique, afterCurrent);
 }
 
 CellRange TExcelController::GetCell(int32_t col, int32_t row)
 {
-    return m_workbook->cell(row, col);
+    return m_workbook->CellAt(row, col);
 }
 
 CellRange TExcelController::GetRange(int32_t col1, int32_t row1, int32_t col2, int32_t row2)
 {
-    return m_workbook->range(row1, col1, row2, col2);
+    return m_workbook->Range(row1, col1, row2, col2);
 }
 
 void TExcelController::NoteHeader(const THeaderInfo& header)
@@ -141,13 +141,13 @@ void TDisplayInfo::SetTarget(const CellRange& cell)
 
 void TDisplayInfo::CloseBox()
 {
-    if (!Target.isValid() || Line <= 1)
+    if (!Target.IsValid() || Line <= 1)
         return;
-    const CellRange box = Target.span(Line, DescriptionColumns);
-    box.setEdge(Workbook::EdgeLeft, Workbook::LineThin);
-    box.setEdge(Workbook::EdgeTop, Workbook::LineThin);
-    box.setEdge(Workbook::EdgeRight, Workbook::LineThin);
-    box.setEdge(Workbook::EdgeBottom, Workbook::LineThin);
+    const CellRange box = Target.Span(Line, DescriptionColumns);
+    box.SetEdge(Workbook::EdgeLeft, Workbook::LineThin);
+    box.SetEdge(Workbook::EdgeTop, Workbook::LineThin);
+    box.SetEdge(Workbook::EdgeRight, Workbook::LineThin);
+    box.SetEdge(Workbook::EdgeBottom, Workbook::LineThin);
 }
 
 bool TDisplayInfo::QuoteBracketedNumber(const QString& text)
@@ -164,13 +164,13 @@ void TDisplayInfo::WriteAt(int32_t line, const QString& text, int32_t x)
     const int32_t column = 1 + extraColumns;
     const int32_t blanks = std::clamp(x - extraColumns * PositionsPerColumn, 0, PositionsPerColumn);
     const QString written = QString(blanks, QLatin1Char(' ')) + text;
-    const CellRange cell = Target.cell(line - 1, column - 1);
-    cell.setBold(CellFormat.Bold);
-    cell.setFontName(CellFormat.FontName);
+    const CellRange cell = Target.Cell(line - 1, column - 1);
+    cell.SetBold(CellFormat.Bold);
+    cell.SetFontName(CellFormat.FontName);
     // The text stays a text; a bracketed number stands right as a number would.
-    cell.setValue(written);
+    cell.SetValue(written);
     if (QuoteBracketedNumber(written))
-        cell.setAlignment(Workbook::AlignRight);
+        cell.SetAlignment(Workbook::AlignRight);
     LastSignPos = column * PositionsPerColumn;
 }
 
@@ -248,8 +248,8 @@ void TExcelExporter::WriteRow(
         if (isEmptyValue(values[i]))
             continue;
         const CellRange cell = Controller->GetCell(cols[i], row);
-        cell.setValue(values[i]);
-        cell.setBold(bold);
+        cell.SetValue(values[i]);
+        cell.SetBold(bold);
     }
     CurrentRow = row + 1;
 }
@@ -262,7 +262,7 @@ bool TExcelExporter::AddSheet(const QString& name, bool afterCurrent)
 bool TExcelExporter::WriteHeaderBlock(const THeaderInfo& header)
 {
     Controller->NoteHeader(header);
-    if (!Controller->GetCell(0, 0).isValid())
+    if (!Controller->GetCell(0, 0).IsValid())
         return false;
     WriteRow({0, 3, 10},
         {QStringLiteral("User: ") + header.User, QStringLiteral("Path: ") + header.Path,
@@ -296,7 +296,7 @@ void TExcelExporter::WriteDescription(const CellRange& blockRange, IInfoObject* 
     if (!node)
         return;
     DisplayInfo->SetTarget(GetDescriptionCell(blockRange));
-    if (!DisplayInfo->Target.isValid())
+    if (!DisplayInfo->Target.IsValid())
         return;
     if (IProcessNodeDescriber* describer = GetProcessNodeDescriber())
         describer->DescribeNode(node, *DisplayInfo);

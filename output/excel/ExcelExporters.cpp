@@ -46,7 +46,7 @@ void markUnused(TExcelController* controller, const TGridInfo& block, int32_t ro
     for (int32_t r = 0; r < block.RowCount; ++r)
         for (int32_t c = 0; c < block.ColCount; ++c)
             if (!block.IsCellUsed(r, c)) {
-                controller->GetCell(col + c, row + r).setLightUpPattern();
+                controller->GetCell(col + c, row + r).SetLightUpPattern();
                 hasUnused = true;
             }
 }
@@ -67,7 +67,7 @@ int32_t TExcelPlateExporter::BlockColumn() const
 
 bool TExcelPlateExporter::WritePlate()
 {
-    if (!Block || !Controller->GetCell(0, 0).isValid())
+    if (!Block || !Controller->GetCell(0, 0).IsValid())
         return false;
     const int32_t n = Block->ColCount;
     const int32_t m = Block->RowCount;
@@ -77,30 +77,30 @@ bool TExcelPlateExporter::WritePlate()
     CellRange values;
     if (n > 0) {
         const CellRange numbers = Controller->GetRange(C + 1, R + 1, C + n, R + 1);
-        numbers.setBold(true);
-        numbers.setAlignment(Workbook::AlignCenter);
+        numbers.SetBold(true);
+        numbers.SetAlignment(Workbook::AlignCenter);
         // Numbers, as the spreadsheet shows the column numbers it is handed.
         for (int32_t j = 1; j <= n; ++j)
-            Controller->GetCell(C + j, R + 1).setValue(j);
+            Controller->GetCell(C + j, R + 1).SetValue(j);
     }
     if (m > 0) {
         const CellRange captions = Controller->GetRange(C, R + 2, C, R + m + 1);
-        captions.setBold(true);
-        captions.setAlignment(Workbook::AlignCenter);
-        captions.setColumnWidth(RowCaptionWidth);
+        captions.SetBold(true);
+        captions.SetAlignment(Workbook::AlignCenter);
+        captions.SetColumnWidth(RowCaptionWidth);
         for (int32_t i = 1; i <= m; ++i)
             Controller->GetCell(C, R + 1 + i)
-                .setValue(Block->RowCaptionsAsLetters ? QVariant(RowIndexToLetter(i)) : QVariant(i));
+                .SetValue(Block->RowCaptionsAsLetters ? QVariant(RowIndexToLetter(i)) : QVariant(i));
     }
     if (n > 0 && m > 0) {
         values = Controller->GetRange(C + 1, R + 2, C + n, R + m + 1);
         for (int edge : {Workbook::EdgeLeft, Workbook::EdgeTop, Workbook::EdgeRight, Workbook::EdgeBottom})
-            values.setEdge(edge, Workbook::LineThin);
-        values.setValues(Block->Values);
-        values.setAlignment(Workbook::AlignRight);
+            values.SetEdge(edge, Workbook::LineThin);
+        values.SetValues(Block->Values);
+        values.SetAlignment(Workbook::AlignRight);
         markUnused(Controller, *Block, R + 2, C + 1, HasUnusedValues);
     }
-    Controller->GetCell(C + 1, R).setValue(Block->Caption);
+    Controller->GetCell(C + 1, R).SetValue(Block->Caption);
     WriteDescription(values, Block->Node);
     return true;
 }
@@ -243,19 +243,19 @@ void TExcelTableExporter::WriteList(const TListInfo& part)
         cols[size_t(c)] = c;
 
     const CellRange captions = Controller->GetRange(0, CurrentRow, n - 1, CurrentRow);
-    captions.setEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
-    captions.setEdge(Workbook::EdgeBottom, Workbook::LineMedium);
-    captions.setBold(true);
-    captions.setAlignment(Workbook::AlignCenter);
-    captions.setWrapText(true);
+    captions.SetEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
+    captions.SetEdge(Workbook::EdgeBottom, Workbook::LineMedium);
+    captions.SetBold(true);
+    captions.SetAlignment(Workbook::AlignCenter);
+    captions.SetWrapText(true);
     WriteRow(cols, part.ColumnCaptions, 0, true);
 
     const bool secondRow = std::any_of(part.SecondCaptions.begin(), part.SecondCaptions.end(),
         [](const QVariant& caption) { return caption.isValid() && !caption.toString().isEmpty(); });
     if (secondRow) {
         const CellRange second = Controller->GetRange(0, CurrentRow, n - 1, CurrentRow);
-        second.setEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
-        second.setEdge(Workbook::EdgeBottom, Workbook::LineThin);
+        second.SetEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
+        second.SetEdge(Workbook::EdgeBottom, Workbook::LineThin);
         WriteRow(cols, part.SecondCaptions, 0, false);
     }
 
@@ -266,11 +266,11 @@ void TExcelTableExporter::WriteList(const TListInfo& part)
             const uint8_t alignment = part.ColumnAlignments[size_t(c)];
             if (alignment == 0 || alignment == 1)
                 Controller->GetRange(c, first, c, first + m - 1)
-                    .setAlignment(alignment == 0 ? Workbook::AlignLeft : Workbook::AlignRight);
+                    .SetAlignment(alignment == 0 ? Workbook::AlignLeft : Workbook::AlignRight);
         }
         const CellRange values = Controller->GetRange(0, first, n - 1, first + m - 1);
-        values.setEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
-        values.setValues(part.Values);
+        values.SetEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
+        values.SetValues(part.Values);
         markUnused(Controller, part, first, 0, HasUnusedValues);
     }
     CurrentRow = first + m;
@@ -289,19 +289,19 @@ void TExcelParamViewExporter::WriteTitle(const TInfo& block, const QString& titl
 {
     CurrentRow += 2;
     const CellRange cell = Controller->GetCell(block.Col, CurrentRow);
-    cell.setValue(title);
-    cell.setBold(true);
+    cell.SetValue(title);
+    cell.SetBold(true);
 }
 
 void TExcelParamViewExporter::WriteLine(const TInfo& block, const QString& text)
 {
     CurrentRow += 1;
-    Controller->GetCell(block.Col, CurrentRow).setValue(text);
+    Controller->GetCell(block.Col, CurrentRow).SetValue(text);
 }
 
 bool TExcelParamViewExporter::WriteParamTable(TParamListInfo& block)
 {
-    if (!Controller->GetCell(0, 0).isValid())
+    if (!Controller->GetCell(0, 0).IsValid())
         return false;
     const int32_t m = block.RowCount();
     const int32_t n = std::max<int32_t>(block.ColCount(), int32_t(block.Captions.size()));
@@ -310,21 +310,21 @@ bool TExcelParamViewExporter::WriteParamTable(TParamListInfo& block)
     block.Row = R;
     if (n > 0) {
         const CellRange captions = Controller->GetRange(B0, R, B0 + n - 1, R);
-        captions.setBold(false);
-        captions.setEdge(Workbook::EdgeBottom, Workbook::LineThin);
-        captions.setEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
-        captions.setAlignment(Workbook::AlignCenter);
+        captions.SetBold(false);
+        captions.SetEdge(Workbook::EdgeBottom, Workbook::LineThin);
+        captions.SetEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
+        captions.SetAlignment(Workbook::AlignCenter);
         for (int32_t i = 0; i < int32_t(block.Captions.size()); ++i)
-            Controller->GetCell(B0 + i, R).setValue(block.Captions[i]);
+            Controller->GetCell(B0 + i, R).SetValue(block.Captions[i]);
         for (int32_t i = 0; i < n; ++i) {
             if (m > 0)
-                Controller->GetRange(B0 + i, R + 1, B0 + i, R + m).setAlignment(Workbook::AlignCenter);
-            Controller->GetCell(B0 + i, R).setColumnWidth(ParameterColumnWidth);
+                Controller->GetRange(B0 + i, R + 1, B0 + i, R + m).SetAlignment(Workbook::AlignCenter);
+            Controller->GetCell(B0 + i, R).SetColumnWidth(ParameterColumnWidth);
         }
         if (m > 0) {
             const CellRange values = Controller->GetRange(B0, R + 1, B0 + n - 1, R + m);
-            values.setEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
-            values.setValues(block.Values);
+            values.SetEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
+            values.SetValues(block.Values);
         }
     }
     CurrentRow = R + m;
@@ -333,7 +333,7 @@ bool TExcelParamViewExporter::WriteParamTable(TParamListInfo& block)
 
 bool TExcelParamViewExporter::WriteListAt(TParamListInfo& block, int32_t row)
 {
-    if (!Controller->GetCell(0, 0).isValid())
+    if (!Controller->GetCell(0, 0).IsValid())
         return false;
     const int32_t m = block.RowCount();
     const int32_t n = block.ColCount();
@@ -341,10 +341,10 @@ bool TExcelParamViewExporter::WriteListAt(TParamListInfo& block, int32_t row)
     const int32_t B0 = block.Col;
     block.Row = R;
     if (n > 0)
-        Controller->GetRange(B0, R, B0 + n - 1, R + m).setAlignment(Workbook::AlignLeft);
-    Controller->GetCell(B0, R).setColumnWidth(ParameterColumnWidth);
+        Controller->GetRange(B0, R, B0 + n - 1, R + m).SetAlignment(Workbook::AlignLeft);
+    Controller->GetCell(B0, R).SetColumnWidth(ParameterColumnWidth);
     if (n > 0 && m > 0)
-        Controller->GetRange(B0, R, B0 + n - 1, R + m - 1).setValues(block.Values);
+        Controller->GetRange(B0, R, B0 + n - 1, R + m - 1).SetValues(block.Values);
     CurrentRow = R + m;
     return true;
 }
@@ -379,7 +379,7 @@ TParamColumnPrinter::TParamColumnPrinter(
 void TParamColumnPrinter::Put(int32_t row, int32_t col, const QVariant& value) const
 {
     const bool missing = value.typeId() == QMetaType::Double && std::isnan(value.toDouble());
-    Controller->GetCell(col, row).setValue(missing ? QVariant(QStringLiteral("-")) : value);
+    Controller->GetCell(col, row).SetValue(missing ? QVariant(QStringLiteral("-")) : value);
 }
 
 int32_t TParamColumnPrinter::PrintColumn(const TColMatrix& rows) const
@@ -480,7 +480,7 @@ TColMatrix TExcelFitResultExporter::GroupRows(
 
 bool TExcelFitResultExporter::ExportFitProcess(const TFitCalcProcess& process)
 {
-    if (!Controller->GetCell(0, 0).isValid())
+    if (!Controller->GetCell(0, 0).IsValid())
         return false;
     const int32_t S = Header ? Header->Col : 0;
     SeveralGroups = process.GetValidGroupCount() > 1;

@@ -91,18 +91,18 @@ Workbook::Workbook()
 
 Workbook::~Workbook() = default;
 
-void Workbook::setColumnLimit(int columns)
+void Workbook::SetColumnLimit(int columns)
 {
     m_columnLimit = std::clamp(columns, 1, MaxColumns);
 }
 
-QString Workbook::sheetName(int index) const
+QString Workbook::SheetName(int index) const
 {
-    const Sheet* sheet = sheetAt(index);
+    const Sheet* sheet = SheetAt(index);
     return sheet ? sheet->name : QString();
 }
 
-int Workbook::indexOfSheet(const QString& name) const
+int Workbook::IndexOfSheet(const QString& name) const
 {
     for (size_t i = 0; i < m_sheets.size(); ++i)
         if (m_sheets[i]->name.compare(name, Qt::CaseInsensitive) == 0)
@@ -110,7 +110,7 @@ int Workbook::indexOfSheet(const QString& name) const
     return -1;
 }
 
-int Workbook::currentSheet() const
+int Workbook::CurrentSheet() const
 {
     for (size_t i = 0; i < m_sheets.size(); ++i)
         if (m_sheets[i].get() == m_current)
@@ -118,7 +118,7 @@ int Workbook::currentSheet() const
     return -1;
 }
 
-bool Workbook::isValidSheetName(const QString& name)
+bool Workbook::IsValidSheetName(const QString& name)
 {
     if (name.isEmpty() || name.size() > MaxSheetNameLength || name.startsWith(QLatin1Char('\''))
         || name.endsWith(QLatin1Char('\'')))
@@ -129,26 +129,26 @@ bool Workbook::isValidSheetName(const QString& name)
     return true;
 }
 
-bool Workbook::addSheet(const QString& name, bool afterCurrent)
+bool Workbook::AddSheet(const QString& name, bool afterCurrent)
 {
-    if (!isValidSheetName(name) || indexOfSheet(name) >= 0)
+    if (!IsValidSheetName(name) || IndexOfSheet(name) >= 0)
         return false;
     auto sheet = std::make_unique<Sheet>();
     sheet->name = name;
     Sheet* added = sheet.get();
-    const int current = currentSheet();
+    const int current = CurrentSheet();
     const int at = current < 0 ? 0 : afterCurrent ? current + 1 : current;
     m_sheets.insert(m_sheets.begin() + at, std::move(sheet));
     m_current = added;
     return true;
 }
 
-const Workbook::Sheet* Workbook::sheetAt(int index) const
+const Workbook::Sheet* Workbook::SheetAt(int index) const
 {
     return index >= 0 && size_t(index) < m_sheets.size() ? m_sheets[size_t(index)].get() : nullptr;
 }
 
-CellRange Workbook::range(int row1, int col1, int row2, int col2)
+CellRange Workbook::Range(int row1, int col1, int row2, int col2)
 {
     if (!m_current)
         return {};
@@ -156,12 +156,12 @@ CellRange Workbook::range(int row1, int col1, int row2, int col2)
         this, m_current, std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2));
 }
 
-CellRange Workbook::cell(int row, int col)
+CellRange Workbook::CellAt(int row, int col)
 {
-    return range(row, col, row, col);
+    return Range(row, col, row, col);
 }
 
-Workbook::Cell* Workbook::touch(Sheet* sheet, int row, int col)
+Workbook::Cell* Workbook::Touch(Sheet* sheet, int row, int col)
 {
     if (row < 0 || row >= MaxRows || col < 0 || col >= m_columnLimit)
         return nullptr;
@@ -181,7 +181,7 @@ Workbook::Cell* Workbook::touch(Sheet* sheet, int row, int col)
     return &*it;
 }
 
-const Workbook::Cell* Workbook::find(const Sheet* sheet, int row, int col) const
+const Workbook::Cell* Workbook::Find(const Sheet* sheet, int row, int col) const
 {
     if (!sheet || row < 0 || size_t(row) >= sheet->rows.size())
         return nullptr;
@@ -191,7 +191,7 @@ const Workbook::Cell* Workbook::find(const Sheet* sheet, int row, int col) const
     return it != cells.end() && it->column == col ? &*it : nullptr;
 }
 
-quint32 Workbook::textIndex(const QString& text)
+quint32 Workbook::TextIndex(const QString& text)
 {
     auto it = m_textIndex.constFind(text);
     if (it != m_textIndex.cend())
@@ -202,7 +202,7 @@ quint32 Workbook::textIndex(const QString& text)
     return index;
 }
 
-quint32 Workbook::fontIndex(const QString& name)
+quint32 Workbook::FontIndex(const QString& name)
 {
     for (size_t i = 0; i < m_fonts.size(); ++i)
         if (m_fonts[i] == name)
@@ -214,7 +214,7 @@ quint32 Workbook::fontIndex(const QString& name)
     return quint32(m_fonts.size() - 1);
 }
 
-QVariant Workbook::cellValueOf(const QVariant& value)
+QVariant Workbook::CellValueOf(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -227,9 +227,9 @@ QVariant Workbook::cellValueOf(const QVariant& value)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-void Workbook::store(Cell* cell, const QVariant& value)
+void Workbook::Store(Cell* cell, const QVariant& value)
 {
-    const QVariant stored = cellValueOf(value);
+    const QVariant stored = CellValueOf(value);
     if (!stored.isValid()) {
         cell->kind = CellEmpty;
         cell->number = 0;
@@ -238,13 +238,13 @@ void Workbook::store(Cell* cell, const QVariant& value)
         cell->number = stored.toDouble();
     } else {
         cell->kind = CellText;
-        cell->text = textIndex(stored.toString());
+        cell->text = TextIndex(stored.toString());
     }
 }
 
-QVariant Workbook::value(int sheet, int row, int col) const
+QVariant Workbook::Value(int sheet, int row, int col) const
 {
-    const Cell* cell = find(sheetAt(sheet), row, col);
+    const Cell* cell = Find(SheetAt(sheet), row, col);
     if (!cell || cell->kind == CellEmpty)
         return {};
     if (cell->kind == CellNumber)
@@ -252,10 +252,10 @@ QVariant Workbook::value(int sheet, int row, int col) const
     return m_texts[cell->text];
 }
 
-Workbook::Format Workbook::format(int sheet, int row, int col) const
+Workbook::Format Workbook::FormatAt(int sheet, int row, int col) const
 {
     Format f;
-    const Cell* cell = find(sheetAt(sheet), row, col);
+    const Cell* cell = Find(SheetAt(sheet), row, col);
     if (!cell)
         return f;
     const quint32 w = cell->format;
@@ -271,18 +271,18 @@ Workbook::Format Workbook::format(int sheet, int row, int col) const
     return f;
 }
 
-double Workbook::columnWidth(int sheet, int col) const
+double Workbook::ColumnWidth(int sheet, int col) const
 {
-    const Sheet* s = sheetAt(sheet);
+    const Sheet* s = SheetAt(sheet);
     if (!s)
         return -1;
     auto it = s->widths.find(col);
     return it == s->widths.end() ? -1 : it->second;
 }
 
-int Workbook::rowCount(int sheet) const
+int Workbook::RowCount(int sheet) const
 {
-    const Sheet* s = sheetAt(sheet);
+    const Sheet* s = SheetAt(sheet);
     if (!s)
         return 0;
     size_t rows = s->rows.size();
@@ -291,10 +291,10 @@ int Workbook::rowCount(int sheet) const
     return int(rows);
 }
 
-std::vector<int> Workbook::cellColumns(int sheet, int row) const
+std::vector<int> Workbook::CellColumns(int sheet, int row) const
 {
     std::vector<int> columns;
-    const Sheet* s = sheetAt(sheet);
+    const Sheet* s = SheetAt(sheet);
     if (!s || row < 0 || size_t(row) >= s->rows.size())
         return columns;
     for (const Cell& cell : s->rows[size_t(row)])
@@ -302,7 +302,7 @@ std::vector<int> Workbook::cellColumns(int sheet, int row) const
     return columns;
 }
 
-qint64 Workbook::cellCount() const
+qint64 Workbook::CellCount() const
 {
     qint64 count = 0;
     for (const auto& sheet : m_sheets)
@@ -311,7 +311,7 @@ qint64 Workbook::cellCount() const
     return count;
 }
 
-qint64 Workbook::memoryUse() const
+qint64 Workbook::MemoryUse() const
 {
     qint64 bytes = qint64(m_sheets.capacity() * sizeof(void*));
     for (const auto& sheet : m_sheets) {
@@ -386,7 +386,7 @@ private:
 
 } // namespace
 
-bool Workbook::save(
+bool Workbook::Save(
     const QString& nativePath, QString* error, const std::function<void(int done, int total)>& progress) const
 {
     if (m_sheets.empty())
@@ -467,85 +467,85 @@ CellRange::CellRange(Workbook* book, Workbook::Sheet* sheet, int row1, int col1,
     , m_col2(col2)
 { }
 
-CellRange CellRange::cell(int rowOffset, int columnOffset) const
+CellRange CellRange::Cell(int rowOffset, int columnOffset) const
 {
-    if (!isValid())
+    if (!IsValid())
         return {};
     const int row = m_row1 + rowOffset;
     const int col = m_col1 + columnOffset;
     return CellRange(m_book, m_sheet, row, col, row, col);
 }
 
-CellRange CellRange::span(int rowCount, int columnCount) const
+CellRange CellRange::Span(int rowCount, int columnCount) const
 {
-    if (!isValid() || rowCount < 1 || columnCount < 1)
+    if (!IsValid() || rowCount < 1 || columnCount < 1)
         return {};
     return CellRange(m_book, m_sheet, m_row1, m_col1, m_row1 + rowCount - 1, m_col1 + columnCount - 1);
 }
 
-template <class F> void CellRange::forEachCell(F change) const
+template <class F> void CellRange::ForEachCell(F change) const
 {
-    if (!isValid())
+    if (!IsValid())
         return;
     const int lastRow = std::min(m_row2, Workbook::MaxRows - 1);
-    const int lastCol = std::min(m_col2, m_book->columnLimit() - 1);
+    const int lastCol = std::min(m_col2, m_book->ColumnLimit() - 1);
     for (int r = std::max(m_row1, 0); r <= lastRow; ++r)
         for (int c = std::max(m_col1, 0); c <= lastCol; ++c)
-            change(*m_book->touch(m_sheet, r, c), r, c);
+            change(*m_book->Touch(m_sheet, r, c), r, c);
 }
 
-void CellRange::setValue(const QVariant& value) const
+void CellRange::SetValue(const QVariant& value) const
 {
-    const QVariant stored = Workbook::cellValueOf(value);
-    forEachCell([&](Workbook::Cell& cell, int, int) { m_book->store(&cell, stored); });
+    const QVariant stored = Workbook::CellValueOf(value);
+    ForEachCell([&](Workbook::Cell& cell, int, int) { m_book->Store(&cell, stored); });
 }
 
-void CellRange::setValues(const std::vector<std::vector<QVariant>>& rows) const
+void CellRange::SetValues(const std::vector<std::vector<QVariant>>& rows) const
 {
-    if (!isValid())
+    if (!IsValid())
         return;
     for (size_t r = 0; r < rows.size() && m_row1 + int(r) <= m_row2; ++r) {
         const std::vector<QVariant>& values = rows[r];
         for (size_t c = 0; c < values.size() && m_col1 + int(c) <= m_col2; ++c)
-            if (Workbook::Cell* cell = m_book->touch(m_sheet, m_row1 + int(r), m_col1 + int(c)))
-                m_book->store(cell, values[c]);
+            if (Workbook::Cell* cell = m_book->Touch(m_sheet, m_row1 + int(r), m_col1 + int(c)))
+                m_book->Store(cell, values[c]);
     }
 }
 
-void CellRange::setBold(bool bold) const
+void CellRange::SetBold(bool bold) const
 {
-    forEachCell(
+    ForEachCell(
         [&](Workbook::Cell& cell, int, int) { cell.format = bold ? cell.format | BoldBit : cell.format & ~BoldBit; });
 }
 
-void CellRange::setFontName(const QString& name) const
+void CellRange::SetFontName(const QString& name) const
 {
-    if (!isValid())
+    if (!IsValid())
         return;
-    const quint32 font = m_book->fontIndex(name);
-    forEachCell([&](Workbook::Cell& cell, int, int) { cell.format = withField(cell.format, FontShift, 0xFFFF, font); });
+    const quint32 font = m_book->FontIndex(name);
+    ForEachCell([&](Workbook::Cell& cell, int, int) { cell.format = withField(cell.format, FontShift, 0xFFFF, font); });
 }
 
-void CellRange::setAlignment(int alignment) const
+void CellRange::SetAlignment(int alignment) const
 {
-    forEachCell([&](Workbook::Cell& cell, int, int) {
+    ForEachCell([&](Workbook::Cell& cell, int, int) {
         cell.format = withField(cell.format, AlignShift, 3, quint32(alignment));
     });
 }
 
-void CellRange::setWrapText(bool wrap) const
+void CellRange::SetWrapText(bool wrap) const
 {
-    forEachCell(
+    ForEachCell(
         [&](Workbook::Cell& cell, int, int) { cell.format = wrap ? cell.format | WrapBit : cell.format & ~WrapBit; });
 }
 
-void CellRange::setEdge(int edge, int line) const
+void CellRange::SetEdge(int edge, int line) const
 {
-    if (!isValid())
+    if (!IsValid())
         return;
     const quint32 value = quint32(line) & 3;
     auto draw = [&](CellRange cells, int side) {
-        cells.forEachCell(
+        cells.ForEachCell(
             [&](Workbook::Cell& cell, int, int) { cell.format = withField(cell.format, edgeShift(side), 3, value); });
     };
     switch (edge) {
@@ -573,17 +573,17 @@ void CellRange::setEdge(int edge, int line) const
     }
 }
 
-void CellRange::setLightUpPattern() const
+void CellRange::SetLightUpPattern() const
 {
-    forEachCell([&](Workbook::Cell& cell, int, int) { cell.format |= LightUpBit; });
+    ForEachCell([&](Workbook::Cell& cell, int, int) { cell.format |= LightUpBit; });
 }
 
-void CellRange::setColumnWidth(double width) const
+void CellRange::SetColumnWidth(double width) const
 {
-    if (!isValid() || !std::isfinite(width))
+    if (!IsValid() || !std::isfinite(width))
         return;
     const double w = std::clamp(width, 0.0, 255.0);
-    for (int c = std::max(m_col1, 0); c <= std::min(m_col2, m_book->columnLimit() - 1); ++c)
+    for (int c = std::max(m_col1, 0); c <= std::min(m_col2, m_book->ColumnLimit() - 1); ++c)
         m_sheet->widths[c] = w;
 }
 

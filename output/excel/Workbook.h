@@ -48,49 +48,49 @@ public:
     Workbook& operator=(const Workbook&) = delete;
 
     // The columns a sheet offers: the format's 16,384, or fewer to act as an older format (tests use 256).
-    int columnLimit() const { return m_columnLimit; }
-    void setColumnLimit(int columns);
+    int ColumnLimit() const { return m_columnLimit; }
+    void SetColumnLimit(int columns);
 
-    int sheetCount() const { return int(m_sheets.size()); }
+    int SheetCount() const { return int(m_sheets.size()); }
     // In tab order; empty out of range.
-    QString sheetName(int index) const;
+    QString SheetName(int index) const;
     // The sheet of that name in any case; -1 when none.
-    int indexOfSheet(const QString& name) const;
+    int IndexOfSheet(const QString& name) const;
     // The tab index of the current sheet; -1 before the first one.
-    int currentSheet() const;
+    int CurrentSheet() const;
     // 1 to 31 characters, none of [ ] : * ? / \, no apostrophe first or last.
-    static bool isValidSheetName(const QString& name);
+    static bool IsValidSheetName(const QString& name);
     // Adds an empty sheet and makes it current: the first one alone, later ones before the current sheet, or after
     // it with afterCurrent. False, and nothing added, for a name that is not valid or that a sheet has already in
     // any case.
-    bool addSheet(const QString& name, bool afterCurrent);
+    bool AddSheet(const QString& name, bool afterCurrent);
 
     // Cells of the current sheet (invalid before the first sheet).
-    CellRange range(int row1, int col1, int row2, int col2);
-    CellRange cell(int row, int col);
+    CellRange Range(int row1, int col1, int row2, int col2);
+    CellRange CellAt(int row, int col);
 
     // A number as a number (NaN and infinities clear the value); every other value as its text, cut to 32,767
     // characters (an empty text, an invalid or null value clear it). The cell keeps its format.
-    static QVariant cellValueOf(const QVariant& value);
+    static QVariant CellValueOf(const QVariant& value);
 
     // Reading back: an invalid value for an empty cell, else a double or a QString.
-    QVariant value(int sheet, int row, int col) const;
-    Format format(int sheet, int row, int col) const;
+    QVariant Value(int sheet, int row, int col) const;
+    Format FormatAt(int sheet, int row, int col) const;
     // -1 when not set.
-    double columnWidth(int sheet, int col) const;
+    double ColumnWidth(int sheet, int col) const;
     // Rows up to the last one holding a cell.
-    int rowCount(int sheet) const;
+    int RowCount(int sheet) const;
     // The columns of the cells a row holds, ascending.
-    std::vector<int> cellColumns(int sheet, int row) const;
+    std::vector<int> CellColumns(int sheet, int row) const;
     // Cells held, with a value or only a format.
-    qint64 cellCount() const;
+    qint64 CellCount() const;
     // Bytes the cells, rows and texts take (allocated capacity).
-    qint64 memoryUse() const;
+    qint64 MemoryUse() const;
 
     // Writes the workbook with libxlsxwriter into a private temporary folder, then replaces the file atomically;
     // progress(done, total) after each sheet. False with *error when it cannot be written: an existing file is
     // then untouched and no temporary file stays.
-    bool save(const QString& nativePath, QString* error = nullptr,
+    bool Save(const QString& nativePath, QString* error = nullptr,
         const std::function<void(int done, int total)>& progress = {}) const;
 
 private:
@@ -98,12 +98,12 @@ private:
     struct Cell;
     struct Sheet;
 
-    Cell* touch(Sheet* sheet, int row, int col);
-    const Cell* find(const Sheet* sheet, int row, int col) const;
-    quint32 textIndex(const QString& text);
-    quint32 fontIndex(const QString& name);
-    void store(Cell* cell, const QVariant& value);
-    const Sheet* sheetAt(int index) const;
+    Cell* Touch(Sheet* sheet, int row, int col);
+    const Cell* Find(const Sheet* sheet, int row, int col) const;
+    quint32 TextIndex(const QString& text);
+    quint32 FontIndex(const QString& name);
+    void Store(Cell* cell, const QVariant& value);
+    const Sheet* SheetAt(int index) const;
 
     std::vector<std::unique_ptr<Sheet>> m_sheets; // tab order
     Sheet* m_current = nullptr;
@@ -119,34 +119,34 @@ class CellRange {
 public:
     CellRange() = default;
 
-    bool isValid() const { return m_book && m_sheet; }
-    int firstRow() const { return m_row1; }
-    int firstColumn() const { return m_col1; }
-    int lastRow() const { return m_row2; }
-    int lastColumn() const { return m_col2; }
+    bool IsValid() const { return m_book && m_sheet; }
+    int FirstRow() const { return m_row1; }
+    int FirstColumn() const { return m_col1; }
+    int LastRow() const { return m_row2; }
+    int LastColumn() const { return m_col2; }
     // The cell at these offsets from the top-left corner; it may lie outside the range.
-    CellRange cell(int rowOffset, int columnOffset) const;
+    CellRange Cell(int rowOffset, int columnOffset) const;
     // The rows and columns of that count from the top-left corner.
-    CellRange span(int rowCount, int columnCount) const;
+    CellRange Span(int rowCount, int columnCount) const;
 
     // Every cell of the range gets the value (see Workbook::cellValueOf).
-    void setValue(const QVariant& value) const;
+    void SetValue(const QVariant& value) const;
     // Row by row from the top-left corner, as far as the range reaches.
-    void setValues(const std::vector<std::vector<QVariant>>& rows) const;
-    void setBold(bool bold) const;
-    void setFontName(const QString& name) const;
-    void setAlignment(int alignment) const;
-    void setWrapText(bool wrap) const;
+    void SetValues(const std::vector<std::vector<QVariant>>& rows) const;
+    void SetBold(bool bold) const;
+    void SetFontName(const QString& name) const;
+    void SetAlignment(int alignment) const;
+    void SetWrapText(bool wrap) const;
     // One of the edges (Workbook::EdgeLeft ...) with a line (Workbook::LineThin ...).
-    void setEdge(int edge, int line) const;
-    void setLightUpPattern() const;
+    void SetEdge(int edge, int line) const;
+    void SetLightUpPattern() const;
     // The width of every column of the range, in characters of the default font.
-    void setColumnWidth(double width) const;
+    void SetColumnWidth(double width) const;
 
 private:
     friend class Workbook;
     CellRange(Workbook* book, Workbook::Sheet* sheet, int row1, int col1, int row2, int col2);
-    template <class F> void forEachCell(F change) const;
+    template <class F> void ForEachCell(F change) const;
 
     Workbook* m_book = nullptr;
     Workbook::Sheet* m_sheet = nullptr;

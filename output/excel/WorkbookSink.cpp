@@ -42,7 +42,7 @@ QString SuggestedWorkbookPath(const QString& testName)
 
 void TFileWorkbookSink::TakeWorkbook(std::unique_ptr<Workbook> workbook, const QString& testName)
 {
-    if (!workbook || workbook->sheetCount() == 0)
+    if (!workbook || workbook->SheetCount() == 0)
         return;
     TFileDialogRequest request;
     request.Save = true;
@@ -55,12 +55,12 @@ void TFileWorkbookSink::TakeWorkbook(std::unique_ptr<Workbook> workbook, const Q
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xlsx");
 
-    const int sheets = workbook->sheetCount();
+    const int sheets = workbook->SheetCount();
     TProgressBoxPtr box;
     if (sheets >= WorkbookProgressSheets)
         box = ShowProgressMessage(Caption, QStringLiteral("Saving the workbook ..."), 0, sheets, false);
     QString error;
-    const bool saved = workbook->save(path, &error, [&](int done, int) { SetProgressPosition(box.get(), done); });
+    const bool saved = workbook->Save(path, &error, [&](int done, int) { SetProgressPosition(box.get(), done); });
     CloseProgressMessage(box);
     if (!saved) {
         Stop(QStringLiteral("The workbook could not be saved as ") + path + QStringLiteral(":\r") + error, Caption);

@@ -107,12 +107,12 @@ protected:
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, *Page);
     }
-    void mouseMoveEvent(QMouseEvent* e) override { m_dialog->PreviewMouseMove(toDialog(e)); }
-    void mousePressEvent(QMouseEvent* e) override { m_dialog->PreviewMouseDown(toDialog(e)); }
-    void mouseReleaseEvent(QMouseEvent* e) override { m_dialog->PreviewMouseUp(toDialog(e)); }
+    void mouseMoveEvent(QMouseEvent* e) override { m_dialog->PreviewMouseMove(ToDialog(e)); }
+    void mousePressEvent(QMouseEvent* e) override { m_dialog->PreviewMouseDown(ToDialog(e)); }
+    void mouseReleaseEvent(QMouseEvent* e) override { m_dialog->PreviewMouseUp(ToDialog(e)); }
 
 private:
-    QPoint toDialog(QMouseEvent* e) const { return mapTo(m_dialog, e->position().toPoint()); }
+    QPoint ToDialog(QMouseEvent* e) const { return mapTo(m_dialog, e->position().toPoint()); }
     TKivoPrintDialog* m_dialog;
 };
 

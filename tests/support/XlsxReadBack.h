@@ -77,7 +77,7 @@ struct ReadBook {
 inline bool ReadBackWorkbook(const Workbook& book, const QString& file, ReadBook& out)
 {
     QString error;
-    if (!book.save(file, &error)) {
+    if (!book.Save(file, &error)) {
         ADD_FAILURE() << error.toStdString();
         return false;
     }

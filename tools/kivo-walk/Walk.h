@@ -1358,30 +1358,30 @@ private:
             return {};
         ++Figures.ExportsChecked;
         const Workbook& book = *kept.Books.front();
-        if (book.sheetCount() == 0)
+        if (book.SheetCount() == 0)
             return QStringLiteral("workbook: the workbook of run %1 has no sheet").arg(run);
         int captionRow = -1;
         QStringList headerTexts;
-        for (int r = 0; r < book.rowCount(0) && captionRow < 0; ++r) {
-            for (const int c : book.cellColumns(0, r))
-                headerTexts << book.value(0, r, c).toString();
-            if (book.value(0, r, 0).toString() == QLatin1String("Well\nRow"))
+        for (int r = 0; r < book.RowCount(0) && captionRow < 0; ++r) {
+            for (const int c : book.CellColumns(0, r))
+                headerTexts << book.Value(0, r, c).toString();
+            if (book.Value(0, r, 0).toString() == QLatin1String("Well\nRow"))
                 captionRow = r;
         }
         const QString head = headerTexts.join(QLatin1Char('|'));
         if (captionRow < 0 || !head.contains(QString::number(run)) || !head.contains(Dumped(run).TestName))
             return QStringLiteral("workbook: the workbook of run %1 names another run: %2").arg(run).arg(head);
         QStringList captions;
-        for (const int c : book.cellColumns(0, captionRow))
-            captions << book.value(0, captionRow, c).toString();
+        for (const int c : book.CellColumns(0, captionRow))
+            captions << book.Value(0, captionRow, c).toString();
         std::vector<QStringList> rows;
         const int column = captions.indexOf(QStringLiteral("Group")) >= 0 ? 4 : 3;
         const TShownColumn shown = ShownFirstColumn();
         const QHash<QString, double> computed = ChainValuesShown();
-        for (int r = captionRow + 1; r < book.rowCount(0); ++r) {
-            const QVariant letter = book.value(0, r, 0);
-            const QVariant col = book.value(0, r, 1);
-            const QVariant value = book.value(0, r, column);
+        for (int r = captionRow + 1; r < book.RowCount(0); ++r) {
+            const QVariant letter = book.Value(0, r, 0);
+            const QVariant col = book.Value(0, r, 1);
+            const QVariant value = book.Value(0, r, column);
             if (!letter.isValid() || !col.isValid())
                 continue;
             const QString well = WalkWellName(letter.toString(), col.toInt());

@@ -24,7 +24,7 @@ QString TColorSettingsRule::NumberText(double value)
 void TColorSettingsRule::SetSettings(const TPlateColorSettings& settings)
 {
     m_settings = settings;
-    loadControls();
+    LoadControls();
     m_loaded = true;
 }
 
@@ -35,7 +35,7 @@ void TColorSettingsRule::ShowSettings(const TPlateColorSettings& settings)
     m_helpContext = m_helpContexts[size_t(std::clamp<int32_t>(Controls.Mode, 0, 2)) + 1];
 }
 
-void TColorSettingsRule::loadControls()
+void TColorSettingsRule::LoadControls()
 {
     if (m_busy)
         return;
@@ -64,19 +64,19 @@ void TColorSettingsRule::loadControls()
 void TColorSettingsRule::ModeChanged()
 {
     m_helpContext = m_helpContexts[size_t(std::clamp<int32_t>(Controls.Mode, 0, 2)) + 1];
-    requestConfirm();
+    RequestConfirm();
 }
 
 void TColorSettingsRule::ValueChanged()
 {
-    requestConfirm();
+    RequestConfirm();
 }
 
 void TColorSettingsRule::GradientColorChanged()
 {
     if (GradientChanged)
         GradientChanged();
-    requestConfirm();
+    RequestConfirm();
 }
 
 void TColorSettingsRule::RainbowClicked(bool byUser)
@@ -110,10 +110,10 @@ void TColorSettingsRule::AutoScaleClicked()
         }
         Controls.GradientValuesEnabled = !Controls.AutoScale;
     }
-    requestConfirm();
+    RequestConfirm();
 }
 
-void TColorSettingsRule::requestConfirm()
+void TColorSettingsRule::RequestConfirm()
 {
     if (!m_loaded || m_busy || (IsSigned && IsSigned()))
         return;
@@ -128,7 +128,7 @@ void TColorSettingsRule::ConfirmDue()
     if (!m_pending)
         return;
     m_pending = false;
-    confirm();
+    Confirm();
 }
 
 bool TColorSettingsRule::CloseClicked()
@@ -136,11 +136,11 @@ bool TColorSettingsRule::CloseClicked()
     if (StopConfirmDelay)
         StopConfirmDelay();
     m_pending = false;
-    confirm();
+    Confirm();
     return m_closeAfterConfirm;
 }
 
-void TColorSettingsRule::confirm()
+void TColorSettingsRule::Confirm()
 {
     if (!m_loaded || m_busy || (IsSigned && IsSigned()))
         return;

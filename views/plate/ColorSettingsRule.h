@@ -83,9 +83,9 @@ public:
     std::function<void()> GradientChanged;
 
 private:
-    void loadControls();
-    void requestConfirm();
-    void confirm();
+    void LoadControls();
+    void RequestConfirm();
+    void Confirm();
 
     TPlateColorSettings m_settings;
     std::array<int32_t, 4> m_helpContexts;

@@ -35,15 +35,15 @@ public:
     void Run(int32_t cycle, bool currentOnly, bool kinetic, bool valueOrColour, const TProcessList& processes);
 
 private:
-    bool exportSheet(int32_t index);
-    bool exportToOneSheet(int32_t index);
-    bool writeValueBlocks(int32_t index);
-    bool writeWellScanBlocks(int32_t index);
+    bool ExportSheet(int32_t index);
+    bool ExportToOneSheet(int32_t index);
+    bool WriteValueBlocks(int32_t index);
+    bool WriteWellScanBlocks(int32_t index);
     using TScanRows = std::vector<std::vector<std::shared_ptr<TWellScanningValue>>>;
     // The grid's scan cells row by row; the matrix size of the first one found, 0 without any.
-    int32_t collectScanCells(int32_t index, TScanRows& cells);
-    void writeNote();
-    bool writeHeaderAbove();
+    int32_t CollectScanCells(int32_t index, TScanRows& cells);
+    void WriteNote();
+    bool WriteHeaderAbove();
 
     TPlateViewController& m_view;
     TWellViewController& m_wells;
@@ -74,7 +74,7 @@ void TPlateExcelExport::Run(
         return;
     if (m_wellScan) {
         TScanRows cells;
-        if (collectScanCells(0, cells) <= 0)
+        if (CollectScanCells(0, cells) <= 0)
             return;
     } else {
         bool deactivated = false;
@@ -98,24 +98,24 @@ void TPlateExcelExport::Run(
     m_header.Row = HeaderRow;
 
     if (currentInValues) {
-        if (exportSheet(std::clamp(cycle, int32_t(0), int32_t(m_names.size() - 1))))
-            writeNote();
+        if (ExportSheet(std::clamp(cycle, int32_t(0), int32_t(m_names.size() - 1))))
+            WriteNote();
     } else if (m_options.ExcelExportCycleInOneSheet) {
         bool written = true;
         for (int32_t i = 0; i < m_names.size() && written; ++i)
-            written = exportToOneSheet(i);
+            written = ExportToOneSheet(i);
         if (written)
-            writeNote();
+            WriteNote();
     } else {
         for (auto i = int32_t(m_names.size() - 1); i >= 0; --i) {
-            if (!exportSheet(i))
+            if (!ExportSheet(i))
                 break;
-            writeNote();
+            WriteNote();
         }
     }
 }
 
-bool TPlateExcelExport::writeHeaderAbove()
+bool TPlateExcelExport::WriteHeaderAbove()
 {
     if (m_options.ExcelExportHeaderPos != HeaderAbove)
         return true;
@@ -123,27 +123,27 @@ bool TPlateExcelExport::writeHeaderAbove()
     return m_exporter->WriteHeaderBlock(m_header);
 }
 
-bool TPlateExcelExport::exportSheet(int32_t index)
+bool TPlateExcelExport::ExportSheet(int32_t index)
 {
-    if (!m_exporter->AddSheet(m_names[index], false) || !writeHeaderAbove())
+    if (!m_exporter->AddSheet(m_names[index], false) || !WriteHeaderAbove())
         return false;
-    return m_wellScan ? writeWellScanBlocks(index) : writeValueBlocks(index);
+    return m_wellScan ? WriteWellScanBlocks(index) : WriteValueBlocks(index);
 }
 
-bool TPlateExcelExport::exportToOneSheet(int32_t index)
+bool TPlateExcelExport::ExportToOneSheet(int32_t index)
 {
     if (index == 0
         && (!m_exporter->AddSheet(m_names.first() + QStringLiteral(" - ") + m_names.last(), false)
-            || !writeHeaderAbove()))
+            || !WriteHeaderAbove()))
         return false;
     // Right above the first block's caption, which the block writes one column right of its row captions; the
     // blocks go two rows below the current row.
     m_exporter->WriteRow({BlockColumn + 1}, {m_names[index]}, 0, true);
     m_exporter->CurrentRow -= 2;
-    return m_wellScan ? writeWellScanBlocks(index) : writeValueBlocks(index);
+    return m_wellScan ? WriteWellScanBlocks(index) : WriteValueBlocks(index);
 }
 
-bool TPlateExcelExport::writeValueBlocks(int32_t index)
+bool TPlateExcelExport::WriteValueBlocks(int32_t index)
 {
     for (int32_t k = 0; k < m_titles.size(); ++k) {
         m_block->Caption = m_titles[k];
@@ -166,7 +166,7 @@ bool TPlateExcelExport::writeValueBlocks(int32_t index)
     return true;
 }
 
-int32_t TPlateExcelExport::collectScanCells(int32_t index, TScanRows& cells)
+int32_t TPlateExcelExport::CollectScanCells(int32_t index, TScanRows& cells)
 {
     cells.assign(static_cast<size_t>(m_gridRows), {});
     int32_t dimension = 0;
@@ -180,10 +180,10 @@ int32_t TPlateExcelExport::collectScanCells(int32_t index, TScanRows& cells)
     return dimension;
 }
 
-bool TPlateExcelExport::writeWellScanBlocks(int32_t index)
+bool TPlateExcelExport::WriteWellScanBlocks(int32_t index)
 {
     TScanRows cells;
-    const int32_t dimension = collectScanCells(index, cells);
+    const int32_t dimension = CollectScanCells(index, cells);
     if (dimension <= 0)
         return true;
     m_block->SetSize(dimension, dimension);
@@ -208,7 +208,7 @@ bool TPlateExcelExport::writeWellScanBlocks(int32_t index)
     return true;
 }
 
-void TPlateExcelExport::writeNote()
+void TPlateExcelExport::WriteNote()
 {
     const QString note = QStringLiteral("Gray fields contain unused values");
     if (m_options.ExcelExportHeaderPos == HeaderBelow) {
@@ -230,7 +230,7 @@ void TPlateViewController::ExportToExcel(
         return;
     int32_t cycle = 0;
     int32_t viewMode = pvmValues;
-    viewState(cycle, viewMode);
+    ViewState(cycle, viewMode);
     const bool kinetic = std::any_of(
         processes.begin(), processes.end(), [](TEvaluationProcess* p) { return p && p->HasKineticData(); });
     const bool valueOrColour = viewMode == pvmValues || viewMode == pvmColors;

@@ -191,7 +191,7 @@ void TPlateLayout::UpdateLayout()
     PrevZoom = ZoomFactor;
     m_grid->SetHeaderSizes(FirstColWidth, PlateHeaderSize);
     m_grid->SetGridRect(QRect(m_grid->GridRect().topLeft(), total));
-    keepSelectionInView();
+    KeepSelectionInView();
 
     int32_t width = b + v;
     for (int32_t col = 0; col < m_grid->ColumnCount(); ++col)
@@ -210,7 +210,7 @@ void TPlateLayout::UpdateLayout()
     SingleCellVisible = m_grid->VisibleRowCount() == 1 && m_grid->VisibleColumnCount() == 1;
 }
 
-void TPlateLayout::keepSelectionInView()
+void TPlateLayout::KeepSelectionInView()
 {
     const QRect sel = m_grid->Selection();
     // Rows, then the same for columns.
@@ -287,7 +287,7 @@ void TPlateLayout::UpdateFontSize()
     UpdateLegendColumnWidth();
 }
 
-int32_t TPlateLayout::legendFontHeight() const
+int32_t TPlateLayout::LegendFontHeight() const
 {
     return std::min(std::abs(FontSize), LegendFontLimit);
 }
@@ -299,7 +299,7 @@ void TPlateLayout::UpdateLegendColumnWidth()
         int32_t widest = 0;
         for (int i : Rows->GetDisplayOrder(true)) {
             const QString text = QLatin1Char(' ') + LegendTitle(Rows->Rows()[size_t(i)].Title) + QStringLiteral(" _");
-            widest = std::max(widest, m_measure(text, legendFontHeight()).width());
+            widest = std::max(widest, m_measure(text, LegendFontHeight()).width());
         }
         FirstColWidth += widest;
     }

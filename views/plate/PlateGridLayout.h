@@ -125,8 +125,8 @@ public:
     bool ZoomBusy = false;
 
 private:
-    int32_t legendFontHeight() const;
-    void keepSelectionInView();
+    int32_t LegendFontHeight() const;
+    void KeepSelectionInView();
     IPlateGridGeometry* m_grid;
     TFontMeasure m_measure;
 };

@@ -120,7 +120,7 @@ void TPlateViewController::SetGrid(IPlateGridView* grid)
         m_layout.SetGeometry(detachedGrid());
 }
 
-void TPlateViewController::viewState(int32_t& cycle, int32_t& viewMode) const
+void TPlateViewController::ViewState(int32_t& cycle, int32_t& viewMode) const
 {
     cycle = 0;
     viewMode = 0;
@@ -145,7 +145,7 @@ void TPlateViewController::Attach(IPlateDataSource* dataSource, TRows* rows)
         m_wellView->OnScanPointChanged = [this](int32_t wr, int32_t wc, bool used, int32_t pr, int32_t pc) {
             ScanPointChanged(wr, wc, used, pr, pc);
         };
-        m_layout.WidestText = [this] { return widestWellText(m_layoutCycle); };
+        m_layout.WidestText = [this] { return WidestWellText(m_layoutCycle); };
     }
     static const TImageList marks = UnusedMarkImages();
     m_wellView->Attach(dataSource, &marks);
@@ -183,7 +183,7 @@ void TPlateViewController::SetGridSize(int32_t columns, int32_t rows, bool fromP
     m_cache.Resize(rows, columns);
 }
 
-void TPlateViewController::rebuildCacheForPlate()
+void TPlateViewController::RebuildCacheForPlate()
 {
     // Without a plate the grid's wells serve.
     if (m_plate)
@@ -215,7 +215,7 @@ void TPlateViewController::ApplyDialogColorSettings()
         m_wellView->ApplyDialogColorSettings();
 }
 
-TPlateColorSettings TPlateViewController::withDataRange(double& minimum, double& maximum) const
+TPlateColorSettings TPlateViewController::WithDataRange(double& minimum, double& maximum) const
 {
     if (std::isnan(minimum))
         minimum = 0;
@@ -233,7 +233,7 @@ TPlateColorSettings TPlateViewController::withDataRange(double& minimum, double&
 
 void TPlateViewController::SetValueRange(double minimum, double maximum)
 {
-    TPlateColorSettings s = withDataRange(minimum, maximum);
+    TPlateColorSettings s = WithDataRange(minimum, maximum);
     s.UpperBound3 = minimum + 2 * (maximum - minimum) / 3;
     s.LowerBound3 = minimum + (maximum - minimum) / 3;
     s.Threshold2 = minimum + (maximum - minimum) / 2;
@@ -242,7 +242,7 @@ void TPlateViewController::SetValueRange(double minimum, double maximum)
 
 void TPlateViewController::UpdateValueRange(double minimum, double maximum)
 {
-    SetColorSettings(withDataRange(minimum, maximum));
+    SetColorSettings(WithDataRange(minimum, maximum));
 }
 
 void TPlateViewController::SetDetailsCaption(const QString& text)
@@ -266,7 +266,7 @@ void TPlateViewController::SetZoomPercent(double percent)
     // No cell is drawn with half-set sizes.
     m_grid->SetDrawingEnabled(false);
     int32_t viewMode = 0;
-    viewState(m_layoutCycle, viewMode);
+    ViewState(m_layoutCycle, viewMode);
     m_layout.FitFontToWells = viewMode != pvmKinetic && viewMode != pvmSpectra;
     m_layout.SetZoomPercent(percent);
     m_grid->SetDrawingEnabled(true);
@@ -284,7 +284,7 @@ void TPlateViewController::UpdateLayout()
     if (!m_grid)
         return;
     int32_t viewMode = 0;
-    viewState(m_layoutCycle, viewMode);
+    ViewState(m_layoutCycle, viewMode);
     m_layout.FitFontToWells = viewMode != pvmKinetic && viewMode != pvmSpectra;
     m_layout.UpdateLayout();
 }
@@ -307,7 +307,7 @@ void TPlateViewController::Redraw()
     if (!m_grid)
         return;
     int32_t viewMode = 0;
-    viewState(m_layoutCycle, viewMode);
+    ViewState(m_layoutCycle, viewMode);
     m_layout.FitFontToWells = viewMode != pvmKinetic && viewMode != pvmSpectra;
     m_layout.UpdateFontSize();
     m_grid->Repaint();
@@ -351,7 +351,7 @@ int32_t TPlateViewController::FindMarkedCell(int32_t row, int32_t col) const
     return findCell(m_marked, row, col);
 }
 
-void TPlateViewController::redrawCell(int32_t row, int32_t col)
+void TPlateViewController::RedrawCell(int32_t row, int32_t col)
 {
     if (m_grid && m_grid->IsVisible())
         m_grid->RepaintCell(col, row);
@@ -366,17 +366,17 @@ void TPlateViewController::SelectCell(int32_t row, int32_t col, bool addToSelect
     }
     if (FindMarkedCell(row, col) < 0) {
         m_marked.push_back({row, col});
-        redrawCell(row, col);
+        RedrawCell(row, col);
     }
 }
 
-void TPlateViewController::unmark(int32_t row, int32_t col)
+void TPlateViewController::Unmark(int32_t row, int32_t col)
 {
     const int32_t index = FindMarkedCell(row, col);
     if (index < 0)
         return;
     m_marked.erase(m_marked.begin() + index);
-    redrawCell(row, col);
+    RedrawCell(row, col);
 }
 
 void TPlateViewController::UnselectCell(int32_t row, int32_t col, bool removeFromSelection)
@@ -387,7 +387,7 @@ void TPlateViewController::UnselectCell(int32_t row, int32_t col, bool removeFro
         if (m_events.OnUnselectWell)
             m_events.OnUnselectWell(row, col);
     }
-    unmark(row, col);
+    Unmark(row, col);
 }
 
 void TPlateViewController::ClearSelection(bool withEvents)
@@ -400,7 +400,7 @@ void TPlateViewController::ClearSelection(bool withEvents)
     }
     const TCellArray marked = std::exchange(m_marked, {});
     for (const TCell& cell : marked)
-        redrawCell(cell.Row, cell.Col);
+        RedrawCell(cell.Row, cell.Col);
 }
 
 void TPlateViewController::UnmarkCellsOutsideRange(int32_t topRow, int32_t bottomRow, int32_t leftCol, int32_t rightCol)
@@ -442,23 +442,23 @@ void TPlateViewController::ScanPointChanged(
 {
     int32_t cycle = 0;
     int32_t viewMode = 0;
-    viewState(cycle, viewMode);
+    ViewState(cycle, viewMode);
     if (m_wellView)
         m_wellView->SetScanPointUsed(wellRow, wellCol, m_rows, cycle, used, pointRow, pointCol);
     if (auto* entry = m_cache.Find(wellRow, wellCol))
         entry->Dirty = true;
-    redrawCell(wellRow, wellCol);
+    RedrawCell(wellRow, wellCol);
     if (m_events.OnChange)
         m_events.OnChange();
 }
 
-QString TPlateViewController::widestWellText(int32_t cycle)
+QString TPlateViewController::WidestWellText(int32_t cycle)
 {
     if (!m_wellView)
         return {};
     int32_t c = 0;
     int32_t viewMode = 0;
-    viewState(c, viewMode);
+    ViewState(c, viewMode);
     const TWidestKey key {cycle, viewMode, m_rows, m_dataVersion};
     if (m_widestValid && key == m_widestKey)
         return m_widestText;
@@ -497,7 +497,7 @@ void TPlateViewController::DrawGridCell(
 {
     int32_t cycle = 0;
     int32_t viewMode = 0;
-    viewState(cycle, viewMode);
+    ViewState(cycle, viewMode);
     DrawCell(painter, col, row, rect, FindMarkedCell(row, col) >= 0, viewMode, cycle, WellScan, devicePixelRatio);
 }
 
@@ -527,7 +527,7 @@ void TPlateViewController::DrawCell(QPainter& painter, int32_t col, int32_t row,
         painter.translate(rect.topLeft());
         painter.setClipRect(QRect(QPoint(0, 0), rect.size()));
         painter.fillRect(QRect(QPoint(0, 0), rect.size()), Qt::white);
-        paintCell(painter, rect.size(), col, row, frame, viewMode, cycle, wellScan, active, 0, 0, -1, false);
+        PaintCell(painter, rect.size(), col, row, frame, viewMode, cycle, wellScan, active, 0, 0, -1, false);
         painter.restore();
     }
     if (m_wellView && m_wellView->DeactivatedDrawn)
@@ -549,7 +549,7 @@ QImage TPlateViewController::BuildCellBitmap(int32_t col, int32_t row, const QRe
     if (wellCell && (viewMode == pvmKinetic || viewMode == pvmSpectra)) {
         entry = m_cache.Find(row, col);
         if (!entry) {
-            rebuildCacheForPlate();
+            RebuildCacheForPlate();
             entry = m_cache.Find(row, col);
         }
         if (entry && !entry->Dirty && entry->Image.size() == deviceSize)
@@ -560,7 +560,7 @@ QImage TPlateViewController::BuildCellBitmap(int32_t col, int32_t row, const QRe
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        paintCell(painter, QSize(w, h), col, row, frameFlags, viewMode, cycle, wellScan, active, fontSize, headerWidth,
+        PaintCell(painter, QSize(w, h), col, row, frameFlags, viewMode, cycle, wellScan, active, fontSize, headerWidth,
             lineIndex, blackText);
     }
     if (entry) {
@@ -570,7 +570,7 @@ QImage TPlateViewController::BuildCellBitmap(int32_t col, int32_t row, const QRe
     return image;
 }
 
-void TPlateViewController::paintCell(QPainter& painter, const QSize& size, int32_t col, int32_t row, int32_t frameFlags,
+void TPlateViewController::PaintCell(QPainter& painter, const QSize& size, int32_t col, int32_t row, int32_t frameFlags,
     int32_t viewMode, int32_t cycle, bool wellScan, bool active, int32_t fontSize, int32_t headerWidth,
     int32_t lineIndex, bool blackText)
 {
@@ -590,10 +590,10 @@ void TPlateViewController::paintCell(QPainter& painter, const QSize& size, int32
         // A print gives the header font fitted to its cells (negative, in pixels); the screen keeps its own.
         const int32_t letters = fontSize < 0 ? -fontSize : kHeaderFontHeight;
         if (col == 0 && row > 0)
-            drawRowHeader(painter, size, row, lineIndex, wellScan || viewMode == pvmKinetic,
+            DrawRowHeader(painter, size, row, lineIndex, wellScan || viewMode == pvmKinetic,
                 headerWidth > 0 ? headerWidth : PlateHeaderSize, letters);
         else
-            drawColumnHeader(painter, size, col, letters);
+            DrawColumnHeader(painter, size, col, letters);
     }
     if (fontRef)
         m_wellView->FontSizeRef = fontRef;
@@ -606,7 +606,7 @@ void TPlateViewController::paintCell(QPainter& painter, const QSize& size, int32
     }
 }
 
-void TPlateViewController::drawColumnHeader(QPainter& painter, const QSize& size, int32_t col, int32_t fontHeight) const
+void TPlateViewController::DrawColumnHeader(QPainter& painter, const QSize& size, int32_t col, int32_t fontHeight) const
 {
     painter.fillRect(QRect(QPoint(0, 0), size), kHeaderFace);
     if (col <= 0)
@@ -616,7 +616,7 @@ void TPlateViewController::drawColumnHeader(QPainter& painter, const QSize& size
     painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QString::number(col));
 }
 
-void TPlateViewController::drawRowHeader(QPainter& painter, const QSize& size, int32_t row, int32_t lineIndex,
+void TPlateViewController::DrawRowHeader(QPainter& painter, const QSize& size, int32_t row, int32_t lineIndex,
     bool singleLine, int32_t headerWidth, int32_t fontHeight) const
 {
     painter.fillRect(QRect(QPoint(0, 0), size), kHeaderFace);

@@ -128,19 +128,19 @@ public:
     bool RowColorsInLegend = true;
 
 private:
-    void viewState(int32_t& cycle, int32_t& viewMode) const;
+    void ViewState(int32_t& cycle, int32_t& viewMode) const;
     // The settings with the data range (NaN minimum 0, NaN maximum 1000 above it) and, on auto scale, the gradient.
-    TPlateColorSettings withDataRange(double& minimum, double& maximum) const;
-    void redrawCell(int32_t row, int32_t col);
-    void unmark(int32_t row, int32_t col);
-    void paintCell(QPainter& painter, const QSize& size, int32_t col, int32_t row, int32_t frameFlags, int32_t viewMode,
+    TPlateColorSettings WithDataRange(double& minimum, double& maximum) const;
+    void RedrawCell(int32_t row, int32_t col);
+    void Unmark(int32_t row, int32_t col);
+    void PaintCell(QPainter& painter, const QSize& size, int32_t col, int32_t row, int32_t frameFlags, int32_t viewMode,
         int32_t cycle, bool wellScan, bool active, int32_t fontSize, int32_t headerWidth, int32_t lineIndex,
         bool blackText);
-    void drawColumnHeader(QPainter& painter, const QSize& size, int32_t col, int32_t fontHeight) const;
-    void drawRowHeader(QPainter& painter, const QSize& size, int32_t row, int32_t lineIndex, bool singleLine,
+    void DrawColumnHeader(QPainter& painter, const QSize& size, int32_t col, int32_t fontHeight) const;
+    void DrawRowHeader(QPainter& painter, const QSize& size, int32_t row, int32_t lineIndex, bool singleLine,
         int32_t headerWidth, int32_t fontHeight) const;
-    QString widestWellText(int32_t cycle);
-    void rebuildCacheForPlate();
+    QString WidestWellText(int32_t cycle);
+    void RebuildCacheForPlate();
 
     IPlateGridView* m_grid = nullptr;
     TFontMeasure m_measure;

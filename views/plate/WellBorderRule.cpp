@@ -27,7 +27,7 @@ bool WellBorderChanged(double current, double d)
 
 TWellBorderRule::TWellBorderRule()
 {
-    showDiameter(10);
+    ShowDiameter(10);
 }
 
 int32_t TWellBorderRule::MaxPosition() const
@@ -53,7 +53,7 @@ void TWellBorderRule::SetDiameter(double diameter)
         diameter = 0;
     else if (diameter > m_maxDiameter)
         diameter = m_maxDiameter;
-    showDiameter(diameter);
+    ShowDiameter(diameter);
     m_position = tenths(m_diameter);
 }
 
@@ -63,12 +63,12 @@ void TWellBorderRule::PositionReleased(int32_t position)
     const double d = position / 10.0;
     if (!WellBorderChanged(m_diameter, d))
         return;
-    showDiameter(d);
+    ShowDiameter(d);
     if (OnChange)
         OnChange(d);
 }
 
-void TWellBorderRule::showDiameter(double diameter)
+void TWellBorderRule::ShowDiameter(double diameter)
 {
     m_diameter = diameter;
 }

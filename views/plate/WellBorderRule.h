@@ -37,7 +37,7 @@ public:
     std::function<void(double diameter)> OnChange;
 
 private:
-    void showDiameter(double diameter);
+    void ShowDiameter(double diameter);
 
     double m_maxDiameter = 10;
     double m_diameter = 10;

@@ -218,7 +218,7 @@ quint32 TWellViewController::GetValueColor(double x) const
     return PlateValueColor(m_colors, x);
 }
 
-QFont TWellViewController::cellFont() const
+QFont TWellViewController::CellFont() const
 {
     const int32_t size = FontSizeRef ? *FontSizeRef : kDefaultFontHeight;
     const int32_t pixels = std::max(1, std::abs(size));
@@ -231,7 +231,7 @@ QFont TWellViewController::cellFont() const
     return m_cellFont;
 }
 
-bool TWellViewController::fetch(int32_t col, int32_t row, const TRows* rows, int32_t onlyCycle)
+bool TWellViewController::Fetch(int32_t col, int32_t row, const TRows* rows, int32_t onlyCycle)
 {
     return m_request.Fetch(m_source, col, row, RowModelLineCount(rows), false, onlyCycle);
 }
@@ -247,13 +247,13 @@ void TWellViewController::DrawWell(QPainter& painter, const QRect& cell, int32_t
     painter.setClipRect(QRect(QPoint(0, 0), cell.size()), Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, false);
     guarded("DrawWell", [&] {
-        drawWell(painter, cell.size(), col, row, active, rows, cycle, viewMode, wellScan, lineIndex, blackText);
+        DrawWell(painter, cell.size(), col, row, active, rows, cycle, viewMode, wellScan, lineIndex, blackText);
     });
     m_request.Release();
     painter.restore();
 }
 
-void TWellViewController::drawWell(QPainter& painter, const QSize& size, int32_t col, int32_t row, bool active,
+void TWellViewController::DrawWell(QPainter& painter, const QSize& size, int32_t col, int32_t row, bool active,
     const TRows* rows, int32_t cycle, int32_t viewMode, bool wellScan, int32_t lineIndex, bool blackText)
 {
     if (!m_source)
@@ -290,7 +290,7 @@ void TWellViewController::drawWell(QPainter& painter, const QSize& size, int32_t
         if (style != bsSolid)
             painter.fillRect(all, Qt::white); // the gaps of a hatch show a fresh cell
         painter.fillRect(all, QBrush(cell.Background, cell.BackgroundStyle));
-        cell.Font = cellFont();
+        cell.Font = CellFont();
         painter.setFont(cell.Font);
         painter.setPen(Qt::black);
 
@@ -315,11 +315,11 @@ void TWellViewController::drawWell(QPainter& painter, const QSize& size, int32_t
                     cell.LineColor = ContentLineColors[m_request.Content(i)];
                 else
                     cell.LineColor = size_t(i) < order.size() ? model.Color(order[size_t(i)]) : clBlack;
-                drawLine(cell, points, lineIndex, h * i - 1);
+                DrawLine(cell, points, lineIndex, h * i - 1);
             }
         }
         if (row == DetailRow && col == DetailCol)
-            queueDetailsRefresh(cycle, RowModelLineCount(rows));
+            QueueDetailsRefresh(cycle, RowModelLineCount(rows));
     }
     if (active)
         return;
@@ -334,29 +334,29 @@ void TWellViewController::drawWell(QPainter& painter, const QSize& size, int32_t
     }
 }
 
-void TWellViewController::drawLine(TCellPaint& cell, const TValueArray& points, int32_t lineIndex, int32_t top)
+void TWellViewController::DrawLine(TCellPaint& cell, const TValueArray& points, int32_t lineIndex, int32_t top)
 {
     if (points.empty())
         return;
     switch (cell.ViewMode) {
     case pvmValues:
-        drawValueLine(cell, points, lineIndex >= 0 ? 0 : top);
+        DrawValueLine(cell, points, lineIndex >= 0 ? 0 : top);
         break;
     case pvmKinetic:
-        drawKineticLine(cell, points);
+        DrawKineticLine(cell, points);
         break;
     case pvmColors:
-        drawColorLine(cell, points, top);
+        DrawColorLine(cell, points, top);
         break;
     case pvmSpectra:
-        drawSpectrumLine(cell, points);
+        DrawSpectrumLine(cell, points);
         break;
     default:
         break;
     }
 }
 
-void TWellViewController::drawCellText(
+void TWellViewController::DrawCellText(
     TCellPaint& cell, const TValueArray& points, const QRect& band, int32_t margin, int32_t y)
 {
     const int32_t index
@@ -416,14 +416,14 @@ void TWellViewController::drawCellText(
         p.setFont(cell.Font);
 }
 
-void TWellViewController::drawValueLine(TCellPaint& cell, const TValueArray& points, int32_t top)
+void TWellViewController::DrawValueLine(TCellPaint& cell, const TValueArray& points, int32_t top)
 {
     const int32_t k = cell.LineIndex >= 0 ? 1 : cell.VisibleRows;
     const QRect band = edges(0, top, cell.Width, top + px(double(cell.Height) / k) + 1);
-    drawCellText(cell, points, band, int32_t(cell.Width * 0.05), top + cell.TextOffset);
+    DrawCellText(cell, points, band, int32_t(cell.Width * 0.05), top + cell.TextOffset);
 }
 
-void TWellViewController::drawKineticLine(TCellPaint& cell, const TValueArray& points)
+void TWellViewController::DrawKineticLine(TCellPaint& cell, const TValueArray& points)
 {
     const TValue* first = ShownCell(points, 0);
     if (points.size() < 2 || !first || CellHoldsText(*first) || first->IsSpectrum)
@@ -447,7 +447,7 @@ void TWellViewController::drawKineticLine(TCellPaint& cell, const TValueArray& p
     }
 }
 
-void TWellViewController::drawColorLine(TCellPaint& cell, const TValueArray& points, int32_t top)
+void TWellViewController::DrawColorLine(TCellPaint& cell, const TValueArray& points, int32_t top)
 {
     QPainter& p = cell.Painter;
     const int32_t bottom = top + px(double(cell.Height) / cell.VisibleRows) + 1;
@@ -468,11 +468,11 @@ void TWellViewController::drawColorLine(TCellPaint& cell, const TValueArray& poi
         return;
     const TValue& shown = *point.front();
     if (CellHoldsText(shown)) {
-        drawCellText(cell, points, edges(0, top, cell.Width, bottom), 0, top);
+        DrawCellText(cell, points, edges(0, top, cell.Width, bottom), 0, top);
     } else if (cell.WellScan) {
         const auto* scan = dynamic_cast<const TWellScanningValue*>(&shown);
         if (scan && scan->MatrixDim > 0)
-            drawScanMatrix(cell, *scan);
+            DrawScanMatrix(cell, *scan);
     } else {
         quint32 color = GetValueColor(CellNumber(shown));
         if (!cell.Active)
@@ -481,7 +481,7 @@ void TWellViewController::drawColorLine(TCellPaint& cell, const TValueArray& poi
     }
 }
 
-void TWellViewController::drawScanMatrix(TCellPaint& cell, const TWellScanningValue& scan)
+void TWellViewController::DrawScanMatrix(TCellPaint& cell, const TWellScanningValue& scan)
 {
     const int32_t n = scan.MatrixDim;
     const double e = std::min(double(cell.Width) / n, double(cell.Height) / n);
@@ -507,7 +507,7 @@ void TWellViewController::drawScanMatrix(TCellPaint& cell, const TWellScanningVa
     }
 }
 
-void TWellViewController::drawSpectrumLine(TCellPaint& cell, const TValueArray& points)
+void TWellViewController::DrawSpectrumLine(TCellPaint& cell, const TValueArray& points)
 {
     const bool bar = GetProgramOptions().ShowSpectrumBar;
     const int32_t barHeight = bar ? std::max(1, px(cell.Height * 0.05)) : 0;
@@ -604,7 +604,7 @@ void TWellViewController::GetWellTexts(
         if (!m_source)
             return;
         // The text of a point is that of its entry (the first for an index outside the line).
-        fetch(col, row, rows, std::max(index, 0));
+        Fetch(col, row, rows, std::max(index, 0));
         deactivated = m_request.Deactivated;
         for (int32_t i = 0; i < m_request.LineCount(); ++i) {
             quint32 color = clWhite;
@@ -652,8 +652,8 @@ std::shared_ptr<TWellScanningValue> TWellViewController::GetWellScanCell(
 {
     std::shared_ptr<TWellScanningValue> found;
     guarded("GetWellScanCell", [&] {
-        fetch(col, row, rows);
-        found = lastScanCell(index);
+        Fetch(col, row, rows);
+        found = LastScanCell(index);
     });
     m_request.Release();
     return found;
@@ -663,7 +663,7 @@ void TWellViewController::SetScanPointUsed(
     int32_t row, int32_t col, const TRows* rows, int32_t index, bool used, int32_t pointRow, int32_t pointCol)
 {
     guarded("SetScanPointUsed", [&] {
-        fetch(col, row, rows);
+        Fetch(col, row, rows);
         for (int32_t i = 0; i < m_request.LineCount(); ++i)
             if (auto cell = ScanCellWithMinimum(m_request.Line(i), index))
                 cell->SetPointUsed(pointRow, pointCol, used);
@@ -671,7 +671,7 @@ void TWellViewController::SetScanPointUsed(
     m_request.Release();
 }
 
-std::shared_ptr<TWellScanningValue> TWellViewController::lastScanCell(int32_t index) const
+std::shared_ptr<TWellScanningValue> TWellViewController::LastScanCell(int32_t index) const
 {
     std::shared_ptr<TWellScanningValue> found;
     for (int32_t i = 0; i < m_request.LineCount(); ++i)
@@ -680,7 +680,7 @@ std::shared_ptr<TWellScanningValue> TWellViewController::lastScanCell(int32_t in
     return found;
 }
 
-bool TWellViewController::ensureDetailsWindow()
+bool TWellViewController::EnsureDetailsWindow()
 {
     if (m_details)
         return true;
@@ -697,10 +697,10 @@ bool TWellViewController::ensureDetailsWindow()
 void TWellViewController::ShowWellScanDetails(int32_t col, int32_t row, bool readOnly, const TRows* rows, int32_t index)
 {
     guarded("ShowWellScanDetails", [&] {
-        if (!ensureDetailsWindow())
+        if (!EnsureDetailsWindow())
             return;
-        fetch(col, row, rows);
-        const std::shared_ptr<TWellScanningValue> cell = lastScanCell(index);
+        Fetch(col, row, rows);
+        const std::shared_ptr<TWellScanningValue> cell = LastScanCell(index);
         const int32_t groupColorIndex = m_request.GroupColorIndex;
         m_request.Release();
         if (!cell)
@@ -718,12 +718,12 @@ void TWellViewController::ShowWellScanDetails(int32_t col, int32_t row, bool rea
     });
 }
 
-bool TWellViewController::loadDetailsCell(int32_t row, int32_t col, int32_t lineCount, int32_t index)
+bool TWellViewController::LoadDetailsCell(int32_t row, int32_t col, int32_t lineCount, int32_t index)
 {
     if (!m_details)
         return false;
     m_request.Fetch(m_source, col, row, lineCount, false);
-    const std::shared_ptr<TWellScanningValue> found = lastScanCell(index);
+    const std::shared_ptr<TWellScanningValue> found = LastScanCell(index);
     m_request.Release();
     if (!found)
         return false;
@@ -734,25 +734,25 @@ bool TWellViewController::loadDetailsCell(int32_t row, int32_t col, int32_t line
 bool TWellViewController::LoadDetailsCell(int32_t row, int32_t col, const TRows* rows, int32_t index)
 {
     bool loaded = false;
-    guarded("LoadDetailsCell", [&] { loaded = loadDetailsCell(row, col, RowModelLineCount(rows), index); });
+    guarded("LoadDetailsCell", [&] { loaded = LoadDetailsCell(row, col, RowModelLineCount(rows), index); });
     return loaded;
 }
 
-void TWellViewController::refreshDetails(int32_t index, int32_t lineCount)
+void TWellViewController::RefreshDetails(int32_t index, int32_t lineCount)
 {
     if (!m_details || !m_details->IsVisible())
         return;
-    loadDetailsCell(DetailRow, DetailCol, lineCount, index);
+    LoadDetailsCell(DetailRow, DetailCol, lineCount, index);
     m_details->UpdateResults();
     m_details->RepaintPicture();
 }
 
 void TWellViewController::RefreshDetails(int32_t index, const TRows* rows)
 {
-    guarded("RefreshDetails", [&] { refreshDetails(index, RowModelLineCount(rows)); });
+    guarded("RefreshDetails", [&] { RefreshDetails(index, RowModelLineCount(rows)); });
 }
 
-void TWellViewController::queueDetailsRefresh(int32_t index, int32_t lineCount)
+void TWellViewController::QueueDetailsRefresh(int32_t index, int32_t lineCount)
 {
     if (!m_details || !m_details->IsVisible())
         return;
@@ -766,7 +766,7 @@ void TWellViewController::queueDetailsRefresh(int32_t index, int32_t lineCount)
         &m_queueContext,
         [this] {
             m_refreshQueued = false;
-            guarded("RefreshDetails", [&] { refreshDetails(m_refreshIndex, m_refreshLines); });
+            guarded("RefreshDetails", [&] { RefreshDetails(m_refreshIndex, m_refreshLines); });
         },
         Qt::QueuedConnection);
 }

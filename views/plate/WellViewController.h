@@ -148,26 +148,26 @@ public:
 private:
     struct TCellPaint;
 
-    void drawWell(QPainter& painter, const QSize& size, int32_t col, int32_t row, bool active, const TRows* rows,
+    void DrawWell(QPainter& painter, const QSize& size, int32_t col, int32_t row, bool active, const TRows* rows,
         int32_t cycle, int32_t viewMode, bool wellScan, int32_t lineIndex, bool blackText);
-    void drawLine(TCellPaint& cell, const TValueArray& points, int32_t lineIndex, int32_t top);
-    void drawValueLine(TCellPaint& cell, const TValueArray& points, int32_t top);
-    void drawKineticLine(TCellPaint& cell, const TValueArray& points);
-    void drawColorLine(TCellPaint& cell, const TValueArray& points, int32_t top);
-    void drawScanMatrix(TCellPaint& cell, const TWellScanningValue& scan);
-    void drawSpectrumLine(TCellPaint& cell, const TValueArray& points);
-    void drawCellText(TCellPaint& cell, const TValueArray& points, const QRect& band, int32_t margin, int32_t y);
+    void DrawLine(TCellPaint& cell, const TValueArray& points, int32_t lineIndex, int32_t top);
+    void DrawValueLine(TCellPaint& cell, const TValueArray& points, int32_t top);
+    void DrawKineticLine(TCellPaint& cell, const TValueArray& points);
+    void DrawColorLine(TCellPaint& cell, const TValueArray& points, int32_t top);
+    void DrawScanMatrix(TCellPaint& cell, const TWellScanningValue& scan);
+    void DrawSpectrumLine(TCellPaint& cell, const TValueArray& points);
+    void DrawCellText(TCellPaint& cell, const TValueArray& points, const QRect& band, int32_t margin, int32_t y);
 
-    QFont cellFont() const;
+    QFont CellFont() const;
     // The lines of the well for the row model; false without data. onlyCycle >= 0: the caller reads that cycle's
     // entry alone (TWellValuesRequest::Fetch).
-    bool fetch(int32_t col, int32_t row, const TRows* rows, int32_t onlyCycle = -1);
+    bool Fetch(int32_t col, int32_t row, const TRows* rows, int32_t onlyCycle = -1);
     // The well-scan cell of the last fetched line that has one with a numeric minimum at the point.
-    std::shared_ptr<TWellScanningValue> lastScanCell(int32_t index) const;
-    bool ensureDetailsWindow();
-    bool loadDetailsCell(int32_t row, int32_t col, int32_t lineCount, int32_t index);
-    void refreshDetails(int32_t index, int32_t lineCount);
-    void queueDetailsRefresh(int32_t index, int32_t lineCount);
+    std::shared_ptr<TWellScanningValue> LastScanCell(int32_t index) const;
+    bool EnsureDetailsWindow();
+    bool LoadDetailsCell(int32_t row, int32_t col, int32_t lineCount, int32_t index);
+    void RefreshDetails(int32_t index, int32_t lineCount);
+    void QueueDetailsRefresh(int32_t index, int32_t lineCount);
 
     IPlateDataSource* m_source = nullptr;
     TPlateColorSettings m_colors;

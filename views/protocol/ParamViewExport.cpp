@@ -26,24 +26,13 @@ private:
     std::unique_ptr<TExcelParamViewExporter> m_exporter;
 };
 
-TParamExportSinkFactory& SinkFactory()
-{
-    static TParamExportSinkFactory factory;
-    return factory;
-}
-
 } // namespace
 
 std::unique_ptr<IParamViewExportSink> CreateParamExportSink(TParamExportKind kind, const THeaderInfo& header)
 {
-    if (SinkFactory())
-        return SinkFactory()(kind, header);
+    if (const TParamExportSinkFactory& factory = Gui().ParamExportSink)
+        return factory(kind, header);
     return std::make_unique<TWorkbookParamSink>(kind, header);
-}
-
-void SetParamExportSinkFactory(TParamExportSinkFactory factory)
-{
-    SinkFactory() = std::move(factory);
 }
 
 } // namespace kivo

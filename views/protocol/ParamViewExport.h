@@ -2,12 +2,12 @@
 // Where the protocol and hidden-parameter pages write their Excel sheets: the page hands its blocks, in page
 // order, to a sink; the program's sink is the workbook exporter of output/excel, tests install a recording one.
 
+#include "core/widgets/GuiRegistry.h"
 #include "output/ExcelBlocks.h"
 #include "output/HeaderInfo.h"
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace kivo {
@@ -27,11 +27,7 @@ public:
 
 enum class TParamExportKind { Protocol, Technical };
 
-using TParamExportSinkFactory
-    = std::function<std::unique_ptr<IParamViewExportSink>(TParamExportKind kind, const THeaderInfo& header)>;
-
-// The sink of an export; the workbook exporters unless a factory is set (nil puts them back).
+// The sink of an export: the registry's ParamExportSink, else the workbook exporters.
 std::unique_ptr<IParamViewExportSink> CreateParamExportSink(TParamExportKind kind, const THeaderInfo& header);
-void SetParamExportSinkFactory(TParamExportSinkFactory factory);
 
 } // namespace kivo

@@ -165,16 +165,16 @@ void TCsvTableWriter::AppendLine(const QString& line)
     m_data += "\r\n";
 }
 
-void TCsvTableWriter::appendField(const QString& text)
+void TCsvTableWriter::AppendField(const QString& text)
 {
     m_data += Field(text).toUtf8();
     m_data += m_separatorBytes;
 }
 
-void TCsvTableWriter::appendFields(const QStringList& fields)
+void TCsvTableWriter::AppendFields(const QStringList& fields)
 {
     for (const QString& field : fields)
-        appendField(field);
+        AppendField(field);
     m_data += "\r\n";
 }
 
@@ -220,7 +220,7 @@ void TCsvTableWriter::AppendRows(const TTableDisplayRows& rows, const std::vecto
                 }
             }
             flush();
-            appendField(list->GetDisplayText(record, items[i]));
+            AppendField(list->GetDisplayText(record, items[i]));
         }
         if (p > limit)
             flush();
@@ -269,14 +269,14 @@ void TCsvTableWriter::AppendCaptions(const QStringList& captions, bool spectrum)
             text.replace(u',', u';');
         line << text;
     }
-    appendFields(line);
+    AppendFields(line);
     if (spectrum)
-        appendFields(numbers);
+        AppendFields(numbers);
 }
 
 void TCsvTableWriter::AppendRow(const QStringList& texts)
 {
-    appendFields(texts);
+    AppendFields(texts);
 }
 
 int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool automatic, bool overwriteWithoutAsking)

@@ -88,8 +88,8 @@ public:
     QByteArray Data() const { return m_data; }
 
 private:
-    void appendFields(const QStringList& fields);
-    void appendField(const QString& text);
+    void AppendFields(const QStringList& fields);
+    void AppendField(const QString& text);
 
     QString m_separator;
     QByteArray m_separatorBytes;

@@ -109,14 +109,14 @@ public:
     explicit TTableWaitCursor(bool on)
         : m_on(on)
     {
-        set(true);
+        Set(true);
     }
-    ~TTableWaitCursor() { set(false); }
+    ~TTableWaitCursor() { Set(false); }
     TTableWaitCursor(const TTableWaitCursor&) = delete;
     TTableWaitCursor& operator=(const TTableWaitCursor&) = delete;
 
 private:
-    void set(bool value) const
+    void Set(bool value) const
     {
         if (IProgressBoxHandler* handler = m_on ? GetProgressBoxHandler() : nullptr)
             handler->SetWaitCursor(value);
@@ -204,7 +204,7 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
 
     // The box counts the columns each well adds (wavelengths, or the cycles of the longest row) per well and once
     // for the columns.
-    const int32_t perWell = columnsPerWell(layoutMode);
+    const int32_t perWell = ColumnsPerWell(layoutMode);
     const bool hourglass = !RunsLoading && (wellCount == 0 || cycle >= 0);
     TTableWaitCursor waitCursor(hourglass);
     TProgressBoxPtr box;
@@ -251,13 +251,13 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
     THeaderArray headers = WellHeaders(GroupColumn, layoutMode, FixedColor);
     const TCycleSelection selection {cycle, SelectedRanges};
     if (!ShowSpectrum)
-        addDataColumns(headers, dataRows, cycle, selection, fixedCount, box.get(), position);
+        AddDataColumns(headers, dataRows, cycle, selection, fixedCount, box.get(), position);
     else
-        addWavelengthColumns(headers);
+        AddWavelengthColumns(headers);
 
     TWells wells(int32_t(headers.size()));
     wells.Reserve(PlateRows * PlateCols);
-    addRows(dataRows, cycle, selection, plate, fixedCount, wells, box.get(), position, perWell);
+    AddRows(dataRows, cycle, selection, plate, fixedCount, wells, box.get(), position, perWell);
     // A table asked for meanwhile replaces this one, whose rows may belong to a run closed since.
     if (Superseded && Superseded()) {
         built = true;
@@ -270,14 +270,14 @@ void TTableBuilder::BuildTable(int32_t cycle, const ITablePlate& plate, bool lay
         if (updating)
             Grid->EndUpdate();
     });
-    fillGrid(std::move(headers), std::move(wells), cycle, fixedCount);
+    FillGrid(std::move(headers), std::move(wells), cycle, fixedCount);
     updating = false;
     built = true;
     Grid->EndUpdate();
 }
 
 // The columns each well adds: the wavelengths of the spectrum shown, or the cycles of the longest row.
-int32_t TTableBuilder::columnsPerWell(bool layoutMode)
+int32_t TTableBuilder::ColumnsPerWell(bool layoutMode)
 {
     int32_t perWell = 1;
     m_spectrum = ShowSpectrum && !layoutMode ? Spectrum : nullptr;
@@ -291,7 +291,7 @@ int32_t TTableBuilder::columnsPerWell(bool layoutMode)
 }
 
 // The built headers and wells into the grid, the well columns first.
-void TTableBuilder::fillGrid(THeaderArray headers, TWells wells, int32_t cycle, int32_t fixedCount)
+void TTableBuilder::FillGrid(THeaderArray headers, TWells wells, int32_t cycle, int32_t fixedCount)
 {
     Grid->RemoveColumns();
     Headers = std::move(headers);
@@ -311,7 +311,7 @@ void TTableBuilder::fillGrid(THeaderArray headers, TWells wells, int32_t cycle, 
         Grid->TakeUpReplicateFilter();
 }
 
-void TTableBuilder::addWavelengthColumns(THeaderArray& headers) const
+void TTableBuilder::AddWavelengthColumns(THeaderArray& headers) const
 {
     if (!m_spectrum)
         return;
@@ -333,7 +333,7 @@ void TTableBuilder::addWavelengthColumns(THeaderArray& headers) const
         headers.push_back(h);
     }
 }
-void TTableBuilder::addDataColumns(THeaderArray& headers, const std::vector<TTableDataRow>& dataRows, int32_t cycle,
+void TTableBuilder::AddDataColumns(THeaderArray& headers, const std::vector<TTableDataRow>& dataRows, int32_t cycle,
     const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position) const
 {
     double factor = 1;
@@ -397,7 +397,7 @@ void TTableBuilder::addDataColumns(THeaderArray& headers, const std::vector<TTab
     }
 }
 
-void TTableBuilder::addRows(const std::vector<TTableDataRow>& dataRows, int32_t cycle, const TCycleSelection& selection,
+void TTableBuilder::AddRows(const std::vector<TTableDataRow>& dataRows, int32_t cycle, const TCycleSelection& selection,
     const ITablePlate& plate, int32_t fixedCount, TWells& wells, TProgressBox* box, int32_t& position, int32_t perWell)
 {
     const size_t lineCount = ShowSpectrum ? 1 : dataRows.size();

@@ -136,14 +136,14 @@ public:
     bool AutoMode = false;
 
 private:
-    void addDataColumns(THeaderArray& headers, const std::vector<TTableDataRow>& dataRows, int32_t cycle,
+    void AddDataColumns(THeaderArray& headers, const std::vector<TTableDataRow>& dataRows, int32_t cycle,
         const TCycleSelection& selection, int32_t fixedCount, TProgressBox* box, int32_t& position) const;
     // Steps of BuildTable.
-    int32_t columnsPerWell(bool layoutMode);
-    void fillGrid(THeaderArray headers, TWells wells, int32_t cycle, int32_t fixedCount);
-    void addWavelengthColumns(THeaderArray& headers) const;
+    int32_t ColumnsPerWell(bool layoutMode);
+    void FillGrid(THeaderArray headers, TWells wells, int32_t cycle, int32_t fixedCount);
+    void AddWavelengthColumns(THeaderArray& headers) const;
     // Sets HasDeactivated.
-    void addRows(const std::vector<TTableDataRow>& dataRows, int32_t cycle, const TCycleSelection& selection,
+    void AddRows(const std::vector<TTableDataRow>& dataRows, int32_t cycle, const TCycleSelection& selection,
         const ITablePlate& plate, int32_t fixedCount, TWells& wells, TProgressBox* box, int32_t& position,
         int32_t perWell);
 

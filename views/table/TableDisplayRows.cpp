@@ -292,7 +292,7 @@ void TTableDisplayRows::SetGroupItems(std::vector<int32_t> items)
     m_groupItems = std::move(items);
 }
 
-int TTableDisplayRows::compare(const QVariant& a, const QVariant& b, int32_t item) const
+int TTableDisplayRows::Compare(const QVariant& a, const QVariant& b, int32_t item) const
 {
     if (m_compare)
         return m_compare(a, b, item);
@@ -301,7 +301,7 @@ int TTableDisplayRows::compare(const QVariant& a, const QVariant& b, int32_t ite
     return result;
 }
 
-QString TTableDisplayRows::groupPath(int32_t record, size_t levels) const
+QString TTableDisplayRows::GroupPath(int32_t record, size_t levels) const
 {
     QStringList parts;
     for (size_t i = 0; i < levels; ++i)
@@ -320,7 +320,7 @@ void TTableDisplayRows::Update()
     records.reserve(size_t(count));
     const bool filtering = m_filterEnabled && !m_filter.IsEmpty();
     const TCompare compareFn
-        = [this](const QVariant& a, const QVariant& b, int32_t item) { return compare(a, b, item); };
+        = [this](const QVariant& a, const QVariant& b, int32_t item) { return Compare(a, b, item); };
     for (int32_t r = 0; r < count; ++r)
         if (!filtering || m_filter.Accepts(*m_list, r, compareFn))
             records.push_back(r);
@@ -345,7 +345,7 @@ void TTableDisplayRows::Update()
         }
         std::stable_sort(records.begin(), records.end(), [&](int32_t a, int32_t b) {
             for (size_t k = 0; k < keys.size(); ++k) {
-                const int order = compare(values[k][size_t(a)], values[k][size_t(b)], keys[k].Item);
+                const int order = Compare(values[k][size_t(a)], values[k][size_t(b)], keys[k].Item);
                 if (order != 0)
                     return keys[k].Descending ? order > 0 : order < 0;
             }
@@ -364,7 +364,7 @@ void TTableDisplayRows::Update()
     QHash<QString, int32_t> counts; // by level and value path
     for (size_t i = 0; i < records.size(); ++i)
         for (size_t level = 0; level < levels; ++level) {
-            paths[i][level] = groupPath(records[i], level + 1);
+            paths[i][level] = GroupPath(records[i], level + 1);
             ++counts[QString::number(level) + u':' + paths[i][level]];
         }
     std::vector<QString> openPath;
@@ -400,7 +400,7 @@ void TTableDisplayRows::SetCollapsed(int32_t row, bool collapsed)
     if (row < 0 || size_t(row) >= m_rows.size() || !m_rows[size_t(row)].IsGroup)
         return;
     const TDisplayRow& group = m_rows[size_t(row)];
-    const QString path = groupPath(group.Record, size_t(group.Level) + 1);
+    const QString path = GroupPath(group.Record, size_t(group.Level) + 1);
     if (collapsed)
         m_collapsed.insert(path);
     else

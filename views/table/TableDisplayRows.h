@@ -155,8 +155,8 @@ public:
     std::vector<int32_t> DataRecords() const { return m_records; }
 
 private:
-    int compare(const QVariant& a, const QVariant& b, int32_t item) const;
-    QString groupPath(int32_t record, size_t levels) const;
+    int Compare(const QVariant& a, const QVariant& b, int32_t item) const;
+    QString GroupPath(int32_t record, size_t levels) const;
 
     const TTableViewList* m_list = nullptr;
     TCompare m_compare;

@@ -75,10 +75,10 @@ TTableViewController::TTableViewController()
     m_display.SetCompare(
         [this](const QVariant& a, const QVariant& b, int32_t item) { return CompareValues(a, b, item); });
     m_filterState.SetReplicateSource([this]() -> std::optional<std::vector<TReplicateWell>> {
-        return chainReady() ? TableReplicateWells(TablePlateOf(chain())) : std::nullopt;
+        return ChainReady() ? TableReplicateWells(TablePlateOf(Chain())) : std::nullopt;
     });
     m_builder.Grid = this;
-    m_builder.ChainReady = [this] { return chainReady(); };
+    m_builder.ChainReady = [this] { return ChainReady(); };
     m_builder.Superseded = [this] { return m_rebuildAgain; };
 }
 
@@ -88,7 +88,7 @@ TTableViewController::~TTableViewController()
         settings->RegisterTableFilterSettings(nullptr, stTestrun);
 }
 
-TProcessChain* TTableViewController::chain() const
+TProcessChain* TTableViewController::Chain() const
 {
     if (m_chainSource)
         return m_chainSource();
@@ -96,13 +96,13 @@ TProcessChain* TTableViewController::chain() const
     return manager ? dynamic_cast<TProcessChain*>(manager->GetChain(-1)) : nullptr;
 }
 
-bool TTableViewController::chainReady() const
+bool TTableViewController::ChainReady() const
 {
-    const TProcessChain* c = chain();
+    const TProcessChain* c = Chain();
     return c && c->IsReady();
 }
 
-void TTableViewController::changed()
+void TTableViewController::Changed()
 {
     if (m_onChanged && m_updating == 0)
         m_onChanged();
@@ -111,7 +111,7 @@ void TTableViewController::changed()
 void TTableViewController::ApplyFilterSettingText(const QString& text)
 {
     m_filterState.ApplyFilterSettingText(text);
-    changed();
+    Changed();
 }
 
 void TTableViewController::Attach(IPlateDataSource* dataSource, TRows* rows)
@@ -125,7 +125,7 @@ void TTableViewController::Attach(IPlateDataSource* dataSource, TRows* rows)
     m_builder.PlateCols = 0;
     m_builder.HasDeactivated = false;
     m_filterState.SetFilterEnabled(false);
-    changed();
+    Changed();
 }
 
 void TTableViewController::Rebuild()
@@ -137,7 +137,7 @@ void TTableViewController::Rebuild()
     }
     {
         const TTableBuildFlag building(m_building);
-        rebuild();
+        RebuildOnce();
     }
     if (m_rebuildAgain) {
         m_rebuildAgain = false;
@@ -146,7 +146,7 @@ void TTableViewController::Rebuild()
     }
 }
 
-void TTableViewController::rebuild()
+void TTableViewController::RebuildOnce()
 {
     const TProgramState& state = ProgramState();
     m_builder.Kinetic = state.IsKineticRun;
@@ -165,9 +165,9 @@ void TTableViewController::rebuild()
 
     if (HasDataSource() && m_builder.NeedsRebuild)
         ClearDataSource();
-    TProcessChain* c = chain();
+    TProcessChain* c = Chain();
     const TPlate* plate = TablePlateOf(c);
-    if (chainReady() && plate && m_rows) {
+    if (ChainReady() && plate && m_rows) {
         m_builder.PlateRows = plate->RowCount();
         m_builder.PlateCols = plate->ColumnCount();
         m_builder.DataSource = m_dataSource;
@@ -210,7 +210,7 @@ void TTableViewController::rebuild()
         settings->RegisterTableFilterSettings(this, stTestrun);
         m_registered = true;
     }
-    changed();
+    Changed();
 }
 
 void TTableViewController::EnsureCurrentTable()
@@ -231,20 +231,20 @@ void TTableViewController::BuildLayoutTable(int32_t rows, int32_t columns, bool 
     m_builder.DataRows = m_rows ? TableDataRows(*m_rows, kinetic) : std::vector<TTableDataRow> {};
     m_builder.SelectedRanges.clear();
     m_builder.BuildTable(0, plate, true);
-    changed();
+    Changed();
 }
 
 void TTableViewController::SetSortKeys(std::vector<TSortKey> keys)
 {
     m_display.SetSortKeys(std::move(keys));
-    refreshDisplay();
+    RefreshDisplay();
 }
 
 void TTableViewController::SetFilter(const TTableFilter& filter)
 {
     m_display.Filter() = filter;
     m_display.SetFilterEnabled(!filter.IsEmpty());
-    refreshDisplay();
+    RefreshDisplay();
 }
 
 void TTableViewController::CollectSelectedRanges()
@@ -253,7 +253,7 @@ void TTableViewController::CollectSelectedRanges()
     if (!ProgramState().IsKineticRun || !m_boxes.GetIntervalGroups)
         return;
     m_selected.clear();
-    const TProcessChain* c = chain();
+    const TProcessChain* c = Chain();
     if (!c)
         return;
     const TTableIntervalGroups groups = m_boxes.GetIntervalGroups();
@@ -265,7 +265,7 @@ void TTableViewController::CollectSelectedRanges()
     }
 }
 
-QString TTableViewController::intervalItemText(const TRange& range) const
+QString TTableViewController::IntervalItemText(const TRange& range) const
 {
     const TProgramState& state = ProgramState();
     double factor = 1;
@@ -296,11 +296,11 @@ void TTableViewController::UpdateIntervalGroups()
     while (groups.Names.size() < groups.Texts.size())
         groups.Names << QString();
     groups.Checks.resize(size_t(groups.Texts.size()));
-    const TProcessChain* c = chain();
+    const TProcessChain* c = Chain();
     if (c && c->IsReady()) {
         for (int i = 0; i < c->Ranges().Count(); ++i) {
             const TRange* range = c->Ranges().GetItem(i);
-            groups.Texts << intervalItemText(*range);
+            groups.Texts << IntervalItemText(*range);
             groups.Names << range->Name();
             groups.Checks.push_back(false);
         }
@@ -352,7 +352,7 @@ void TTableViewController::SetFilterEnabled(bool value)
     if (value == m_filterState.ReplicatesOnlyOnce())
         return;
     m_filterState.SetFilterEnabled(value);
-    changed();
+    Changed();
 }
 
 // ---- the range observer
@@ -402,7 +402,7 @@ void TTableViewController::RangeRenumbered(int32_t oldNumber, int32_t newNumber)
 
 void TTableViewController::RangeCreated(int32_t rangeNumber)
 {
-    const TProcessChain* c = chain();
+    const TProcessChain* c = Chain();
     if (!c || !m_boxes.GetIntervalGroups || !m_boxes.SetIntervalGroups)
         return;
     const TRange* range = c->Ranges().FindByID(rangeNumber);
@@ -411,7 +411,7 @@ void TTableViewController::RangeCreated(int32_t rangeNumber)
     TTableIntervalGroups groups = m_boxes.GetIntervalGroups();
     while (groups.Names.size() < groups.Texts.size())
         groups.Names << QString();
-    groups.Texts << intervalItemText(*range);
+    groups.Texts << IntervalItemText(*range);
     groups.Names << range->Name();
     groups.Checks.resize(size_t(groups.Texts.size()));
     m_boxes.SetIntervalGroups(groups);
@@ -423,7 +423,7 @@ void TTableViewController::EndUpdate()
 {
     --m_updating;
     if (m_updating == 0)
-        changed();
+        Changed();
 }
 
 void TTableViewController::ClearDataSource()
@@ -431,15 +431,15 @@ void TTableViewController::ClearDataSource()
     m_display.SetList(nullptr);
     m_display.Update();
     m_list.reset();
-    changed();
+    Changed();
 }
 
 void TTableViewController::SetDataSource(std::unique_ptr<TTableViewList> list)
 {
     m_list = std::move(list);
     m_display.SetList(m_list.get());
-    applySortAndGroupSettings();
-    refreshDisplay();
+    ApplySortAndGroupSettings();
+    RefreshDisplay();
 }
 
 void TTableViewController::AddColumn(const THeader& header, bool wellColumn)
@@ -469,17 +469,17 @@ void TTableViewController::LoadFilter()
     m_display.Filter() = *m_savedFilter;
     m_savedFilter.reset();
     m_display.SetFilterEnabled(true);
-    refreshDisplay();
+    RefreshDisplay();
 }
 
-void TTableViewController::refreshDisplay()
+void TTableViewController::RefreshDisplay()
 {
     m_display.Update();
-    changed();
+    Changed();
 }
 
 // The well columns take the sorting and grouping their settings keep.
-void TTableViewController::applySortAndGroupSettings()
+void TTableViewController::ApplySortAndGroupSettings()
 {
     std::vector<TSortKey> keys;
     std::map<int32_t, int32_t> groups;
@@ -549,7 +549,7 @@ int32_t TTableViewController::VisibleColumnCount() const
         std::count_if(m_columns.begin(), m_columns.end(), [](const TTableViewColumn& c) { return c.Visible; }));
 }
 
-std::vector<TViewColumn> TTableViewController::viewColumns() const
+std::vector<TViewColumn> TTableViewController::ViewColumns() const
 {
     std::vector<TViewColumn> columns;
     const auto& keys = m_display.SortKeys();
@@ -569,7 +569,7 @@ std::vector<TViewColumn> TTableViewController::viewColumns() const
     return columns;
 }
 
-int32_t TTableViewController::columnOfCaption(const QString& caption) const
+int32_t TTableViewController::ColumnOfCaption(const QString& caption) const
 {
     for (size_t i = 0; i < m_columns.size(); ++i)
         if (m_columns[i].Header.Caption == caption)
@@ -584,8 +584,8 @@ void TTableViewController::HeaderClicked(int32_t column, bool addKey)
     if (column < 0 || size_t(column) >= m_columns.size() || !m_list)
         return;
     m_display.SortByHeaderClick(m_columns[size_t(column)].Header.DataIndex, addKey);
-    StoreWellColumnSettings(m_builder.Headers, viewColumns(), FixedCount());
-    refreshDisplay();
+    StoreWellColumnSettings(m_builder.Headers, ViewColumns(), FixedCount());
+    RefreshDisplay();
 }
 
 void TTableViewController::GroupByColumns(const std::vector<int32_t>& columns)
@@ -599,19 +599,19 @@ void TTableViewController::GroupByColumns(const std::vector<int32_t>& columns)
             items.push_back(m_columns[size_t(column)].Header.DataIndex);
     }
     m_display.SetGroupItems(items);
-    StoreWellColumnSettings(m_builder.Headers, viewColumns(), FixedCount());
-    refreshDisplay();
+    StoreWellColumnSettings(m_builder.Headers, ViewColumns(), FixedCount());
+    RefreshDisplay();
 }
 
 void TTableViewController::SetGroupCollapsed(int32_t displayRow, bool collapsed)
 {
     m_display.SetCollapsed(displayRow, collapsed);
-    changed();
+    Changed();
 }
 
 bool TTableViewController::ColumnMoved()
 {
-    if (StoreWellColumnSettings(m_builder.Headers, viewColumns(), FixedCount()))
+    if (StoreWellColumnSettings(m_builder.Headers, ViewColumns(), FixedCount()))
         m_builder.NeedsRebuild = true;
     return m_builder.NeedsRebuild;
 }
@@ -625,7 +625,7 @@ bool TTableViewController::MoveColumn(int32_t from, int32_t to)
     m_columns.erase(m_columns.begin() + from);
     m_columns.insert(m_columns.begin() + to, moved);
     const bool rebuild = ColumnMoved();
-    changed();
+    Changed();
     return rebuild;
 }
 
@@ -634,9 +634,9 @@ void TTableViewController::ColumnSizeChanged(int32_t column, int32_t width)
     if (column < 0 || size_t(column) >= m_columns.size())
         return;
     m_columns[size_t(column)].Width = width;
-    for (const int32_t other : kivo::ColumnSizeChanged(m_builder.Headers, viewColumns(), column, FixedCount()))
+    for (const int32_t other : kivo::ColumnSizeChanged(m_builder.Headers, ViewColumns(), column, FixedCount()))
         m_columns[size_t(other)].Width = width;
-    changed();
+    Changed();
 }
 
 int32_t TTableViewController::AutoFitColumn(int32_t column) const
@@ -656,10 +656,10 @@ int32_t TTableViewController::AutoFitColumn(int32_t column) const
 void TTableViewController::FitColumnWidths()
 {
     const std::vector<int32_t> widths = kivo::FitColumnWidths(
-        m_builder.Headers, viewColumns(), [this](int32_t column) { return AutoFitColumn(column); });
+        m_builder.Headers, ViewColumns(), [this](int32_t column) { return AutoFitColumn(column); });
     for (size_t i = 0; i < widths.size() && i < m_columns.size(); ++i)
         m_columns[i].Width = widths[i];
-    changed();
+    Changed();
 }
 
 QStringList TTableViewController::GetFilterValues(int32_t column) const
@@ -697,13 +697,13 @@ void TTableViewController::PickFilterValue(int32_t column, const QString& displa
     if (displayText.isNull()) {
         m_display.Filter().ClearColumn(header.DataIndex);
         m_filterState.FilterChanged();
-        refreshDisplay();
+        RefreshDisplay();
         return;
     }
     m_display.Filter().PickValue(header.DataIndex, header.Caption, displayText);
     m_display.SetFilterEnabled(true);
     m_filterState.FilterChanged();
-    refreshDisplay();
+    RefreshDisplay();
 }
 
 void TTableViewController::SetColumnFilter(int32_t column, const TColumnFilter& filter)
@@ -716,7 +716,7 @@ void TTableViewController::SetColumnFilter(int32_t column, const TColumnFilter& 
     m_display.Filter().SetColumnFilter(f);
     m_display.SetFilterEnabled(true);
     m_filterState.FilterChanged();
-    refreshDisplay();
+    RefreshDisplay();
 }
 
 TCustomFilterChoice TTableViewController::CustomFilterChoice(int32_t column) const
@@ -736,14 +736,14 @@ void TTableViewController::ApplyCustomFilter(int32_t column, const TCustomFilter
 void TTableViewController::UserFiltering(const QString& value)
 {
     m_filterState.UserFiltering(value);
-    changed();
+    Changed();
 }
 
 void TTableViewController::ClearFilter()
 {
     m_display.Filter().Clear();
     m_filterState.FilterChanged();
-    refreshDisplay();
+    RefreshDisplay();
 }
 
 // ---- the CSV export
@@ -782,7 +782,7 @@ int32_t TTableViewController::ExportCSV(
     return ExportCsvTable(fileName, m_display, items, info, rangeIds, fitBlocks, m_builder.ShowSpectrum);
 }
 
-bool TTableViewController::fillExcelBlock(
+bool TTableViewController::FillExcelBlock(
     TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items) const
 {
     records = GetDataRows();
@@ -818,7 +818,7 @@ void TTableViewController::CopyToExcel(const TSpectrumHeaderInfo& header)
     TListInfo block(0, 0);
     std::vector<int32_t> records;
     std::vector<int32_t> items;
-    if (!fillExcelBlock(block, records, items))
+    if (!FillExcelBlock(block, records, items))
         return;
     TSpectrumHeaderInfo info = header;
     info.Col = 0;
@@ -854,10 +854,10 @@ void TTableViewController::ExportToExcel(
     TListInfo block(0, 0);
     std::vector<int32_t> records;
     std::vector<int32_t> items;
-    if (!fillExcelBlock(block, records, items))
+    if (!FillExcelBlock(block, records, items))
         return;
     QString unit;
-    if (const TProcessChain* c = chain(); c && c->GetParameters())
+    if (const TProcessChain* c = Chain(); c && c->GetParameters())
         c->GetParameters()->GetStringValue(SP_ConcUnit, 0, unit);
     THeaderInfo info = header;
     std::vector<int32_t> rangeIds;

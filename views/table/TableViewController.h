@@ -168,18 +168,18 @@ public:
     int32_t AutoFitColumn(int32_t column) const;
 
 private:
-    TProcessChain* chain() const;
-    bool chainReady() const;
-    void rebuild();
-    void changed();
-    void refreshDisplay();
-    void applySortAndGroupSettings();
-    std::vector<TViewColumn> viewColumns() const;
-    int32_t columnOfCaption(const QString& caption) const;
-    QString intervalItemText(const TRange& range) const;
+    TProcessChain* Chain() const;
+    bool ChainReady() const;
+    void RebuildOnce();
+    void Changed();
+    void RefreshDisplay();
+    void ApplySortAndGroupSettings();
+    std::vector<TViewColumn> ViewColumns() const;
+    int32_t ColumnOfCaption(const QString& caption) const;
+    QString IntervalItemText(const TRange& range) const;
     // The data rows in display order by the visible columns, with alignments and the wells' used flags; values
     // are left to the caller. False, after the box, when there is no row or no column.
-    bool fillExcelBlock(TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items) const;
+    bool FillExcelBlock(TListInfo& block, std::vector<int32_t>& records, std::vector<int32_t>& items) const;
 
     TTableBuilder m_builder;
     IPlateDataSource* m_dataSource = nullptr;

@@ -98,7 +98,7 @@ int32_t TWells::AddRow(
     m_rows.push_back({row, col, groupColorIndex, uint8_t(content), active});
     TCell blank;
     blank.Text = 0;
-    blank.FormatIndex = formatIndex(format);
+    blank.FormatIndex = FormatIndex(format);
     m_cells.resize(m_cells.size() + size_t(m_columns), blank);
     return RowCount() - 1;
 }
@@ -111,7 +111,7 @@ void TWells::Reserve(int32_t rows)
     m_cells.reserve(size_t(rows) * size_t(m_columns));
 }
 
-uint16_t TWells::formatIndex(const TNumberFormatRec& format)
+uint16_t TWells::FormatIndex(const TNumberFormatRec& format)
 {
     // Tables meet a handful of formats; the last one found is the likeliest.
     for (size_t i = m_formats.size(); i-- > 0;) {
@@ -124,7 +124,7 @@ uint16_t TWells::formatIndex(const TNumberFormatRec& format)
     return uint16_t(m_formats.size() - 1);
 }
 
-uint32_t TWells::textIndex(const QString& text)
+uint32_t TWells::TextIndex(const QString& text)
 {
     const auto found = m_textIndex.constFind(text);
     if (found != m_textIndex.cend())
@@ -137,7 +137,7 @@ uint32_t TWells::textIndex(const QString& text)
 
 QVariant TWells::Value(int32_t row, int32_t column) const
 {
-    const TCell& c = cell(row, column);
+    const TCell& c = Cell(row, column);
     switch (c.Kind) {
     case ckDouble:
         return c.Number;
@@ -153,15 +153,15 @@ QVariant TWells::Value(int32_t row, int32_t column) const
 
 void TWells::SetNumber(int32_t row, int32_t column, double value)
 {
-    TCell& c = cell(row, column);
+    TCell& c = Cell(row, column);
     c.Kind = ckDouble;
     c.Number = value;
 }
 
 void TWells::SetText(int32_t row, int32_t column, const QString& text)
 {
-    const uint32_t index = textIndex(text);
-    TCell& c = cell(row, column);
+    const uint32_t index = TextIndex(text);
+    TCell& c = Cell(row, column);
     c.Kind = ckText;
     c.Text = index;
 }
@@ -179,7 +179,7 @@ void TWells::SetValue(int32_t row, int32_t column, const QVariant& value)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort: {
-        TCell& c = cell(row, column);
+        TCell& c = Cell(row, column);
         c.Kind = ckInteger;
         c.Number = double(value.toLongLong());
         return;
@@ -188,7 +188,7 @@ void TWells::SetValue(int32_t row, int32_t column, const QVariant& value)
     case QMetaType::QDateTime: {
         const QDateTime moment = value.typeId() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
         if (moment.isValid()) {
-            TCell& c = cell(row, column);
+            TCell& c = Cell(row, column);
             c.Kind = ckDateTime;
             c.Number = DateTimeToDayNumber(moment);
             return;
@@ -203,8 +203,8 @@ void TWells::SetValue(int32_t row, int32_t column, const QVariant& value)
 
 void TWells::SetFormat(int32_t row, int32_t column, const TNumberFormatRec& format)
 {
-    const uint16_t index = formatIndex(format);
-    cell(row, column).FormatIndex = index;
+    const uint16_t index = FormatIndex(format);
+    Cell(row, column).FormatIndex = index;
 }
 
 size_t TWells::ByteSize() const
@@ -286,7 +286,7 @@ int32_t TTableViewList::GetItemHandle(int32_t item) const
     return m_columns[size_t(item)].DataIndex;
 }
 
-bool TTableViewList::validCell(int32_t record, int32_t item) const
+bool TTableViewList::ValidCell(int32_t record, int32_t item) const
 {
     if (record < 0 || record >= m_rows.RowCount())
         return false;
@@ -296,7 +296,7 @@ bool TTableViewList::validCell(int32_t record, int32_t item) const
 
 QString TTableViewList::GetDisplayText(int32_t record, int32_t item) const
 {
-    if (!validCell(record, item))
+    if (!ValidCell(record, item))
         return {};
     const int32_t k = GetItemHandle(item);
     return FormatValue(m_rows.Value(record, k), m_rows.Format(record, k), true, m_processType);
@@ -304,7 +304,7 @@ QString TTableViewList::GetDisplayText(int32_t record, int32_t item) const
 
 QVariant TTableViewList::GetValue(int32_t record, int32_t item) const
 {
-    if (!validCell(record, item))
+    if (!ValidCell(record, item))
         return {};
     QVariant value = m_rows.Value(record, GetItemHandle(item));
     if (IsText(value))
@@ -316,7 +316,7 @@ QVariant TTableViewList::GetValue(int32_t record, int32_t item) const
 
 bool TTableViewList::GetInfoForCompare(int32_t record, int32_t item, QVariant& value) const
 {
-    if (!validCell(record, item))
+    if (!ValidCell(record, item))
         return false;
     value = m_rows.Value(record, GetItemHandle(item));
     return true;
@@ -324,7 +324,7 @@ bool TTableViewList::GetInfoForCompare(int32_t record, int32_t item, QVariant& v
 
 void TTableViewList::SetValue(int32_t record, int32_t item, const QVariant& value)
 {
-    if (!validCell(record, item))
+    if (!ValidCell(record, item))
         return;
     const int32_t k = GetItemHandle(item);
     if (!m_rows.Used(record, k))
@@ -357,7 +357,7 @@ int TTableViewList::columnCount(const QModelIndex& parent) const
 
 QVariant TTableViewList::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !validCell(index.row(), index.column()))
+    if (!index.isValid() || !ValidCell(index.row(), index.column()))
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -399,7 +399,7 @@ bool TTableViewList::setData(const QModelIndex& index, const QVariant& value, in
 
 Qt::ItemFlags TTableViewList::flags(const QModelIndex& index) const
 {
-    if (!index.isValid() || !validCell(index.row(), index.column()))
+    if (!index.isValid() || !ValidCell(index.row(), index.column()))
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (m_editable && m_rows.Used(index.row(), GetItemHandle(index.column())))

@@ -93,19 +93,19 @@ public:
     // The cell's number when it holds a plain double (no integer, date or text).
     bool Number(int32_t row, int32_t column, double& value) const
     {
-        const TCell& c = cell(row, column);
+        const TCell& c = Cell(row, column);
         value = c.Number;
         return c.Kind == ckDouble;
     }
     void SetValue(int32_t row, int32_t column, const QVariant& value);
     void SetNumber(int32_t row, int32_t column, double value);
     void SetText(int32_t row, int32_t column, const QString& text);
-    bool Used(int32_t row, int32_t column) const { return cell(row, column).Used; }
-    void SetUsed(int32_t row, int32_t column, bool used) { cell(row, column).Used = used; }
-    TNumberFormatRec Format(int32_t row, int32_t column) const { return m_formats[cell(row, column).FormatIndex]; }
+    bool Used(int32_t row, int32_t column) const { return Cell(row, column).Used; }
+    void SetUsed(int32_t row, int32_t column, bool used) { Cell(row, column).Used = used; }
+    TNumberFormatRec Format(int32_t row, int32_t column) const { return m_formats[Cell(row, column).FormatIndex]; }
     void SetFormat(int32_t row, int32_t column, const TNumberFormatRec& format);
-    quint32 Color(int32_t row, int32_t column) const { return cell(row, column).Color; }
-    void SetColor(int32_t row, int32_t column, quint32 color) { cell(row, column).Color = color; }
+    quint32 Color(int32_t row, int32_t column) const { return Cell(row, column).Color; }
+    void SetColor(int32_t row, int32_t column, quint32 color) { Cell(row, column).Color = color; }
 
     int32_t RowOf(int32_t row) const { return m_rows[size_t(row)].Row; }
     int32_t ColOf(int32_t row) const { return m_rows[size_t(row)].Col; }
@@ -140,13 +140,13 @@ private:
         bool Active;
     };
 
-    TCell& cell(int32_t row, int32_t column) { return m_cells[size_t(row) * size_t(m_columns) + size_t(column)]; }
-    const TCell& cell(int32_t row, int32_t column) const
+    TCell& Cell(int32_t row, int32_t column) { return m_cells[size_t(row) * size_t(m_columns) + size_t(column)]; }
+    const TCell& Cell(int32_t row, int32_t column) const
     {
         return m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
     }
-    uint16_t formatIndex(const TNumberFormatRec& format);
-    uint32_t textIndex(const QString& text);
+    uint16_t FormatIndex(const TNumberFormatRec& format);
+    uint32_t TextIndex(const QString& text);
 
     int32_t m_columns = 0;
     std::vector<TRowFields> m_rows;
@@ -201,7 +201,7 @@ private:
         uint8_t Alignment;
         QString Caption;
     };
-    bool validCell(int32_t record, int32_t item) const;
+    bool ValidCell(int32_t record, int32_t item) const;
 
     TWells m_rows;
     std::vector<TColumn> m_columns;

@@ -157,12 +157,12 @@ int32_t AutoFitColumnWidth(int32_t column, const QString& caption, bool sorted, 
     return width;
 }
 
-bool TTableFilterState::hasTable() const
+bool TTableFilterState::HasTable() const
 {
     return m_rows.List() && m_rows.List()->ItemCount() > 1;
 }
 
-int32_t TTableFilterState::itemOf(const QString& caption) const
+int32_t TTableFilterState::ItemOf(const QString& caption) const
 {
     const TTableViewList* list = m_rows.List();
     if (!list)
@@ -182,8 +182,8 @@ void TTableFilterState::UserFiltering(const QString& value)
 {
     TTableFilter& filter = m_rows.Filter();
     if (value == ReplicateFilterValue) {
-        const int32_t rowItem = itemOf(QStringLiteral("Well\nRow"));
-        const int32_t colItem = itemOf(QStringLiteral("Well\nCol"));
+        const int32_t rowItem = ItemOf(QStringLiteral("Well\nRow"));
+        const int32_t colItem = ItemOf(QStringLiteral("Well\nCol"));
         const auto wells = m_source ? m_source() : std::nullopt;
         if (wells && rowItem >= 0 && colItem >= 0) {
             filter.SetReplicateWells(*wells, rowItem, colItem);
@@ -211,7 +211,7 @@ void TTableFilterState::SetFilterEnabled(bool value)
 {
     if (value == m_replicatesOnlyOnce)
         return;
-    if (!hasTable()) {
+    if (!HasTable()) {
         m_replicatesOnlyOnce = value;
         return;
     }

@@ -105,8 +105,8 @@ public:
     void ApplyFilterSettingText(const QString& text) override;
 
 private:
-    bool hasTable() const;
-    int32_t itemOf(const QString& caption) const;
+    bool HasTable() const;
+    int32_t ItemOf(const QString& caption) const;
 
     TTableDisplayRows& m_rows;
     TReplicateSource m_source;

@@ -55,7 +55,7 @@ TAddWLDialog::TAddWLDialog(QWidget* owner)
     grid->addWidget(m_crosshair, TAddWavelengthRule::awEntered, 2);
     connect(m_choices, &QButtonGroup::idToggled, this, [this](int, bool on) {
         if (on)
-            choiceChanged();
+            ChoiceChanged();
     });
     m_choices->button(TAddWavelengthRule::awNextMax)->setChecked(true);
 
@@ -91,7 +91,7 @@ void TAddWLDialog::SetRange(double lowest, double highest)
 
 void TAddWLDialog::SelectWLEdit(double wavelength)
 {
-    select(TAddWavelengthRule::awEntered);
+    Select(TAddWavelengthRule::awEntered);
     m_entry->setEnabled(true);
     m_entry->SetValue(int32_t(std::lround(wavelength)));
 }
@@ -101,13 +101,13 @@ void TAddWLDialog::SetCrosshairLabelVisible(bool visible)
     m_crosshair->setVisible(visible);
 }
 
-void TAddWLDialog::select(int32_t choice)
+void TAddWLDialog::Select(int32_t choice)
 {
     m_choices->button(choice)->setChecked(true);
-    choiceChanged();
+    ChoiceChanged();
 }
 
-void TAddWLDialog::choiceChanged()
+void TAddWLDialog::ChoiceChanged()
 {
     const bool entered = m_choices->checkedId() == TAddWavelengthRule::awEntered;
     m_entry->setEnabled(entered);
@@ -120,7 +120,7 @@ void TAddWLDialog::choiceChanged()
 void TAddWLDialog::showEvent(QShowEvent* event)
 {
     m_selection = m_entry->text();
-    choiceChanged();
+    ChoiceChanged();
     QDialog::showEvent(event);
 }
 

@@ -21,8 +21,8 @@ public:
     explicit TAddWLDialog(QWidget* owner = nullptr);
 
     void SetRange(double lowest, double highest) override;
-    void SelectMin() override { select(TAddWavelengthRule::awNextMin); }
-    void SelectMax() override { select(TAddWavelengthRule::awNextMax); }
+    void SelectMin() override { Select(TAddWavelengthRule::awNextMin); }
+    void SelectMax() override { Select(TAddWavelengthRule::awNextMax); }
     void SelectWLEdit(double wavelength) override;
     void SetCrosshairLabelVisible(bool visible) override;
     bool Execute() override { return exec() == QDialog::Accepted; }
@@ -37,8 +37,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void select(int32_t choice);
-    void choiceChanged();
+    void Select(int32_t choice);
+    void ChoiceChanged();
 
     TAddWavelengthRule m_rule;
     QString m_selection;

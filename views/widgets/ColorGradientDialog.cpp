@@ -79,7 +79,7 @@ TColorGradientDialog::TColorGradientDialog(const std::vector<int32_t>& helpConte
     m_delay.setInterval(TColorSettingsRule::ConfirmDelayMs);
     connect(&m_delay, &QTimer::timeout, this, [this] {
         m_rule.ConfirmDue();
-        showControls();
+        ShowControls();
     });
     m_rule.StartConfirmDelay = [this] { m_delay.start(); };
     m_rule.StopConfirmDelay = [this] { m_delay.stop(); };
@@ -90,7 +90,7 @@ TColorGradientDialog::TColorGradientDialog(const std::vector<int32_t>& helpConte
         if (isVisible())
             raise();
     };
-    m_rule.GradientChanged = [this] { drawColorLine(); };
+    m_rule.GradientChanged = [this] { DrawColorLine(); };
 
     auto* modeLabel = new QLabel(QStringLiteral("Color Mode: "), this);
     modeLabel->setObjectName(QStringLiteral("LDispMode"));
@@ -99,19 +99,19 @@ TColorGradientDialog::TColorGradientDialog(const std::vector<int32_t>& helpConte
     for (const char* name : PlateColorModeNames)
         m_mode->addItem(QString::fromLatin1(name));
     modeLabel->setBuddy(m_mode);
-    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { edited(&TColorSettingsRule::ModeChanged); });
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { Edited(&TColorSettingsRule::ModeChanged); });
 
-    buildTwoColorGroup();
-    buildThreeColorGroup();
-    buildGradientGroup();
+    BuildTwoColorGroup();
+    BuildThreeColorGroup();
+    BuildGradientGroup();
 
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("ColorGradientOK"));
     connect(close, &QPushButton::clicked, this, [this] {
-        readControls();
+        ReadControls();
         if (m_rule.CloseClicked())
             hide();
-        showControls();
+        ShowControls();
     });
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("BHelp"));
@@ -131,31 +131,31 @@ TColorGradientDialog::TColorGradientDialog(const std::vector<int32_t>& helpConte
     layout->addStretch();
     layout->addLayout(buttons);
     RestoreBounds(this, QStringLiteral("ColorGradientForm"));
-    showControls();
+    ShowControls();
 }
 
-void TColorGradientDialog::buildTwoColorGroup()
+void TColorGradientDialog::BuildTwoColorGroup()
 {
     m_groups[pcmTwoColors] = new QGroupBox(this);
     m_groups[pcmTwoColors]->setObjectName(QStringLiteral("TwoColGroup"));
-    m_high2 = colorBox(QStringLiteral("HighColor2"));
-    m_low2 = colorBox(QStringLiteral("LowColor2"));
-    m_threshold = numberField(QStringLiteral("Threshold"));
+    m_high2 = ColorBox(QStringLiteral("HighColor2"));
+    m_low2 = ColorBox(QStringLiteral("LowColor2"));
+    m_threshold = NumberField(QStringLiteral("Threshold"));
     auto* two = new QFormLayout(m_groups[pcmTwoColors]);
     two->addRow(QStringLiteral("Color above threshold:"), m_high2);
     two->addRow(QStringLiteral("Color below or equal to threshold:"), m_low2);
     two->addRow(QStringLiteral("Threshold Value:"), m_threshold);
 }
 
-void TColorGradientDialog::buildThreeColorGroup()
+void TColorGradientDialog::BuildThreeColorGroup()
 {
     m_groups[pcmThreeColors] = new QGroupBox(this);
     m_groups[pcmThreeColors]->setObjectName(QStringLiteral("ThreeColGroup"));
-    m_high3 = colorBox(QStringLiteral("HighColor3"));
-    m_mid3 = colorBox(QStringLiteral("MidColor3"));
-    m_low3 = colorBox(QStringLiteral("LowColor3"));
-    m_lowValue3 = numberField(QStringLiteral("LowValue3"));
-    m_highValue3 = numberField(QStringLiteral("HighValue3"));
+    m_high3 = ColorBox(QStringLiteral("HighColor3"));
+    m_mid3 = ColorBox(QStringLiteral("MidColor3"));
+    m_low3 = ColorBox(QStringLiteral("LowColor3"));
+    m_lowValue3 = NumberField(QStringLiteral("LowValue3"));
+    m_highValue3 = NumberField(QStringLiteral("HighValue3"));
     auto* three = new QFormLayout(m_groups[pcmThreeColors]);
     three->addRow(QStringLiteral("Color above range:"), m_high3);
     three->addRow(QStringLiteral("Color in range:"), m_mid3);
@@ -165,7 +165,7 @@ void TColorGradientDialog::buildThreeColorGroup()
 }
 
 // The colour line over its start and end colours (or the rainbow) and values.
-void TColorGradientDialog::buildGradientGroup()
+void TColorGradientDialog::BuildGradientGroup()
 {
     m_groups[pcmGradient] = new QGroupBox(this);
     m_groups[pcmGradient]->setObjectName(QStringLiteral("ColGradGroup"));
@@ -174,27 +174,27 @@ void TColorGradientDialog::buildGradientGroup()
     m_colorLine->setFixedHeight(18);
     m_colorLine->setMinimumWidth(200);
     m_colorLine->setScaledContents(true);
-    m_startColor = colorBox(QStringLiteral("StartColorG"));
-    m_endColor = colorBox(QStringLiteral("EndColorG"));
+    m_startColor = ColorBox(QStringLiteral("StartColorG"));
+    m_endColor = ColorBox(QStringLiteral("EndColorG"));
     for (QComboBox* box : {m_startColor, m_endColor}) {
         disconnect(box, nullptr, this, nullptr);
         connect(
-            box, &QComboBox::currentIndexChanged, this, [this] { edited(&TColorSettingsRule::GradientColorChanged); });
+            box, &QComboBox::currentIndexChanged, this, [this] { Edited(&TColorSettingsRule::GradientColorChanged); });
     }
     m_rainbow = new QCheckBox(QStringLiteral("Rainbow colors"), this);
     m_rainbow->setObjectName(QStringLiteral("RainbowCheck"));
     connect(m_rainbow, &QCheckBox::clicked, this, [this] {
-        readControls();
+        ReadControls();
         m_rule.RainbowClicked(true);
-        showControls();
+        ShowControls();
     });
-    m_startValue = numberField(QStringLiteral("StartValueG"));
-    m_endValue = numberField(QStringLiteral("EndValueG"));
+    m_startValue = NumberField(QStringLiteral("StartValueG"));
+    m_endValue = NumberField(QStringLiteral("EndValueG"));
     m_autoScale = new QCheckBox(QStringLiteral("Auto scale"), this);
     m_autoScale->setObjectName(QStringLiteral("AutoScaleG"));
     m_autoScale->setToolTip(QStringLiteral("sets the start and end values to min and max values of the plate data "
                                            "for the selected channel/chromatic"));
-    connect(m_autoScale, &QCheckBox::clicked, this, [this] { edited(&TColorSettingsRule::AutoScaleClicked); });
+    connect(m_autoScale, &QCheckBox::clicked, this, [this] { Edited(&TColorSettingsRule::AutoScaleClicked); });
     auto* colors = new QHBoxLayout;
     colors->addWidget(m_startColor);
     colors->addWidget(m_endColor);
@@ -218,49 +218,49 @@ void TColorGradientDialog::buildGradientGroup()
 
 TColorGradientDialog::~TColorGradientDialog() = default;
 
-QComboBox* TColorGradientDialog::colorBox(const QString& name)
+QComboBox* TColorGradientDialog::ColorBox(const QString& name)
 {
     auto* box = new QComboBox(this);
     box->setObjectName(name);
     for (const TNamedColor& c : kColors)
         box->addItem(swatch(c.Value), QString::fromLatin1(c.Name), c.Value);
-    connect(box, &QComboBox::currentIndexChanged, this, [this] { edited(&TColorSettingsRule::ValueChanged); });
+    connect(box, &QComboBox::currentIndexChanged, this, [this] { Edited(&TColorSettingsRule::ValueChanged); });
     return box;
 }
 
-QLineEdit* TColorGradientDialog::numberField(const QString& name)
+QLineEdit* TColorGradientDialog::NumberField(const QString& name)
 {
     auto* field = new QLineEdit(this);
     field->setObjectName(name);
-    connect(field, &QLineEdit::textEdited, this, [this] { edited(&TColorSettingsRule::ValueChanged); });
+    connect(field, &QLineEdit::textEdited, this, [this] { Edited(&TColorSettingsRule::ValueChanged); });
     return field;
 }
 
-void TColorGradientDialog::edited(void (TColorSettingsRule::*handler)())
+void TColorGradientDialog::Edited(void (TColorSettingsRule::*handler)())
 {
     if (m_showing)
         return;
-    readControls();
+    ReadControls();
     (m_rule.*handler)();
-    showControls();
+    ShowControls();
 }
 
 void TColorGradientDialog::SetSettings(const TPlateColorSettings& settings)
 {
     m_rule.SetSettings(settings);
-    showControls();
+    ShowControls();
     update();
 }
 
 void TColorGradientDialog::ShowSettings(const TPlateColorSettings& settings)
 {
     m_rule.ShowSettings(settings);
-    showControls();
+    ShowControls();
     show();
     raise();
 }
 
-void TColorGradientDialog::readControls()
+void TColorGradientDialog::ReadControls()
 {
     TColorSettingsControls& c = m_rule.Controls;
     c.Mode = m_mode->currentIndex();
@@ -280,7 +280,7 @@ void TColorGradientDialog::readControls()
     c.AutoScale = m_autoScale->isChecked();
 }
 
-void TColorGradientDialog::showControls()
+void TColorGradientDialog::ShowControls()
 {
     m_showing = true;
     const TColorSettingsControls& c = m_rule.Controls;
@@ -306,10 +306,10 @@ void TColorGradientDialog::showControls()
     m_endValue->setEnabled(c.GradientValuesEnabled);
     m_autoScale->setChecked(c.AutoScale);
     m_showing = false;
-    drawColorLine();
+    DrawColorLine();
 }
 
-void TColorGradientDialog::drawColorLine()
+void TColorGradientDialog::DrawColorLine()
 {
     const int w = std::max(1, m_colorLine->width());
     const int h = std::max(1, m_colorLine->height());

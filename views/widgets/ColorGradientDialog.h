@@ -34,17 +34,17 @@ public:
 
 private:
     // The groups of the colour modes, built once by the constructor.
-    void buildTwoColorGroup();
-    void buildThreeColorGroup();
-    void buildGradientGroup();
-    QComboBox* colorBox(const QString& name);
-    QLineEdit* numberField(const QString& name);
+    void BuildTwoColorGroup();
+    void BuildThreeColorGroup();
+    void BuildGradientGroup();
+    QComboBox* ColorBox(const QString& name);
+    QLineEdit* NumberField(const QString& name);
     // Control values into the rule's record, and back.
-    void readControls();
-    void showControls();
-    void drawColorLine();
+    void ReadControls();
+    void ShowControls();
+    void DrawColorLine();
     // A control changed: the rule's handler runs on what the controls show.
-    void edited(void (TColorSettingsRule::*handler)());
+    void Edited(void (TColorSettingsRule::*handler)());
 
     TColorSettingsRule m_rule;
     QTimer m_delay;

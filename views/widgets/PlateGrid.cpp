@@ -74,7 +74,7 @@ void TPlateGrid::SetCellCounts(int32_t columns, int32_t rows)
     m_leftCol = 1;
     m_focusCol = std::clamp(m_focusCol, 1, std::max(m_columns - 1, 1));
     m_focusRow = std::clamp(m_focusRow, 1, std::max(m_rows - 1, 1));
-    updateScrollBars();
+    UpdateScrollBars();
     viewport()->update();
 }
 
@@ -82,7 +82,7 @@ void TPlateGrid::SetDefaultCellSize(int32_t width, int32_t height)
 {
     m_cellWidth = std::max(width, 1);
     m_cellHeight = std::max(height, 1);
-    updateScrollBars();
+    UpdateScrollBars();
     viewport()->update();
 }
 
@@ -90,7 +90,7 @@ void TPlateGrid::SetHeaderSizes(int32_t firstColumnWidth, int32_t headerRowHeigh
 {
     m_firstColWidth = std::max(firstColumnWidth, 0);
     m_headerRowHeight = std::max(headerRowHeight, 0);
-    updateScrollBars();
+    UpdateScrollBars();
 }
 
 QRect TPlateGrid::PanelRect() const
@@ -101,7 +101,7 @@ QRect TPlateGrid::PanelRect() const
 void TPlateGrid::SetGridRect(const QRect& rect)
 {
     setGeometry(rect);
-    updateScrollBars();
+    UpdateScrollBars();
 }
 
 int32_t TPlateGrid::ScrollBarExtent() const
@@ -146,7 +146,7 @@ void TPlateGrid::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-void TPlateGrid::updateScrollBars()
+void TPlateGrid::UpdateScrollBars()
 {
     const auto set = [](QScrollBar* bar, int32_t data, int32_t visible) {
         bar->setRange(0, std::max(0, data - visible));
@@ -166,13 +166,13 @@ void TPlateGrid::updateScrollBars()
 void TPlateGrid::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
+    UpdateScrollBars();
 }
 
 void TPlateGrid::PanelResized()
 {
     if (!m_view) {
-        fitToPanel();
+        FitToPanel();
         return;
     }
     if (m_columns > 1 && m_rows > 1)
@@ -181,7 +181,7 @@ void TPlateGrid::PanelResized()
         setGeometry(PanelRect());
 }
 
-void TPlateGrid::fitToPanel()
+void TPlateGrid::FitToPanel()
 {
     setGeometry(PanelRect());
     const int32_t line = GridLineWidth();
@@ -189,16 +189,16 @@ void TPlateGrid::fitToPanel()
     const int32_t rows = std::max(m_rows - 1, 1);
     m_cellWidth = std::max(1, (width() - m_firstColWidth - (cols + 1) * line) / cols);
     m_cellHeight = std::max(1, (height() - m_headerRowHeight - (rows + 1) * line) / rows);
-    updateScrollBars();
+    UpdateScrollBars();
     viewport()->update();
 }
 
-int32_t TPlateGrid::columnLeft(int32_t col) const
+int32_t TPlateGrid::ColumnLeft(int32_t col) const
 {
     return col == 0 ? 0 : m_firstColWidth + GridLineWidth() + (col - m_leftCol) * (m_cellWidth + GridLineWidth());
 }
 
-int32_t TPlateGrid::rowTop(int32_t row) const
+int32_t TPlateGrid::RowTop(int32_t row) const
 {
     return row == 0 ? 0 : m_headerRowHeight + GridLineWidth() + (row - m_topRow) * (m_cellHeight + GridLineWidth());
 }
@@ -208,7 +208,7 @@ QRect TPlateGrid::CellRect(int32_t row, int32_t col) const
     if (col < 0 || row < 0 || col >= m_columns || row >= m_rows || (col > 0 && col < m_leftCol)
         || (row > 0 && row < m_topRow))
         return {};
-    return {columnLeft(col), rowTop(row), ColumnWidth(col), RowHeight(row)};
+    return {ColumnLeft(col), RowTop(row), ColumnWidth(col), RowHeight(row)};
 }
 
 TPlateGridHit TPlateGrid::HitAt(QPoint point) const
@@ -226,7 +226,7 @@ TPlateGridHit TPlateGrid::HitAt(QPoint point) const
     // The cell's stripes: one per visible display row.
     const int32_t lines = m_view && m_view->Layout().Rows ? m_view->Layout().Rows->VisibleCount() : 0;
     if (lines > 1 && hit.Row > 0) {
-        const int32_t inside = point.y() - rowTop(hit.Row);
+        const int32_t inside = point.y() - RowTop(hit.Row);
         hit.DisplayRow = std::clamp(inside * lines / std::max(m_cellHeight, 1), 0, lines - 1);
     }
     return hit;
@@ -306,7 +306,7 @@ void TPlateGrid::ShowHintText(const QString& text)
     m_hint->ShowHint();
 }
 
-void TPlateGrid::paintPlain(QPainter& painter, int32_t col, int32_t row, const QRect& rect)
+void TPlateGrid::PaintPlain(QPainter& painter, int32_t col, int32_t row, const QRect& rect)
 {
     if (row == 0 || col == 0) {
         painter.fillRect(rect, palette().button());
@@ -348,37 +348,37 @@ void TPlateGrid::paintEvent(QPaintEvent* event)
             if (m_view)
                 m_view->DrawGridCell(painter, col, row, r, ratio);
             else
-                paintPlain(painter, col, row, r);
+                PaintPlain(painter, col, row, r);
         };
         paintCol(0);
-        for (int32_t col = m_leftCol; col < m_columns && columnLeft(col) < area.right(); ++col)
+        for (int32_t col = m_leftCol; col < m_columns && ColumnLeft(col) < area.right(); ++col)
             paintCol(col);
     };
     paintRow(0);
-    for (int32_t row = m_topRow; row < m_rows && rowTop(row) < area.bottom(); ++row)
+    for (int32_t row = m_topRow; row < m_rows && RowTop(row) < area.bottom(); ++row)
         paintRow(row);
     // Right of and below the last cell the panel's face.
-    const int32_t right = columnLeft(m_columns - 1) + m_cellWidth + GridLineWidth();
-    const int32_t bottom = rowTop(m_rows - 1) + m_cellHeight + GridLineWidth();
+    const int32_t right = ColumnLeft(m_columns - 1) + m_cellWidth + GridLineWidth();
+    const int32_t bottom = RowTop(m_rows - 1) + m_cellHeight + GridLineWidth();
     painter.fillRect(QRect(right, 0, area.width() - right, area.height()), palette().window());
     painter.fillRect(QRect(0, bottom, area.width(), area.height() - bottom), palette().window());
-    paintOverlays(painter);
+    PaintOverlays(painter);
 }
 
-void TPlateGrid::paintOverlays(QPainter& painter)
+void TPlateGrid::PaintOverlays(QPainter& painter)
 {
     // Two pixels wide over the grid line and the side of a cell its values keep clear of: a cell's values reach its
     // right and top edges, so a column line takes the next cell's left edge and a row line the cell above's bottom.
-    const int32_t right = columnLeft(m_columns - 1) + m_cellWidth;
-    const int32_t bottom = rowTop(m_rows - 1) + m_cellHeight;
+    const int32_t right = ColumnLeft(m_columns - 1) + m_cellWidth;
+    const int32_t bottom = RowTop(m_rows - 1) + m_cellHeight;
     for (int32_t col : m_quadrantColumns)
         if (col >= m_leftCol && col < m_columns - 1) {
-            const int32_t x = columnLeft(col) + m_cellWidth;
+            const int32_t x = ColumnLeft(col) + m_cellWidth;
             painter.fillRect(QRect(x, m_headerRowHeight, 2, bottom - m_headerRowHeight), Qt::black);
         }
     for (int32_t row : m_quadrantRows)
         if (row >= m_topRow && row < m_rows - 1) {
-            const int32_t y = rowTop(row) + m_cellHeight;
+            const int32_t y = RowTop(row) + m_cellHeight;
             painter.fillRect(QRect(m_firstColWidth, y - 1, right - m_firstColWidth, 2), Qt::black);
         }
     if (m_markerRow >= 0) {

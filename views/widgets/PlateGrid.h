@@ -113,13 +113,13 @@ protected:
 
 private:
     // The left (top) edge of a column (row) on the viewport, past the scrolled-out cells.
-    int32_t columnLeft(int32_t col) const;
-    int32_t rowTop(int32_t row) const;
-    void updateScrollBars();
+    int32_t ColumnLeft(int32_t col) const;
+    int32_t RowTop(int32_t row) const;
+    void UpdateScrollBars();
     // Other plate views: the grid fills its panel and the cells share it.
-    void fitToPanel();
-    void paintPlain(QPainter& painter, int32_t col, int32_t row, const QRect& rect);
-    void paintOverlays(QPainter& painter);
+    void FitToPanel();
+    void PaintPlain(QPainter& painter, int32_t col, int32_t row, const QRect& rect);
+    void PaintOverlays(QPainter& painter);
 
     IPlateViewController& m_plate;
     TPlateViewController* m_view = nullptr;

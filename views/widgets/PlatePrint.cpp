@@ -34,13 +34,13 @@ public:
 
 private:
     // Hands the full bitmap over, closing its page, and takes the next one; false when the printer refused.
-    bool newPrintPage();
-    void collectDeactivated(int32_t gridRows, int32_t gridCols);
-    bool fitCell(int pageHeight);
-    void drawLegendAndNote(int y);
-    void drawPart(const TPlatePartCells& part, int top, int32_t lineIndex);
-    std::unique_ptr<TZEPBitmap> legendFor(int index) const;
-    bool deactivatedAt(int32_t row, int32_t col) const { return deactivated.count({row, col}) > 0; }
+    bool NewPrintPage();
+    void CollectDeactivated(int32_t gridRows, int32_t gridCols);
+    bool FitCell(int pageHeight);
+    void DrawLegendAndNote(int y);
+    void DrawPart(const TPlatePartCells& part, int top, int32_t lineIndex);
+    std::unique_ptr<TZEPBitmap> LegendFor(int index) const;
+    bool DeactivatedAt(int32_t row, int32_t col) const { return deactivated.count({row, col}) > 0; }
 
     TPlateViewController& v;
     TZEPPrinter& printer;
@@ -62,7 +62,7 @@ private:
     int result = prPlaced;
 };
 
-bool TPlatePrinter::newPrintPage()
+bool TPlatePrinter::NewPrintPage()
 {
     int position = 0;
     int page = 0;
@@ -74,7 +74,7 @@ bool TPlatePrinter::newPrintPage()
     return bitmap != nullptr;
 }
 
-std::unique_ptr<TZEPBitmap> TPlatePrinter::legendFor(int index) const
+std::unique_ptr<TZEPBitmap> TPlatePrinter::LegendFor(int index) const
 {
     if (!r.LegendBox || r.LegendBox->isHidden())
         return nullptr;
@@ -83,7 +83,7 @@ std::unique_ptr<TZEPBitmap> TPlatePrinter::legendFor(int index) const
         [this](const QString& title) { return v.GetLegendInfoText(title); }, index, scale);
 }
 
-void TPlatePrinter::drawLegendAndNote(int y)
+void TPlatePrinter::DrawLegendAndNote(int y)
 {
     QPainter painter(bitmap.get());
     // The note goes first, the legend below it, so that they never overlap.
@@ -98,7 +98,7 @@ void TPlatePrinter::drawLegendAndNote(int y)
         painter.drawImage(0, y + (noteHeight - 2) + sizes.G, *legend);
 }
 
-void TPlatePrinter::drawPart(const TPlatePartCells& part, int top, int32_t lineIndex)
+void TPlatePrinter::DrawPart(const TPlatePartCells& part, int top, int32_t lineIndex)
 {
     QPainter painter(bitmap.get());
     const int x0 = (bitmap->width() - cell.TableWidth) / 2;
@@ -125,7 +125,7 @@ void TPlatePrinter::drawPart(const TPlatePartCells& part, int top, int32_t lineI
                 continue;
             painter.drawImage(x0 + headerWidth + (col - part.FirstCol) * cw, top + u + (row - part.FirstRow) * ch,
                 v.BuildCellBitmap(col, row, QRect(0, 0, cw, ch), 0, r.ViewMode, r.Cycle, r.WellScan,
-                    !deactivatedAt(row, col), 0, 0, lineIndex, r.BlackAndWhite));
+                    !DeactivatedAt(row, col), 0, 0, lineIndex, r.BlackAndWhite));
         }
 
     painter.setPen(Qt::black);
@@ -174,10 +174,10 @@ int TPlatePrinter::Print()
         headerWidth = int(std::lround(double(bitmap->width()) * grid->ColumnWidth(0) / grid->GridRect().width()))
             + int(std::lround(scale));
 
-    collectDeactivated(gridRows, gridCols);
+    CollectDeactivated(gridRows, gridCols);
 
-    legend = legendFor(-1);
-    if (!fitCell(pageHeight))
+    legend = LegendFor(-1);
+    if (!FitCell(pageHeight))
         return result == prPageLimit ? prPageLimit : prNothingToPrint;
     headerFont = v.FitFontSize(sizes.U, sizes.U, QStringLiteral("99"), 0);
     TPlateLayout& layout = v.Layout();
@@ -197,15 +197,15 @@ int TPlatePrinter::Print()
         if (r.TablePerRow) {
             fitFont();
             if (legend)
-                legend = legendFor(t);
+                legend = LegendFor(t);
         }
         for (size_t p = 0; p < parts.size(); ++p) {
-            drawPart(parts[p], top, r.TablePerRow ? t : -1);
+            DrawPart(parts[p], top, r.TablePerRow ? t : -1);
             top += cell.PartHeight;
             const bool last = t + 1 == tables && p + 1 == parts.size();
             if (!last && bitmap->height() < top + cell.PartHeight + legendHeight + noteHeight) {
-                drawLegendAndNote(top);
-                if (!newPrintPage()) {
+                DrawLegendAndNote(top);
+                if (!NewPrintPage()) {
                     layout.FontSize = savedFont;
                     layout.LegendFontLimit = savedLimit;
                     return prPageLimit;
@@ -216,10 +216,10 @@ int TPlatePrinter::Print()
         layout.FontSize = savedFont;
         layout.LegendFontLimit = savedLimit;
         if (legend && top > 0) {
-            drawLegendAndNote(top);
+            DrawLegendAndNote(top);
             top += legendHeight + (noteHeight - 2);
         } else if (!legend && top > 0 && !deactivated.empty()) {
-            drawLegendAndNote(top);
+            DrawLegendAndNote(top);
             top += noteHeight;
         }
         if (t + 1 < tables)
@@ -234,7 +234,7 @@ int TPlatePrinter::Print()
 }
 
 // The wells this print draws as deactivated, and the note's font and height for them.
-void TPlatePrinter::collectDeactivated(int32_t gridRows, int32_t gridCols)
+void TPlatePrinter::CollectDeactivated(int32_t gridRows, int32_t gridCols)
 {
     // The note follows the wells this print draws, not what the screen last painted.
     if (TWellViewController* wells = v.WellView())
@@ -255,7 +255,7 @@ void TPlatePrinter::collectDeactivated(int32_t gridRows, int32_t gridCols)
 }
 
 // The cell size that fits the part on the bitmap, on a new page where it does not; false when no page is left.
-bool TPlatePrinter::fitCell(int pageHeight)
+bool TPlatePrinter::FitCell(int pageHeight)
 {
     const bool square = r.ViewMode == pvmKinetic || r.ViewMode == pvmSpectra || (r.ViewMode == pvmColors && r.WellScan);
     for (;;) {
@@ -274,7 +274,7 @@ bool TPlatePrinter::fitCell(int pageHeight)
         cell = FitPlatePrintPart(in);
         if (cell.Fits)
             return true;
-        if (!newPrintPage())
+        if (!NewPrintPage())
             return false;
     }
 }

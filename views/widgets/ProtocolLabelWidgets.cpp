@@ -235,7 +235,7 @@ TParameterLabel::TParameterLabel(QWidget* parent, const TParameter* parameter, i
     const int used = parameter ? parameter->GetUsedIndex() : -1;
     if (!parameter || !parameter->GetValueText(text, used >= 0 ? used : 0))
         return;
-    QLabel* value = addPart(newLabel(FormatParamValue(*parameter, used, text), parent));
+    QLabel* value = AddPart(newLabel(FormatParamValue(*parameter, used, text), parent));
     value->setObjectName(QStringLiteral("Value_") + parameter->Name());
     value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_values.emplace_back(value);
@@ -311,7 +311,7 @@ TParameterMemo::TParameterMemo(
     , m_semaId(parameter ? parameter->Id() : SN_Unknown)
     , m_options(options)
 {
-    m_memo = addPart(new QPlainTextEdit(parent));
+    m_memo = AddPart(new QPlainTextEdit(parent));
     m_valuePart = m_memo;
     m_memo->setObjectName(QStringLiteral("Memo_") + (parameter ? parameter->Name() : QString()));
     m_memo->setAccessibleName(GetCaptionText());
@@ -394,7 +394,7 @@ QString TParameterMemo::GetMemoText() const
 TParameterImage::TParameterImage(QWidget* parent, const TParameter* parameter, int left, int top, int positionFlag)
     : TTitledParam(parent, parameter, left, top)
 {
-    m_image = addPart(new QLabel(parent));
+    m_image = AddPart(new QLabel(parent));
     m_valuePart = m_image;
     m_image->setObjectName(QStringLiteral("Image_") + (parameter ? parameter->Name() : QString()));
     const IParamImageProvider* images = ParamImageProviderInstance().Peek();

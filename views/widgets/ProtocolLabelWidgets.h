@@ -106,7 +106,7 @@ protected:
     // The one control right of the caption (memo, picture).
     QPointer<QWidget> m_valuePart;
     // Hidden and freed with the view.
-    template <class W> W* addPart(W* widget)
+    template <class W> W* AddPart(W* widget)
     {
         m_parts.emplace_back(widget);
         return widget;

@@ -97,13 +97,13 @@ TTableCustomFilterDialog::TTableCustomFilterDialog(
     setTabOrder(m_or, m_secondOp);
     setTabOrder(m_secondOp, m_secondValue);
     setTabOrder(m_secondValue, buttons);
-    connect(m_firstOp, &QComboBox::currentIndexChanged, this, &TTableCustomFilterDialog::operatorsChanged);
-    connect(m_secondOp, &QComboBox::currentIndexChanged, this, &TTableCustomFilterDialog::operatorsChanged);
-    operatorsChanged();
+    connect(m_firstOp, &QComboBox::currentIndexChanged, this, &TTableCustomFilterDialog::OperatorsChanged);
+    connect(m_secondOp, &QComboBox::currentIndexChanged, this, &TTableCustomFilterDialog::OperatorsChanged);
+    OperatorsChanged();
     m_firstOp->setFocus();
 }
 
-void TTableCustomFilterDialog::operatorsChanged()
+void TTableCustomFilterDialog::OperatorsChanged()
 {
     m_firstValue->setEnabled(CustomFilterOperatorTakesValue(m_firstOp->currentIndex()));
     const int32_t second = m_secondOp->currentIndex() - 1;

@@ -29,7 +29,7 @@ public:
     QRadioButton* OrButton() const { return m_or; }
 
 private:
-    void operatorsChanged();
+    void OperatorsChanged();
 
     QLabel* m_caption;
     QComboBox* m_firstOp;

@@ -93,12 +93,12 @@ public:
 
 private:
     // The steps of Print.
-    void collectColumns(const QFontMetrics& metrics, double widening);
-    void fitDataColumns(const QFontMetrics& metrics);
-    void measureHeader(const QFontMetrics& metrics);
-    void narrowToRoom(int pageWidth, const QFontMetrics& metrics);
-    TTablePrintLayout pageLayout(int pageWidth, int firstPartHeight, int pageHeight) const;
-    void drawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, int& usedHeight);
+    void CollectColumns(const QFontMetrics& metrics, double widening);
+    void FitDataColumns(const QFontMetrics& metrics);
+    void MeasureHeader(const QFontMetrics& metrics);
+    void NarrowToRoom(int pageWidth, const QFontMetrics& metrics);
+    TTablePrintLayout PageLayout(int pageWidth, int firstPartHeight, int pageHeight) const;
+    void DrawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, int& usedHeight);
 
     TTableViewController& c;
     TZEPPrinter& printer;
@@ -127,11 +127,11 @@ int TTablePrinter::Print(bool newPage)
     const QFontMetrics metrics(font);
     K = metrics.height() + 3;
 
-    collectColumns(metrics, widening);
+    CollectColumns(metrics, widening);
     if (fixed.empty() && data.empty())
         return prNothingToPrint;
-    fitDataColumns(metrics);
-    measureHeader(metrics);
+    FitDataColumns(metrics);
+    MeasureHeader(metrics);
 
     int width = 0;
     int height = 0;
@@ -140,9 +140,9 @@ int TTablePrinter::Print(bool newPage)
     if (width <= 0 || height <= 0 || !bitmap)
         return prNothingToPrint;
 
-    narrowToRoom(bitmap->width(), metrics);
+    NarrowToRoom(bitmap->width(), metrics);
 
-    const TTablePrintLayout layout = pageLayout(bitmap->width(), bitmap->height(), height);
+    const TTablePrintLayout layout = PageLayout(bitmap->width(), bitmap->height(), height);
     const TTablePrintPaginator paginator(layout, newPage);
     blocks = paginator.Blocks();
     if (paginator.FirstPartOnNewPage() && bitmap->height() < height)
@@ -153,7 +153,7 @@ int TTablePrinter::Print(bool newPage)
         if (!bitmap)
             return prNothingToPrint;
         int used = 0;
-        drawPart(*bitmap, part, used);
+        DrawPart(*bitmap, part, used);
         const bool single = paginator.Parts().size() == 1;
         const int handed = single || part.Last ? used : bitmap->height();
         int position = 0;
@@ -169,7 +169,7 @@ int TTablePrinter::Print(bool newPage)
 
 // The printed columns, fixed and data, with their widths and captions wrapped; the layout column stays on
 // screen only.
-void TTablePrinter::collectColumns(const QFontMetrics& metrics, double widening)
+void TTablePrinter::CollectColumns(const QFontMetrics& metrics, double widening)
 {
     const int fixedCount = c.FixedCount();
     for (size_t i = 0; i < c.Columns().size(); ++i) {
@@ -188,7 +188,7 @@ void TTablePrinter::collectColumns(const QFontMetrics& metrics, double widening)
     }
 }
 
-void TTablePrinter::fitDataColumns(const QFontMetrics& metrics)
+void TTablePrinter::FitDataColumns(const QFontMetrics& metrics)
 {
     // A data column prints as wide as its values and the longest word of its caption need, never wider than
     // on screen: its screen width also holds the caption's whole first line and the header's buttons, which
@@ -218,7 +218,7 @@ void TTablePrinter::fitDataColumns(const QFontMetrics& metrics)
 }
 
 // The header's height for the most caption lines, the indent of the groups and the note's height.
-void TTablePrinter::measureHeader(const QFontMetrics& metrics)
+void TTablePrinter::MeasureHeader(const QFontMetrics& metrics)
 {
     int lines = 1;
     for (const auto* list : {&fixed, &data})
@@ -235,7 +235,7 @@ void TTablePrinter::measureHeader(const QFontMetrics& metrics)
     noteHeight = c.HasDeactivated() ? metrics.height() + 5 : 0;
 }
 
-void TTablePrinter::narrowToRoom(int pageWidth, const QFontMetrics& metrics)
+void TTablePrinter::NarrowToRoom(int pageWidth, const QFontMetrics& metrics)
 {
     // A data column wider than the room beside the fixed columns (its caption is long) is narrowed to that room,
     // its caption wrapped again: cut at the page edge its values were lost.
@@ -251,7 +251,7 @@ void TTablePrinter::narrowToRoom(int pageWidth, const QFontMetrics& metrics)
         }
 }
 
-TTablePrintLayout TTablePrinter::pageLayout(int pageWidth, int firstPartHeight, int pageHeight) const
+TTablePrintLayout TTablePrinter::PageLayout(int pageWidth, int firstPartHeight, int pageHeight) const
 {
     TTablePrintLayout layout;
     for (const TPrintColumn& p : fixed)
@@ -269,7 +269,7 @@ TTablePrintLayout TTablePrinter::pageLayout(int pageWidth, int firstPartHeight, 
     return layout;
 }
 
-void TTablePrinter::drawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, int& usedHeight)
+void TTablePrinter::DrawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, int& usedHeight)
 {
     QPainter painter(&bitmap);
     painter.setFont(font);

@@ -211,7 +211,7 @@ TTableView::TTableView(TTableViewController& controller, QWidget* parent)
         m_controller.HeaderClicked(
             m_model->ControllerColumn(section), QApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
     });
-    connect(header, &QHeaderView::sectionMoved, this, &TTableView::sectionMoved);
+    connect(header, &QHeaderView::sectionMoved, this, &TTableView::SectionMoved);
     connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (!m_showing)
             m_controller.ColumnSizeChanged(m_model->ControllerColumn(section), size);
@@ -220,19 +220,19 @@ TTableView::TTableView(TTableViewController& controller, QWidget* parent)
         QMenu* menu = CreateColumnMenu(header->logicalIndexAt(pos), this);
         menu->popup(header->mapToGlobal(pos));
     });
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint&) { showCurrentColumnMenu(); });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint&) { ShowCurrentColumnMenu(); });
     connect(
-        m_grid, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { toggleGroup(index.row()); });
+        m_grid, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { ToggleGroup(index.row()); });
     connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == 0)
-            toggleGroup(index.row());
+            ToggleGroup(index.row());
     });
     connect(m_clear, &QToolButton::clicked, this, [this] { m_controller.ClearFilter(); });
     m_grid->installEventFilter(this);
 
     m_controller.SetTextWidth([this](const QString& text) { return m_grid->fontMetrics().horizontalAdvance(text); });
-    m_controller.SetOnChanged([this] { showController(); });
-    showController();
+    m_controller.SetOnChanged([this] { ShowController(); });
+    ShowController();
 }
 
 TTableView::~TTableView()
@@ -241,7 +241,7 @@ TTableView::~TTableView()
     m_controller.SetTextWidth(nullptr);
 }
 
-void TTableView::showController()
+void TTableView::ShowController()
 {
     m_showing = true;
     const QModelIndex current = m_grid->currentIndex();
@@ -273,7 +273,7 @@ void TTableView::showController()
     m_showing = false;
 }
 
-void TTableView::sectionMoved(int logical, int oldVisual, int newVisual)
+void TTableView::SectionMoved(int logical, int oldVisual, int newVisual)
 {
     if (m_showing)
         return;
@@ -294,7 +294,7 @@ void TTableView::sectionMoved(int logical, int oldVisual, int newVisual)
 }
 
 // The header menu of the current column, under its header.
-void TTableView::showCurrentColumnMenu()
+void TTableView::ShowCurrentColumnMenu()
 {
     const int column = std::max(m_grid->currentIndex().column(), 0);
     QMenu* menu = CreateColumnMenu(column, this);
@@ -302,7 +302,7 @@ void TTableView::showCurrentColumnMenu()
     menu->popup(m_grid->horizontalHeader()->mapToGlobal(at));
 }
 
-void TTableView::toggleGroup(int row)
+void TTableView::ToggleGroup(int row)
 {
     const auto& rows = m_controller.DisplayRows().Rows();
     if (row < 0 || size_t(row) >= rows.size() || !rows[size_t(row)].IsGroup)
@@ -315,14 +315,14 @@ bool TTableView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
-            showCurrentColumnMenu();
+            ShowCurrentColumnMenu();
             return true;
         }
         const int row = m_grid->currentIndex().row();
         if (m_model->IsGroupRow(row) && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
             const bool collapsed = m_controller.DisplayRows().Rows()[size_t(row)].Collapsed;
             if (collapsed == (key->key() == Qt::Key_Right))
-                toggleGroup(row);
+                ToggleGroup(row);
             return true;
         }
     }

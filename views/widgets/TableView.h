@@ -88,10 +88,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showController();
-    void sectionMoved(int logical, int oldVisual, int newVisual);
-    void toggleGroup(int row);
-    void showCurrentColumnMenu();
+    void ShowController();
+    void SectionMoved(int logical, int oldVisual, int newVisual);
+    void ToggleGroup(int row);
+    void ShowCurrentColumnMenu();
 
     TTableViewController& m_controller;
     TTableGridModel* m_model;

@@ -34,19 +34,19 @@ TWellBorderResizerDialog::TWellBorderResizerDialog(QWidget* owner, int32_t helpC
     layout->addWidget(m_position, 2, 1, Qt::AlignHCenter);
     layout->addWidget(m_max, 2, 2, Qt::AlignRight);
     setMinimumWidth(280);
-    showRule();
+    ShowRule();
 }
 
 void TWellBorderResizerDialog::SetRange(double maximum, double current)
 {
     m_rule.SetRange(maximum, current);
-    showRule();
+    ShowRule();
 }
 
 void TWellBorderResizerDialog::SetDiameter(double diameter)
 {
     m_rule.SetDiameter(diameter);
-    showRule();
+    ShowRule();
 }
 
 bool TWellBorderResizerDialog::eventFilter(QObject* watched, QEvent* event)
@@ -63,7 +63,7 @@ bool TWellBorderResizerDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TWellBorderResizerDialog::showRule()
+void TWellBorderResizerDialog::ShowRule()
 {
     m_trackBar->setMaximum(m_rule.MaxPosition());
     m_trackBar->setTickInterval(m_rule.TickInterval());

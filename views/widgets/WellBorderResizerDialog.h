@@ -27,7 +27,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showRule();
+    void ShowRule();
 
     TWellBorderRule m_rule;
     int32_t m_helpContext;

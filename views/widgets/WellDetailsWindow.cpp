@@ -47,8 +47,8 @@ TFWellDetailsWindow::TFWellDetailsWindow(QWidget* owner)
     layoutGrid->setColumnStretch(3, 1);
     const auto pair = [&](int row, int col, const char* titleName, const char* title, const char* valueName) {
         layoutGrid->addWidget(
-            label(m_layoutGroup, QString::fromLatin1(titleName), QString::fromLatin1(title)), row, col);
-        layoutGrid->addWidget(label(m_layoutGroup, QString::fromLatin1(valueName)), row, col + 1);
+            AddLabel(m_layoutGroup, QString::fromLatin1(titleName), QString::fromLatin1(title)), row, col);
+        layoutGrid->addWidget(AddLabel(m_layoutGroup, QString::fromLatin1(valueName)), row, col + 1);
     };
     pair(0, 0, "LWellNameTitle", "Well: ", "LWellName");
     pair(0, 2, "LGroupTitle", "Group: ", "LGroup");
@@ -77,11 +77,11 @@ TFWellDetailsWindow::TFWellDetailsWindow(QWidget* owner)
     m_dataGroup->setObjectName(QStringLiteral("GBWellData"));
     auto* dataGrid = new QGridLayout(m_dataGroup);
     dataGrid->setColumnStretch(1, 1);
-    dataGrid->addWidget(label(m_dataGroup, QStringLiteral("LCycleTitle")), 0, 0);
-    dataGrid->addWidget(label(m_dataGroup, QStringLiteral("LCycle")), 0, 1);
+    dataGrid->addWidget(AddLabel(m_dataGroup, QStringLiteral("LCycleTitle")), 0, 0);
+    dataGrid->addWidget(AddLabel(m_dataGroup, QStringLiteral("LCycle")), 0, 1);
     for (int i = 1; i <= DataLineCount; ++i) {
-        QLabel* title = label(m_dataGroup, QStringLiteral("LRowTitle%1").arg(i));
-        QLabel* value = label(m_dataGroup, QStringLiteral("LRow%1").arg(i));
+        QLabel* title = AddLabel(m_dataGroup, QStringLiteral("LRowTitle%1").arg(i));
+        QLabel* value = AddLabel(m_dataGroup, QStringLiteral("LRow%1").arg(i));
         title->setWordWrap(true);
         value->setWordWrap(true);
         title->setMaximumWidth(220);
@@ -103,7 +103,7 @@ TFWellDetailsWindow::TFWellDetailsWindow(QWidget* owner)
 
 TFWellDetailsWindow::~TFWellDetailsWindow() = default;
 
-QLabel* TFWellDetailsWindow::label(QWidget* parent, const QString& name, const QString& text)
+QLabel* TFWellDetailsWindow::AddLabel(QWidget* parent, const QString& name, const QString& text)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);

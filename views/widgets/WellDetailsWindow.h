@@ -37,7 +37,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QLabel* label(QWidget* parent, const QString& name, const QString& text = {});
+    QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text = {});
 
     QGroupBox* m_layoutGroup;
     QGroupBox* m_injectionGroup;

@@ -92,20 +92,20 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        m_form.paintPicture(painter);
+        m_form.PaintPicture(painter);
     }
-    void mouseMoveEvent(QMouseEvent* event) override { m_form.pictureMouseMove(event->position().toPoint()); }
+    void mouseMoveEvent(QMouseEvent* event) override { m_form.PictureMouseMove(event->position().toPoint()); }
     void mousePressEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton)
-            m_form.pictureMousePress(event->position().toPoint());
+            m_form.PictureMousePress(event->position().toPoint());
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton)
-            m_form.pictureMouseRelease(event->position().toPoint());
+            m_form.PictureMouseRelease(event->position().toPoint());
     }
-    void leaveEvent(QEvent*) override { m_form.pictureLeave(); }
+    void leaveEvent(QEvent*) override { m_form.PictureLeave(); }
 
 private:
     TWellScanDetailsWindow& m_form;
@@ -162,13 +162,13 @@ TWellScanDetailsWindow::TWellScanDetailsWindow(TWellViewController& owner, int32
     m_chart->hide();
 
     // Right column.
-    buildChartSettings();
-    buildInfoGroup();
-    const std::vector<QWidget*> excludeControls = buildExcludeGroup();
-    QWidget* border = buildDiameterGroup();
-    QWidget* options = buildViewSettings();
+    BuildChartSettings();
+    BuildInfoGroup();
+    const std::vector<QWidget*> excludeControls = BuildExcludeGroup();
+    QWidget* border = BuildDiameterGroup();
+    QWidget* options = BuildViewSettings();
     std::vector<QWidget*> buttonControls;
-    QHBoxLayout* buttons = buildButtonRow(buttonControls);
+    QHBoxLayout* buttons = BuildButtonRow(buttonControls);
 
     auto* right = new QVBoxLayout;
     right->addWidget(m_info);
@@ -195,7 +195,7 @@ TWellScanDetailsWindow::TWellScanDetailsWindow(TWellViewController& owner, int32
 }
 
 // The 3-D chart's zoom, rotation and elevation, shown with the chart only.
-void TWellScanDetailsWindow::buildChartSettings()
+void TWellScanDetailsWindow::BuildChartSettings()
 {
     m_chartSettings = new QGroupBox(QStringLiteral(" Chart Settings "), this);
     m_chartSettings->setObjectName(QStringLiteral("ChartSettings"));
@@ -237,7 +237,7 @@ void TWellScanDetailsWindow::buildChartSettings()
 }
 
 // The result of the well with its calculation method, standard deviation and %CV.
-void TWellScanDetailsWindow::buildInfoGroup()
+void TWellScanDetailsWindow::BuildInfoGroup()
 {
     m_info = new QGroupBox(this);
     m_info->setObjectName(QStringLiteral("InfoGroup"));
@@ -251,7 +251,7 @@ void TWellScanDetailsWindow::buildInfoGroup()
     m_cvValue->setObjectName(QStringLiteral("LCVValue"));
     m_method = new QComboBox(m_info);
     m_method->setObjectName(QStringLiteral("CBCalcMethod"));
-    connect(m_method, &QComboBox::currentIndexChanged, this, [this] { methodChanged(); });
+    connect(m_method, &QComboBox::currentIndexChanged, this, [this] { MethodChanged(); });
     auto* infoGrid = new QGridLayout(m_info);
     infoGrid->addWidget(m_result, 0, 0);
     infoGrid->addWidget(m_resultValue, 0, 1);
@@ -271,7 +271,7 @@ void TWellScanDetailsWindow::buildInfoGroup()
 }
 
 // Answers the group's buttons in their tab order.
-std::vector<QWidget*> TWellScanDetailsWindow::buildExcludeGroup()
+std::vector<QWidget*> TWellScanDetailsWindow::BuildExcludeGroup()
 {
     m_exclude = new QGroupBox(QStringLiteral(" Exclude Single Points "), this);
     m_exclude->setObjectName(QStringLiteral("ExcludeGroup"));
@@ -296,7 +296,7 @@ std::vector<QWidget*> TWellScanDetailsWindow::buildExcludeGroup()
 }
 
 // Answers the button that opens the scan diameter dialog.
-QWidget* TWellScanDetailsWindow::buildDiameterGroup()
+QWidget* TWellScanDetailsWindow::BuildDiameterGroup()
 {
     m_diameter = new QGroupBox(QStringLiteral(" Change Scan Diameter "), this);
     m_diameter->setObjectName(QStringLiteral("DiameterGroup"));
@@ -316,7 +316,7 @@ QWidget* TWellScanDetailsWindow::buildDiameterGroup()
 }
 
 // The colour legend and the choice of values, colours or the 3-D chart; answers the colour settings button.
-QWidget* TWellScanDetailsWindow::buildViewSettings()
+QWidget* TWellScanDetailsWindow::BuildViewSettings()
 {
     m_viewSettings = new QGroupBox(QStringLiteral(" View Settings "), this);
     m_viewSettings->setObjectName(QStringLiteral("ViewSettings"));
@@ -350,7 +350,7 @@ QWidget* TWellScanDetailsWindow::buildViewSettings()
     for (QRadioButton* b : {m_values, m_colors, m_chartView})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on && !m_settingView)
-                viewClicked();
+                ViewClicked();
         });
     auto* viewGrid = new QGridLayout(m_viewSettings);
     viewGrid->addWidget(m_colorLine, 0, 0, 4, 1);
@@ -371,7 +371,7 @@ QWidget* TWellScanDetailsWindow::buildViewSettings()
 }
 
 // Print, Save, Excel, Close and Help, added to tabOrder as they read.
-QHBoxLayout* TWellScanDetailsWindow::buildButtonRow(std::vector<QWidget*>& tabOrder)
+QHBoxLayout* TWellScanDetailsWindow::BuildButtonRow(std::vector<QWidget*>& tabOrder)
 {
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("WellScanOK"));
@@ -407,11 +407,11 @@ QHBoxLayout* TWellScanDetailsWindow::buildButtonRow(std::vector<QWidget*>& tabOr
 
 TWellScanDetailsWindow::~TWellScanDetailsWindow()
 {
-    giveBack();
+    GiveBack();
     m_colorInstall.reset();
 }
 
-void TWellScanDetailsWindow::borrow(QWidget* dialog)
+void TWellScanDetailsWindow::Borrow(QWidget* dialog)
 {
     // A child of this modal window is usable beside it; its owner gets it back when the window hides.
     if (!dialog || dialog->parentWidget() == this)
@@ -420,7 +420,7 @@ void TWellScanDetailsWindow::borrow(QWidget* dialog)
     dialog->setParent(this, dialog->windowFlags() | Qt::Dialog);
 }
 
-void TWellScanDetailsWindow::giveBack()
+void TWellScanDetailsWindow::GiveBack()
 {
     for (auto& [dialog, owner] : m_borrowed)
         if (dialog) {
@@ -432,7 +432,7 @@ void TWellScanDetailsWindow::giveBack()
 
 void TWellScanDetailsWindow::hideEvent(QHideEvent* event)
 {
-    giveBack();
+    GiveBack();
     TZEPGripWindow::hideEvent(event);
 }
 
@@ -441,7 +441,7 @@ QWidget* TWellScanDetailsWindow::Picture() const
     return m_picture;
 }
 
-void TWellScanDetailsWindow::setDiameterGroupVisible()
+void TWellScanDetailsWindow::SetDiameterGroupVisible()
 {
     m_diameter->setVisible(m_cell && m_cell->ScanMode == gtMatrix && WellScanDialogs().Border);
 }
@@ -454,8 +454,8 @@ void TWellScanDetailsWindow::SetWellMatrix(const TWellScanningValue* cell)
         return;
     m_cell = TWellScanningValue::CreateCopy(*cell);
     m_geometry.SetCell(m_cell.get());
-    setDiameterGroupVisible();
-    calcMaxFont();
+    SetDiameterGroupVisible();
+    CalcMaxFont();
     UpdateResults();
     m_maxValue->setText(m_geometry.PointText(m_cell->ScanMax));
     m_minValue->setText(m_geometry.PointText(m_cell->ScanMin));
@@ -492,13 +492,13 @@ void TWellScanDetailsWindow::ShowWellScan(
     if (int32_t(m_cell->Statistic) < m_method->count())
         m_method->setCurrentIndex(int32_t(m_cell->Statistic));
     m_result->setText(WellScanResultCaption(GetCalcMethod()));
-    fillSurface();
+    FillSurface();
     SetViewFromSettings();
     show();
     raise();
     activateWindow();
-    fitPicture();
-    viewClicked();
+    FitPicture();
+    ViewClicked();
 }
 
 void TWellScanDetailsWindow::Close()
@@ -549,17 +549,17 @@ void TWellScanDetailsWindow::keyPressEvent(QKeyEvent* event)
     TZEPGripWindow::keyPressEvent(event);
 }
 
-bool TWellScanDetailsWindow::valueView() const
+bool TWellScanDetailsWindow::ValueView() const
 {
     return m_values->isChecked();
 }
 
-bool TWellScanDetailsWindow::chartView() const
+bool TWellScanDetailsWindow::ChartView() const
 {
     return m_chartView->isChecked();
 }
 
-QColor TWellScanDetailsWindow::valueColor(double value) const
+QColor TWellScanDetailsWindow::ValueColor(double value) const
 {
     return scanColor(m_owner.GetValueColor(value));
 }
@@ -580,29 +580,29 @@ void TWellScanDetailsWindow::SetViewFromSettings()
     }
     m_settingView = false;
     if (isVisible())
-        viewClicked();
+        ViewClicked();
 }
 
-void TWellScanDetailsWindow::viewClicked()
+void TWellScanDetailsWindow::ViewClicked()
 {
     TPlateColorSettings settings = m_owner.ColorSettings();
-    const uint8_t mode = chartView() ? wsvChart : valueView() ? wsvValues : wsvColors;
+    const uint8_t mode = ChartView() ? wsvChart : ValueView() ? wsvValues : wsvColors;
     if (settings.ShowValues != mode) {
         settings.ShowValues = mode;
         m_settingView = true;
         m_owner.SetColorSettings(settings);
         m_settingView = false;
     }
-    const bool chart = chartView();
+    const bool chart = ChartView();
     m_chart->setVisible(chart);
     m_chartSettings->setVisible(chart);
     m_picture->setVisible(!chart);
     m_exclude->setVisible(!chart && !m_readOnly);
     if (isVisible())
-        renderAll();
+        RenderAll();
 }
 
-void TWellScanDetailsWindow::methodChanged()
+void TWellScanDetailsWindow::MethodChanged()
 {
     UpdateResults();
     m_result->setText(WellScanResultCaption(GetCalcMethod()));
@@ -617,10 +617,10 @@ void TWellScanDetailsWindow::UpdateResults()
     m_stdDevValue->setText(results.StdDev);
     m_cvValue->setText(results.CV);
     if (results.Recalculated)
-        fillSurface();
+        FillSurface();
 }
 
-void TWellScanDetailsWindow::fillSurface()
+void TWellScanDetailsWindow::FillSurface()
 {
     if (!m_cell)
         return;
@@ -632,11 +632,11 @@ void TWellScanDetailsWindow::fillSurface()
             if (p.Present && p.UsedFlag)
                 m_surface.SetValue(c, r, p.Value);
         }
-    fillChartPalette();
+    FillChartPalette();
     m_chart->update();
 }
 
-void TWellScanDetailsWindow::fillChartPalette()
+void TWellScanDetailsWindow::FillChartPalette()
 {
     if (!m_cell)
         return;
@@ -646,7 +646,7 @@ void TWellScanDetailsWindow::fillChartPalette()
     std::vector<QColor> steps;
     steps.reserve(size_t(WellScanPaletteSteps));
     for (int32_t i = 0; i < WellScanPaletteSteps; ++i)
-        steps.push_back(valueColor(WellScanPaletteValue(i, lo, hi)));
+        steps.push_back(ValueColor(WellScanPaletteValue(i, lo, hi)));
     m_surface.Palette = [steps = std::move(steps), lo, hi](
                             double value) { return steps[size_t(WellScanPaletteStep(value, lo, hi))]; };
 }
@@ -655,10 +655,10 @@ void TWellScanDetailsWindow::resizeEvent(QResizeEvent* event)
 {
     TZEPGripWindow::resizeEvent(event);
     if (isVisible())
-        fitPicture();
+        FitPicture();
 }
 
-void TWellScanDetailsWindow::calcMaxFont()
+void TWellScanDetailsWindow::CalcMaxFont()
 {
     if (!m_cell)
         return;
@@ -670,18 +670,18 @@ void TWellScanDetailsWindow::calcMaxFont()
     });
 }
 
-void TWellScanDetailsWindow::fitPicture()
+void TWellScanDetailsWindow::FitPicture()
 {
     const QSize area = m_pictureArea->size();
     const int side = std::max(std::min(area.width(), area.height()) - 2, 10);
     m_picture->setGeometry(1, 1, side, side);
     m_chart->setGeometry(0, 0, area.width(), area.height());
     m_geometry.CalcScale(side);
-    calcMaxFont();
-    renderAll();
+    CalcMaxFont();
+    RenderAll();
 }
 
-void TWellScanDetailsWindow::drawPoint(QPainter& painter, int32_t row, int32_t col) const
+void TWellScanDetailsWindow::DrawPoint(QPainter& painter, int32_t row, int32_t col) const
 {
     const TScanPoint p = m_cell->GetScanPoint(row, col);
     if (!p.Present)
@@ -689,10 +689,10 @@ void TWellScanDetailsWindow::drawPoint(QPainter& painter, int32_t row, int32_t c
     const QRect cell = m_geometry.PointCell(p.X, p.Y);
     if (cell.isEmpty())
         return;
-    const bool value = valueView();
+    const bool value = ValueView();
     QColor fill = scanColor(m_background);
     if (!std::isnan(p.Value))
-        fill = value ? (p.UsedFlag ? kScanButtonFace : QColor(Qt::black)) : valueColor(p.Value);
+        fill = value ? (p.UsedFlag ? kScanButtonFace : QColor(Qt::black)) : ValueColor(p.Value);
     painter.fillRect(cell, fill);
     if (!p.UsedFlag) {
         if (const QImage* mark = GetUnusedMarkBitmap(value)) {
@@ -721,7 +721,7 @@ void TWellScanDetailsWindow::drawPoint(QPainter& painter, int32_t row, int32_t c
     }
 }
 
-void TWellScanDetailsWindow::drawBorderLine(
+void TWellScanDetailsWindow::DrawBorderLine(
     QPainter& painter, double diameter, int32_t width, const QColor& color) const
 {
     const double r = m_geometry.RadiusPixels(diameter);
@@ -735,17 +735,17 @@ void TWellScanDetailsWindow::drawBorderLine(
         painter.drawEllipse(box);
 }
 
-void TWellScanDetailsWindow::drawBorderLines(QPainter& painter) const
+void TWellScanDetailsWindow::DrawBorderLines(QPainter& painter) const
 {
-    drawBorderLine(painter, m_cell->WellWidth, 1, Qt::black);
+    DrawBorderLine(painter, m_cell->WellWidth, 1, Qt::black);
     if (m_cell->ScanMode != gtMatrix)
         return;
     if (m_cell->MaxBorder != m_cell->Border && m_cell->MaxBorder != m_cell->WellWidth)
-        drawBorderLine(painter, m_cell->MaxBorder, 2, QColor(0xC0, 0xC0, 0xC0));
-    drawBorderLine(painter, m_cell->Border, 2, m_dragging ? QColor(Qt::blue) : QColor(Qt::black));
+        DrawBorderLine(painter, m_cell->MaxBorder, 2, QColor(0xC0, 0xC0, 0xC0));
+    DrawBorderLine(painter, m_cell->Border, 2, m_dragging ? QColor(Qt::blue) : QColor(Qt::black));
 }
 
-void TWellScanDetailsWindow::renderAll()
+void TWellScanDetailsWindow::RenderAll()
 {
     if (!m_cell)
         return;
@@ -756,35 +756,35 @@ void TWellScanDetailsWindow::renderAll()
     painter.fillRect(m_bitmap.rect(), QBrush(scanColor(m_background), ToQtBrushStyle(m_brushStyle)));
     for (int32_t r = 0; r < m_cell->MatrixDim; ++r)
         for (int32_t c = 0; c < m_cell->MatrixDim; ++c)
-            drawPoint(painter, r, c);
-    drawBorderLines(painter);
+            DrawPoint(painter, r, c);
+    DrawBorderLines(painter);
     painter.end();
-    drawColorScale();
+    DrawColorScale();
     m_picture->update();
     m_chart->update();
 }
 
-void TWellScanDetailsWindow::redrawPoints(std::initializer_list<QPoint> points)
+void TWellScanDetailsWindow::RedrawPoints(std::initializer_list<QPoint> points)
 {
     if (!m_cell)
         return;
     if (m_bitmap.size() != QSize(m_geometry.Width(), m_geometry.Width())) {
-        renderAll();
+        RenderAll();
         return;
     }
     QPainter painter(&m_bitmap);
     for (const QPoint& point : points)
         if (point.x() >= 0 && point.y() >= 0 && point.x() < m_cell->MatrixDim && point.y() < m_cell->MatrixDim)
-            drawPoint(painter, point.y(), point.x());
-    drawBorderLines(painter);
+            DrawPoint(painter, point.y(), point.x());
+    DrawBorderLines(painter);
     painter.end();
     m_picture->update();
 }
 
 QImage TWellScanDetailsWindow::CaptionedImage() const
 {
-    if (!chartView())
-        return withCaptionStrip(m_bitmap);
+    if (!ChartView())
+        return WithCaptionStrip(m_bitmap);
     m_chart->Foot = windowTitle();
     const QImage image = m_chart->grab().toImage();
     m_chart->Foot.clear();
@@ -792,7 +792,7 @@ QImage TWellScanDetailsWindow::CaptionedImage() const
     return image;
 }
 
-QImage TWellScanDetailsWindow::withCaptionStrip(const QImage& image) const
+QImage TWellScanDetailsWindow::WithCaptionStrip(const QImage& image) const
 {
     const QFontMetrics metrics(font());
     const int strip = metrics.height() + 4;
@@ -806,7 +806,7 @@ QImage TWellScanDetailsWindow::withCaptionStrip(const QImage& image) const
     return out;
 }
 
-void TWellScanDetailsWindow::paintPicture(QPainter& painter)
+void TWellScanDetailsWindow::PaintPicture(QPainter& painter)
 {
     painter.drawImage(0, 0, m_bitmap);
     if (m_hintText.isEmpty() || m_hintBox.isEmpty())
@@ -822,7 +822,7 @@ void TWellScanDetailsWindow::paintPicture(QPainter& painter)
     painter.drawLine(m_hintBox.topRight(), m_hintBox.bottomRight());
 }
 
-void TWellScanDetailsWindow::drawColorScale()
+void TWellScanDetailsWindow::DrawColorScale()
 {
     if (!m_cell)
         return;
@@ -832,7 +832,7 @@ void TWellScanDetailsWindow::drawColorScale()
     const double lo = m_cell->ScanMin;
     const double hi = m_cell->ScanMax;
     for (int i = 0; i < h; ++i) {
-        painter.setPen(valueColor(lo + (hi - lo) / h * i));
+        painter.setPen(ValueColor(lo + (hi - lo) / h * i));
         painter.drawLine(0, h - 1 - i, scale.width() - 1, h - 1 - i);
     }
     painter.end();
@@ -842,12 +842,12 @@ void TWellScanDetailsWindow::drawColorScale()
         pm.fill(color);
         label->setPixmap(pm);
     };
-    swatch(m_maxColor, valueColor(hi));
-    swatch(m_minColor, valueColor(lo));
-    fillChartPalette();
+    swatch(m_maxColor, ValueColor(hi));
+    swatch(m_minColor, ValueColor(lo));
+    FillChartPalette();
 }
 
-void TWellScanDetailsWindow::updateHint(const QPoint& at)
+void TWellScanDetailsWindow::UpdateHint(const QPoint& at)
 {
     const QString text = isActiveWindow() ? m_geometry.HintText(at.x(), at.y(), m_picture->height()) : QString();
     const QPoint point = m_geometry.PointAtPixel(at.x(), at.y());
@@ -863,7 +863,7 @@ void TWellScanDetailsWindow::updateHint(const QPoint& at)
     if (highlight != m_highlight) {
         const QPoint before = m_highlight;
         m_highlight = highlight;
-        redrawPoints({before, highlight});
+        RedrawPoints({before, highlight});
         return;
     }
     m_picture->update();
@@ -876,7 +876,7 @@ void TWellScanDetailsWindow::FormDeactivate()
     m_highlight = {-1, -1};
     m_hintText.clear();
     m_hintBox = {};
-    redrawPoints({before});
+    RedrawPoints({before});
 }
 
 void TWellScanDetailsWindow::changeEvent(QEvent* event)
@@ -886,7 +886,7 @@ void TWellScanDetailsWindow::changeEvent(QEvent* event)
         FormDeactivate();
 }
 
-void TWellScanDetailsWindow::pictureMouseMove(const QPoint& at)
+void TWellScanDetailsWindow::PictureMouseMove(const QPoint& at)
 {
     if (!m_cell || !isVisible() || at == m_mouse)
         return;
@@ -896,13 +896,13 @@ void TWellScanDetailsWindow::pictureMouseMove(const QPoint& at)
     if (m_dragging) {
         m_dragDiameter = m_geometry.DragDiameter(at.x(), at.y(), m_cursor);
         m_cell->SetWellBorder(std::max(m_dragDiameter, 0.0));
-        renderAll();
+        RenderAll();
         return;
     }
-    updateHint(at);
+    UpdateHint(at);
 }
 
-void TWellScanDetailsWindow::pictureMousePress(const QPoint& at)
+void TWellScanDetailsWindow::PictureMousePress(const QPoint& at)
 {
     m_pressPoint = at;
     if (!m_cell || !m_geometry.IsMatrixScan() || m_readOnly)
@@ -915,18 +915,18 @@ void TWellScanDetailsWindow::pictureMousePress(const QPoint& at)
     m_dragging = true;
     m_hintText.clear();
     m_hintBox = {};
-    renderAll();
+    RenderAll();
 }
 
-void TWellScanDetailsWindow::pictureMouseRelease(const QPoint& at)
+void TWellScanDetailsWindow::PictureMouseRelease(const QPoint& at)
 {
     if (!m_dragging) {
         if (m_pressPoint == at)
-            pointClicked(at);
+            PointClicked(at);
         return;
     }
     if (at != m_mouse)
-        pictureMouseMove(at);
+        PictureMouseMove(at);
     m_dragging = false;
     const double diameter = m_dragDiameter;
     m_dragDiameter = std::nan("");
@@ -941,10 +941,10 @@ void TWellScanDetailsWindow::pictureMouseRelease(const QPoint& at)
             QApplication::restoreOverrideCursor();
         }
     }
-    renderAll();
+    RenderAll();
 }
 
-void TWellScanDetailsWindow::pictureLeave()
+void TWellScanDetailsWindow::PictureLeave()
 {
     m_mouse = {-1, -1};
     m_picture->unsetCursor();
@@ -953,7 +953,7 @@ void TWellScanDetailsWindow::pictureLeave()
     m_picture->update();
 }
 
-void TWellScanDetailsWindow::pointClicked(const QPoint& at)
+void TWellScanDetailsWindow::PointClicked(const QPoint& at)
 {
     if (!m_cell || m_readOnly || m_dragging)
         return;
@@ -975,9 +975,9 @@ void TWellScanDetailsWindow::pointClicked(const QPoint& at)
     // The point and the one highlighted so far, not the whole picture.
     const QPoint lastHighlight = m_highlight;
     m_highlight = {-1, -1};
-    redrawPoints({point, lastHighlight});
+    RedrawPoints({point, lastHighlight});
     UpdateResults();
-    updateHint(at);
+    UpdateHint(at);
 }
 
 void TWellScanDetailsWindow::WellScanResetClick()
@@ -1002,7 +1002,7 @@ void TWellScanDetailsWindow::WellScanResetClick()
         }
     QApplication::restoreOverrideCursor();
     UpdateResults();
-    renderAll();
+    RenderAll();
 }
 
 void TWellScanDetailsWindow::DefineThresholdsClick()
@@ -1011,7 +1011,7 @@ void TWellScanDetailsWindow::DefineThresholdsClick()
     if (!m_cell || !dialog)
         return;
     dialog->SetThresholds(m_cell->Thresholds);
-    borrow(dialog);
+    Borrow(dialog);
     dialog->OnClosed = [this] {
         if (isVisible())
             raise();
@@ -1026,7 +1026,7 @@ void TWellScanDetailsWindow::WellBorderButtonClick()
     if (!m_cell || !dialog)
         return;
     dialog->SetRange(m_cell->MaxBorder, m_cell->Border);
-    borrow(dialog);
+    Borrow(dialog);
     dialog->show();
     dialog->raise();
 }
@@ -1045,7 +1045,7 @@ void TWellScanDetailsWindow::WellScanOptionsClick()
         dialog = m_colorDialog.get();
         dialog->SetOnConfirm([this] {
             m_owner.ApplyDialogColorSettings();
-            renderAll();
+            RenderAll();
         });
     }
     dialog->ShowSettings(m_owner.ColorSettings());
@@ -1092,7 +1092,7 @@ void TWellScanDetailsWindow::PrintClick()
     const bool confirmed = device->ExecuteSetupDialog();
     if (confirmed) {
         // The whole window with the caption strip below, on one part that closes its page.
-        const QImage image = withCaptionStrip(grab().toImage());
+        const QImage image = WithCaptionStrip(grab().toImage());
         TZEPPrintJob job(property("PrintJobName").toString(), m_owner.HeaderTable, m_owner.FooterTable);
         std::unique_ptr<TZEPBitmap> part = CreatePrintPartBitmap(&job, -1, ptPrinter);
         if (part) {

@@ -54,7 +54,7 @@ public:
     bool IsVisible() const override { return isVisible(); }
     void SetViewFromSettings() override;
     void UpdateResults() override;
-    void RepaintPicture() override { renderAll(); }
+    void RepaintPicture() override { RenderAll(); }
     void Close() override;
 
     // The buttons' work, callable as the buttons do it.
@@ -87,45 +87,45 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void borrow(QWidget* dialog);
+    void Borrow(QWidget* dialog);
     // The groups of controls, built once by the constructor.
-    void buildChartSettings();
-    void buildInfoGroup();
-    std::vector<QWidget*> buildExcludeGroup();
-    QWidget* buildDiameterGroup();
-    QWidget* buildViewSettings();
-    QHBoxLayout* buildButtonRow(std::vector<QWidget*>& tabOrder);
-    void giveBack();
+    void BuildChartSettings();
+    void BuildInfoGroup();
+    std::vector<QWidget*> BuildExcludeGroup();
+    QWidget* BuildDiameterGroup();
+    QWidget* BuildViewSettings();
+    QHBoxLayout* BuildButtonRow(std::vector<QWidget*>& tabOrder);
+    void GiveBack();
 
     friend class TWellScanPicture;
 
     // The picture's mouse.
-    void pictureMouseMove(const QPoint& at);
-    void pictureMousePress(const QPoint& at);
-    void pictureMouseRelease(const QPoint& at);
-    void pictureLeave();
-    void paintPicture(class QPainter& painter);
+    void PictureMouseMove(const QPoint& at);
+    void PictureMousePress(const QPoint& at);
+    void PictureMouseRelease(const QPoint& at);
+    void PictureLeave();
+    void PaintPicture(class QPainter& painter);
 
-    void pointClicked(const QPoint& at);
-    void renderAll();
+    void PointClicked(const QPoint& at);
+    void RenderAll();
     // Only these points (column, row) and the border lines, on the bitmap and the screen.
-    void redrawPoints(std::initializer_list<QPoint> points);
-    void fillChartPalette();
-    QImage withCaptionStrip(const QImage& image) const;
-    void drawPoint(class QPainter& painter, int32_t row, int32_t col) const;
-    void drawBorderLines(class QPainter& painter) const;
-    void drawBorderLine(class QPainter& painter, double diameter, int32_t width, const QColor& color) const;
-    void drawColorScale();
-    void fillSurface();
-    void fitPicture();
-    void calcMaxFont();
-    void viewClicked();
-    void methodChanged();
-    void updateHint(const QPoint& at);
-    bool valueView() const;
-    bool chartView() const;
-    QColor valueColor(double value) const;
-    void setDiameterGroupVisible();
+    void RedrawPoints(std::initializer_list<QPoint> points);
+    void FillChartPalette();
+    QImage WithCaptionStrip(const QImage& image) const;
+    void DrawPoint(class QPainter& painter, int32_t row, int32_t col) const;
+    void DrawBorderLines(class QPainter& painter) const;
+    void DrawBorderLine(class QPainter& painter, double diameter, int32_t width, const QColor& color) const;
+    void DrawColorScale();
+    void FillSurface();
+    void FitPicture();
+    void CalcMaxFont();
+    void ViewClicked();
+    void MethodChanged();
+    void UpdateHint(const QPoint& at);
+    bool ValueView() const;
+    bool ChartView() const;
+    QColor ValueColor(double value) const;
+    void SetDiameterGroupVisible();
 
     TWellViewController& m_owner;
     int32_t m_helpContext;

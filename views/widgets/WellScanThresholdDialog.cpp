@@ -42,7 +42,7 @@ TWellScanThresholdDialog::TWellScanThresholdDialog(QWidget* owner, int32_t helpC
     const auto check = [this](const char* name, const char* text) {
         auto* box = new QCheckBox(QString::fromLatin1(text), this);
         box->setObjectName(QString::fromLatin1(name));
-        connect(box, &QCheckBox::toggled, this, [this] { enableFields(); });
+        connect(box, &QCheckBox::toggled, this, [this] { EnableFields(); });
         return box;
     };
     const auto field = [this](const char* name) {
@@ -108,7 +108,7 @@ TWellScanThresholdDialog::TWellScanThresholdDialog(QWidget* owner, int32_t helpC
     setTabOrder(m_stopValue, ok);
     setTabOrder(ok, cancel);
     setTabOrder(cancel, help);
-    enableFields();
+    EnableFields();
 }
 
 void TWellScanThresholdDialog::SetThresholds(const TWellScanThresholds& thresholds)
@@ -120,10 +120,10 @@ void TWellScanThresholdDialog::SetThresholds(const TWellScanThresholds& threshol
     m_aboveValue->SetValue(TWellScanThresholdRule::FieldValue(thresholds.Above));
     m_startValue->SetValue(TWellScanThresholdRule::FieldValue(thresholds.BetweenStart));
     m_stopValue->SetValue(TWellScanThresholdRule::FieldValue(thresholds.BetweenStop));
-    enableFields();
+    EnableFields();
 }
 
-void TWellScanThresholdDialog::enableFields()
+void TWellScanThresholdDialog::EnableFields()
 {
     m_belowValue->setEnabled(m_below->isChecked());
     m_aboveValue->setEnabled(m_above->isChecked());

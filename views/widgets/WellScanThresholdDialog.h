@@ -41,7 +41,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void enableFields();
+    void EnableFields();
 
     int32_t m_helpContext;
     TProcessType m_processType = tpUnknown;

@@ -31,14 +31,11 @@ public:
 
 struct ScopedHeaderSinks {
     std::vector<ExportSeen> Seen;
-    ScopedHeaderSinks()
-    {
-        SetParamExportSinkFactory([this](TParamExportKind kind, const THeaderInfo& header) {
+    TScopedGuiMaker<TParamExportSinkFactory> Slot {
+        Gui().ParamExportSink, [this](TParamExportKind kind, const THeaderInfo& header) {
             Seen.push_back({kind, header, QApplication::overrideCursor() != nullptr});
             return std::make_unique<HeaderSink>();
-        });
-    }
-    ~ScopedHeaderSinks() { SetParamExportSinkFactory(nullptr); }
+        }};
 };
 
 TEST(ParameterPageHooks, ProtocolPageTakesTheKeyboardAndExportsWithTheCurrentRunsHeader)

@@ -64,17 +64,17 @@ private:
 
 QString cellText(const Workbook& book, int sheet, int row, int col)
 {
-    const QVariant v = book.value(sheet, row, col);
+    const QVariant v = book.Value(sheet, row, col);
     return v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
 }
 
 // The value beside the first cell of that text on the sheet; NaN when there is none.
 double valueBeside(const Workbook& book, int sheet, const QString& text)
 {
-    for (int r = 0; r < book.rowCount(sheet); ++r)
-        for (int c : book.cellColumns(sheet, r))
-            if (book.value(sheet, r, c).toString() == text)
-                return book.value(sheet, r, c + 1).toDouble();
+    for (int r = 0; r < book.RowCount(sheet); ++r)
+        for (int c : book.CellColumns(sheet, r))
+            if (book.Value(sheet, r, c).toString() == text)
+                return book.Value(sheet, r, c + 1).toDouble();
     return NAN;
 }
 
@@ -246,9 +246,9 @@ TEST_F(FitResultsOnRunOne, TheWorkbookHoldsASheetPerFitWithTheHeaderFirst)
     ASSERT_EQ(kept.Books.size(), 1u);
     const Workbook& book = *kept.Books[0];
     const QString name = first->GetFitName();
-    ASSERT_EQ(book.sheetCount(), 2);
-    EXPECT_EQ(book.sheetName(0), name + " (1)");
-    EXPECT_EQ(book.sheetName(1), name + " (2)");
+    ASSERT_EQ(book.SheetCount(), 2);
+    EXPECT_EQ(book.SheetName(0), name + " (1)");
+    EXPECT_EQ(book.SheetName(1), name + " (2)");
     for (int s = 0; s < 2; ++s)
         EXPECT_EQ(cellText(book, s, 0, 0), cellText(book, 0, 0, 0)) << "the header block in the first row";
     EXPECT_FALSE(cellText(book, 0, 0, 0).isEmpty());
@@ -268,7 +268,7 @@ TEST_F(FitResultsOnRunOne, TheWorkbookHoldsASheetPerFitWithTheHeaderFirst)
     TempDir dir;
     const QString file = dir.FilePath("fits.xlsx");
     QString error;
-    ASSERT_TRUE(book.save(file, &error)) << error.toStdString();
+    ASSERT_TRUE(book.Save(file, &error)) << error.toStdString();
     if (!QFile::exists("/usr/bin/python3"))
         GTEST_SKIP() << "SKIPPED: /usr/bin/python3 is missing";
     const char* script = R"(

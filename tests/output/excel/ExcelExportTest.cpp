@@ -50,7 +50,7 @@ TEST(ExcelController, NamesInUseGetANumberWithinTheLengthAndTheFirstSheetStartsT
     {
         TExcelController controller;
         EXPECT_FALSE(controller.WorkbookCreated());
-        EXPECT_FALSE(controller.GetCell(0, 0).isValid());
+        EXPECT_FALSE(controller.GetCell(0, 0).IsValid());
         const QString long31(31, QLatin1Char('L'));
         for (const QString& name : {QStringLiteral("Plate"), QStringLiteral("Plate"), QStringLiteral("plate"),
                  QStringLiteral("Plate (2)"), long31, long31 + QStringLiteral("more"), QStringLiteral("'Quoted'"),
@@ -84,9 +84,9 @@ TEST(ExcelExporter, WriteRowSkipsEmptyValuesAndAlwaysMovesDown)
     exporter.WriteRow({4}, {QStringLiteral("plain")}, 0, false);
     const Workbook& book = *exporter.Controller->GetWorkbook();
     EXPECT_EQ(FilledCells(book, 0), (QStringList {"6,0=a", "6,1=2.5", "7,4=plain"}));
-    EXPECT_TRUE(book.format(0, 6, 0).bold);
-    EXPECT_FALSE(book.format(0, 5, 0).bold); // skipped cells are not touched
-    EXPECT_FALSE(book.format(0, 7, 4).bold);
+    EXPECT_TRUE(book.FormatAt(0, 6, 0).bold);
+    EXPECT_FALSE(book.FormatAt(0, 5, 0).bold); // skipped cells are not touched
+    EXPECT_FALSE(book.FormatAt(0, 7, 4).bold);
 }
 
 TEST(ExcelExporter, HeaderBlockWritesTheRunsInformationRowByRow)
@@ -131,7 +131,7 @@ TEST(ExcelExporter, HeaderBlockWritesTheRunsInformationRowByRow)
             EXPECT_EQ(exporter.CurrentRow, c.rowAfter);
             const Workbook& book = *exporter.Controller->GetWorkbook();
             EXPECT_EQ(FilledCells(book, 0), c.cells);
-            EXPECT_EQ(book.value(0, 3, 0).typeId(), QMetaType::QString);
+            EXPECT_EQ(book.Value(0, 3, 0).typeId(), QMetaType::QString);
         }
         ASSERT_EQ(kept.TestNames.size(), 1);
         EXPECT_EQ(kept.TestNames[0], c.header->TestName); // the first header names the file
@@ -181,7 +181,7 @@ TEST(ExcelBlocks, SetCellReadsNumbersAsTheFormatSettingsWriteThem)
     grid.SetCell(0, 0, true, nan);
     grid.SetCell(0, 1, true, 3.0);
     EXPECT_TRUE(std::isnan(grid.GetCell(0, 0).toDouble()));
-    controller.GetRange(0, 0, 1, 0).setValues(grid.Values);
+    controller.GetRange(0, 0, 1, 0).SetValues(grid.Values);
     EXPECT_EQ(FilledCells(*controller.GetWorkbook(), 0), QStringList {"0,1=3"});
 }
 
@@ -245,11 +245,12 @@ TEST(DisplayInfo, LinesGoIntoTheColumnsOfTheirPositionAndAreFramed)
             info.AddLine(l.text, l.x);
             EXPECT_EQ(info.GetLastSignPos(), l.lastSignPos) << l.text.toStdString();
             const Workbook& book = *controller.GetWorkbook();
-            EXPECT_EQ(book.value(0, l.row, l.col), QVariant(l.written)) << l.text.toStdString();
-            EXPECT_EQ(book.format(0, l.row, l.col).alignment == Workbook::AlignRight, l.right) << l.text.toStdString();
+            EXPECT_EQ(book.Value(0, l.row, l.col), QVariant(l.written)) << l.text.toStdString();
+            EXPECT_EQ(book.FormatAt(0, l.row, l.col).alignment == Workbook::AlignRight, l.right)
+                << l.text.toStdString();
         }
         info.AddText("Replaced", 0); // into the last written line
-        EXPECT_EQ(controller.GetWorkbook()->value(0, 4, 2), QVariant("Replaced"));
+        EXPECT_EQ(controller.GetWorkbook()->Value(0, 4, 2), QVariant("Replaced"));
         info.SetFont({{QStringLiteral("Symbol"), 8, true}});
         info.AddLine("bold", 0);
         info.SetFont({{QStringLiteral("Arial"), 8, true, true}}); // bold and italic: not bold
@@ -258,32 +259,32 @@ TEST(DisplayInfo, LinesGoIntoTheColumnsOfTheirPositionAndAreFramed)
         EXPECT_EQ(info.GetLastSignPos(), 0);
         info.SetText("one\r\ntwo\rthree\r");
         const Workbook& book = *controller.GetWorkbook();
-        EXPECT_TRUE(book.format(0, 5, 2).bold);
-        EXPECT_EQ(book.format(0, 5, 2).fontName, "Symbol");
-        EXPECT_FALSE(book.format(0, 6, 2).bold);
-        EXPECT_EQ(book.format(0, 6, 2).fontName, "Arial");
-        EXPECT_EQ(book.value(0, 8, 2), QVariant("one"));
-        EXPECT_EQ(book.value(0, 9, 2), QVariant("two"));
-        EXPECT_EQ(book.value(0, 10, 2), QVariant("three"));
+        EXPECT_TRUE(book.FormatAt(0, 5, 2).bold);
+        EXPECT_EQ(book.FormatAt(0, 5, 2).fontName, "Symbol");
+        EXPECT_FALSE(book.FormatAt(0, 6, 2).bold);
+        EXPECT_EQ(book.FormatAt(0, 6, 2).fontName, "Arial");
+        EXPECT_EQ(book.Value(0, 8, 2), QVariant("one"));
+        EXPECT_EQ(book.Value(0, 9, 2), QVariant("two"));
+        EXPECT_EQ(book.Value(0, 10, 2), QVariant("three"));
         EXPECT_EQ(info.Line, 11);
 
         // A new target frames the description: five columns from the target to one row below its last line.
         info.SetTarget(controller.GetCell(10, 20));
-        EXPECT_EQ(book.format(0, 1, 2).left, Workbook::LineThin);
-        EXPECT_EQ(book.format(0, 1, 6).top, Workbook::LineThin);
-        EXPECT_EQ(book.format(0, 1, 6).right, Workbook::LineThin);
-        EXPECT_EQ(book.format(0, 11, 2).bottom, Workbook::LineThin);
-        EXPECT_EQ(book.format(0, 11, 6).bottom, Workbook::LineThin);
-        EXPECT_EQ(book.format(0, 10, 6).bottom, Workbook::LineNone);
-        EXPECT_EQ(book.format(0, 1, 7).left, Workbook::LineNone);
+        EXPECT_EQ(book.FormatAt(0, 1, 2).left, Workbook::LineThin);
+        EXPECT_EQ(book.FormatAt(0, 1, 6).top, Workbook::LineThin);
+        EXPECT_EQ(book.FormatAt(0, 1, 6).right, Workbook::LineThin);
+        EXPECT_EQ(book.FormatAt(0, 11, 2).bottom, Workbook::LineThin);
+        EXPECT_EQ(book.FormatAt(0, 11, 6).bottom, Workbook::LineThin);
+        EXPECT_EQ(book.FormatAt(0, 10, 6).bottom, Workbook::LineNone);
+        EXPECT_EQ(book.FormatAt(0, 1, 7).left, Workbook::LineNone);
         info.AddLine("last", 0);
     }
     EXPECT_EQ(describer.Modes, (QStringList {"on", "off"}));
     ASSERT_EQ(kept.Books.size(), 1u);
     const Workbook& book = *kept.Books[0];
     // Framed when the display info ended.
-    EXPECT_EQ(book.format(0, 21, 10).bottom, Workbook::LineThin);
-    EXPECT_EQ(book.format(0, 20, 14).right, Workbook::LineThin);
+    EXPECT_EQ(book.FormatAt(0, 21, 10).bottom, Workbook::LineThin);
+    EXPECT_EQ(book.FormatAt(0, 20, 14).right, Workbook::LineThin);
 }
 
 TEST(ExcelExporter, DescriptionsOfNodesGoWhereTheExporterSays)

@@ -113,13 +113,13 @@ TEST(ExcelTableExporter, WideTablesSplitUnderTheOlderFormatOnly)
         ASSERT_EQ(SheetNames(book), c.sheets);
         int done = fixed;
         for (size_t part = 0; part < c.widths.size(); ++part) {
-            const int sheet = book.sheetCount() - 1 - int(part);
+            const int sheet = book.SheetCount() - 1 - int(part);
             EXPECT_EQ(FilledColumns(book, sheet, 0), c.widths[part]);
             // The fixed columns again, then the table's next columns.
             EXPECT_EQ(CellText(book, sheet, 0, fixed - 1), QStringLiteral("W%1").arg(fixed - 1));
             EXPECT_EQ(CellText(book, sheet, 1, fixed - 1), "A1");
             EXPECT_EQ(CellText(book, sheet, 0, fixed), QStringLiteral("F%1").arg(done - fixed));
-            EXPECT_EQ(book.value(sheet, 2, fixed), QVariant(1 + done * 0.5));
+            EXPECT_EQ(book.Value(sheet, 2, fixed), QVariant(1 + done * 0.5));
             done += c.widths[part] - fixed;
         }
         EXPECT_EQ(done, fixed + c.further);
@@ -138,7 +138,7 @@ TEST(ExcelTableExporter, SpectrumSheetsFollowEachOtherNamedByTheirWavelengths)
         // A table without a wavelength column gives no sheet name: no sheet.
         auto fixedOnly = table(3, 0);
         EXPECT_FALSE(exporter.ExportList(*fixedOnly, THeaderInfo()));
-        EXPECT_EQ(exporter.Controller->GetWorkbook()->sheetCount(), 3);
+        EXPECT_EQ(exporter.Controller->GetWorkbook()->SheetCount(), 3);
     }
     ASSERT_EQ(kept.Books.size(), 1u);
     EXPECT_EQ(SheetNames(*kept.Books[0]), (QStringList {"500 - 749 nm", "750 - 999 nm", "1000 - 1099 nm"}));
@@ -186,7 +186,7 @@ TEST(ExcelTableExporter, ListBlockCaptionsValuesUnusedCellsAndTheHeaderBelow)
         const Workbook& book = *kept.Books[0];
         const int captionRow = c.valueRow - 2;
         EXPECT_EQ(CellText(book, 0, captionRow, 0), "C0");
-        const Workbook::Format caption = book.format(0, captionRow, 1);
+        const Workbook::Format caption = book.FormatAt(0, captionRow, 1);
         EXPECT_TRUE(caption.bold);
         EXPECT_TRUE(caption.wrapText);
         EXPECT_EQ(caption.alignment, Workbook::AlignCenter);
@@ -194,18 +194,18 @@ TEST(ExcelTableExporter, ListBlockCaptionsValuesUnusedCellsAndTheHeaderBelow)
         EXPECT_EQ(caption.left, Workbook::LineThin);
         EXPECT_EQ(caption.right, Workbook::LineThin);
         EXPECT_EQ(CellText(book, 0, captionRow + 1, 3), "10 s");
-        EXPECT_EQ(book.format(0, captionRow + 1, 0).bottom, Workbook::LineThin);
-        EXPECT_FALSE(book.format(0, captionRow + 1, 3).bold);
-        EXPECT_EQ(book.value(0, c.valueRow + 1, 3), QVariant(4.0));
-        EXPECT_EQ(book.format(0, c.valueRow, 0).alignment, Workbook::AlignLeft);
-        EXPECT_EQ(book.format(0, c.valueRow, 1).alignment, Workbook::AlignRight);
-        EXPECT_EQ(book.format(0, c.valueRow, 2).alignment, Workbook::AlignGeneral);
-        EXPECT_EQ(book.format(0, c.valueRow, 3).left, Workbook::LineThin);
-        EXPECT_EQ(book.format(0, c.valueRow + 1, 2).lightUpPattern, c.unused);
+        EXPECT_EQ(book.FormatAt(0, captionRow + 1, 0).bottom, Workbook::LineThin);
+        EXPECT_FALSE(book.FormatAt(0, captionRow + 1, 3).bold);
+        EXPECT_EQ(book.Value(0, c.valueRow + 1, 3), QVariant(4.0));
+        EXPECT_EQ(book.FormatAt(0, c.valueRow, 0).alignment, Workbook::AlignLeft);
+        EXPECT_EQ(book.FormatAt(0, c.valueRow, 1).alignment, Workbook::AlignRight);
+        EXPECT_EQ(book.FormatAt(0, c.valueRow, 2).alignment, Workbook::AlignGeneral);
+        EXPECT_EQ(book.FormatAt(0, c.valueRow, 3).left, Workbook::LineThin);
+        EXPECT_EQ(book.FormatAt(0, c.valueRow + 1, 2).lightUpPattern, c.unused);
         const QStringList notes = placesOf(book, 0, QStringLiteral("Gray fields contain unused values"));
         EXPECT_EQ(notes, c.noteRow < 0 ? QStringList() : QStringList {QStringLiteral("%1,0").arg(c.noteRow)});
         if (c.noteRow >= 0) {
-            EXPECT_TRUE(book.format(0, c.noteRow, 0).bold);
+            EXPECT_TRUE(book.FormatAt(0, c.noteRow, 0).bold);
         }
         const QStringList users = placesOf(book, 0, QStringLiteral("User: "));
         EXPECT_EQ(users, c.headerRow < 0 ? QStringList() : QStringList {QStringLiteral("%1,0").arg(c.headerRow)});
@@ -244,26 +244,26 @@ TEST(ExcelPlateExporter, BlocksStackElevenRowsApartWithTheirDescriptionsBeside)
     for (int k = 0; k < 3; ++k) {
         const int R = 2 + 11 * k;
         EXPECT_EQ(CellText(book, 0, R, 1), QStringLiteral("Block %1").arg(k + 1));
-        EXPECT_EQ(book.value(0, R + 1, 12), QVariant(12.0)); // column numbers
-        EXPECT_TRUE(book.format(0, R + 1, 12).bold);
+        EXPECT_EQ(book.Value(0, R + 1, 12), QVariant(12.0)); // column numbers
+        EXPECT_TRUE(book.FormatAt(0, R + 1, 12).bold);
         EXPECT_EQ(CellText(book, 0, R + 2, 0), "A");
         EXPECT_EQ(CellText(book, 0, R + 9, 0), "H");
-        EXPECT_EQ(book.format(0, R + 9, 0).alignment, Workbook::AlignCenter);
-        EXPECT_EQ(book.value(0, R + 2, 1), QVariant(0.5));
-        EXPECT_EQ(book.value(0, R + 9, 12), QVariant(95.5));
-        const Workbook::Format first = book.format(0, R + 2, 1);
+        EXPECT_EQ(book.FormatAt(0, R + 9, 0).alignment, Workbook::AlignCenter);
+        EXPECT_EQ(book.Value(0, R + 2, 1), QVariant(0.5));
+        EXPECT_EQ(book.Value(0, R + 9, 12), QVariant(95.5));
+        const Workbook::Format first = book.FormatAt(0, R + 2, 1);
         EXPECT_EQ(first.left, Workbook::LineThin);
         EXPECT_EQ(first.top, Workbook::LineThin);
         EXPECT_EQ(first.alignment, Workbook::AlignRight);
-        const Workbook::Format last = book.format(0, R + 9, 12);
+        const Workbook::Format last = book.FormatAt(0, R + 9, 12);
         EXPECT_EQ(last.right, Workbook::LineThin);
         EXPECT_EQ(last.bottom, Workbook::LineThin);
-        EXPECT_TRUE(book.format(0, R + 5, 5).lightUpPattern);
-        EXPECT_FALSE(book.format(0, R + 5, 6).lightUpPattern);
+        EXPECT_TRUE(book.FormatAt(0, R + 5, 5).lightUpPattern);
+        EXPECT_FALSE(book.FormatAt(0, R + 5, 6).lightUpPattern);
         EXPECT_EQ(CellText(book, 0, R, descriptionColumns[k]), "line 1") << k;
         EXPECT_EQ(CellText(book, 0, R + 11, descriptionColumns[k]), "line 12") << k;
     }
-    EXPECT_EQ(book.columnWidth(0, 0), 3.5);
+    EXPECT_EQ(book.ColumnWidth(0, 0), 3.5);
 }
 
 TEST(ExcelPlateExporter, WellScansFillBandsOfFortyTwoUnderTheOlderFormat)
@@ -291,15 +291,15 @@ TEST(ExcelPlateExporter, WellScansFillBandsOfFortyTwoUnderTheOlderFormat)
         EXPECT_EQ(blocks, limit == 256 ? 42 : 100);
         const Workbook& book = *kept.Books.at(0);
         EXPECT_EQ(CellText(book, 0, 2, 1), "B7");
-        EXPECT_EQ(book.value(0, 4, 0), QVariant(1.0)); // rows numbered
-        EXPECT_EQ(book.value(0, 8, 0), QVariant(5.0));
-        EXPECT_FALSE(book.value(0, 4, 1).isValid()); // a point without value
-        EXPECT_EQ(book.value(0, 5, 2), QVariant(11.0));
-        EXPECT_TRUE(book.format(0, 5, 2).lightUpPattern);
+        EXPECT_EQ(book.Value(0, 4, 0), QVariant(1.0)); // rows numbered
+        EXPECT_EQ(book.Value(0, 8, 0), QVariant(5.0));
+        EXPECT_FALSE(book.Value(0, 4, 1).isValid()); // a point without value
+        EXPECT_EQ(book.Value(0, 5, 2), QVariant(11.0));
+        EXPECT_TRUE(book.FormatAt(0, 5, 2).lightUpPattern);
         if (limit == 256) {
             // The 42nd block ends at column 251; a 43rd would end at 257.
-            EXPECT_EQ(book.value(0, 8, 251), QVariant(44.0));
-            EXPECT_FALSE(book.value(0, 8, 252).isValid());
+            EXPECT_EQ(book.Value(0, 8, 251), QVariant(44.0));
+            EXPECT_FALSE(book.Value(0, 8, 252).isValid());
         }
     }
 }
@@ -319,7 +319,7 @@ TEST(ExcelPlateExporter, LargePlatesLetterTheirRowsOnInLowerCase)
     for (int r = 0; r < 32; ++r)
         rows << CellText(*kept.Books.at(0), 0, 4 + r, 0);
     EXPECT_EQ(rows.join(QString()), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef");
-    EXPECT_EQ(kept.Books[0]->value(0, 3, 48), QVariant(48.0));
+    EXPECT_EQ(kept.Books[0]->Value(0, 3, 48), QVariant(48.0));
 }
 
 TEST(ExcelOutputFactory, HandsOutPlateExportersThatWriteWorkbooks)
@@ -379,18 +379,18 @@ TEST(ExcelParamViewExporter, TablesAndListsOfTheProtocol)
     EXPECT_EQ(FilledCells(book, 0),
         (QStringList {"2,1=Wells", "3,1==cmd|'/c calc'!A0", "5,1=Well", "5,2=Volume", "6,1=A1", "6,2=25.5", "7,1=A2",
             "8,5=Shaking", "8,6=orbital", "9,1=Shaking", "9,2=orbital"}));
-    EXPECT_TRUE(book.format(0, 2, 1).bold);
-    EXPECT_EQ(book.value(0, 3, 1).typeId(), QMetaType::QString);
-    const Workbook::Format caption = book.format(0, 5, 1);
+    EXPECT_TRUE(book.FormatAt(0, 2, 1).bold);
+    EXPECT_EQ(book.Value(0, 3, 1).typeId(), QMetaType::QString);
+    const Workbook::Format caption = book.FormatAt(0, 5, 1);
     EXPECT_FALSE(caption.bold);
     EXPECT_EQ(caption.bottom, Workbook::LineThin);
     EXPECT_EQ(caption.right, Workbook::LineThin);
     EXPECT_EQ(caption.alignment, Workbook::AlignCenter);
-    EXPECT_EQ(book.format(0, 6, 2).alignment, Workbook::AlignCenter);
-    EXPECT_EQ(book.format(0, 9, 2).alignment, Workbook::AlignLeft);
-    EXPECT_EQ(book.columnWidth(0, 1), 21);
-    EXPECT_EQ(book.columnWidth(0, 2), 21);
-    EXPECT_EQ(book.columnWidth(0, 5), 21);
+    EXPECT_EQ(book.FormatAt(0, 6, 2).alignment, Workbook::AlignCenter);
+    EXPECT_EQ(book.FormatAt(0, 9, 2).alignment, Workbook::AlignLeft);
+    EXPECT_EQ(book.ColumnWidth(0, 1), 21);
+    EXPECT_EQ(book.ColumnWidth(0, 2), 21);
+    EXPECT_EQ(book.ColumnWidth(0, 5), 21);
 }
 
 namespace {
@@ -468,7 +468,7 @@ TEST(ExcelFitResults, SheetNamesCountFitsOfOneNameInTheOrderAsked)
     ASSERT_EQ(chromatics.size(), 1u);
     EXPECT_EQ(CellText(book, 1, 10, 0), chromatics[0].first);
     EXPECT_FALSE(CellText(book, 1, 9, 1).isEmpty()); // the first parameter's name
-    EXPECT_EQ(book.value(1, 9, 2).typeId(), QMetaType::Double);
+    EXPECT_EQ(book.Value(1, 9, 2).typeId(), QMetaType::Double);
 }
 
 TEST(ExcelFitResults, GroupsWithoutParameterTablesSayNotPossible)

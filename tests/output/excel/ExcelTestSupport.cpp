@@ -17,14 +17,14 @@ void LineDescriber::DescribeNode(IInfoObject*, IDisplayInfo& target)
 QStringList SheetNames(const Workbook& book)
 {
     QStringList names;
-    for (int i = 0; i < book.sheetCount(); ++i)
-        names << book.sheetName(i);
+    for (int i = 0; i < book.SheetCount(); ++i)
+        names << book.SheetName(i);
     return names;
 }
 
 QString CellText(const Workbook& book, int sheet, int row, int col)
 {
-    const QVariant value = book.value(sheet, row, col);
+    const QVariant value = book.Value(sheet, row, col);
     if (!value.isValid())
         return {};
     if (value.typeId() == QMetaType::Double)
@@ -35,9 +35,9 @@ QString CellText(const Workbook& book, int sheet, int row, int col)
 QStringList FilledCells(const Workbook& book, int sheet)
 {
     QStringList cells;
-    const int rows = book.rowCount(sheet);
+    const int rows = book.RowCount(sheet);
     for (int r = 0; r < rows; ++r)
-        for (int c : book.cellColumns(sheet, r)) {
+        for (int c : book.CellColumns(sheet, r)) {
             const QString text = CellText(book, sheet, r, c);
             if (!text.isEmpty())
                 cells << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(text);
@@ -48,8 +48,8 @@ QStringList FilledCells(const Workbook& book, int sheet)
 int FilledColumns(const Workbook& book, int sheet, int row)
 {
     int count = 0;
-    for (int c : book.cellColumns(sheet, row))
-        count += book.value(sheet, row, c).isValid() ? 1 : 0;
+    for (int c : book.CellColumns(sheet, row))
+        count += book.Value(sheet, row, c).isValid() ? 1 : 0;
     return count;
 }
 

@@ -48,12 +48,12 @@ QJsonObject modelOf(const Workbook& book, const QString& file, const QMap<QStrin
     QJsonArray cells;
     QJsonArray widths;
     QJsonArray sheets;
-    for (int s = 0; s < book.sheetCount(); ++s) {
-        sheets.append(book.sheetName(s));
-        for (int r = 0; r < book.rowCount(s); ++r)
-            for (int c : book.cellColumns(s, r)) {
+    for (int s = 0; s < book.SheetCount(); ++s) {
+        sheets.append(book.SheetName(s));
+        for (int r = 0; r < book.RowCount(s); ++r)
+            for (int c : book.CellColumns(s, r)) {
                 QJsonObject cell {{"s", s}, {"r", r}, {"c", c}};
-                const QVariant value = book.value(s, r, c);
+                const QVariant value = book.Value(s, r, c);
                 if (value.typeId() == QMetaType::Double) {
                     cell.insert("t", "n");
                     cell.insert("v", value.toDouble());
@@ -61,7 +61,7 @@ QJsonObject modelOf(const Workbook& book, const QString& file, const QMap<QStrin
                     cell.insert("t", "s");
                     cell.insert("v", value.toString());
                 }
-                const Workbook::Format f = book.format(s, r, c);
+                const Workbook::Format f = book.FormatAt(s, r, c);
                 if (f.bold)
                     cell.insert("b", true);
                 if (!f.fontName.isEmpty())
@@ -82,9 +82,9 @@ QJsonObject modelOf(const Workbook& book, const QString& file, const QMap<QStrin
                     cell.insert("why", why);
                 cells.append(cell);
             }
-        for (int c = 0; c < book.columnLimit(); ++c)
-            if (book.columnWidth(s, c) >= 0)
-                widths.append(QJsonObject {{"s", s}, {"c", c}, {"chars", book.columnWidth(s, c)}});
+        for (int c = 0; c < book.ColumnLimit(); ++c)
+            if (book.ColumnWidth(s, c) >= 0)
+                widths.append(QJsonObject {{"s", s}, {"c", c}, {"chars", book.ColumnWidth(s, c)}});
     }
     return {{"file", file}, {"sheets", sheets}, {"cells", cells}, {"widths", widths}};
 }
@@ -97,7 +97,7 @@ struct Saved {
     void Add(const Workbook& book, const QString& file, const QMap<QString, QString>& notes = {})
     {
         QString error;
-        ASSERT_TRUE(book.save(folder + "/" + file, &error)) << error.toStdString();
+        ASSERT_TRUE(book.Save(folder + "/" + file, &error)) << error.toStdString();
         workbooks.append(modelOf(book, file, notes));
     }
 };
@@ -200,7 +200,7 @@ void exportRunOneFits(KeptWorkbooks& kept)
     EXPECT_EQ(CellText(book, 1, 7, 0), "Formula:");
     EXPECT_FALSE(CellText(book, 1, 7, 1).isEmpty());
     EXPECT_EQ(CellText(book, 1, 8, 1), "Fit results are based on OD values");
-    EXPECT_EQ(book.value(1, 10, 2).typeId(), QMetaType::Double); // the first parameter's value
+    EXPECT_EQ(book.Value(1, 10, 2).typeId(), QMetaType::Double); // the first parameter's value
 }
 
 } // namespace

@@ -39,25 +39,25 @@ TEST(Workbook, SheetsTakeTheSpreadsheetsPlacesAndTheAddedOneBecomesCurrent)
     for (const auto& c : cases) {
         Workbook book;
         for (const auto& [name, after] : c.adds)
-            EXPECT_TRUE(book.addSheet(name, after)) << c.what;
+            EXPECT_TRUE(book.AddSheet(name, after)) << c.what;
         EXPECT_EQ(SheetNames(book), c.order) << c.what;
-        EXPECT_EQ(book.sheetName(book.currentSheet()), c.current) << c.what;
+        EXPECT_EQ(book.SheetName(book.CurrentSheet()), c.current) << c.what;
     }
 }
 
 TEST(Workbook, RefusesNamesTheFormatRefusesAndNamesInUse)
 {
     Workbook book;
-    EXPECT_EQ(book.currentSheet(), -1);
-    EXPECT_FALSE(book.cell(0, 0).isValid()); // nothing to write into yet
-    ASSERT_TRUE(book.addSheet(QStringLiteral("Data"), false));
+    EXPECT_EQ(book.CurrentSheet(), -1);
+    EXPECT_FALSE(book.CellAt(0, 0).IsValid()); // nothing to write into yet
+    ASSERT_TRUE(book.AddSheet(QStringLiteral("Data"), false));
     for (const QString& name : {QString(), QString(32, QLatin1Char('x')), QStringLiteral("a[b"), QStringLiteral("a:b"),
              QStringLiteral("'quoted"), QStringLiteral("quoted'"), QStringLiteral("DATA"), QStringLiteral("data")})
-        EXPECT_FALSE(book.addSheet(name, false)) << name.toStdString();
+        EXPECT_FALSE(book.AddSheet(name, false)) << name.toStdString();
     EXPECT_EQ(SheetNames(book), QStringList {"Data"});
-    EXPECT_TRUE(book.addSheet(QString(31, QLatin1Char('x')), false));
-    EXPECT_TRUE(book.addSheet(QStringLiteral(" "), false));
-    EXPECT_TRUE(book.addSheet(QStringLiteral("it's"), false));
+    EXPECT_TRUE(book.AddSheet(QString(31, QLatin1Char('x')), false));
+    EXPECT_TRUE(book.AddSheet(QStringLiteral(" "), false));
+    EXPECT_TRUE(book.AddSheet(QStringLiteral("it's"), false));
 }
 
 TEST(Workbook, CellsKeepNumbersAsNumbersAndEveryTextAsText)
@@ -83,10 +83,10 @@ TEST(Workbook, CellsKeepNumbersAsNumbersAndEveryTextAsText)
         {QString(40000, QLatin1Char('y')), QString(Workbook::MaxTextLength, QLatin1Char('y'))},
     };
     Workbook book;
-    ASSERT_TRUE(book.addSheet(QStringLiteral("Values"), false));
+    ASSERT_TRUE(book.AddSheet(QStringLiteral("Values"), false));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        book.cell(int(i), 0).setValue(cases[i].given);
-        const QVariant stored = book.value(0, int(i), 0);
+        book.CellAt(int(i), 0).SetValue(cases[i].given);
+        const QVariant stored = book.Value(0, int(i), 0);
         EXPECT_EQ(stored.isValid(), cases[i].stored.isValid()) << i;
         if (cases[i].stored.isValid()) {
             EXPECT_EQ(stored.typeId(), cases[i].stored.typeId()) << i;
@@ -94,32 +94,32 @@ TEST(Workbook, CellsKeepNumbersAsNumbersAndEveryTextAsText)
         }
     }
     // Clearing a value keeps the cell's format.
-    const CellRange cell = book.cell(0, 1);
-    cell.setValue(2);
-    cell.setBold(true);
-    cell.setValue(QString());
-    EXPECT_FALSE(book.value(0, 0, 1).isValid());
-    EXPECT_TRUE(book.format(0, 0, 1).bold);
+    const CellRange cell = book.CellAt(0, 1);
+    cell.SetValue(2);
+    cell.SetBold(true);
+    cell.SetValue(QString());
+    EXPECT_FALSE(book.Value(0, 0, 1).isValid());
+    EXPECT_TRUE(book.FormatAt(0, 0, 1).bold);
 }
 
 TEST(Workbook, RangeCallsComposeEachCellsFormat)
 {
     Workbook book;
-    ASSERT_TRUE(book.addSheet(QStringLiteral("F"), false));
-    const CellRange block = book.range(1, 1, 3, 3); // B2:D4
-    block.setValues({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
-    block.setBold(true);
-    book.range(1, 1, 1, 3).setAlignment(Workbook::AlignCenter);
+    ASSERT_TRUE(book.AddSheet(QStringLiteral("F"), false));
+    const CellRange block = book.Range(1, 1, 3, 3); // B2:D4
+    block.SetValues({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+    block.SetBold(true);
+    book.Range(1, 1, 1, 3).SetAlignment(Workbook::AlignCenter);
     for (int edge : {Workbook::EdgeLeft, Workbook::EdgeTop, Workbook::EdgeRight, Workbook::EdgeBottom})
-        block.setEdge(edge, Workbook::LineThin);
-    block.setEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
-    book.range(3, 1, 3, 3).setEdge(Workbook::EdgeBottom, Workbook::LineMedium);
-    book.cell(2, 2).setLightUpPattern();
-    book.cell(2, 2).setFontName(QStringLiteral("Courier New"));
-    book.cell(2, 3).setWrapText(true);
-    book.range(0, 1, 0, 2).setColumnWidth(21);
+        block.SetEdge(edge, Workbook::LineThin);
+    block.SetEdge(Workbook::EdgeInsideVertical, Workbook::LineThin);
+    book.Range(3, 1, 3, 3).SetEdge(Workbook::EdgeBottom, Workbook::LineMedium);
+    book.CellAt(2, 2).SetLightUpPattern();
+    book.CellAt(2, 2).SetFontName(QStringLiteral("Courier New"));
+    book.CellAt(2, 3).SetWrapText(true);
+    book.Range(0, 1, 0, 2).SetColumnWidth(21);
 
-    auto format = [&](int row, int col) { return book.format(0, row, col); };
+    auto format = [&](int row, int col) { return book.FormatAt(0, row, col); };
     const Workbook::Format topLeft = format(1, 1);
     EXPECT_TRUE(topLeft.bold);
     EXPECT_EQ(topLeft.alignment, Workbook::AlignCenter);
@@ -137,25 +137,25 @@ TEST(Workbook, RangeCallsComposeEachCellsFormat)
     EXPECT_TRUE(format(2, 3).wrapText);
     EXPECT_EQ(format(3, 2).bottom, Workbook::LineMedium); // the later call wins
     EXPECT_EQ(format(0, 0), Workbook::Format());
-    EXPECT_EQ(book.columnWidth(0, 1), 21);
-    EXPECT_EQ(book.columnWidth(0, 3), -1);
-    EXPECT_EQ(book.value(0, 3, 3).toDouble(), 9);
+    EXPECT_EQ(book.ColumnWidth(0, 1), 21);
+    EXPECT_EQ(book.ColumnWidth(0, 3), -1);
+    EXPECT_EQ(book.Value(0, 3, 3).toDouble(), 9);
 }
 
 TEST(Workbook, WritesBeyondTheFormatsLimitsAreLeftOut)
 {
     Workbook book;
-    book.setColumnLimit(256);
-    ASSERT_TRUE(book.addSheet(QStringLiteral("L"), false));
-    book.cell(0, 255).setValue(1);
-    book.cell(0, 256).setValue(2);
-    book.cell(-1, 0).setValue(3);
-    book.cell(Workbook::MaxRows, 0).setValue(4);
-    book.range(1, 250, 1, 300).setValue(5);
-    EXPECT_EQ(book.value(0, 0, 255).toDouble(), 1);
-    EXPECT_FALSE(book.value(0, 0, 256).isValid());
+    book.SetColumnLimit(256);
+    ASSERT_TRUE(book.AddSheet(QStringLiteral("L"), false));
+    book.CellAt(0, 255).SetValue(1);
+    book.CellAt(0, 256).SetValue(2);
+    book.CellAt(-1, 0).SetValue(3);
+    book.CellAt(Workbook::MaxRows, 0).SetValue(4);
+    book.Range(1, 250, 1, 300).SetValue(5);
+    EXPECT_EQ(book.Value(0, 0, 255).toDouble(), 1);
+    EXPECT_FALSE(book.Value(0, 0, 256).isValid());
     EXPECT_EQ(FilledColumns(book, 0, 1), 6);
-    EXPECT_EQ(book.cellCount(), 7);
+    EXPECT_EQ(book.CellCount(), 7);
 }
 
 TEST(Workbook, SaveReplacesTheFileAndAFailedOneLeavesItAsItWas)
@@ -165,13 +165,13 @@ TEST(Workbook, SaveReplacesTheFileAndAFailedOneLeavesItAsItWas)
     const QByteArray old("the workbook before");
     dir.WriteFile(QStringLiteral("book.xlsx"), old);
     Workbook book;
-    ASSERT_TRUE(book.addSheet(QStringLiteral("S"), false));
-    book.cell(0, 0).setValue(QStringLiteral("text"));
+    ASSERT_TRUE(book.AddSheet(QStringLiteral("S"), false));
+    book.CellAt(0, 0).SetValue(QStringLiteral("text"));
 
     for (FileCall call : {FileCall::Write, FileCall::Rename}) {
         ScopedFileFailure failure(call, 1);
         QString error;
-        EXPECT_FALSE(book.save(path, &error)) << fileCallName(call);
+        EXPECT_FALSE(book.Save(path, &error)) << fileCallName(call);
         EXPECT_FALSE(error.isEmpty()) << error.toStdString();
         EXPECT_TRUE(failure.fired());
         QFile file(path);
@@ -182,7 +182,7 @@ TEST(Workbook, SaveReplacesTheFileAndAFailedOneLeavesItAsItWas)
 
     int lastProgress = 0;
     QString error;
-    ASSERT_TRUE(book.save(path, &error, [&](int done, int total) { lastProgress = done * 100 / total; }))
+    ASSERT_TRUE(book.Save(path, &error, [&](int done, int total) { lastProgress = done * 100 / total; }))
         << error.toStdString();
     EXPECT_EQ(lastProgress, 100);
     QFile file(path);
@@ -191,6 +191,6 @@ TEST(Workbook, SaveReplacesTheFileAndAFailedOneLeavesItAsItWas)
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList {"book.xlsx"});
 
     Workbook empty;
-    EXPECT_FALSE(empty.save(dir.FilePath(QStringLiteral("none.xlsx")), &error));
+    EXPECT_FALSE(empty.Save(dir.FilePath(QStringLiteral("none.xlsx")), &error));
     EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral("none.xlsx"))));
 }

@@ -44,7 +44,7 @@ private:
 
 QString text(const Workbook& book, int sheet, int row, int col)
 {
-    const QVariant value = book.value(sheet, row, col);
+    const QVariant value = book.Value(sheet, row, col);
     if (!value.isValid())
         return {};
     return value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 15) : value.toString();
@@ -53,8 +53,8 @@ QString text(const Workbook& book, int sheet, int row, int col)
 // Where a text stands on the sheet: (row, column), or (-1, -1).
 std::pair<int, int> find(const Workbook& book, int sheet, const QString& wanted)
 {
-    for (int r = 0; r < book.rowCount(sheet); ++r)
-        for (int c : book.cellColumns(sheet, r))
+    for (int r = 0; r < book.RowCount(sheet); ++r)
+        for (int c : book.CellColumns(sheet, r))
             if (text(book, sheet, r, c) == wanted)
                 return {r, c};
     return {-1, -1};
@@ -63,8 +63,8 @@ std::pair<int, int> find(const Workbook& book, int sheet, const QString& wanted)
 int count(const Workbook& book, int sheet, const QString& wanted)
 {
     int n = 0;
-    for (int r = 0; r < book.rowCount(sheet); ++r)
-        for (int c : book.cellColumns(sheet, r))
+    for (int r = 0; r < book.RowCount(sheet); ++r)
+        for (int c : book.CellColumns(sheet, r))
             n += text(book, sheet, r, c) == wanted ? 1 : 0;
     return n;
 }
@@ -168,9 +168,9 @@ TEST_F(PlateExcelExport, AllCyclesGiveOneSheetPerCycleWithABlockPerRow)
 
     ASSERT_EQ(kept.Books.size(), 1u);
     const Workbook& book = *kept.Books[0];
-    ASSERT_EQ(book.sheetCount(), 3);
+    ASSERT_EQ(book.SheetCount(), 3);
     for (int s = 0; s < 3; ++s) {
-        EXPECT_EQ(book.sheetName(s), names[s]) << "each sheet goes before the one added after it";
+        EXPECT_EQ(book.SheetName(s), names[s]) << "each sheet goes before the one added after it";
         const auto [rawRow, rawCol] = find(book, s, QStringLiteral("Raw data"));
         const auto [blankRow, blankCol] = find(book, s, QStringLiteral("Blank corrected"));
         ASSERT_GE(rawRow, 2) << "the header block stands above";
@@ -180,7 +180,7 @@ TEST_F(PlateExcelExport, AllCyclesGiveOneSheetPerCycleWithABlockPerRow)
         EXPECT_EQ(count(book, s, QString::number(-1010 + s + 1)), 1) << names[s].toStdString();
         const auto [b2Row, b2Col] = find(book, s, QString::number(2020 + s + 1));
         ASSERT_GE(b2Row, 0);
-        EXPECT_TRUE(book.format(s, b2Row, b2Col).lightUpPattern) << "the deactivated well is grey";
+        EXPECT_TRUE(book.FormatAt(s, b2Row, b2Col).lightUpPattern) << "the deactivated well is grey";
         EXPECT_EQ(count(book, s, QStringLiteral("Gray fields contain unused values")), 1);
     }
 }
@@ -210,8 +210,8 @@ TEST_F(PlateExcelExport, CurrentCycleOneSheetAndCancel)
         ASSERT_EQ(kept.Books.size(), 1u);
         const Workbook& book = *kept.Books[0];
         QStringList sheets;
-        for (int s = 0; s < book.sheetCount(); ++s)
-            sheets << book.sheetName(s);
+        for (int s = 0; s < book.SheetCount(); ++s)
+            sheets << book.SheetName(s);
         EXPECT_EQ(sheets, c.sheets) << "button " << c.button;
         if (c.button == 2) {
             // The cycle names stand above their blocks, all on the one sheet.
@@ -235,8 +235,8 @@ TEST_F(PlateExcelExport, HeaderBelowFollowsTheNoteOnEverySheet)
         exportAll();
         ASSERT_EQ(kept.Books.size(), 1u);
         const Workbook& book = *kept.Books[0];
-        ASSERT_EQ(book.sheetCount(), oneSheet ? 1 : 3);
-        for (int s = 0; s < book.sheetCount(); ++s) {
+        ASSERT_EQ(book.SheetCount(), oneSheet ? 1 : 3);
+        for (int s = 0; s < book.SheetCount(); ++s) {
             const auto [rawRow, rawCol] = find(book, s, QStringLiteral("Raw data"));
             const auto [noteRow, noteCol] = find(book, s, QStringLiteral("Gray fields contain unused values"));
             const auto [nameRow, nameCol] = find(book, s, QStringLiteral("Test Name: Kinetic plate"));
@@ -267,7 +267,7 @@ TEST_F(PlateExcelExport, WellScanMatricesAndNoneWritesNothing)
     exportAll();
     ASSERT_EQ(kept.Books.size(), 1u);
     const Workbook& book = *kept.Books[0];
-    ASSERT_EQ(book.sheetCount(), 1);
+    ASSERT_EQ(book.SheetCount(), 1);
     EXPECT_EQ(count(book, 0, QStringLiteral("7.5")), 96 * 9) << "a 3 x 3 block per well";
     EXPECT_TRUE(boxes.Requests.empty()) << "no kinetic data: no question";
 }

@@ -28,7 +28,7 @@ private:
 
 QString text(const Workbook& book, int sheet, int row, int col)
 {
-    const QVariant value = book.value(sheet, row, col);
+    const QVariant value = book.Value(sheet, row, col);
     if (!value.isValid())
         return {};
     return value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 15) : value.toString();
@@ -37,7 +37,7 @@ QString text(const Workbook& book, int sheet, int row, int col)
 // The row holding the table's captions: the first with "Well" at the start of column A.
 int captionRow(const Workbook& book, int sheet)
 {
-    for (int r = 0; r < book.rowCount(sheet); ++r)
+    for (int r = 0; r < book.RowCount(sheet); ++r)
         if (text(book, sheet, r, 0).startsWith(QStringLiteral("Well")))
             return r;
     return -1;
@@ -64,8 +64,8 @@ TEST_F(TableExcelExport, DataTableWithUnitCycleTimesAndUnusedWells)
 
     ASSERT_EQ(kept.Books.size(), 1u);
     const Workbook& book = *kept.Books[0];
-    ASSERT_EQ(book.sheetCount(), 1);
-    EXPECT_EQ(book.sheetName(0), "Cycle 1");
+    ASSERT_EQ(book.SheetCount(), 1);
+    EXPECT_EQ(book.SheetName(0), "Cycle 1");
     const int r0 = captionRow(book, 0);
     ASSERT_GE(r0, 2) << "the header block stands above the table";
     EXPECT_EQ(text(book, 0, r0, 3), "Standard Concentrations [mg/l]");
@@ -78,8 +78,8 @@ TEST_F(TableExcelExport, DataTableWithUnitCycleTimesAndUnusedWells)
         wells << text(book, 0, r, 0) + text(book, 0, r, 1);
     EXPECT_EQ(wells, (QStringList {"A1", "A2", "A3", "B1", "B2", "B3", "C1", "C2", "C3"}));
     EXPECT_EQ(text(book, 0, first, 3), "11");
-    EXPECT_FALSE(book.format(0, first, 3).lightUpPattern);
-    EXPECT_TRUE(book.format(0, first + 1, 3).lightUpPattern) << "the deactivated well A2 goes out unused";
+    EXPECT_FALSE(book.FormatAt(0, first, 3).lightUpPattern);
+    EXPECT_TRUE(book.FormatAt(0, first + 1, 3).lightUpPattern) << "the deactivated well A2 goes out unused";
 }
 
 TEST_F(TableExcelExport, NothingToExportIsToldAndWritesNothing)

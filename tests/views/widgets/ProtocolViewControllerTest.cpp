@@ -104,12 +104,8 @@ private:
 struct ScopedRecordingSink {
     std::vector<WrittenStep> Log;
     bool Fails = false;
-    ScopedRecordingSink()
-    {
-        SetParamExportSinkFactory(
-            [this](TParamExportKind, const THeaderInfo&) { return std::make_unique<RecordingSink>(Log, Fails); });
-    }
-    ~ScopedRecordingSink() { SetParamExportSinkFactory(nullptr); }
+    TScopedGuiMaker<TParamExportSinkFactory> Slot {Gui().ParamExportSink,
+        [this](TParamExportKind, const THeaderInfo&) { return std::make_unique<RecordingSink>(Log, Fails); }};
     QStringList Steps() const
     {
         QStringList steps;

@@ -361,15 +361,15 @@ TEST(OpenRunsExportEndToEnd, EveryExportAfterEverySwitchNamesAndHoldsTheCurrentR
         QTest::mouseClick(excel, Qt::LeftButton);
         ASSERT_EQ(kept.Books.size(), 1u) << where;
         const Workbook& book = *kept.Books.front();
-        ASSERT_GT(book.sheetCount(), 0);
+        ASSERT_GT(book.SheetCount(), 0);
         const int sheet = 0;
         // The table's sheet is the first; find the caption row ("Well\nRow") and the header cells.
         int captionRow = -1;
         QStringList headerTexts;
-        for (int r = 0; r < book.rowCount(sheet) && captionRow < 0; ++r) {
-            for (const int c : book.cellColumns(sheet, r))
-                headerTexts << book.value(sheet, r, c).toString();
-            if (book.value(sheet, r, 0).toString() == QLatin1String("Well\nRow"))
+        for (int r = 0; r < book.RowCount(sheet) && captionRow < 0; ++r) {
+            for (const int c : book.CellColumns(sheet, r))
+                headerTexts << book.Value(sheet, r, c).toString();
+            if (book.Value(sheet, r, 0).toString() == QLatin1String("Well\nRow"))
                 captionRow = r;
         }
         ASSERT_GE(captionRow, 0) << where << "\n" << headerTexts.join('|').toStdString();
@@ -377,13 +377,13 @@ TEST(OpenRunsExportEndToEnd, EveryExportAfterEverySwitchNamesAndHoldsTheCurrentR
         EXPECT_TRUE(bookHeader.contains(QString::number(run))) << where << "\n" << bookHeader.toStdString();
         EXPECT_TRUE(bookHeader.contains(expected.TestName)) << where << "\n" << bookHeader.toStdString();
         int dataColumn = 3;
-        if (book.value(sheet, captionRow, 3).toString() == QLatin1String("Group"))
+        if (book.Value(sheet, captionRow, 3).toString() == QLatin1String("Group"))
             dataColumn = 4;
         Tally bookWells;
-        for (int r = captionRow + 1; r < book.rowCount(sheet); ++r) {
-            const QVariant rowLetter = book.value(sheet, r, 0);
-            const QVariant column = book.value(sheet, r, 1);
-            const QVariant value = book.value(sheet, r, dataColumn);
+        for (int r = captionRow + 1; r < book.RowCount(sheet); ++r) {
+            const QVariant rowLetter = book.Value(sheet, r, 0);
+            const QVariant column = book.Value(sheet, r, 1);
+            const QVariant value = book.Value(sheet, r, dataColumn);
             if (!rowLetter.isValid() || !column.isValid())
                 continue;
             const QString well = WellName(rowLetter.toString(), column.toInt());
