@@ -1087,16 +1087,20 @@ private:
             return nullptr;
         return manager;
     }
-    // The run selected in the manager window; false when its list does not hold it.
+    // The run selected alone in the manager window, as a click on its row selects it; false when its list does not
+    // hold it.
     static bool SelectInManager(TTestRunManagerController& manager, int32_t run)
     {
         // The run monitor reloads the list when a run changes on disk, which clears the selection: selected again
-        // until it holds.
+        // until it holds. A window left open by an earlier step may still hold two runs chosen to merge.
+        const auto alone = [&] {
+            return manager.SelectedTestRuns().size() == 1 && manager.GetSelectedTestRun(0, nullptr, nullptr) == run;
+        };
         return QTest::qWaitFor(
             [&] {
-                if (manager.GetSelectedTestRun(0, nullptr, nullptr) != run)
+                if (!alone())
                     manager.SelectTestRun(run);
-                return manager.GetSelectedTestRun(0, nullptr, nullptr) == run;
+                return alone();
             },
             5000);
     }
