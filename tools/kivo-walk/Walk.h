@@ -12,6 +12,7 @@
 #include "app/mainwindow/testruns/MruList.h"
 #include "app/mainwindow/testruns/TestRunInfoTexts.h"
 #include "app/mainwindow/testruns/TestRunManagerController.h"
+#include "app/trees/FlatTreeModel.h"
 #include "app/widgets/OpenTestWindow.h"
 #include "app/widgets/ribbon/MainCommandBars.h"
 #include "app/widgets/ribbon/RibbonBar.h"
@@ -52,6 +53,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -526,6 +528,10 @@ private:
                     .arg(selected->Caption)
                     .arg(run);
         }
+        // The tree has a current node, of the current run, and a selection: the keys and the node commands start
+        // from them.
+        if (QString error = CheckTreeCurrent(tree, *chain); !error.isEmpty())
+            return error;
         // The plate page shows the current run's plate; a hidden one is prepared once shown.
         const TPlate* plate = chain->PlateManager() ? chain->PlateManager()->GetPlate(0) : nullptr;
         if (plate && W().form->WorkingPages()->currentIndex() == TPageIndex::Plate
@@ -538,6 +544,33 @@ private:
                 return QStringLiteral("table: the table of run %1 shows no rows").arg(run);
         }
         return {};
+    }
+
+    QString CheckTreeCurrent(TWorkflowTreeDataSource& tree, const TProcessChain& chain) const
+    {
+        TWorkflowTreeView* view = W().form->WorkflowTree();
+        TFlatTreeModel* model = W().Workflow().Model();
+        if (!view || !model)
+            return {};
+        TWorkflowNode* runNode = tree.GetTestRunNode(chain.GetChainID());
+        const auto currentTop = [&]() -> TWorkflowNode* {
+            auto* node = static_cast<TWorkflowNode*>(model->NodeOf(view->currentIndex()));
+            while (node && node->ParentNode())
+                node = node->ParentNode();
+            return node;
+        };
+        if (QTest::qWaitFor([&] { return currentTop() == runNode && !W().Workflow().SelectedNodes().empty(); }, 3000))
+            return {};
+        const auto* current = static_cast<TWorkflowNode*>(model->NodeOf(view->currentIndex()));
+        if (!current)
+            return QStringLiteral("tree: the tree has no current node while run %1 is current")
+                .arg(chain.GetRawDataTestRunID());
+        if (currentTop() != runNode)
+            return QStringLiteral("tree: the tree's current node \"%1\" is not of the current run %2")
+                .arg(current->Caption)
+                .arg(chain.GetRawDataTestRunID());
+        return QStringLiteral("tree: the tree selects no node while run %1 is current")
+            .arg(chain.GetRawDataTestRunID());
     }
 
     TTableViewController* Table() const
@@ -782,15 +815,39 @@ private:
             (void)QTest::qWaitFor([] { return !ShownWindow<Form>(); }, 3000);
         }
     }
-    // Some of a dialog's choices changed as the user makes them: an entry of a list, a box ticked.
+    // An entry of a list picked as the user picks it from the box's list: the box takes it, then tells of the
+    // choice by `activated` and `textActivated` (also for the entry it held), which is all many dialogs listen to.
+    // An entry shown disabled cannot be picked.
+    static void PickItem(QComboBox& box, int index)
+    {
+        const QModelIndex item = box.model()->index(index, box.modelColumn(), box.rootModelIndex());
+        if (!item.isValid() || !(box.model()->flags(item) & Qt::ItemIsEnabled))
+            return;
+        box.setCurrentIndex(index);
+        const QString text = box.itemText(index);
+        emit box.activated(index);
+        emit box.textActivated(text);
+    }
+    // Some of a dialog's choices changed as the user makes them: an entry of a list, a box ticked. A choice may
+    // rebuild the dialog's page: boxes it deleted or hid are passed over.
     static void ChangeSomeChoices(QWidget& dialog, uint32_t arg)
     {
         std::mt19937 rng(arg);
+        QList<QPointer<QComboBox>> boxes;
         for (QComboBox* box : dialog.findChildren<QComboBox*>())
-            if (box->isVisible() && box->isEnabled() && !box->isEditable() && box->count() > 1 && rng() % 3 == 0)
-                box->setCurrentIndex(int(rng() % uint32_t(box->count())));
+            boxes << box;
+        for (const QPointer<QComboBox>& box : boxes) {
+            if (box && box->isVisible() && box->isEnabled() && !box->isEditable() && box->count() > 1
+                && rng() % 3 == 0) {
+                PickItem(*box, int(rng() % uint32_t(box->count())));
+                QApplication::processEvents();
+            }
+        }
+        QList<QPointer<QCheckBox>> checks;
         for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
-            if (box->isVisible() && box->isEnabled() && rng() % 4 == 0)
+            checks << box;
+        for (const QPointer<QCheckBox>& box : checks)
+            if (box && box->isVisible() && box->isEnabled() && rng() % 4 == 0)
                 box->click();
         QApplication::processEvents();
     }
@@ -1030,16 +1087,20 @@ private:
             return nullptr;
         return manager;
     }
-    // The run selected in the manager window; false when its list does not hold it.
+    // The run selected alone in the manager window, as a click on its row selects it; false when its list does not
+    // hold it.
     static bool SelectInManager(TTestRunManagerController& manager, int32_t run)
     {
         // The run monitor reloads the list when a run changes on disk, which clears the selection: selected again
-        // until it holds.
+        // until it holds. A window left open by an earlier step may still hold two runs chosen to merge.
+        const auto alone = [&] {
+            return manager.SelectedTestRuns().size() == 1 && manager.GetSelectedTestRun(0, nullptr, nullptr) == run;
+        };
         return QTest::qWaitFor(
             [&] {
-                if (manager.GetSelectedTestRun(0, nullptr, nullptr) != run)
+                if (!alone())
                     manager.SelectTestRun(run);
-                return manager.GetSelectedTestRun(0, nullptr, nullptr) == run;
+                return alone();
             },
             5000);
     }
@@ -1075,16 +1136,8 @@ private:
     void ApplyAndClose(uint32_t arg)
     {
         // Some of the dialog's choices changed as the user makes them: an entry of a list, a box ticked.
-        std::mt19937 rng(arg);
-        if (TCalculationsDialog* dialog = W().Dialog()) {
-            for (QComboBox* box : dialog->findChildren<QComboBox*>())
-                if (box->isVisible() && box->isEnabled() && !box->isEditable() && box->count() > 1 && rng() % 3 == 0)
-                    box->setCurrentIndex(int(rng() % uint32_t(box->count())));
-            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
-                if (box->isVisible() && box->isEnabled() && rng() % 4 == 0)
-                    box->click();
-            QApplication::processEvents();
-        }
+        if (TCalculationsDialog* dialog = W().Dialog())
+            ChangeSomeChoices(*dialog, arg);
         if (auto* apply = W().Find<QPushButton>("BApply"); apply && apply->isEnabled()) {
             m_driving = false;
             QTest::mouseClick(apply, Qt::LeftButton);

@@ -294,13 +294,19 @@ void TWorkflowTreeView::mousePressEvent(QMouseEvent* event)
     QTreeView::mousePressEvent(event);
     // The press makes the node current before it selects: a switch to another run rebuilds and scrolls the tree
     // meanwhile, and the selection the view then makes at the pressed point falls on whatever row lies there now,
-    // often of a third run, or on none. The pressed node is the one selected, as without the switch.
+    // often of a third run, or on none. A selection over no row clears the current node too, and the page shown
+    // may have made a node of its own current. The pressed node is the one current and selected, as without the
+    // switch.
     const auto* names = qobject_cast<const TFlatTreeModel*>(model());
     if (!plain || !names || (currentIndex().isValid() && nodeOf(currentIndex()) == currentBefore))
         return;
     // Looked up by address only: a rebuild may have freed it.
     const QModelIndex now = names->IndexOf(pressed);
-    if (now.isValid() && (selection->selectedRows().size() != 1 || !selection->isRowSelected(now.row(), now.parent())))
+    if (!now.isValid())
+        return;
+    if (currentIndex().siblingAtColumn(0) != now)
+        selection->setCurrentIndex(now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else if (selection->selectedRows().size() != 1 || !selection->isRowSelected(now.row(), now.parent()))
         selection->select(now, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

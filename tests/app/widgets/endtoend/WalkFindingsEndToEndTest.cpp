@@ -4,6 +4,7 @@
 #include "app/mainwindow/commands/ShellCommands.h"
 #include "app/mainwindow/testruns/MruList.h"
 #include "app/mainwindow/testruns/TestRunManagerController.h"
+#include "app/trees/FlatTreeModel.h"
 #include "app/widgets/OpenTestWindow.h"
 #include "app/widgets/ribbon/MainCommandBars.h"
 #include "app/widgets/ribbon/RibbonBar.h"
@@ -703,6 +704,47 @@ TEST(WalkFindingsEndToEnd, AClickThatSwitchesRunsSelectsTheClickedNode)
             // The page left shown for the next click, where the run has it.
             QTabWidget& pages = *w.form->WorkingPages();
             if (pages.currentIndex() != c.Page && pages.isTabVisible(c.Page)) {
+                ASSERT_TRUE(w.ShowPage(c.Page));
+            }
+        }
+        w.form->Controller().Closer().CloseAllTestRuns(false);
+    }
+}
+
+// Runs switched by clicks in the tree while the signal page shows: the clicked run's node is the tree's current node
+// and its selection. The page made a curve's node current during the switch, and the view's own selection at the
+// pressed point, which the rebuilt tree left over no row, cleared the current node and the selection; keys and the
+// node commands then had nothing to start from (the walk: open:7 open:0 open:1 open:3 open:4 clickrun:4 page:85932
+// clickrun:2 clickrun:4).
+TEST(WalkFindingsEndToEnd, AClickThatSwitchesRunsLeavesTheClickedNodeCurrent)
+{
+    const struct {
+        const char* Case;
+        std::vector<int32_t> Opened;
+        int Page;
+        std::vector<int32_t> Clicked;
+    } cases[] = {
+        {"the signal page", {10, 1, 2, 9, 5}, TPageIndex::Signal, {10, 5, 10}},
+        {"the plate page", {10, 1, 2, 9, 5}, TPageIndex::Plate, {10, 5, 10, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        WalkedWindow w;
+        ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+        for (const int32_t run : c.Opened)
+            ASSERT_TRUE(w.OpenFromManager(run)) << run << ": " << w.LastBox();
+        TWorkflowTreeView& view = *w.form->WorkflowTree();
+        for (size_t i = 0; i < c.Clicked.size(); ++i) {
+            const int32_t run = c.Clicked[i];
+            SCOPED_TRACE(run);
+            ASSERT_TRUE(w.ClickRun(run)) << w.LastBox();
+            const TWorkflowNode* current = w.Workflow().AsNode(w.Workflow().Model()->NodeOf(view.currentIndex()));
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current, w.NodeOf(nullptr));
+            EXPECT_EQ(w.SelectedNodesRun(), run);
+            EXPECT_EQ(w.Workflow().SelectedNodes().size(), 1u);
+            // The page shown from the first run on.
+            if (i == 0) {
                 ASSERT_TRUE(w.ShowPage(c.Page));
             }
         }
