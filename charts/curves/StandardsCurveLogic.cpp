@@ -123,6 +123,61 @@ bool TStandardsCurveLogic::CrosshairTarget(bool horizontal, double value,
     return !std::isnan(x);
 }
 
+namespace {
+
+bool setPortLogarithmic(IAxisPort* axis, bool log)
+{
+    if (!axis)
+        return false;
+    TAxisScale scale = axis->Scale();
+    if (!SetAxisLogarithmic(scale, log))
+        return false;
+    axis->SetScale(scale);
+    return true;
+}
+
+} // namespace
+
+bool TStandardsCurveLogic::LogScales(const TAxisReference* signal, bool& xLog, bool& yLog) const
+{
+    xLog = false;
+    yLog = false;
+    const TAxisReference* concentration = m_chart.GetXAxisReference();
+    const IAxisPort* x = concentration ? concentration->Port() : nullptr;
+    if (!x)
+        return false;
+    xLog = x->Logarithmic();
+    const IAxisPort* y = signal ? signal->Port() : nullptr;
+    if (!y)
+        return false;
+    yLog = y->Logarithmic();
+    return true;
+}
+
+void TStandardsCurveLogic::SwitchLogScale(TAxisReference* axis, bool log) const
+{
+    IAxisPort* port = axis ? axis->Port() : nullptr;
+    if (!setPortLogarithmic(port, log) || !m_chart.Callbacks.OnAxisRebuild)
+        return;
+    bool rebuilt = false;
+    bool wanted = log;
+    double minimum = 0, maximum = 0;
+    GetPortRange(port, minimum, maximum);
+    m_chart.Callbacks.OnAxisRebuild(axis->Position, log, rebuilt, wanted, maximum, minimum);
+    if (wanted != log)
+        setPortLogarithmic(axis->Port(), wanted);
+}
+
+bool TStandardsCurveLogic::ConcentrationRange(double& minimum, double& maximum) const
+{
+    const TAxisReference* concentration = m_chart.GetXAxisReference();
+    const IAxisPort* x = concentration ? concentration->Port() : nullptr;
+    if (!x)
+        return false;
+    GetPortRange(x, minimum, maximum);
+    return minimum < maximum;
+}
+
 void TStandardsCurveLogic::ForgetStandards()
 {
     for (TCurveRecord& rec : m_chart.Curves) {

@@ -63,6 +63,14 @@ public:
     bool CrosshairTarget(bool horizontal, double value, const std::function<double(int32_t, double)>& yAtX,
         const std::function<double(int32_t, double)>& xAtY, double& x, double& y) const;
 
+    // The logarithmic states of the concentration axis and of the signal axis (nil: none); false without both.
+    bool LogScales(const TAxisReference* signal, bool& xLog, bool& yLog) const;
+    // Switches an axis' scale; when it changed, the axis is rebuilt through the callback, which may ask for the
+    // other state.
+    void SwitchLogScale(TAxisReference* axis, bool log) const;
+    // The concentrations shown; false without the axis or when the range is empty.
+    bool ConcentrationRange(double& minimum, double& maximum) const;
+
     // Before the curves go: they own no data and name no wells any more; index, pairs and click are forgotten.
     void ForgetStandards();
     // After the curves went: the fits they drew.

@@ -262,15 +262,7 @@ void TStandardsCurveController::SelectProcessCurve(const TEvaluationData* data, 
 
 bool TStandardsCurveController::GetLogScales(bool& xLog, bool& yLog) const
 {
-    xLog = false;
-    yLog = false;
-    if (!XAxis || !XAxis->Axis)
-        return false;
-    xLog = XAxis->Axis->Logarithmic();
-    if (Axes.empty() || !Axes[0]->Axis)
-        return false;
-    yLog = Axes[0]->Axis->Logarithmic();
-    return true;
+    return LogScales(Axes.empty() ? nullptr : Axes[0], xLog, yLog);
 }
 
 void TStandardsCurveController::SetLogScales(bool xLog, bool yLog)
@@ -278,28 +270,14 @@ void TStandardsCurveController::SetLogScales(bool xLog, bool yLog)
     if (!XAxis)
         return;
     m_settingLogScales = true;
-    auto switchAxis = [this](TAxisReference* axisRef, bool log) {
-        if (!axisRef || !SetAxisLogarithmic(axisRef->Axis, log) || !Callbacks.OnAxisRebuild)
-            return;
-        bool rebuilt = false;
-        bool wanted = log;
-        double minimum = 0, maximum = 0;
-        GetAxisRange(axisRef->Axis, minimum, maximum);
-        Callbacks.OnAxisRebuild(axisRef->Position, log, rebuilt, wanted, maximum, minimum);
-        if (wanted != log)
-            SetAxisLogarithmic(axisRef->Axis, wanted);
-    };
-    switchAxis(XAxis.get(), xLog);
-    switchAxis(Axes.empty() ? nullptr : Axes[0], yLog);
+    SwitchLogScale(XAxis.get(), xLog);
+    SwitchLogScale(Axes.empty() ? nullptr : Axes[0], yLog);
     m_settingLogScales = false;
 }
 
 bool TStandardsCurveController::GetXAxisRange(double& minimum, double& maximum) const
 {
-    if (!XAxis || !XAxis->Axis)
-        return false;
-    GetAxisRange(XAxis->Axis, minimum, maximum);
-    return minimum < maximum;
+    return ConcentrationRange(minimum, maximum);
 }
 
 void TStandardsCurveController::SetXAxisUnit(const QString& unit, bool reregister)

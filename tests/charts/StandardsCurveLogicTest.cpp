@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <variant>
+#include <vector>
 
 using namespace kivo;
 using kivo::test::TFakeChartPort;
@@ -34,9 +35,12 @@ public:
     void ScrollX(int32_t) override { }
     void ScrollY(int32_t) override { }
     TAxisReference* FindAxisByID(int32_t) override { return nullptr; }
-    TAxisReference* GetXAxisReference() override { return nullptr; }
+    TAxisReference* GetXAxisReference() override { return &Concentration; }
     TAxisReference* GetDepthAxisReference() override { return nullptr; }
     void SaveChartImage(const QString&, const QString&, const QString&, bool, bool) override { }
+
+    TAxisReference Concentration {this};
+    TAxisReference Signal {this};
 };
 
 // Curve 0: standards of group A (points only, x 1 2 4, y 10 20 40); curve 1: their fitted curve (a line, x 0..5,
@@ -54,6 +58,12 @@ struct TStandardsFixture {
         auto port = std::make_unique<TFakeChartPort>(State);
         Port = port.get();
         Host = std::make_unique<TStandardsHost>(std::move(port));
+        Host->Concentration.Axis = Port->BottomAxis();
+        Host->Concentration.Position = 3;
+        Host->Signal.Axis = Port->LeftAxis();
+        Host->Signal.Position = 0;
+        Port->Bottom.ScaleValue.SetMinMax(0.5, 8);
+        Port->Left.ScaleValue.SetMinMax(1, 100);
         standards({1, 2, 4}, {10, 20, 40}, &DataA, "A");
         Host->AddLineSeries(TDArray {0, 1, 2, 3, 4, 5}, TDArray {0, 10, 20, 30, 40, 50});
         Series(1).PointsVisible = false;
@@ -215,6 +225,68 @@ TEST(StandardsCurveLogic, ForgettingTheStandardsLeavesTheCurvesOwningNothing)
     f.Host->DropFits();
     f.Host->SelectedIndex = 1;
     EXPECT_FALSE(std::holds_alternative<const TCurveData*>(f.Host->SelectedCurveData()));
+}
+
+TEST(StandardsCurveLogic, SwitchingALogScaleRebuildsOnlyAnAxisThatChanged)
+{
+    TStandardsFixture f;
+    struct TRebuild {
+        uint8_t Position;
+        bool Log;
+    };
+    std::vector<TRebuild> rebuilds;
+    bool refuse = false;
+    TChartCallbacks callbacks;
+    callbacks.OnAxisRebuild = [&](uint8_t position, bool log, bool&, bool& wanted, double maximum, double minimum) {
+        rebuilds.push_back({position, log});
+        EXPECT_LT(minimum, maximum);
+        if (refuse)
+            wanted = !log;
+    };
+    f.Host->SetCallbacks(callbacks);
+
+    bool xLog = true, yLog = true;
+    EXPECT_TRUE(f.Host->LogScales(&f.Host->Signal, xLog, yLog));
+    EXPECT_FALSE(xLog);
+    EXPECT_FALSE(yLog);
+
+    f.Host->SwitchLogScale(&f.Host->Concentration, true);
+    f.Host->SwitchLogScale(&f.Host->Signal, false); // unchanged: no rebuild
+    ASSERT_EQ(rebuilds.size(), 1u);
+    EXPECT_EQ(rebuilds[0].Position, 3);
+    EXPECT_TRUE(rebuilds[0].Log);
+    EXPECT_TRUE(f.Host->LogScales(&f.Host->Signal, xLog, yLog));
+    EXPECT_TRUE(xLog);
+    EXPECT_FALSE(yLog);
+
+    // The rebuild may keep the axis as it was.
+    refuse = true;
+    f.Host->SwitchLogScale(&f.Host->Signal, true);
+    ASSERT_EQ(rebuilds.size(), 2u);
+    EXPECT_EQ(rebuilds[1].Position, 0);
+    EXPECT_TRUE(f.Host->LogScales(&f.Host->Signal, xLog, yLog));
+    EXPECT_FALSE(yLog);
+
+    // Without a signal axis only the concentration axis answers; without an axis nothing switches.
+    EXPECT_FALSE(f.Host->LogScales(nullptr, xLog, yLog));
+    EXPECT_TRUE(xLog);
+    f.Host->SwitchLogScale(nullptr, true);
+    f.Host->Signal.Axis = nullptr;
+    f.Host->SwitchLogScale(&f.Host->Signal, true);
+    EXPECT_EQ(rebuilds.size(), 2u);
+}
+
+TEST(StandardsCurveLogic, ConcentrationRangeIsTheShownOneAndNoneWhenEmpty)
+{
+    TStandardsFixture f;
+    double minimum = 0, maximum = 0;
+    EXPECT_TRUE(f.Host->ConcentrationRange(minimum, maximum));
+    EXPECT_EQ(minimum, 0.5);
+    EXPECT_EQ(maximum, 8);
+    f.Port->Bottom.ScaleValue.SetMinMax(3, 3);
+    EXPECT_FALSE(f.Host->ConcentrationRange(minimum, maximum));
+    f.Host->Concentration.Axis = nullptr;
+    EXPECT_FALSE(f.Host->ConcentrationRange(minimum, maximum));
 }
 
 TEST(StandardsCurveLogic, AxesAndSeriesRegisterUnderTheirChartsNames)
