@@ -29,6 +29,7 @@ constexpr uint8_t RectangleStyle = 0;
 
 TStandardsCurveController::TStandardsCurveController(TChart* chart)
     : TCurveController(chart)
+    , TStandardsCurveLogic(static_cast<TChartCurveLogic&>(*this))
 {
     XFormat = InitNumberFormat(vConcentration, ChartProcessType);
     RangeMode = false;
@@ -51,32 +52,9 @@ void TStandardsCurveController::detachAxes()
     m_axesDetached = true;
 }
 
-QString TStandardsCurveController::processName(const TChartSeries* series) const
+TStandardsSettingsScope TStandardsCurveController::settingsScope() const
 {
-    return series ? StandardsProcessName(series->Tag) : QString();
-}
-
-int32_t TStandardsCurveController::dataCurveOf(int32_t index) const
-{
-    return DataCurveOf(Curves, FitPairs, index);
-}
-
-QString TStandardsCurveController::curveTitle(const QString& title, int32_t processId, const QString& chromatic,
-    const QString& channel, const QString& group, int32_t groupCount) const
-{
-    return StandardsCurveTitle(title, processId, chromatic, channel, group, groupCount);
-}
-
-const TCurveRecordGroup* TStandardsCurveController::FindCurveRecordGroup(
-    int32_t processId, const QString& chromatic, const QString& channel, const QString& group) const
-{
-    return kivo::FindCurveRecordGroup(Concentrations, processId, chromatic, channel, group);
-}
-
-void TStandardsCurveController::addToIndex(
-    int32_t processId, const QString& chromatic, const QString& channel, const QString& group, int32_t index)
-{
-    AddToStandardsIndex(Concentrations, processId, chromatic, channel, group, index, Curves[size_t(index)]);
+    return {Prefix, false, QString(), QString()};
 }
 
 void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32& color)
@@ -155,13 +133,13 @@ void TStandardsCurveController::BuildAxes(const TStandardPoints& points, quint32
     TSeriesPen pen = series->LinePen();
     pen.Visible = false;
     series->SetLinePen(pen);
-    series->SetTitle(curveTitle(
+    series->SetTitle(StandardsCurveTitle(
         points.Title, points.ProcessID, points.ChromaticName, points.ChannelName, points.GroupName, points.GroupCount));
     series->Tag = points.ProcessID;
     PointLabels[size_t(index)] = std::make_unique<QStringList>(points.PointLabels);
     ApplyPointStates(index);
 
-    addToIndex(points.ProcessID, points.ChromaticName, points.ChannelName, points.GroupName, index);
+    AddToIndex(points.ProcessID, points.ChromaticName, points.ChannelName, points.GroupName, index);
     yRef->SeriesIndices.push_back(index);
     RegisterSeriesSettings(series);
     color = series->SeriesColor();
@@ -209,15 +187,15 @@ TChartSeries* TStandardsCurveController::AddGroupCurve(TGroupCurve curve)
     const QString chromatic = curve.Data->ChromaticName;
     const QString channel = curve.Data->ChannelName;
     const QString groupName = curve.Data->GroupName;
-    m_fitData.push_back(std::move(curve.Data));
 
     Chart->ExchangeSeries(Chart->SeriesIndex(series), Chart->SeriesIndex(dataRec.Series));
     Curves[size_t(index)].Kind = curve.Marker ? 2 : 1;
     if (curve.Marker)
         series->SetShowInLegend(false);
-    FitPairs.emplace_back(index, dataIndex);
+    AddFit(index, dataIndex, std::move(curve.Data));
 
-    series->SetTitle(curveTitle(curve.Title, curve.ProcessID, chromatic, channel, groupName, curve.GroupCount));
+    series->SetTitle(
+        StandardsCurveTitle(curve.Title, curve.ProcessID, chromatic, channel, groupName, curve.GroupCount));
     yRef->SeriesIndices.push_back(index);
     if (line)
         line->SetPointerVisible(false);
@@ -239,21 +217,6 @@ TChartSeries* TStandardsCurveController::AddGroupCurve(TGroupCurve curve)
     KeepAutomaticSwitches(restored, yScale);
     yRef->Axis->SetScale(restored);
     return series;
-}
-
-void TStandardsCurveController::StandardsPointClick(TChartSeries* series, int32_t pointIndex)
-{
-    ClickedCurve = -1;
-    ClickedPoint = -1;
-    for (int32_t i = 0; i < int32_t(Curves.size()); ++i) {
-        if (Curves[size_t(i)].Series != series)
-            continue;
-        ClickedCurve = i;
-        const auto* line = qobject_cast<const TLineSeries*>(series);
-        if (Curves[size_t(i)].Kind == 0 && line && !line->LinePen().Visible && line->PointsShown())
-            ClickedPoint = pointIndex;
-        return;
-    }
 }
 
 void TStandardsCurveController::HandleSeriesClick(TChartSeries* series, double x, double y)
@@ -287,47 +250,19 @@ void TStandardsCurveController::SetPointActive(const TCurveRecord& rec, int32_t 
 
 TSelectedCurveData TStandardsCurveController::GetSelectedCurveData() const
 {
-    // A fitted curve or marker line answers with its fit's record (EC/IC read-out, the popup's fit types).
-    for (size_t k = 0; k < FitPairs.size() && k < m_fitData.size(); ++k)
-        if (FitPairs[k].first == SelectedIndex && m_fitData[k])
-            return static_cast<const TCurveData*>(m_fitData[k].get());
-    const int32_t data = dataCurveOf(SelectedIndex);
-    if (data < 0 || !Curves[size_t(data)].Data)
-        return {};
-    return static_cast<const TEvaluationData*>(Curves[size_t(data)].Data);
+    return SelectedCurveData();
 }
 
 void TStandardsCurveController::SelectProcessCurve(const TEvaluationData* data, const TEvaluationProcess* process)
 {
-    if (!data)
-        return;
-    for (size_t k = 0; k < FitPairs.size() && k < m_fitData.size(); ++k) {
-        const TStdCurveData* fit = m_fitData[k].get();
-        if (fit && fit->Process == process && fit->ChromaticName == data->GetChromaticName()
-            && fit->ChannelName == data->GetChannelName()) {
-            SelectCurve(FitPairs[k].first);
-            return;
-        }
-    }
-    for (int32_t i = int32_t(Curves.size()) - 1; i >= 0; --i) {
-        if (Curves[size_t(i)].Data == data) {
-            SelectCurve(i);
-            return;
-        }
-    }
+    const int32_t index = ProcessCurveIndex(data, process);
+    if (index >= 0)
+        SelectCurve(index);
 }
 
 bool TStandardsCurveController::GetLogScales(bool& xLog, bool& yLog) const
 {
-    xLog = false;
-    yLog = false;
-    if (!XAxis || !XAxis->Axis)
-        return false;
-    xLog = XAxis->Axis->Logarithmic();
-    if (Axes.empty() || !Axes[0]->Axis)
-        return false;
-    yLog = Axes[0]->Axis->Logarithmic();
-    return true;
+    return LogScales(Axes.empty() ? nullptr : Axes[0], xLog, yLog);
 }
 
 void TStandardsCurveController::SetLogScales(bool xLog, bool yLog)
@@ -335,28 +270,14 @@ void TStandardsCurveController::SetLogScales(bool xLog, bool yLog)
     if (!XAxis)
         return;
     m_settingLogScales = true;
-    auto switchAxis = [this](TAxisReference* axisRef, bool log) {
-        if (!axisRef || !SetAxisLogarithmic(axisRef->Axis, log) || !Callbacks.OnAxisRebuild)
-            return;
-        bool rebuilt = false;
-        bool wanted = log;
-        double minimum = 0, maximum = 0;
-        GetAxisRange(axisRef->Axis, minimum, maximum);
-        Callbacks.OnAxisRebuild(axisRef->Position, log, rebuilt, wanted, maximum, minimum);
-        if (wanted != log)
-            SetAxisLogarithmic(axisRef->Axis, wanted);
-    };
-    switchAxis(XAxis.get(), xLog);
-    switchAxis(Axes.empty() ? nullptr : Axes[0], yLog);
+    SwitchLogScale(XAxis.get(), xLog);
+    SwitchLogScale(Axes.empty() ? nullptr : Axes[0], yLog);
     m_settingLogScales = false;
 }
 
 bool TStandardsCurveController::GetXAxisRange(double& minimum, double& maximum) const
 {
-    if (!XAxis || !XAxis->Axis)
-        return false;
-    GetAxisRange(XAxis->Axis, minimum, maximum);
-    return minimum < maximum;
+    return ConcentrationRange(minimum, maximum);
 }
 
 void TStandardsCurveController::SetXAxisUnit(const QString& unit, bool reregister)
@@ -365,10 +286,7 @@ void TStandardsCurveController::SetXAxisUnit(const QString& unit, bool reregiste
         return;
     if (reregister)
         UnregisterAxisSettings(XAxis.get(), true);
-    XAxis->UnitText = unit;
-    XAxis->NumberFormat = InitNumberFormat(vConcentration, ChartProcessType);
-    XAxis->ValueKind = 13;
-    XAxis->Title = QStringLiteral("Concentrations");
+    InitConcentrationAxis(*XAxis, unit);
     if (XAxis->Axis)
         XAxis->Axis->SetTitle(XAxis->Title);
     if (reregister)
@@ -399,16 +317,9 @@ void TStandardsCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool
 
 void TStandardsCurveController::ClearSeries(bool unregisterSettings)
 {
-    for (TCurveRecord& rec : Curves) {
-        rec.OwnsData = false;
-        rec.Wells.clear();
-    }
-    Concentrations.clear();
-    FitPairs.clear();
-    ClickedCurve = -1;
-    ClickedPoint = -1;
+    ForgetStandards();
     TCurveController::ClearSeries(unregisterSettings);
-    m_fitData.clear();
+    DropFits();
 }
 
 void TStandardsCurveController::InitAxes(bool unregister)
@@ -424,28 +335,11 @@ void TStandardsCurveController::InitAxes(bool unregister)
 
 void TStandardsCurveController::moveCrosshairToPoint(bool horizontal, double value)
 {
-    const int32_t data = dataCurveOf(SelectedIndex);
-    const TChartSeries* standards = GetSeries(data);
-    const TChartSeries* selected = GetSeries(SelectedIndex);
-    if (!standards || !selected)
-        return;
-    const std::vector<double>& values = horizontal ? standards->XValues() : standards->YValues();
-    const int32_t nearest = NearestFiniteValue(values.data(), standards->Count(), value);
-    if (nearest < 0)
-        return;
-    if (data == SelectedIndex) {
-        SetCrosshairPosition(standards->XValue(nearest), standards->YValue(nearest));
-    } else if (horizontal) {
-        const double x = standards->XValue(nearest);
-        const double y = InterpolateYAtX(SelectedIndex, x);
-        if (!std::isnan(y))
-            SetCrosshairPosition(x, y);
-    } else {
-        const double y = standards->YValue(nearest);
-        const double x = InterpolateXAtY(SelectedIndex, y);
-        if (!std::isnan(x))
-            SetCrosshairPosition(x, y);
-    }
+    double x = 0, y = 0;
+    if (CrosshairTarget(
+            horizontal, value, [this](int32_t curve, double at) { return InterpolateYAtX(curve, at); },
+            [this](int32_t curve, double at) { return InterpolateXAtY(curve, at); }, x, y))
+        SetCrosshairPosition(x, y);
 }
 
 void TStandardsCurveController::MoveCrosshairToX(double x)
@@ -466,26 +360,24 @@ void TStandardsCurveController::MoveCrosshairToY(double y)
 
 void TStandardsCurveController::UnregisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
 {
-    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && axisRef)
-        registry->UnregisterGroupAxis(axisRef, isXAxis, QString(), Prefix);
+    UnregisterStandardsAxisSettings(settingsScope(), axisRef, isXAxis);
 }
 
 void TStandardsCurveController::RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
 {
-    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && axisRef)
-        registry->RegisterStandardsAxis(axisRef, isXAxis);
+    RegisterStandardsAxisSettings(settingsScope(), axisRef, isXAxis);
 }
 
 void TStandardsCurveController::RegisterSeriesSettings(TChartSeries* series)
 {
-    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && series)
-        registry->RegisterStandardsSeries(series, series->Title().trimmed(), processName(series));
+    if (series)
+        RegisterStandardsSeriesSettings(settingsScope(), series, series->Title(), series->Tag);
 }
 
 void TStandardsCurveController::UnregisterSeriesSettings(TChartSeries* series)
 {
-    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && series)
-        registry->UnregisterGroupSeries(series, series->Title().trimmed(), processName(series));
+    if (series)
+        UnregisterStandardsSeriesSettings(settingsScope(), series, series->Title(), series->Tag);
 }
 
 // Enzyme kinetics.
@@ -503,10 +395,10 @@ TSaturationCurveController::~TSaturationCurveController()
     detachAxes();
 }
 
-QString TSaturationCurveController::chartTitle() const
+TStandardsSettingsScope TSaturationCurveController::settingsScope() const
 {
     const QStringList lines = Chart ? Chart->TitleLines() : QStringList();
-    return lines.join(QString());
+    return {Prefix, true, lines.join(QString()), ChartName};
 }
 
 void TSaturationCurveController::BuildAxesWithCurrentScales(const TStandardPoints& points, quint32& color)
@@ -524,40 +416,13 @@ void TSaturationCurveController::SetXAxisUnit(const QString& name, bool reregist
     const bool again = reregister && !XAxis->UnitText.trimmed().isEmpty();
     if (again)
         UnregisterAxisSettings(XAxis.get(), true);
-    XAxis->UnitText = name;
-    XAxis->Title = name;
-    XAxis->NumberFormat = InitNumberFormat(vConcentration, ChartProcessType);
-    XAxis->ValueKind = NamedValueKind;
+    InitNamedConcentrationAxis(*XAxis, name);
     if (XAxis->Axis)
         XAxis->Axis->SetTitle(name);
     if (again)
         RegisterAxisSettings(XAxis.get(), true);
     if (Callbacks.OnAxisTitles)
         Callbacks.OnAxisTitles();
-}
-
-void TSaturationCurveController::UnregisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
-{
-    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && axisRef)
-        registry->UnregisterGroupAxis(axisRef, isXAxis, chartTitle(), Prefix);
-}
-
-void TSaturationCurveController::RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
-{
-    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && axisRef)
-        registry->RegisterSaturationAxis(axisRef, isXAxis, chartTitle());
-}
-
-void TSaturationCurveController::RegisterSeriesSettings(TChartSeries* series)
-{
-    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && series)
-        registry->RegisterSaturationSeries(series, series->Title().trimmed(), processName(series) + ChartName);
-}
-
-void TSaturationCurveController::UnregisterSeriesSettings(TChartSeries* series)
-{
-    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry(); registry && series)
-        registry->UnregisterGroupSeries(series, series->Title().trimmed(), processName(series) + ChartName);
 }
 
 } // namespace kivo

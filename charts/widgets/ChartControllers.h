@@ -1,10 +1,12 @@
 #pragma once
 // The standard-curve chart (TStandardsCurveController) and the enzyme-kinetic charts (TSaturationCurveController):
 // per standards process and group its measured standards as circles with error bars, and the fitted curve (or a
-// labelled marker line) through them. An index by process, chromatic, channel and group lets a fitted curve find its
-// standards; switching a standard off excludes its wells in the raw data, whose dependants then recalculate.
+// labelled marker line) through them, drawn on the chart. Their index, fit pairs, clicks and settings names are
+// TStandardsCurveLogic's; switching a standard off excludes its wells in the raw data, whose dependants then
+// recalculate.
 
 #include "charts/ChartContracts.h"
+#include "charts/curves/StandardsCurveLogic.h"
 #include "charts/curves/StandardsCurves.h"
 #include "charts/widgets/CurveController.h"
 
@@ -18,7 +20,9 @@
 
 namespace kivo {
 
-class TStandardsCurveController : public TCurveController, public virtual IStandardsCurveController {
+class TStandardsCurveController : public TCurveController,
+                                  public TStandardsCurveLogic,
+                                  public virtual IStandardsCurveController {
 public:
     explicit TStandardsCurveController(TChart* chart);
     ~TStandardsCurveController() override;
@@ -28,10 +32,6 @@ public:
     virtual void BuildAxes(const TStandardPoints& points, quint32& color);
     // The fitted curve or marker line of a group whose standards are shown; nil when nothing was added.
     TChartSeries* AddGroupCurve(TGroupCurve curve);
-    const TCurveRecordGroup* FindCurveRecordGroup(
-        int32_t processId, const QString& chromatic, const QString& channel, const QString& group) const;
-    // The clicked curve and, for a click on a point marker of a data curve, the point (else -1).
-    void StandardsPointClick(TChartSeries* series, int32_t pointIndex);
 
     // IStandardsCurveController.
     bool GetLogScales(bool& xLog, bool& yLog) const override;
@@ -59,30 +59,16 @@ public:
     virtual void RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis);
     virtual void RegisterSeriesSettings(TChartSeries* series);
 
-    TStandardsIndex Concentrations;
-    std::vector<std::pair<int32_t, int32_t>> FitPairs; // (fitted or marker curve, its data curve)
-    QString Prefix = QStringLiteral("StandardsCurve");
-    int32_t ClickedCurve = -1;
-    int32_t ClickedPoint = -1;
-
 protected:
-    // The full name of the process of the series' tag; empty when there is none.
-    QString processName(const TChartSeries* series) const;
-    // The data curve of a curve: itself for a data curve, through the fit pairs for the others; -1 none.
-    int32_t dataCurveOf(int32_t index) const;
+    // Where this chart's axes and series register their settings.
+    virtual TStandardsSettingsScope settingsScope() const;
     // Detaches the settings of the concentration axis and every vertical axis (once, when the controller goes).
     void detachAxes();
     bool m_axesDetached = false;
-    // " " + title (+ chromatic text) (+ " for group: " + group) + " ".
-    QString curveTitle(const QString& title, int32_t processId, const QString& chromatic, const QString& channel,
-        const QString& group, int32_t groupCount) const;
 
 private:
-    void addToIndex(
-        int32_t processId, const QString& chromatic, const QString& channel, const QString& group, int32_t index);
     void moveCrosshairToPoint(bool horizontal, double value);
 
-    std::vector<std::unique_ptr<TStdCurveData>> m_fitData; // owned by the curves of the fit pairs
     bool m_settingLogScales = false;
 };
 
@@ -96,19 +82,16 @@ public:
     void BuildAxesWithCurrentScales(const TStandardPoints& points, quint32& color);
     void SetXAxisUnit(const QString& name, bool reregister) override;
 
-    void UnregisterAxisSettings(TAxisReference* axisRef, bool isXAxis) override;
-    void RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis) override;
-    void RegisterSeriesSettings(TChartSeries* series) override;
-    void UnregisterSeriesSettings(TChartSeries* series) override;
-
     void SetActiveChart(bool active) override { m_active = active; }
     bool IsActiveChart() const override { return m_active; }
 
     // The chart component's name ("MichaelisChart" ...), part of its series' settings names.
     QString ChartName;
 
+protected:
+    TStandardsSettingsScope settingsScope() const override;
+
 private:
-    QString chartTitle() const;
     bool m_active = false;
 };
 

@@ -27,9 +27,6 @@ namespace {
 
 const QString SpectrumPrefix = QStringLiteral("SpectrumCurve");
 const QString ZeroLine = QStringLiteral("zeroLine");
-// The height of the wavelength colour bar and its distance from the chart's bottom.
-constexpr int ColourBarHeight = 18;
-constexpr int ColourBarBottomGap = 20;
 // How long a hovered label stays.
 constexpr int LabelHidePause = 2500;
 constexpr quint32 LineGrey = 0x808080;
@@ -61,8 +58,7 @@ int bandBottom(const TChartAxis* axis)
 
 TSpectrumCurveController::TSpectrumCurveController(TChart* chart)
     : TCurveController(chart)
-    , DragStartWavelength(kNaN)
-    , LastHitWavelength(kNaN)
+    , TSpectrumCurveLogic(static_cast<TChartCurveLogic&>(*this))
 {
     XFormat = InitNumberFormat(vWavelength, ChartProcessType);
     SetRangeMode(false);
@@ -85,7 +81,7 @@ TSpectrumCurveController::TSpectrumCurveController(TChart* chart)
             if (DepthAxis)
                 DepthAxis->Axis = nullptr;
         });
-        Chart->SetMarginBottom(std::max(60, Chart->height() / 5));
+        Chart->SetMarginBottom(SpectrumViewMargins(false, Chart->height()).Bottom);
     }
 }
 
@@ -123,14 +119,7 @@ void TSpectrumCurveController::InitAxes(bool reg)
     if (!XAxis)
         return;
     TAxisReference& x = *XAxis;
-    x.AutoIncrement = true;
-    x.LowerLimit = MinimumWavelength;
-    x.UpperLimit = MaximumWavelength;
-    x.UnitText = QStringLiteral("nm");
-    x.NumberFormat = XFormat;
-    x.Title = QStringLiteral("Wavelength in nm");
-    x.LabelWidth = -1;
-    x.MaxLabelWidth = -1;
+    InitWavelengthAxis(x, XFormat);
     if (x.Axis) {
         x.Axis->SetAutomatic(true);
         x.Axis->SetTitle(x.Title);
@@ -142,16 +131,7 @@ void TSpectrumCurveController::InitAxes(bool reg)
     if (!DepthAxis) {
         DepthAxis = std::make_unique<TAxisReference>(this);
         TAxisReference& d = *DepthAxis;
-        d.AutoIncrement = true;
-        d.LowerLimit = 0;
-        d.UpperLimit = kNaN;
-        d.ID = -1;
-        d.Position = 4;
-        d.ValueKind = 0;
-        d.NumberFormat = InitNumberFormat(vCycleInterval, ChartProcessType);
-        d.LabelWidth = -1;
-        d.MaxLabelWidth = -1;
-        d.Title = CycleWord() + QLatin1Char('s');
+        InitCycleDepthAxis(d);
         if (Chart) {
             // The depth axis is drawn by the 3-D view only.
             d.Axis = Chart->AddHelperAxis(true);
@@ -189,7 +169,7 @@ void TSpectrumCurveController::AddSpectrumCurve(
     const TDArray& x = points.X;
     const TDArray& y = points.Y;
 
-    TAxisReference* axisRef = findSpectrumAxis(first);
+    TAxisReference* axisRef = FindSpectrumAxis(Axes, first.UnitId, first.NumberFormat.ValueClass);
     const bool newAxis = !axisRef;
     if (newAxis)
         axisRef = addSpectrumAxis(first);
@@ -226,9 +206,7 @@ void TSpectrumCurveController::AddSpectrumCurve(
     }
 
     axisRef->StoreScaling();
-    ValleyIndices.resize(Curves.size());
-    PeakIndices.resize(Curves.size());
-    FindSpectrumExtremes(y, ValleyIndices[size_t(index)], PeakIndices[size_t(index)], SpectrumExtremesPercent);
+    FindCurveExtremes(index);
     UpdateAxisLabels(axisRef);
     UpdateAxisLabels(XAxis.get());
     XAxis->StoreScaling();
@@ -250,10 +228,7 @@ void TSpectrumCurveController::AddSpectrumCurve(
     if (surfaceIndex >= 0)
         SetCurveData(surfaceIndex, nullptr, wells, first.Row, false);
     const auto* const* spectra = std::get_if<const TSpectraDataGroup*>(&first.Source);
-    CurveSpectra.resize(Curves.size(), nullptr);
-    for (const int32_t curve : {index, surfaceIndex})
-        if (curve >= 0 && spectra)
-            CurveSpectra[size_t(curve)] = *spectra;
+    SetCurveSpectra(index, surfaceIndex, spectra ? *spectra : nullptr);
 
     const QString shown = SpectrumCurveTitle(title, surfaceIndex >= 0);
     series->SetTitle(shown);
@@ -265,16 +240,6 @@ void TSpectrumCurveController::AddSpectrumCurve(
     if (View3D)
         showSurfaceInstead(series, surfaceIndex, axisRef, title);
     RefreshAxisDialog();
-}
-
-TAxisReference* TSpectrumCurveController::findSpectrumAxis(const TValue& cell) const
-{
-    TAxisReference* found = nullptr;
-    for (TAxisReference* axis : Axes) {
-        if (axis->ValueKind == cell.UnitId && axis->NumberFormat.ValueClass == cell.NumberFormat.ValueClass)
-            found = axis;
-    }
-    return found;
 }
 
 void TSpectrumCurveController::showSurfaceInstead(
@@ -296,12 +261,8 @@ void TSpectrumCurveController::showSurfaceInstead(
 
 int32_t TSpectrumCurveController::AddSurfaceSeries(const TDArray& x, const std::vector<TDArray>& y, const TDArray& z)
 {
-    if (!Chart || x.empty() || y.empty() || z.empty() || z.size() != y.size())
+    if (!Chart || !IsSurfaceGrid(x, y, z))
         return -1;
-    for (const TDArray& row : y) {
-        if (row.size() != x.size())
-            return -1;
-    }
     auto* surface = new TSurfaceSeries(Chart.data(), Chart->BottomAxis(), Axes.empty() ? nullptr : Axes.back()->Axis);
     if (!surface->SetGrid(x, y, z)) {
         Chart->RemoveSeries(surface);
@@ -346,21 +307,12 @@ void TSpectrumCurveController::AddReferenceLine(TAxisReference* axisRef, double 
 void TSpectrumCurveController::ClearSeries(bool unregisterSettings)
 {
     TCurveController::ClearSeries(unregisterSettings);
-    ValleyIndices.clear();
-    PeakIndices.clear();
-    CurveSpectra.clear();
+    ForgetSpectra();
 }
 
 ISpectrumCurveController::TCurveSource TSpectrumCurveController::CurveSource(int32_t index) const
 {
-    TCurveSource source;
-    if (index < 0 || index >= int32_t(Curves.size()))
-        return source;
-    if (size_t(index) < CurveSpectra.size())
-        source.Spectra = CurveSpectra[size_t(index)];
-    if (!Curves[size_t(index)].Wells.empty())
-        source.Wells = Curves[size_t(index)].Wells.front();
-    return source;
+    return CurveSourceOf(index);
 }
 
 void TSpectrumCurveController::SelectCurve(int32_t index)
@@ -377,33 +329,14 @@ void TSpectrumCurveController::SelectCurve(int32_t index)
 
 // Valleys and peaks.
 
-const TChartSeries* TSpectrumCurveController::curveSeries(int32_t curve) const
-{
-    return GetSeries(curve < 0 ? SelectedIndex : curve);
-}
-
-TDArray TSpectrumCurveController::extremeWavelengths(
-    bool valleys, const TDArray& excluded, bool firstOnly, int32_t curve) const
-{
-    const int32_t index = curve < 0 ? SelectedIndex : curve;
-    const TChartSeries* series = GetSeries(index);
-    const auto& lists = valleys ? ValleyIndices : PeakIndices;
-    if (!series || index >= int32_t(lists.size()) || !XAxis || !XAxis->Axis)
-        return {};
-    double minimum, maximum;
-    GetAxisRange(XAxis->Axis, minimum, maximum);
-    const TIndexRange range = SpectrumVisibleRange(series->XValues(), minimum, maximum);
-    return SpectrumExtremeWavelengths(series->XValues(), lists[size_t(index)], range, excluded, firstOnly);
-}
-
 TDArray TSpectrumCurveController::FindValleyWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const
 {
-    return extremeWavelengths(true, excluded, firstOnly, curve);
+    return ExtremeWavelengths(true, excluded, firstOnly, curve);
 }
 
 TDArray TSpectrumCurveController::FindPeakWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const
 {
-    return extremeWavelengths(false, excluded, firstOnly, curve);
+    return ExtremeWavelengths(false, excluded, firstOnly, curve);
 }
 
 double TSpectrumCurveController::FirstValleyWavelength(const TDArray& excluded, int32_t curve) const
@@ -420,21 +353,10 @@ double TSpectrumCurveController::FirstPeakWavelength(const TDArray& excluded, in
 
 double TSpectrumCurveController::ExtremeWavelength(bool minimum, const TDArray& excluded, int32_t curve) const
 {
-    const TChartSeries* series = curveSeries(curve);
-    if (!series || !XAxis || !XAxis->Axis)
-        return kNaN;
-    double low, high;
-    GetAxisRange(XAxis->Axis, low, high);
-    const TIndexRange range = SpectrumVisibleRange(series->XValues(), low, high);
-    return SpectrumExtremeSignalWavelength(series->XValues(), series->YValues(), range, minimum, excluded);
+    return ExtremeSignalWavelength(minimum, excluded, curve);
 }
 
 // Wavelength lines.
-
-QString TSpectrumCurveController::lineTitle(double wavelength) const
-{
-    return WavelengthLineTitle(wavelength);
-}
 
 double TSpectrumCurveController::LineWavelength(int32_t index) const
 {
@@ -448,7 +370,7 @@ void TSpectrumCurveController::colourLine(TFastLineSeries* line) const
 {
     if (!line || line->Count() == 0)
         return;
-    line->SetSeriesColor(GetProgramOptions().ChromaticLinesColored ? WavelengthToColor(line->XValue(0), 0) : LineGrey);
+    line->SetSeriesColor(WavelengthLineColor(line->XValue(0), GetProgramOptions().ChromaticLinesColored));
 }
 
 void TSpectrumCurveController::drawLineAt(TFastLineSeries* line, double wavelength) const
@@ -513,7 +435,7 @@ void TSpectrumCurveController::RegisterWavelengthLine(TFastLineSeries* line)
         return;
     line->Tag = -1;
     const double wavelength = line->Count() > 0 ? line->XValue(0) : kNaN;
-    line->SetTitle(lineTitle(wavelength));
+    line->SetTitle(WavelengthLineTitle(wavelength));
     WavelengthLines.emplace_back(line);
     const int32_t index = int32_t(WavelengthLines.size()) - 1;
     if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
@@ -547,7 +469,7 @@ void TSpectrumCurveController::ShowWavelengthLabel(int32_t index, bool hover)
         timer->start();
     }
     TFastLineSeries* line = WavelengthLines[size_t(index)];
-    line->SetTitle(lineTitle(line->XValue(0)));
+    line->SetTitle(WavelengthLineTitle(line->XValue(0)));
     TFixableHintWindow* label = LineLabels[size_t(index)];
     label->ShowText(line->Title(), label->IsFixed());
     if (hover) {
@@ -629,38 +551,33 @@ void TSpectrumCurveController::RemoveChromaticLines()
             Chart->RemoveSeries(line);
     }
     WavelengthLines.clear();
-    DraggedLine = -1;
-    HoveredLine = -1;
+    ForgetLineDrag();
 }
 
 int32_t TSpectrumCurveController::HitTestWavelengthLine(int32_t x)
 {
+    std::vector<double> wavelengths(WavelengthLines.size(), kNaN);
+    std::vector<double> pixels(WavelengthLines.size(), kNaN);
     for (int32_t i = 0; i < int32_t(WavelengthLines.size()); ++i) {
         const double wavelength = LineWavelength(i);
         if (std::isnan(wavelength) || !WavelengthLines[size_t(i)]->Active())
             continue;
-        if (std::fabs(linePixel(wavelength) - x) <= 1) {
-            LastHitWavelength = wavelength;
-            return i;
-        }
+        wavelengths[size_t(i)] = wavelength;
+        pixels[size_t(i)] = linePixel(wavelength);
     }
-    return -1;
+    return HitTestLines(wavelengths, pixels, x);
 }
 
 int32_t TSpectrumCurveController::MoveWavelengthLine(double x)
 {
-    // The selected curve, the first one while none is selected.
-    const int32_t curve = GetSeries(SelectedIndex) ? SelectedIndex : 0;
-    const TChartSeries* series = GetSeries(curve);
-    if (!series)
-        return -1;
-    const int32_t index = FindNearestPointIndex(series->XValues().data(), series->Count(), x, true);
+    double wavelength = kNaN;
+    const int32_t index = NearestMeasuredWavelength(x, wavelength);
     if (index < 0 || DraggedLine < 0 || DraggedLine >= int32_t(WavelengthLines.size())
         || !WavelengthLines[size_t(DraggedLine)])
         return index;
     // The wavelength comes from the curve whose point was found, whatever the lengths of the others.
     TFastLineSeries* line = WavelengthLines[size_t(DraggedLine)];
-    drawLineAt(line, series->XValue(index));
+    drawLineAt(line, wavelength);
     colourLine(line);
     return index;
 }
@@ -682,14 +599,10 @@ void TSpectrumCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::Keyboard
     if (!Chart || Busy || View3D || DraggingVLine || DraggingHLine || PanStart.x() >= 0 || LegendDragStart.x() >= 0)
         return;
     const int32_t hit = HitTestWavelengthLine(x);
-    if (hit < 0) {
-        DragStartWavelength = kNaN;
+    if (!BeginLineDrag(hit, LineWavelength(hit)))
         return;
-    }
     // A line drag is no zoom.
     Chart->SetAllowZoom(false);
-    DraggedLine = hit;
-    DragStartWavelength = LineWavelength(hit);
     TFastLineSeries* line = WavelengthLines[size_t(hit)];
     line->SetLinePen({true, 0, line->LinePen().Width});
     ShowWavelengthLabel(hit, false);
@@ -712,9 +625,8 @@ void TSpectrumCurveController::ChartMouseMove(int32_t x, int32_t y)
         const int32_t hit = HitTestWavelengthLine(x);
         if (hit >= 0 && !View3D)
             Chart->setCursor(Qt::SizeHorCursor);
-        if (hit >= 0 && hit != HoveredLine)
+        if (HoverLine(hit))
             ShowWavelengthLabel(hit, true);
-        HoveredLine = hit;
         return;
     }
     if (Rendering)
@@ -750,12 +662,7 @@ void TSpectrumCurveController::ChartMouseUp()
         line->SetLinePen({true, 1, line->LinePen().Width});
         colourLine(line);
     }
-    const double wavelength = LineWavelength(index);
-    const double start = DragStartWavelength;
-    DraggedLine = -1;
-    DragStartWavelength = kNaN;
-    if (!std::isnan(wavelength) && wavelength != start && Callbacks.OnWavelengthLineMoved)
-        Callbacks.OnWavelengthLineMoved(index, wavelength, start);
+    EndLineDrag(LineWavelength(index));
     ShowWavelengthLabel(index, true);
 }
 
@@ -834,14 +741,8 @@ void TSpectrumCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool)
         const int32_t id = axisRef->ID;
         const uint8_t position = axisRef->Position;
         Callbacks.OnAxisRebuild(position, axisRef->Axis->Logarithmic(), rebuilt, log, maximum, minimum);
-        if (rebuilt) {
-            if (position <= 1)
-                axisRef = TCurveController::FindAxisByID(id);
-            else if (position >= 4)
-                axisRef = DepthAxis.get();
-            else
-                axisRef = XAxis.get();
-        }
+        if (rebuilt)
+            axisRef = RebuiltAxis(position, id);
     }
     if (axisRef)
         axisRef->StoreScaling();
@@ -851,14 +752,7 @@ void TSpectrumCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool)
 
 void TSpectrumCurveController::LoadAxisData(int32_t id)
 {
-    TAxisReference* axisRef = nullptr;
-    if (XAxis && XAxis->ID == id)
-        axisRef = XAxis.get();
-    else if (DepthAxis && DepthAxis->ID == id)
-        axisRef = DepthAxis.get();
-    else
-        axisRef = TCurveController::FindAxisByID(id);
-    if (axisRef)
+    if (TAxisReference* axisRef = AxisOfId(id))
         GetChartDialogHook()->ShowAxisData(this, axisRef);
 }
 
@@ -896,15 +790,14 @@ void TSpectrumCurveController::Set3DView(bool on)
     View3D = on;
     Chart->SetView3D(on);
     Chart->SetAllowZoom(!on);
-    const int height = std::max(Chart->height(), 1);
+    const TSpectrumMargins margins = SpectrumViewMargins(on, Chart->height());
+    Chart->SetMarginBottom(margins.Bottom);
     if (on) {
-        Chart->SetMarginBottom(height * 5 / 100);
-        Chart->SetMarginTop(height * 10 / 100);
+        Chart->SetMarginTop(margins.Top);
         Update3DAxisLabels();
         HideComments();
         return;
     }
-    Chart->SetMarginBottom(std::max(60, height * 20 / 100));
     TChartAxis* bottom = Chart->BottomAxis();
     bottom->SetLabelSize(0);
     bottom->SetLabelSeparation(10);
@@ -915,7 +808,7 @@ void TSpectrumCurveController::Set3DView(bool on)
             axisRef->Axis->SetLabelSeparation(10);
         }
     }
-    Chart->SetMarginTop(height * 5 / 100);
+    Chart->SetMarginTop(margins.Top);
     Chart->SetMarginRight(2);
     UpdateChartLayout(false, 1.0);
     ShowComments();
@@ -984,29 +877,24 @@ void TSpectrumCurveController::DrawSpectrumBackground(bool force, bool withColou
     double minimum, maximum;
     GetAxisRange(XAxis->Axis, minimum, maximum);
     const bool log = XAxis->Axis->Logarithmic();
-    const bool cached = CheckSpectrumBitmapCache(BitmapCache, length, minimum, maximum, ColourBarHeight);
+    const bool cached = CheckSpectrumBitmapCache(BitmapCache, length, minimum, maximum, SpectrumColourBarHeight);
     if ((!cached || force) && !BitmapCache.Bitmap.isNull()) {
         if (View3D)
             BitmapCache.Bitmap.fill(Qt::white);
         else
             PaintSpectrumBitmap(BitmapCache, log, 0);
         ++ColourBarPaints;
-        QImage image(Chart->size(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
         const int top = bandTop(Axes.front()->Axis);
         const int bottom = bandBottom(Axes.back()->Axis);
         const TProgramOptions options = GetProgramOptions();
-        if (withColours && options.ShowSpectrumBackground && !View3D && bottom > top) {
-            TSpectrumBitmapCache pale;
+        TSpectrumBitmapCache pale;
+        const bool withPale = withColours && options.ShowSpectrumBackground && !View3D && bottom > top;
+        if (withPale) {
             CheckSpectrumBitmapCache(pale, length, minimum, maximum, 1);
             PaintSpectrumBitmap(pale, log, options.SpectrumBackgroundPaleFactor);
-            painter.drawImage(QRect(plot.left(), top, length, bottom - top + 1), pale.Bitmap);
         }
-        painter.drawImage(QPoint(plot.left(), image.height() - ColourBarBottomGap - ColourBarHeight),
-            BitmapCache.Bitmap.copy(0, 0, length, ColourBarHeight));
-        painter.end();
-        Chart->SetBackImage(image);
+        Chart->SetBackImage(ComposeSpectrumBackground(
+            Chart->size(), plot.left(), length, BitmapCache.Bitmap, withPale ? &pale.Bitmap : nullptr, top, bottom));
     }
     PositionWavelengthLabels();
 }
@@ -1017,8 +905,7 @@ void TSpectrumCurveController::beforeBitmap()
 {
     Rendering = true;
     if (Chart->TitleLines().join(QString()).trimmed().isEmpty())
-        Chart->SetTitleLines(
-            {Curves.size() < 2 ? QStringLiteral("Absorbtion Spectrum") : QStringLiteral("Absorbtion Spectra")});
+        Chart->SetTitleLines({SpectrumPrintTitle(int(Curves.size()))});
     m_backBeforeBitmap = Chart->BackImage();
     Chart->SetBackImage(QImage());
     StoreLabelPositions();

@@ -2,11 +2,12 @@
 // The main window's spectrum chart (TSpectrumCurveController): one curve of signal over wavelength per well and
 // cycle, in 3-D view a surface of all cycles of a well over wavelength and cycle, the wavelength colour bar under
 // the plot with an optional pale background in the wavelengths' colours, and the wavelength lines that mark the
-// wavelengths cut out of the spectra. A line is dragged to another measured wavelength; its label shows its
-// wavelength and can be pinned, the pinned top kept in the line's Tag. The valleys and peaks of each curve are
-// kept for the add-wavelength command; rendering for print changes none of the controller's state.
+// wavelengths cut out of the spectra, drawn on the chart. A line is dragged to another measured wavelength; its
+// label shows its wavelength and can be pinned, the pinned top kept in the line's Tag. Valleys and peaks, the drag
+// and hover state and the axis set-up are TSpectrumCurveLogic's; rendering for print changes none of that state.
 
 #include "charts/ChartContracts.h"
+#include "charts/curves/SpectrumCurveLogic.h"
 #include "charts/widgets/CurveController.h"
 #include "core/widgets/GuiHelpers.h"
 
@@ -25,7 +26,9 @@ class TFastLineSeries;
 class TFixableHintWindow;
 class TSurfaceSeries;
 
-class TSpectrumCurveController : public TCurveController, public virtual ISpectrumCurveController {
+class TSpectrumCurveController : public TCurveController,
+                                 public TSpectrumCurveLogic,
+                                 public virtual ISpectrumCurveController {
 public:
     explicit TSpectrumCurveController(TChart* chart);
     ~TSpectrumCurveController() override;
@@ -93,41 +96,24 @@ public:
     // State.
     TSpectrumBitmapCache BitmapCache;
     std::vector<QPointer<TFastLineSeries>> WavelengthLines;
-    int32_t DraggedLine = -1;
-    int32_t HoveredLine = -1;
-    double DragStartWavelength;
-    double LastHitWavelength;
-    bool Rendering = false;
     std::vector<QPointer<TFixableHintWindow>> LineLabels;
     std::vector<QPointer<QTimer>> LabelTimers;
-    std::vector<std::vector<int32_t>> ValleyIndices; // per added curve
-    std::vector<std::vector<int32_t>> PeakIndices;
-    std::vector<const TSpectraDataGroup*> CurveSpectra; // per curve record, not owned
     std::unique_ptr<TAxisReference> DepthAxis;
-    bool View3D = false;
-    // Replots of the colour bar, for the tests of its cache.
-    int32_t ColourBarPaints = 0;
 
 private:
     void resetBitmapCache();
     // Around a bitmap rendering: a title and no colour bar for it, then the fixed wavelength labels drawn over it.
     void beforeBitmap();
     void afterBitmap(TZEPBitmap* bitmap, const TRenderedChart& rendered);
-    // The curve of an index (-1: the selected one); nil when none.
-    const TChartSeries* curveSeries(int32_t curve) const;
-    TDArray extremeWavelengths(bool valleys, const TDArray& excluded, bool firstOnly, int32_t curve) const;
     // The x pixel of a wavelength on the chart (3-D: projected at the vertical centre).
     double linePixel(double wavelength) const;
     void colourLine(TFastLineSeries* line) const;
     // The line's two points at the wavelength across the vertical axis' current range.
     void drawLineAt(TFastLineSeries* line, double wavelength) const;
-    QString lineTitle(double wavelength) const;
     QWidget* labelParent() const;
     void unregisterLines();
     void unregisterAxes();
     TAxisReference* addSpectrumAxis(const TValue& cell);
-    // The axis of the cell's unit and value class, the last one added when several match; nil when none.
-    TAxisReference* findSpectrumAxis(const TValue& cell) const;
     // The 3-D view draws the surface: the line curve is hidden and the surface takes its title, axis and pen.
     void showSurfaceInstead(TChartSeries* line, int32_t surfaceIndex, TAxisReference* axisRef, const QString& title);
 
