@@ -197,6 +197,10 @@ public:
     // Registered with every range, present and future.
     void AddRangeCreationObserver(IRangeCreationObserver* observer);
     void RemoveRangeCreationObserver(IRangeCreationObserver* observer);
+    bool HasRangeCreationObserver(const IRangeCreationObserver* observer) const
+    {
+        return m_creationObservers.Contains(observer);
+    }
 
 private:
     int IndexOfProcess(int32_t id) const;

@@ -48,11 +48,11 @@ TRangeChainFollower::~TRangeChainFollower()
 
 TProcessChain* TRangeChainFollower::Chain() const
 {
-    // A freed chain may leave its address and number to a new one; that one never heard of this follower, and
-    // leaving it is harmless.
     if (!m_chain || (m_managed && chainOf(m_chainID) != m_chain))
         return nullptr;
-    return m_chain;
+    // A freed chain may leave its address and number to a new one (a run closed and opened again), which never
+    // heard of this follower: that one is not followed yet, or its ranges would never reach the target.
+    return m_chain->HasRangeCreationObserver(this) ? m_chain : nullptr;
 }
 
 void TRangeChainFollower::Follow(TProcessChain* chain)

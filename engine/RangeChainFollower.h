@@ -35,7 +35,8 @@ public:
     // Leaves the chain followed so far (unless it is this one) and observes this one (nil: none).
     void Follow(TProcessChain* chain);
     void Leave();
-    // The chain followed, nil when it is gone or none is followed.
+    // The chain followed, nil when it is gone (also when a new chain took its address and number) or none is
+    // followed.
     TProcessChain* Chain() const;
 
     bool NotifyAlways() override { return m_notifyAlways; }

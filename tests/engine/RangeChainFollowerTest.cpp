@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
+#include <new>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -112,6 +114,49 @@ TEST(RangeChainFollower, AChainFreedFirstIsLeftAlone)
         EXPECT_EQ(follower.Chain(), nullptr);
         follower.Follow(nullptr);
     }
+}
+
+// A run closed and opened again may get its freed chain's address and number back from the allocator: the follower
+// follows the new chain all the same and hears of the ranges its stored settings make.
+TEST(RangeChainFollower, ANewChainAtAFreedChainsAddressIsFollowedAnew)
+{
+    // The manager holds the chain made in place here, under the number 0 every new chain of it gets first.
+    class TPlacedChainManager : public ScopedProcessManager {
+    public:
+        TProcessChain* GetChain(int32_t chainId) override
+        {
+            if (Placed && (chainId < 0 || chainId == Placed->GetChainID()))
+                return Placed;
+            return ScopedProcessManager::GetChain(chainId);
+        }
+        TProcessChain* Placed = nullptr;
+    };
+    TPlacedChainManager manager;
+    alignas(TProcessChain) std::byte place[sizeof(TProcessChain)];
+    RecordingTarget target;
+    TRangeChainFollower follower(&target);
+
+    manager.Placed = new (place) TProcessChain();
+    follower.Follow(CurrentProcessChain());
+    manager.Placed->AddRange(0, 2);
+    EXPECT_EQ(target.Events, QStringList({"created 0"}));
+    // The run is closed: its chain goes, and a new one is made at its place.
+    manager.Placed->~TProcessChain();
+    manager.Placed = nullptr;
+    EXPECT_EQ(follower.Chain(), nullptr);
+    manager.Placed = new (place) TProcessChain();
+    EXPECT_EQ(follower.Chain(), nullptr) << "the new chain never heard of the follower";
+    target.Events.clear();
+
+    follower.Follow(CurrentProcessChain());
+    EXPECT_EQ(follower.Chain(), manager.Placed);
+    manager.Placed->AddRange(0, 5);
+    manager.Placed->Ranges().DeleteRange(manager.Placed->Ranges().FindByID(0));
+    EXPECT_EQ(target.Events, QStringList({"created 0", "deleted 0"}));
+
+    follower.Leave();
+    manager.Placed->~TProcessChain();
+    manager.Placed = nullptr;
 }
 
 TEST(RangeChainFollower, NoProcessManagerNoCurrentChain)

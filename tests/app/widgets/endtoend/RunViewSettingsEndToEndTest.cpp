@@ -159,7 +159,8 @@ TEST(RunViewSettingsEndToEnd, Run2ViewControlsComeBackAfterSaveAndReopen)
     allIntervals->click();
     f.form->SetActivePage(TPageIndex::Plate);
     ASSERT_EQ(f.form->Controller().Lifecycle().LoadTestRun(std::vector<int32_t> {2}, false).Loaded, 1);
-    // The interval groups come back with the table page's refill, which a loaded machine may post late.
+    // The reopened run's chain may get the closed one's address and number: its stored range reaches the interval
+    // groups all the same.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return f.form->TableIntervalGroups().Checks == std::vector<bool> {false, true};
