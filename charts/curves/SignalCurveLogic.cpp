@@ -12,6 +12,8 @@
 #include "model/EvaluationData.h"
 #include "model/Statistics.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <utility>
 
@@ -52,6 +54,21 @@ TSignalLineLook SignalLineLookOf(const QString& title, quint32 color, int curveC
         break;
     }
     return look;
+}
+
+void DrawRenderedMarkers(QImage& rendering, const std::vector<QPoint>& markers, int chartLeftMargin, QSize chart,
+    int renderedLeftMargin, QSize rendered, const QImage& screen, const QImage* print)
+{
+    if (markers.empty())
+        return;
+    const bool hasPrint = print && !print->isNull();
+    QPainter painter(&rendering);
+    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    for (const QPoint& topLeft : markers) {
+        const TRenderedMarker place = RenderedMarkerPlace(topLeft, chartLeftMargin, chart.width(), chart.height(),
+            renderedLeftMargin, rendered.width(), rendered.height(), hasPrint);
+        painter.drawImage(place.Position, place.Print ? *print : screen);
+    }
 }
 
 TEvaluationProcess* ProcessOfSignalData(const TEvaluationData* data)

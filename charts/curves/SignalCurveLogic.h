@@ -10,6 +10,9 @@
 #include "core/BaseClasses.h"
 #include "core/formats/NumberFormats.h"
 
+#include <QImage>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -52,6 +55,12 @@ struct TSignalLineLook {
 // A line of the title added as curve number curveCount (counting itself); color: a maximum-slope line's colour
 // (NoLineColor: its own).
 TSignalLineLook SignalLineLookOf(const QString& title, quint32 color, int curveCount, int defaultLineWidth);
+
+// Draws the shown markers (their top-left pixels on the chart) into a rendering of the chart where
+// RenderedMarkerPlace puts them, each combined with the rendering (source AND destination): the print picture
+// where that applies (nil or null: none), else the screen picture.
+void DrawRenderedMarkers(QImage& rendering, const std::vector<QPoint>& markers, int chartLeftMargin, QSize chart,
+    int renderedLeftMargin, QSize rendered, const QImage& screen, const QImage* print);
 
 // The process of the current chain whose results hold the data; nil when none does.
 TEvaluationProcess* ProcessOfSignalData(const TEvaluationData* data);

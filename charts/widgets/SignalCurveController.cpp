@@ -9,7 +9,6 @@
 #include "model/EvaluationData.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 
 #include <cmath>
@@ -334,16 +333,13 @@ void TSignalCurveController::drawMarkersOver(TZEPBitmap* bitmap, const TRendered
 {
     if (!bitmap || !ShowInjections || !Chart || !MarkerBitmap)
         return;
-    QPainter painter(bitmap);
-    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    std::vector<QPoint> shown;
     for (const TInjectionMarker& marker : InjectionMarkers) {
-        if (!marker.Image || marker.Image->isHidden())
-            continue;
-        const TRenderedMarker place = RenderedMarkerPlace(marker.Image->pos(), Chart->Margins().left(), Chart->width(),
-            Chart->height(), rendered.LeftMargin, rendered.Size.width(), rendered.Size.height(),
-            PrintMarkerBitmap && !PrintMarkerBitmap->isNull());
-        painter.drawImage(place.Position, place.Print ? *PrintMarkerBitmap : *MarkerBitmap);
+        if (marker.Image && !marker.Image->isHidden())
+            shown.push_back(marker.Image->pos());
     }
+    DrawRenderedMarkers(*bitmap, shown, Chart->Margins().left(), Chart->size(), rendered.LeftMargin, rendered.Size,
+        *MarkerBitmap, PrintMarkerBitmap.get());
 }
 
 } // namespace kivo

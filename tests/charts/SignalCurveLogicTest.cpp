@@ -7,6 +7,9 @@
 #include "core/GlobalGui.h"
 #include "tests/charts/FakeChartPort.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -275,4 +278,37 @@ TEST(SignalCurveLogic, ALegendDragHidesShownMarkersUntilItEnds)
         EXPECT_EQ(host.EndInjectionDrag(), c.Hidden) << c.Name;
         EXPECT_FALSE(host.EndInjectionDrag()) << c.Name;
     }
+}
+
+TEST(SignalCurveLogic, RenderedMarkersAreAndedIntoTheRenderingWithThePrintPictureWhenScaled)
+{
+    const auto filled = [](QSize size, QColor colour) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QImage screen = filled({4, 4}, Qt::red);
+    const QImage print = filled({8, 8}, Qt::blue);
+    const QSize chart(110, 100);
+    struct {
+        const char* Name;
+        QSize Rendered;
+        const QImage* Print;
+        QPoint At; // where the picture lands
+        QColor Colour;
+    } cases[] = {
+        {"same size: the screen picture", {110, 100}, &print, {20, 12}, Qt::red},
+        {"twice the size: the print picture", {210, 200}, &print, {30, 22}, Qt::blue},
+        {"twice the size without print picture", {210, 200}, nullptr, {30, 22}, Qt::red},
+    };
+    for (const auto& c : cases) {
+        QImage rendering = filled(c.Rendered, Qt::white);
+        DrawRenderedMarkers(rendering, {QPoint(20, 10)}, 10, chart, 10, c.Rendered, screen, c.Print);
+        EXPECT_EQ(rendering.pixelColor(c.At + QPoint(1, 1)), c.Colour) << c.Name;
+        EXPECT_EQ(rendering.pixelColor(c.At - QPoint(1, 1)), QColor(Qt::white)) << c.Name;
+    }
+    // Anded: black stays black under the picture.
+    QImage black = filled(chart, Qt::black);
+    DrawRenderedMarkers(black, {QPoint(20, 10)}, 10, chart, 10, chart, screen, nullptr);
+    EXPECT_EQ(black.pixelColor(21, 13), QColor(Qt::black));
 }
