@@ -1,5 +1,7 @@
 #include "charts/fits/FitResultsExport.h"
 
+#include "charts/FitPageLayout.h"
+
 #include "core/boxes/ProgressBoxes.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
@@ -8,6 +10,7 @@
 #include "output/HeaderInfo.h"
 #include "output/excel/ExcelExporters.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kivo {
@@ -52,6 +55,27 @@ QSize FitResultsWindowSize(QSize content, QSize chrome, QSize limit, int scrollB
     if (wanted.height() > limit.height())
         wanted.rwidth() += scrollBar;
     return wanted.boundedTo(limit);
+}
+
+QSize FitResultsWindowLimit(const QSize* available, QSize frame)
+{
+    const QSize limit(FitMaxWindowWidth, FitMaxWindowHeight);
+    return available ? limit.boundedTo(*available - frame) : limit;
+}
+
+bool FitResultsTabsAtSide(size_t pageCount)
+{
+    return pageCount >= 2;
+}
+
+int FollowedFormulaWidth(int needed, int pageWidth, int left)
+{
+    return std::max(needed, pageWidth - 8 - left);
+}
+
+QSize FitPageMinimumSize(QSize pageControl)
+{
+    return {pageControl.width(), pageControl.height() - FitPageTop + 8};
 }
 
 void ExportFitResultsWorkbook(const THeaderInfo& header)

@@ -659,10 +659,10 @@ void TFitResWindow::AdjustSize()
         }
         // Each page keeps room for everything it shows; the window scrolls when it is smaller.
         const TFitWindowSize pageSize = ComputeFitWindowSize({controls}, 0, 0);
-        page->Sheet->setMinimumSize(pageSize.PageControl.width(), pageSize.PageControl.height() - FitPageTop + 8);
+        page->Sheet->setMinimumSize(FitPageMinimumSize(pageSize.PageControl));
         extents.push_back(std::move(controls));
     }
-    PCFitResults->setTabPosition(Pages.size() >= 2 ? QTabWidget::West : QTabWidget::North);
+    PCFitResults->setTabPosition(FitResultsTabsAtSide(Pages.size()) ? QTabWidget::West : QTabWidget::North);
     if (Pages.empty())
         return;
     FollowWidth();
@@ -673,14 +673,12 @@ void TFitResWindow::AdjustSize()
         margins.top() + margins.bottom() + layout()->spacing() + m_buttonRow->sizeHint().height());
     // The tab widget measures its pages anew; the panel's layout answers only after its next activation.
     const QSize content = PCFitResults->minimumSizeHint();
-    QSize limit(FitMaxWindowWidth, FitMaxWindowHeight);
     const QScreen* screen = isVisible() ? this->screen() : nullptr;
     if (!screen && parentWidget())
         screen = parentWidget()->screen();
-    if (screen) {
-        const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(8, 32);
-        limit = limit.boundedTo(screen->availableGeometry().size() - frame);
-    }
+    const QSize available = screen ? screen->availableGeometry().size() : QSize();
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(8, 32);
+    const QSize limit = FitResultsWindowLimit(screen ? &available : nullptr, frame);
     resize(FitResultsWindowSize(content, chrome, limit, style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     if (isVisible())
         KeepOnScreen(this);
@@ -691,9 +689,9 @@ void TFitResWindow::FollowWidth()
     // A formula anchored right grows with its page.
     for (const auto& page : Pages)
         if (page->FormulaLabel && page->FormulaAnchoredRight) {
-            const int right = page->Sheet->width() - 8;
             page->FormulaLabel->resize(
-                std::max(page->FormulaWidth, right - page->FormulaLabel->x()), page->FormulaLabel->height());
+                FollowedFormulaWidth(page->FormulaWidth, page->Sheet->width(), page->FormulaLabel->x()),
+                page->FormulaLabel->height());
         }
 }
 

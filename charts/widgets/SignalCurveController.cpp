@@ -6,48 +6,19 @@
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/GlobalPaths.h"
-#include "core/ProgramState.h"
-#include "data/testruns/TestRun.h"
-#include "engine/EvaluationProcess.h"
-#include "engine/ProcessChain.h"
-#include "engine/ProcessManager.h"
 #include "model/EvaluationData.h"
-#include "model/Statistics.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 
-#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kivo {
 
-namespace {
-
-const QString SignalPrefix = QStringLiteral("SignalCurve");
-
-// The process of the current chain whose results hold the data; nil when none does.
-TEvaluationProcess* processOfData(const TEvaluationData* data)
-{
-    IEngineProcessManager* manager = GetEngineProcessManager();
-    TProcessChain* chain = manager && data ? manager->GetChain() : nullptr;
-    if (!chain)
-        return nullptr;
-    for (int i = 0; i < chain->GetProcessCount(); ++i) {
-        TEvaluationProcess* process = chain->GetProcessByIndex(i);
-        for (int j = 0; process && j < process->GetDataCount(); ++j) {
-            if (process->GetData(j) == data)
-                return process;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 TSignalCurveController::TSignalCurveController(TChart* chart)
     : TCurveController(chart)
+    , TSignalCurveLogic(static_cast<TChartCurveLogic&>(*this))
 {
     XFormat = InitNumberFormat(vCycleTimeS, ChartProcessType);
     InitAxes(false);
@@ -68,53 +39,29 @@ void TSignalCurveController::unregisterAxes()
     if (!registry)
         return;
     if (XAxis)
-        registry->UnregisterAxis(XAxis.get(), true, SignalPrefix);
+        registry->UnregisterAxis(XAxis.get(), true, SignalSettingsPrefix());
     for (TAxisReference* axisRef : Axes)
-        registry->UnregisterAxis(axisRef, false, SignalPrefix);
-}
-
-TMessTypID TSignalCurveController::measType() const
-{
-    return MessType != MESSID_UNDEF ? MessType : ProgramState().CurrentMeasType;
-}
-
-void TSignalCurveController::chooseTimeUnit(double totalSeconds)
-{
-    m_longestTime = std::max(m_longestTime, totalSeconds);
-    double factor = 1;
-    TValueClass valueClass = vCycleTimeS;
-    QString longUnit;
-    QString shortUnit = QStringLiteral("s");
-    ChooseTimeUnit(measType(), false, m_longestTime, factor, valueClass, longUnit, shortUnit);
-    TimeFactor = factor;
-    XAxis->NumberFormat = InitNumberFormat(valueClass, ChartProcessType);
-    XAxis->UnitText = valueClass == vCycleTimeM || valueClass == vCycleTimeH ? longUnit : shortUnit;
-    UpdateTimeAxisTitle();
+        registry->UnregisterAxis(axisRef, false, SignalSettingsPrefix());
 }
 
 TAxisReference* TSignalCurveController::addValueAxis(const TCurveValues& values)
 {
-    return AddValueAxis(values.ValueKind, values.KindName, values.NumberFormat, uint8_t(Axes.size() % 6), measType());
+    return AddValueAxis(values.ValueKind, values.KindName, values.NumberFormat, uint8_t(Axes.size() % 6), MeasType());
 }
 
 void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QString& title, quint32& color)
 {
     if (!XAxis || values.Points.empty() || !Chart)
         return;
-    std::vector<TSignalAxisKey> keys;
-    keys.reserve(Axes.size());
-    for (const TAxisReference* axisRef : Axes)
-        keys.push_back({axisRef->ValueKind, axisRef->NumberFormat.ValueClass, axisRef->UnitText});
-    const int found = FindSignalAxis(keys, values.ValueKind, values.NumberFormat.ValueClass, values.KindName);
+    const int32_t found = FindCurveAxis(Axes, values);
     if (found < 0 && !values.Data)
         return;
 
     const TSignalCurveSpan span = SignalCurveSpan(values.Points);
-    chooseTimeUnit(span.LongestTime);
+    if (ChooseSignalTimeUnit(span.LongestTime))
+        UpdateTimeAxisTitle();
     std::vector<double> x, y;
     SignalCurvePoints(values.Points, TimeFactor, x, y);
-    const double smallest = span.Smallest;
-    const double largest = span.Largest;
 
     const bool newAxis = found < 0;
     TAxisReference* axisRef = newAxis ? addValueAxis(values) : Axes[size_t(found)];
@@ -123,10 +70,7 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
         return;
     // Widening reads no data range: within an update the series need not be asked for theirs per curve.
     TAxisScale scale = newAxis || !Busy ? axisRef->Axis->Scale() : axisRef->Axis->ScaleSettings();
-    if (newAxis)
-        ScaleNewSignalAxis(scale, smallest, largest);
-    else
-        WidenSignalAxis(scale, smallest, largest);
+    ScaleForCurve(scale, newAxis, span.Smallest, span.Largest);
     axisRef->Axis->SetScale(scale);
     if (newAxis) {
         axisRef->Axis->SetVisible(true);
@@ -146,47 +90,32 @@ void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QS
             line->SetPointerVisible(false);
         }
     }
-    if (Busy)
-        m_layoutPending = true;
-    else
+    if (LayoutNeeded())
         layoutAxes();
 
     SetCurveData(index, values.Data, SignalCurveWells(values.Data, values.GroupIndex), values.GroupIndex, false);
     series->SetTitle(QLatin1Char(' ') + title + QLatin1Char(' '));
     axisRef->SeriesIndices.push_back(index);
 
-    auto* line = dynamic_cast<TLineSeries*>(series);
-    switch (SignalLineKind(title)) {
-    case TSignalLineKind::Threshold:
-        if (line)
-            line->SetPointerVisible(false);
-        series->SetLinePen({true, 0, DefaultLineWidth + 1});
-        series->SetSeriesColor(clRed);
-        break;
-    case TSignalLineKind::MaxSlope:
-        if (line)
-            line->SetPointerVisible(false);
-        series->SetLinePen({true, 1, DefaultLineWidth + 1});
-        if (color != NoLineColor)
-            series->SetSeriesColor(color);
-        break;
-    case TSignalLineKind::Ordinary:
-        if (int32_t(Curves.size()) < SignalSettingsCurveLimit) {
-            if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
-                registry->RegisterSignalSeries(series, title.trimmed());
-            color = series->SeriesColor();
-        }
-        break;
+    const TSignalLineLook look = SignalLineLookOf(title, color, int32_t(Curves.size()), DefaultLineWidth);
+    if (auto* line = dynamic_cast<TLineSeries*>(series); line && look.HidePoints)
+        line->SetPointerVisible(false);
+    if (look.OwnPen)
+        series->SetLinePen({true, look.PenStyle, look.PenWidth});
+    if (look.OwnColor)
+        series->SetSeriesColor(look.Color);
+    if (look.Registered) {
+        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
+            registry->RegisterSignalSeries(series, title.trimmed());
+        color = series->SeriesColor();
     }
     RefreshAxisDialog();
 }
 
 void TSignalCurveController::axisChanged(TAxisReference* axisRef)
 {
-    if (Busy) {
-        NoteChangedAxis(m_changedAxes, axisRef->ID);
+    if (NoteAxisChanged(axisRef->ID))
         return;
-    }
     UpdateAxisLabels(axisRef);
     axisRef->StoreScaling();
     UpdateAxisLabels(XAxis.get());
@@ -195,8 +124,7 @@ void TSignalCurveController::axisChanged(TAxisReference* axisRef)
 
 void TSignalCurveController::layoutAxes()
 {
-    m_layoutPending = false;
-    ++LayoutPasses;
+    BeginLayoutPass();
     LayoutAxes();
 }
 
@@ -206,12 +134,11 @@ void TSignalCurveController::SetUpdating(bool begin)
     if (Busy)
         return;
     // Axes made again within the update are found by their IDs.
-    const std::vector<int32_t> changed = std::exchange(m_changedAxes, {});
-    for (const int32_t id : changed) {
+    for (const int32_t id : TakeChangedAxes()) {
         if (TAxisReference* axisRef = FindAxisByID(id))
             axisChanged(axisRef);
     }
-    if (m_layoutPending)
+    if (LayoutPending())
         layoutAxes();
 }
 
@@ -227,12 +154,8 @@ void TSignalCurveController::UpdateTimeAxisTitle()
 
 void TSignalCurveController::SelectCurveOfData(const TEvaluationData* data)
 {
-    for (size_t i = 0; i < Curves.size(); ++i) {
-        if (Curves[i].Data == data) {
-            SelectCurve(int32_t(i));
-            return;
-        }
-    }
+    if (const int32_t index = CurveOfData(data); index >= 0)
+        SelectCurve(index);
 }
 
 bool TSignalCurveController::IsPointActive(const TCurveRecord& rec, int32_t index)
@@ -250,16 +173,12 @@ void TSignalCurveController::InitAxes(bool reg)
 {
     unregisterAxes();
     TCurveController::InitAxes(reg);
-    m_longestTime = 0;
-    XAxis->UnitText = QStringLiteral("s");
-    XAxis->NumberFormat = XFormat;
-    XAxis->MaxLabelWidth = -1;
-    XAxis->LabelWidth = -1;
+    ResetTimeAxis(XFormat);
     if (XAxis->Axis) {
-        XAxis->Axis->SetTitle(QStringLiteral("Time in ") + XAxis->UnitText);
+        XAxis->Axis->SetTitle(SignalTimeAxisTitle(XAxis->UnitText));
         XAxis->Title = XAxis->Axis->Title();
     } else {
-        XAxis->Title = QStringLiteral("Time in ") + XAxis->UnitText;
+        XAxis->Title = SignalTimeAxisTitle(XAxis->UnitText);
     }
     if (reg) {
         if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
@@ -269,13 +188,11 @@ void TSignalCurveController::InitAxes(bool reg)
 
 void TSignalCurveController::HandleSeriesClick(TChartSeries* series, double x, double y)
 {
-    ClickedCurve = -1;
-    ClickedPoint = -1;
+    ForgetClick();
     const auto* line = qobject_cast<const TLineSeries*>(series);
     for (int32_t i = 0; line && i < int32_t(Curves.size()); ++i) {
         const TCurveRecord& rec = Curves[size_t(i)];
-        if (rec.Series != series || rec.Kind != 0 || !dynamic_cast<const TEvaluationCycleData*>(rec.Data)
-            || !line->PointsShown())
+        if (rec.Series != series || !IsCycleCurve(rec) || !line->PointsShown())
             continue;
         const QPoint pixel(int(std::lround(x)), int(std::lround(y)));
         const int32_t point = series->Clicked(pixel);
@@ -298,16 +215,7 @@ void TSignalCurveController::HandleSeriesClick(TChartSeries* series, double x, d
 
 void TSignalCurveController::ToggleClickedPoint()
 {
-    if (TestRunSigned || ClickedCurve < 0 || ClickedCurve >= int32_t(Curves.size()) || ClickedPoint < 0)
-        return;
-    // A copy: the dependants told below may rebuild the chart.
-    const TCurveRecord rec = Curves[size_t(ClickedCurve)];
-    const int32_t point = ClickedPoint;
-    if (!SetSignalPointActive(rec.Data, rec.GroupIndex, point, !IsPointActive(rec, point)))
-        return;
-    SetPointColor(rec.Series, point, IsPointActive(rec, point));
-    if (TEvaluationProcess* process = processOfData(rec.Data))
-        process->UsedValuesChanged();
+    ToggleClickedCycle();
 }
 
 // Injection markers.
@@ -315,17 +223,9 @@ void TSignalCurveController::ToggleClickedPoint()
 void TSignalCurveController::AddInjectionMarker(int32_t volumeGroup, const TNumberFormatRec& volumeFormat, int32_t,
     int32_t, double volume, double duration, double startTime)
 {
-    if (!Chart)
+    if (!Chart || !AddInjection(volumeGroup, volumeFormat, volume, duration, startTime))
         return;
-    for (const TInjectionMarker& marker : InjectionMarkers) {
-        if (marker.VolumeGroup == volumeGroup)
-            return;
-    }
     TInjectionMarker marker;
-    marker.StartTime = startTime;
-    marker.EndTime = startTime + duration;
-    marker.VolumeGroup = volumeGroup;
-    marker.Volume = volume;
     auto* image = new QLabel(Chart.data());
     image->setObjectName(QStringLiteral("InjectionMarker") + QString::number(volumeGroup));
     image->setAttribute(Qt::WA_TranslucentBackground);
@@ -335,7 +235,7 @@ void TSignalCurveController::AddInjectionMarker(int32_t volumeGroup, const TNumb
         image->resize(MarkerBitmap->size());
     }
     image->move(0, 0);
-    image->setToolTip(InjectionMarkerHint(volumeGroup, duration, volume, volumeFormat));
+    image->setToolTip(Injections.back().Hint);
     image->hide();
     marker.Image = image;
     InjectionMarkers.push_back(std::move(marker));
@@ -343,24 +243,23 @@ void TSignalCurveController::AddInjectionMarker(int32_t volumeGroup, const TNumb
 
 void TSignalCurveController::SetShowInjections(bool show)
 {
-    if (show == ShowInjections)
-        return;
-    ShowInjections = show;
-    UpdateInjectionMarkers();
+    if (SwitchInjections(show))
+        UpdateInjectionMarkers();
 }
 
 void TSignalCurveController::UpdateInjectionMarkers()
 {
     if (Busy || InjectionMarkers.empty() || !Chart || !XAxis || !XAxis->Axis)
         return;
-    const QCPAxis* axis = XAxis->Axis->Axis();
     const int width = InjectionMarkers.front().Image ? InjectionMarkers.front().Image->width() : 0;
-    const QRect rect = axis->axisRect()->rect();
-    for (TInjectionMarker& marker : InjectionMarkers) {
+    const QRect rect = XAxis->Axis->Axis()->axisRect()->rect();
+    const std::vector<TMarkerPlace> places
+        = PlaceInjections(XAxis->Port(), width, rect.bottom(), rect.left(), rect.right());
+    for (size_t i = 0; i < InjectionMarkers.size() && i < places.size(); ++i) {
+        TInjectionMarker& marker = InjectionMarkers[i];
         if (!marker.Image)
             continue;
-        const TMarkerPlace place = PlaceInjectionMarker(axis->coordToPixel(marker.StartTime * TimeFactor), width,
-            rect.bottom(), rect.left(), rect.right(), ShowInjections);
+        const TMarkerPlace& place = places[i];
         marker.Image->move(place.Left, place.Top);
         marker.Image->setVisible(place.Visible);
         if (place.Visible)
@@ -392,6 +291,7 @@ void TSignalCurveController::removeMarkers()
     for (TInjectionMarker& marker : InjectionMarkers)
         delete marker.Image.data();
     InjectionMarkers.clear();
+    ForgetInjections();
 }
 
 void TSignalCurveController::PlaceComments()
@@ -403,10 +303,8 @@ void TSignalCurveController::PlaceComments()
 void TSignalCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift)
 {
     TCurveController::ChartMouseDown(x, y, shift);
-    if (LegendDragStart.x() >= 0 && ShowInjections) {
+    if (HideInjectionsForDrag(LegendDragStart.x() >= 0))
         SetShowInjections(false);
-        MarkersHiddenForDrag = true;
-    }
 }
 
 void TSignalCurveController::ChartMouseMove(int32_t x, int32_t y)
@@ -420,17 +318,14 @@ void TSignalCurveController::ChartMouseMove(int32_t x, int32_t y)
 void TSignalCurveController::ChartMouseUp()
 {
     TCurveController::ChartMouseUp();
-    if (MarkersHiddenForDrag) {
-        MarkersHiddenForDrag = false;
+    if (EndInjectionDrag())
         SetShowInjections(true);
-    }
 }
 
 void TSignalCurveController::ClearSeries(bool unregisterSettings)
 {
     removeMarkers();
-    ClickedCurve = -1;
-    ClickedPoint = -1;
+    ForgetClick();
     TCurveController::ClearSeries(unregisterSettings);
 }
 
@@ -438,16 +333,13 @@ void TSignalCurveController::drawMarkersOver(TZEPBitmap* bitmap, const TRendered
 {
     if (!bitmap || !ShowInjections || !Chart || !MarkerBitmap)
         return;
-    QPainter painter(bitmap);
-    painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    std::vector<QPoint> shown;
     for (const TInjectionMarker& marker : InjectionMarkers) {
-        if (!marker.Image || marker.Image->isHidden())
-            continue;
-        const TRenderedMarker place = RenderedMarkerPlace(marker.Image->pos(), Chart->Margins().left(), Chart->width(),
-            Chart->height(), rendered.LeftMargin, rendered.Size.width(), rendered.Size.height(),
-            PrintMarkerBitmap && !PrintMarkerBitmap->isNull());
-        painter.drawImage(place.Position, place.Print ? *PrintMarkerBitmap : *MarkerBitmap);
+        if (marker.Image && !marker.Image->isHidden())
+            shown.push_back(marker.Image->pos());
     }
+    DrawRenderedMarkers(*bitmap, shown, Chart->Margins().left(), Chart->size(), rendered.LeftMargin, rendered.Size,
+        *MarkerBitmap, PrintMarkerBitmap.get());
 }
 
 } // namespace kivo

@@ -2,9 +2,10 @@
 // The main window's signal chart (TSignalCurveController): kinetic signals of wells over time, each curve on the
 // vertical axis of its value kind (made on first use, with its own colour and scaling), times shown in the unit
 // that suits them, and single cycles of a well switched off and on by clicking their points (the flags live in
-// the evaluation data).
+// the evaluation data). What needs no chart widget is TSignalCurveLogic's; here the chart and the marker pictures.
 
 #include "charts/ChartContracts.h"
+#include "charts/curves/SignalCurveLogic.h"
 #include "charts/widgets/CurveController.h"
 
 #include "core/BaseClasses.h"
@@ -23,16 +24,14 @@ namespace kivo {
 
 class TEvaluationData;
 
-// One injection marker: the first injection of a volume group, shown as a picture under the time axis.
+// The picture of an injection marker (of the injection of the same index), on the chart, owned.
 struct TInjectionMarker {
-    double StartTime = 0; // seconds
-    double EndTime = 0; // start + duration
-    int32_t VolumeGroup = 0; // from 1
-    double Volume = 0; // microlitres
-    QPointer<QLabel> Image; // on the chart, owned
+    QPointer<QLabel> Image;
 };
 
-class TSignalCurveController : public TCurveController, public virtual ISignalCurveController {
+class TSignalCurveController : public TCurveController,
+                               public TSignalCurveLogic,
+                               public virtual ISignalCurveController {
 public:
     explicit TSignalCurveController(TChart* chart);
     ~TSignalCurveController() override;
@@ -70,21 +69,11 @@ public:
     // Curves added within an update lay the axes out once, when the update ends.
     void SetUpdating(bool begin) override;
 
-    // The measurement type whose captions the value axes take; MESSID_UNDEF: the current run's.
-    TMessTypID MessType = MESSID_UNDEF;
     std::vector<TInjectionMarker> InjectionMarkers;
     std::unique_ptr<TZEPBitmap> MarkerBitmap;
     std::unique_ptr<TZEPBitmap> PrintMarkerBitmap;
-    bool ShowInjections = false;
-    bool MarkersHiddenForDrag = false;
-    int32_t ClickedCurve = -1;
-    int32_t ClickedPoint = -1;
-    int32_t LayoutPasses = 0; // the axes laid out after added curves
 
 private:
-    TMessTypID measType() const;
-    // The time unit of the x axis for curves up to totalSeconds long.
-    void chooseTimeUnit(double totalSeconds);
     TAxisReference* addValueAxis(const TCurveValues& values);
     void unregisterAxes();
     void removeMarkers();
@@ -95,10 +84,6 @@ private:
     // update once, when it ends.
     void axisChanged(TAxisReference* axisRef);
     void layoutAxes();
-
-    double m_longestTime = 0;
-    bool m_layoutPending = false;
-    std::vector<int32_t> m_changedAxes; // IDs, while updating
 };
 
 } // namespace kivo

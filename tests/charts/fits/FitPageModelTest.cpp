@@ -274,3 +274,33 @@ TEST(FitResultsWindow, TextsAndSizeByKind)
     for (const Case& c : cases)
         EXPECT_EQ(FitResultsWindowSize(c.content, {10, 40}, {1024, 768}, 15), c.expected) << c.content.width();
 }
+
+TEST(FitResultsWindow, LimitTabsFormulaAndPageSizes)
+{
+    // The screen bounds the largest size less the frame; on no screen the largest size holds.
+    const QSize small(900, 600);
+    const QSize large(1920, 1080);
+    EXPECT_EQ(FitResultsWindowLimit(nullptr, {8, 32}), QSize(1024, 768));
+    EXPECT_EQ(FitResultsWindowLimit(&small, {8, 32}), QSize(892, 568));
+    EXPECT_EQ(FitResultsWindowLimit(&large, {8, 32}), QSize(1024, 768));
+
+    EXPECT_FALSE(FitResultsTabsAtSide(0));
+    EXPECT_FALSE(FitResultsTabsAtSide(1));
+    EXPECT_TRUE(FitResultsTabsAtSide(2));
+
+    struct {
+        const char* Name;
+        int Needed;
+        int PageWidth;
+        int Left;
+        int Width;
+    } formulas[] = {
+        {"grows to 8 short of the page's edge", 100, 400, 20, 372},
+        {"never below what the text needs", 300, 200, 20, 300},
+        {"exactly at the edge", 372, 400, 20, 372},
+    };
+    for (const auto& c : formulas)
+        EXPECT_EQ(FollowedFormulaWidth(c.Needed, c.PageWidth, c.Left), c.Width) << c.Name;
+
+    EXPECT_EQ(FitPageMinimumSize({500, 300}), QSize(500, 300 - FitPageTop + 8));
+}
