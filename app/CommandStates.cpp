@@ -16,7 +16,7 @@ void TCommandStates::Add(const QString& id, const TCommandState& state)
     SetState(id, state);
 }
 
-template <class F> void TCommandStates::change(const QString& id, F edit)
+template <class F> void TCommandStates::Change(const QString& id, F edit)
 {
     const auto row = m_rows.find(id);
     if (row == m_rows.end())
@@ -31,37 +31,37 @@ template <class F> void TCommandStates::change(const QString& id, F edit)
 
 void TCommandStates::SetState(const QString& id, const TCommandState& state)
 {
-    change(id, [&](TCommandState& s) { s = state; });
+    Change(id, [&](TCommandState& s) { s = state; });
 }
 
 void TCommandStates::SetEnabled(const QString& id, bool enabled)
 {
-    change(id, [&](TCommandState& s) { s.Enabled = enabled; });
+    Change(id, [&](TCommandState& s) { s.Enabled = enabled; });
 }
 
 void TCommandStates::SetVisible(const QString& id, bool visible)
 {
-    change(id, [&](TCommandState& s) { s.Visible = visible; });
+    Change(id, [&](TCommandState& s) { s.Visible = visible; });
 }
 
 void TCommandStates::SetChecked(const QString& id, bool checked)
 {
-    change(id, [&](TCommandState& s) { s.Checked = checked; });
+    Change(id, [&](TCommandState& s) { s.Checked = checked; });
 }
 
 void TCommandStates::SetCaption(const QString& id, const QString& caption)
 {
-    change(id, [&](TCommandState& s) { s.Caption = caption; });
+    Change(id, [&](TCommandState& s) { s.Caption = caption; });
 }
 
 void TCommandStates::SetImageIndex(const QString& id, int32_t imageIndex)
 {
-    change(id, [&](TCommandState& s) { s.ImageIndex = imageIndex; });
+    Change(id, [&](TCommandState& s) { s.ImageIndex = imageIndex; });
 }
 
 void TCommandStates::SetDisabledHint(const QString& id, const QString& hint)
 {
-    change(id, [&](TCommandState& s) { s.DisabledHint = hint; });
+    Change(id, [&](TCommandState& s) { s.DisabledHint = hint; });
 }
 
 void TCommandStates::EnableCalculationCommands()

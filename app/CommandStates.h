@@ -64,7 +64,7 @@ signals:
     void StateChanged(const QString& id, const kivo::TCommandState& state);
 
 private:
-    template <class F> void change(const QString& id, F edit);
+    template <class F> void Change(const QString& id, F edit);
 
     QHash<QString, TCommandState> m_rows;
     QStringList m_order;

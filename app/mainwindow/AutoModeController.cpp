@@ -61,15 +61,15 @@ TAutoModeController::TAutoModeController(IAutoModeMainWindow& main, IAutoModeVie
 
 TAutoModeController::~TAutoModeController()
 {
-    stopMonitor();
+    StopMonitor();
 }
 
-void TAutoModeController::log(const QString& text)
+void TAutoModeController::Log(const QString& text)
 {
     m_log.Add(text);
 }
 
-bool TAutoModeController::guarded(
+bool TAutoModeController::Guarded(
     const std::function<void()>& step, const QString& failText, const QString& userText, const QString& method)
 {
     QString why;
@@ -81,18 +81,18 @@ bool TAutoModeController::guarded(
     } catch (...) {
         why = QStringLiteral("Unknown exception");
     }
-    log(failText);
+    Log(failText);
     ReportHandledError(kSender, userText + QStringLiteral(" ") + why, HandledKind(), userText, method, false);
     return false;
 }
 
-void TAutoModeController::startMonitor()
+void TAutoModeController::StartMonitor()
 {
     if (ITestRunManager* runs = GetTestRunManager())
         runs->StartMonitor();
 }
 
-void TAutoModeController::stopMonitor()
+void TAutoModeController::StopMonitor()
 {
     if (ITestRunManager* runs = TestRunManagerInstance().Peek())
         runs->StopMonitor();
@@ -107,8 +107,8 @@ void TAutoModeController::StartAutoMode()
     m_view.SetCaption(caption + QStringLiteral(" - KIVO - automatic mode! ZEP NORIMAT"));
 
     m_log.Delete();
-    log(QStringLiteral("Initialize application!"));
-    log(QStringLiteral("Getting application version."));
+    Log(QStringLiteral("Initialize application!"));
+    Log(QStringLiteral("Getting application version."));
     QString version;
     bool preliminary = false;
     if (GetVersionText(QString(), version, preliminary, false))
@@ -128,27 +128,27 @@ void TAutoModeController::StartAutoMode()
     const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
     const QString text = QStringLiteral("User: ") + (user ? user->Name : QString()) + QStringLiteral(" Path: ")
         + (user ? user->DataPath : QString());
-    log(QStringLiteral("Connection to database ") + text + QStringLiteral(" ..."));
+    Log(QStringLiteral("Connection to database ") + text + QStringLiteral(" ..."));
     uint8_t state = 2;
     if (runs) {
         TADispDataRecord columns;
         TTestRuns rows;
-        guarded([&] { runs->GetTestRunList(columns, state, rows); }, QStringLiteral("Error getting test runs!"),
+        Guarded([&] { runs->GetTestRunList(columns, state, rows); }, QStringLiteral("Error getting test runs!"),
             QStringLiteral("Error getting test runs."), QStringLiteral("TAutoModeClass.StartAutoMode"));
     }
     switch (state) {
     case 0:
-        log(QStringLiteral("Connected to database ") + text + QLatin1Char('!'));
-        log(QStringLiteral("Start test run monitoring..."));
+        Log(QStringLiteral("Connected to database ") + text + QLatin1Char('!'));
+        Log(QStringLiteral("Start test run monitoring..."));
         runs->StartMonitor();
         m_view.SetStatus(QStringLiteral("Connected to ") + text, true);
         break;
     case 1:
-        log(QStringLiteral("Connecting to database ") + text + QStringLiteral(" failed!"));
+        Log(QStringLiteral("Connecting to database ") + text + QStringLiteral(" failed!"));
         m_view.SetStatus(QStringLiteral("Connection failed! (") + text + QLatin1Char(')'), false);
         break;
     default:
-        log(QStringLiteral("Error: connecting to database ") + text + QStringLiteral(" - not connected!"));
+        Log(QStringLiteral("Error: connecting to database ") + text + QStringLiteral(" - not connected!"));
         m_view.SetStatus(QStringLiteral("Connection error! (") + text + QLatin1Char(')'), false);
         break;
     }
@@ -159,7 +159,7 @@ void TAutoModeController::MessageReceived(quint32 message, quint64, qint64)
 {
     if (message != LoadTRMessage())
         return;
-    log(QStringLiteral("Received Windows Message LoadTestRun!"));
+    Log(QStringLiteral("Received Windows Message LoadTestRun!"));
     LoadTestRun();
 }
 
@@ -168,14 +168,14 @@ void TAutoModeController::LoadTestRun()
     if (m_busy)
         return;
     m_busy = true;
-    stopMonitor();
+    StopMonitor();
     if (ProcessMessages)
         ProcessMessages();
 
     int32_t n = -1;
     [&] {
-        log(QStringLiteral("Finding last test run..."));
-        if (!guarded(
+        Log(QStringLiteral("Finding last test run..."));
+        if (!Guarded(
                 [&] {
                     m_main.TableViewShow();
                     ITestRunManager* runs = GetTestRunManager();
@@ -189,28 +189,28 @@ void TAutoModeController::LoadTestRun()
             n = -1;
             return;
         }
-        log(QStringLiteral("Found last test run No: ") + number(n));
+        Log(QStringLiteral("Found last test run No: ") + number(n));
         m_lastHandled = n;
 
-        log(QStringLiteral("Loading test run No:") + number(n) + QStringLiteral("..."));
-        if (!guarded([&] { m_main.LoadTestRunSilent(n); },
+        Log(QStringLiteral("Loading test run No:") + number(n) + QStringLiteral("..."));
+        if (!Guarded([&] { m_main.LoadTestRunSilent(n); },
                 QStringLiteral("Error loading test run No:") + number(n) + QLatin1Char('!'),
                 QStringLiteral("Error loading test run no.") + number(n), kCycleMethod))
             return;
-        log(QStringLiteral("Done!"));
+        Log(QStringLiteral("Done!"));
 
         if (!m_main.ChainOpen()) {
             m_busy = false;
-            startMonitor();
+            StartMonitor();
             return;
         }
-        exportCsv(n);
+        ExportCsv(n);
 
-        log(QStringLiteral("Closing test run No: ") + number(n) + QStringLiteral("..."));
-        if (guarded([&] { m_main.CloseTestrun(n); },
+        Log(QStringLiteral("Closing test run No: ") + number(n) + QStringLiteral("..."));
+        if (Guarded([&] { m_main.CloseTestrun(n); },
                 QStringLiteral("Error closing test run No: ") + number(n) + QLatin1Char('!'),
                 QStringLiteral("Error closing test run no.") + number(n), kCycleMethod))
-            log(QStringLiteral("Done!"));
+            Log(QStringLiteral("Done!"));
     }();
     RefreshAndMonitor();
 
@@ -224,9 +224,9 @@ void TAutoModeController::LoadTestRun()
     }
 }
 
-void TAutoModeController::exportCsv(int32_t n)
+void TAutoModeController::ExportCsv(int32_t n)
 {
-    guarded(
+    Guarded(
         [&] {
             m_main.CollectSelectedRanges();
             m_main.TableViewShow();
@@ -238,19 +238,19 @@ void TAutoModeController::exportCsv(int32_t n)
             const QString file = m_main.CsvExportFile(&error);
             const QString failed = QStringLiteral("Error creating CSV file for test run No: ") + number(n) + '!';
             if (file.isEmpty()) {
-                log(failed);
+                Log(failed);
                 reportUnshown(QStringLiteral("Error creating CSV file for test run no.") + number(n)
                         + QStringLiteral(": ") + error,
                     kCycleMethod);
                 return;
             }
-            log(QStringLiteral("Creating CSV (") + file + QStringLiteral(") file for test run No: ") + number(n)
+            Log(QStringLiteral("Creating CSV (") + file + QStringLiteral(") file for test run No: ") + number(n)
                 + QStringLiteral("..."));
             // The export reports its own failures, without a box in this mode.
             if (m_main.ExportCsv(file, *header) != 0)
-                log(failed);
+                Log(failed);
             else
-                log(QStringLiteral("Done!"));
+                Log(QStringLiteral("Done!"));
         },
         QStringLiteral("Error creating CSV file for test run No: ") + number(n) + QLatin1Char('!'),
         QStringLiteral("Error creating CSV file for test run no.") + number(n), kCycleMethod);
@@ -261,8 +261,8 @@ void TAutoModeController::RefreshAndMonitor()
     m_busy = false;
     if (ProcessMessages)
         ProcessMessages();
-    log(QStringLiteral("Getting test runs..."));
-    if (guarded(
+    Log(QStringLiteral("Getting test runs..."));
+    if (Guarded(
             [] {
                 if (ITestRunManager* runs = GetTestRunManager()) {
                     TADispDataRecord columns;
@@ -273,8 +273,8 @@ void TAutoModeController::RefreshAndMonitor()
             },
             QStringLiteral("Error getting test runs!"), QStringLiteral("Error getting test runs."),
             QStringLiteral("TAutoModeClass.LoadTestRun.finalize")))
-        log(QStringLiteral("Done!"));
-    startMonitor();
+        Log(QStringLiteral("Done!"));
+    StartMonitor();
 }
 
 void TAutoModeController::Continue()
@@ -284,7 +284,7 @@ void TAutoModeController::Continue()
 
 void TAutoModeController::CloseApplication()
 {
-    log(QStringLiteral("Terminating application!"));
+    Log(QStringLiteral("Terminating application!"));
     TerminateApplication();
 }
 

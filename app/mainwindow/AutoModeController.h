@@ -97,13 +97,13 @@ public:
     std::function<void()> ProcessMessages;
 
 private:
-    void log(const QString& text);
+    void Log(const QString& text);
     // Runs step, logging failText and reporting userText when it raises; false then.
-    bool guarded(
+    bool Guarded(
         const std::function<void()>& step, const QString& failText, const QString& userText, const QString& method);
-    void exportCsv(int32_t testRunNo);
-    void startMonitor();
-    void stopMonitor();
+    void ExportCsv(int32_t testRunNo);
+    void StartMonitor();
+    void StopMonitor();
 
     IAutoModeMainWindow& m_main;
     IAutoModeView& m_view;

@@ -204,7 +204,7 @@ void TMainController::BuildRunParts()
     m_lifecycle = std::make_unique<TTestRunLifecycle>(*this, commands, m_workflow);
     m_activation
         = std::make_unique<TTestRunActivation>(*this, *this, m_parts.Charts, commands, m_workflow, *m_lifecycle);
-    m_activation->SetModalCheck([this] { return frame().ModalRunning(); });
+    m_activation->SetModalCheck([this] { return Frame().ModalRunning(); });
     m_lifecycle->SetRunActivator([this](int32_t chainId) { m_activation->ActivateOpenChain(chainId); });
     m_lifecycle->SetLayoutCallbacks(
         [this] {
@@ -233,7 +233,7 @@ void TMainController::BuildSignalPage()
         = std::make_unique<TSignalCurveComposer>(*m_signalSource, [this] { return m_parts.Charts.Signal; });
     m_signalComposer->TreeEventsLocked = &m_activation->TreeEventsLockedFlag();
     m_signalComposer->PageActive = [this] { return ActivePage() == TPageIndex::Signal; };
-    m_signalComposer->ProcessEvents = [this] { frame().ProcessEvents(); };
+    m_signalComposer->ProcessEvents = [this] { Frame().ProcessEvents(); };
     m_signalComposer->SyncTreeMode = [this] { m_refresh->SyncTreeModeWithPage(); };
     TSignalPageParts signalPage {m_parts.Charts.Signal, &m_workflow, &m_filter, [] { return CurrentReadyChain(); },
         [this] { m_refresh->ShowProcessInfo(); }, &m_activation->TreeEventsLockedFlag(),
@@ -310,10 +310,10 @@ void TMainController::BuildCalculationCommands()
     hooks.RefillEnzymeFits = [this] { RefillChart(TPageIndex::Enzyme, false); };
     hooks.RefreshStandardsChart = [this](bool) { RefillChart(TPageIndex::Standards, false); };
     hooks.PlateHasFocus = [this] { return m_parts.PlateHasFocus && m_parts.PlateHasFocus(); };
-    hooks.SetWorkingPagesSuspended = [this](bool suspended) { frame().SetHourglass(suspended); };
+    hooks.SetWorkingPagesSuspended = [this](bool suspended) { Frame().SetHourglass(suspended); };
     // While the wizard calculates the pages, the content filter and the description stay still.
     hooks.SetWizardBusy = [this](bool busy) {
-        frame().SetWorkingAreaVisible(!busy);
+        Frame().SetWorkingAreaVisible(!busy);
         if (m_parts.SetContentFilterVisible)
             m_parts.SetContentFilterVisible(!busy && m_contentFilterShown);
         if (m_parts.ReloadWindow)
@@ -321,7 +321,7 @@ void TMainController::BuildCalculationCommands()
     };
     hooks.ShowStandardCurvePage = [this] {
         m_parts.RefreshWindow->UpdateStandardsPageVisibility();
-        frame().SetActivePage(TPageIndex::Standards);
+        Frame().SetActivePage(TPageIndex::Standards);
     };
     // Change Layout stays off while the calculation dialog shows.
     hooks.SetLayoutChangeEnabled = [this](bool enabled) {
@@ -619,12 +619,12 @@ TCellArray TMainController::CheckedWells() const
 
 void TMainController::CloseManagerWindow()
 {
-    frame().CloseManagerWindow();
+    Frame().CloseManagerWindow();
 }
 
 void TMainController::OpenManagerWindow()
 {
-    if (TTestRunManagerController* manager = frame().OpenManagerWindow())
+    if (TTestRunManagerController* manager = Frame().OpenManagerWindow())
         manager->SetConfirmCallback([this](const TIArray& testRunNos) {
             m_lifecycle->LoadTestRun(std::vector<int32_t>(testRunNos.begin(), testRunNos.end()), false);
         });
@@ -648,18 +648,18 @@ void TMainController::FreeCalculationHelpers()
 
 void TMainController::ProcessBoxEvents()
 {
-    frame().ProcessEvents();
+    Frame().ProcessEvents();
 }
 
 void TMainController::SetHourglass(bool on)
 {
-    frame().SetHourglass(on);
+    Frame().SetHourglass(on);
 }
 
 void TMainController::ResetViews()
 {
-    frame().SetWorkingAreaVisible(false);
-    frame().SetActivePage(TPageIndex::Plate);
+    Frame().SetWorkingAreaVisible(false);
+    Frame().SetActivePage(TPageIndex::Plate);
     m_parts.Charts.ClearComments(true);
     m_refresh->ClearViews();
 }
@@ -667,9 +667,9 @@ void TMainController::ResetViews()
 void TMainController::ShowEmptyState(bool executeOnly)
 {
     Q_UNUSED(executeOnly);
-    frame().SetWorkingAreaVisible(false);
-    frame().SetZoomText(QStringLiteral("100%"));
-    frame().SetTestRunInfo({});
+    Frame().SetWorkingAreaVisible(false);
+    Frame().SetZoomText(QStringLiteral("100%"));
+    Frame().SetTestRunInfo({});
 }
 
 void TMainController::ClearChartComments()
@@ -706,8 +706,8 @@ void TMainController::ShowRunPages(TProcessChain* chain)
     m_parts.Table->UpdateIntervalGroups();
     m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Plate, true);
     m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Table, true);
-    frame().SetActivePage(TPageIndex::Plate);
-    frame().SetWorkingAreaVisible(true);
+    Frame().SetActivePage(TPageIndex::Plate);
+    Frame().SetWorkingAreaVisible(true);
 }
 
 void TMainController::BuildContentFilter(TProcessChain* chain)
@@ -733,7 +733,7 @@ void TMainController::BuildContentFilter(TProcessChain* chain)
 
 void TMainController::SetZoom(int position)
 {
-    frame().SetZoomText(QStringLiteral("%1%").arg(position));
+    Frame().SetZoomText(QStringLiteral("%1%").arg(position));
     m_parts.RefreshWindow->ApplyZoom();
 }
 
@@ -757,7 +757,7 @@ void TMainController::RefreshLegends()
 
 void TMainController::ShowProtocolPages(TProcessChain* chain, bool userParameters)
 {
-    frame().FillParameterPages(chain, userParameters);
+    Frame().FillParameterPages(chain, userParameters);
     m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::Protocol, chain != nullptr);
     m_parts.RefreshWindow->SetChartPageVisible(TPageIndex::UserParameters, chain && userParameters);
 }
@@ -770,7 +770,7 @@ void TMainController::RefreshAfterFitChange()
 
 void TMainController::ShowWorkingArea()
 {
-    frame().SetWorkingAreaVisible(true);
+    Frame().SetWorkingAreaVisible(true);
 }
 
 void TMainController::ReleaseFloatingPlate()
@@ -790,54 +790,54 @@ void TMainController::SwitchWellScanModeOn()
 
 void TMainController::SetCaption(const QString& caption)
 {
-    frame().SetCaption(caption);
+    Frame().SetCaption(caption);
 }
 
 void TMainController::SetStatusPanels(const QString& reader, const QString& user)
 {
-    frame().SetStatusPanels(reader, user);
+    Frame().SetStatusPanels(reader, user);
 }
 
 void TMainController::SetTestRunInfo(const TTestRunInfoView& info)
 {
-    frame().SetTestRunInfo(info);
+    Frame().SetTestRunInfo(info);
 }
 
 void TMainController::FillMruMenu(const QStringList& entries)
 {
-    frame().FillMruMenu(entries);
+    Frame().FillMruMenu(entries);
 }
 
 // ---- IMainWindowViews
 
 bool TMainController::IsTreeEnabled() const
 {
-    return frame().IsTreeEnabled();
+    return Frame().IsTreeEnabled();
 }
 
 void TMainController::SetTreeEnabled(bool enabled)
 {
-    frame().SetTreeEnabled(enabled);
+    Frame().SetTreeEnabled(enabled);
 }
 
 void TMainController::SetTreeEventsAttached(bool attached)
 {
-    frame().SetTreeEventsAttached(attached);
+    Frame().SetTreeEventsAttached(attached);
 }
 
 void TMainController::ProcessPendingEvents()
 {
-    frame().ProcessEvents();
+    Frame().ProcessEvents();
 }
 
 void TMainController::HideNavigationPanel()
 {
-    frame().HideNavigationPanel();
+    Frame().HideNavigationPanel();
 }
 
 void TMainController::SetApplicationAreaVisible(bool visible)
 {
-    frame().SetApplicationAreaVisible(visible);
+    Frame().SetApplicationAreaVisible(visible);
 }
 
 void TMainController::ResetContentFilter()
@@ -852,12 +852,12 @@ void TMainController::ResetContentFilter()
 
 int TMainController::ActivePage() const
 {
-    return frame().ActivePage();
+    return Frame().ActivePage();
 }
 
 bool TMainController::WorkingPanelVisible() const
 {
-    return frame().WorkingAreaVisible();
+    return Frame().WorkingAreaVisible();
 }
 
 void TMainController::ShowActivePage(int page)
@@ -913,7 +913,7 @@ void TMainController::BuildSpectrumComposer()
     m_parts.Charts.Spectrum->SetCallbacks(callbacks);
 }
 
-void TMainController::refillSpectrum(bool force)
+void TMainController::RefillSpectrum(bool force)
 {
     m_spectrumComposer->CycleWord = kivo::CycleWord();
     m_spectrumComposer->KineticRun = ProgramState().IsKineticRun;
@@ -927,14 +927,14 @@ void TMainController::FillCharts(TProcessChain* chain)
     if (!chain)
         return;
     m_signalComposer->ShowSignalCurves(true);
-    refillSpectrum(true);
+    RefillSpectrum(true);
     if (m_standardsComposer)
         m_standardsComposer->ShowStandardCurves(true);
     if (m_enzymeComposer)
         m_enzymeComposer->ShowEnzymeKineticFits(true);
 }
 
-void TMainController::chooseFirstCurves(int page)
+void TMainController::ChooseFirstCurves(int page)
 {
     TProcessChain* chain = CurrentReadyChain();
     TWorkflowTreeDataSource* tree = m_workflow.GetDataSource();
@@ -990,11 +990,11 @@ void TMainController::RefillChart(int page, bool blankCorrectedSpectrum)
 {
     Q_UNUSED(blankCorrectedSpectrum);
     if (page == TPageIndex::Signal || page == TPageIndex::Spectrum)
-        chooseFirstCurves(page);
+        ChooseFirstCurves(page);
     if (page == TPageIndex::Signal)
         m_signalComposer->ShowSignalCurves(false);
     else if (page == TPageIndex::Spectrum)
-        refillSpectrum(false);
+        RefillSpectrum(false);
     else if (page == TPageIndex::Standards && m_standardsComposer)
         m_standardsComposer->ShowStandardCurves(false);
     else if (page == TPageIndex::Enzyme && m_enzymeComposer)
@@ -1021,7 +1021,7 @@ void TMainController::FillChartForPrint(int page)
     if (page == TPageIndex::Signal)
         m_signalComposer->ShowSignalCurves(true);
     else if (page == TPageIndex::Spectrum)
-        refillSpectrum(true);
+        RefillSpectrum(true);
     else if (page == TPageIndex::Standards && m_standardsComposer)
         m_standardsComposer->ShowStandardCurves(true);
     else if (page == TPageIndex::Enzyme && m_enzymeComposer)
@@ -1069,8 +1069,8 @@ void TMainController::ClearViews()
     if (CurrentReadyChain())
         return;
     // No run left: the empty working area without the run's commands.
-    frame().SetWorkingAreaVisible(false);
-    frame().SetTestRunInfo({});
+    Frame().SetWorkingAreaVisible(false);
+    Frame().SetTestRunInfo({});
     m_lifecycle->EnableTestRunCommands(false, false);
 }
 
@@ -1102,17 +1102,17 @@ void TMainController::SetProcessInfo(const QString& text)
         m_refresh->ShowProcessInfo();
         return;
     }
-    frame().SetProcessInfo(text);
+    Frame().SetProcessInfo(text);
 }
 
 void TMainController::ShowNodeHint(const QString& text)
 {
-    frame().ShowNodeHint(text);
+    Frame().ShowNodeHint(text);
 }
 
 void TMainController::HideNodeHint()
 {
-    frame().HideNodeHint();
+    Frame().HideNodeHint();
 }
 
 void TMainController::RowSelectionChanged()
@@ -1127,27 +1127,27 @@ void TMainController::ChangeCalculation()
 
 bool TMainController::IsWindowVisible() const
 {
-    return frame().IsWindowVisible();
+    return Frame().IsWindowVisible();
 }
 
 bool TMainController::InFirstShow() const
 {
-    return frame().InFirstShow();
+    return Frame().InFirstShow();
 }
 
 void TMainController::BringToForeground()
 {
-    frame().BringToForeground();
+    Frame().BringToForeground();
 }
 
 void TMainController::SetWindowEnabled(bool enabled)
 {
-    frame().SetWindowEnabled(enabled);
+    Frame().SetWindowEnabled(enabled);
 }
 
 void TMainController::ReleaseUserWindows()
 {
-    frame().ReleaseUserWindows();
+    Frame().ReleaseUserWindows();
 }
 
 void TMainController::RecreateControllers()

@@ -273,7 +273,6 @@ public:
     void RecreateControllers() override;
 
 private:
-    IMainFrame& frame() const { return *m_parts.Frame; }
     // The template and layout commands, the resets and the node formats over the run reload.
     void BuildSettingsCommands();
     // The groups of parts, built once by the constructor.
@@ -285,10 +284,10 @@ private:
     // The spectrum page's composer over the workflow tree and the spectrum chart's line-moved callback.
     void BuildSpectrumComposer();
     // Mode 0 with the run's cycle word; the page hears of the result.
-    void refillSpectrum(bool force);
+    void RefillSpectrum(bool force);
     // The signal or spectrum page shown for the first time on a run with nothing chosen: the run's first measured
     // data node and the wells of its first content are chosen, so the page opens on curves.
-    void chooseFirstCurves(int page);
+    void ChooseFirstCurves(int page);
     bool RunSettingsCommand(const QString& id);
     // "Axis Settings..." or "Curves Settings..." on the chart of the active page.
     void ShowChartSettings(bool axes);

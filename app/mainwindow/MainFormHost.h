@@ -127,42 +127,42 @@ public:
     void RecreateTemplateButtons(const QString& names, const QString& captions) override;
     QStringList GetMRUList() const override;
     void SetMRUList(const QStringList& newestFirst) override;
-    TWindowPlacement GetWindowPlacement() const override { return part().GetWindowPlacement(); }
+    TWindowPlacement GetWindowPlacement() const override { return Part().GetWindowPlacement(); }
     void SetWindowBounds(int32_t left, int32_t top, int32_t width, int32_t height) override
     {
-        part().SetWindowBounds(left, top, width, height);
+        Part().SetWindowBounds(left, top, width, height);
     }
-    void SetWindowState(int32_t state) override { part().SetWindowState(state); }
-    void ApplyRowOptions() override { part().ApplyRowOptions(); }
-    void ApplyDisplayOptions() override { part().ApplyDisplayOptions(); }
-    void ApplyMenuStyle() override { part().ApplyMenuStyle(); }
-    QString SetColorScheme(const QString& name) override { return part().SetColorScheme(name); }
-    QString GetColorScheme() const override { return part().GetColorScheme(); }
-    bool GetFixToolBar() const override { return part().GetFixToolBar(); }
-    void SetFixToolBar(bool down) override { part().SetFixToolBar(down); }
-    bool GetNavigationPanel(TDockPanelState& state) const override { return part().GetNavigationPanel(state); }
-    void SetNavigationPanelVisible(bool visible) override { part().SetNavigationPanelVisible(visible); }
+    void SetWindowState(int32_t state) override { Part().SetWindowState(state); }
+    void ApplyRowOptions() override { Part().ApplyRowOptions(); }
+    void ApplyDisplayOptions() override { Part().ApplyDisplayOptions(); }
+    void ApplyMenuStyle() override { Part().ApplyMenuStyle(); }
+    QString SetColorScheme(const QString& name) override { return Part().SetColorScheme(name); }
+    QString GetColorScheme() const override { return Part().GetColorScheme(); }
+    bool GetFixToolBar() const override { return Part().GetFixToolBar(); }
+    void SetFixToolBar(bool down) override { Part().SetFixToolBar(down); }
+    bool GetNavigationPanel(TDockPanelState& state) const override { return Part().GetNavigationPanel(state); }
+    void SetNavigationPanelVisible(bool visible) override { Part().SetNavigationPanelVisible(visible); }
     bool DockNavigationPanel(const QString& parent, int32_t type, int32_t index) override
     {
-        return part().DockNavigationPanel(parent, type, index);
+        return Part().DockNavigationPanel(parent, type, index);
     }
-    void FloatNavigationPanel() override { part().FloatNavigationPanel(); }
+    void FloatNavigationPanel() override { Part().FloatNavigationPanel(); }
     void SetNavigationPanelBounds(int32_t left, int32_t top, int32_t width, int32_t height) override
     {
-        part().SetNavigationPanelBounds(left, top, width, height);
+        Part().SetNavigationPanelBounds(left, top, width, height);
     }
-    void SetNavigationPanelAutoHide(bool autoHide) override { part().SetNavigationPanelAutoHide(autoHide); }
-    bool GetShowKMandVmax() const override { return part().GetShowKMandVmax(); }
-    void SetShowKMandVmax(bool show) override { part().SetShowKMandVmax(show); }
-    void DecimalSeparatorChanged() override { part().DecimalSeparatorChanged(); }
-    void UpdateEntryFieldSeparators() override { part().UpdateEntryFieldSeparators(); }
-    QString SaveHeaderFooter(bool header) const override { return part().SaveHeaderFooter(header); }
-    void LoadHeaderFooter(bool header, const QString& xmlText) override { part().LoadHeaderFooter(header, xmlText); }
-    bool GetShowMarginLines() const override { return part().GetShowMarginLines(); }
-    void SetShowMarginLines(bool show) override { part().SetShowMarginLines(show); }
+    void SetNavigationPanelAutoHide(bool autoHide) override { Part().SetNavigationPanelAutoHide(autoHide); }
+    bool GetShowKMandVmax() const override { return Part().GetShowKMandVmax(); }
+    void SetShowKMandVmax(bool show) override { Part().SetShowKMandVmax(show); }
+    void DecimalSeparatorChanged() override { Part().DecimalSeparatorChanged(); }
+    void UpdateEntryFieldSeparators() override { Part().UpdateEntryFieldSeparators(); }
+    QString SaveHeaderFooter(bool header) const override { return Part().SaveHeaderFooter(header); }
+    void LoadHeaderFooter(bool header, const QString& xmlText) override { Part().LoadHeaderFooter(header, xmlText); }
+    bool GetShowMarginLines() const override { return Part().GetShowMarginLines(); }
+    void SetShowMarginLines(bool show) override { Part().SetShowMarginLines(show); }
 
 private:
-    IKivoWindowSettingsHost& part() const { return m_windowPart ? *m_windowPart : m_noWindowPart; }
+    IKivoWindowSettingsHost& Part() const { return m_windowPart ? *m_windowPart : m_noWindowPart; }
 
     TMainController& m_main;
     IPlateViewController& m_plate;

@@ -80,7 +80,7 @@ bool TWorkflowTreeEvents::IsCheckBoxHit(int clickX, int textLeft)
     return distance >= CheckBoxNearest && distance <= CheckBoxFarthest;
 }
 
-bool TWorkflowTreeEvents::spectrumGroupLocked(TWorkflowNode* node) const
+bool TWorkflowTreeEvents::SpectrumGroupLocked(TWorkflowNode* node) const
 {
     return node->Checked && node->SpectraData()
         && m_workflow.CountNodesOfClass(node->ChainID, TNodeDataClass::Spectra, true) < 2;
@@ -102,12 +102,12 @@ void TWorkflowTreeEvents::Click(TWorkflowNode* node, bool emptySpace, bool check
     if (page < SignalPage || page > EnzymePage)
         return;
     TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
-    if (checkBox && source && !(page == SpectrumPage && spectrumGroupLocked(node)) && source->ToggleCheck(node))
+    if (checkBox && source && !(page == SpectrumPage && SpectrumGroupLocked(node)) && source->ToggleCheck(node))
         m_views.RefillChart(page, page == SpectrumPage && !namesSpectrum(node));
-    selectActiveCurve(node, page);
+    SelectActiveCurve(node, page);
 }
 
-void TWorkflowTreeEvents::selectActiveCurve(TWorkflowNode* node, int page)
+void TWorkflowTreeEvents::SelectActiveCurve(TWorkflowNode* node, int page)
 {
     const TEvaluationDataList* list = node->DataList();
     const TEvaluationData* first = list ? list->GetData(0) : nullptr;

@@ -86,8 +86,8 @@ public:
     ITreeTimer& RedrawTimer() const { return *m_redrawTimer; }
 
 private:
-    bool spectrumGroupLocked(TWorkflowNode* node) const;
-    void selectActiveCurve(TWorkflowNode* node, int page);
+    bool SpectrumGroupLocked(TWorkflowNode* node) const;
+    void SelectActiveCurve(TWorkflowNode* node, int page);
 
     IWorkingPages& m_pages;
     IMainWindowViews& m_views;

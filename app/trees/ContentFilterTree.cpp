@@ -113,7 +113,7 @@ TWellTreeNode* TContentFilterTreeDataSource::GetWellNode(int32_t row, int32_t co
     return column < int(cells.size()) ? cells[size_t(column)] : nullptr;
 }
 
-void TContentFilterTreeDataSource::writeWellCheck(int32_t row, int32_t column, bool checked)
+void TContentFilterTreeDataSource::WriteWellCheck(int32_t row, int32_t column, bool checked)
 {
     TWellTreeNode* node = GetWellNode(row, column);
     if (!node)
@@ -124,12 +124,12 @@ void TContentFilterTreeDataSource::writeWellCheck(int32_t row, int32_t column, b
 
 void TContentFilterTreeDataSource::CheckWell(int32_t row, int32_t column)
 {
-    writeWellCheck(row, column, true);
+    WriteWellCheck(row, column, true);
 }
 
 void TContentFilterTreeDataSource::UncheckWell(int32_t row, int32_t column)
 {
-    writeWellCheck(row, column, false);
+    WriteWellCheck(row, column, false);
 }
 
 TCellArray TContentFilterTreeDataSource::GetCheckedWells() const

@@ -82,7 +82,7 @@ public:
     bool WellsEnterGrid = true;
 
 private:
-    void writeWellCheck(int32_t row, int32_t column, bool checked);
+    void WriteWellCheck(int32_t row, int32_t column, bool checked);
 
     std::vector<std::vector<TWellTreeNode*>> m_wellGrid; // [row][column], nil where no node
 };

@@ -55,12 +55,12 @@ TFlatTreeModel::TFlatTreeModel(TTreeDataSource* source, QObject* parent)
     , m_source(source)
     , m_selection(this)
 {
-    connect(m_source, &TTreeDataSource::NodesAboutToChange, this, &TFlatTreeModel::nodesAboutToChange);
-    connect(m_source, &TTreeDataSource::NodesChanged, this, &TFlatTreeModel::nodesChanged);
-    connect(m_source, &TTreeDataSource::ContentChanged, this, &TFlatTreeModel::contentChanged);
+    connect(m_source, &TTreeDataSource::NodesAboutToChange, this, &TFlatTreeModel::NodesAboutToChange);
+    connect(m_source, &TTreeDataSource::NodesChanged, this, &TFlatTreeModel::NodesChanged);
+    connect(m_source, &TTreeDataSource::ContentChanged, this, &TFlatTreeModel::ContentChanged);
     // The styles of other nodes follow the selection.
-    connect(&m_selection, &QItemSelectionModel::selectionChanged, this, &TFlatTreeModel::contentChanged);
-    rebuild();
+    connect(&m_selection, &QItemSelectionModel::selectionChanged, this, &TFlatTreeModel::ContentChanged);
+    Rebuild();
 }
 
 TFlatTreeModel::~TFlatTreeModel() = default;
@@ -68,13 +68,13 @@ TFlatTreeModel::~TFlatTreeModel() = default;
 void TFlatTreeModel::SetPresenter(ITreeNodePresenter* presenter)
 {
     m_presenter = presenter;
-    contentChanged();
+    ContentChanged();
 }
 
 void TFlatTreeModel::SetImageHook(TImageHook hook)
 {
     m_imageHook = std::move(hook);
-    contentChanged();
+    ContentChanged();
 }
 
 void TFlatTreeModel::SetHeaders(const QStringList& headers)
@@ -86,7 +86,7 @@ void TFlatTreeModel::SetHeaders(const QStringList& headers)
 
 // ---- cache
 
-void TFlatTreeModel::rebuild()
+void TFlatTreeModel::Rebuild()
 {
     const int count = m_source->Count();
     m_top.clear();
@@ -107,12 +107,12 @@ void TFlatTreeModel::rebuild()
     }
 }
 
-TFlatTreeModel::TSavedNode TFlatTreeModel::save(const TSelectableTreeNode* node) const
+TFlatTreeModel::TSavedNode TFlatTreeModel::Save(const TSelectableTreeNode* node) const
 {
     return {node, node ? m_source->NodeIdentity(node) : QString()};
 }
 
-const TSelectableTreeNode* TFlatTreeModel::find(const TSavedNode& saved) const
+const TSelectableTreeNode* TFlatTreeModel::Find(const TSavedNode& saved) const
 {
     if (!saved.Node)
         return nullptr;
@@ -128,33 +128,33 @@ const TSelectableTreeNode* TFlatTreeModel::find(const TSavedNode& saved) const
     return nullptr;
 }
 
-void TFlatTreeModel::nodesAboutToChange()
+void TFlatTreeModel::NodesAboutToChange()
 {
     m_savedSelection.clear();
     for (const TSelectableTreeNode* node : SelectedNodes())
-        m_savedSelection.push_back(save(node));
-    m_savedCurrent = save(FocusedNode());
+        m_savedSelection.push_back(Save(node));
+    m_savedCurrent = Save(FocusedNode());
     beginResetModel();
 }
 
-void TFlatTreeModel::nodesChanged()
+void TFlatTreeModel::NodesChanged()
 {
-    rebuild();
+    Rebuild();
     endResetModel();
     const std::vector<TSavedNode> selection = std::move(m_savedSelection);
     m_savedSelection.clear();
     QItemSelection restored;
     for (const TSavedNode& saved : selection)
-        if (const TSelectableTreeNode* node = find(saved))
+        if (const TSelectableTreeNode* node = Find(saved))
             restored.select(IndexOf(node), IndexOf(node));
-    if (const TSelectableTreeNode* current = find(m_savedCurrent))
+    if (const TSelectableTreeNode* current = Find(m_savedCurrent))
         m_selection.setCurrentIndex(IndexOf(current), QItemSelectionModel::NoUpdate);
     m_savedCurrent = {};
     if (!restored.isEmpty())
         m_selection.select(restored, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-void TFlatTreeModel::contentChanged()
+void TFlatTreeModel::ContentChanged()
 {
     const int columns = columnCount();
     if (columns == 0)
@@ -171,7 +171,7 @@ void TFlatTreeModel::contentChanged()
 
 // ---- nodes and indexes
 
-int TFlatTreeModel::recordOf(const QModelIndex& index) const
+int TFlatTreeModel::RecordOf(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != this)
         return -1;
@@ -181,7 +181,7 @@ int TFlatTreeModel::recordOf(const QModelIndex& index) const
 
 TSelectableTreeNode* TFlatTreeModel::NodeOf(const QModelIndex& index) const
 {
-    const int record = recordOf(index);
+    const int record = RecordOf(index);
     return record >= 0 ? m_source->GetNode(record) : nullptr;
 }
 
@@ -257,7 +257,7 @@ QModelIndex TFlatTreeModel::index(int row, int column, const QModelIndex& parent
 {
     if (row < 0 || column < 0 || column >= columnCount())
         return {};
-    const int parentRecord = recordOf(parent);
+    const int parentRecord = RecordOf(parent);
     if (parent.isValid() && (parentRecord < 0 || parent.column() != 0))
         return {};
     const std::vector<int>& siblings = parentRecord < 0 ? m_top : m_children[size_t(parentRecord)];
@@ -268,7 +268,7 @@ QModelIndex TFlatTreeModel::index(int row, int column, const QModelIndex& parent
 
 QModelIndex TFlatTreeModel::parent(const QModelIndex& child) const
 {
-    const int record = recordOf(child);
+    const int record = RecordOf(child);
     const int parentRecord = record < 0 ? -1 : m_parentOf[size_t(record)];
     if (parentRecord < 0)
         return {};
@@ -279,7 +279,7 @@ int TFlatTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
         return int(m_top.size());
-    const int record = recordOf(parent);
+    const int record = RecordOf(parent);
     return record >= 0 && parent.column() == 0 ? int(m_children[size_t(record)].size()) : 0;
 }
 
@@ -293,14 +293,14 @@ bool TFlatTreeModel::hasChildren(const QModelIndex& parent) const
     return rowCount(parent) > 0;
 }
 
-int TFlatTreeModel::stateImage(TSelectableTreeNode* node) const
+int TFlatTreeModel::StateImage(TSelectableTreeNode* node) const
 {
     return m_presenter ? m_presenter->GetNodeImage(node, TNodeImageKind::State) : -1;
 }
 
 QVariant TFlatTreeModel::data(const QModelIndex& index, int role) const
 {
-    const int record = recordOf(index);
+    const int record = RecordOf(index);
     TSelectableTreeNode* node = record >= 0 ? m_source->GetNode(record) : nullptr;
     if (!node)
         return {};
@@ -324,7 +324,7 @@ QVariant TFlatTreeModel::data(const QModelIndex& index, int role) const
     case ImageIndexRole:
         return column == 0 ? QVariant(imageIndex()) : QVariant();
     case StateImageRole:
-        return column == 0 ? QVariant(stateImage(node)) : QVariant();
+        return column == 0 ? QVariant(StateImage(node)) : QVariant();
     case Qt::DecorationRole: {
         const int image = column == 0 ? imageIndex() : -1;
         return image >= 0 && m_imageHook ? m_imageHook(image) : QVariant();
@@ -332,7 +332,7 @@ QVariant TFlatTreeModel::data(const QModelIndex& index, int role) const
     case Qt::CheckStateRole:
         if (column != 0)
             return {};
-        switch (stateImage(node)) {
+        switch (StateImage(node)) {
         case StateImageChecked:
             return QVariant::fromValue(Qt::Checked);
         case StateImagePartlyChecked:
@@ -371,7 +371,7 @@ QVariant TFlatTreeModel::data(const QModelIndex& index, int role) const
 
 bool TFlatTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    const int record = recordOf(index);
+    const int record = RecordOf(index);
     TSelectableTreeNode* node = record >= 0 ? m_source->GetNode(record) : nullptr;
     if (!node)
         return false;
@@ -393,14 +393,14 @@ bool TFlatTreeModel::setData(const QModelIndex& index, const QVariant& value, in
 
 Qt::ItemFlags TFlatTreeModel::flags(const QModelIndex& index) const
 {
-    const int record = recordOf(index);
+    const int record = RecordOf(index);
     TSelectableTreeNode* node = record >= 0 ? m_source->GetNode(record) : nullptr;
     if (!node)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == 0 && node->Checkable && !m_inFlags) {
         const QScopedValueRollback<bool> inFlags(m_inFlags, true);
-        const int state = stateImage(node);
+        const int state = StateImage(node);
         if (state == StateImageChecked || state == StateImagePartlyChecked || state == StateImageUnchecked)
             flags |= Qt::ItemIsUserCheckable;
     }

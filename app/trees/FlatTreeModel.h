@@ -111,15 +111,15 @@ private:
         const TSelectableTreeNode* Node = nullptr;
         QString Identity;
     };
-    void nodesAboutToChange();
-    void nodesChanged();
-    void contentChanged();
-    void rebuild();
-    int recordOf(const QModelIndex& index) const;
-    TSavedNode save(const TSelectableTreeNode* node) const;
+    void NodesAboutToChange();
+    void NodesChanged();
+    void ContentChanged();
+    void Rebuild();
+    int RecordOf(const QModelIndex& index) const;
+    TSavedNode Save(const TSelectableTreeNode* node) const;
     // The node still listed under the pointer with the same identity, else the first of that identity.
-    const TSelectableTreeNode* find(const TSavedNode& saved) const;
-    int stateImage(TSelectableTreeNode* node) const;
+    const TSelectableTreeNode* Find(const TSavedNode& saved) const;
+    int StateImage(TSelectableTreeNode* node) const;
 
     TTreeDataSource* m_source;
     ITreeNodePresenter* m_presenter = nullptr;

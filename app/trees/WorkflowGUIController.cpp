@@ -75,7 +75,7 @@ public:
     void SourceCleared(int32_t id) override { m_controller.RefreshProcessNodes(m_chainId, id, true); }
     TEvaluationProcess* GetProcess() override { return nullptr; }
     void SourceChanged(int32_t id) override { m_controller.RefreshProcessNodes(m_chainId, id, false); }
-    void SourceDestroyed(int32_t id) override { m_controller.processDestroyed(m_chainId, id); }
+    void SourceDestroyed(int32_t id) override { m_controller.ProcessDestroyed(m_chainId, id); }
 
 private:
     TWorkflowGUIController& m_controller;
@@ -91,7 +91,7 @@ TWorkflowGUIController::~TWorkflowGUIController()
     for (const auto& [chainId, observer] : m_observers)
         chains.push_back(chainId);
     for (int32_t chainId : chains)
-        unwatchChain(chainId);
+        UnwatchChain(chainId);
     Unbind();
 }
 
@@ -117,23 +117,23 @@ void TWorkflowGUIController::SetRows(TRows* rows)
         source->SetRows(rows);
 }
 
-TProcessChain* TWorkflowGUIController::currentChain() const
+TProcessChain* TWorkflowGUIController::CurrentChain() const
 {
     IEngineProcessManager* manager = GetEngineProcessManager();
     return manager ? manager->GetChain(-1) : nullptr;
 }
 
-TWorkflowNode* TWorkflowGUIController::shownNode() const
+TWorkflowNode* TWorkflowGUIController::ShownNode() const
 {
     TWorkflowNode* selected = FirstSelected();
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     if (!chain || (selected && selected->ChainID == chain->GetChainID()))
         return selected;
     const TWorkflowTreeDataSource* source = GetDataSource();
     return source ? source->GetTestRunNode(chain->GetChainID()) : nullptr;
 }
 
-TWorkflowNode* TWorkflowGUIController::runNodeOf(TWorkflowNode* node) const
+TWorkflowNode* TWorkflowGUIController::RunNodeOf(TWorkflowNode* node) const
 {
     TWorkflowNode* run = node;
     while (run && !run->ChainData())
@@ -143,7 +143,7 @@ TWorkflowNode* TWorkflowGUIController::runNodeOf(TWorkflowNode* node) const
 
 // ---- watching processes
 
-void TWorkflowGUIController::watch(TEvaluationProcess* process)
+void TWorkflowGUIController::Watch(TEvaluationProcess* process)
 {
     if (!process)
         return;
@@ -153,14 +153,14 @@ void TWorkflowGUIController::watch(TEvaluationProcess* process)
     process->AddObserver(observer.get());
 }
 
-void TWorkflowGUIController::unwatch(TEvaluationProcess* process)
+void TWorkflowGUIController::Unwatch(TEvaluationProcess* process)
 {
     auto found = process ? m_observers.find(process->GetChainID()) : m_observers.end();
     if (found != m_observers.end())
         process->RemoveObserver(found->second.get());
 }
 
-void TWorkflowGUIController::unwatchChain(int32_t chainId)
+void TWorkflowGUIController::UnwatchChain(int32_t chainId)
 {
     auto found = m_observers.find(chainId);
     if (found == m_observers.end())
@@ -188,14 +188,14 @@ int TWorkflowGUIController::WatchedProcessCount(int32_t chainId) const
 
 // ---- building
 
-TWorkflowNode* TWorkflowGUIController::addNode(std::unique_ptr<TWorkflowNode> node, bool registerSettings)
+TWorkflowNode* TWorkflowGUIController::AddNode(std::unique_ptr<TWorkflowNode> node, bool registerSettings)
 {
     TWorkflowNode* added = node.get();
     GetDataSource()->InsertNode(std::move(node), registerSettings);
     return added;
 }
 
-void TWorkflowGUIController::addTestSettingsNodes(TEvaluationProcess* raw, TWorkflowNode* runNode, int32_t chainId)
+void TWorkflowGUIController::AddTestSettingsNodes(TEvaluationProcess* raw, TWorkflowNode* runNode, int32_t chainId)
 {
     TProcessChain* chain = runNode->ChainData();
     TPlateManager* plates = chain->PlateManager();
@@ -204,8 +204,8 @@ void TWorkflowGUIController::addTestSettingsNodes(TEvaluationProcess* raw, TWork
         return std::make_unique<TWorkflowNode>(
             QString::fromUtf8(caption), parent, image, chainId, plates, raw, false, m_rows, -1);
     };
-    TWorkflowNode* settings = addNode(settingsNode(TestSettingsCaption, runNode, ImageTestSettings), false);
-    addNode(settingsNode(LayoutItemNames[0], settings, ImageLayout), NewNodeFlag);
+    TWorkflowNode* settings = AddNode(settingsNode(TestSettingsCaption, runNode, ImageTestSettings), false);
+    AddNode(settingsNode(LayoutItemNames[0], settings, ImageLayout), NewNodeFlag);
     bool concentrations = false, dilutions = false, sampleIds = false;
     for (int i = 0; plate && i < plate->WellCount(); ++i) {
         const TWell* well = plate->GetWell(i);
@@ -220,20 +220,20 @@ void TWorkflowGUIController::addTestSettingsNodes(TEvaluationProcess* raw, TWork
         sampleIds = sampleIds || !well->SampleId().isEmpty();
     }
     if (concentrations)
-        addNode(settingsNode(LayoutItemNames[1], settings, ImageConcentrations), NewNodeFlag);
+        AddNode(settingsNode(LayoutItemNames[1], settings, ImageConcentrations), NewNodeFlag);
     if (dilutions)
-        addNode(settingsNode(LayoutItemNames[2], settings, ImageDilutions), NewNodeFlag);
+        AddNode(settingsNode(LayoutItemNames[2], settings, ImageDilutions), NewNodeFlag);
     if (sampleIds)
-        addNode(settingsNode(LayoutItemNames[3], settings, ImageSampleIds), NewNodeFlag);
+        AddNode(settingsNode(LayoutItemNames[3], settings, ImageSampleIds), NewNodeFlag);
     if (!chain->UsesInjectors())
         return;
-    TWorkflowNode* injections = addNode(settingsNode(LayoutItemNames[4], settings, ImageInjections), NewNodeFlag);
+    TWorkflowNode* injections = AddNode(settingsNode(LayoutItemNames[4], settings, ImageInjections), NewNodeFlag);
     const TParameterList* parameters = chain->GetParameters();
     const TParameter* pumps = parameters ? parameters->GetParameter(SP_PumpUsed) : nullptr;
     for (int pump = 0; pumps && pump < pumps->ValueCount(); ++pump) {
         bool used = false;
         if (parameters->GetBoolValue(SP_PumpUsed, pump, used) && used)
-            addNode(std::make_unique<TWorkflowNode>(QStringLiteral("Volume %1").arg(pump + 1), injections, ImageVolume,
+            AddNode(std::make_unique<TWorkflowNode>(QStringLiteral("Volume %1").arg(pump + 1), injections, ImageVolume,
                         chainId, plates, raw, false, m_rows, -1),
                 NewNodeFlag);
     }
@@ -256,7 +256,7 @@ void TWorkflowGUIController::Build(TProcessChain* chain, TWorkflowNode* existing
             runNode = node.get();
             source->AddTestRunNode(std::move(node), chainId);
             if (raw)
-                addTestSettingsNodes(raw, runNode, chainId);
+                AddTestSettingsNodes(raw, runNode, chainId);
         }
         // The node at the layout's place: the first child of the run's first child.
         const std::vector<TSelectableTreeNode*> runChildren = source->Children(runNode);
@@ -268,14 +268,14 @@ void TWorkflowGUIController::Build(TProcessChain* chain, TWorkflowNode* existing
             return;
         TWorkflowNode* group = source->FindGroupNode(tpRawData, chainId);
         if (!group) {
-            group = addNode(std::make_unique<TWorkflowNode>(GetGroupCaption(raw), runNode, ImageRawData, chainId,
+            group = AddNode(std::make_unique<TWorkflowNode>(GetGroupCaption(raw), runNode, ImageRawData, chainId,
                                 std::make_unique<TProcessGroupNode>(), nullptr, true, m_rows, -1),
                 NewNodeFlag);
             m_rawGroupNodes.push_back(group);
         }
         group->GroupData()->AddProcess(raw);
         AddProcessDataNodes(raw, GetProcessCaption(raw, false), group, chainId, group->Checkable);
-        watch(raw);
+        Watch(raw);
         for (int i = 0; i < chain->GetProcessCount(); ++i) {
             TEvaluationProcess* process = chain->GetProcessByIndex(i);
             if (process != raw && process->GetDataCount() > 0)
@@ -316,7 +316,7 @@ void TWorkflowGUIController::AddProcessNode(TProcessChain* chain, TEvaluationPro
         group = source->FindGroupNode(kind, chainId);
         if (!group) {
             const bool checkable = CurveKinds.Contains(process->GetProcessType()) || kind == tpStandardsCalculation;
-            group = addNode(std::make_unique<TWorkflowNode>(GetGroupCaption(process), runNode,
+            group = AddNode(std::make_unique<TWorkflowNode>(GetGroupCaption(process), runNode,
                                 GroupImageIndex(process->GetProcessType()), chainId,
                                 std::make_unique<TProcessGroupNode>(), nullptr, checkable, m_rows, -1),
                 NewNodeFlag);
@@ -326,7 +326,7 @@ void TWorkflowGUIController::AddProcessNode(TProcessChain* chain, TEvaluationPro
         if (!firstResultIsCycleData(process) && process->GetProcessType() != tpStandardsCalculation)
             checkable = false;
         AddProcessDataNodes(process, GetProcessCaption(process, false), group, chainId, checkable);
-        watch(process);
+        Watch(process);
     }
     FocusNode(group);
 }
@@ -361,7 +361,7 @@ void TWorkflowGUIController::AddProcessDataNodes(
             text, under, image, chainId, std::move(data), process, checkable, m_rows, row);
     };
 
-    addTemperatureAndSpectrumNodes(process, parent, chainId, checkable);
+    AddTemperatureAndSpectrumNodes(process, parent, chainId, checkable);
 
     const int chromatics = process->GetChromaticCount();
     if (chromatics == 0)
@@ -382,7 +382,7 @@ void TWorkflowGUIController::AddProcessDataNodes(
     }
     source->ReleaseRow(chainId, r);
     TWorkflowNode* main
-        = addNode(node(mainCaption, parent, ImageDataNode, process->GetDataList({}, {}), r), NewNodeFlag);
+        = AddNode(node(mainCaption, parent, ImageDataNode, process->GetDataList({}, {}), r), NewNodeFlag);
     if (channels == 1 && chromatics == 1)
         return;
 
@@ -396,7 +396,7 @@ void TWorkflowGUIController::AddProcessDataNodes(
         source->ReleaseRow(chainId, r);
         auto made = node(text, main, ImageDataNode, process->GetDataList(channel, QString::number(f)), r);
         made->SortText = sortText;
-        addNode(std::move(made), NewNodeFlag);
+        AddNode(std::move(made), NewNodeFlag);
         advance();
     };
     if (channels == 1) {
@@ -413,14 +413,14 @@ void TWorkflowGUIController::AddProcessDataNodes(
         for (size_t j = 0; j < names.size(); ++j) {
             const QString& channel = names[j].first;
             const QString text
-                = channelNodeText(process, channel, f, j == 0, chromatics, measType == MESSID_POLAR1, extended);
+                = ChannelNodeText(process, channel, f, j == 0, chromatics, measType == MESSID_POLAR1, extended);
             child(text, channel, f, (chromatics > 1 ? NumberToLetters(f) : QString()) + channel + text);
         }
     }
 }
 
 // The temperature, spectrum, blank corrected spectrum and spectrum calculation nodes of the process.
-void TWorkflowGUIController::addTemperatureAndSpectrumNodes(
+void TWorkflowGUIController::AddTemperatureAndSpectrumNodes(
     TEvaluationProcess* process, TWorkflowNode* parent, int32_t chainId, bool checkable)
 {
     auto node = [&](const QString& text, TWorkflowNode* under, int image, TWorkflowNodeData data, int32_t row) {
@@ -430,22 +430,22 @@ void TWorkflowGUIController::addTemperatureAndSpectrumNodes(
     if (std::unique_ptr<TEvaluationDataList> temperature = process->GetTemperatureData()) {
         auto made = node(QString::fromUtf8(TemperatureCaption), parent, ImageTemperature, std::move(temperature), -1);
         made->SortRank = 0;
-        addNode(std::move(made), NewNodeFlag);
+        AddNode(std::move(made), NewNodeFlag);
     }
     if (TSpectraDataGroup* spectra = process->Spectra())
-        addNode(node(QString::fromUtf8(SpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
+        AddNode(node(QString::fromUtf8(SpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
     if (TSpectraDataGroup* spectra = process->BlankCorrectedSpectra())
-        addNode(
+        AddNode(
             node(QString::fromUtf8(BlankCorrectedSpectrumCaption), parent, ImageSpectrum, spectra, -2), NewNodeFlag);
     for (int i = 0; i < process->GetSpectrumKineticCalcCount(); ++i) {
         TKinCalcSpectraDataGroup* calc = process->GetSpectrumKineticCalc(i);
-        addNode(node(spectrumCalcCaption(calc), parent, ImageSpectrum, static_cast<TSpectraDataGroup*>(calc), -2),
+        AddNode(node(spectrumCalcCaption(calc), parent, ImageSpectrum, static_cast<TSpectraDataGroup*>(calc), -2),
             NewNodeFlag);
     }
 }
 
 // The caption of a channel's node under a chromatic: the polarisation channel, or the wavelength and channel.
-QString TWorkflowGUIController::channelNodeText(TEvaluationProcess* process, const QString& channel, int f,
+QString TWorkflowGUIController::ChannelNodeText(TEvaluationProcess* process, const QString& channel, int f,
     bool firstChannel, int chromatics, bool polarisation, bool extended)
 {
     const QString filter = process->GetChromaticFilterText(channel, f - 1);
@@ -473,7 +473,7 @@ void TWorkflowGUIController::RebuildTestRunTree(TProcessChain* chain, bool keepS
 {
     if (!chain)
         return;
-    unwatch(chain->GetRawDataProcess());
+    Unwatch(chain->GetRawDataProcess());
     RebuildChainTree(chain->GetChainID(), keepSettings);
 }
 
@@ -499,7 +499,7 @@ void TWorkflowGUIController::RebuildChainTree(int32_t chainId, bool keepSettings
         Build(chain, run);
 }
 
-void TWorkflowGUIController::removeSubtree(TWorkflowNode* node, bool keepSettings)
+void TWorkflowGUIController::RemoveSubtree(TWorkflowNode* node, bool keepSettings)
 {
     TWorkflowTreeDataSource* source = GetDataSource();
     const std::vector<TSelectableTreeNode*> below = source->Descendants(node);
@@ -518,20 +518,20 @@ bool TWorkflowGUIController::RemoveProcessNodes(TWorkflowNode* node, bool force)
         const std::vector<TSelectableTreeNode*> children = source->Children(node);
         for (size_t i = children.size(); i-- > 0;) {
             if (group->GroupKind == tpRawData)
-                removeSubtree(AsNode(children[i]), false);
+                RemoveSubtree(AsNode(children[i]), false);
             else if (!RemoveProcessNodes(AsNode(children[i]), force))
                 break;
         }
         if (source->HasChildren(node))
             return false;
-        removeSubtree(node, false);
+        RemoveSubtree(node, false);
         return true;
     }
     if (node->NodeProcess) {
         const int children = int(source->Children(node).size());
         if (!force && children == node->NodeProcess->GetDataCount())
             return false;
-        removeSubtree(node, false);
+        RemoveSubtree(node, false);
         return true;
     }
     return true;
@@ -544,19 +544,19 @@ bool TWorkflowGUIController::DeleteNode(TWorkflowNode* node, bool silent)
     if (SelectedNodes().size() != 1)
         return false;
     const bool top = node == nullptr;
-    return deleteNode(top ? FirstSelected() : node, silent, top);
+    return DeleteNodeRecursively(top ? FirstSelected() : node, silent, top);
 }
 
-bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool top)
+bool TWorkflowGUIController::DeleteNodeRecursively(TWorkflowNode* node, bool silent, bool top)
 {
     TWorkflowTreeDataSource* source = GetDataSource();
     if (!node || !source || source->FindKeyOfNode(node) < 0)
         return false;
     TWorkflowNode* parent = node->ParentNode();
-    TWorkflowNode* run = runNodeOf(node);
+    TWorkflowNode* run = RunNodeOf(node);
 
     if (node->GroupData())
-        return deleteGroupNode(node, silent, top, parent, run);
+        return DeleteGroupNode(node, silent, top, parent, run);
 
     TEvaluationProcess* process = node->NodeProcess;
     const TEvaluationDataList* list = node->DataList();
@@ -565,10 +565,10 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
     if (dataNode) {
         const bool parentWithoutData = !parent || !parent->HasData();
         if (parentWithoutData || (parent->GroupData() && isRawData(process)))
-            return deleteRawDataNode(node, silent);
+            return DeleteRawDataNode(node, silent);
     }
     if (!process || isRawData(process) || !process->Chain())
-        return dataNode && releaseNodeRow(source, node);
+        return dataNode && ReleaseNodeRow(source, node);
 
     TProcessChain* chain = process->Chain();
     const int32_t processId = process->GetID();
@@ -591,7 +591,7 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
         if (!manager || !manager->CloseProcess(processId, chain->GetChainID()))
             return false;
         if (dataNode)
-            releaseNodeRow(source, node);
+            ReleaseNodeRow(source, node);
         std::vector<TSelectableTreeNode*> subtree = source->Descendants(node);
         subtree.push_back(node);
         for (TSelectableTreeNode* below : subtree)
@@ -599,19 +599,19 @@ bool TWorkflowGUIController::deleteNode(TWorkflowNode* node, bool silent, bool t
                 source->ReleaseRow(node->ChainID, AsNode(below)->RowIndex);
         if (groupNode)
             groupNode->GroupData()->RemoveProcess(process);
-        removeSubtree(node, false);
+        RemoveSubtree(node, false);
         if (groupNode && groupNode->GroupData()->ProcessCount() == 0)
-            removeSubtree(groupNode, false);
+            RemoveSubtree(groupNode, false);
     }
     if (top) {
         Refresh();
-        selectAfterDelete(source, parent, run);
+        SelectAfterDelete(source, parent, run);
     }
     return true;
 }
 
 // Deletes the group's processes, last first; those that feed others stay and are named.
-bool TWorkflowGUIController::deleteGroupNode(
+bool TWorkflowGUIController::DeleteGroupNode(
     TWorkflowNode* node, bool silent, bool top, TWorkflowNode* parent, TWorkflowNode* run)
 {
     TWorkflowTreeDataSource* source = GetDataSource();
@@ -630,7 +630,7 @@ bool TWorkflowGUIController::deleteGroupNode(
         for (size_t i = children.size(); i-- > 0;) {
             TWorkflowNode* child = AsNode(children[i]);
             const QString caption = GetProcessCaption(child->NodeProcess, true);
-            if (deleteNode(child, true, false))
+            if (DeleteNodeRecursively(child, true, false))
                 deleted = true;
             else if (child->NodeProcess && source->FindKeyOfNode(child) >= 0)
                 kept.prepend(caption);
@@ -645,13 +645,13 @@ bool TWorkflowGUIController::deleteGroupNode(
     }
     if (top) {
         Refresh();
-        selectAfterDelete(source, parent, run);
+        SelectAfterDelete(source, parent, run);
     }
     return deleted;
 }
 
 // A raw data node under a node without data: a wavelength of a spectrum, a spectrum calculation, or only its row.
-bool TWorkflowGUIController::deleteRawDataNode(TWorkflowNode* node, bool silent)
+bool TWorkflowGUIController::DeleteRawDataNode(TWorkflowNode* node, bool silent)
 {
     TWorkflowTreeDataSource* source = GetDataSource();
     TEvaluationProcess* process = node->NodeProcess;
@@ -667,14 +667,14 @@ bool TWorkflowGUIController::deleteRawDataNode(TWorkflowNode* node, bool silent)
             && !AskYesNo(QStringLiteral("Do you really want to delete Wavelength \r") + name,
                 QStringLiteral("Delete Wavelength")))
             return false;
-        const bool released = releaseNodeRow(source, node);
+        const bool released = ReleaseNodeRow(source, node);
         const int32_t chainId = node->ChainID;
-        unwatch(raw);
+        Unwatch(raw);
         if (raw->RemoveSpectrumWavelength(list->GetData(0))) {
             RebuildChainTree(chainId, true);
             return true;
         }
-        watch(raw);
+        Watch(raw);
         return released;
     }
     if (calc && raw) {
@@ -682,23 +682,23 @@ bool TWorkflowGUIController::deleteRawDataNode(TWorkflowNode* node, bool silent)
             && !AskYesNo(QStringLiteral("Do you really want to delete the selected spectrum calculation"),
                 QStringLiteral("Delete Spectrum Calculation")))
             return false;
-        const bool released = releaseNodeRow(source, node);
-        unwatch(raw);
+        const bool released = ReleaseNodeRow(source, node);
+        Unwatch(raw);
         node->SetData({});
         if (raw->DeleteSpectrumKineticCalc(calc)) {
             RebuildTestRunTree(raw->Chain(), true);
             return true;
         }
         node->SetData(static_cast<TSpectraDataGroup*>(calc));
-        watch(raw);
+        Watch(raw);
         return released;
     }
-    return releaseNodeRow(source, node);
+    return ReleaseNodeRow(source, node);
 }
 
 // A data node gives up its row as part of the deletion: only once a question was answered Yes, or when no question
 // follows, so that No leaves plate, legend and table as they were.
-bool TWorkflowGUIController::releaseNodeRow(TWorkflowTreeDataSource* source, TWorkflowNode* node)
+bool TWorkflowGUIController::ReleaseNodeRow(TWorkflowTreeDataSource* source, TWorkflowNode* node)
 {
     if (node->RowIndex < 0)
         return false;
@@ -707,12 +707,12 @@ bool TWorkflowGUIController::releaseNodeRow(TWorkflowTreeDataSource* source, TWo
 }
 
 // After a deletion from the tree: the parent is selected, or the run where the parent went.
-void TWorkflowGUIController::selectAfterDelete(
+void TWorkflowGUIController::SelectAfterDelete(
     TWorkflowTreeDataSource* source, TWorkflowNode* parent, TWorkflowNode* run)
 {
     TWorkflowNode* target = parent && source->FindKeyOfNode(parent) >= 0 ? parent : run;
     if (target && source->FindKeyOfNode(target) >= 0)
-        selectNode(target);
+        SelectNode(target);
 }
 
 bool TWorkflowGUIController::CanDeleteSelected() const
@@ -742,7 +742,7 @@ bool TWorkflowGUIController::CloseTestRun(bool keepChain)
         return false;
     for (int row = 0; m_rows && row < m_rows->Count(); ++row)
         m_rows->SetRow(row, false, nullptr);
-    TWorkflowNode* run = runNodeOf(AsNode(selected.front()));
+    TWorkflowNode* run = RunNodeOf(AsNode(selected.front()));
     if (!run)
         return false;
     const int32_t chainId = run->ChainID;
@@ -753,15 +753,15 @@ bool TWorkflowGUIController::CloseTestRun(bool keepChain)
             source->FreeScanCells(chainId);
         else
             source->ForgetScanSettings(chainId);
-        unwatchChain(chainId);
-        removeSubtree(run, keepChain);
+        UnwatchChain(chainId);
+        RemoveSubtree(run, keepChain);
     }
     if (!keepChain)
         if (IEngineProcessManager* manager = GetEngineProcessManager())
             manager->DeleteChain(chainId);
     const std::vector<TSelectableTreeNode*> tops = source->Children(nullptr);
     if (!tops.empty())
-        selectNode(AsNode(tops.front()));
+        SelectNode(AsNode(tops.front()));
     Refresh();
     Repaint();
     return tops.empty();
@@ -771,23 +771,23 @@ bool TWorkflowGUIController::CloseTestRun(bool keepChain)
 
 void TWorkflowGUIController::SourceCleared(int32_t id)
 {
-    if (const TProcessChain* chain = currentChain())
+    if (const TProcessChain* chain = CurrentChain())
         RefreshProcessNodes(chain->GetChainID(), id, true);
 }
 
 void TWorkflowGUIController::SourceChanged(int32_t id)
 {
-    if (const TProcessChain* chain = currentChain())
+    if (const TProcessChain* chain = CurrentChain())
         RefreshProcessNodes(chain->GetChainID(), id, false);
 }
 
 void TWorkflowGUIController::SourceDestroyed(int32_t id)
 {
-    if (const TProcessChain* chain = currentChain())
-        processDestroyed(chain->GetChainID(), id);
+    if (const TProcessChain* chain = CurrentChain())
+        ProcessDestroyed(chain->GetChainID(), id);
 }
 
-void TWorkflowGUIController::processDestroyed(int32_t chainId, int32_t processId)
+void TWorkflowGUIController::ProcessDestroyed(int32_t chainId, int32_t processId)
 {
     RefreshProcessNodes(chainId, processId, true);
     TWorkflowTreeDataSource* source = GetDataSource();
@@ -795,7 +795,7 @@ void TWorkflowGUIController::processDestroyed(int32_t chainId, int32_t processId
     if (!run)
         return;
     // The nodes keep their identity but forget the process that is going away.
-    for (TWorkflowNode* node : topNodesOfProcess(run, processId)) {
+    for (TWorkflowNode* node : TopNodesOfProcess(run, processId)) {
         TEvaluationProcess* process = node->NodeProcess;
         std::vector<TSelectableTreeNode*> subtree = source->Descendants(node);
         subtree.push_back(node);
@@ -810,12 +810,12 @@ void TWorkflowGUIController::processDestroyed(int32_t chainId, int32_t processId
     }
 }
 
-bool TWorkflowGUIController::isShown(const TWorkflowNode* node) const
+bool TWorkflowGUIController::IsShown(const TWorkflowNode* node) const
 {
     return ShowCheckBoxes() ? node->Checked : node->RowIndex >= 0;
 }
 
-TWorkflowNodeArray TWorkflowGUIController::topNodesOfProcess(TWorkflowNode* runNode, int32_t processId) const
+TWorkflowNodeArray TWorkflowGUIController::TopNodesOfProcess(TWorkflowNode* runNode, int32_t processId) const
 {
     TWorkflowNodeArray found;
     std::vector<TWorkflowNode*> pending {runNode};
@@ -843,11 +843,11 @@ void TWorkflowGUIController::RefreshProcessNodes(int32_t chainId, int32_t proces
     bool redraw = false;
     {
         TUpdate update(*this);
-        for (TWorkflowNode* node : topNodesOfProcess(run, processId)) {
+        for (TWorkflowNode* node : TopNodesOfProcess(run, processId)) {
             TEvaluationProcess* process = node->NodeProcess;
             std::vector<TSelectableTreeNode*> below = source->Descendants(node);
-            redraw = redraw || isShown(node)
-                || std::any_of(below.begin(), below.end(), [this](auto* n) { return isShown(AsNode(n)); });
+            redraw = redraw || IsShown(node)
+                || std::any_of(below.begin(), below.end(), [this](auto* n) { return IsShown(AsNode(n)); });
             if (!emptyLists && node->Caption != QLatin1String(TemperatureCaption) && !IsSpectrumCaption(node->Caption))
                 node->SetCaption(GetProcessCaption(process, false));
             if (below.empty())
@@ -891,25 +891,25 @@ bool TWorkflowGUIController::GetValues(int32_t col, int32_t row, TLines& lines, 
     TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated, bool spectrumMode, bool withUnits,
     bool useSelMode, uint8_t selMode, int32_t plateIndex)
 {
-    TWellLinesRequest request {shownNode(), nullptr, col, row, plateIndex, spectrumMode, withUnits,
+    TWellLinesRequest request {ShownNode(), nullptr, col, row, plateIndex, spectrumMode, withUnits,
         useSelMode ? selMode != 0 : ShowCheckBoxes()};
-    return requestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
+    return RequestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
 }
 
 bool TWorkflowGUIController::GetCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines,
     int32_t& groupColorIndex, TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
 {
-    TWellLinesRequest request {shownNode(), nullptr, col, row, 0, false, false, false};
+    TWellLinesRequest request {ShownNode(), nullptr, col, row, 0, false, false, false};
     request.OnlyCycle = cycle;
-    return requestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
+    return RequestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
 }
 
 bool TWorkflowGUIController::GetTableCycleValues(int32_t col, int32_t row, int32_t cycle, TLines& lines,
     int32_t& groupColorIndex, TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
 {
-    TWellLinesRequest request {shownNode(), nullptr, col, row, 0, false, true, false};
+    TWellLinesRequest request {ShownNode(), nullptr, col, row, 0, false, true, false};
     request.OnlyCycle = cycle;
-    return requestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
+    return RequestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
 }
 
 bool TWorkflowGUIController::GetValuesForNodes(int32_t col, int32_t row, TLines& lines, int32_t& groupColorIndex,
@@ -917,10 +917,10 @@ bool TWorkflowGUIController::GetValuesForNodes(int32_t col, int32_t row, TLines&
     const TWorkflowNodeArray& nodes, int32_t plateIndex)
 {
     TWellLinesRequest request {nullptr, &nodes, col, row, plateIndex, spectrumMode, withUnits, false};
-    return requestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
+    return RequestLines(request, lines, groupColorIndex, rowContent, minValue, maxValue, deactivated);
 }
 
-bool TWorkflowGUIController::requestLines(const TWellLinesRequest& request, TLines& lines, int32_t& groupColorIndex,
+bool TWorkflowGUIController::RequestLines(const TWellLinesRequest& request, TLines& lines, int32_t& groupColorIndex,
     TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated)
 {
     TWorkflowTreeDataSource* source = GetDataSource();
@@ -939,7 +939,7 @@ bool TWorkflowGUIController::requestLines(const TWellLinesRequest& request, TLin
 std::optional<QStringList> TWorkflowGUIController::GetWellInfos(int32_t col, int32_t row, int32_t plateIndex)
 {
     QStringList infos;
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     const TPlate* plate = IsChainReady(chain) ? chain->PlateManager()->GetPlate(plateIndex) : nullptr;
     const TWell* well = plate ? plate->GetWellAt(row, col) : nullptr;
     if (!well)
@@ -1069,7 +1069,7 @@ int TWorkflowGUIController::GetStyleCode(const TSelectableTreeNode* node)
     const bool runNode = source->IsTestRunNode(node);
     for (TSelectableTreeNode* selected : SelectedNodes()) {
         if (runNode)
-            code = node == selected || node == runNodeOf(AsNode(selected)) ? StyleSelectedCat : StyleUnselectedCat;
+            code = node == selected || node == RunNodeOf(AsNode(selected)) ? StyleSelectedCat : StyleUnselectedCat;
         else
             code = node == selected ? StyleSelectedRow : StyleUnselectedRow;
     }
@@ -1184,7 +1184,7 @@ TProcessChain* TWorkflowGUIController::SwitchToNodeTestRun(TWorkflowNode* node, 
     return manager->GetChain(node->ChainID);
 }
 
-TWorkflowNode* TWorkflowGUIController::lastLeaf(TWorkflowNode* node) const
+TWorkflowNode* TWorkflowGUIController::LastLeaf(TWorkflowNode* node) const
 {
     for (;;) {
         const std::vector<TSelectableTreeNode*> children = GetDataSource()->Children(node);
@@ -1194,7 +1194,7 @@ TWorkflowNode* TWorkflowGUIController::lastLeaf(TWorkflowNode* node) const
     }
 }
 
-void TWorkflowGUIController::selectNode(TWorkflowNode* node)
+void TWorkflowGUIController::SelectNode(TWorkflowNode* node)
 {
     if (Model())
         Model()->FocusNode(node, true);
@@ -1207,20 +1207,20 @@ void TWorkflowGUIController::FocusNode(TWorkflowNode* node)
         return;
     {
         TUpdate update(*this);
-        TWorkflowNode* run = runNodeOf(node);
+        TWorkflowNode* run = RunNodeOf(node);
         if (ITreeView* view = TreeList()) {
             view->MakeVisible(node);
             if (run) {
                 view->Expand(run, true);
-                view->MakeVisible(lastLeaf(run));
+                view->MakeVisible(LastLeaf(run));
                 view->Expand(run, false);
             }
         }
     }
-    selectNode(node);
+    SelectNode(node);
 }
 
-TWorkflowNode* TWorkflowGUIController::findNodeInRun(
+TWorkflowNode* TWorkflowGUIController::FindNodeInRun(
     int32_t chainId, const std::function<bool(TWorkflowNode*)>& match) const
 {
     if (!GetDataSource())
@@ -1233,12 +1233,12 @@ TWorkflowNode* TWorkflowGUIController::findNodeInRun(
 
 void TWorkflowGUIController::FocusNodeOfCurrentRun(TWorkflowNode* node)
 {
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     if (!node || !chain || node->ChainID != chain->GetChainID() || GetDataSource()->FindKeyOfNode(node) < 0)
         return;
     if (ITreeView* view = TreeList(); view && GetDataSource()->HasChildren(node) && !view->IsExpanded(node))
         view->Expand(node, false);
-    selectNode(node);
+    SelectNode(node);
 }
 
 void TWorkflowGUIController::FocusTestRunNode(int32_t chainId)
@@ -1248,15 +1248,15 @@ void TWorkflowGUIController::FocusTestRunNode(int32_t chainId)
         return;
     if (ITreeView* view = TreeList(); view && GetDataSource()->HasChildren(run) && !view->IsExpanded(run))
         view->Expand(run, false);
-    selectNode(run);
+    SelectNode(run);
 }
 
 void TWorkflowGUIController::FocusNodeOfData(const TEvaluationData* item)
 {
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     if (!chain || !item)
         return;
-    FocusNodeOfCurrentRun(findNodeInRun(chain->GetChainID(), [item](TWorkflowNode* node) {
+    FocusNodeOfCurrentRun(FindNodeInRun(chain->GetChainID(), [item](TWorkflowNode* node) {
         const TEvaluationDataList* list = node->DataList();
         return list && list->IndexOf(item) >= 0;
     }));
@@ -1264,10 +1264,10 @@ void TWorkflowGUIController::FocusNodeOfData(const TEvaluationData* item)
 
 void TWorkflowGUIController::FocusProcessNode(const TEvaluationProcess* process)
 {
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     if (!chain || !process)
         return;
-    FocusNodeOfCurrentRun(findNodeInRun(chain->GetChainID(), [process](TWorkflowNode* node) {
+    FocusNodeOfCurrentRun(FindNodeInRun(chain->GetChainID(), [process](TWorkflowNode* node) {
         return node->NodeProcess == process && node->Caption != QLatin1String(TemperatureCaption)
             && !node->PlateManagerData();
     }));
@@ -1275,7 +1275,7 @@ void TWorkflowGUIController::FocusProcessNode(const TEvaluationProcess* process)
 
 void TWorkflowGUIController::FocusSpectrumNode(bool select, const TSpectraDataGroup* spectra)
 {
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     const TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
     if (!raw)
         return;
@@ -1286,33 +1286,33 @@ void TWorkflowGUIController::FocusSpectrumNode(bool select, const TSpectraDataGr
                                                        : raw->GetSpectrumKineticCalc(index);
     }
     TWorkflowNode* node = spectra
-        ? findNodeInRun(chain->GetChainID(), [spectra](TWorkflowNode* n) { return n->SpectraData() == spectra; })
+        ? FindNodeInRun(chain->GetChainID(), [spectra](TWorkflowNode* n) { return n->SpectraData() == spectra; })
         : nullptr;
     if (!node)
         return;
     TWorkflowNode* target = select ? node : node->ParentNode();
     if (target)
-        selectNode(target);
+        SelectNode(target);
 }
 
 bool TWorkflowGUIController::SetProcessChecked(const TEvaluationProcess* process, bool check)
 {
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     TWorkflowTreeDataSource* source = GetDataSource();
     if (!chain || !process || !source)
         return false;
     const QString caption = GetProcessCaption(process, false);
     TWorkflowNode* node
-        = findNodeInRun(chain->GetChainID(), [&caption](TWorkflowNode* n) { return n->Caption == caption; });
+        = FindNodeInRun(chain->GetChainID(), [&caption](TWorkflowNode* n) { return n->Caption == caption; });
     if (!node)
         return false;
     bool changed = false;
     if (node->Checked != check)
         changed = source->ToggleCheck(node);
     if (check)
-        selectNode(node);
+        SelectNode(node);
     else if (node->ParentNode())
-        selectNode(node->ParentNode());
+        SelectNode(node->ParentNode());
     return changed;
 }
 
@@ -1362,10 +1362,10 @@ void TWorkflowGUIController::ShowLastLeafInNextRow(int32_t chainId)
 {
     TWorkflowTreeDataSource* source = GetDataSource();
     TWorkflowNode* run = source ? source->GetTestRunNode(chainId) : nullptr;
-    if (!currentChain() || !run)
+    if (!CurrentChain() || !run)
         return;
     DeselectSelectedNodes();
-    ShowNodeInNextRow(lastLeaf(run));
+    ShowNodeInNextRow(LastLeaf(run));
 }
 
 void TWorkflowGUIController::ShowDefaultRows(int32_t chainId)
@@ -1416,7 +1416,7 @@ void TWorkflowGUIController::Refresh()
     if (!source)
         return;
     source->AnnounceChange();
-    if (const TWorkflowNode* shown = shownNode())
+    if (const TWorkflowNode* shown = ShownNode())
         source->ShowRowsOfChain(shown->ChainID);
 }
 
@@ -1468,7 +1468,7 @@ TProcessList TWorkflowGUIController::GetShownProcesses(int32_t chainId) const
     if (!GetDataSource())
         return processes;
     for (const TWorkflowNode* node : GetDataSource()->NodesOfChain(chainId))
-        if (node->ShowsData && isShown(node) && node->NodeProcess
+        if (node->ShowsData && IsShown(node) && node->NodeProcess
             && std::find(processes.begin(), processes.end(), node->NodeProcess) == processes.end())
             processes.push_back(node->NodeProcess);
     return processes;
@@ -1521,37 +1521,37 @@ void TWorkflowGUIController::SetInsertPositionOfRun(int32_t chainId)
 
 TWellScanThresholds TWorkflowGUIController::GetWellScanThresholds() const
 {
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     return chain && GetDataSource() ? GetDataSource()->GetScanThresholds(chain->GetChainID()) : TWellScanThresholds();
 }
 
 double TWorkflowGUIController::GetWellBorder() const
 {
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     return chain && GetDataSource() ? GetDataSource()->GetScanBorder(chain->GetChainID()) : -1.0;
 }
 
 TStatCalc TWorkflowGUIController::GetScanStatisticOfCurrentRun() const
 {
-    const TProcessChain* chain = currentChain();
+    const TProcessChain* chain = CurrentChain();
     return chain && GetDataSource() ? GetDataSource()->GetScanStatistic(chain->GetChainID()) : CALCID_AVG;
 }
 
 void TWorkflowGUIController::SetWellScanThresholds(const TWellScanThresholds& thresholds)
 {
-    if (const TProcessChain* chain = currentChain(); chain && GetDataSource())
+    if (const TProcessChain* chain = CurrentChain(); chain && GetDataSource())
         GetDataSource()->SetScanThresholds(chain->GetChainID(), thresholds);
 }
 
 void TWorkflowGUIController::SetScanStatisticOfCurrentRun(TStatCalc statistic)
 {
-    if (const TProcessChain* chain = currentChain(); chain && GetDataSource())
+    if (const TProcessChain* chain = CurrentChain(); chain && GetDataSource())
         GetDataSource()->SetScanStatistic(chain->GetChainID(), statistic);
 }
 
 void TWorkflowGUIController::SetWellBorder(bool recalculate, double diameter)
 {
-    TProcessChain* chain = currentChain();
+    TProcessChain* chain = CurrentChain();
     if (!IsChainReady(chain) || !GetDataSource())
         return;
     GetDataSource()->SetScanBorder(chain->GetChainID(), diameter);

@@ -168,40 +168,40 @@ public:
 
 private:
     class TChainObserver;
-    TProcessChain* currentChain() const;
+    TProcessChain* CurrentChain() const;
     // The node whose run the views show: the selected node when it belongs to the current run, else the current
     // run's own node (nil while the run has none). A change of run moves the tree's selection only after the views
     // were refilled, so the selection alone may still name the run left.
-    TWorkflowNode* shownNode() const;
+    TWorkflowNode* ShownNode() const;
     // The lines of a well for the plate view or a node list; false without a selected node.
-    bool requestLines(const TWellLinesRequest& request, TLines& lines, int32_t& groupColorIndex,
+    bool RequestLines(const TWellLinesRequest& request, TLines& lines, int32_t& groupColorIndex,
         TRowContent& rowContent, double& minValue, double& maxValue, bool& deactivated);
-    TWorkflowNode* runNodeOf(TWorkflowNode* node) const;
-    void watch(TEvaluationProcess* process);
-    void unwatch(TEvaluationProcess* process);
+    TWorkflowNode* RunNodeOf(TWorkflowNode* node) const;
+    void Watch(TEvaluationProcess* process);
+    void Unwatch(TEvaluationProcess* process);
     // Leaves every process of the chain.
-    void unwatchChain(int32_t chainId);
+    void UnwatchChain(int32_t chainId);
     // The run's nodes of a process that is being freed let go of it.
-    void processDestroyed(int32_t chainId, int32_t processId);
-    void addTestSettingsNodes(TEvaluationProcess* raw, TWorkflowNode* runNode, int32_t chainId);
-    TWorkflowNode* addNode(std::unique_ptr<TWorkflowNode> node, bool registerSettings);
-    bool deleteNode(TWorkflowNode* node, bool silent, bool top);
+    void ProcessDestroyed(int32_t chainId, int32_t processId);
+    void AddTestSettingsNodes(TEvaluationProcess* raw, TWorkflowNode* runNode, int32_t chainId);
+    TWorkflowNode* AddNode(std::unique_ptr<TWorkflowNode> node, bool registerSettings);
+    bool DeleteNodeRecursively(TWorkflowNode* node, bool silent, bool top);
     // The steps of AddProcessDataNodes.
-    void addTemperatureAndSpectrumNodes(
+    void AddTemperatureAndSpectrumNodes(
         TEvaluationProcess* process, TWorkflowNode* parent, int32_t chainId, bool checkable);
-    static QString channelNodeText(TEvaluationProcess* process, const QString& channel, int f, bool firstChannel,
+    static QString ChannelNodeText(TEvaluationProcess* process, const QString& channel, int f, bool firstChannel,
         int chromatics, bool polarisation, bool extended);
     // The steps of deleteNode.
-    bool deleteGroupNode(TWorkflowNode* node, bool silent, bool top, TWorkflowNode* parent, TWorkflowNode* run);
-    bool deleteRawDataNode(TWorkflowNode* node, bool silent);
-    bool releaseNodeRow(TWorkflowTreeDataSource* source, TWorkflowNode* node);
-    void selectAfterDelete(TWorkflowTreeDataSource* source, TWorkflowNode* parent, TWorkflowNode* run);
-    void removeSubtree(TWorkflowNode* node, bool keepSettings);
-    bool isShown(const TWorkflowNode* node) const;
-    TWorkflowNodeArray topNodesOfProcess(TWorkflowNode* runNode, int32_t processId) const;
-    TWorkflowNode* lastLeaf(TWorkflowNode* node) const;
-    void selectNode(TWorkflowNode* node);
-    TWorkflowNode* findNodeInRun(int32_t chainId, const std::function<bool(TWorkflowNode*)>& match) const;
+    bool DeleteGroupNode(TWorkflowNode* node, bool silent, bool top, TWorkflowNode* parent, TWorkflowNode* run);
+    bool DeleteRawDataNode(TWorkflowNode* node, bool silent);
+    bool ReleaseNodeRow(TWorkflowTreeDataSource* source, TWorkflowNode* node);
+    void SelectAfterDelete(TWorkflowTreeDataSource* source, TWorkflowNode* parent, TWorkflowNode* run);
+    void RemoveSubtree(TWorkflowNode* node, bool keepSettings);
+    bool IsShown(const TWorkflowNode* node) const;
+    TWorkflowNodeArray TopNodesOfProcess(TWorkflowNode* runNode, int32_t processId) const;
+    TWorkflowNode* LastLeaf(TWorkflowNode* node) const;
+    void SelectNode(TWorkflowNode* node);
+    TWorkflowNode* FindNodeInRun(int32_t chainId, const std::function<bool(TWorkflowNode*)>& match) const;
 
     TRows* m_rows = nullptr;
     uint8_t m_displayMode = dmSignalCurves;

@@ -205,7 +205,7 @@ QString TWorkflowNode::GetUniqueId()
         return UniqueId;
     QString why;
     try {
-        UniqueId = buildUniqueId();
+        UniqueId = BuildUniqueId();
         return UniqueId;
     } catch (const std::exception& e) {
         why = QString::fromUtf8(e.what());
@@ -219,7 +219,7 @@ QString TWorkflowNode::GetUniqueId()
     return QStringLiteral("unique id creation failed");
 }
 
-QString TWorkflowNode::buildUniqueId()
+QString TWorkflowNode::BuildUniqueId()
 {
     QString text = Parent ? Caption : QStringLiteral("RN");
     if (!PlateManagerData() && NodeProcess)

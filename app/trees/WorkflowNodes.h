@@ -168,7 +168,7 @@ public:
     TColSettingsObj& TableRowSettings() override { return ColSettings; }
 
 private:
-    QString buildUniqueId();
+    QString BuildUniqueId();
 
     TWorkflowNodeData m_data;
     TDestroyNotifyList m_destroyNotify;

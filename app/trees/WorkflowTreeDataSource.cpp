@@ -122,7 +122,7 @@ int TWorkflowTreeDataSource::AddTestRunNode(std::unique_ptr<TWorkflowNode> node,
     return record;
 }
 
-int TWorkflowTreeDataSource::insertPosition(const TWorkflowNode* node)
+int TWorkflowTreeDataSource::TakeInsertPosition(const TWorkflowNode* node)
 {
     if (node->ChainData()) {
         const int position = InsertPosition;
@@ -154,7 +154,7 @@ int TWorkflowTreeDataSource::InsertNode(std::unique_ptr<TWorkflowNode> node, boo
     if (!node)
         return -1;
     TWorkflowNode* inserted = node.get();
-    const int record = InsertAt(insertPosition(inserted), std::move(node));
+    const int record = InsertAt(TakeInsertPosition(inserted), std::move(node));
     // Kept from now on, so that it never has to read a process that is gone.
     inserted->GetUniqueId();
     if (registerSettings)
@@ -273,7 +273,7 @@ int TWorkflowTreeDataSource::CollectCheckedNodes(
 
 // ---- data rows
 
-void TWorkflowTreeDataSource::hideRow(int32_t row)
+void TWorkflowTreeDataSource::HideRow(int32_t row)
 {
     if (m_rows && row >= 0 && row < m_rows->Count())
         m_rows->SetRow(row, false, nullptr);
@@ -298,7 +298,7 @@ void TWorkflowTreeDataSource::AssignRow(int record, int32_t row)
         for (TWorkflowNode* other : NodesOfChain(node->ChainID)) {
             if (other != node && other->RowIndex == row) {
                 other->RowIndex = -1;
-                hideRow(row);
+                HideRow(row);
             }
         }
     }
@@ -312,7 +312,7 @@ void TWorkflowTreeDataSource::ReleaseRow(int32_t chainId, int32_t row)
         if (node->RowIndex == row && !IsSpectrumCaption(node->Caption))
             node->RowIndex = -1;
     // Row 0 too: a released row holds no node any more.
-    hideRow(row);
+    HideRow(row);
 }
 
 void TWorkflowTreeDataSource::ClearRowsOfChain(int32_t chainId)
@@ -321,7 +321,7 @@ void TWorkflowTreeDataSource::ClearRowsOfChain(int32_t chainId)
         if (!IsSpectrumCaption(node->Caption))
             node->RowIndex = -1;
     for (int row = 0; m_rows && row < m_rows->Count(); ++row)
-        hideRow(row);
+        HideRow(row);
 }
 
 void TWorkflowTreeDataSource::ShowRowsOfChain(int32_t chainId)
@@ -339,7 +339,7 @@ void TWorkflowTreeDataSource::ShowRowsOfChain(int32_t chainId)
         }
         if (holder != nodes.end())
             (*holder)->RowIndex = -1;
-        hideRow(row);
+        HideRow(row);
     }
 }
 

@@ -205,8 +205,8 @@ private:
     // One line of a request (GetValuesForWell).
     struct TLineBuild;
     void BuildLine(TLineBuild& build, TWorkflowNode* node, int line);
-    int insertPosition(const TWorkflowNode* node);
-    void hideRow(int32_t row);
+    int TakeInsertPosition(const TWorkflowNode* node);
+    void HideRow(int32_t row);
 
     TRows* m_rows; // not owned
     std::vector<std::unique_ptr<TCategory>> m_categories;

@@ -184,10 +184,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
-            update();
+            Update();
         return QObject::eventFilter(watched, event);
     }
-    void update()
+    void Update()
     {
         // Before both are laid out on screen their sizes say nothing.
         if (m_dock.isFloating() || !m_dock.isVisible() || !m_pages.isVisible()) {
@@ -575,7 +575,7 @@ bool TKivoMainWindow::RunShellCommand(const QString& id)
     else if (is(S::ExcelExportSettings))
         m_shell->ExcelExportSettingsClick();
     else if (is(S::SpectrumSettings))
-        spectrumSettingsClick();
+        SpectrumSettingsClick();
     else if (is(S::ModernMenu))
         m_shell->MenuStyleClick(true);
     else if (is(S::ClassicMenu))
@@ -677,7 +677,7 @@ void TKivoMainWindow::BuildController()
     cycleBoxes.SetIntervalGroups = [this](const TTableIntervalGroups& groups) {
         m_intervalGroups = groups;
         m_tablePage->SetIntervalGroups(groups.Texts, groups.Checks);
-        updateIntervalGroupBox();
+        UpdateIntervalGroupBox();
     };
     cycleBoxes.GetCycleBox = [this] {
         const QComboBox& box = *m_tablePage->CycleBox();
@@ -690,7 +690,7 @@ void TKivoMainWindow::BuildController()
     m_table->SetCycleBoxes(std::move(cycleBoxes));
     // A tick in the table's interval groups: the cycle box gives way while any is ticked, the table shows them.
     m_tablePage->IntervalGroupsClicked = [this](const std::vector<bool>& checks) {
-        applyIntervalGroups(checks);
+        ApplyIntervalGroups(checks);
         m_controller->Refresh().ShowProcessInfo();
     };
     // The page switch sets the tree's chart mode, the ribbon's mode items and the well-scan mode for the new page;
@@ -924,12 +924,12 @@ bool TKivoMainWindow::PlateHasFocus() const
 int32_t TKivoMainWindow::SelectedCycle() const
 {
     return GetSelectedCycle(m_pages->currentIndex() == TPageIndex::Table,
-        cycleBoxState(*m_tablePage->CycleBox(), spectrumBoxAllowsCycle(false)),
-        cycleBoxState(*m_platePage->CycleBox(), spectrumBoxAllowsCycle(true)),
+        cycleBoxState(*m_tablePage->CycleBox(), SpectrumBoxAllowsCycle(false)),
+        cycleBoxState(*m_platePage->CycleBox(), SpectrumBoxAllowsCycle(true)),
         m_controller && m_controller->Refresh().ViewMode() == TPlateViewMode::Curves);
 }
 
-void TKivoMainWindow::spectrumSettingsClick()
+void TKivoMainWindow::SpectrumSettingsClick()
 {
     std::unique_ptr<IOptionsForm> dialog = GetSettingsFactory()->CreateSpectrumSettingsDialog();
     TSpectrumSettingsHooks hooks;
@@ -978,7 +978,7 @@ void TKivoMainWindow::BindFitChartPages()
         page->OnShowResults = [this, enzymePage] { ShowFitResults(enzymePage); };
         // The composers fill the pages of the fit results windows on every refill.
         std::function<IFitResultsWindow*()> window = [this, kind, enzymePage] {
-            return GetChartsFactory()->GetFitResultsWindow(kind(enzymePage), fitChangedHandler(), this);
+            return GetChartsFactory()->GetFitResultsWindow(kind(enzymePage), FitChangedHandler(), this);
         };
         if (enzymePage && enzyme)
             enzyme->ResultsWindow = window;
@@ -1039,7 +1039,7 @@ void TKivoMainWindow::BindFitChartPages()
     });
 }
 
-std::function<void()> TKivoMainWindow::fitChangedHandler()
+std::function<void()> TKivoMainWindow::FitChangedHandler()
 {
     // An ECx value added or removed in a fit results window changes the fit's description.
     return [this] { m_controller->Refresh().ShowProcessInfo(); };
@@ -1048,7 +1048,7 @@ std::function<void()> TKivoMainWindow::fitChangedHandler()
 void TKivoMainWindow::ShowFitResults(bool enzyme)
 {
     IFitResultsWindow* window = GetChartsFactory()->GetFitResultsWindow(
-        enzyme ? TFitResultsKind::EnzymeKinetic : TFitResultsKind::Standards, fitChangedHandler(), this);
+        enzyme ? TFitResultsKind::EnzymeKinetic : TFitResultsKind::Standards, FitChangedHandler(), this);
     ICurvePlotController* chart = enzyme ? nullptr : m_standards.get();
     for (const auto& plot : m_enzymeCharts)
         if (enzyme && plot->IsActiveChart())
@@ -1100,18 +1100,18 @@ bool TKivoMainWindow::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_filterTree->viewport() && event->type() == QEvent::MouseButtonRelease
             && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-            filterTreeClicked(m_filterTree->indexAt(at), at.x());
+            FilterTreeClicked(m_filterTree->indexAt(at), at.x());
         } else if (watched == m_filterTree && event->type() == QEvent::KeyPress
             && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
             const QModelIndex current = m_filterTree->currentIndex().siblingAtColumn(0);
-            filterTreeClicked(current, -1);
+            FilterTreeClicked(current, -1);
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TKivoMainWindow::filterTreeClicked(const QModelIndex& index, int x)
+void TKivoMainWindow::FilterTreeClicked(const QModelIndex& index, int x)
 {
     auto* model = qobject_cast<const TFlatTreeModel*>(index.model());
     TContentFilterTreeDataSource* filter = m_controller->ContentFilter().GetDataSource();
@@ -1288,7 +1288,7 @@ void TKivoMainWindow::BuildPlatePage()
         if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
             display->PlateCycleChanged();
     };
-    plateHooks.AllCyclesClicked = [this] { allCyclesClicked(); };
+    plateHooks.AllCyclesClicked = [this] { AllCyclesClicked(); };
     plateHooks.ChannelChosen = [this](int32_t index) {
         if (TDisplayControls* display = m_controller ? m_controller->DisplayControls() : nullptr)
             display->ChannelChosen(index);
@@ -1303,7 +1303,7 @@ void TKivoMainWindow::BuildPlatePage()
     plateEvents.OnGetViewState = [this](int32_t& cycle, int32_t& mode) {
         const TPlateViewMode viewMode = m_controller ? m_controller->Refresh().ViewMode() : TPlateViewMode::Values;
         mode = int32_t(viewMode);
-        cycle = GetSelectedCycle(false, {}, cycleBoxState(*m_platePage->CycleBox(), spectrumBoxAllowsCycle(true)),
+        cycle = GetSelectedCycle(false, {}, cycleBoxState(*m_platePage->CycleBox(), SpectrumBoxAllowsCycle(true)),
             viewMode == TPlateViewMode::Curves);
     };
     m_plate->SetEvents(plateEvents);
@@ -1397,7 +1397,7 @@ void TKivoMainWindow::BuildPagesRefresh()
     m_processInfo = new TZEPFormatMemo(this);
     m_processInfo->setObjectName(QStringLiteral("ProcessInfoMemo"));
     TWorkingPagesRefreshHooks refreshHooks;
-    refreshHooks.ProcessInfoShown = [this] { scheduleNavigationFit(); };
+    refreshHooks.ProcessInfoShown = [this] { ScheduleNavigationFit(); };
     refreshHooks.UpdateWellCommands = WellCommandsUpdater();
     refreshHooks.SetInjectionMarkersVisible
         = [this](bool visible) { m_signalPage->ShowInjections->setVisible(visible); };
@@ -1413,7 +1413,7 @@ void TKivoMainWindow::BuildPagesRefresh()
             m_intervalGroups.Texts[0] = all;
         }
         m_tablePage->SetIntervalGroups(m_intervalGroups.Texts, m_intervalGroups.Checks);
-        updateIntervalGroupBox();
+        UpdateIntervalGroupBox();
         const TIntervalBoxes& boxes = m_pagesRefresh->IntervalBoxes();
         if (!boxes.CycleCaption.isEmpty())
             m_platePage->SetCycleCaptions(boxes.CycleCaption, boxes.AllCyclesCaption);
@@ -1506,7 +1506,7 @@ void TKivoMainWindow::ApplyPlateModeControls()
     m_platePage->ApplyModeControls(PlateModeControls(facts));
 }
 
-void TKivoMainWindow::allCyclesClicked()
+void TKivoMainWindow::AllCyclesClicked()
 {
     ApplyPlateModeControls();
     if (!m_controller)
@@ -1517,22 +1517,22 @@ void TKivoMainWindow::allCyclesClicked()
     m_controller->Refresh().ShowProcessInfo();
 }
 
-bool TKivoMainWindow::spectrumBoxAllowsCycle(bool plate) const
+bool TKivoMainWindow::SpectrumBoxAllowsCycle(bool plate) const
 {
     // The plate's cycle serves the plain and blank-corrected spectra; the table's also the selected data.
     return !m_pagesRefresh || m_pagesRefresh->SpectrumSelection(plate).ShowsPlainOrBlank(!plate);
 }
 
-void TKivoMainWindow::applyIntervalGroups(const std::vector<bool>& checks)
+void TKivoMainWindow::ApplyIntervalGroups(const std::vector<bool>& checks)
 {
     // The cycle box gives way while any group is ticked; the table shows the groups.
     m_intervalGroups.Checks = checks;
-    updateIntervalGroupBox();
+    UpdateIntervalGroupBox();
     m_table->CollectSelectedRanges();
     m_table->Rebuild();
 }
 
-void TKivoMainWindow::updateIntervalGroupBox()
+void TKivoMainWindow::UpdateIntervalGroupBox()
 {
     if (!m_tablePage || !m_table)
         return;
@@ -1544,7 +1544,7 @@ void TKivoMainWindow::updateIntervalGroupBox()
         && !(m_controller && m_controller->Refresh().WellScanDisplay()) && !m_table->GetShowSpectrum());
     // A spectrum of two cycles has no cycle to choose.
     if (intervals)
-        cycles->setEnabled(!ticked && spectrumBoxAllowsCycle(false));
+        cycles->setEnabled(!ticked && SpectrumBoxAllowsCycle(false));
 }
 
 void TKivoMainWindow::BuildNavigation()
@@ -1594,11 +1594,11 @@ void TKivoMainWindow::BuildNavigation()
             m_commands.SetChecked(QString::fromLatin1(ShellCommand::ShowNavTree), m_navigation->isVisible());
     });
     // Long names and description lines widen the panel within limits instead of being cut.
-    connect(m_tree, &TWorkflowTreeView::NamesWidthChanged, this, &TKivoMainWindow::scheduleNavigationFit);
-    connect(m_filterTree->header(), &QHeaderView::sectionResized, this, &TKivoMainWindow::scheduleNavigationFit);
+    connect(m_tree, &TWorkflowTreeView::NamesWidthChanged, this, &TKivoMainWindow::ScheduleNavigationFit);
+    connect(m_filterTree->header(), &QHeaderView::sectionResized, this, &TKivoMainWindow::ScheduleNavigationFit);
     auto* limit = new TNavigationWidthLimit(*m_navigation, *m_pages);
     connect(m_navigation, &QDockWidget::topLevelChanged, this, [this, splitter, limit](bool floating) {
-        limit->update();
+        limit->Update();
         if (!floating) {
             resizeDocks({m_navigation}, {NavigationWidth}, Qt::Horizontal);
             return;
@@ -1612,7 +1612,7 @@ void TKivoMainWindow::BuildNavigation()
     });
 }
 
-void TKivoMainWindow::scheduleNavigationFit()
+void TKivoMainWindow::ScheduleNavigationFit()
 {
     if (std::exchange(m_navigationFitPending, true))
         return;
@@ -1858,7 +1858,7 @@ void TKivoMainWindow::BindWindowViewSettings()
         if (ticks == m_intervalGroups.Checks)
             return;
         m_tablePage->SetIntervalGroups(m_intervalGroups.Texts, ticks);
-        applyIntervalGroups(ticks);
+        ApplyIntervalGroups(ticks);
     };
     hooks.GetSpectrumIntervals = [this] {
         const std::vector<bool> shown = m_spectrumPage->IntervalChecks();
@@ -1875,7 +1875,7 @@ void TKivoMainWindow::BindWindowViewSettings()
         if (checked == m_platePage->AllCyclesBox()->isChecked())
             return;
         m_platePage->AllCyclesBox()->setChecked(checked);
-        allCyclesClicked();
+        AllCyclesClicked();
     };
     hooks.GetLegendInFirstCol = [this] { return m_platePage->LegendInColumnBox()->isChecked(); };
     hooks.SetLegendInFirstCol = [this](bool checked) {

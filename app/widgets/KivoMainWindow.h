@@ -229,14 +229,14 @@ private:
     void BuildLegendBoxes(TWorkingPagesRefreshHooks& hooks);
     void BuildNavigation();
     // FitNavigationToContent once the event loop turns.
-    void scheduleNavigationFit();
+    void ScheduleNavigationFit();
     // CBIntervalGroup shows with intervals outside well-scan and spectrum display; TCycleEdit gives way to ticks.
     // The spectrum box of the plate or table shows what that page's cycle box chooses from.
-    bool spectrumBoxAllowsCycle(bool plate) const;
-    void applyIntervalGroups(const std::vector<bool>& checks);
+    bool SpectrumBoxAllowsCycle(bool plate) const;
+    void ApplyIntervalGroups(const std::vector<bool>& checks);
     // MAllCycles' click: every cycle or the chosen one, drawn again.
-    void allCyclesClicked();
-    void updateIntervalGroupBox();
+    void AllCyclesClicked();
+    void UpdateIntervalGroupBox();
     void BuildInformationGroup();
     void BuildStatusPanels();
     void BuildController();
@@ -251,13 +251,13 @@ private:
     // The spectrum page over the controller's composer: its interval box, refills and the page switch.
     void BindSpectrumPage();
     // "&Spectrum Display Settings...".
-    void spectrumSettingsClick();
+    void SpectrumSettingsClick();
     // The standard-curve and enzyme-kinetic pages over the controller's composers, their chart callbacks, the fit
     // results windows and "Show Km and Vmax".
     void BindFitChartPages();
     // "Show fit Results..." of either page.
     void ShowFitResults(bool enzyme);
-    std::function<void()> fitChangedHandler();
+    std::function<void()> FitChangedHandler();
     // The signal page over the controller's composer and range commands; the chart pages' option controls.
     void BindSignalPage();
     // The test-run settings reach the cycle boxes, interval boxes and protocol page through the form host.
@@ -265,7 +265,7 @@ private:
     // The ribbon's axis controls over the active chart page.
     void InstallAxisRibbon();
     // A click on the content filter tree at x of its viewport; -1: on the node's check box (Space).
-    void filterTreeClicked(const QModelIndex& index, int x);
+    void FilterTreeClicked(const QModelIndex& index, int x);
     bool RunShellCommand(const QString& id);
     // The cycle the pages show (the descriptions' selected cycle).
     int32_t SelectedCycle() const;

@@ -199,24 +199,24 @@ IPrintableChart* TPrintMainFormAdapter::Chart(int slot, ICurvePlotController* co
     return chart.get();
 }
 
-ICurvePlotController* TPrintMainFormAdapter::pageChart(int page) const
+ICurvePlotController* TPrintMainFormAdapter::PageChart(int page) const
 {
     return m_parts.PageChart ? m_parts.PageChart(page) : nullptr;
 }
 
 IPrintableChart* TPrintMainFormAdapter::SignalChart()
 {
-    return Chart(kSignalSlot, pageChart(mpSignal));
+    return Chart(kSignalSlot, PageChart(mpSignal));
 }
 
 IPrintableChart* TPrintMainFormAdapter::SpectrumChart()
 {
-    return Chart(kSpectrumSlot, pageChart(mpSpectrum));
+    return Chart(kSpectrumSlot, PageChart(mpSpectrum));
 }
 
 IPrintableChart* TPrintMainFormAdapter::StandardsChart()
 {
-    return Chart(kStandardsSlot, pageChart(mpStandards));
+    return Chart(kStandardsSlot, PageChart(mpStandards));
 }
 
 IPrintableChart* TPrintMainFormAdapter::EnzymeChart(int equation)
@@ -294,7 +294,7 @@ IPrintMainForm::TCrosshairTexts TPrintMainFormAdapter::CrosshairTexts(TPrintChar
 
 void TPrintMainFormAdapter::RedrawSpectrumBackground()
 {
-    if (auto* spectrum = dynamic_cast<ISpectrumCurveController*>(pageChart(mpSpectrum)))
+    if (auto* spectrum = dynamic_cast<ISpectrumCurveController*>(PageChart(mpSpectrum)))
         spectrum->DrawSpectrumBackground(true, true);
 }
 

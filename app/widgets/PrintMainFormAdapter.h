@@ -99,7 +99,7 @@ public:
 private:
     class TChartAdapter;
     IPrintableChart* Chart(int slot, ICurvePlotController* controller);
-    ICurvePlotController* pageChart(int page) const;
+    ICurvePlotController* PageChart(int page) const;
 
     TPrintWindowParts m_parts;
     // Signal, spectrum, standards, then the five enzyme kinetic charts.

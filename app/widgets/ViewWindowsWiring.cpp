@@ -54,7 +54,7 @@ TViewWindowsWiring::TViewWindowsWiring(TKivoMainWindow& form)
     TWellWindowsHooks hooks;
     hooks.Cycles = [this] { return PlateCycles(); };
     hooks.SetActivePage = [this](int page) { m_form.SetActivePage(page); };
-    hooks.BeforeWellScan = [this] { lendPrintTables(); };
+    hooks.BeforeWellScan = [this] { LendPrintTables(); };
     hooks.SpectrumChart
         = [this] { return dynamic_cast<ISpectrumCurveController*>(m_form.PageChart(TPageIndex::Spectrum)); };
     m_wells = std::make_unique<TWellWindows>(form.Controller(), *form.GetPlateViewController(), std::move(hooks));
@@ -181,7 +181,7 @@ void TViewWindowsWiring::UpdateWellCommands()
     m_wells->UpdateWellCommands(m_form.CommandStates(), m_form.ActivePage() == TPageIndex::Plate);
 }
 
-void TViewWindowsWiring::lendPrintTables()
+void TViewWindowsWiring::LendPrintTables()
 {
     // The well-scan window prints with the print run's header and footer; it is modal, so they stay while it shows.
     IPlateViewController* plate = m_form.GetPlateViewController();

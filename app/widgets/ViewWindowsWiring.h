@@ -66,7 +66,7 @@ public:
     QGroupBox* PlateLegendBox();
 
 private:
-    void lendPrintTables();
+    void LendPrintTables();
 
     TKivoMainWindow& m_form;
     std::unique_ptr<TWellWindows> m_wells;

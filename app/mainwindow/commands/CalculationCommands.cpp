@@ -131,26 +131,26 @@ TCalculationCommands::~TCalculationCommands()
     m_commands.SetEnableCalculationCommandsHook({});
 }
 
-IEngineProcessManager* TCalculationCommands::manager() const
+IEngineProcessManager* TCalculationCommands::Manager() const
 {
     return ProcessManager ? ProcessManager() : nullptr;
 }
 
-TProcessChain* TCalculationCommands::readyChain() const
+TProcessChain* TCalculationCommands::ReadyChain() const
 {
-    IEngineProcessManager* engine = manager();
+    IEngineProcessManager* engine = Manager();
     TProcessChain* chain = engine ? engine->GetChain(-1) : nullptr;
     return chain && chain->IsReady() ? chain : nullptr;
 }
 
-bool TCalculationCommands::hasSelection() const
+bool TCalculationCommands::HasSelection() const
 {
     return m_workflow.FirstSelected() != nullptr;
 }
 
 ICalculationController* TCalculationCommands::GetCalculationController()
 {
-    IEngineProcessManager* engine = manager();
+    IEngineProcessManager* engine = Manager();
     if (!engine)
         return nullptr;
     const bool made = !IsCalculationControllerOpen();
@@ -201,7 +201,7 @@ TCalculationDialogEvents TCalculationCommands::MakeEvents()
 
 void TCalculationCommands::NewCalculation(TProcessType type)
 {
-    if (!hasSelection())
+    if (!HasSelection())
         return;
     if (ICalculationController* controller = GetCalculationController())
         controller->ShowDefineCalculations(type, [this](TEvaluationProcess* input) { CalcInputChanged(input); });
@@ -248,7 +248,7 @@ void TCalculationCommands::OnCalcDialogClosed()
 
 void TCalculationCommands::EnableCalculationCommands()
 {
-    IEngineProcessManager* engine = manager();
+    IEngineProcessManager* engine = Manager();
     // The controller is made when a dialog first needs it (its pages take the states then), not for the command
     // states: an opened run frees it twice on the way.
     ICalculationController* controller = engine && IsCalculationControllerOpen() ? GetCalculationController() : nullptr;
@@ -271,26 +271,26 @@ void TCalculationCommands::ChangeCalculation()
         if (const auto* group = std::get_if<TSpectraDataGroup*>(&node->Data());
             group && dynamic_cast<TKinCalcSpectraDataGroup*>(*group)) {
             process->SelectSpectrumKineticCalc(dynamic_cast<TKinCalcSpectraDataGroup*>(*group));
-            openChange(tpSpecCalc, process);
+            OpenChange(tpSpecCalc, process);
         }
         return;
     case tpCorrections:
         if (dynamic_cast<TBaselineCorrectionProcess*>(process))
-            openChange(tpCorrections, process);
+            OpenChange(tpCorrections, process);
         return;
     case tpKineticFitResult: {
         const TIArray sources = process->GetBasedOnIDs();
         TProcessChain* chain = process->Chain();
         TEvaluationProcess* fit = chain && !sources.empty() ? chain->GetProcessByID(sources.front()) : nullptr;
         if (fit)
-            openChange(tpKineticCurveFit, fit);
+            OpenChange(tpKineticCurveFit, fit);
         return;
     }
     case tpWellStat:
-        changeWellStat(process);
+        ChangeWellStat(process);
         return;
     default:
-        openChange(process->GetProcessType(), process);
+        OpenChange(process->GetProcessType(), process);
     }
 }
 
@@ -328,9 +328,9 @@ void editKineticFitOf(ICalculationController& controller, const TKinFitObj& sett
 
 } // namespace
 
-void TCalculationCommands::openChange(TProcessType type, TEvaluationProcess* process)
+void TCalculationCommands::OpenChange(TProcessType type, TEvaluationProcess* process)
 {
-    if (!hasSelection())
+    if (!HasSelection())
         return;
     ICalculationController* controller = GetCalculationController();
     if (!controller)
@@ -449,7 +449,7 @@ void TCalculationCommands::ShowProcessExists(const QString& name, const QString&
 
 // ---- confirm handlers
 
-void TCalculationCommands::guarded(const char* handler, const std::function<void()>& body)
+void TCalculationCommands::Guarded(const char* handler, const std::function<void()>& body)
 {
     try {
         body();
@@ -461,7 +461,7 @@ void TCalculationCommands::guarded(const char* handler, const std::function<void
     m_calcViews.SyncTreeModeWithPage();
 }
 
-TEvaluationProcess* TCalculationCommands::changeTarget(TProcessType type, const TProcessSettings& settings)
+TEvaluationProcess* TCalculationCommands::ChangeTarget(TProcessType type, const TProcessSettings& settings)
 {
     ICalculationController* controller = GetCalculationController();
     TEvaluationProcess* process = controller ? controller->GetPageEditedProcess(type) : nullptr;
@@ -470,7 +470,7 @@ TEvaluationProcess* TCalculationCommands::changeTarget(TProcessType type, const 
     return process;
 }
 
-void TCalculationCommands::afterChange(TEvaluationProcess* process, bool withInputChanged)
+void TCalculationCommands::AfterChange(TEvaluationProcess* process, bool withInputChanged)
 {
     if (withInputChanged)
         CalcInputChanged(process);
@@ -503,7 +503,7 @@ template <class F> void Locked(TTestRunActivation& activation, F change)
 void TCalculationCommands::DlgConfirmedCorrection(bool blank, bool allBlanks, bool negControl, bool allNegControls,
     bool useMedian, bool baseline, bool useDivision, int32_t startCycle, int32_t stopCycle)
 {
-    guarded("DlgConfirmedCorrection", [&] {
+    Guarded("DlgConfirmedCorrection", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
             auto* process = dynamic_cast<TBaselineCorrectionProcess*>(controller->GetPageEditedProcess(tpCorrections));
@@ -515,7 +515,7 @@ void TCalculationCommands::DlgConfirmedCorrection(bool blank, bool allBlanks, bo
             if (IsDuplicateAfterChange(process, &probe))
                 return;
             Locked(m_activation, [&] { process->ChangeSettings(useDivision, startCycle - 1, stopCycle - 1); });
-            afterChange(process);
+            AfterChange(process);
             return;
         }
         TEvaluationProcess* source = Input(controller, tpCorrections);
@@ -541,14 +541,14 @@ void TCalculationCommands::DlgConfirmedCorrection(bool blank, bool allBlanks, bo
 #define KIVO_PLAIN_CONFIRM(Handler, Type, Settings, Kind, Create, Change)                                              \
     void TCalculationCommands::Handler(const Settings& settings)                                                       \
     {                                                                                                                  \
-        guarded(#Handler, [&] {                                                                                        \
+        Guarded(#Handler, [&] {                                                                                        \
             ICalculationController* controller = GetCalculationController();                                           \
             if (InChangeMode(controller)) {                                                                            \
-                auto* process = dynamic_cast<Kind*>(changeTarget(Type, &settings));                                    \
+                auto* process = dynamic_cast<Kind*>(ChangeTarget(Type, &settings));                                    \
                 if (!process)                                                                                          \
                     return;                                                                                            \
                 Locked(m_activation, [&] { process->Change; });                                                        \
-                afterChange(process);                                                                                  \
+                AfterChange(process);                                                                                  \
                 return;                                                                                                \
             }                                                                                                          \
             Create(Input(controller, Type), settings);                                                                 \
@@ -571,15 +571,15 @@ KIVO_PLAIN_CONFIRM(
 
 void TCalculationCommands::DlgConfirmedProcessCalc(const TTableCalcObj& settings)
 {
-    guarded("DlgConfirmedProcessCalc", [&] {
+    Guarded("DlgConfirmedProcessCalc", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
-            auto* process = dynamic_cast<TTableCalcProcess*>(changeTarget(tpTableCalculation, &settings));
+            auto* process = dynamic_cast<TTableCalcProcess*>(ChangeTarget(tpTableCalculation, &settings));
             if (!process)
                 return;
             const int page = m_views.ActivePage();
             Locked(m_activation, [&] { process->ChangeSettings(&settings); });
-            afterChange(process);
+            AfterChange(process);
             m_views.ShowActivePage(page);
             return;
         }
@@ -589,12 +589,12 @@ void TCalculationCommands::DlgConfirmedProcessCalc(const TTableCalcObj& settings
 
 void TCalculationCommands::DlgConfirmedSmoothing(const TSmoothObj& settings)
 {
-    guarded("DlgConfirmedSmoothing", [&] {
+    Guarded("DlgConfirmedSmoothing", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
-            if (auto* process = dynamic_cast<TSmoothCurveProcess*>(changeTarget(tpSmoothCurve, &settings))) {
+            if (auto* process = dynamic_cast<TSmoothCurveProcess*>(ChangeTarget(tpSmoothCurve, &settings))) {
                 Locked(m_activation, [&] { process->ApplySettings(settings); });
-                afterChange(process);
+                AfterChange(process);
             }
         } else
             CreateSmoothing(Input(controller, tpSmoothCurve), settings);
@@ -605,12 +605,12 @@ void TCalculationCommands::DlgConfirmedSmoothing(const TSmoothObj& settings)
 
 void TCalculationCommands::DlgConfirmedDifferentiation(const TDiffCurveObj& settings)
 {
-    guarded("DlgConfirmedDifferentiation", [&] {
+    Guarded("DlgConfirmedDifferentiation", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
-            if (auto* process = dynamic_cast<TDiffCurveProcess*>(changeTarget(tpDiffCurve, &settings))) {
+            if (auto* process = dynamic_cast<TDiffCurveProcess*>(ChangeTarget(tpDiffCurve, &settings))) {
                 Locked(m_activation, [&] { process->ApplySettings(settings); });
-                afterChange(process);
+                AfterChange(process);
             }
         } else
             CreateDifferentiation(Input(controller, tpDiffCurve), settings);
@@ -621,13 +621,13 @@ void TCalculationCommands::DlgConfirmedDifferentiation(const TDiffCurveObj& sett
 
 void TCalculationCommands::DlgConfirmedScaling(TRange* range)
 {
-    guarded("DlgConfirmedScaling", [&] {
+    Guarded("DlgConfirmedScaling", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
             if (auto* process
-                = dynamic_cast<TScalingProcess*>(changeTarget(tpScalingCurve, static_cast<const TRange*>(range)))) {
+                = dynamic_cast<TScalingProcess*>(ChangeTarget(tpScalingCurve, static_cast<const TRange*>(range)))) {
                 Locked(m_activation, [&] { process->ApplySettings(range); });
-                afterChange(process);
+                AfterChange(process);
             }
         } else
             CreateScaling(Input(controller, tpScalingCurve), range);
@@ -638,12 +638,12 @@ void TCalculationCommands::DlgConfirmedScaling(TRange* range)
 
 void TCalculationCommands::DlgConfirmedKineticCalc(const TKinCalcObj& settings)
 {
-    guarded("DlgConfirmedKineticCalc", [&] {
+    Guarded("DlgConfirmedKineticCalc", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
-            if (auto* process = dynamic_cast<TKineticProcess*>(changeTarget(tpKineticCalculation, &settings))) {
+            if (auto* process = dynamic_cast<TKineticProcess*>(ChangeTarget(tpKineticCalculation, &settings))) {
                 Locked(m_activation, [&] { process->ChangeSettings(settings); });
-                afterChange(process);
+                AfterChange(process);
             }
         } else
             CreateKineticCalc(Input(controller, tpKineticCalculation), settings);
@@ -655,10 +655,10 @@ void TCalculationCommands::DlgConfirmedKineticCalc(const TKinCalcObj& settings)
 
 void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings, const T2SArray& parameters)
 {
-    guarded("DlgConfirmedKineticFitCalc", [&] {
+    Guarded("DlgConfirmedKineticFitCalc", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
-            auto* process = dynamic_cast<TKineticFitProcess*>(changeTarget(tpKineticCurveFit, &settings));
+            auto* process = dynamic_cast<TKineticFitProcess*>(ChangeTarget(tpKineticCurveFit, &settings));
             if (process) {
                 TIArray newIds;
                 Locked(m_activation, [&] { process->ApplySettings(settings, parameters, newIds); });
@@ -667,7 +667,7 @@ void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings
                     TScopedFlag fresh(m_workflow.NewNodeFlag);
                     m_workflow.AddProcessNode(chain, chain ? chain->GetProcessByID(id) : nullptr);
                 }
-                afterChange(process);
+                AfterChange(process);
                 if (process->PointsExcluded())
                     Warn(QString::fromLatin1(CalcCommandText::ExcludedWarning), QString());
             }
@@ -681,14 +681,14 @@ void TCalculationCommands::DlgConfirmedKineticFitCalc(const TKinFitObj& settings
 void TCalculationCommands::DlgConfirmedEnzymKin(const TEnzymKinObj& settings)
 {
     TProgressBoxPtr box = ShowCalculatingBox();
-    guarded("DlgConfirmedEnzymKin", [&] {
+    Guarded("DlgConfirmedEnzymKin", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
-            auto* process = dynamic_cast<TEnzymKinProcess*>(changeTarget(tpEnzymKinetic, &settings));
+            auto* process = dynamic_cast<TEnzymKinProcess*>(ChangeTarget(tpEnzymKinetic, &settings));
             if (!process)
                 return;
             Locked(m_activation, [&] { process->ApplySettings(settings, true); });
-            afterChange(process);
+            AfterChange(process);
             int distinct = 0;
             TEnzymEquations first = EE_MICHAELIS;
             process->Chain()->GetEnzymKinEquationInfo(distinct, first);
@@ -703,17 +703,17 @@ void TCalculationCommands::DlgConfirmedEnzymKin(const TEnzymKinObj& settings)
 void TCalculationCommands::DlgConfirmedStandardsCalc(const TStdCalcObj& settings)
 {
     TProgressBoxPtr box = ShowCalculatingBox();
-    guarded("DlgConfirmedStandardsCalc", [&] {
+    Guarded("DlgConfirmedStandardsCalc", [&] {
         ICalculationController* controller = GetCalculationController();
         if (InChangeMode(controller)) {
-            auto* process = dynamic_cast<TStandardsCalcProcess*>(changeTarget(tpStandardsCalculation, &settings));
+            auto* process = dynamic_cast<TStandardsCalcProcess*>(ChangeTarget(tpStandardsCalculation, &settings));
             if (!process)
                 return;
             if (ChangeStandards)
                 ChangeStandards(process, settings, &box);
             else {
                 Locked(m_activation, [&] { process->ApplySettings(settings, true); });
-                afterChange(process);
+                AfterChange(process);
             }
             return;
         }
@@ -727,7 +727,7 @@ void TCalculationCommands::DlgConfirmedStandardsCalc(const TStdCalcObj& settings
 
 void TCalculationCommands::DlgConfirmedSpectrumCalc(const TSpecCalcObj& settings)
 {
-    guarded("DlgConfirmedSpectrumCalc", [&] {
+    Guarded("DlgConfirmedSpectrumCalc", [&] {
         ICalculationController* controller = GetCalculationController();
         if (!InChangeMode(controller)) {
             CreateSpectrumCalc(Input(controller, tpSpecCalc), settings);
@@ -752,14 +752,14 @@ void TCalculationCommands::DlgConfirmedWellStat()
 {
     if (!WellStatDialog)
         return;
-    guarded("DlgConfirmedWellStat", [&] {
+    Guarded("DlgConfirmedWellStat", [&] {
         TWellStatObj settings;
         settings.CalcTypeID = WellStatDialog->GetMethod();
         settings.SetWells(m_calcViews.SelectedWells());
         if (auto* process = dynamic_cast<TWellStatProcess*>(WellStatDialog->GetChangedProcess())) {
             if (!IsDuplicateAfterChange(process, &settings)) {
                 Locked(m_activation, [&] { process->ChangeSettings(settings); });
-                afterChange(process, false);
+                AfterChange(process, false);
             }
         } else
             CreateWellStat(WellStatDialog->GetSelectedProcess(), settings);
@@ -771,14 +771,14 @@ void TCalculationCommands::DlgConfirmedWellStat()
 
 void TCalculationCommands::WellStatistic()
 {
-    if (!hasSelection() || !WellStatDialog)
+    if (!HasSelection() || !WellStatDialog)
         return;
     if (WellStatDialog->IsVisible()) {
         Warn(QStringLiteral("Please close the statistic creation dialog first!"),
             QStringLiteral("Statistic over selected wells..."));
         return;
     }
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain)
         return;
     const TProcessCaptionList sources
@@ -791,9 +791,9 @@ void TCalculationCommands::WellStatistic()
     WellStatDialog->Show();
 }
 
-void TCalculationCommands::changeWellStat(TEvaluationProcess* process)
+void TCalculationCommands::ChangeWellStat(TEvaluationProcess* process)
 {
-    if (!hasSelection() || !WellStatDialog)
+    if (!HasSelection() || !WellStatDialog)
         return;
     if (WellStatDialog->IsVisible()) {
         Warn(QStringLiteral("Please close the statistic creation dialog first!"),
@@ -839,9 +839,9 @@ void TCalculationCommands::Delete()
 
 // ---- create family
 
-TEvaluationProcess* TCalculationCommands::addCreated(int32_t id, bool enableRules)
+TEvaluationProcess* TCalculationCommands::AddCreated(int32_t id, bool enableRules)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     TEvaluationProcess* process = chain ? chain->GetProcessByID(id) : nullptr;
     if (process) {
         TScopedFlag fresh(m_workflow.NewNodeFlag);
@@ -853,10 +853,10 @@ TEvaluationProcess* TCalculationCommands::addCreated(int32_t id, bool enableRule
     return process;
 }
 
-void TCalculationCommands::reportCreate(
+void TCalculationCommands::ReportCreate(
     int32_t code, int32_t existingId, TProcessType type, const TIArray& sources, const QString& failureText, int icon)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (code == CreateExists && chain) {
         QStringList basedOn;
         for (int32_t source : sources)
@@ -882,19 +882,19 @@ bool Refused()
 #define KIVO_SIMPLE_CREATE(Method, Settings, Type, Operation, Text, Rules, Ranged, Signal)                             \
     void TCalculationCommands::Method(TEvaluationProcess* source, const Settings& settings)                            \
     {                                                                                                                  \
-        TProcessChain* chain = readyChain();                                                                           \
+        TProcessChain* chain = ReadyChain();                                                                           \
         if (!chain || !source)                                                                                         \
             return;                                                                                                    \
         int32_t id = -1;                                                                                               \
-        const int32_t code = manager()->Operation(source->GetID(), settings, id, chain->GetChainID());                 \
+        const int32_t code = Manager()->Operation(source->GetID(), settings, id, chain->GetChainID());                 \
         if (code == CreateOK) {                                                                                        \
-            TEvaluationProcess* process = addCreated(id, Rules);                                                       \
+            TEvaluationProcess* process = AddCreated(id, Rules);                                                       \
             if (Ranged && process)                                                                                     \
                 m_calcViews.AttachRangeCallback(process);                                                              \
             if (Signal && process && process->HasKineticData() && m_views.ActivePage() == 2)                           \
                 m_calcViews.RefillSignalCurves();                                                                      \
         } else if (!Refused())                                                                                         \
-            reportCreate(code, id, Type, {source->GetID()}, QStringLiteral(Text));                                     \
+            ReportCreate(code, id, Type, {source->GetID()}, QStringLiteral(Text));                                     \
     }
 
 KIVO_SIMPLE_CREATE(CreateRepStat, TReplStatObj, tpReplicateStat, CreateReplStatProcess,
@@ -919,55 +919,55 @@ KIVO_SIMPLE_CREATE(CreateWellStat, TWellStatObj, tpWellStat, CreateWellStatProce
 
 void TCalculationCommands::CreateKineticCalc(TEvaluationProcess* source, const TKinCalcObj& settings)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain || !source)
         return;
     int32_t id = -1;
-    const int32_t code = manager()->CreateKineticProcess(source->GetID(), settings, id, chain->GetChainID());
+    const int32_t code = Manager()->CreateKineticProcess(source->GetID(), settings, id, chain->GetChainID());
     if (code == CreateOK) {
-        if (TEvaluationProcess* process = addCreated(id, true))
+        if (TEvaluationProcess* process = AddCreated(id, true))
             m_calcViews.AttachRangeCallback(process);
         m_calcViews.UpdateSignalPageVisibility();
     } else if (!Refused())
-        reportCreate(code, id, tpKineticCalculation, {source->GetID()},
+        ReportCreate(code, id, tpKineticCalculation, {source->GetID()},
             QStringLiteral("Error creating kinetic calculation process!"));
 }
 
 void TCalculationCommands::CreateScaling(TEvaluationProcess* source, TRange* range)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain || !source)
         return;
     int32_t id = -1;
-    const int32_t code = manager()->CreateScalingProcess(source->GetID(), range, id, chain->GetChainID());
+    const int32_t code = Manager()->CreateScalingProcess(source->GetID(), range, id, chain->GetChainID());
     if (code == CreateOK) {
-        if (TEvaluationProcess* process = addCreated(id, true))
+        if (TEvaluationProcess* process = AddCreated(id, true))
             m_calcViews.AttachRangeCallback(process);
     } else if (!Refused())
-        reportCreate(
+        ReportCreate(
             code, id, tpScalingCurve, {source->GetID()}, QStringLiteral("Error creating curve scaling process!"));
 }
 
 void TCalculationCommands::CreateCorrection(TEvaluationProcess*, const TCorrectionObj& settings)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     TEvaluationProcess* raw = chain ? chain->GetRawDataProcess() : nullptr;
     if (!raw)
         return;
     int32_t id = -1;
-    const int32_t code = manager()->CreateCorrectionProcess(raw->GetID(), settings, id, -1);
+    const int32_t code = Manager()->CreateCorrectionProcess(raw->GetID(), settings, id, -1);
     if (code == CreateOK) {
-        TEvaluationProcess* process = addCreated(id, false);
+        TEvaluationProcess* process = AddCreated(id, false);
         if (process && process->HasKineticData() && m_views.ActivePage() == 2)
             m_calcViews.RefillSignalCurves();
     } else if (!Refused())
-        reportCreate(code, id, tpCorrections, {raw->GetID()}, QStringLiteral("Error creating correction process!"));
+        ReportCreate(code, id, tpCorrections, {raw->GetID()}, QStringLiteral("Error creating correction process!"));
 }
 
 void TCalculationCommands::CreateBaselineCorrection(
     TEvaluationProcess* source, bool useDivision, int32_t first, int32_t last)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain || !source || Refused())
         return;
     // A lone range that no process uses makes room for the baseline.
@@ -988,9 +988,9 @@ void TCalculationCommands::CreateBaselineCorrection(
     settings.UseDivision = useDivision;
     settings.Range = baseline;
     int32_t id = -1;
-    const int32_t code = manager()->CreateBaselineCorrectionProcess(source->GetID(), settings, id, -1);
+    const int32_t code = Manager()->CreateBaselineCorrectionProcess(source->GetID(), settings, id, -1);
     if (code == CreateOK) {
-        if (TEvaluationProcess* process = addCreated(id, false)) {
+        if (TEvaluationProcess* process = AddCreated(id, false)) {
             m_calcViews.AttachRangeCallback(process);
             if (m_views.ActivePage() == 2)
                 m_calcViews.RefillSignalCurves();
@@ -1017,7 +1017,7 @@ void TCalculationCommands::CreateBaselineCorrection(
 void TCalculationCommands::CreateDataCalc(
     TEvaluationProcess* source1, TEvaluationProcess* source2, const TTableCalcObj& settings)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain)
         return;
     if (!source1 || !source2) {
@@ -1026,9 +1026,9 @@ void TCalculationCommands::CreateDataCalc(
     }
     int32_t id = -1;
     const int32_t code
-        = manager()->CreateTableCalcProcess(source1->GetID(), source2->GetID(), settings, id, chain->GetChainID());
+        = Manager()->CreateTableCalcProcess(source1->GetID(), source2->GetID(), settings, id, chain->GetChainID());
     if (code == CreateOK) {
-        TEvaluationProcess* process = addCreated(id, true);
+        TEvaluationProcess* process = AddCreated(id, true);
         if (process && process->HasKineticData()) {
             if (m_views.ActivePage() == 2)
                 m_calcViews.RefillSignalCurves();
@@ -1046,20 +1046,20 @@ void TCalculationCommands::CreateDataCalc(
             QStringLiteral("Creating channel calculations..."));
         return;
     }
-    reportCreate(code, id, tpTableCalculation, {source1->GetID(), source2->GetID()},
+    ReportCreate(code, id, tpTableCalculation, {source1->GetID(), source2->GetID()},
         QStringLiteral("Error creating data calculations process!"));
 }
 
 void TCalculationCommands::CreateEnzymKin(TEvaluationProcess* source, const TEnzymKinObj& settings)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain || !source)
         return;
     int32_t id = -1;
     QStringList errors;
-    const int32_t code = manager()->CreateEnzymKinProcess(source->GetID(), settings, id, errors, chain->GetChainID());
+    const int32_t code = Manager()->CreateEnzymKinProcess(source->GetID(), settings, id, errors, chain->GetChainID());
     if (code == CreateOK) {
-        addCreated(id, false);
+        AddCreated(id, false);
         int distinct = 0;
         TEnzymEquations first = EE_MICHAELIS;
         chain->GetEnzymKinEquationInfo(distinct, first);
@@ -1067,43 +1067,43 @@ void TCalculationCommands::CreateEnzymKin(TEvaluationProcess* source, const TEnz
         m_calcViews.ShowEnzymeNavigation(distinct > 1, nullptr);
         m_calcViews.UpdateEnzymeKineticPageVisibility();
     } else if (!Refused())
-        reportCreate(code, id, tpEnzymKinetic, {source->GetID()},
+        ReportCreate(code, id, tpEnzymKinetic, {source->GetID()},
             FitFailureText(QStringLiteral("Error creating enzyme kinetic calculations process:"), errors));
 }
 
 void TCalculationCommands::CreateStandardsCalc(TEvaluationProcess* source, const TStdCalcObj& settings)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain || !source)
         return;
     int32_t id = -1;
     QStringList errors;
     const int32_t code
-        = manager()->CreateStandardsCalcProcess(source->GetID(), settings, id, errors, chain->GetChainID());
+        = Manager()->CreateStandardsCalcProcess(source->GetID(), settings, id, errors, chain->GetChainID());
     if (code == CreateOK) {
-        auto* process = dynamic_cast<TStandardsCalcProcess*>(addCreated(id, false));
+        auto* process = dynamic_cast<TStandardsCalcProcess*>(AddCreated(id, false));
         if (process && process->GetToggle() && !process->ToggleCells().empty())
             if (TEvaluationProcess* raw = chain->GetRawDataProcess())
                 Locked(m_activation, [&] { raw->SetWellsExcluded(process->ToggleCells(), false); });
         m_calcViews.UpdateStandardsPageVisibility();
     } else if (!Refused())
-        reportCreate(code, id, tpStandardsCalculation, {source->GetID()},
+        ReportCreate(code, id, tpStandardsCalculation, {source->GetID()},
             FitFailureText(QStringLiteral("Error creating standards calculations process:"), errors));
 }
 
 void TCalculationCommands::CreateKineticFit(
     TEvaluationProcess* source, const TKinFitObj& settings, const T2SArray& resultNames)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain || !source)
         return;
     int32_t id = -1;
     TIArray resultIds;
     QStringList errors;
-    const int32_t code = manager()->CreateKineticFitProcess(
+    const int32_t code = Manager()->CreateKineticFitProcess(
         source->GetID(), settings, resultNames, id, resultIds, errors, chain->GetChainID());
     if (code == CreateOK) {
-        auto* process = dynamic_cast<TKineticFitProcess*>(addCreated(id, false));
+        auto* process = dynamic_cast<TKineticFitProcess*>(AddCreated(id, false));
         if (process) {
             m_calcViews.AttachKineticFitCallback(process);
             m_calcViews.AttachRangeCallback(process);
@@ -1120,16 +1120,16 @@ void TCalculationCommands::CreateKineticFit(
         if (process && process->PointsExcluded())
             Warn(QString::fromLatin1(CalcCommandText::ExcludedWarning), QString());
     } else if (!Refused())
-        reportCreate(code, id, tpKineticCurveFit, {source->GetID()},
+        ReportCreate(code, id, tpKineticCurveFit, {source->GetID()},
             FitFailureText(QStringLiteral("Error creating kinetic fit calculation process:"), errors), ICON_WARNING);
 }
 
 void TCalculationCommands::CreateSpectrumCalc(TEvaluationProcess* source, const TSpecCalcObj& settings)
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain || !source)
         return;
-    const int32_t code = manager()->AddSpectrumKineticCalc(source->GetID(), settings, chain->GetChainID());
+    const int32_t code = Manager()->AddSpectrumKineticCalc(source->GetID(), settings, chain->GetChainID());
     if (code == CreateOK) {
         m_calcViews.SetWorkingPagesSuspended(true);
         {

@@ -186,23 +186,23 @@ public:
     void DlgConfirmedWellStat();
 
 private:
-    IEngineProcessManager* manager() const;
-    TProcessChain* readyChain() const;
-    bool hasSelection() const;
+    IEngineProcessManager* Manager() const;
+    TProcessChain* ReadyChain() const;
+    bool HasSelection() const;
     // Runs the handler body; an exception goes to the error manager with the handler's name and the views are
     // not refreshed. The sync of the tree's page mode ends every handler.
-    void guarded(const char* handler, const std::function<void()>& body);
+    void Guarded(const char* handler, const std::function<void()>& body);
     // Change mode: the page's process after the duplicate test; nil when nothing is to change.
-    TEvaluationProcess* changeTarget(TProcessType type, const TProcessSettings& settings);
+    TEvaluationProcess* ChangeTarget(TProcessType type, const TProcessSettings& settings);
     // The views after a successful change.
-    void afterChange(TEvaluationProcess* process, bool withInputChanged = true);
+    void AfterChange(TEvaluationProcess* process, bool withInputChanged = true);
     // A new process: its node, the plate cache and views; then the enabling rules when asked.
-    TEvaluationProcess* addCreated(int32_t id, bool enableRules);
+    TEvaluationProcess* AddCreated(int32_t id, bool enableRules);
     // CreateExists: the message about the existing process; other codes: the error box.
-    void reportCreate(int32_t code, int32_t existingId, TProcessType type, const TIArray& sources,
+    void ReportCreate(int32_t code, int32_t existingId, TProcessType type, const TIArray& sources,
         const QString& failureText, int icon = 0);
-    void openChange(TProcessType type, TEvaluationProcess* process);
-    void changeWellStat(TEvaluationProcess* process);
+    void OpenChange(TProcessType type, TEvaluationProcess* process);
+    void ChangeWellStat(TEvaluationProcess* process);
 
     ICalcCommandViews& m_calcViews;
     IMainWindowViews& m_views;

@@ -50,7 +50,7 @@ TLayoutCommands::TLayoutCommands(IWorkingPages& pages, IMainWindowViews& views, 
         if (id != ChangeLayoutId || m_applying)
             return;
         m_changeLayoutWanted = state.Enabled;
-        applyChangeLayoutState();
+        ApplyChangeLayoutState();
     });
     m_activation.BeforeLayoutChange = [this] { BeforeLayoutChange(); };
     m_activation.AfterLayoutChange = [this] { AfterLayoutChange(); };
@@ -62,7 +62,7 @@ TLayoutCommands::~TLayoutCommands()
     m_activation.AfterLayoutChange = {};
 }
 
-void TLayoutCommands::applyChangeLayoutState()
+void TLayoutCommands::ApplyChangeLayoutState()
 {
     const bool enabled = m_changeLayoutWanted && !m_calculationDialogShown;
     TScopedFlag applying(m_applying);
@@ -74,7 +74,7 @@ void TLayoutCommands::applyChangeLayoutState()
 void TLayoutCommands::SetCalculationDialogShown(bool shown)
 {
     m_calculationDialogShown = shown;
-    applyChangeLayoutState();
+    ApplyChangeLayoutState();
 }
 
 // ---- the commands
@@ -96,7 +96,7 @@ void TLayoutCommands::ReleaseLayoutViewWindow()
     m_layoutView.reset();
 }
 
-bool TLayoutCommands::bindCurrentChain()
+bool TLayoutCommands::BindCurrentChain()
 {
     TProcessChain* chain = CurrentReadyChain();
     if (chain)
@@ -106,25 +106,25 @@ bool TLayoutCommands::bindCurrentChain()
 
 void TLayoutCommands::BChangeLayoutClick()
 {
-    if (bindCurrentChain())
+    if (BindCurrentChain())
         layoutManager().ShowChangeLayoutDialog(false);
 }
 
 void TLayoutCommands::BCreateLayoutClick()
 {
-    if (bindCurrentChain())
+    if (BindCurrentChain())
         layoutManager().ShowCreateLayoutDialog();
 }
 
 void TLayoutCommands::BAssignLayoutClick()
 {
-    if (bindCurrentChain())
+    if (BindCurrentChain())
         layoutManager().ShowAssignLayoutDialog(true);
 }
 
 void TLayoutCommands::BManageLayoutsClick()
 {
-    bindCurrentChain();
+    BindCurrentChain();
     layoutManager().ShowManageLayoutsDialog();
 }
 

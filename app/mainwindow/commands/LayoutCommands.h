@@ -50,9 +50,9 @@ public:
     void ReleaseLayoutViewWindow();
 
 private:
-    void applyChangeLayoutState();
+    void ApplyChangeLayoutState();
     // Binds the layout manager to the current ready chain; false without one.
-    bool bindCurrentChain();
+    bool BindCurrentChain();
 
     IWorkingPages& m_pages;
     IMainWindowViews& m_views;

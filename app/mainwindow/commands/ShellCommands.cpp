@@ -46,14 +46,14 @@ TShellCommands::TShellCommands(IShellWindow& window, TTestRunCloser& closer, TTe
     , m_lifecycle(lifecycle)
 { }
 
-int32_t TShellCommands::currentTestRun() const
+int32_t TShellCommands::CurrentTestRun() const
 {
     IEngineProcessManager* manager = GetEngineProcessManager();
     TProcessChain* chain = manager ? manager->GetChain() : nullptr;
     return chain && IsChainReady(chain) ? chain->GetRawDataTestRunID() : -1;
 }
 
-void TShellCommands::saveSettings(const QString& historyText)
+void TShellCommands::SaveSettings(const QString& historyText)
 {
     if (IKivoFormSettings* settings = GetKivoFormSettings())
         settings->SaveTestRunSettings(historyText);
@@ -94,13 +94,13 @@ void TShellCommands::ExitClick()
 
 void TShellCommands::ExportTestRunClick()
 {
-    const int32_t testRunNo = currentTestRun();
+    const int32_t testRunNo = CurrentTestRun();
     ITestRunManager* runs = GetTestRunManager();
     if (testRunNo < 0 || !runs)
         return;
     m_window.SetHourglass(true);
     // The program's own save: no audit-trail entry.
-    saveSettings(QStringLiteral("no"));
+    SaveSettings(QStringLiteral("no"));
     bool aborted = false;
     runs->ExportOrCopyTestRuns(false, TIArray {testRunNo}, aborted);
     m_window.SetHourglass(false);
@@ -108,11 +108,11 @@ void TShellCommands::ExportTestRunClick()
 
 bool TShellCommands::SignTestRunClick()
 {
-    const int32_t testRunNo = currentTestRun();
+    const int32_t testRunNo = CurrentTestRun();
     ITestRunManager* runs = GetTestRunManager();
     if (ProgramState().NoUserParameters || testRunNo < 0 || !runs)
         return false;
-    saveSettings(QStringLiteral("no"));
+    SaveSettings(QStringLiteral("no"));
     if (!runs->CreateSignature(testRunNo))
         return false;
     if (TProcessChain* chain = GetEngineProcessManager()->GetChain())
@@ -124,10 +124,10 @@ bool TShellCommands::SignTestRunClick()
 
 void TShellCommands::SaveTestRunSettingsClick(bool fromUser)
 {
-    if (currentTestRun() < 0)
+    if (CurrentTestRun() < 0)
         return;
     // Empty: the user's save with the default entry for changed settings.
-    saveSettings(fromUser ? QString() : QStringLiteral("no"));
+    SaveSettings(fromUser ? QString() : QStringLiteral("no"));
 }
 
 void TShellCommands::ResetTestRunSettingsClick()
@@ -147,7 +147,7 @@ void TShellCommands::ResetLayoutClick()
 
 void TShellCommands::PrintClick()
 {
-    if (currentTestRun() < 0)
+    if (CurrentTestRun() < 0)
         return;
     m_window.BuildPrintLegends();
     if (const std::optional<int32_t> cycle = m_window.PlateCycleToPrint())

@@ -136,8 +136,8 @@ public:
 
 private:
     // The run number of the ready current chain, -1 without one.
-    int32_t currentTestRun() const;
-    void saveSettings(const QString& historyText);
+    int32_t CurrentTestRun() const;
+    void SaveSettings(const QString& historyText);
 
     IShellWindow& m_window;
     TTestRunCloser& m_closer;

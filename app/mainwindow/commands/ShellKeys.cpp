@@ -33,7 +33,7 @@ bool TShellKeys::KeyReleased(int key, Qt::KeyboardModifiers modifiers)
 {
     // The numeric pad's keys come with the keypad modifier; any modifier is allowed for the zoom.
     if (key == Qt::Key_Plus || key == Qt::Key_Minus) {
-        zoom(key == Qt::Key_Plus);
+        Zoom(key == Qt::Key_Plus);
         return true;
     }
     if (!isCtrlShiftOnly(modifiers))
@@ -53,7 +53,7 @@ bool TShellKeys::KeyReleased(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-void TShellKeys::zoom(bool zoomIn)
+void TShellKeys::Zoom(bool zoomIn)
 {
     const int page = m_host.ActivePage();
     if (page == TPageIndex::Plate) {

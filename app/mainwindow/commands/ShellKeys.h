@@ -46,7 +46,7 @@ public:
     void RepairDatabase();
 
 private:
-    void zoom(bool zoomIn);
+    void Zoom(bool zoomIn);
 
     IShellKeysHost& m_host;
     int m_pageBeforeHidden = -1;

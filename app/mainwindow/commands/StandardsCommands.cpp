@@ -121,14 +121,14 @@ TStandardsCommands::~TStandardsCommands()
     m_calculations.PrepareStandardsChart = {};
 }
 
-TProcessChain* TStandardsCommands::readyChain() const
+TProcessChain* TStandardsCommands::ReadyChain() const
 {
     IEngineProcessManager* engine = m_calculations.ProcessManager ? m_calculations.ProcessManager() : nullptr;
     TProcessChain* chain = engine ? engine->GetChain(-1) : nullptr;
     return chain && chain->IsReady() ? chain : nullptr;
 }
 
-void TStandardsCommands::chartLogScales(bool& x, bool& y) const
+void TStandardsCommands::ChartLogScales(bool& x, bool& y) const
 {
     x = false;
     y = false;
@@ -138,7 +138,7 @@ void TStandardsCommands::chartLogScales(bool& x, bool& y) const
     }
 }
 
-void TStandardsCommands::setChartLogScales(bool x, bool y)
+void TStandardsCommands::SetChartLogScales(bool x, bool y)
 {
     if (!m_charts.Standards)
         return;
@@ -153,7 +153,7 @@ void TStandardsCommands::setChartLogScales(bool x, bool y)
 
 void TStandardsCommands::StdCalcWizardClick()
 {
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     const TWizardRefusal refusal = CheckStdCalcWizard(ReadStdCalcWizardInput(chain, ProgramState().IsKineticRun));
     if (refusal.Refused()) {
         Tell(refusal.Text, kWizardCaption, refusal.Icon);
@@ -172,8 +172,8 @@ IStdCalcWizard* TStandardsCommands::AcquireStdCalcWizard()
         return nullptr;
     bool x = false;
     bool y = false;
-    chartLogScales(x, y);
-    IStdCalcWizard* wizard = GetStdCalcWizard(readyChain(), x, y);
+    ChartLogScales(x, y);
+    IStdCalcWizard* wizard = GetStdCalcWizard(ReadyChain(), x, y);
     if (wizard)
         wizard->SetEvents(
             [this](IStdCalcWizard*, const std::vector<TEvaluationProcess*>& created, TEvaluationProcess* standards) {
@@ -196,7 +196,7 @@ void TStandardsCommands::DlgConfirmedStdCalcWizard(
     const std::vector<TEvaluationProcess*>* created, TEvaluationProcess* standards)
 {
     m_activation.TreeEventsLockedFlag() = true;
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (created)
         for (TEvaluationProcess* process : *created) {
             TScopedFlag fresh(m_workflow.NewNodeFlag);
@@ -214,7 +214,7 @@ void TStandardsCommands::DlgConfirmedStdCalcWizard(
     bool chartAnswered = true;
     auto* process = dynamic_cast<TStandardsCalcProcess*>(standards);
     if (process) {
-        setChartLogScales(process->GetXValuesLog(), process->GetYValuesLog());
+        SetChartLogScales(process->GetXValuesLog(), process->GetYValuesLog());
         bool x = false;
         bool y = false;
         chartAnswered = m_charts.Standards && m_charts.Standards->GetLogScales(x, y);
@@ -255,7 +255,7 @@ int TStandardsCommands::ChangeStandardsCalcSettings(
     process->ApplySettings(settings, true);
     if (process->GetDataCount() > 0) {
         locked.Restore();
-        setChartLogScales(process->GetXValuesLog(), process->GetYValuesLog());
+        SetChartLogScales(process->GetXValuesLog(), process->GetYValuesLog());
         bool x = false;
         bool y = false;
         if (m_charts.Standards && m_charts.Standards->GetLogScales(x, y)
@@ -284,7 +284,7 @@ int TStandardsCommands::ChangeStandardsCalcSettings(
             *box = ShowCalculatingBox();
         m_views.ProcessPendingEvents();
         process->ApplySettings(old, true);
-        setChartLogScales(old.XValuesLog, old.YValuesLog);
+        SetChartLogScales(old.XValuesLog, old.YValuesLog);
         locked.Restore();
     }
     m_calcViews.RefreshStandardsChart(false);
@@ -299,7 +299,7 @@ bool TStandardsCommands::SetStandardsLogScale(int axis, bool logarithmic, bool& 
     resultFlag = logarithmic;
     if (m_activation.TreeEventsLocked())
         return false;
-    TProcessChain* chain = readyChain();
+    TProcessChain* chain = ReadyChain();
     if (!chain)
         return false;
     TScopedFlag locked(m_activation.TreeEventsLockedFlag());
@@ -393,7 +393,7 @@ void TStandardsCommands::PrepareChartForNewCurve(TStdCalcObj& settings)
 {
     if (!m_charts.Standards)
         return;
-    setChartLogScales(settings.XValuesLog, settings.YValuesLog);
+    SetChartLogScales(settings.XValuesLog, settings.YValuesLog);
     bool x = false;
     bool y = false;
     if (!m_charts.Standards->GetLogScales(x, y) || (x == settings.XValuesLog && y == settings.YValuesLog))

@@ -79,10 +79,10 @@ public:
     void PrepareChartForNewCurve(TStdCalcObj& settings);
 
 private:
-    TProcessChain* readyChain() const;
+    TProcessChain* ReadyChain() const;
     // The chart's logarithmic flags; false for an axis the chart does not have.
-    void chartLogScales(bool& x, bool& y) const;
-    void setChartLogScales(bool x, bool y);
+    void ChartLogScales(bool& x, bool& y) const;
+    void SetChartLogScales(bool x, bool y);
 
     ICalcCommandViews& m_calcViews;
     IMainWindowViews& m_views;

@@ -101,7 +101,7 @@ TTemplateCommands::TTemplateCommands(TCommandStates& commands, TTestRunReload& r
         if (!m_commands.Contains(TemplateButtonId(i)))
             m_commands.Add(TemplateButtonId(i), {.Visible = false});
     m_commands.SetUpdateTemplateMenuHook([this] { UpdateTemplateMenu(); });
-    connect(&m_buttons, &TTemplateButtons::Changed, this, &TTemplateCommands::writeButtonStates);
+    connect(&m_buttons, &TTemplateButtons::Changed, this, &TTemplateCommands::WriteButtonStates);
 }
 
 TTemplateCommands::~TTemplateCommands()
@@ -116,15 +116,16 @@ QString TTemplateCommands::TemplateListHint(const QString& name)
 
 // ---- the commands
 
-void TTemplateCommands::saveTestRunSettings()
+void TTemplateCommands::SaveTestRunSettings()
 {
     if (IKivoFormSettings* settings = GetKivoFormSettings())
         settings->SaveTestRunSettings(QString());
 }
 
-void TTemplateCommands::openDialog(const QString& name, int mode, std::function<void(ITemplateDialog&)> confirmed)
+void TTemplateCommands::OpenTemplateDialog(
+    const QString& name, int mode, std::function<void(ITemplateDialog&)> confirmed)
 {
-    releaseDialog();
+    ReleaseDialog();
     m_released.reset();
     const TProgramState& state = ProgramState();
     m_dialog = GetSettingsFactory()->CreateTemplateDialog(
@@ -134,7 +135,7 @@ void TTemplateCommands::openDialog(const QString& name, int mode, std::function<
     m_dialog->SetOnConfirm(std::move(confirmed));
 }
 
-void TTemplateCommands::releaseDialog()
+void TTemplateCommands::ReleaseDialog()
 {
     if (m_dialog) {
         m_released = std::move(m_dialog);
@@ -147,9 +148,9 @@ void TTemplateCommands::releaseDialog()
 
 void TTemplateCommands::SaveTemplateClick()
 {
-    saveTestRunSettings();
+    SaveTestRunSettings();
     TProcessChain* chain = CurrentReadyChain();
-    openDialog(ChainStringParameter(chain, SP_TestName), tdmSave,
+    OpenTemplateDialog(ChainStringParameter(chain, SP_TestName), tdmSave,
         [this](ITemplateDialog& dialog) { SaveTemplateConfirmed(dialog); });
     if (!m_dialog)
         return;
@@ -163,7 +164,7 @@ void TTemplateCommands::SaveTemplateConfirmed(ITemplateDialog& dialog)
 {
     const QString name = dialog.GetTemplateName();
     const QString description = dialog.GetDescription();
-    releaseDialog();
+    ReleaseDialog();
     if (TProcessChain* chain = CurrentReadyChain()) {
         const TProgramState& state = ProgramState();
         ITemplateManager& templates = GetSettingsFactory()->GetTemplateManager();
@@ -179,14 +180,14 @@ void TTemplateCommands::SaveTemplateConfirmed(ITemplateDialog& dialog)
 
 void TTemplateCommands::AssignTemplateClick()
 {
-    saveTestRunSettings();
+    SaveTestRunSettings();
     TProcessChain* chain = CurrentReadyChain();
     if (!chain)
         return;
-    openDialog(ChainStringParameter(chain, SP_TestName), tdmAssign, [this](ITemplateDialog& dialog) {
+    OpenTemplateDialog(ChainStringParameter(chain, SP_TestName), tdmAssign, [this](ITemplateDialog& dialog) {
         TTemplateXMLFile* chosen = dialog.GetSelectedTemplate();
         AssignTemplateToTestRun(chosen);
-        releaseDialog();
+        ReleaseDialog();
     });
     if (m_dialog)
         m_dialog->Show();
@@ -210,11 +211,11 @@ void TTemplateCommands::AssignTemplateButtonClicked(int tag, const QString& capt
         StopUnreported(QStringLiteral("Templatefile does not exist"), QStringLiteral("Error opening Template"));
         return;
     }
-    saveTestRunSettings();
+    SaveTestRunSettings();
     AssignTemplateToTestRun(opened.get());
 }
 
-bool TTemplateCommands::refuseUnstorable(const QString& name, const QString& caption, const QString& boxCaption)
+bool TTemplateCommands::RefuseUnstorable(const QString& name, const QString& caption, const QString& boxCaption)
 {
     // The stored list joins names and captions with ";": one more would shift every later button.
     QString text;
@@ -238,7 +239,8 @@ void TTemplateCommands::BAddTemplateClick()
             QStringLiteral("Assigning Template Button"));
         return;
     }
-    openDialog(QString(), tdmNewButton, [this](ITemplateDialog& dialog) { CreateTemplateButtonConfirmed(dialog); });
+    OpenTemplateDialog(
+        QString(), tdmNewButton, [this](ITemplateDialog& dialog) { CreateTemplateButtonConfirmed(dialog); });
     if (m_dialog)
         m_dialog->Show();
 }
@@ -253,11 +255,11 @@ void TTemplateCommands::CreateTemplateButtonConfirmed(ITemplateDialog& dialog)
         Inform(AlreadyAssigned, boxCaption);
         return;
     }
-    if (refuseUnstorable(name, caption, boxCaption))
+    if (RefuseUnstorable(name, caption, boxCaption))
         return;
     m_buttons.AddTemplateButton(name, caption);
-    releaseDialog();
-    buttonListChanged();
+    ReleaseDialog();
+    ButtonListChanged();
 }
 
 void TTemplateCommands::BEditTButtonClick(int tag)
@@ -265,7 +267,7 @@ void TTemplateCommands::BEditTButtonClick(int tag)
     if (!m_buttons.IsValidIndex(tag))
         return;
     const TTemplateButton button = m_buttons.At(tag);
-    openDialog(
+    OpenTemplateDialog(
         button.Caption, tdmChangeButton, [this](ITemplateDialog& dialog) { EditTemplateButtonConfirmed(dialog); });
     if (!m_dialog)
         return;
@@ -289,10 +291,10 @@ void TTemplateCommands::EditTemplateButtonConfirmed(ITemplateDialog& dialog)
     if (m_buttons.IsValidIndex(tag)) {
         if (user >= 0 && user != tag) {
             Inform(AlreadyAssigned, boxCaption);
-        } else if (!refuseUnstorable(name, caption, boxCaption)) {
+        } else if (!RefuseUnstorable(name, caption, boxCaption)) {
             m_buttons.ChangeTemplateButton(tag, name, caption);
-            releaseDialog();
-            buttonListChanged();
+            ReleaseDialog();
+            ButtonListChanged();
         }
     }
     UpdateTemplateMenu();
@@ -304,7 +306,7 @@ void TTemplateCommands::BDeleteTButtonClick(int tag)
         return;
     // A change dialog open for a button follows it to its new tag, or goes with it.
     if (m_editTag == tag)
-        releaseDialog();
+        ReleaseDialog();
     else if (m_editTag > tag)
         --m_editTag;
     m_buttons.DeleteTemplateButton(tag);
@@ -328,7 +330,7 @@ void TTemplateCommands::BManageTempButtonsClick()
         m_manageButtons->Show();
 }
 
-void TTemplateCommands::buttonListChanged()
+void TTemplateCommands::ButtonListChanged()
 {
     if (m_manageButtons)
         m_manageButtons->UpdateList();
@@ -440,7 +442,7 @@ void TTemplateCommands::AssignTemplateToTestRun(TTemplateXMLFile* templateFile)
     hooks.BeforeLoad = [] { SetReloadingTestRun(true); };
     hooks.AfterLoad = [](int32_t) { SetReloadingTestRun(false); };
     m_reload.Reload(chain, hooks);
-    saveTestRunSettings();
+    SaveTestRunSettings();
 }
 
 void TTemplateCommands::UpdateTemplateMenu()
@@ -456,10 +458,10 @@ void TTemplateCommands::UpdateTemplateMenu()
     }
     m_commands.SetEnabled(QString::fromLatin1(TemplateCommand::TemplateList), !names.isEmpty() && !runSigned);
     m_buttons.SetEnabledStates(names, runSigned);
-    writeButtonStates();
+    WriteButtonStates();
 }
 
-void TTemplateCommands::writeButtonStates()
+void TTemplateCommands::WriteButtonStates()
 {
     for (int i = 0; i < TTemplateButtons::MaxButtons; ++i) {
         TCommandState row = m_commands.State(TemplateButtonId(i));

@@ -95,12 +95,12 @@ private:
     void SaveTemplateConfirmed(ITemplateDialog& dialog);
     void CreateTemplateButtonConfirmed(ITemplateDialog& dialog);
     void EditTemplateButtonConfirmed(ITemplateDialog& dialog);
-    void openDialog(const QString& name, int mode, std::function<void(ITemplateDialog&)> confirmed);
-    void releaseDialog();
-    void saveTestRunSettings();
-    bool refuseUnstorable(const QString& name, const QString& caption, const QString& boxCaption);
-    void buttonListChanged();
-    void writeButtonStates();
+    void OpenTemplateDialog(const QString& name, int mode, std::function<void(ITemplateDialog&)> confirmed);
+    void ReleaseDialog();
+    void SaveTestRunSettings();
+    bool RefuseUnstorable(const QString& name, const QString& caption, const QString& boxCaption);
+    void ButtonListChanged();
+    void WriteButtonStates();
 
     TCommandStates& m_commands;
     TTestRunReload& m_reload;

@@ -386,7 +386,7 @@ TDisplayControls::~TDisplayControls()
             m_workflow.ChannelChromFilter = nullptr;
 }
 
-void TDisplayControls::changeView(TPlateViewMode mode, bool wellScan)
+void TDisplayControls::ChangeView(TPlateViewMode mode, bool wellScan)
 {
     m_refresh.SetViewMode(mode);
     m_refresh.SetWellScanDisplay(wellScan);
@@ -395,29 +395,29 @@ void TDisplayControls::changeView(TPlateViewMode mode, bool wellScan)
 
 void TDisplayControls::ValueModeClicked()
 {
-    changeView(TPlateViewMode::Values, false);
+    ChangeView(TPlateViewMode::Values, false);
 }
 
 void TDisplayControls::CurveModeClicked()
 {
-    changeView(TPlateViewMode::Curves, false);
+    ChangeView(TPlateViewMode::Curves, false);
 }
 
 void TDisplayControls::ColorModeClicked()
 {
-    changeView(TPlateViewMode::Colors, false);
+    ChangeView(TPlateViewMode::Colors, false);
 }
 
 void TDisplayControls::WellScanModeClicked()
 {
-    changeView(TPlateViewMode::Colors, true);
+    ChangeView(TPlateViewMode::Colors, true);
     ChannelChosen(m_channelBox.ItemIndex);
 }
 
 void TDisplayControls::SpectrumModeClicked(int32_t plateSpectrumMeaning)
 {
     ProgramState().SelectedSpectrumIndex = plateSpectrumMeaning;
-    changeView(TPlateViewMode::Spectra, false);
+    ChangeView(TPlateViewMode::Spectra, false);
 }
 
 void TDisplayControls::LegendInHeaderClicked(bool checked)
@@ -425,7 +425,7 @@ void TDisplayControls::LegendInHeaderClicked(bool checked)
     m_table.SetLegendInHeader(checked);
 }
 
-int32_t TDisplayControls::rowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target) const
+int32_t TDisplayControls::RowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target) const
 {
     const std::optional<QRect> found
         = TLegendBuilder::FindDropTarget(m_window.LegendBoxWidth(page), m_window.LegendSquares(page), x, y);
@@ -442,7 +442,7 @@ void TDisplayControls::LegendMouseDown(int32_t page, int32_t x, int32_t y, bool 
     m_dragging = true;
     m_dragMoved = false;
     std::optional<QRect> target;
-    m_dragRow = rowAt(page, x, y, &target);
+    m_dragRow = RowAt(page, x, y, &target);
     m_window.ShowLegendDragMarker(page, target);
 }
 
@@ -454,7 +454,7 @@ void TDisplayControls::LegendMouseMove(int32_t page, int32_t x, int32_t y)
     }
     m_dragMoved = true;
     std::optional<QRect> target;
-    rowAt(page, x, y, &target);
+    RowAt(page, x, y, &target);
     m_window.ShowLegendDragMarker(page, target);
 }
 
@@ -465,7 +465,7 @@ bool TDisplayControls::LegendMouseUp(int32_t page, int32_t x, int32_t y, bool pl
         return false;
     m_dragging = false;
     TRows* rows = m_workflow.Rows();
-    if (!m_dragMoved || !rows || !LegendRowDropped(*rows, m_dragRow, rowAt(page, x, y)))
+    if (!m_dragMoved || !rows || !LegendRowDropped(*rows, m_dragRow, RowAt(page, x, y)))
         return false;
     m_refresh.RefreshLegendAndViews();
     return true;
@@ -524,7 +524,7 @@ void TDisplayControls::SpectrumBoxChanged(bool plate)
         TableSpectrumChanged(box.Meaning(true), box.Visible);
 }
 
-void TDisplayControls::chooseSelectedData()
+void TDisplayControls::ChooseSelectedData()
 {
     const TSpectrumSelection& box = m_refresh.SpectrumBox(false);
     const int32_t selectedData = int32_t(box.Items.indexOf(QLatin1String(TSpectrumSelection::SelectedData)));
@@ -535,7 +535,7 @@ void TDisplayControls::chooseSelectedData()
 void TDisplayControls::AlignTableSpectrumSelection()
 {
     if (!m_table.GetShowSpectrum()) {
-        chooseSelectedData();
+        ChooseSelectedData();
         return;
     }
     // A table of spectra never has "Selected data" chosen (that item switches them off).
@@ -551,7 +551,7 @@ void TDisplayControls::TableViewShow()
     if (spectra)
         ProgramState().SelectedSpectrumIndex = m_refresh.SpectrumBox(false).Meaning(true);
     else
-        chooseSelectedData();
+        ChooseSelectedData();
     IViewRefreshWindow& window = m_refresh.Window();
     window.FillIntervalSelection(m_refresh.ReadyChain());
     window.BuildLegend(TPageIndex::Table);

@@ -259,11 +259,11 @@ public:
     void PlateCycleChanged();
 
 private:
-    int32_t rowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target = nullptr) const;
+    int32_t RowAt(int32_t page, int32_t x, int32_t y, std::optional<QRect>* target = nullptr) const;
     // The mode and the well-scan display set, then the view changed.
-    void changeView(TPlateViewMode mode, bool wellScan);
+    void ChangeView(TPlateViewMode mode, bool wellScan);
     // The table's box on "Selected data".
-    void chooseSelectedData();
+    void ChooseSelectedData();
 
     TViewRefresh& m_refresh;
     IPlateViewController& m_plate;

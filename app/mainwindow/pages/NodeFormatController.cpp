@@ -85,7 +85,7 @@ TNodeFormatController::TNodeFormatController(INodeFormatHost& host)
 
 TNodeFormatController::~TNodeFormatController() = default;
 
-bool TNodeFormatController::loadSelection()
+bool TNodeFormatController::LoadSelection()
 {
     m_available = false;
     m_item = m_host.SelectedDataItem();
@@ -99,42 +99,42 @@ bool TNodeFormatController::loadSelection()
             m_kind = kind;
         }
     }
-    TNumberFormatRec* own = selectedRecord();
+    TNumberFormatRec* own = SelectedRecord();
     if (!own)
         return false;
-    m_standard = standardRecord().Def();
+    m_standard = StandardRecord().Def();
     m_current = own->Explicit ? own->Def() : m_standard;
     m_available = true;
     return true;
 }
 
-TNumberFormatRec* TNodeFormatController::selectedRecord() const
+TNumberFormatRec* TNodeFormatController::SelectedRecord() const
 {
     if (m_item)
         return &m_item->NumberFormat;
     return m_plate ? settingsKindRecord(m_plate, m_kind) : nullptr;
 }
 
-TValueClass TNodeFormatController::selectedClass() const
+TValueClass TNodeFormatController::SelectedClass() const
 {
     return m_item ? m_item->NumberFormat.ValueClass : settingsKindClass(m_kind);
 }
 
-TNumberFormatRec TNodeFormatController::standardRecord() const
+TNumberFormatRec TNodeFormatController::StandardRecord() const
 {
-    return InitNumberFormat(selectedClass(), m_item ? m_host.SelectedProcessType() : tpUnknown);
+    return InitNumberFormat(SelectedClass(), m_item ? m_host.SelectedProcessType() : tpUnknown);
 }
 
-TNumberFormatRec TNodeFormatController::currentRecord() const
+TNumberFormatRec TNodeFormatController::CurrentRecord() const
 {
-    TNumberFormatRec record = formatRecordOf(selectedClass(), m_current);
+    TNumberFormatRec record = formatRecordOf(SelectedClass(), m_current);
     record.Explicit = !SameNumberFormat(m_current, m_standard);
     return record;
 }
 
 void TNodeFormatController::LoadNodeNumberFormat()
 {
-    loadSelection();
+    LoadSelection();
     UpdateFormatButtons();
 }
 
@@ -158,7 +158,7 @@ void TNodeFormatController::UpdateFormatButtons()
 void TNodeFormatController::FormatButtonClicked(TFormatButton sender, bool fixDigitsDown)
 {
     // The selection is read again: the pointers kept from an earlier selection may be gone with their run.
-    if (!loadSelection()) {
+    if (!LoadSelection()) {
         UpdateFormatButtons();
         return;
     }
@@ -187,12 +187,12 @@ void TNodeFormatController::FormatButtonClicked(TFormatButton sender, bool fixDi
 void TNodeFormatController::ApplyNodeNumberFormat(bool keep, const TNumberFormatDef& format)
 {
     if (keep) {
-        if (TNumberFormatRec* own = selectedRecord()) {
+        if (TNumberFormatRec* own = SelectedRecord()) {
             m_current = format;
             // Equal to the standard: not explicit, so that a later change of the standard reaches the node.
             *own = SameNumberFormat(format, m_standard)
-                ? TNumberFormatRec {selectedClass(), false, 0, tnGeneral, false}
-                : TNumberFormatRec {selectedClass(), true, format.Digits, format.Format, format.Fixed};
+                ? TNumberFormatRec {SelectedClass(), false, 0, tnGeneral, false}
+                : TNumberFormatRec {SelectedClass(), true, format.Digits, format.Format, format.Fixed};
         }
     } else {
         // The dialog stays for its next use; only the selection is forgotten.
@@ -219,10 +219,10 @@ void TNodeFormatController::ChangeFormatSettingsClick()
     m_dialog->SetCallbacks(
         [this](const TNumberFormatRec& format, bool keep) { ApplyNodeNumberFormat(keep, format.Def()); },
         [this] {
-            if (loadSelection())
-                m_dialog->SetStandardFormat(formatRecordOf(selectedClass(), m_standard));
+            if (LoadSelection())
+                m_dialog->SetStandardFormat(formatRecordOf(SelectedClass(), m_standard));
         });
-    m_dialog->SetFormat(currentRecord(), formatRecordOf(selectedClass(), m_standard),
+    m_dialog->SetFormat(CurrentRecord(), formatRecordOf(SelectedClass(), m_standard),
         m_host.SelectedNodeText() + QStringLiteral(" Format Settings"));
     m_dialog->ShowModalDialog();
 }

@@ -106,11 +106,11 @@ public:
 
 private:
     // Finds the selection and its standard format; false when nothing selected carries a format.
-    bool loadSelection();
-    TNumberFormatRec* selectedRecord() const;
-    TValueClass selectedClass() const;
-    TNumberFormatRec currentRecord() const;
-    TNumberFormatRec standardRecord() const;
+    bool LoadSelection();
+    TNumberFormatRec* SelectedRecord() const;
+    TValueClass SelectedClass() const;
+    TNumberFormatRec CurrentRecord() const;
+    TNumberFormatRec StandardRecord() const;
 
     INodeFormatHost& m_host;
     bool m_available = false;

@@ -125,7 +125,7 @@ TProcessChain* TViewRefresh::ReadyChain() const
     return CurrentReadyChain();
 }
 
-void TViewRefresh::applyValueRange(const TEvaluationProcess* process)
+void TViewRefresh::ApplyValueRange(const TEvaluationProcess* process)
 {
     const double minimum = process->GetMinValue(m_wellScanDisplay);
     const double maximum = process->GetMaxValue(m_wellScanDisplay);
@@ -155,7 +155,7 @@ void TViewRefresh::ShowSelectedData(TEvaluationProcess* process)
         UpdateSpectrumPageVisibility(ProgramState().HasSpectra);
     m_window.UpdateStandardsPageVisibility();
     m_window.UpdateEnzymeKineticPageVisibility();
-    applyValueRange(process);
+    ApplyValueRange(process);
     m_workflow.Refresh();
     if (m_window.PlatePageVisible() && chain)
         PreparePlateGrid(chain, first);
@@ -309,7 +309,7 @@ bool TViewRefresh::PageChanging(int32_t newPage, const TPageSwitchFacts& facts)
     const TPageSwitchDecision decision = DecidePageSwitch(newPage, facts);
     if (!decision.Accepted)
         return false;
-    applyTreeMode(decision.ChartMode);
+    ApplyTreeMode(decision.ChartMode);
     m_window.ApplyPageSwitch(newPage, decision);
     m_window.SetWellScanMode(newPage);
     m_window.UpdateWellCommands();
@@ -329,7 +329,7 @@ TPageSwitchFacts TViewRefresh::CurrentPageSwitchFacts() const
     return facts;
 }
 
-void TViewRefresh::applyTreeMode(const std::optional<int32_t>& chartMode)
+void TViewRefresh::ApplyTreeMode(const std::optional<int32_t>& chartMode)
 {
     m_workflow.SetShowCheckBoxes(chartMode.has_value());
     if (chartMode)
@@ -340,19 +340,19 @@ void TViewRefresh::SyncTreeModeWithPage()
 {
     switch (m_window.ActivePage()) {
     case TPageIndex::Signal:
-        applyTreeMode(0);
+        ApplyTreeMode(0);
         break;
     case TPageIndex::Spectrum:
-        applyTreeMode(3);
+        ApplyTreeMode(3);
         break;
     case TPageIndex::Standards:
-        applyTreeMode(1);
+        ApplyTreeMode(1);
         break;
     case TPageIndex::Enzyme:
-        applyTreeMode(4);
+        ApplyTreeMode(4);
         break;
     default:
-        applyTreeMode(std::nullopt);
+        ApplyTreeMode(std::nullopt);
     }
 }
 

@@ -189,8 +189,8 @@ public:
 
 private:
     // The plate's data range from the process; the colour range with it when it follows the data.
-    void applyValueRange(const TEvaluationProcess* process);
-    void applyTreeMode(const std::optional<int32_t>& chartMode);
+    void ApplyValueRange(const TEvaluationProcess* process);
+    void ApplyTreeMode(const std::optional<int32_t>& chartMode);
 
     IViewRefreshWindow& m_window;
     IPlateViewController& m_plate;

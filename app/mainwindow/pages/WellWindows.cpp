@@ -103,13 +103,13 @@ TWellOpened TWellWindows::WellDoubleClicked(int32_t row, int32_t col)
     case TPlateViewMode::Values:
         break;
     }
-    return showDetails(row, col) ? TWellOpened::Details : TWellOpened::Nothing;
+    return ShowDetails(row, col) ? TWellOpened::Details : TWellOpened::Nothing;
 }
 
 bool TWellWindows::ShowDetailsOfSelectedWell()
 {
     const TCellArray selected = m_plate.GetSelected();
-    return !selected.empty() && showDetails(selected.back().Row, selected.back().Col);
+    return !selected.empty() && ShowDetails(selected.back().Row, selected.back().Col);
 }
 
 bool TWellWindows::ShowWellScanOfSelectedWell()
@@ -141,7 +141,7 @@ void TWellWindows::UpdateWellCommands(TCommandStates& commands, bool platePageAc
     commands.SetVisible(QLatin1String(PlateCommand::WellScan), chain && chain->IsWellScanRun());
 }
 
-bool TWellWindows::showDetails(int32_t row, int32_t col)
+bool TWellWindows::ShowDetails(int32_t row, int32_t col)
 {
     TProcessChain* chain = CurrentReadyChain();
     const TPlate* plate = currentPlate(chain);

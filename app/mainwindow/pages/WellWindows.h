@@ -85,7 +85,7 @@ public:
     IWellStatDialog* StatDialog() const { return m_statDialog.get(); }
 
 private:
-    bool showDetails(int32_t row, int32_t col);
+    bool ShowDetails(int32_t row, int32_t col);
 
     TMainController& m_main;
     IPlateViewController& m_plate;

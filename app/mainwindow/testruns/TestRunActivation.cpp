@@ -199,7 +199,7 @@ void TTestRunActivation::WorkflowTreeFocusedNodeChanged(bool fromTree, TWorkflow
             m_views.ShowActivePage(page);
         }
     }
-    scheduleReplay();
+    ScheduleReplay();
 }
 
 void TTestRunActivation::ActivateTestRun(TProcessChain* chain)
@@ -313,21 +313,21 @@ void TTestRunActivation::RunWhenIdle(std::function<void()> work)
         return;
     }
     m_pending.push_back(std::move(work));
-    scheduleReplay();
+    ScheduleReplay();
 }
 
-void TTestRunActivation::scheduleReplay()
+void TTestRunActivation::ScheduleReplay()
 {
     if (m_pending.empty() || m_replayScheduled)
         return;
     m_replayScheduled = true;
     QTimer::singleShot(IsIdle() ? 0 : ReplayRetryMs, this, [this] {
         m_replayScheduled = false;
-        replay();
+        Replay();
     });
 }
 
-void TTestRunActivation::replay()
+void TTestRunActivation::Replay()
 {
     // Each piece may open a box or start a load: the rest waits for the next idle moment.
     while (!m_pending.empty() && IsIdle()) {
@@ -335,7 +335,7 @@ void TTestRunActivation::replay()
         m_pending.erase(m_pending.begin());
         work();
     }
-    scheduleReplay();
+    ScheduleReplay();
 }
 
 } // namespace kivo

@@ -94,8 +94,8 @@ public:
     std::function<void()> AfterLayoutChange;
 
 private:
-    void scheduleReplay();
-    void replay();
+    void ScheduleReplay();
+    void Replay();
 
     IWorkingPages& m_pages;
     IMainWindowViews& m_views;

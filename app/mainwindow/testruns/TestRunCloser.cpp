@@ -49,7 +49,7 @@ TTestRunCloser::~TTestRunCloser()
     m_lifecycle.SetRunCloser({});
 }
 
-int TTestRunCloser::topNodeCount() const
+int TTestRunCloser::TopNodeCount() const
 {
     const TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
     return source ? int(source->Children(nullptr).size()) : 0;
@@ -57,7 +57,7 @@ int TTestRunCloser::topNodeCount() const
 
 bool TTestRunCloser::SaveChangedSettings(uint8_t mode)
 {
-    return closeCurrent(mode, -1);
+    return CloseCurrent(mode, -1);
 }
 
 void TTestRunCloser::CloseTestrun(int32_t testRunNo)
@@ -79,7 +79,7 @@ void TTestRunCloser::CloseTestrun(int32_t testRunNo)
             settings->SetTestRunScope(QString::number(testRunNo));
     }
     const bool wasBusy = m_lifecycle.SetBusy(true);
-    closeCurrent(cmDiscard, chainId != shown ? shown : -1);
+    CloseCurrent(cmDiscard, chainId != shown ? shown : -1);
     m_lifecycle.SetBusy(wasBusy);
     // A chain that was not ready has no nodes to remove: it goes on its own.
     if (manager->FindChainOfTestRun(testRunNo, chainId)) {
@@ -91,7 +91,7 @@ void TTestRunCloser::CloseTestrun(int32_t testRunNo)
     }
 }
 
-bool TTestRunCloser::closeCurrent(uint8_t mode, int32_t chainToShow)
+bool TTestRunCloser::CloseCurrent(uint8_t mode, int32_t chainToShow)
 {
     TScopedFlag closing(ProgramState().ClosingTestRun);
     IEngineProcessManager* manager = GetEngineProcessManager();
@@ -136,13 +136,13 @@ bool TTestRunCloser::closeCurrent(uint8_t mode, int32_t chainToShow)
             m_workflow.FocusTestRunNode(chain->GetChainID());
             empty = m_workflow.CloseTestRun(false);
         } else {
-            empty = topNodeCount() == 0;
+            empty = TopNodeCount() == 0;
         }
     } catch (const std::exception& error) {
         ReportHandledError(QString(), QString::fromUtf8(error.what()), HandledKind(),
             QStringLiteral("Error closing test run no. ") + QString::number(testRunNo),
             QStringLiteral("TKivoForm.SaveChangedSettings"), false);
-        empty = topNodeCount() == 0;
+        empty = TopNodeCount() == 0;
     }
     if (!silentAll) {
         m_pages.FreeCalculationHelpers();
@@ -175,11 +175,11 @@ bool TTestRunCloser::closeCurrent(uint8_t mode, int32_t chainToShow)
     if (!silentAll)
         m_pages.SetZoom(100);
     if (!m_closingAll)
-        tellNotSaved();
+        TellNotSaved();
     return true;
 }
 
-void TTestRunCloser::tellNotSaved()
+void TTestRunCloser::TellNotSaved()
 {
     if (m_notSaved.isEmpty())
         return;
@@ -191,7 +191,7 @@ void TTestRunCloser::tellNotSaved()
 
 bool TTestRunCloser::CloseAllTestRuns(bool ask)
 {
-    int previousCount = topNodeCount() + 1;
+    int previousCount = TopNodeCount() + 1;
     uint8_t mode = cmSave;
     IEngineProcessManager* manager = GetEngineProcessManager();
     int chains = 0;
@@ -229,20 +229,20 @@ bool TTestRunCloser::CloseAllTestRuns(bool ask)
             QStringLiteral("Saving all open test runs - please wait!"), QStringLiteral("Saving test runs..."));
     m_pages.FreeCalculationHelpers();
 
-    int count = topNodeCount();
+    int count = TopNodeCount();
     while (count > 0 && count < previousCount) {
         previousCount = count;
         if (!SaveChangedSettings(mode)) {
             wait.reset();
             if (areaHidden)
                 m_views.SetApplicationAreaVisible(true);
-            tellNotSaved();
+            TellNotSaved();
             return false;
         }
-        count = topNodeCount();
+        count = TopNodeCount();
     }
     wait.reset();
-    tellNotSaved();
+    TellNotSaved();
     if (count > 0) {
         // A close removed no node: the runs left keep their settings and stay open.
         if (areaHidden)

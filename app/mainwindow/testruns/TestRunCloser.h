@@ -45,11 +45,11 @@ public:
     bool ClosingAll() const { return m_closingAll; }
 
 private:
-    int topNodeCount() const;
+    int TopNodeCount() const;
     // SaveChangedSettings; the chain to show afterwards, when still open, instead of the one the engine keeps.
-    bool closeCurrent(uint8_t mode, int32_t chainToShow);
+    bool CloseCurrent(uint8_t mode, int32_t chainToShow);
     // One box for the runs whose changes a user with limited rights could not save; the list is emptied.
-    void tellNotSaved();
+    void TellNotSaved();
 
     IWorkingPages& m_pages;
     IMainWindowViews& m_views;

@@ -188,7 +188,7 @@ void TTestRunLifecycle::ActivateChain(int32_t chainId)
     m_pages.ShowSelectedData();
 }
 
-void TTestRunLifecycle::bindLayoutManager(TProcessChain* chain)
+void TTestRunLifecycle::BindLayoutManager(TProcessChain* chain)
 {
     // The layout stored or assigned with the run is read once, when it is loaded; no callback runs meanwhile. A
     // layout changed later takes the views down and builds them again, also before another run was activated.
@@ -288,20 +288,20 @@ void TTestRunLifecycle::LoadTestRunNr(int32_t& testRunNo, bool silent)
             testRunNo = chain->GetRawDataTestRunID();
             m_pages.ClearChartComments();
             m_pages.ShowTemplateGroup();
-            takeProgramValues(chain);
+            TakeProgramValues(chain);
             // The cycle word first: the interval boxes are named with it.
             SetCycleMode(
                 TTestRunInfoTexts::CycleWord(ChainStringParameter(chain, SP_KineticTime)) == QLatin1String("Cycle"));
             m_pages.FillIntervalSelection(chain);
             if (!AutomaticMode)
-                addToMru(ChainStringParameter(chain, SP_TestName), testRunNo);
+                AddToMru(ChainStringParameter(chain, SP_TestName), testRunNo);
             if (IKivoFormSettings* settings = GetKivoFormSettings())
                 settings->SetTestRunScope(testRunText(testRunNo));
             ProgramState().CurrentUsesInjectors = chain->UsesInjectors();
             m_workflow.Build(chain);
             m_pages.BuildContentFilter(chain);
             m_pages.ShowRunPages(chain);
-            bindLayoutManager(chain);
+            BindLayoutManager(chain);
             InitTestRunSettings(chain, testRunNo);
             EnableTestRunCommands(true, false);
             m_workflow.Refresh();
@@ -344,7 +344,7 @@ void TTestRunLifecycle::LoadTestRunNr(int32_t& testRunNo, bool silent)
     m_pages.SetHourglass(false);
 }
 
-void TTestRunLifecycle::takeProgramValues(TProcessChain* chain)
+void TTestRunLifecycle::TakeProgramValues(TProcessChain* chain)
 {
     TProgramState& state = ProgramState();
     bool advanced = false;
@@ -365,13 +365,13 @@ void TTestRunLifecycle::ApplyMruLength()
     m_pages.FillMruMenu(m_mru.Entries());
 }
 
-void TTestRunLifecycle::addToMru(const QString& testName, int32_t testRunNo)
+void TTestRunLifecycle::AddToMru(const QString& testName, int32_t testRunNo)
 {
     m_mru.Add(TMruList::EntryFor(testName, testRunNo));
     m_pages.FillMruMenu(m_mru.Entries());
 }
 
-void TTestRunLifecycle::writeAudit(const QString& text, int32_t testRunNo, TProcessChain* chain)
+void TTestRunLifecycle::WriteAudit(const QString& text, int32_t testRunNo, TProcessChain* chain)
 {
     if (IBusinessLayer* business = GetBusinessLayer())
         business->WriteAuditTrail(text, testRunNo, chain);
@@ -381,7 +381,7 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
 {
     if (!kivo::IsChainReady(chain))
         return;
-    takeProgramValues(chain);
+    TakeProgramValues(chain);
     m_pages.FillChannelSelection(chain);
     const TProgramState& state = ProgramState();
     const QString testName = ChainStringParameter(chain, SP_TestName);
@@ -397,20 +397,20 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
             WriteAuditTrailBackup({business->ReadAuditTrail(testRunNo), chain->GetSignatures()}, testRunNo);
         break;
     case MethodTemplateApplied:
-        writeAudit(QStringLiteral("No settings available: Assigned method template."), testRunNo, chain);
+        WriteAudit(QStringLiteral("No settings available: Assigned method template."), testRunNo, chain);
         break;
     case ProtocolTemplateApplied:
-        writeAudit(QStringLiteral("No settings available: Assigned protocol template."), testRunNo, chain);
+        WriteAudit(QStringLiteral("No settings available: Assigned protocol template."), testRunNo, chain);
         break;
     case ReaderEvaluation:
-        writeAudit(QStringLiteral("Opening of old test run: Created settings from excel settings."), testRunNo, chain);
+        WriteAudit(QStringLiteral("Opening of old test run: Created settings from excel settings."), testRunNo, chain);
         break;
     default:
-        writeAudit(QStringLiteral("No settings available: Initialized settings."), testRunNo, chain);
+        WriteAudit(QStringLiteral("No settings available: Initialized settings."), testRunNo, chain);
         break;
     }
     if (applied != StoredSettings)
-        addDefaultRanges(chain);
+        AddDefaultRanges(chain);
 
     IKivoFormSettings* settings = GetKivoFormSettings();
     if (settings)
@@ -446,7 +446,7 @@ void TTestRunLifecycle::InitTestRunSettings(TProcessChain* chain, int32_t testRu
         settings->SaveTestRunSettings(QStringLiteral("no"));
 }
 
-void TTestRunLifecycle::addDefaultRanges(TProcessChain* chain)
+void TTestRunLifecycle::AddDefaultRanges(TProcessChain* chain)
 {
     TDefaultRangeInput input;
     const TProgramState& state = ProgramState();
@@ -528,12 +528,12 @@ void TTestRunLifecycle::UpdateWindowState(bool openManager)
     UpdateStatusBar();
     if (IKivoFormSettings* settings = GetKivoFormSettings())
         settings->RegisterUserSettings();
-    tellLimitedRights();
+    TellLimitedRights();
     if (openManager)
         m_pages.OpenManagerWindow();
 }
 
-void TTestRunLifecycle::tellLimitedRights()
+void TTestRunLifecycle::TellLimitedRights()
 {
     const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
     if (!user || !user->IsExecuteOnly() || user->Name.isEmpty()) {
@@ -579,7 +579,7 @@ void TTestRunLifecycle::UpdateTestRunInfo(TProcessChain* chain)
         TTestRunInfoTexts::RunWindowCaption(testName, chain->GetRawDataTestRunID(), ReaderDisplayName, ReaderInstance));
 }
 
-TTestRunCommandContext TTestRunLifecycle::commandContext() const
+TTestRunCommandContext TTestRunLifecycle::CommandContext() const
 {
     const TUser* user = GetUserManager() ? GetUserManager()->GetUser() : nullptr;
     TTestRunCommandContext context;
@@ -593,12 +593,12 @@ TTestRunCommandContext TTestRunLifecycle::commandContext() const
 
 void TTestRunLifecycle::EnableTestRunCommands(bool enabled, bool partial)
 {
-    kivo::EnableTestRunCommands(m_commands, enabled, partial, commandContext());
+    kivo::EnableTestRunCommands(m_commands, enabled, partial, CommandContext());
 }
 
 void TTestRunLifecycle::EnableTreeCommands()
 {
-    kivo::EnableTreeCommands(m_commands, m_workflow.CanDeleteSelected(), commandContext());
+    kivo::EnableTreeCommands(m_commands, m_workflow.CanDeleteSelected(), CommandContext());
 }
 
 bool TTestRunLifecycle::OpenRecentEntry(const QString& entry)

@@ -101,14 +101,14 @@ public:
     void SetNormalCursor() override;
 
 private:
-    TTestRunCommandContext commandContext() const;
-    void takeProgramValues(TProcessChain* chain);
-    void addDefaultRanges(TProcessChain* chain);
-    void addToMru(const QString& testName, int32_t testRunNo);
-    void writeAudit(const QString& text, int32_t testRunNo, TProcessChain* chain);
+    TTestRunCommandContext CommandContext() const;
+    void TakeProgramValues(TProcessChain* chain);
+    void AddDefaultRanges(TProcessChain* chain);
+    void AddToMru(const QString& testName, int32_t testRunNo);
+    void WriteAudit(const QString& text, int32_t testRunNo, TProcessChain* chain);
     // Binds the layout manager to a loaded run, reading its stored layout.
-    void bindLayoutManager(TProcessChain* chain);
-    void tellLimitedRights();
+    void BindLayoutManager(TProcessChain* chain);
+    void TellLimitedRights();
 
     IWorkingPages& m_pages;
     TCommandStates& m_commands;

@@ -125,11 +125,11 @@ public:
     }
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    int heightForWidth(int width) const override { return Arrange(QRect(0, 0, width, 0), false); }
     void setGeometry(const QRect& rect) override
     {
         QLayout::setGeometry(rect);
-        arrange(rect, true);
+        Arrange(rect, true);
     }
     QSize sizeHint() const override
     {
@@ -155,7 +155,7 @@ public:
 
 private:
     // Items of a line share its middle, so labels stand level with their boxes.
-    int arrange(const QRect& rect, bool place) const
+    int Arrange(const QRect& rect, bool place) const
     {
         const int gap = std::max(spacing(), 4);
         int x = rect.x();
@@ -290,10 +290,10 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
 {
     setObjectName(QStringLiteral("SignalCurveView"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildControlRow());
-    buildChartArea(*layout);
-    buildPopup();
-    connectControls();
+    layout->addWidget(BuildControlRow());
+    BuildChartArea(*layout);
+    BuildPopup();
+    ConnectControls();
 
     QWidget* previous = AddRange;
     for (QWidget* next : std::initializer_list<QWidget*> {ChangeRange, ShowRanges, MouseZoom, ThreeD, ShowInjections,
@@ -302,14 +302,14 @@ TSignalCurvePage::TSignalCurvePage(ISignalCurveController& controller, TSignalCu
         setTabOrder(previous, next);
         previous = next;
     }
-    setChartControlsEnabled(false);
-    crosshairSwitched();
+    SetChartControlsEnabled(false);
+    CrosshairSwitched();
     Bind(composer);
     UpdateRangeCommands();
 }
 
 // The row above the chart: ranges, 3-D, injections, the common chart controls and the crosshair read-outs.
-QWidget* TSignalCurvePage::buildControlRow()
+QWidget* TSignalCurvePage::BuildControlRow()
 {
     Controls = new QWidget(this);
     Controls->setObjectName(QStringLiteral("SignalControls"));
@@ -346,7 +346,7 @@ QWidget* TSignalCurvePage::buildControlRow()
     ZoomOut->setObjectName(QStringLiteral("BSignalZoomOut"));
     ZoomNormal->setObjectName(QStringLiteral("BSignalZoomNormal"));
 
-    buildCrosshairGroup();
+    BuildCrosshairGroup();
 
     for (QWidget* w : std::initializer_list<QWidget*> {AddRange, ChangeRange, rangeZoom, ThreeD, ShowInjections,
              AxisSettings, CurveSettings, ShowLegend, LegendPos, ZoomIn, ZoomOut, ZoomNormal, CrosshairGroup,
@@ -356,7 +356,7 @@ QWidget* TSignalCurvePage::buildControlRow()
 }
 
 // The crosshair switch with its locking, and the time and y read-outs as flow items of their own.
-void TSignalCurvePage::buildCrosshairGroup()
+void TSignalCurvePage::BuildCrosshairGroup()
 {
     // The crosshair group: the switch and the locking; the time and the y read-out follow as flow items of their
     // own, so a narrow window puts them on the next line instead of growing.
@@ -404,7 +404,7 @@ void TSignalCurvePage::buildCrosshairGroup()
 }
 
 // The hint while no well is selected, and the chart.
-void TSignalCurvePage::buildChartArea(QVBoxLayout& layout)
+void TSignalCurvePage::BuildChartArea(QVBoxLayout& layout)
 {
     EmptyLabel = new QLabel(QString::fromLatin1(SignalPageText::NoSelection), this);
     EmptyLabel->setObjectName(QStringLiteral("LWellSelected"));
@@ -420,7 +420,7 @@ void TSignalCurvePage::buildChartArea(QVBoxLayout& layout)
 }
 
 // The chart's context menu and what its items do.
-void TSignalCurvePage::buildPopup()
+void TSignalCurvePage::BuildPopup()
 {
     RouteChartMouse(m_controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
     Chart->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -469,7 +469,7 @@ void TSignalCurvePage::buildPopup()
     connect(HighResBitmapAction, &QAction::triggered, this, [bitmap] { bitmap(1); });
 }
 
-void TSignalCurvePage::connectControls()
+void TSignalCurvePage::ConnectControls()
 {
     connect(AddRange, &QPushButton::clicked, this, [this] {
         if (OnAddRange)
@@ -489,15 +489,15 @@ void TSignalCurvePage::connectControls()
     connect(ThreeD, &QCheckBox::toggled, this, [this](bool on) {
         if (TChart* chart = m_controller.GetChart())
             chart->SetView3D(on);
-        crosshairSwitched();
+        CrosshairSwitched();
         UpdateRangeCommands();
     });
     connect(ShowInjections, &QCheckBox::toggled, this, [this](bool on) { m_controller.SetShowInjections(on); });
     // The row's own handler switches the controller; the group follows.
-    connect(Crosshair, &QCheckBox::toggled, this, [this] { crosshairSwitched(); });
+    connect(Crosshair, &QCheckBox::toggled, this, [this] { CrosshairSwitched(); });
     connect(LockToData, &QRadioButton::toggled, this,
         [this] { m_controller.SetCrosshairLockToData(LockToData->isChecked()); });
-    connect(XValue, &QLineEdit::returnPressed, this, [this] { timeTyped(); });
+    connect(XValue, &QLineEdit::returnPressed, this, [this] { TimeTyped(); });
 }
 
 void TSignalCurvePage::Bind(TSignalCurveComposer* composer)
@@ -534,15 +534,15 @@ void TSignalCurvePage::Refill()
 
 void TSignalCurvePage::Filled(const TSignalFillResult& result)
 {
-    setChartControlsEnabled(result.HasSeries);
+    SetChartControlsEnabled(result.HasSeries);
     EmptyLabel->setVisible(!result.HasSeries);
     EmptyHint->setVisible(!result.HasSeries);
     UpdateRangeCommands();
     UpdateCommentCommand();
-    updateYCaption();
+    UpdateYCaption();
 }
 
-void TSignalCurvePage::setChartControlsEnabled(bool enabled)
+void TSignalCurvePage::SetChartControlsEnabled(bool enabled)
 {
     AxisSettings->setEnabled(enabled);
     CurveSettings->setEnabled(enabled);
@@ -551,7 +551,7 @@ void TSignalCurvePage::setChartControlsEnabled(bool enabled)
     ThreeD->setEnabled(enabled);
 }
 
-void TSignalCurvePage::crosshairSwitched()
+void TSignalCurvePage::CrosshairSwitched()
 {
     const bool threeD = ThreeD->isChecked();
     // 3-D switches the crosshair off; back in 2-D it follows its check box.
@@ -579,10 +579,10 @@ void TSignalCurvePage::CaptionsChanged()
 {
     // The unit comes with each crosshair position.
     XUnit->clear();
-    updateYCaption();
+    UpdateYCaption();
 }
 
-void TSignalCurvePage::updateYCaption()
+void TSignalCurvePage::UpdateYCaption()
 {
     auto* curves = dynamic_cast<TCurveController*>(&m_controller);
     if (!curves)
@@ -632,7 +632,7 @@ bool TSignalCurvePage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TSignalCurvePage::timeTyped()
+void TSignalCurvePage::TimeTyped()
 {
     if (!m_typing)
         m_keptTime = XValue->text();
@@ -670,10 +670,10 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
 {
     setObjectName(QStringLiteral("SpectrumCurveView"));
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(buildTopRow());
+    layout->addLayout(BuildTopRow());
 
     static_cast<TChartControlRow&>(*this) = BuildChartControlRow(*this, *layout, controller);
-    buildCrosshairGroup(*layout);
+    BuildCrosshairGroup(*layout);
 
     EmptyLabel = new QLabel(QString::fromLatin1(SpectrumPageText::NoWell), this);
     EmptyLabel->setObjectName(QStringLiteral("LSpectrumSelected"));
@@ -686,8 +686,8 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
         Chart = new QWidget(this);
     layout->addWidget(Chart, 1);
 
-    buildPopup();
-    connectControls();
+    BuildPopup();
+    ConnectControls();
 
     QWidget* previous = AddWavelength;
     for (QWidget* next :
@@ -700,11 +700,11 @@ TSpectrumCurvePage::TSpectrumCurvePage(ISpectrumCurveController& controller, QWi
         w->setVisible(false);
     IntervalLabel->setVisible(false);
     Intervals->setVisible(false);
-    setChartControlsEnabled(false);
+    SetChartControlsEnabled(false);
 }
 
 // Add Wavelength, the intervals, the 3-D switch and the 3-D view's sliders.
-QHBoxLayout* TSpectrumCurvePage::buildTopRow()
+QHBoxLayout* TSpectrumCurvePage::BuildTopRow()
 {
     auto* top = new QHBoxLayout;
     AddWavelength = new QPushButton(tr("Add Wavelength"), this);
@@ -750,7 +750,7 @@ QHBoxLayout* TSpectrumCurvePage::buildTopRow()
 }
 
 // The chart's context menu and what its items do.
-void TSpectrumCurvePage::buildPopup()
+void TSpectrumCurvePage::BuildPopup()
 {
     RouteChartMouse(m_controller.GetChart(), [this]() -> ICurvePlotController* { return &m_controller; });
     if (TChart* chart = m_controller.GetChart())
@@ -788,7 +788,7 @@ void TSpectrumCurvePage::buildPopup()
     connect(LegendAction, &QAction::triggered, this, [this] { m_controller.ShowCurvesSettingsDialog(true); });
 }
 
-void TSpectrumCurvePage::connectControls()
+void TSpectrumCurvePage::ConnectControls()
 {
     connect(AddWavelength, &QPushButton::clicked, this, [this] {
         if (OnAddWavelength)
@@ -796,27 +796,27 @@ void TSpectrumCurvePage::connectControls()
     });
     connect(m_intervalItems, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (!m_filling)
-            intervalChecked(item->row());
+            IntervalChecked(item->row());
     });
-    connect(ThreeD, &QCheckBox::toggled, this, [this](bool on) { switch3D(on); });
+    connect(ThreeD, &QCheckBox::toggled, this, [this](bool on) { Switch3D(on); });
     connect(Elevation, &QSlider::valueChanged, this, [this](int value) {
         ElevationValue->setText(QString::number(value));
-        apply3DView();
+        Apply3DView();
     });
     connect(Rotation, &QSlider::valueChanged, this, [this](int value) {
         RotationValue->setText(QString::number(value));
-        apply3DView();
+        Apply3DView();
     });
     connect(Zoom3D, &QSlider::valueChanged, this, [this](int value) {
         ZoomValue->setText(ZoomSliderText(value));
-        apply3DView();
+        Apply3DView();
     });
     // Releasing a slider lays the axis labels out for the new view; keys do so at once.
     for (QSlider* slider : {Elevation, Rotation, Zoom3D})
         connect(slider, &QSlider::sliderReleased, this, [this] { m_controller.Update3DAxisLabels(); });
 }
 
-void TSpectrumCurvePage::buildCrosshairGroup(QVBoxLayout& layout)
+void TSpectrumCurvePage::BuildCrosshairGroup(QVBoxLayout& layout)
 {
     // The row's crosshair switch heads the page's crosshair group.
     for (int i = 0; i < layout.count(); ++i)
@@ -852,14 +852,14 @@ void TSpectrumCurvePage::buildCrosshairGroup(QVBoxLayout& layout)
         group->addWidget(w);
     layout.addWidget(CrosshairGroup);
 
-    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { crosshairSwitched(on); });
+    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { CrosshairSwitched(on); });
     connect(
         LockToData, &QRadioButton::toggled, this, [this](bool toData) { m_controller.SetCrosshairLockToData(toData); });
     connect(XValue, &QLineEdit::returnPressed, this, [this] { CrosshairValueEntered(); });
-    crosshairSwitched(false);
+    CrosshairSwitched(false);
 }
 
-void TSpectrumCurvePage::crosshairSwitched(bool on)
+void TSpectrumCurvePage::CrosshairSwitched(bool on)
 {
     LockToData->setEnabled(on);
     LockToCurve->setEnabled(on);
@@ -1004,7 +1004,7 @@ void TSpectrumCurvePage::ClearIntervals()
         OnRefill();
 }
 
-void TSpectrumCurvePage::intervalChecked(int item)
+void TSpectrumCurvePage::IntervalChecked(int item)
 {
     QStandardItem* changed = m_intervalItems->item(item);
     if (!changed)
@@ -1023,7 +1023,7 @@ void TSpectrumCurvePage::intervalChecked(int item)
         OnRefill();
 }
 
-void TSpectrumCurvePage::switch3D(bool on)
+void TSpectrumCurvePage::Switch3D(bool on)
 {
     for (QWidget* w : m_3DControls)
         w->setVisible(on);
@@ -1035,19 +1035,19 @@ void TSpectrumCurvePage::switch3D(bool on)
         chart->SetTitleAlignment(on ? Qt::AlignLeft : Qt::AlignHCenter);
     if (on) {
         m_controller.SetCrosshairActive(false);
-        apply3DView();
+        Apply3DView();
     }
     m_controller.Set3DView(on);
     if (m_composer)
         m_composer->ThreeD = on;
-    updateAddEnabled();
+    UpdateAddEnabled();
     if (OnRefill)
         OnRefill();
     if (!on)
         m_controller.SetCrosshairActive(Crosshair->isChecked());
 }
 
-void TSpectrumCurvePage::apply3DView()
+void TSpectrumCurvePage::Apply3DView()
 {
     TChart* chart = m_controller.GetChart();
     if (!chart || !ThreeD->isChecked())
@@ -1062,12 +1062,12 @@ void TSpectrumCurvePage::apply3DView()
 
 void TSpectrumCurvePage::Filled(const TSpectrumFillResult& result)
 {
-    setChartControlsEnabled(result.HasSeries);
+    SetChartControlsEnabled(result.HasSeries);
     EmptyLabel->setText(result.EmptyText);
     EmptyLabel->setVisible(!result.HasSeries);
     // Choosing wells does not help a spectrum of one cycle in 3-D: its own text says what does.
     EmptyHint->setVisible(!result.HasSeries && result.EmptyText != QLatin1String(SpectrumPageText::NoSurface));
-    updateAddEnabled();
+    UpdateAddEnabled();
     // The read-out is named as the value axis beside it (OD, transmission, a calculation's unit).
     if (const auto* curves = dynamic_cast<const TCurveController*>(&m_controller);
         curves && result.HasSeries && !curves->Axes.empty()) {
@@ -1081,7 +1081,7 @@ void TSpectrumCurvePage::Filled(const TSpectrumFillResult& result)
 void TSpectrumCurvePage::SetSignedRun(bool signedRun)
 {
     m_signed = signedRun;
-    updateAddEnabled();
+    UpdateAddEnabled();
 }
 
 void TSpectrumCurvePage::PreparePopup(QPoint chartPosition)
@@ -1097,12 +1097,12 @@ void TSpectrumCurvePage::PreparePopup(QPoint chartPosition)
     CommentAction->setEnabled(!ThreeD->isChecked() && InsertCommentEnabled(&m_controller));
 }
 
-void TSpectrumCurvePage::updateAddEnabled()
+void TSpectrumCurvePage::UpdateAddEnabled()
 {
     AddWavelength->setEnabled(!ThreeD->isChecked() && !m_signed);
 }
 
-void TSpectrumCurvePage::setChartControlsEnabled(bool enabled)
+void TSpectrumCurvePage::SetChartControlsEnabled(bool enabled)
 {
     AxisSettings->setEnabled(enabled);
     CurveSettings->setEnabled(enabled);

@@ -130,17 +130,17 @@ public:
     QAction* HighResBitmapAction = nullptr;
 
 private:
-    void setChartControlsEnabled(bool enabled);
+    void SetChartControlsEnabled(bool enabled);
     // The groups of controls, built once by the constructor.
-    QWidget* buildControlRow();
-    void buildCrosshairGroup();
-    void buildChartArea(QVBoxLayout& layout);
-    void buildPopup();
-    void connectControls();
-    void crosshairSwitched();
-    void updateYCaption();
+    QWidget* BuildControlRow();
+    void BuildCrosshairGroup();
+    void BuildChartArea(QVBoxLayout& layout);
+    void BuildPopup();
+    void ConnectControls();
+    void CrosshairSwitched();
+    void UpdateYCaption();
     // The typed time moves the crosshair; a text that is no number puts the kept one back.
-    void timeTyped();
+    void TimeTyped();
 
     ISignalCurveController& m_controller;
     TSignalCurveComposer* m_composer = nullptr;
@@ -223,17 +223,17 @@ public:
     QAction* LegendAction = nullptr;
 
 private:
-    QHBoxLayout* buildTopRow();
-    void buildCrosshairGroup(QVBoxLayout& layout);
-    void buildPopup();
-    void connectControls();
-    void crosshairSwitched(bool on);
-    void switch3D(bool on);
-    void apply3DView();
-    void updateAddEnabled();
-    void setChartControlsEnabled(bool enabled);
+    QHBoxLayout* BuildTopRow();
+    void BuildCrosshairGroup(QVBoxLayout& layout);
+    void BuildPopup();
+    void ConnectControls();
+    void CrosshairSwitched(bool on);
+    void Switch3D(bool on);
+    void Apply3DView();
+    void UpdateAddEnabled();
+    void SetChartControlsEnabled(bool enabled);
     // The first item and the others exclude each other.
-    void intervalChecked(int item);
+    void IntervalChecked(int item);
 
     ISpectrumCurveController& m_controller;
     TSpectrumCurveComposer* m_composer = nullptr;

@@ -100,7 +100,7 @@ TFitGroupSelector::TFitGroupSelector(bool enzyme, const QString& name, QWidget* 
     connect(DeselectAll, &QPushButton::clicked, this, [this] { SetAll(false); });
     connect(m_items, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (!m_building)
-            comboChanged(item->row());
+            ComboChanged(item->row());
     });
     setVisible(false);
 }
@@ -156,7 +156,7 @@ void TFitGroupSelector::Apply(const std::optional<TGroupSelection>& selection)
                 CheckBoxes.push_back(box);
                 connect(box, &QCheckBox::toggled, this, [this, box](bool on) {
                     if (!m_building)
-                        groupChanged(box->property("kivoGroup").toInt(), on);
+                        GroupChanged(box->property("kivoGroup").toInt(), on);
                 });
             }
             ++next;
@@ -192,7 +192,7 @@ void TFitGroupSelector::Apply(const std::optional<TGroupSelection>& selection)
     m_building = false;
 }
 
-void TFitGroupSelector::groupChanged(int group, bool displayed)
+void TFitGroupSelector::GroupChanged(int group, bool displayed)
 {
     const bool changed = SetGroupDisplayed(Chain ? Chain() : nullptr, m_enzyme, QString::number(group), displayed);
     if (changed && !(Lock && *Lock) && Refill)
@@ -212,7 +212,7 @@ void TFitGroupSelector::SetAll(bool displayed)
         Refill(true);
 }
 
-void TFitGroupSelector::comboChanged(int item)
+void TFitGroupSelector::ComboChanged(int item)
 {
     std::vector<bool> checks;
     for (int i = 0; i < m_items->rowCount(); ++i)
@@ -222,10 +222,10 @@ void TFitGroupSelector::comboChanged(int item)
     for (int i = 0; i < m_items->rowCount(); ++i)
         m_items->item(i)->setCheckState(checks[size_t(i)] ? Qt::Checked : Qt::Unchecked);
     m_building = false;
-    applyCombo();
+    ApplyCombo();
 }
 
-void TFitGroupSelector::applyCombo()
+void TFitGroupSelector::ApplyCombo()
 {
     if (m_items->rowCount() == 0)
         return;
@@ -260,7 +260,7 @@ bool TFitGroupSelector::eventFilter(QObject* watched, QEvent* event)
         for (int i = 0; i < m_items->rowCount(); ++i)
             m_items->item(i)->setCheckState(Qt::Unchecked);
         m_building = false;
-        applyCombo();
+        ApplyCombo();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -321,25 +321,25 @@ TFitChartPage::TFitChartPage(bool enzyme, const QString& name, const QString& xC
     QAction* bitmap = Popup->addAction(tr("Create &Bitmap..."));
     QAction* highResolution = Popup->addAction(tr("Create &High Resolution Bitmap..."));
     connect(DeselectAction, &QAction::triggered, this, [this] {
-        if (IStandardsCurveController* c = standardsChart())
+        if (IStandardsCurveController* c = StandardsChart())
             c->ToggleClickedPoint();
     });
     connect(CommentAction, &QAction::triggered, this, [this] {
-        if (ICurvePlotController* c = chart(); c && c->GetChart())
+        if (ICurvePlotController* c = CurrentChart(); c && c->GetChart())
             c->InsertCommentAtMouse(c->GetChart()->mapToGlobal(m_popupAt));
     });
-    connect(zoomNormal, &QAction::triggered, this, [this] { ResetChartZoom(chart(), {}); });
-    connect(zoomIn, &QAction::triggered, this, [this] { ZoomChart(chart(), true, QPointF(m_popupAt)); });
-    connect(zoomOut, &QAction::triggered, this, [this] { ZoomChart(chart(), false, QPointF(m_popupAt)); });
+    connect(zoomNormal, &QAction::triggered, this, [this] { ResetChartZoom(CurrentChart(), {}); });
+    connect(zoomIn, &QAction::triggered, this, [this] { ZoomChart(CurrentChart(), true, QPointF(m_popupAt)); });
+    connect(zoomOut, &QAction::triggered, this, [this] { ZoomChart(CurrentChart(), false, QPointF(m_popupAt)); });
     connect(legend, &QAction::triggered, this, [this] {
-        if (ICurvePlotController* c = chart())
+        if (ICurvePlotController* c = CurrentChart())
             c->ShowCurvesSettingsDialog(true);
     });
     for (auto [action, tag] : {std::pair {bitmap, 0}, std::pair {highResolution, 1}})
         connect(action, &QAction::triggered, this, [this, tag = tag] {
             CreateChartBitmap(tag, [this] {
                 TBitmapSource source;
-                source.Controller = chart();
+                source.Controller = CurrentChart();
                 source.XText = XValue->text();
                 source.YText = YValue->text();
                 return source;
@@ -351,13 +351,13 @@ TFitChartPage::TFitChartPage(bool enzyme, const QString& name, const QString& xC
             OnShowResults();
     });
     connect(LockData, &QRadioButton::toggled, this, [this](bool toData) {
-        if (ICurvePlotController* c = chart())
+        if (ICurvePlotController* c = CurrentChart())
             c->SetCrosshairLockToData(toData);
     });
     for (QLineEdit* edit : {XValue, YValue})
         connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
             if (edit->isModified())
-                valueEntered(edit);
+                ValueEntered(edit);
         });
 }
 
@@ -374,17 +374,17 @@ void TFitChartPage::BuildRows(QVBoxLayout& layout, QWidget* extra)
         cross->addWidget(extra);
     AddFlowRow(*this, layout, {ErrorBars, Results, CrosshairGroup});
     layout.addWidget(EmptyLabel);
-    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { crosshairSwitched(on); });
-    crosshairSwitched(false);
-    setChartControlsEnabled(false);
+    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { CrosshairSwitched(on); });
+    CrosshairSwitched(false);
+    SetChartControlsEnabled(false);
 }
 
-IStandardsCurveController* TFitChartPage::standardsChart() const
+IStandardsCurveController* TFitChartPage::StandardsChart() const
 {
-    return dynamic_cast<IStandardsCurveController*>(chart());
+    return dynamic_cast<IStandardsCurveController*>(CurrentChart());
 }
 
-void TFitChartPage::crosshairSwitched(bool on)
+void TFitChartPage::CrosshairSwitched(bool on)
 {
     for (QWidget* w : std::initializer_list<QWidget*> {LockData, LockCurve, XValue, YValue})
         w->setEnabled(on);
@@ -394,7 +394,7 @@ void TFitChartPage::crosshairSwitched(bool on)
     }
 }
 
-void TFitChartPage::setChartControlsEnabled(bool enabled)
+void TFitChartPage::SetChartControlsEnabled(bool enabled)
 {
     AxisSettings->setEnabled(enabled);
     CurveSettings->setEnabled(enabled);
@@ -421,9 +421,9 @@ void TFitChartPage::SetTabChain(std::initializer_list<QWidget*> own)
 void TFitChartPage::Filled(const TFitFillResult& result)
 {
     Groups->Apply(result.Layout.GroupSelection ? result.Selection : std::nullopt);
-    ICurvePlotController* c = chart();
+    ICurvePlotController* c = CurrentChart();
     const bool shown = c && c->HasSeries();
-    setChartControlsEnabled(shown);
+    SetChartControlsEnabled(shown);
     EmptyLabel->setVisible(!shown);
     if (c) {
         if (!shown)
@@ -437,7 +437,7 @@ void TFitChartPage::Filled(const TFitFillResult& result)
 
 void TFitChartPage::CrosshairMoved(double x, double y)
 {
-    ICurvePlotController* c = chart();
+    ICurvePlotController* c = CurrentChart();
     const TAxisScaleState xAxis = c ? c->GetXAxisInfo() : TAxisScaleState();
     XValue->setText(CrosshairText(x, xAxis.Format));
     int32_t index = 0;
@@ -447,10 +447,10 @@ void TFitChartPage::CrosshairMoved(double x, double y)
     YValue->setText(CrosshairText(y, yAxis.Format));
 }
 
-void TFitChartPage::valueEntered(QLineEdit* edit)
+void TFitChartPage::ValueEntered(QLineEdit* edit)
 {
     edit->setModified(false);
-    ICurvePlotController* c = chart();
+    ICurvePlotController* c = CurrentChart();
     const double value = typedNumber(edit);
     if (!c || std::isnan(value))
         return;
@@ -464,7 +464,7 @@ void TFitChartPage::valueEntered(QLineEdit* edit)
 void TFitChartPage::PreparePopup(QPoint chartPosition)
 {
     m_popupAt = chartPosition;
-    ICurvePlotController* c = chart();
+    ICurvePlotController* c = CurrentChart();
     bool pointUnderMouse = false;
     if (c)
         c->SetPopupOpen(true);
@@ -476,11 +476,11 @@ void TFitChartPage::PreparePopup(QPoint chartPosition)
             pointUnderMouse = standards->ClickedPoint >= 0;
         }
     }
-    DeselectAction->setEnabled(DeselectStandardEnabled(pointUnderMouse, signedRun()));
+    DeselectAction->setEnabled(DeselectStandardEnabled(pointUnderMouse, IsRunSigned()));
     CommentAction->setEnabled(c && InsertCommentEnabled(c));
 }
 
-void TFitChartPage::routeChartMouse(TChart* plot, const std::function<ICurvePlotController*()>& controller)
+void TFitChartPage::RouteChartMouseAndPopup(TChart* plot, const std::function<ICurvePlotController*()>& controller)
 {
     if (!plot)
         return;
@@ -489,7 +489,7 @@ void TFitChartPage::routeChartMouse(TChart* plot, const std::function<ICurvePlot
     connect(plot, &QWidget::customContextMenuRequested, this, [this, plot](QPoint at) {
         PreparePopup(at);
         Popup->exec(plot->mapToGlobal(at));
-        if (ICurvePlotController* c = chart())
+        if (ICurvePlotController* c = CurrentChart())
             c->SetPopupOpen(false);
     });
 }
@@ -521,14 +521,14 @@ TStandardCurvePage::TStandardCurvePage(IStandardsCurveController& controller, QW
     if (!Chart)
         Chart = new QWidget(this);
     layout->addWidget(Chart, 1);
-    routeChartMouse(controller.GetChart(), m_controller);
+    RouteChartMouseAndPopup(controller.GetChart(), m_controller);
     controller.SetErrorBarsVisible(ErrorBars->isChecked());
     connect(ErrorBars, &QCheckBox::toggled, this, [this](bool on) { m_standards.SetErrorBarsVisible(on); });
     connect(EcIcValue, &QLineEdit::editingFinished, this, [this] {
         if (EcIcValue->isModified())
             EcIcEntered();
     });
-    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { EcIcValue->setEnabled(on && ecIcCurve()); });
+    connect(Crosshair, &QCheckBox::toggled, this, [this](bool on) { EcIcValue->setEnabled(on && EcIcCurve()); });
 
     // The fit types follow the other items; one of them is checked.
     Popup->addSeparator();
@@ -564,7 +564,7 @@ void TStandardCurvePage::Bind(TStandardCurveComposer* composer)
         Filled(result);
         EcIcCaption->setVisible(result.EcIcVisible && m_standards.HasSeries());
         EcIcValue->setVisible(result.EcIcVisible && m_standards.HasSeries());
-        EcIcValue->setEnabled(Crosshair->isChecked() && ecIcCurve());
+        EcIcValue->setEnabled(Crosshair->isChecked() && EcIcCurve());
         m_composer->ScrollWidth = Groups->ScrollWidth();
     };
     m_composer->ScrollWidth = Groups->ScrollWidth();
@@ -579,7 +579,7 @@ void TStandardCurvePage::Refill(bool force)
     }
 }
 
-bool TStandardCurvePage::yLog() const
+bool TStandardCurvePage::YLog() const
 {
     bool x = false;
     bool y = false;
@@ -587,7 +587,7 @@ bool TStandardCurvePage::yLog() const
     return y;
 }
 
-const TStdCurveData* TStandardCurvePage::ecIcCurve() const
+const TStdCurveData* TStandardCurvePage::EcIcCurve() const
 {
     const TSelectedCurveData selected = m_standards.GetSelectedCurveData();
     const auto* curve = std::get_if<const TCurveData*>(&selected);
@@ -599,24 +599,24 @@ const TStdCurveData* TStandardCurvePage::ecIcCurve() const
 void TStandardCurvePage::CrosshairMoved(double x, double y)
 {
     TFitChartPage::CrosshairMoved(x, y);
-    const TStdCurveData* curve = ecIcCurve();
+    const TStdCurveData* curve = EcIcCurve();
     setBold(EcIcCaption, curve != nullptr);
     EcIcValue->setEnabled(curve && Crosshair->isChecked());
     if (!curve) {
         EcIcValue->clear();
         return;
     }
-    const std::optional<double> percent = EcIcPercent(curve->Top, curve->Bottom, y, yLog());
+    const std::optional<double> percent = EcIcPercent(curve->Top, curve->Bottom, y, YLog());
     EcIcValue->setText(percent ? QString::number(*percent, 'f', 1) : QString());
 }
 
 void TStandardCurvePage::EcIcEntered()
 {
     EcIcValue->setModified(false);
-    const TStdCurveData* curve = ecIcCurve();
+    const TStdCurveData* curve = EcIcCurve();
     const double percent = typedNumber(EcIcValue);
     if (curve && !std::isnan(percent)) {
-        const double y = EcIcLevel(percent, curve->Top, curve->Bottom, yLog());
+        const double y = EcIcLevel(percent, curve->Top, curve->Bottom, YLog());
         if (!std::isnan(y))
             m_standards.MoveCrosshairToY(y);
     }
@@ -635,7 +635,7 @@ void TStandardCurvePage::PreparePopup(QPoint chartPosition)
         TStandardsCalcProcess::GetAvailableFitTypes(), process ? process->Settings().GetFitMethodName() : QString());
     for (size_t i = 0; i < FitTypeActions.size() && i < items.size(); ++i) {
         FitTypeActions[i]->setVisible(process != nullptr);
-        FitTypeActions[i]->setEnabled(!signedRun());
+        FitTypeActions[i]->setEnabled(!IsRunSigned());
         FitTypeActions[i]->setChecked(items[i].Checked);
     }
 }
@@ -664,7 +664,7 @@ TEnzymeCurvePage::TEnzymeCurvePage(const std::vector<ISaturationCurveController*
         Charts[i] = plot ? static_cast<QWidget*>(plot) : new QWidget(this);
         Charts[i]->setVisible(false);
         stack->addWidget(Charts[i], 0, 0);
-        routeChartMouse(plot, [controller]() -> ICurvePlotController* { return controller; });
+        RouteChartMouseAndPopup(plot, [controller]() -> ICurvePlotController* { return controller; });
         if (controller)
             controller->SetErrorBarsVisible(ErrorBars->isChecked());
     }
@@ -753,7 +753,7 @@ void TEnzymeCurvePage::Refill(bool force)
         return;
     }
     // No plot active: nothing to show, and no control acts on a chart.
-    setChartControlsEnabled(false);
+    SetChartControlsEnabled(false);
     EmptyLabel->setVisible(true);
     UpdateNavigation();
 }
@@ -770,7 +770,7 @@ void TEnzymeCurvePage::Shown()
                 return;
             }
     }
-    if (ICurvePlotController* c = chart()) {
+    if (ICurvePlotController* c = CurrentChart()) {
         const QSignalBlocker held(ShowLegend);
         ShowLegend->setChecked(c->IsLegendVisible());
     }

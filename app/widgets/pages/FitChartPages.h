@@ -63,9 +63,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void groupChanged(int group, bool displayed);
-    void comboChanged(int item);
-    void applyCombo();
+    void GroupChanged(int group, bool displayed);
+    void ComboChanged(int item);
+    void ApplyCombo();
 
     bool m_enzyme;
     QStandardItemModel* m_items = nullptr;
@@ -118,17 +118,17 @@ protected:
     void SetTabChain(std::initializer_list<QWidget*> own);
     // A refill ended: the controls, the empty text and the group selection follow.
     void Filled(const TFitFillResult& result);
-    void setChartControlsEnabled(bool enabled);
+    void SetChartControlsEnabled(bool enabled);
     // The chart of the moment; nil when none.
-    ICurvePlotController* chart() const { return m_controller(); }
-    IStandardsCurveController* standardsChart() const;
-    void crosshairSwitched(bool on);
+    ICurvePlotController* CurrentChart() const { return m_controller(); }
+    IStandardsCurveController* StandardsChart() const;
+    void CrosshairSwitched(bool on);
     // A typed read-out moves the crosshair there.
-    virtual void valueEntered(QLineEdit* edit);
-    void routeChartMouse(TChart* chart, const std::function<ICurvePlotController*()>& controller);
+    virtual void ValueEntered(QLineEdit* edit);
+    void RouteChartMouseAndPopup(TChart* chart, const std::function<ICurvePlotController*()>& controller);
 
     std::function<ICurvePlotController*()> m_controller;
-    bool signedRun() const { return SignedRun && SignedRun(); }
+    bool IsRunSigned() const { return SignedRun && SignedRun(); }
 
     QPoint m_popupAt;
     bool m_enzyme;
@@ -161,8 +161,8 @@ public:
 
 private:
     // The selected curve's dose-response data with Top and Bottom; nil otherwise.
-    const TStdCurveData* ecIcCurve() const;
-    bool yLog() const;
+    const TStdCurveData* EcIcCurve() const;
+    bool YLog() const;
 
     IStandardsCurveController& m_standards;
     TStandardCurveComposer* m_composer = nullptr;

@@ -33,7 +33,7 @@ void TLegendBox::SetEntries(const TLegendEntries& entries)
     update();
 }
 
-std::vector<TLegendPlace> TLegendBox::places() const
+std::vector<TLegendPlace> TLegendBox::Places() const
 {
     return TLegendBuilder::Layout(width(), height(), int32_t(m_entries.size()));
 }
@@ -41,7 +41,7 @@ std::vector<TLegendPlace> TLegendBox::places() const
 std::vector<QRect> TLegendBox::Squares() const
 {
     std::vector<QRect> squares;
-    for (const TLegendPlace& place : places())
+    for (const TLegendPlace& place : Places())
         squares.push_back(place.Square);
     return squares;
 }
@@ -68,7 +68,7 @@ void TLegendBox::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(5, 1, width() - 10, 13), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Legend:"));
-    const std::vector<TLegendPlace> shown = places();
+    const std::vector<TLegendPlace> shown = Places();
     const int columns = shown.empty() ? 1 : shown.back().Column + 1;
     const int columnWidth = std::max(0, (width() - 15) / columns - 20);
     const QFontMetrics metrics = painter.fontMetrics();

@@ -48,7 +48,7 @@ private:
         bool HasColor = false;
         QString Caption;
     };
-    std::vector<TLegendPlace> places() const;
+    std::vector<TLegendPlace> Places() const;
 
     bool m_table = false;
     std::vector<Shown> m_entries;

@@ -433,7 +433,7 @@ TTablePageWidget::TTablePageWidget(ITableViewController& table, TTablePageHooks 
     m_groups->view()->installEventFilter(this);
     m_groups->view()->viewport()->installEventFilter(this);
     m_groups->hide();
-    showGroupText();
+    ShowGroupText();
     m_spectrum = spectrumBox(QStringLiteral("CBTSpectrumSelection"), this);
     connect(m_spectrum, &QComboBox::activated, this, [this](int index) {
         if (SpectrumChosen)
@@ -497,7 +497,7 @@ void TTablePageWidget::SetIntervalGroups(const QStringList& texts, const std::ve
         item->setCheckState(size_t(i) < checks.size() && checks[size_t(i)] ? Qt::Checked : Qt::Unchecked);
         model->appendRow(item);
     }
-    showGroupText();
+    ShowGroupText();
 }
 
 std::vector<bool> TTablePageWidget::IntervalGroupChecks() const
@@ -509,7 +509,7 @@ std::vector<bool> TTablePageWidget::IntervalGroupChecks() const
     return checks;
 }
 
-void TTablePageWidget::showGroupText()
+void TTablePageWidget::ShowGroupText()
 {
     // No current item: the box shows the ticked texts, or its empty text.
     QStringList ticked;
@@ -524,12 +524,12 @@ void TTablePageWidget::showGroupText()
     m_groups->setToolTip(m_groups->placeholderText());
 }
 
-void TTablePageWidget::groupsChanged(const std::vector<bool>& checks)
+void TTablePageWidget::GroupsChanged(const std::vector<bool>& checks)
 {
     auto* model = static_cast<QStandardItemModel*>(m_groups->model());
     for (int i = 0; i < model->rowCount() && size_t(i) < checks.size(); ++i)
         model->item(i)->setCheckState(checks[size_t(i)] ? Qt::Checked : Qt::Unchecked);
-    showGroupText();
+    ShowGroupText();
     if (IntervalGroupsClicked)
         IntervalGroupsClicked(checks);
 }
@@ -543,7 +543,7 @@ bool TTablePageWidget::eventFilter(QObject* watched, QEvent* event)
             m_groups->hidePopup();
             std::vector<bool> checks = IntervalGroupChecks();
             ClearIntervalGroups(checks);
-            groupsChanged(checks);
+            GroupsChanged(checks);
             return true;
         }
     }
@@ -553,7 +553,7 @@ bool TTablePageWidget::eventFilter(QObject* watched, QEvent* event)
         if (index.isValid()) {
             std::vector<bool> checks = IntervalGroupChecks();
             IntervalGroupItemClicked(checks, index.row());
-            groupsChanged(checks);
+            GroupsChanged(checks);
         }
         return true;
     }

@@ -151,8 +151,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void groupsChanged(const std::vector<bool>& checks);
-    void showGroupText();
+    void GroupsChanged(const std::vector<bool>& checks);
+    void ShowGroupText();
 
     TTablePage m_page;
     std::function<void()> m_onShown;

@@ -106,11 +106,11 @@ void TWorkingPagesRefresh::FillIntervalSelection(TProcessChain* chain)
     kivo::FillIntervalSelection(m_boxes, ProgramState().IsKineticRun, CycleTimeTexts(chain), CycleWord());
     fillCycleBox(*m_plate.CycleBox(), m_boxes.Cycles, m_boxes.PlateIndex);
     fillCycleBox(*m_table.CycleBox(), m_boxes.Cycles, m_boxes.TableIndex);
-    enableCycleBoxes();
+    EnableCycleBoxes();
     CallHook(m_hooks.IntervalBoxesFilled);
 }
 
-void TWorkingPagesRefresh::enableCycleBoxes()
+void TWorkingPagesRefresh::EnableCycleBoxes()
 {
     const bool cycles = !m_boxes.Cycles.isEmpty();
     m_plate.CycleBox()->setEnabled(cycles && m_plateSpectrum.ShowsPlainOrBlank());
@@ -135,10 +135,10 @@ void TWorkingPagesRefresh::ShowSpectrumSelections(const TSpectrumSelection& plat
     };
     show(*m_plate.SpectrumBox(), plate);
     show(*m_table.SpectrumBox(), table);
-    enableCycleBoxes();
+    EnableCycleBoxes();
 }
 
-TLegendEntries TWorkingPagesRefresh::spectrumEntry() const
+TLegendEntries TWorkingPagesRefresh::SpectrumEntry() const
 {
     TProcessChain* chain = CurrentReadyChain();
     const QString text = TLegendBuilder::SpectrumEntry(
@@ -175,7 +175,7 @@ void TWorkingPagesRefresh::BuildLegend(int32_t page)
     const bool plateSpectra = m_hooks.PlateShowsSpectra && m_hooks.PlateShowsSpectra();
     const bool tableSpectra = m_tableSpectrum.Visible && m_tableSpectrum.Meaning(true) != SpectrumIndexSelectedData;
     if (page == TPageIndex::Table ? tableSpectra : plateSpectra)
-        entries = spectrumEntry();
+        entries = SpectrumEntry();
     if (page == TPageIndex::Table) {
         // The table page clears the plate title; its box leaves out the entries marked HiddenInTable.
         if (ActivePage() == TPageIndex::Table)

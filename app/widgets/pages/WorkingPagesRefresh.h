@@ -84,9 +84,9 @@ public:
 
 private:
     // The cycle boxes take a choice only while their page's spectrum box shows a plain spectrum or the data.
-    void enableCycleBoxes();
+    void EnableCycleBoxes();
     // The single entry of a legend that shows a spectrum.
-    TLegendEntries spectrumEntry() const;
+    TLegendEntries SpectrumEntry() const;
 
     QTabWidget& m_pages;
     TPlatePageWidget& m_plate;

@@ -20,10 +20,10 @@ TAxisRibbonGroup::TAxisRibbonGroup(TParts parts, QObject* parent)
         return;
     m_select = m_parts.Controls->findChild<QComboBox*>(QStringLiteral("CBYAxisSelect"));
     m_xCaption = m_parts.Controls->findChild<QLabel*>(QStringLiteral("LXAxis"));
-    m_x = find(QStringLiteral("BXAxis"));
-    m_y = find(QStringLiteral("BYAxis"));
-    connectAxis(m_x, true);
-    connectAxis(m_y, false);
+    m_x = Find(QStringLiteral("BXAxis"));
+    m_y = Find(QStringLiteral("BYAxis"));
+    ConnectAxis(m_x, true);
+    ConnectAxis(m_y, false);
     // Another vertical axis chosen.
     if (m_select)
         connect(m_select, &QComboBox::currentIndexChanged, this, [this] {
@@ -32,7 +32,7 @@ TAxisRibbonGroup::TAxisRibbonGroup(TParts parts, QObject* parent)
         });
 }
 
-TAxisRibbonGroup::TAxisWidgets TAxisRibbonGroup::find(const QString& prefix) const
+TAxisRibbonGroup::TAxisWidgets TAxisRibbonGroup::Find(const QString& prefix) const
 {
     QWidget& box = *m_parts.Controls;
     return {box.findChild<QToolButton*>(prefix + QStringLiteral("Lin")),
@@ -43,7 +43,7 @@ TAxisRibbonGroup::TAxisWidgets TAxisRibbonGroup::find(const QString& prefix) con
         box.findChild<QLineEdit*>(prefix + QStringLiteral("Max"))};
 }
 
-void TAxisRibbonGroup::connectAxis(const TAxisWidgets& widgets, bool xAxis)
+void TAxisRibbonGroup::ConnectAxis(const TAxisWidgets& widgets, bool xAxis)
 {
     const auto button = [this, xAxis](QToolButton* b, TAxisRibbonSender sender) {
         if (b)
@@ -71,7 +71,7 @@ bool TAxisRibbonGroup::Visible() const
     return m_parts.Controls && AxisRibbonVisible(m_parts.ModernStyle && m_parts.ModernStyle(), page);
 }
 
-void TAxisRibbonGroup::show(const TAxisWidgets& w, const TAxisRibbonControls& controls)
+void TAxisRibbonGroup::Show(const TAxisWidgets& w, const TAxisRibbonControls& controls)
 {
     for (QToolButton* b : {w.Lin, w.Log, w.AutoScale, w.StartZero})
         if (!b)
@@ -94,7 +94,7 @@ void TAxisRibbonGroup::show(const TAxisWidgets& w, const TAxisRibbonControls& co
         w.Max->setText(controls.Max);
 }
 
-TAxisRibbonControls TAxisRibbonGroup::read(const TAxisWidgets& w, const TAxisRibbonControls& shown)
+TAxisRibbonControls TAxisRibbonGroup::Read(const TAxisWidgets& w, const TAxisRibbonControls& shown)
 {
     TAxisRibbonControls controls = shown;
     if (w.Log)
@@ -132,10 +132,10 @@ void TAxisRibbonGroup::Update()
         m_select->setCurrentIndex(titles.isEmpty() ? -1 : index);
     }
     m_shownY = AxisRibbonControlsFor(yState);
-    show(m_y, m_shownY);
+    Show(m_y, m_shownY);
     const TAxisScaleState xState = chart->GetXAxisInfo();
     m_shownX = AxisRibbonControlsFor(xState);
-    show(m_x, m_shownX);
+    Show(m_x, m_shownX);
     if (m_xCaption)
         m_xCaption->setText(XAxisRibbonCaption(xState.Title));
     m_updating = false;
@@ -155,7 +155,7 @@ void TAxisRibbonGroup::Apply(bool xAxis, TAxisRibbonSender sender)
         return;
     const TAxisWidgets& widgets = xAxis ? m_x : m_y;
     const TAxisRibbonControls& shown = xAxis ? m_shownX : m_shownY;
-    TAxisRibbonControls controls = read(widgets, shown);
+    TAxisRibbonControls controls = Read(widgets, shown);
     TAxisRibbonTarget target;
     target.CheckScaling = [axis](const TAxisScalingRequest& request, bool& log, QString& message) {
         return CheckAxisScaling(
@@ -167,7 +167,7 @@ void TAxisRibbonGroup::Apply(bool xAxis, TAxisRibbonSender sender)
     };
     target.ShowMessage = [](const QString& text, const QString& caption) { Inform(text, caption); };
     const TAxisRibbonResult result = ApplyAxisRibbonControls(sender, controls, shown, target);
-    show(widgets, controls);
+    Show(widgets, controls);
     if (result == TAxisRibbonResult::Applied)
         Update();
 }

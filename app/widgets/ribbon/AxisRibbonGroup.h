@@ -43,10 +43,10 @@ private:
         QLineEdit* Min = nullptr;
         QLineEdit* Max = nullptr;
     };
-    TAxisWidgets find(const QString& prefix) const;
-    void connectAxis(const TAxisWidgets& widgets, bool xAxis);
-    static void show(const TAxisWidgets& widgets, const TAxisRibbonControls& controls);
-    static TAxisRibbonControls read(const TAxisWidgets& widgets, const TAxisRibbonControls& shown);
+    TAxisWidgets Find(const QString& prefix) const;
+    void ConnectAxis(const TAxisWidgets& widgets, bool xAxis);
+    static void Show(const TAxisWidgets& widgets, const TAxisRibbonControls& controls);
+    static TAxisRibbonControls Read(const TAxisWidgets& widgets, const TAxisRibbonControls& shown);
 
     TParts m_parts;
     QComboBox* m_select = nullptr;

@@ -8,7 +8,7 @@ TCommandRegistry::TCommandRegistry(TCommandStates& states, QObject* parent)
 {
     connect(&m_states, &TCommandStates::StateChanged, this, [this](const QString& id, const TCommandState& state) {
         if (QAction* action = m_actions.value(id))
-            apply(action, state);
+            Apply(action, state);
     });
 }
 
@@ -20,7 +20,7 @@ QAction* TCommandRegistry::Action(const QString& id)
         return nullptr;
     auto* action = new QAction(this);
     action->setObjectName(id);
-    bind(action);
+    Bind(action);
     return action;
 }
 
@@ -30,21 +30,21 @@ bool TCommandRegistry::Adopt(QAction* action)
     if (!m_states.Contains(id) || (m_actions.contains(id) && m_actions.value(id) != action))
         return false;
     if (!m_actions.contains(id))
-        bind(action);
+        Bind(action);
     return true;
 }
 
-void TCommandRegistry::bind(QAction* action)
+void TCommandRegistry::Bind(QAction* action)
 {
     const QString id = action->objectName();
     m_actions.insert(id, action);
-    apply(action, m_states.State(id));
+    Apply(action, m_states.State(id));
     connect(action, &QAction::triggered, this, [this, id, action] {
         if (m_dispatcher)
             m_dispatcher(id);
         // The row decides: a click the command did not take back into its row (a refused toggle) is undone.
         if (m_actions.value(id) == action)
-            apply(action, m_states.State(id));
+            Apply(action, m_states.State(id));
     });
     // An action deleted by its owner must not stay behind as a dangling row.
     connect(action, &QObject::destroyed, this, [this, id, action] {
@@ -53,7 +53,7 @@ void TCommandRegistry::bind(QAction* action)
     });
 }
 
-void TCommandRegistry::apply(QAction* action, const TCommandState& state)
+void TCommandRegistry::Apply(QAction* action, const TCommandState& state)
 {
     // A greyed command says why when the reason is known; the hint goes before the enabled state, whose change
     // makes the buttons read the tooltip again.

@@ -35,8 +35,8 @@ public:
     TCommandStates& States() const { return m_states; }
 
 private:
-    void bind(QAction* action);
-    void apply(QAction* action, const TCommandState& state);
+    void Bind(QAction* action);
+    void Apply(QAction* action, const TCommandState& state);
 
     TCommandStates& m_states;
     QHash<QString, QAction*> m_actions;

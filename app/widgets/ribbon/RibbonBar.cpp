@@ -57,17 +57,17 @@ TRibbonButton::TRibbonButton(QAction* action, const TCommandDef* def, TRibbonBut
     if (action->menu())
         setPopupMode(QToolButton::InstantPopup);
     // The action's change event resets the text first; the ribbon's caption is put back after it.
-    connect(action, &QAction::changed, this, &TRibbonButton::follow);
-    follow();
+    connect(action, &QAction::changed, this, &TRibbonButton::Follow);
+    Follow();
 }
 
 void TRibbonButton::SetCaptionShown(bool shown)
 {
     m_captionShown = shown;
-    follow();
+    Follow();
 }
 
-void TRibbonButton::follow()
+void TRibbonButton::Follow()
 {
     QAction* action = defaultAction();
     const QString text

@@ -36,7 +36,7 @@ public:
     void SetCaptionShown(bool shown);
 
 private:
-    void follow();
+    void Follow();
 
     QString m_designed;
     QString m_ribbonCaption;

@@ -92,7 +92,7 @@ TRibbonKeyTips::TRibbonKeyTips(TRibbonBar& ribbon)
     auto* application = new QShortcut(QKeySequence(QStringLiteral("Alt+") + kApplicationTip), &ribbon);
     application->setObjectName(QStringLiteral("RibbonApplicationKey"));
     application->setContext(Qt::WindowShortcut);
-    connect(application, &QShortcut::activated, this, [this] { activate(m_ribbon.ApplicationButton()); });
+    connect(application, &QShortcut::activated, this, [this] { Activate(m_ribbon.ApplicationButton()); });
     qApp->installEventFilter(this);
 }
 
@@ -132,7 +132,7 @@ void TRibbonKeyTips::ShowTabs()
         tips << QString::number(digit++);
     }
     m_level = TLevel::Tabs;
-    show(targets, tips);
+    Show(targets, tips);
     // The tabs are no widgets of their own: their tips stand on the tab bar and are handled by index below.
     QTabBar* tabs = m_ribbon.Tabs();
     for (int i = 0; i < tabs->count(); ++i) {
@@ -169,18 +169,18 @@ void TRibbonKeyTips::ShowButtons(int tab)
         captions << TipCaptionOf(widget);
     }
     m_level = TLevel::Buttons;
-    show(targets, AssignKeyTips(captions));
+    Show(targets, AssignKeyTips(captions));
 }
 
 void TRibbonKeyTips::Leave()
 {
     m_level = TLevel::Off;
-    clearLabels();
+    ClearLabels();
 }
 
-void TRibbonKeyTips::show(const QList<QWidget*>& targets, const QStringList& tips)
+void TRibbonKeyTips::Show(const QList<QWidget*>& targets, const QStringList& tips)
 {
-    clearLabels();
+    ClearLabels();
     m_typed.clear();
     QWidget* window = m_ribbon.window();
     for (qsizetype i = 0; i < targets.size(); ++i) {
@@ -193,7 +193,7 @@ void TRibbonKeyTips::show(const QList<QWidget*>& targets, const QStringList& tip
     }
 }
 
-void TRibbonKeyTips::clearLabels()
+void TRibbonKeyTips::ClearLabels()
 {
     for (QLabel* label : std::as_const(m_labels))
         label->deleteLater();
@@ -203,7 +203,7 @@ void TRibbonKeyTips::clearLabels()
     m_typed.clear();
 }
 
-void TRibbonKeyTips::activate(QWidget* target)
+void TRibbonKeyTips::Activate(QWidget* target)
 {
     Leave();
     if (!target || !target->isEnabled())
@@ -230,13 +230,13 @@ void TRibbonKeyTips::activate(QWidget* target)
     });
 }
 
-bool TRibbonKeyTips::ours(QObject* watched) const
+bool TRibbonKeyTips::Ours(QObject* watched) const
 {
     auto* widget = qobject_cast<QWidget*>(watched);
     return widget && widget->window() == m_ribbon.window() && m_ribbon.isVisible() && m_ribbon.isEnabled();
 }
 
-bool TRibbonKeyTips::keyPressed(int key, const QString& text)
+bool TRibbonKeyTips::KeyPressed(int key, const QString& text)
 {
     if (key == Qt::Key_Escape) {
         if (m_level == TLevel::Buttons)
@@ -262,7 +262,7 @@ bool TRibbonKeyTips::keyPressed(int key, const QString& text)
     int index = -1;
     switch (MatchKeyTip(m_tips, m_typed, &index)) {
     case TKeyTipMatch::Exact:
-        activate(m_targets[index]);
+        Activate(m_targets[index]);
         break;
     case TKeyTipMatch::Partial:
         break;
@@ -279,7 +279,7 @@ bool TRibbonKeyTips::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride: {
-        if (!ours(watched))
+        if (!Ours(watched))
             break;
         auto* key = static_cast<QKeyEvent*>(event);
         if (m_level != TLevel::Off) {
@@ -288,7 +288,7 @@ bool TRibbonKeyTips::eventFilter(QObject* watched, QEvent* event)
                 event->accept();
                 return true;
             }
-            return keyPressed(key->key(), key->text());
+            return KeyPressed(key->key(), key->text());
         }
         if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Alt && !key->isAutoRepeat()) {
             m_altAlone = true;
@@ -303,7 +303,7 @@ bool TRibbonKeyTips::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::KeyRelease: {
-        if (!ours(watched))
+        if (!Ours(watched))
             break;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Alt && !key->isAutoRepeat() && m_altAlone) {

@@ -42,11 +42,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool ours(QObject* watched) const;
-    bool keyPressed(int key, const QString& text);
-    void show(const QList<QWidget*>& targets, const QStringList& tips);
-    void clearLabels();
-    void activate(QWidget* target);
+    bool Ours(QObject* watched) const;
+    bool KeyPressed(int key, const QString& text);
+    void Show(const QList<QWidget*>& targets, const QStringList& tips);
+    void ClearLabels();
+    void Activate(QWidget* target);
 
     TRibbonBar& m_ribbon;
     TLevel m_level = TLevel::Off;

@@ -26,15 +26,15 @@ public:
         CloseStartImageForm();
         m_form.FirstShow();
     }
-    void LoadTestRun(int32_t testRunNo, bool silent) override { lifecycle().LoadTestRun(testRunNo, silent); }
-    bool OpenFirstRecentTestRun() override { return lifecycle().OpenFirstRecentTestRun(); }
+    void LoadTestRun(int32_t testRunNo, bool silent) override { Lifecycle().LoadTestRun(testRunNo, silent); }
+    bool OpenFirstRecentTestRun() override { return Lifecycle().OpenFirstRecentTestRun(); }
     void SetStarterHooks(std::function<void()> stopAutoLock, std::function<void()> startAutoLock) override
     {
-        lifecycle().SetStarterHooks(std::move(stopAutoLock), std::move(startAutoLock));
+        Lifecycle().SetStarterHooks(std::move(stopAutoLock), std::move(startAutoLock));
     }
 
 private:
-    TTestRunLifecycle& lifecycle() const { return m_form.Controller().Lifecycle(); }
+    TTestRunLifecycle& Lifecycle() const { return m_form.Controller().Lifecycle(); }
     TKivoMainWindow& m_form;
 };
 

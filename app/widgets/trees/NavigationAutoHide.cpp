@@ -32,7 +32,7 @@ TNavigationAutoHide::TNavigationAutoHide(QMainWindow& window, QDockWidget& dock)
         else
             SlideOut();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
 }
 
 TNavigationAutoHide::~TNavigationAutoHide() = default;
@@ -79,7 +79,7 @@ void TNavigationAutoHide::SlideIn()
         m_dock.hide();
 }
 
-void TNavigationAutoHide::focusChanged(QWidget* now)
+void TNavigationAutoHide::FocusChanged(QWidget* now)
 {
     // Focus elsewhere in the window slides the panel in; the tab's own click decides for itself.
     if (!SlidOut() || !now || now == m_button || m_dock.isAncestorOf(now) || now->window() != m_window.window())

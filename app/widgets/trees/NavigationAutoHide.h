@@ -35,7 +35,7 @@ public:
     std::function<void(bool autoHide)> AutoHideChanged;
 
 private:
-    void focusChanged(QWidget* now);
+    void FocusChanged(QWidget* now);
 
     QMainWindow& m_window;
     QDockWidget& m_dock;

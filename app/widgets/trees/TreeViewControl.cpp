@@ -36,13 +36,13 @@ void TTreeViewControl::SetModel(TFlatTreeModel* model)
         if (created && created != model->SelectionModel())
             created->deleteLater();
         m_connections.push_back(
-            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TTreeViewControl::saveExpansion));
+            connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &TTreeViewControl::SaveExpansion));
         m_connections.push_back(
-            connect(model, &QAbstractItemModel::modelReset, this, &TTreeViewControl::restoreExpansion));
+            connect(model, &QAbstractItemModel::modelReset, this, &TTreeViewControl::RestoreExpansion));
     }
 }
 
-void TTreeViewControl::saveExpansion()
+void TTreeViewControl::SaveExpansion()
 {
     m_expanded.clear();
     TTreeDataSource* source = m_model ? m_model->DataSource() : nullptr;
@@ -53,7 +53,7 @@ void TTreeViewControl::saveExpansion()
     }
 }
 
-void TTreeViewControl::restoreExpansion()
+void TTreeViewControl::RestoreExpansion()
 {
     TTreeDataSource* source = m_model ? m_model->DataSource() : nullptr;
     const std::vector<QString> expanded = std::move(m_expanded);

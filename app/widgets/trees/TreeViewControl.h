@@ -36,8 +36,8 @@ public:
     void EndUpdate() override;
 
 private:
-    void saveExpansion();
-    void restoreExpansion();
+    void SaveExpansion();
+    void RestoreExpansion();
 
     QPointer<QTreeView> m_view;
     TFlatTreeModel* m_model = nullptr;

@@ -194,19 +194,19 @@ void TWorkflowTreeView::Bind(
     header()->setSectionResizeMode(1, QHeaderView::Fixed);
     header()->resizeSection(1, RowColumnWidth);
     if (QAbstractItemModel* names = model()) {
-        connect(names, &QAbstractItemModel::modelReset, this, &TWorkflowTreeView::scheduleFit);
-        connect(names, &QAbstractItemModel::rowsInserted, this, &TWorkflowTreeView::scheduleFit);
-        connect(names, &QAbstractItemModel::rowsRemoved, this, &TWorkflowTreeView::scheduleFit);
-        connect(names, &QAbstractItemModel::dataChanged, this, &TWorkflowTreeView::scheduleFit);
+        connect(names, &QAbstractItemModel::modelReset, this, &TWorkflowTreeView::ScheduleFit);
+        connect(names, &QAbstractItemModel::rowsInserted, this, &TWorkflowTreeView::ScheduleFit);
+        connect(names, &QAbstractItemModel::rowsRemoved, this, &TWorkflowTreeView::ScheduleFit);
+        connect(names, &QAbstractItemModel::dataChanged, this, &TWorkflowTreeView::ScheduleFit);
     }
-    connect(this, &QTreeView::expanded, this, &TWorkflowTreeView::scheduleFit);
-    connect(this, &QTreeView::collapsed, this, &TWorkflowTreeView::scheduleFit);
-    fitNameColumn();
+    connect(this, &QTreeView::expanded, this, &TWorkflowTreeView::ScheduleFit);
+    connect(this, &QTreeView::collapsed, this, &TWorkflowTreeView::ScheduleFit);
+    FitNameColumn();
     if (QItemSelectionModel* selection = selectionModel()) {
         connect(selection, &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (m_attached && m_activation)
-                    m_activation->WorkflowTreeFocusedNodeChanged(true, nodeOf(previous), nodeOf(current));
+                    m_activation->WorkflowTreeFocusedNodeChanged(true, NodeOf(previous), NodeOf(current));
             });
         connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
             if (m_attached && m_events)
@@ -220,18 +220,18 @@ void TWorkflowTreeView::SetSelectionColumnVisible(bool visible)
     if (isColumnHidden(1) == !visible)
         return;
     setColumnHidden(1, !visible);
-    scheduleFit();
+    ScheduleFit();
 }
 
-void TWorkflowTreeView::scheduleFit()
+void TWorkflowTreeView::ScheduleFit()
 {
     if (m_fitPending)
         return;
     m_fitPending = true;
-    QMetaObject::invokeMethod(this, &TWorkflowTreeView::fitNameColumn, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TWorkflowTreeView::FitNameColumn, Qt::QueuedConnection);
 }
 
-void TWorkflowTreeView::fitNameColumn()
+void TWorkflowTreeView::FitNameColumn()
 {
     m_fitPending = false;
     if (!model() || header()->count() == 0)
@@ -257,11 +257,11 @@ int TWorkflowTreeView::ContentWidth() const
 bool TWorkflowTreeView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Resize)
-        scheduleFit();
+        ScheduleFit();
     return QTreeView::viewportEvent(event);
 }
 
-TWorkflowNode* TWorkflowTreeView::nodeOf(const QModelIndex& index) const
+TWorkflowNode* TWorkflowTreeView::NodeOf(const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const TFlatTreeModel*>(index.model());
     return model && m_workflow ? m_workflow->AsNode(model->NodeOf(index)) : nullptr;
@@ -269,7 +269,7 @@ TWorkflowNode* TWorkflowTreeView::nodeOf(const QModelIndex& index) const
 
 TWorkflowNode* TWorkflowTreeView::NodeAt(const QPoint& viewportPoint) const
 {
-    return nodeOf(indexAt(viewportPoint));
+    return NodeOf(indexAt(viewportPoint));
 }
 
 int TWorkflowTreeView::TextLeft(const QModelIndex& index) const
@@ -290,7 +290,7 @@ void TWorkflowTreeView::mousePressEvent(QMouseEvent* event)
     const TSelectableTreeNode* pressed = NodeAt(m_pressPos);
     const bool plain = selection && pressed && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
         && !selection->isRowSelected(pressedIndex.row(), pressedIndex.parent());
-    const TWorkflowNode* currentBefore = nodeOf(currentIndex());
+    const TWorkflowNode* currentBefore = NodeOf(currentIndex());
     QTreeView::mousePressEvent(event);
     // The press makes the node current before it selects: a switch to another run rebuilds and scrolls the tree
     // meanwhile, and the selection the view then makes at the pressed point falls on whatever row lies there now,
@@ -298,7 +298,7 @@ void TWorkflowTreeView::mousePressEvent(QMouseEvent* event)
     // may have made a node of its own current. The pressed node is the one current and selected, as without the
     // switch.
     const auto* names = qobject_cast<const TFlatTreeModel*>(model());
-    if (!plain || !names || (currentIndex().isValid() && nodeOf(currentIndex()) == currentBefore))
+    if (!plain || !names || (currentIndex().isValid() && NodeOf(currentIndex()) == currentBefore))
         return;
     // Looked up by address only: a rebuild may have freed it.
     const QModelIndex now = names->IndexOf(pressed);
@@ -317,7 +317,7 @@ void TWorkflowTreeView::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
-    TWorkflowNode* node = nodeOf(index);
+    TWorkflowNode* node = NodeOf(index);
     if (m_events->MouseUp(event->button() == Qt::LeftButton, node, state() == QAbstractItemView::EditingState))
         closePersistentEditor(currentIndex());
     if (event->button() == Qt::LeftButton)
@@ -347,7 +347,7 @@ void TWorkflowTreeView::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && m_events) {
         const QModelIndex index = currentIndex().siblingAtColumn(0);
         if (hasCheckBox(index)) {
-            m_events->Click(nodeOf(index), false, true);
+            m_events->Click(NodeOf(index), false, true);
             event->accept();
             return;
         }

@@ -87,11 +87,11 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    TWorkflowNode* nodeOf(const QModelIndex& index) const;
+    TWorkflowNode* NodeOf(const QModelIndex& index) const;
     // The names' column is as wide as the longest shown name, at least the viewport less "Row": long names scroll
     // instead of being cut off. Fitted once per turn of the event loop after a change.
-    void scheduleFit();
-    void fitNameColumn();
+    void ScheduleFit();
+    void FitNameColumn();
 
     TWorkflowGUIController* m_workflow = nullptr;
     TTestRunActivation* m_activation = nullptr;
