@@ -155,6 +155,10 @@ public:
     // Minor grid lines in the axis' grid pen.
     virtual void SetMinorGrid(TChartAxis* axis, bool visible) = 0;
     virtual void SetMarginRight(int margin) = 0;
+
+    // Axes controller.
+    // A screen point in chart pixels.
+    virtual QPoint FromGlobal(QPoint screen) const = 0;
 };
 
 // What a controller asks of the side that draws its chart: the chart's events wired to the controller while the

@@ -67,15 +67,10 @@ double valueToPixel(const TChartAxis* axis, double value)
     return axis ? axis->ValueToPixel(value) : kNaN;
 }
 
-TTextMeasure labelMeasure(const TChartAxis* axis)
-{
-    return [metrics = QFontMetrics(axis->LabelFont())](const QString& text) { return metrics.horizontalAdvance(text); };
-}
-
 } // namespace
 
 TCurveController::TCurveController(TChart* chart)
-    : TRangedCurveController(std::make_unique<TChartPortAdapter>(chart))
+    : TAxesCurveController(std::make_unique<TChartPortAdapter>(chart))
     , Chart(chart)
 {
     auto renderer = std::make_unique<TChartRenderer>(*this, chart);
@@ -134,9 +129,7 @@ TCurveController::~TCurveController()
         Chart->RemoveAxis(CrosshairAxis);
     }
     ClearComments();
-    for (TAxisReference* axisRef : Axes)
-        delete axisRef;
-    Axes.clear();
+    deleteAxes();
     GetChartDialogHook()->ReleaseChartDialogs(this);
 }
 
@@ -174,38 +167,9 @@ void TCurveController::InitAxes(bool)
         for (TAxisReference* axisRef : Axes)
             Chart->RemoveAxis(axisRef->Axis);
     }
-    for (TAxisReference* axisRef : Axes)
-        delete axisRef;
-    Axes.clear();
+    deleteAxes();
     AxisZoomFactors.clear();
     GetChartDialogHook()->ResetAxisDialog(this);
-}
-
-TAxisReference* TCurveController::FindAxisByID(int32_t id)
-{
-    for (TAxisReference* axisRef : Axes) {
-        if (axisRef->ID == id)
-            return axisRef;
-    }
-    return nullptr;
-}
-
-TAxisReference* TCurveController::GetAxis(int32_t index) const
-{
-    return index >= 0 && index < int32_t(Axes.size()) ? Axes[size_t(index)] : nullptr;
-}
-
-TAxisReference* TCurveController::referenceOf(const TChartAxis* axis) const
-{
-    if (!axis)
-        return nullptr;
-    if (XAxis && XAxis->Axis == axis)
-        return XAxis.get();
-    for (TAxisReference* axisRef : Axes) {
-        if (axisRef->Axis == axis)
-            return axisRef;
-    }
-    return nullptr;
 }
 
 void TCurveController::LayoutAxes()
@@ -243,35 +207,6 @@ void TCurveController::BuildSeparators()
     }
 }
 
-void TCurveController::UpdateChartLayout(bool force, double scale)
-{
-    if (!Chart || (Busy && !force))
-        return;
-    if (Chart->View3D()) {
-        TChartCurveLogic::UpdateChartLayout(force, scale);
-        return;
-    }
-    int largest = 0;
-    for (TAxisReference* axisRef : Axes) {
-        if (axisRef->Axis)
-            largest = std::max(largest, AxisLabelRoom(*axisRef, scale, labelMeasure(axisRef->Axis)));
-    }
-    if (largest > Chart->Margins().left())
-        Chart->SetMarginLeft(largest);
-    if (force)
-        return;
-    PlaceComments();
-}
-
-void TCurveController::FormatAxisLabel(TChartAxis* axis, double value, QString& text)
-{
-    TChartCurveLogic::FormatAxisLabel(axis, value, text);
-    TAxisReference* axisRef = referenceOf(axis);
-    if (!axisRef)
-        return;
-    text = CurveAxisLabel(*axisRef, value, labelMeasure(axis));
-}
-
 void TCurveController::UpdateAxisLabels(TAxisReference* axisRef)
 {
     TChartCurveLogic::UpdateAxisLabels(axisRef);
@@ -291,27 +226,6 @@ void TCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDial
     PlaceComments();
 }
 
-TAxisScaleState TCurveController::GetAxisScaleState(const TAxisReference* axisRef) const
-{
-    return axisRef ? axisRef->ScaleState() : TAxisScaleState();
-}
-
-TAxisScaleState TCurveController::GetXAxisInfo() const
-{
-    return GetAxisScaleState(XAxis.get());
-}
-
-QStringList TCurveController::GetAxisList(int32_t& index, TAxisScaleState& state) const
-{
-    QStringList titles;
-    for (const TAxisReference* axisRef : Axes)
-        titles << axisRef->Title;
-    if (index < 0 || index >= int32_t(Axes.size()))
-        index = 0;
-    state = GetAxisScaleState(const_cast<TCurveController*>(this)->FindAxisByID(index + 1));
-    return titles;
-}
-
 void TCurveController::ApplyAxisPointStyles(bool always)
 {
     if (Axes.size() <= 1 && !always)
@@ -322,22 +236,6 @@ void TCurveController::ApplyAxisPointStyles(bool always)
                 line->SetPointerStyle(axisRef->PointStyle);
         }
     }
-}
-
-void TCurveController::StoreLabelWidths()
-{
-    if (XAxis)
-        XAxis->StoreLabelWidth();
-    for (TAxisReference* axisRef : Axes)
-        axisRef->StoreLabelWidth();
-}
-
-void TCurveController::RestoreLabelWidths(bool restore)
-{
-    if (XAxis)
-        XAxis->RestoreLabelWidth(restore);
-    for (TAxisReference* axisRef : Axes)
-        axisRef->RestoreLabelWidth(restore);
 }
 
 void TCurveController::SeriesMouseEnter(TChartSeries* series)
@@ -688,118 +586,6 @@ void TCurveController::Rescale()
 }
 
 // Zoom and pan.
-
-void TCurveController::setAxisRange(TAxisReference* axisRef, double minimum, double maximum)
-{
-    axisRef->Axis->SetMinMax(minimum, maximum);
-    UpdateAxisLabels(axisRef);
-}
-
-bool TCurveController::CalcZoomRange(
-    double& percent, const TAxisReference* axisRef, double& newMin, double& newMax, double center) const
-{
-    return AxisZoomRange(axisRef, percent, newMin, newMax, center);
-}
-
-void TCurveController::ZoomByPercent(bool fromMouse, QPointF point, double percent)
-{
-    if (!Chart || !XAxis || percent / 100 * ZoomFactor > MaxZoomFactor)
-        return;
-    double p = percent, newMin, newMax;
-    if (!CalcZoomRange(p, XAxis.get(), newMin, newMax, kNaN))
-        return;
-    ZoomAroundPoint(fromMouse, point, percent);
-}
-
-void TCurveController::ZoomAroundPoint(bool fromMouse, QPointF point, double percent)
-{
-    if (!Chart || !XAxis)
-        return;
-    PanningAllowed = false;
-    const QPointF local = fromMouse ? QPointF(Chart->mapFromGlobal(point.toPoint())) : QPointF();
-    AxisZoomFactors.resize(Axes.size(), 1.0);
-    const auto zoom = [&](TAxisReference* axisRef, double& factor, double pixel) {
-        const std::optional<TAxisZoom> step = ZoomAxisAround(*axisRef, factor, percent, fromMouse ? pixel : kNaN);
-        if (!step)
-            return;
-        factor = step->Factor;
-        setAxisRange(axisRef, step->Minimum, step->Maximum);
-        PanningAllowed = PanningAllowed || step->ShowsLess;
-    };
-    for (size_t i = 0; i < Axes.size(); ++i) {
-        if (Axes[i]->Axis)
-            zoom(Axes[i], AxisZoomFactors[i], local.y());
-    }
-    zoom(XAxis.get(), ZoomFactor, local.x());
-    PlaceComments();
-}
-
-void TCurveController::ZoomToRectangle(const QRect& rect)
-{
-    if (!Chart || !XAxis || !XAxis->Axis)
-        return;
-    AxisZoomFactors.resize(Axes.size(), 1.0);
-    for (size_t i = 0; i < Axes.size(); ++i) {
-        TAxisReference* axisRef = Axes[i];
-        if (!axisRef->Axis)
-            continue;
-        const std::optional<TAxisZoom> zoom = ZoomBandToPixels(*axisRef, AxisZoomFactors[i], rect.top(), rect.bottom());
-        if (zoom) {
-            AxisZoomFactors[i] = zoom->Factor;
-            setAxisRange(axisRef, zoom->Minimum, zoom->Maximum);
-            PanningAllowed = true;
-        }
-    }
-    const THorizontalZoom x = ZoomHorizontalToPixels(*XAxis, ZoomFactor, rect.left(), rect.right());
-    if (x.Changed) {
-        ZoomFactor = x.Zoom.Factor;
-        XAxis->Axis->SetMinMax(x.Zoom.Minimum, x.Zoom.Maximum);
-    }
-    UpdateAxisLabels(XAxis.get());
-    PanningAllowed = true;
-    PlaceComments();
-}
-
-void TCurveController::PanAxis(TAxisReference* axisRef, int32_t pixels)
-{
-    if (!Chart || !axisRef || !axisRef->Axis)
-        return;
-    double minimum, maximum;
-    PanAxisRange(*axisRef, pixels, minimum, maximum);
-    axisRef->Axis->SetMinMax(minimum, maximum);
-    PlaceComments();
-}
-
-void TCurveController::ScrollX(int32_t pixels)
-{
-    PanAxis(XAxis.get(), pixels);
-}
-
-void TCurveController::ScrollY(int32_t pixels)
-{
-    for (TAxisReference* axisRef : Axes) {
-        if (axisRef->HoldsPixel(PanStart.y()))
-            PanAxis(axisRef, pixels);
-    }
-}
-
-void TCurveController::ResetAxes()
-{
-    AxisZoomFactors.assign(Axes.size(), 1.0);
-    for (TAxisReference* axisRef : Axes) {
-        if (!axisRef->Axis)
-            continue;
-        axisRef->ApplyScaling();
-        UpdateAxisLabels(axisRef);
-    }
-    if (XAxis && XAxis->Axis) {
-        XAxis->ApplyScaling();
-        UpdateAxisLabels(XAxis.get());
-    }
-    ZoomFactor = 1.0;
-    PanningAllowed = false;
-    PlaceComments();
-}
 
 void TCurveController::ResetZoom()
 {

@@ -10,8 +10,8 @@
 // comment places) runs in its after-draw handler (Rescale), which changes nothing that is already right, so a
 // redraw queues no second one.
 
+#include "charts/curves/AxesCurveController.h"
 #include "charts/curves/CurveCrosshair.h"
-#include "charts/curves/RangedCurveController.h"
 #include "charts/widgets/ChartRenderer.h"
 
 #include <QPointer>
@@ -25,18 +25,12 @@ class TErrorBarSeries;
 class TFastLineSeries;
 class TFixableComment;
 
-class TCurveController : public TRangedCurveController {
+class TCurveController : public TAxesCurveController {
 public:
     explicit TCurveController(TChart* chart);
     ~TCurveController() override;
 
     // Virtual operations added.
-    // Every comment at the pixel of its axis values.
-    virtual void PlaceComments();
-    // Every axis back to its saved scaling, zoom factors 1.0, panning off.
-    void ResetAxes() override;
-    // The chart's zoom by a rectangle dragged from its top left (the press) to its bottom right.
-    virtual void ZoomToRectangle(const QRect& rect);
     // The axis dialog's load event: it shows the reference with that id.
     virtual void LoadAxisData(int32_t id);
     virtual void InitCrosshairColor();
@@ -50,20 +44,12 @@ public:
     void ShowChart(bool show) override;
     // The chart's after-draw handler: crosshair lines and margins, unless busy.
     void Rescale() override;
-    // point: a screen point, used when fromMouse.
-    void ZoomByPercent(bool fromMouse, QPointF point, double percent) override;
+
+    // Every comment at the pixel of its axis values.
+    void PlaceComments() override;
 
     // Overrides of the base.
-    void UpdateChartLayout(bool force, double scale) override;
-    void FormatAxisLabel(TChartAxis* axis, double value, QString& text) override;
-    TAxisReference* FindAxisByID(int32_t id) override;
-    TAxisReference* GetXAxisReference() override { return XAxis.get(); }
-    TAxisReference* GetDepthAxisReference() override { return nullptr; }
     void SeriesMouseEnter(TChartSeries* series) override;
-    void ScrollX(int32_t pixels) override;
-    void ScrollY(int32_t pixels) override;
-    void StoreLabelWidths() override;
-    void RestoreLabelWidths(bool restore) override;
     void SelectCurve(int32_t index) override;
     void ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog) override;
     void ResetZoom() override;
@@ -94,10 +80,6 @@ public:
     void AddComment(const QString& text, double x, double y) override;
     void ClearComments() override;
     int32_t GetCommentCount() const override { return int32_t(Comments.size()); }
-    int32_t GetAxisCount() const override { return int32_t(Axes.size()); }
-    TAxisReference* GetAxis(int32_t index) const override;
-    QStringList GetAxisList(int32_t& index, TAxisScaleState& state) const override;
-    TAxisScaleState GetXAxisInfo() const override;
     // With several vertical axes (or always) the curves of each axis take its point style.
     void ApplyAxisPointStyles(bool always) override;
     void ShowAxisSettingsDialog(TAxisReference* clickedAxis) override;
@@ -129,12 +111,6 @@ public:
     // An open axis dialog lists the new vertical axis, and shows the chart's axes and curves again.
     void AddAxisDialogEntry(const TAxisReference* axisRef);
     void RefreshAxisDialog();
-    TAxisScaleState GetAxisScaleState(const TAxisReference* axisRef) const;
-    // The reference's range zoomed by percent around center (NaN: its middle); see charts/CurveRules.h.
-    bool CalcZoomRange(
-        double& percent, const TAxisReference* axisRef, double& newMin, double& newMax, double center) const;
-    void ZoomAroundPoint(bool fromMouse, QPointF point, double percent);
-    void PanAxis(TAxisReference* axisRef, int32_t pixels);
     double InterpolateYAtX(int32_t curve, double x) const;
     double InterpolateXAtY(int32_t curve, double y) const;
     // The crosshair lines hold a position.
@@ -151,8 +127,6 @@ public:
     bool CrosshairOnCurve = false; // false: locked to the data points
     bool DraggingVLine = false;
     bool DraggingHLine = false;
-    TAxisRefList Axes; // vertical, in band order from the top; owned
-    std::unique_ptr<TAxisReference> XAxis;
     std::vector<QPointer<TChartSeries>> Separators;
     TChartAxis* CrosshairAxis = nullptr; // hidden, 0 .. 200; the chart's
     std::vector<QPointer<TFixableComment>> Comments;
@@ -162,8 +136,6 @@ public:
 protected:
     // The crosshair read-outs and the comments over a rendering.
     void DrawRenderOverlay(QPainter& painter, const TRenderedChart& rendered);
-    // The reference of a chart axis: XAxis or a vertical one; nil for others.
-    TAxisReference* referenceOf(const TChartAxis* axis) const;
 
 private:
     QMetaObject::Connection m_chartGone;
@@ -178,7 +150,6 @@ private:
     // The comment at the pixel of its values (y 20 pixels below the top without vertical axes).
     void moveComment(TFixableComment* comment);
     QPoint commentPixel(double x, double y) const;
-    void setAxisRange(TAxisReference* axisRef, double minimum, double maximum);
     TFixableComment* newComment();
 
     bool m_commentsHidden = false;

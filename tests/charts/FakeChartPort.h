@@ -83,6 +83,7 @@ struct TFakeChartState {
     std::vector<QRect> ZoomRects;
     bool ResizeCursor = false; // until another cursor is set
     int HelperAxes = 0; // added and not removed
+    QPoint Origin; // of the chart on the screen
 };
 
 class TFakeChartPort final : public IChartPort, private ILegendPort, private ISeriesPort {
@@ -194,6 +195,10 @@ public:
         m_state.Margins.setRight(margin);
         m_state.MarginRightSet = margin;
     }
+
+    // Axes controller.
+    // The chart stands at Origin on the screen.
+    QPoint FromGlobal(QPoint screen) const override { return screen - m_state.Origin; }
 
 private:
     bool Visible() const override { return m_state.LegendVisible; }

@@ -191,6 +191,13 @@ void TChartPortAdapter::SetMarginRight(int margin)
     m_chart->SetMarginRight(margin);
 }
 
+// Axes controller.
+
+QPoint TChartPortAdapter::FromGlobal(QPoint screen) const
+{
+    return m_chart->mapFromGlobal(screen);
+}
+
 bool TChartPortAdapter::Visible() const
 {
     return m_chart->Legend()->Visible();

@@ -53,6 +53,9 @@ public:
     void SetMinorGrid(TChartAxis* axis, bool visible) override;
     void SetMarginRight(int margin) override;
 
+    // Axes controller.
+    QPoint FromGlobal(QPoint screen) const override;
+
 private:
     // ILegendPort.
     bool Visible() const override;
