@@ -10,8 +10,7 @@
 // comment places) runs in its after-draw handler (Rescale), which changes nothing that is already right, so a
 // redraw queues no second one.
 
-#include "charts/curves/AxesCurveController.h"
-#include "charts/curves/CurveCrosshair.h"
+#include "charts/curves/CrosshairCurveController.h"
 #include "charts/widgets/ChartRenderer.h"
 
 #include <QPointer>
@@ -22,10 +21,9 @@
 namespace kivo {
 
 class TErrorBarSeries;
-class TFastLineSeries;
 class TFixableComment;
 
-class TCurveController : public TAxesCurveController {
+class TCurveController : public TCrosshairCurveController {
 public:
     explicit TCurveController(TChart* chart);
     ~TCurveController() override;
@@ -36,14 +34,8 @@ public:
     virtual void InitCrosshairColor();
     // A new x axis reference; the vertical ones go. Concrete controllers register their settings here.
     virtual void InitAxes(bool unregister);
-    // -1: the selected curve; the crosshair goes to its point nearest to the middle of the x range.
-    void PutCrosshairOnCurve(int32_t index = -1) override;
-    void MoveCrosshairToX(double x) override;
-    void MoveCrosshairToY(double y) override;
     // Showing a chart without curves does nothing.
     void ShowChart(bool show) override;
-    // The chart's after-draw handler: crosshair lines and margins, unless busy.
-    void Rescale() override;
 
     // Every comment at the pixel of its axis values.
     void PlaceComments() override;
@@ -60,16 +52,8 @@ public:
     void SeriesColorChanged(TChartSeries* series) override;
     // Error bars, curves and ribbons' heights go, the axes are made anew, the crosshair goes off.
     void ClearSeries(bool unregisterSettings = true) override;
-    void UpdateAxisLabels(TAxisReference* axisRef) override;
 
     // ICurvePlotController besides.
-    void SetCrosshairActive(bool active) override;
-    void SetCrosshairLockToData(bool toData) override { CrosshairOnCurve = !toData; }
-    // Only with a selected curve: the lines on its axes through (x, y).
-    void SetCrosshairPosition(double x, double y) override;
-    void ResetCrosshair() override;
-    void RestoreCrosshair() override;
-    double GetCrosshairX() const override;
     void SetErrorBarsVisible(bool visible) override;
     // x, y: pixels of the click.
     void HandleSeriesClick(TChartSeries* series, double x, double y) override;
@@ -86,9 +70,6 @@ public:
     void ShowCurvesSettingsDialog(bool editLegend) override;
 
     // Further operations.
-    // Bands for the vertical axes, their separators and the margin.
-    void LayoutAxes();
-    void BuildSeparators();
     // Nothing for arrays of different lengths.
     void AddErrorBars(
         const TDArray& x, const TDArray& y, const TDArray& errors, TAxisReference* axisRef, int32_t curveIndex);
@@ -111,24 +92,13 @@ public:
     // An open axis dialog lists the new vertical axis, and shows the chart's axes and curves again.
     void AddAxisDialogEntry(const TAxisReference* axisRef);
     void RefreshAxisDialog();
-    double InterpolateYAtX(int32_t curve, double x) const;
-    double InterpolateXAtY(int32_t curve, double y) const;
-    // The crosshair lines hold a position.
-    bool CrosshairPlaced() const;
 
     // State.
     QPointer<TChart> Chart;
     std::vector<QPointer<TErrorBarSeries>> ErrorSeries; // each tagged with its curve's index
-    quint32 CrosshairColor = clGray;
-    QPointer<TFastLineSeries> CrosshairHLine;
-    QPointer<TFastLineSeries> CrosshairVLine;
     bool MouseOnChart = false;
-    bool CrosshairActive = false;
-    bool CrosshairOnCurve = false; // false: locked to the data points
     bool DraggingVLine = false;
     bool DraggingHLine = false;
-    std::vector<QPointer<TChartSeries>> Separators;
-    TChartAxis* CrosshairAxis = nullptr; // hidden, 0 .. 200; the chart's
     std::vector<QPointer<TFixableComment>> Comments;
     bool ErrorBarsVisible = false;
     bool SettingsActive = false;
@@ -139,12 +109,7 @@ protected:
 
 private:
     QMetaObject::Connection m_chartGone;
-    // The crosshair lines through (x, y) on the curve's axes; only what differs is changed.
-    void placeCrosshair(int32_t curve, double x, double y);
-    void crosshairMoved(double x, double y);
     QWidget* commentParent() const;
-    // The crosshair line a press at the pixel grabs; only while the crosshair is placed.
-    TCrosshairGrab crosshairGrabAt(int32_t x, int32_t y) const;
     // Comments stand at values of the horizontal and the first vertical axis.
     const TChartAxis* commentAxis() const;
     // The comment at the pixel of its values (y 20 pixels below the top without vertical axes).
