@@ -89,11 +89,11 @@ TEST_F(HeadlessCrosshair, GuideLinesComeAndGoWithTheController)
     EXPECT_FALSE(controller->CrosshairPlaced());
     EXPECT_TRUE(std::isnan(controller->GetCrosshairX()));
 
-    TFakeSeries& v = vertical();
-    TFakeSeries& h = horizontal();
+    const std::vector<TChartSeries*> lines {controller->CrosshairHLine, controller->CrosshairVLine};
     controller.reset();
-    EXPECT_TRUE(v.Removed);
-    EXPECT_TRUE(h.Removed);
+    // The lines first; the curve follows.
+    ASSERT_GE(state.RemovedSeries.size(), 2u);
+    EXPECT_EQ(std::vector<TChartSeries*>(state.RemovedSeries.begin(), state.RemovedSeries.begin() + 2), lines);
     EXPECT_EQ(state.HelperAxes, 0);
 }
 

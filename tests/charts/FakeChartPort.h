@@ -88,6 +88,7 @@ struct TFakeChartState {
     int HelperAxes = 0; // added and not removed
     QPoint Origin; // of the chart on the screen
     TChartSeries* LastMoved = nullptr; // the series last moved over the others
+    std::vector<TChartSeries*> RemovedSeries; // handles only: the records go with the port
 };
 
 class TFakeChartPort final : public IChartPort, private ILegendPort, private ISeriesPort {
@@ -163,8 +164,10 @@ public:
     }
     void RemoveSeries(TChartSeries* series) override
     {
-        if (series)
+        if (series) {
             Of(series).Removed = true;
+            m_state.RemovedSeries.push_back(series);
+        }
     }
     bool View3D() const override { return m_state.View3D; }
     void ZoomRect(const QRect& rect) override { m_state.ZoomRects.push_back(rect); }
