@@ -76,6 +76,13 @@ public:
     virtual QRectF ShapePixelRect(const TChartSeries* shape) const = 0;
     // Selected: a thick frame and a bold title; else a thin frame and an italic title.
     virtual void SetShapeSelected(TChartSeries* shape, bool selected) = 0;
+
+    // Crosshair and separators.
+    virtual TChartAxis* HorizAxis(const TChartSeries* series) const = 0;
+    // Only the axes that differ are set.
+    virtual void SetAxes(TChartSeries* series, TChartAxis* horizontal, TChartAxis* vertical) = 0;
+    // The series' points replaced by these.
+    virtual void SetPoints(TChartSeries* series, const double* x, const double* y, int count) = 0;
 };
 
 class ILegendPort {
@@ -155,6 +162,19 @@ public:
     // Minor grid lines in the axis' grid pen.
     virtual void SetMinorGrid(TChartAxis* axis, bool visible) = 0;
     virtual void SetMarginRight(int margin) = 0;
+
+    // Axes controller.
+    // A screen point in chart pixels.
+    virtual QPoint FromGlobal(QPoint screen) const = 0;
+
+    // Crosshair and separators.
+    // A guide line on the two axes, which it never widens: no points yet, not in the legend, a solid pen of the
+    // width in the colour.
+    virtual TChartSeries* AddGuideLine(
+        TChartAxis* horizontal, TChartAxis* vertical, quint32 color, int width, bool active)
+        = 0;
+    // Drawn over every other series.
+    virtual void MoveSeriesToLast(TChartSeries* series) = 0;
 };
 
 // What a controller asks of the side that draws its chart: the chart's events wired to the controller while the

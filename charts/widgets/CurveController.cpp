@@ -25,38 +25,6 @@ namespace {
 // The chart's left margin after the axes were made anew.
 constexpr int InitialLeftMargin = 55;
 
-// The crosshair lines follow the axes they are drawn on and must not widen them.
-class TCrosshairLine : public TFastLineSeries {
-public:
-    using TFastLineSeries::TFastLineSeries;
-    void GetValueRange(bool, double& minimum, double& maximum, double& positiveMinimum) const override
-    {
-        minimum = maximum = positiveMinimum = kNaN;
-    }
-};
-
-// Sets the two points of a line unless it holds them already, so that a redraw handler changes nothing twice.
-void setLine(TChartSeries* line, double x0, double y0, double x1, double y1)
-{
-    if (!line)
-        return;
-    if (LineHoldsPoints(line->XValues().data(), line->YValues().data(), line->Count(), x0, y0, x1, y1))
-        return;
-    line->Clear();
-    line->AddXY(x0, y0);
-    line->AddXY(x1, y1);
-}
-
-void setAxes(TChartSeries* line, TChartAxis* horizontal, TChartAxis* vertical)
-{
-    if (!line)
-        return;
-    if (line->HorizAxis() != horizontal)
-        line->SetHorizAxis(horizontal);
-    if (line->VertAxis() != vertical)
-        line->SetVertAxis(vertical);
-}
-
 double pixelToValue(const TChartAxis* axis, double pixel)
 {
     return axis ? axis->PixelToValue(pixel) : kNaN;
@@ -67,15 +35,10 @@ double valueToPixel(const TChartAxis* axis, double value)
     return axis ? axis->ValueToPixel(value) : kNaN;
 }
 
-TTextMeasure labelMeasure(const TChartAxis* axis)
-{
-    return [metrics = QFontMetrics(axis->LabelFont())](const QString& text) { return metrics.horizontalAdvance(text); };
-}
-
 } // namespace
 
 TCurveController::TCurveController(TChart* chart)
-    : TRangedCurveController(std::make_unique<TChartPortAdapter>(chart))
+    : TCrosshairCurveController(std::make_unique<TChartPortAdapter>(chart))
     , Chart(chart)
 {
     auto renderer = std::make_unique<TChartRenderer>(*this, chart);
@@ -94,23 +57,13 @@ TCurveController::TCurveController(TChart* chart)
             XAxis->Axis = nullptr;
         for (TAxisReference* axisRef : Axes)
             axisRef->Axis = nullptr;
-        CrosshairAxis = nullptr;
+        forgetCrosshair();
     });
     chart->OnClickSeries
         = [this](TChartSeries* series, int, QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers) {
               if (button == Qt::LeftButton)
                   HandleSeriesClick(series, pixel.x(), pixel.y());
           };
-    CrosshairAxis = chart->AddHelperAxis(true);
-    CrosshairAxis->SetMinMax(0, HelperAxisMaximum);
-    for (QPointer<TFastLineSeries>* line : {&CrosshairHLine, &CrosshairVLine}) {
-        auto* series = new TCrosshairLine(chart, CrosshairAxis, RibbonAxis);
-        series->SetShowInLegend(false);
-        series->SetActive(false);
-        series->SetSeriesColor(CrosshairColor);
-        series->SetLinePen({true, 0, DefaultLineWidth + 1});
-        *line = series;
-    }
     chart->OnAfterDraw = [this] { Rescale(); };
 }
 
@@ -125,18 +78,11 @@ TCurveController::~TCurveController()
         Chart->OnAfterDraw = nullptr;
         for (const QPointer<TErrorBarSeries>& series : ErrorSeries)
             Chart->RemoveSeries(series);
-        for (const QPointer<TChartSeries>& separator : Separators)
-            Chart->RemoveSeries(separator);
-        Chart->RemoveSeries(CrosshairHLine);
-        Chart->RemoveSeries(CrosshairVLine);
         for (TAxisReference* axisRef : Axes)
             Chart->RemoveAxis(axisRef->Axis);
-        Chart->RemoveAxis(CrosshairAxis);
     }
     ClearComments();
-    for (TAxisReference* axisRef : Axes)
-        delete axisRef;
-    Axes.clear();
+    deleteAxes();
     GetChartDialogHook()->ReleaseChartDialogs(this);
 }
 
@@ -174,113 +120,9 @@ void TCurveController::InitAxes(bool)
         for (TAxisReference* axisRef : Axes)
             Chart->RemoveAxis(axisRef->Axis);
     }
-    for (TAxisReference* axisRef : Axes)
-        delete axisRef;
-    Axes.clear();
+    deleteAxes();
     AxisZoomFactors.clear();
     GetChartDialogHook()->ResetAxisDialog(this);
-}
-
-TAxisReference* TCurveController::FindAxisByID(int32_t id)
-{
-    for (TAxisReference* axisRef : Axes) {
-        if (axisRef->ID == id)
-            return axisRef;
-    }
-    return nullptr;
-}
-
-TAxisReference* TCurveController::GetAxis(int32_t index) const
-{
-    return index >= 0 && index < int32_t(Axes.size()) ? Axes[size_t(index)] : nullptr;
-}
-
-TAxisReference* TCurveController::referenceOf(const TChartAxis* axis) const
-{
-    if (!axis)
-        return nullptr;
-    if (XAxis && XAxis->Axis == axis)
-        return XAxis.get();
-    for (TAxisReference* axisRef : Axes) {
-        if (axisRef->Axis == axis)
-            return axisRef;
-    }
-    return nullptr;
-}
-
-void TCurveController::LayoutAxes()
-{
-    const int count = int(Axes.size());
-    for (int i = 0; i < count; ++i) {
-        if (!Axes[size_t(i)]->Axis)
-            continue;
-        const TBandPosition band = BandPosition(i, count);
-        Axes[size_t(i)]->Axis->SetPositions(band.Start, band.End);
-    }
-    BuildSeparators();
-    UpdateChartLayout(false, 1.0);
-}
-
-void TCurveController::BuildSeparators()
-{
-    if (!Chart)
-        return;
-    for (const QPointer<TChartSeries>& separator : Separators)
-        Chart->RemoveSeries(separator);
-    Separators.clear();
-    const int count = int(Axes.size());
-    for (int k = 1; k < count; ++k) {
-        // Drawn on the helper axes, the separators span the plot whatever the x range shows.
-        auto* line = new TCrosshairLine(Chart.data(), CrosshairAxis, RibbonAxis);
-        const double y = SeparatorHeight(k, count);
-        line->AddXY(0, y);
-        line->AddXY(HelperAxisMaximum, y);
-        line->SetSeriesColor(clBlack);
-        line->SetLinePen({true, 0, DefaultLineWidth + 1});
-        line->SetShowInLegend(false);
-        line->SetActive(true);
-        Separators.emplace_back(line);
-    }
-}
-
-void TCurveController::UpdateChartLayout(bool force, double scale)
-{
-    if (!Chart || (Busy && !force))
-        return;
-    if (Chart->View3D()) {
-        TChartCurveLogic::UpdateChartLayout(force, scale);
-        return;
-    }
-    int largest = 0;
-    for (TAxisReference* axisRef : Axes) {
-        if (axisRef->Axis)
-            largest = std::max(largest, AxisLabelRoom(*axisRef, scale, labelMeasure(axisRef->Axis)));
-    }
-    if (largest > Chart->Margins().left())
-        Chart->SetMarginLeft(largest);
-    if (force)
-        return;
-    PlaceComments();
-}
-
-void TCurveController::FormatAxisLabel(TChartAxis* axis, double value, QString& text)
-{
-    TChartCurveLogic::FormatAxisLabel(axis, value, text);
-    TAxisReference* axisRef = referenceOf(axis);
-    if (!axisRef)
-        return;
-    text = CurveAxisLabel(*axisRef, value, labelMeasure(axis));
-}
-
-void TCurveController::UpdateAxisLabels(TAxisReference* axisRef)
-{
-    TChartCurveLogic::UpdateAxisLabels(axisRef);
-    if (!axisRef)
-        return;
-    if (CrosshairActive && CrosshairPlaced())
-        placeCrosshair(SelectedIndex, GetCrosshairX(), CrosshairHLine->YValue(0));
-    if (axisRef->Position == 0)
-        UpdateChartLayout(false, 1.0);
 }
 
 void TCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog)
@@ -289,27 +131,6 @@ void TCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDial
     if (axisRef && axisRef == XAxis.get())
         BuildSeparators();
     PlaceComments();
-}
-
-TAxisScaleState TCurveController::GetAxisScaleState(const TAxisReference* axisRef) const
-{
-    return axisRef ? axisRef->ScaleState() : TAxisScaleState();
-}
-
-TAxisScaleState TCurveController::GetXAxisInfo() const
-{
-    return GetAxisScaleState(XAxis.get());
-}
-
-QStringList TCurveController::GetAxisList(int32_t& index, TAxisScaleState& state) const
-{
-    QStringList titles;
-    for (const TAxisReference* axisRef : Axes)
-        titles << axisRef->Title;
-    if (index < 0 || index >= int32_t(Axes.size()))
-        index = 0;
-    state = GetAxisScaleState(const_cast<TCurveController*>(this)->FindAxisByID(index + 1));
-    return titles;
 }
 
 void TCurveController::ApplyAxisPointStyles(bool always)
@@ -322,22 +143,6 @@ void TCurveController::ApplyAxisPointStyles(bool always)
                 line->SetPointerStyle(axisRef->PointStyle);
         }
     }
-}
-
-void TCurveController::StoreLabelWidths()
-{
-    if (XAxis)
-        XAxis->StoreLabelWidth();
-    for (TAxisReference* axisRef : Axes)
-        axisRef->StoreLabelWidth();
-}
-
-void TCurveController::RestoreLabelWidths(bool restore)
-{
-    if (XAxis)
-        XAxis->RestoreLabelWidth(restore);
-    for (TAxisReference* axisRef : Axes)
-        axisRef->RestoreLabelWidth(restore);
 }
 
 void TCurveController::SeriesMouseEnter(TChartSeries* series)
@@ -528,278 +333,7 @@ void TCurveController::ClearSeries(bool unregisterSettings)
 
 // Crosshair.
 
-bool TCurveController::CrosshairPlaced() const
-{
-    return CrosshairHLine && CrosshairVLine && CrosshairHLine->Count() > 0 && CrosshairVLine->Count() > 0;
-}
-
-double TCurveController::GetCrosshairX() const
-{
-    return CrosshairActive && CrosshairPlaced() ? CrosshairVLine->XValue(0) : kNaN;
-}
-
-void TCurveController::crosshairMoved(double x, double y)
-{
-    if (Callbacks.OnCrosshairMoved)
-        Callbacks.OnCrosshairMoved(x, y);
-}
-
-void TCurveController::placeCrosshair(int32_t curve, double x, double y)
-{
-    const TChartSeries* series = GetSeries(curve);
-    if (!Chart || !series)
-        return;
-    TChartAxis* horizontal = series->HorizAxis() ? series->HorizAxis() : Chart->BottomAxis();
-    TChartAxis* vertical = series->VertAxis() ? series->VertAxis() : Chart->LeftAxis();
-    setAxes(CrosshairVLine, horizontal, vertical);
-    setAxes(CrosshairHLine, horizontal, vertical);
-    double bottom, top, left, right;
-    GetAxisRange(vertical, bottom, top);
-    GetAxisRange(horizontal, left, right);
-    setLine(CrosshairVLine, x, bottom, x, top);
-    setLine(CrosshairHLine, left, y, right, y);
-}
-
-void TCurveController::SetCrosshairPosition(double x, double y)
-{
-    if (SelectedIndex < 0 || SelectedIndex >= int32_t(Curves.size()))
-        return;
-    placeCrosshair(SelectedIndex, x, y);
-    if (CrosshairActive)
-        crosshairMoved(x, y);
-}
-
-void TCurveController::PutCrosshairOnCurve(int32_t index)
-{
-    if (index < 0)
-        index = SelectedIndex;
-    const TChartSeries* series = GetSeries(index);
-    if (!series || !XAxis || series->Count() == 0)
-        return;
-    double minimum, maximum;
-    GetAxisRange(XAxis->Axis, minimum, maximum);
-    const int point = CrosshairStartPoint(series->XValues().data(), series->Count(), minimum, maximum);
-    if (point < 0)
-        return;
-    placeCrosshair(index, series->XValue(point), series->YValue(point));
-    if (CrosshairActive && index == SelectedIndex)
-        crosshairMoved(series->XValue(point), series->YValue(point));
-}
-
-void TCurveController::SetCrosshairActive(bool active)
-{
-    if (Curves.empty())
-        active = false;
-    if (active == CrosshairActive)
-        return;
-    if (active && SelectedIndex < 0)
-        return;
-    if (active)
-        PutCrosshairOnCurve(-1);
-    for (TFastLineSeries* line : {CrosshairHLine.data(), CrosshairVLine.data()}) {
-        if (!line)
-            continue;
-        line->SetActive(active);
-        Chart->MoveSeriesToLast(line);
-    }
-    CrosshairActive = active;
-    if (active && CrosshairPlaced()) {
-        const double x = CrosshairVLine->XValue(0);
-        crosshairMoved(x, CrosshairHLine->YValue(0));
-        MoveCrosshairToX(x);
-    } else if (!active) {
-        crosshairMoved(kNaN, kNaN);
-    }
-}
-
-void TCurveController::MoveCrosshairToX(double x)
-{
-    const TChartSeries* series = GetSeries(SelectedIndex);
-    if (!series)
-        return;
-    const bool log = XAxis && XAxis->Axis && XAxis->Axis->Logarithmic();
-    const std::optional<QPointF> at
-        = CrosshairAtX(series->XValues().data(), series->YValues().data(), series->Count(), x, CrosshairOnCurve, log);
-    if (at)
-        SetCrosshairPosition(at->x(), at->y());
-}
-
-void TCurveController::MoveCrosshairToY(double y)
-{
-    const TChartSeries* series = GetSeries(SelectedIndex);
-    if (!series)
-        return;
-    const TChartAxis* vertical = series->VertAxis() ? series->VertAxis() : (Chart ? Chart->LeftAxis() : nullptr);
-    const bool log = vertical && vertical->Logarithmic();
-    const std::optional<QPointF> at
-        = CrosshairAtY(series->XValues().data(), series->YValues().data(), series->Count(), y, CrosshairOnCurve, log);
-    if (at)
-        SetCrosshairPosition(at->x(), at->y());
-}
-
-double TCurveController::InterpolateYAtX(int32_t curve, double x) const
-{
-    const TChartSeries* series = GetSeries(curve);
-    if (!series)
-        return kNaN;
-    const bool log = XAxis && XAxis->Axis && XAxis->Axis->Logarithmic();
-    return kivo::InterpolateYAtX(series->XValues().data(), series->YValues().data(), series->Count(), x, log);
-}
-
-double TCurveController::InterpolateXAtY(int32_t curve, double y) const
-{
-    const TChartSeries* series = GetSeries(curve);
-    if (!series)
-        return kNaN;
-    const TChartAxis* vertical = series->VertAxis() ? series->VertAxis() : (Chart ? Chart->LeftAxis() : nullptr);
-    const bool log = vertical && vertical->Logarithmic();
-    return kivo::InterpolateXAtY(series->XValues().data(), series->YValues().data(), series->Count(), y, log);
-}
-
-void TCurveController::ResetCrosshair()
-{
-    if (CrosshairActive) {
-        CrosshairActive = false;
-        for (TFastLineSeries* line : {CrosshairHLine.data(), CrosshairVLine.data()}) {
-            if (line)
-                line->SetActive(false);
-        }
-        crosshairMoved(kNaN, kNaN);
-    }
-    for (TFastLineSeries* line : {CrosshairHLine.data(), CrosshairVLine.data()}) {
-        if (line)
-            line->Clear();
-    }
-}
-
-void TCurveController::RestoreCrosshair()
-{
-    if (CrosshairActive && CrosshairPlaced())
-        MoveCrosshairToX(GetCrosshairX());
-}
-
-void TCurveController::Rescale()
-{
-    if (!chartReady())
-        return;
-    if (CrosshairActive && CrosshairPlaced())
-        placeCrosshair(SelectedIndex, CrosshairVLine->XValue(0), CrosshairHLine->YValue(0));
-    UpdateChartLayout(false, 1.0);
-}
-
 // Zoom and pan.
-
-void TCurveController::setAxisRange(TAxisReference* axisRef, double minimum, double maximum)
-{
-    axisRef->Axis->SetMinMax(minimum, maximum);
-    UpdateAxisLabels(axisRef);
-}
-
-bool TCurveController::CalcZoomRange(
-    double& percent, const TAxisReference* axisRef, double& newMin, double& newMax, double center) const
-{
-    return AxisZoomRange(axisRef, percent, newMin, newMax, center);
-}
-
-void TCurveController::ZoomByPercent(bool fromMouse, QPointF point, double percent)
-{
-    if (!Chart || !XAxis || percent / 100 * ZoomFactor > MaxZoomFactor)
-        return;
-    double p = percent, newMin, newMax;
-    if (!CalcZoomRange(p, XAxis.get(), newMin, newMax, kNaN))
-        return;
-    ZoomAroundPoint(fromMouse, point, percent);
-}
-
-void TCurveController::ZoomAroundPoint(bool fromMouse, QPointF point, double percent)
-{
-    if (!Chart || !XAxis)
-        return;
-    PanningAllowed = false;
-    const QPointF local = fromMouse ? QPointF(Chart->mapFromGlobal(point.toPoint())) : QPointF();
-    AxisZoomFactors.resize(Axes.size(), 1.0);
-    const auto zoom = [&](TAxisReference* axisRef, double& factor, double pixel) {
-        const std::optional<TAxisZoom> step = ZoomAxisAround(*axisRef, factor, percent, fromMouse ? pixel : kNaN);
-        if (!step)
-            return;
-        factor = step->Factor;
-        setAxisRange(axisRef, step->Minimum, step->Maximum);
-        PanningAllowed = PanningAllowed || step->ShowsLess;
-    };
-    for (size_t i = 0; i < Axes.size(); ++i) {
-        if (Axes[i]->Axis)
-            zoom(Axes[i], AxisZoomFactors[i], local.y());
-    }
-    zoom(XAxis.get(), ZoomFactor, local.x());
-    PlaceComments();
-}
-
-void TCurveController::ZoomToRectangle(const QRect& rect)
-{
-    if (!Chart || !XAxis || !XAxis->Axis)
-        return;
-    AxisZoomFactors.resize(Axes.size(), 1.0);
-    for (size_t i = 0; i < Axes.size(); ++i) {
-        TAxisReference* axisRef = Axes[i];
-        if (!axisRef->Axis)
-            continue;
-        const std::optional<TAxisZoom> zoom = ZoomBandToPixels(*axisRef, AxisZoomFactors[i], rect.top(), rect.bottom());
-        if (zoom) {
-            AxisZoomFactors[i] = zoom->Factor;
-            setAxisRange(axisRef, zoom->Minimum, zoom->Maximum);
-            PanningAllowed = true;
-        }
-    }
-    const THorizontalZoom x = ZoomHorizontalToPixels(*XAxis, ZoomFactor, rect.left(), rect.right());
-    if (x.Changed) {
-        ZoomFactor = x.Zoom.Factor;
-        XAxis->Axis->SetMinMax(x.Zoom.Minimum, x.Zoom.Maximum);
-    }
-    UpdateAxisLabels(XAxis.get());
-    PanningAllowed = true;
-    PlaceComments();
-}
-
-void TCurveController::PanAxis(TAxisReference* axisRef, int32_t pixels)
-{
-    if (!Chart || !axisRef || !axisRef->Axis)
-        return;
-    double minimum, maximum;
-    PanAxisRange(*axisRef, pixels, minimum, maximum);
-    axisRef->Axis->SetMinMax(minimum, maximum);
-    PlaceComments();
-}
-
-void TCurveController::ScrollX(int32_t pixels)
-{
-    PanAxis(XAxis.get(), pixels);
-}
-
-void TCurveController::ScrollY(int32_t pixels)
-{
-    for (TAxisReference* axisRef : Axes) {
-        if (axisRef->HoldsPixel(PanStart.y()))
-            PanAxis(axisRef, pixels);
-    }
-}
-
-void TCurveController::ResetAxes()
-{
-    AxisZoomFactors.assign(Axes.size(), 1.0);
-    for (TAxisReference* axisRef : Axes) {
-        if (!axisRef->Axis)
-            continue;
-        axisRef->ApplyScaling();
-        UpdateAxisLabels(axisRef);
-    }
-    if (XAxis && XAxis->Axis) {
-        XAxis->ApplyScaling();
-        UpdateAxisLabels(XAxis.get());
-    }
-    ZoomFactor = 1.0;
-    PanningAllowed = false;
-    PlaceComments();
-}
 
 void TCurveController::ResetZoom()
 {
@@ -881,13 +415,6 @@ void TCurveController::ChartRedrawn()
 QWidget* TCurveController::commentParent() const
 {
     return Chart && Chart->parentWidget() ? Chart->parentWidget() : Chart.data();
-}
-
-TCrosshairGrab TCurveController::crosshairGrabAt(int32_t x, int32_t y) const
-{
-    const double vx = valueToPixel(CrosshairVLine->HorizAxis(), CrosshairVLine->XValue(0));
-    const double hy = valueToPixel(CrosshairHLine->VertAxis(), CrosshairHLine->YValue(0));
-    return CrosshairGrabAt(x, y, vx, hy);
 }
 
 const TChartAxis* TCurveController::commentAxis() const

@@ -10,8 +10,7 @@
 // comment places) runs in its after-draw handler (Rescale), which changes nothing that is already right, so a
 // redraw queues no second one.
 
-#include "charts/curves/CurveCrosshair.h"
-#include "charts/curves/RangedCurveController.h"
+#include "charts/curves/CrosshairCurveController.h"
 #include "charts/widgets/ChartRenderer.h"
 
 #include <QPointer>
@@ -22,48 +21,27 @@
 namespace kivo {
 
 class TErrorBarSeries;
-class TFastLineSeries;
 class TFixableComment;
 
-class TCurveController : public TRangedCurveController {
+class TCurveController : public TCrosshairCurveController {
 public:
     explicit TCurveController(TChart* chart);
     ~TCurveController() override;
 
     // Virtual operations added.
-    // Every comment at the pixel of its axis values.
-    virtual void PlaceComments();
-    // Every axis back to its saved scaling, zoom factors 1.0, panning off.
-    void ResetAxes() override;
-    // The chart's zoom by a rectangle dragged from its top left (the press) to its bottom right.
-    virtual void ZoomToRectangle(const QRect& rect);
     // The axis dialog's load event: it shows the reference with that id.
     virtual void LoadAxisData(int32_t id);
     virtual void InitCrosshairColor();
     // A new x axis reference; the vertical ones go. Concrete controllers register their settings here.
     virtual void InitAxes(bool unregister);
-    // -1: the selected curve; the crosshair goes to its point nearest to the middle of the x range.
-    void PutCrosshairOnCurve(int32_t index = -1) override;
-    void MoveCrosshairToX(double x) override;
-    void MoveCrosshairToY(double y) override;
     // Showing a chart without curves does nothing.
     void ShowChart(bool show) override;
-    // The chart's after-draw handler: crosshair lines and margins, unless busy.
-    void Rescale() override;
-    // point: a screen point, used when fromMouse.
-    void ZoomByPercent(bool fromMouse, QPointF point, double percent) override;
+
+    // Every comment at the pixel of its axis values.
+    void PlaceComments() override;
 
     // Overrides of the base.
-    void UpdateChartLayout(bool force, double scale) override;
-    void FormatAxisLabel(TChartAxis* axis, double value, QString& text) override;
-    TAxisReference* FindAxisByID(int32_t id) override;
-    TAxisReference* GetXAxisReference() override { return XAxis.get(); }
-    TAxisReference* GetDepthAxisReference() override { return nullptr; }
     void SeriesMouseEnter(TChartSeries* series) override;
-    void ScrollX(int32_t pixels) override;
-    void ScrollY(int32_t pixels) override;
-    void StoreLabelWidths() override;
-    void RestoreLabelWidths(bool restore) override;
     void SelectCurve(int32_t index) override;
     void ApplyAxisSettings(TAxisReference*& axisRef, bool fromDialog) override;
     void ResetZoom() override;
@@ -74,16 +52,8 @@ public:
     void SeriesColorChanged(TChartSeries* series) override;
     // Error bars, curves and ribbons' heights go, the axes are made anew, the crosshair goes off.
     void ClearSeries(bool unregisterSettings = true) override;
-    void UpdateAxisLabels(TAxisReference* axisRef) override;
 
     // ICurvePlotController besides.
-    void SetCrosshairActive(bool active) override;
-    void SetCrosshairLockToData(bool toData) override { CrosshairOnCurve = !toData; }
-    // Only with a selected curve: the lines on its axes through (x, y).
-    void SetCrosshairPosition(double x, double y) override;
-    void ResetCrosshair() override;
-    void RestoreCrosshair() override;
-    double GetCrosshairX() const override;
     void SetErrorBarsVisible(bool visible) override;
     // x, y: pixels of the click.
     void HandleSeriesClick(TChartSeries* series, double x, double y) override;
@@ -94,19 +64,12 @@ public:
     void AddComment(const QString& text, double x, double y) override;
     void ClearComments() override;
     int32_t GetCommentCount() const override { return int32_t(Comments.size()); }
-    int32_t GetAxisCount() const override { return int32_t(Axes.size()); }
-    TAxisReference* GetAxis(int32_t index) const override;
-    QStringList GetAxisList(int32_t& index, TAxisScaleState& state) const override;
-    TAxisScaleState GetXAxisInfo() const override;
     // With several vertical axes (or always) the curves of each axis take its point style.
     void ApplyAxisPointStyles(bool always) override;
     void ShowAxisSettingsDialog(TAxisReference* clickedAxis) override;
     void ShowCurvesSettingsDialog(bool editLegend) override;
 
     // Further operations.
-    // Bands for the vertical axes, their separators and the margin.
-    void LayoutAxes();
-    void BuildSeparators();
     // Nothing for arrays of different lengths.
     void AddErrorBars(
         const TDArray& x, const TDArray& y, const TDArray& errors, TAxisReference* axisRef, int32_t curveIndex);
@@ -129,32 +92,13 @@ public:
     // An open axis dialog lists the new vertical axis, and shows the chart's axes and curves again.
     void AddAxisDialogEntry(const TAxisReference* axisRef);
     void RefreshAxisDialog();
-    TAxisScaleState GetAxisScaleState(const TAxisReference* axisRef) const;
-    // The reference's range zoomed by percent around center (NaN: its middle); see charts/CurveRules.h.
-    bool CalcZoomRange(
-        double& percent, const TAxisReference* axisRef, double& newMin, double& newMax, double center) const;
-    void ZoomAroundPoint(bool fromMouse, QPointF point, double percent);
-    void PanAxis(TAxisReference* axisRef, int32_t pixels);
-    double InterpolateYAtX(int32_t curve, double x) const;
-    double InterpolateXAtY(int32_t curve, double y) const;
-    // The crosshair lines hold a position.
-    bool CrosshairPlaced() const;
 
     // State.
     QPointer<TChart> Chart;
     std::vector<QPointer<TErrorBarSeries>> ErrorSeries; // each tagged with its curve's index
-    quint32 CrosshairColor = clGray;
-    QPointer<TFastLineSeries> CrosshairHLine;
-    QPointer<TFastLineSeries> CrosshairVLine;
     bool MouseOnChart = false;
-    bool CrosshairActive = false;
-    bool CrosshairOnCurve = false; // false: locked to the data points
     bool DraggingVLine = false;
     bool DraggingHLine = false;
-    TAxisRefList Axes; // vertical, in band order from the top; owned
-    std::unique_ptr<TAxisReference> XAxis;
-    std::vector<QPointer<TChartSeries>> Separators;
-    TChartAxis* CrosshairAxis = nullptr; // hidden, 0 .. 200; the chart's
     std::vector<QPointer<TFixableComment>> Comments;
     bool ErrorBarsVisible = false;
     bool SettingsActive = false;
@@ -162,23 +106,15 @@ public:
 protected:
     // The crosshair read-outs and the comments over a rendering.
     void DrawRenderOverlay(QPainter& painter, const TRenderedChart& rendered);
-    // The reference of a chart axis: XAxis or a vertical one; nil for others.
-    TAxisReference* referenceOf(const TChartAxis* axis) const;
 
 private:
     QMetaObject::Connection m_chartGone;
-    // The crosshair lines through (x, y) on the curve's axes; only what differs is changed.
-    void placeCrosshair(int32_t curve, double x, double y);
-    void crosshairMoved(double x, double y);
     QWidget* commentParent() const;
-    // The crosshair line a press at the pixel grabs; only while the crosshair is placed.
-    TCrosshairGrab crosshairGrabAt(int32_t x, int32_t y) const;
     // Comments stand at values of the horizontal and the first vertical axis.
     const TChartAxis* commentAxis() const;
     // The comment at the pixel of its values (y 20 pixels below the top without vertical axes).
     void moveComment(TFixableComment* comment);
     QPoint commentPixel(double x, double y) const;
-    void setAxisRange(TAxisReference* axisRef, double minimum, double maximum);
     TFixableComment* newComment();
 
     bool m_commentsHidden = false;

@@ -56,6 +56,9 @@ struct TFakeSeries {
     QString Text;
     Qt::Alignment TextAlignment;
     bool Selected = false;
+    // A guide line's horizontal axis.
+    TChartAxis* HorizAxis = nullptr;
+    bool Guide = false;
 };
 
 // What the chart was asked to do, for the tests to read back.
@@ -83,6 +86,9 @@ struct TFakeChartState {
     std::vector<QRect> ZoomRects;
     bool ResizeCursor = false; // until another cursor is set
     int HelperAxes = 0; // added and not removed
+    QPoint Origin; // of the chart on the screen
+    TChartSeries* LastMoved = nullptr; // the series last moved over the others
+    std::vector<TChartSeries*> RemovedSeries; // handles only: the records go with the port
 };
 
 class TFakeChartPort final : public IChartPort, private ILegendPort, private ISeriesPort {
@@ -158,8 +164,10 @@ public:
     }
     void RemoveSeries(TChartSeries* series) override
     {
-        if (series)
+        if (series) {
             Of(series).Removed = true;
+            m_state.RemovedSeries.push_back(series);
+        }
     }
     bool View3D() const override { return m_state.View3D; }
     void ZoomRect(const QRect& rect) override { m_state.ZoomRects.push_back(rect); }
@@ -194,6 +202,27 @@ public:
         m_state.Margins.setRight(margin);
         m_state.MarginRightSet = margin;
     }
+
+    // Axes controller.
+    // The chart stands at Origin on the screen.
+    QPoint FromGlobal(QPoint screen) const override { return screen - m_state.Origin; }
+
+    // Crosshair and separators.
+    TChartSeries* AddGuideLine(
+        TChartAxis* horizontal, TChartAxis* vertical, quint32 color, int width, bool active) override
+    {
+        auto series = std::make_unique<TFakeSeries>();
+        series->Guide = true;
+        series->HorizAxis = horizontal;
+        series->Axis = vertical;
+        series->Color = color;
+        series->LineWidth = width;
+        series->Active = active;
+        series->InLegend = false;
+        All.push_back(std::move(series));
+        return Handle(*All.back());
+    }
+    void MoveSeriesToLast(TChartSeries* series) override { m_state.LastMoved = series; }
 
 private:
     bool Visible() const override { return m_state.LegendVisible; }
@@ -267,6 +296,21 @@ private:
         return QRectF(QPointF(Of(s).X0, m_state.Margins.top()), QPointF(Of(s).X1, m_state.PlotBottom));
     }
     void SetShapeSelected(TChartSeries* s, bool selected) override { Of(s).Selected = selected; }
+
+    // Crosshair and separators.
+    TChartAxis* HorizAxis(const TChartSeries* s) const override { return Of(s).HorizAxis; }
+    void SetAxes(TChartSeries* s, TChartAxis* horizontal, TChartAxis* vertical) override
+    {
+        Of(s).HorizAxis = horizontal;
+        Of(s).Axis = vertical;
+    }
+    void SetPoints(TChartSeries* s, const double* x, const double* y, int count) override
+    {
+        Of(s).X.assign(x, x + count);
+        Of(s).Y.assign(y, y + count);
+        Of(s).Fill.assign(size_t(count), 0);
+        Of(s).Border.assign(size_t(count), 0);
+    }
 
     TFakeChartState& m_state;
     std::function<void()> m_gone;

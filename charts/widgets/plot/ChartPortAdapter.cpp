@@ -25,6 +25,16 @@ const TChartShape* asShape(const TChartSeries* series)
     return qobject_cast<const TChartShape*>(series);
 }
 
+// Guide lines follow the axes they are drawn on and must not widen them.
+class TGuideLine : public TFastLineSeries {
+public:
+    using TFastLineSeries::TFastLineSeries;
+    void GetValueRange(bool, double& minimum, double& maximum, double& positiveMinimum) const override
+    {
+        minimum = maximum = positiveMinimum = kNaN;
+    }
+};
+
 } // namespace
 
 TChartPortAdapter::TChartPortAdapter(TChart* chart)
@@ -189,6 +199,51 @@ void TChartPortAdapter::SetMinorGrid(TChartAxis* axis, bool visible)
 void TChartPortAdapter::SetMarginRight(int margin)
 {
     m_chart->SetMarginRight(margin);
+}
+
+// Axes controller.
+
+QPoint TChartPortAdapter::FromGlobal(QPoint screen) const
+{
+    return m_chart->mapFromGlobal(screen);
+}
+
+// Crosshair and separators.
+
+TChartSeries* TChartPortAdapter::AddGuideLine(
+    TChartAxis* horizontal, TChartAxis* vertical, quint32 color, int width, bool active)
+{
+    auto* line = new TGuideLine(m_chart.data(), horizontal, vertical);
+    line->SetShowInLegend(false);
+    line->SetActive(active);
+    line->SetSeriesColor(color);
+    line->SetLinePen({true, 0, width});
+    return line;
+}
+
+void TChartPortAdapter::MoveSeriesToLast(TChartSeries* series)
+{
+    m_chart->MoveSeriesToLast(series);
+}
+
+TChartAxis* TChartPortAdapter::HorizAxis(const TChartSeries* series) const
+{
+    return series->HorizAxis();
+}
+
+void TChartPortAdapter::SetAxes(TChartSeries* series, TChartAxis* horizontal, TChartAxis* vertical)
+{
+    if (series->HorizAxis() != horizontal)
+        series->SetHorizAxis(horizontal);
+    if (series->VertAxis() != vertical)
+        series->SetVertAxis(vertical);
+}
+
+void TChartPortAdapter::SetPoints(TChartSeries* series, const double* x, const double* y, int count)
+{
+    series->Clear();
+    for (int i = 0; i < count; ++i)
+        series->AddXY(x[i], y[i]);
 }
 
 bool TChartPortAdapter::Visible() const

@@ -53,6 +53,14 @@ public:
     void SetMinorGrid(TChartAxis* axis, bool visible) override;
     void SetMarginRight(int margin) override;
 
+    // Axes controller.
+    QPoint FromGlobal(QPoint screen) const override;
+
+    // Crosshair and separators.
+    TChartSeries* AddGuideLine(
+        TChartAxis* horizontal, TChartAxis* vertical, quint32 color, int width, bool active) override;
+    void MoveSeriesToLast(TChartSeries* series) override;
+
 private:
     // ILegendPort.
     bool Visible() const override;
@@ -95,6 +103,11 @@ private:
     double ShapeX1(const TChartSeries* shape) const override;
     QRectF ShapePixelRect(const TChartSeries* shape) const override;
     void SetShapeSelected(TChartSeries* shape, bool selected) override;
+
+    // ISeriesPort: crosshair and separators.
+    TChartAxis* HorizAxis(const TChartSeries* series) const override;
+    void SetAxes(TChartSeries* series, TChartAxis* horizontal, TChartAxis* vertical) override;
+    void SetPoints(TChartSeries* series, const double* x, const double* y, int count) override;
 
     QPointer<TChart> m_chart;
     std::function<void()> m_gone;
