@@ -236,4 +236,22 @@ int32_t TAxisSettingsState::AxisIdOfPage(int page, int verticalIndex)
     return page == apHorizontal ? 0 : -1;
 }
 
+std::optional<int32_t> TAxisSettingsState::AxisToLoad(int page, int verticalCount, int& verticalIndex)
+{
+    if (page == apVertical) {
+        if (verticalCount <= 0)
+            return std::nullopt;
+        if (verticalIndex < 0)
+            verticalIndex = 0;
+    }
+    return AxisIdOfPage(page, verticalIndex);
+}
+
+TAxisPageChoice TAxisSettingsState::OpeningPage(bool horizontal, int32_t axisIndex, int verticalCount)
+{
+    if (horizontal)
+        return {apHorizontal, -1};
+    return {apVertical, axisIndex >= 0 && axisIndex < verticalCount ? int(axisIndex) : -1};
+}
+
 } // namespace kivo

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace kivo {
 
@@ -76,6 +77,11 @@ enum TAxisPage : int { apVertical = 0, apHorizontal = 1, apDepth = 2 };
 // The entry that takes the focus when Apply or auto scale stops.
 enum class TAxisEntry { None, Increment, Minimum, Maximum };
 
+struct TAxisPageChoice {
+    int Page = apVertical;
+    int VerticalIndex = -1;
+};
+
 struct TAxisApplyResult {
     bool Applied = false;
     TAxisEntry Focus = TAxisEntry::None;
@@ -114,6 +120,12 @@ public:
     // The axis id the controller loads for a page (TAxisPage) with the vertical selection at that index: vertical
     // axes by their 1-based place, 0 the horizontal, -1 the depth axis.
     static int32_t AxisIdOfPage(int page, int verticalIndex);
+    // The axis a page loads with verticalCount vertical axes listed: none on the vertical page without vertical
+    // axes; there no selection becomes the first axis (verticalIndex is set to it).
+    static std::optional<int32_t> AxisToLoad(int page, int verticalCount, int& verticalIndex);
+    // The page a request opens and the vertical axis it selects (-1: the selection stays): the horizontal page
+    // for a clicked x axis, else the vertical page with the requested axis when it is listed.
+    static TAxisPageChoice OpeningPage(bool horizontal, int32_t axisIndex, int verticalCount);
 
     TAxisDialogControls Controls;
     TNumberFormatRec AxisFormat;

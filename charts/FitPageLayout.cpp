@@ -42,6 +42,18 @@ bool HasDoseResponseFitObject(IFitParameterTable* table)
     return fit && fit->GetFitType() == ftDoseResp;
 }
 
+QRect FitDeleteButtonRect(const QPoint& gridTopLeft, int columnWidth, int column, int row)
+{
+    const int size = FitRowHeight;
+    return {gridTopLeft.x() + (column + 1) * (columnWidth + 1) + 2 - size,
+        gridTopLeft.y() + row * (FitRowHeight + 1) + 2, size, size};
+}
+
+QString FitDeleteButtonTip(const QString& cellText)
+{
+    return QStringLiteral("Delete ") + cellText;
+}
+
 bool ParseECPercent(const QString& text, int& percent)
 {
     const QString t = text.trimmed();

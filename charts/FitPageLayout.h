@@ -60,6 +60,12 @@ inline int FitGridHeight(int rows)
     return 16 * rows + 2;
 }
 
+// The delete button of a grid cell, in the grid's parent: a row high and wide, at the right end of the cell
+// inside the grid's frame (columns and rows are a line wider than their cells).
+QRect FitDeleteButtonRect(const QPoint& gridTopLeft, int columnWidth, int column, int row);
+// Its tooltip: "Delete " and the cell's text.
+QString FitDeleteButtonTip(const QString& cellText);
+
 class TFitPageLayout {
 public:
     // Measures a label text (bold or not); the widgets pass their font's metrics.

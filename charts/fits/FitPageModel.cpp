@@ -1,5 +1,6 @@
 #include "charts/fits/FitPageModel.h"
 
+#include "charts/fits/FitResultsExport.h"
 #include "model/CurveFitInterface.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ TFitPageLayout TFitPageModel::Build(
         grid.ColourLabel = g.ColourLabel;
         grid.ColourBox = g.ColourBox;
         grid.Deletable = HasDoseResponseFitObject(results[size_t(g.Result)].Table);
+        grid.Series = results[size_t(g.Result)].Series;
         GridStates.push_back(grid);
     }
     WavelengthRects.clear();
@@ -46,6 +48,31 @@ TFitPageLayout TFitPageModel::Build(
     for (size_t i = 0; i < GridStates.size(); ++i)
         fillGrid(GridStates[i], Results[i]);
     return layout;
+}
+
+QSize TFitPageModel::SheetMinimumSize(const std::vector<std::pair<QRect, bool>>& shown) const
+{
+    std::vector<TFitPageExtent> controls;
+    for (auto [rect, formula] : shown) {
+        if (formula)
+            rect.setWidth(FormulaWidth);
+        controls.push_back({rect, true, false});
+    }
+    return FitPageMinimumSize(ComputeFitWindowSize({controls}, 0, 0).PageControl);
+}
+
+bool TFitPageModel::ShowsSeries(const TChartSeries* series) const
+{
+    return std::any_of(
+        GridStates.begin(), GridStates.end(), [series](const TGridState& grid) { return grid.Series == series; });
+}
+
+std::vector<QColor> TFitPageModel::GridColours(const std::function<QColor(TChartSeries* series)>& colourOf) const
+{
+    std::vector<QColor> colours;
+    for (const TGridState& grid : GridStates)
+        colours.push_back(grid.Series && colourOf ? colourOf(grid.Series) : QColor(Qt::white));
+    return colours;
 }
 
 void TFitPageModel::Clear()

@@ -7,10 +7,12 @@
 #include "charts/ChartContracts.h"
 #include "charts/FitPageLayout.h"
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,8 @@ public:
         std::vector<TFitGridRow> Rows;
         // Rows that carry a delete button.
         std::vector<int> DeleteRows;
+        // The fitted curve whose colour the grid's box shows; none: the page's background.
+        TChartSeries* Series = nullptr;
 
         // The text of a cell as the grid shows it.
         QString Cell(int column, int row) const;
@@ -61,6 +65,13 @@ public:
 
     // The rows of grids (distinct tops, ascending) and, for each, the grids in it.
     std::vector<std::vector<size_t>> GridRows() const;
+    // The least size of the page's sheet that keeps room for the controls it shows (rectangles in the sheet, true
+    // for the formula): the formula counts with the width its text needs, not the width it grew to with the page.
+    QSize SheetMinimumSize(const std::vector<std::pair<QRect, bool>>& shown) const;
+    // A grid of the page shows the curve.
+    bool ShowsSeries(const TChartSeries* series) const;
+    // The colour of each grid's curve as colourOf gives it; white for a grid without a curve.
+    std::vector<QColor> GridColours(const std::function<QColor(TChartSeries* series)>& colourOf) const;
 
     int32_t ProcessId;
     TGuiFitResArray Results;

@@ -206,4 +206,16 @@ bool TFitResultsPrint::ensure(int height)
     return startPart(height + int(std::lround(1.5 * m_line)));
 }
 
+int PrintFitPages(IFitPrintParts& parts, const QString& title, int target, const QFont& font,
+    const std::vector<TFitPrintedPage>& pages, bool closePage)
+{
+    if (pages.empty())
+        return prNothingToPrint;
+    TFitResultsPrint print(parts, title, target, font);
+    for (const TFitPrintedPage& page : pages)
+        if (page.Page && !print.PrintPage(*page.Page, page.Caption, page.Colours))
+            return print.Result();
+    return print.Finish(closePage);
+}
+
 } // namespace kivo

@@ -77,4 +77,16 @@ private:
     int m_result;
 };
 
+// One page of a print: its model, the caption it prints under and a colour per grid.
+struct TFitPrintedPage {
+    const TFitPageModel* Page = nullptr;
+    QString Caption;
+    std::vector<QColor> Colours;
+};
+
+// The pages one after another into parts of the print job until the printer stops; the print's result
+// (prNothingToPrint without pages).
+int PrintFitPages(IFitPrintParts& parts, const QString& title, int target, const QFont& font,
+    const std::vector<TFitPrintedPage>& pages, bool closePage);
+
 } // namespace kivo

@@ -1,5 +1,6 @@
 #include "charts/widgets/AxisSettingsDialog.h"
 
+#include "charts/AxisDialogChart.h"
 #include "charts/ChartDialogHook.h"
 #include "charts/widgets/ChartDialogKit.h"
 #include "charts/widgets/ChartRenderer.h"
@@ -29,77 +30,32 @@ namespace {
 
 constexpr int AxisSettingsHelp = 310;
 
-TZEPNumberEntryField* numberEntry(QWidget* parent, const char* name, double minimum)
+TZEPNumberEntryField* numberEntry(QWidget* parent, const char* name, const TEntryLimits& limits)
 {
-    auto* entry = Named(new TZEPNumberEntryField(parent), name);
-    entry->SetAllowFloat(true);
-    entry->SetMinimumValue(minimum);
-    entry->SetMaximumValue(1.7e308);
+    auto* entry = LimitedEntry(parent, name, limits);
     entry->SetValue(0.0);
     return entry;
 }
 
-// Apply's writes into the reference, its chart axis and the controller.
-class TAxisReferenceTarget : public IAxisSettingsTarget {
+// The chart title, the axis' visibility and title on the chart's widgets.
+class TDialogChart : public IAxisDialogChart {
 public:
-    TAxisReferenceTarget(TAxisSettingsDialog& dialog, IChartCurveController& controller, TAxisReference*& axisRef)
-        : m_dialog(dialog)
-        , m_controller(controller)
-        , m_axisRef(axisRef)
+    explicit TDialogChart(IChartCurveController* controller)
+        : m_chart(controller ? controller->GetChart() : nullptr)
     { }
-
+    QStringList ChartTitle() const override { return m_chart ? m_chart->TitleLines() : QStringList(); }
     void SetChartTitle(const QStringList& lines) override
     {
-        if (TChart* chart = m_controller.GetChart())
-            chart->SetTitleLines(lines);
+        if (m_chart)
+            m_chart->SetTitleLines(lines);
     }
-    void SetAxisTitle(const QString& title) override
-    {
-        m_axisRef->Axis->SetTitle(title);
-        m_axisRef->Title = title;
-    }
-    void SetLabelFormat(const TNumberFormatRec& format) override { m_axisRef->NumberFormat = format; }
-    bool CheckAxisScaling(
-        bool autoScale, bool zeroBased, bool& log, double minimum, double maximum, QString& message) override
-    {
-        return kivo::CheckAxisScaling(m_axisRef, autoScale, zeroBased, log, minimum, maximum, message);
-    }
-    void SetAxisVisible(bool visible) override { m_axisRef->Axis->SetVisible(visible); }
-    void SetIncrement(double increment, bool automatic) override
-    {
-        m_axisRef->Axis->SetDesiredIncrement(increment);
-        m_axisRef->AutoIncrement = automatic;
-    }
-    void Applied(bool checkResult) override
-    {
-        m_axisRef->MaxLabelWidth = -1;
-        m_dialog.LoadAxis(m_axisRef);
-        m_controller.UpdateAxisLabels(m_axisRef);
-        m_controller.ApplyAxisSettings(m_axisRef, true);
-        Q_UNUSED(checkResult);
-    }
+    bool AxisVisible(const TAxisReference& axis) const override { return axis.Axis->Visible(); }
+    void SetAxisVisible(TAxisReference& axis, bool visible) override { axis.Axis->SetVisible(visible); }
+    void SetAxisTitle(TAxisReference& axis, const QString& title) override { axis.Axis->SetTitle(title); }
 
 private:
-    TAxisSettingsDialog& m_dialog;
-    IChartCurveController& m_controller;
-    TAxisReference*& m_axisRef;
+    TChart* m_chart;
 };
-
-TAxisDialogAxis readAxis(TAxisReference* axisRef, TChart* chart)
-{
-    TAxisDialogAxis axis;
-    if (chart)
-        axis.ChartTitle = chart->TitleLines();
-    axis.NumberFormat = axisRef->NumberFormat;
-    axis.LowerLimit = axisRef->LowerLimit;
-    axis.AutoIncrement = axisRef->AutoIncrement;
-    axis.DesiredIncrement = axisRef->Axis->DesiredIncrement();
-    axis.Scale = axisRef->Axis->Scale();
-    GetAxisRange(axisRef->Axis, axis.ShownMinimum, axis.ShownMaximum);
-    axis.Visible = axisRef->Axis->Visible();
-    axis.Title = axisRef->Title;
-    return axis;
-}
 
 } // namespace
 
@@ -217,9 +173,9 @@ void TAxisSettingsDialog::buildScaleGroup(QWidget* page)
     GroupBox1 = Named(new QGroupBox(QStringLiteral(" Scale Settings "), page), "GroupBox1");
     CAutoScale = Named(new QCheckBox(QStringLiteral("Auto scale"), GroupBox1), "CAutoScale");
     CBZeroBased = Named(new QCheckBox(QStringLiteral("Start with 0"), GroupBox1), "CBZeroBased");
-    MaxEdit = numberEntry(GroupBox1, "MaxEdit", -1.7e308);
-    MinEdit = numberEntry(GroupBox1, "MinEdit", -1.7e308);
-    IncrementEdit = numberEntry(GroupBox1, "IncrementEdit", 0);
+    MaxEdit = numberEntry(GroupBox1, "MaxEdit", AxisEndEntry);
+    MinEdit = numberEntry(GroupBox1, "MinEdit", AxisEndEntry);
+    IncrementEdit = numberEntry(GroupBox1, "IncrementEdit", AxisIncrementEntry);
     RGLog = Named(new QGroupBox(GroupBox1), "RGLog");
     RBLinear = Named(new QRadioButton(QStringLiteral("linear"), RGLog), "RBLinear");
     RBLogarithmic = Named(new QRadioButton(QStringLiteral("logarithmic"), RGLog), "RBLogarithmic");
@@ -273,13 +229,14 @@ void TAxisSettingsDialog::ShowFor(IChartCurveController* controller, const TAxis
     m_showing = true;
     for (const QString& entry : request.AxisEntries)
         AddVerticalAxis(entry);
-    const int page = request.HorizontalPage ? HorizontalPage : VerticalPage;
-    if (!request.HorizontalPage && request.AxisIndex >= 0 && request.AxisIndex < CVertAxisSelection->count())
-        CVertAxisSelection->setCurrentIndex(request.AxisIndex);
+    const TAxisPageChoice choice
+        = TAxisSettingsState::OpeningPage(request.HorizontalPage, request.AxisIndex, CVertAxisSelection->count());
+    if (choice.VerticalIndex >= 0)
+        CVertAxisSelection->setCurrentIndex(choice.VerticalIndex);
     AxisSettingsPageControl->blockSignals(true);
-    AxisSettingsPageControl->setCurrentIndex(page);
+    AxisSettingsPageControl->setCurrentIndex(choice.Page);
     AxisSettingsPageControl->blockSignals(false);
-    m_page = page;
+    m_page = choice.Page;
     m_showing = false;
     show();
     raise();
@@ -319,13 +276,13 @@ void TAxisSettingsDialog::doLoadAxisData(int page)
 {
     if (!OnLoadAxisData)
         return;
-    if (page == VerticalPage) {
-        if (CVertAxisSelection->count() == 0)
-            return;
-        if (CVertAxisSelection->currentIndex() < 0)
-            CVertAxisSelection->setCurrentIndex(0);
-    }
-    OnLoadAxisData(TAxisSettingsState::AxisIdOfPage(page, CVertAxisSelection->currentIndex()));
+    int index = CVertAxisSelection->currentIndex();
+    const std::optional<int32_t> id = TAxisSettingsState::AxisToLoad(page, CVertAxisSelection->count(), index);
+    if (!id)
+        return;
+    if (index != CVertAxisSelection->currentIndex())
+        CVertAxisSelection->setCurrentIndex(index);
+    OnLoadAxisData(*id);
 }
 
 void TAxisSettingsDialog::pageChanged(int page)
@@ -352,7 +309,7 @@ void TAxisSettingsDialog::LoadAxis(TAxisReference* axisRef)
     if (!axisRef || !axisRef->Axis)
         return;
     m_axis = axisRef;
-    m_state.Load(readAxis(axisRef, m_controller ? m_controller->GetChart() : nullptr));
+    m_state.Load(ReadDialogAxis(*axisRef, TDialogChart(m_controller)));
     const QChar separator = CurrentDecimalSeparator();
     for (TZEPNumberEntryField* entry : {MaxEdit, MinEdit, IncrementEdit})
         entry->SetDecimalSeparator(separator);
@@ -451,7 +408,8 @@ void TAxisSettingsDialog::DataChanged()
     if (!m_controller || !m_axis || !m_axis->Axis || !m_state.HasAxis())
         return;
     readControls();
-    TAxisReferenceTarget target(*this, *m_controller, m_axis);
+    TDialogChart chart(m_controller);
+    TAxisReferenceTarget target(chart, *m_controller, m_axis, [this](TAxisReference* axis) { LoadAxis(axis); });
     const TAxisApplyResult result = m_state.Apply(target);
     if (result.Focus != TAxisEntry::None) {
         focusEntry(result.Focus);

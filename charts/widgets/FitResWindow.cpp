@@ -1,5 +1,6 @@
 #include "charts/widgets/FitResWindow.h"
 
+#include "charts/DialogEntries.h"
 #include "charts/fits/FitResultsExport.h"
 #include "charts/fits/FitResultsPrint.h"
 #include "charts/widgets/plot/ChartSeries.h"
@@ -136,7 +137,8 @@ void TAdvStringGrid::AddDeleteButton(int col, int row)
     auto* button = new QToolButton(owner);
     button->setObjectName(QStringLiteral("bt%1").arg(nextButtonNumber()));
     button->setProperty("tag", 1);
-    const int size = FitRowHeight;
+    const QRect place = FitDeleteButtonRect(pos(), m_columnWidth, col, row);
+    const int size = place.height();
     QPixmap glyph;
     if (OnGetGlyph && OnGetGlyph(glyph) && !glyph.isNull()) {
         button->setIcon(QIcon(glyph));
@@ -148,10 +150,9 @@ void TAdvStringGrid::AddDeleteButton(int col, int row)
         button->setFont(font);
         button->setText(QStringLiteral("X"));
     }
-    button->setToolTip(QStringLiteral("Delete ") + Cell(col, row));
+    button->setToolTip(FitDeleteButtonTip(Cell(col, row)));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setGeometry(
-        x() + (col + 1) * (m_columnWidth + 1) + 2 - size, y() + row * (FitRowHeight + 1) + 2, size, size);
+    button->setGeometry(place);
     const QString text = Cell(col, row);
     connect(button, &QToolButton::clicked, this, [this, text] {
         if (OnDeleteCell)
@@ -250,7 +251,6 @@ void TFitPage::ClearControls()
     GroupCaption = nullptr;
     delete WavelengthCaption;
     WavelengthCaption = nullptr;
-    Series.clear();
     Clear();
 }
 
@@ -292,7 +292,6 @@ void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
     }
 
     for (const TFitPageLayout::TGrid& g : layout.Grids) {
-        const TGuiFitResults& r = results[size_t(g.Result)];
         TAdvStringGrid::TDeleteCell onDelete;
         TAdvStringGrid::TGetGlyph onGlyph;
         if (GridStates[size_t(g.Result)].Deletable) {
@@ -321,7 +320,6 @@ void TFitPage::Build(bool showGroups, const TGuiFitResArray& results)
         box->setGeometry(g.ColourBox);
         box->show();
         ColourBoxes.push_back(box);
-        Series.push_back(r.Series);
         PaintColourBox(ColourBoxes.size() - 1);
     }
 
@@ -360,9 +358,7 @@ void TFitPage::PlaceECBox(const TFitPageLayout& layout)
     ECEntry = new TZEPNumberEntryField(ECBox);
     ECEntry->setObjectName(QStringLiteral("fpFBECxEntry%1").arg(ProcessId));
     ECEntry->setAccessibleName(QStringLiteral("EC/IC% Value"));
-    ECEntry->SetAllowFloat(false);
-    ECEntry->SetMinimumValue(1);
-    ECEntry->SetMaximumValue(99);
+    ECPercentEntry.ApplyTo(*ECEntry);
     ECEntry->SetClearWrongInput(false);
     ECEntry->SetValue(20);
     ECEntry->setAlignment(Qt::AlignRight);
@@ -397,7 +393,7 @@ void TFitPage::FillGrid(size_t index)
 
 void TFitPage::PaintColourBox(size_t index)
 {
-    TChartSeries* series = index < Series.size() ? Series[index] : nullptr;
+    TChartSeries* series = index < GridStates.size() ? GridStates[index].Series : nullptr;
     const QColor colour = series ? ToQColor(series->SeriesColor()) : Sheet->palette().color(QPalette::Window);
     setBackground(ColourBoxes[index], colour);
     ColourBoxes[index]->setProperty("colour", colour);
@@ -411,12 +407,7 @@ void TFitPage::UpdateColours()
 
 std::vector<QColor> TFitPage::GridColours() const
 {
-    std::vector<QColor> colours;
-    for (size_t i = 0; i < Grids.size(); ++i) {
-        TChartSeries* series = i < Series.size() ? Series[i] : nullptr;
-        colours.push_back(series ? ToQColor(series->SeriesColor()) : QColor(Qt::white));
-    }
-    return colours;
+    return TFitPageModel::GridColours([](TChartSeries* series) { return ToQColor(series->SeriesColor()); });
 }
 
 void TFitPage::ApplyECValue()
@@ -538,27 +529,13 @@ void TFitResWindow::ApplyTabOrder()
         setTabOrder(order[i - 1], order[i]);
 }
 
-TFitPage* TFitResWindow::FindPage(int32_t processId) const
-{
-    for (const auto& page : Pages)
-        if (page && page->ProcessId == processId)
-            return page.get();
-    return nullptr;
-}
-
 void TFitResWindow::AddFitPage(
     int32_t processId, const QString& caption, bool showGroups, const TGuiFitResArray& results)
 {
     if (results.empty())
         return;
     LEmptyText->hide();
-    TFitPage* page = FindPage(processId);
-    if (!page) {
-        Pages.push_back(std::make_unique<TFitPage>(this, processId, caption));
-        page = Pages.back().get();
-    }
-    if (std::find(ProcessIds.begin(), ProcessIds.end(), processId) == ProcessIds.end())
-        ProcessIds.push_back(processId);
+    TFitPage* page = &PageFor(processId, [&] { return std::make_unique<TFitPage>(this, processId, caption); });
     ClearPageControls(processId);
     // Through the window: the callback may be given after the page was built.
     page->OnFitChanged = [this] {
@@ -596,13 +573,12 @@ void TFitResWindow::RemovePage(size_t index)
 
 int32_t TFitResWindow::RemoveProcessPage(int32_t processId)
 {
-    for (size_t i = 0; i < Pages.size(); ++i)
-        if (Pages[i]->ProcessId == processId) {
-            RemovePage(i);
-            AdjustSize();
-            return 0;
-        }
-    return -1;
+    const std::optional<size_t> index = PageIndex(processId);
+    if (!index)
+        return -1;
+    RemovePage(*index);
+    AdjustSize();
+    return 0;
 }
 
 void TFitResWindow::RemoveAllPages()
@@ -615,13 +591,8 @@ void TFitResWindow::RemoveAllPages()
 
 void TFitResWindow::ShowSeriesPage(TChartSeries* series)
 {
-    if (!series)
-        return;
-    for (const auto& page : Pages)
-        if (std::find(page->Series.begin(), page->Series.end(), series) != page->Series.end()) {
-            PCFitResults->setCurrentWidget(page->Sheet);
-            return;
-        }
+    if (TFitPage* page = SeriesPage(series))
+        PCFitResults->setCurrentWidget(page->Sheet);
 }
 
 void TFitResWindow::UpdateCurveColors()
@@ -644,23 +615,13 @@ void TFitResWindow::Show()
 
 void TFitResWindow::AdjustSize()
 {
-    std::vector<std::vector<TFitPageExtent>> extents;
     for (const auto& page : Pages) {
-        std::vector<TFitPageExtent> controls;
-        for (QObject* child : page->Sheet->children()) {
-            auto* widget = qobject_cast<QWidget*>(child);
-            if (!widget || widget->isHidden())
-                continue;
-            QRect rect = widget->geometry();
-            // A formula that grew with the window counts with the width its text needs.
-            if (widget == page->FormulaLabel)
-                rect.setWidth(page->FormulaWidth);
-            controls.push_back({rect, true, false});
-        }
+        std::vector<std::pair<QRect, bool>> shown;
+        for (QObject* child : page->Sheet->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isHidden())
+                shown.emplace_back(widget->geometry(), widget == page->FormulaLabel);
         // Each page keeps room for everything it shows; the window scrolls when it is smaller.
-        const TFitWindowSize pageSize = ComputeFitWindowSize({controls}, 0, 0);
-        page->Sheet->setMinimumSize(FitPageMinimumSize(pageSize.PageControl));
-        extents.push_back(std::move(controls));
+        page->Sheet->setMinimumSize(page->SheetMinimumSize(shown));
     }
     PCFitResults->setTabPosition(FitResultsTabsAtSide(Pages.size()) ? QTabWidget::West : QTabWidget::North);
     if (Pages.empty())
@@ -781,20 +742,11 @@ int TFitResWindow::PrintFitResults(
 {
     if (!printer || processIds.empty())
         return prNothingToPrint;
-    std::vector<TFitPage*> pages;
-    for (int32_t id : processIds)
-        if (TFitPage* page = FindPage(id))
-            pages.push_back(page);
-    // Nothing of the list has a page: nothing was printed.
-    if (pages.empty())
-        return prNothingToPrint;
-
+    std::vector<TFitPrintedPage> pages;
+    for (TFitPage* page : PagesOf(processIds))
+        pages.push_back({page, PCFitResults->tabText(PCFitResults->indexOf(page->Sheet)), page->GridColours()});
     TFitPrinterParts parts(*printer);
-    TFitResultsPrint print(parts, title, target, QApplication::font());
-    for (TFitPage* page : pages)
-        if (!print.PrintPage(*page, PCFitResults->tabText(PCFitResults->indexOf(page->Sheet)), page->GridColours()))
-            return print.Result();
-    return print.Finish(closePage);
+    return PrintFitPages(parts, title, target, QApplication::font(), pages, closePage);
 }
 
 // ---- the factory

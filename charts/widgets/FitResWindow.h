@@ -7,6 +7,7 @@
 
 #include "charts/ChartContracts.h"
 #include "charts/HeadlessCharts.h"
+#include "charts/fits/FitPageBook.h"
 #include "charts/fits/FitPageModel.h"
 
 #include <QImage>
@@ -101,7 +102,6 @@ public:
     QGroupBox* ECBox = nullptr;
     TZEPNumberEntryField* ECEntry = nullptr;
     QPushButton* ApplyButton = nullptr;
-    std::vector<TChartSeries*> Series;
     std::function<void()> OnResize;
     std::function<void()> OnFitChanged;
 
@@ -115,7 +115,7 @@ private:
     TFitResWindow* m_form;
 };
 
-class TFitResWindow : public QWidget, public IFitResultsWindow {
+class TFitResWindow : public QWidget, public IFitResultsWindow, public TFitPageBook<TFitPage> {
     Q_OBJECT
 public:
     TFitResWindow(TFitResultsKind kind, std::function<void()> onFitChanged, QObject* mainForm);
@@ -151,14 +151,11 @@ public:
     void ScrollBarHorScroll(int position);
     void ScrollBarVertScroll(int position);
 
-    TFitPage* FindPage(int32_t processId) const;
     int HelpContext() const { return m_helpContext; }
 
-    std::vector<std::unique_ptr<TFitPage>> Pages;
     int GroupCount = 0;
     std::function<bool(std::unique_ptr<THeaderInfo>& header)> OnGetHeaderInfo;
     std::function<void()> OnClose;
-    std::vector<int32_t> ProcessIds;
     std::function<void()> OnFitChanged;
     QObject* MainForm;
 

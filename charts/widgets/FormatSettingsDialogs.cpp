@@ -27,22 +27,9 @@ namespace {
 constexpr int FormatSettingsHelp = 40;
 constexpr int NumberSettingsHelp = 45;
 
-TZEPNumberEntryField* intEntry(QWidget* parent, const char* name, int minimum, int maximum)
+TZEPNumberEntryField* borderEntry(QWidget* parent, const char* name)
 {
-    auto* entry = new TZEPNumberEntryField(parent);
-    entry->setObjectName(QString::fromLatin1(name));
-    entry->SetAllowFloat(false);
-    entry->SetMinimumValue(minimum);
-    entry->SetMaximumValue(maximum);
-    return entry;
-}
-
-TZEPNumberEntryField* floatEntry(QWidget* parent, const char* name)
-{
-    auto* entry = new TZEPNumberEntryField(parent);
-    entry->setObjectName(QString::fromLatin1(name));
-    entry->SetAllowFloat(true);
-    entry->SetMinimumValue(0.0);
+    auto* entry = LimitedEntry(parent, name, KineticBorderEntry);
     entry->SetDecimalSeparator(CurrentDecimalSeparator());
     return entry;
 }
@@ -79,8 +66,7 @@ TDataRow::TDataRow(QWidget* parent, int index, const TFormatRow& row)
     Representation = Named(new QComboBox(this), "Representation");
     Representation->addItems({QStringLiteral("Floating Point"), QStringLiteral("Scientific")});
     Representation->setMinimumWidth(91);
-    Digits = intEntry(this, "Digits", 0, 17);
-    Digits->setMaxLength(2);
+    Digits = LimitedEntry(this, "Digits", FormatDigitsEntry);
     Digits->setFixedWidth(32);
     Fixed = Named(new QCheckBox(QStringLiteral("yes"), this), "Fixed");
     Switch = Named(new QCheckBox(QStringLiteral("yes"), this), "Switch");
@@ -221,8 +207,8 @@ QGroupBox* TFormatSettingsDialog::BuildSeparatorBox()
 QGroupBox* TFormatSettingsDialog::BuildExponentBox()
 {
     auto* exponentBox = new QGroupBox(QStringLiteral(" General Format ²) "), this);
-    MENumPreDigits = intEntry(exponentBox, "MENumPreDigits", 0, 17);
-    MENumAfterDigits = intEntry(exponentBox, "MENumAfterDigits", 0, 17);
+    MENumPreDigits = LimitedEntry(exponentBox, "MENumPreDigits", FormatExponentEntry);
+    MENumAfterDigits = LimitedEntry(exponentBox, "MENumAfterDigits", FormatExponentEntry);
     MENumPreDigits->setFixedWidth(40);
     MENumAfterDigits->setFixedWidth(40);
     LMax = Named(new QLabel(exponentBox), "LMax");
@@ -443,7 +429,7 @@ TNumberSettingsDialog::TNumberSettingsDialog(QWidget* owner)
         = Named(new QRadioButton(QStringLiteral("Floating-Point Representation"), GBFormat), "RBFloatingPoint");
     RBScientific = Named(new QRadioButton(QStringLiteral("Scientific Representation"), GBFormat), "RBScientific");
     CBScientific = Named(new QCheckBox(GBFormat), "CBScientific");
-    EDigits = intEntry(GBFormat, "EDigits", 0, 99);
+    EDigits = LimitedEntry(GBFormat, "EDigits", NumberDigitsEntry);
     EDigits->setFixedWidth(40);
     auto* digitsLabel = new QLabel(QStringLiteral("Digits:"), GBFormat);
     digitsLabel->setBuddy(EDigits);
@@ -606,9 +592,9 @@ TFAdvancedKinSettingsDialog::TFAdvancedKinSettingsDialog(QWidget* owner)
     setObjectName(QStringLiteral("FAdvancedKinSettings"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Advanced Kinetic Display Format Settings"));
-    NESecondBorder = floatEntry(this, "NESecondBorder");
-    NEMinuteBorder = floatEntry(this, "NEMinuteBorder");
-    NEHourBorder = floatEntry(this, "NEHourBorder");
+    NESecondBorder = borderEntry(this, "NESecondBorder");
+    NEMinuteBorder = borderEntry(this, "NEMinuteBorder");
+    NEHourBorder = borderEntry(this, "NEHourBorder");
     for (TZEPNumberEntryField* entry : {NESecondBorder, NEMinuteBorder, NEHourBorder})
         entry->setFixedWidth(64);
     LSecondLimit = Named(new QLabel(this), "LSecondLimit");

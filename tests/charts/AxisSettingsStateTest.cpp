@@ -260,3 +260,38 @@ TEST_F(AxisSettingsStateTest, PagesLoadTheirAxisAndTheFormatBoxShowsTheEditedFor
 }
 
 } // namespace
+
+TEST_F(AxisSettingsStateTest, OpeningAndChangingPagesChooseTheAxisToLoad)
+{
+    // A request opens the horizontal page, or the vertical page with the requested axis when it is listed.
+    struct Opening {
+        bool horizontal;
+        int32_t axisIndex;
+        int count;
+        int page;
+        int selected;
+    };
+    const Opening openings[] = {{true, 1, 3, apHorizontal, -1}, {false, 1, 3, apVertical, 1},
+        {false, -1, 3, apVertical, -1}, {false, 3, 3, apVertical, -1}, {false, 0, 0, apVertical, -1}};
+    for (const Opening& o : openings) {
+        const TAxisPageChoice choice = TAxisSettingsState::OpeningPage(o.horizontal, o.axisIndex, o.count);
+        EXPECT_EQ(choice.Page, o.page) << o.horizontal << " " << o.axisIndex << " " << o.count;
+        EXPECT_EQ(choice.VerticalIndex, o.selected) << o.horizontal << " " << o.axisIndex << " " << o.count;
+    }
+
+    // The vertical page loads nothing without vertical axes and the first one without a selection.
+    struct Load {
+        int page;
+        int count;
+        int index;
+        std::optional<int32_t> id;
+        int indexAfter;
+    };
+    const Load loads[] = {{apVertical, 0, -1, std::nullopt, -1}, {apVertical, 3, -1, 1, 0}, {apVertical, 3, 2, 3, 2},
+        {apHorizontal, 0, -1, 0, -1}, {apDepth, 2, 1, -1, 1}};
+    for (const Load& l : loads) {
+        int index = l.index;
+        EXPECT_EQ(TAxisSettingsState::AxisToLoad(l.page, l.count, index), l.id) << l.page << " " << l.count;
+        EXPECT_EQ(index, l.indexAfter) << l.page << " " << l.count;
+    }
+}

@@ -215,16 +215,16 @@ TEST(FitResultsPrint, PagesGoIntoPartsUntilThePrinterStops)
         {"short parts take more than one a page", {1600, 260}, 100, 3, prPlaced, 4, 100},
         {"the page limit stops", {1600, 260}, 1, 3, prPageLimit, 2, 2},
         {"no part at all", {0, 0}, 100, 1, prNothingToPrint, 0, 0},
+        {"no page", {1600, 2000}, 100, 0, prNothingToPrint, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FitModelPage f;
         FitModelParts parts(c.part, c.pageLimit);
-        TFitResultsPrint print(parts, "Fits", ptPrinter, QFont());
-        bool going = true;
-        for (int i = 0; i < c.pages && going; ++i)
-            going = print.PrintPage(f.Page, QStringLiteral("Page %1").arg(i), {Qt::red, Qt::blue});
-        const int result = going ? print.Finish(true) : print.Result();
+        std::vector<TFitPrintedPage> pages;
+        for (int i = 0; i < c.pages; ++i)
+            pages.push_back({&f.Page, QStringLiteral("Page %1").arg(i), {Qt::red, Qt::blue}});
+        const int result = PrintFitPages(parts, "Fits", ptPrinter, QFont(), pages, true);
         EXPECT_EQ(result, c.result);
         EXPECT_GE(parts.Used.size(), c.fewestHandedOver);
         EXPECT_LE(parts.Used.size(), c.mostHandedOver);
@@ -303,4 +303,23 @@ TEST(FitResultsWindow, LimitTabsFormulaAndPageSizes)
         EXPECT_EQ(FollowedFormulaWidth(c.Needed, c.PageWidth, c.Left), c.Width) << c.Name;
 
     EXPECT_EQ(FitPageMinimumSize({500, 300}), QSize(500, 300 - FitPageTop + 8));
+}
+
+TEST(FitPageModel, TheSheetKeepsRoomForItsControlsWithTheFormulaAtTheWidthItsTextNeeds)
+{
+    TFitPageModel page(1);
+    page.FormulaWidth = 200;
+    struct Case {
+        std::vector<std::pair<QRect, bool>> shown;
+        QSize minimum; // right and bottom, 20 pixels beside and 8 below
+    };
+    const Case cases[] = {
+        {{}, {20, 8}},
+        {{{QRect(10, 10, 100, 20), false}}, {130, 38}},
+        // A formula grown to 500 pixels counts with 200.
+        {{{QRect(10, 10, 100, 20), false}, {QRect(10, 40, 500, 30), true}}, {230, 78}},
+        {{{QRect(10, 10, 400, 20), false}, {QRect(10, 40, 500, 30), true}}, {430, 78}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(page.SheetMinimumSize(c.shown), c.minimum) << c.shown.size();
 }
