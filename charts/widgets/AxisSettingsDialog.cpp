@@ -2,8 +2,8 @@
 
 #include "charts/AxisDialogChart.h"
 #include "charts/ChartDialogHook.h"
+#include "charts/curves/ChartCurveLogic.h"
 #include "charts/widgets/ChartDialogKit.h"
-#include "charts/widgets/ChartRenderer.h"
 #include "charts/widgets/FormatSettingsDialogs.h"
 #include "charts/widgets/plot/Chart.h"
 #include "core/ProgramServices.h"
