@@ -3,8 +3,9 @@
 // cycle, in 3-D view a surface of all cycles of a well over wavelength and cycle, the wavelength colour bar under
 // the plot with an optional pale background in the wavelengths' colours, and the wavelength lines that mark the
 // wavelengths cut out of the spectra, drawn on the chart. A line is dragged to another measured wavelength; its
-// label shows its wavelength and can be pinned, the pinned top kept in the line's Tag. Valleys and peaks, the drag
-// and hover state and the axis set-up are TSpectrumCurveLogic's; rendering for print changes none of that state.
+// label shows its wavelength and can be pinned, the pinned top kept in the line's Tag. The curves, surfaces, axes and
+// the lines' places are TSpectrumCurvePlot's, valleys, peaks and the drag and hover state TSpectrumCurveLogic's;
+// here the 3-D view, the colour bar, the labels and the mouse. Rendering for print changes none of that state.
 
 #include "charts/ChartContracts.h"
 #include "charts/curves/SpectrumCurvePlot.h"
