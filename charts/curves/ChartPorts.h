@@ -5,7 +5,9 @@
 // ports over TChart; tests implement them without a chart. Drawing the chart into images is the render port's
 // (IChartRenderPort): the widget side implements it, and the images never cross the line.
 
+#include "charts/AxisScale.h"
 #include "charts/ChartRules.h"
+#include "core/BaseClasses.h"
 #include "core/formats/NumberFormats.h"
 
 #include <QMargins>
@@ -83,6 +85,23 @@ public:
     virtual void SetAxes(TChartSeries* series, TChartAxis* horizontal, TChartAxis* vertical) = 0;
     // The series' points replaced by these.
     virtual void SetPoints(TChartSeries* series, const double* x, const double* y, int count) = 0;
+
+    // Signal and spectrum curves.
+    // Set even when it is the series' axis already.
+    virtual void SetVertAxis(TChartSeries* series, TChartAxis* axis) = 0;
+    virtual void SetSeriesColor(TChartSeries* series, quint32 color) = 0;
+    virtual void SetShowInLegend(TChartSeries* series, bool show) = 0;
+    // A drawn line pen of the style (numbered as the settings store them) and width.
+    virtual void SetLinePen(TChartSeries* series, int style, int width) = 0;
+    // The point markers of a line; nothing (size 0) for other series.
+    virtual void SetPointerStyle(TChartSeries* series, int style) = 0;
+    virtual void SetPointerVisible(TChartSeries* series, bool visible) = 0;
+    virtual int PointerSize(const TChartSeries* series) const = 0;
+    // The point of the series at a chart pixel; -1 none.
+    virtual int ClickedPoint(const TChartSeries* series, QPoint pixel) const = 0;
+    // A surface drawn in the start colour and pen of the line; nothing for other series.
+    virtual void SetSurfaceLook(TChartSeries* surface, const TChartSeries* line) = 0;
+    virtual void SetSurfaceSelected(TChartSeries* surface, bool selected) = 0;
 };
 
 class ILegendPort {
@@ -175,6 +194,22 @@ public:
         = 0;
     // Drawn over every other series.
     virtual void MoveSeriesToLast(TChartSeries* series) = 0;
+
+    // Signal and spectrum curves.
+    virtual QString AxisTitle(const TChartAxis* axis) const = 0;
+    virtual void SetAxisTitle(TChartAxis* axis, const QString& title) = 0;
+    virtual void SetAxisVisible(TChartAxis* axis, bool visible) = 0;
+    // The axis' switches and ends without asking its series for their data range.
+    virtual TAxisScale AxisScaleSettings(const TChartAxis* axis) const = 0;
+    // A wire-frame surface of the grid (wavelengths, one row per cycle, cycles) on the bottom axis and the vertical
+    // one, white at its end; nil when the grid does not fit.
+    virtual TChartSeries* AddSurface(
+        TChartAxis* vertAxis, const TDArray& x, const std::vector<TDArray>& y, const TDArray& z)
+        = 0;
+    // Every series of the chart, in drawing order.
+    virtual std::vector<TChartSeries*> SeriesList() const = 0;
+    // The legend and plot are drawn anew.
+    virtual void Changed() = 0;
 };
 
 // What a controller asks of the side that draws its chart: the chart's events wired to the controller while the

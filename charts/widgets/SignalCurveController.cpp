@@ -18,7 +18,7 @@ namespace kivo {
 
 TSignalCurveController::TSignalCurveController(TChart* chart)
     : TCurveController(chart)
-    , TSignalCurveLogic(static_cast<TChartCurveLogic&>(*this))
+    , TSignalCurvePlot(static_cast<TCrosshairCurveController&>(*this))
 {
     XFormat = InitNumberFormat(vCycleTimeS, ChartProcessType);
     InitAxes(false);
@@ -29,133 +29,15 @@ TSignalCurveController::TSignalCurveController(TChart* chart)
 
 TSignalCurveController::~TSignalCurveController()
 {
-    unregisterAxes();
+    UnregisterSignalAxes();
     removeMarkers();
-}
-
-void TSignalCurveController::unregisterAxes()
-{
-    IChartSettingsRegistry* registry = GetChartSettingsRegistry();
-    if (!registry)
-        return;
-    if (XAxis)
-        registry->UnregisterAxis(XAxis.get(), true, SignalSettingsPrefix());
-    for (TAxisReference* axisRef : Axes)
-        registry->UnregisterAxis(axisRef, false, SignalSettingsPrefix());
-}
-
-TAxisReference* TSignalCurveController::addValueAxis(const TCurveValues& values)
-{
-    return AddValueAxis(values.ValueKind, values.KindName, values.NumberFormat, uint8_t(Axes.size() % 6), MeasType());
-}
-
-void TSignalCurveController::AddSignalCurve(const TCurveValues& values, const QString& title, quint32& color)
-{
-    if (!XAxis || values.Points.empty() || !Chart)
-        return;
-    const int32_t found = FindCurveAxis(Axes, values);
-    if (found < 0 && !values.Data)
-        return;
-
-    const TSignalCurveSpan span = SignalCurveSpan(values.Points);
-    if (ChooseSignalTimeUnit(span.LongestTime))
-        UpdateTimeAxisTitle();
-    std::vector<double> x, y;
-    SignalCurvePoints(values.Points, TimeFactor, x, y);
-
-    const bool newAxis = found < 0;
-    TAxisReference* axisRef = newAxis ? addValueAxis(values) : Axes[size_t(found)];
-    const int32_t index = AddLineSeries(x, y);
-    if (index < 0)
-        return;
-    // Widening reads no data range: within an update the series need not be asked for theirs per curve.
-    TAxisScale scale = newAxis || !Busy ? axisRef->Axis->Scale() : axisRef->Axis->ScaleSettings();
-    ScaleForCurve(scale, newAxis, span.Smallest, span.Largest);
-    axisRef->Axis->SetScale(scale);
-    if (newAxis) {
-        axisRef->Axis->SetVisible(true);
-        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
-            registry->RegisterSignalAxis(axisRef, false);
-        AddAxisDialogEntry(axisRef);
-    }
-    axisChanged(axisRef);
-
-    TCurveRecord& rec = Curves[size_t(index)];
-    TChartSeries* series = rec.Series;
-    series->SetVertAxis(axisRef->Axis);
-    if (values.IsFit) {
-        rec.Kind = 1;
-        if (auto* line = dynamic_cast<TLineSeries*>(series)) {
-            line->SetPointerStyle(axisRef->PointStyle);
-            line->SetPointerVisible(false);
-        }
-    }
-    if (LayoutNeeded())
-        layoutAxes();
-
-    SetCurveData(index, values.Data, SignalCurveWells(values.Data, values.GroupIndex), values.GroupIndex, false);
-    series->SetTitle(QLatin1Char(' ') + title + QLatin1Char(' '));
-    axisRef->SeriesIndices.push_back(index);
-
-    const TSignalLineLook look = SignalLineLookOf(title, color, int32_t(Curves.size()), DefaultLineWidth);
-    if (auto* line = dynamic_cast<TLineSeries*>(series); line && look.HidePoints)
-        line->SetPointerVisible(false);
-    if (look.OwnPen)
-        series->SetLinePen({true, look.PenStyle, look.PenWidth});
-    if (look.OwnColor)
-        series->SetSeriesColor(look.Color);
-    if (look.Registered) {
-        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
-            registry->RegisterSignalSeries(series, title.trimmed());
-        color = series->SeriesColor();
-    }
-    RefreshAxisDialog();
-}
-
-void TSignalCurveController::axisChanged(TAxisReference* axisRef)
-{
-    if (NoteAxisChanged(axisRef->ID))
-        return;
-    UpdateAxisLabels(axisRef);
-    axisRef->StoreScaling();
-    UpdateAxisLabels(XAxis.get());
-    XAxis->StoreScaling();
-}
-
-void TSignalCurveController::layoutAxes()
-{
-    BeginLayoutPass();
-    LayoutAxes();
 }
 
 void TSignalCurveController::SetUpdating(bool begin)
 {
     TCurveController::SetUpdating(begin);
-    if (Busy)
-        return;
-    // Axes made again within the update are found by their IDs.
-    for (const int32_t id : TakeChangedAxes()) {
-        if (TAxisReference* axisRef = FindAxisByID(id))
-            axisChanged(axisRef);
-    }
-    if (LayoutPending())
-        layoutAxes();
-}
-
-void TSignalCurveController::UpdateTimeAxisTitle()
-{
-    if (!XAxis)
-        return;
-    const QString caption = AxisTitleWithUnit(XAxis->Axis ? XAxis->Axis->Title() : XAxis->Title, XAxis->UnitText);
-    XAxis->Title = caption;
-    if (XAxis->Axis)
-        XAxis->Axis->SetTitle(caption);
-}
-
-void TSignalCurveController::SelectCurveOfData(const TEvaluationData* data)
-{
-    if (const int32_t index = CurveOfData(data); index >= 0)
-        SelectCurve(index);
+    if (!Busy)
+        FinishSignalUpdate();
 }
 
 bool TSignalCurveController::IsPointActive(const TCurveRecord& rec, int32_t index)
@@ -171,51 +53,15 @@ void TSignalCurveController::SetPointActive(const TCurveRecord& rec, int32_t ind
 
 void TSignalCurveController::InitAxes(bool reg)
 {
-    unregisterAxes();
+    UnregisterSignalAxes();
     TCurveController::InitAxes(reg);
-    ResetTimeAxis(XFormat);
-    if (XAxis->Axis) {
-        XAxis->Axis->SetTitle(SignalTimeAxisTitle(XAxis->UnitText));
-        XAxis->Title = XAxis->Axis->Title();
-    } else {
-        XAxis->Title = SignalTimeAxisTitle(XAxis->UnitText);
-    }
-    if (reg) {
-        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
-            registry->RegisterSignalAxis(XAxis.get(), true);
-    }
+    InitTimeAxis(reg);
 }
 
 void TSignalCurveController::HandleSeriesClick(TChartSeries* series, double x, double y)
 {
-    ForgetClick();
-    const auto* line = qobject_cast<const TLineSeries*>(series);
-    for (int32_t i = 0; line && i < int32_t(Curves.size()); ++i) {
-        const TCurveRecord& rec = Curves[size_t(i)];
-        if (rec.Series != series || !IsCycleCurve(rec) || !line->PointsShown())
-            continue;
-        const QPoint pixel(int(std::lround(x)), int(std::lround(y)));
-        const int32_t point = series->Clicked(pixel);
-        const TChartAxis* horizontal = series->HorizAxis() ? series->HorizAxis() : Chart->BottomAxis();
-        const TChartAxis* vertical = series->VertAxis() ? series->VertAxis() : Chart->LeftAxis();
-        if (point < 0)
-            break;
-        // Only a hit on the point's marker switches it; the line between selects.
-        const double px = horizontal->Axis()->coordToPixel(series->XValue(point));
-        const double py = vertical->Axis()->coordToPixel(series->YValue(point));
-        if (!PointMarkerHit(px, py, x, y, line->PointerSize()))
-            break;
-        ClickedCurve = i;
-        ClickedPoint = point;
-        ToggleClickedPoint();
-        return;
-    }
-    TCurveController::HandleSeriesClick(series, x, y);
-}
-
-void TSignalCurveController::ToggleClickedPoint()
-{
-    ToggleClickedCycle();
+    if (!ClickCyclePoint(series, x, y))
+        TCurveController::HandleSeriesClick(series, x, y);
 }
 
 // Injection markers.
@@ -239,12 +85,6 @@ void TSignalCurveController::AddInjectionMarker(int32_t volumeGroup, const TNumb
     image->hide();
     marker.Image = image;
     InjectionMarkers.push_back(std::move(marker));
-}
-
-void TSignalCurveController::SetShowInjections(bool show)
-{
-    if (SwitchInjections(show))
-        UpdateInjectionMarkers();
 }
 
 void TSignalCurveController::UpdateInjectionMarkers()

@@ -2,10 +2,10 @@
 // The main window's signal chart (TSignalCurveController): kinetic signals of wells over time, each curve on the
 // vertical axis of its value kind (made on first use, with its own colour and scaling), times shown in the unit
 // that suits them, and single cycles of a well switched off and on by clicking their points (the flags live in
-// the evaluation data). What needs no chart widget is TSignalCurveLogic's; here the chart and the marker pictures.
+// the evaluation data). What needs no chart widget is TSignalCurvePlot's; here the marker pictures.
 
 #include "charts/ChartContracts.h"
-#include "charts/curves/SignalCurveLogic.h"
+#include "charts/curves/SignalCurvePlot.h"
 #include "charts/widgets/CurveController.h"
 
 #include "core/BaseClasses.h"
@@ -29,31 +29,18 @@ struct TInjectionMarker {
     QPointer<QLabel> Image;
 };
 
-class TSignalCurveController : public TCurveController,
-                               public TSignalCurveLogic,
-                               public virtual ISignalCurveController {
+class TSignalCurveController : public TCurveController, public TSignalCurvePlot {
 public:
     explicit TSignalCurveController(TChart* chart);
     ~TSignalCurveController() override;
 
-    // Adds one curve; nothing without points, or without data when no axis of its kind exists yet. color: the
-    // colour of a maximum-slope line (NoLineColor: its own) in, the colour of an ordinary curve out.
-    void AddSignalCurve(const TCurveValues& values, const QString& title, quint32& color) override;
-    // The bottom axis title: its text before " in ", then " in " and the time unit.
-    void UpdateTimeAxisTitle() override;
-    // Selects the first curve of that data.
-    void SelectCurveOfData(const TEvaluationData* data) override;
     // One marker per volume group (the first injection given); hidden until placed.
     void AddInjectionMarker(int32_t volumeGroup, const TNumberFormatRec& volumeFormat, int32_t col, int32_t row,
         double volume, double duration, double startTime) override;
-    void SetShowInjections(bool show) override;
     // Each marker's right edge at its injection time under the time axis; shown only within the axis.
     void UpdateInjectionMarkers() override;
     // The screen picture (given to every marker) or the print picture of the markers.
     void SetMarkerBitmap(const TZEPBitmap& bitmap, bool forPrint);
-    // Switches the clicked cycle's used flag; nothing on a signed run or without a clicked cycle point. The process
-    // whose results hold the data tells its dependants.
-    void ToggleClickedPoint();
 
     bool IsPointActive(const TCurveRecord& rec, int32_t index) override;
     void SetPointActive(const TCurveRecord& rec, int32_t index, bool active) override;
@@ -73,17 +60,19 @@ public:
     std::unique_ptr<TZEPBitmap> MarkerBitmap;
     std::unique_ptr<TZEPBitmap> PrintMarkerBitmap;
 
+    // IValueAxisHost.
+    TAxisReference* NewValueAxis(uint8_t valueKind, const QString& kindName, const TNumberFormatRec& format,
+        uint8_t pointStyle, TMessTypID messType) override
+    {
+        return AddValueAxis(valueKind, kindName, format, pointStyle, messType);
+    }
+    void ListNewAxis(const TAxisReference* axisRef) override { AddAxisDialogEntry(axisRef); }
+    void RefreshAxisList() override { RefreshAxisDialog(); }
+
 private:
-    TAxisReference* addValueAxis(const TCurveValues& values);
-    void unregisterAxes();
     void removeMarkers();
     // The shown injection markers over a bitmap rendering of the chart.
     void drawMarkersOver(TZEPBitmap* bitmap, const TRenderedChart& rendered);
-
-    // The labels and stored scaling of the axis (and of the time axis) after its curves changed; within an
-    // update once, when it ends.
-    void axisChanged(TAxisReference* axisRef);
-    void layoutAxes();
 };
 
 } // namespace kivo

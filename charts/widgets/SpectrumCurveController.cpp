@@ -25,11 +25,8 @@ namespace kivo {
 
 namespace {
 
-const QString SpectrumPrefix = QStringLiteral("SpectrumCurve");
-const QString ZeroLine = QStringLiteral("zeroLine");
 // How long a hovered label stays.
 constexpr int LabelHidePause = 2500;
-constexpr quint32 LineGrey = 0x808080;
 
 // A wavelength line spans its vertical axis and must not widen it.
 class TWavelengthLine : public TFastLineSeries {
@@ -58,7 +55,7 @@ int bandBottom(const TChartAxis* axis)
 
 TSpectrumCurveController::TSpectrumCurveController(TChart* chart)
     : TCurveController(chart)
-    , TSpectrumCurveLogic(static_cast<TChartCurveLogic&>(*this))
+    , TSpectrumCurvePlot(static_cast<TCrosshairCurveController&>(*this))
 {
     XFormat = InitNumberFormat(vWavelength, ChartProcessType);
     SetRangeMode(false);
@@ -88,7 +85,7 @@ TSpectrumCurveController::TSpectrumCurveController(TChart* chart)
 TSpectrumCurveController::~TSpectrumCurveController()
 {
     QObject::disconnect(m_depthGone);
-    unregisterAxes();
+    UnregisterSpectrumAxes();
     RemoveChromaticLines();
 }
 
@@ -99,22 +96,11 @@ void TSpectrumCurveController::resetBitmapCache()
     BitmapCache.Bitmap = QImage();
 }
 
-void TSpectrumCurveController::unregisterAxes()
-{
-    IChartSettingsRegistry* registry = GetChartSettingsRegistry();
-    if (!registry)
-        return;
-    if (XAxis)
-        registry->UnregisterAxis(XAxis.get(), true, SpectrumPrefix);
-    for (TAxisReference* axisRef : Axes)
-        registry->UnregisterAxis(axisRef, false, SpectrumPrefix);
-}
-
 // Axes.
 
 void TSpectrumCurveController::InitAxes(bool reg)
 {
-    unregisterAxes();
+    UnregisterSpectrumAxes();
     TCurveController::InitAxes(reg);
     if (!XAxis)
         return;
@@ -148,241 +134,23 @@ void TSpectrumCurveController::InitAxes(bool reg)
     DrawSpectrumBackground(false, true);
 }
 
-TAxisReference* TSpectrumCurveController::addSpectrumAxis(const TValue& cell)
-{
-    // Small dots.
-    return AddValueAxis(cell.UnitId, cell.UnitText, cell.NumberFormat, 8, MESSID_ABSORP);
-}
-
-// Curves.
-
-void TSpectrumCurveController::AddSpectrumCurve(
-    const TValueArray& rows, const QString& title, int32_t row, int32_t wellCol, int32_t wellRow)
-{
-    if (!Chart || !XAxis || row < 0 || row >= int32_t(rows.size()) || rows[size_t(row)].empty()
-        || !rows[size_t(row)].front() || (View3D && !DepthAxis))
-        return;
-    TimeFactor = 1.0;
-    const TValueEntry& entry = rows[size_t(row)];
-    const TValue& first = *entry.front();
-    const TSpectrumCurvePoints points = SpectrumCurvePoints(rows, row, View3D);
-    const TDArray& x = points.X;
-    const TDArray& y = points.Y;
-
-    TAxisReference* axisRef = FindSpectrumAxis(Axes, first.UnitId, first.NumberFormat.ValueClass);
-    const bool newAxis = !axisRef;
-    if (newAxis)
-        axisRef = addSpectrumAxis(first);
-    const int32_t index = AddLineSeries(x, y);
-    if (index < 0)
-        return;
-    double smallest, largest;
-    FiniteRange(y, smallest, largest);
-    int32_t surfaceIndex = -1;
-    if (View3D && rows.size() >= 2) {
-        surfaceIndex = AddSurfaceSeries(x, points.Matrix, points.Z);
-        if (surfaceIndex >= 0) {
-            FiniteMatrixRange(points.Matrix, smallest, largest);
-            if (DepthAxis && DepthAxis->Axis)
-                DepthAxis->Axis->SetMinMax(0, std::max(1.0, double(rows.size() - 1)));
-        }
-    }
-    TAxisScale scale = axisRef->Axis ? axisRef->Axis->Scale() : TAxisScale();
-    if (newAxis)
-        ScaleNewSignalAxis(scale, smallest, largest);
-    else
-        WidenSignalAxis(scale, smallest, largest);
-    if (axisRef->Axis)
-        axisRef->Axis->SetScale(scale);
-    if (newAxis) {
-        if (axisRef->Axis)
-            axisRef->Axis->SetVisible(true);
-        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
-            registry->RegisterSpectrumAxis(axisRef, false);
-        AddAxisDialogEntry(axisRef);
-        const double reference = SpectrumReferenceValue(first.NumberFormat.ValueClass);
-        if (!std::isnan(reference))
-            AddReferenceLine(axisRef, reference);
-    }
-
-    axisRef->StoreScaling();
-    FindCurveExtremes(index);
-    UpdateAxisLabels(axisRef);
-    UpdateAxisLabels(XAxis.get());
-    XAxis->StoreScaling();
-    if (DepthAxis && DepthAxis->Axis) {
-        UpdateAxisLabels(DepthAxis.get());
-        DepthAxis->StoreScaling();
-    }
-
-    TCurveRecord& rec = Curves[size_t(index)];
-    TChartSeries* series = rec.Series;
-    series->SetVertAxis(axisRef->Axis);
-    if (auto* line = qobject_cast<TLineSeries*>(series)) {
-        line->SetPointerStyle(axisRef->PointStyle);
-        line->SetPointerVisible(true);
-    }
-    LayoutAxes();
-    const TCellArrayArray wells(1, TCellArray {TCell {wellRow, wellCol}});
-    SetCurveData(index, nullptr, wells, first.Row, false);
-    if (surfaceIndex >= 0)
-        SetCurveData(surfaceIndex, nullptr, wells, first.Row, false);
-    const auto* const* spectra = std::get_if<const TSpectraDataGroup*>(&first.Source);
-    SetCurveSpectra(index, surfaceIndex, spectra ? *spectra : nullptr);
-
-    const QString shown = SpectrumCurveTitle(title, surfaceIndex >= 0);
-    series->SetTitle(shown);
-    axisRef->SeriesIndices.push_back(index);
-    if (int32_t(Curves.size()) < SignalSettingsCurveLimit) {
-        if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
-            registry->RegisterSpectrumSeries(series, shown.trimmed());
-    }
-    if (View3D)
-        showSurfaceInstead(series, surfaceIndex, axisRef, title);
-    RefreshAxisDialog();
-}
-
-void TSpectrumCurveController::showSurfaceInstead(
-    TChartSeries* line, int32_t surfaceIndex, TAxisReference* axisRef, const QString& title)
-{
-    line->SetActive(false);
-    line->SetShowInLegend(false);
-    if (surfaceIndex < 0)
-        return;
-    auto* surface = qobject_cast<TSurfaceSeries*>(Curves[size_t(surfaceIndex)].Series);
-    surface->SetTitle(QLatin1Char(' ') + title + QLatin1Char(' '));
-    surface->SetVertAxis(axisRef->Axis);
-    surface->SetStartColor(line->SeriesColor());
-    surface->SetLinePen(line->LinePen());
-    if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
-        registry->RegisterSurfaceSettings(surface, title.trimmed());
-    SelectCurve(surfaceIndex);
-}
-
-int32_t TSpectrumCurveController::AddSurfaceSeries(const TDArray& x, const std::vector<TDArray>& y, const TDArray& z)
-{
-    if (!Chart || !IsSurfaceGrid(x, y, z))
-        return -1;
-    auto* surface = new TSurfaceSeries(Chart.data(), Chart->BottomAxis(), Axes.empty() ? nullptr : Axes.back()->Axis);
-    if (!surface->SetGrid(x, y, z)) {
-        Chart->RemoveSeries(surface);
-        return -1;
-    }
-    surface->SetWireFrame(true);
-    surface->SetEndColor(0xFFFFFF);
-    surface->OnMouseEnter = [this](TChartSeries* s) { SeriesMouseEnter(s); };
-    surface->OnMouseLeave = [this](TChartSeries* s) { SeriesMouseLeave(s); };
-    surface->OnGetMarkText = [this](TChartSeries* s, int index, QString& text) { text = GetPointMarkText(s, index); };
-    TCurveRecord rec;
-    rec.Series = surface;
-    rec.GroupIndex = -1;
-    Curves.push_back(std::move(rec));
-    PointLabels.push_back(nullptr);
-    if (surface->ShowInLegend())
-        Chart->Changed();
-    return int32_t(Curves.size()) - 1;
-}
-
-void TSpectrumCurveController::AddReferenceLine(TAxisReference* axisRef, double value)
-{
-    if (!Chart || !axisRef || !axisRef->Axis || !XAxis || !XAxis->Axis)
-        return;
-    for (TChartSeries* series : Chart->SeriesList()) {
-        if (series->Title() == ZeroLine && series->VertAxis() == axisRef->Axis)
-            return;
-    }
-    auto* line = new TLineSeries(Chart.data(), XAxis->Axis, axisRef->Axis);
-    double minimum, maximum;
-    GetAxisRange(XAxis->Axis, minimum, maximum);
-    line->AddXY(minimum, value);
-    line->AddXY(maximum, value);
-    line->SetTitle(ZeroLine);
-    line->SetPointerVisible(false);
-    line->SetLinePen({true, 3, std::max(1, AxisWidth / 2)});
-    line->SetSeriesColor(LineGrey);
-    line->SetShowInLegend(false);
-    line->SetActive(true);
-}
-
 void TSpectrumCurveController::ClearSeries(bool unregisterSettings)
 {
     TCurveController::ClearSeries(unregisterSettings);
     ForgetSpectra();
 }
 
-ISpectrumCurveController::TCurveSource TSpectrumCurveController::CurveSource(int32_t index) const
-{
-    return CurveSourceOf(index);
-}
-
 void TSpectrumCurveController::SelectCurve(int32_t index)
 {
     TCurveController::SelectCurve(index);
-    for (const TCurveRecord& rec : Curves) {
-        if (auto* surface = qobject_cast<TSurfaceSeries*>(rec.Series))
-            surface->SetSelected(
-                index >= 0 && index < int32_t(Curves.size()) && Curves[size_t(index)].Series == surface);
-    }
-    if (Callbacks.OnActiveCurveChanged && index >= 0 && index < int32_t(Curves.size()))
-        Callbacks.OnActiveCurveChanged(index);
-}
-
-// Valleys and peaks.
-
-TDArray TSpectrumCurveController::FindValleyWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const
-{
-    return ExtremeWavelengths(true, excluded, firstOnly, curve);
-}
-
-TDArray TSpectrumCurveController::FindPeakWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const
-{
-    return ExtremeWavelengths(false, excluded, firstOnly, curve);
-}
-
-double TSpectrumCurveController::FirstValleyWavelength(const TDArray& excluded, int32_t curve) const
-{
-    const TDArray found = FindValleyWavelengths(excluded, true, curve);
-    return found.empty() ? kNaN : found.front();
-}
-
-double TSpectrumCurveController::FirstPeakWavelength(const TDArray& excluded, int32_t curve) const
-{
-    const TDArray found = FindPeakWavelengths(excluded, true, curve);
-    return found.empty() ? kNaN : found.front();
-}
-
-double TSpectrumCurveController::ExtremeWavelength(bool minimum, const TDArray& excluded, int32_t curve) const
-{
-    return ExtremeSignalWavelength(minimum, excluded, curve);
+    ShowSelectedCurve(index);
 }
 
 // Wavelength lines.
 
 double TSpectrumCurveController::LineWavelength(int32_t index) const
 {
-    if (index < 0 || index >= int32_t(WavelengthLines.size()) || !WavelengthLines[size_t(index)]
-        || WavelengthLines[size_t(index)]->Count() == 0)
-        return kNaN;
-    return WavelengthLines[size_t(index)]->XValue(0);
-}
-
-void TSpectrumCurveController::colourLine(TFastLineSeries* line) const
-{
-    if (!line || line->Count() == 0)
-        return;
-    line->SetSeriesColor(WavelengthLineColor(line->XValue(0), GetProgramOptions().ChromaticLinesColored));
-}
-
-void TSpectrumCurveController::drawLineAt(TFastLineSeries* line, double wavelength) const
-{
-    if (!line)
-        return;
-    double minimum = 0, maximum = 1;
-    if (line->VertAxis())
-        GetAxisRange(line->VertAxis(), minimum, maximum);
-    line->Clear();
-    line->AddXY(wavelength, maximum);
-    line->AddXY(wavelength, minimum);
+    return index < 0 || index >= int32_t(WavelengthLines.size()) ? kNaN : WavelengthOf(WavelengthLines[size_t(index)]);
 }
 
 void TSpectrumCurveController::AddWavelengthLines(const TEvaluationDataList& data)
@@ -406,8 +174,7 @@ TFastLineSeries* TSpectrumCurveController::AddWavelengthLine(double wavelength)
     line->SetLinePen({true, 1, DefaultLineWidth + 3});
     line->OnMouseEnter = [this](TChartSeries* s) { TChartCurveLogic::SeriesMouseEnter(s); };
     line->OnMouseLeave = [this](TChartSeries* s) { TChartCurveLogic::SeriesMouseLeave(s); };
-    drawLineAt(line, wavelength);
-    colourLine(line);
+    PlaceWavelengthLine(line, wavelength);
     line->SetActive(true);
     RegisterWavelengthLine(line);
     return line;
@@ -570,16 +337,8 @@ int32_t TSpectrumCurveController::HitTestWavelengthLine(int32_t x)
 
 int32_t TSpectrumCurveController::MoveWavelengthLine(double x)
 {
-    double wavelength = kNaN;
-    const int32_t index = NearestMeasuredWavelength(x, wavelength);
-    if (index < 0 || DraggedLine < 0 || DraggedLine >= int32_t(WavelengthLines.size())
-        || !WavelengthLines[size_t(DraggedLine)])
-        return index;
-    // The wavelength comes from the curve whose point was found, whatever the lengths of the others.
-    TFastLineSeries* line = WavelengthLines[size_t(DraggedLine)];
-    drawLineAt(line, wavelength);
-    colourLine(line);
-    return index;
+    const bool dragging = DraggedLine >= 0 && DraggedLine < int32_t(WavelengthLines.size());
+    return MoveDraggedLine(dragging ? WavelengthLines[size_t(DraggedLine)].data() : nullptr, x);
 }
 
 void TSpectrumCurveController::MoveWavelengthLineTo(int32_t line, double wavelength)
@@ -660,7 +419,7 @@ void TSpectrumCurveController::ChartMouseUp()
     const int32_t index = DraggedLine;
     if (TFastLineSeries* line = WavelengthLines[size_t(index)]) {
         line->SetLinePen({true, 1, line->LinePen().Width});
-        colourLine(line);
+        ColourWavelengthLine(line);
     }
     EndLineDrag(LineWavelength(index));
     ShowWavelengthLabel(index, true);

@@ -3,11 +3,12 @@
 // cycle, in 3-D view a surface of all cycles of a well over wavelength and cycle, the wavelength colour bar under
 // the plot with an optional pale background in the wavelengths' colours, and the wavelength lines that mark the
 // wavelengths cut out of the spectra, drawn on the chart. A line is dragged to another measured wavelength; its
-// label shows its wavelength and can be pinned, the pinned top kept in the line's Tag. Valleys and peaks, the drag
-// and hover state and the axis set-up are TSpectrumCurveLogic's; rendering for print changes none of that state.
+// label shows its wavelength and can be pinned, the pinned top kept in the line's Tag. The curves, surfaces, axes and
+// the lines' places are TSpectrumCurvePlot's, valleys, peaks and the drag and hover state TSpectrumCurveLogic's;
+// here the 3-D view, the colour bar, the labels and the mouse. Rendering for print changes none of that state.
 
 #include "charts/ChartContracts.h"
-#include "charts/curves/SpectrumCurveLogic.h"
+#include "charts/curves/SpectrumCurvePlot.h"
 #include "charts/widgets/CurveController.h"
 #include "core/widgets/GuiHelpers.h"
 
@@ -26,35 +27,20 @@ class TFastLineSeries;
 class TFixableHintWindow;
 class TSurfaceSeries;
 
-class TSpectrumCurveController : public TCurveController,
-                                 public TSpectrumCurveLogic,
-                                 public virtual ISpectrumCurveController {
+class TSpectrumCurveController : public TCurveController, public TSpectrumCurvePlot {
 public:
     explicit TSpectrumCurveController(TChart* chart);
     ~TSpectrumCurveController() override;
 
     // ISpectrumCurveController.
-    void AddSpectrumCurve(
-        const TValueArray& rows, const QString& title, int32_t row, int32_t wellCol, int32_t wellRow) override;
     void AddWavelengthLines(const TEvaluationDataList& data) override;
     void RemoveChromaticLines() override;
     void Set3DView(bool on) override;
     void Update3DAxisLabels() override;
     void DrawSpectrumBackground(bool force, bool withColours) override;
     void UpdateWavelengthLabels() override { PositionWavelengthLabels(); }
-    double GetLastHitWavelength() const override { return LastHitWavelength; }
     void MoveWavelengthLineTo(int32_t line, double wavelength) override;
-    TDArray FindValleyWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const override;
-    TDArray FindPeakWavelengths(const TDArray& excluded, bool firstOnly, int32_t curve) const override;
-    double FirstValleyWavelength(const TDArray& excluded, int32_t curve) const override;
-    double FirstPeakWavelength(const TDArray& excluded, int32_t curve) const override;
-    double ExtremeWavelength(bool minimum, const TDArray& excluded, int32_t curve) const override;
-    TCurveSource CurveSource(int32_t index) const override;
 
-    // The surface of a well's cycles: -1 when an array is empty or a row's length differs from the wavelengths'.
-    int32_t AddSurfaceSeries(const TDArray& x, const std::vector<TDArray>& y, const TDArray& z);
-    // The axis' "zeroLine" at the value, across the wavelength axis (made once per axis).
-    void AddReferenceLine(TAxisReference* axisRef, double value);
     // A line at the wavelength (NaN: none), then registered.
     TFastLineSeries* AddWavelengthLine(double wavelength);
     void RegisterWavelengthLine(TFastLineSeries* line);
@@ -98,7 +84,15 @@ public:
     std::vector<QPointer<TFastLineSeries>> WavelengthLines;
     std::vector<QPointer<TFixableHintWindow>> LineLabels;
     std::vector<QPointer<QTimer>> LabelTimers;
-    std::unique_ptr<TAxisReference> DepthAxis;
+
+    // IValueAxisHost.
+    TAxisReference* NewValueAxis(uint8_t valueKind, const QString& kindName, const TNumberFormatRec& format,
+        uint8_t pointStyle, TMessTypID messType) override
+    {
+        return AddValueAxis(valueKind, kindName, format, pointStyle, messType);
+    }
+    void ListNewAxis(const TAxisReference* axisRef) override { AddAxisDialogEntry(axisRef); }
+    void RefreshAxisList() override { RefreshAxisDialog(); }
 
 private:
     void resetBitmapCache();
@@ -107,15 +101,8 @@ private:
     void afterBitmap(TZEPBitmap* bitmap, const TRenderedChart& rendered);
     // The x pixel of a wavelength on the chart (3-D: projected at the vertical centre).
     double linePixel(double wavelength) const;
-    void colourLine(TFastLineSeries* line) const;
-    // The line's two points at the wavelength across the vertical axis' current range.
-    void drawLineAt(TFastLineSeries* line, double wavelength) const;
     QWidget* labelParent() const;
     void unregisterLines();
-    void unregisterAxes();
-    TAxisReference* addSpectrumAxis(const TValue& cell);
-    // The 3-D view draws the surface: the line curve is hidden and the surface takes its title, axis and pen.
-    void showSurfaceInstead(TChartSeries* line, int32_t surfaceIndex, TAxisReference* axisRef, const QString& title);
 
     QPointer<TChart3DView> m_view3D; // the chart's
     QMetaObject::Connection m_depthGone;

@@ -19,6 +19,8 @@ struct TFakeAxis final : IAxisPort {
     double DesiredIncrement = -1;
     bool IncrementFormatSet = false;
     bool MinorGrid = false;
+    QString Title;
+    bool Visible = false;
 
     TAxisScale Scale() const override { return ScaleValue; }
     void SetScale(const TAxisScale& scale) override { ScaleValue = scale; }
@@ -59,6 +61,11 @@ struct TFakeSeries {
     // A guide line's horizontal axis.
     TChartAxis* HorizAxis = nullptr;
     bool Guide = false;
+    // Signal and spectrum curves.
+    int PenStyle = 0;
+    int PointerStyle = -1;
+    bool Surface = false;
+    std::vector<std::vector<double>> Grid; // a surface's rows
 };
 
 // What the chart was asked to do, for the tests to read back.
@@ -89,6 +96,7 @@ struct TFakeChartState {
     QPoint Origin; // of the chart on the screen
     TChartSeries* LastMoved = nullptr; // the series last moved over the others
     std::vector<TChartSeries*> RemovedSeries; // handles only: the records go with the port
+    int Changes = 0; // legend and plot drawn anew
 };
 
 class TFakeChartPort final : public IChartPort, private ILegendPort, private ISeriesPort {
@@ -224,6 +232,37 @@ public:
     }
     void MoveSeriesToLast(TChartSeries* series) override { m_state.LastMoved = series; }
 
+    // Signal and spectrum curves.
+    QString AxisTitle(const TChartAxis* axis) const override { return Of(axis).Title; }
+    void SetAxisTitle(TChartAxis* axis, const QString& title) override { Of(axis).Title = title; }
+    void SetAxisVisible(TChartAxis* axis, bool visible) override { Of(axis).Visible = visible; }
+    TAxisScale AxisScaleSettings(const TChartAxis* axis) const override { return Of(axis).ScaleValue; }
+    // Any grid with a row per cycle fits.
+    TChartSeries* AddSurface(
+        TChartAxis* vertAxis, const TDArray& x, const std::vector<TDArray>& y, const TDArray& z) override
+    {
+        if (y.size() != z.size())
+            return nullptr;
+        auto series = std::make_unique<TFakeSeries>();
+        series->Surface = true;
+        series->Line = false;
+        series->Axis = vertAxis;
+        series->X = x;
+        series->Grid = y;
+        All.push_back(std::move(series));
+        return Handle(*All.back());
+    }
+    std::vector<TChartSeries*> SeriesList() const override
+    {
+        std::vector<TChartSeries*> list;
+        for (const auto& series : All) {
+            if (!series->Removed)
+                list.push_back(Handle(*series));
+        }
+        return list;
+    }
+    void Changed() override { ++m_state.Changes; }
+
 private:
     bool Visible() const override { return m_state.LegendVisible; }
     void SetVisible(bool visible) override { m_state.LegendVisible = visible; }
@@ -310,6 +349,50 @@ private:
         Of(s).Y.assign(y, y + count);
         Of(s).Fill.assign(size_t(count), 0);
         Of(s).Border.assign(size_t(count), 0);
+    }
+
+    // Signal and spectrum curves.
+    void SetVertAxis(TChartSeries* s, TChartAxis* axis) override { Of(s).Axis = axis; }
+    void SetSeriesColor(TChartSeries* s, quint32 color) override { Of(s).Color = color; }
+    void SetShowInLegend(TChartSeries* s, bool show) override { Of(s).InLegend = show; }
+    void SetLinePen(TChartSeries* s, int style, int width) override
+    {
+        Of(s).PenStyle = style;
+        Of(s).LineWidth = width;
+    }
+    void SetPointerStyle(TChartSeries* s, int style) override
+    {
+        if (Of(s).Line)
+            Of(s).PointerStyle = style;
+    }
+    void SetPointerVisible(TChartSeries* s, bool visible) override
+    {
+        if (Of(s).Line)
+            Of(s).PointsVisible = visible;
+    }
+    int PointerSize(const TChartSeries* s) const override { return Of(s).Line ? Of(s).PointerSize : 0; }
+    // The first point within 3 pixels (the values) of the pixel.
+    int ClickedPoint(const TChartSeries* s, QPoint pixel) const override
+    {
+        const TFakeSeries& series = Of(s);
+        for (size_t i = 0; i < series.X.size(); ++i) {
+            if (std::abs(series.X[i] - pixel.x()) <= 3 && std::abs(series.Y[i] - pixel.y()) <= 3)
+                return int(i);
+        }
+        return -1;
+    }
+    void SetSurfaceLook(TChartSeries* surface, const TChartSeries* line) override
+    {
+        if (!Of(surface).Surface)
+            return;
+        Of(surface).Color = Of(line).Color;
+        Of(surface).PenStyle = Of(line).PenStyle;
+        Of(surface).LineWidth = Of(line).LineWidth;
+    }
+    void SetSurfaceSelected(TChartSeries* surface, bool selected) override
+    {
+        if (Of(surface).Surface)
+            Of(surface).Selected = selected;
     }
 
     TFakeChartState& m_state;

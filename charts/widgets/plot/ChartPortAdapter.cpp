@@ -2,6 +2,7 @@
 
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
+#include "charts/widgets/plot/SurfaceSeries.h"
 
 #include <QFontMetrics>
 #include <QPen>
@@ -244,6 +245,108 @@ void TChartPortAdapter::SetPoints(TChartSeries* series, const double* x, const d
     series->Clear();
     for (int i = 0; i < count; ++i)
         series->AddXY(x[i], y[i]);
+}
+
+// Signal and spectrum curves.
+
+QString TChartPortAdapter::AxisTitle(const TChartAxis* axis) const
+{
+    return axis->Title();
+}
+
+void TChartPortAdapter::SetAxisTitle(TChartAxis* axis, const QString& title)
+{
+    axis->SetTitle(title);
+}
+
+void TChartPortAdapter::SetAxisVisible(TChartAxis* axis, bool visible)
+{
+    axis->SetVisible(visible);
+}
+
+TAxisScale TChartPortAdapter::AxisScaleSettings(const TChartAxis* axis) const
+{
+    return axis->ScaleSettings();
+}
+
+TChartSeries* TChartPortAdapter::AddSurface(
+    TChartAxis* vertAxis, const TDArray& x, const std::vector<TDArray>& y, const TDArray& z)
+{
+    auto* surface = new TSurfaceSeries(m_chart.data(), m_chart->BottomAxis(), vertAxis);
+    if (!surface->SetGrid(x, y, z)) {
+        m_chart->RemoveSeries(surface);
+        return nullptr;
+    }
+    surface->SetWireFrame(true);
+    surface->SetEndColor(0xFFFFFF);
+    return surface;
+}
+
+std::vector<TChartSeries*> TChartPortAdapter::SeriesList() const
+{
+    return m_chart->SeriesList();
+}
+
+void TChartPortAdapter::Changed()
+{
+    m_chart->Changed();
+}
+
+void TChartPortAdapter::SetVertAxis(TChartSeries* series, TChartAxis* axis)
+{
+    series->SetVertAxis(axis);
+}
+
+void TChartPortAdapter::SetSeriesColor(TChartSeries* series, quint32 color)
+{
+    series->SetSeriesColor(color);
+}
+
+void TChartPortAdapter::SetShowInLegend(TChartSeries* series, bool show)
+{
+    series->SetShowInLegend(show);
+}
+
+void TChartPortAdapter::SetLinePen(TChartSeries* series, int style, int width)
+{
+    series->SetLinePen({true, style, width});
+}
+
+void TChartPortAdapter::SetPointerStyle(TChartSeries* series, int style)
+{
+    if (auto* line = qobject_cast<TLineSeries*>(series))
+        line->SetPointerStyle(style);
+}
+
+void TChartPortAdapter::SetPointerVisible(TChartSeries* series, bool visible)
+{
+    if (auto* line = qobject_cast<TLineSeries*>(series))
+        line->SetPointerVisible(visible);
+}
+
+int TChartPortAdapter::PointerSize(const TChartSeries* series) const
+{
+    const TLineSeries* line = asLine(series);
+    return line ? line->PointerSize() : 0;
+}
+
+int TChartPortAdapter::ClickedPoint(const TChartSeries* series, QPoint pixel) const
+{
+    return series->Clicked(pixel);
+}
+
+void TChartPortAdapter::SetSurfaceLook(TChartSeries* surface, const TChartSeries* line)
+{
+    if (auto* s = qobject_cast<TSurfaceSeries*>(surface)) {
+        s->SetStartColor(line->SeriesColor());
+        s->SetLinePen(line->LinePen());
+    }
+}
+
+void TChartPortAdapter::SetSurfaceSelected(TChartSeries* surface, bool selected)
+{
+    if (auto* s = qobject_cast<TSurfaceSeries*>(surface))
+        s->SetSelected(selected);
 }
 
 bool TChartPortAdapter::Visible() const

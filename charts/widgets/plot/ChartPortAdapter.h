@@ -61,6 +61,16 @@ public:
         TChartAxis* horizontal, TChartAxis* vertical, quint32 color, int width, bool active) override;
     void MoveSeriesToLast(TChartSeries* series) override;
 
+    // Signal and spectrum curves.
+    QString AxisTitle(const TChartAxis* axis) const override;
+    void SetAxisTitle(TChartAxis* axis, const QString& title) override;
+    void SetAxisVisible(TChartAxis* axis, bool visible) override;
+    TAxisScale AxisScaleSettings(const TChartAxis* axis) const override;
+    TChartSeries* AddSurface(
+        TChartAxis* vertAxis, const TDArray& x, const std::vector<TDArray>& y, const TDArray& z) override;
+    std::vector<TChartSeries*> SeriesList() const override;
+    void Changed() override;
+
 private:
     // ILegendPort.
     bool Visible() const override;
@@ -108,6 +118,18 @@ private:
     TChartAxis* HorizAxis(const TChartSeries* series) const override;
     void SetAxes(TChartSeries* series, TChartAxis* horizontal, TChartAxis* vertical) override;
     void SetPoints(TChartSeries* series, const double* x, const double* y, int count) override;
+
+    // ISeriesPort: signal and spectrum curves.
+    void SetVertAxis(TChartSeries* series, TChartAxis* axis) override;
+    void SetSeriesColor(TChartSeries* series, quint32 color) override;
+    void SetShowInLegend(TChartSeries* series, bool show) override;
+    void SetLinePen(TChartSeries* series, int style, int width) override;
+    void SetPointerStyle(TChartSeries* series, int style) override;
+    void SetPointerVisible(TChartSeries* series, bool visible) override;
+    int PointerSize(const TChartSeries* series) const override;
+    int ClickedPoint(const TChartSeries* series, QPoint pixel) const override;
+    void SetSurfaceLook(TChartSeries* surface, const TChartSeries* line) override;
+    void SetSurfaceSelected(TChartSeries* surface, bool selected) override;
 
     QPointer<TChart> m_chart;
     std::function<void()> m_gone;
