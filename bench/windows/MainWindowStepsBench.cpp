@@ -22,6 +22,7 @@
 #include "calcdialogs/widgets/CalculationsDialog.h"
 #include "core/boxes/ProgressBoxes.h"
 #include "core/widgets/SmallMessage.h"
+#include "data/testruns/TestRun.h"
 #include "engine/ProcessChain.h"
 #include "engine/ProcessManager.h"
 #include "model/PlateLayout.h"
@@ -202,6 +203,17 @@ void AddStep(StepFigures& figures, StepEventTally& tally, const std::string& nam
 bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
 {
     TKivoMainWindow& form = *w.form;
+    // The runs listed, as the open window lists them before the user opens one: the test-run monitor compares the
+    // table with the last listing, and without one it tells the window of a change every second and a half, a
+    // wake-up that would land in a random step.
+    TADispDataRecord columns;
+    uint8_t listed = 2;
+    TTestRuns runs;
+    GetTestRunManager()->GetTestRunList(columns, listed, runs);
+    if (listed != 0) {
+        error = "the test runs could not be listed";
+        return false;
+    }
     StepEventTally tally;
     tally.Watch(form.PlatePage()->Grid()->viewport(), "plate");
     for (QWidget* child : form.SignalPage()->findChildren<QWidget*>())

@@ -7,12 +7,18 @@
 #include "core/widgets/GuiRegistry.h"
 #include "views/plate/PlateGridLayout.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMetaObject>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kivo {
 
@@ -31,6 +37,53 @@ int px(double v)
     if (std::isnan(v))
         return 0;
     return int(std::nearbyint(std::clamp(v, -kPixelLimit, kPixelLimit)));
+}
+
+// Draws a cell text with its baseline at (x, baseline). Each paint of a plate draws the same thousand value texts,
+// and shaping them is most of a paint: on the GUI thread a text is shaped once per font and drawn from its layout
+// (the same glyphs at the same places) on screen and images. Bounded: cleared when it grows large.
+void DrawShapedText(QPainter& painter, int32_t x, int32_t baseline, const QString& text)
+{
+    // Prints and other threads draw as the painter does.
+    const QCoreApplication* app = QCoreApplication::instance();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!app || QThread::currentThread() != app->thread() || !engine || engine->type() != QPaintEngine::Raster) {
+        painter.drawText(x, baseline, text);
+        return;
+    }
+    constexpr qsizetype kMaxTexts = 1 << 14;
+    // Never destroyed: layouts must not outlive the application's fonts at exit.
+    static auto* layouts = new QHash<QFont, QHash<QString, std::shared_ptr<QTextLayout>>>;
+    static qsizetype count = 0;
+    const QFont& font = painter.font();
+    QHash<QString, std::shared_ptr<QTextLayout>>& texts = (*layouts)[font];
+    std::shared_ptr<QTextLayout>& layout = texts[text];
+    if (!layout) {
+        if (count >= kMaxTexts) {
+            layouts->clear();
+            count = 0;
+            DrawShapedText(painter, x, baseline, text);
+            return;
+        }
+        layout = std::make_shared<QTextLayout>(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(painter.layoutDirection());
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid())
+            line.setPosition(QPointF(0, 0));
+        layout->endLayout();
+        ++count;
+    }
+    const QTextLine line = layout->lineAt(0);
+    if (!line.isValid()) {
+        painter.drawText(x, baseline, text);
+        return;
+    }
+    layout->draw(&painter, QPointF(x, baseline - line.ascent()));
 }
 
 QColor qtColor(quint32 color)
@@ -411,7 +464,7 @@ void TWellViewController::DrawCellText(
     if (ownFont)
         p.setFont(font);
     p.setPen(fontColor);
-    p.drawText(x, top + metrics->ascent(), text);
+    DrawShapedText(p, x, top + metrics->ascent(), text);
     if (ownFont)
         p.setFont(cell.Font);
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 
 using namespace kivo;
@@ -383,6 +384,24 @@ TEST_F(WellCells, ValuesAreWrittenRightAlignedInTheirBand)
     colored[0][0]->TextStyle = 0;
     answer({colored});
     EXPECT_EQ(colorsIn(draw({}), QRect(0, 0, 60, 40)), std::set<QRgb> {rgb(clNavy)});
+}
+
+TEST_F(WellCells, ATextDrawnFromItsKeptLayoutLooksAsThePainterDrawsIt)
+{
+    // The GUI thread shapes a text once and draws it from its layout again; another thread draws with the painter.
+    TValueArray plain = MakeLine({QStringLiteral("1.234")});
+    TValueArray underlined = MakeLine({QStringLiteral("-56.7E-3")});
+    underlined[0][0]->TextStyle = 1;
+    TRows rows;
+    addVisibleRows(rows, {clRed, clRed});
+    answer({plain, underlined});
+    const QImage first = draw({pvmValues, &rows});
+    const QImage again = draw({pvmValues, &rows});
+    QImage painted;
+    std::thread([&] { painted = draw({pvmValues, &rows}); }).join();
+    EXPECT_GT(countOther(first, QRect(0, 0, 60, 19), group3), 0);
+    EXPECT_TRUE(first == again);
+    EXPECT_TRUE(first == painted);
 }
 
 TEST_F(WellCells, AValueWiderThanItsCellShrinksInsteadOfLosingDigits)
