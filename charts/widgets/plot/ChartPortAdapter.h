@@ -61,6 +61,15 @@ public:
         TChartAxis* horizontal, TChartAxis* vertical, quint32 color, int width, bool active) override;
     void MoveSeriesToLast(TChartSeries* series) override;
 
+    // Value axes, error bars and the mouse of the curve charts.
+    bool Zoomed() const override;
+    void SetVerticalResizeCursor() override;
+    int PointAtMouse() const override;
+    void ResetBottomAxis(int penWidth) override;
+    TChartAxis* AddValueAxis(int index, const QString& title) override;
+    TChartSeries* AddErrorBars(TChartAxis* vertical, const double* x, const double* y, const double* errors, int count,
+        int lineWidth, bool active) override;
+
 private:
     // ILegendPort.
     bool Visible() const override;
@@ -108,6 +117,11 @@ private:
     TChartAxis* HorizAxis(const TChartSeries* series) const override;
     void SetAxes(TChartSeries* series, TChartAxis* horizontal, TChartAxis* vertical) override;
     void SetPoints(TChartSeries* series, const double* x, const double* y, int count) override;
+
+    // ISeriesPort: value axes, error bars and point styles.
+    void SetSeriesColor(TChartSeries* series, quint32 color) override;
+    double ErrorValue(const TChartSeries* bars, int index) const override;
+    void SetPointStyle(TChartSeries* series, int style) override;
 
     QPointer<TChart> m_chart;
     std::function<void()> m_gone;
