@@ -12,6 +12,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -102,6 +103,9 @@ public:
     // A surface drawn in the start colour and pen of the line; nothing for other series.
     virtual void SetSurfaceLook(TChartSeries* surface, const TChartSeries* line) = 0;
     virtual void SetSurfaceSelected(TChartSeries* surface, bool selected) = 0;
+
+    // The error of a point of error bars.
+    virtual double ErrorValue(const TChartSeries* bars, int index) const = 0;
 };
 
 class ILegendPort {
@@ -210,6 +214,24 @@ public:
     virtual std::vector<TChartSeries*> SeriesList() const = 0;
     // The legend and plot are drawn anew.
     virtual void Changed() = 0;
+
+    // Value axes, error bars and the mouse of the curve charts.
+    // Zoomed by a dragged rectangle, which the chart's own undo takes back.
+    virtual bool Zoomed() const = 0;
+    // The cursor for moving a line up or down.
+    virtual void SetVerticalResizeCursor() = 0;
+    // The point of the series under the mouse; -1 when none.
+    virtual int PointAtMouse() const = 0;
+    // The bottom axis as the x axis starts: linear, 0 .. 2, visible, automatic, its pen of the width and ticks
+    // half as wide.
+    virtual void ResetBottomAxis(int penWidth) = 0;
+    // A vertical axis of its own for the index-th value axis, titled so, in that axis' colour; not automatic.
+    virtual TChartAxis* AddValueAxis(int index, const QString& title) = 0;
+    // Error bars on the bottom axis and the vertical one, not in the legend, 20 pixels wide, a solid pen of the
+    // width; the chart keeps them.
+    virtual TChartSeries* AddErrorBars(TChartAxis* vertical, const double* x, const double* y, const double* errors,
+        int count, int lineWidth, bool active)
+        = 0;
 };
 
 // What a controller asks of the side that draws its chart: the chart's events wired to the controller while the
@@ -222,6 +244,42 @@ public:
     virtual bool SaveImage(
         const QString& fileName, const QString& xText, const QString& yText, bool highRes, bool toClipboard)
         = 0;
+};
+
+// The comments pinned to a chart's axis values, by the ids the port gives them, and the chart they stand on. An id
+// whose comment went answers as a hidden comment and takes no orders.
+class ICommentPort {
+public:
+    virtual ~ICommentPort() = default;
+    // Told the id of a comment the user closed.
+    virtual void SetOnClosed(std::function<void(int id)> closed) = 0;
+    // A new hidden comment over the chart, named so; an id never given before.
+    virtual int NewComment(const QString& name) = 0;
+    // The comment closes and frees itself.
+    virtual void Release(int id) = 0;
+    virtual bool Exists(int id) const = 0;
+    // The axis values it stands at.
+    virtual QPointF Values(int id) const = 0;
+    virtual void SetValues(int id, QPointF values) = 0;
+    // Shown with the text, its top left at a chart pixel.
+    virtual void ShowAt(int id, QPoint pixel, const QString& text) = 0;
+    virtual void SetText(int id, const QString& text) = 0;
+    // Its top left at a chart pixel.
+    virtual void MoveTo(int id, QPoint pixel) = 0;
+    virtual void RealignCloseButton(int id) = 0;
+    virtual bool Visible(int id) const = 0;
+    virtual void SetVisible(int id, bool visible) = 0;
+    // Over the widgets beside it.
+    virtual void Raise(int id) = 0;
+    // False detaches its mouse and edit handlers, true attaches them again.
+    virtual void LockEvents(int id, bool lock) = 0;
+    // A text being edited is kept.
+    virtual void StoreEditedText(int id) = 0;
+    // The chart.
+    virtual bool ChartVisible() const = 0;
+    virtual void SetChartVisible(bool visible) = 0;
+    virtual bool AutoRepaint() const = 0;
+    virtual void SetAutoRepaint(bool on) = 0;
 };
 
 } // namespace kivo

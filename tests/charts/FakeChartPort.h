@@ -5,6 +5,8 @@
 #include "charts/curves/ChartPorts.h"
 #include "charts/curves/CurveAxis.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 #include <algorithm>
@@ -66,6 +68,9 @@ struct TFakeSeries {
     int PointerStyle = -1;
     bool Surface = false;
     std::vector<std::vector<double>> Grid; // a surface's rows
+    // Error bars: their errors.
+    bool ErrorBars = false;
+    std::vector<double> Errors;
 };
 
 // What the chart was asked to do, for the tests to read back.
@@ -97,6 +102,13 @@ struct TFakeChartState {
     TChartSeries* LastMoved = nullptr; // the series last moved over the others
     std::vector<TChartSeries*> RemovedSeries; // handles only: the records go with the port
     int Changes = 0; // legend and plot drawn anew
+
+    // Value axes and the mouse of the curve charts.
+    bool Zoomed = false;
+    bool VerticalResizeCursor = false; // once asked for
+    int PointAtMouse = -1;
+    int BottomAxisResets = 0;
+    int ValueAxesRemoved = 0;
 };
 
 class TFakeChartPort final : public IChartPort, private ILegendPort, private ISeriesPort {
@@ -193,7 +205,13 @@ public:
     }
     void RemoveAxis(TChartAxis* axis) override
     {
-        if (axis)
+        if (!axis)
+            return;
+        const bool valueAxis = std::any_of(ValueAxes.begin(), ValueAxes.end(),
+            [axis](const std::unique_ptr<TFakeAxis>& a) { return Handle(*a) == axis; });
+        if (valueAxis)
+            ++m_state.ValueAxesRemoved;
+        else
             --m_state.HelperAxes;
     }
     std::vector<std::unique_ptr<TFakeAxis>> Helpers;
@@ -262,6 +280,46 @@ public:
         return list;
     }
     void Changed() override { ++m_state.Changes; }
+
+    // Value axes, error bars and the mouse of the curve charts.
+    bool Zoomed() const override { return m_state.Zoomed; }
+    void SetVerticalResizeCursor() override
+    {
+        m_state.VerticalResizeCursor = true;
+        m_state.ResizeCursor = m_state.HandCursor = false;
+    }
+    int PointAtMouse() const override { return m_state.PointAtMouse; }
+    void ResetBottomAxis(int) override
+    {
+        Bottom.SetMinMax(0, 2);
+        ++m_state.BottomAxisResets;
+    }
+    // Value axes are fake axes of their own, titled, freed with the port.
+    TChartAxis* AddValueAxis(int, const QString& title) override
+    {
+        ValueAxes.push_back(std::make_unique<TFakeAxis>());
+        ValueAxisTitles.push_back(title);
+        return Handle(*ValueAxes.back());
+    }
+    std::vector<std::unique_ptr<TFakeAxis>> ValueAxes;
+    QStringList ValueAxisTitles;
+    TChartSeries* AddErrorBars(TChartAxis* vertical, const double* x, const double* y, const double* errors, int count,
+        int lineWidth, bool active) override
+    {
+        auto series = std::make_unique<TFakeSeries>();
+        series->ErrorBars = true;
+        series->Line = false;
+        series->InLegend = false;
+        series->X.assign(x, x + count);
+        series->Y.assign(y, y + count);
+        series->Errors.assign(errors, errors + count);
+        series->Axis = vertical;
+        series->LineWidth = lineWidth;
+        series->Active = active;
+        series->Color = 0;
+        All.push_back(std::move(series));
+        return Handle(*All.back());
+    }
 
 private:
     bool Visible() const override { return m_state.LegendVisible; }
@@ -393,7 +451,9 @@ private:
     {
         if (Of(surface).Surface)
             Of(surface).Selected = selected;
-    }
+
+    // Value axes, error bars and point styles.
+    double ErrorValue(const TChartSeries* s, int index) const override { return Of(s).Errors[size_t(index)]; }
 
     TFakeChartState& m_state;
     std::function<void()> m_gone;

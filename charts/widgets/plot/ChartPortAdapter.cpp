@@ -1,5 +1,6 @@
 #include "charts/widgets/plot/ChartPortAdapter.h"
 
+#include "charts/widgets/ChartRenderer.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "charts/widgets/plot/SurfaceSeries.h"
@@ -559,6 +560,64 @@ void TChartPortAdapter::SetShapeSelected(TChartSeries* shape, bool selected)
         return;
     s->SetLinePen(selected ? TSeriesPen {true, 0, 3} : TSeriesPen {true, 1, 1});
     s->SetTextStyle(selected, !selected);
+}
+
+// Value axes, error bars and the mouse of the curve charts.
+
+bool TChartPortAdapter::Zoomed() const
+{
+    return m_chart->Zoomed();
+}
+
+void TChartPortAdapter::SetVerticalResizeCursor()
+{
+    m_chart->setCursor(Qt::SizeVerCursor);
+}
+
+int TChartPortAdapter::PointAtMouse() const
+{
+    int point = -1;
+    m_chart->SeriesAt(m_chart->MousePosition(), &point);
+    return point;
+}
+
+void TChartPortAdapter::ResetBottomAxis(int penWidth)
+{
+    TChartAxis* bottom = m_chart->BottomAxis();
+    bottom->SetPenWidth(penWidth);
+    bottom->SetTickWidth(penWidth / 2);
+    bottom->SetLogarithmic(false);
+    bottom->SetMinMax(0, 2);
+    bottom->SetVisible(true);
+    bottom->SetAutomatic(true);
+}
+
+TChartAxis* TChartPortAdapter::AddValueAxis(int index, const QString& title)
+{
+    TChartAxis* axis = CreateCustomAxis(m_chart.data(), index, title);
+    if (axis)
+        axis->SetAutomatic(false);
+    return axis;
+}
+
+TChartSeries* TChartPortAdapter::AddErrorBars(
+    TChartAxis* vertical, const double* x, const double* y, const double* errors, int count, int lineWidth, bool active)
+{
+    auto* bars = new TErrorBarSeries(m_chart.data(), nullptr, vertical);
+    bars->SetErrorWidth(20);
+    bars->SetLinePen({true, 0, lineWidth});
+    bars->SetShowInLegend(false);
+    bars->Reserve(count);
+    for (int i = 0; i < count; ++i)
+        bars->AddXYError(x[i], y[i], errors[i]);
+    bars->SetActive(active);
+    return bars;
+}
+
+double TChartPortAdapter::ErrorValue(const TChartSeries* bars, int index) const
+{
+    const auto* errors = qobject_cast<const TErrorBarSeries*>(bars);
+    return errors ? errors->ErrorValue(index) : 0;
 }
 
 } // namespace kivo

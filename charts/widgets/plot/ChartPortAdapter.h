@@ -71,6 +71,15 @@ public:
     std::vector<TChartSeries*> SeriesList() const override;
     void Changed() override;
 
+    // Value axes, error bars and the mouse of the curve charts.
+    bool Zoomed() const override;
+    void SetVerticalResizeCursor() override;
+    int PointAtMouse() const override;
+    void ResetBottomAxis(int penWidth) override;
+    TChartAxis* AddValueAxis(int index, const QString& title) override;
+    TChartSeries* AddErrorBars(TChartAxis* vertical, const double* x, const double* y, const double* errors, int count,
+        int lineWidth, bool active) override;
+
 private:
     // ILegendPort.
     bool Visible() const override;
@@ -130,6 +139,9 @@ private:
     int ClickedPoint(const TChartSeries* series, QPoint pixel) const override;
     void SetSurfaceLook(TChartSeries* surface, const TChartSeries* line) override;
     void SetSurfaceSelected(TChartSeries* surface, bool selected) override;
+
+    // ISeriesPort: error bars.
+    double ErrorValue(const TChartSeries* bars, int index) const override;
 
     QPointer<TChart> m_chart;
     std::function<void()> m_gone;

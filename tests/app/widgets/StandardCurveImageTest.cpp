@@ -95,7 +95,7 @@ TEST(StandardCurveImage, Run1At800x600ShowsPointsFitAndErrorBars)
         QTest::mouseClick(w.Page().ErrorBars, Qt::LeftButton, {}, QPoint(6, w.Page().ErrorBars->height() / 2));
     ASSERT_TRUE(w.Page().ErrorBars->isChecked());
     ASSERT_FALSE(w.Chart().ErrorSeries.empty());
-    auto* bars = qobject_cast<TErrorBarSeries*>(w.Chart().ErrorSeries.front().data());
+    auto* bars = qobject_cast<TErrorBarSeries*>(w.Chart().ErrorSeries.front().Series);
     ASSERT_NE(bars, nullptr);
     ASSERT_TRUE(bars->Active());
 

@@ -390,25 +390,25 @@ TEST_F(CurveChart, ErrorBarsWidenAManualRangeOnly)
     ASSERT_EQ(controller->ErrorSeries.size(), 2u);
     EXPECT_EQ(controller->IndexOfErrorSeries(1), 1);
     EXPECT_EQ(controller->IndexOfErrorSeries(5), -1);
-    EXPECT_FALSE(controller->ErrorSeries[0]->Active());
-    EXPECT_EQ(controller->ErrorSeries[0]->SeriesColor(), controller->GetSeries(0)->SeriesColor());
+    EXPECT_FALSE(controller->ErrorSeries[0].Series->Active());
+    EXPECT_EQ(controller->ErrorSeries[0].Series->SeriesColor(), controller->GetSeries(0)->SeriesColor());
 
     // Bars from -1 to 12: the manual 0 .. 10 goes 5 % of 13 beyond both.
     controller->SetErrorBarsVisible(true);
-    EXPECT_TRUE(controller->ErrorSeries[0]->Active());
+    EXPECT_TRUE(controller->ErrorSeries[0].Series->Active());
     const TAxisScale scale = signal->Axis->Scale();
     EXPECT_NEAR(scale.Minimum, -1 - 0.65, 1e-12);
     EXPECT_NEAR(scale.Maximum, 12 + 0.65, 1e-12);
     EXPECT_FALSE(scale.Automatic);
     EXPECT_TRUE(automatic->Axis->Scale().Automatic);
     controller->SetErrorBarsVisible(false);
-    EXPECT_FALSE(controller->ErrorSeries[1]->Active());
+    EXPECT_FALSE(controller->ErrorSeries[1].Series->Active());
 
     // The selected curve's bars are drawn wider.
     controller->SelectCurve(0);
-    EXPECT_EQ(controller->ErrorSeries[0]->LinePen().Width, DefaultLineWidth + 1);
+    EXPECT_EQ(controller->ErrorSeries[0].Series->LinePen().Width, DefaultLineWidth + 1);
     controller->SelectCurve(1);
-    EXPECT_EQ(controller->ErrorSeries[0]->LinePen().Width, DefaultLineWidth);
+    EXPECT_EQ(controller->ErrorSeries[0].Series->LinePen().Width, DefaultLineWidth);
     controller->ClearSeries(false);
     EXPECT_TRUE(controller->ErrorSeries.empty());
 }
@@ -453,7 +453,7 @@ TEST_F(CurveChart, ACommentKeepsItsValuesThroughZoomAndPan)
     EXPECT_LE((stored->pos() - chart->mapTo(&window, pixel(70, 2))).manhattanLength(), 1);
 
     // Closing one releases it and tells the main window.
-    controller->CommentClosed(stored);
+    controller->CommentClosed(controller->Comments.at(1));
     EXPECT_EQ(controller->GetCommentCount(), 1);
     EXPECT_EQ(commentsChanged, 1);
     controller->ClearComments();
