@@ -25,8 +25,9 @@ QString curveSettingsId(const ISeriesPort& port, const TChartSeries* series)
     return title.trimmed();
 }
 
-// False for a missing axis or one already in that state (see the rule of charts/AxisScale.h).
-bool setPortLogarithmic(IAxisPort* axis, bool log)
+} // namespace
+
+bool SetPortLogarithmic(IAxisPort* axis, bool log)
 {
     if (!axis)
         return false;
@@ -36,8 +37,6 @@ bool setPortLogarithmic(IAxisPort* axis, bool log)
     axis->SetScale(scale);
     return true;
 }
-
-} // namespace
 
 IAxisPort* TAxisReference::Port() const
 {
@@ -348,7 +347,7 @@ void TChartCurveLogic::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDial
             else
                 axisRef = GetXAxisReference();
             if (axisRef && axisRef->Axis && axisRef->Port()->Logarithmic() != log) {
-                setPortLogarithmic(axisRef->Port(), log);
+                SetPortLogarithmic(axisRef->Port(), log);
                 GetChartDialogHook()->ReloadAxisDialog(this, axisRef);
             }
         }

@@ -42,6 +42,10 @@ public:
 };
 using TAxisRefList = std::vector<TAxisReference*>;
 
+// Switches the logarithmic state of the port's axis (the rule of charts/AxisScale.h); false for a missing axis or
+// one already in that state.
+bool SetPortLogarithmic(IAxisPort* axis, bool log);
+
 // The scaling check of charts/AxisScale.h on the reference's axis; nothing without reference or axis.
 bool CheckAxisScaling(
     TAxisReference* axisRef, bool autoScale, bool zeroBased, bool& log, double minimum, double maximum, QString& msg);

@@ -123,21 +123,6 @@ bool TStandardsCurveLogic::CrosshairTarget(bool horizontal, double value,
     return !std::isnan(x);
 }
 
-namespace {
-
-bool setPortLogarithmic(IAxisPort* axis, bool log)
-{
-    if (!axis)
-        return false;
-    TAxisScale scale = axis->Scale();
-    if (!SetAxisLogarithmic(scale, log))
-        return false;
-    axis->SetScale(scale);
-    return true;
-}
-
-} // namespace
-
 bool TStandardsCurveLogic::LogScales(const TAxisReference* signal, bool& xLog, bool& yLog) const
 {
     xLog = false;
@@ -157,7 +142,7 @@ bool TStandardsCurveLogic::LogScales(const TAxisReference* signal, bool& xLog, b
 void TStandardsCurveLogic::SwitchLogScale(TAxisReference* axis, bool log) const
 {
     IAxisPort* port = axis ? axis->Port() : nullptr;
-    if (!setPortLogarithmic(port, log) || !m_chart.Callbacks.OnAxisRebuild)
+    if (!SetPortLogarithmic(port, log) || !m_chart.Callbacks.OnAxisRebuild)
         return;
     bool rebuilt = false;
     bool wanted = log;
@@ -165,7 +150,7 @@ void TStandardsCurveLogic::SwitchLogScale(TAxisReference* axis, bool log) const
     GetPortRange(port, minimum, maximum);
     m_chart.Callbacks.OnAxisRebuild(axis->Position, log, rebuilt, wanted, maximum, minimum);
     if (wanted != log)
-        setPortLogarithmic(axis->Port(), wanted);
+        SetPortLogarithmic(axis->Port(), wanted);
 }
 
 bool TStandardsCurveLogic::ConcentrationRange(double& minimum, double& maximum) const

@@ -1,5 +1,8 @@
 #include "charts/widgets/plot/Chart.h"
 
+#include "charts/AxisTicks.h"
+#include "charts/ChartLayoutRules.h"
+#include "charts/SeriesRules.h"
 #include "charts/widgets/plot/ChartSeries.h"
 #include "core/FloatText.h"
 #include "core/GlobalGui.h"
@@ -18,19 +21,9 @@ namespace kivo {
 
 namespace {
 
-// Ticks never come closer than this many pixels, whatever increment is asked for.
-constexpr int MinTickSpacingVertical = 16;
-constexpr int MinTickSpacingHorizontal = 40;
-// The gap between a docked legend and the plot, and around the title lines.
-constexpr int LegendGap = 6;
-constexpr int TitleGap = 4;
-constexpr int LegendPadding = 4;
-constexpr int LegendSymbolWidth = 24;
-
 // Ticks and labels of a chart axis: a computed increment follows the rule at the range and plot width laid out; an
-// increment (computed or entered) that would let labels overlap grows in round steps; a logarithmic axis gets
-// decades, or 1, 2 and 5 of each decade when it spans too few of them, or plain steps within less than one; labels
-// come through the chart's axis-label event.
+// increment (computed or entered) that would let labels overlap grows in round steps; a logarithmic axis gets the
+// ticks of LogarithmicTicks; labels come through the chart's axis-label event.
 class TChartTicker : public QCPAxisTicker {
 public:
     explicit TChartTicker(TChartAxis* axis)
@@ -44,68 +37,39 @@ protected:
         const std::optional<TNumberFormatRec>& format = m_axis->IncrementFormat();
         if (format && !m_axis->Logarithmic()) {
             const QFontMetrics metrics(m_axis->LabelFont());
-            increment = LabelIncrementForRange(range.lower, range.upper, *format, plotWidth(),
+            increment = LabelIncrementForRange(range.lower, range.upper, *format, PlotWidth(),
                 [&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
         }
         double step = 0;
-        if (increment > 0 && std::isfinite(increment)) {
-            step = increment;
-            while (range.size() / step > maxTicks(range, step))
-                step = NextLabelStep(step);
-        } else {
+        if (increment > 0 && std::isfinite(increment))
+            step = GrowTickStep(range.size(), increment, [&](double s) { return MaxTicks(range, s); });
+        else
             step = QCPAxisTicker::getTickStep(range);
-        }
         m_axis->NoteLabelIncrement(m_axis->Logarithmic() ? 0 : step);
         return step;
     }
 
     int getSubTickCount(double tickStep) override
     {
-        if (m_axis->Logarithmic()) {
-            if (m_logMode == LogMode::Decades)
-                return m_every == 1 ? 8 : 0;
-            return 0;
-        }
+        if (m_axis->Logarithmic())
+            return LogSubTickCount(m_logMode, m_every);
         return QCPAxisTicker::getSubTickCount(tickStep);
     }
 
     QVector<double> createTickVector(double tickStep, const QCPRange& range) override
     {
-        m_logMode = LogMode::Decades;
+        m_logMode = TLogTickMode::Decades;
         if (!m_axis->Logarithmic())
             return QCPAxisTicker::createTickVector(tickStep, range);
-        QVector<double> ticks;
-        if (!(range.upper > 0))
-            return ticks;
-        const double lower = range.lower > 0 ? range.lower : range.upper / 1e6;
-        const double first = std::floor(std::log10(lower)) - 1;
-        const double last = std::ceil(std::log10(range.upper)) + 1;
-        const double most = maxTicks(range);
-        const auto inside = [&](double v) { return v >= lower * (1 - 1e-9) && v <= range.upper * (1 + 1e-9); };
-        m_every = std::max(1, int(std::ceil((last - first) / most)));
-        for (double e = first; e <= last; e += m_every)
-            ticks.append(std::pow(10.0, e));
-        if (std::count_if(ticks.begin(), ticks.end(), inside) >= 3)
-            return ticks;
-        // Too few decades in view: 1, 2 and 5 of each, when their closest pair (5 to 10, 0.3 of a decade) has room.
-        const double length = axisLength();
-        const double decades = std::log10(range.upper / lower);
-        QVector<double> finer;
-        for (double e = first; e <= last; ++e)
-            for (const double m : {1.0, 2.0, 5.0})
-                finer.append(m * std::pow(10.0, e));
-        if (decades > 0 && length * std::log10(2.0) / decades >= tickSpacing(range)
-            && std::count_if(finer.begin(), finer.end(), inside) >= 3) {
-            m_logMode = LogMode::OneTwoFive;
-            return finer;
-        }
-        if (std::count_if(ticks.begin(), ticks.end(), inside) >= 2)
-            return ticks;
-        // Within about one decade the axis is nearly even: plain steps.
-        m_logMode = LogMode::Linear;
-        double step = QCPAxisTicker::getTickStep(range);
-        while (range.size() / step > most)
-            step = NextLabelStep(step);
+        const int spacing = TickSpacing(range);
+        TLogTicks ticks = LogarithmicTicks(range.lower, range.upper, AxisLength(), spacing);
+        m_logMode = ticks.Mode;
+        m_every = ticks.Every;
+        if (ticks.Mode != TLogTickMode::Linear)
+            return QVector<double>(ticks.Ticks.begin(), ticks.Ticks.end());
+        const int most = MaxTickCount(AxisLength(), spacing);
+        const double step
+            = GrowTickStep(range.size(), QCPAxisTicker::getTickStep(range), [most](double) { return most; });
         return QCPAxisTicker::createTickVector(step, range);
     }
 
@@ -113,14 +77,8 @@ protected:
     {
         if (!m_axis->Logarithmic())
             return QCPAxisTicker::createSubTickVector(subTickCount, ticks);
-        QVector<double> result;
-        if (subTickCount <= 0)
-            return result;
-        for (int i = 0; i + 1 < ticks.size(); ++i) {
-            for (int k = 2; k <= 9; ++k)
-                result.append(ticks[i] * k);
-        }
-        return result;
+        const std::vector<double> sub = LogSubTicks(std::vector<double>(ticks.begin(), ticks.end()), subTickCount);
+        return QVector<double>(sub.begin(), sub.end());
     }
 
     QString getTickLabel(double tick, const QLocale&, QChar, int) override
@@ -129,42 +87,36 @@ protected:
     }
 
 private:
-    enum class LogMode { Decades, OneTwoFive, Linear };
-
-    int axisLength() const
+    int AxisLength() const
     {
         const QRect rect = m_axis->Axis()->axisRect()->rect();
         return m_axis->Horizontal() ? rect.width() : rect.height();
     }
     // The room the increment rule has for its labels: the plot's width (the chart's less its margins).
-    int plotWidth() const { return m_axis->Axis()->axisRect()->rect().width(); }
-    // The distance two labels need: two lines of text upright (one line of labels read as a wall of numbers);
-    // across, the wider of the outer labels at the step (0: at the range's ends) and a gap.
-    int tickSpacing(const QCPRange& range, double step = 0) const
+    int PlotWidth() const { return m_axis->Axis()->axisRect()->rect().width(); }
+    // The distance two labels need at the step (0: the range's ends).
+    int TickSpacing(const QCPRange& range, double step = 0) const
     {
         const QFontMetrics metrics(m_axis->LabelFont());
         if (!m_axis->Horizontal())
-            return std::max(MinTickSpacingVertical, 2 * metrics.height());
+            return LabelSpacing(false, metrics.height(), 0);
         const std::optional<TNumberFormatRec>& format = m_axis->IncrementFormat();
         const auto text = [&](double v) {
             return format ? FormatValue(v, *format, true, ChartProcessType) : m_axis->DefaultLabel(v);
         };
-        double first = range.lower, last = range.upper;
-        if (step > 0 && !m_axis->Logarithmic()) {
-            first = std::ceil(range.lower / step - 1e-9) * step;
-            last = std::floor(range.upper / step + 1e-9) * step;
-        }
+        double first = 0, last = 0;
+        OuterLabelValues(range.lower, range.upper, m_axis->Logarithmic() ? 0 : step, first, last);
         const int widest = std::max(metrics.horizontalAdvance(text(first)), metrics.horizontalAdvance(text(last)));
-        return std::max(MinTickSpacingHorizontal, widest + 12);
+        return LabelSpacing(true, metrics.height(), widest);
     }
-    double maxTicks(const QCPRange& range, double step = 0) const
+    double MaxTicks(const QCPRange& range, double step = 0) const
     {
-        return std::max(2, axisLength() / tickSpacing(range, step));
+        return MaxTickCount(AxisLength(), TickSpacing(range, step));
     }
 
     TChartAxis* m_axis;
     int m_every = 1;
-    LogMode m_logMode = LogMode::Decades;
+    TLogTickMode m_logMode = TLogTickMode::Decades;
 };
 
 QFont defaultChartFont()
@@ -175,24 +127,6 @@ QFont defaultChartFont()
 }
 
 } // namespace
-
-Qt::PenStyle ChartPenStyle(int style)
-{
-    switch (style) {
-    case 0:
-        return Qt::SolidLine;
-    case 1:
-        return Qt::DashLine;
-    case 2:
-        return Qt::DotLine;
-    case 3:
-        return Qt::DashDotLine;
-    case 4:
-        return Qt::DashDotDotLine;
-    default:
-        return Qt::NoPen;
-    }
-}
 
 // Axes.
 
@@ -217,14 +151,14 @@ bool TChartAxis::Horizontal() const
     return m_axis->orientation() == Qt::Horizontal;
 }
 
-void TChartAxis::changed()
+void TChartAxis::Changed()
 {
     m_chart->Changed();
 }
 
 TAxisScale TChartAxis::Scale() const
 {
-    m_chart->refreshDataRangesFor(const_cast<TChartAxis*>(this));
+    m_chart->RefreshDataRangesFor(const_cast<TChartAxis*>(this));
     return m_scale;
 }
 
@@ -244,47 +178,47 @@ void TChartAxis::SetScale(const TAxisScale& scale)
         m_incrementFormat.reset();
     m_scale = scale;
     SetDataRange(dataMin, dataMax, dataPos);
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetAutomatic(bool on)
 {
-    m_chart->refreshDataRangesFor(this);
+    m_chart->RefreshDataRangesFor(this);
     m_scale.SetAutomatic(on);
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetAutomaticMinimum(bool on)
 {
-    m_chart->refreshDataRangesFor(this);
+    m_chart->RefreshDataRangesFor(this);
     m_scale.SetAutomaticMinimum(on);
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetAutomaticMaximum(bool on)
 {
-    m_chart->refreshDataRangesFor(this);
+    m_chart->RefreshDataRangesFor(this);
     m_scale.SetAutomaticMaximum(on);
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetMinMax(double minimum, double maximum)
 {
     m_scale.SetMinMax(minimum, maximum);
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetLogarithmic(bool on)
 {
     m_scale.Logarithmic = on;
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetDesiredIncrement(double increment)
 {
     m_scale.DesiredIncrement = increment;
     m_incrementFormat.reset();
-    changed();
+    Changed();
 }
 
 void TChartAxis::GetRange(double& minimum, double& maximum) const
@@ -312,7 +246,7 @@ void TChartAxis::SetPositions(double start, double end)
 {
     m_start = start;
     m_end = end;
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetVisible(bool visible)
@@ -320,7 +254,7 @@ void TChartAxis::SetVisible(bool visible)
     m_visible = visible;
     m_axis->setVisible(visible);
     m_axis->grid()->setVisible(visible);
-    changed();
+    Changed();
 }
 
 QString TChartAxis::Title() const
@@ -331,7 +265,7 @@ QString TChartAxis::Title() const
 void TChartAxis::SetTitle(const QString& title)
 {
     m_axis->setLabel(title);
-    changed();
+    Changed();
 }
 
 QFont TChartAxis::TitleFont() const
@@ -342,7 +276,7 @@ QFont TChartAxis::TitleFont() const
 void TChartAxis::SetTitleFont(const QFont& font)
 {
     m_axis->setLabelFont(font);
-    changed();
+    Changed();
 }
 
 QFont TChartAxis::LabelFont() const
@@ -353,7 +287,7 @@ QFont TChartAxis::LabelFont() const
 void TChartAxis::SetLabelFont(const QFont& font)
 {
     m_axis->setTickLabelFont(font);
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetColor(quint32 color)
@@ -369,7 +303,7 @@ void TChartAxis::SetColor(quint32 color)
     m_axis->setSubTickPen(sub);
     m_axis->setLabelColor(c);
     m_axis->setTickLabelColor(c);
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetPenWidth(int width)
@@ -378,7 +312,7 @@ void TChartAxis::SetPenWidth(int width)
     QPen pen = m_axis->basePen();
     pen.setWidth(width);
     m_axis->setBasePen(pen);
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetTickWidth(int width)
@@ -393,7 +327,7 @@ void TChartAxis::SetTickWidth(int width)
     QPen grid = m_axis->grid()->pen();
     grid.setWidth(width);
     m_axis->grid()->setPen(grid);
-    changed();
+    Changed();
 }
 
 void TChartAxis::SetGridColor(quint32 color)
@@ -402,7 +336,7 @@ void TChartAxis::SetGridColor(quint32 color)
     QPen grid = m_axis->grid()->pen();
     grid.setColor(ToQColor(color));
     m_axis->grid()->setPen(grid);
-    changed();
+    Changed();
 }
 
 QPen TChartAxis::GridPen() const
@@ -413,7 +347,7 @@ QPen TChartAxis::GridPen() const
 void TChartAxis::SetGridPen(const QPen& pen)
 {
     m_axis->grid()->setPen(pen);
-    changed();
+    Changed();
 }
 
 bool TChartAxis::MinorGridVisible() const
@@ -425,7 +359,7 @@ void TChartAxis::SetMinorGrid(bool visible, const QPen& pen)
 {
     m_axis->grid()->setSubGridVisible(visible);
     m_axis->grid()->setSubGridPen(pen);
-    changed();
+    Changed();
 }
 
 QString TChartAxis::DefaultLabel(double value) const
@@ -438,30 +372,7 @@ void TChartAxis::ApplyToAxis()
     double minimum, maximum;
     m_scale.GetRange(minimum, maximum);
     const bool log = m_scale.Logarithmic;
-    if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
-        minimum = log ? 1 : 0;
-        maximum = log ? 10 : 1;
-    }
-    if (minimum > maximum)
-        std::swap(minimum, maximum);
-    if (log) {
-        // A logarithmic axis shows only positive values; what lies below stays out of view.
-        if (maximum <= 0) {
-            minimum = 1;
-            maximum = 10;
-        } else if (minimum <= 0) {
-            const double positive = m_scale.DataPositiveMinimum;
-            minimum = positive > 0 && positive < maximum ? positive : maximum / 1000;
-        }
-        if (minimum == maximum) {
-            minimum /= 10;
-            maximum *= 10;
-        }
-    } else if (minimum == maximum) {
-        const double delta = minimum == 0 ? 1 : std::fabs(minimum) / 10;
-        minimum -= delta;
-        maximum += delta;
-    }
+    ShownAxisRange(minimum, maximum, log, m_scale.DataPositiveMinimum);
     m_axis->setScaleType(log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
     m_axis->setRange(minimum, maximum);
 }
@@ -527,59 +438,27 @@ std::vector<TChartSeries*> TChartLegend::Entries() const
     return entries;
 }
 
-int TChartLegend::lineHeight() const
+TLegendGeometry TChartLegend::Geometry() const
 {
-    return QFontMetrics(m_font).height() + 2;
+    return {int(Entries().size()), QFontMetrics(m_font).height() + 2,
+        !m_custom && (m_alignment == laTop || m_alignment == laBottom)};
 }
 
 QSize TChartLegend::SizeHint() const
 {
-    const std::vector<TChartSeries*> entries = Entries();
-    if (entries.empty())
-        return QSize();
     const QFontMetrics metrics(m_font);
     int widest = 0;
-    for (TChartSeries* series : entries)
+    for (TChartSeries* series : Entries())
         widest = std::max(widest, metrics.horizontalAdvance(series->Title()));
-    const int entryWidth = LegendSymbolWidth + LegendPadding + widest;
-    if (horizontalRows()) {
-        const int count = int(entries.size());
-        return QSize(
-            2 * LegendPadding + count * entryWidth + (count - 1) * LegendPadding, 2 * LegendPadding + lineHeight());
-    }
-    return QSize(2 * LegendPadding + entryWidth, 2 * LegendPadding + int(entries.size()) * lineHeight());
-}
-
-std::vector<QRect> TChartLegend::entryRects(const QRect& rect, int count) const
-{
-    std::vector<QRect> rects;
-    if (count == 0)
-        return rects;
-    const int height = lineHeight();
-    if (horizontalRows()) {
-        const int width = (rect.width() - 2 * LegendPadding - (count - 1) * LegendPadding) / count;
-        for (int i = 0; i < count; ++i)
-            rects.emplace_back(
-                rect.left() + LegendPadding + i * (width + LegendPadding), rect.top() + LegendPadding, width, height);
-    } else {
-        for (int i = 0; i < count; ++i)
-            rects.emplace_back(rect.left() + LegendPadding, rect.top() + LegendPadding + i * height,
-                rect.width() - 2 * LegendPadding, height);
-    }
-    return rects;
+    return LegendSize(Geometry(), widest);
 }
 
 TChartSeries* TChartLegend::SeriesAt(QPoint point) const
 {
-    if (!Visible() || !m_rect.contains(point))
+    if (!Visible())
         return nullptr;
-    const std::vector<TChartSeries*> entries = Entries();
-    const std::vector<QRect> rects = entryRects(m_rect, int(entries.size()));
-    for (size_t i = 0; i < rects.size(); ++i) {
-        if (rects[i].contains(point))
-            return entries[i];
-    }
-    return nullptr;
+    const int index = LegendEntryAt(Geometry(), m_rect, point);
+    return index < 0 ? nullptr : Entries()[size_t(index)];
 }
 
 void TChartLegend::Place(const QRect& rect)
@@ -605,13 +484,11 @@ void TChartLegend::draw(QCPPainter* painter)
     painter->setBrush(Qt::white);
     painter->drawRect(m_rect.adjusted(0, 0, -1, -1));
     painter->setFont(m_font);
-    const std::vector<QRect> rects = entryRects(m_rect, int(entries.size()));
-    for (size_t i = 0; i < rects.size(); ++i) {
-        const QRect symbol(rects[i].left(), rects[i].top(), LegendSymbolWidth, rects[i].height());
-        entries[i]->DrawLegendSymbol(*painter, symbol);
+    const std::vector<QRect> rects = LegendEntryRects(Geometry(), m_rect);
+    for (size_t i = 0; i < rects.size() && i < entries.size(); ++i) {
+        entries[i]->DrawLegendSymbol(*painter, LegendSymbolRect(rects[i]));
         painter->setPen(Qt::black);
-        const QRect text = rects[i].adjusted(LegendSymbolWidth + LegendPadding, 0, 0, 0);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, entries[i]->Title());
+        painter->drawText(LegendTitleRect(rects[i]), Qt::AlignLeft | Qt::AlignVCenter, entries[i]->Title());
     }
 }
 
@@ -671,13 +548,10 @@ protected:
             return;
         painter->setFont(m_chart->m_titleFont);
         painter->setPen(Qt::black);
-        const int line = QFontMetrics(m_chart->m_titleFont).lineSpacing();
-        int top = m_chart->m_titleRect.top() + TitleGap;
-        for (const QString& text : m_chart->m_title) {
-            painter->drawText(QRect(m_chart->m_titleRect.left(), top, m_chart->m_titleRect.width(), line),
-                m_chart->m_titleAlignment | Qt::AlignVCenter, text);
-            top += line;
-        }
+        const std::vector<QRect> lines = TitleLineRects(
+            m_chart->m_titleRect, int(m_chart->m_title.size()), QFontMetrics(m_chart->m_titleFont).lineSpacing());
+        for (size_t i = 0; i < lines.size(); ++i)
+            painter->drawText(lines[i], m_chart->m_titleAlignment | Qt::AlignVCenter, m_chart->m_title[int(i)]);
     }
 
 private:
@@ -710,9 +584,7 @@ private:
 
 const std::vector<quint32>& TChart::DefaultPalette()
 {
-    static const std::vector<quint32> palette = {0x0000FF, 0xFF0000, 0x008000, 0x004080, 0x800080, 0x808000, 0x800000,
-        0x008080, 0x000080, 0x0080FF, 0x004000, 0x000000, 0x808080, 0xFF00FF, 0x00FFFF, 0xFFFF00, 0x00FF00};
-    return palette;
+    return DefaultSeriesPalette();
 }
 
 TChart::TChart(QWidget* parent)
@@ -750,7 +622,7 @@ TChart::TChart(QWidget* parent)
 TChart::~TChart()
 {
     // The series and axes tell this chart when they go; they go first, while it is whole, and queue no replot.
-    ++m_locks;
+    m_repaint.Lock();
     while (!m_series.empty())
         removePlottable(m_series.back());
     for (TChartAxis* axis : m_customAxes)
@@ -794,7 +666,7 @@ void TChart::RemoveSeries(TChartSeries* series)
         removePlottable(series);
 }
 
-void TChart::orderLayers()
+void TChart::OrderLayers()
 {
     // Plottables are drawn in the order of their layer's children: re-adding them sets it.
     for (TChartSeries* series : m_series)
@@ -806,20 +678,14 @@ void TChart::orderLayers()
 
 void TChart::MoveSeriesToFirst(TChartSeries* series)
 {
-    const auto it = std::find(m_series.begin(), m_series.end(), series);
-    if (it == m_series.end() || it == m_series.begin())
-        return;
-    std::rotate(m_series.begin(), it, it + 1);
-    orderLayers();
+    if (MoveToFirst(m_series, series))
+        OrderLayers();
 }
 
 void TChart::MoveSeriesToLast(TChartSeries* series)
 {
-    const auto it = std::find(m_series.begin(), m_series.end(), series);
-    if (it == m_series.end() || it + 1 == m_series.end())
-        return;
-    std::rotate(it, it + 1, m_series.end());
-    orderLayers();
+    if (MoveToLast(m_series, series))
+        OrderLayers();
 }
 
 void TChart::ExchangeSeries(int first, int second)
@@ -827,7 +693,7 @@ void TChart::ExchangeSeries(int first, int second)
     if (!Series(first) || !Series(second) || first == second)
         return;
     std::swap(m_series[size_t(first)], m_series[size_t(second)]);
-    orderLayers();
+    OrderLayers();
 }
 
 void TChart::SetPalette(const std::vector<quint32>& palette)
@@ -838,13 +704,11 @@ void TChart::SetPalette(const std::vector<quint32>& palette)
 
 quint32 TChart::FreeSeriesColor() const
 {
-    for (quint32 color : m_palette) {
-        const bool used = std::any_of(
-            m_series.begin(), m_series.end(), [color](const TChartSeries* s) { return s->SeriesColor() == color; });
-        if (!used)
-            return color;
-    }
-    return m_palette[m_series.size() % m_palette.size()];
+    std::vector<quint32> used;
+    used.reserve(m_series.size());
+    for (const TChartSeries* series : m_series)
+        used.push_back(series->SeriesColor());
+    return FreePaletteColor(m_palette, used);
 }
 
 TChartAxis* TChart::AddCustomAxis()
@@ -967,31 +831,22 @@ void TChart::SetBackImage(const QImage& image)
 
 void TChart::LockDrawing(bool up)
 {
-    if (up) {
-        ++m_locks;
-        return;
-    }
-    if (m_locks == 0)
-        return;
-    if (--m_locks == 0 && m_pendingChange)
+    if (up)
+        m_repaint.Lock();
+    else if (m_repaint.Unlock())
         Changed();
 }
 
 void TChart::SetAutoRepaint(bool on)
 {
-    m_autoRepaint = on;
-    if (on && m_pendingChange)
+    if (m_repaint.SetAutoRepaint(on))
         Changed();
 }
 
 void TChart::Changed()
 {
-    if (m_locks > 0 || !m_autoRepaint) {
-        m_pendingChange = true;
-        return;
-    }
-    m_pendingChange = false;
-    replot(rpQueuedReplot);
+    if (m_repaint.Change())
+        replot(rpQueuedReplot);
 }
 
 void TChart::SetZoomed(bool zoomed)
@@ -1001,7 +856,7 @@ void TChart::SetZoomed(bool zoomed)
         m_unzoomed.clear();
 }
 
-std::vector<TChartAxis*> TChart::zoomableAxes() const
+std::vector<TChartAxis*> TChart::ZoomableAxes() const
 {
     std::vector<TChartAxis*> axes = {m_left.get(), m_right.get(), m_top.get(), m_bottom.get()};
     axes.insert(axes.end(), m_customAxes.begin(), m_customAxes.end());
@@ -1012,17 +867,17 @@ void TChart::ZoomRect(const QRect& rect)
 {
     if (!m_zoomed) {
         m_unzoomed.clear();
-        for (TChartAxis* axis : zoomableAxes())
+        for (TChartAxis* axis : ZoomableAxes())
             m_unzoomed.emplace_back(axis, axis->Scale());
     }
     if (OnZoomRect) {
         OnZoomRect(rect);
     } else {
-        for (TChartAxis* axis : zoomableAxes()) {
-            QCPAxis* a = axis->Axis();
-            const double first = a->pixelToCoord(axis->Horizontal() ? rect.left() : rect.bottom());
-            const double second = a->pixelToCoord(axis->Horizontal() ? rect.right() : rect.top());
-            axis->SetMinMax(std::min(first, second), std::max(first, second));
+        for (TChartAxis* axis : ZoomableAxes()) {
+            double minimum = 0, maximum = 0;
+            ZoomAxisRange(
+                rect, axis->Horizontal(), [axis](double pixel) { return axis->PixelToValue(pixel); }, minimum, maximum);
+            axis->SetMinMax(minimum, maximum);
         }
     }
     m_zoomed = true;
@@ -1080,42 +935,33 @@ QRect TChart::PlotRect() const
 
 namespace {
 
-// The range of the values of several series together; NaN while there are none.
-struct TRangeSum {
-    double Min = kNaN, Max = kNaN, Pos = kNaN;
-    void Add(const TChartSeries* series, bool horizontal)
-    {
-        double lo, hi, pos;
-        series->GetValueRange(horizontal, lo, hi, pos);
-        if (std::isnan(lo))
-            return;
-        Min = std::isnan(Min) ? lo : std::min(Min, lo);
-        Max = std::isnan(Max) ? hi : std::max(Max, hi);
-        if (!std::isnan(pos))
-            Pos = std::isnan(Pos) ? pos : std::min(Pos, pos);
-    }
-};
+TValueRange SeriesRange(const TChartSeries* series, bool horizontal)
+{
+    TValueRange range;
+    series->GetValueRange(horizontal, range.Minimum, range.Maximum, range.PositiveMinimum);
+    return range;
+}
 
 } // namespace
 
-void TChart::refreshDataRangesFor(TChartAxis* target)
+void TChart::RefreshDataRangesFor(TChartAxis* target)
 {
-    TRangeSum range;
+    TValueRange range;
     for (TChartSeries* series : m_series) {
         if (!series->Active())
             continue;
         if (series->HorizAxis() == target || (!series->HorizAxis() && target == m_bottom.get()))
-            range.Add(series, true);
+            range.Merge(SeriesRange(series, true));
         else if (series->VertAxis() == target || (!series->VertAxis() && target == m_left.get()))
-            range.Add(series, false);
+            range.Merge(SeriesRange(series, false));
     }
-    target->SetDataRange(range.Min, range.Max, range.Pos);
+    target->SetDataRange(range.Minimum, range.Maximum, range.PositiveMinimum);
 }
 
-void TChart::refreshDataRanges()
+void TChart::RefreshDataRanges()
 {
     std::vector<TChartAxis*> axes = AllAxes();
-    std::vector<TRangeSum> ranges(axes.size());
+    std::vector<TValueRange> ranges(axes.size());
     const auto slot
         = [&axes](TChartAxis* axis) { return size_t(std::find(axes.begin(), axes.end(), axis) - axes.begin()); };
     const size_t bottom = slot(m_bottom.get());
@@ -1125,22 +971,22 @@ void TChart::refreshDataRanges()
     for (TChartSeries* series : m_series) {
         if (!series->Active())
             continue;
-        ranges[series->HorizAxis() ? slot(series->HorizAxis()) : bottom].Add(series, true);
+        ranges[series->HorizAxis() ? slot(series->HorizAxis()) : bottom].Merge(SeriesRange(series, true));
         // Neighbouring series mostly share their axis.
         size_t vertical = left;
         if (series->VertAxis())
             vertical = last && last->VertAxis() == series->VertAxis() ? lastVertical : slot(series->VertAxis());
-        ranges[vertical].Add(series, false);
+        ranges[vertical].Merge(SeriesRange(series, false));
         last = series;
         lastVertical = vertical;
     }
     for (size_t i = 0; i < axes.size(); ++i)
-        axes[i]->SetDataRange(ranges[i].Min, ranges[i].Max, ranges[i].Pos);
+        axes[i]->SetDataRange(ranges[i].Minimum, ranges[i].Maximum, ranges[i].PositiveMinimum);
 }
 
-void TChart::applyAxes()
+void TChart::ApplyAxes()
 {
-    refreshDataRanges();
+    RefreshDataRanges();
     for (TChartAxis* axis : AllAxes()) {
         axis->ApplyToAxis();
         // The 3-D view draws its own axes; the flat ones would show through at the edges.
@@ -1152,67 +998,29 @@ void TChart::applyAxes()
         const int index = insets->elements(false).indexOf(axis->Axis()->axisRect());
         if (index < 0)
             continue;
-        const double start = std::clamp(axis->StartPosition(), 0.0, 100.0) / 100;
-        const double end = std::clamp(axis->EndPosition(), 0.0, 100.0) / 100;
-        insets->setInsetRect(index, QRectF(0, start, 1, std::max(0.0, end - start)));
+        insets->setInsetRect(index, BandInsetRect(axis->StartPosition(), axis->EndPosition()));
     }
 }
 
 void TChart::updateLayout()
 {
-    applyAxes();
-    QRect area = viewport();
-    m_titleRect = QRect();
+    ApplyAxes();
+    TChartLayoutInput input;
+    input.Viewport = viewport();
     const bool hasTitle = std::any_of(m_title.begin(), m_title.end(), [](const QString& s) { return !s.isEmpty(); });
-    if (hasTitle) {
-        const int height = int(m_title.size()) * QFontMetrics(m_titleFont).lineSpacing() + 2 * TitleGap;
-        m_titleRect = QRect(area.left(), area.top(), area.width(), height);
-        area.setTop(area.top() + height);
-    }
-    QRect legendRect;
-    const QSize legendSize = m_legend->Visible() ? m_legend->SizeHint() : QSize();
-    if (legendSize.isValid() && !legendSize.isEmpty()) {
-        const int gap = LegendGap + m_legend->HorizMargin();
-        if (m_legend->CustomPosition()) {
-            legendRect = QRect(QPoint(m_legend->Left(), m_legend->Top()), legendSize);
-        } else {
-            switch (m_legend->Alignment()) {
-            case laLeft:
-                legendRect = QRect(
-                    QPoint(area.left() + gap, area.top() + (area.height() - legendSize.height()) / 2), legendSize);
-                area.setLeft(legendRect.right() + 1 + LegendGap);
-                break;
-            case laRight:
-                legendRect = QRect(QPoint(area.right() - gap - legendSize.width() + 1,
-                                       area.top() + (area.height() - legendSize.height()) / 2),
-                    legendSize);
-                area.setRight(legendRect.left() - 1 - LegendGap);
-                break;
-            case laTop: {
-                const int width = std::min(legendSize.width(), area.width() - 2 * LegendGap);
-                legendRect = QRect(
-                    area.left() + (area.width() - width) / 2, area.top() + LegendGap, width, legendSize.height());
-                area.setTop(legendRect.bottom() + 1 + LegendGap);
-                break;
-            }
-            case laBottom: {
-                const int width = std::min(legendSize.width(), area.width() - 2 * LegendGap);
-                legendRect = QRect(area.left() + (area.width() - width) / 2,
-                    area.bottom() - LegendGap - legendSize.height() + 1, width, legendSize.height());
-                area.setBottom(legendRect.top() - 1 - LegendGap);
-                break;
-            }
-            }
-        }
-    }
-    area = area.marginsRemoved(m_margins);
-    if (area.width() < 1)
-        area.setWidth(1);
-    if (area.height() < 1)
-        area.setHeight(1);
-    plotLayout()->setOuterRect(area);
+    input.TitleLines = hasTitle ? int(m_title.size()) : 0;
+    input.TitleLineSpacing = QFontMetrics(m_titleFont).lineSpacing();
+    input.Legend = m_legend->Visible() ? m_legend->SizeHint() : QSize();
+    input.LegendFree = m_legend->CustomPosition();
+    input.LegendTopLeft = QPoint(m_legend->Left(), m_legend->Top());
+    input.LegendAlignment = m_legend->Alignment();
+    input.LegendHorizMargin = m_legend->HorizMargin();
+    input.Margins = m_margins;
+    const TChartLayout layout = LayOutChart(input);
+    m_titleRect = layout.Title;
+    plotLayout()->setOuterRect(layout.Plot);
     QCustomPlot::updateLayout();
-    m_legend->Place(legendRect);
+    m_legend->Place(layout.Legend);
 }
 
 TChartSeries* TChart::SeriesAt(QPoint point, int* pointIndex) const
@@ -1287,7 +1095,7 @@ QString TChart::AxisLabel(TChartAxis* axis, double value, const QString& text)
     return result;
 }
 
-void TChart::setHover(TChartSeries* series)
+void TChart::SetHover(TChartSeries* series)
 {
     if (series == m_hover)
         return;
@@ -1312,9 +1120,9 @@ void TChart::resizeEvent(QResizeEvent* event)
     }
     // Locked or not repainting (curves being added, the chart being shown): the new size is drawn by the one
     // replot the unlock queues, not by a whole replot of its own now.
-    if (m_locks > 0 || !m_autoRepaint) {
+    if (!m_repaint.Open()) {
         setViewport(rect());
-        m_pendingChange = true;
+        m_repaint.Change();
         m_sizeNotDrawn = true;
         return;
     }
@@ -1324,12 +1132,12 @@ void TChart::resizeEvent(QResizeEvent* event)
 void TChart::paintEvent(QPaintEvent* event)
 {
     // A paint that comes before the queued replot draws the buffers at the new size first.
-    if (m_sizeNotDrawn && m_locks == 0 && m_autoRepaint)
+    if (m_sizeNotDrawn && m_repaint.Open())
         replot(rpQueuedRefresh);
     QCustomPlot::paintEvent(event);
 }
 
-void TChart::replotOverlay()
+void TChart::ReplotOverlay()
 {
     if (m_replotted)
         layer(QStringLiteral("overlay"))->replot();
@@ -1356,9 +1164,9 @@ void TChart::mouseMoveEvent(QMouseEvent* event)
     m_mouse = point;
     if (m_zoomDragging) {
         m_zoomEnd = point;
-        replotOverlay();
+        ReplotOverlay();
     }
-    setHover(SeriesAt(point));
+    SetHover(SeriesAt(point));
     m_tipTool->MouseMoved(point, event->globalPosition().toPoint());
     if (OnMouseMove)
         OnMouseMove(point.x(), point.y());
@@ -1369,11 +1177,12 @@ void TChart::mouseReleaseEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (m_zoomDragging) {
         m_zoomDragging = false;
-        replotOverlay();
+        ReplotOverlay();
         if (m_allowZoom) {
-            if (point.x() > m_zoomStart.x() && point.y() > m_zoomStart.y())
+            const TZoomGesture gesture = ZoomGestureFor(m_zoomStart, point);
+            if (gesture == TZoomGesture::Zoom)
                 ZoomRect(QRect(m_zoomStart, point));
-            else if (point.x() < m_zoomStart.x() || point.y() < m_zoomStart.y())
+            else if (gesture == TZoomGesture::Undo)
                 UndoZoom();
         }
     }
@@ -1383,7 +1192,7 @@ void TChart::mouseReleaseEvent(QMouseEvent* event)
 
 void TChart::leaveEvent(QEvent* event)
 {
-    setHover(nullptr);
+    SetHover(nullptr);
     m_tipTool->Hide();
     QCustomPlot::leaveEvent(event);
 }

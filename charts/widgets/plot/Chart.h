@@ -13,7 +13,7 @@
 // Rendering for print, pictures and images draws through RenderTo at any size without touching the widget.
 
 #include "charts/AxisScale.h"
-#include "charts/ChartRules.h"
+#include "charts/ChartLayoutRules.h"
 #include "charts/curves/CurveAxis.h"
 
 #include <QFont>
@@ -36,10 +36,6 @@ namespace kivo {
 
 class TChart;
 class TChartSeries;
-
-// Pen styles of series and axes as stored settings number them: 0 solid, 1 dash, 2 dot, 3 dash dot, 4 dash dot dot, 5
-// none.
-Qt::PenStyle ChartPenStyle(int style);
 
 enum class TAxisKind {
     Standard, // left, right, top or bottom axis of the plot
@@ -130,7 +126,7 @@ public:
     void SetDataRange(double minimum, double maximum, double positiveMinimum);
 
 private:
-    void changed();
+    void Changed();
 
     TChart* m_chart;
     QCPAxis* m_axis;
@@ -188,10 +184,7 @@ protected:
     void draw(QCPPainter* painter) override;
 
 private:
-    int lineHeight() const;
-    bool horizontalRows() const { return !m_custom && (m_alignment == laTop || m_alignment == laBottom); }
-    // The entry rectangles inside rect, in entry order.
-    std::vector<QRect> entryRects(const QRect& rect, int count) const;
+    TLegendGeometry Geometry() const;
 
     TChart* m_chart;
     TLegendAlignment m_alignment = laRight;
@@ -289,8 +282,8 @@ public:
 
     // Nested repaint lock; changes queue one replot when the last lock goes.
     void LockDrawing(bool up);
-    int DrawingLocks() const { return m_locks; }
-    bool AutoRepaint() const { return m_autoRepaint; }
+    int DrawingLocks() const { return m_repaint.Locks(); }
+    bool AutoRepaint() const { return m_repaint.AutoRepaint(); }
     void SetAutoRepaint(bool on);
     // Something changed: queues one replot unless locked or not repainting.
     void Changed();
@@ -363,7 +356,7 @@ public:
     void ForgetSeriesInternal(TChartSeries* series);
     QString AxisLabel(TChartAxis* axis, double value, const QString& text);
     // The data range of the active series drawn against the axis, into its scale.
-    void refreshDataRangesFor(TChartAxis* axis);
+    void RefreshDataRangesFor(TChartAxis* axis);
 
 protected:
     void updateLayout() override;
@@ -379,14 +372,13 @@ protected:
 private:
     class TTitleElement;
     class TZoomOverlay;
-    void refreshDataRanges();
-    void applyAxes();
-    void placeBands();
-    void setHover(TChartSeries* series);
+    void RefreshDataRanges();
+    void ApplyAxes();
+    void SetHover(TChartSeries* series);
     // Only the zoom rectangle's layer is drawn again.
-    void replotOverlay();
-    void orderLayers();
-    std::vector<TChartAxis*> zoomableAxes() const;
+    void ReplotOverlay();
+    void OrderLayers();
+    std::vector<TChartAxis*> ZoomableAxes() const;
 
     std::vector<TChartSeries*> m_series;
     std::vector<quint32> m_palette;
@@ -398,9 +390,7 @@ private:
     Qt::Alignment m_titleAlignment = Qt::AlignHCenter;
     QMargins m_margins {10, 10, 10, 10};
     QImage m_backImage;
-    int m_locks = 0;
-    bool m_autoRepaint = true;
-    bool m_pendingChange = false;
+    TRepaintGate m_repaint;
     TChartLegend* m_legend = nullptr;
     std::unique_ptr<TMarksTipTool> m_tipTool;
     TTitleElement* m_titleElement = nullptr;

@@ -1,35 +1,13 @@
 #include "charts/widgets/plot/ChartSeries.h"
 
+#include "charts/SeriesRules.h"
 #include "charts/widgets/plot/Chart.h"
-#include "core/FloatText.h"
 #include "core/widgets/GuiHelpers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kivo {
-
-namespace {
-
-// How far from a line a click still hits it.
-constexpr double LineHitDistance = 3;
-
-double distanceToSegment(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF ab = b - a;
-    const double length = QPointF::dotProduct(ab, ab);
-    double t = length > 0 ? QPointF::dotProduct(p - a, ab) / length : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const QPointF d = p - (a + t * ab);
-    return std::sqrt(QPointF::dotProduct(d, d));
-}
-
-QString pointText(double value)
-{
-    return GeneralFloatText(value, 15, 15, QLatin1Char('.'));
-}
-
-} // namespace
 
 TChartSeries::TChartSeries(TChart* chart, TChartAxis* horizontal, TChartAxis* vertical)
     : QCPAbstractPlottable(
@@ -39,7 +17,7 @@ TChartSeries::TChartSeries(TChart* chart, TChartAxis* horizontal, TChartAxis* ve
     , m_vertical(vertical)
     , m_color(chart->FreeSeriesColor())
 {
-    setPen(linePen());
+    setPen(DrawingPen());
     m_marksFont.setPointSize(8);
     chart->AddSeriesInternal(this);
 }
@@ -49,7 +27,7 @@ TChartSeries::~TChartSeries()
     m_chart->ForgetSeriesInternal(this);
 }
 
-void TChartSeries::changed()
+void TChartSeries::Changed()
 {
     m_chart->Changed();
 }
@@ -58,14 +36,14 @@ void TChartSeries::SetHorizAxis(TChartAxis* axis)
 {
     m_horizontal = axis;
     setKeyAxis((axis ? axis : m_chart->BottomAxis())->Axis());
-    changed();
+    Changed();
 }
 
 void TChartSeries::SetVertAxis(TChartAxis* axis)
 {
     m_vertical = axis;
     setValueAxis((axis ? axis : m_chart->LeftAxis())->Axis());
-    changed();
+    Changed();
 }
 
 int TChartSeries::AddXY(double x, double y, quint32 color)
@@ -73,8 +51,8 @@ int TChartSeries::AddXY(double x, double y, quint32 color)
     m_x.push_back(x);
     m_y.push_back(y);
     m_pointColors.push_back(color);
-    includePoint(m_x.size() - 1, m_xRange, m_yRange);
-    changed();
+    IncludePoint(m_x.size() - 1, m_xRange, m_yRange);
+    Changed();
     return Count() - 1;
 }
 
@@ -91,28 +69,10 @@ void TChartSeries::Clear()
     m_y.clear();
     m_pointColors.clear();
     m_xRange = m_yRange = TValueRange();
-    changed();
+    Changed();
 }
 
-TChartSeries::TValueRange::TValueRange()
-    : Minimum(kNaN)
-    , Maximum(kNaN)
-    , PositiveMinimum(kNaN)
-{ }
-
-void TChartSeries::TValueRange::Include(double value)
-{
-    if (std::isnan(Minimum)) {
-        Minimum = Maximum = value;
-    } else {
-        Minimum = std::min(Minimum, value);
-        Maximum = std::max(Maximum, value);
-    }
-    if (value > 0 && (std::isnan(PositiveMinimum) || value < PositiveMinimum))
-        PositiveMinimum = value;
-}
-
-void TChartSeries::includePoint(size_t index, TValueRange& x, TValueRange& y) const
+void TChartSeries::IncludePoint(size_t index, TValueRange& x, TValueRange& y) const
 {
     if (std::isnan(m_x[index]) || std::isnan(m_y[index]))
         return;
@@ -131,55 +91,55 @@ void TChartSeries::GetValueRange(bool horizontal, double& minimum, double& maxim
 void TChartSeries::SetTitle(const QString& title)
 {
     setName(title);
-    changed();
+    Changed();
 }
 
 void TChartSeries::SetSeriesColor(quint32 color)
 {
     m_color = color;
-    setPen(linePen());
-    changed();
+    setPen(DrawingPen());
+    Changed();
 }
 
 void TChartSeries::SetActive(bool active)
 {
     setVisible(active);
-    changed();
+    Changed();
 }
 
 void TChartSeries::SetShowInLegend(bool show)
 {
     m_showInLegend = show;
-    changed();
+    Changed();
 }
 
 void TChartSeries::SetLinePen(const TSeriesPen& pen)
 {
     m_pen = pen;
-    setPen(linePen());
-    changed();
+    setPen(DrawingPen());
+    Changed();
 }
 
 void TChartSeries::SetLineWidth(int width)
 {
     m_pen.Width = width;
-    setPen(linePen());
-    changed();
+    setPen(DrawingPen());
+    Changed();
 }
 
-QColor TChartSeries::lineColor() const
+QColor TChartSeries::LineColor() const
 {
     return ToQColor(m_color);
 }
 
-QPen TChartSeries::linePen() const
+QPen TChartSeries::DrawingPen() const
 {
     if (!m_pen.Visible || ChartPenStyle(m_pen.Style) == Qt::NoPen)
         return QPen(Qt::NoPen);
-    return QPen(lineColor(), m_pen.Width, ChartPenStyle(m_pen.Style));
+    return QPen(LineColor(), m_pen.Width, ChartPenStyle(m_pen.Style));
 }
 
-bool TChartSeries::pixelOf(int index, QPointF& pixel) const
+bool TChartSeries::PixelOf(int index, QPointF& pixel) const
 {
     const double x = m_x[size_t(index)];
     const double y = m_y[size_t(index)];
@@ -197,9 +157,9 @@ bool TChartSeries::pixelOf(int index, QPointF& pixel) const
     return true;
 }
 
-void TChartSeries::drawLine(QCPPainter* painter) const
+void TChartSeries::DrawLine(QCPPainter* painter) const
 {
-    const QPen pen = linePen();
+    const QPen pen = DrawingPen();
     if (pen.style() == Qt::NoPen)
         return;
     painter->setPen(pen);
@@ -213,7 +173,7 @@ void TChartSeries::drawLine(QCPPainter* painter) const
     };
     QPointF pixel;
     for (int i = 0; i < Count(); ++i) {
-        if (pixelOf(i, pixel))
+        if (PixelOf(i, pixel))
             run.append(pixel);
         else
             flush();
@@ -223,29 +183,16 @@ void TChartSeries::drawLine(QCPPainter* painter) const
 
 int TChartSeries::Clicked(QPoint pixel) const
 {
-    if (linePen().style() == Qt::NoPen)
+    if (DrawingPen().style() == Qt::NoPen)
         return -1;
-    const QPointF p(pixel);
-    QPointF a, b;
-    bool hasA = false;
-    for (int i = 0; i < Count(); ++i) {
-        const bool hasB = pixelOf(i, b);
-        if (hasA && hasB && distanceToSegment(p, a, b) <= LineHitDistance) {
-            const QPointF da = p - a, db = p - b;
-            return QPointF::dotProduct(db, db) < QPointF::dotProduct(da, da) ? i : i - 1;
-        }
-        a = b;
-        hasA = hasB;
-    }
-    return -1;
+    return LineHitIndex(QPointF(pixel), Count(), [this](int i, QPointF& p) { return PixelOf(i, p); });
 }
 
 QString TChartSeries::MarkText(int index, bool valueOnly) const
 {
     if (index < 0 || index >= Count())
         return QString();
-    QString text
-        = valueOnly ? pointText(YValue(index)) : pointText(XValue(index)) + QLatin1Char(' ') + pointText(YValue(index));
+    QString text = PointMarkText(XValue(index), YValue(index), valueOnly);
     if (OnGetMarkText)
         OnGetMarkText(const_cast<TChartSeries*>(this), index, text);
     return text;
@@ -253,7 +200,7 @@ QString TChartSeries::MarkText(int index, bool valueOnly) const
 
 void TChartSeries::DrawLegendSymbol(QPainter& painter, const QRect& rect) const
 {
-    QPen pen = linePen();
+    QPen pen = DrawingPen();
     if (pen.style() == Qt::NoPen)
         return;
     pen.setWidth(std::min(pen.width(), 3));
@@ -293,19 +240,19 @@ void TChartSeries::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const
 void TLineSeries::SetPointerVisible(bool visible)
 {
     m_pointerVisible = visible;
-    changed();
+    Changed();
 }
 
 void TLineSeries::SetPointerStyle(int style)
 {
     m_pointerStyle = style;
-    changed();
+    Changed();
 }
 
 void TLineSeries::SetPointerSize(int size)
 {
     m_pointerSize = size;
-    changed();
+    Changed();
 }
 
 quint32 TLineSeries::PointColor(int index) const
@@ -330,7 +277,7 @@ void TLineSeries::SetPointColors(int index, quint32 fill, quint32 border)
     if (m_borderColors.size() < m_x.size())
         m_borderColors.resize(m_x.size(), DefaultPointColor);
     m_borderColors[size_t(index)] = border;
-    changed();
+    Changed();
 }
 
 void TLineSeries::Clear()
@@ -339,55 +286,37 @@ void TLineSeries::Clear()
     TChartSeries::Clear();
 }
 
-void TLineSeries::drawPointer(QPainter& painter, QPointF c, quint32 fill, quint32 border) const
+void TLineSeries::DrawPointer(QPainter& painter, QPointF c, quint32 fill, quint32 border) const
 {
     painter.setPen(QPen(border == DefaultPointColor ? QColor(Qt::black) : ToQColor(border), 1));
-    painter.setBrush(fill == DefaultPointColor ? lineColor() : ToQColor(fill));
-    const double s = m_pointerSize;
-    switch (m_pointerStyle) {
-    case 0:
-        painter.drawRect(QRectF(c.x() - s, c.y() - s, 2 * s, 2 * s));
+    painter.setBrush(fill == DefaultPointColor ? LineColor() : ToQColor(fill));
+    const TPointerShape shape = PointerShape(m_pointerStyle, c, m_pointerSize);
+    const std::vector<QPointF>& points = shape.Points;
+    switch (shape.Kind) {
+    case TPointerShape::Rect:
+        painter.drawRect(shape.Box);
         break;
-    case 1:
-        painter.drawEllipse(c, s, s);
+    case TPointerShape::Ellipse:
+        painter.drawEllipse(shape.Box);
         break;
-    case 2:
-    case 3: {
-        const double d = m_pointerStyle == 2 ? -s : s;
-        const QPointF triangle[3] = {{c.x(), c.y() + d}, {c.x() - s, c.y() - d}, {c.x() + s, c.y() - d}};
-        painter.drawPolygon(triangle, 3);
+    case TPointerShape::Polygon:
+        painter.drawPolygon(points.data(), int(points.size()));
         break;
-    }
-    case 4:
-        painter.drawLine(QPointF(c.x() - s, c.y()), QPointF(c.x() + s, c.y()));
-        painter.drawLine(QPointF(c.x(), c.y() - s), QPointF(c.x(), c.y() + s));
+    case TPointerShape::Lines:
+        for (size_t i = 0; i + 1 < points.size(); i += 2)
+            painter.drawLine(points[i], points[i + 1]);
         break;
-    case 5:
-        painter.drawLine(QPointF(c.x() - s, c.y() - s), QPointF(c.x() + s, c.y() + s));
-        painter.drawLine(QPointF(c.x() - s, c.y() + s), QPointF(c.x() + s, c.y() - s));
-        break;
-    case 6:
-        painter.drawLine(QPointF(c.x() - s, c.y()), QPointF(c.x() + s, c.y()));
-        painter.drawLine(QPointF(c.x(), c.y() - s), QPointF(c.x(), c.y() + s));
-        painter.drawLine(QPointF(c.x() - s, c.y() - s), QPointF(c.x() + s, c.y() + s));
-        painter.drawLine(QPointF(c.x() - s, c.y() + s), QPointF(c.x() + s, c.y() - s));
-        break;
-    case 7: {
-        const QPointF diamond[4] = {{c.x(), c.y() - s}, {c.x() + s, c.y()}, {c.x(), c.y() + s}, {c.x() - s, c.y()}};
-        painter.drawPolygon(diamond, 4);
-        break;
-    }
-    case 8:
+    case TPointerShape::Dot:
         painter.drawPoint(c);
         break;
-    default:
+    case TPointerShape::None:
         break;
     }
 }
 
 void TLineSeries::draw(QCPPainter* painter)
 {
-    drawLine(painter);
+    DrawLine(painter);
     if (!PointsShown())
         return;
     const bool plainBorders = m_borderColors.empty();
@@ -395,8 +324,8 @@ void TLineSeries::draw(QCPPainter* painter)
     QPointF pixel;
     if (painter->modes().testFlag(QCPPainter::pmVectorized)) {
         for (int i = 0; i < Count(); ++i) {
-            if (pixelOf(i, pixel))
-                drawPointer(*painter, pixel, m_pointColors[size_t(i)], borderOf(i));
+            if (PixelOf(i, pixel))
+                DrawPointer(*painter, pixel, m_pointColors[size_t(i)], borderOf(i));
         }
         return;
     }
@@ -409,7 +338,7 @@ void TLineSeries::draw(QCPPainter* painter)
     std::vector<TSprite> sprites;
     const int s = m_pointerSize;
     for (int i = 0; i < Count(); ++i) {
-        if (!pixelOf(i, pixel))
+        if (!PixelOf(i, pixel))
             continue;
         const quint32 fill = m_pointColors[size_t(i)];
         const quint32 border = borderOf(i);
@@ -419,7 +348,7 @@ void TLineSeries::draw(QCPPainter* painter)
             QImage image(2 * s + 1, 2 * s + 1, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter sprite(&image);
-            drawPointer(sprite, QPointF(s, s), fill, border);
+            DrawPointer(sprite, QPointF(s, s), fill, border);
             sprite.end();
             sprites.push_back({fill, border, std::move(image)});
             it = sprites.end() - 1;
@@ -431,20 +360,8 @@ void TLineSeries::draw(QCPPainter* painter)
 int TLineSeries::Clicked(QPoint pixel) const
 {
     if (PointsShown()) {
-        const double reach = m_pointerSize + 1;
-        QPointF p;
-        int best = -1;
-        double bestDistance = 0;
-        for (int i = 0; i < Count(); ++i) {
-            if (!pixelOf(i, p))
-                continue;
-            const double dx = std::fabs(p.x() - pixel.x());
-            const double dy = std::fabs(p.y() - pixel.y());
-            if (dx <= reach && dy <= reach && (best < 0 || dx + dy < bestDistance)) {
-                best = i;
-                bestDistance = dx + dy;
-            }
-        }
+        const int best = PointerHitIndex(
+            QPointF(pixel), Count(), m_pointerSize + 1, [this](int i, QPointF& p) { return PixelOf(i, p); });
         if (best >= 0)
             return best;
     }
@@ -456,7 +373,7 @@ void TLineSeries::DrawLegendSymbol(QPainter& painter, const QRect& rect) const
     TChartSeries::DrawLegendSymbol(painter, rect);
     if (PointsShown()) {
         const quint32 fill = Count() > 0 ? m_pointColors[0] : DefaultPointColor;
-        drawPointer(painter, QPointF(rect.center()), fill, DefaultPointColor);
+        DrawPointer(painter, QPointF(rect.center()), fill, DefaultPointColor);
     }
 }
 
@@ -464,7 +381,7 @@ void TLineSeries::DrawLegendSymbol(QPainter& painter, const QRect& rect) const
 
 void TFastLineSeries::draw(QCPPainter* painter)
 {
-    drawLine(painter);
+    DrawLine(painter);
 }
 
 // Error bars.
@@ -478,7 +395,7 @@ int TErrorBarSeries::AddXYError(double x, double y, double error)
 void TErrorBarSeries::SetErrorWidth(int pixels)
 {
     m_errorWidth = pixels;
-    changed();
+    Changed();
 }
 
 void TErrorBarSeries::Clear()
@@ -487,22 +404,20 @@ void TErrorBarSeries::Clear()
     TChartSeries::Clear();
 }
 
-void TErrorBarSeries::includePoint(size_t index, TValueRange& x, TValueRange& y) const
+void TErrorBarSeries::IncludePoint(size_t index, TValueRange& x, TValueRange& y) const
 {
-    TChartSeries::includePoint(index, x, y);
+    TChartSeries::IncludePoint(index, x, y);
     const double error = index < m_error.size() ? std::fabs(m_error[index]) : kNaN;
     if (std::isnan(m_x[index]) || std::isnan(m_y[index]) || std::isnan(error))
         return;
-    const double low = m_y[index] - error;
-    y.Minimum = std::min(y.Minimum, low);
+    // The bar's top widens the maximum only: a positive top over a negative value is no positive minimum.
+    y.Include(m_y[index] - error);
     y.Maximum = std::max(y.Maximum, m_y[index] + error);
-    if (low > 0 && (std::isnan(y.PositiveMinimum) || low < y.PositiveMinimum))
-        y.PositiveMinimum = low;
 }
 
 void TErrorBarSeries::draw(QCPPainter* painter)
 {
-    const QPen pen = linePen();
+    const QPen pen = DrawingPen();
     if (pen.style() == Qt::NoPen)
         return;
     painter->setPen(pen);
@@ -511,7 +426,7 @@ void TErrorBarSeries::draw(QCPPainter* painter)
     QPointF pixel;
     for (int i = 0; i < Count(); ++i) {
         const double error = std::fabs(m_error[size_t(i)]);
-        if (!pixelOf(i, pixel) || std::isnan(error))
+        if (!PixelOf(i, pixel) || std::isnan(error))
             continue;
         const double top = value->coordToPixel(m_y[size_t(i)] + error);
         const double bottom = value->coordToPixel(m_y[size_t(i)] - error);
@@ -523,23 +438,11 @@ void TErrorBarSeries::draw(QCPPainter* painter)
 
 int TErrorBarSeries::Clicked(QPoint pixel) const
 {
-    QPointF p;
-    for (int i = 0; i < Count(); ++i) {
-        if (pixelOf(i, p) && std::fabs(p.x() - pixel.x()) <= m_errorWidth / 2.0 + 1
-            && std::fabs(p.y() - pixel.y()) <= LineHitDistance)
-            return i;
-    }
-    return -1;
+    return ErrorBarHitIndex(
+        QPointF(pixel), Count(), m_errorWidth / 2.0, [this](int i, QPointF& p) { return PixelOf(i, p); });
 }
 
 // Shapes.
-
-namespace {
-
-// Between a shape's frame and its text.
-constexpr int ShapeTextPadding = 3;
-
-} // namespace
 
 TChartShape::TChartShape(TChart* chart, TChartAxis* horizontal, TChartAxis* vertical)
     : TChartSeries(chart, horizontal, vertical)
@@ -551,33 +454,33 @@ void TChartShape::SetXRange(double x0, double x1)
 {
     m_x0 = x0;
     m_x1 = x1;
-    changed();
+    Changed();
 }
 
 void TChartShape::SetYRange(double y0, double y1)
 {
     m_y0 = y0;
     m_y1 = y1;
-    changed();
+    Changed();
 }
 
 void TChartShape::SetText(const QString& text)
 {
     m_text = text;
-    changed();
+    Changed();
 }
 
 void TChartShape::SetVerticalTextAlignment(Qt::Alignment alignment)
 {
     m_vertical = alignment;
-    changed();
+    Changed();
 }
 
 void TChartShape::SetTextStyle(bool bold, bool italic)
 {
     m_marksFont.setBold(bold);
     m_marksFont.setItalic(italic);
-    changed();
+    Changed();
 }
 
 QRectF TChartShape::PixelRect() const
@@ -609,16 +512,13 @@ void TChartShape::draw(QCPPainter* painter)
         return;
     const QRectF rect = PixelRect();
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(linePen());
+    painter->setPen(DrawingPen());
     painter->drawRect(rect);
     if (m_text.isEmpty())
         return;
     painter->setFont(m_marksFont);
-    painter->setPen(lineColor());
-    const QRectF inner = rect.adjusted(ShapeTextPadding, ShapeTextPadding, -ShapeTextPadding, -ShapeTextPadding);
-    // Titles of narrow ribbons run on to the right of their frame rather than being cut.
-    const QRectF text(inner.left(), inner.top(), std::max(inner.width(), 4000.0), inner.height());
-    painter->drawText(text, Qt::AlignLeft | m_vertical | Qt::TextSingleLine, m_text);
+    painter->setPen(LineColor());
+    painter->drawText(ShapeTextRect(rect), Qt::AlignLeft | m_vertical | Qt::TextSingleLine, m_text);
 }
 
 } // namespace kivo

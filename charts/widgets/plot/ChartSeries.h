@@ -3,6 +3,7 @@
 // they were added. A point whose x or y is NaN is a gap: it keeps its index, is not drawn, not hit and not counted
 // in the axis ranges. Colours are Windows colour values ($00BBGGRR).
 
+#include "charts/SeriesRules.h"
 #include "charts/curves/ChartPorts.h"
 
 #include <QFont>
@@ -89,23 +90,16 @@ public:
         const QCPRange& inKeyRange = QCPRange()) const override;
 
 protected:
-    // A value range: NaN while it holds no value.
-    struct TValueRange {
-        double Minimum;
-        double Maximum;
-        double PositiveMinimum;
-        TValueRange();
-        void Include(double value);
-    };
     // Widens the ranges by point i, unless it is a gap.
-    virtual void includePoint(size_t index, TValueRange& x, TValueRange& y) const;
+    virtual void IncludePoint(size_t index, TValueRange& x, TValueRange& y) const;
     // The pixel of point i; false for a gap.
-    bool pixelOf(int index, QPointF& pixel) const;
-    QColor lineColor() const;
-    QPen linePen() const;
-    void drawLine(QCPPainter* painter) const;
+    bool PixelOf(int index, QPointF& pixel) const;
+    QColor LineColor() const;
+    // The pen the line is drawn with (no pen when hidden).
+    QPen DrawingPen() const;
+    void DrawLine(QCPPainter* painter) const;
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
-    void changed();
+    void Changed();
 
     TChart* m_chart;
     TChartAxis* m_horizontal;
@@ -153,7 +147,7 @@ protected:
     void draw(QCPPainter* painter) override;
 
 private:
-    void drawPointer(QPainter& painter, QPointF center, quint32 fill, quint32 border) const;
+    void DrawPointer(QPainter& painter, QPointF center, quint32 fill, quint32 border) const;
 
     bool m_pointerVisible = true;
     int m_pointerStyle = 0;
@@ -187,7 +181,7 @@ public:
 
 protected:
     // The bars count in the vertical range too.
-    void includePoint(size_t index, TValueRange& x, TValueRange& y) const override;
+    void IncludePoint(size_t index, TValueRange& x, TValueRange& y) const override;
     void draw(QCPPainter* painter) override;
 
 private:

@@ -1,7 +1,7 @@
 #include "charts/widgets/plot/SurfaceSeries.h"
 
+#include "charts/SeriesRules.h"
 #include "charts/widgets/plot/Chart.h"
-#include "core/SystemUtils.h"
 #include "core/widgets/GuiHelpers.h"
 #include "views/SurfaceProjection.h"
 
@@ -14,61 +14,12 @@
 
 namespace kivo {
 
-namespace {
-
-// About this many labels per axis, at nice steps.
-constexpr int AxisLabelCount = 5;
-
-// The axis' wanted increment when it has one, else about AxisLabelCount nice steps.
-std::vector<double> niceTicks(double lo, double hi, bool integers, double desired = 0)
-{
-    double step = desired > 0 ? desired : RoundToNiceValue(true, (hi - lo) / AxisLabelCount);
-    if (integers)
-        step = std::max(1.0, std::ceil(step));
-    std::vector<double> ticks;
-    if (!(step > 0) || !std::isfinite(step))
-        return ticks;
-    for (double v = std::ceil(lo / step - 1e-9) * step; v <= hi + step * 1e-9 && ticks.size() < 50; v += step)
-        ticks.push_back(std::fabs(v) < step * 1e-9 ? 0 : v);
-    return ticks;
-}
-
-} // namespace
-
-std::vector<size_t> Kept3DAxisLabels(
-    const std::vector<QPointF>& at, const std::vector<QSizeF>& sizes, int separationPercent)
-{
-    std::vector<size_t> kept;
-    const double widen = 1 + std::max(0, separationPercent) / 100.0;
-    for (size_t i = 0; i < at.size() && i < sizes.size(); ++i) {
-        if (!kept.empty()) {
-            const size_t last = kept.back();
-            const QPointF d = at[i] - at[last];
-            const double distance = std::hypot(d.x(), d.y());
-            if (!(distance > 0))
-                continue;
-            // A text's extent along the axis: its width where the axis runs across, its height where it runs up.
-            const auto extent = [&](const QSizeF& size) {
-                return (std::fabs(d.x()) * size.width() + std::fabs(d.y()) * size.height()) / distance;
-            };
-            if (distance < (extent(sizes[last]) + extent(sizes[i])) / 2 * widen)
-                continue;
-        }
-        kept.push_back(i);
-    }
-    return kept;
-}
-
 // Surface series.
 
 bool TSurfaceSeries::SetGrid(const TDArray& wavelengths, const std::vector<TDArray>& levels, const TDArray& depths)
 {
-    if (wavelengths.empty() || levels.empty() || depths.size() != levels.size())
+    if (!ValidSurfaceGrid(wavelengths, levels, depths))
         return false;
-    for (const TDArray& row : levels) {
-        if (row.size() != wavelengths.size())
-            return false;
-    }
     m_wavelengths = wavelengths;
     m_signals = levels;
     m_depths = depths;
@@ -92,37 +43,30 @@ double TSurfaceSeries::Signal(int32_t row, int32_t col) const
 void TSurfaceSeries::SetStartColor(quint32 color)
 {
     m_startColor = color;
-    changed();
+    Changed();
 }
 
 void TSurfaceSeries::SetEndColor(quint32 color)
 {
     m_endColor = color;
-    changed();
+    Changed();
 }
 
 QColor TSurfaceSeries::PaletteColor(double signal, double lowest, double highest) const
 {
-    const double t = highest > lowest && std::isfinite(signal)
-        ? std::clamp((signal - lowest) / (highest - lowest), 0.0, 1.0)
-        : 0.0;
-    const QColor a = ToQColor(m_startColor);
-    const QColor b = ToQColor(m_endColor);
-    return QColor(int(std::lround(a.red() + (b.red() - a.red()) * t)),
-        int(std::lround(a.green() + (b.green() - a.green()) * t)),
-        int(std::lround(a.blue() + (b.blue() - a.blue()) * t)));
+    return SurfacePaletteColor(m_startColor, m_endColor, signal, lowest, highest);
 }
 
 void TSurfaceSeries::SetWireFrame(bool on)
 {
     m_wireFrame = on;
-    changed();
+    Changed();
 }
 
 void TSurfaceSeries::SetSelected(bool selected)
 {
     m_selected = selected;
-    changed();
+    Changed();
 }
 
 void TSurfaceSeries::DrawLegendSymbol(QPainter& painter, const QRect& rect) const
@@ -157,15 +101,9 @@ T3DFrame::T3DFrame(const TChart& chart, const TChartAxis* depthAxis)
     }
     if (!found)
         m_y0 = 0, m_y1 = 1;
-    const auto widen = [](double& lo, double& hi) {
-        if (!std::isfinite(lo) || !std::isfinite(hi))
-            lo = 0, hi = 1;
-        if (hi <= lo)
-            hi = lo + 1;
-    };
-    widen(m_x0, m_x1);
-    widen(m_z0, m_z1);
-    widen(m_y0, m_y1);
+    Widen3DRange(m_x0, m_x1);
+    Widen3DRange(m_z0, m_z1);
+    Widen3DRange(m_y0, m_y1);
     m_projection->SetGrid(2, 2);
     m_projection->Zoom = chart.Zoom3D();
     m_projection->Rotation = chart.Rotation3D();
@@ -225,7 +163,7 @@ void TChart3DView::draw(QCPPainter* painter)
     // The 2-D plot and its axes go under a white cover.
     const int coverTop = m_chart->axisRect()->outerRect().top();
     p.fillRect(QRect(0, coverTop, m_chart->viewport().width(), m_chart->viewport().height() - coverTop), Qt::white);
-    drawFloor(p, frame);
+    DrawFloor(p, frame);
 
     int ribbon = 0;
     for (TChartSeries* series : m_chart->SeriesList()) {
@@ -261,9 +199,8 @@ void TChart3DView::draw(QCPPainter* painter)
         if (!qobject_cast<TLineSeries*>(series))
             continue;
         // A ribbon a depth step wide; NaN levels are gaps.
-        const double z0 = frame.DepthMinimum() + ribbon;
-        const double z1 = z0 + std::min(0.8, (frame.DepthMaximum() - frame.DepthMinimum()) * 0.8);
-        ++ribbon;
+        double z0 = 0, z1 = 0;
+        RibbonDepths(ribbon++, frame.DepthMinimum(), frame.DepthMaximum(), z0, z1);
         p.setPen(QPen(colour.darker(130), 1));
         p.setBrush(colour);
         for (int i = 0; i + 1 < series->Count(); ++i) {
@@ -278,11 +215,11 @@ void TChart3DView::draw(QCPPainter* painter)
             p.drawPolygon(quad);
         }
     }
-    drawLabels(p, frame);
+    DrawLabels(p, frame);
     p.restore();
 }
 
-void TChart3DView::drawFloor(QPainter& p, const T3DFrame& frame) const
+void TChart3DView::DrawFloor(QPainter& p, const T3DFrame& frame) const
 {
     const double x0 = frame.WavelengthMinimum(), x1 = frame.WavelengthMaximum();
     const double z0 = frame.DepthMinimum(), z1 = frame.DepthMaximum();
@@ -300,7 +237,7 @@ void TChart3DView::drawFloor(QPainter& p, const T3DFrame& frame) const
     p.drawLine(frame.Project(x0, z1, y1), frame.Project(x1, z1, y1));
 }
 
-void TChart3DView::drawLabels(QPainter& p, const T3DFrame& frame) const
+void TChart3DView::DrawLabels(QPainter& p, const T3DFrame& frame) const
 {
     const double x0 = frame.WavelengthMinimum(), x1 = frame.WavelengthMaximum();
     const double z0 = frame.DepthMinimum(), z1 = frame.DepthMaximum();
@@ -334,14 +271,14 @@ void TChart3DView::drawLabels(QPainter& p, const T3DFrame& frame) const
     };
     // Wavelengths along the front edge, depths along the right edge, signals up the back right edge.
     drawAxis(
-        bottom, niceTicks(x0, x1, false), [&](double w) { return frame.Project(w, z0, y0); }, true);
+        bottom, NiceAxisTicks(x0, x1, false), [&](double w) { return frame.Project(w, z0, y0); }, true);
     drawAxis(
-        m_depthAxis, niceTicks(z0, z1, true, m_depthAxis ? m_depthAxis->DesiredIncrement() : 0),
+        m_depthAxis, NiceAxisTicks(z0, z1, true, m_depthAxis ? m_depthAxis->DesiredIncrement() : 0),
         [&](double z) { return frame.Project(x1, z, y0); }, false);
     // Signals in the value axis' own label texts (its number format), its title above them; the lowest signal
     // would stand on the last depth label.
     const TChartAxis* signalAxis = frame.SignalAxis();
-    std::vector<double> levels = niceTicks(y0, y1, false);
+    std::vector<double> levels = NiceAxisTicks(y0, y1, false);
     levels.erase(std::remove_if(levels.begin(), levels.end(), [y0](double s) { return s <= y0; }), levels.end());
     drawAxis(
         signalAxis, levels, [&](double s) { return frame.Project(x1, z1, s); }, false);

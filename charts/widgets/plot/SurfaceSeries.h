@@ -87,11 +87,6 @@ private:
     bool m_valid = false;
 };
 
-// The labels an axis of the 3-D view keeps, given each one's point and size in axis order: a label nearer to the
-// last kept one than half their extents along the axis, widened by the separation (percent), is left out.
-std::vector<size_t> Kept3DAxisLabels(
-    const std::vector<QPointF>& at, const std::vector<QSizeF>& sizes, int separationPercent);
-
 class TChart3DView : public QCPLayerable {
     Q_OBJECT
 public:
@@ -106,8 +101,8 @@ protected:
 
 private:
     // The floor and back walls under the series; the axes' labels and titles over them.
-    void drawFloor(QPainter& painter, const T3DFrame& frame) const;
-    void drawLabels(QPainter& painter, const T3DFrame& frame) const;
+    void DrawFloor(QPainter& painter, const T3DFrame& frame) const;
+    void DrawLabels(QPainter& painter, const T3DFrame& frame) const;
 
     TChart* m_chart;
     const TChartAxis* m_depthAxis;
