@@ -451,8 +451,9 @@ private:
     {
         if (Of(surface).Surface)
             Of(surface).Selected = selected;
+    }
 
-    // Value axes, error bars and point styles.
+    // Error bars.
     double ErrorValue(const TChartSeries* s, int index) const override { return Of(s).Errors[size_t(index)]; }
 
     TFakeChartState& m_state;
