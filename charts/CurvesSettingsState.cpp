@@ -45,7 +45,7 @@ void TCurvesSettingsState::Reload(const std::vector<TCurveLook>& curves)
             if (m_curves[i].Title.contains(QLatin1Char(EntryMarkStart)))
                 c.Chosen = int32_t(i);
     }
-    showCurveSettings();
+    ShowCurveSettings();
 }
 
 void TCurvesSettingsState::SetSingleMode(bool single)
@@ -62,7 +62,7 @@ void TCurvesSettingsState::Choose(int32_t entry)
     if (entry < 0 || size_t(entry) >= m_curves.size())
         return;
     Controls.Chosen = entry;
-    showCurveSettings();
+    ShowCurveSettings();
 }
 
 QStringList TCurvesSettingsState::Entries() const
@@ -74,7 +74,7 @@ QStringList TCurvesSettingsState::Entries() const
     return titles;
 }
 
-void TCurvesSettingsState::showCurveSettings()
+void TCurvesSettingsState::ShowCurveSettings()
 {
     if (m_curves.empty())
         return;

@@ -85,7 +85,7 @@ public:
     TCurvesControls Controls;
 
 private:
-    void showCurveSettings();
+    void ShowCurveSettings();
 
     std::vector<TCurveLook> m_curves;
     quint32 m_swatchBeforeDefault = 0;

@@ -160,12 +160,12 @@ TFitPageLayout::TFitPageLayout(
         std::fill(resultGroup.begin(), resultGroup.end(), 0);
     }
 
-    placeGrids(results, resultGroup, measure);
-    placeFormulaAndNotes(results, measType, measure);
+    PlaceGrids(results, resultGroup, measure);
+    PlaceFormulaAndNotes(results, measType, measure);
 }
 
 // The wavelength caption and labels and one grid per result, a row per channel and wavelength.
-void TFitPageLayout::placeGrids(
+void TFitPageLayout::PlaceGrids(
     const std::vector<TGuiFitResults>& results, const std::vector<int>& resultGroup, const TTextWidth& measure)
 {
     int top = ShowGroups ? 70 : 50;
@@ -201,7 +201,7 @@ void TFitPageLayout::placeGrids(
 }
 
 // The formula, the OD note and the EC box; a wrapped formula moves what stands below it.
-void TFitPageLayout::placeFormulaAndNotes(
+void TFitPageLayout::PlaceFormulaAndNotes(
     const std::vector<TGuiFitResults>& results, TMessTypID measType, const TTextWidth& measure)
 {
     FormulaText = FitPageFormulaText(results);

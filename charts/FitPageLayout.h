@@ -131,9 +131,9 @@ public:
 private:
     // Everything from that top down moves by that many pixels.
     // Steps of the constructor.
-    void placeGrids(
+    void PlaceGrids(
         const std::vector<TGuiFitResults>& results, const std::vector<int>& resultGroup, const TTextWidth& measure);
-    void placeFormulaAndNotes(
+    void PlaceFormulaAndNotes(
         const std::vector<TGuiFitResults>& results, TMessTypID measType, const TTextWidth& measure);
     void ShiftBelow(int top, int by);
 };

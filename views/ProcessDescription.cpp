@@ -9,6 +9,7 @@
 #include "data/testruns/ViewNames.h"
 #include "engine/EvaluationProcess.h"
 #include "engine/ProcessChain.h"
+#include "engine/ProcessManager.h"
 #include "engine/Ranges.h"
 #include "engine/SettingsObjects.h"
 #include "engine/kinds/CorrectionProcess.h"

@@ -13,10 +13,10 @@ TAxesCurveController::TAxesCurveController(std::unique_ptr<IChartPort> port)
 
 TAxesCurveController::~TAxesCurveController()
 {
-    deleteAxes();
+    DeleteAxes();
 }
 
-void TAxesCurveController::deleteAxes()
+void TAxesCurveController::DeleteAxes()
 {
     for (TAxisReference* axisRef : Axes)
         delete axisRef;
@@ -37,7 +37,7 @@ TAxisReference* TAxesCurveController::GetAxis(int32_t index) const
     return index >= 0 && index < int32_t(Axes.size()) ? Axes[size_t(index)] : nullptr;
 }
 
-TAxisReference* TAxesCurveController::referenceOf(const TChartAxis* axis) const
+TAxisReference* TAxesCurveController::ReferenceOf(const TChartAxis* axis) const
 {
     if (!axis)
         return nullptr;
@@ -52,7 +52,7 @@ TAxisReference* TAxesCurveController::referenceOf(const TChartAxis* axis) const
 
 void TAxesCurveController::UpdateChartLayout(bool force, double scale)
 {
-    if (!chartAlive() || (Busy && !force))
+    if (!ChartAlive() || (Busy && !force))
         return;
     IChartPort& port = ChartPort();
     if (port.View3D()) {
@@ -77,7 +77,7 @@ void TAxesCurveController::UpdateChartLayout(bool force, double scale)
 void TAxesCurveController::FormatAxisLabel(TChartAxis* axis, double value, QString& text)
 {
     TChartCurveLogic::FormatAxisLabel(axis, value, text);
-    TAxisReference* axisRef = referenceOf(axis);
+    TAxisReference* axisRef = ReferenceOf(axis);
     if (!axisRef)
         return;
     const IChartPort& port = ChartPort();
@@ -123,7 +123,7 @@ void TAxesCurveController::RestoreLabelWidths(bool restore)
 
 // Zoom and pan.
 
-void TAxesCurveController::setAxisRange(TAxisReference* axisRef, double minimum, double maximum)
+void TAxesCurveController::SetAxisRange(TAxisReference* axisRef, double minimum, double maximum)
 {
     axisRef->Port()->SetMinMax(minimum, maximum);
     UpdateAxisLabels(axisRef);
@@ -137,7 +137,7 @@ bool TAxesCurveController::CalcZoomRange(
 
 void TAxesCurveController::ZoomByPercent(bool fromMouse, QPointF point, double percent)
 {
-    if (!chartAlive() || !XAxis || percent / 100 * ZoomFactor > MaxZoomFactor)
+    if (!ChartAlive() || !XAxis || percent / 100 * ZoomFactor > MaxZoomFactor)
         return;
     double p = percent, newMin, newMax;
     if (!CalcZoomRange(p, XAxis.get(), newMin, newMax, kNaN))
@@ -147,7 +147,7 @@ void TAxesCurveController::ZoomByPercent(bool fromMouse, QPointF point, double p
 
 void TAxesCurveController::ZoomAroundPoint(bool fromMouse, QPointF point, double percent)
 {
-    if (!chartAlive() || !XAxis)
+    if (!ChartAlive() || !XAxis)
         return;
     PanningAllowed = false;
     const QPointF local = fromMouse ? QPointF(ChartPort().FromGlobal(point.toPoint())) : QPointF();
@@ -157,7 +157,7 @@ void TAxesCurveController::ZoomAroundPoint(bool fromMouse, QPointF point, double
         if (!step)
             return;
         factor = step->Factor;
-        setAxisRange(axisRef, step->Minimum, step->Maximum);
+        SetAxisRange(axisRef, step->Minimum, step->Maximum);
         PanningAllowed = PanningAllowed || step->ShowsLess;
     };
     for (size_t i = 0; i < Axes.size(); ++i) {
@@ -170,7 +170,7 @@ void TAxesCurveController::ZoomAroundPoint(bool fromMouse, QPointF point, double
 
 void TAxesCurveController::ZoomToRectangle(const QRect& rect)
 {
-    if (!chartAlive() || !XAxis || !XAxis->Axis)
+    if (!ChartAlive() || !XAxis || !XAxis->Axis)
         return;
     AxisZoomFactors.resize(Axes.size(), 1.0);
     for (size_t i = 0; i < Axes.size(); ++i) {
@@ -180,7 +180,7 @@ void TAxesCurveController::ZoomToRectangle(const QRect& rect)
         const std::optional<TAxisZoom> zoom = ZoomBandToPixels(*axisRef, AxisZoomFactors[i], rect.top(), rect.bottom());
         if (zoom) {
             AxisZoomFactors[i] = zoom->Factor;
-            setAxisRange(axisRef, zoom->Minimum, zoom->Maximum);
+            SetAxisRange(axisRef, zoom->Minimum, zoom->Maximum);
             PanningAllowed = true;
         }
     }
@@ -196,7 +196,7 @@ void TAxesCurveController::ZoomToRectangle(const QRect& rect)
 
 void TAxesCurveController::PanAxis(TAxisReference* axisRef, int32_t pixels)
 {
-    if (!chartAlive() || !axisRef || !axisRef->Axis)
+    if (!ChartAlive() || !axisRef || !axisRef->Axis)
         return;
     double minimum, maximum;
     PanAxisRange(*axisRef, pixels, minimum, maximum);

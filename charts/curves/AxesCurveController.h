@@ -60,10 +60,10 @@ public:
 
 protected:
     // The reference of a chart axis: XAxis or a vertical one; nil for others.
-    TAxisReference* referenceOf(const TChartAxis* axis) const;
-    void setAxisRange(TAxisReference* axisRef, double minimum, double maximum);
+    TAxisReference* ReferenceOf(const TChartAxis* axis) const;
+    void SetAxisRange(TAxisReference* axisRef, double minimum, double maximum);
     // Frees the vertical references; their chart axes stay.
-    void deleteAxes();
+    void DeleteAxes();
 };
 
 } // namespace kivo

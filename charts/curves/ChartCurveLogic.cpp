@@ -61,7 +61,7 @@ TChartCurveLogic::TChartCurveLogic(std::unique_ptr<IChartPort> port)
     YFormat = InitNumberFormat(vNone, ChartProcessType);
     XFormat = InitNumberFormat(vCycleTimeS, ChartProcessType);
     // The chart frees its series when it goes; the curves then stand for nothing.
-    m_port->SetOnGone([this] { forgetCurves(); });
+    m_port->SetOnGone([this] { ForgetCurves(); });
 }
 
 TChartCurveLogic::~TChartCurveLogic()
@@ -69,7 +69,7 @@ TChartCurveLogic::~TChartCurveLogic()
     // The chart's events go before the curves, so none reaches a controller that is half gone.
     m_render.reset();
     m_port->SetOnGone(nullptr);
-    beginDestruction();
+    BeginDestruction();
 }
 
 void TChartCurveLogic::SetRenderPort(std::unique_ptr<IChartRenderPort> port)
@@ -85,7 +85,7 @@ void TChartCurveLogic::SaveChartImage(
         m_render->SaveImage(fileName, xText, yText, highRes, toClipboard);
 }
 
-void TChartCurveLogic::beginDestruction()
+void TChartCurveLogic::BeginDestruction()
 {
     if (m_destroying)
         return;
@@ -94,7 +94,7 @@ void TChartCurveLogic::beginDestruction()
     ClearSeries(true);
 }
 
-void TChartCurveLogic::forgetCurves()
+void TChartCurveLogic::ForgetCurves()
 {
     for (TCurveRecord& rec : Curves) {
         if (rec.OwnsData)
@@ -106,7 +106,7 @@ void TChartCurveLogic::forgetCurves()
     HoverSeries = nullptr;
 }
 
-void TChartCurveLogic::activeSeries(TAChartSeries& series, int kind) const
+void TChartCurveLogic::ActiveSeries(TAChartSeries& series, int kind) const
 {
     series.clear();
     for (const TCurveRecord& rec : Curves) {
@@ -117,17 +117,17 @@ void TChartCurveLogic::activeSeries(TAChartSeries& series, int kind) const
 
 void TChartCurveLogic::GetActiveSeries(TAChartSeries& series)
 {
-    activeSeries(series, -1);
+    ActiveSeries(series, -1);
 }
 
 void TChartCurveLogic::GetActiveFitSeries(TAChartSeries& series)
 {
-    activeSeries(series, 1);
+    ActiveSeries(series, 1);
 }
 
 void TChartCurveLogic::GetActiveDataSeries(TAChartSeries& series)
 {
-    activeSeries(series, 0);
+    ActiveSeries(series, 0);
 }
 
 bool TChartCurveLogic::HasActiveFitSeries()
@@ -158,7 +158,7 @@ void TChartCurveLogic::SeriesColorChanged(TChartSeries* series)
 
 void TChartCurveLogic::UpdateChartLayout(bool, double scale)
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     TChartAxis* left = m_port->LeftAxis();
     double minimum, maximum;
@@ -208,7 +208,7 @@ void TChartCurveLogic::SetUpdating(bool begin)
 
 void TChartCurveLogic::LockDrawing(bool up)
 {
-    if (chartAlive())
+    if (ChartAlive())
         m_port->LockDrawing(up);
 }
 
@@ -228,7 +228,7 @@ void TChartCurveLogic::SetPointActive(const TCurveRecord& rec, int32_t index, bo
     SetPointColor(rec.Series, index, active);
 }
 
-void TChartCurveLogic::applyPointStates(const TCurveRecord& rec)
+void TChartCurveLogic::ApplyPointStates(const TCurveRecord& rec)
 {
     if (!rec.Series)
         return;
@@ -239,7 +239,7 @@ void TChartCurveLogic::applyPointStates(const TCurveRecord& rec)
 void TChartCurveLogic::ApplyPointStates(int32_t index)
 {
     if (index >= 0 && index < int32_t(Curves.size()))
-        applyPointStates(Curves[size_t(index)]);
+        ApplyPointStates(Curves[size_t(index)]);
 }
 
 void TChartCurveLogic::SelectCurve(int32_t index)
@@ -286,7 +286,7 @@ void TChartCurveLogic::SelectClickedSeries(TChartSeries* series)
 
 void TChartCurveLogic::SelectCurveAtLegendPoint(int32_t x, int32_t y)
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     TChartSeries* series = m_port->Legend().SeriesAt(QPoint(x, y));
     if (!series)
@@ -299,7 +299,7 @@ void TChartCurveLogic::SelectCurveAtLegendPoint(int32_t x, int32_t y)
 
 int32_t TChartCurveLogic::AddLineSeries(const double* x, const double* y, int32_t count)
 {
-    if (!chartAlive() || !x || !y || count <= 0)
+    if (!ChartAlive() || !x || !y || count <= 0)
         return -1;
     TChartSeries* series = m_port->AddLineSeries(x, y, count);
     ISeriesPort& port = m_port->Series();
@@ -359,7 +359,7 @@ void TChartCurveLogic::ApplyAxisSettings(TAxisReference*& axisRef, bool fromDial
 
 void TChartCurveLogic::ResetZoom()
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     m_port->UndoZoom();
     LegendMoved = false;
@@ -370,7 +370,7 @@ void TChartCurveLogic::ResetZoom()
 
 void TChartCurveLogic::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift)
 {
-    if (!chartAlive() || PopupOpen || SelectingByLegend)
+    if (!ChartAlive() || PopupOpen || SelectingByLegend)
         return;
     ++MouseDownCount;
     m_port->SetHandCursor(false);
@@ -392,7 +392,7 @@ void TChartCurveLogic::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifier
 
 void TChartCurveLogic::ChartMouseMove(int32_t x, int32_t y)
 {
-    if (!chartAlive() || PopupOpen || SelectingByLegend)
+    if (!ChartAlive() || PopupOpen || SelectingByLegend)
         return;
     const QPoint point(x, y);
     if (LegendDragStart.x() < 0) {
@@ -424,7 +424,7 @@ void TChartCurveLogic::ChartMouseMove(int32_t x, int32_t y)
 
 void TChartCurveLogic::ChartMouseUp()
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     m_port->SetHandCursor(false);
     if (SelectingByLegend) {
@@ -459,7 +459,7 @@ void TChartCurveLogic::LegendRectChanged(const QRect& rect)
 
 void TChartCurveLogic::UpdateLegendMargin()
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     ILegendPort& legend = m_port->Legend();
     if (legend.CustomPosition() || legend.Alignment() != laLeft) {
@@ -475,7 +475,7 @@ void TChartCurveLogic::UpdateLegendMargin()
 
 void TChartCurveLogic::ChartRedrawn()
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     ILegendPort& legend = m_port->Legend();
     if (legend.Visible() && legend.CustomPosition()) {
@@ -489,7 +489,7 @@ void TChartCurveLogic::ChartRedrawn()
 
 void TChartCurveLogic::SetLegendVisible(bool visible)
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     if (m_port->Legend().Visible() != visible)
         m_port->Legend().SetVisible(visible);
@@ -498,12 +498,12 @@ void TChartCurveLogic::SetLegendVisible(bool visible)
 
 bool TChartCurveLogic::IsLegendVisible() const
 {
-    return chartAlive() && m_port->Legend().Visible();
+    return ChartAlive() && m_port->Legend().Visible();
 }
 
 void TChartCurveLogic::SetCustomLegendPosition(bool custom)
 {
-    if (chartAlive() && custom != CustomLegendPosition) {
+    if (ChartAlive() && custom != CustomLegendPosition) {
         CustomLegendPosition = custom;
         m_port->Legend().SetCustomPosition(custom);
     }
@@ -533,7 +533,7 @@ int32_t TChartCurveLogic::FindPointIndexByY(double value) const
     return FindNearestPointIndex(port.YValues(series).data(), port.Count(series), value, false);
 }
 
-double TChartCurveLogic::yExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const
+double TChartCurveLogic::YExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const
 {
     const ISeriesPort& port = m_port->Series();
     double result = kNaN;
@@ -553,12 +553,12 @@ double TChartCurveLogic::yExtreme(const TAxisReference* axis, bool activeOnly, b
 
 double TChartCurveLogic::GetMaxYValue(TAxisReference* axis, bool activeOnly) const
 {
-    return yExtreme(axis, activeOnly, true);
+    return YExtreme(axis, activeOnly, true);
 }
 
 double TChartCurveLogic::GetMinYValue(TAxisReference* axis, bool activeOnly) const
 {
-    return yExtreme(axis, activeOnly, false);
+    return YExtreme(axis, activeOnly, false);
 }
 
 void TChartCurveLogic::SetCurveData(
@@ -589,14 +589,14 @@ QString TChartCurveLogic::GetPointMarkText(TChartSeries* series, int32_t index) 
     const ISeriesPort& port = m_port->Series();
     if (!series || index < 0 || index >= port.Count(series))
         return QString();
-    const bool valueOnly = chartAlive() && m_port->TipShowsValueOnly();
+    const bool valueOnly = ChartAlive() && m_port->TipShowsValueOnly();
     return CurvePointMarkText(
         port.XValues(series)[size_t(index)], port.YValues(series)[size_t(index)], XFormat, YFormat, valueOnly);
 }
 
 void TChartCurveLogic::ClearSeries(bool unregisterSettings)
 {
-    if (chartAlive()) {
+    if (ChartAlive()) {
         ISeriesPort& port = m_port->Series();
         m_port->LockDrawing(true);
         for (TCurveRecord& rec : Curves) {
@@ -609,19 +609,19 @@ void TChartCurveLogic::ClearSeries(bool unregisterSettings)
             m_port->RemoveSeries(rec.Series);
         m_port->LockDrawing(false);
     }
-    forgetCurves();
+    ForgetCurves();
 }
 
 void TChartCurveLogic::UpdateAxisLabels(TAxisReference* axisRef)
 {
-    if (!chartAlive() || !axisRef || !axisRef->Axis)
+    if (!ChartAlive() || !axisRef || !axisRef->Axis)
         return;
     TChartAxis* axis = axisRef->Axis;
     const TAxisScale scale = axisRef->Port()->Scale();
     if (scale.Logarithmic) {
         m_port->SetDesiredIncrement(axis, 0);
     } else if (axisRef->AutoIncrement) {
-        const int available = labelSpace();
+        const int available = LabelSpace();
         m_port->SetDesiredIncrement(axis,
             ComputeLabelIncrement(scale, axisRef->NumberFormat, available,
                 [this, axis](const QString& text) { return m_port->TextWidth(axis, text); }));
@@ -634,7 +634,7 @@ void TChartCurveLogic::UpdateAxisLabels(TAxisReference* axisRef)
 
 void TChartCurveLogic::UpdateRightMargin()
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     TChartAxis* bottom = m_port->BottomAxis();
     double minimum, maximum;
@@ -644,9 +644,9 @@ void TChartCurveLogic::UpdateRightMargin()
     m_port->SetMarginRight(m_port->LabelWidth(bottom, maximum) / 2 + 10);
 }
 
-int TChartCurveLogic::labelSpace() const
+int TChartCurveLogic::LabelSpace() const
 {
-    return chartAlive() ? m_port->Rect().width() - m_port->Margins().left() - m_port->Margins().right() : 0;
+    return ChartAlive() ? m_port->Rect().width() - m_port->Margins().left() - m_port->Margins().right() : 0;
 }
 
 } // namespace kivo

@@ -104,7 +104,7 @@ public:
     void ClearSeries(bool unregisterSettings = true) override;
     void UpdateAxisLabels(TAxisReference* axisRef) override;
     // The width the label increments have for their labels: the chart's less its side margins.
-    int labelSpace() const;
+    int LabelSpace() const;
 
     // IChartCurveController besides.
     void SetCallbacks(const TChartCallbacks& callbacks) override { Callbacks = callbacks; }
@@ -168,20 +168,20 @@ public:
     bool PopupOpen = false; // a chart popup is open: presses and moves are ignored
 
 protected:
-    bool chartAlive() const { return m_port->Alive(); }
+    bool ChartAlive() const { return m_port->Alive(); }
     // While an update or the freeing runs, rendering and layout do nothing.
-    bool chartReady() const { return chartAlive() && !Busy; }
-    void applyPointStates(const TCurveRecord& rec);
+    bool ChartReady() const { return ChartAlive() && !Busy; }
+    void ApplyPointStates(const TCurveRecord& rec);
     // The controller is going: busy from now on, and its curves leave the chart.
-    void beginDestruction();
+    void BeginDestruction();
 
 private:
     // Drops the curves (and the data they own), the selection and the hover series.
-    void forgetCurves();
+    void ForgetCurves();
     // The series of the active curves of a kind (-1: any).
-    void activeSeries(TAChartSeries& series, int kind) const;
+    void ActiveSeries(TAChartSeries& series, int kind) const;
     // The largest or smallest y of the curves (drawn against the axis, active only); NaN when none.
-    double yExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const;
+    double YExtreme(const TAxisReference* axis, bool activeOnly, bool largest) const;
 
     std::unique_ptr<IChartPort> m_port;
     std::unique_ptr<IChartRenderPort> m_render;

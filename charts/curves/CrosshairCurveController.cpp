@@ -2,6 +2,7 @@
 
 #include "charts/CurveRules.h"
 #include "charts/SignalCurveRules.h"
+#include "core/GlobalPaths.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ namespace kivo {
 TCrosshairCurveController::TCrosshairCurveController(std::unique_ptr<IChartPort> port)
     : TAxesCurveController(std::move(port))
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     IChartPort& chart = ChartPort();
     CrosshairAxis = chart.AddHelperAxis(true);
@@ -21,35 +22,35 @@ TCrosshairCurveController::TCrosshairCurveController(std::unique_ptr<IChartPort>
 
 TCrosshairCurveController::~TCrosshairCurveController()
 {
-    if (chartAlive()) {
-        removeSeparators();
+    if (ChartAlive()) {
+        RemoveSeparators();
         ChartPort().RemoveSeries(CrosshairHLine);
         ChartPort().RemoveSeries(CrosshairVLine);
         ChartPort().RemoveAxis(CrosshairAxis);
     }
-    forgetCrosshair();
+    ForgetCrosshair();
 }
 
-void TCrosshairCurveController::forgetCrosshair()
+void TCrosshairCurveController::ForgetCrosshair()
 {
     CrosshairHLine = CrosshairVLine = nullptr;
     CrosshairAxis = nullptr;
     Separators.clear();
 }
 
-TChartAxis* TCrosshairCurveController::horizAxisOf(const TChartSeries* series) const
+TChartAxis* TCrosshairCurveController::HorizAxisOf(const TChartSeries* series) const
 {
     TChartAxis* axis = ChartPort().Series().HorizAxis(series);
     return axis ? axis : ChartPort().BottomAxis();
 }
 
-TChartAxis* TCrosshairCurveController::vertAxisOf(const TChartSeries* series) const
+TChartAxis* TCrosshairCurveController::VertAxisOf(const TChartSeries* series) const
 {
     TChartAxis* axis = ChartPort().Series().VertAxis(series);
     return axis ? axis : ChartPort().LeftAxis();
 }
 
-bool TCrosshairCurveController::logarithmic(TChartAxis* axis) const
+bool TCrosshairCurveController::Logarithmic(TChartAxis* axis) const
 {
     const IAxisPort* port = axis ? ChartPort().AxisPort(axis) : nullptr;
     return port && port->Logarithmic();
@@ -71,7 +72,7 @@ void TCrosshairCurveController::LayoutAxes()
     UpdateChartLayout(false, 1.0);
 }
 
-void TCrosshairCurveController::removeSeparators()
+void TCrosshairCurveController::RemoveSeparators()
 {
     for (TChartSeries* separator : Separators)
         ChartPort().RemoveSeries(separator);
@@ -80,9 +81,9 @@ void TCrosshairCurveController::removeSeparators()
 
 void TCrosshairCurveController::BuildSeparators()
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
-    removeSeparators();
+    RemoveSeparators();
     const int count = int(Axes.size());
     for (int k = 1; k < count; ++k) {
         // Drawn on the helper axes, the separators span the plot whatever the x range shows.
@@ -101,7 +102,7 @@ void TCrosshairCurveController::UpdateAxisLabels(TAxisReference* axisRef)
     if (!axisRef)
         return;
     if (CrosshairActive && CrosshairPlaced())
-        placeCrosshair(SelectedIndex, GetCrosshairX(), ChartPort().Series().YValues(CrosshairHLine)[0]);
+        PlaceCrosshair(SelectedIndex, GetCrosshairX(), ChartPort().Series().YValues(CrosshairHLine)[0]);
     if (axisRef->Position == 0)
         UpdateChartLayout(false, 1.0);
 }
@@ -110,7 +111,7 @@ void TCrosshairCurveController::UpdateAxisLabels(TAxisReference* axisRef)
 
 bool TCrosshairCurveController::CrosshairPlaced() const
 {
-    if (!chartAlive() || !CrosshairHLine || !CrosshairVLine)
+    if (!ChartAlive() || !CrosshairHLine || !CrosshairVLine)
         return false;
     const ISeriesPort& series = ChartPort().Series();
     return series.Count(CrosshairHLine) > 0 && series.Count(CrosshairVLine) > 0;
@@ -121,13 +122,13 @@ double TCrosshairCurveController::GetCrosshairX() const
     return CrosshairActive && CrosshairPlaced() ? ChartPort().Series().XValues(CrosshairVLine)[0] : kNaN;
 }
 
-void TCrosshairCurveController::crosshairMoved(double x, double y)
+void TCrosshairCurveController::CrosshairMoved(double x, double y)
 {
     if (Callbacks.OnCrosshairMoved)
         Callbacks.OnCrosshairMoved(x, y);
 }
 
-void TCrosshairCurveController::setLine(TChartSeries* line, double x0, double y0, double x1, double y1)
+void TCrosshairCurveController::SetLine(TChartSeries* line, double x0, double y0, double x1, double y1)
 {
     if (!line)
         return;
@@ -139,13 +140,13 @@ void TCrosshairCurveController::setLine(TChartSeries* line, double x0, double y0
     series.SetPoints(line, xs, ys, 2);
 }
 
-void TCrosshairCurveController::placeCrosshair(int32_t curve, double x, double y)
+void TCrosshairCurveController::PlaceCrosshair(int32_t curve, double x, double y)
 {
     const TChartSeries* series = GetSeries(curve);
-    if (!chartAlive() || !series)
+    if (!ChartAlive() || !series)
         return;
-    TChartAxis* horizontal = horizAxisOf(series);
-    TChartAxis* vertical = vertAxisOf(series);
+    TChartAxis* horizontal = HorizAxisOf(series);
+    TChartAxis* vertical = VertAxisOf(series);
     for (TChartSeries* line : {CrosshairVLine, CrosshairHLine}) {
         if (line)
             ChartPort().Series().SetAxes(line, horizontal, vertical);
@@ -153,17 +154,17 @@ void TCrosshairCurveController::placeCrosshair(int32_t curve, double x, double y
     double bottom, top, left, right;
     GetPortRange(ChartPort().AxisPort(vertical), bottom, top);
     GetPortRange(ChartPort().AxisPort(horizontal), left, right);
-    setLine(CrosshairVLine, x, bottom, x, top);
-    setLine(CrosshairHLine, left, y, right, y);
+    SetLine(CrosshairVLine, x, bottom, x, top);
+    SetLine(CrosshairHLine, left, y, right, y);
 }
 
 void TCrosshairCurveController::SetCrosshairPosition(double x, double y)
 {
     if (SelectedIndex < 0 || SelectedIndex >= int32_t(Curves.size()))
         return;
-    placeCrosshair(SelectedIndex, x, y);
+    PlaceCrosshair(SelectedIndex, x, y);
     if (CrosshairActive)
-        crosshairMoved(x, y);
+        CrosshairMoved(x, y);
 }
 
 void TCrosshairCurveController::PutCrosshairOnCurve(int32_t index)
@@ -184,9 +185,9 @@ void TCrosshairCurveController::PutCrosshairOnCurve(int32_t index)
     const int point = CrosshairStartPoint(xs.data(), count, minimum, maximum);
     if (point < 0)
         return;
-    placeCrosshair(index, xs[size_t(point)], ys[size_t(point)]);
+    PlaceCrosshair(index, xs[size_t(point)], ys[size_t(point)]);
     if (CrosshairActive && index == SelectedIndex)
-        crosshairMoved(xs[size_t(point)], ys[size_t(point)]);
+        CrosshairMoved(xs[size_t(point)], ys[size_t(point)]);
 }
 
 void TCrosshairCurveController::SetCrosshairActive(bool active)
@@ -199,7 +200,7 @@ void TCrosshairCurveController::SetCrosshairActive(bool active)
         return;
     if (active)
         PutCrosshairOnCurve(-1);
-    if (chartAlive()) {
+    if (ChartAlive()) {
         for (TChartSeries* line : {CrosshairHLine, CrosshairVLine}) {
             if (!line)
                 continue;
@@ -210,10 +211,10 @@ void TCrosshairCurveController::SetCrosshairActive(bool active)
     CrosshairActive = active;
     if (active && CrosshairPlaced()) {
         const double x = ChartPort().Series().XValues(CrosshairVLine)[0];
-        crosshairMoved(x, ChartPort().Series().YValues(CrosshairHLine)[0]);
+        CrosshairMoved(x, ChartPort().Series().YValues(CrosshairHLine)[0]);
         MoveCrosshairToX(x);
     } else if (!active) {
-        crosshairMoved(kNaN, kNaN);
+        CrosshairMoved(kNaN, kNaN);
     }
 }
 
@@ -223,7 +224,7 @@ void TCrosshairCurveController::MoveCrosshairToX(double x)
     if (!series)
         return;
     const ISeriesPort& port = ChartPort().Series();
-    const bool log = XAxis && XAxis->Axis && logarithmic(XAxis->Axis);
+    const bool log = XAxis && XAxis->Axis && Logarithmic(XAxis->Axis);
     const std::optional<QPointF> at = CrosshairAtX(
         port.XValues(series).data(), port.YValues(series).data(), port.Count(series), x, CrosshairOnCurve, log);
     if (at)
@@ -236,7 +237,7 @@ void TCrosshairCurveController::MoveCrosshairToY(double y)
     if (!series)
         return;
     const ISeriesPort& port = ChartPort().Series();
-    const bool log = chartAlive() && logarithmic(vertAxisOf(series));
+    const bool log = ChartAlive() && Logarithmic(VertAxisOf(series));
     const std::optional<QPointF> at = CrosshairAtY(
         port.XValues(series).data(), port.YValues(series).data(), port.Count(series), y, CrosshairOnCurve, log);
     if (at)
@@ -249,7 +250,7 @@ double TCrosshairCurveController::InterpolateYAtX(int32_t curve, double x) const
     if (!series)
         return kNaN;
     const ISeriesPort& port = ChartPort().Series();
-    const bool log = XAxis && XAxis->Axis && logarithmic(XAxis->Axis);
+    const bool log = XAxis && XAxis->Axis && Logarithmic(XAxis->Axis);
     return kivo::InterpolateYAtX(port.XValues(series).data(), port.YValues(series).data(), port.Count(series), x, log);
 }
 
@@ -259,20 +260,20 @@ double TCrosshairCurveController::InterpolateXAtY(int32_t curve, double y) const
     if (!series)
         return kNaN;
     const ISeriesPort& port = ChartPort().Series();
-    const bool log = chartAlive() && logarithmic(vertAxisOf(series));
+    const bool log = ChartAlive() && Logarithmic(VertAxisOf(series));
     return kivo::InterpolateXAtY(port.XValues(series).data(), port.YValues(series).data(), port.Count(series), y, log);
 }
 
 void TCrosshairCurveController::ResetCrosshair()
 {
-    const bool lines = chartAlive();
+    const bool lines = ChartAlive();
     if (CrosshairActive) {
         CrosshairActive = false;
         for (TChartSeries* line : {CrosshairHLine, CrosshairVLine}) {
             if (line && lines)
                 ChartPort().Series().SetActive(line, false);
         }
-        crosshairMoved(kNaN, kNaN);
+        CrosshairMoved(kNaN, kNaN);
     }
     for (TChartSeries* line : {CrosshairHLine, CrosshairVLine}) {
         if (line && lines)
@@ -288,22 +289,22 @@ void TCrosshairCurveController::RestoreCrosshair()
 
 void TCrosshairCurveController::Rescale()
 {
-    if (!chartReady())
+    if (!ChartReady())
         return;
     if (CrosshairActive && CrosshairPlaced())
-        placeCrosshair(SelectedIndex, ChartPort().Series().XValues(CrosshairVLine)[0],
+        PlaceCrosshair(SelectedIndex, ChartPort().Series().XValues(CrosshairVLine)[0],
             ChartPort().Series().YValues(CrosshairHLine)[0]);
     UpdateChartLayout(false, 1.0);
 }
 
-TCrosshairGrab TCrosshairCurveController::crosshairGrabAt(int32_t x, int32_t y) const
+TCrosshairGrab TCrosshairCurveController::CrosshairGrabAt(int32_t x, int32_t y) const
 {
     const ISeriesPort& series = ChartPort().Series();
     const IAxisPort* horizontal = ChartPort().AxisPort(series.HorizAxis(CrosshairVLine));
     const IAxisPort* vertical = ChartPort().AxisPort(series.VertAxis(CrosshairHLine));
     const double vx = horizontal ? horizontal->ValueToPixel(series.XValues(CrosshairVLine)[0]) : kNaN;
     const double hy = vertical ? vertical->ValueToPixel(series.YValues(CrosshairHLine)[0]) : kNaN;
-    return CrosshairGrabAt(x, y, vx, hy);
+    return kivo::CrosshairGrabAt(x, y, vx, hy);
 }
 
 } // namespace kivo

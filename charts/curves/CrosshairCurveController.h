@@ -56,21 +56,21 @@ public:
 
 protected:
     // The crosshair lines through (x, y) on the curve's axes; only what differs is changed.
-    void placeCrosshair(int32_t curve, double x, double y);
-    void crosshairMoved(double x, double y);
+    void PlaceCrosshair(int32_t curve, double x, double y);
+    void CrosshairMoved(double x, double y);
     // The crosshair line a press at the pixel grabs; only while the crosshair is placed.
-    TCrosshairGrab crosshairGrabAt(int32_t x, int32_t y) const;
+    TCrosshairGrab CrosshairGrabAt(int32_t x, int32_t y) const;
     // The lines and their axis went with the chart: the handles are let go.
-    void forgetCrosshair();
+    void ForgetCrosshair();
     // The axes a series is drawn on: its own, else the chart's bottom and left ones.
-    TChartAxis* horizAxisOf(const TChartSeries* series) const;
-    TChartAxis* vertAxisOf(const TChartSeries* series) const;
-    bool logarithmic(TChartAxis* axis) const;
+    TChartAxis* HorizAxisOf(const TChartSeries* series) const;
+    TChartAxis* VertAxisOf(const TChartSeries* series) const;
+    bool Logarithmic(TChartAxis* axis) const;
 
 private:
     // The two points of a guide line unless it holds them already, so that a redraw handler changes nothing twice.
-    void setLine(TChartSeries* line, double x0, double y0, double x1, double y1);
-    void removeSeparators();
+    void SetLine(TChartSeries* line, double x0, double y0, double x1, double y1);
+    void RemoveSeparators();
 };
 
 } // namespace kivo

@@ -48,7 +48,7 @@ int TRangeRibbonList::IndexOfRange(int32_t id) const
     return -1;
 }
 
-TRibbonOrders TRangeRibbonList::orders() const
+TRibbonOrders TRangeRibbonList::Orders() const
 {
     TRibbonOrders result;
     result.reserve(m_items.size());
@@ -57,7 +57,7 @@ TRibbonOrders TRangeRibbonList::orders() const
     return result;
 }
 
-void TRangeRibbonList::setOrders(const TRibbonOrders& orders)
+void TRangeRibbonList::SetOrders(const TRibbonOrders& orders)
 {
     for (size_t i = 0; i < m_items.size() && i < orders.size(); ++i)
         m_items[i]->Order = orders[i];
@@ -65,12 +65,12 @@ void TRangeRibbonList::setOrders(const TRibbonOrders& orders)
 
 int32_t TRangeRibbonList::GetMaxOrder() const
 {
-    return kivo::GetMaxOrder(orders());
+    return kivo::GetMaxOrder(Orders());
 }
 
 int TRangeRibbonList::GetBackIndex() const
 {
-    return kivo::GetBackIndex(orders());
+    return kivo::GetBackIndex(Orders());
 }
 
 int TRangeRibbonList::AddRibbon(TRange* range, TChartAxis* axis, double x1, double x0)
@@ -130,35 +130,35 @@ void TRangeRibbonList::Clear()
 
 void TRangeRibbonList::BringToFront(int index)
 {
-    TRibbonOrders o = orders();
+    TRibbonOrders o = Orders();
     kivo::BringToFront(o, index);
-    setOrders(o);
+    SetOrders(o);
 }
 
 void TRangeRibbonList::RotateOrders()
 {
-    TRibbonOrders o = orders();
+    TRibbonOrders o = Orders();
     kivo::RotateOrders(o);
-    setOrders(o);
+    SetOrders(o);
 }
 
 void TRangeRibbonList::CycleOrders(const std::vector<int>& indices)
 {
-    TRibbonOrders o = orders();
+    TRibbonOrders o = Orders();
     kivo::CycleOrders(o, indices);
-    setOrders(o);
+    SetOrders(o);
 }
 
 int TRangeRibbonList::FrontMost(const std::vector<int>& indices) const
 {
-    return kivo::FrontMost(orders(), indices);
+    return kivo::FrontMost(Orders(), indices);
 }
 
 void TRangeRibbonList::CompactOrders()
 {
-    TRibbonOrders o = orders();
+    TRibbonOrders o = Orders();
     kivo::CompactOrders(o);
-    setOrders(o);
+    SetOrders(o);
 }
 
 void TRangeRibbonList::SetRibbonsActive(bool active)
@@ -198,7 +198,7 @@ void TRangeRibbonList::DrawUnselected(int index)
 TRangedCurveController::TRangedCurveController(std::unique_ptr<IChartPort> port)
     : TChartCurveLogic(std::move(port))
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     RibbonAxis = ChartPort().AddHelperAxis(false);
     ResetRibbonAxis();
@@ -208,27 +208,27 @@ TRangedCurveController::TRangedCurveController(std::unique_ptr<IChartPort> port)
 TRangedCurveController::~TRangedCurveController()
 {
     m_follower.Leave();
-    if (chartAlive()) {
+    if (ChartAlive()) {
         Ribbons.Clear();
         ChartPort().RemoveAxis(RibbonAxis);
     }
     RibbonAxis = nullptr;
 }
 
-TRangeRibbon* TRangedCurveController::ribbon(int32_t index) const
+TRangeRibbon* TRangedCurveController::Ribbon(int32_t index) const
 {
     return Ribbons.GetRibbon(index < 0 ? SelectedRibbon : index);
 }
 
 void TRangedCurveController::ResetRibbonAxis()
 {
-    if (IAxisPort* axis = chartAlive() ? ChartPort().AxisPort(RibbonAxis) : nullptr)
+    if (IAxisPort* axis = ChartAlive() ? ChartPort().AxisPort(RibbonAxis) : nullptr)
         axis->SetMinMax(0, HelperAxisMaximum);
 }
 
 void TRangedCurveController::ShowRanges(TRangeList* ranges)
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     ResetRibbonAxis();
     const int32_t selected = SelectedRibbon;
@@ -246,7 +246,7 @@ void TRangedCurveController::ShowRanges(TRangeList* ranges)
 
 int32_t TRangedCurveController::AddRangeRibbon(TRange* range)
 {
-    if (!range || !chartAlive())
+    if (!range || !ChartAlive())
         return -1;
     const int index
         = Ribbons.AddRibbon(range, RibbonAxis, range->StopTime() * TimeFactor, range->StartTime() * TimeFactor);
@@ -277,7 +277,7 @@ bool TRangedCurveController::HasActiveRibbon() const
 
 int32_t TRangedCurveController::GetSelectedRangeID(int32_t index) const
 {
-    const TRangeRibbon* r = ribbon(index);
+    const TRangeRibbon* r = Ribbon(index);
     return r && r->Range ? r->Range->GetID() : -1;
 }
 
@@ -287,7 +287,7 @@ void TRangedCurveController::SetZoomMode(bool zoom)
         SelectRibbon(-1);
     Ribbons.SetRibbonsActive(!zoom);
     RangeMode = !zoom;
-    if (chartAlive())
+    if (ChartAlive())
         ChartPort().SetAllowZoom(zoom);
 }
 
@@ -298,21 +298,21 @@ void TRangedCurveController::SetRangeMode(bool on)
 
 void TRangedCurveController::ZoomToRibbon(int32_t index)
 {
-    const TRangeRibbon* r = ribbon(index);
+    const TRangeRibbon* r = Ribbon(index);
     if (!Ribbons.HasShape(r))
         return;
     ChartPort().ZoomRect(ChartPort().Series().ShapePixelRect(r->Shape).toAlignedRect());
 }
 
-double TRangedCurveController::ribbonValueAt(int32_t x) const
+double TRangedCurveController::RibbonValueAt(int32_t x) const
 {
-    IAxisPort* axis = chartAlive() ? ChartPort().AxisPort(ChartPort().BottomAxis()) : nullptr;
+    IAxisPort* axis = ChartAlive() ? ChartPort().AxisPort(ChartPort().BottomAxis()) : nullptr;
     return axis ? axis->PixelToValue(x) : kNaN;
 }
 
-bool TRangedCurveController::pixelSpan(int32_t index, double& left, double& right) const
+bool TRangedCurveController::PixelSpan(int32_t index, double& left, double& right) const
 {
-    const TRangeRibbon* r = ribbon(index);
+    const TRangeRibbon* r = Ribbon(index);
     if (!Ribbons.HasShape(r))
         return false;
     const QRectF rect = ChartPort().Series().ShapePixelRect(r->Shape);
@@ -324,25 +324,25 @@ bool TRangedCurveController::pixelSpan(int32_t index, double& left, double& righ
 bool TRangedCurveController::IsInsideRibbon(int32_t x, int32_t index) const
 {
     double left, right;
-    return pixelSpan(index, left, right) && RibbonHoldsPixel(left, right, x);
+    return PixelSpan(index, left, right) && RibbonHoldsPixel(left, right, x);
 }
 
 bool TRangedCurveController::IsOnLeftEdge(int32_t x, int32_t index) const
 {
     double left, right;
-    return pixelSpan(index, left, right) && OnRibbonLeftEdge(left, right, x);
+    return PixelSpan(index, left, right) && OnRibbonLeftEdge(left, right, x);
 }
 
 bool TRangedCurveController::IsOnRightEdge(int32_t x, int32_t index) const
 {
     double left, right;
-    return pixelSpan(index, left, right) && OnRibbonRightEdge(left, right, x);
+    return PixelSpan(index, left, right) && OnRibbonRightEdge(left, right, x);
 }
 
 void TRangedCurveController::RibbonsAt(int32_t x, std::vector<int>& indices) const
 {
     indices.clear();
-    if (!chartAlive() || Ribbons.Count() == 0)
+    if (!ChartAlive() || Ribbons.Count() == 0)
         return;
     const ISeriesPort& series = ChartPort().Series();
     std::vector<TRibbonSpan> spans;
@@ -352,7 +352,7 @@ void TRangedCurveController::RibbonsAt(int32_t x, std::vector<int>& indices) con
                 ? TRibbonSpan {series.ShapeX0(shape), series.ShapeX1(shape), series.ShapePixelRect(shape).left(), true}
                 : TRibbonSpan {0, 0, 0, false});
     }
-    indices = RibbonsAtValue(spans, ribbonValueAt(x), x);
+    indices = RibbonsAtValue(spans, RibbonValueAt(x), x);
 }
 
 void TRangedCurveController::SelectRibbonAt(int32_t x)
@@ -406,12 +406,12 @@ void TRangedCurveController::ClearSeries(bool unregisterSettings)
     }
 }
 
-bool TRangedCurveController::rangeMouse() const
+bool TRangedCurveController::RangeMouse() const
 {
-    return chartAlive() && RangeMode && !ChartPort().View3D() && LegendDragStart.x() < 0;
+    return ChartAlive() && RangeMode && !ChartPort().View3D() && LegendDragStart.x() < 0;
 }
 
-void TRangedCurveController::setCursorAt(int32_t x)
+void TRangedCurveController::SetCursorAt(int32_t x)
 {
     if (!HasActiveRibbon() || TestRunSigned)
         ChartPort().SetHandCursor(false);
@@ -425,11 +425,11 @@ void TRangedCurveController::setCursorAt(int32_t x)
 
 void TRangedCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift)
 {
-    if (!chartAlive() || PopupOpen)
+    if (!ChartAlive() || PopupOpen)
         return;
     ChartPort().SetAllowZoom(!RangeMode && !ChartPort().View3D());
     TChartCurveLogic::ChartMouseDown(x, y, shift);
-    if (!rangeMouse())
+    if (!RangeMouse())
         return;
     if (shift.testFlag(Qt::ShiftModifier)) {
         // Panning: no ribbon is pressed.
@@ -450,12 +450,12 @@ void TRangedCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardMo
 
 void TRangedCurveController::ChartMouseMove(int32_t x, int32_t y)
 {
-    if (!chartAlive() || PopupOpen || !rangeMouse()) {
+    if (!ChartAlive() || PopupOpen || !RangeMouse()) {
         TChartCurveLogic::ChartMouseMove(x, y);
         return;
     }
-    setCursorAt(x);
-    TRangeRibbon* selected = ribbon(-1);
+    SetCursorAt(x);
+    TRangeRibbon* selected = Ribbon(-1);
     if (DragStartX < 0 || !Ribbons.HasShape(selected)) {
         TChartCurveLogic::ChartMouseMove(x, y);
         return;
@@ -467,14 +467,14 @@ void TRangedCurveController::ChartMouseMove(int32_t x, int32_t y)
     ISeriesPort& series = ChartPort().Series();
     double x0 = series.ShapeX0(selected->Shape);
     double x1 = series.ShapeX1(selected->Shape);
-    DragRibbonEdges(DragMode, x0, x1, ribbonValueAt(x), ribbonValueAt(DragStartX));
+    DragRibbonEdges(DragMode, x0, x1, RibbonValueAt(x), RibbonValueAt(DragStartX));
     series.SetShapeXRange(selected->Shape, x0, x1);
     DragStartX = x;
 }
 
 void TRangedCurveController::ChartMouseUp()
 {
-    if (!chartAlive() || !rangeMouse()) {
+    if (!ChartAlive() || !RangeMouse()) {
         TChartCurveLogic::ChartMouseUp();
         return;
     }
@@ -491,7 +491,7 @@ void TRangedCurveController::ChartMouseUp()
     const TRibbonDragMode mode = DragMode;
     DragMode = rdNone;
     TChartCurveLogic::ChartMouseUp();
-    TRangeRibbon* selected = ribbon(-1);
+    TRangeRibbon* selected = Ribbon(-1);
     if (PressX >= 0 || !Ribbons.HasShape(selected) || !selected->Range)
         return;
     TRange* range = selected->Range;

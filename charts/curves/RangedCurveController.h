@@ -64,8 +64,8 @@ public:
     static QString GetRibbonTitle(const TRange& range) { return kivo::GetRibbonTitle(range); }
 
 private:
-    TRibbonOrders orders() const;
-    void setOrders(const TRibbonOrders& orders);
+    TRibbonOrders Orders() const;
+    void SetOrders(const TRibbonOrders& orders);
 
     IChartPort& m_port;
     std::vector<std::unique_ptr<TRangeRibbon>> m_items;
@@ -132,17 +132,17 @@ public:
     TChartAxis* RibbonAxis = nullptr; // hidden, 0 .. 200; the chart's
 
 protected:
-    bool rangeMouse() const;
+    bool RangeMouse() const;
     // The chain whose ranges the ribbons show; nil when none.
     TProcessChain* FollowedChain() const { return m_follower.Chain(); }
     // The axis value at pixel x on the ribbons' horizontal axis.
-    double ribbonValueAt(int32_t x) const;
+    double RibbonValueAt(int32_t x) const;
 
 private:
-    TRangeRibbon* ribbon(int32_t index) const;
+    TRangeRibbon* Ribbon(int32_t index) const;
     // Left and right pixel of the ribbon's shape.
-    bool pixelSpan(int32_t index, double& left, double& right) const;
-    void setCursorAt(int32_t x);
+    bool PixelSpan(int32_t index, double& left, double& right) const;
+    void SetCursorAt(int32_t x);
 
     TRangeChainFollower m_follower {this};
 };

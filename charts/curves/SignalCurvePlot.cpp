@@ -60,7 +60,7 @@ void TSignalCurvePlot::AddSignalCurve(const TCurveValues& values, const QString&
             registry->RegisterSignalAxis(axisRef, false);
         ListNewAxis(axisRef);
     }
-    axisChanged(axisRef);
+    AxisChanged(axisRef);
 
     ISeriesPort& series = port.Series();
     TCurveRecord& rec = m_host.Curves[size_t(index)];
@@ -72,7 +72,7 @@ void TSignalCurvePlot::AddSignalCurve(const TCurveValues& values, const QString&
         series.SetPointerVisible(line, false);
     }
     if (LayoutNeeded())
-        layoutAxes();
+        LayoutAxes();
 
     m_host.SetCurveData(index, values.Data, SignalCurveWells(values.Data, values.GroupIndex), values.GroupIndex, false);
     series.SetTitle(line, QLatin1Char(' ') + title + QLatin1Char(' '));
@@ -93,7 +93,7 @@ void TSignalCurvePlot::AddSignalCurve(const TCurveValues& values, const QString&
     RefreshAxisList();
 }
 
-void TSignalCurvePlot::axisChanged(TAxisReference* axisRef)
+void TSignalCurvePlot::AxisChanged(TAxisReference* axisRef)
 {
     if (NoteAxisChanged(axisRef->ID))
         return;
@@ -103,7 +103,7 @@ void TSignalCurvePlot::axisChanged(TAxisReference* axisRef)
     m_host.XAxis->StoreScaling();
 }
 
-void TSignalCurvePlot::layoutAxes()
+void TSignalCurvePlot::LayoutAxes()
 {
     BeginLayoutPass();
     m_host.LayoutAxes();
@@ -114,10 +114,10 @@ void TSignalCurvePlot::FinishSignalUpdate()
     // Axes made again within the update are found by their IDs.
     for (const int32_t id : TakeChangedAxes()) {
         if (TAxisReference* axisRef = m_host.FindAxisByID(id))
-            axisChanged(axisRef);
+            AxisChanged(axisRef);
     }
     if (LayoutPending())
-        layoutAxes();
+        LayoutAxes();
 }
 
 void TSignalCurvePlot::UpdateTimeAxisTitle()

@@ -46,8 +46,8 @@ public:
 private:
     // The labels and stored scaling of the axis (and of the time axis) after its curves changed; within an
     // update once, when it ends.
-    void axisChanged(TAxisReference* axisRef);
-    void layoutAxes();
+    void AxisChanged(TAxisReference* axisRef);
+    void LayoutAxes();
 
     TCrosshairCurveController& m_host;
 };

@@ -30,12 +30,12 @@ TSpectrumCurveLogic::~TSpectrumCurveLogic() = default;
 
 // Valleys and peaks.
 
-const TChartSeries* TSpectrumCurveLogic::curveSeries(int32_t curve) const
+const TChartSeries* TSpectrumCurveLogic::CurveSeries(int32_t curve) const
 {
     return m_chart.GetSeries(curve < 0 ? m_chart.SelectedIndex : curve);
 }
 
-bool TSpectrumCurveLogic::wavelengthRange(double& minimum, double& maximum) const
+bool TSpectrumCurveLogic::WavelengthRange(double& minimum, double& maximum) const
 {
     TAxisReference* axis = m_chart.GetXAxisReference();
     if (!axis || !axis->Axis)
@@ -63,7 +63,7 @@ TDArray TSpectrumCurveLogic::ExtremeWavelengths(
     const TChartSeries* series = m_chart.GetSeries(index);
     const auto& lists = valleys ? ValleyIndices : PeakIndices;
     double minimum, maximum;
-    if (!series || index >= int32_t(lists.size()) || !wavelengthRange(minimum, maximum))
+    if (!series || index >= int32_t(lists.size()) || !WavelengthRange(minimum, maximum))
         return {};
     const std::vector<double>& x = m_chart.ChartPort().Series().XValues(series);
     const TIndexRange range = SpectrumVisibleRange(x, minimum, maximum);
@@ -72,9 +72,9 @@ TDArray TSpectrumCurveLogic::ExtremeWavelengths(
 
 double TSpectrumCurveLogic::ExtremeSignalWavelength(bool minimum, const TDArray& excluded, int32_t curve) const
 {
-    const TChartSeries* series = curveSeries(curve);
+    const TChartSeries* series = CurveSeries(curve);
     double low, high;
-    if (!series || !wavelengthRange(low, high))
+    if (!series || !WavelengthRange(low, high))
         return kNaN;
     const ISeriesPort& port = m_chart.ChartPort().Series();
     const TIndexRange range = SpectrumVisibleRange(port.XValues(series), low, high);

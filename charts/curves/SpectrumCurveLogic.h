@@ -87,9 +87,9 @@ public:
 
 private:
     // The curve of an index (-1: the selected one); nil when none.
-    const TChartSeries* curveSeries(int32_t curve) const;
+    const TChartSeries* CurveSeries(int32_t curve) const;
     // The range the wavelength axis shows; false without one.
-    bool wavelengthRange(double& minimum, double& maximum) const;
+    bool WavelengthRange(double& minimum, double& maximum) const;
 
     TChartCurveLogic& m_chart;
 };

@@ -125,11 +125,11 @@ void TSpectrumCurvePlot::AddSpectrumCurve(
             registry->RegisterSpectrumSeries(series, shown.trimmed());
     }
     if (View3D)
-        showSurfaceInstead(series, surfaceIndex, axisRef, title);
+        ShowSurfaceInstead(series, surfaceIndex, axisRef, title);
     RefreshAxisList();
 }
 
-void TSpectrumCurvePlot::showSurfaceInstead(
+void TSpectrumCurvePlot::ShowSurfaceInstead(
     TChartSeries* line, int32_t surfaceIndex, TAxisReference* axisRef, const QString& title)
 {
     ISeriesPort& series = m_host.ChartPort().Series();

@@ -58,7 +58,7 @@ public:
 
 private:
     // The 3-D view draws the surface: the line curve is hidden and the surface takes its title, axis and pen.
-    void showSurfaceInstead(TChartSeries* line, int32_t surfaceIndex, TAxisReference* axisRef, const QString& title);
+    void ShowSurfaceInstead(TChartSeries* line, int32_t surfaceIndex, TAxisReference* axisRef, const QString& title);
 
     TCrosshairCurveController& m_host;
 };

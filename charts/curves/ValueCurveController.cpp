@@ -27,7 +27,7 @@ TValueCurveController::TValueCurveController(std::unique_ptr<IChartPort> port)
 TValueCurveController::~TValueCurveController()
 {
     Busy = true;
-    if (chartAlive()) {
+    if (ChartAlive()) {
         for (const TErrorBars& bars : ErrorSeries)
             ChartPort().RemoveSeries(bars.Series);
         for (TAxisReference* axisRef : Axes)
@@ -35,7 +35,7 @@ TValueCurveController::~TValueCurveController()
     }
     ErrorSeries.clear();
     ClearComments();
-    deleteAxes();
+    DeleteAxes();
     GetChartDialogHook()->ReleaseChartDialogs(this);
 }
 
@@ -51,7 +51,7 @@ void TValueCurveController::ForgetChart()
         XAxis->Axis = nullptr;
     for (TAxisReference* axisRef : Axes)
         axisRef->Axis = nullptr;
-    forgetCrosshair();
+    ForgetCrosshair();
     ErrorSeries.clear();
 }
 
@@ -76,7 +76,7 @@ void TValueCurveController::InitAxes(bool)
     x.Controller = this;
     x.SeriesIndices.clear();
     TimeFactor = 1.0;
-    if (chartAlive()) {
+    if (ChartAlive()) {
         IChartPort& chart = ChartPort();
         x.Axis = chart.BottomAxis();
         chart.ResetBottomAxis(AxisWidth);
@@ -84,7 +84,7 @@ void TValueCurveController::InitAxes(bool)
         for (TAxisReference* axisRef : Axes)
             chart.RemoveAxis(axisRef->Axis);
     }
-    deleteAxes();
+    DeleteAxes();
     AxisZoomFactors.clear();
     GetChartDialogHook()->ResetAxisDialog(this);
 }
@@ -112,7 +112,7 @@ void TValueCurveController::ApplyAxisPointStyles(bool always)
 void TValueCurveController::SeriesMouseEnter(TChartSeries* series)
 {
     TChartCurveLogic::SeriesMouseEnter(series);
-    if (!series || !chartAlive() || !ChartPort().Series().IsLine(series))
+    if (!series || !ChartAlive() || !ChartPort().Series().IsLine(series))
         return;
     TChartAxis* vertical = ChartPort().Series().VertAxis(series);
     for (const TAxisReference* axisRef : Axes) {
@@ -139,7 +139,7 @@ void TValueCurveController::SeriesMouseEnter(TChartSeries* series)
 void TValueCurveController::AddErrorBars(
     const TDArray& x, const TDArray& y, const TDArray& errors, TAxisReference* axisRef, int32_t curveIndex)
 {
-    if (!chartAlive() || x.size() != y.size() || x.size() != errors.size())
+    if (!ChartAlive() || x.size() != y.size() || x.size() != errors.size())
         return;
     ISeriesPort& series = ChartPort().Series();
     TChartSeries* bars = ChartPort().AddErrorBars(axisRef ? axisRef->Axis : nullptr, x.data(), y.data(), errors.data(),
@@ -161,7 +161,7 @@ int32_t TValueCurveController::IndexOfErrorSeries(int32_t curveIndex) const
 void TValueCurveController::SetErrorBarsVisible(bool visible)
 {
     ErrorBarsVisible = visible;
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     ISeriesPort& port = ChartPort().Series();
     TErrorBarExtent extent;
@@ -187,7 +187,7 @@ void TValueCurveController::SetErrorBarsVisible(bool visible)
 void TValueCurveController::SeriesColorChanged(TChartSeries* series)
 {
     TChartCurveLogic::SeriesColorChanged(series);
-    if (!chartAlive())
+    if (!ChartAlive())
         return;
     for (int32_t i = 0; i < int32_t(Curves.size()); ++i) {
         if (Curves[size_t(i)].Series != series)
@@ -248,7 +248,7 @@ void TValueCurveController::HandleSeriesClick(TChartSeries* series, double x, do
         SelectClickedSeries(series);
         return;
     }
-    if (!series || !chartAlive())
+    if (!series || !ChartAlive())
         return;
     const ISeriesPort& port = ChartPort().Series();
     int32_t found = -1;
@@ -260,7 +260,7 @@ void TValueCurveController::HandleSeriesClick(TChartSeries* series, double x, do
     if (found < 0)
         return;
     if (found == SelectedIndex)
-        MoveCrosshairToX(PixelToValue(horizAxisOf(series), x));
+        MoveCrosshairToX(PixelToValue(HorizAxisOf(series), x));
     else
         SelectCurve(found);
 }
@@ -268,7 +268,7 @@ void TValueCurveController::HandleSeriesClick(TChartSeries* series, double x, do
 TChartSeries* TValueCurveController::GetSelectedLineSeries() const
 {
     TChartSeries* series = GetSeries(SelectedIndex);
-    return series && chartAlive() && ChartPort().Series().IsLine(series) ? series : nullptr;
+    return series && ChartAlive() && ChartPort().Series().IsLine(series) ? series : nullptr;
 }
 
 TSelectedCurveData TValueCurveController::GetSelectedEvaluationData() const
@@ -281,7 +281,7 @@ TSelectedCurveData TValueCurveController::GetSelectedEvaluationData() const
 QString TValueCurveController::GetSelectedTitle() const
 {
     const TChartSeries* series = GetSeries(SelectedIndex);
-    if (!series || !chartAlive())
+    if (!series || !ChartAlive())
         return QString();
     QString title = ChartPort().Series().Title(series);
     UnmarkText(title);
@@ -290,7 +290,7 @@ QString TValueCurveController::GetSelectedTitle() const
 
 void TValueCurveController::ClearSeries(bool unregisterSettings)
 {
-    if (chartAlive()) {
+    if (ChartAlive()) {
         for (const TErrorBars& bars : ErrorSeries)
             ChartPort().RemoveSeries(bars.Series);
     }
@@ -304,7 +304,7 @@ void TValueCurveController::ClearSeries(bool unregisterSettings)
 
 void TValueCurveController::ResetZoom()
 {
-    const bool byRectangle = chartAlive() && ChartPort().Zoomed();
+    const bool byRectangle = ChartAlive() && ChartPort().Zoomed();
     TChartCurveLogic::ResetZoom();
     MouseOnChart = false;
     DraggingVLine = DraggingHLine = false;
@@ -317,12 +317,12 @@ void TValueCurveController::ResetZoom()
 
 void TValueCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardModifiers shift)
 {
-    if (!chartAlive() || PopupOpen || SelectingByLegend)
+    if (!ChartAlive() || PopupOpen || SelectingByLegend)
         return;
     MouseOnChart = true;
     DraggingVLine = DraggingHLine = false;
     if (CrosshairActive && CrosshairPlaced()) {
-        const TCrosshairGrab grab = crosshairGrabAt(x, y);
+        const TCrosshairGrab grab = CrosshairGrabAt(x, y);
         DraggingVLine = grab == TCrosshairGrab::Vertical;
         DraggingHLine = grab == TCrosshairGrab::Horizontal;
         if (DraggingVLine || DraggingHLine) {
@@ -337,7 +337,7 @@ void TValueCurveController::ChartMouseDown(int32_t x, int32_t y, Qt::KeyboardMod
 
 void TValueCurveController::ChartMouseMove(int32_t x, int32_t y)
 {
-    if (!chartAlive() || PopupOpen)
+    if (!ChartAlive() || PopupOpen)
         return;
     if (DraggingVLine) {
         if (CrosshairVLine)
@@ -350,7 +350,7 @@ void TValueCurveController::ChartMouseMove(int32_t x, int32_t y)
         return;
     }
     if (!MouseOnChart && CrosshairActive && CrosshairPlaced() && DragStartX < 0) {
-        const TCrosshairGrab grab = crosshairGrabAt(x, y);
+        const TCrosshairGrab grab = CrosshairGrabAt(x, y);
         if (grab == TCrosshairGrab::Vertical) {
             ChartPort().SetResizeCursor();
             return;
@@ -394,7 +394,7 @@ void TValueCurveController::SetCommentPort(std::unique_ptr<ICommentPort> port)
 
 QPointF TValueCurveController::CommentPixelOf(QPointF values, double topScale) const
 {
-    if (!chartAlive())
+    if (!ChartAlive())
         return {kNaN, kNaN};
     const IAxisPort* horizontal = ChartPort().AxisPort(ChartPort().BottomAxis());
     const IAxisPort* vertical = !Axes.empty() ? ChartPort().AxisPort(Axes.front()->Axis) : nullptr;
@@ -403,7 +403,7 @@ QPointF TValueCurveController::CommentPixelOf(QPointF values, double topScale) c
 
 bool TValueCurveController::CrosshairAnchors(QPointF& horizontal, QPointF& vertical) const
 {
-    if (!chartAlive() || !CrosshairActive || !CrosshairPlaced())
+    if (!ChartAlive() || !CrosshairActive || !CrosshairPlaced())
         return false;
     const ISeriesPort& series = ChartPort().Series();
     const auto firstPoint = [this, &series](TChartSeries* line) {
@@ -432,7 +432,7 @@ int TValueCurveController::NewComment()
 
 void TValueCurveController::InsertCommentAtMouse(QPoint screenPoint)
 {
-    if (!chartAlive() || !m_comments)
+    if (!ChartAlive() || !m_comments)
         return;
     const QPoint point = ChartPort().FromGlobal(screenPoint);
     const IAxisPort* vertical = !Axes.empty() ? ChartPort().AxisPort(Axes.front()->Axis) : nullptr;
@@ -444,7 +444,7 @@ void TValueCurveController::InsertCommentAtMouse(QPoint screenPoint)
 
 void TValueCurveController::AddComment(const QString& text, double x, double y)
 {
-    if (!chartAlive() || !m_comments)
+    if (!ChartAlive() || !m_comments)
         return;
     const int id = NewComment();
     if (m_comments->ChartVisible()) {
@@ -458,7 +458,7 @@ void TValueCurveController::AddComment(const QString& text, double x, double y)
 
 void TValueCurveController::PlaceComments()
 {
-    if (!chartAlive() || !m_comments || !m_comments->ChartVisible() || Busy || Comments.empty())
+    if (!ChartAlive() || !m_comments || !m_comments->ChartVisible() || Busy || Comments.empty())
         return;
     SetUpdating(true);
     for (const int id : Comments) {
@@ -483,7 +483,7 @@ void TValueCurveController::LockComments(bool lock)
 void TValueCurveController::ShowComments()
 {
     LockComments(false);
-    if (chartAlive() && m_comments && m_comments->ChartVisible()) {
+    if (ChartAlive() && m_comments && m_comments->ChartVisible()) {
         const bool repaint = m_comments->AutoRepaint();
         m_comments->SetAutoRepaint(false);
         for (const int id : Comments) {
@@ -548,7 +548,7 @@ void TValueCurveController::ClearComments()
 
 void TValueCurveController::ShowChart(bool show)
 {
-    if (!chartAlive() || !m_comments || (show && !HasSeries()))
+    if (!ChartAlive() || !m_comments || (show && !HasSeries()))
         return;
     SetUpdating(true);
     m_comments->SetAutoRepaint(false);
@@ -571,7 +571,7 @@ TAxisReference* TValueCurveController::AddValueAxis(
     const QString unitText = SignalAxisUnitText(valueKind, kindName);
     axisRef->InitValueAxis(
         index + 1, valueKind, format, unitText, ValueAxisTitle(valueKind, unitText, format, messType), pointStyle);
-    if (chartAlive())
+    if (ChartAlive())
         axisRef->Axis = ChartPort().AddValueAxis(index, axisRef->Title);
     Axes.push_back(axisRef);
     AxisZoomFactors.push_back(1.0);

@@ -46,7 +46,7 @@ TFitPageLayout TFitPageModel::Build(
                 Tables.push_back(r.Table);
     }
     for (size_t i = 0; i < GridStates.size(); ++i)
-        fillGrid(GridStates[i], Results[i]);
+        FillGrid(GridStates[i], Results[i]);
     return layout;
 }
 
@@ -87,7 +87,7 @@ bool TFitPageModel::ECLocked() const
     return ProcessECValuesLocked(ProcessId);
 }
 
-void TFitPageModel::fillGrid(TGridState& grid, const TGuiFitResults& result) const
+void TFitPageModel::FillGrid(TGridState& grid, const TGuiFitResults& result) const
 {
     grid.Rows = FitGridRows(result, RowCount);
     if (int(grid.Rows.size()) > RowCount)
@@ -153,7 +153,7 @@ void TFitPageModel::Refresh()
             }
     }
     for (size_t i = 0; i < GridStates.size() && i < Results.size(); ++i)
-        fillGrid(GridStates[i], Results[i]);
+        FillGrid(GridStates[i], Results[i]);
 }
 
 std::vector<std::vector<size_t>> TFitPageModel::GridRows() const

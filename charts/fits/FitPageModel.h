@@ -87,7 +87,7 @@ public:
     std::vector<QRect> WavelengthRects;
 
 private:
-    void fillGrid(TGridState& grid, const TGuiFitResults& result) const;
+    void FillGrid(TGridState& grid, const TGuiFitResults& result) const;
 };
 
 } // namespace kivo

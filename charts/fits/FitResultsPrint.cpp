@@ -91,7 +91,7 @@ bool TFitResultsPrint::PrintPage(const TFitPageModel& page, const QString& capti
     }
     const int firstHeight = images.empty() ? 0 : images.front().height();
     const int needed = firstHeight + int(std::lround(5 * m_line));
-    if (!m_image ? !startPart(needed) : !ensure(needed))
+    if (!m_image ? !StartPart(needed) : !Ensure(needed))
         return false;
     m_painter->setFont(m_bold);
     m_painter->drawText(QRect(0, m_y, m_image->width(), int(m_line)), Qt::AlignLeft | Qt::AlignVCenter, caption);
@@ -103,7 +103,7 @@ bool TFitResultsPrint::PrintPage(const TFitPageModel& page, const QString& capti
         for (size_t i : row)
             if (!images[i].isNull())
                 members.push_back(i);
-        if (!members.empty() && !printGridRow(page, images, members))
+        if (!members.empty() && !PrintGridRow(page, images, members))
             return false;
     }
     return true;
@@ -113,13 +113,13 @@ int TFitResultsPrint::Finish(bool closePage)
 {
     if (m_image) {
         const int used = std::min(m_y, m_image->height());
-        handOver(closePage, used);
+        HandOver(closePage, used);
     }
     return m_result;
 }
 
 // One row of grids, wrapped where the part is too narrow, each under its group's caption.
-bool TFitResultsPrint::printGridRow(
+bool TFitResultsPrint::PrintGridRow(
     const TFitPageModel& page, const std::vector<QImage>& images, const std::vector<size_t>& members)
 {
     QString wavelength;
@@ -128,9 +128,9 @@ bool TFitResultsPrint::printGridRow(
     const int captionLine = page.ShowGroups ? int(m_line) : 0;
     const int wavelengthLine = wavelength.isEmpty() ? 0 : int(m_line);
     const int firstRowHeight = images[members.front()].height() + captionLine;
-    if (!ensure(firstRowHeight + wavelengthLine))
+    if (!Ensure(firstRowHeight + wavelengthLine))
         return false;
-    writeWavelength(wavelength);
+    WriteWavelength(wavelength);
     int x = 0;
     int rowHeight = 0;
     for (size_t i : members) {
@@ -142,9 +142,9 @@ bool TFitResultsPrint::printGridRow(
             rowHeight = 0;
         }
         if (x == 0 && m_y + height > m_image->height() && m_y > m_titleBottom) {
-            if (!ensure(height + wavelengthLine))
+            if (!Ensure(height + wavelengthLine))
                 return false;
-            writeWavelength(wavelength);
+            WriteWavelength(wavelength);
         }
         if (page.ShowGroups) {
             m_painter->setFont(m_italic);
@@ -160,7 +160,7 @@ bool TFitResultsPrint::printGridRow(
     return true;
 }
 
-void TFitResultsPrint::writeWavelength(const QString& wavelength)
+void TFitResultsPrint::WriteWavelength(const QString& wavelength)
 {
     if (wavelength.isEmpty())
         return;
@@ -170,7 +170,7 @@ void TFitResultsPrint::writeWavelength(const QString& wavelength)
 }
 
 // False with the result set when no part could be made.
-bool TFitResultsPrint::startPart(int neededHeight)
+bool TFitResultsPrint::StartPart(int neededHeight)
 {
     m_image = m_parts.NewPart(neededHeight, m_target);
     if (!m_image) {
@@ -187,7 +187,7 @@ bool TFitResultsPrint::startPart(int neededHeight)
 }
 
 // Hands the full part over; false (the result set) when the page limit was met.
-bool TFitResultsPrint::handOver(bool close, int used)
+bool TFitResultsPrint::HandOver(bool close, int used)
 {
     m_painter.reset();
     m_image = nullptr;
@@ -197,13 +197,13 @@ bool TFitResultsPrint::handOver(bool close, int used)
 
 // A new part when the height does not fit below what is drawn (unless only the title stands there); false, the
 // result set, when printing has to stop.
-bool TFitResultsPrint::ensure(int height)
+bool TFitResultsPrint::Ensure(int height)
 {
     if (m_y + height <= m_image->height() || m_y <= m_titleBottom)
         return true;
-    if (!handOver(true, m_image->height()))
+    if (!HandOver(true, m_image->height()))
         return false;
-    return startPart(height + int(std::lround(1.5 * m_line)));
+    return StartPart(height + int(std::lround(1.5 * m_line)));
 }
 
 int PrintFitPages(IFitPrintParts& parts, const QString& title, int target, const QFont& font,

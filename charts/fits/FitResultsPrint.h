@@ -53,11 +53,11 @@ public:
     int Result() const { return m_result; }
 
 private:
-    bool printGridRow(const TFitPageModel& page, const std::vector<QImage>& images, const std::vector<size_t>& members);
-    void writeWavelength(const QString& wavelength);
-    bool startPart(int neededHeight);
-    bool handOver(bool close, int used);
-    bool ensure(int height);
+    bool PrintGridRow(const TFitPageModel& page, const std::vector<QImage>& images, const std::vector<size_t>& members);
+    void WriteWavelength(const QString& wavelength);
+    bool StartPart(int neededHeight);
+    bool HandOver(bool close, int used);
+    bool Ensure(int height);
 
     IFitPrintParts& m_parts;
     QString m_title;

@@ -143,7 +143,7 @@ void TEnzymeCurveComposer::StepPlot(bool forward)
 
 TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
 {
-    const TFitFillResult result = fill(force);
+    const TFitFillResult result = Fill(force);
     if (result.Refilled && Filled)
         Filled(result);
     return result;
@@ -151,7 +151,7 @@ TFitFillResult TEnzymeCurveComposer::ShowEnzymeKineticFits(bool force)
 
 // One displayed group of an enzyme kinetics process: its points, its fitted curve, its Km and Vmax lines and its
 // fit results record.
-void TEnzymeCurveComposer::addGroup(
+void TEnzymeCurveComposer::AddGroup(
     const TEnzymePass& pass, int group, TFitPageCollector& pages, TFitFillResult& result)
 {
     TEnzymKinProcess* enzyme = pass.Enzyme;
@@ -201,7 +201,7 @@ void TEnzymeCurveComposer::addGroup(
     record.Table = fitTable;
     const bool drawn = !curve.X.empty();
     if (drawn) {
-        curve.Data = groupData(pass, groupName);
+        curve.Data = GroupData(pass, groupName);
         curve.Color = color;
         curve.ProcessID = enzyme->GetID();
         curve.GroupCount = enzyme->GetGroupCount();
@@ -211,11 +211,11 @@ void TEnzymeCurveComposer::addGroup(
     }
     pages.Add(record);
     if (ShowKmAndVmax && KmVmaxEnabled(pass.Plot) && points.X.size() >= 2 && drawn)
-        addKmVmaxLines(pass, groupName, kmVmax, points.X, color);
+        AddKmVmaxLines(pass, groupName, kmVmax, points.X, color);
 }
 
 // The group's record: the chart finds the group's points through it, from its curve and its lines.
-std::unique_ptr<TCurveData> TEnzymeCurveComposer::groupData(const TEnzymePass& pass, const QString& groupName)
+std::unique_ptr<TCurveData> TEnzymeCurveComposer::GroupData(const TEnzymePass& pass, const QString& groupName)
 {
     auto data = std::make_unique<TCurveData>();
     data->Process = pass.Enzyme;
@@ -225,7 +225,7 @@ std::unique_ptr<TCurveData> TEnzymeCurveComposer::groupData(const TEnzymePass& p
     return data;
 }
 
-void TEnzymeCurveComposer::addKmVmaxLines(
+void TEnzymeCurveComposer::AddKmVmaxLines(
     const TEnzymePass& pass, const QString& groupName, const TKmVmax& kmVmax, const TDArray& x, quint32 color)
 {
     const double axisMinimum = pass.Chart->GetMinYValue(nullptr, true);
@@ -237,14 +237,14 @@ void TEnzymeCurveComposer::addKmVmaxLines(
         marker.Title = line.Title;
         marker.Color = color;
         marker.Marker = true;
-        marker.Data = groupData(pass, groupName);
+        marker.Data = GroupData(pass, groupName);
         marker.ProcessID = pass.Enzyme->GetID();
         marker.GroupCount = pass.Enzyme->GetGroupCount();
         m_sink.AddGroupCurve(pass.Chart, std::move(marker));
     }
 }
 
-TFitFillResult TEnzymeCurveComposer::fill(bool force)
+TFitFillResult TEnzymeCurveComposer::Fill(bool force)
 {
     TFitFillResult result;
     bool& locked = TreeEventsLocked ? *TreeEventsLocked : m_ownLock;
@@ -296,7 +296,7 @@ TFitFillResult TEnzymeCurveComposer::fill(bool force)
         const TEnzymePass pass {chart, enzyme, *plot, channel, chromatic, yTitle};
         for (int group = 0; group < enzyme->GetGroupCount(); ++group)
             if (enzyme->IsGroupDisplayed(group))
-                addGroup(pass, group, pages, result);
+                AddGroup(pass, group, pages, result);
     }
     chart->SetUpdating(false);
     result.HasSeries = chart->HasSeries();

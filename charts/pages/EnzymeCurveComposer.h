@@ -100,10 +100,10 @@ private:
         QString YTitle;
     };
 
-    TFitFillResult fill(bool force);
-    void addGroup(const TEnzymePass& pass, int group, TFitPageCollector& pages, TFitFillResult& result);
-    static std::unique_ptr<TCurveData> groupData(const TEnzymePass& pass, const QString& groupName);
-    void addKmVmaxLines(
+    TFitFillResult Fill(bool force);
+    void AddGroup(const TEnzymePass& pass, int group, TFitPageCollector& pages, TFitFillResult& result);
+    static std::unique_ptr<TCurveData> GroupData(const TEnzymePass& pass, const QString& groupName);
+    void AddKmVmaxLines(
         const TEnzymePass& pass, const QString& groupName, const TKmVmax& kmVmax, const TDArray& x, quint32 color);
 
     IFitChartSink& m_sink;

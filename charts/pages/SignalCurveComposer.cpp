@@ -274,7 +274,7 @@ struct TSignalCurveComposer::TRefill {
 // Work that ends within ProgressIntervalMs shows no box and keeps the chart on the screen; longer work hides the
 // chart, opens the box and brings the box and the window up to date at most every ProgressIntervalMs: repainting
 // them for each of thousands of curves costs more than adding the curves. Abort is seen as soon.
-void TSignalCurveComposer::showProgress(TRefill& run)
+void TSignalCurveComposer::ShowProgress(TRefill& run)
 {
     if (run.SinceStart.elapsed() - run.ShownAt < ProgressIntervalMs)
         return;
@@ -296,7 +296,7 @@ void TSignalCurveComposer::showProgress(TRefill& run)
 
 // The curves to draw, in the order of the wells and nodes: one per node and data group, the temperature once, a
 // kinetic fit's fitted curve instead of its rows.
-void TSignalCurveComposer::collectCurves(
+void TSignalCurveComposer::CollectCurves(
     TRefill& run, const std::vector<TEvaluationProcess*>& processes, const TCellArray& wells, TSignalFillResult& result)
 {
     std::vector<std::vector<const TDataGroup*>> planned(processes.size());
@@ -306,7 +306,7 @@ void TSignalCurveComposer::collectCurves(
         if (m_source.CurvesForNodes(well, curves)) {
             for (size_t node = 0; node < processes.size() && node < curves.size(); ++node) {
                 ++run.Position;
-                showProgress(run);
+                ShowProgress(run);
                 TNodeCurve& curve = curves[node];
                 if (curve.Drawable) {
                     const TCurveGroupInfo info = m_source.GroupOf(int(node), well);
@@ -338,7 +338,7 @@ void TSignalCurveComposer::collectCurves(
 }
 
 // The same curves on the chart they were drawn on, still there: the derived lines and markers decide.
-bool TSignalCurveComposer::canKeepDrawn(TRefill& run, bool force, TRangeList* ranges, const TSignalFillResult& result)
+bool TSignalCurveComposer::CanKeepDrawn(TRefill& run, bool force, TRangeList* ranges, const TSignalFillResult& result)
 {
     TPlan& plan = *run.Plan;
     if (force || result.Aborted || !m_drawn || m_drawnOn != run.Controller || !m_drawn->HasSeries
@@ -353,7 +353,7 @@ bool TSignalCurveComposer::canKeepDrawn(TRefill& run, bool force, TRangeList* ra
 }
 
 // The planned curves drawn anew, then the derived lines on the time grid of the first curve and the markers.
-void TSignalCurveComposer::drawPlan(
+void TSignalCurveComposer::DrawPlan(
     TRefill& run, size_t nodeCount, TRangeList* ranges, bool active, TSignalFillResult& result)
 {
     ISignalCurveController* controller = run.Controller;
@@ -371,7 +371,7 @@ void TSignalCurveComposer::drawPlan(
     // An Abort while the curves were collected leaves those collected so far to draw.
     const bool abortedBefore = result.Aborted;
     for (const TPlan::TCurve& curve : plan.Curves) {
-        showProgress(run);
+        ShowProgress(run);
         if (!abortedBefore && run.Aborted()) {
             result.Aborted = true;
             break;
@@ -397,7 +397,7 @@ void TSignalCurveComposer::drawPlan(
     const double maxY = controller->GetMaxYValue(nullptr, true);
     const double minY = controller->GetMinYValue(nullptr, true);
     if (ranges && gridTaken)
-        addKineticLines(run, minY, maxY, result);
+        AddKineticLines(run, minY, maxY, result);
     plan.Markers = m_source.InjectionMarkers();
     for (const TWellInjectionMarker& marker : plan.Markers) {
         controller->AddInjectionMarker(
@@ -410,7 +410,7 @@ void TSignalCurveComposer::drawPlan(
     controller->SelectCurve(0);
 }
 
-void TSignalCurveComposer::addKineticLines(TRefill& run, double minY, double maxY, TSignalFillResult& result)
+void TSignalCurveComposer::AddKineticLines(TRefill& run, double minY, double maxY, TSignalFillResult& result)
 {
     ISignalCurveController* controller = run.Controller;
     run.Plan->Lines = m_source.KineticLines(run.Plan->Drawn);
@@ -448,10 +448,10 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
     run.Combinations = int32_t(wells.size() * processes.size());
     run.Boxed = run.Combinations >= ChartProgressThreshold;
     run.SinceStart.start();
-    collectCurves(run, processes, wells, result);
+    CollectCurves(run, processes, wells, result);
 
     TRangeList* ranges = m_source.Ranges();
-    const bool reuse = canKeepDrawn(run, force, ranges, result);
+    const bool reuse = CanKeepDrawn(run, force, ranges, result);
     if (reuse) {
         run.Plan->HasSeries = true;
         result.HasSeries = true;
@@ -461,14 +461,14 @@ TSignalFillResult TSignalCurveComposer::ShowSignalCurves(bool force)
         if (run.ChartHidden && active)
             controller->ShowChart(true);
     } else {
-        drawPlan(run, processes.size(), ranges, active, result);
+        DrawPlan(run, processes.size(), ranges, active, result);
     }
-    finishRefill(run, ranges, reuse, result);
+    FinishRefill(run, ranges, reuse, result);
     return result;
 }
 
 // The ribbons of the ranges, one redraw, the markers placed; the plan kept for the next refill.
-void TSignalCurveComposer::finishRefill(TRefill& run, TRangeList* ranges, bool reuse, TSignalFillResult& result)
+void TSignalCurveComposer::FinishRefill(TRefill& run, TRangeList* ranges, bool reuse, TSignalFillResult& result)
 {
     ISignalCurveController* controller = run.Controller;
     run.Plan->ReadRanges(ranges);

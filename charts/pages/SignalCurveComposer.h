@@ -183,13 +183,13 @@ private:
     struct TPlan;
     struct TRefill;
 
-    void showProgress(TRefill& run);
-    void collectCurves(TRefill& run, const std::vector<TEvaluationProcess*>& processes, const TCellArray& wells,
+    void ShowProgress(TRefill& run);
+    void CollectCurves(TRefill& run, const std::vector<TEvaluationProcess*>& processes, const TCellArray& wells,
         TSignalFillResult& result);
-    bool canKeepDrawn(TRefill& run, bool force, TRangeList* ranges, const TSignalFillResult& result);
-    void drawPlan(TRefill& run, size_t nodeCount, TRangeList* ranges, bool active, TSignalFillResult& result);
-    void addKineticLines(TRefill& run, double minY, double maxY, TSignalFillResult& result);
-    void finishRefill(TRefill& run, TRangeList* ranges, bool reuse, TSignalFillResult& result);
+    bool CanKeepDrawn(TRefill& run, bool force, TRangeList* ranges, const TSignalFillResult& result);
+    void DrawPlan(TRefill& run, size_t nodeCount, TRangeList* ranges, bool active, TSignalFillResult& result);
+    void AddKineticLines(TRefill& run, double minY, double maxY, TSignalFillResult& result);
+    void FinishRefill(TRefill& run, TRangeList* ranges, bool reuse, TSignalFillResult& result);
 
     ISignalCurveSource& m_source;
     std::function<ISignalCurveController*()> m_controller;

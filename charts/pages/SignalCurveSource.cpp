@@ -88,9 +88,9 @@ public:
             if (!kinetic)
                 continue;
             if (kinetic->Settings().KineticCalcTypeID == KINID_TIMETOTHRESH)
-                lines.push_back(thresholdLine(*kinetic));
+                lines.push_back(ThresholdLine(*kinetic));
             else if (kinetic->Settings().KineticCalcTypeID == KINID_MAXSLOPE)
-                addMaxSlopeLines(*kinetic, drawn, lines);
+                AddMaxSlopeLines(*kinetic, drawn, lines);
         }
         return lines;
     }
@@ -143,7 +143,7 @@ public:
     }
 
 private:
-    TKineticLine thresholdLine(const TKineticProcess& kinetic) const
+    TKineticLine ThresholdLine(const TKineticProcess& kinetic) const
     {
         TKineticLine line;
         line.Threshold = true;
@@ -155,7 +155,7 @@ private:
         return line;
     }
 
-    void addMaxSlopeLines(const TKineticProcess& kinetic, const TDrawnGroups& drawn, std::vector<TKineticLine>& lines)
+    void AddMaxSlopeLines(const TKineticProcess& kinetic, const TDrawnGroups& drawn, std::vector<TKineticLine>& lines)
     {
         const TEvaluationProcess* source = kinetic.Source();
         if (!source || kinetic.GetDataCount() == 0 || source->GetDataCount() != kinetic.GetDataCount())

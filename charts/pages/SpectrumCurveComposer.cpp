@@ -109,7 +109,7 @@ void TSpectrumCurveComposer::CheckSpectrumBar(bool fromDialog)
 
 // The spectra of one node at a well: a surface in 3-D, the first row of a kinetic result, else one curve per chosen
 // interval.
-void TSpectrumCurveComposer::addWellSpectra(ISpectrumCurveController* chart, const TCell& well, const TValueArray& rows,
+void TSpectrumCurveComposer::AddWellSpectra(ISpectrumCurveController* chart, const TCell& well, const TValueArray& rows,
     const std::vector<int32_t>& intervals, bool& singleInterval, TSpectrumFillResult& result)
 {
     const TValue& first = *rows.front().front();
@@ -144,7 +144,7 @@ void TSpectrumCurveComposer::addWellSpectra(ISpectrumCurveController* chart, con
 }
 
 // The chart after its curves were added: shown with its first curve chosen, or hidden with the empty page's text.
-void TSpectrumCurveComposer::showFilled(
+void TSpectrumCurveComposer::ShowFilled(
     ISpectrumCurveController* chart, int mode, bool active, bool singleInterval, TSpectrumFillResult& result)
 {
     chart->SetUpdating(false);
@@ -204,7 +204,7 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
                 continue;
             const TValue& first = *rows.front().front();
             if (std::holds_alternative<const TSpectraDataGroup*>(first.Source) && mode != 1) {
-                addWellSpectra(chart, well, rows, intervals, singleInterval, result);
+                AddWellSpectra(chart, well, rows, intervals, singleInterval, result);
             } else if (const auto* data = std::get_if<const TEvaluationData*>(&first.Source);
                        data && *data && mode != 2 && first.NumberFormat.ValueClass != vTemp) {
                 wavelengthItems.Add(const_cast<TEvaluationData*>(*data));
@@ -218,7 +218,7 @@ TSpectrumFillResult TSpectrumCurveComposer::ShowSpectrumCurves(int mode, bool fo
             break;
     }
     CloseProgressMessage(box);
-    showFilled(chart, mode, active, singleInterval, result);
+    ShowFilled(chart, mode, active, singleInterval, result);
     m_filling = false;
     SpectrumActiveCurveChanged(-1);
     if (SyncTreeMode)

@@ -176,9 +176,9 @@ public:
     bool MoveChromatic(int32_t line, double newWavelength, double oldWavelength, const TChromaticMoveHooks& hooks);
 
 private:
-    void addWellSpectra(ISpectrumCurveController* chart, const TCell& well, const TValueArray& rows,
+    void AddWellSpectra(ISpectrumCurveController* chart, const TCell& well, const TValueArray& rows,
         const std::vector<int32_t>& intervals, bool& singleInterval, TSpectrumFillResult& result);
-    void showFilled(
+    void ShowFilled(
         ISpectrumCurveController* chart, int mode, bool active, bool singleInterval, TSpectrumFillResult& result);
 
     bool m_filling = false;

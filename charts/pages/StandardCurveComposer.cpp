@@ -176,7 +176,7 @@ TStandardCurveComposer::TStandardCurveComposer(
 
 TFitFillResult TStandardCurveComposer::ShowStandardCurves(bool force)
 {
-    const TFitFillResult result = fill(force);
+    const TFitFillResult result = Fill(force);
     if (result.Refilled && Filled)
         Filled(result);
     return result;
@@ -197,7 +197,7 @@ void StandardCurveSelected(const TSelectedCurveData& selected, const TFitCurveSe
 }
 
 // One displayed group of a standards calculation: its points, its fitted curve and its fit results record.
-void TStandardCurveComposer::addGroup(
+void TStandardCurveComposer::AddGroup(
     const TStandardsPass& pass, int group, TFitPageCollector& pages, TFitFillResult& result)
 {
     TStandardsCalcProcess* standards = pass.Standards;
@@ -261,7 +261,7 @@ void TStandardCurveComposer::addGroup(
     pages.Add(record);
 }
 
-TFitFillResult TStandardCurveComposer::fill(bool force)
+TFitFillResult TStandardCurveComposer::Fill(bool force)
 {
     TFitFillResult result;
     bool& locked = TreeEventsLocked ? *TreeEventsLocked : m_ownLock;
@@ -313,7 +313,7 @@ TFitFillResult TStandardCurveComposer::fill(bool force)
             result.Selection = BuildGroupSelection(*standards, ScrollWidth);
         for (int group = 0; group < standards->GetGroupCount(); ++group)
             if (standards->IsGroupDisplayed(group))
-                addGroup(pass, group, pages, result);
+                AddGroup(pass, group, pages, result);
     }
     chart->SetUpdating(false);
     result.HasSeries = chart->HasSeries();

@@ -224,8 +224,8 @@ private:
         TMessTypID MeasType = MESSID_UNDEF;
     };
 
-    TFitFillResult fill(bool force);
-    void addGroup(const TStandardsPass& pass, int group, TFitPageCollector& pages, TFitFillResult& result);
+    TFitFillResult Fill(bool force);
+    void AddGroup(const TStandardsPass& pass, int group, TFitPageCollector& pages, TFitFillResult& result);
 
     IFitChartSink& m_sink;
     std::function<IStandardsCurveController*()> m_controller;

@@ -79,7 +79,7 @@ TAxisSettingsDialog::TAxisSettingsDialog(IChartCurveController* controller)
     AxisSettingsPageControl->setTabVisible(DepthPage, false);
     AxisSettingsPageControl->setExpanding(false);
 
-    QWidget* page = buildAxisPage();
+    QWidget* page = BuildAxisPage();
 
     BApply = Named(new QPushButton(QStringLiteral("&Apply"), this), "BApply");
     BClose = Named(new QPushButton(QStringLiteral("&Close"), this), "BClose");
@@ -105,14 +105,14 @@ TAxisSettingsDialog::TAxisSettingsDialog(IChartCurveController* controller)
     };
     MinEdit->OnGetFormatedValue = MaxEdit->OnGetFormatedValue;
 
-    connect(AxisSettingsPageControl, &QTabBar::currentChanged, this, &TAxisSettingsDialog::pageChanged);
+    connect(AxisSettingsPageControl, &QTabBar::currentChanged, this, &TAxisSettingsDialog::PageChanged);
     connect(CVertAxisSelection, &QComboBox::activated, this, [this](int index) {
         if (OnLoadAxisData && index >= 0)
             OnLoadAxisData(index + 1);
     });
-    connect(CAutoScale, &QCheckBox::clicked, this, &TAxisSettingsDialog::autoScaleChanged);
-    connect(RBLogarithmic, &QRadioButton::clicked, this, &TAxisSettingsDialog::logChanged);
-    connect(RBLinear, &QRadioButton::clicked, this, &TAxisSettingsDialog::logChanged);
+    connect(CAutoScale, &QCheckBox::clicked, this, &TAxisSettingsDialog::AutoScaleChanged);
+    connect(RBLogarithmic, &QRadioButton::clicked, this, &TAxisSettingsDialog::LogChanged);
+    connect(RBLinear, &QRadioButton::clicked, this, &TAxisSettingsDialog::LogChanged);
     connect(BChangeSettings, &QPushButton::clicked, this, &TAxisSettingsDialog::BChangeSettingsClick);
     connect(BApply, &QPushButton::clicked, this, &TAxisSettingsDialog::DataChanged);
     connect(BClose, &QPushButton::clicked, this, &QDialog::close);
@@ -128,7 +128,7 @@ TAxisSettingsDialog::TAxisSettingsDialog(IChartCurveController* controller)
 }
 
 // The page of the chosen axis: its selection, description, visibility, scale and label format.
-QWidget* TAxisSettingsDialog::buildAxisPage()
+QWidget* TAxisSettingsDialog::BuildAxisPage()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("AxisPage"));
@@ -147,7 +147,7 @@ QWidget* TAxisSettingsDialog::buildAxisPage()
     CVisible = Named(new QCheckBox(QStringLiteral("Axis visible"), page), "CVisible");
     CVisible->setChecked(true);
 
-    buildScaleGroup(page);
+    BuildScaleGroup(page);
 
     GBFormat = Named(new QGroupBox(QStringLiteral(" Axis Label Format Settings "), page), "GBFormat");
     LFormat = Named(new QLabel(QStringLiteral("Floating Point Representation"), GBFormat), "LFormat");
@@ -168,7 +168,7 @@ QWidget* TAxisSettingsDialog::buildAxisPage()
     return page;
 }
 
-void TAxisSettingsDialog::buildScaleGroup(QWidget* page)
+void TAxisSettingsDialog::BuildScaleGroup(QWidget* page)
 {
     GroupBox1 = Named(new QGroupBox(QStringLiteral(" Scale Settings "), page), "GroupBox1");
     CAutoScale = Named(new QCheckBox(QStringLiteral("Auto scale"), GroupBox1), "CAutoScale");
@@ -269,10 +269,10 @@ void TAxisSettingsDialog::ForgetAxis()
 void TAxisSettingsDialog::FormShow()
 {
     VerticalSelection->setVisible(m_page == VerticalPage);
-    doLoadAxisData(m_page);
+    DoLoadAxisData(m_page);
 }
 
-void TAxisSettingsDialog::doLoadAxisData(int page)
+void TAxisSettingsDialog::DoLoadAxisData(int page)
 {
     if (!OnLoadAxisData)
         return;
@@ -285,14 +285,14 @@ void TAxisSettingsDialog::doLoadAxisData(int page)
     OnLoadAxisData(*id);
 }
 
-void TAxisSettingsDialog::pageChanged(int page)
+void TAxisSettingsDialog::PageChanged(int page)
 {
     // A page change finishes the pending entry and applies; it is refused while an entry is wrong.
     if (isVisible()) {
         BApply->setFocus();
         DataChanged();
     }
-    readControls();
+    ReadControls();
     if (!m_state.EntriesValid()) {
         AxisSettingsPageControl->blockSignals(true);
         AxisSettingsPageControl->setCurrentIndex(m_page);
@@ -301,7 +301,7 @@ void TAxisSettingsDialog::pageChanged(int page)
     }
     m_page = page;
     VerticalSelection->setVisible(m_page == VerticalPage);
-    doLoadAxisData(page);
+    DoLoadAxisData(page);
 }
 
 void TAxisSettingsDialog::LoadAxis(TAxisReference* axisRef)
@@ -313,11 +313,11 @@ void TAxisSettingsDialog::LoadAxis(TAxisReference* axisRef)
     const QChar separator = CurrentDecimalSeparator();
     for (TZEPNumberEntryField* entry : {MaxEdit, MinEdit, IncrementEdit})
         entry->SetDecimalSeparator(separator);
-    showControls();
-    showLabelFormat();
+    ShowControls();
+    ShowLabelFormat();
 }
 
-void TAxisSettingsDialog::showControls()
+void TAxisSettingsDialog::ShowControls()
 {
     const TAxisDialogControls& c = m_state.Controls;
     EChartTitle->setText(c.ChartTitle);
@@ -343,7 +343,7 @@ void TAxisSettingsDialog::showControls()
     DescriptionEdit->setText(c.Description);
 }
 
-void TAxisSettingsDialog::readControls()
+void TAxisSettingsDialog::ReadControls()
 {
     TAxisDialogControls& c = m_state.Controls;
     c.ChartTitle = EChartTitle->text();
@@ -363,7 +363,7 @@ void TAxisSettingsDialog::readControls()
     read(IncrementEdit, c.Increment, c.IncrementValid);
 }
 
-void TAxisSettingsDialog::showLabelFormat()
+void TAxisSettingsDialog::ShowLabelFormat()
 {
     const TNumberFormatRec shown = m_state.ShownLabelFormat();
     LFormat->setText(TAxisSettingsState::FormatText(shown));
@@ -371,7 +371,7 @@ void TAxisSettingsDialog::showLabelFormat()
     LUnit->setVisible(TAxisSettingsState::DigitsVisible(shown));
 }
 
-void TAxisSettingsDialog::focusEntry(TAxisEntry entry)
+void TAxisSettingsDialog::FocusEntry(TAxisEntry entry)
 {
     TZEPNumberEntryField* field = entry == TAxisEntry::Minimum ? MinEdit
         : entry == TAxisEntry::Maximum                         ? MaxEdit
@@ -381,10 +381,10 @@ void TAxisSettingsDialog::focusEntry(TAxisEntry entry)
         field->setFocus();
 }
 
-void TAxisSettingsDialog::autoScaleChanged()
+void TAxisSettingsDialog::AutoScaleChanged()
 {
-    readControls();
-    focusEntry(m_state.AutoScaleChanged(isVisible()));
+    ReadControls();
+    FocusEntry(m_state.AutoScaleChanged(isVisible()));
     const TAxisDialogControls& c = m_state.Controls;
     CAutoScale->setChecked(c.AutoScale);
     MinEdit->setEnabled(c.MinMaxEnabled);
@@ -393,9 +393,9 @@ void TAxisSettingsDialog::autoScaleChanged()
     CBZeroBased->setChecked(c.ZeroBased);
 }
 
-void TAxisSettingsDialog::logChanged()
+void TAxisSettingsDialog::LogChanged()
 {
-    readControls();
+    ReadControls();
     m_state.LogChanged();
     const TAxisDialogControls& c = m_state.Controls;
     IncrementEdit->setEnabled(c.IncrementEnabled);
@@ -407,18 +407,18 @@ void TAxisSettingsDialog::DataChanged()
 {
     if (!m_controller || !m_axis || !m_axis->Axis || !m_state.HasAxis())
         return;
-    readControls();
+    ReadControls();
     TDialogChart chart(m_controller);
     TAxisReferenceTarget target(chart, *m_controller, m_axis, [this](TAxisReference* axis) { LoadAxis(axis); });
     const TAxisApplyResult result = m_state.Apply(target);
     if (result.Focus != TAxisEntry::None) {
-        focusEntry(result.Focus);
+        FocusEntry(result.Focus);
         return;
     }
     if (!result.Message.isEmpty()) {
         RBLogarithmic->setChecked(m_state.Controls.Log);
         RBLinear->setChecked(!m_state.Controls.Log);
-        logChanged();
+        LogChanged();
         Inform(result.Message, QStringLiteral("Apply axis settings!"), this);
     }
 }
@@ -441,7 +441,7 @@ void TAxisSettingsDialog::NumberFormatConfirmed(bool accepted, const TNumberForm
 {
     if (accepted) {
         m_state.SetEditedFormat(format.Def());
-        showLabelFormat();
+        ShowLabelFormat();
         DataChanged();
         return;
     }

@@ -89,16 +89,16 @@ protected:
 
 private:
     // The parts of the constructor.
-    QWidget* buildAxisPage();
-    void buildScaleGroup(QWidget* page);
-    void doLoadAxisData(int page);
-    void pageChanged(int page);
-    void showControls();
-    void readControls();
-    void showLabelFormat();
-    void focusEntry(TAxisEntry entry);
-    void autoScaleChanged();
-    void logChanged();
+    QWidget* BuildAxisPage();
+    void BuildScaleGroup(QWidget* page);
+    void DoLoadAxisData(int page);
+    void PageChanged(int page);
+    void ShowControls();
+    void ReadControls();
+    void ShowLabelFormat();
+    void FocusEntry(TAxisEntry entry);
+    void AutoScaleChanged();
+    void LogChanged();
 
     TAxisSettingsState m_state;
     IChartCurveController* m_controller = nullptr;

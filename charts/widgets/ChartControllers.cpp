@@ -41,10 +41,10 @@ TStandardsCurveController::TStandardsCurveController(TChart* chart)
 TStandardsCurveController::~TStandardsCurveController()
 {
     if (!m_axesDetached)
-        detachAxes();
+        DetachAxes();
 }
 
-void TStandardsCurveController::detachAxes()
+void TStandardsCurveController::DetachAxes()
 {
     UnregisterAxisSettings(XAxis.get(), true);
     for (TAxisReference* axisRef : Axes)
@@ -52,7 +52,7 @@ void TStandardsCurveController::detachAxes()
     m_axesDetached = true;
 }
 
-TStandardsSettingsScope TStandardsCurveController::settingsScope() const
+TStandardsSettingsScope TStandardsCurveController::SettingsScope() const
 {
     return {Prefix, false, QString(), QString()};
 }
@@ -333,7 +333,7 @@ void TStandardsCurveController::InitAxes(bool unregister)
         RegisterAxisSettings(XAxis.get(), true);
 }
 
-void TStandardsCurveController::moveCrosshairToPoint(bool horizontal, double value)
+void TStandardsCurveController::MoveCrosshairToPoint(bool horizontal, double value)
 {
     double x = 0, y = 0;
     if (CrosshairTarget(
@@ -347,7 +347,7 @@ void TStandardsCurveController::MoveCrosshairToX(double x)
     if (CrosshairOnCurve)
         TCurveController::MoveCrosshairToX(x);
     else
-        moveCrosshairToPoint(true, x);
+        MoveCrosshairToPoint(true, x);
 }
 
 void TStandardsCurveController::MoveCrosshairToY(double y)
@@ -355,29 +355,29 @@ void TStandardsCurveController::MoveCrosshairToY(double y)
     if (CrosshairOnCurve)
         TCurveController::MoveCrosshairToY(y);
     else
-        moveCrosshairToPoint(false, y);
+        MoveCrosshairToPoint(false, y);
 }
 
 void TStandardsCurveController::UnregisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
 {
-    UnregisterStandardsAxisSettings(settingsScope(), axisRef, isXAxis);
+    UnregisterStandardsAxisSettings(SettingsScope(), axisRef, isXAxis);
 }
 
 void TStandardsCurveController::RegisterAxisSettings(TAxisReference* axisRef, bool isXAxis)
 {
-    RegisterStandardsAxisSettings(settingsScope(), axisRef, isXAxis);
+    RegisterStandardsAxisSettings(SettingsScope(), axisRef, isXAxis);
 }
 
 void TStandardsCurveController::RegisterSeriesSettings(TChartSeries* series)
 {
     if (series)
-        RegisterStandardsSeriesSettings(settingsScope(), series, series->Title(), series->Tag);
+        RegisterStandardsSeriesSettings(SettingsScope(), series, series->Title(), series->Tag);
 }
 
 void TStandardsCurveController::UnregisterSeriesSettings(TChartSeries* series)
 {
     if (series)
-        UnregisterStandardsSeriesSettings(settingsScope(), series, series->Title(), series->Tag);
+        UnregisterStandardsSeriesSettings(SettingsScope(), series, series->Title(), series->Tag);
 }
 
 // Enzyme kinetics.
@@ -392,10 +392,10 @@ TSaturationCurveController::TSaturationCurveController(TChart* chart, const QStr
 TSaturationCurveController::~TSaturationCurveController()
 {
     // Under this chart's own ids, before the base would detach them under its ones.
-    detachAxes();
+    DetachAxes();
 }
 
-TStandardsSettingsScope TSaturationCurveController::settingsScope() const
+TStandardsSettingsScope TSaturationCurveController::SettingsScope() const
 {
     const QStringList lines = Chart ? Chart->TitleLines() : QStringList();
     return {Prefix, true, lines.join(QString()), ChartName};

@@ -61,13 +61,13 @@ public:
 
 protected:
     // Where this chart's axes and series register their settings.
-    virtual TStandardsSettingsScope settingsScope() const;
+    virtual TStandardsSettingsScope SettingsScope() const;
     // Detaches the settings of the concentration axis and every vertical axis (once, when the controller goes).
-    void detachAxes();
+    void DetachAxes();
     bool m_axesDetached = false;
 
 private:
-    void moveCrosshairToPoint(bool horizontal, double value);
+    void MoveCrosshairToPoint(bool horizontal, double value);
 
     bool m_settingLogScales = false;
 };
@@ -89,7 +89,7 @@ public:
     QString ChartName;
 
 protected:
-    TStandardsSettingsScope settingsScope() const override;
+    TStandardsSettingsScope SettingsScope() const override;
 
 private:
     bool m_active = false;

@@ -3,6 +3,7 @@
 #include "charts/ChartContracts.h"
 #include "charts/widgets/AxisSettingsDialog.h"
 #include "charts/widgets/CurvesSettingsDialog.h"
+#include "charts/widgets/FormatSettingsDialogs.h"
 #include "core/widgets/WidgetServices.h"
 
 namespace kivo {
@@ -47,26 +48,26 @@ void TChartDialogs::CloseChartDialogs()
         m_curves->close();
 }
 
-TAxisSettingsDialog* TChartDialogs::axisOf(IChartCurveController* controller) const
+TAxisSettingsDialog* TChartDialogs::AxisOf(IChartCurveController* controller) const
 {
     return m_axis && m_axis->Controller() == controller ? m_axis.data() : nullptr;
 }
 
 void TChartDialogs::ResetAxisDialog(IChartCurveController* controller)
 {
-    if (TAxisSettingsDialog* dialog = axisOf(controller))
+    if (TAxisSettingsDialog* dialog = AxisOf(controller))
         dialog->ForgetAxis();
 }
 
 void TChartDialogs::ShowAxisData(IChartCurveController* controller, TAxisReference* axis)
 {
-    if (TAxisSettingsDialog* dialog = axisOf(controller))
+    if (TAxisSettingsDialog* dialog = AxisOf(controller))
         dialog->LoadAxis(axis);
 }
 
 void TChartDialogs::ReloadAxisDialog(IChartCurveController* controller, TAxisReference* axis)
 {
-    TAxisSettingsDialog* dialog = axisOf(controller);
+    TAxisSettingsDialog* dialog = AxisOf(controller);
     if (!dialog || !dialog->isVisible())
         return;
     dialog->LoadAxis(axis);
@@ -75,13 +76,13 @@ void TChartDialogs::ReloadAxisDialog(IChartCurveController* controller, TAxisRef
 
 void TChartDialogs::AddAxisEntry(IChartCurveController* controller, const QString& entry)
 {
-    if (TAxisSettingsDialog* dialog = axisOf(controller))
+    if (TAxisSettingsDialog* dialog = AxisOf(controller))
         dialog->AddVerticalAxis(entry);
 }
 
 void TChartDialogs::RefreshAxisDialog(IChartCurveController* controller)
 {
-    TAxisSettingsDialog* dialog = axisOf(controller);
+    TAxisSettingsDialog* dialog = AxisOf(controller);
     if (dialog && dialog->isVisible())
         dialog->FormShow();
 }

@@ -31,7 +31,7 @@ public:
     TCurvesSettingsDialog* CurvesDialog() const { return m_curves; }
 
 private:
-    TAxisSettingsDialog* axisOf(IChartCurveController* controller) const;
+    TAxisSettingsDialog* AxisOf(IChartCurveController* controller) const;
 
     QPointer<TAxisSettingsDialog> m_axis;
     QPointer<TCurvesSettingsDialog> m_curves;

@@ -1,7 +1,9 @@
 #include "charts/widgets/ChartsWidgets.h"
 
+#include "charts/widgets/AxisSettingsDialog.h"
 #include "charts/widgets/ChartControllers.h"
 #include "charts/widgets/ChartDialogs.h"
+#include "charts/widgets/CurvesSettingsDialog.h"
 #include "charts/widgets/FitResWindow.h"
 #include "charts/widgets/FormatSettingsDialogs.h"
 #include "charts/widgets/SignalCurveController.h"

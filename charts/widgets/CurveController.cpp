@@ -33,7 +33,7 @@ public:
     void SetOnClosed(std::function<void(int id)> closed) override { m_closed = std::move(closed); }
     int NewComment(const QString& name) override
     {
-        auto* comment = new TFixableComment(parent());
+        auto* comment = new TFixableComment(Parent());
         comment->setObjectName(name);
         const int id = ++m_lastId;
         QObject::connect(comment, &TFixableComment::Closed, comment, [this, id] {
@@ -65,7 +65,7 @@ public:
     void ShowAt(int id, QPoint pixel, const QString& text) override
     {
         if (TFixableComment* comment = Window(id)) {
-            const QPoint at = toParent(pixel);
+            const QPoint at = ToParent(pixel);
             comment->ShowAt(at.x(), at.y(), text);
         }
     }
@@ -77,7 +77,7 @@ public:
     void MoveTo(int id, QPoint pixel) override
     {
         if (TFixableComment* comment = Window(id)) {
-            const QPoint at = toParent(pixel);
+            const QPoint at = ToParent(pixel);
             comment->MoveTo(at.x(), at.y());
         }
     }
@@ -125,10 +125,10 @@ public:
     }
 
 private:
-    QWidget* parent() const { return m_chart && m_chart->parentWidget() ? m_chart->parentWidget() : m_chart.data(); }
-    QPoint toParent(QPoint pixel) const
+    QWidget* Parent() const { return m_chart && m_chart->parentWidget() ? m_chart->parentWidget() : m_chart.data(); }
+    QPoint ToParent(QPoint pixel) const
     {
-        QWidget* widget = parent();
+        QWidget* widget = Parent();
         return !m_chart || widget == m_chart.data() ? pixel : m_chart->mapTo(widget, pixel);
     }
 

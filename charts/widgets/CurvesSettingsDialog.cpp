@@ -88,7 +88,7 @@ TCurvesSettingsDialog::TCurvesSettingsDialog(QWidget* owner)
     curvesLayout->addWidget(CSingleCurve, 1, 1);
     curvesLayout->setColumnStretch(1, 1);
 
-    buildSettingsGroup();
+    BuildSettingsGroup();
 
     BApply = Named(new QPushButton(QStringLiteral("&Apply"), this), "BApply");
     BClose = Named(new QPushButton(QStringLiteral("&Close"), this), "BClose");
@@ -116,9 +116,9 @@ TCurvesSettingsDialog::TCurvesSettingsDialog(QWidget* owner)
     connect(CSingleCurve, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_loading || index < 0)
             return;
-        readControls();
+        ReadControls();
         m_state.Choose(index);
-        showControls();
+        ShowControls();
     });
     connect(BColor, &QPushButton::clicked, this, [this] { BColorClick(BColor); });
     connect(BEndColor, &QPushButton::clicked, this, [this] { BColorClick(BEndColor); });
@@ -135,7 +135,7 @@ TCurvesSettingsDialog::TCurvesSettingsDialog(QWidget* owner)
 }
 
 // Lines, points and colours of the concerned curves.
-void TCurvesSettingsDialog::buildSettingsGroup()
+void TCurvesSettingsDialog::BuildSettingsGroup()
 {
     GBSettings = Named(new QGroupBox(QStringLiteral(" Settings "), this), "GBSettings");
     GBLines = Named(new QGroupBox(QStringLiteral(" Lines "), GBSettings), "GBLines");
@@ -208,7 +208,7 @@ void TCurvesSettingsDialog::showEvent(QShowEvent* event)
 void TCurvesSettingsDialog::SetSingleCurveMode(bool single)
 {
     m_state.SetSingleMode(single);
-    showControls();
+    ShowControls();
 }
 
 void TCurvesSettingsDialog::ReloadCurves()
@@ -223,16 +223,16 @@ void TCurvesSettingsDialog::ReloadCurves()
     for (TChartSeries* series : m_series)
         looks.push_back(lookOf(series, std::find(fits.begin(), fits.end(), series) != fits.end()));
     m_state.Reload(looks);
-    showControls();
+    ShowControls();
 }
 
 void TCurvesSettingsDialog::ShowCurveSettings()
 {
     m_state.Choose(CSingleCurve->currentIndex());
-    showControls();
+    ShowControls();
 }
 
-void TCurvesSettingsDialog::showControls()
+void TCurvesSettingsDialog::ShowControls()
 {
     const TCurvesControls& c = m_state.Controls;
     m_loading = true;
@@ -273,7 +273,7 @@ void TCurvesSettingsDialog::showControls()
     m_loading = false;
 }
 
-void TCurvesSettingsDialog::readControls()
+void TCurvesSettingsDialog::ReadControls()
 {
     TCurvesControls& c = m_state.Controls;
     c.LinesVisible = CBLinesVisible->isChecked();
@@ -284,13 +284,13 @@ void TCurvesSettingsDialog::readControls()
 
 void TCurvesSettingsDialog::DataChanged()
 {
-    readControls();
+    ReadControls();
     for (size_t index : m_state.AppliedCurves())
         if (index < m_series.size())
-            applyToSeries(m_series[index], m_state.ChangeFor(index));
+            ApplyToSeries(m_series[index], m_state.ChangeFor(index));
 }
 
-void TCurvesSettingsDialog::applyToSeries(TChartSeries* series, const TCurveLookChange& change)
+void TCurvesSettingsDialog::ApplyToSeries(TChartSeries* series, const TCurveLookChange& change)
 {
     TSeriesPen pen = series->LinePen();
     pen.Visible = change.LineVisible;
@@ -317,7 +317,7 @@ void TCurvesSettingsDialog::applyToSeries(TChartSeries* series, const TCurveLook
 void TCurvesSettingsDialog::BColorClick(QPushButton* sender)
 {
     const bool end = sender == BEndColor;
-    readControls();
+    ReadControls();
     delete ColorDialog.data();
     ColorDialog = new QColorDialog(ToQColor(end ? m_state.Controls.EndColor : m_state.Controls.Color), this);
     ColorDialog->setObjectName(QStringLiteral("ColorDialog"));
@@ -325,7 +325,7 @@ void TCurvesSettingsDialog::BColorClick(QPushButton* sender)
     ColorDialog->setOption(QColorDialog::DontUseNativeDialog);
     connect(ColorDialog, &QColorDialog::colorSelected, this, [this, end](const QColor& color) {
         m_state.ColorChosen(FromQColor(color), end);
-        showControls();
+        ShowControls();
     });
     connect(ColorDialog, &QDialog::finished, this, [this] {
         raise();
@@ -336,9 +336,9 @@ void TCurvesSettingsDialog::BColorClick(QPushButton* sender)
 
 void TCurvesSettingsDialog::CBColorDefaultClick()
 {
-    readControls();
+    ReadControls();
     m_state.ColorDefaultClicked(CBColorDefault->isChecked());
-    showControls();
+    ShowControls();
 }
 
 void TCurvesSettingsDialog::BEditLegend()
@@ -350,10 +350,10 @@ void TCurvesSettingsDialog::BEditLegend()
         Stop(QStringLiteral("No curves available!"), QStringLiteral("Edit Curve Legends"), this);
         return;
     }
-    editLegendEntries(series);
+    EditLegendEntries(series);
 }
 
-void TCurvesSettingsDialog::editLegendEntries(const TAChartSeries& series)
+void TCurvesSettingsDialog::EditLegendEntries(const TAChartSeries& series)
 {
     delete LegendDialog.data();
     auto* dialog = new TZEPDialog(this, QPixmap(), -1);

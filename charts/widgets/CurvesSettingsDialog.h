@@ -72,11 +72,11 @@ protected:
 
 private:
     // The part of the constructor with the settings group.
-    void buildSettingsGroup();
-    void showControls();
-    void readControls();
-    void applyToSeries(TChartSeries* series, const TCurveLookChange& change);
-    void editLegendEntries(const TAChartSeries& series);
+    void BuildSettingsGroup();
+    void ShowControls();
+    void ReadControls();
+    void ApplyToSeries(TChartSeries* series, const TCurveLookChange& change);
+    void EditLegendEntries(const TAChartSeries& series);
 
     ICurveController* m_controller = nullptr;
     TAChartSeries m_series;

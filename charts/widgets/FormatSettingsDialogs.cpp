@@ -87,16 +87,16 @@ TDataRow::TDataRow(QWidget* parent, int index, const TFormatRow& row)
 
     const auto emitChanged = [this] {
         if (!m_loading)
-            Q_EMIT changed();
+            Q_EMIT Changed();
     };
     connect(Representation, &QComboBox::currentIndexChanged, this, [this, emitChanged] {
-        updateEnabled();
+        UpdateEnabled();
         emitChanged();
     });
     connect(Digits, &TZEPNumberEntryField::EditValueChanged, this, emitChanged);
     connect(Fixed, &QCheckBox::toggled, this, emitChanged);
     connect(Switch, &QCheckBox::toggled, this, emitChanged);
-    connect(BDefault, &QPushButton::clicked, this, &TDataRow::defaultClicked);
+    connect(BDefault, &QPushButton::clicked, this, &TDataRow::DefaultClicked);
     Load(row.Controls);
 }
 
@@ -107,7 +107,7 @@ void TDataRow::Load(const TFormatRowControls& controls)
     Digits->SetValue(controls.Digits);
     Fixed->setChecked(controls.Fixed);
     Switch->setChecked(controls.Switch);
-    updateEnabled();
+    UpdateEnabled();
     m_loading = false;
 }
 
@@ -123,7 +123,7 @@ TFormatRowControls TDataRow::Read() const
     return controls;
 }
 
-void TDataRow::updateEnabled()
+void TDataRow::UpdateEnabled()
 {
     TFormatRowControls controls;
     controls.Scientific = Representation->currentIndex() == 1;
@@ -296,7 +296,7 @@ void TFormatSettingsDialog::ConnectControls()
         m_model.ResetAll();
         for (size_t i = 0; i < Rows.size(); ++i)
             Rows[i]->Load(m_model.Rows[i].Controls);
-        showGlobal();
+        ShowGlobal();
     });
     connect(BKinCompactSettings, &QPushButton::clicked, this, [this] { ShowAdvancedKinSettings(this, true); });
     connect(BClose, &QPushButton::clicked, this, &TFormatSettingsDialog::BOKClick);
@@ -313,19 +313,19 @@ void TFormatSettingsDialog::ConnectControls()
 
 void TFormatSettingsDialog::ShowDialog()
 {
-    formShow();
+    FormShow();
     open();
 }
 
-void TFormatSettingsDialog::formShow()
+void TFormatSettingsDialog::FormShow()
 {
     m_model.Load(SystemSeparator);
-    showGlobal();
-    createRows();
-    setTabOrder();
+    ShowGlobal();
+    CreateRows();
+    SetTabOrder();
 }
 
-void TFormatSettingsDialog::showGlobal()
+void TFormatSettingsDialog::ShowGlobal()
 {
     CBNumberFormat->setEnabled(m_model.SeparatorChoiceEnabled());
     CBNumberFormat->blockSignals(true);
@@ -342,7 +342,7 @@ void TFormatSettingsDialog::showGlobal()
     UpdateHints();
 }
 
-void TFormatSettingsDialog::createRows()
+void TFormatSettingsDialog::CreateRows()
 {
     qDeleteAll(Rows);
     Rows.clear();
@@ -350,7 +350,7 @@ void TFormatSettingsDialog::createRows()
     for (size_t i = 0; i < m_model.Rows.size(); ++i) {
         auto* row = new TDataRow(m_rowHost, int(i), m_model.Rows[i]);
         layout->addWidget(row);
-        connect(row, &TDataRow::defaultClicked, this, [this, i] {
+        connect(row, &TDataRow::DefaultClicked, this, [this, i] {
             m_model.ResetRow(i);
             Rows[i]->Load(m_model.Rows[i].Controls);
         });
@@ -367,7 +367,7 @@ void TFormatSettingsDialog::UpdateHints()
     LMin->setText(m_model.MinLabel());
 }
 
-void TFormatSettingsDialog::readControls()
+void TFormatSettingsDialog::ReadControls()
 {
     finishEntry(MENumPreDigits);
     finishEntry(MENumAfterDigits);
@@ -382,7 +382,7 @@ void TFormatSettingsDialog::readControls()
 
 void TFormatSettingsDialog::BOKClick()
 {
-    readControls();
+    ReadControls();
     bool changed = false;
     const TFormatConfirm result = m_model.Confirm(changed);
     if (result != TFormatConfirm::Stored) {
@@ -395,7 +395,7 @@ void TFormatSettingsDialog::BOKClick()
     accept();
 }
 
-void TFormatSettingsDialog::setTabOrder()
+void TFormatSettingsDialog::SetTabOrder()
 {
     std::vector<QWidget*> order {CBNumberFormat, MENumPreDigits, MENumAfterDigits};
     for (TDataRow* row : Rows)
@@ -469,13 +469,13 @@ TNumberSettingsDialog::TNumberSettingsDialog(QWidget* owner)
     layout->addLayout(standardRow);
     layout->addLayout(buttons);
 
-    connect(RBFloatingPoint, &QRadioButton::toggled, this, &TNumberSettingsDialog::rbFormatChanged);
+    connect(RBFloatingPoint, &QRadioButton::toggled, this, &TNumberSettingsDialog::RbFormatChanged);
     connect(CBScientific, &QCheckBox::toggled, this, &TNumberSettingsDialog::DataChanged);
     connect(CBFixDigit, &QCheckBox::toggled, this, &TNumberSettingsDialog::DataChanged);
     connect(EDigits, &TZEPNumberEntryField::EditValueChanged, this, &TNumberSettingsDialog::DataChanged);
     connect(BDefault, &QPushButton::clicked, this, [this] {
         m_state.ResetToStandard();
-        loadControls();
+        LoadControls();
     });
     connect(BOK, &QPushButton::clicked, this, [this] {
         finishEntry(EDigits);
@@ -492,7 +492,7 @@ TNumberSettingsDialog::TNumberSettingsDialog(QWidget* owner)
                 return;
             if (self->OnStandardsChanged)
                 self->OnStandardsChanged();
-            self->updateTexts();
+            self->UpdateTexts();
         };
         form->ShowDialog();
     });
@@ -511,17 +511,17 @@ void TNumberSettingsDialog::SetFormat(
 {
     GBFormat->setTitle(TNumberSettingsState::GroupCaption(caption));
     m_state.SetFormat(current, standard);
-    loadControls();
+    LoadControls();
     m_applied = false;
 }
 
 void TNumberSettingsDialog::SetStandardFormat(const TNumberFormatRec& standard)
 {
     m_state.Standard = standard;
-    loadControls();
+    LoadControls();
 }
 
-void TNumberSettingsDialog::loadControls()
+void TNumberSettingsDialog::LoadControls()
 {
     m_loading = true;
     const TNumberSettingsState::TControls controls = m_state.Controls();
@@ -531,10 +531,10 @@ void TNumberSettingsDialog::loadControls()
     CBScientific->setChecked(controls.Switch);
     CBFixDigit->setChecked(controls.Fixed);
     m_loading = false;
-    rbFormatChanged();
+    RbFormatChanged();
 }
 
-void TNumberSettingsDialog::rbFormatChanged()
+void TNumberSettingsDialog::RbFormatChanged()
 {
     const bool details = TNumberSettingsState::DetailsEnabled(RBFloatingPoint->isChecked());
     CBScientific->setEnabled(details);
@@ -559,7 +559,7 @@ void TNumberSettingsDialog::DataChanged()
     BDefault->setEnabled(!m_state.Defaulted());
 }
 
-void TNumberSettingsDialog::updateTexts()
+void TNumberSettingsDialog::UpdateTexts()
 {
     EDigits->SetDecimalSeparator(CurrentDecimalSeparator());
     CBScientific->setText(TNumberSettingsState::SwitchText());
@@ -569,7 +569,7 @@ void TNumberSettingsDialog::updateTexts()
 
 void TNumberSettingsDialog::showEvent(QShowEvent* event)
 {
-    updateTexts();
+    UpdateTexts();
     QDialog::showEvent(event);
 }
 
@@ -708,9 +708,9 @@ public:
     }
     void SetFormat(const TNumberFormatRec& current, const TNumberFormatRec& standard, const QString& caption) override
     {
-        dialog()->SetFormat(current, standard, caption);
+        Dialog()->SetFormat(current, standard, caption);
     }
-    void SetStandardFormat(const TNumberFormatRec& standard) override { dialog()->SetStandardFormat(standard); }
+    void SetStandardFormat(const TNumberFormatRec& standard) override { Dialog()->SetStandardFormat(standard); }
     void SetCallbacks(std::function<void(const TNumberFormatRec&, bool)> apply, std::function<void()> standard) override
     {
         m_apply = std::move(apply);
@@ -718,12 +718,12 @@ public:
     }
     void ShowModalDialog() override
     {
-        dialog()->open();
+        Dialog()->open();
         m_dialog->raise();
     }
 
 private:
-    TNumberSettingsDialog* dialog()
+    TNumberSettingsDialog* Dialog()
     {
         if (!m_dialog) {
             m_dialog = new TNumberSettingsDialog(nullptr);

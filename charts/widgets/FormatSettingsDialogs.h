@@ -44,11 +44,11 @@ public:
     QPushButton* BDefault = nullptr;
 
 Q_SIGNALS:
-    void changed();
-    void defaultClicked();
+    void Changed();
+    void DefaultClicked();
 
 private:
-    void updateEnabled();
+    void UpdateEnabled();
     bool m_loading = false;
 };
 
@@ -92,17 +92,17 @@ public:
     QPushButton* BHelp = nullptr;
 
 private:
-    void formShow();
+    void FormShow();
     // The parts of the constructor.
     QGroupBox* BuildSeparatorBox();
     QGroupBox* BuildExponentBox();
     QWidget* BuildRowHeader();
     QGroupBox* BuildTimeBox();
     void ConnectControls();
-    void showGlobal();
-    void createRows();
-    void readControls();
-    void setTabOrder();
+    void ShowGlobal();
+    void CreateRows();
+    void ReadControls();
+    void SetTabOrder();
 
     TFormatSettingsModel m_model;
     QWidget* m_rowHost = nullptr;
@@ -148,9 +148,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void loadControls();
-    void updateTexts();
-    void rbFormatChanged();
+    void LoadControls();
+    void UpdateTexts();
+    void RbFormatChanged();
 
     TNumberSettingsState m_state;
     bool m_loading = false;

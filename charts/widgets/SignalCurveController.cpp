@@ -24,13 +24,13 @@ TSignalCurveController::TSignalCurveController(TChart* chart)
     InitAxes(false);
     if (TChartRenderer* renderer = ChartRendererOf(*this))
         renderer->AfterBitmap
-            = [this](TZEPBitmap* bitmap, const TRenderedChart& rendered) { drawMarkersOver(bitmap, rendered); };
+            = [this](TZEPBitmap* bitmap, const TRenderedChart& rendered) { DrawMarkersOver(bitmap, rendered); };
 }
 
 TSignalCurveController::~TSignalCurveController()
 {
     UnregisterSignalAxes();
-    removeMarkers();
+    RemoveMarkers();
 }
 
 void TSignalCurveController::SetUpdating(bool begin)
@@ -126,7 +126,7 @@ void TSignalCurveController::SetMarkerBitmap(const TZEPBitmap& bitmap, bool forP
     }
 }
 
-void TSignalCurveController::removeMarkers()
+void TSignalCurveController::RemoveMarkers()
 {
     for (TInjectionMarker& marker : InjectionMarkers)
         delete marker.Image.data();
@@ -164,12 +164,12 @@ void TSignalCurveController::ChartMouseUp()
 
 void TSignalCurveController::ClearSeries(bool unregisterSettings)
 {
-    removeMarkers();
+    RemoveMarkers();
     ForgetClick();
     TCurveController::ClearSeries(unregisterSettings);
 }
 
-void TSignalCurveController::drawMarkersOver(TZEPBitmap* bitmap, const TRenderedChart& rendered)
+void TSignalCurveController::DrawMarkersOver(TZEPBitmap* bitmap, const TRenderedChart& rendered)
 {
     if (!bitmap || !ShowInjections || !Chart || !MarkerBitmap)
         return;

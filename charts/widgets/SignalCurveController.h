@@ -70,9 +70,9 @@ public:
     void RefreshAxisList() override { RefreshAxisDialog(); }
 
 private:
-    void removeMarkers();
+    void RemoveMarkers();
     // The shown injection markers over a bitmap rendering of the chart.
-    void drawMarkersOver(TZEPBitmap* bitmap, const TRenderedChart& rendered);
+    void DrawMarkersOver(TZEPBitmap* bitmap, const TRenderedChart& rendered);
 };
 
 } // namespace kivo

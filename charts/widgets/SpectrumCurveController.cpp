@@ -59,11 +59,11 @@ TSpectrumCurveController::TSpectrumCurveController(TChart* chart)
 {
     XFormat = InitNumberFormat(vWavelength, ChartProcessType);
     SetRangeMode(false);
-    resetBitmapCache();
+    ResetBitmapCache();
     if (TChartRenderer* renderer = ChartRendererOf(*this)) {
-        renderer->BeforeBitmap = [this] { beforeBitmap(); };
+        renderer->BeforeBitmap = [this] { BeforeBitmap(); };
         renderer->AfterBitmap
-            = [this](TZEPBitmap* bitmap, const TRenderedChart& rendered) { afterBitmap(bitmap, rendered); };
+            = [this](TZEPBitmap* bitmap, const TRenderedChart& rendered) { AfterBitmap(bitmap, rendered); };
     }
     if (Chart) {
         Chart->SetAllowZoom(true);
@@ -89,7 +89,7 @@ TSpectrumCurveController::~TSpectrumCurveController()
     RemoveChromaticLines();
 }
 
-void TSpectrumCurveController::resetBitmapCache()
+void TSpectrumCurveController::ResetBitmapCache()
 {
     BitmapCache.Start = 0;
     BitmapCache.End = 999.0;
@@ -130,7 +130,7 @@ void TSpectrumCurveController::InitAxes(bool reg)
             d.Axis->SetTitle(d.Title);
         }
     }
-    resetBitmapCache();
+    ResetBitmapCache();
     DrawSpectrumBackground(false, true);
 }
 
@@ -180,12 +180,12 @@ TFastLineSeries* TSpectrumCurveController::AddWavelengthLine(double wavelength)
     return line;
 }
 
-QWidget* TSpectrumCurveController::labelParent() const
+QWidget* TSpectrumCurveController::LabelParent() const
 {
     return Chart && Chart->parentWidget() ? Chart->parentWidget() : Chart.data();
 }
 
-double TSpectrumCurveController::linePixel(double wavelength) const
+double TSpectrumCurveController::LinePixel(double wavelength) const
 {
     if (!Chart || std::isnan(wavelength))
         return kNaN;
@@ -207,13 +207,13 @@ void TSpectrumCurveController::RegisterWavelengthLine(TFastLineSeries* line)
     const int32_t index = int32_t(WavelengthLines.size()) - 1;
     if (IChartSettingsRegistry* registry = GetChartSettingsRegistry())
         registry->RegisterChromaticLineSettings(line, index);
-    auto* label = new TFixableHintWindow(labelParent());
+    auto* label = new TFixableHintWindow(LabelParent());
     LineLabels.emplace_back(label);
     LabelTimers.emplace_back(nullptr);
     if (line->Tag > 0) {
         label->ShowText(line->Title(), true);
-        const int chartLeft = labelParent() == Chart.data() ? 0 : Chart->x();
-        label->SetFixedPosition(true, int(std::lround(linePixel(wavelength))) + chartLeft + 10, line->Tag, true);
+        const int chartLeft = LabelParent() == Chart.data() ? 0 : Chart->x();
+        label->SetFixedPosition(true, int(std::lround(LinePixel(wavelength))) + chartLeft + 10, line->Tag, true);
         label->ShowHint();
     }
 }
@@ -261,15 +261,15 @@ void TSpectrumCurveController::PositionWavelengthLabels()
 {
     if (!Chart || Busy)
         return;
-    const int chartLeft = labelParent() == Chart.data() ? 0 : Chart->x();
-    const int chartTop = labelParent() == Chart.data() ? 0 : Chart->y();
+    const int chartLeft = LabelParent() == Chart.data() ? 0 : Chart->x();
+    const int chartTop = LabelParent() == Chart.data() ? 0 : Chart->y();
     for (size_t i = 0; i < WavelengthLines.size(); ++i) {
         TFastLineSeries* line = WavelengthLines[i];
         TFixableHintWindow* label = LineLabels[i];
         if (!line || !label || !line->Active() || !label->IsFixed() || line->Count() < 2)
             continue;
         label->ShowText(line->Title(), true);
-        const double x = linePixel(line->XValue(0));
+        const double x = LinePixel(line->XValue(0));
         int top = line->Tag;
         if (line->VertAxis()) {
             const QCPAxis* axis = line->VertAxis()->Axis();
@@ -291,7 +291,7 @@ void TSpectrumCurveController::StoreLabelPositions()
     }
 }
 
-void TSpectrumCurveController::unregisterLines()
+void TSpectrumCurveController::UnregisterLines()
 {
     if (IChartSettingsRegistry* registry = GetChartSettingsRegistry()) {
         for (int32_t i = 0; i < int32_t(WavelengthLines.size()); ++i)
@@ -312,7 +312,7 @@ void TSpectrumCurveController::RemoveChromaticLines()
         }
     }
     LineLabels.clear();
-    unregisterLines();
+    UnregisterLines();
     if (Chart) {
         for (const QPointer<TFastLineSeries>& line : WavelengthLines)
             Chart->RemoveSeries(line);
@@ -330,7 +330,7 @@ int32_t TSpectrumCurveController::HitTestWavelengthLine(int32_t x)
         if (std::isnan(wavelength) || !WavelengthLines[size_t(i)]->Active())
             continue;
         wavelengths[size_t(i)] = wavelength;
-        pixels[size_t(i)] = linePixel(wavelength);
+        pixels[size_t(i)] = LinePixel(wavelength);
     }
     return HitTestLines(wavelengths, pixels, x);
 }
@@ -375,7 +375,7 @@ void TSpectrumCurveController::ChartMouseMove(int32_t x, int32_t y)
         TCurveController::ChartMouseMove(x, y);
         // The zoom rectangle changes the range: the colour bar is painted anew when it is released.
         if (Chart->ZoomDragging()) {
-            resetBitmapCache();
+            ResetBitmapCache();
             DraggedLine = -1;
             m_zoomDrawn = true;
         }
@@ -438,7 +438,7 @@ void TSpectrumCurveController::ChartRedrawn()
     UpdateAxisLabels(XAxis.get());
     for (TAxisReference* axisRef : Axes)
         UpdateAxisLabels(axisRef);
-    resetBitmapCache();
+    ResetBitmapCache();
     SetUpdating(false);
     PlaceComments();
     DrawSpectrumBackground(false, true);
@@ -490,7 +490,7 @@ void TSpectrumCurveController::ApplyAxisSettings(TAxisReference*& axisRef, bool)
 {
     if (!axisRef || !Chart)
         return;
-    resetBitmapCache();
+    ResetBitmapCache();
     Chart->SetAutoRepaint(false);
     if (Callbacks.OnAxisRebuild && axisRef->Axis) {
         bool rebuilt = false;
@@ -519,7 +519,7 @@ void TSpectrumCurveController::ShowChart(bool show)
 {
     if (!show) {
         StoreLabelPositions();
-        unregisterLines();
+        UnregisterLines();
         HideWavelengthLabels(nullptr);
         TCurveController::ShowChart(show);
         return;
@@ -660,7 +660,7 @@ void TSpectrumCurveController::DrawSpectrumBackground(bool force, bool withColou
 
 // Rendering.
 
-void TSpectrumCurveController::beforeBitmap()
+void TSpectrumCurveController::BeforeBitmap()
 {
     Rendering = true;
     if (Chart->TitleLines().join(QString()).trimmed().isEmpty())
@@ -670,7 +670,7 @@ void TSpectrumCurveController::beforeBitmap()
     StoreLabelPositions();
 }
 
-void TSpectrumCurveController::afterBitmap(TZEPBitmap* bitmap, const TRenderedChart& rendered)
+void TSpectrumCurveController::AfterBitmap(TZEPBitmap* bitmap, const TRenderedChart& rendered)
 {
     if (View3D)
         Update3DAxisLabels();
@@ -680,7 +680,7 @@ void TSpectrumCurveController::afterBitmap(TZEPBitmap* bitmap, const TRenderedCh
         font.setPointSize(std::max(1, int(std::lround(rendered.Scale * PrintFontSize))));
         painter.setFont(font);
         painter.setPen(Qt::black);
-        const QPoint origin = labelParent() == Chart.data() ? QPoint() : Chart->pos();
+        const QPoint origin = LabelParent() == Chart.data() ? QPoint() : Chart->pos();
         for (size_t i = 0; i < WavelengthLines.size(); ++i) {
             const TFastLineSeries* line = WavelengthLines[i];
             const TFixableHintWindow* label = LineLabels[i];
@@ -694,7 +694,7 @@ void TSpectrumCurveController::afterBitmap(TZEPBitmap* bitmap, const TRenderedCh
     }
     // The valleys and peaks stay: the add-wavelength command still finds them after a print.
     Rendering = false;
-    resetBitmapCache();
+    ResetBitmapCache();
     Chart->SetBackImage(std::exchange(m_backBeforeBitmap, QImage()));
 }
 

@@ -95,14 +95,14 @@ public:
     void RefreshAxisList() override { RefreshAxisDialog(); }
 
 private:
-    void resetBitmapCache();
+    void ResetBitmapCache();
     // Around a bitmap rendering: a title and no colour bar for it, then the fixed wavelength labels drawn over it.
-    void beforeBitmap();
-    void afterBitmap(TZEPBitmap* bitmap, const TRenderedChart& rendered);
+    void BeforeBitmap();
+    void AfterBitmap(TZEPBitmap* bitmap, const TRenderedChart& rendered);
     // The x pixel of a wavelength on the chart (3-D: projected at the vertical centre).
-    double linePixel(double wavelength) const;
-    QWidget* labelParent() const;
-    void unregisterLines();
+    double LinePixel(double wavelength) const;
+    QWidget* LabelParent() const;
+    void UnregisterLines();
 
     QPointer<TChart3DView> m_view3D; // the chart's
     QMetaObject::Connection m_depthGone;

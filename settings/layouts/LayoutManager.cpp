@@ -3,6 +3,7 @@
 #include "core/DALInterface.h"
 #include "core/GlobalGui.h"
 #include "core/GlobalPaths.h"
+#include "core/PlateGeometry.h"
 #include "core/XMLDocument.h"
 #include "core/boxes/MessageBoxes.h"
 #include "core/boxes/ProgressBoxes.h"

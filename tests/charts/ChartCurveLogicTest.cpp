@@ -285,7 +285,7 @@ TEST(ChartCurveLogicTest, ADockedLegendOnTheLeftTakesTheChartsLeftMargin)
     f.Logic->UpdateLegendMargin();
     EXPECT_EQ(f.State.LegendHorizMargin, 0);
     EXPECT_EQ(f.State.Margins.left(), 30);
-    EXPECT_EQ(f.Logic->labelSpace(), 400 - 30 - 20);
+    EXPECT_EQ(f.Logic->LabelSpace(), 400 - 30 - 20);
 }
 
 TEST(ChartCurveLogicTest, ShiftDragPansOnlyWhenAllowedAndTheZoomResetRestoresEveryFactor)

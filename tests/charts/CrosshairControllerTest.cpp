@@ -22,7 +22,7 @@ namespace {
 // The crosshair controller with the operations of the curve charts above it left empty.
 class TCrosshairUnderTest final : public TCrosshairCurveController {
 public:
-    using TCrosshairCurveController::crosshairGrabAt;
+    using TCrosshairCurveController::CrosshairGrabAt;
     using TCrosshairCurveController::TCrosshairCurveController;
 
     bool IsPointActive(const TCurveRecord&, int32_t) override { return true; }
@@ -164,9 +164,9 @@ TEST_F(HeadlessCrosshair, MovedCrosshairFollowsTheCurveOrItsPoints)
 TEST_F(HeadlessCrosshair, APressNearALineGrabsIt)
 {
     controller->SetCrosshairActive(true);
-    EXPECT_EQ(controller->crosshairGrabAt(51, 10), TCrosshairGrab::Vertical);
-    EXPECT_EQ(controller->crosshairGrabAt(20, 99), TCrosshairGrab::Horizontal);
-    EXPECT_EQ(controller->crosshairGrabAt(20, 10), TCrosshairGrab::None);
+    EXPECT_EQ(controller->CrosshairGrabAt(51, 10), TCrosshairGrab::Vertical);
+    EXPECT_EQ(controller->CrosshairGrabAt(20, 99), TCrosshairGrab::Horizontal);
+    EXPECT_EQ(controller->CrosshairGrabAt(20, 10), TCrosshairGrab::None);
 }
 
 TEST_F(HeadlessCrosshair, SeparatorsLieBetweenTheBands)

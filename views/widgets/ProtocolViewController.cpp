@@ -4,6 +4,7 @@
 #include "core/SemaIds.h"
 #include "data/rules/ParameterList.h"
 #include "model/Parameter.h"
+#include "views/plate/PlateViewController.h"
 #include "views/table/TableViewController.h"
 #include "views/widgets/AddWLDialog.h"
 #include "views/widgets/ColorGradientDialog.h"

@@ -3,6 +3,7 @@
 #include "core/Enumerations.h"
 #include "core/errors/AuditTrail.h"
 #include "views/HeadlessViews.h"
+#include "views/widgets/TableCustomFilterDialog.h"
 #include "views/widgets/TableView.h"
 
 #include <QGridLayout>
