@@ -126,6 +126,8 @@ bool TTestRunCloser::CloseCurrent(uint8_t mode, int32_t chainToShow)
     if (silentAll)
         m_views.SetTreeEventsAttached(false);
     m_views.ResetContentFilter();
+    // The calculation dialog and the wizard hold the chain: they go before it.
+    m_pages.FreeCalculationHelpers();
     TWorkflowNode* previous = m_workflow.FirstSelected();
     bool empty = false;
     try {
@@ -145,7 +147,6 @@ bool TTestRunCloser::CloseCurrent(uint8_t mode, int32_t chainToShow)
         empty = TopNodeCount() == 0;
     }
     if (!silentAll) {
-        m_pages.FreeCalculationHelpers();
         activating.Restore();
         if (empty && !m_closingAll) {
             m_views.SetTreeEnabled(true);

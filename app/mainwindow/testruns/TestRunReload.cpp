@@ -60,6 +60,8 @@ int32_t TTestRunReload::Reload(TProcessChain* chain, const THooks& hooks)
         // The layout manager lets go of the chain before it goes: the load asks it whether the layout changed.
         // Whoever keeps the run's layout has saved it by now.
         GetSettingsFactory()->GetLayoutManager().Clear();
+        // The calculation dialog and the wizard hold the chain: they go before it.
+        m_pages.FreeCalculationHelpers();
         const TWorkflowTreeDataSource* source = m_workflow.GetDataSource();
         if (source && source->GetTestRunNode(chainId)) {
             m_workflow.FocusTestRunNode(chainId);
@@ -69,7 +71,6 @@ int32_t TTestRunReload::Reload(TProcessChain* chain, const THooks& hooks)
         if (manager->GetChain(chainId) == chain)
             manager->DeleteChain(chainId);
         m_views.ResetContentFilter();
-        m_pages.FreeCalculationHelpers();
     }
 
     if (hooks.BeforeLoad)

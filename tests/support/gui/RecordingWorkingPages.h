@@ -24,13 +24,20 @@ public:
     std::function<void(int)> OnBoxEvents;
     // Throws from ShowRunPages: an unexpected fault in the middle of a load.
     bool FailShowingRun = false;
+    // Runs on every FreeCalculationHelpers, after its line.
+    std::function<void()> OnFreeHelpers;
 
     int Count(const QString& call) const { return int(Calls.count(call)); }
 
     void CloseManagerWindow() override { Calls << QStringLiteral("close manager"); }
     void OpenManagerWindow() override { Calls << QStringLiteral("open manager"); }
     void CloseDetailWindows() override { Calls << QStringLiteral("close details"); }
-    void FreeCalculationHelpers() override { Calls << QStringLiteral("free helpers"); }
+    void FreeCalculationHelpers() override
+    {
+        Calls << QStringLiteral("free helpers");
+        if (OnFreeHelpers)
+            OnFreeHelpers();
+    }
     void ProcessBoxEvents() override
     {
         ++BoxEvents;

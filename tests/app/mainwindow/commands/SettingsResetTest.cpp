@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace kivo;
 using namespace kivo::test;
 
@@ -99,9 +101,18 @@ TEST(SettingsReset, YesLoadsTheRunAgainWithTheTemplateManagerToldWhy)
         window.Layouts().UserLayout = QStringLiteral("Changed");
         window.pages.Calls.clear();
         program.Boxes.EnqueueButton(ResetYes);
+        // The calculation dialog and the wizard hold the chain: they must go while it is still there.
+        const int32_t oldChain = window.Current()->GetChainID();
+        std::optional<bool> chainAtFirstFree;
+        window.pages.OnFreeHelpers = [&] {
+            if (!chainAtFirstFree)
+                chainAtFirstFree = window.Engine().GetChain(oldChain) != nullptr;
+        };
 
         // Reset Layout ignores the clear flag.
         EXPECT_TRUE(window.reset.ResetTestRunSettings(c.resetLayout, c.resetLayout || c.clear));
+        window.pages.OnFreeHelpers = nullptr;
+        EXPECT_EQ(chainAtFirstFree, std::optional<bool>(true));
 
         EXPECT_EQ(program.Boxes.Count(), 1);
         EXPECT_EQ(window.CurrentRun(), 2);
