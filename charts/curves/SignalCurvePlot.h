@@ -17,7 +17,9 @@ namespace kivo {
 
 class TCrosshairCurveController;
 
-class TSignalCurvePlot : public TSignalCurveLogic, public IValueAxisHost, public virtual ISignalCurveController {
+class TSignalCurvePlot : public TSignalCurveLogic,
+                         public virtual IValueAxisHost,
+                         public virtual ISignalCurveController {
 public:
     explicit TSignalCurvePlot(TCrosshairCurveController& chart);
     ~TSignalCurvePlot() override;

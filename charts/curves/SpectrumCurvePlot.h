@@ -19,7 +19,9 @@ namespace kivo {
 
 class TCrosshairCurveController;
 
-class TSpectrumCurvePlot : public TSpectrumCurveLogic, public IValueAxisHost, public virtual ISpectrumCurveController {
+class TSpectrumCurvePlot : public TSpectrumCurveLogic,
+                           public virtual IValueAxisHost,
+                           public virtual ISpectrumCurveController {
 public:
     explicit TSpectrumCurvePlot(TCrosshairCurveController& chart);
     ~TSpectrumCurvePlot() override;

@@ -8,6 +8,7 @@
 // chart is drawn, hidden and shown with it, through the comment port; without one there are none.
 
 #include "charts/curves/CrosshairCurveController.h"
+#include "charts/curves/ValueAxisHost.h"
 
 #include <memory>
 #include <vector>
@@ -20,7 +21,7 @@ struct TErrorBars {
     int32_t Curve = -1;
 };
 
-class TValueCurveController : public TCrosshairCurveController {
+class TValueCurveController : public TCrosshairCurveController, public virtual IValueAxisHost {
 public:
     // A port that is not Alive: a controller without chart.
     explicit TValueCurveController(std::unique_ptr<IChartPort> port);
@@ -85,6 +86,14 @@ public:
     // An open axis dialog lists the new vertical axis, and shows the chart's axes and curves again.
     void AddAxisDialogEntry(const TAxisReference* axisRef);
     void RefreshAxisDialog();
+    // The curve plots ask for their value axes through these.
+    TAxisReference* NewValueAxis(uint8_t valueKind, const QString& kindName, const TNumberFormatRec& format,
+        uint8_t pointStyle, TMessTypID messType) override
+    {
+        return AddValueAxis(valueKind, kindName, format, pointStyle, messType);
+    }
+    void ListNewAxis(const TAxisReference* axisRef) override { AddAxisDialogEntry(axisRef); }
+    void RefreshAxisList() override { RefreshAxisDialog(); }
     // The chart went with its axes and series: every handle to them is let go.
     void ForgetChart();
 

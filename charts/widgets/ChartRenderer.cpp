@@ -1,5 +1,6 @@
 #include "charts/widgets/ChartRenderer.h"
 
+#include "charts/curves/ChartCurveLogic.h"
 #include "charts/curves/CurveTexts.h"
 #include "charts/widgets/plot/Chart.h"
 #include "charts/widgets/plot/ChartSeries.h"
@@ -133,13 +134,7 @@ void GetAxisRange(const TChartAxis* axis, double& minimum, double& maximum)
 
 bool SetAxisLogarithmic(TChartAxis* axis, bool log)
 {
-    if (!axis)
-        return false;
-    TAxisScale scale = axis->Scale();
-    if (!SetAxisLogarithmic(scale, log))
-        return false;
-    axis->SetScale(scale);
-    return true;
+    return SetPortLogarithmic(axis, log);
 }
 
 // Renderer.

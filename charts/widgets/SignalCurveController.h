@@ -60,15 +60,6 @@ public:
     std::unique_ptr<TZEPBitmap> MarkerBitmap;
     std::unique_ptr<TZEPBitmap> PrintMarkerBitmap;
 
-    // IValueAxisHost.
-    TAxisReference* NewValueAxis(uint8_t valueKind, const QString& kindName, const TNumberFormatRec& format,
-        uint8_t pointStyle, TMessTypID messType) override
-    {
-        return AddValueAxis(valueKind, kindName, format, pointStyle, messType);
-    }
-    void ListNewAxis(const TAxisReference* axisRef) override { AddAxisDialogEntry(axisRef); }
-    void RefreshAxisList() override { RefreshAxisDialog(); }
-
 private:
     void RemoveMarkers();
     // The shown injection markers over a bitmap rendering of the chart.

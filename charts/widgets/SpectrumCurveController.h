@@ -85,15 +85,6 @@ public:
     std::vector<QPointer<TFixableHintWindow>> LineLabels;
     std::vector<QPointer<QTimer>> LabelTimers;
 
-    // IValueAxisHost.
-    TAxisReference* NewValueAxis(uint8_t valueKind, const QString& kindName, const TNumberFormatRec& format,
-        uint8_t pointStyle, TMessTypID messType) override
-    {
-        return AddValueAxis(valueKind, kindName, format, pointStyle, messType);
-    }
-    void ListNewAxis(const TAxisReference* axisRef) override { AddAxisDialogEntry(axisRef); }
-    void RefreshAxisList() override { RefreshAxisDialog(); }
-
 private:
     void ResetBitmapCache();
     // Around a bitmap rendering: a title and no colour bar for it, then the fixed wavelength labels drawn over it.
