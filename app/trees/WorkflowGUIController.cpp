@@ -1267,10 +1267,15 @@ void TWorkflowGUIController::FocusProcessNode(const TEvaluationProcess* process)
     const TProcessChain* chain = CurrentChain();
     if (!chain || !process)
         return;
-    FocusNodeOfCurrentRun(FindNodeInRun(chain->GetChainID(), [process](TWorkflowNode* node) {
+    const auto ofProcess = [process](const TWorkflowNode* node) {
         return node->NodeProcess == process && node->Caption != QLatin1String(TemperatureCaption)
             && !node->PlateManagerData();
-    }));
+    };
+    // A result node of the process (a fit's wavelength, clicked in the tree) already stands for it.
+    if (const TWorkflowNode* selected = FirstSelected();
+        selected && selected->ChainID == chain->GetChainID() && ofProcess(selected))
+        return;
+    FocusNodeOfCurrentRun(FindNodeInRun(chain->GetChainID(), ofProcess));
 }
 
 void TWorkflowGUIController::FocusSpectrumNode(bool select, const TSpectraDataGroup* spectra)

@@ -126,6 +126,7 @@ public:
     void FocusTestRunNode(int32_t chainId);
     void FocusNodeOfCurrentRun(TWorkflowNode* node);
     void FocusNodeOfData(const TEvaluationData* item);
+    // The process's node in the current run; a selected node of the process stays selected.
     void FocusProcessNode(const TEvaluationProcess* process);
     void FocusSpectrumNode(bool select, const TSpectraDataGroup* spectra);
     bool SetProcessChecked(const TEvaluationProcess* process, bool check);

@@ -31,6 +31,7 @@
 #include "settings/SettingsFactory.h"
 
 #include <set>
+#include <utility>
 
 namespace kivo {
 
@@ -210,8 +211,12 @@ void TTestRunLifecycle::BeforeLoad(bool first)
 {
     if (IKivoFormSettings* settings = GetKivoFormSettings())
         settings->CollectTestRunSettings();
-    if (first)
-        ResetViews();
+    // With a run shown, the views are cleared only once the new run is taken: a refused open leaves them.
+    if (first) {
+        m_resetViewsPending = CurrentReadyChain() >= 0;
+        if (!m_resetViewsPending)
+            ResetViews();
+    }
     m_pages.FreeCalculationHelpers();
 }
 
@@ -286,6 +291,8 @@ void TTestRunLifecycle::LoadTestRunNr(int32_t& testRunNo, bool silent)
         if (result == CreateOK && kivo::IsChainReady(chain)) {
             // "Copy and Open" opened the unsigned copy: its number is the run's from now on.
             testRunNo = chain->GetRawDataTestRunID();
+            if (std::exchange(m_resetViewsPending, false))
+                ResetViews();
             m_pages.ClearChartComments();
             m_pages.ShowTemplateGroup();
             TakeProgramValues(chain);

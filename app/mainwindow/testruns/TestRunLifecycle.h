@@ -116,6 +116,9 @@ private:
     TMruList m_mru;
     bool m_busy = false;
     bool m_loading = false;
+    // Set when the views wait to be cleared for the first run of a batch that loads: an open refused or failed
+    // leaves the shown run's views and program values as they were.
+    bool m_resetViewsPending = false;
     QString m_toldLimitedRights; // the user last told of limited rights
     std::function<void()> m_stopAutoLock;
     std::function<void(int32_t)> m_closeRun;

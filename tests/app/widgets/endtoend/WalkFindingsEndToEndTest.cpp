@@ -10,6 +10,7 @@
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "calcdialogs/ranges/RangeDialogController.h"
 #include "calcdialogs/widgets/StdCurveWizardDialog.h"
+#include "core/ProgramState.h"
 #include "core/widgets/GuiRegistry.h"
 #include "engine/RawDataProcess.h"
 #include "output/HeaderFooter.h"
@@ -750,6 +751,78 @@ TEST(WalkFindingsEndToEnd, AClickThatSwitchesRunsLeavesTheClickedNodeCurrent)
         }
         w.form->Controller().Closer().CloseAllTestRuns(false);
     }
+}
+
+// Run 1 with run 11's wavelength merged in, its standard curve made by the wizard for each wavelength apart, then
+// each of its nodes clicked in the tree while the standard-curve page shows: the click selects the clicked node. A
+// wavelength node of the fit selected its fitted curve on the chart, and the chart's choice focused the fit's own
+// node, so the click ended on the fit (the walk: open:1972 open:74463 wizard:72596 clicknode:5416).
+TEST(WalkFindingsEndToEnd, AClickOnTheStandardCurvePageSelectsTheClickedNode)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.MergeWavelengths(1, 11)) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(1)) << w.LastBox();
+    ASSERT_TRUE(MainWindowOnRun::DriveDialog<TStdCurveWizardDialog>([&] { w.Trigger(TestRunCommand::Wizard); },
+        [](TStdCurveWizardDialog& wizard) {
+            // One curve per wavelength instead of one of their ratio.
+            auto* ratio = wizard.findChild<QCheckBox*>(QStringLiteral("CBChromCalc"));
+            ASSERT_TRUE(ratio && ratio->isVisible() && ratio->isChecked());
+            ratio->click();
+            QTest::mouseClick(wizard.OkButton(), Qt::LeftButton);
+        }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.LastOf(tpStandardsCalculation) != nullptr; }, 5000));
+    if (w.form->WorkingPages()->currentIndex() != TPageIndex::Standards) {
+        ASSERT_TRUE(w.ShowPage(TPageIndex::Standards));
+    }
+    int fitNodes = 0;
+    for (TSelectableTreeNode* child : w.Workflow().GetDataSource()->Descendants(w.NodeOf(nullptr))) {
+        auto* node = static_cast<TWorkflowNode*>(child);
+        SCOPED_TRACE(node->Caption.toStdString());
+        fitNodes += node->NodeProcess == w.LastOf(tpStandardsCalculation) ? 1 : 0;
+        const bool clicked = w.ClickNode(node);
+        const TWorkflowNode* selected = w.Workflow().FirstSelected();
+        EXPECT_TRUE(clicked) << "selected: " << (selected ? selected->Caption.toStdString() : std::string("none"));
+        EXPECT_EQ(w.Workflow().SelectedNodes().size(), 1u);
+    }
+    // The fit's own node and one per wavelength.
+    EXPECT_EQ(fitNodes, 3);
+    w.form->Controller().Closer().CloseAllTestRuns(false);
+}
+
+// Run 2 (kinetic, two wavelengths) shown on its signal page, then run 7 (changed outside the program) refused at
+// its "Open anyway?" question: run 2 stays as it was shown, its page, its program values and so the wizard's answer
+// for a kinetic run of two wavelengths. The refused open cleared the views and the program values before it asked,
+// so the wizard then took run 2 for an end-point run and made a standard curve it refuses (the walk: open:1972
+// open:74463 wizard:72596).
+TEST(WalkFindingsEndToEnd, AnOpenRefusedLeavesTheShownRunAsItWas)
+{
+    WalkedWindow w;
+    ASSERT_TRUE(w.started && w.exposed) << w.LastBox();
+    ASSERT_TRUE(w.OpenFromManager(2)) << w.LastBox();
+    ASSERT_TRUE(w.ShowPage(TPageIndex::Signal));
+    const TProgramState before = ProgramState();
+    ASSERT_TRUE(before.IsKineticRun);
+    const QString name = w.InfoName();
+
+    const int boxes = w.program.Boxes.Count();
+    w.program.Boxes.EnqueueButton(2);
+    EXPECT_FALSE(w.OpenFromManager(7));
+    ASSERT_EQ(w.program.Boxes.Count(), boxes + 1);
+    EXPECT_NE(w.LastBox().find("Open anyway?"), std::string::npos) << w.LastBox();
+    EXPECT_EQ(w.CurrentRun(), 2);
+    EXPECT_EQ(w.InfoName().toStdString(), name.toStdString());
+    EXPECT_EQ(w.form->WorkingPages()->currentIndex(), TPageIndex::Signal);
+    EXPECT_TRUE(ProgramState().IsKineticRun);
+    EXPECT_EQ(ProgramState().CurrentMeasType, before.CurrentMeasType);
+    EXPECT_EQ(ProgramState().CurrentKineticTime, before.CurrentKineticTime);
+
+    const int processes = w.Processes();
+    ASSERT_TRUE(w.Trigger(TestRunCommand::Wizard));
+    EXPECT_NE(w.LastBox().find("More than one wavelength in combination with cycles"), std::string::npos)
+        << w.LastBox();
+    EXPECT_EQ(w.Processes(), processes);
+    w.form->Controller().Closer().CloseAllTestRuns(false);
 }
 
 } // namespace walk_findings_test
