@@ -58,6 +58,16 @@ TFlatTreeModel::TFlatTreeModel(TTreeDataSource* source, QObject* parent)
     connect(m_source, &TTreeDataSource::NodesAboutToChange, this, &TFlatTreeModel::NodesAboutToChange);
     connect(m_source, &TTreeDataSource::NodesChanged, this, &TFlatTreeModel::NodesChanged);
     connect(m_source, &TTreeDataSource::ContentChanged, this, &TFlatTreeModel::ContentChanged);
+    // The first selected node is asked for every well a plate paint draws: it is kept until the selection or the
+    // rows change (a reset clears the selection without a signal).
+    const auto forget = [this] { m_firstSelected.reset(); };
+    connect(&m_selection, &QItemSelectionModel::selectionChanged, this, forget);
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, forget);
+    connect(this, &QAbstractItemModel::modelReset, this, forget);
+    connect(this, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(this, &QAbstractItemModel::rowsMoved, this, forget);
+    connect(this, &QAbstractItemModel::layoutChanged, this, forget);
     // The styles of other nodes follow the selection.
     connect(&m_selection, &QItemSelectionModel::selectionChanged, this, &TFlatTreeModel::ContentChanged);
     Rebuild();
@@ -210,8 +220,11 @@ std::vector<TSelectableTreeNode*> TFlatTreeModel::SelectedNodes() const
 
 TSelectableTreeNode* TFlatTreeModel::FirstSelectedNode() const
 {
-    const std::vector<TSelectableTreeNode*> nodes = SelectedNodes();
-    return nodes.empty() ? nullptr : nodes.front();
+    if (!m_firstSelected) {
+        const std::vector<TSelectableTreeNode*> nodes = SelectedNodes();
+        m_firstSelected = nodes.empty() ? nullptr : nodes.front();
+    }
+    return *m_firstSelected;
 }
 
 TSelectableTreeNode* TFlatTreeModel::FocusedNode() const

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -128,6 +129,7 @@ private:
     TImageHook m_imageHook;
     QStringList m_headers;
     QItemSelectionModel m_selection;
+    mutable std::optional<TSelectableTreeNode*> m_firstSelected;
     // The cache: per record its parent record (-1 top), its row under the parent and its children.
     std::vector<int> m_top;
     std::vector<int> m_parentOf;

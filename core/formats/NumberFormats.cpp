@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -152,12 +154,16 @@ Decimal toDecimal(double x)
     Decimal d;
     if (x == 0)
         return d;
+    // As printf's "%.16e" writes it (d.dddddddddddddddde+XX), without its locale and format parsing.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.16e", x);
-    const std::string s(buf);
-    const size_t e = s.find('e');
-    d.digits = s.substr(0, 1) + s.substr(2, e - 2);
-    d.exp = std::stoi(s.substr(e + 1)) + 1;
+    const auto written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 16);
+    const char* e = std::find(buf, written.ptr, 'e');
+    d.digits.reserve(17);
+    d.digits.push_back(buf[0]);
+    d.digits.append(buf + 2, size_t(e - (buf + 2)));
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), written.ptr, exponent);
+    d.exp = exponent + 1;
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
     return d;

@@ -100,6 +100,11 @@ TEST_F(NumberFormats, FormatNumberNotations)
         {tnScience, 3, 0.9999996, false, "1E0"},
         {tnScience, 3, 999999.6, false, "1E6"}, // a carry keeps the exponent a multiple of 3
         {tnScience, 3, 1e300, false, "1E300"},
+        {tnScience, 3, 5e-324, false, "4.941E-324"}, // the smallest double, a three-digit exponent
+        {tnFloat, 3, 1.7976931348623157e308, false,
+            "179769313486231570000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+            "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+            "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"},
         {tnScience, 3, 0, false, "0"},
         {TNumberFormat(7), 2, 12.5, false, "12.5E0"}, // an unknown notation is scientific
         // NaN and infinities

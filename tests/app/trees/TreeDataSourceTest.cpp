@@ -289,8 +289,24 @@ TEST(FlatTreeModel, StaysConsistentOverRandomEdits)
             TSelectableTreeNode* node = source.GetNode(int(random.bounded(count)));
             source.ToggleCheck(node);
         } else {
-            model.SelectNode(source.GetNode(int(random.bounded(count))), random.bounded(2) == 0);
+            // Through the model, through the selection model as the view selects, or cleared.
+            TSelectableTreeNode* node = source.GetNode(int(random.bounded(count)));
+            switch (random.bounded(3)) {
+            case 0:
+                model.SelectNode(node, random.bounded(2) == 0);
+                break;
+            case 1:
+                model.SelectionModel()->select(
+                    model.IndexOf(node), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+                break;
+            default:
+                model.ClearSelection();
+                break;
+            }
         }
+        // The first selected node, which the model keeps between changes, is the selection's first.
+        const std::vector<TSelectableTreeNode*> selected = model.SelectedNodes();
+        ASSERT_EQ(model.FirstSelectedNode(), selected.empty() ? nullptr : selected.front()) << "step " << step;
         // The model shows exactly the store's parent keys, siblings in list order.
         std::map<int, int> seen;
         std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
