@@ -6,6 +6,8 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPolygon>
 
 #include <algorithm>
@@ -597,13 +599,36 @@ void TPlateViewController::PaintCell(QPainter& painter, const QSize& size, int32
     }
     if (fontRef)
         m_wellView->FontSizeRef = fontRef;
-    if (frameFlags & 3) {
-        // Two device-independent pixels at every scale.
-        painter.setPen(QPen(Qt::black, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(
-            QPolygon({QPoint(w - 1, 1), QPoint(1, 1), QPoint(1, h - 1), QPoint(w - 1, h - 1), QPoint(w - 1, 1)}));
+    if (frameFlags & 3)
+        DrawMarkFrame(painter, w, h);
+}
+
+void DrawMarkFrame(QPainter& painter, int32_t w, int32_t h)
+{
+    // Two device-independent pixels at every scale.
+    const QPen pen(Qt::black, 2);
+    const QPolygon frame({QPoint(w - 1, 1), QPoint(1, 1), QPoint(1, h - 1), QPoint(w - 1, h - 1), QPoint(w - 1, 1)});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    // Aliased and moved by whole pixels only, filling the stroke's outline sets the same pixels as stroking: a
+    // whole plate of marked cells (the signal page's wells) shares one outline per cell size instead of stroking
+    // every frame anew. Scaled, the two round apart.
+    const QTransform device = painter.deviceTransform();
+    if (painter.testRenderHint(QPainter::Antialiasing) || device.type() > QTransform::TxTranslate
+        || device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy())) {
+        painter.drawPolyline(frame);
+        return;
     }
+    thread_local QSize size;
+    thread_local QPainterPath outline;
+    if (size != QSize(w, h)) {
+        QPainterPath line;
+        line.addPolygon(QPolygonF(frame));
+        outline = QPainterPathStroker(pen).createStroke(line);
+        outline.setFillRule(Qt::WindingFill);
+        size = QSize(w, h);
+    }
+    painter.fillPath(outline, Qt::black);
 }
 
 void TPlateViewController::DrawColumnHeader(QPainter& painter, const QSize& size, int32_t col, int32_t fontHeight) const

@@ -44,6 +44,9 @@ private:
 // Frame flags of BuildCellBitmap: bit 0 or bit 1 draw the marked frame.
 inline constexpr int32_t PlateFrameMarked = 1;
 
+// The two-pixel frame of a marked cell of w x h pixels, drawn over the cell; leaves a 2-pixel black pen and no brush.
+void DrawMarkFrame(QPainter& painter, int32_t w, int32_t h);
+
 class TPlateViewController : public IPlateViewController {
 public:
     explicit TPlateViewController(const QString& name, TFontMeasure measure = PlateFontMeasure());

@@ -256,5 +256,40 @@ TEST_F(PlateViewTest, ToggleHandsTheMarkedWells)
     EXPECT_FALSE(view.HasDeactivated);
 }
 
+// A marked cell's frame looks as stroking its 2-pixel polyline does, pixel for pixel, at every size, scale and place
+// in the grid, the frame kept from an earlier size included; an antialiased painter strokes it as before.
+TEST(MarkFrame, LooksAsTheStrokedFrame)
+{
+    const QPoint at(7, 5);
+    const auto picture = [&](int w, int h, qreal ratio, bool antialiased, bool stroked) {
+        QImage image(QSize(int(std::ceil((w + at.x()) * ratio)), int(std::ceil((h + at.y()) * ratio))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, antialiased);
+        painter.translate(at);
+        painter.setClipRect(QRect(0, 0, w, h));
+        if (stroked) {
+            painter.setPen(QPen(Qt::black, 2));
+            painter.drawPolyline(
+                QPolygon({QPoint(w - 1, 1), QPoint(1, 1), QPoint(1, h - 1), QPoint(w - 1, h - 1), QPoint(w - 1, 1)}));
+        } else {
+            DrawMarkFrame(painter, w, h);
+            EXPECT_EQ(painter.pen(), QPen(Qt::black, 2));
+            EXPECT_EQ(painter.brush().style(), Qt::NoBrush);
+        }
+        return image;
+    };
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
+        for (const bool antialiased : {false, true})
+            for (const QSize size : {QSize(3, 3), QSize(24, 18), QSize(25, 18), QSize(24, 18), QSize(61, 40)}) {
+                SCOPED_TRACE(testing::Message()
+                    << size.width() << "x" << size.height() << " at " << ratio << (antialiased ? " antialiased" : ""));
+                EXPECT_EQ(picture(size.width(), size.height(), ratio, antialiased, false),
+                    picture(size.width(), size.height(), ratio, antialiased, true));
+            }
+}
+
 } // namespace
 } // namespace kivo
