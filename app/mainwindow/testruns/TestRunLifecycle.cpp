@@ -125,7 +125,10 @@ TTestRunLifecycle::~TTestRunLifecycle()
 
 TTestRunLoadResult TTestRunLifecycle::LoadTestRun(const std::vector<int32_t>& testRunNos, bool silent)
 {
-    return LoadTestRuns(*this, testRunNos, silent);
+    const TTestRunLoadResult result = LoadTestRuns(*this, testRunNos, silent);
+    // A batch that loaded nothing leaves no clearing behind for a later reload of the shown run.
+    m_resetViewsPending = false;
+    return result;
 }
 
 void TTestRunLifecycle::LoadTestRun(int32_t testRunNo, bool silent)
