@@ -1262,7 +1262,7 @@ void TWorkflowGUIController::FocusNodeOfData(const TEvaluationData* item)
     }));
 }
 
-void TWorkflowGUIController::FocusProcessNode(const TEvaluationProcess* process)
+void TWorkflowGUIController::FocusProcessNode(const TEvaluationProcess* process, bool keepSelected)
 {
     const TProcessChain* chain = CurrentChain();
     if (!chain || !process)
@@ -1271,9 +1271,8 @@ void TWorkflowGUIController::FocusProcessNode(const TEvaluationProcess* process)
         return node->NodeProcess == process && node->Caption != QLatin1String(TemperatureCaption)
             && !node->PlateManagerData();
     };
-    // A result node of the process (a fit's wavelength, clicked in the tree) already stands for it.
     if (const TWorkflowNode* selected = FirstSelected();
-        selected && selected->ChainID == chain->GetChainID() && ofProcess(selected))
+        keepSelected && selected && selected->ChainID == chain->GetChainID() && ofProcess(selected))
         return;
     FocusNodeOfCurrentRun(FindNodeInRun(chain->GetChainID(), ofProcess));
 }

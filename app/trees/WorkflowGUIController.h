@@ -126,8 +126,9 @@ public:
     void FocusTestRunNode(int32_t chainId);
     void FocusNodeOfCurrentRun(TWorkflowNode* node);
     void FocusNodeOfData(const TEvaluationData* item);
-    // The process's node in the current run; a selected node of the process stays selected.
-    void FocusProcessNode(const TEvaluationProcess* process);
+    // The process's node in the current run; keepSelected: a selected node of the process (a fit's wavelength)
+    // already stands for it and stays.
+    void FocusProcessNode(const TEvaluationProcess* process, bool keepSelected = false);
     void FocusSpectrumNode(bool select, const TSpectraDataGroup* spectra);
     bool SetProcessChecked(const TEvaluationProcess* process, bool check);
     bool ToggleSelectedRow();

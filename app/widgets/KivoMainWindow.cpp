@@ -995,7 +995,9 @@ void TKivoMainWindow::BindFitChartPages()
         hooks.FocusNode = [&workflow](TSelectableTreeNode* node) {
             workflow.FocusNodeOfCurrentRun(static_cast<TWorkflowNode*>(node));
         };
-        hooks.FocusProcess = [&workflow](const TEvaluationProcess* process) { workflow.FocusProcessNode(process); };
+        // A fitted curve chosen for a fit's wavelength node clicked in the tree leaves that node selected.
+        hooks.FocusProcess
+            = [&workflow](const TEvaluationProcess* process) { workflow.FocusProcessNode(process, true); };
         hooks.FocusData = [&workflow](const TEvaluationData* data) { workflow.FocusNodeOfData(data); };
         hooks.ShowProcessInfo = [this] { m_controller->Refresh().ShowProcessInfo(); };
         StandardCurveSelected(chart->GetSelectedCurveData(), hooks);
