@@ -3,14 +3,18 @@
 #include "core/GlobalGui.h"
 #include "views/plate/PlateViewDefs.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace kivo {
@@ -53,31 +57,106 @@ const QFontMetrics& PlateFontMetrics(int32_t pixelHeight)
     return found->second;
 }
 
-int32_t PlateTextWidth(const QString& text, int32_t pixelHeight)
+namespace {
+
+struct TPlateText {
+    int32_t Width = 0;
+    std::shared_ptr<QTextLayout> Layout; // kept on the GUI thread only
+};
+
+// A value text of printable ASCII without spaces: its layout measures as the metrics do and draws the same glyphs in
+// either text direction a plate paints with.
+bool plainText(const QString& text)
 {
-    // A plate paint and the font fit before it measure the same few thousand value texts, and a paint of the same
-    // cycle measures them again: each text is shaped once per height. Bounded: cleared when it grows large.
+    return !text.isEmpty()
+        && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// A plate paint and the font fit before it measure and draw the same few thousand value texts, and a paint of the
+// same values draws them again: each text is shaped once per height, and on the GUI thread that shaping is kept as
+// a layout the paint draws from. Bounded: cleared when it grows large.
+TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantLayout)
+{
     constexpr qsizetype kMaxTexts = 1 << 16;
-    static auto* widths = new std::map<int32_t, QHash<QString, int32_t>>;
+    constexpr qsizetype kMaxLayouts = 1 << 14;
+    // Never destroyed: layouts must not outlive the application's fonts at exit.
+    static auto* texts = new std::map<int32_t, QHash<QString, TPlateText>>;
     static qsizetype count = 0;
+    static qsizetype layouts = 0;
     static std::mutex guard;
     const int32_t height = std::max(1, pixelHeight);
+    const bool keepLayout = plainText(text) && onGuiThread();
     {
         const std::lock_guard lock(guard);
-        const auto texts = widths->find(height);
-        if (texts != widths->end())
-            if (const auto found = texts->second.constFind(text); found != texts->second.cend())
-                return found.value();
+        const auto found = texts->find(height);
+        if (found != texts->end())
+            if (const auto entry = found->second.constFind(text); entry != found->second.cend())
+                if (entry->Layout || !keepLayout || !wantLayout)
+                    return entry.value();
     }
-    const int32_t width = PlateFontMetrics(height).horizontalAdvance(text);
+    TPlateText entry;
+    if (keepLayout) {
+        QFont font(PlateFontName);
+        font.setPixelSize(height);
+        entry.Layout = OneLineLayout(text, font, Qt::LeftToRight);
+        if (entry.Layout)
+            entry.Width = int32_t(qRound(entry.Layout->lineAt(0).horizontalAdvance()));
+    }
+    if (!entry.Layout)
+        entry.Width = PlateFontMetrics(height).horizontalAdvance(text);
     const std::lock_guard lock(guard);
-    if (count >= kMaxTexts) {
-        widths->clear();
+    if (count >= kMaxTexts || layouts >= kMaxLayouts) {
+        texts->clear();
         count = 0;
+        layouts = 0;
     }
-    (*widths)[height].insert(text, width);
-    ++count;
-    return width;
+    QHash<QString, TPlateText>& bucket = (*texts)[height];
+    const auto kept = bucket.find(text);
+    if (kept == bucket.end()) {
+        bucket.insert(text, entry);
+        ++count;
+    } else if (entry.Layout && !kept->Layout) {
+        *kept = entry;
+    } else {
+        return kept.value(); // measured meanwhile on another thread
+    }
+    if (entry.Layout)
+        ++layouts;
+    return entry;
+}
+
+} // namespace
+
+int32_t PlateTextWidth(const QString& text, int32_t pixelHeight)
+{
+    return plateText(text, pixelHeight, false).Width;
+}
+
+std::shared_ptr<QTextLayout> PlateTextLayout(const QString& text, int32_t pixelHeight)
+{
+    return plateText(text, pixelHeight, true).Layout;
+}
+
+std::shared_ptr<QTextLayout> OneLineLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+{
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return line.isValid() ? layout : nullptr;
 }
 
 TFontMeasure PlateFontMeasure()

@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QFont;
 class QFontMetrics;
+class QTextLayout;
 
 namespace kivo {
 
@@ -81,6 +84,11 @@ TFontMeasure PlateFontMeasure();
 const QFontMetrics& PlateFontMetrics(int32_t pixelHeight);
 // The advance of a text in PlateFontName at a pixel height, as PlateFontMetrics measures it; each text measured once.
 int32_t PlateTextWidth(const QString& text, int32_t pixelHeight);
+// That text shaped in PlateFontName at a pixel height, left to right, as the font fit measured it; kept for the
+// paint. Null off the GUI thread and for a text other than printable ASCII without spaces.
+std::shared_ptr<QTextLayout> PlateTextLayout(const QString& text, int32_t pixelHeight);
+// A text laid out on one unwrapped line at (0, 0), to be drawn again without shaping; null if it makes no line.
+std::shared_ptr<QTextLayout> OneLineLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction);
 
 inline constexpr int32_t PlateHeaderSize = 18;
 

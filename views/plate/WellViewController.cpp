@@ -39,10 +39,16 @@ int px(double v)
     return int(std::nearbyint(std::clamp(v, -kPixelLimit, kPixelLimit)));
 }
 
+void drawLayout(QPainter& painter, const QTextLayout& layout, int32_t x, int32_t baseline)
+{
+    layout.draw(&painter, QPointF(x, baseline - layout.lineAt(0).ascent()));
+}
+
 // Draws a cell text with its baseline at (x, baseline). Each paint of a plate draws the same thousand value texts,
 // and shaping them is most of a paint: on the GUI thread a text is shaped once per font and drawn from its layout
-// (the same glyphs at the same places) on screen and images. Bounded: cleared when it grows large.
-void DrawShapedText(QPainter& painter, int32_t x, int32_t baseline, const QString& text)
+// (the same glyphs at the same places) on screen and images. In the plate font (platePixels > 0) it is the layout
+// the font fit measured the text with. Bounded: cleared when it grows large.
+void DrawShapedText(QPainter& painter, int32_t x, int32_t baseline, const QString& text, int32_t platePixels)
 {
     // Prints and other threads draw as the painter does.
     const QCoreApplication* app = QCoreApplication::instance();
@@ -51,6 +57,11 @@ void DrawShapedText(QPainter& painter, int32_t x, int32_t baseline, const QStrin
         painter.drawText(x, baseline, text);
         return;
     }
+    if (platePixels > 0 && painter.layoutDirection() != Qt::RightToLeft)
+        if (const std::shared_ptr<QTextLayout> kept = PlateTextLayout(text, platePixels)) {
+            drawLayout(painter, *kept, x, baseline);
+            return;
+        }
     constexpr qsizetype kMaxTexts = 1 << 14;
     // Never destroyed: layouts must not outlive the application's fonts at exit.
     static auto* layouts = new QHash<QFont, QHash<QString, std::shared_ptr<QTextLayout>>>;
@@ -62,28 +73,17 @@ void DrawShapedText(QPainter& painter, int32_t x, int32_t baseline, const QStrin
         if (count >= kMaxTexts) {
             layouts->clear();
             count = 0;
-            DrawShapedText(painter, x, baseline, text);
+            DrawShapedText(painter, x, baseline, text, 0);
             return;
         }
-        layout = std::make_shared<QTextLayout>(text, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTextDirection(painter.layoutDirection());
-        layout->setTextOption(option);
-        layout->setCacheEnabled(true);
-        layout->beginLayout();
-        QTextLine line = layout->createLine();
-        if (line.isValid())
-            line.setPosition(QPointF(0, 0));
-        layout->endLayout();
+        layout = OneLineLayout(text, font, painter.layoutDirection());
         ++count;
+        if (!layout) {
+            painter.drawText(x, baseline, text);
+            return;
+        }
     }
-    const QTextLine line = layout->lineAt(0);
-    if (!line.isValid()) {
-        painter.drawText(x, baseline, text);
-        return;
-    }
-    layout->draw(&painter, QPointF(x, baseline - line.ascent()));
+    drawLayout(painter, *layout, x, baseline);
 }
 
 QColor qtColor(quint32 color)
@@ -464,7 +464,8 @@ void TWellViewController::DrawCellText(
     if (ownFont)
         p.setFont(font);
     p.setPen(fontColor);
-    DrawShapedText(p, x, top + metrics->ascent(), text);
+    // The painter holds the plate font unless the cell set one of its own.
+    DrawShapedText(p, x, top + metrics->ascent(), text, ownFont ? 0 : font.pixelSize());
     if (ownFont)
         p.setFont(cell.Font);
 }
