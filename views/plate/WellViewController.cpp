@@ -677,6 +677,11 @@ void TWellViewController::GetWidestText(int32_t col, int32_t row, QString& text,
     bool deactivated = false;
     QStringList texts;
     GetWellTexts(col, row, deactivated, rows, index, texts);
+    // One line needs no measuring: new values after a calculation would be shaped at this height for nothing.
+    if (texts.size() == 1) {
+        text = texts.front();
+        return;
+    }
     guarded("GetWidestText", [&] {
         const int32_t height = std::abs(FontSizeRef ? *FontSizeRef : kDefaultFontHeight);
         const TTextMeasure measure = [height](const QString& t) { return PlateTextWidth(t, height); };
