@@ -250,6 +250,7 @@ void TWorkflowGUIController::Build(TProcessChain* chain, TWorkflowNode* existing
     TWorkflowNode* layoutNode = nullptr;
     {
         TUpdate update(*this);
+        TTreeDataSource::TNodeListChange batch(*source);
         if (!runNode) {
             auto node = std::make_unique<TWorkflowNode>(
                 GetProcessNumberCaption(chain), nullptr, ImageTestRun, chainId, chain, nullptr, false, m_rows, -1);
@@ -312,6 +313,9 @@ void TWorkflowGUIController::AddProcessNode(TProcessChain* chain, TEvaluationPro
     TWorkflowNode* group = nullptr;
     {
         TUpdate update(*this);
+        // One change of the node list for the whole process: each node alone rebuilt the tree's model and restored
+        // its selection, and every restore told the window of a new selection.
+        TTreeDataSource::TNodeListChange batch(*source);
         const TProcessType kind = GroupKindOf(process->GetProcessType());
         group = source->FindGroupNode(kind, chainId);
         if (!group) {
