@@ -5,9 +5,8 @@
 #include "model/PlateLayout.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QPolygon>
 
 #include <algorithm>
@@ -610,9 +609,9 @@ void DrawMarkFrame(QPainter& painter, int32_t w, int32_t h)
     const QPolygon frame({QPoint(w - 1, 1), QPoint(1, 1), QPoint(1, h - 1), QPoint(w - 1, h - 1), QPoint(w - 1, 1)});
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    // Aliased and moved by whole pixels only, filling the stroke's outline sets the same pixels as stroking: a
-    // whole plate of marked cells (the signal page's wells) shares one outline per cell size instead of stroking
-    // every frame anew. Scaled, the two round apart.
+    // Aliased and moved by whole pixels only, the stroke sets the same pixels wherever it is drawn: a whole plate
+    // of marked cells (the signal page's wells) fills the few rectangles of one stroke per cell size instead of
+    // stroking every frame anew. Scaled, the two round apart.
     const QTransform device = painter.deviceTransform();
     if (painter.testRenderHint(QPainter::Antialiasing) || device.type() > QTransform::TxTranslate
         || device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy())) {
@@ -620,15 +619,48 @@ void DrawMarkFrame(QPainter& painter, int32_t w, int32_t h)
         return;
     }
     thread_local QSize size;
-    thread_local QPainterPath outline;
+    thread_local std::vector<QRect> rects;
     if (size != QSize(w, h)) {
-        QPainterPath line;
-        line.addPolygon(QPolygonF(frame));
-        outline = QPainterPathStroker(pen).createStroke(line);
-        outline.setFillRule(Qt::WindingFill);
+        constexpr int kMargin = 4; // the pen reaches a pixel past the corners
+        QImage stroke(w + 2 * kMargin, h + 2 * kMargin, QImage::Format_ARGB32_Premultiplied);
+        stroke.fill(Qt::transparent);
+        {
+            QPainter strokePainter(&stroke);
+            strokePainter.translate(kMargin, kMargin);
+            strokePainter.setPen(pen);
+            strokePainter.drawPolyline(frame);
+        }
+        // The stroke's rows as runs of set pixels; a run that continues the one above grows its rectangle.
+        rects.clear();
+        std::vector<size_t> open;
+        for (int y = 0; y < stroke.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(stroke.constScanLine(y));
+            std::vector<size_t> next;
+            for (int x = 0; x < stroke.width();) {
+                if (qAlpha(line[x]) == 0) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < stroke.width() && qAlpha(line[x]) != 0)
+                    ++x;
+                const QRect run(start - kMargin, y - kMargin, x - start, 1);
+                const auto above = std::find_if(open.begin(), open.end(),
+                    [&](size_t i) { return rects[i].left() == run.left() && rects[i].width() == run.width(); });
+                if (above != open.end()) {
+                    rects[*above].setBottom(run.bottom());
+                    next.push_back(*above);
+                } else {
+                    rects.push_back(run);
+                    next.push_back(rects.size() - 1);
+                }
+            }
+            open = std::move(next);
+        }
         size = QSize(w, h);
     }
-    painter.fillPath(outline, Qt::black);
+    for (const QRect& r : rects)
+        painter.fillRect(r, Qt::black);
 }
 
 void TPlateViewController::DrawColumnHeader(QPainter& painter, const QSize& size, int32_t col, int32_t fontHeight) const
