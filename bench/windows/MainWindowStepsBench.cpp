@@ -91,9 +91,18 @@ private:
     long long m_events = 0;
 };
 
+double ProcessCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Runs the event loop until it stays quiet for 150 ms (longer than the 100 ms a progress box or a deferred
-// refresh waits), at most 30 s; the milliseconds from `started` until the last event was handled.
-double RunUntilIdle(StepEventTally& tally, const QElapsedTimer& started)
+// refresh waits), at most 30 s; the milliseconds from `started` until the last event was handled. cpuMs, when
+// given, gets the process's CPU time at that last event: unlike the wall time it barely moves with the machine's
+// load, so two builds compare on it.
+double RunUntilIdle(StepEventTally& tally, const QElapsedTimer& started, double* cpuMs = nullptr)
 {
     // The smoke run only needs each step to happen.
     const int quietMs = kivo::bench::SmokeRun() ? 20 : 150;
@@ -107,6 +116,8 @@ double RunUntilIdle(StepEventTally& tally, const QElapsedTimer& started)
         dispatcher->processEvents(QEventLoop::AllEvents);
         if (tally.Events() != before) {
             last = double(started.nsecsElapsed()) / 1e6;
+            if (cpuMs)
+                *cpuMs = ProcessCpuMs();
             quiet.restart();
         } else {
             QThread::usleep(200);
@@ -189,12 +200,14 @@ std::vector<TWorkflowNode*> StepDataNodes(StartedWindow& w)
 
 struct StepFigures {
     std::map<std::string, double> Ms;
+    std::map<std::string, double> CpuMs;
     std::map<std::string, double> Paints;
 };
 
-void AddStep(StepFigures& figures, StepEventTally& tally, const std::string& name, double ms)
+void AddStep(StepFigures& figures, StepEventTally& tally, const std::string& name, double ms, double cpuMs)
 {
     figures.Ms[name] += ms;
+    figures.CpuMs[name] += cpuMs;
     figures.Paints[name + "_plate_paints"] += tally.Paints("plate");
     figures.Paints[name + "_chart_paints"] += tally.Paints("chart");
 }
@@ -228,13 +241,15 @@ bool RunSteps(StartedWindow& w, StepFigures& figures, std::string& error)
     const auto step = [&](const std::string& name, const std::function<bool()>& action) {
         tally.ResetPaints();
         const double startedAt = MonotonicSeconds();
+        const double cpuAtStart = ProcessCpuMs();
         clock.start();
         if (!action()) {
             error = name + " could not be done";
             return false;
         }
-        const double ms = RunUntilIdle(tally, clock);
-        AddStep(figures, tally, name, ms);
+        double cpuAtEnd = cpuAtStart;
+        const double ms = RunUntilIdle(tally, clock, &cpuAtEnd);
+        AddStep(figures, tally, name, ms, cpuAtEnd - cpuAtStart);
         if (StepMarks())
             std::fprintf(stderr, "step %s %.6f %.6f\n", name.c_str(), startedAt, startedAt + ms / 1000.0);
         return true;
@@ -352,6 +367,8 @@ void ReportFigures(benchmark::State& state, const StepFigures& figures)
 {
     for (const auto& [name, ms] : figures.Ms)
         state.counters[name + "_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+    for (const auto& [name, ms] : figures.CpuMs)
+        state.counters[name + "_cpu_ms"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
     for (const auto& [name, count] : figures.Paints)
         if (count > 0)
             state.counters[name] = benchmark::Counter(count, benchmark::Counter::kAvgIterations);
@@ -383,6 +400,8 @@ void BM_MainWindowRun9Steps(benchmark::State& state)
             figures.Ms[name] += ms;
             total += ms;
         }
+        for (const auto& [name, ms] : pass.CpuMs)
+            figures.CpuMs[name] += ms;
         for (const auto& [name, count] : pass.Paints)
             figures.Paints[name] += count;
         state.SetIterationTime(total / 1000.0);
