@@ -77,7 +77,10 @@ public:
     virtual void CloseDialog() = 0;
     // tpUnknown: the first usable page.
     virtual void ShowDefineCalculations(TProcessType type, TInputChangedEvent inputChanged) = 0;
+    // Every page off, then SetPageEnabled turns the allowed ones on again; a page changes once, at CommitPageStates,
+    // to where the calls left it (a page turned off and on again would repaint all its controls twice).
     virtual void DisableAllPages() = 0;
+    virtual void CommitPageStates() { }
     virtual void ShowChangeCalculation(TProcessType type, TInputChangedEvent inputChanged) = 0;
     // -1 without chain.
     virtual int32_t GetChainIdentNr() const = 0;

@@ -480,12 +480,22 @@ void TCalculationController::ShowChangeCalculation(TProcessType type, TInputChan
 
 void TCalculationController::DisableAllPages()
 {
+    m_pendingPages = std::vector<bool>(size_t(CalculationPageCount), false);
+}
+
+void TCalculationController::CommitPageStates()
+{
+    if (!m_pendingPages)
+        return;
+    const std::vector<bool> pages = *std::exchange(m_pendingPages, std::nullopt);
     for (int i = 0; i < CalculationPageCount; ++i) {
         try {
-            m_form->SetSheetEnabled(i, false);
+            if (m_form->IsSheetEnabled(i) != pages[size_t(i)])
+                m_form->SetSheetEnabled(i, pages[size_t(i)]);
         } catch (...) {
-            LogProblem(QStringLiteral("TCalculationController"), QStringLiteral("Page %1 not disabled").arg(i),
-                QStringLiteral("TCalculationController.DisableAllPages"));
+            LogProblem(QStringLiteral("TCalculationController"),
+                QStringLiteral("Page %1 not enabled or disabled").arg(i),
+                QStringLiteral("TCalculationController.CommitPageStates"));
         }
     }
 }
@@ -495,6 +505,10 @@ void TCalculationController::SetPageEnabled(TProcessType type, bool enabled)
     const int index = PageIndexOfType(type);
     if (index < 0) {
         PageOfType(type, "SetPageEnabled");
+        return;
+    }
+    if (m_pendingPages) {
+        (*m_pendingPages)[size_t(index)] = enabled;
         return;
     }
     try {

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kivo {
 
@@ -130,6 +131,7 @@ public:
     void CloseDialog() override;
     void ShowDefineCalculations(TProcessType type, TInputChangedEvent inputChanged) override;
     void DisableAllPages() override;
+    void CommitPageStates() override;
     void ShowChangeCalculation(TProcessType type, TInputChangedEvent inputChanged) override;
     int32_t GetChainIdentNr() const override;
     TEvaluationProcess* GetPageEditedProcess(TProcessType type) const override;
@@ -212,6 +214,8 @@ private:
     IWorkflowProcesses* m_workflow;
     IEngineProcessManager* m_processManager;
     std::unique_ptr<ICalculationsView> m_form;
+    // Between DisableAllPages and CommitPageStates: each page's state to be.
+    std::optional<std::vector<bool>> m_pendingPages;
     TProcessChain* m_chain = nullptr;
     // The context of queued calls: they die with the controller.
     QObject m_queue;

@@ -76,9 +76,15 @@ std::vector<TContentObj> GetContentList(const TEvaluationProcess* process, bool 
             list.emplace_back(text, content, groupName);
         }
     });
-    std::stable_sort(list.begin(), list.end(),
-        [](const TContentObj& a, const TContentObj& b) { return CompareSampleNameItems(&a, &b) < 0; });
-    return list;
+    QStringList names;
+    names.reserve(qsizetype(list.size()));
+    for (const TContentObj& item : list)
+        names << item.Name();
+    std::vector<TContentObj> sorted;
+    sorted.reserve(list.size());
+    for (const int i : SampleNameItemOrder(names))
+        sorted.push_back(std::move(list[size_t(i)]));
+    return sorted;
 }
 
 std::vector<TGroup*> GetGroupList(const TEvaluationProcess* process)

@@ -224,6 +224,8 @@ void ApplyCalcCommandStates(
             break;
         }
     }
+    if (controller)
+        controller->CommitPageStates();
 }
 
 std::vector<TSourceNode> GetStandardsSourceNodes(TWorkflowGUIController& workflow, TProcessChain* chain)

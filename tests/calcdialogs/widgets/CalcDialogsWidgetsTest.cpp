@@ -122,11 +122,22 @@ TEST_F(CalcDialogsWidgetsTest, PagesDisabledAndEnabledAgainKeepTheShownPage)
     controller->ShowDefineCalculations(tpGoodBad, {});
     const int shown = form.Pages()->currentIndex();
     ASSERT_EQ(form.Pages()->currentWidget()->objectName(), CalculationPages[size_t(shown)].SheetName);
+    // The pages change once, at the commit: the one left off is off, the shown one never was.
+    const int other = shown == 0 ? 1 : 0;
     controller->DisableAllPages();
     for (int i = 0; i < CalculationPageCount; ++i)
-        controller->SetPageEnabled(CalculationPages[size_t(i)].Type, true);
+        if (i != other)
+            controller->SetPageEnabled(CalculationPages[size_t(i)].Type, true);
+    EXPECT_TRUE(form.Pages()->isTabEnabled(other));
+    controller->CommitPageStates();
+    EXPECT_FALSE(form.Pages()->isTabEnabled(other));
+    EXPECT_FALSE(form.Pages()->widget(other)->isEnabled());
+    EXPECT_TRUE(form.Pages()->isTabEnabled(shown));
     EXPECT_EQ(form.Pages()->currentIndex(), shown);
     EXPECT_EQ(dynamic_cast<TCalculationController*>(controller)->CurrentPage()->ProcessType(), tpGoodBad);
+    // Outside such a round a page changes at once.
+    controller->SetPageEnabled(CalculationPages[size_t(other)].Type, true);
+    EXPECT_TRUE(form.Pages()->isTabEnabled(other));
 }
 
 // At the dialog's first size every tab shows whole, its caption level and unclipped, with the channel page's tab
