@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 namespace kivo {
@@ -367,26 +368,59 @@ int CompareSampleNames(const QString& a, const QString& b)
     return compareSampleNameKeys(sampleNameKey(a), sampleNameKey(b));
 }
 
+namespace {
+
+// What CompareSampleNameItems reads of a name, taken apart once.
+struct TSampleItemKey {
+    QString Name;
+    QString Head;
+    QString Tail;
+    bool HeadNumbered = false;
+    int HeadNumber = 0;
+};
+
+TSampleItemKey sampleItemKey(const QString& name)
+{
+    TSampleItemKey key;
+    key.Name = name;
+    if (name.size() <= 1)
+        return key;
+    splitSampleName(name, false, key.Head, key.Tail);
+    key.HeadNumbered = TryStrToInt(key.Head.mid(1), key.HeadNumber);
+    return key;
+}
+
+int compareSampleItemKeys(const TSampleItemKey& a, const TSampleItemKey& b)
+{
+    int result = 0;
+    if (compareSampleNameStart(a.Name, b.Name, result))
+        return result;
+    if (a.Head.isEmpty() && b.Head.isEmpty())
+        return compareNoCase(a.Name, b.Name);
+    result = compareNoCase(a.Head, b.Head);
+    if (result != 0)
+        return a.HeadNumbered && b.HeadNumbered ? sign(qint64(a.HeadNumber) - b.HeadNumber) : result;
+    return compareNoCase(a.Tail, b.Tail);
+}
+
+} // namespace
+
 int CompareSampleNameItems(const TNamedObject* a, const TNamedObject* b)
 {
-    const QString nameA = a ? a->Name() : QString();
-    const QString nameB = b ? b->Name() : QString();
-    int result = 0;
-    if (compareSampleNameStart(nameA, nameB, result))
-        return result;
-    QString headA, tailA, headB, tailB;
-    splitSampleName(nameA, false, headA, tailA);
-    splitSampleName(nameB, false, headB, tailB);
-    if (headA.isEmpty() && headB.isEmpty())
-        return compareNoCase(nameA, nameB);
-    result = compareNoCase(headA, headB);
-    if (result != 0) {
-        int numberA = 0, numberB = 0;
-        if (TryStrToInt(headA.mid(1), numberA) && TryStrToInt(headB.mid(1), numberB))
-            return sign(qint64(numberA) - numberB);
-        return result;
-    }
-    return compareNoCase(tailA, tailB);
+    return compareSampleItemKeys(sampleItemKey(a ? a->Name() : QString()), sampleItemKey(b ? b->Name() : QString()));
+}
+
+std::vector<int> SampleNameItemOrder(const QStringList& names)
+{
+    std::vector<TSampleItemKey> keys;
+    keys.reserve(size_t(names.size()));
+    for (const QString& name : names)
+        keys.push_back(sampleItemKey(name));
+    std::vector<int> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+        [&](int a, int b) { return compareSampleItemKeys(keys[size_t(a)], keys[size_t(b)]) < 0; });
+    return order;
 }
 
 TIArray SortIndexBySampleName(int count, const QStringList& names)

@@ -114,6 +114,9 @@ int CompareSampleNames(const QString& a, const QString& b);
 // character, then by the text before the first blank, whose numbers after the first character decide when both
 // are integers, then by the rest.
 int CompareSampleNameItems(const TNamedObject* a, const TNamedObject* b);
+// The positions of names in CompareSampleNameItems's order, each name taken apart once; equal names keep their
+// order.
+std::vector<int> SampleNameItemOrder(const QStringList& names);
 // The order of the first count names by CompareSampleNames; equal names keep their order.
 TIArray SortIndexBySampleName(int count, const QStringList& names);
 // The same for a list of named objects; items beyond the list count as empty names.

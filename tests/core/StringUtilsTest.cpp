@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 using namespace kivo;
 
@@ -218,6 +220,29 @@ TEST(SampleNames, CompareSampleNameItemsSplitsAtTheFirstBlank)
     list.Add(new TNamedObject("X2"));
     EXPECT_EQ(SortIndexBySampleName(2, list), (TIArray {1, 0}));
     EXPECT_EQ(SortIndexBySampleName(3, list), (TIArray {2, 1, 0})); // beyond the list: an empty name
+}
+
+TEST(SampleNames, SampleNameItemOrderSortsAsTheItemComparison)
+{
+    // The contents lists of the calculation pages: "name kind group: g" texts of one plate.
+    const QStringList names {"S10 Sample", "S2 Sample", "s2 sample", "B Blank", "S2 Sample group: B", "X", "",
+        "Std1 Standard", "Std10 Standard", "Std2 Standard", "C1 Control", "S2 Sample"};
+    std::vector<int> expected(size_t(names.size()));
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        const TNamedObject x(names[a]);
+        const TNamedObject y(names[b]);
+        return CompareSampleNameItems(&x, &y) < 0;
+    });
+    EXPECT_EQ(SampleNameItemOrder(names), expected);
+    QStringList sorted;
+    for (const int i : SampleNameItemOrder(names))
+        sorted << names[i];
+    // Equal names keep their list order; a head's number after its first character decides over its text.
+    EXPECT_EQ(sorted,
+        (QStringList {"", "B Blank", "C1 Control", "S2 Sample", "s2 sample", "S2 Sample", "S2 Sample group: B",
+            "S10 Sample", "Std1 Standard", "Std10 Standard", "Std2 Standard", "X"}));
+    EXPECT_TRUE(SampleNameItemOrder({}).empty());
 }
 
 TEST(NameCheck, IsValidNameText)
