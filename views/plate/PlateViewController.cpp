@@ -468,12 +468,14 @@ QString TPlateViewController::WidestWellText(int32_t cycle)
     QString widest;
     int32_t widestWidth = -1;
     QString text;
+    // Each text is measured once, at the probe's height: new values after a calculation are shaped here and once
+    // more for the paint, not also at the height the plate had before.
+    const TTextMeasure probe = [this](const QString& t) { return m_measure(t, kProbeFontHeight).width(); };
     for (int32_t row = 1; row <= rows; ++row)
         for (int32_t col = 1; col <= cols; ++col) {
             if (m_plate && !m_plate->GetWellAt(row, col))
                 continue;
-            m_wellView->GetWidestText(col, row, text, cycle, m_rows);
-            const int32_t width = m_measure(text, kProbeFontHeight).width();
+            const int32_t width = m_wellView->GetWidestText(col, row, text, cycle, m_rows, probe);
             if (width > widestWidth) {
                 widestWidth = width;
                 widest = text;

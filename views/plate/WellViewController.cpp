@@ -671,29 +671,25 @@ void TWellViewController::GetWellTexts(
     m_request.Release();
 }
 
-void TWellViewController::GetWidestText(int32_t col, int32_t row, QString& text, int32_t index, const TRows* rows)
+int32_t TWellViewController::GetWidestText(
+    int32_t col, int32_t row, QString& text, int32_t index, const TRows* rows, const TTextMeasure& measure)
 {
     text.clear();
     bool deactivated = false;
     QStringList texts;
     GetWellTexts(col, row, deactivated, rows, index, texts);
-    // One line needs no measuring: new values after a calculation would be shaped at this height for nothing.
-    if (texts.size() == 1) {
-        text = texts.front();
-        return;
-    }
+    int32_t widest = -1;
     guarded("GetWidestText", [&] {
         const int32_t height = std::abs(FontSizeRef ? *FontSizeRef : kDefaultFontHeight);
-        const TTextMeasure measure = [height](const QString& t) { return PlateTextWidth(t, height); };
-        int widest = -1;
         for (const QString& t : texts) {
-            const int width = measure(t);
+            const int32_t width = measure ? measure(t) : PlateTextWidth(t, height);
             if (width > widest) {
                 widest = width;
                 text = t;
             }
         }
     });
+    return widest;
 }
 
 std::optional<QStringList> TWellViewController::GetWellInfos(int32_t col, int32_t row)

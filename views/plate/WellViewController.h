@@ -108,8 +108,9 @@ public:
     // One text per line at the point (empty for a line without data); deactivated gets the well's flag.
     void GetWellTexts(
         int32_t col, int32_t row, bool& deactivated, const TRows* rows, int32_t index, QStringList& texts);
-    // The widest line text in the cell font.
-    void GetWidestText(int32_t col, int32_t row, QString& text, int32_t index, const TRows* rows);
+    // The widest line text and its width, in the cell font or as measure measures; -1 for a well without lines.
+    int32_t GetWidestText(
+        int32_t col, int32_t row, QString& text, int32_t index, const TRows* rows, const TTextMeasure& measure = {});
     // The hint lines of the source for plate 0; none without a source or from a source without hints.
     std::optional<QStringList> GetWellInfos(int32_t col, int32_t row);
     // The well-scan cell at the point: that of the last line that has one with a numeric minimum. The cell stays
