@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPainter>
 #include <QTextLayout>
 #include <QThread>
 
@@ -61,7 +62,7 @@ namespace {
 
 struct TPlateText {
     int32_t Width = 0;
-    std::shared_ptr<QTextLayout> Layout; // kept on the GUI thread only
+    std::shared_ptr<const TShapedText> Shape; // kept on the GUI thread only
 };
 
 // A value text of printable ASCII without spaces: its layout measures as the metrics do and draws the same glyphs in
@@ -80,35 +81,35 @@ bool onGuiThread()
 
 // A plate paint and the font fit before it measure and draw the same few thousand value texts, and a paint of the
 // same values draws them again: each text is shaped once per height, and on the GUI thread that shaping is kept as
-// a layout the paint draws from. Bounded: cleared when it grows large.
-TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantLayout)
+// the glyphs the paint draws. Bounded: cleared when it grows large.
+TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantShape)
 {
     constexpr qsizetype kMaxTexts = 1 << 16;
     constexpr qsizetype kMaxLayouts = 1 << 14;
-    // Never destroyed: layouts must not outlive the application's fonts at exit.
+    // Never destroyed: glyphs must not outlive the application's fonts at exit.
     static auto* texts = new std::map<int32_t, QHash<QString, TPlateText>>;
     static qsizetype count = 0;
     static qsizetype layouts = 0;
     static std::mutex guard;
     const int32_t height = std::max(1, pixelHeight);
-    const bool keepLayout = plainText(text) && onGuiThread();
+    const bool keepShape = plainText(text) && onGuiThread();
     {
         const std::lock_guard lock(guard);
         const auto found = texts->find(height);
         if (found != texts->end())
             if (const auto entry = found->second.constFind(text); entry != found->second.cend())
-                if (entry->Layout || !keepLayout || !wantLayout)
+                if (entry->Shape || !keepShape || !wantShape)
                     return entry.value();
     }
     TPlateText entry;
-    if (keepLayout) {
+    if (keepShape) {
         QFont font(PlateFontName);
         font.setPixelSize(height);
-        entry.Layout = OneLineLayout(text, font, Qt::LeftToRight);
-        if (entry.Layout)
-            entry.Width = int32_t(qRound(entry.Layout->lineAt(0).horizontalAdvance()));
+        entry.Shape = ShapeOneLine(text, font, Qt::LeftToRight);
+        if (entry.Shape)
+            entry.Width = entry.Shape->Width;
     }
-    if (!entry.Layout)
+    if (!entry.Shape)
         entry.Width = PlateFontMetrics(height).horizontalAdvance(text);
     const std::lock_guard lock(guard);
     if (count >= kMaxTexts || layouts >= kMaxLayouts) {
@@ -121,12 +122,12 @@ TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantLayout)
     if (kept == bucket.end()) {
         bucket.insert(text, entry);
         ++count;
-    } else if (entry.Layout && !kept->Layout) {
+    } else if (entry.Shape && !kept->Shape) {
         *kept = entry;
     } else {
         return kept.value(); // measured meanwhile on another thread
     }
-    if (entry.Layout)
+    if (entry.Shape)
         ++layouts;
     return entry;
 }
@@ -138,25 +139,53 @@ int32_t PlateTextWidth(const QString& text, int32_t pixelHeight)
     return plateText(text, pixelHeight, false).Width;
 }
 
-std::shared_ptr<QTextLayout> PlateTextLayout(const QString& text, int32_t pixelHeight)
+std::shared_ptr<const TShapedText> PlateTextShape(const QString& text, int32_t pixelHeight)
 {
-    return plateText(text, pixelHeight, true).Layout;
+    return plateText(text, pixelHeight, true).Shape;
 }
 
-std::shared_ptr<QTextLayout> OneLineLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+std::shared_ptr<const TShapedText> ShapeOneLine(const QString& text, const QFont& font, Qt::LayoutDirection direction)
 {
     auto layout = std::make_shared<QTextLayout>(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(direction);
     layout->setTextOption(option);
-    layout->setCacheEnabled(true);
     layout->beginLayout();
     QTextLine line = layout->createLine();
     if (line.isValid())
         line.setPosition(QPointF(0, 0));
     layout->endLayout();
-    return line.isValid() ? layout : nullptr;
+    if (!line.isValid())
+        return nullptr;
+    auto shaped = std::make_shared<TShapedText>();
+    shaped->Width = int32_t(qRound(line.horizontalAdvance()));
+    shaped->Ascent = line.ascent();
+    // A line drawn under or through the text ends a pixel apart between the two ways of drawing: such a text is drawn
+    // by its layout.
+    if (font.underline() || font.overline() || font.strikeOut()) {
+        shaped->Layout = std::move(layout);
+        return shaped;
+    }
+    // The glyphs placed on the baseline: a whole-pixel baseline then puts them where the layout draws them.
+    shaped->Runs = layout->glyphRuns();
+    for (QGlyphRun& run : shaped->Runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& at : positions)
+            at.ry() -= shaped->Ascent;
+        run.setPositions(positions);
+    }
+    return shaped;
+}
+
+void DrawShaped(QPainter& painter, const TShapedText& text, int32_t x, int32_t baseline)
+{
+    if (text.Layout) {
+        text.Layout->draw(&painter, QPointF(x, baseline - text.Ascent));
+        return;
+    }
+    for (const QGlyphRun& run : text.Runs)
+        painter.drawGlyphRun(QPointF(x, baseline), run);
 }
 
 TFontMeasure PlateFontMeasure()

@@ -4,6 +4,8 @@
 // header column's width with the legend, and keeping the selection in view. It works over the grid's geometry
 // (IPlateGridGeometry, answered by TPlateGrid and by the tests' fakes) and a font measure, without a window.
 
+#include <QGlyphRun>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -15,6 +17,7 @@
 
 class QFont;
 class QFontMetrics;
+class QPainter;
 class QTextLayout;
 
 namespace kivo {
@@ -84,11 +87,21 @@ TFontMeasure PlateFontMeasure();
 const QFontMetrics& PlateFontMetrics(int32_t pixelHeight);
 // The advance of a text in PlateFontName at a pixel height, as PlateFontMetrics measures it; each text measured once.
 int32_t PlateTextWidth(const QString& text, int32_t pixelHeight);
+// A text shaped once on one unwrapped line, to be drawn again without shaping: its glyphs on a baseline at 0 (its
+// layout in a font with lines through or under it), and its advance rounded as the font metrics round it.
+struct TShapedText {
+    QList<QGlyphRun> Runs;
+    std::shared_ptr<QTextLayout> Layout;
+    qreal Ascent = 0;
+    int32_t Width = 0;
+};
 // That text shaped in PlateFontName at a pixel height, left to right, as the font fit measured it; kept for the
 // paint. Null off the GUI thread and for a text other than printable ASCII without spaces.
-std::shared_ptr<QTextLayout> PlateTextLayout(const QString& text, int32_t pixelHeight);
-// A text laid out on one unwrapped line at (0, 0), to be drawn again without shaping; null if it makes no line.
-std::shared_ptr<QTextLayout> OneLineLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+std::shared_ptr<const TShapedText> PlateTextShape(const QString& text, int32_t pixelHeight);
+// Null if the text makes no line.
+std::shared_ptr<const TShapedText> ShapeOneLine(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+// The text's glyphs with their baseline at (x, baseline), as QTextLayout draws them.
+void DrawShaped(QPainter& painter, const TShapedText& text, int32_t x, int32_t baseline);
 
 inline constexpr int32_t PlateHeaderSize = 18;
 

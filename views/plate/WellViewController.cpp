@@ -13,7 +13,6 @@
 #include <QMetaObject>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QTextLayout>
 #include <QThread>
 
 #include <algorithm>
@@ -39,14 +38,9 @@ int px(double v)
     return int(std::nearbyint(std::clamp(v, -kPixelLimit, kPixelLimit)));
 }
 
-void drawLayout(QPainter& painter, const QTextLayout& layout, int32_t x, int32_t baseline)
-{
-    layout.draw(&painter, QPointF(x, baseline - layout.lineAt(0).ascent()));
-}
-
 // Draws a cell text with its baseline at (x, baseline). Each paint of a plate draws the same thousand value texts,
-// and shaping them is most of a paint: on the GUI thread a text is shaped once per font and drawn from its layout
-// (the same glyphs at the same places) on screen and images. In the plate font (platePixels > 0) it is the layout
+// and shaping them is most of a paint: on the GUI thread a text is shaped once per font and drawn from its glyphs
+// (the same glyphs at the same places) on screen and images. In the plate font (platePixels > 0) they are the glyphs
 // the font fit measured the text with. Bounded: cleared when it grows large.
 void DrawShapedText(QPainter& painter, int32_t x, int32_t baseline, const QString& text, int32_t platePixels)
 {
@@ -58,32 +52,32 @@ void DrawShapedText(QPainter& painter, int32_t x, int32_t baseline, const QStrin
         return;
     }
     if (platePixels > 0 && painter.layoutDirection() != Qt::RightToLeft)
-        if (const std::shared_ptr<QTextLayout> kept = PlateTextLayout(text, platePixels)) {
-            drawLayout(painter, *kept, x, baseline);
+        if (const std::shared_ptr<const TShapedText> kept = PlateTextShape(text, platePixels)) {
+            DrawShaped(painter, *kept, x, baseline);
             return;
         }
     constexpr qsizetype kMaxTexts = 1 << 14;
-    // Never destroyed: layouts must not outlive the application's fonts at exit.
-    static auto* layouts = new QHash<QFont, QHash<QString, std::shared_ptr<QTextLayout>>>;
+    // Never destroyed: glyphs must not outlive the application's fonts at exit.
+    static auto* shapes = new QHash<QFont, QHash<QString, std::shared_ptr<const TShapedText>>>;
     static qsizetype count = 0;
     const QFont& font = painter.font();
-    QHash<QString, std::shared_ptr<QTextLayout>>& texts = (*layouts)[font];
-    std::shared_ptr<QTextLayout>& layout = texts[text];
-    if (!layout) {
+    QHash<QString, std::shared_ptr<const TShapedText>>& texts = (*shapes)[font];
+    std::shared_ptr<const TShapedText>& shaped = texts[text];
+    if (!shaped) {
         if (count >= kMaxTexts) {
-            layouts->clear();
+            shapes->clear();
             count = 0;
             DrawShapedText(painter, x, baseline, text, 0);
             return;
         }
-        layout = OneLineLayout(text, font, painter.layoutDirection());
+        shaped = ShapeOneLine(text, font, painter.layoutDirection());
         ++count;
-        if (!layout) {
+        if (!shaped) {
             painter.drawText(x, baseline, text);
             return;
         }
     }
-    drawLayout(painter, *layout, x, baseline);
+    DrawShaped(painter, *shaped, x, baseline);
 }
 
 QColor qtColor(quint32 color)

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QTextLayout>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -150,9 +150,9 @@ TEST_F(PlateLayoutTest, SelectionStaysInViewAndIsCentred)
     }
 }
 
-TEST(PlateTexts, AKeptLayoutMeasuresAsTheMetricsOnEveryThread)
+TEST(PlateTexts, AKeptShapeMeasuresAsTheMetricsOnEveryThread)
 {
-    // The font fit on the GUI thread measures through the layout the paint draws; elsewhere the metrics measure.
+    // The font fit on the GUI thread measures through the glyphs the paint draws; elsewhere the metrics measure.
     // Either way a text has the same width, so the fitted font does not depend on who measured first.
     const QStringList texts {QStringLiteral("1.234"), QStringLiteral("-56.7E-3"), QStringLiteral("937.55E-3"),
         QStringLiteral("OVRFLW"), QStringLiteral("12 345"), QStringLiteral("\u00b5g/ml"), QStringLiteral("a\nb")};
@@ -161,32 +161,33 @@ TEST(PlateTexts, AKeptLayoutMeasuresAsTheMetricsOnEveryThread)
             SCOPED_TRACE(text.toStdString() + " at " + std::to_string(height));
             const int32_t metrics = PlateFontMetrics(height).horizontalAdvance(text);
             int32_t elsewhere = -1;
-            bool layoutElsewhere = true;
+            bool shapedElsewhere = true;
             std::thread([&] {
                 elsewhere = PlateTextWidth(text, height);
-                layoutElsewhere = PlateTextLayout(text, height) != nullptr;
+                shapedElsewhere = PlateTextShape(text, height) != nullptr;
             }).join();
             const bool plain
                 = !text.contains(QLatin1Char(' ')) && text.at(0).unicode() < 0x7f && !text.contains(QLatin1Char('\n'));
-            // Measured first elsewhere, the GUI thread still gets a layout of its own for the paint.
-            const std::shared_ptr<QTextLayout> layout = PlateTextLayout(text, height);
-            EXPECT_EQ(layout != nullptr, plain);
-            EXPECT_FALSE(layoutElsewhere);
+            // Measured first elsewhere, the GUI thread still gets glyphs of its own for the paint.
+            const std::shared_ptr<const TShapedText> shaped = PlateTextShape(text, height);
+            EXPECT_EQ(shaped != nullptr, plain);
+            EXPECT_FALSE(shapedElsewhere);
             EXPECT_EQ(elsewhere, metrics);
             EXPECT_EQ(PlateTextWidth(text, height), metrics);
-            EXPECT_EQ(PlateTextLayout(text, height), layout); // shaped once
-            if (layout) {
-                EXPECT_EQ(layout->font().pixelSize(), height);
-                EXPECT_EQ(qRound(layout->lineAt(0).horizontalAdvance()), metrics);
+            EXPECT_EQ(PlateTextShape(text, height), shaped); // shaped once
+            if (shaped) {
+                ASSERT_FALSE(shaped->Runs.isEmpty());
+                EXPECT_EQ(shaped->Runs.front().rawFont().pixelSize(), height);
+                EXPECT_EQ(shaped->Width, metrics);
             }
         }
-    // A text the GUI thread measures first is kept with its layout at once, one per height.
+    // A text the GUI thread measures first is kept with its glyphs at once, one per height.
     const QString fresh = QStringLiteral("4711.0815");
     EXPECT_EQ(PlateTextWidth(fresh, 11), PlateFontMetrics(11).horizontalAdvance(fresh));
-    const std::shared_ptr<QTextLayout> kept = PlateTextLayout(fresh, 11);
+    const std::shared_ptr<const TShapedText> kept = PlateTextShape(fresh, 11);
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(PlateTextWidth(fresh, 11), qRound(kept->lineAt(0).horizontalAdvance()));
-    EXPECT_NE(PlateTextLayout(fresh, 12), kept);
+    EXPECT_EQ(PlateTextWidth(fresh, 11), kept->Width);
+    EXPECT_NE(PlateTextShape(fresh, 12), kept);
 }
 
 } // namespace

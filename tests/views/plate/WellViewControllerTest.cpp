@@ -386,22 +386,30 @@ TEST_F(WellCells, ValuesAreWrittenRightAlignedInTheirBand)
     EXPECT_EQ(colorsIn(draw({}), QRect(0, 0, 60, 40)), std::set<QRgb> {rgb(clNavy)});
 }
 
-TEST_F(WellCells, ATextDrawnFromItsKeptLayoutLooksAsThePainterDrawsIt)
+TEST_F(WellCells, ATextDrawnFromItsKeptGlyphsLooksAsThePainterDrawsIt)
 {
-    // The GUI thread shapes a text once and draws it from its layout again; another thread draws with the painter.
-    TValueArray plain = MakeLine({QStringLiteral("1.234")});
-    TValueArray underlined = MakeLine({QStringLiteral("-56.7E-3")});
-    underlined[0][0]->TextStyle = 1;
+    // The GUI thread shapes a text once and draws it from its glyphs again; another thread draws with the painter.
+    // Plate-font texts and others (a blank, a non-ASCII unit), plain and underlined, at two sizes.
+    const QStringList texts {QStringLiteral("1.234"), QStringLiteral("-56.7E-3"), QStringLiteral("overflow"),
+        QStringLiteral("12 345"), QStringLiteral("3 \u00b5g/ml"), QStringLiteral("W")};
     TRows rows;
     addVisibleRows(rows, {clRed, clRed});
-    answer({plain, underlined});
-    const QImage first = draw({pvmValues, &rows});
-    const QImage again = draw({pvmValues, &rows});
-    QImage painted;
-    std::thread([&] { painted = draw({pvmValues, &rows}); }).join();
-    EXPECT_GT(countOther(first, QRect(0, 0, 60, 19), group3), 0);
-    EXPECT_TRUE(first == again);
-    EXPECT_TRUE(first == painted);
+    for (const int32_t size : {-9, -14})
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(-size));
+            fontSize = size;
+            TValueArray plain = MakeLine({text});
+            TValueArray underlined = MakeLine({text});
+            underlined[0][0]->TextStyle = 1;
+            answer({plain, underlined});
+            const QImage first = draw({pvmValues, &rows});
+            const QImage again = draw({pvmValues, &rows});
+            QImage painted;
+            std::thread([&] { painted = draw({pvmValues, &rows}); }).join();
+            EXPECT_GT(countOther(first, QRect(0, 0, 60, 19), group3), 0);
+            EXPECT_TRUE(first == again);
+            EXPECT_TRUE(first == painted);
+        }
 }
 
 TEST_F(WellCells, AValueWiderThanItsCellShrinksInsteadOfLosingDigits)
