@@ -1017,7 +1017,12 @@ TProcessCaptionList TWorkflowGUIController::GetProcessesOfTypes(
 
 void TWorkflowGUIController::SetShowCheckBoxes(bool show)
 {
-    if (TWorkflowTreeDataSource* source = GetDataSource())
+    TWorkflowTreeDataSource* source = GetDataSource();
+    // Every page switch sets it: the tree is told of a change (repainted, its names column refitted) only when there
+    // is one.
+    if (show == ShowCheckBoxes() && (!source || source->ShowCheckBoxes == show))
+        return;
+    if (source)
         source->ShowCheckBoxes = show;
     TTreeGUIController::SetShowCheckBoxes(show);
 }

@@ -269,6 +269,30 @@ TEST_F(GeneratedWorkflow, DisplayModesChooseTheCheckableNodes)
     EXPECT_EQ(controller->DisplayMode(), dmPlateAndTable);
 }
 
+TEST_F(GeneratedWorkflow, CheckBoxesTellTheTreeOnlyOfAChange)
+{
+    // Every page switch sets the check boxes; the tree repaints and refits for a change only, and the store and
+    // the controller agree on the mode whatever the order.
+    ASSERT_NE(build(2), nullptr);
+    int announced = 0;
+    QObject::connect(&source(), &TTreeDataSource::ContentChanged, [&] { ++announced; });
+    const struct {
+        bool Show;
+        int Announced;
+    } steps[] = {{false, 0}, {true, 1}, {true, 1}, {false, 2}, {false, 2}};
+    for (const auto& step : steps) {
+        controller->SetShowCheckBoxes(step.Show);
+        EXPECT_EQ(announced, step.Announced) << step.Show;
+        EXPECT_EQ(controller->ShowCheckBoxes(), step.Show);
+        EXPECT_EQ(source().ShowCheckBoxes, step.Show);
+    }
+    // A store that differs from the controller is told.
+    source().ShowCheckBoxes = true;
+    controller->SetShowCheckBoxes(false);
+    EXPECT_FALSE(source().ShowCheckBoxes);
+    EXPECT_EQ(announced, 3);
+}
+
 TEST_F(GeneratedWorkflow, ARecalculationRefreshesCaptionsAndListsOfItsRun)
 {
     TProcessChain* two = build(2);
