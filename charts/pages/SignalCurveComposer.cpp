@@ -388,6 +388,8 @@ void TSignalCurveComposer::DrawPlan(
     }
     result.HasSeries = controller->HasSeries();
     plan.HasSeries = result.HasSeries;
+    if (SeriesKnown)
+        SeriesKnown(result.HasSeries);
     if (!result.HasSeries) {
         controller->SetUpdating(false);
         return;

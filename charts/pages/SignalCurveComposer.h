@@ -168,6 +168,9 @@ public:
     TFittedCurveGetter FittedCurve;
     // A refill ran: the page's controls follow it (its empty text, its buttons).
     std::function<void(const TSignalFillResult&)> Filled;
+    // The curves are added and the chart not yet shown: the page sets its empty text aside first, so that the chart
+    // is laid out and drawn once, at its final size.
+    std::function<void(bool hasSeries)> SeriesKnown;
 
     // Refills the chart; unforced only while the page is active. An unforced refill that would draw exactly what
     // the chart shows from the last refill (the same curves, points, titles, derived lines and markers) keeps the

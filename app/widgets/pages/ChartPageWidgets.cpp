@@ -503,8 +503,10 @@ void TSignalCurvePage::ConnectControls()
 void TSignalCurvePage::Bind(TSignalCurveComposer* composer)
 {
     m_composer = composer;
-    if (m_composer)
-        m_composer->Filled = [this](const TSignalFillResult& result) { Filled(result); };
+    if (!m_composer)
+        return;
+    m_composer->Filled = [this](const TSignalFillResult& result) { Filled(result); };
+    m_composer->SeriesKnown = [this](bool hasSeries) { ShowEmptyText(!hasSeries); };
 }
 
 void TSignalCurvePage::SetSignedRun(bool signedRun)
@@ -532,11 +534,16 @@ void TSignalCurvePage::Refill()
     UpdateRangeCommands();
 }
 
+void TSignalCurvePage::ShowEmptyText(bool show)
+{
+    EmptyLabel->setVisible(show);
+    EmptyHint->setVisible(show);
+}
+
 void TSignalCurvePage::Filled(const TSignalFillResult& result)
 {
     SetChartControlsEnabled(result.HasSeries);
-    EmptyLabel->setVisible(!result.HasSeries);
-    EmptyHint->setVisible(!result.HasSeries);
+    ShowEmptyText(!result.HasSeries);
     UpdateRangeCommands();
     UpdateCommentCommand();
     UpdateYCaption();

@@ -79,6 +79,7 @@ public:
     void Refill();
     // A refill ran: the empty text and the controls follow.
     void Filled(const TSignalFillResult& result);
+    void ShowEmptyText(bool show);
     // The range commands' states from the page's switches.
     void UpdateRangeCommands();
     // The crosshair's position in the read-outs (NaN empties them; so does an unchecked or disabled crosshair).

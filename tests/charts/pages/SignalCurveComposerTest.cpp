@@ -80,6 +80,31 @@ TEST(SignalCurveComposer, UnforcedRefillRunsOnlyOnTheActivePageAndNotWhileLocked
     EXPECT_TRUE(locked);
 }
 
+TEST(SignalCurveComposer, ThePageHearsWhetherThereAreCurvesBeforeTheChartIsShown)
+{
+    // The page sets its empty text aside before the chart shows, so that the chart is laid out and drawn once.
+    for (const bool withCurve : {true, false}) {
+        SignalFixture f;
+        f.Setup(1, 1);
+        if (withCurve)
+            f.Curve(0, 0, CurveRows("c", ThreePoints), {FakeGroup(1)});
+        f.composer.PageActive = [] { return true; };
+        QStringList heard;
+        f.composer.SeriesKnown = [&](bool hasSeries) {
+            heard << (hasSeries ? "series" : "none");
+            f.chart.Calls << "known";
+        };
+        f.composer.Filled = [&](const TSignalFillResult&) { f.chart.Calls << "filled"; };
+        EXPECT_EQ(f.composer.ShowSignalCurves(false).HasSeries, withCurve);
+        EXPECT_EQ(heard, QStringList {withCurve ? "series" : "none"});
+        const QStringList& calls = f.chart.Calls;
+        EXPECT_LT(calls.indexOf("known"), calls.indexOf("filled"));
+        if (withCurve) {
+            EXPECT_LT(calls.indexOf("known"), calls.lastIndexOf("show"));
+        }
+    }
+}
+
 TEST(SignalCurveComposer, DerivedLinesNeedATimeGridAndStayInsideTheDrawnRange)
 {
     TKineticLine threshold;
