@@ -85,21 +85,24 @@ bool onGuiThread()
 TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantShape)
 {
     constexpr qsizetype kMaxTexts = 1 << 16;
-    constexpr qsizetype kMaxLayouts = 1 << 14;
+    constexpr qsizetype kMaxShapes = 1 << 14;
     // Never destroyed: glyphs must not outlive the application's fonts at exit.
     static auto* texts = new std::map<int32_t, QHash<QString, TPlateText>>;
     static qsizetype count = 0;
-    static qsizetype layouts = 0;
+    static qsizetype shapes = 0;
     static std::mutex guard;
     const int32_t height = std::max(1, pixelHeight);
-    const bool keepShape = plainText(text) && onGuiThread();
+    const bool guiThread = onGuiThread();
+    const bool keepShape = plainText(text) && guiThread;
+    // The glyphs (and their fonts) are handed out, and let go of, on the GUI thread only.
+    const auto answer = [wantShape](const TPlateText& kept) { return wantShape ? kept : TPlateText {kept.Width, {}}; };
     {
         const std::lock_guard lock(guard);
         const auto found = texts->find(height);
         if (found != texts->end())
             if (const auto entry = found->second.constFind(text); entry != found->second.cend())
                 if (entry->Shape || !keepShape || !wantShape)
-                    return entry.value();
+                    return answer(entry.value());
     }
     TPlateText entry;
     if (keepShape) {
@@ -112,10 +115,12 @@ TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantShape)
     if (!entry.Shape)
         entry.Width = PlateFontMetrics(height).horizontalAdvance(text);
     const std::lock_guard lock(guard);
-    if (count >= kMaxTexts || layouts >= kMaxLayouts) {
+    if (count >= kMaxTexts || shapes >= kMaxShapes) {
+        if (!guiThread)
+            return entry; // the GUI thread clears, so that the kept glyphs go where they were made
         texts->clear();
         count = 0;
-        layouts = 0;
+        shapes = 0;
     }
     QHash<QString, TPlateText>& bucket = (*texts)[height];
     const auto kept = bucket.find(text);
@@ -125,11 +130,11 @@ TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantShape)
     } else if (entry.Shape && !kept->Shape) {
         *kept = entry;
     } else {
-        return kept.value(); // measured meanwhile on another thread
+        return answer(kept.value()); // measured meanwhile on another thread
     }
     if (entry.Shape)
-        ++layouts;
-    return entry;
+        ++shapes;
+    return answer(entry);
 }
 
 } // namespace
