@@ -95,7 +95,9 @@ TPlateText plateText(const QString& text, int32_t pixelHeight, bool wantShape)
     const bool guiThread = onGuiThread();
     const bool keepShape = plainText(text) && guiThread;
     // The glyphs (and their fonts) are handed out, and let go of, on the GUI thread only.
-    const auto answer = [wantShape](const TPlateText& kept) { return wantShape ? kept : TPlateText {kept.Width, {}}; };
+    const auto answer = [give = wantShape && guiThread](const TPlateText& kept) {
+        return give ? kept : TPlateText {kept.Width, {}};
+    };
     {
         const std::lock_guard lock(guard);
         const auto found = texts->find(height);

@@ -251,10 +251,12 @@ protected:
         bool WellScan = false;
         int32_t LineIndex = -1;
         QSize Size = QSize(60, 40);
+        qreal Ratio = 1; // the device pixels per pixel, as on a high-resolution screen
     };
     QImage draw(const Draw& d)
     {
-        QImage image(d.Size, QImage::Format_RGB32);
+        QImage image(d.Size * d.Ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(d.Ratio);
         image.fill(kUntouched);
         QPainter painter(&image);
         controller.DrawWell(painter, QRect(QPoint(0, 0), d.Size), 2, 1, d.Active, d.Rows, d.Cycle, false, d.Mode,
@@ -389,27 +391,31 @@ TEST_F(WellCells, ValuesAreWrittenRightAlignedInTheirBand)
 TEST_F(WellCells, ATextDrawnFromItsKeptGlyphsLooksAsThePainterDrawsIt)
 {
     // The GUI thread shapes a text once and draws it from its glyphs again; another thread draws with the painter.
-    // Plate-font texts and others (a blank, a non-ASCII unit), plain and underlined, at two sizes.
+    // Plate-font texts and others (a blank, a non-ASCII unit), plain and underlined, at two sizes and two pixel
+    // ratios.
     const QStringList texts {QStringLiteral("1.234"), QStringLiteral("-56.7E-3"), QStringLiteral("overflow"),
         QStringLiteral("12 345"), QStringLiteral("3 \u00b5g/ml"), QStringLiteral("W")};
     TRows rows;
     addVisibleRows(rows, {clRed, clRed});
-    for (const int32_t size : {-9, -14})
-        for (const QString& text : texts) {
-            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(-size));
-            fontSize = size;
-            TValueArray plain = MakeLine({text});
-            TValueArray underlined = MakeLine({text});
-            underlined[0][0]->TextStyle = 1;
-            answer({plain, underlined});
-            const QImage first = draw({pvmValues, &rows});
-            const QImage again = draw({pvmValues, &rows});
-            QImage painted;
-            std::thread([&] { painted = draw({pvmValues, &rows}); }).join();
-            EXPECT_GT(countOther(first, QRect(0, 0, 60, 19), group3), 0);
-            EXPECT_TRUE(first == again);
-            EXPECT_TRUE(first == painted);
-        }
+    for (const qreal ratio : {1.0, 2.0})
+        for (const int32_t size : {-9, -14})
+            for (const QString& text : texts) {
+                SCOPED_TRACE(text.toStdString() + " at " + std::to_string(-size) + " x" + std::to_string(ratio));
+                fontSize = size;
+                TValueArray plain = MakeLine({text});
+                TValueArray underlined = MakeLine({text});
+                underlined[0][0]->TextStyle = 1;
+                answer({plain, underlined});
+                Draw d {pvmValues, &rows};
+                d.Ratio = ratio;
+                const QImage first = draw(d);
+                const QImage again = draw(d);
+                QImage painted;
+                std::thread([&] { painted = draw(d); }).join();
+                EXPECT_GT(countOther(first, QRect(0, 0, int(60 * ratio), int(19 * ratio)), group3), 0);
+                EXPECT_TRUE(first == again);
+                EXPECT_TRUE(first == painted);
+            }
 }
 
 TEST_F(WellCells, AValueWiderThanItsCellShrinksInsteadOfLosingDigits)
@@ -511,6 +517,8 @@ TEST_F(WellCells, WellScanSquaresAreCentred)
     answer({{{empty}}});
     EXPECT_EQ(colorsIn(draw({pvmColors, nullptr, 0, true, true}), QRect(0, 0, 60, 40)), std::set<QRgb> {group3});
     EXPECT_EQ(destroyed, 0);
+    // The source lets go of its cells while the count they write to still exists.
+    source.Answer = {};
 }
 
 TEST_F(WellCells, SpectraFollowTheSelectedSpectrum)
