@@ -98,6 +98,16 @@ void TSingleDataList::Reserve(int count)
     }
 }
 
+void TSingleDataList::Prefetch() const
+{
+    constexpr size_t line = 64;
+    const auto* raw = reinterpret_cast<const char*>(m_raw.data());
+    for (size_t at = 0; at < m_raw.size() * sizeof(double); at += line)
+        __builtin_prefetch(raw + at);
+    for (size_t at = 0; at < m_flags.size(); at += line)
+        __builtin_prefetch(m_flags.data() + at);
+}
+
 int TSingleDataList::Append(
     double rawValue, uint8_t unitKind, TValueTransformer* transformer, TCycle* cycle, uint8_t kindFlag)
 {

@@ -190,6 +190,8 @@ public:
 
     void Reserve(int count);
     int Count() const { return int(m_raw.size()); }
+    // Asks the processor to fetch the values and their flags ahead of a pass over them.
+    void Prefetch() const;
     TSingleData GetItem(int index) const;
     TSingleData operator[](int index) const { return GetItem(index); }
 
@@ -374,6 +376,7 @@ public:
 
     int DataCount() const { return m_data->Count(); }
     TSingleData GetSingleData(int index) const { return m_data->GetItem(index); }
+    void PrefetchValues() const { m_data->Prefetch(); }
     TSingleDataList& SingleData() const { return *m_data; }
     int WellCount() const { return int(m_wells.size()); }
     TWell* GetWell(int index) const;

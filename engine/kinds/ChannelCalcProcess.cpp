@@ -280,6 +280,8 @@ void TChannelCalcProcess::Calculate()
             }
             const std::span<const int> positionsA = positionsOfA.Of(p);
             const std::span<const int> positionsB = positionsOfB.Of(p);
+            positionsOfA.Prefetch(*a, p + 1);
+            positionsOfB.Prefetch(*b, p + 1);
             for (size_t j = 0; j < positionsA.size() && j < positionsB.size(); ++j) {
                 const TDataGroup* groupA = a->GetAllDataGroup(positionsA[j]);
                 const TDataGroup* groupB = b->GetAllDataGroup(positionsB[j]);

@@ -85,7 +85,10 @@ void TReplStatProcess::Calculate()
     const TPlate* plate = GetPlate();
     const std::unique_ptr<TCalculator> calculator = CreateStatCalculator(m_settings.CalcTypeID);
     if (plate && calculator) {
-        const std::vector<TGroupContent> pairs = ListGroupContents(*plate);
+        std::vector<TGroupContent> pairs = ListGroupContents(*plate);
+        // One content's statistics (a delta F's negative controls) need no look-up of the other contents' wells.
+        if (!m_onlyContent.isEmpty())
+            std::erase_if(pairs, [&](const TGroupContent& pair) { return pair.Content->Name() != m_onlyContent; });
         TPairPositions positionsOf(pairs, m_settings.GroupsAreRelevant);
         const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
         std::vector<const TDataGroup*> used;
@@ -100,11 +103,10 @@ void TReplStatProcess::Calculate()
             bool added = false;
             for (size_t p = 0; p < pairs.size(); ++p) {
                 const TGroupContent& pair = pairs[p];
-                if (!m_onlyContent.isEmpty() && pair.Content->Name() != m_onlyContent)
-                    continue;
                 const std::span<const int> positions = positionsOf.Of(p);
                 if (positions.empty())
                     continue;
+                positionsOf.Prefetch(*item, p + 1);
                 used.clear();
                 for (int position : positions)
                     if (item->GetAllDataGroup(position)->IsValueUsed(0))

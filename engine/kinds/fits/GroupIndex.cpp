@@ -35,9 +35,10 @@ const std::vector<int>& TDataGroupIndex::ByContentAndGroup(const QString& conten
 std::vector<TGroupContent> ListGroupContents(const TPlate& plate)
 {
     std::vector<TGroupContent> pairs;
-    QHash<QString, std::vector<TWell*>> wellsByContent;
     for (TGroup* group : plate.Groups()) {
-        wellsByContent.clear();
+        // Sized up front: growing it rehashes every name again, which shows on a 1536-well plate.
+        QHash<QString, std::vector<TWell*>> wellsByContent;
+        wellsByContent.reserve(group->Contents().Count());
         for (TWell* well : group->Wells())
             if (well->Content())
                 wellsByContent[well->Content()->Name()].push_back(well);
@@ -63,6 +64,12 @@ TPairPositions::TPairPositions(const std::vector<TGroupContent>& pairs, bool byG
         m_pairKeys.push_back(*found);
     }
     m_starts.assign(m_keysByName.size() + 1, 0);
+}
+
+void TPairPositions::Prefetch(const TEvaluationData& item, size_t pair) const
+{
+    for (int position : Of(pair))
+        item.GetAllDataGroup(position)->PrefetchValues();
 }
 
 int TPairPositions::wellKey(const TWell* well)

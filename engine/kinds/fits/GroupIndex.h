@@ -59,6 +59,10 @@ public:
     void Assign(const TEvaluationData& item);
     // Positions (GetAllDataGroup) of pair i's groups in the assigned item, in the order they were added.
     std::span<const int> Of(size_t pair) const;
+    // Has the processor fetch the values of pair i's groups in the item while the pair before is worked on: on a
+    // 1536-well plate the values no longer stay in its cache, and each group's few lines are too short for it to
+    // fetch them ahead on its own. Nothing beyond the last pair.
+    void Prefetch(const TEvaluationData& item, size_t pair) const;
 
 private:
     // The key of the pair names of the well's content and group; -1 when no pair has them.
