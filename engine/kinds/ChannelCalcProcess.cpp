@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kivo {
 
@@ -233,7 +234,7 @@ void TChannelCalcProcess::Calculate()
     const uint8_t unitKind = type == CHCALCID_POLARIZATION ? MilliPolarizationUnitKind : 0;
     const std::vector<TGroupContent> pairs = ListGroupContents(*plate);
     TPairPositions positionsOfA(pairs, true);
-    TPairPositions positionsOfB(pairs, true);
+    std::optional<TPairPositions> positionsOfB;
     const bool manyChromatics = m_source->GetChromaticCount() > 1;
 
     for (int i = 0; i < itemsA->Count(); ++i) {
@@ -255,7 +256,10 @@ void TChannelCalcProcess::Calculate()
                 controlsA.clear();
         }
         positionsOfA.Assign(*a);
-        positionsOfB.Assign(*b);
+        // Channel B's groups are of the same wells: it starts from the look-ups A has made.
+        if (!positionsOfB)
+            positionsOfB.emplace(positionsOfA);
+        positionsOfB->Assign(*b);
         int cycles = 0;
         for (int g = 0; g < a->AllDataGroupCount(); ++g)
             cycles = std::max(cycles, a->GetAllDataGroup(g)->DataCount());
@@ -279,9 +283,9 @@ void TChannelCalcProcess::Calculate()
                     ratioN[size_t(cycle)] = controlRatio(controlsA, controlsB, m_settings, group, cycle);
             }
             const std::span<const int> positionsA = positionsOfA.Of(p);
-            const std::span<const int> positionsB = positionsOfB.Of(p);
+            const std::span<const int> positionsB = positionsOfB->Of(p);
             positionsOfA.Prefetch(*a, p + 1);
-            positionsOfB.Prefetch(*b, p + 1);
+            positionsOfB->Prefetch(*b, p + 1);
             for (size_t j = 0; j < positionsA.size() && j < positionsB.size(); ++j) {
                 const TDataGroup* groupA = a->GetAllDataGroup(positionsA[j]);
                 const TDataGroup* groupB = b->GetAllDataGroup(positionsB[j]);

@@ -56,6 +56,7 @@ TPairPositions::TPairPositions(const std::vector<TGroupContent>& pairs, bool byG
     : m_byGroup(byGroup)
 {
     m_pairKeys.reserve(pairs.size());
+    m_keysByName.reserve(qsizetype(pairs.size()));
     for (const TGroupContent& pair : pairs) {
         const std::pair<QString, QString> names {pair.Content->Name(), byGroup ? pair.Group->Name() : QString()};
         auto found = m_keysByName.find(names);
@@ -94,6 +95,9 @@ void TPairPositions::Assign(const TEvaluationData& item)
     // A counting sort by key keeps each key's positions in the order of the groups.
     const int count = item.AllDataGroupCount();
     m_groupKeys.resize(size_t(count));
+    // Every item of a calculation has about the same wells: sized once, the well look-up never rehashes.
+    if (m_keysByWell.isEmpty())
+        m_keysByWell.reserve(count);
     std::fill(m_starts.begin(), m_starts.end(), 0);
     for (int i = 0; i < count; ++i) {
         const int key = wellKey(item.GetAllDataGroup(i)->GetWell(0));
