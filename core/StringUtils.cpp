@@ -324,7 +324,9 @@ bool compareSampleNameStart(const QString& a, const QString& b, int& result)
     return result != 0;
 }
 
-// What CompareSampleNames reads of a name, taken apart once: a sort compares each name many times.
+// What the sample orders read of a name, taken apart once: a sort compares each name many times. The names split
+// at the last blank (CompareSampleNames, whose tail may be numbered) or at the first (CompareSampleNameItems, whose
+// head may be).
 struct TSampleNameKey {
     QString Name;
     QString Head;
@@ -333,14 +335,14 @@ struct TSampleNameKey {
     int Number = 0;
 };
 
-TSampleNameKey sampleNameKey(const QString& name)
+TSampleNameKey sampleNameKey(const QString& name, bool atLastBlank)
 {
     TSampleNameKey key;
     key.Name = name;
     if (name.size() <= 1)
         return key;
-    splitSampleName(name, true, key.Head, key.Tail);
-    key.Numbered = TryStrToInt(key.Tail.mid(1), key.Number);
+    splitSampleName(name, atLastBlank, key.Head, key.Tail);
+    key.Numbered = TryStrToInt((atLastBlank ? key.Tail : key.Head).mid(1), key.Number);
     return key;
 }
 
@@ -361,36 +363,7 @@ int compareSampleNameKeys(const TSampleNameKey& a, const TSampleNameKey& b)
     return compareNoCase(a.Tail, b.Tail);
 }
 
-} // namespace
-
-int CompareSampleNames(const QString& a, const QString& b)
-{
-    return compareSampleNameKeys(sampleNameKey(a), sampleNameKey(b));
-}
-
-namespace {
-
-// What CompareSampleNameItems reads of a name, taken apart once.
-struct TSampleItemKey {
-    QString Name;
-    QString Head;
-    QString Tail;
-    bool HeadNumbered = false;
-    int HeadNumber = 0;
-};
-
-TSampleItemKey sampleItemKey(const QString& name)
-{
-    TSampleItemKey key;
-    key.Name = name;
-    if (name.size() <= 1)
-        return key;
-    splitSampleName(name, false, key.Head, key.Tail);
-    key.HeadNumbered = TryStrToInt(key.Head.mid(1), key.HeadNumber);
-    return key;
-}
-
-int compareSampleItemKeys(const TSampleItemKey& a, const TSampleItemKey& b)
+int compareSampleItemKeys(const TSampleNameKey& a, const TSampleNameKey& b)
 {
     int result = 0;
     if (compareSampleNameStart(a.Name, b.Name, result))
@@ -399,23 +372,29 @@ int compareSampleItemKeys(const TSampleItemKey& a, const TSampleItemKey& b)
         return compareNoCase(a.Name, b.Name);
     result = compareNoCase(a.Head, b.Head);
     if (result != 0)
-        return a.HeadNumbered && b.HeadNumbered ? sign(qint64(a.HeadNumber) - b.HeadNumber) : result;
+        return a.Numbered && b.Numbered ? sign(qint64(a.Number) - b.Number) : result;
     return compareNoCase(a.Tail, b.Tail);
 }
 
 } // namespace
 
+int CompareSampleNames(const QString& a, const QString& b)
+{
+    return compareSampleNameKeys(sampleNameKey(a, true), sampleNameKey(b, true));
+}
+
 int CompareSampleNameItems(const TNamedObject* a, const TNamedObject* b)
 {
-    return compareSampleItemKeys(sampleItemKey(a ? a->Name() : QString()), sampleItemKey(b ? b->Name() : QString()));
+    return compareSampleItemKeys(
+        sampleNameKey(a ? a->Name() : QString(), false), sampleNameKey(b ? b->Name() : QString(), false));
 }
 
 std::vector<int> SampleNameItemOrder(const QStringList& names)
 {
-    std::vector<TSampleItemKey> keys;
+    std::vector<TSampleNameKey> keys;
     keys.reserve(size_t(names.size()));
     for (const QString& name : names)
-        keys.push_back(sampleItemKey(name));
+        keys.push_back(sampleNameKey(name, false));
     std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -428,7 +407,7 @@ TIArray SortIndexBySampleName(int count, const QStringList& names)
     std::vector<TSampleNameKey> keys;
     keys.reserve(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
-        keys.push_back(sampleNameKey(i < names.size() ? names[i] : QString()));
+        keys.push_back(sampleNameKey(i < names.size() ? names[i] : QString(), true));
     TIArray order;
     order.reserve(keys.size());
     for (int i = 0; i < count; ++i) {
