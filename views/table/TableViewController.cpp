@@ -196,6 +196,12 @@ void TTableViewController::RebuildOnce()
                 wellSettings[i]->Position = i;
         const TLayoutTablePlate layout(*plate);
         m_builder.BuildTable(cycle, layout, false);
+    } else if (!m_list) {
+        // No run to build from: the columns of the run that went would print its captions over no rows until the
+        // next build.
+        RemoveColumns();
+        m_builder.Headers.clear();
+        m_builder.NeedsRebuild = true;
     }
 
     // The layout's own data column stays hidden; "Content" shows the layout.
