@@ -25,6 +25,8 @@ constexpr int HatchStep = 10;
 struct TPrintColumn {
     const TTableViewColumn* Column = nullptr;
     int Width = 0; // W(c)
+    // What its widest value needs (pads and gap included): a narrower column cuts values.
+    int ValueWidth = 0;
     QStringList HeaderLines;
 };
 
@@ -95,8 +97,10 @@ private:
     // The steps of Print.
     void CollectColumns(const QFontMetrics& metrics, double widening);
     void FitDataColumns(const QFontMetrics& metrics);
-    void MeasureHeader(const QFontMetrics& metrics);
+    void MeasureRows(const QFontMetrics& metrics);
     void NarrowToRoom(int pageWidth, const QFontMetrics& metrics);
+    void NarrowWellColumns(int room, const QFontMetrics& metrics);
+    void MeasureHeader(int pageHeight, const QFontMetrics& metrics);
     TTablePrintLayout PageLayout(int pageWidth, int firstPartHeight, int pageHeight) const;
     void DrawPart(TZEPBitmap& bitmap, const TTablePrintPart& part, int& usedHeight);
 
@@ -131,7 +135,7 @@ int TTablePrinter::Print(bool newPage)
     if (fixed.empty() && data.empty())
         return prNothingToPrint;
     FitDataColumns(metrics);
-    MeasureHeader(metrics);
+    MeasureRows(metrics);
 
     int width = 0;
     int height = 0;
@@ -141,6 +145,7 @@ int TTablePrinter::Print(bool newPage)
         return prNothingToPrint;
 
     NarrowToRoom(bitmap->width(), metrics);
+    MeasureHeader(height, metrics);
 
     const TTablePrintLayout layout = PageLayout(bitmap->width(), bitmap->height(), height);
     const TTablePrintPaginator paginator(layout, newPage);
@@ -204,12 +209,14 @@ void TTablePrinter::FitDataColumns(const QFontMetrics& metrics)
                                        .replace(QLatin1Char('\n'), QLatin1Char(' '))
                                        .split(QLatin1Char(' '), Qt::SkipEmptyParts))
             needed = std::max(needed, metrics.horizontalAdvance(word + QLatin1Char('X')));
+        int values = 0;
         if (list)
             for (const TDisplayRow& row : c.DisplayRows().Rows())
                 if (!row.IsGroup)
-                    needed = std::max(needed,
+                    values = std::max(values,
                         valueMetrics.horizontalAdvance(list->GetDisplayText(row.Record, p.Column->Header.DataIndex)));
-        needed += 2 * pad + ColumnGap;
+        p.ValueWidth = values + 2 * pad + ColumnGap;
+        needed = std::max(needed, values) + 2 * pad + ColumnGap;
         if (needed < p.Width) {
             p.Width = needed;
             p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, needed - 2 * pad);
@@ -217,14 +224,9 @@ void TTablePrinter::FitDataColumns(const QFontMetrics& metrics)
     }
 }
 
-// The header's height for the most caption lines, the indent of the groups and the note's height.
-void TTablePrinter::MeasureHeader(const QFontMetrics& metrics)
+// The indent of the groups and the note's height.
+void TTablePrinter::MeasureRows(const QFontMetrics& metrics)
 {
-    int lines = 1;
-    for (const auto* list : {&fixed, &data})
-        for (const TPrintColumn& p : *list)
-            lines = std::max(lines, int(p.HeaderLines.size()));
-    headerHeight = lines * K;
     int levels = 0;
     for (const TDisplayRow& row : c.DisplayRows().Rows())
         if (!row.IsGroup) {
@@ -235,8 +237,37 @@ void TTablePrinter::MeasureHeader(const QFontMetrics& metrics)
     noteHeight = c.HasDeactivated() ? metrics.height() + 5 : 0;
 }
 
+// The header's height for the most caption lines. It keeps half a page for the rows: a caption wrapped into more
+// lines (a long one in a narrow column) ends with its last line that fits, cut short, instead of pushing every row
+// off the pages.
+void TTablePrinter::MeasureHeader(int pageHeight, const QFontMetrics& metrics)
+{
+    const int pad = std::max(1, int(std::lround(scale)));
+    const int maxLines = std::max(1, pageHeight / 2 / K);
+    int lines = 1;
+    for (auto* list : {&fixed, &data})
+        for (TPrintColumn& p : *list) {
+            if (p.HeaderLines.size() > maxLines) {
+                const QString rest = p.HeaderLines.mid(maxLines - 1).join(QString());
+                p.HeaderLines = p.HeaderLines.mid(0, maxLines - 1);
+                p.HeaderLines << metrics.elidedText(rest, Qt::ElideRight, std::max(1, p.Width - 2 * pad));
+            }
+            lines = std::max(lines, int(p.HeaderLines.size()));
+        }
+    headerHeight = lines * K;
+}
+
 void TTablePrinter::NarrowToRoom(int pageWidth, const QFontMetrics& metrics)
 {
+    // The well columns leave each data column the room its values and caption words need, up to half the page: a
+    // wide "Content" column beside a long caption left a few pixels, or none, and the data columns printed as
+    // slivers or off the page.
+    const int beside = pageWidth - 4 - groupIndent - ColumnGap;
+    int need = 0;
+    for (const TPrintColumn& p : data)
+        need = std::max(need, std::min(p.Width, std::max(p.ValueWidth, beside / 2)));
+    if (!data.empty())
+        NarrowWellColumns(beside - need, metrics);
     // A data column wider than the room beside the fixed columns (its caption is long) is narrowed to that room,
     // its caption wrapped again: cut at the page edge its values were lost.
     int fixedWidth = 0;
@@ -247,8 +278,44 @@ void TTablePrinter::NarrowToRoom(int pageWidth, const QFontMetrics& metrics)
         if (room > 0 && p.Width > room) {
             p.Width = room;
             p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, room - int(std::lround(2 * scale)));
-            headerHeight = std::max(headerHeight, int(p.HeaderLines.size()) * K);
         }
+}
+
+// The widest well columns are narrowed, to a common width, until all of them take no more than the room (their
+// texts are clipped as on screen); none narrower than two characters.
+void TTablePrinter::NarrowWellColumns(int room, const QFontMetrics& metrics)
+{
+    const int pad = std::max(1, int(std::lround(scale)));
+    const int least = metrics.horizontalAdvance(QStringLiteral("XX")) + 2 * pad;
+    const auto width = [least](const TPrintColumn& p, int cap) { return std::min(p.Width, std::max(cap, least)); };
+    const auto total = [&](int cap) {
+        int sum = 0;
+        for (const TPrintColumn& p : fixed)
+            sum += width(p, cap) + ColumnGap;
+        return sum;
+    };
+    int widest = 0;
+    for (const TPrintColumn& p : fixed)
+        widest = std::max(widest, p.Width);
+    if (total(widest) <= room)
+        return;
+    // The largest cap that fits, found by halving.
+    int low = 0;
+    int high = widest;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (total(middle) <= room)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    for (TPrintColumn& p : fixed) {
+        const int narrowed = width(p, low);
+        if (narrowed < p.Width) {
+            p.Width = narrowed;
+            p.HeaderLines = WrapCaption(p.Column->Header.Caption, metrics, narrowed - 2 * pad);
+        }
+    }
 }
 
 TTablePrintLayout TTablePrinter::PageLayout(int pageWidth, int firstPartHeight, int pageHeight) const

@@ -24,6 +24,51 @@ bool inked(const QImage& image, const QRect& area)
     return false;
 }
 
+// The rows a part shows whole, each counted once: below the header's line, a line of text in the first well column
+// whose value cell (between the third and the fourth column line across it) holds text too.
+int rowsShown(const QImage& part)
+{
+    const QRgb silver = qRgb(0xC0, 0xC0, 0xC0);
+    const auto isSilver = [&](int x, int y) { return (part.pixel(x, y) & 0xFFFFFF) == (silver & 0xFFFFFF); };
+    const auto dark = [&](int x, int y) { return qGray(part.pixel(x, y)) < 128; };
+    int top = 0;
+    while (top < part.height() && !isSilver(1, top))
+        ++top;
+    int firstRight = 2;
+    while (firstRight < part.width() && top + 3 < part.height() && !isSilver(firstRight, top + 3))
+        ++firstRight;
+    const auto textAt = [&](int y, int from, int to) {
+        for (int x = from; x < to; ++x)
+            if (dark(x, y))
+                return true;
+        return false;
+    };
+    int rows = 0;
+    for (int y = top + 1; y < part.height();) {
+        if (!textAt(y, 2, firstRight)) {
+            ++y;
+            continue;
+        }
+        const int y0 = y;
+        while (y < part.height() && textAt(y, 2, firstRight))
+            ++y;
+        const int middle = (y0 + y) / 2;
+        std::vector<std::pair<int, int>> lines;
+        for (int x = 0; x < part.width(); ++x)
+            if (isSilver(x, middle)) {
+                if (lines.empty() || x > lines.back().second + 1)
+                    lines.emplace_back(x, x);
+                else
+                    lines.back().second = x;
+            }
+        bool value = false;
+        for (int v = y0; v < y && lines.size() >= 4 && !value; ++v)
+            value = textAt(v, lines[2].second + 1, lines[3].first);
+        rows += value;
+    }
+    return rows;
+}
+
 class TablePrint : public TableControllerFixture {
 protected:
     // Three data rows, so three data columns.
@@ -97,6 +142,12 @@ TEST_F(TablePrint, BlocksOfPartsEachFromTheFirstRow)
     const QRect wells(0, 0, fixedWidth, first.height());
     EXPECT_EQ(narrow.Parts[size_t(perBlock)].Bitmap.copy(wells), first.copy(wells));
     EXPECT_EQ(narrow.Parts[size_t(2 * perBlock)].Bitmap.copy(wells), first.copy(wells));
+    int shown = 0;
+    for (const auto& part : narrow.Parts) {
+        EXPECT_GE(rowsShown(part.Bitmap), 1) << part.Title.toStdString();
+        shown += rowsShown(part.Bitmap);
+    }
+    EXPECT_EQ(shown, 3 * 9) << "each block shows the nine wells";
 }
 
 // Data columns print as wide as their values and caption words need, not as wide as the screen shows their whole
@@ -195,4 +246,30 @@ TEST_F(TablePrint, RefusedPagesStopAndEmptyPagesPrintNothing)
     TFakePageSink empty {0, 0};
     EXPECT_EQ(PrintTableView(controller, &empty, false, ptScreen, false), prNothingToPrint);
     EXPECT_TRUE(empty.Parts.empty());
+}
+
+// The well columns leave a few pixels, or none, beside them on an A4 page at 300 dpi, for a value column with a
+// long caption, and on a page lower than that caption wraps to: the header still leaves rows on the page, and
+// every part of every block shows rows with their values, the nine wells once per block.
+TEST_F(TablePrint, EveryPartShowsRowsAtEveryContentWidth)
+{
+    rows.SetTitle(0, QStringLiteral("Blank corrected raw data (485, 520 A/B) of the standards and the samples 1"));
+    controller.Rebuild();
+    ASSERT_EQ(controller.Columns().size(), 4u);
+    ASSERT_GE(controller.Columns()[3].Header.Caption.size(), 73);
+    for (const int height : {3236, 400})
+        for (const int content : {100, 300, 420, 439, 445, 452, 459, 480, 560, 700, 900}) {
+            SCOPED_TRACE(QStringLiteral("Content %1 px, page %2 px high").arg(content).arg(height).toStdString());
+            controller.ColumnSizeChanged(2, content);
+            TFakePageSink page {2244, height};
+            ASSERT_EQ(PrintTableView(controller, &page, false, ptPrinter, false), prPlaced);
+            save(page, QStringLiteral("table-content-%1-%2").arg(content).arg(height));
+            int shown = 0;
+            for (size_t i = 0; i < page.Parts.size(); ++i) {
+                const int rowsOfPart = rowsShown(page.Parts[i].Bitmap);
+                EXPECT_GE(rowsOfPart, 1) << "part " << i + 1 << " of " << page.Parts.size() << " shows no row";
+                shown += rowsOfPart;
+            }
+            EXPECT_EQ(shown, 9);
+        }
 }
