@@ -1189,15 +1189,22 @@ void TKivoPrintDialog::Print()
         QString error;
         bool ok = true;
         bool empty = false;
+        bool refused = false;
         {
             TZEPPrintJob job(PrintJobName(ReaderDisplayName), m_header, m_footer);
-            BuildPages(job, ptPrinter, wait.get());
+            refused = BuildPages(job, ptPrinter, wait.get()) == prPageLimit;
             empty = job.PageCount() == 0;
             SetProgressText(wait.get(), QStringLiteral("Printing pages please wait..."));
             QCoreApplication::processEvents();
-            ok = empty || job.PrintPages(wait.get(), &error);
+            ok = empty || refused || job.PrintPages(wait.get(), &error);
         }
         CloseProgressMessage(wait);
+        if (refused) {
+            // The page limit's message asked to reduce the print objects: a cut report is not printed, the dialog
+            // stays open for that.
+            Front();
+            return;
+        }
         if (empty) {
             InformNothingToPrint(this);
             Front();
@@ -1248,6 +1255,7 @@ bool TKivoPrintDialog::WriteReport(TReportFile kind)
     QString error;
     bool ok = false;
     bool empty = false;
+    bool refused = false;
     {
         TZEPPrintJob job(PrintJobName(ReaderDisplayName), m_header, m_footer);
         if (pdf && m_previewTarget == ptPDF) {
@@ -1257,16 +1265,22 @@ bool TKivoPrintDialog::WriteReport(TReportFile kind)
             const int shown = m_pageCountLabel->text().toInt(&isNumber);
             PageSetup().ManyPagesPDF = isNumber && shown > ManyPages;
         }
-        BuildPages(job, pdf ? ptPDF : ptHTML, wait.get());
+        refused = BuildPages(job, pdf ? ptPDF : ptHTML, wait.get()) == prPageLimit;
         empty = job.PageCount() == 0;
         SetProgressText(wait.get(),
             pdf ? QStringLiteral("Rendering PDF pages please wait...")
                 : QStringLiteral("Rendering HTML pages please wait..."));
         QCoreApplication::processEvents();
-        if (!empty)
+        if (!empty && !refused)
             ok = pdf ? job.RenderPDF(file, wait.get(), &error) : job.RenderHTML(file, wait.get(), &error);
     }
     CloseProgressMessage(wait);
+    if (refused) {
+        // A report cut at the page limit would pass for the whole one: the limit's message asked to reduce the
+        // print objects, and no file is written or replaced.
+        Front();
+        return false;
+    }
     if (empty) {
         // Nothing failed: the chosen objects hold nothing, and no file is written.
         InformNothingToPrint(this);

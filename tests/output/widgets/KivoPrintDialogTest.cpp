@@ -459,6 +459,57 @@ TEST_F(KivoPrintDialogTest, ObjectsThatPrintNothingAreSaidSoAndWriteNothing)
     EXPECT_TRUE(device.Title.isEmpty()) << "no document was begun";
 }
 
+// A report over the page limit: to a file, to HTML and on the printer the limit's message says so, and nothing is
+// written, opened or sent to the printer; an earlier file of that name stays as it was and the dialog stays open.
+TEST_F(KivoPrintDialogTest, AReportOverThePageLimitWritesNothing)
+{
+    TempDir dir;
+    ScopedScriptedFileDialogs files;
+    ScopedScriptedMessageBoxes boxes;
+    // Parts until the job takes no more.
+    kinds[pkTableView]->OnPrint = [](TZEPPrinter* printer, bool, int target, TPrintObjSize&, int32_t) {
+        int result = prPlaced;
+        while (result == prPlaced)
+            result = DrawPart(printer, true, target, QStringLiteral("Table View"));
+        return result;
+    };
+    kinds[pkMicroplateView]->Selected = false;
+    auto dialog = Open();
+    dialog->SetFolders(dir.Path() + QLatin1Char('/'), dir.Path() + QLatin1Char('/'));
+    dialog->AddPrintObject(kinds[pkTableView], QString(), -1, -1, -1, -1, -1, nullptr);
+    const QString earlier = dir.FilePath(QStringLiteral("report.PDF"));
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the earlier report");
+    }
+    const struct {
+        const char* Destination;
+        int Index;
+        const char* File;
+    } cases[] = {{"PDF", dialog->PDFDestinationIndex(), "report.PDF"},
+        {"HTML", dialog->HTMLDestinationIndex(), "report"}, {"printer", 0, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Destination);
+        dialog->SetDestination(c.Index);
+        if (c.File)
+            files.EnqueueFile(dir.FilePath(QString::fromLatin1(c.File)));
+        const int before = boxes.Count();
+        QTest::mouseClick(dialog->MainButton(), Qt::LeftButton);
+        ASSERT_EQ(boxes.Count(), before + 1);
+        EXPECT_EQ(boxes.Last().Text,
+            QStringLiteral("The maximum number of print pages exceeded! Please reduce the print objects to continue!"));
+        EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Createing Print Page Error"));
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList {"report.PDF"});
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the earlier report"));
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(device.Title.isEmpty()) << "no document was begun";
+}
+
 TEST(KivoPrintDialogPages, EightyOnePagesShowTheLimitOnceAndEightyGoOut)
 {
     ScopedPageSetup pageSetup;

@@ -1,29 +1,22 @@
-// The Print command of the real main window after runs were closed and one reopened: the report saved as a PDF
-// through the real print pages dialog, with no page of the reopened run visited, holds that run (its table's
+// The Print command of the real main window and its print pages dialog, the reports saved as PDF files: after runs
+// were closed and one reopened, the report made with no page of that run visited holds the run (its table's
 // captions and rows, its standard curve with both axes) and is the report printed again after its pages were
-// shown.
-#include "app/mainwindow/commands/ShellCommands.h"
+// shown; a report over the page limit is refused and writes nothing.
 #include "app/mainwindow/pages/PageSwitch.h"
 #include "app/mainwindow/testruns/TestRunCloser.h"
-#include "core/ProgramServices.h"
 #include "core/boxes/ScriptedFileDialogHandler.h"
-#include "core/widgets/GuiRegistry.h"
 #include "engine/kinds/fits/StandardsCalcProcess.h"
 #include "model/PlateLayout.h"
-#include "output/PageSetup.h"
-#include "output/widgets/KivoPrintDialog.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/app/widgets/endtoend/DumpedRun.h"
-#include "tests/output/PrintTestSupport.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gui/FakePrinterDevice.h"
+#include "tests/app/widgets/endtoend/PrintDialogDriving.h"
 #include "views/table/TableViewController.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -32,40 +25,6 @@ using namespace kivo::test;
 
 namespace print_current_run_test {
 
-QToolButton* AddButton(TKivoPrintDialog& dialog, const QString& kindName)
-{
-    for (const TAddRow& row : dialog.AddRows().Rows())
-        if (row.Kind->Name == kindName)
-            return dialog.findChild<QToolButton*>(row.ButtonName());
-    return nullptr;
-}
-
-struct PrintFixture {
-    PrintFixture()
-    {
-        SetDesktopOpener([this](const QString& path, QString*) {
-            Opened << path;
-            return true;
-        });
-        device.Names.clear();
-        device.Index = -1;
-        InstallKivoPrintDialog();
-        ReadPrinterPhysicalArea();
-    }
-    ~PrintFixture()
-    {
-        SetDesktopOpener({});
-        PrintGeneratorFlags() = savedFlags;
-    }
-    ScopedPageSetup pageSetup;
-    TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
-    FakePrinterDevice device {300};
-    TScopedGuiSlot<IPrinterDevice> installed {Gui().PrinterDevice, &device};
-    TScopedGuiMaker<TPrintDialogFactory> printDialog {Gui().PrintDialog, Gui().PrintDialog};
-    TempDir dir;
-    QStringList Opened;
-};
-
 // A printed report: its text and its pages as pictures.
 struct Report {
     QString Text;
@@ -73,28 +32,24 @@ struct Report {
 };
 
 // Print with the table and the standard curve in the list, saved as a PDF by the dialog's "Save as PDF".
-Report PrintTableAndCurve(MainWindowOnRun& f, PrintFixture& p, const QString& name)
+Report PrintTableAndCurve(MainWindowOnRun& f, PrintDialogFixture& p, const QString& name)
 {
     const QString file = p.dir.FilePath(name + QStringLiteral(".PDF"));
-    const bool ran = MainWindowOnRun::DriveDialog<TKivoPrintDialog>([&] { f.form->Shell().PrintClick(); },
-        [&](TKivoPrintDialog& dialog) {
-            while (dialog.EntryCount() > 0) {
-                dialog.SelectedList()->setCurrentRow(0);
-                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BDelete")), Qt::LeftButton);
-            }
-            for (const char* kind : {"Table View", "Standard Fit Curve(s)"}) {
-                QToolButton* add = AddButton(dialog, QString::fromLatin1(kind));
-                ASSERT_TRUE(add && add->isEnabled()) << kind;
-                QTest::mouseClick(add, Qt::LeftButton);
-            }
-            const qsizetype opened = p.Opened.size();
-            const int boxes = f.program.Boxes.Count();
-            f.program.Files.EnqueueFile(file);
-            MainWindowOnRun::Activate(&dialog);
-            QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return p.Opened.size() > opened || f.program.Boxes.Count() > boxes; }, 10000));
-        });
+    const bool ran = PrintWithDialog(f, [&](TKivoPrintDialog& dialog) {
+        ClearPrintList(dialog);
+        for (const char* kind : {"Table View", "Standard Fit Curve(s)"}) {
+            QToolButton* add = PrintKindAddButton(dialog, QString::fromLatin1(kind));
+            ASSERT_TRUE(add && add->isEnabled()) << kind;
+            QTest::mouseClick(add, Qt::LeftButton);
+        }
+        const qsizetype opened = p.Opened.size();
+        const int boxes = f.program.Boxes.Count();
+        f.program.Files.EnqueueFile(file);
+        MainWindowOnRun::Activate(&dialog);
+        QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return p.Opened.size() > opened || f.program.Boxes.Count() > boxes; }, 10000));
+    });
     Report report;
     EXPECT_TRUE(ran);
     if (!QFile::exists(file)) {
@@ -135,9 +90,11 @@ TEST_P(PrintCurrentRunEndToEnd, HoldsTheReopenedRunBeforeItsPagesAreShown)
 {
     if (PopplerTool(QStringLiteral("pdftotext")).isEmpty() || PopplerTool(QStringLiteral("pdftoppm")).isEmpty())
         GTEST_SKIP() << "SKIPPED: poppler-utils are missing";
-    PrintFixture p;
+    PrintDialogFixture p;
     MainWindowOnRun f({1});
     ASSERT_TRUE(f.Ready()) << f.LastBox();
+    InstallKivoPrintDialog();
+    ReadPrinterPhysicalArea();
     const DumpedRun dumped = DumpRun(f.program.Root(), 1);
     ASSERT_FALSE(dumped.Values.isEmpty());
     ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::StandardsCurveCalc));
@@ -203,5 +160,62 @@ TEST_P(PrintCurrentRunEndToEnd, HoldsTheReopenedRunBeforeItsPagesAreShown)
 
 INSTANTIATE_TEST_SUITE_P(SaveAllOrNone, PrintCurrentRunEndToEnd, ::testing::Values(1, 2),
     [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "SaveAll" : "SaveNone"; });
+
+// Run 9's table of all cycles (220 value columns) with the protocol page: more than the 80 pages a report may
+// have. "Save as PDF" says so with the page limit's message and writes nothing: the report that was there before
+// stays as it was, and none is opened.
+TEST(PrintCurrentRunEndToEnd, AReportOverThePageLimitIsNotWritten)
+{
+    PrintDialogFixture p;
+    MainWindowOnRun f({9});
+    ASSERT_TRUE(f.Ready()) << f.LastBox();
+    InstallKivoPrintDialog();
+    ReadPrinterPhysicalArea();
+    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Table);
+    QApplication::processEvents();
+    // "All Cycles" ticked in the interval-group box, by a click in its open list.
+    auto* groups = f.form->TablePage()->findChild<QComboBox*>(QStringLiteral("CBIntervalGroup"));
+    ASSERT_NE(groups, nullptr);
+    ASSERT_TRUE(groups->isVisible());
+    groups->showPopup();
+    QAbstractItemView* list = groups->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    groups->hidePopup();
+    QApplication::processEvents();
+    auto* table = dynamic_cast<TTableViewController*>(f.form->GetTableViewController());
+    ASSERT_GT(table->Columns().size(), 200u);
+
+    const QString limitText
+        = QStringLiteral("The maximum number of print pages exceeded! Please reduce the print objects to continue!");
+    const QString file = p.dir.FilePath(QStringLiteral("earlier.PDF"));
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier report");
+    }
+    int limitBoxes = 0;
+    const bool ran = PrintWithDialog(f, [&](TKivoPrintDialog& dialog) {
+        // The table page preselects the table.
+        QTest::mouseClick(PrintKindAddButton(dialog, QStringLiteral("Protocol Information")), Qt::LeftButton);
+        ASSERT_EQ(dialog.EntryCount(), 2);
+        EXPECT_EQ(dialog.EntryText(0), QStringLiteral("Table View"));
+        const int boxes = f.program.Boxes.Count();
+        f.program.Files.EnqueueFile(file);
+        MainWindowOnRun::Activate(&dialog);
+        QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.program.Boxes.Count() > boxes; }, 30000));
+        QApplication::processEvents();
+        for (const auto& box : f.program.Boxes.Records())
+            limitBoxes += box.Text == limitText && box.Caption == QLatin1String("Createing Print Page Error");
+        EXPECT_EQ(f.program.Boxes.Last().Text, limitText);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_GT(limitBoxes, 0);
+    EXPECT_TRUE(p.Opened.isEmpty()) << p.Opened.join(' ').toStdString();
+    QFile earlier(file);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("the earlier report"));
+}
 
 } // namespace print_current_run_test

@@ -14,6 +14,7 @@
 #include "output/widgets/KivoPrintDialog.h"
 #include "output/widgets/PrintWindows.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/app/widgets/endtoend/PrintDialogDriving.h"
 #include "tests/output/PrintTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/FakePrinterDevice.h"
@@ -32,57 +33,6 @@
 using namespace kivo;
 using namespace kivo::test;
 
-namespace {
-
-// Runs the main window's Print command; the script drives the dialog once it shows, then it is closed.
-bool printWith(MainWindowOnRun& f, const std::function<void(TKivoPrintDialog&)>& script)
-{
-    return MainWindowOnRun::DriveDialog<TKivoPrintDialog>([&] { f.form->Shell().PrintClick(); }, script);
-}
-
-// The add control of the kind's row.
-QToolButton* addButton(TKivoPrintDialog& dialog, const QString& kindName)
-{
-    for (const TAddRow& row : dialog.AddRows().Rows())
-        if (row.Kind->Name == kindName)
-            return dialog.findChild<QToolButton*>(row.ButtonName());
-    return nullptr;
-}
-
-void clearList(TKivoPrintDialog& dialog)
-{
-    while (dialog.EntryCount() > 0) {
-        dialog.SelectedList()->setCurrentRow(0);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BDelete")), Qt::LeftButton);
-    }
-}
-
-struct PrintFixture {
-    PrintFixture()
-    {
-        SetDesktopOpener([this](const QString& path, QString*) {
-            Opened << path;
-            return true;
-        });
-        device.Names.clear();
-        device.Index = -1;
-    }
-    ~PrintFixture()
-    {
-        SetDesktopOpener({});
-        PrintGeneratorFlags() = savedFlags;
-    }
-    ScopedPageSetup pageSetup;
-    TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
-    FakePrinterDevice device {300};
-    TScopedGuiSlot<IPrinterDevice> installed {Gui().PrinterDevice, &device};
-    TScopedGuiMaker<TPrintDialogFactory> printDialog {Gui().PrintDialog, Gui().PrintDialog};
-    TempDir dir;
-    QStringList Opened;
-};
-
-} // namespace
-
 TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
 {
     const QString pdfinfo = PopplerTool(QStringLiteral("pdfinfo"));
@@ -90,7 +40,7 @@ TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
     const QString pdftoppm = PopplerTool(QStringLiteral("pdftoppm"));
     if (pdfinfo.isEmpty() || pdftotext.isEmpty() || pdftoppm.isEmpty())
         GTEST_SKIP() << "SKIPPED: poppler-utils are missing";
-    PrintFixture p;
+    PrintDialogFixture p;
     MainWindowOnRun f({1});
     ASSERT_TRUE(f.Ready());
     InstallKivoPrintDialog();
@@ -98,11 +48,11 @@ TEST(PrintPagesDialogEndToEnd, Run1PlateSavedAsPdf)
     const QString file = p.dir.FilePath(QStringLiteral("run1.PDF"));
     int previewPages = 0;
     QString proposed;
-    const bool ran = printWith(f, [&](TKivoPrintDialog& dialog) {
+    const bool ran = PrintWithDialog(f, [&](TKivoPrintDialog& dialog) {
         // No printer: the PDF file is the destination.
         EXPECT_EQ(dialog.MainButton()->text(), QStringLiteral("Save as P&DF"));
-        clearList(dialog);
-        QTest::mouseClick(addButton(dialog, QStringLiteral("Microplate View")), Qt::LeftButton);
+        ClearPrintList(dialog);
+        QTest::mouseClick(PrintKindAddButton(dialog, QStringLiteral("Microplate View")), Qt::LeftButton);
         previewPages = dialog.PageCount();
         f.program.Files.EnqueueFile(file);
         MainWindowOnRun::Activate(&dialog);
@@ -146,7 +96,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
     const QString pdftotext = PopplerTool(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         GTEST_SKIP() << "SKIPPED: pdftotext is missing (Debian's poppler-utils)";
-    PrintFixture p;
+    PrintDialogFixture p;
     MainWindowOnRun f({2});
     ASSERT_TRUE(f.Ready());
     ASSERT_GE(f.FillSignalChart(), 2);
@@ -156,13 +106,13 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
     int storedWidth = -1;
     bool previewShown = false;
     bool headerFooterShown = false;
-    bool ran = printWith(f, [&](TKivoPrintDialog& dialog) {
-        clearList(dialog);
-        QToolButton* signal = addButton(dialog, QStringLiteral("Signal Curve(s)"));
+    bool ran = PrintWithDialog(f, [&](TKivoPrintDialog& dialog) {
+        ClearPrintList(dialog);
+        QToolButton* signal = PrintKindAddButton(dialog, QStringLiteral("Signal Curve(s)"));
         ASSERT_NE(signal, nullptr);
         ASSERT_TRUE(signal->isEnabled());
         QTest::mouseClick(signal, Qt::LeftButton);
-        QTest::mouseClick(addButton(dialog, QStringLiteral("Table View")), Qt::LeftButton);
+        QTest::mouseClick(PrintKindAddButton(dialog, QStringLiteral("Table View")), Qt::LeftButton);
         ASSERT_EQ(dialog.EntryCount(), 2);
         // The chart's frame made narrower from its left edge, as the mouse does.
         ASSERT_EQ(dialog.Frames().size(), 1u);
@@ -217,7 +167,7 @@ TEST(PrintPagesDialogEndToEnd, Run2SignalCurvesAndTableComeBackAfterReopening)
     ASSERT_GE(f.FillSignalChart(), 2);
     QStringList texts;
     int width = -1;
-    ran = printWith(f, [&](TKivoPrintDialog& dialog) {
+    ran = PrintWithDialog(f, [&](TKivoPrintDialog& dialog) {
         for (int i = 0; i < dialog.EntryCount(); ++i)
             texts << dialog.EntryText(i);
         if (!dialog.Frames().empty())
