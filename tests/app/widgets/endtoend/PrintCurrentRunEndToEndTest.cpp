@@ -1,7 +1,7 @@
 // The Print command of the real main window and its print pages dialog, the reports saved as PDF files: after runs
 // were closed and one reopened, the report made with no page of that run visited holds the run (its table's
 // captions and rows, its standard curve with both axes) and is the report printed again after its pages were
-// shown; a report over the page limit is refused and writes nothing.
+// shown (plate, table, protocol and fit results alike); a report over the page limit is refused and writes nothing.
 #include "app/mainwindow/pages/PageSwitch.h"
 #include "app/mainwindow/testruns/TestRunCloser.h"
 #include "core/boxes/ScriptedFileDialogHandler.h"
@@ -31,13 +31,15 @@ struct Report {
     std::vector<QImage> Pages;
 };
 
-// Print with the table and the standard curve in the list, saved as a PDF by the dialog's "Save as PDF".
-Report PrintTableAndCurve(MainWindowOnRun& f, PrintDialogFixture& p, const QString& name)
+// Print with the plate, the table, the protocol, the fit results and the standard curve in the list, saved as a PDF by
+// the dialog's "Save as PDF".
+Report PrintRunReport(MainWindowOnRun& f, PrintDialogFixture& p, const QString& name)
 {
     const QString file = p.dir.FilePath(name + QStringLiteral(".PDF"));
     const bool ran = PrintWithDialog(f, [&](TKivoPrintDialog& dialog) {
         ClearPrintList(dialog);
-        for (const char* kind : {"Table View", "Standard Fit Curve(s)"}) {
+        for (const char* kind :
+            {"Microplate View", "Table View", "Protocol Information", "Std. Fit Result(s)", "Standard Fit Curve(s)"}) {
             QToolButton* add = PrintKindAddButton(dialog, QString::fromLatin1(kind));
             ASSERT_TRUE(add && add->isEnabled()) << kind;
             QTest::mouseClick(add, Qt::LeftButton);
@@ -115,7 +117,7 @@ TEST_P(PrintCurrentRunEndToEnd, HoldsTheReopenedRunBeforeItsPagesAreShown)
     QApplication::processEvents();
     ASSERT_NE(f.form->WorkingPages()->currentIndex(), TPageIndex::Table);
 
-    const Report first = PrintTableAndCurve(f, p, QStringLiteral("first"));
+    const Report first = PrintRunReport(f, p, QStringLiteral("first"));
     // The table it printed: run 1's wells, every one a row.
     auto* table = dynamic_cast<TTableViewController*>(f.form->GetTableViewController());
     ASSERT_NE(table, nullptr);
@@ -145,11 +147,11 @@ TEST_P(PrintCurrentRunEndToEnd, HoldsTheReopenedRunBeforeItsPagesAreShown)
         if (column.Visible)
             shownCaptions << column.Header.Caption;
     EXPECT_EQ(printedCaptions, shownCaptions);
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Standards);
-    QApplication::processEvents();
-    f.form->WorkingPages()->setCurrentIndex(TPageIndex::Plate);
-    QApplication::processEvents();
-    const Report second = PrintTableAndCurve(f, p, QStringLiteral("second"));
+    for (const int32_t page : {TPageIndex::Standards, TPageIndex::Protocol, TPageIndex::Plate}) {
+        f.form->WorkingPages()->setCurrentIndex(page);
+        QApplication::processEvents();
+    }
+    const Report second = PrintRunReport(f, p, QStringLiteral("second"));
     // The same report; only the curve's axis labels may be spaced anew for the chart's size on screen.
     EXPECT_EQ(WithoutNumberLines(first.Text), WithoutNumberLines(second.Text));
     ASSERT_EQ(first.Pages.size(), second.Pages.size());
