@@ -15,6 +15,7 @@
 #include "output/PageSetup.h"
 #include "output/widgets/KivoPrintDialog.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/app/widgets/endtoend/PrintDialogDriving.h"
 #include "tests/output/PrintTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gui/FakePrinterDevice.h"
@@ -91,21 +92,7 @@ QStringList Overlaps(const std::vector<TPdfPage>& pages)
     return found;
 }
 
-struct PrintPages {
-    PrintPages()
-    {
-        SetDesktopOpener([this](const QString& path, QString*) {
-            Opened << path;
-            return true;
-        });
-        device.Names.clear();
-        device.Index = -1;
-    }
-    ~PrintPages()
-    {
-        SetDesktopOpener({});
-        PrintGeneratorFlags() = savedFlags;
-    }
+struct PrintPages : PrintDialogFixture {
 
     // Print on the window: the list emptied, one entry of every kind and sub-kind whose add button is on (of the
     // kinds chosen, every kind unless given), a comment, the orientation; saved as PDF into the file. The entries'
@@ -116,43 +103,38 @@ struct PrintPages {
         InstallKivoPrintDialog();
         ReadPrinterPhysicalArea();
         QStringList texts;
-        const bool ran = MainWindowOnRun::DriveDialog<TKivoPrintDialog>([&] { f.form->Shell().PrintClick(); },
-            [&](TKivoPrintDialog& dialog) {
-                while (dialog.EntryCount() > 0) {
-                    dialog.SelectedList()->setCurrentRow(0);
-                    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BDelete")), Qt::LeftButton);
+        const bool ran = PrintWithDialog(f, [&](TKivoPrintDialog& dialog) {
+            ClearPrintList(dialog);
+            if (landscape)
+                QTest::mouseClick(dialog.findChild<QRadioButton*>(QStringLiteral("RBLandscape")), Qt::LeftButton);
+            TPrintObjSetting* commentKind = nullptr;
+            for (const TAddRow& row : dialog.AddRows().Rows()) {
+                if (row.Kind->ObjType == pkComment) {
+                    commentKind = chosen ? nullptr : row.Kind;
+                    continue;
                 }
-                if (landscape)
-                    QTest::mouseClick(dialog.findChild<QRadioButton*>(QStringLiteral("RBLandscape")), Qt::LeftButton);
-                TPrintObjSetting* commentKind = nullptr;
-                for (const TAddRow& row : dialog.AddRows().Rows()) {
-                    if (row.Kind->ObjType == pkComment) {
-                        commentKind = chosen ? nullptr : row.Kind;
-                        continue;
-                    }
-                    if (chosen && !chosen(row.Kind->ObjType))
-                        continue;
-                    auto* button = dialog.findChild<QToolButton*>(row.ButtonName());
-                    if (button && button->isEnabled() && button->isVisible())
-                        QTest::mouseClick(button, Qt::LeftButton);
-                }
-                if (commentKind) {
-                    TCommentSettings comment;
-                    comment.Text = QStringLiteral(
-                        "Checked against the reference plate of the week; the blank wells were read twice and the "
-                        "second reading is the one shown.\nSigned off by the lab lead.");
-                    dialog.AddPrintObject(commentKind, QString(), -1, -1, -1, -1, -1, &comment);
-                }
-                for (int i = 0; i < dialog.EntryCount(); ++i)
-                    texts << dialog.EntryText(i);
-                if (const auto* count = dialog.findChild<QLabel*>(QStringLiteral("LPageCount")))
-                    PageCount = count->text();
-                f.program.Files.EnqueueFile(file);
-                MainWindowOnRun::Activate(&dialog);
-                QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
-                EXPECT_TRUE(
-                    QTest::qWaitFor([&] { return Opened.contains(file) || f.program.Boxes.Count() > 0; }, 20000));
-            });
+                if (chosen && !chosen(row.Kind->ObjType))
+                    continue;
+                auto* button = dialog.findChild<QToolButton*>(row.ButtonName());
+                if (button && button->isEnabled() && button->isVisible())
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+            if (commentKind) {
+                TCommentSettings comment;
+                comment.Text = QStringLiteral(
+                    "Checked against the reference plate of the week; the blank wells were read twice and the "
+                    "second reading is the one shown.\nSigned off by the lab lead.");
+                dialog.AddPrintObject(commentKind, QString(), -1, -1, -1, -1, -1, &comment);
+            }
+            for (int i = 0; i < dialog.EntryCount(); ++i)
+                texts << dialog.EntryText(i);
+            if (const auto* count = dialog.findChild<QLabel*>(QStringLiteral("LPageCount")))
+                PageCount = count->text();
+            f.program.Files.EnqueueFile(file);
+            MainWindowOnRun::Activate(&dialog);
+            QTest::keyClick(&dialog, Qt::Key_D, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Opened.contains(file) || f.program.Boxes.Count() > 0; }, 20000));
+        });
         EXPECT_TRUE(ran);
         return texts;
     }
@@ -170,13 +152,6 @@ struct PrintPages {
                 folder + QLatin1Char('/') + QFileInfo(file).completeBaseName()});
     }
 
-    ScopedPageSetup pageSetup;
-    TPrintGeneratorFlags savedFlags = PrintGeneratorFlags();
-    TScopedGuiMaker<TPrintDialogFactory> printDialog {Gui().PrintDialog, Gui().PrintDialog};
-    FakePrinterDevice device {300};
-    TScopedGuiSlot<IPrinterDevice> installed {Gui().PrinterDevice, &device};
-    TempDir dir;
-    QStringList Opened;
     QString PageCount;
 };
 

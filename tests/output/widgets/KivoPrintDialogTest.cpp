@@ -121,6 +121,30 @@ protected:
         return child;
     }
 
+    // The main button pressed once for each destination: a PDF file of that name, an HTML file, the first printer.
+    // check runs after each press with the box count before it; the dialog stays open.
+    static void PressForEveryDestination(TKivoPrintDialog& dialog, ScriptedFileDialogHandler& files,
+        const ScriptedMessageBoxHandler& boxes, const TempDir& dir, const QString& pdf,
+        const std::function<void(int boxesBefore)>& check)
+    {
+        const struct {
+            const char* Destination;
+            int Index;
+            QString File;
+        } cases[] = {{"PDF", dialog.PDFDestinationIndex(), pdf},
+            {"HTML", dialog.HTMLDestinationIndex(), QStringLiteral("report")}, {"printer", 0, QString()}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Destination);
+            dialog.SetDestination(c.Index);
+            if (!c.File.isEmpty())
+                files.EnqueueFile(dir.FilePath(c.File));
+            const int before = boxes.Count();
+            QTest::mouseClick(dialog.MainButton(), Qt::LeftButton);
+            check(before);
+            EXPECT_TRUE(dialog.isVisible());
+        }
+    }
+
     ScopedPageSetup pageSetup;
     FakePrinterDevice device {300};
     TScopedGuiSlot<IPrinterDevice> installed {Gui().PrinterDevice, &device};
@@ -436,24 +460,11 @@ TEST_F(KivoPrintDialogTest, ObjectsThatPrintNothingAreSaidSoAndWriteNothing)
     auto dialog = Open();
     dialog->AddPrintObject(kinds[pkTableView], QString(), -1, -1, -1, -1, -1, nullptr);
     dialog->SetFolders(dir.Path() + QLatin1Char('/'), dir.Path() + QLatin1Char('/'));
-    const struct {
-        const char* Destination;
-        int Index;
-        const char* File;
-    } cases[] = {{"PDF", dialog->PDFDestinationIndex(), "report.pdf"},
-        {"HTML", dialog->HTMLDestinationIndex(), "report"}, {"printer", 0, nullptr}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Destination);
-        dialog->SetDestination(c.Index);
-        if (c.File)
-            files.EnqueueFile(dir.FilePath(QString::fromLatin1(c.File)));
-        const int before = boxes.Count();
-        QTest::mouseClick(dialog->MainButton(), Qt::LeftButton);
+    PressForEveryDestination(*dialog, files, boxes, dir, QStringLiteral("report.pdf"), [&](int before) {
         ASSERT_EQ(boxes.Count(), before + 1);
         EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("The chosen print objects hold no data")))
             << boxes.Last().Text.toStdString();
-        EXPECT_TRUE(dialog->isVisible());
-    }
+    });
     EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(Opened.isEmpty());
     EXPECT_TRUE(device.Title.isEmpty()) << "no document was begun";
@@ -483,25 +494,12 @@ TEST_F(KivoPrintDialogTest, AReportOverThePageLimitWritesNothing)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("the earlier report");
     }
-    const struct {
-        const char* Destination;
-        int Index;
-        const char* File;
-    } cases[] = {{"PDF", dialog->PDFDestinationIndex(), "report.PDF"},
-        {"HTML", dialog->HTMLDestinationIndex(), "report"}, {"printer", 0, nullptr}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Destination);
-        dialog->SetDestination(c.Index);
-        if (c.File)
-            files.EnqueueFile(dir.FilePath(QString::fromLatin1(c.File)));
-        const int before = boxes.Count();
-        QTest::mouseClick(dialog->MainButton(), Qt::LeftButton);
+    PressForEveryDestination(*dialog, files, boxes, dir, QStringLiteral("report.PDF"), [&](int before) {
         ASSERT_EQ(boxes.Count(), before + 1);
         EXPECT_EQ(boxes.Last().Text,
             QStringLiteral("The maximum number of print pages exceeded! Please reduce the print objects to continue!"));
         EXPECT_EQ(boxes.Last().Caption, QStringLiteral("Createing Print Page Error"));
-        EXPECT_TRUE(dialog->isVisible());
-    }
+    });
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList {"report.PDF"});
     QFile file(earlier);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
