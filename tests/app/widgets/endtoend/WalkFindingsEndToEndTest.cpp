@@ -20,6 +20,7 @@
 #include "settings/layouts/LayoutManager.h"
 #include "settings/widgets/ManageLayoutDialog.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
+#include "tests/app/widgets/endtoend/DumpedRun.h"
 #include "tests/output/PrintGeneratorFakes.h"
 #include "tests/output/PrintTestSupport.h"
 #include "tests/output/widgets/ScopedPrinterPartSink.h"
@@ -382,22 +383,6 @@ TWorkflowNode* FirstDisplayRowNode(const MainWindowOnRun& w)
     return nullptr;
 }
 
-// The text shows the value as rounded to the text's digits.
-bool TextShowsValue(QString text, double value)
-{
-    text = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double shown = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        return false;
-    const qsizetype e = text.indexOf(QLatin1Char('E'), 0, Qt::CaseInsensitive);
-    const QString mantissa = e < 0 ? text : text.left(e);
-    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
-    const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
-    const int exponent = e < 0 ? 0 : text.mid(e + 1).toInt();
-    return std::abs(shown - value) <= 0.5 * std::pow(10.0, exponent - decimals) * 1.000001 + 1e-12;
-}
-
 // A kinetic curve fit made on run 2 while the table page shows, of each kind: its result processes' nodes take the
 // display rows from the fit's own nodes, and the table shows the first result in its first data column, well by
 // well. The table used to keep the columns of the fitted curves, their values at the first cycle (the walk:
@@ -459,7 +444,7 @@ TEST(WalkFindingsEndToEnd, ANewKineticFitShowsItsResultsInTheTable)
             if (value == values.end() || !std::isfinite(value->second))
                 continue;
             const QString text = table->List()->GetDisplayText(record, item);
-            EXPECT_TRUE(TextShowsValue(text, value->second))
+            EXPECT_TRUE(ShowsValue(text, value->second))
                 << "well " << row.Row() << "/" << row.Col() << " shows " << text.toStdString() << ", the fit's result "
                 << value->second;
             ++compared;
