@@ -227,6 +227,11 @@ void TCorrectionPageController::EditCorrection(int32_t startCycle, int32_t stopC
     StopCycleChange(stopCycle);
 }
 
+bool TCorrectionPageController::IsValid()
+{
+    return m_baseline.On() || m_blank.On() || m_allBlanks.On() || m_negControl.On() || m_allNegControls.On();
+}
+
 bool TCorrectionPageController::Apply()
 {
     if (m_baseline.Checked && SelectedInput())

@@ -25,6 +25,8 @@ public:
     TCorrectionPageController(ICalculationsView* form, TCalculationController* controller);
 
     bool Apply() override;
+    // Apply makes each correction that is on; with none on there is nothing to make.
+    bool IsValid() override;
     TProcessType ProcessType() const override { return tpCorrections; }
     void ShowPage() override;
     void SetEvents(const TCalculationDialogEvents& events) override { m_onConfirm = events.CorrectionConfirmed; }

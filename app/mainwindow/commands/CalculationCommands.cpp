@@ -40,6 +40,7 @@
 #include "views/ViewContracts.h"
 
 #include <exception>
+#include <utility>
 
 namespace kivo {
 
@@ -518,22 +519,20 @@ void TCalculationCommands::DlgConfirmedCorrection(bool blank, bool allBlanks, bo
             AfterChange(process);
             return;
         }
+        // Every ticked correction is made, each a process of its own; nothing ticked makes nothing.
         TEvaluationProcess* source = Input(controller, tpCorrections);
-        if (baseline) {
+        if (baseline)
             CreateBaselineCorrection(source, useDivision, startCycle - 1, stopCycle - 1);
-            return;
+        const std::pair<bool, TCorrectionCalc> contentCorrections[] = {{blank, CORRID_BLANK},
+            {allBlanks, CORRID_AVGALLBLANKS}, {negControl, CORRID_NEGCONTRL}, {allNegControls, CORRID_AVGALLNEGCONTRL}};
+        for (const auto& [ticked, kind] : contentCorrections) {
+            if (!ticked)
+                continue;
+            TCorrectionObj settings;
+            settings.UseMedian = useMedian;
+            settings.CorrTypeID = kind;
+            CreateCorrection(source, settings);
         }
-        TCorrectionObj settings;
-        settings.UseMedian = useMedian;
-        settings.CorrTypeID = CORRID_BLANK;
-        if (allBlanks)
-            settings.CorrTypeID = CORRID_AVGALLBLANKS;
-        if (negControl)
-            settings.CorrTypeID = CORRID_NEGCONTRL;
-        if (allNegControls)
-            settings.CorrTypeID = CORRID_AVGALLNEGCONTRL;
-        (void)blank;
-        CreateCorrection(source, settings);
     });
 }
 

@@ -146,6 +146,56 @@ TEST(CalcPagesEndToEnd, ReplicateStatisticAndBlankCorrectionOnRun1)
     EXPECT_EQ(InputOf(stat), f.Raw());
 }
 
+// The corrections page makes what is ticked: each ticked correction becomes a process of its own, and with nothing
+// ticked (ticked and unticked again) Apply stays off and makes nothing.
+TEST(CalcPagesEndToEnd, EachTickedCorrectionIsMadeAndNoneWithoutATick)
+{
+    struct Case {
+        const char* Name;
+        int32_t Run;
+        std::vector<const char*> Clicks; // check boxes clicked in this order
+        std::vector<TCorrectionCalc> Made; // the content corrections made, in order
+        bool Baseline; // a baseline correction made too
+    };
+    const Case cases[] = {
+        {"blanks per group and over all groups", 3, {"CBBlankCorr", "CBAllBlankCorr"},
+            {CORRID_BLANK, CORRID_AVGALLBLANKS}, false},
+        {"ticked and unticked", 1, {"CBBlankCorr", "CBBlankCorr"}, {}, false},
+        {"a baseline beside the blank correction", 2, {"CBBaseline", "CBBlankCorr"}, {CORRID_BLANK}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CalcPages f({c.Run});
+        ASSERT_TRUE(f.Ready());
+        const int before = f.Processes();
+        ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::Corrections));
+        for (const char* name : c.Clicks) {
+            auto* box = f.Find<QCheckBox>(name);
+            ASSERT_TRUE(box && box->isEnabled()) << name;
+            f.Tick(box);
+        }
+        auto* apply = f.Find<QPushButton>("BApply");
+        EXPECT_EQ(apply->isEnabled(), !c.Made.empty() || c.Baseline);
+        f.Apply();
+        std::vector<TCorrectionCalc> made;
+        int baselines = 0;
+        for (int i = before; i < f.Processes(); ++i) {
+            TEvaluationProcess* process = f.Chain()->GetProcessByIndex(i);
+            ASSERT_EQ(process->GetProcessType(), tpCorrections);
+            const TProcessSettings settings = process->GetSettings();
+            if (std::holds_alternative<const TBaseLineObj*>(settings)) {
+                ++baselines;
+                continue;
+            }
+            made.push_back(std::get<const TCorrectionObj*>(settings)->CorrTypeID);
+            EXPECT_EQ(InputOf(process), f.Raw());
+            f.ExpectShown(process);
+        }
+        EXPECT_EQ(made, c.Made) << f.LastBox();
+        EXPECT_EQ(baselines, c.Baseline ? 1 : 0);
+    }
+}
+
 // The polarisation of the fluorescence polarisation run from its channel page.
 TEST(CalcPagesEndToEnd, PolarisationOnRun3)
 {
