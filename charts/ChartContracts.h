@@ -304,7 +304,7 @@ public:
     virtual void ShowModalDialog(std::function<void()> onClose, std::function<void()> onOptionsChanged) = 0;
 };
 
-// "Change Format Settings" (TNumberSettingsDialog) for one format.
+// "Change Format Settings" (TNumberSettingsDialog) for one format; modeless.
 class INumberSettingsDialog {
 public:
     virtual ~INumberSettingsDialog() = default;
@@ -315,7 +315,9 @@ public:
     virtual void SetCallbacks(
         std::function<void(const TNumberFormatRec& format, bool keep)> apply, std::function<void()> standard)
         = 0;
-    virtual void ShowModalDialog() = 0;
+    // Shown beside the main window, which stays usable.
+    virtual void ShowDialog() = 0;
+    virtual bool IsShown() const = 0;
 };
 
 // The settings groups of the charts, kept by the settings store above (TKivoFormSettings). Each registration binds

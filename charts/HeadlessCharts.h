@@ -167,7 +167,8 @@ public:
     void SetFormat(const TNumberFormatRec&, const TNumberFormatRec&, const QString&) override { }
     void SetStandardFormat(const TNumberFormatRec&) override { }
     void SetCallbacks(std::function<void(const TNumberFormatRec&, bool)>, std::function<void()>) override { }
-    void ShowModalDialog() override { }
+    void ShowDialog() override { }
+    bool IsShown() const override { return false; }
 };
 
 class THeadlessChartsFactory : public IChartsFactory {

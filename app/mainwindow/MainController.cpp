@@ -584,6 +584,8 @@ bool TMainController::RunCommand(const QString& id)
         m_calculations->WellStatistic();
     else if (id == T::Delete || id == T::DeleteNode || id == C::DeletePopup)
         m_calculations->Delete();
+    else if (id == C::DeselectNodes || id == C::DeselectDataRow)
+        m_events->DoubleClick();
     else if (id == ShellCommand::Ranges)
         m_signalPage->ChangeRange();
     else if (id == MainCommand::ChangeUser)
@@ -1089,9 +1091,14 @@ void TMainController::ReleaseLayoutViewWindow()
 
 void TMainController::CloseToolDialogs()
 {
-    // The calculation dialog and the wizard close with their commands; of the other tool dialogs only the range
-    // dialog is made here.
+    // What the user who leaves had open goes with them; the next user opens their own.
+    FreeCalculationHelpers();
+    m_templates->CloseDialogs();
     CloseKineticRangeDialog();
+    if (IWellStatDialog* statistic = m_calculations->WellStatDialog; statistic && statistic->IsVisible())
+        statistic->Close();
+    m_nodeFormats->CloseDialog();
+    Frame().CloseToolWindows();
 }
 
 void TMainController::SetProcessInfo(const QString& text)

@@ -88,6 +88,9 @@ public:
     virtual void CloseManagerWindow() = 0;
     // The manager and colour settings windows go.
     virtual void ReleaseUserWindows() = 0;
+    // The view dialogs that follow the main window close: "Color Settings" and the well-scan threshold and well
+    // border dialogs.
+    virtual void CloseToolWindows() = 0;
 
     // ---- areas and pages
     // The working pages with the test-run information group.

@@ -70,7 +70,7 @@ public:
     virtual void CloseManageLayoutsWindow() = 0;
     virtual void ReleaseLayoutViewWindow() = 0;
     // "Manage Templates", the template dialogs, the kinetic range, well statistic, colour gradient, well border
-    // and well-scan threshold dialogs, and the calculation dialog.
+    // and well-scan threshold dialogs, the node's format dialog, the calculation dialog and the wizard.
     virtual void CloseToolDialogs() = 0;
 
     // ---- the tree's helpers

@@ -147,6 +147,8 @@ bool TUserSwitch::SwitchUser(const QString& userName, bool fromMenu)
 {
     if (!m_closer.CloseAllTestRuns(fromMenu))
         return false;
+    // The tool windows of the user who leaves go with them.
+    m_closer.CloseOpenDialogs();
     const bool wasBusy = m_lifecycle.SetBusy(true);
     m_views.ResetContentFilter();
     // The window's groups go with the old manager: saved there with the user's, registered again in the new one.

@@ -5,6 +5,7 @@
 #include "app/mainwindow/UserSwitch.h"
 #include "app/mainwindow/commands/CalcCommandStates.h"
 #include "app/mainwindow/commands/CalculationCommands.h"
+#include "app/mainwindow/commands/CommandLayout.h"
 #include "app/mainwindow/commands/SettingsReset.h"
 #include "app/mainwindow/commands/ShellCommands.h"
 #include "app/mainwindow/commands/StandardsCommands.h"
@@ -78,6 +79,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
@@ -90,7 +92,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
@@ -458,6 +462,7 @@ TKivoMainWindow::TKivoMainWindow(QWidget* parent)
     m_previousCycleHook = SetSelectedCycleHook([this] { return SelectedCycle(); });
     BuildController();
     InstallCommandBars();
+    InstallTestRunCloseButton();
     m_keys = std::make_unique<TShellKeys>(*this);
     InstallShellCommands();
     m_viewWindows = std::make_unique<TViewWindowsWiring>(*this);
@@ -1559,6 +1564,9 @@ void TKivoMainWindow::BuildNavigation()
     m_tree = new TWorkflowTreeView(splitter);
     m_tree->setObjectName(QStringLiteral("WorkflowTree"));
     m_treeControl = std::make_unique<TTreeViewControl>(m_tree, WorkflowNodeDecoration);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A scroll area reports the point in its viewport's coordinates.
+    connect(m_tree, &QWidget::customContextMenuRequested, this, &TKivoMainWindow::ShowWorkflowPopup);
     m_filterTree = new QTreeView(splitter);
     m_filterTree->setObjectName(QStringLiteral("ContentFilterTree"));
     m_filterTree->setHeaderHidden(true);
@@ -1675,6 +1683,12 @@ void TKivoMainWindow::BuildInformationGroup()
     m_infoIds = label("TestRunIds");
     m_infoSigned = label("TestRunSigned");
     layout->addStretch(1);
+    m_infoClose = new QToolButton(m_infoGroup);
+    m_infoClose->setObjectName(QStringLiteral("BCloseTestR"));
+    m_infoClose->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_infoClose->setAutoRaise(true);
+    m_infoClose->setAccessibleName(QStringLiteral("Close Test Run"));
+    layout->addWidget(m_infoClose, 0, Qt::AlignTop);
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
@@ -1682,6 +1696,50 @@ void TKivoMainWindow::BuildInformationGroup()
     column->addWidget(m_pages, 1);
     setCentralWidget(central);
     m_infoGroup->hide();
+}
+
+void TKivoMainWindow::InstallTestRunCloseButton()
+{
+    const QString id = QString::fromLatin1(TestRunCommand::PageClose);
+    if (m_commands.State(id).Caption.isEmpty())
+        m_commands.SetCaption(id, QStringLiteral("Close Test Run"));
+    QAction* close = CommandAction(id);
+    if (!close)
+        return;
+    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_infoClose->setDefaultAction(close);
+}
+
+QMenu* TKivoMainWindow::ShowWorkflowPopup(const QPoint& viewportPoint)
+{
+    HideNodeHint();
+    // One menu, filled anew for each showing: an item's command may run event loops of its own while the menu's
+    // event is still being handled, so the menu never goes away under it.
+    if (!m_workflowPopup) {
+        m_workflowPopup = new QMenu(m_tree);
+        m_workflowPopup->setObjectName(QStringLiteral("WorkflowPopup"));
+    }
+    QMenu* menu = m_workflowPopup;
+    menu->clear();
+    for (const TShownPopupItem& shown : ShownPopupItems(MainCommandLayout().WorkflowPopup, m_commands)) {
+        if (shown.Item.Caption.isEmpty()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* item = menu->addAction(shown.Item.Caption);
+        item->setEnabled(shown.Enabled);
+        if (!shown.Item.Shortcut.isEmpty()) {
+            item->setShortcut(QKeySequence(shown.Item.Shortcut));
+            item->setShortcutContext(Qt::WidgetShortcut);
+        }
+        connect(item, &QAction::triggered, this, [this, id = shown.Item.Runs] {
+            // The command's state when the item is chosen, not when the menu opened.
+            if (CommandDispatcher && m_commands.State(id).Enabled)
+                CommandDispatcher(id);
+        });
+    }
+    menu->popup(m_tree->viewport()->mapToGlobal(viewportPoint));
+    return menu;
 }
 
 void TKivoMainWindow::BuildStatusPanels()
@@ -1766,8 +1824,10 @@ TTestRunManagerController* TKivoMainWindow::OpenManagerWindow()
 {
     if (!GetTestRunManager())
         return nullptr;
+    // Owned by the window, so it stays in front of it whatever the main window does (a maximised window raised
+    // after Delete or Merge, say).
     if (!m_manager)
-        m_manager = std::make_unique<TOpenTestWindow>();
+        m_manager = std::make_unique<TOpenTestWindow>(nullptr, this);
     m_manager->show();
     m_manager->BringToFront();
     return &m_manager->Controller();
@@ -1782,6 +1842,14 @@ void TKivoMainWindow::CloseManagerWindow()
 void TKivoMainWindow::ReleaseUserWindows()
 {
     m_manager.reset();
+    if (m_viewWindows)
+        m_viewWindows->ReleaseColorSettings();
+}
+
+void TKivoMainWindow::CloseToolWindows()
+{
+    if (m_viewWindows)
+        m_viewWindows->CloseToolWindows();
 }
 
 void TKivoMainWindow::SetWorkingAreaVisible(bool visible)

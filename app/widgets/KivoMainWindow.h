@@ -24,9 +24,11 @@ class QAction;
 class QDockWidget;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QToolButton;
 class QTreeView;
 
 namespace kivo {
@@ -113,6 +115,10 @@ public:
     TWorkflowTreeView* WorkflowTree() const { return m_tree; }
     QTreeView* ContentFilterTree() const { return m_filterTree; }
     QGroupBox* TestRunInfoGroup() const { return m_infoGroup; }
+    // The information bar's close button ("Close Test Run").
+    QToolButton* TestRunCloseButton() const { return m_infoClose; }
+    // The workflow tree's pop-up menu at the point of the tree's viewport, shown without an event loop of its own.
+    QMenu* ShowWorkflowPopup(const QPoint& viewportPoint);
     QLabel* ReaderPanel() const { return m_readerPanel; }
     QPushButton* UserPanel() const { return m_userPanel; }
     TOpenTestWindow* ManagerWindow() const { return m_manager.get(); }
@@ -174,6 +180,7 @@ public:
     TTestRunManagerController* OpenManagerWindow() override;
     void CloseManagerWindow() override;
     void ReleaseUserWindows() override;
+    void CloseToolWindows() override;
     void SetWorkingAreaVisible(bool visible) override;
     bool WorkingAreaVisible() const override;
     void SetApplicationAreaVisible(bool visible) override;
@@ -238,6 +245,8 @@ private:
     void AllCyclesClicked();
     void UpdateIntervalGroupBox();
     void BuildInformationGroup();
+    // The close button runs "Close Test Run" through its command row, once the rows exist.
+    void InstallTestRunCloseButton();
     void BuildStatusPanels();
     void BuildController();
     // The command bars (ribbon or classic menus and tool bars) over the registry's actions.
@@ -318,6 +327,8 @@ private:
     QLabel* m_infoDate = nullptr;
     QLabel* m_infoIds = nullptr;
     QLabel* m_infoSigned = nullptr;
+    QToolButton* m_infoClose = nullptr;
+    QMenu* m_workflowPopup = nullptr;
     QLabel* m_readerPanel = nullptr;
     QPushButton* m_userPanel = nullptr;
     std::unique_ptr<TFitChartSink> m_fitSink;

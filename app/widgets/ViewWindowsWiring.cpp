@@ -154,6 +154,22 @@ void TViewWindowsWiring::ShowColorSettings()
     dialog->ShowSettings(plate->GetColorSettings());
 }
 
+void TViewWindowsWiring::ReleaseColorSettings()
+{
+    m_colorInstall.reset();
+    m_colorDialog.reset();
+}
+
+void TViewWindowsWiring::CloseToolWindows()
+{
+    // The well-scan window may have made the program's one "Color Settings".
+    if (auto* colors = dynamic_cast<QWidget*>(Gui().ColorSettingsDialog.Get()))
+        colors->close();
+    for (QWidget* dialog : std::initializer_list<QWidget*> {m_thresholds, m_border})
+        if (dialog)
+            dialog->close();
+}
+
 void TViewWindowsWiring::UpdateColorSettingsCommand()
 {
     if (m_updatingColorCommand)

@@ -48,6 +48,10 @@ public:
     // as its receiver, shown with the controller's colour settings.
     void ShowColorSettings();
     IColorSettingsDialog* ColorDialog() const { return m_colorDialog.get(); }
+    // The "Color Settings" window goes; the next use makes it anew.
+    void ReleaseColorSettings();
+    // "Color Settings" and the well-scan threshold and well border dialogs close.
+    void CloseToolWindows();
     // The command follows the display mode, the page and the run.
     void UpdateColorSettingsCommand();
     // The plate page's cycle box as the well windows read it.

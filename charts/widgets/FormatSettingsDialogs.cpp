@@ -6,6 +6,7 @@
 #include "core/boxes/MessageBoxes.h"
 #include "core/boxes/UserMessages.h"
 #include "core/widgets/GuiHelpers.h"
+#include "core/widgets/WidgetServices.h"
 #include "core/widgets/ZEPGuiComponents.h"
 
 #include <QCheckBox>
@@ -716,11 +717,13 @@ public:
         m_apply = std::move(apply);
         m_standard = std::move(standard);
     }
-    void ShowModalDialog() override
+    void ShowDialog() override
     {
-        Dialog()->open();
-        m_dialog->raise();
+        Dialog()->show();
+        RaiseWindow(m_dialog);
+        m_dialog->activateWindow();
     }
+    bool IsShown() const override { return m_dialog && m_dialog->isVisible(); }
 
 private:
     TNumberSettingsDialog* Dialog()

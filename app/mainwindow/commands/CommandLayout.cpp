@@ -3,6 +3,7 @@
 #include "app/CommandStates.h"
 #include "app/mainwindow/commands/CalcCommandStates.h"
 #include "app/mainwindow/pages/PlatePage.h"
+#include "app/mainwindow/testruns/TestRunActivation.h"
 #include "app/mainwindow/testruns/TestRunCommands.h"
 
 #include <QSet>
@@ -328,6 +329,33 @@ QList<TMenuDef> Menus()
     };
 }
 
+// Each item runs its window command; the popup rows only decide whether it shows.
+QList<TPopupItem> WorkflowPopup()
+{
+    namespace T = TestRunCommand;
+    namespace C = CalcCommand;
+    namespace P = WorkflowPopupItem;
+    const auto item = [](const char* caption, const char* runs, const char* shownBy = "", const char* keys = "") {
+        return TPopupItem {S(caption), S(runs), S(shownBy), S(keys)};
+    };
+    const TPopupItem separator;
+    return {
+        item("&Close Test Run", T::Close),
+        separator,
+        item("C&hange Calculation ", T::ChangeCalculation, P::ChangeProcessSettings),
+        item("&Delete", C::DeletePopup, C::DeletePopup, "Del"),
+        item("Select/Deselect Data R&ow", C::DeselectNodes, C::DeselectDataRow),
+        item("Change &Format Settings...", T::ChangeFormatSettings, C::ChangeFormatPopup),
+        separator,
+        item("Create &Template...", T::CreateTemplateFromRun),
+        item("&Assign Template...", T::AssignTemplate, P::AssignTemplate),
+        separator,
+        item("Sa&ve Test Run Settings", T::SaveTestRunSettings, P::SaveTestRunSettings),
+        item("&Reset Test Run Settings", T::ResetTestRunSettings, P::ResetTestRunSettings),
+        item("Clear Test Run Settings", T::ClearTestRunSettings, P::ClearTestRunSettings),
+    };
+}
+
 TCommandLayout Build()
 {
     using namespace ShellCommand;
@@ -356,6 +384,7 @@ TCommandLayout Build()
     };
     layout.ShownElsewhere = Ids({T::CreateTemplateFromRun, T::PageClose, T::TestRunInfoGroup,
         T::SingleCalculationsGroup, T::Delete, C::DeselectDataRow, C::ChangeFormatPopup, C::DeletePopup});
+    layout.WorkflowPopup = WorkflowPopup();
     // Everything on the ribbon may go onto the quick-access bar.
     layout.QuickAccessChoices = RibbonCommandIds(layout);
     return layout;
@@ -432,6 +461,25 @@ void RegisterLayoutCommands(const TCommandLayout& layout, TCommandStates& states
         if (states.State(def.Id).Caption.isEmpty())
             states.SetCaption(def.Id, def.Caption);
     }
+}
+
+QList<TShownPopupItem> ShownPopupItems(const QList<TPopupItem>& items, const TCommandStates& states)
+{
+    QList<TShownPopupItem> shown;
+    bool separatorDue = false;
+    for (const TPopupItem& item : items) {
+        if (item.Caption.isEmpty()) {
+            separatorDue = !shown.isEmpty();
+            continue;
+        }
+        if (!item.ShownBy.isEmpty() && !states.State(item.ShownBy).Visible)
+            continue;
+        if (separatorDue)
+            shown.append({TPopupItem {}, false});
+        separatorDue = false;
+        shown.append({item, states.State(item.Runs).Enabled});
+    }
+    return shown;
 }
 
 QChar AcceleratorOf(const QString& caption)

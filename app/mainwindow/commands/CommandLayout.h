@@ -108,6 +108,21 @@ struct TToolBarDef {
     bool BreakBefore = false; // starts a new row of bars
 };
 
+// An item of a pop-up menu: its caption, the command it runs, and the row whose visibility shows it (empty: always
+// shown). An empty caption is a separator.
+struct TPopupItem {
+    QString Caption;
+    QString Runs;
+    QString ShownBy;
+    QString Shortcut;
+};
+
+// An item as the menu shows it now.
+struct TShownPopupItem {
+    TPopupItem Item; // a separator when its caption is empty
+    bool Enabled = true;
+};
+
 struct TCommandLayout {
     QList<TCommandDef> Commands;
     QList<TRibbonTab> Tabs;
@@ -120,6 +135,8 @@ struct TCommandLayout {
     QStringList TestRunButtons; // the eleven large buttons whose captions follow the option
     // Ids of the command rows that are shown elsewhere (pop-up menus, page buttons, whole groups).
     QStringList ShownElsewhere;
+    // The workflow tree's pop-up menu, top to bottom.
+    QList<TPopupItem> WorkflowPopup;
 
     const TCommandDef* Command(const QString& id) const;
 };
@@ -142,6 +159,10 @@ QStringList ClassicCommandIds(const TCommandLayout& layout);
 
 // Adds a row for every command of the layout that has none, and gives rows without a caption the layout's.
 void RegisterLayoutCommands(const TCommandLayout& layout, TCommandStates& states);
+
+// The items a pop-up menu shows now: those whose row hides them left out, a separator only between shown items,
+// each enabled as the command it runs.
+QList<TShownPopupItem> ShownPopupItems(const QList<TPopupItem>& items, const TCommandStates& states);
 
 // The letter after the first single "&" (lower case), or a null char; "&&" is a literal "&".
 QChar AcceleratorOf(const QString& caption);

@@ -322,6 +322,13 @@ void TTemplateCommands::BManageTemplatesClick()
     m_manageTemplates->ShowManager();
 }
 
+void TTemplateCommands::CloseDialogs()
+{
+    ReleaseDialog();
+    m_manageTemplates.reset();
+    m_manageButtons.reset();
+}
+
 void TTemplateCommands::BManageTempButtonsClick()
 {
     if (!m_manageButtons)

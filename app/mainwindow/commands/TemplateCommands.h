@@ -87,6 +87,8 @@ public:
 
     // The dialog open now (tests confirm it); nil when none.
     ITemplateDialog* OpenDialog() const { return m_dialog.get(); }
+    // The template dialog, "Manage Templates" and the template buttons' manager close.
+    void CloseDialogs();
 
 signals:
     void TemplateListChanged();

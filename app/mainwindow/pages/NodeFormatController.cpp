@@ -135,6 +135,13 @@ TNumberFormatRec TNodeFormatController::CurrentRecord() const
 void TNodeFormatController::LoadNodeNumberFormat()
 {
     LoadSelection();
+    // The open dialog follows the selection, and goes when nothing selected carries a format.
+    if (m_dialog && m_dialog->IsShown()) {
+        if (m_available)
+            ShowSelectionInDialog();
+        else
+            CloseDialog();
+    }
     UpdateFormatButtons();
 }
 
@@ -217,14 +224,33 @@ void TNodeFormatController::ChangeFormatSettingsClick()
             return;
     }
     m_dialog->SetCallbacks(
-        [this](const TNumberFormatRec& format, bool keep) { ApplyNodeNumberFormat(keep, format.Def()); },
+        [this](const TNumberFormatRec& format, bool keep) {
+            // The window stays usable meanwhile: the format goes to the node selected now, which the dialog
+            // shows (LoadNodeNumberFormat); pointers kept from before may be gone with their run.
+            if (keep && !LoadSelection()) {
+                UpdateFormatButtons();
+                return;
+            }
+            ApplyNodeNumberFormat(keep, format.Def());
+        },
         [this] {
             if (LoadSelection())
                 m_dialog->SetStandardFormat(formatRecordOf(SelectedClass(), m_standard));
         });
+    ShowSelectionInDialog();
+    m_dialog->ShowDialog();
+}
+
+void TNodeFormatController::ShowSelectionInDialog()
+{
     m_dialog->SetFormat(CurrentRecord(), formatRecordOf(SelectedClass(), m_standard),
         m_host.SelectedNodeText() + QStringLiteral(" Format Settings"));
-    m_dialog->ShowModalDialog();
+}
+
+void TNodeFormatController::CloseDialog()
+{
+    // Without its callbacks: closing it this way forgets nothing of the selection.
+    m_dialog.reset();
 }
 
 void TNodeFormatController::NumberFormatSettingsClick()

@@ -92,6 +92,8 @@ public:
     void ApplyNodeNumberFormat(bool keep, const TNumberFormatDef& format);
     // "Change Format Settings of Selected Node..." and the tree menu's "Change Format Settings...".
     void ChangeFormatSettingsClick();
+    // The node's format dialog closes when it is open.
+    void CloseDialog();
     // "Number Format Settings...": the program-wide formats, modal.
     void NumberFormatSettingsClick();
     void RestorePlateDrawing();
@@ -107,6 +109,8 @@ public:
 private:
     // Finds the selection and its standard format; false when nothing selected carries a format.
     bool LoadSelection();
+    // The open dialog shows the selected node's format under its caption.
+    void ShowSelectionInDialog();
     TNumberFormatRec* SelectedRecord() const;
     TValueClass SelectedClass() const;
     TNumberFormatRec CurrentRecord() const;

@@ -54,6 +54,7 @@ public:
     }
     void CloseManagerWindow() override { Calls << QStringLiteral("manager closed"); }
     void ReleaseUserWindows() override { }
+    void CloseToolWindows() override { Calls << QStringLiteral("tool windows closed"); }
     void SetWorkingAreaVisible(bool visible) override { WorkingArea = visible; }
     bool WorkingAreaVisible() const override { return WorkingArea; }
     void SetApplicationAreaVisible(bool) override { }

@@ -273,15 +273,14 @@ TEST_F(ChartDialogs, TheFactoryHandsOutTheFormatDialogs)
     numbers->SetCallbacks([&](const TNumberFormatRec&, bool keep) { kept.push_back(keep); }, {});
     const TNumberFormatRec standard {vOd, false, 3, tnGeneral, false};
     numbers->SetFormat(standard, standard, QStringLiteral("B02 Format Settings"));
-    numbers->ShowModalDialog();
-    auto* dialog = QApplication::activeModalWidget()
-        ? qobject_cast<TNumberSettingsDialog*>(QApplication::activeModalWidget())
-        : nullptr;
-    if (!dialog) {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<TNumberSettingsDialog*>(w); d && d->isVisible())
-                dialog = d;
-    }
+    numbers->ShowDialog();
+    // Modeless: the main window stays usable beside it.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(numbers->IsShown());
+    TNumberSettingsDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TNumberSettingsDialog*>(w); d && d->isVisible())
+            dialog = d;
     ASSERT_NE(dialog, nullptr);
     dialog->BOK->click();
     dialog->BCancel->click();

@@ -44,6 +44,7 @@ public:
     explicit RecordingNumberDialog(QStringList& calls)
         : Calls(calls)
     { }
+    ~RecordingNumberDialog() override { Calls << QStringLiteral("dialog gone"); }
     QStringList& Calls;
     std::function<void(const TNumberFormatRec&, bool)> Apply;
     std::function<void()> Standard;
@@ -61,7 +62,13 @@ public:
         Apply = std::move(apply);
         Standard = std::move(standard);
     }
-    void ShowModalDialog() override { Calls << QStringLiteral("dialog shown"); }
+    void ShowDialog() override
+    {
+        Calls << QStringLiteral("dialog shown");
+        Open = true;
+    }
+    bool IsShown() const override { return Open; }
+    bool Open = false;
 };
 
 class RecordingChartsFactory : public THeadlessChartsFactory {
@@ -245,6 +252,35 @@ TEST(NodeFormatController, TheNodeDialogShowsCurrentAndStandardAndApplies)
     EXPECT_EQ(f.host.Buttons, TFormatButtonStates {});
     f.controller.ChangeFormatSettingsClick();
     EXPECT_EQ(charts.Created, 1);
+}
+
+// The dialog leaves the window usable: it follows the selection, Apply changes the node selected now (never one
+// kept from before), and it goes when nothing selected carries a format.
+TEST(NodeFormatController, TheOpenDialogFollowsTheSelection)
+{
+    RecordingChartsFactory charts;
+    FormatFixture f;
+    f.controller.ChangeFormatSettingsClick();
+    ASSERT_NE(charts.Dialog, nullptr);
+    const TNumberFormatRec first = f.item.NumberFormat;
+
+    TEvaluationData other;
+    other.NumberFormat = {vOd, true, 6, tnFloat, false};
+    f.host.Item = &other;
+    f.controller.LoadNodeNumberFormat();
+    EXPECT_EQ(charts.Dialog->Current, other.NumberFormat);
+    charts.Dialog->Apply({vOd, true, 1, tnFloat, false}, true);
+    EXPECT_EQ(other.NumberFormat, (TNumberFormatRec {vOd, true, 1, tnFloat, false}));
+    EXPECT_EQ(f.item.NumberFormat, first);
+
+    // The selection went without a word to the controller: Apply changes nothing.
+    f.host.Item = nullptr;
+    charts.Dialog->Apply({vOd, true, 4, tnFloat, false}, true);
+    EXPECT_EQ(other.NumberFormat.Digits, 1);
+    EXPECT_FALSE(charts.Calls.contains("dialog gone"));
+    f.controller.LoadNodeNumberFormat();
+    EXPECT_TRUE(charts.Calls.contains("dialog gone"));
+    EXPECT_EQ(f.host.Buttons, TFormatButtonStates {});
 }
 
 TEST(NodeFormatController, ProgramFormatsDialogStopsAndRestoresThePlateDrawing)

@@ -13,6 +13,7 @@
 
 #include <QPixmap>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,28 @@ TEST(RunClosingEndToEnd, DeleteAndMergeOfAnOpenRunLeaveAWindowThatPaints)
             EXPECT_FALSE(close->isEnabled()) << "no run left to close";
         }
         EXPECT_TRUE(windowPaints(*f.form));
+    }
+}
+
+// The manager window is owned by the main window, so the window manager keeps it in front of the (maximised) main
+// window that Delete and Merge activate again.
+TEST(RunClosingEndToEnd, TheManagerWindowStaysInFrontOfTheMainWindowThroughDeleteAndMerge)
+{
+    MainWindowOnRun f({3, 10});
+    RunsClosedAtTheEnd closing {f};
+    ASSERT_TRUE(f.Ready());
+    f.form->showMaximized();
+    ScopedScriptedProgressBoxes progress;
+    for (const auto& [runs, button] : {std::pair {std::vector<int32_t> {3}, ManagerCommand::Delete},
+             std::pair {std::vector<int32_t> {2, 10}, ManagerCommand::MergeCycles}}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(clickInManager(f, runs, button)) << f.LastBox();
+        TOpenTestWindow* manager = f.form->ManagerWindow();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->parentWidget(), f.form.get());
+        EXPECT_TRUE(manager->isWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(manager));
+        EXPECT_EQ(manager->windowHandle()->transientParent(), f.form->windowHandle());
     }
 }
 
