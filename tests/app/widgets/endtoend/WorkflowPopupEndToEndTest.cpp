@@ -85,8 +85,9 @@ TEST(WorkflowPopupEndToEnd, TheMenuOffersWhatTheNodeAllows)
     }
 }
 
-// "Change &Format Settings..." opens the node's format dialog, "&Delete" deletes the calculation, "&Close Test Run"
-// (its letter typed) closes the current run, and the information bar's close button the next.
+// "Select/Deselect Data R&ow" toggles the node's data row (as the window's "Select/Deselect &Node" does), "Change
+// &Format Settings..." opens the node's format dialog, "&Delete" deletes the calculation, "&Close Test Run" (its
+// letter typed) closes the current run, and the information bar's close button the next.
 TEST(WorkflowPopupEndToEnd, ItemsRunTheirCommandsAndTheBarClosesTheRun)
 {
     MainWindowOnRun f({2, 1});
@@ -106,6 +107,24 @@ TEST(WorkflowPopupEndToEnd, ItemsRunTheirCommandsAndTheBarClosesTheRun)
             }
         return false;
     };
+    // "Select/Deselect Data R&ow" and the window's "Select/Deselect &Node" each toggle the node's data row.
+    TWorkflowNode* node = f.NodeOf(statistic);
+    ASSERT_NE(node, nullptr);
+    for (const bool fromPopup : {true, false}) {
+        SCOPED_TRACE(fromPopup ? "pop-up menu" : "window command");
+        const int32_t row = node->RowIndex;
+        if (fromPopup) {
+            QMenu* menu = PopupOn(f, statistic);
+            ASSERT_NE(menu, nullptr);
+            ASSERT_TRUE(choose(*menu, "Select/Deselect Data R&ow"));
+        } else {
+            ASSERT_TRUE(f.Click(statistic));
+            ASSERT_TRUE(f.Trigger(CalcCommand::DeselectNodes));
+        }
+        EXPECT_NE(node->RowIndex, row);
+        EXPECT_EQ(node->RowIndex < 0, row >= 0);
+    }
+
     QMenu* menu = PopupOn(f, statistic);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(choose(*menu, "Change &Format Settings..."));
