@@ -5,6 +5,7 @@
 // controller's.
 
 #include "views/table/TableViewController.h"
+#include "views/widgets/TableCustomFilterDialog.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
@@ -18,8 +19,6 @@ class QTableView;
 class QToolButton;
 
 namespace kivo {
-
-class TTableCustomFilterDialog;
 
 // The controller's display rows and visible columns as an item model; rebuilt by Reset.
 class TTableGridModel : public QAbstractTableModel {

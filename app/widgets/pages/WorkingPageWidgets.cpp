@@ -9,6 +9,7 @@
 #include "core/GlobalPaths.h"
 #include "core/widgets/GuiHelpers.h"
 #include "model/PlateLayout.h"
+#include "views/widgets/TableView.h"
 #include "views/widgets/ViewPages.h"
 
 #include <QAbstractItemView>
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -27,7 +27,6 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -460,17 +459,13 @@ TTablePageWidget::TTablePageWidget(ITableViewController& table, TTablePageHooks 
     layout->addLayout(bar);
     QWidget* view = GetViewPages()->CreateTablePage(table, this);
     layout->addWidget(view, 1);
-    // A moved column moves its display row; the key columns move none.
-    auto* grid = qobject_cast<QTableView*>(view);
-    if (!grid)
-        grid = view->findChild<QTableView*>();
-    if (grid) {
-        QHeaderView* header = grid->horizontalHeader();
-        connect(header, &QHeaderView::sectionMoved, this, [this, header, &table](int logical, int, int visual) {
-            const auto at
-                = [header](int v) { return v >= 0 && v < header->count() ? int32_t(header->logicalIndex(v)) : -1; };
-            m_page.ColumnMoved(logical, at(visual - 1), at(visual + 1), table.GetShowSpectrum());
-        });
+    // A moved column moves its display row; the key columns move none. The view reports the move once the
+    // controller holds the new order (its header is put back to show it), each column by its header's index.
+    if (auto* grid = qobject_cast<TTableView*>(view)) {
+        grid->OnColumnMoved = [this, grid, &table](int column, int left, int right) {
+            const auto header = [grid](int c) { return c >= 0 ? grid->Model()->ItemAt(c) : -1; };
+            m_page.ColumnMoved(header(column), header(left), header(right), table.GetShowSpectrum());
+        };
     }
 }
 

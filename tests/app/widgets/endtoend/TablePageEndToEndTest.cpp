@@ -1,6 +1,6 @@
 // The table page through the real main window, offscreen, on generated runs: a table of one cycle shows what the
 // table of all cycles shows in that cycle; a table shown again with nothing changed is the one built before, and a
-// calculation changed meanwhile shows its new values.
+// calculation changed meanwhile shows its new values; a dragged column takes its display row along.
 #include "app/mainwindow/pages/PageSwitch.h"
 #include "engine/SettingsObjects.h"
 #include "model/CalcObjects.h"
@@ -8,8 +8,10 @@
 #include "tests/support/gui/WidgetShots.h"
 #include "views/table/TableViewController.h"
 #include "views/table/TableViewList.h"
+#include "views/widgets/TableView.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -144,4 +146,74 @@ TEST(TablePageEndToEnd, KeptAcrossPageSwitchesAndBuiltAnewAfterACalculationChang
     w.Table()->CollectSelectedRanges();
     w.Table()->Rebuild();
     EXPECT_EQ(w.TableTexts(), medians);
+}
+
+// A value column dragged in the table's header takes its display row along: dropped before the first row's column,
+// the second row becomes the first. A key column dragged moves no row.
+TEST(TablePageEndToEnd, ADraggedColumnMovesItsDisplayRow)
+{
+    TableOnRun w({1});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    ASSERT_TRUE(w.Open(w.Raw(), CalcCommand::ReplicateStatistics));
+    w.ChooseStatistic(CALCID_MAX);
+    TEvaluationProcess* stat = w.LastOf(tpReplicateStat);
+    ASSERT_NE(stat, nullptr) << w.LastBox();
+    ASSERT_TRUE(w.CloseDialog());
+    // The statistic shows in the first display row; the raw data takes the next.
+    const TRows& rows = w.form->Controller().Rows();
+    ASSERT_GE(w.NodeOf(stat)->RowIndex, 0);
+    TWorkflowNode* raw = nullptr;
+    TWorkflowTreeDataSource& tree = *w.Workflow().GetDataSource();
+    for (TSelectableTreeNode* child : tree.Descendants(w.NodeOf(nullptr)))
+        if (auto* node = static_cast<TWorkflowNode*>(child); !raw && node->NodeProcess == w.Raw() && node->DataList()
+            && !node->DataList()->Temperature && node->RowIndex < 0)
+            raw = node;
+    ASSERT_NE(raw, nullptr);
+    ASSERT_TRUE(w.ClickNode(raw));
+    ASSERT_TRUE(w.Trigger(CalcCommand::DeselectNodes));
+    ASSERT_GE(raw->RowIndex, 0);
+    // The nodes of the shown rows in display order.
+    const auto shownRows = [&rows] {
+        std::vector<IInfoObject*> nodes;
+        for (const int row : rows.GetDisplayOrder(true))
+            nodes.push_back(rows.InfoObject(row));
+        return nodes;
+    };
+    const std::vector<IInfoObject*> before = shownRows();
+    ASSERT_EQ(before.size(), 2u);
+    w.ShowPage(TPageIndex::Table);
+
+    auto* view = w.form->TablePage()->findChild<TTableView*>();
+    ASSERT_NE(view, nullptr);
+    QHeaderView* header = view->Grid()->horizontalHeader();
+    // The first model column of a display row, or of the key column "Content" for -1.
+    const auto columnOf = [&](int32_t row) {
+        for (int c = 0; c < view->Model()->columnCount(); ++c) {
+            const int32_t item = view->Model()->ItemAt(c);
+            if (row >= 0 ? w.Table()->GetColumnRowPosition(item) == row
+                         : w.Table()->Headers()[size_t(item)].Caption == QLatin1String("Content"))
+                return c;
+        }
+        return -1;
+    };
+    const struct {
+        const char* What;
+        int32_t Dragged; // the display row whose column is dragged; -1 the key column
+        int32_t Onto; // dropped where this row's column stands
+        std::vector<IInfoObject*> After;
+    } cases[] = {
+        {"a key column", -1, 1, before},
+        {"the second row's column before the first's", 1, 0, {before[1], before[0]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const int from = columnOf(c.Dragged);
+        const int onto = columnOf(c.Onto);
+        ASSERT_GE(from, 0);
+        ASSERT_GE(onto, 0);
+        // What the header does when a section is dropped there.
+        header->moveSection(header->visualIndex(from), header->visualIndex(onto));
+        QApplication::processEvents();
+        EXPECT_EQ(shownRows(), c.After);
+    }
 }
