@@ -95,7 +95,8 @@ void addTestRunCommandDefs(TCommandDefList& c)
     c.Add(T::Print, "Print", "", "Print the current test run");
     c.Add(T::PrintPages, "Create print pages").Shortcut = QStringLiteral("Ctrl+P");
     c.Add(ChangeUser, "Change &User");
-    c.Add(Exit, "&Exit Kivo");
+    // "Export" stands beside it in the application menu: the letter is x, as desktop programs have it.
+    c.Add(Exit, "E&xit Kivo");
     c.Twins(T::CloseTestRun, T::Close);
     c.Twins(T::Export, T::ExportTestRun);
     c.Twins(T::SignCurrentTestRun, T::SignTestRun);
@@ -285,9 +286,9 @@ QList<TRibbonTab> Tabs()
             {{QStringLiteral("HelpGrpHelp"), QStringLiteral("Help"),
                 {L(HelpContent), L(ContactAddresses), L(WebPage), L(About)}}}},
     };
-    // Office ribbons' letters where they fit; Formats, Chart, Options and Help step around the letters the working
-    // pages' controls and the application button already answer to.
-    const char tips[] = {'H', 'C', 'T', 'L', 'R', 'A', 'S', 'E'};
+    // Office ribbons' letters where they fit; Templates, Formats, Options and Help step around the letters the
+    // working pages' controls and the application button already answer to.
+    const char tips[] = {'H', 'C', 'M', 'L', 'S', 'A', 'N', 'E'};
     for (qsizetype i = 0; i < tabs.size() && i < qsizetype(std::size(tips)); ++i)
         tabs[i].KeyTip = QLatin1Char(tips[i]);
     return tabs;
@@ -303,7 +304,7 @@ QList<TMenuDef> Menus()
         {QStringLiteral("MenuFile"), QStringLiteral("&File"),
             Ids({C::OpenMeasurement, T::Close, C::CloseAll, sep, T::PrintPages, sep, RecentRunsSlot, sep, ChangeUser,
                 Exit})},
-        {QStringLiteral("MenuTestRun"), QStringLiteral("Test &Run"),
+        {QStringLiteral("MenuTestRun"), QStringLiteral("Test Ru&n"),
             Ids({T::ExportTestRun, T::SignTestRun, sep, T::SaveTestRunSettings, T::ResetTestRunSettings,
                 T::ClearTestRunSettings, sep, C::DeselectNodes})},
         {QStringLiteral("MenuCalculations"), QStringLiteral("C&alculations"),

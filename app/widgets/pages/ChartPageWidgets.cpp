@@ -194,8 +194,9 @@ private:
 // The shared chart controls; each acts on the controller of the moment. The caller lays them out.
 TChartControlRow MakeChartControlRow(QWidget& page, std::function<ICurvePlotController*()> controller)
 {
-    TChartControlRow row {new QPushButton(QObject::tr("&Axis Settings..."), &page),
-        new QPushButton(QObject::tr("&Curves Settings..."), &page), new QCheckBox(QObject::tr("Show Legend"), &page),
+    // Alt+A and Alt+C belong to the window's "C&alculations" and "&Chart" (the ribbon's tabs alike).
+    TChartControlRow row {new QPushButton(QObject::tr("A&xis Settings..."), &page),
+        new QPushButton(QObject::tr("C&urves Settings..."), &page), new QCheckBox(QObject::tr("Show Legend"), &page),
         new QCheckBox(QObject::tr("Custom Legend Positioning"), &page),
         new QCheckBox(QObject::tr("Show crosshair for active curve"), &page),
         new QPushButton(QObject::tr("Zoom in"), &page), new QPushButton(QObject::tr("Zoom out"), &page),
@@ -317,7 +318,7 @@ QWidget* TSignalCurvePage::BuildControlRow()
     AddRange = new QPushButton(tr("New &Range"), Controls);
     AddRange->setObjectName(QStringLiteral("AddRange"));
     AddRange->setToolTip(tr("Create a new range"));
-    ChangeRange = new QPushButton(tr("&Change Range"), Controls);
+    ChangeRange = new QPushButton(tr("Chan&ge Range"), Controls); // C is the window's "&Chart"
     ChangeRange->setObjectName(QStringLiteral("BChangeRange"));
     auto* rangeZoom = new QGroupBox(Controls);
     rangeZoom->setObjectName(QStringLiteral("GBRangeZoom"));

@@ -277,7 +277,7 @@ TFitChartPage::TFitChartPage(bool enzyme, const QString& name, const QString& xC
     setObjectName(name);
     Groups = new TFitGroupSelector(
         enzyme, enzyme ? QStringLiteral("SBSatGroups") : QStringLiteral("SBStandardsGroups"), this);
-    ErrorBars = new QCheckBox(tr("Show &Error Bars"), this);
+    ErrorBars = new QCheckBox(tr("Show Error &Bars"), this); // E is the ribbon's Help
     ErrorBars->setObjectName(enzyme ? QStringLiteral("CBSatErrorBars") : QStringLiteral("CBErrorBars"));
     ErrorBars->setChecked(true);
     Results = new QPushButton(enzyme ? tr("Show &Results...") : tr("Show fit &Results..."), this);

@@ -108,7 +108,7 @@ TEST(CommandLayout, MenuAcceleratorsAreUniqueAndAsDesigned)
     };
     const TCase cases[] = {
         {"MenuFile", CalcCommand::CloseAll, 'a'},
-        {"MenuFile", ShellCommand::Exit, 'e'},
+        {"MenuFile", ShellCommand::Exit, 'x'},
         {"MenuFile", ShellCommand::ChangeUser, 'u'},
         {"MenuTestRun", TestRunCommand::SignTestRun, 'g'},
         {"MenuTestRun", TestRunCommand::ClearTestRunSettings, 't'},
@@ -176,7 +176,7 @@ TEST(CommandLayout, RegistrationFillsMissingRowsAndCaptionsOnly)
     EXPECT_EQ(states.State(close).Caption, "Close");
     EXPECT_FALSE(states.State(close).Enabled); // the rules' state stays
     EXPECT_EQ(states.State(channel).Caption, "FP Calculations");
-    EXPECT_EQ(states.State(QString::fromLatin1(ShellCommand::Exit)).Caption, "&Exit Kivo");
+    EXPECT_EQ(states.State(QString::fromLatin1(ShellCommand::Exit)).Caption, "E&xit Kivo");
 }
 
 TEST(CommandLayout, MenuStylesShowOneSetOfBars)

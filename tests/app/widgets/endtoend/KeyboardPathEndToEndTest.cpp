@@ -1,13 +1,14 @@
 // The main window by the keyboard alone, in both menu styles, on runs of the generated installation: key tips on
 // the ribbon (Alt, F10, Escape) and Alt with a tab's letter, the usual desktop shortcuts, mnemonics that name one
 // control per window, and a walk from an empty window to a run, a calculation applied and the table exported as
-// CSV by QTest key events only.
+// CSV by QTest key events only; the chart pages leave the menus their letters.
 #include "app/mainwindow/commands/CalcCommandStates.h"
 #include "app/mainwindow/pages/PageSwitch.h"
 #include "app/mainwindow/pages/TablePage.h"
 #include "app/mainwindow/testruns/TestRunListModel.h"
 #include "app/mainwindow/testruns/TestRunManagerController.h"
 #include "app/widgets/OpenTestWindow.h"
+#include "app/widgets/pages/FitChartPages.h"
 #include "app/widgets/ribbon/MainCommandBars.h"
 #include "app/widgets/ribbon/RibbonBar.h"
 #include "app/widgets/ribbon/RibbonKeyTips.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -341,4 +344,86 @@ TEST(KeyboardPath, OpenCalculateAndExportByKeysOnTheRibbon)
 TEST(KeyboardPath, OpenCalculateAndExportByKeysInTheClassicMenus)
 {
     WalkByKeys(false);
+}
+
+// The chart pages (standard curve on run 1, signal curves and enzyme kinetics on run 2, spectrum on run 4) answer
+// each Alt+letter once in both styles; on the standard-curve page Alt+A and Alt+C reach the window's "C&alculations"
+// and "&Chart" menus, or the ribbon's Chart and Calculations tabs, not the page's buttons. In the application menu
+// the E of "Export" runs no "Exit Kivo".
+TEST(KeyboardPath, ChartPagesLeaveTheWindowsLettersToTheMenus)
+{
+    const struct {
+        int32_t Run;
+        const char* Command; // the calculation that shows the page; empty: the run shows it
+        int Page;
+    } runs[] = {
+        {1, CalcCommand::StandardsCurveCalc, TPageIndex::Standards},
+        {2, CalcCommand::EnzymKinCalc, TPageIndex::Enzyme},
+        {2, "", TPageIndex::Signal},
+        {4, "", TPageIndex::Spectrum},
+    };
+    for (const auto& r : runs) {
+        MainWindowOnRun f({r.Run});
+        ASSERT_TRUE(f.Ready()) << f.LastBox();
+        if (*r.Command) {
+            ASSERT_TRUE(f.Open(f.Raw(), r.Command));
+            QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
+            ASSERT_TRUE(f.CloseDialog());
+        }
+        QTabWidget* pages = f.form->WorkingPages();
+        ASSERT_TRUE(pages->isTabVisible(r.Page)) << r.Run << " " << r.Page;
+        for (const bool modern : {true, false}) {
+            ScopedMenuStyle style(*f.form, modern);
+            pages->setCurrentIndex(r.Page);
+            QApplication::processEvents();
+            SCOPED_TRACE(std::string(StyleName(modern)) + ", page " + pages->tabText(r.Page).toStdString());
+            EXPECT_EQ(MnemonicClashes(f.form.get()), "");
+        }
+    }
+
+    MainWindowOnRun f({1});
+    ASSERT_TRUE(f.Ready()) << f.LastBox();
+    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::StandardsCurveCalc));
+    QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
+    ASSERT_TRUE(f.CloseDialog());
+    ASSERT_TRUE(MainWindowOnRun::Activate(f.form.get()));
+    f.form->SetActivePage(TPageIndex::Standards);
+    QApplication::processEvents();
+    TRibbonBar* ribbon = f.form->CommandBars().Ribbon();
+    const struct {
+        int Key;
+        const char* Menu; // classic style
+        const char* Tab; // ribbon
+    } keys[] = {{Qt::Key_A, "MenuCalculations", "Chart"}, {Qt::Key_C, "MenuChart", "Calculations"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Menu);
+        {
+            ScopedMenuStyle style(*f.form, false);
+            f.form->StandardCurvePage()->setFocus();
+            PressKey(k.Key, Qt::AltModifier);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr) << "Alt reaches no menu";
+            EXPECT_EQ(menu->objectName(), k.Menu);
+            PressKey(Qt::Key_Escape);
+            PressKey(Qt::Key_Escape);
+        }
+        f.form->StandardCurvePage()->setFocus();
+        PressKey(k.Key, Qt::AltModifier);
+        EXPECT_EQ(ribbon->Tabs()->tabText(ribbon->Tabs()->currentIndex()), k.Tab);
+        EXPECT_EQ(ribbon->KeyTips().Level(), TRibbonKeyTips::TLevel::Buttons);
+        PressKey(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
+    }
+
+    QAction* exit = f.form->CommandAction(QString::fromLatin1(ShellCommand::Exit));
+    ASSERT_NE(exit, nullptr);
+    QSignalSpy exits(exit, &QAction::triggered);
+    QMenu* application = ribbon->ApplicationMenu();
+    application->popup(f.form->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(application));
+    QTest::keyClick(application, Qt::Key_E);
+    QApplication::processEvents();
+    EXPECT_EQ(exits.count(), 0) << "E in the application menu ends the program";
+    EXPECT_TRUE(f.form->isVisible());
+    application->hide();
 }

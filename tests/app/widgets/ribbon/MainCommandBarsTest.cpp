@@ -406,7 +406,7 @@ TEST_F(MainCommandBarsTest, MenuAcceleratorsAndRibbonTabOrder)
         const char* Caption;
         char Letter;
     };
-    const TCase top[] = {{"&File", 'f'}, {"Test &Run", 'r'}, {"C&alculations", 'a'}, {"Te&mplates", 'm'},
+    const TCase top[] = {{"&File", 'f'}, {"Test Ru&n", 'n'}, {"C&alculations", 'a'}, {"Te&mplates", 'm'},
         {"&Layouts", 'l'}, {"&View", 'v'}, {"&Chart", 'c'}, {"&Settings", 's'}, {"&Help", 'h'}};
     const QList<QAction*> menus = bars->MenuBar()->actions();
     ASSERT_EQ(menus.size(), std::size(top));
