@@ -1,6 +1,7 @@
 // The calculation dialog's controller over a headless form: the first usable page, tabs by measurement type,
 // define and change mode, the input lists, frees during an Apply, types without a page.
 #include "calcdialogs/CalculationController.h"
+#include "calcdialogs/pages/CorrectionPage.h"
 #include "core/ProgramState.h"
 #include "core/widgets/GuiRegistry.h"
 #include "model/CalcObjects.h"
@@ -85,10 +86,14 @@ TEST_F(CalculationControllerTest, TheFirstUsablePageOpensAndApplyFollowsItsValid
     EXPECT_EQ(form.ApplyCaption, "Apply");
     EXPECT_EQ(form.CancelCaption, "Close");
 
-    // The corrections page waits for a change of a control.
+    // The corrections page waits for a correction to be ticked: a change of another control makes nothing to apply.
     EXPECT_TRUE(controller.PageChanging(0));
     EXPECT_FALSE(form.ApplyEnabled);
     controller.DataChanged();
+    EXPECT_FALSE(form.ApplyEnabled);
+    auto* corrections = dynamic_cast<TCorrectionPageController*>(controller.CurrentPage());
+    ASSERT_NE(corrections, nullptr);
+    corrections->SetBlank(true);
     EXPECT_TRUE(form.ApplyEnabled);
     controller.ShowDefineCalculations(tpCorrections, {});
     EXPECT_FALSE(form.ApplyEnabled);
