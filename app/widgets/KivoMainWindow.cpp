@@ -89,10 +89,10 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>

@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 

@@ -72,7 +72,8 @@ TEST(WorkflowPopupEndToEnd, TheMenuOffersWhatTheNodeAllows)
         ASSERT_NE(menu, nullptr);
         const QStringList shown = Shown(*menu);
         for (const QString& text : c.Offered)
-            EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " missing from " << shown.join('|').toStdString();
+            EXPECT_TRUE(shown.contains(text))
+                << text.toStdString() << " missing from " << shown.join('|').toStdString();
         for (const QString& text : c.NotOffered)
             EXPECT_FALSE(shown.contains(text)) << text.toStdString();
         QSet<QChar> letters;
