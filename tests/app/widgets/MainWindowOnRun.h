@@ -215,6 +215,17 @@ struct MainWindowOnRun {
     {
         return Open(process, TestRunCommand::ChangeCalculation) && DialogController()->IsChangeMode();
     }
+    // The command's calculation made on the process as its page opens (Apply), the dialog closed again; the newest
+    // process of the type, nil when none was made.
+    TEvaluationProcess* MakeCalculation(const TEvaluationProcess* on, const char* command, TProcessType type)
+    {
+        if (!Open(on, command))
+            return nullptr;
+        const int before = Processes();
+        QTest::mouseClick(Dialog()->findChild<QPushButton*>(QStringLiteral("BApply")), Qt::LeftButton);
+        const bool made = Processes() > before;
+        return CloseDialog() && made ? LastOf(type) : nullptr;
+    }
     // Cancel on a shown dialog; true once no dialog shows.
     bool CloseDialog()
     {

@@ -355,20 +355,19 @@ TEST(KeyboardPath, ChartPagesLeaveTheWindowsLettersToTheMenus)
     const struct {
         int32_t Run;
         const char* Command; // the calculation that shows the page; empty: the run shows it
+        TProcessType Type;
         int Page;
     } runs[] = {
-        {1, CalcCommand::StandardsCurveCalc, TPageIndex::Standards},
-        {2, CalcCommand::EnzymKinCalc, TPageIndex::Enzyme},
-        {2, "", TPageIndex::Signal},
-        {4, "", TPageIndex::Spectrum},
+        {1, CalcCommand::StandardsCurveCalc, tpStandardsCalculation, TPageIndex::Standards},
+        {2, CalcCommand::EnzymKinCalc, tpEnzymKinetic, TPageIndex::Enzyme},
+        {2, "", tpUnknown, TPageIndex::Signal},
+        {4, "", tpUnknown, TPageIndex::Spectrum},
     };
     for (const auto& r : runs) {
         MainWindowOnRun f({r.Run});
         ASSERT_TRUE(f.Ready()) << f.LastBox();
         if (*r.Command) {
-            ASSERT_TRUE(f.Open(f.Raw(), r.Command));
-            QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
-            ASSERT_TRUE(f.CloseDialog());
+            ASSERT_NE(f.MakeCalculation(f.Raw(), r.Command, r.Type), nullptr) << f.LastBox();
         }
         QTabWidget* pages = f.form->WorkingPages();
         ASSERT_TRUE(pages->isTabVisible(r.Page)) << r.Run << " " << r.Page;
@@ -383,9 +382,7 @@ TEST(KeyboardPath, ChartPagesLeaveTheWindowsLettersToTheMenus)
 
     MainWindowOnRun f({1});
     ASSERT_TRUE(f.Ready()) << f.LastBox();
-    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::StandardsCurveCalc));
-    QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
-    ASSERT_TRUE(f.CloseDialog());
+    ASSERT_NE(f.MakeCalculation(f.Raw(), CalcCommand::StandardsCurveCalc, tpStandardsCalculation), nullptr);
     ASSERT_TRUE(MainWindowOnRun::Activate(f.form.get()));
     f.form->SetActivePage(TPageIndex::Standards);
     QApplication::processEvents();

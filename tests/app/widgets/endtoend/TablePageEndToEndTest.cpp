@@ -154,11 +154,8 @@ TEST(TablePageEndToEnd, ADraggedColumnMovesItsDisplayRow)
 {
     TableOnRun w({1});
     ASSERT_TRUE(w.Ready()) << w.LastBox();
-    ASSERT_TRUE(w.Open(w.Raw(), CalcCommand::ReplicateStatistics));
-    w.ChooseStatistic(CALCID_MAX);
-    TEvaluationProcess* stat = w.LastOf(tpReplicateStat);
+    TEvaluationProcess* stat = w.MakeCalculation(w.Raw(), CalcCommand::ReplicateStatistics, tpReplicateStat);
     ASSERT_NE(stat, nullptr) << w.LastBox();
-    ASSERT_TRUE(w.CloseDialog());
     // The statistic shows in the first display row; the raw data takes the next.
     const TRows& rows = w.form->Controller().Rows();
     ASSERT_GE(w.NodeOf(stat)->RowIndex, 0);

@@ -90,10 +90,7 @@ TEST(ToolWindowsEndToEnd, TheFormatDialogStandsBesideTheWindowAndFollowsTheSelec
 {
     MainWindowOnRun f({1});
     ASSERT_TRUE(f.Ready());
-    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::ReplicateStatistics));
-    QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
-    ASSERT_NE(f.LastOf(tpReplicateStat), nullptr) << f.LastBox();
-    ASSERT_TRUE(f.CloseDialog());
+    ASSERT_NE(f.MakeCalculation(f.Raw(), CalcCommand::ReplicateStatistics, tpReplicateStat), nullptr) << f.LastBox();
     const std::vector<TWorkflowNode*> nodes = FormatNodes(f);
     ASSERT_GE(nodes.size(), 2u);
     TWorkflowNode* first = nodes.front();

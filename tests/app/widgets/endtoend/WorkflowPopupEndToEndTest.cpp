@@ -49,11 +49,8 @@ TEST(WorkflowPopupEndToEnd, TheMenuOffersWhatTheNodeAllows)
 {
     MainWindowOnRun f({1});
     ASSERT_TRUE(f.Ready());
-    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::ReplicateStatistics));
-    QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
-    TEvaluationProcess* statistic = f.LastOf(tpReplicateStat);
+    TEvaluationProcess* statistic = f.MakeCalculation(f.Raw(), CalcCommand::ReplicateStatistics, tpReplicateStat);
     ASSERT_NE(statistic, nullptr) << f.LastBox();
-    ASSERT_TRUE(f.CloseDialog());
 
     const QStringList runCommands {"&Close Test Run", "Create &Template...", "&Assign Template...",
         "Sa&ve Test Run Settings", "&Reset Test Run Settings", "Clear Test Run Settings"};
@@ -93,11 +90,8 @@ TEST(WorkflowPopupEndToEnd, ItemsRunTheirCommandsAndTheBarClosesTheRun)
 {
     MainWindowOnRun f({2, 1});
     ASSERT_TRUE(f.Ready());
-    ASSERT_TRUE(f.Open(f.Raw(), CalcCommand::ReplicateStatistics));
-    QTest::mouseClick(f.Find<QPushButton>("BApply"), Qt::LeftButton);
-    TEvaluationProcess* statistic = f.LastOf(tpReplicateStat);
+    TEvaluationProcess* statistic = f.MakeCalculation(f.Raw(), CalcCommand::ReplicateStatistics, tpReplicateStat);
     ASSERT_NE(statistic, nullptr) << f.LastBox();
-    ASSERT_TRUE(f.CloseDialog());
 
     const auto choose = [](QMenu& menu, const QString& text) {
         for (QAction* action : menu.actions())
