@@ -15,8 +15,11 @@ namespace kivo {
 void ShowComboItems(QComboBox* box, const QStringList& items, int index)
 {
     const QSignalBlocker block(box);
-    // Filled after the page first showed: the box follows its entries, or the longest is cut ("Linear regr").
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Filled after the page first showed: the box follows its entries, or the longest is cut ("Linear regr"). A box
+    // that chose its policy keeps it: the combo box resizes itself to its contents some time after they change,
+    // which would push a placed box over its neighbour.
+    if (box->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow)
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QStringList shown;
     for (int i = 0; i < box->count(); ++i)
         shown << box->itemText(i);
@@ -45,6 +48,13 @@ QComboBox* NamedCombo(QWidget* parent, const char* name)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromUtf8(name));
+    return box;
+}
+
+QComboBox* PlacedCombo(QWidget* parent, const char* name)
+{
+    QComboBox* box = NamedCombo(parent, name);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return box;
 }
 

@@ -25,6 +25,8 @@ void ShowComboItems(QComboBox* box, const QStringList& items, int index);
 // refresh waits for the page's show event.
 bool RefreshWhenShown(const QWidget* page, bool& pending);
 QComboBox* NamedCombo(QWidget* parent, const char* name);
+// A box placed at a fixed place and width (no layout around it) keeps that width when its entries change.
+QComboBox* PlacedCombo(QWidget* parent, const char* name);
 QLabel* BuddyLabel(const QString& text, QWidget* buddy, QWidget* parent, const char* name);
 QRadioButton* Radio(const QString& text, QButtonGroup* group, int id, QWidget* parent);
 // The button of that id checked; none when there is no such button.

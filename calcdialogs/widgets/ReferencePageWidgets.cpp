@@ -299,7 +299,7 @@ TGoodBadCalcPage::TGoodBadCalcPage(TGoodBadCalcPageController& page, QWidget* pa
     const char* const textNames[] = {"CBLowerText", "CBUnknownText", "CBUpperText"};
     const char* const colorNames[] = {"CBLowerColor", "CBUnknownColor", "CBUpperColor"};
     for (int kind = 0; kind < 3; ++kind) {
-        QComboBox* text = NamedCombo(m_display, textNames[kind]);
+        QComboBox* text = PlacedCombo(m_display, textNames[kind]);
         text->setEditable(true);
         text->setInsertPolicy(QComboBox::NoInsert);
         connect(text->lineEdit(), &QLineEdit::textEdited, this,
@@ -365,7 +365,7 @@ void TGoodBadCalcPage::BuildRows()
             QLineEdit* percent = NamedEdit(m_rowsHost, guis.PercentName(w + 1));
             percent->setGeometry(TGoodBadThresholdGuis::PercentLeft[size_t(w)], guis.Top,
                 TGoodBadThresholdGuis::PercentWidth, ThresholdBoxHeight);
-            QComboBox* threshold = NamedCombo(m_rowsHost, guis.ThresholdName(w + 1).toUtf8().constData());
+            QComboBox* threshold = PlacedCombo(m_rowsHost, guis.ThresholdName(w + 1).toUtf8().constData());
             threshold->setGeometry(TGoodBadThresholdGuis::ThresholdLeft[size_t(w)], guis.Top,
                 TGoodBadThresholdGuis::ThresholdWidth, ThresholdBoxHeight);
             const int row = int(i);

@@ -147,9 +147,10 @@ TEST_F(ReferencePageWidgetsTest, ValidationRowsInTheScrollArea)
     // One row per channel, at its place.
     auto* row2 = Find<QComboBox>("CBThreshold1_2");
     ASSERT_TRUE(row2);
-    // The rows settle in the page's first layout passes, which a busy machine may deliver after activation.
-    (void)QTest::qWaitFor([row2] { return row2->geometry() == QRect(203, 24, 128, 21); }, 10000);
+    // Also once the combo box's own deferred resize after its entries changed (20 ms) has had its time.
+    QTest::qWait(200);
     EXPECT_EQ(row2->geometry(), QRect(203, 24, 128, 21));
+    EXPECT_EQ(Find<QComboBox>("CBLowerText")->width(), 110);
     EXPECT_TRUE(Find<QLabel>("WLLabel2")->text().endsWith(" / B"));
     EXPECT_FALSE(Find<QComboBox>("CBThreshold2_1")->isVisible());
     EXPECT_EQ(scroll->width(), 389);
@@ -159,7 +160,6 @@ TEST_F(ReferencePageWidgetsTest, ValidationRowsInTheScrollArea)
 
     ChooseEntryByKeys(mode, 1);
     EXPECT_TRUE(Find<QComboBox>("CBThreshold2_1")->isVisible());
-    (void)QTest::qWaitFor([scroll] { return scroll->width() == 589; }, 10000);
     EXPECT_EQ(scroll->width(), 589);
     EXPECT_EQ(Find<QComboBox>("CBUpperText")->x(), 485);
     EXPECT_EQ(Find<QLabel>("LHigherTH")->x(), 410);
