@@ -4,7 +4,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/PosixIo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 namespace kivo {
@@ -24,37 +26,119 @@ struct RawCarriageReturn : pugi::xml_tree_walker {
     }
 };
 
-// Whether the text holds a character reference to U+0000 ("&#0;", "&#x00;" ...).
-bool nulReference(const QByteArray& text)
+// Beyond every code point: what a longer reference saturates at.
+constexpr qint64 kBeyondUnicode = 0x110000;
+
+// A character reference as pugixml resolves it: "&#" decimal digits ";" or "&#x" hexadecimal digits ";" (a
+// lower-case x only, any number of leading zeros). pugixml keeps any other form as text, which saving escapes.
+struct Reference {
+    qsizetype At = -1;
+    qsizetype End = -1;
+    qint64 Code = 0; // saturated at kBeyondUnicode: pugixml's 32 bits wrap around instead
+};
+
+// The reference at `at`, if the text holds one there.
+std::optional<Reference> referenceAt(QByteArrayView text, qsizetype at)
 {
-    for (qsizetype at = text.indexOf("&#"); at >= 0; at = text.indexOf("&#", at + 2)) {
-        qsizetype i = at + 2;
-        if (i < text.size() && (text[i] == 'x' || text[i] == 'X'))
-            ++i;
-        const qsizetype digits = i;
-        while (i < text.size() && text[i] == '0')
-            ++i;
-        if (i > digits && i < text.size() && text[i] == ';')
-            return true;
+    qsizetype i = at + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    if (hex)
+        ++i;
+    const qsizetype digits = i;
+    qint64 code = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        const char lower = char(c | 0x20);
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && lower >= 'a' && lower <= 'f')
+            digit = lower - 'a' + 10;
+        else
+            break;
+        code = std::min(code * (hex ? 16 : 10) + digit, kBeyondUnicode);
     }
-    return false;
+    if (i == digits || i >= text.size() || text[i] != ';')
+        return std::nullopt;
+    return Reference {at, i + 1, code};
 }
 
-// Finds a text or an attribute value that holds a character reference to U+0000, in a tree parsed without
-// resolving references (where CDATA and comments keep theirs as plain text).
-struct NulReferenceFinder : pugi::xml_tree_walker {
-    bool found = false;
+// The characters of the XML 1.0 Char production, and the C0 controls: pugixml writes those as references itself
+// (a value holding a vertical tab saves as "&#11;"), and a document the program saved must load again.
+bool referenceAllowed(qint64 code)
+{
+    return (code >= 0x1 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD)
+        || (code >= 0x10000 && code < kBeyondUnicode);
+}
+
+// The first reference in the text to a character XML does not allow.
+std::optional<Reference> refusedReference(QByteArrayView text)
+{
+    for (qsizetype at = text.indexOf("&#"); at >= 0; at = text.indexOf("&#", at + 2))
+        if (const std::optional<Reference> r = referenceAt(text, at); r && !referenceAllowed(r->Code))
+            return r;
+    return std::nullopt;
+}
+
+QString refusalText(QByteArrayView text, const Reference& r)
+{
+    constexpr qsizetype kShown = 24;
+    QByteArrayView reference = text.sliced(r.At, r.End - r.At);
+    const QString shown = reference.size() > kShown
+        ? QString::fromLatin1(reference.first(kShown)) + QStringLiteral("...")
+        : QString::fromLatin1(reference);
+    const QString named = r.Code >= kBeyondUnicode
+        ? QStringLiteral("a code point beyond U+10FFFF")
+        : QStringLiteral("U+%1").arg(r.Code, 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("A character reference (\"%1\") to %2, which no XML text may hold").arg(shown, named);
+}
+
+// Finds, in a tree parsed without resolving references (where CDATA and comments keep theirs as plain text), a
+// text or an attribute value that holds a reference XML does not allow.
+struct RefusedReferenceFinder : pugi::xml_tree_walker {
+    QString found;
+    void look(const char* value)
+    {
+        const QByteArrayView text(value, qsizetype(std::strlen(value)));
+        if (const std::optional<Reference> r = refusedReference(text))
+            found = refusalText(text, *r);
+    }
     bool for_each(pugi::xml_node& node) override
     {
         if (node.type() == pugi::node_pcdata)
-            found = nulReference(QByteArray::fromRawData(node.value(), qsizetype(std::strlen(node.value()))));
-        for (pugi::xml_attribute a = node.first_attribute(); a && !found; a = a.next_attribute())
-            found = nulReference(QByteArray::fromRawData(a.value(), qsizetype(std::strlen(a.value()))));
-        return !found;
+            look(node.value());
+        for (pugi::xml_attribute a = node.first_attribute(); a && found.isEmpty(); a = a.next_attribute())
+            look(a.value());
+        return found.isEmpty();
     }
 };
 
 } // namespace
+
+bool ParseXml(
+    pugi::xml_document& document, QByteArrayView text, QString* error, unsigned options, pugi::xml_encoding encoding)
+{
+    const pugi::xml_parse_result result = document.load_buffer(text.data(), size_t(text.size()), options, encoding);
+    if (!result) {
+        document.reset();
+        if (error)
+            *error = QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(result.description())).arg(result.offset);
+        return false;
+    }
+    // Only a text that may hold such a reference is looked at again (one in UTF-16 or UTF-32 holds zero bytes).
+    if (!(options & pugi::parse_escapes) || (!refusedReference(text) && !text.contains('\0')))
+        return true;
+    pugi::xml_document unresolved;
+    RefusedReferenceFinder finder;
+    if (unresolved.load_buffer(text.data(), size_t(text.size()), options & ~pugi::parse_escapes, encoding))
+        unresolved.traverse(finder);
+    if (finder.found.isEmpty())
+        return true;
+    document.reset();
+    if (error)
+        *error = finder.found;
+    return false;
+}
 
 TXMLDocument::TXMLDocument(const QString& fileName, bool keepWhiteSpace)
     : m_fileName(fileName)
@@ -71,27 +155,7 @@ bool TXMLDocument::LoadFromText(const QByteArray& text, QString* error)
     unsigned options = pugi::parse_default;
     if (m_keepWhiteSpace)
         options |= pugi::parse_ws_pcdata;
-    const pugi::xml_parse_result result
-        = m_document.load_buffer(text.constData(), size_t(text.size()), options, pugi::encoding_auto);
-    // Only a text that may hold such a reference is looked at again (one in UTF-16 or UTF-32 holds zero bytes).
-    if (result && !nulReference(text) && !text.contains('\0'))
-        return true;
-    // The character U+0000 is no XML character: a value holding it would end there and lose the rest on saving.
-    if (result) {
-        pugi::xml_document unresolved;
-        NulReferenceFinder nul;
-        if (unresolved.load_buffer(
-                text.constData(), size_t(text.size()), options & ~pugi::parse_escapes, pugi::encoding_auto))
-            unresolved.traverse(nul);
-        if (!nul.found)
-            return true;
-    }
-    m_document.reset();
-    if (error)
-        *error = result
-            ? QStringLiteral("A character reference to U+0000 (\"&#0;\"), which no XML text may hold")
-            : QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(result.description())).arg(result.offset);
-    return false;
+    return ParseXml(m_document, text, error, options);
 }
 
 bool TXMLDocument::LoadFromFile(QString* error)

@@ -4,11 +4,20 @@
 // Windows form and mapped at every file access. No DTD is read and no external entity is resolved.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <pugixml.hpp>
 
 namespace kivo {
+
+// Parses XML text into the document as every reader of the program does: pugixml's parse, and no character
+// reference that names a character XML does not allow (U+0000, a surrogate, U+FFFE, U+FFFF, a code point beyond
+// U+10FFFF however many digits it takes). pugixml itself would end a value at U+0000, let a reference of more than
+// 32 bits wrap around, and keep the others as bytes that are no UTF-8. False with *error and an empty document
+// when the text is not well-formed or holds such a reference.
+bool ParseXml(pugi::xml_document& document, QByteArrayView text, QString* error = nullptr,
+    unsigned options = pugi::parse_default, pugi::xml_encoding encoding = pugi::encoding_auto);
 
 class TXMLDocument {
 public:

@@ -1,5 +1,6 @@
 #include "data/ClientDataSet.h"
 
+#include "core/XMLDocument.h"
 #include "core/formats/FormatSettings.h"
 #include "data/dbase/DbfValues.h"
 #include "data/dbase/Filter.h"
@@ -670,9 +671,9 @@ void TClientDataSet::RebuildView(qint64 keepRow)
 void TClientDataSet::LoadFromXML(const QByteArray& packet)
 {
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(packet.constData(), size_t(packet.size()));
-    if (!parsed)
-        damaged(QStringLiteral("%1 at offset %2").arg(fromXml(parsed.description())).arg(parsed.offset));
+    QString why;
+    if (!ParseXml(doc, packet, &why))
+        damaged(why);
     const pugi::xml_node root = doc.child("DATAPACKET");
     if (!root)
         damaged(QStringLiteral("no DATAPACKET element"));

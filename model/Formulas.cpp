@@ -2,6 +2,7 @@
 
 #include "core/FloatText.h"
 #include "core/StringUtils.h"
+#include "core/XMLDocument.h"
 #include "core/XmlValues.h"
 #include "core/formats/FormatSettings.h"
 #include "model/Statistics.h"
@@ -906,12 +907,7 @@ bool ParseFormulaXML(const QByteArray& text, pugi::xml_document& document)
     document.reset();
     if (text.size() > kMaxFormulaXMLSize)
         return false;
-    const pugi::xml_parse_result result = document.load_buffer(text.constData(), size_t(text.size()));
-    if (!result) {
-        document.reset();
-        return false;
-    }
-    return true;
+    return ParseXml(document, text);
 }
 
 void SetWellValueGetter(TFormula* formula, const TValueGetter& getter)

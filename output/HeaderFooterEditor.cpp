@@ -1,5 +1,6 @@
 #include "output/HeaderFooterEditor.h"
 
+#include "core/XMLDocument.h"
 #include "data/ExpImpManager.h"
 #include "output/KivoPrintGenerator.h"
 
@@ -468,7 +469,7 @@ bool THeaderFooterEditor::ReadExchangeDocument(const QByteArray& document)
     if (document.size() > MaxHeaderFooterXMLSize)
         return false;
     pugi::xml_document doc;
-    if (!doc.load_buffer(document.constData(), size_t(document.size())))
+    if (!ParseXml(doc, document))
         return false;
     const pugi::xml_node root = doc.child("HeaderAndFooterDefinition");
     std::unique_ptr<THeaderFooterTable> tables[2];

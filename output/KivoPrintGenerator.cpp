@@ -5,6 +5,7 @@
 #include "core/ProgramState.h"
 #include "core/SemaIds.h"
 #include "core/SystemUtils.h"
+#include "core/XMLDocument.h"
 #include "core/errors/LogInterface.h"
 #include "core/users/UserManager.h"
 #include "data/rules/ParameterList.h"
@@ -563,7 +564,7 @@ void TKivoPrinter::LoadHeaderFooter(bool isHeader, const QString& xmlText)
     table.reset();
     const QByteArray utf8 = xmlText.toUtf8();
     pugi::xml_document document;
-    if (!document.load_buffer(utf8.constData(), size_t(utf8.size())))
+    if (!ParseXml(document, utf8))
         return;
     const pugi::xml_node top = document.document_element();
     if (QString::fromUtf8(top.name()) != QLatin1String(isHeader ? "Header" : "Footer"))

@@ -116,6 +116,12 @@ bool WriteFileAtomically(const QString& nativePath, const QByteArray& data, QStr
     return true;
 }
 
+bool CopyFileAtomically(const QString& nativeSource, const QString& nativeTarget, qint64 maxSize, QString* error)
+{
+    QByteArray data;
+    return io::readFile(nativeSource, &data, error, maxSize) && WriteFileAtomically(nativeTarget, data, error);
+}
+
 bool AppendToFile(const QString& nativePath, const QByteArray& data, QString* error, int newFileMode)
 {
     io::File f;

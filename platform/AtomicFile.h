@@ -16,6 +16,11 @@ namespace kivo {
 bool WriteFileAtomically(
     const QString& nativePath, const QByteArray& data, QString* error = nullptr, int newFileMode = 0644);
 
+// Replaces (or creates) the native target with the bytes of the source file, as WriteFileAtomically does: a
+// failed read or write leaves the old target as it was. A source larger than maxSize (when >= 0) is refused.
+bool CopyFileAtomically(
+    const QString& nativeSource, const QString& nativeTarget, qint64 maxSize = -1, QString* error = nullptr);
+
 // Appends the data to the end of the native file (created with newFileMode when missing) in as few writes as the
 // system allows; a file opened for appending never overwrites what another writer appended meanwhile. False
 // with *error set on failure.

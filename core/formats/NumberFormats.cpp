@@ -3,6 +3,7 @@
 #include "core/GlobalGui.h"
 #include "core/ProgramState.h"
 #include "core/StringUtils.h"
+#include "core/XMLDocument.h"
 #include "core/XmlValues.h"
 
 #include <QLocale>
@@ -960,7 +961,7 @@ void SetUserFormatsFromXML(const QString& xml)
 {
     pugi::xml_document doc;
     const QByteArray utf8 = xml.toUtf8();
-    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size())))
+    if (!ParseXml(doc, utf8))
         return;
     const pugi::xml_node formats = doc.document_element().child("UserNumberStandardFormats");
     if (!formats)

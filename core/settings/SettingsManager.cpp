@@ -702,13 +702,13 @@ void TSettingsManager::ImportSettingsText(TSettingsType scope, const TIDString& 
         return;
     // The text is decoded already, whatever its declaration says.
     const QByteArray bytes = text.toUtf8();
-    const pugi::xml_parse_result parsed = document->Document().load_buffer(
-        bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed || !document->DocumentElement()) {
+    QString why = QStringLiteral("no element");
+    if (!ParseXml(document->Document(), bytes, &why, pugi::parse_default, pugi::encoding_utf8)
+        || !document->DocumentElement()) {
         ReportHandledError(SettingsManagerName, QStringLiteral("Settings: file format error"), HandledKind(),
             QStringLiteral("The settings text for %1 is no XML document (%2) and was not imported. Please contact "
                            "support")
-                .arg(name, QString::fromUtf8(parsed.description())),
+                .arg(name, why),
             QStringLiteral("TSettingsManager.ImportSettingsText"), false);
         return;
     }

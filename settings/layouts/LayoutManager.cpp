@@ -19,7 +19,6 @@
 #include "engine/ProcessManager.h"
 #include "engine/RawDataProcess.h"
 #include "platform/AtomicFile.h"
-#include "platform/PosixIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,8 +27,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <fcntl.h>
 
 namespace kivo {
 
@@ -917,13 +914,7 @@ bool TLayoutManager::ImportSavedLayouts(QObject* owner, const QString& arcName)
             continue;
         // The new document replaces the old one in a single rename, so a failed write keeps the old layout.
         QString error;
-        QByteArray document;
-        io::File in;
-        if (!in.open(file.filePath(), O_RDONLY) || !in.readAll(&document, MaxLayoutDocumentSize))
-            error = in.errorText();
-        else if (!WriteFileAtomically(target, document, &error) && error.isEmpty())
-            error = QStringLiteral("write failed");
-        if (error.isEmpty())
+        if (CopyFileAtomically(file.filePath(), target, MaxLayoutDocumentSize, &error))
             moved = true;
         else
             failed << name + QStringLiteral(": ") + error;

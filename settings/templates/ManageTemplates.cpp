@@ -2,15 +2,15 @@
 
 #include "core/DALInterface.h"
 #include "core/GlobalPaths.h"
+#include "core/XMLDocument.h"
+#include "core/XmlValues.h"
 #include "core/boxes/UserMessages.h"
 #include "data/ExpImpManager.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <pugixml.hpp>
 
 namespace kivo {
 
@@ -23,10 +23,8 @@ bool isTemplateDocument(const QFileInfo& file)
 {
     if (file.size() > MaxTemplateDocumentSize)
         return false;
-    pugi::xml_document document;
-    if (!document.load_file(file.filePath().toUtf8().constData()))
-        return false;
-    return QString::fromUtf8(document.document_element().name()) == QLatin1String("Template");
+    TXMLDocument document(file.filePath());
+    return document.LoadFromFile() && FromXml(document.DocumentElement().name()) == QLatin1String("Template");
 }
 
 } // namespace
@@ -43,7 +41,7 @@ bool ImportTemplateArchive(const QString& arcName, QObject* owner)
     if (!ImportFilesFromZip(temporary.path(), TemplateExchangeFolder, TemplateArchiveFilter, TemplateArchiveExtension,
             TemplateArchiveType, false, owner, arcName))
         return false;
-    QStringList skipped;
+    QStringList skipped, failed;
     bool moved = false;
     const QDir extracted(temporary.path());
     const QDir target(store);
@@ -55,21 +53,22 @@ bool ImportTemplateArchive(const QString& arcName, QObject* owner)
             continue;
         }
         const QString path = target.filePath(name + QStringLiteral(".xml"));
-        if (QFileInfo::exists(path)) {
-            if (!AskYesNo(QStringLiteral("A template with this name already exists! Overwrite?") + QStringLiteral("\r")
-                        + name,
-                    QStringLiteral("Template file exists"), ICON_WARNING))
-                continue;
-            // The new document is put beside and renamed over the old one, so a failed copy keeps it.
-            const QString incoming = path + QStringLiteral(".import");
-            QFile::remove(incoming);
-            if (!QFile::copy(file.filePath(), incoming))
-                continue;
-            QFile::remove(path);
-            moved = QFile::rename(incoming, path) || moved;
+        if (QFileInfo::exists(path)
+            && !AskYesNo(
+                QStringLiteral("A template with this name already exists! Overwrite?") + QStringLiteral("\r") + name,
+                QStringLiteral("Template file exists"), ICON_WARNING))
             continue;
-        }
-        moved = QFile::copy(file.filePath(), path) || moved;
+        // The new document replaces the old one in a single rename, so a failed write keeps the old template.
+        QString error;
+        if (CopyFileAtomically(file.filePath(), path, MaxTemplateDocumentSize, &error))
+            moved = true;
+        else
+            failed << name + QStringLiteral(": ") + error;
+    }
+    if (!failed.isEmpty()) {
+        LogTemplateInformation(QStringLiteral("Templates: not imported: ") + failed.join(u';'));
+        Stop(QStringLiteral("These templates could not be imported: \r") + failed.join(u'\r'),
+            QStringLiteral("Import Templates!"));
     }
     for (const QFileInfo& folder : extracted.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
         skipped << folder.fileName();

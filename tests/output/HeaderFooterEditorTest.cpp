@@ -436,7 +436,12 @@ TEST_F(HeaderFooterExchange, ForeignDamagedAndMissingArchivesChangeNothing)
                 "</HeaderFooterTable></Footer></HeaderAndFooterDefinition>",
                 QDateTime())},
         {"not XML", ZipOneEntry(QString::fromLatin1(HeaderFooterEntryName), "<Header", QDateTime())},
+        // pugixml would read it as U+0000 and cut the text there.
+        {"a reference that wraps around to U+0000",
+            ZipOneEntry(QString::fromLatin1(HeaderFooterEntryName),
+                QByteArray(kept).replace("and text", "and &#4294967296;text"), QDateTime())},
     };
+    ASSERT_TRUE(kept.contains("and text"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_FALSE(importBytes(c.Archive));
