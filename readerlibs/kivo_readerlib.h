@@ -154,6 +154,56 @@ static inline void KrlAccessCode(const char* name, char code[KRL_ACCESS_CODE_LEN
     code[KRL_ACCESS_CODE_LENGTH] = '\0';
 }
 
+/* Names that the libraries and the program keep and show (user names and paths of the user store, entries of
+ * exchange archives) must show as what they are: well-formed UTF-8 (no overlong form, no surrogate, nothing beyond
+ * U+10FFFF), without controls (C0, DEL, C1 with U+0085), line or paragraph separators (U+2028, U+2029), text
+ * direction controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) or the byte order mark U+FEFF,
+ * which would break a line or turn what follows around wherever the name is shown or logged. */
+static inline int KrlHiddenCodePoint(uint32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+/* 1 when the size bytes of text are such a name (or a part of one), 0 otherwise. */
+static inline int KrlNameTextSafe(const char* text, size_t size)
+{
+    const unsigned char* s = (const unsigned char*)text;
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = s[i];
+        uint32_t c = lead;
+        size_t length = 1;
+        uint32_t least = 0;
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            c = lead & 0x07u;
+            length = 4;
+            least = 0x10000;
+        } else if ((lead & 0xF0) == 0xE0) {
+            c = lead & 0x0Fu;
+            length = 3;
+            least = 0x800;
+        } else if ((lead & 0xE0) == 0xC0) {
+            c = lead & 0x1Fu;
+            length = 2;
+            least = 0x80;
+        } else if (lead >= 0x80) {
+            return 0;
+        }
+        if (length > size - i)
+            return 0;
+        for (size_t k = 1; k < length; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return 0;
+            c = (c << 6) | (s[i + k] & 0x3Fu);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || KrlHiddenCodePoint(c))
+            return 0;
+        i += length;
+    }
+    return 1;
+}
+
 #ifdef __cplusplus
 }
 #endif

@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/PathMap.h"
 #include "platform/PosixIo.h"
+#include "readerlibs/kivo_readerlib.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,7 +166,8 @@ bool decodeEntryName(const QByteArray& stored, quint16 flags, QString* name)
         *name = ZipNameFromBytes(stored);
         return true;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     *name = utf8(stored);
     if (!utf8.hasError())
         return true;
@@ -188,6 +190,24 @@ bool isBareName(const QString& name)
         if (isSeparator(c))
             return false;
     return !HasForbiddenNameCharacter(name);
+}
+
+// A name that shows as what it is: no C1 control, text direction control, separator or byte order mark (the
+// check the reader libraries apply to the names of their user store).
+bool showsAsItIs(const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    return KrlNameTextSafe(utf8.constData(), size_t(utf8.size())) != 0;
+}
+
+// The name for a report, its hidden characters written as <U+XXXX>, so that none of them turns the text around.
+QString reportedName(const QString& name)
+{
+    QString shown;
+    for (const char32_t c : name.toUcs4())
+        shown += KrlHiddenCodePoint(c) ? QStringLiteral("<U+%1>").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()
+                                       : QString::fromUcs4(&c, 1);
+    return shown;
 }
 
 void setModificationTime(const QString& nativePath, quint16 date, quint16 time)
@@ -551,7 +571,8 @@ TZipEntryRead readRootEntry(const TArchiveRead& read, qint64 archiveSize, const 
             return TZipEntryRead::Failed;
         }
         QString name;
-        if (!decodeEntryName(storedName, h.Flags, &name) || !isBareName(name) || ZipUpperCase(name) != wanted) {
+        if (!decodeEntryName(storedName, h.Flags, &name) || !isBareName(name) || !showsAsItIs(name)
+            || ZipUpperCase(name) != wanted) {
             if (h.Flags & 0x08) {
                 // The sizes follow the data, so the next header cannot be found.
                 error = name + QStringLiteral(": entry without sizes");
@@ -1001,6 +1022,11 @@ TUnZipRun::TStep TUnZipRun::NextEntry(qint64& pos)
     }
     if (!isBareName(name)) {
         EntryFailed(name, QStringLiteral(" refused: entries are only extracted into the target directory!"));
+        return stNext;
+    }
+    if (!showsAsItIs(name)) {
+        EntryFailed(
+            reportedName(name), QStringLiteral(" refused: its name holds a control or text direction character!"));
         return stNext;
     }
     if (std::none_of(m_masks.cbegin(), m_masks.cend(), [&](const QString& s) { return MatchFileSpec(name, s); }))

@@ -3,6 +3,7 @@
 #include "readerlibs/common/Digest.h"
 #include "readerlibs/common/Files.h"
 #include "readerlibs/common/Ini.h"
+#include "readerlibs/kivo_readerlib.h"
 
 #include <algorithm>
 #include <charconv>
@@ -85,10 +86,7 @@ bool isValidUserName(std::string_view name)
 {
     if (name.empty() || name.size() > kMaxUserNameSize || name.front() == ' ' || name.back() == ' ')
         return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F || std::string_view("%[]=,").find(c) != std::string_view::npos;
-    });
+    return !isUnsafeStoreText(name) && name.find_first_of("%[]=,") == std::string_view::npos;
 }
 
 bool parseRoles(std::string_view text, unsigned* roles)
@@ -241,8 +239,8 @@ bool parseUserStore(std::string_view text, UserStore* store, std::string* error)
             if (!ini.find(section, required))
                 return refuse(where + ": " + required + " is missing");
         for (const std::string& key : ini.keys(section))
-            if (hasControlCharacter(ini.value(section, key)))
-                return refuse(where + ": " + key + " holds a control character");
+            if (isUnsafeStoreText(ini.value(section, key)))
+                return refuse(where + ": " + key + " " + kUnsafeTextReason);
         u.password = ini.value(section, "Password");
         unsigned long long ops = 0;
         size_t mem = 0;
@@ -269,17 +267,9 @@ bool parseUserStore(std::string_view text, UserStore* store, std::string* error)
     return true;
 }
 
-bool hasControlCharacter(std::string_view value)
+bool isUnsafeStoreText(std::string_view value)
 {
-    const auto byte = [&](size_t i) { return i < value.size() ? static_cast<unsigned char>(value[i]) : 0u; };
-    for (size_t i = 0; i < value.size(); ++i) {
-        const unsigned c = byte(i);
-        // C0 and DEL; C1 (U+0080 to U+009F, NEL among them) as C2 80 to C2 9F; U+2028 and U+2029 as E2 80 A8/A9.
-        if (c < 0x20 || c == 0x7F || (c == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F)
-            || (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)))
-            return true;
-    }
-    return false;
+    return !KrlNameTextSafe(value.data(), value.size());
 }
 
 bool writeUserStore(const UserStore& store, std::string* text, std::string* error)
@@ -292,8 +282,8 @@ bool writeUserStore(const UserStore& store, std::string* text, std::string* erro
         const std::pair<const char*, std::string_view> values[] = {{"name", u.name}, {"Password", u.password},
             {"UserPath", u.userPath}, {"SignSalt", u.signSalt}, {"SignKey", u.signKey}, {"RetiredKeys", retired}};
         for (const auto& [key, value] : values)
-            if (hasControlCharacter(value)) {
-                *error = "the " + std::string(key) + " of user " + u.name + " holds a control character";
+            if (isUnsafeStoreText(value)) {
+                *error = "the " + std::string(key) + " of user " + u.name + " " + kUnsafeTextReason;
                 return false;
             }
         out += "[User " + u.name + "]\r\nPassword=" + u.password + "\r\nRoles=" + rolesText(u.roles)

@@ -69,16 +69,21 @@ struct UserStore {
     StoreUser* find(std::string_view name);
 };
 
-// Not empty, at most kMaxUserNameSize bytes, no blanks at either end, no control characters and none of "%[]=,".
+// Not empty, at most kMaxUserNameSize bytes, no blanks at either end, none of "%[]=," and no text that
+// isUnsafeStoreText refuses.
 bool isValidUserName(std::string_view name);
 // "evaluate,manage" and back; false for an unknown or repeated role.
 bool parseRoles(std::string_view text, unsigned* roles);
 std::string rolesText(unsigned roles);
 
-// A stored value may not hold a control character (C0, DEL, C1 with NEL) nor a line or paragraph separator
-// (U+2028, U+2029), in UTF-8: a line break would end the value and start a line of the writer's choosing, wherever
-// the value is shown or logged. The reader refuses them as the writer does.
-bool hasControlCharacter(std::string_view value);
+// A stored value must be well-formed UTF-8 without a control character (C0, DEL, C1 with NEL), a line or paragraph
+// separator, a text direction control or a byte order mark (KrlNameTextSafe): a line break would end the value and
+// start a line of the writer's choosing, a direction control would turn a name around, wherever the value is shown
+// or logged, and bytes that are no UTF-8 would be shown as another name. The reader refuses them as the writer does.
+bool isUnsafeStoreText(std::string_view value);
+// Why such a value is refused, after its name.
+inline constexpr const char* kUnsafeTextReason
+    = "holds a control character, a text direction control or bytes that are no UTF-8";
 bool parseUserStore(std::string_view text, UserStore* store, std::string* error);
 // The text of the store, CR LF line ends; false (with the user and key in *error) when a value holds a control
 // character.

@@ -62,6 +62,15 @@ TEST(UserStore, RefusesEverythingButTheStoreFormat)
         {head + "[User Op]\r\n" + std::string(user).replace(user.find("t=2"), 3, "t=1"), "cost"},
         {head + "[User Op]\r\n" + std::string(user).replace(user.find("C:\\U"), 4, "C:\\\tU"),
             "UserPath holds a control character"},
+        // Names that are not what they show: turned around, with a hidden mark, or bytes that are no UTF-8.
+        {head + "[User Op\xE2\x80\xAEnimda]\r\n" + user, "valid user name"},
+        {head + "[User \xEF\xBB\xBFOp]\r\n" + user, "valid user name"},
+        {head + "[User Op\xC2\x85]\r\n" + user, "valid user name"},
+        {head + "[User M\xFCller]\r\n" + user, "valid user name"},
+        {head + "[User Op]\r\n" + std::string(user).replace(user.find("C:\\U"), 4, "C:\\\xE2\x81\xA7U"),
+            "UserPath holds a control character, a text direction control or bytes that are no UTF-8"},
+        {head + "[User Op]\r\n" + std::string(user).replace(user.find("C:\\U"), 4, "C:\\\xC0\xAFU"),
+            "UserPath holds a control character, a text direction control or bytes that are no UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -97,6 +106,9 @@ TEST(UserStore, TheWriterRefusesControlCharactersInEveryValue)
         {"a next line (U+0085) in the path", [](StoreUser& u) { u.userPath += "\xC2\x85"; }, "UserPath"},
         {"a line separator (U+2028) in the path", [](StoreUser& u) { u.userPath += "\xE2\x80\xA8"; }, "UserPath"},
         {"a paragraph separator (U+2029) in the path", [](StoreUser& u) { u.userPath += "\xE2\x80\xA9"; }, "UserPath"},
+        {"a right-to-left override (U+202E) in the path", [](StoreUser& u) { u.userPath += "\xE2\x80\xAE"; },
+            "UserPath"},
+        {"a byte that is no UTF-8 in the path", [](StoreUser& u) { u.userPath += "\xFF"; }, "UserPath"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,14 +123,56 @@ TEST(UserStore, TheWriterRefusesControlCharactersInEveryValue)
     }
 }
 
-// Other characters, those beside the refused ones in UTF-8 among them, are values like any.
-TEST(UserStore, OnlyControlAndLineCharactersAreRefused)
+// Well-formed UTF-8 is a value like any, the characters beside the refused ones among it; controls, separators,
+// direction controls, the byte order mark and every byte sequence that is no UTF-8 are refused, in names as in
+// values.
+TEST(UserStore, OnlyUtf8WithoutHiddenCharactersIsKept)
 {
-    for (const char* kept :
-        {"C:\\Users\\M\xC3\xBCller", "\xC2\xB5l", "\xC2\xA0", "\xE2\x82\xAC", "\xE2\x80\xA7", "\xE2\x80\xAA", "~"})
-        EXPECT_FALSE(hasControlCharacter(kept)) << kept;
-    for (const char* refused : {"\x01", "\x1F", "\x7F", "\xC2\x80", "\xC2\x9F", "\xE2\x80\xA8", "\xE2\x80\xA9"})
-        EXPECT_TRUE(hasControlCharacter(std::string("a") + refused + "b")) << refused;
+    for (const char* kept : {"C:\\Users\\M\xC3\xBCller", "\xC2\xB5l", "\xC2\xA0", "\xE2\x82\xAC", "\xE2\x80\xA7",
+             "\xE2\x80\xAF", "\xE2\x81\xA5", "\xE2\x81\xAA", "\xD8\x9B", "\xEF\xBB\xBE", "\xEF\xBF\xBD",
+             "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "~"}) {
+        EXPECT_FALSE(isUnsafeStoreText(kept)) << kept;
+        EXPECT_TRUE(isValidUserName(std::string("a") + kept + "b")) << kept;
+    }
+    const struct {
+        const char* what;
+        std::string_view text;
+    } refused[] = {
+        {"a NUL", std::string_view("\0", 1)},
+        {"a start of heading", "\x01"},
+        {"a unit separator", "\x1F"},
+        {"a delete", "\x7F"},
+        {"U+0080", "\xC2\x80"},
+        {"a next line (U+0085)", "\xC2\x85"},
+        {"U+009F", "\xC2\x9F"},
+        {"an Arabic letter mark (U+061C)", "\xD8\x9C"},
+        {"a left-to-right mark (U+200E)", "\xE2\x80\x8E"},
+        {"a right-to-left mark (U+200F)", "\xE2\x80\x8F"},
+        {"a line separator (U+2028)", "\xE2\x80\xA8"},
+        {"a paragraph separator (U+2029)", "\xE2\x80\xA9"},
+        {"a left-to-right embedding (U+202A)", "\xE2\x80\xAA"},
+        {"a right-to-left override (U+202E)", "\xE2\x80\xAE"},
+        {"a left-to-right isolate (U+2066)", "\xE2\x81\xA6"},
+        {"a pop directional isolate (U+2069)", "\xE2\x81\xA9"},
+        {"a byte order mark (U+FEFF)", "\xEF\xBB\xBF"},
+        {"a Latin-1 byte", "\xFC"},
+        {"a lone continuation byte", "\x80"},
+        {"a cut sequence", "\xE2\x82"},
+        {"a cut sequence at the end", "\xF0\x9F\x98"},
+        {"an overlong slash", "\xC0\xAF"},
+        {"an overlong NUL", "\xC0\x80"},
+        {"an overlong three-byte form", "\xE0\x80\xAF"},
+        {"a surrogate (U+D800)", "\xED\xA0\x80"},
+        {"a code point beyond U+10FFFF", "\xF4\x90\x80\x80"},
+        {"a five-byte form", "\xF8\x88\x80\x80\x80"},
+        {"a byte 0xFF", "\xFF"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_TRUE(isUnsafeStoreText(std::string("a") + std::string(r.text) + "b"));
+        EXPECT_TRUE(isUnsafeStoreText(r.text));
+        EXPECT_FALSE(isValidUserName(std::string("Op") + std::string(r.text)));
+    }
 }
 
 TEST(UserStore, PasswordStringsAreThoseOfTheLibraryAndKeysFollowPasswordAndSalt)

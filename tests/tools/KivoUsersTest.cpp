@@ -116,6 +116,18 @@ TEST_F(KivoUsersTest, CreatesAStoreAndChangesItOnlyWithAnAdminPassword)
             "admin-pw\nguest-pw\n", "the user path holds a control character"},
         {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U\xE2\x80\xA8X", "--admin", "Admin1"}),
             "admin-pw\nguest-pw\n", "the user path holds a control character"},
+        // Names and paths that are not what they show: turned around by a direction control, or with a hidden mark.
+        {args({"add", "Guest1\xE2\x80\xAEnimda", "--roles", "evaluate", "--user-path", "C:\\U", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "no valid user name"},
+        {args({"add",
+             "Guest\xEF\xBB\xBF"
+             "1",
+             "--roles", "evaluate", "--user-path", "C:\\U", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "no valid user name"},
+        {args({"add", "Guest\xC2\x85", "--roles", "evaluate", "--user-path", "C:\\U", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "no valid user name"},
+        {args({"add", "Guest1", "--roles", "evaluate", "--user-path", "C:\\U\xE2\x81\xA6X", "--admin", "Admin1"}),
+            "admin-pw\nguest-pw\n", "the user path holds a control character, a text direction control"},
     };
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -124,6 +136,25 @@ TEST_F(KivoUsersTest, CreatesAStoreAndChangesItOnlyWithAnAdminPassword)
         if (c.says) {
             EXPECT_TRUE(r.output.contains(c.says)) << r.output.constData();
         }
+        QFile f(store);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+
+    {
+        // A byte that is no UTF-8 reaches the program as it stands (a shell hands it on) and is refused, not
+        // replaced.
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+                QStringLiteral("printf 'admin-pw\\nguest-pw\\n' | \"$0\" --store \"$1\" --password-stdin add "
+                               "\"$(printf 'M\\374ller')\" --roles evaluate --user-path 'C:\\U' --admin Admin1"),
+                QStringLiteral(KIVO_BINARY_DIR "/bin/kivo-users"), store});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QByteArray said = p.readAll();
+        EXPECT_NE(p.exitCode(), 0) << said.constData();
+        EXPECT_TRUE(said.contains("no valid user name")) << said.constData();
         QFile f(store);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);

@@ -279,11 +279,12 @@ int run(const Options& o)
     const auto pathOption = o.values.find("--user-path");
     const std::string userPath = pathOption == o.values.end() ? std::string() : pathOption->second;
     // A line break would end the value in the store and start a line of the caller's choosing.
-    if (hasControlCharacter(userPath))
-        return fail("the user path holds a control character (a line break or separator?): nothing was changed");
+    if (isUnsafeStoreText(userPath))
+        return fail(std::string("the user path ") + kUnsafeTextReason + ": nothing was changed");
     if (o.command == "create" || o.command == "add") {
         if (!isValidUserName(name))
-            return fail("\"" + name + "\" is no valid user name (no \"%[]=,\", no blanks at either end, 64 bytes)");
+            return fail("this is no valid user name (UTF-8 of at most 64 bytes, no \"%[]=,\", no blanks at either "
+                        "end, no control character or text direction control): nothing was changed");
         if (store.find(name))
             return fail("the store holds " + name + " already");
         if (rolesOption == o.values.end() && o.command == "add")

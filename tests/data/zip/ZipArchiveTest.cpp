@@ -373,6 +373,61 @@ TEST_F(ZipArchiveTest, ReadsNamesMarkedUtf8AsUtf8AndRefusesNamesWithANul)
     EXPECT_TRUE(ZipOneEntry(QString::fromUtf8("a\0b.xml", 7), "x", QDateTime::currentDateTime()).isEmpty());
 }
 
+// A name with a C1 control, a text direction control or a byte order mark shows as another name (an override
+// turns "a\u202Elmx.exe" into what looks like "aexe.xml"): the entry is refused, its name reported with the
+// character written out, and a read of a root entry passes over it. Other characters beyond ASCII stay.
+TEST_F(ZipArchiveTest, RefusesNamesThatHideWhatTheyAre)
+{
+    const QString shown = ZipUpperCase(path("H.ZIP"));
+    const struct {
+        const char* what;
+        QByteArray stored;
+        quint16 flags;
+        const char* reported;
+    } refused[] = {
+        {"a next line (U+0085)", "a\xC2\x85.xml", 0x0800, "a<U+0085>.xml"},
+        {"U+009F", "a\xC2\x9F.xml", 0x0800, "a<U+009F>.xml"},
+        {"a right-to-left override", "a\xE2\x80\xAElmx.exe", 0x0800, "a<U+202E>lmx.exe"},
+        {"a left-to-right embedding", "a\xE2\x80\xAA.xml", 0x0800, "a<U+202A>.xml"},
+        {"a first strong isolate", "a\xE2\x81\xA8.xml", 0x0800, "a<U+2068>.xml"},
+        {"a left-to-right mark", "a\xE2\x80\x8E.xml", 0x0800, "a<U+200E>.xml"},
+        {"an Arabic letter mark", "a\xD8\x9C.xml", 0x0800, "a<U+061C>.xml"},
+        {"a line separator", "a\xE2\x80\xA8.xml", 0x0800, "a<U+2028>.xml"},
+        {"a byte order mark",
+            "\xEF\xBB\xBF"
+            "a.xml",
+            0x0800, "<U+FEFF>a.xml"},
+        {"a byte of the code page left unassigned", "a\x81.xml", 0, "a<U+0081>.xml"},
+    };
+    mkdir("hidden");
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        unzipEvents.Errors.clear();
+        write("H.ZIP", BuildArchive({MakeEntry(r.stored, 0, "x", "x", r.flags)}));
+        EXPECT_FALSE(extract(path("H.ZIP"), path("hidden")));
+        EXPECT_EQ(unzipEvents.Errors,
+            QStringList {"unzip of [" + shown + "]: " + QString::fromUtf8(r.reported)
+                + " refused: its name holds a control or text direction character!"});
+        EXPECT_EQ(FolderEntries(path("hidden")), QStringList());
+        QByteArray data;
+        const QString name = r.flags ? QString::fromUtf8(r.stored) : ZipNameFromBytes(r.stored);
+        EXPECT_EQ(ReadZipRootEntryFromBytes(archiveBytes("H.ZIP"), name, 10, data), TZipEntryRead::Missing);
+    }
+    // Zero-width and other format characters that turn nothing around, and the code page's own letters, stay.
+    const QString kept[]
+        = {QStringLiteral("a\u200Bb.xml"), QStringLiteral("\u00A0\u20AC.xml"), QStringLiteral("\u0160.xml")};
+    unzipEvents.Errors.clear();
+    write("K.ZIP",
+        BuildArchive({MakeEntry(kept[0].toUtf8(), 0, "1", "1", 0x0800),
+            MakeEntry(kept[1].toUtf8(), 0, "2", "2", 0x0800), MakeEntry("\x8A.xml", 0, "3", "3")}));
+    ASSERT_TRUE(extract(path("K.ZIP"), path("hidden"))) << unzipEvents.Errors.join('\n').toStdString();
+    QStringList expected(std::begin(kept), std::end(kept));
+    expected.sort();
+    QStringList found = FolderEntries(path("hidden"));
+    found.sort();
+    EXPECT_EQ(found, expected);
+}
+
 TEST_F(ZipArchiveTest, WorksOnWindowsPathsOfTheInstallation)
 {
     const TempInstallation installation;

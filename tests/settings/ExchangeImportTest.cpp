@@ -1,8 +1,9 @@
-// The imports of template and layout exchange files cut short and failed at every file call. A child process of
+// The imports of template and layout exchange files. Cut short and failed at every file call: a child process of
 // this program runs the import with the file layer's kill armed at call n, for every n; in the process itself
 // every call of every kind fails in turn, once and from then on (a full disk), with ENOSPC and EIO. The store then
 // holds the old document or the imported one, whole; the import answers which; a failed write into the store says
-// so with its reason; and the next import replaces the document and leaves nothing behind.
+// so with its reason; and the next import replaces the document and leaves nothing behind. An entry whose name
+// hides what it is never reaches the store.
 #include "core/ProgramState.h"
 #include "core/boxes/ScriptedMessageBoxHandler.h"
 #include "data/zip/ZipArchive.h"
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 using namespace kivo;
@@ -45,6 +47,11 @@ struct ExchangeKind {
     const char* Old;
     const char* Imported;
 };
+
+void PrintTo(const ExchangeKind& kind, std::ostream* out)
+{
+    *out << kind.Name;
+}
 
 const ExchangeKind kTemplate {"template", "UserTemplateDB", "KTF", "<Template Name=\"Kept\" Version=\"old\"/>",
     "<Template Name=\"Kept\" Version=\"imported\"><Object ID=\"TProcessChain\"/></Template>"};
@@ -113,6 +120,27 @@ protected:
         QFile file(target());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(GetParam().Old);
+    }
+    // An archive of the imported document under a name (marked UTF-8) that holds the hidden character.
+    QString archiveWithHidden(const QByteArray& hidden)
+    {
+        const QByteArray placeholder = "Kept" + QByteArray(hidden.size(), '_') + ".xml";
+        const QString document
+            = dir.WriteFile(QStringLiteral("named/") + QLatin1String(placeholder), GetParam().Imported);
+        const QString named = dir.FilePath(QStringLiteral("Named.") + QLatin1String(GetParam().Extension));
+        TZip zip;
+        zip.SetArcName(named);
+        zip.SetFiles(document);
+        EXPECT_TRUE(zip.ZipFiles());
+        QByteArray bytes = documentBytes(named);
+        EXPECT_EQ(bytes.count(placeholder), 2); // the local and the central header
+        bytes.replace(placeholder, "Kept" + hidden + ".xml");
+        const auto markUtf8 = [&bytes](qsizetype flags) { bytes[flags + 1] = char(bytes[flags + 1] | 0x08); };
+        markUtf8(6);
+        markUtf8(bytes.indexOf("PK\x01\x02") + 8);
+        QFile out(named);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size());
+        return named;
     }
     QStringList storeEntries() const
     {
@@ -221,6 +249,35 @@ TEST_P(ExchangeImportFaults, AFailedFileCallOnceOrFromThenOnIsAnsweredAsWhatItLe
                         break;
                 }
     EXPECT_GT(reported, 0);
+}
+
+// A C1 control, a direction control or a byte order mark would show the name as another one (an override turns
+// "Kept\u202Elmx.exe" into what looks like "Keptexe.xml"): refused at the extraction, named with the character
+// written out, and nothing reaches the store.
+TEST_P(ExchangeImportFaults, AnEntryWhoseNameHidesCharactersIsRefused)
+{
+    const struct {
+        const char* hidden;
+        const char* shown;
+    } cases[] = {
+        {"\xC2\x85", "<U+0085>"},
+        {"\xE2\x80\xAE", "<U+202E>"},
+        {"\xE2\x81\xA7", "<U+2067>"},
+        {"\xE2\x80\x8F", "<U+200F>"},
+        {"\xD8\x9C", "<U+061C>"},
+        {"\xEF\xBB\xBF", "<U+FEFF>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const QString named = archiveWithHidden(c.hidden);
+        boxes.Clear();
+        EXPECT_FALSE(runImport(QLatin1String(GetParam().Name), named));
+        EXPECT_TRUE(boxTexts().contains(QStringLiteral("Kept") + QLatin1String(c.shown)
+            + QStringLiteral(".xml refused: its name holds a control or text direction character!")))
+            << boxTexts().toStdString();
+        EXPECT_EQ(storeEntries(), QStringList {QStringLiteral("Kept.xml")});
+        EXPECT_EQ(now(), QByteArray(GetParam().Old));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchange, ExchangeImportFaults, ::testing::Values(kTemplate, kLayout),
