@@ -70,6 +70,8 @@ QString errnoText(int error)
 {
     if (error == 0)
         return QStringLiteral("unexpected end of file");
+    if (error == NotARegularFile)
+        return QStringLiteral("not a regular file");
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -142,6 +144,25 @@ bool File::open(const QString& nativePath, int flags, mode_t mode)
     if (fd < 0)
         return failed(errno);
     m_fd = fd;
+    return true;
+}
+
+bool File::openRegular(const QString& nativePath, int flags, mode_t mode)
+{
+    if (!open(nativePath, flags | O_NONBLOCK, mode))
+        return false;
+    struct stat st { };
+    int error = 0;
+    if (!stat(&st))
+        error = m_error;
+    else if (!S_ISREG(st.st_mode))
+        error = NotARegularFile;
+    if (error != 0) {
+        ::close(std::exchange(m_fd, -1));
+        return failed(error);
+    }
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     return true;
 }
 
@@ -353,7 +374,7 @@ void File::unlock(qint64 start, qint64 length)
 bool readFile(const QString& nativePath, QByteArray* out, QString* error, qint64 maxSize)
 {
     File f;
-    if (f.open(nativePath, O_RDONLY) && f.readAll(out, maxSize))
+    if (f.openRegular(nativePath, O_RDONLY) && f.readAll(out, maxSize))
         return true;
     out->clear();
     if (error)

@@ -20,7 +20,11 @@
 
 namespace kivo::io {
 
-// The system's text for an error number; 0 stands for a file that ended before the bytes asked for.
+// The error() of openRegular for a FIFO, a device, a socket or a folder in place of a file.
+inline constexpr int NotARegularFile = -1;
+
+// The system's text for an error number; 0 stands for a file that ended before the bytes asked for,
+// NotARegularFile for a file that is none.
 QString errnoText(int error);
 
 // How long a lock waits for its holder before it gives up.
@@ -55,6 +59,9 @@ public:
 
     // open(2) flags; O_CLOEXEC is always added.
     bool open(const QString& nativePath, int flags, mode_t mode = 0644);
+    // open() of a regular file only: anything else fails with error() NotARegularFile, and a FIFO in its place
+    // never holds the open (or a read) waiting for a writer.
+    bool openRegular(const QString& nativePath, int flags, mode_t mode = 0644);
     // Creates a new file of a unique name from a pattern ending in "XXXXXX"; path() names it then.
     bool createUnique(const QString& nativePattern);
     // False when the system reports a failure of the last writes on closing.
@@ -101,7 +108,7 @@ private:
     int m_error = 0;
 };
 
-// The whole file; false with *error set ("Cannot read <path>: <reason>") when it cannot be read.
+// The whole regular file; false with *error set ("Cannot read <path>: <reason>") when it cannot be read.
 bool readFile(const QString& nativePath, QByteArray* out, QString* error = nullptr, qint64 maxSize = -1);
 // These answer false with errno set.
 bool renameFile(const QString& from, const QString& to);

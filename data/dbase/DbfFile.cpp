@@ -256,7 +256,7 @@ QByteArray MemoFile::emptyFile()
 std::shared_ptr<MemoFile> MemoFile::open(const QString& path, bool writable, DbError* error)
 {
     std::shared_ptr<MemoFile> m(new MemoFile);
-    if (!m->m_file.open(path, writable ? O_RDWR : O_RDONLY)) {
+    if (!m->m_file.openRegular(path, writable ? O_RDWR : O_RDONLY)) {
         setError(error, DbCatFile, m->m_file.error() == ENOENT ? DbFileDamaged : DbFileIo,
             QStringLiteral("Cannot open the memo file %1: %2").arg(path, m->m_file.errorText()));
         return nullptr;
@@ -366,7 +366,7 @@ std::unique_ptr<TableFile> TableFile::open(const QString& path, OpenMode mode, D
     t->m_mode = mode;
     const QString name = QFileInfo(path).fileName();
     io::File& f = t->m_file;
-    if (!f.open(path, mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR)) {
+    if (!f.openRegular(path, mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR)) {
         if (f.error() == ENOENT)
             setError(error, DbCatFile, DbFileMissing, tableNameOf(path));
         else

@@ -526,7 +526,11 @@ std::unique_ptr<TEvalSMMap> TEvalSMMap::Create(pugi::xml_node root, int testRunN
     std::unique_ptr<TDataSet> meas
         = map->m_layer->CreateDataSet(run, map->DatabaseName(), omOpen, DefaultSessionName, true);
     if (!meas || !meas->Active()) {
-        const QString reason = meas ? meas->LastError().Message : QString();
+        // A missing table's error names only the table.
+        const DBErrorRec error = meas ? meas->LastError() : DBErrorRec();
+        const QString reason = error.Category == dbase::DbCatFile && error.SubCode == dbase::DbFileMissing
+            ? QStringLiteral("the file is missing")
+            : error.Message;
         if (meas)
             map->m_layer->CloseDataSet(meas);
         return fail(QStringLiteral("its measurement table %1 of the database %2 cannot be opened%3")

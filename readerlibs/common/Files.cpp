@@ -149,7 +149,8 @@ bool fileExists(const std::string& path)
 bool readFile(const std::string& path, uint64_t maxSize, std::string* bytes, std::string* error)
 {
     bytes->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK keeps a FIFO from blocking the open before fstat refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = errnoText("cannot open", path);
         return false;

@@ -40,6 +40,25 @@ void appendUtf8(std::string& out, uint32_t cp)
     }
 }
 
+// Opens an existing file only when it is a regular one: O_NONBLOCK keeps a FIFO put in its place from holding the
+// open until a writer comes. -1 with *why otherwise.
+int openRegular(const std::string& path, int flags, std::string* why)
+{
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = path + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = path + ": not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool preadAll(int fd, char* buf, size_t size, off_t offset)
 {
     while (size > 0) {
@@ -446,10 +465,12 @@ bool Table::create(const std::string& path, Level level, std::vector<Field> fiel
 bool Table::openMemo(bool create)
 {
     std::string path = memoPathFor(m_path, create);
-    int flags = (m_writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
-    m_memoFd = ::open(path.c_str(), flags, 0644);
+    const int flags = m_writable ? O_RDWR : O_RDONLY;
+    std::string why;
+    m_memoFd
+        = create ? ::open(path.c_str(), flags | O_CLOEXEC | O_CREAT | O_TRUNC, 0644) : openRegular(path, flags, &why);
     if (m_memoFd < 0)
-        return fail("cannot open memo file " + path + ": " + std::strerror(errno));
+        return fail("cannot open memo file " + (create ? path + ": " + std::strerror(errno) : why));
     if (create) {
         std::string block(kMemoBlock, '\0');
         putLe32(&block[0], 1);
@@ -466,17 +487,19 @@ bool Table::open(const std::string& path, bool writable)
     m_error.clear();
     m_path = path;
     m_writable = writable;
-    m_fd = ::open(m_path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    std::string why;
+    m_fd = openRegular(m_path, writable ? O_RDWR : O_RDONLY, &why);
     if (m_fd < 0 && std::filesystem::path(path).extension().empty()) {
         for (const char* ext : {".DBF", ".dbf"}) {
             m_path = path + ext;
-            m_fd = ::open(m_path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+            std::string other;
+            m_fd = openRegular(m_path, writable ? O_RDWR : O_RDONLY, &other);
             if (m_fd >= 0)
                 break;
         }
     }
     if (m_fd < 0)
-        return fail("cannot open " + path + ": " + std::strerror(errno));
+        return fail("cannot open " + why);
     if (!lockRange(kOpenLockByte, 1, F_RDLCK) || !readHeader()) {
         std::string e = m_error;
         close();

@@ -2,6 +2,7 @@
 #include "platform/FileFailureHook.h"
 #include "platform/FileLock.h"
 #include "platform/PosixIo.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace kivo;
 using namespace std::chrono_literals;
@@ -207,4 +209,35 @@ TEST(AtomicFileTest, StaleTemporaryFilesAreRemoved)
     live.close();
     RemoveStaleTempFiles(dir.Path());
     EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral(".doc.xml.Zz9999"))));
+}
+
+// A FIFO, a device or a folder in place of a file is refused at once: the open of a FIFO never waits for a writer.
+TEST(FileLayerRegularFiles, OnlyRegularFilesAreOpenedAndAFifoNeverHoldsTheOpen)
+{
+    test::TempDir dir;
+    const QString fifo = dir.FilePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString regular = dir.WriteFile(QStringLiteral("regular"), "bytes");
+    test::FifoWatchdog watchdog(fifo, 20s);
+    for (const QString& path : {fifo, dir.Path(), QStringLiteral("/dev/null")})
+        for (int flags : {O_RDONLY, O_RDWR}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(path).arg(flags).toStdString());
+            io::File f;
+            EXPECT_FALSE(f.openRegular(path, flags));
+            EXPECT_FALSE(f.isOpen());
+            if (path == fifo || flags == O_RDONLY) {
+                EXPECT_EQ(f.error(), io::NotARegularFile);
+                EXPECT_EQ(f.errorText(), QStringLiteral("not a regular file"));
+            }
+            QByteArray bytes = "old";
+            QString error;
+            EXPECT_FALSE(io::readFile(path, &bytes, &error));
+            EXPECT_TRUE(bytes.isEmpty());
+            EXPECT_TRUE(error.endsWith(QStringLiteral(": not a regular file"))) << error.toStdString();
+        }
+    EXPECT_FALSE(watchdog.Fired());
+    io::File f;
+    ASSERT_TRUE(f.openRegular(regular, O_RDWR));
+    EXPECT_EQ(::fcntl(f.handle(), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(readAll(regular), "bytes");
 }

@@ -4,11 +4,13 @@
 #include "readerlibs/common/StoredZip.h"
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/readerlibs/ReaderLibrary.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/ReaderRuns.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,30 @@ TEST(ExpImpLibrary, CheckFindsEveryChangeOfDataDescriptorsAndNumbersAndKeepsMark
         EXPECT_EQ(in.Check(c.run), c.expected) << in.lib->LastError();
         EXPECT_EQ(in.lib->LastError().empty(), c.expected == KRL_CHECK_VALID) << in.lib->LastError();
     }
+}
+
+// A FIFO in place of a run's measurement table or of the test-run table's memo file: the check answers at once
+// that it cannot compute, and says why; it never waits for a writer.
+TEST(ExpImpLibrary, CheckOfATableThatIsAFifoAnswersAtOnce)
+{
+    Installation in;
+    ASSERT_TRUE(in.lib->IsLoaded());
+    const QString memo = QDir(in.RunDir()).filePath(QFileInfo(in.inst.TestRunPath()).completeBaseName() + ".DBT");
+    for (const QString& replaced : {in.inst.TablePath(2), memo}) {
+        SCOPED_TRACE(replaced.toStdString());
+        const QString kept = replaced + QStringLiteral(".kept");
+        ASSERT_TRUE(QFile::rename(replaced, kept));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(replaced).constData(), 0644), 0);
+        {
+            FifoWatchdog watchdog(replaced, std::chrono::seconds(20));
+            EXPECT_EQ(in.Check(2), KRL_CHECK_CANNOT_COMPUTE);
+            EXPECT_FALSE(watchdog.Fired());
+        }
+        EXPECT_NE(in.lib->LastError().find("not a regular file"), std::string::npos) << in.lib->LastError();
+        ASSERT_TRUE(QFile::remove(replaced));
+        ASSERT_TRUE(QFile::rename(kept, replaced));
+    }
+    EXPECT_EQ(in.Check(2), KRL_CHECK_VALID);
 }
 
 TEST(ExpImpLibrary, CalcAnswersItsCodesAndRefusesBadArguments)

@@ -10,6 +10,7 @@
 #include "data/testruns/RunRecordChange.h"
 #include "readerlibs/dbfio/Dbfio.h"
 #include "tests/data/DalFixture.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/RecordingErrorManager.h"
 
 #include <QCryptographicHash>
@@ -20,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -197,6 +201,86 @@ TEST(RunDumpRefusals, MapOfAnotherReaderOrWithoutVersionTable)
         EXPECT_EQ(error, QLatin1String(c.message));
         EXPECT_TRUE(text.isEmpty());
     }
+}
+
+namespace {
+
+void patchFile(const QString& path, qsizetype at, const QByteArray& bytes)
+{
+    QByteArray content = ReadAll(path);
+    content.replace(at, bytes.size(), bytes);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size());
+}
+
+void fifoInstead(const QString& path)
+{
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+}
+
+} // namespace
+
+// Each kind of damage of a run's measurement table is named in the answer, never only "cannot be loaded"; a FIFO in
+// its place among them, on which the dump never waits.
+TEST(RunDumpRefusals, ADamagedTableIsNamedByItsFault)
+{
+    ScopedRecordingErrors errors;
+    const struct {
+        const char* name;
+        std::function<void(const QString& table)> damage;
+        const char* phrase;
+    } cases[] = {
+        {"empty", [](const QString& t) { QFile::resize(t, 0); }, "truncated header (0 bytes) (1.DBF)"},
+        {"cut inside the descriptors", [](const QString& t) { QFile::resize(t, 40); }, "truncated header"},
+        {"unsupported version", [](const QString& t) { patchFile(t, 0, "\x30"); }, "unsupported version byte 0x30"},
+        {"wrong record length", [](const QString& t) { patchFile(t, 10, QByteArray("\x41\x00", 2)); },
+            "wrong record length"},
+        {"fewer records than counted", [](const QString& t) { patchFile(t, 4, QByteArray("\xE8\x03\0\0", 4)); },
+            "shorter than its 1000 records"},
+        {"unknown field type", [](const QString& t) { patchFile(t, 32 + 11, "X"); }, "unsupported field type 'X'"},
+        {"missing", [](const QString& t) { QFile::remove(t); }, "the file is missing"},
+        {"a FIFO in its place", fifoInstead, "1.DBF: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempInstallation installation(QStringLiteral("base"));
+        ScopedReaderIds reader;
+        ScopedDataAccessLayer layer;
+        const QString table = installation.Native(QStringLiteral("Users/Operator1/Data/1.DBF"));
+        c.damage(table);
+        QString text;
+        QString error;
+        {
+            FifoWatchdog watchdog(table, std::chrono::seconds(20));
+            EXPECT_FALSE(kivo::dump::DumpTestRun(1, &text, &error));
+            EXPECT_FALSE(watchdog.Fired());
+        }
+        FreeTestrunSemaMap();
+        EXPECT_TRUE(error.startsWith(QLatin1String("Test run 1 cannot be loaded: "))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.phrase))) << error.toStdString();
+        EXPECT_TRUE(text.isEmpty());
+    }
+}
+
+// The program on a FIFO in place of the table: a clear error within seconds, nothing printed.
+TEST(RunDumpProgram, AFifoInPlaceOfTheTableEndsWithAClearError)
+{
+    TempDir dir;
+    ASSERT_TRUE(CopyGeneratedInstallation(dir.Path()));
+    const QString table = dir.FilePath(QStringLiteral("Users/Operator1/Data/1.DBF"));
+    fifoInstead(table);
+    FifoWatchdog watchdog(table, std::chrono::seconds(30));
+    QProcess p;
+    p.start(QStringLiteral(KIVO_BINARY_DIR "/bin/kivo-dump"), {dir.Path(), QStringLiteral("1")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    const QString said = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(said.contains(QLatin1String("Test run 1 cannot be loaded: "))
+        && said.contains(QLatin1String("1.DBF: not a regular file")))
+        << said.toStdString();
 }
 
 TEST(RunDumpProgram, PrintsTheRunAndRefusesWhatItCannotMap)

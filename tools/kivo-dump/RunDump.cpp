@@ -4,6 +4,7 @@
 #include "core/GlobalPaths.h"
 #include "core/ReaderRegistry.h"
 #include "core/SemaIds.h"
+#include "core/errors/HandledException.h"
 #include "core/formats/FormatSettings.h"
 #include "core/formats/NumberFormats.h"
 #include "data/DALRepository.h"
@@ -233,6 +234,38 @@ bool checkRecordMemos(int testRun, QString* error)
     return true;
 }
 
+// What the mapper reports while it reads the run, kept to name the fault of a run that cannot be loaded (the
+// program shows these reports in its error box); each report goes on to the error manager as before.
+class CollectedReports : public IErrorManager {
+public:
+    CollectedReports()
+        : m_next(GetErrorManager())
+        , m_installed(ErrorManagerInstance().Install(this))
+    { }
+    ~CollectedReports() override { ErrorManagerInstance().Install(m_installed); }
+    CollectedReports(const CollectedReports&) = delete;
+    CollectedReports& operator=(const CollectedReports&) = delete;
+
+    void HandleError(const QString& senderName, const std::exception& e) override
+    {
+        const auto* handled = dynamic_cast<const EHandledException*>(&e);
+        const QString text = handled ? handled->Message() : QString::fromUtf8(e.what());
+        if (!text.isEmpty() && !m_texts.contains(text))
+            m_texts << text;
+        m_next->HandleError(senderName, e);
+    }
+    // The reports in their order, or a text for none.
+    QString Text() const
+    {
+        return m_texts.isEmpty() ? QStringLiteral("no reason was reported") : m_texts.join(QStringLiteral("; "));
+    }
+
+private:
+    IErrorManager* m_next;
+    IErrorManager* m_installed;
+    QStringList m_texts;
+};
+
 } // namespace
 
 QString FixedNumber(double value)
@@ -258,6 +291,7 @@ bool DumpTestRun(int testRun, QString* text, QString* error)
         FixedFormats() { SetFormatSettings(TFormatSettings()); }
         ~FixedFormats() { SetFormatSettings(saved); }
     } fixedFormats;
+    CollectedReports reports;
     TDataMapper mapper(testRun);
     if (!mapper.IsMapForReader()) {
         *error = QStringLiteral("Mapping file is not valid for this reader!");
@@ -276,7 +310,7 @@ bool DumpTestRun(int testRun, QString* text, QString* error)
     else
         data = mapper.LoadMeasurementData(plates, parameters);
     if (!data && !spectra) {
-        *error = QStringLiteral("Test run %1 cannot be loaded.").arg(testRun);
+        *error = QStringLiteral("Test run %1 cannot be loaded: %2").arg(testRun).arg(reports.Text());
         return false;
     }
     if (!checkRecordMemos(testRun, error))

@@ -3,12 +3,15 @@
 #include "data/dbase/Select.h"
 #include "platform/FileFailureHook.h"
 #include "tests/data/dbase/DbaseFixtures.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+
+#include <sys/stat.h>
 
 using namespace kivo;
 using namespace kivo::dbase;
@@ -75,6 +78,28 @@ TEST(DbfDamage, DamagedHeadersFailTheOpen)
         EXPECT_FALSE(q->isOpen()) << c.name;
         EXPECT_EQ(q->error().subCode, DbFileDamaged) << c.name;
     }
+}
+
+// A FIFO in place of the table or of its memo file fails the open at once, named as what it is; the open never
+// waits for a writer.
+TEST(DbfDamage, AFifoInPlaceOfTheTableOrItsMemoFailsTheOpen)
+{
+    for (const char* replaced : {"SAMPLE.DBF", "SAMPLE.DBT"})
+        for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+            SCOPED_TRACE(replaced);
+            test::TempDir dir;
+            const QString path = test::writeSampleTable(dir.Path());
+            const QString fifo = dir.FilePath(QLatin1String(replaced));
+            ASSERT_TRUE(QFile::remove(fifo));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+            test::FifoWatchdog watchdog(fifo, std::chrono::seconds(20));
+            DbfTable t;
+            EXPECT_FALSE(t.open(path, mode));
+            EXPECT_FALSE(watchdog.Fired());
+            EXPECT_EQ(t.error().category, DbCatFile);
+            EXPECT_TRUE(t.error().message.contains(fifo + QStringLiteral(": not a regular file")))
+                << t.error().message.toStdString();
+        }
 }
 
 TEST(DbfDamage, DamagedValuesAreReportedWhereTheyAreRead)
