@@ -73,6 +73,19 @@ bool appendEscaped(std::string& out, std::string_view utf8)
     return true;
 }
 
+// The writer escapes with "&#9;", "&#10;" and "&#13;" only. Any other character reference is refused: pugixml would
+// end a value at one to U+0000 (also at one that wraps around beyond 32 bits to it) and keep a surrogate as bytes
+// that are no UTF-8.
+bool onlyWrittenReferences(std::string_view xml)
+{
+    for (size_t at = xml.find("&#"); at != std::string_view::npos; at = xml.find("&#", at + 2)) {
+        const std::string_view reference = xml.substr(at);
+        if (!reference.starts_with("&#9;") && !reference.starts_with("&#10;") && !reference.starts_with("&#13;"))
+            return false;
+    }
+    return true;
+}
+
 bool parseInt(std::string_view text, int64_t* value)
 {
     auto r = std::from_chars(text.data(), text.data() + text.size(), *value);
@@ -125,6 +138,8 @@ bool parseRecordPacket(std::string_view xml, RecordPacket* packet, std::string* 
         *packet = RecordPacket();
         return false;
     };
+    if (!onlyWrittenReferences(xml))
+        return refuse("a character reference the format does not write");
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed
         = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);

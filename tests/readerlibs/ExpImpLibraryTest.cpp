@@ -3,6 +3,7 @@
 #include "data/dbase/DbfEngine.h"
 #include "readerlibs/common/StoredZip.h"
 #include "readerlibs/dbfio/Dbfio.h"
+#include "readerlibs/expimp/RunFile.h"
 #include "tests/readerlibs/ReaderLibrary.h"
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/ReaderRuns.h"
@@ -248,6 +249,30 @@ TEST(ExpImpLibrary, CheckOfATableThatIsAFifoAnswersAtOnce)
         ASSERT_TRUE(QFile::rename(kept, replaced));
     }
     EXPECT_EQ(in.Check(2), KRL_CHECK_VALID);
+}
+
+// A record packet reads only the character references its writer writes (tab, line feed, carriage return): pugixml
+// would cut a value at a reference to U+0000, also at one that wraps around beyond 32 bits to it.
+TEST(ExpImpLibrary, ARecordPacketReadsOnlyTheReferencesItsWriterWrites)
+{
+    krl::RecordPacket packet;
+    packet.fields = {{"COMMENT", 'C', 40, 0}};
+    packet.values = {std::string("a\tb\r\nc")};
+    std::string xml, error;
+    ASSERT_TRUE(krl::writeRecordPacket(packet, &xml, &error)) << error;
+    ASSERT_NE(xml.find("a&#9;b&#13;&#10;c"), std::string::npos) << xml;
+    krl::RecordPacket read;
+    ASSERT_TRUE(krl::parseRecordPacket(xml, &read, &error)) << error;
+    EXPECT_EQ(read.values, packet.values);
+    for (const char* reference : {"&#0;", "&#4294967296;", "&#x0;", "&#x100000041;", "&#xD800;", "&#65;", "&#x9;"}) {
+        SCOPED_TRACE(reference);
+        std::string crafted = xml;
+        crafted.replace(crafted.find("&#9;"), 4, reference);
+        read.values = {std::string("kept")};
+        EXPECT_FALSE(krl::parseRecordPacket(crafted, &read, &error));
+        EXPECT_NE(error.find("a character reference the format does not write"), std::string::npos) << error;
+        EXPECT_TRUE(read.values.empty());
+    }
 }
 
 TEST(ExpImpLibrary, CalcAnswersItsCodesAndRefusesBadArguments)
