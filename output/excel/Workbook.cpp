@@ -13,7 +13,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <locale.h>
 #include <map>
 #include <unordered_map>
 
@@ -384,6 +386,41 @@ private:
     std::unordered_map<quint32, lxw_format*> m_made;
 };
 
+// libxlsxwriter writes numbers (cell values, column widths) with the C library's printf, which follows LC_NUMERIC:
+// under a locale with a decimal comma the sheet would hold "0,0498", which spreadsheets refuse or cut. The saving
+// thread alone takes the "C" numbers for the save; uselocale is per thread, so other threads keep theirs.
+class TCNumbersOnThisThread {
+public:
+    TCNumbersOnThisThread()
+    {
+        const locale_t current = uselocale(locale_t(nullptr));
+        const locale_t copy = duplocale(current);
+        if (copy == locale_t(nullptr))
+            return;
+        m_numbers = newlocale(LC_NUMERIC_MASK, "C", copy);
+        if (m_numbers == locale_t(nullptr)) {
+            freelocale(copy);
+            return;
+        }
+        m_previous = uselocale(m_numbers);
+    }
+    ~TCNumbersOnThisThread()
+    {
+        if (m_numbers == locale_t(nullptr))
+            return;
+        uselocale(m_previous);
+        freelocale(m_numbers);
+    }
+    TCNumbersOnThisThread(const TCNumbersOnThisThread&) = delete;
+    TCNumbersOnThisThread& operator=(const TCNumbersOnThisThread&) = delete;
+    // False when the C library could not make the locale; the save must not go on then.
+    bool Active() const { return m_numbers != locale_t(nullptr); }
+
+private:
+    locale_t m_numbers = locale_t(nullptr);
+    locale_t m_previous = locale_t(nullptr);
+};
+
 } // namespace
 
 bool Workbook::Save(
@@ -396,6 +433,9 @@ bool Workbook::Save(
     if (!folder.isValid())
         return failWith(error, QStringLiteral("Cannot create a temporary folder: ") + folder.errorString());
     QByteArray tmpdir = QFile::encodeName(folder.path());
+    const TCNumbersOnThisThread numbers;
+    if (!numbers.Active())
+        return failWith(error, QStringLiteral("Cannot switch the number format to write the workbook."));
     const QString written = folder.filePath(QStringLiteral("workbook.xlsx"));
     lxw_workbook_options options {};
     options.tmpdir = tmpdir.data();

@@ -5,7 +5,9 @@
 #include "core/StringUtils.h"
 #include "platform/FileFailureHook.h"
 #include "tests/output/excel/ExcelTestSupport.h"
+#include "tests/support/ScopedNumericLocale.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XlsxParts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace kivo;
 using namespace kivo::test;
@@ -193,4 +196,50 @@ TEST(Workbook, SaveReplacesTheFileAndAFailedOneLeavesItAsItWas)
     Workbook empty;
     EXPECT_FALSE(empty.Save(dir.FilePath(QStringLiteral("none.xlsx")), &error));
     EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral("none.xlsx"))));
+}
+
+// Under a locale with a decimal comma the file still holds numbers as the format writes them ("0.0498", never
+// "0,0498"), on the thread that saves and on another one, and the saving thread keeps its locale afterwards.
+TEST(Workbook, SavedNumbersIgnoreTheSystemsDecimalComma)
+{
+    const double numbers[] = {0.0498, -1234.5, 1e-7, 12345678.25, 3, -0.5};
+    Workbook book;
+    ASSERT_TRUE(book.AddSheet(QStringLiteral("S"), false));
+    for (int c = 0; c < int(std::size(numbers)); ++c)
+        book.CellAt(1, c).SetValue(numbers[c]);
+    book.Range(0, 0, 0, 1).SetColumnWidth(10.5);
+
+    ScopedNumericLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.Active()) << "the locale de_DE.UTF-8 is missing: scripts/install-deps.sh generates it";
+    ASSERT_EQ(ScopedNumericLocale::DecimalPoint(), ',');
+    TempDir dir;
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread ? "saved on another thread" : "saved on this thread");
+        const QString path = dir.FilePath(QStringLiteral("book.xlsx"));
+        bool saved = false;
+        QString error;
+        if (otherThread)
+            std::thread([&] { saved = book.Save(path, &error); }).join();
+        else
+            saved = book.Save(path, &error);
+        ASSERT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(ScopedNumericLocale::DecimalPoint(), ',') << "the saving thread's locale was not put back";
+
+        const std::vector<XlsxSheetXml> sheets = ReadXlsxSheets(path, &error);
+        ASSERT_EQ(sheets.size(), 1u) << error.toStdString();
+        const XlsxSheetXml& sheet = sheets[0];
+        ASSERT_EQ(sheet.Cells.size(), std::size(numbers));
+        for (size_t i = 0; i < std::size(numbers); ++i) {
+            const XlsxCell& cell = sheet.Cells[i];
+            EXPECT_TRUE(cell.Type.isEmpty()) << cell.Ref.toStdString();
+            EXPECT_FALSE(cell.Value.contains(u',')) << cell.Ref.toStdString() << ": " << cell.Value.toStdString();
+            bool ok = false;
+            EXPECT_EQ(cell.Value.toDouble(&ok), numbers[i])
+                << cell.Ref.toStdString() << ": " << cell.Value.toStdString();
+            EXPECT_TRUE(ok) << cell.Ref.toStdString();
+        }
+        ASSERT_FALSE(sheet.ColumnWidths.isEmpty());
+        for (const QString& width : sheet.ColumnWidths)
+            EXPECT_FALSE(width.contains(u',')) << width.toStdString();
+    }
 }
