@@ -45,7 +45,7 @@ std::unique_ptr<TTableViewList> LargeList()
         for (int32_t c = 3; c < columns; ++c)
             wells.SetNumber(r, c, value(random));
     }
-    return std::make_unique<TTableViewList>(std::move(wells), headers, tpRawData);
+    return std::make_unique<TTableViewList>(std::move(wells), headers);
 }
 
 // The large list with every row shown and every column exported.

@@ -31,11 +31,6 @@ constexpr uint8_t UnitConcentration = 13;
 // A unit of the item's own text.
 constexpr uint8_t UnitOwnText = 16;
 
-QString missingValueText(uint8_t state)
-{
-    return state < std::size(MissingValueTexts) ? QString::fromUtf8(MissingValueTexts[state]) : QString();
-}
-
 // "S1" or, with a sample ID, "ID (S1)".
 QString wellCaption(const TWell* well)
 {
@@ -195,14 +190,12 @@ void TWorkflowTreeDataSource::BuildLine(TLineBuild& build, TWorkflowNode* node, 
             return;
         const TEvaluationData* item = list->GetData(0);
         BuildDataLine(item, well, showGroup, build.Request.WithUnits, result.GroupText, chain->GetParameters(),
-            chain->GetChainID(), contentId, cells, build.Request.OnlyCycle);
-        const bool raw = process && process->GetProcessType() == tpRawData;
-        for (TValueEntry& entry : cells)
-            for (TValuePtr& cell : entry) {
-                cell->ShowUnused = cell->ShowUnused || raw;
-                if (process)
-                    cell->ProcessType = process->GetProcessType();
-            }
+            chain->GetChainID(), contentId, cells, build.Request.OnlyCycle,
+            process ? process->GetProcessType() : tpUnknown);
+        if (process && process->GetProcessType() == tpRawData)
+            for (TValueEntry& entry : cells)
+                for (TValuePtr& cell : entry)
+                    cell->ShowUnused = true;
         TValue* first = firstCell(cells);
         if (!first || build.Request.OnlyCycle >= 0 || first->Caption == QLatin1String(TemperatureCaption) || !process)
             return;
@@ -282,7 +275,7 @@ int TWorkflowTreeDataSource::FindWellIndex(const TWellGroup* group, int32_t row,
 
 void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const TWell* well, bool showGroup,
     bool withUnits, QString& groupText, const TParameterList* parameters, int32_t chainId, TContentID& contentId,
-    TValueArray& line, int32_t onlyCycle)
+    TValueArray& line, int32_t onlyCycle, TProcessType processType)
 {
     const auto* cycleData = dynamic_cast<const TEvaluationCycleData*>(item);
     const int cycles = cycleData ? cycleData->CycleCount() : 1;
@@ -337,20 +330,15 @@ void TWorkflowTreeDataSource::BuildDataLine(const TEvaluationData* item, const T
         cell->UnitId = item->UnitKind;
         cell->UnitText = item->UnitKind == UnitOwnText ? item->UnitText : QString();
         if (item->UnitKind == UnitConcentration && !unit.trimmed().isEmpty() && withUnits) {
-            if (cell->Value.typeId() == QMetaType::QString) {
-                cell->Value = cell->Value.toString() + QLatin1Char(' ') + unit;
-            } else {
-                const double number = cell->Value.toDouble();
-                if (std::isinf(number))
-                    cell->Value = QStringLiteral("overflow");
-                else if (std::isnan(number))
-                    cell->Value = missingValueText(cell->InvalidState);
-                else
-                    cell->Value = formatNumber(number, item->NumberFormat) + QLatin1Char(' ') + unit;
-            }
+            // A missing or infinite number shows its text alone.
+            const bool text = cell->Value.typeId() == QMetaType::QString;
+            const bool finite = text || std::isfinite(cell->Value.toDouble());
+            cell->Value = WellValueText(cell->Value, item->NumberFormat, processType, cell->InvalidState)
+                + (finite ? QLatin1Char(' ') + unit : QString());
         }
         cell->Factor = 1.0;
         cell->NumberFormat = item->NumberFormat;
+        cell->ProcessType = processType;
         cell->Row = groupIndex;
         cell->Col = i;
         cell->Source = item;

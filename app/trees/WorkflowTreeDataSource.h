@@ -184,9 +184,10 @@ public:
     static int FindWellIndex(const TWellGroup* group, int32_t row, int32_t column);
     // The line of a data item's values for the well (Algorithms); the well's content id and group text out.
     // onlyCycle >= 0: only that cycle's entry and the first are filled, without caption (TWellLinesRequest::OnlyCycle).
+    // The cells carry the process type of the process that made the item: their texts follow its number format.
     void BuildDataLine(const TEvaluationData* item, const TWell* well, bool showGroup, bool withUnits,
         QString& groupText, const TParameterList* parameters, int32_t chainId, TContentID& contentId, TValueArray& line,
-        int32_t onlyCycle = -1);
+        int32_t onlyCycle = -1, TProcessType processType = tpUnknown);
     void BuildSpectrumLines(const TSpectraDataGroup* group, const TWell* well, bool showGroup, QString& groupText,
         TContentID& contentId, bool showUnused, TValueArray& line) const;
     void BuildSettingsLine(const TWell* well, const QString& caption, bool withUnits, const TPlate* plate,

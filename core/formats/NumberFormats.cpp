@@ -582,6 +582,20 @@ QString FormatValue(const QVariant& value, const TNumberFormatRec& format, bool 
     return QString();
 }
 
+QString WellValueText(
+    const QVariant& value, const TNumberFormatRec& format, TProcessType processType, uint8_t missingKind)
+{
+    const TVarType type = VarTypeOf(value);
+    if (IsFloatVarType(type) || IsIntegerVarType(type)) {
+        const double x = value.toDouble();
+        if (std::isinf(x))
+            return QStringLiteral("overflow");
+        if (std::isnan(x))
+            return TableText(ConcentrationStatusTexts, missingKind);
+    }
+    return FormatValue(value, format, true, processType);
+}
+
 double StrToValue(const QString& text)
 {
     double value = kNaN;

@@ -147,6 +147,11 @@ bool GetCycleMode();
 
 QString FormatValue(const QVariant& value, const TNumberFormatRec& format, bool allowTrimming, TProcessType processType,
     bool noTimeForms = false);
+// The text of a well value wherever it shows: plate, table, their prints and the CSV export. "overflow" for an
+// infinite number, the text of its missing-value kind for NaN (ConcentrationStatusTexts), a text as it stands, else
+// FormatValue with trimming in the format for the process that made the value.
+QString WellValueText(
+    const QVariant& value, const TNumberFormatRec& format, TProcessType processType, uint8_t missingKind = 1);
 QString FormatNumber(TNumberFormat format, int digits, const TFormatSettings& settings, double value, bool fixed);
 // With the program-wide format settings.
 QString FormatNumber(TNumberFormat format, int digits, double value, bool fixed);

@@ -185,13 +185,7 @@ void GetValueText(int32_t index, const TValueArray& points, quint32& color, QStr
     const TValue* cell = ShownCell(points, index);
     if (!cell || (!cell->Used && !cell->ShowUnused))
         return;
-    const double x = CellNumber(*cell);
-    if (std::isinf(x))
-        text = QStringLiteral("overflow");
-    else if (std::isnan(x) && VariantIsNumber(cell->Value))
-        text = TableText(MissingValueTexts, cell->InvalidState);
-    else
-        text = FormatValue(cell->Value, cell->NumberFormat, true, cell->ProcessType);
+    text = WellValueText(cell->Value, cell->NumberFormat, cell->ProcessType, cell->InvalidState);
     color = cell->Color;
 }
 

@@ -288,8 +288,7 @@ int CellFixedPoint(double value, int n, bool fixed, char decimal, char* out)
 }
 } // namespace
 
-TCellTextFormatter::TCellTextFormatter(TProcessType processType)
-    : m_processType(processType)
+TCellTextFormatter::TCellTextFormatter()
 {
     const QChar decimal = CurrentDecimalSeparator();
     m_asciiDecimal = decimal.unicode() > 0 && decimal.unicode() < 128;
@@ -299,25 +298,23 @@ TCellTextFormatter::TCellTextFormatter(TProcessType processType)
     m_lowerLimit = std::pow(10.0L, -std::clamp(options.MaxAfterDecDigits, -4000, 4000));
 }
 
-int TCellTextFormatter::Format(double value, const TNumberFormatRec& format, char* out) const
+int TCellTextFormatter::Format(double value, const TNumberFormatRec& format, TProcessType processType, char* out) const
 {
-    if (!m_hasLast || !(format == m_lastFormat)) {
+    if (!m_hasLast || !(format == m_lastFormat) || processType != m_lastProcess) {
         m_hasLast = true;
         m_lastFormat = format;
+        m_lastProcess = processType;
         TValueClass cls = format.ValueClass;
         // The clock and sixtieths forms of time columns are FormatValue's.
         m_lastCovered = m_asciiDecimal && cls != vCycleTimeM && cls != vCycleTimeH && cls != vTimeFormat;
-        if (cls == vCycleTimeS && !GetCycleMode() && m_processType != tpTableCalculation && m_processType != tpWellStat
-            && m_processType != tpSmoothCurve)
+        if (cls == vCycleTimeS && !GetCycleMode() && processType != tpTableCalculation && processType != tpWellStat
+            && processType != tpSmoothCurve)
             cls = vIntervalTime;
-        m_lastDef = format.Explicit ? format.Def() : GetFormatForProcess(cls, m_processType);
+        m_lastDef = format.Explicit ? format.Def() : GetFormatForProcess(cls, processType);
         m_lastCovered = m_lastCovered && m_lastDef.Format != tnScience;
     }
-    if (std::isnan(value)) {
-        std::memcpy(out, "n.a.", 4);
-        return 4;
-    }
-    if (!m_lastCovered || std::isinf(value))
+    // NaN and infinities have the texts of their own (WellValueText).
+    if (!m_lastCovered || !std::isfinite(value))
         return -1;
     const int n = std::clamp(int(m_lastDef.Digits), 0, CellMaxDigits);
     if (m_lastDef.Format == tnGeneral) {
@@ -328,13 +325,13 @@ int TCellTextFormatter::Format(double value, const TNumberFormatRec& format, cha
     return CellFixedPoint(value, n, m_lastDef.Fixed, m_decimal, out);
 }
 
-QString TCellTextFormatter::Text(double value, const TNumberFormatRec& format) const
+QString TCellTextFormatter::Text(double value, const TNumberFormatRec& format, TProcessType processType) const
 {
     char buffer[BufferSize];
-    const int length = Format(value, format, buffer);
+    const int length = Format(value, format, processType, buffer);
     if (length >= 0)
         return QString::fromLatin1(buffer, length);
-    return FormatValue(value, format, true, m_processType);
+    return WellValueText(value, format, processType);
 }
 
 } // namespace kivo

@@ -187,7 +187,7 @@ void TCsvTableWriter::AppendRows(const TTableDisplayRows& rows, const std::vecto
     std::vector<int32_t> handles;
     for (const int32_t item : items)
         handles.push_back(list->GetItemHandle(item));
-    const TCellTextFormatter formatter(list->ProcessType());
+    const TCellTextFormatter formatter;
     // A number is digits, "-" and the decimal mark: only a separator among them can need quotes.
     const char decimal = formatter.DecimalMark();
     const bool checkNumbers
@@ -212,7 +212,7 @@ void TCsvTableWriter::AppendRows(const TTableDisplayRows& rows, const std::vecto
             if (k >= 0 && m_separatorChar && wells.Number(record, k, number)) {
                 if (p > limit)
                     flush();
-                const int length = formatter.Format(number, wells.Format(record, k), p);
+                const int length = formatter.Format(number, wells.Format(record, k), wells.ProcessType(record, k), p);
                 if (length >= 0 && !(checkNumbers && std::memchr(p, m_separatorChar, size_t(length)))) {
                     p += length;
                     *p++ = m_separatorChar;

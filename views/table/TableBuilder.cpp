@@ -50,7 +50,7 @@ void FillCell(TWells& wells, int32_t row, int32_t column, const TValueArray& poi
     if (number) {
         wells.SetNumber(row, column, value.toDouble());
         wells.SetUsed(row, column, v->Used);
-        wells.SetFormat(row, column, v->NumberFormat);
+        wells.SetFormat(row, column, v->NumberFormat, v->ProcessType);
         wells.SetColor(row, column, v->Color);
         return;
     }
@@ -71,7 +71,7 @@ void FillCell(TWells& wells, int32_t row, int32_t column, const TValueArray& poi
     wells.SetColor(row, column, color);
     if (v) {
         wells.SetUsed(row, column, v->Used);
-        wells.SetFormat(row, column, v->NumberFormat);
+        wells.SetFormat(row, column, v->NumberFormat, v->ProcessType);
     }
 }
 
@@ -304,7 +304,7 @@ void TTableBuilder::FillGrid(THeaderArray headers, TWells wells, int32_t cycle, 
         if (Headers[i].Settings)
             Headers[i].Settings->Position = int32_t(i);
     }
-    Grid->SetDataSource(std::make_unique<TTableViewList>(std::move(wells), Headers, ProcessType));
+    Grid->SetDataSource(std::make_unique<TTableViewList>(std::move(wells), Headers));
     if (!ShowSpectrum && cycle >= 0)
         Grid->FitColumnWidths();
     if (ReplicatesOnlyOnce && Grid->FilterTextEmpty())

@@ -116,7 +116,7 @@ public:
     bool ReplicatesOnlyOnce = false;
     bool NeedsRebuild = true;
     QColor FixedColor = QColor(0xF0, 0xF0, 0xF0);
-    // The run: the process type stands for the measurement type and kinetic flag of display texts.
+    // The process type of the captions' cycle times; each cell's text follows the process that made its value.
     TProcessType ProcessType = tpRawData;
     TMessTypID MessType = TMessTypID(0);
     bool AdvancedMode = false;

@@ -86,7 +86,7 @@ void TWells::Clear()
 {
     m_rows.clear();
     m_cells.clear();
-    m_formats.assign(1, TNumberFormatRec());
+    m_formats.assign(1, TCellFormat());
     m_texts = QStringList {QString()};
     m_textIndex.clear();
     m_textIndex.insert(QString(), 0);
@@ -98,7 +98,7 @@ int32_t TWells::AddRow(
     m_rows.push_back({row, col, groupColorIndex, uint8_t(content), active});
     TCell blank;
     blank.Text = 0;
-    blank.FormatIndex = FormatIndex(format);
+    blank.FormatIndex = FormatIndex({format});
     m_cells.resize(m_cells.size() + size_t(m_columns), blank);
     return RowCount() - 1;
 }
@@ -111,7 +111,7 @@ void TWells::Reserve(int32_t rows)
     m_cells.reserve(size_t(rows) * size_t(m_columns));
 }
 
-uint16_t TWells::FormatIndex(const TNumberFormatRec& format)
+uint16_t TWells::FormatIndex(const TCellFormat& format)
 {
     // Tables meet a handful of formats; the last one found is the likeliest.
     for (size_t i = m_formats.size(); i-- > 0;) {
@@ -201,16 +201,16 @@ void TWells::SetValue(int32_t row, int32_t column, const QVariant& value)
     SetText(row, column, value.isNull() ? QString() : value.toString());
 }
 
-void TWells::SetFormat(int32_t row, int32_t column, const TNumberFormatRec& format)
+void TWells::SetFormat(int32_t row, int32_t column, const TNumberFormatRec& format, TProcessType processType)
 {
-    const uint16_t index = FormatIndex(format);
+    const uint16_t index = FormatIndex({format, processType});
     Cell(row, column).FormatIndex = index;
 }
 
 size_t TWells::ByteSize() const
 {
     size_t bytes = m_rows.capacity() * sizeof(TRowFields) + m_cells.capacity() * sizeof(TCell)
-        + m_formats.capacity() * sizeof(TNumberFormatRec);
+        + m_formats.capacity() * sizeof(TCellFormat);
     for (const QString& text : m_texts)
         bytes += sizeof(QString) + size_t(text.capacity()) * sizeof(QChar) + sizeof(uint32_t) * 2;
     return bytes;
@@ -261,10 +261,9 @@ QVariant ConvertText(const QString& text, TColumnValueType type, bool readNumber
 
 } // namespace
 
-TTableViewList::TTableViewList(TWells rows, const THeaderArray& headers, TProcessType processType, QObject* parent)
+TTableViewList::TTableViewList(TWells rows, const THeaderArray& headers, QObject* parent)
     : QAbstractTableModel(parent)
     , m_rows(std::move(rows))
-    , m_processType(processType)
 {
     m_columns.reserve(headers.size());
     for (const THeader& header : headers) {
@@ -299,7 +298,7 @@ QString TTableViewList::GetDisplayText(int32_t record, int32_t item) const
     if (!ValidCell(record, item))
         return {};
     const int32_t k = GetItemHandle(item);
-    return FormatValue(m_rows.Value(record, k), m_rows.Format(record, k), true, m_processType);
+    return WellValueText(m_rows.Value(record, k), m_rows.Format(record, k), m_rows.ProcessType(record, k));
 }
 
 QVariant TTableViewList::GetValue(int32_t record, int32_t item) const

@@ -102,8 +102,13 @@ public:
     void SetText(int32_t row, int32_t column, const QString& text);
     bool Used(int32_t row, int32_t column) const { return Cell(row, column).Used; }
     void SetUsed(int32_t row, int32_t column, bool used) { Cell(row, column).Used = used; }
-    TNumberFormatRec Format(int32_t row, int32_t column) const { return m_formats[Cell(row, column).FormatIndex]; }
-    void SetFormat(int32_t row, int32_t column, const TNumberFormatRec& format);
+    TNumberFormatRec Format(int32_t row, int32_t column) const { return m_formats[Cell(row, column).FormatIndex].Rec; }
+    // The process whose result the cell shows: its number format may follow the process (WellValueText).
+    TProcessType ProcessType(int32_t row, int32_t column) const
+    {
+        return m_formats[Cell(row, column).FormatIndex].Process;
+    }
+    void SetFormat(int32_t row, int32_t column, const TNumberFormatRec& format, TProcessType processType = tpUnknown);
     quint32 Color(int32_t row, int32_t column) const { return Cell(row, column).Color; }
     void SetColor(int32_t row, int32_t column, quint32 color) { Cell(row, column).Color = color; }
 
@@ -145,13 +150,18 @@ private:
     {
         return m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
     }
-    uint16_t FormatIndex(const TNumberFormatRec& format);
+    struct TCellFormat {
+        TNumberFormatRec Rec;
+        TProcessType Process = tpUnknown;
+        friend bool operator==(const TCellFormat&, const TCellFormat&) = default;
+    };
+    uint16_t FormatIndex(const TCellFormat& format);
     uint32_t TextIndex(const QString& text);
 
     int32_t m_columns = 0;
     std::vector<TRowFields> m_rows;
     std::vector<TCell> m_cells;
-    std::vector<TNumberFormatRec> m_formats;
+    std::vector<TCellFormat> m_formats;
     QStringList m_texts; // text 0 is the empty text
     QHash<QString, uint32_t> m_textIndex;
 };
@@ -167,14 +177,12 @@ public:
         CellColorRole, // the cell's own colour ($00BBGGRR), NoCellColor for none
     };
 
-    // processType stands for the run's measurement type and kinetic flag in the display texts.
-    TTableViewList(TWells rows, const THeaderArray& headers, TProcessType processType, QObject* parent = nullptr);
+    TTableViewList(TWells rows, const THeaderArray& headers, QObject* parent = nullptr);
 
     // Cells may be edited through setData (the layout editor's table); off by default.
     void SetEditable(bool editable) { m_editable = editable; }
 
     const TWells& Rows() const { return m_rows; }
-    TProcessType ProcessType() const { return m_processType; }
 
     int32_t GetRecordCount() const { return m_rows.RowCount(); }
     int32_t ItemCount() const { return int32_t(m_columns.size()); }
@@ -205,7 +213,6 @@ private:
 
     TWells m_rows;
     std::vector<TColumn> m_columns;
-    TProcessType m_processType;
     bool m_editable = false;
 };
 

@@ -40,8 +40,9 @@ private:
     TFormatSettings m_saved;
 };
 
-// The fast texts are FormatValue's, byte for byte; the plain fixed-point cases go through the fast path.
-TEST(CellTextFormatter, GivesFormatValuesTextsForTrickyValues)
+// The fast texts are WellValueText's, byte for byte, for the process that made the value (a blank correction shows
+// raw data in the absorbance format); the plain fixed-point cases go through the fast path.
+TEST(CellTextFormatter, GivesWellValueTextsForTrickyValues)
 {
     InitNumberFormats();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -57,15 +58,16 @@ TEST(CellTextFormatter, GivesFormatValuesTextsForTrickyValues)
     int fast = 0;
     for (const QChar separator : {QChar(u'.'), QChar(u','), QChar(0x066B)}) {
         const DecimalSeparator scope(separator);
-        const TCellTextFormatter formatter(tpRawData);
+        const TCellTextFormatter formatter;
         for (const TNumberFormatRec& format : formats)
-            for (const double value : values) {
-                char buffer[TCellTextFormatter::BufferSize];
-                fast += formatter.Format(value, format, buffer) >= 0 ? 1 : 0;
-                EXPECT_EQ(formatter.Text(value, format), FormatValue(value, format, true, tpRawData))
-                    << value << " digits " << format.Digits << " format " << int(format.Format) << " separator "
-                    << int(separator.unicode());
-            }
+            for (const TProcessType process : {tpRawData, tpCorrections, tpTableCalculation})
+                for (const double value : values) {
+                    char buffer[TCellTextFormatter::BufferSize];
+                    fast += formatter.Format(value, format, process, buffer) >= 0 ? 1 : 0;
+                    EXPECT_EQ(formatter.Text(value, format, process), WellValueText(value, format, process))
+                        << value << " digits " << format.Digits << " format " << int(format.Format) << " process "
+                        << int(process) << " separator " << int(separator.unicode());
+                }
     }
     EXPECT_GT(fast, 300) << "the fixed-point cases take the fast path";
 }
@@ -77,13 +79,13 @@ TEST(CellTextFormatter, GivesFormatValuesTextsForRandomValuesAndFormats)
     std::uniform_int_distribution<int> digits(0, 12);
     std::uniform_int_distribution<int> exponent(-12, 16);
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
-    const TCellTextFormatter formatter(tpRawData);
+    const TCellTextFormatter formatter;
     for (int i = 0; i < 20000; ++i) {
         const TNumberFormatRec format = Explicit(i % 3 == 0 ? tnGeneral : tnFloat, digits(random), (i / 3) % 2 == 0);
         double value = mantissa(random) * std::pow(10.0, exponent(random));
         if (i % 5 == 0)
             value = std::round(value * 1000) / 1000 + 0.0005; // halves at the third digit
-        ASSERT_EQ(formatter.Text(value, format), FormatValue(value, format, true, tpRawData))
+        ASSERT_EQ(formatter.Text(value, format, tpRawData), FormatValue(value, format, true, tpRawData))
             << value << " digits " << format.Digits << " format " << int(format.Format);
     }
 }
@@ -110,7 +112,7 @@ TEST(CellTextFormatter, CsvRowsEqualTheSnapshotsRows)
         wells.SetValue(r, 1, row);
         wells.SetNumber(r, 2, value);
     }
-    const TTableViewList list(std::move(wells), headers, tpRawData);
+    const TTableViewList list(std::move(wells), headers);
     TTableDisplayRows rows;
     rows.SetList(&list);
     rows.Update();

@@ -5,6 +5,8 @@
 #include "model/SpectraData.h"
 #include "tests/views/table/RecordingTableGrid.h"
 #include "views/plate/WellViewController.h"
+#include "views/table/CsvTableWriter.h"
+#include "views/table/TableDisplayRows.h"
 
 #include <QAbstractItemModelTester>
 
@@ -44,6 +46,8 @@ class ScriptedSource : public IPlateDataSource {
 public:
     std::vector<int32_t> cycles {1};
     std::map<std::tuple<int, int, int, int>, QVariant> special; // (row, col, line, point)
+    // The format and the process a cell's value comes with (else raw data's).
+    std::map<std::tuple<int, int, int, int>, std::pair<TNumberFormatRec, TProcessType>> made;
     int failAtRow = 0;
     std::vector<bool> ignoreCalls;
     // In spectrum mode line 0 has cycles[0] points of this many values, value k of point p r * 100 + c * 10 + p + k
@@ -79,6 +83,9 @@ public:
                     cell->Value = it->second;
                 cell->Used = true;
                 cell->NumberFormat = InitNumberFormat(vRawData, tpRawData);
+                cell->ProcessType = tpRawData;
+                if (const auto by = made.find({row, col, int(j), k}); by != made.end())
+                    std::tie(cell->NumberFormat, cell->ProcessType) = by->second;
                 lines[j].push_back({cell});
             }
         }
@@ -216,6 +223,73 @@ TEST_F(TableBuilder, CellsShowWhatThePlateShows)
     GetValueText(0, points, color, text);
     EXPECT_EQ(grid.list->GetDisplayText(1, 3), text) << "a missing value reads as the plate writes it";
     EXPECT_FALSE(grid.list->GetValue(1, 3).isValid() && grid.list->GetValue(1, 3).typeId() == QMetaType::Double);
+}
+
+// A value reads alike on the plate, in the table and in the CSV file: in the format of its class for the
+// process that made it (a blank correction shows raw data in the absorbance format), or in the format of its
+// own.
+TEST_F(TableBuilder, TextsFollowTheProcessThatMadeTheValue)
+{
+    TNumberFormatRec own = InitNumberFormat(vRawData, tpCorrections);
+    own.Explicit = true;
+    own.Digits = 2;
+    own.Format = tnFloat;
+    own.Fixed = true;
+    const struct {
+        double value;
+        TNumberFormatRec format;
+        TProcessType process;
+        const char* text;
+    } cases[] = {
+        {978.23817, InitNumberFormat(vRawData, tpCorrections), tpCorrections, "978.238"},
+        {978.23817, InitNumberFormat(vRawData, tpRawData), tpRawData, "978"},
+        {0.96612, InitNumberFormat(vRawData, tpCorrections), tpCorrections, "0.966"},
+        {0.96612, InitNumberFormat(vRawData, tpRawData), tpRawData, "966.12E-3"},
+        {-0.5778, InitNumberFormat(vRawData, tpCorrections), tpCorrections, "-0.578"},
+        {12.3456, InitNumberFormat(vSD, tpReplicateStat), tpReplicateStat, "12.3"},
+        {12.3456, InitNumberFormat(vChannelCalc, tpTableCalculation), tpTableCalculation, "12"},
+        {12.3456, InitNumberFormat(vChannelCalc, tpChannelCalc), tpChannelCalc, "12.346"},
+        {0.00049876, InitNumberFormat(vOd, tpRawData), tpRawData, "498.76E-6"},
+        {std::numeric_limits<double>::infinity(), InitNumberFormat(vRawData, tpRawData), tpRawData, "overflow"},
+        {978.23817, own, tpCorrections, "978.24"},
+        {7.5, InitNumberFormat(vCycleTimeM, tpRawData), tpRawData, "7 min 30 s"},
+    };
+    const int n = int(std::size(cases));
+    builder.DataRows.clear();
+    source.cycles.assign(size_t(n), 1);
+    for (int j = 0; j < n; ++j) {
+        builder.DataRows.push_back(Row(QStringLiteral("Row %1").arg(j), 1));
+        source.special[{1, 1, j, 0}] = cases[j].value;
+        source.made[{1, 1, j, 0}] = {cases[j].format, cases[j].process};
+    }
+    builder.BuildTable(0, plate, false);
+    ASSERT_TRUE(grid.list);
+    TTableDisplayRows rows;
+    rows.SetList(grid.list.get());
+    rows.Update();
+    std::vector<int32_t> items;
+    for (int j = 0; j < n; ++j)
+        items.push_back(3 + j);
+    TCsvTableWriter csv(QStringLiteral(";"));
+    csv.AppendRows(rows, items);
+    const QStringList fields = QString::fromLatin1(csv.Data().split('\r').front()).split(u';');
+    ASSERT_EQ(fields.size(), n + 1) << "A1's line: a field per column, each closed by the separator";
+
+    for (int j = 0; j < n; ++j) {
+        const auto& c = cases[j];
+        SCOPED_TRACE(c.text);
+        TValueArray points {{std::make_shared<TValue>()}};
+        points[0][0]->Value = c.value;
+        points[0][0]->NumberFormat = c.format;
+        points[0][0]->ProcessType = c.process;
+        points[0][0]->Used = true;
+        quint32 color = 0;
+        QString plateText;
+        GetValueText(0, points, color, plateText);
+        EXPECT_EQ(plateText, c.text) << "plate";
+        EXPECT_EQ(grid.list->GetDisplayText(0, 3 + j), c.text) << "table";
+        EXPECT_EQ(fields[j], c.text) << "CSV";
+    }
 }
 
 TEST_F(TableBuilder, CycleChoices)

@@ -48,7 +48,7 @@ std::unique_ptr<TTableViewList> List(const std::vector<TWellData>& data)
         wells.SetText(r, cGroup, QString::fromLatin1(d.Group));
         wells.SetNumber(r, cValue, d.Value);
     }
-    return std::make_unique<TTableViewList>(std::move(wells), Headers(), tpRawData);
+    return std::make_unique<TTableViewList>(std::move(wells), Headers());
 }
 
 // Records in display order, "G<level>:<caption>(<count>)" for group rows.

@@ -63,7 +63,7 @@ TWells TwoWells()
 class TableViewList : public ::testing::Test {
 protected:
     void SetUp() override { InitNumberFormats(); }
-    TTableViewList list {TwoWells(), Headers(), tpRawData};
+    TTableViewList list {TwoWells(), Headers()};
 };
 
 } // namespace list_test
@@ -102,7 +102,7 @@ TEST(TableWells, CompactCellsKeepWhatWasStored)
 
 TEST_F(TableViewList, EmptyTableReadsNothing)
 {
-    TTableViewList empty(TWells(ColumnCount), Headers(), tpRawData);
+    TTableViewList empty(TWells(ColumnCount), Headers());
     QAbstractItemModelTester tester(&empty, QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(empty.GetRecordCount(), 0);
     QVariant raw;
@@ -156,7 +156,7 @@ TEST_F(TableViewList, TextsConvertByTheColumnsValueType)
     wells.SetText(r, cText, "5 mg/l");
     wells.SetText(r, cDate, "no date");
     wells.SetFormat(r, cLetter, Format(vRawData));
-    TTableViewList texts(std::move(wells), Headers(), tpRawData);
+    TTableViewList texts(std::move(wells), Headers());
 
     struct Case {
         int item;
@@ -192,7 +192,7 @@ TEST_F(TableViewList, DatesReadWithTheProgramsDateFormat)
     ASSERT_TRUE(TryStrToDate(text, expected));
     EXPECT_EQ(expected.day(), 5);
     wells.SetText(0, cDate, text);
-    TTableViewList dates(std::move(wells), Headers(), tpRawData);
+    TTableViewList dates(std::move(wells), Headers());
     EXPECT_EQ(dates.GetValue(0, cDate).toDateTime().date(), expected);
     EXPECT_EQ(GetTableCellValue(&dates, 0, cDate, {}).toDateTime().date(), expected);
 }
@@ -215,7 +215,7 @@ TEST_F(TableViewList, Editing)
         {2, cValue, 9.0, QVariant()}, // outside the rows
     };
     for (const Case& c : cases) {
-        TTableViewList edited(TwoWells(), Headers(), tpRawData);
+        TTableViewList edited(TwoWells(), Headers());
         edited.SetValue(c.record, c.item, c.edit);
         QVariant raw;
         edited.GetInfoForCompare(c.record, c.item, raw);

@@ -40,7 +40,7 @@ std::unique_ptr<TTableViewList> Triplicates()
             wells.SetText(i, cContent, QStringLiteral("S%1").arg(r + 1));
             wells.SetNumber(i, cValue, r * 3 + c);
         }
-    return std::make_unique<TTableViewList>(std::move(wells), Headers(), tpRawData);
+    return std::make_unique<TTableViewList>(std::move(wells), Headers());
 }
 
 std::optional<std::vector<TReplicateWell>> FirstWells()
@@ -100,7 +100,7 @@ TEST(TableCellStyles, DeactivatedUnusedOwnColourAndContentKinds)
     wells.SetUsed(0, 1, false);
     wells.SetColor(0, 2, 0x000080); // dark red: white text
     wells.SetColor(1, 2, 0x80FFFF); // light yellow: black text
-    TTableViewList list(std::move(wells), THeaderArray(3), tpRawData);
+    TTableViewList list(std::move(wells), THeaderArray(3));
     TBrushStyle brush;
     const QColor group = ColorFromBgr(GetContentColor(2, brush));
     const QColor gray(0x80, 0x80, 0x80);
