@@ -39,18 +39,20 @@ uint8_t DataValueType(const QString& title)
 }
 
 // Fills a cell from value element of point index of a line: a number as it is, anything else as the text the
-// plate shows.
+// plate shows. A missing number the plate shows stays a number (NaN) that shows the plate's text, so that the
+// Excel export leaves its cell empty.
 void FillCell(TWells& wells, int32_t row, int32_t column, const TValueArray& points, int32_t index, int32_t element = 0)
 {
     const bool exists = index >= 0 && index < int32_t(points.size()) && element >= 0
         && element < int32_t(points[size_t(index)].size()) && points[size_t(index)][size_t(element)];
     const TValue* v = exists ? points[size_t(index)][size_t(element)].get() : nullptr;
     const QVariant& value = v ? v->Value : QVariant();
-    const bool number = v && VariantIsNumber(value) && !std::isnan(value.toDouble());
+    const bool number = v && VariantIsNumber(value) && (!std::isnan(value.toDouble()) || v->Used || v->ShowUnused);
     if (number) {
-        wells.SetNumber(row, column, value.toDouble());
+        const double x = value.toDouble();
+        wells.SetNumber(row, column, x);
         wells.SetUsed(row, column, v->Used);
-        wells.SetFormat(row, column, v->NumberFormat, v->ProcessType);
+        wells.SetFormat(row, column, v->NumberFormat, v->ProcessType, std::isnan(x) ? v->InvalidState : 1);
         wells.SetColor(row, column, v->Color);
         return;
     }
@@ -295,6 +297,7 @@ void TTableBuilder::FillGrid(THeaderArray headers, TWells wells, int32_t cycle, 
 {
     Grid->RemoveColumns();
     Headers = std::move(headers);
+    ShownCycle = cycle;
     for (const int32_t index : WellColumnOrder(Headers, fixedCount))
         Grid->AddColumn(Headers[size_t(index)], true);
     for (size_t i = size_t(fixedCount); i < Headers.size(); ++i)

@@ -115,6 +115,8 @@ public:
     bool Kinetic = false;
     bool ReplicatesOnlyOnce = false;
     bool NeedsRebuild = true;
+    // The cycle the grid's table shows: >= 0 that cycle, -1 all cycles, -2 those of the selected ranges.
+    int32_t ShownCycle = 0;
     QColor FixedColor = QColor(0xF0, 0xF0, 0xF0);
     // The process type of the captions' cycle times; each cell's text follows the process that made its value.
     TProcessType ProcessType = tpRawData;

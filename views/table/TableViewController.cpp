@@ -886,7 +886,9 @@ void TTableViewController::ExportToExcel(
         if (caption == QStringLiteral("Standard Concentrations") && !unit.trimmed().isEmpty())
             caption += QStringLiteral(" [") + unit + QStringLiteral("]");
         block.ColumnCaptions[c] = caption;
-        const double time = GetColumnTime(item);
+        // The times tell the columns of several cycles apart; a table of one cycle has its time in the captions,
+        // and a row of the same time under them would read as a row of data (zeros in the first cycle).
+        const double time = m_builder.ShownCycle < 0 ? GetColumnTime(item) : NoColumnValue;
         block.SecondCaptions[c] = std::isnan(time) ? QVariant() : QVariant(time);
         for (size_t r = 0; r < records.size(); ++r)
             block.SetCell(int32_t(r), int32_t(c), block.IsCellUsed(int32_t(r), int32_t(c)),

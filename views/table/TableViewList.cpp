@@ -201,9 +201,10 @@ void TWells::SetValue(int32_t row, int32_t column, const QVariant& value)
     SetText(row, column, value.isNull() ? QString() : value.toString());
 }
 
-void TWells::SetFormat(int32_t row, int32_t column, const TNumberFormatRec& format, TProcessType processType)
+void TWells::SetFormat(
+    int32_t row, int32_t column, const TNumberFormatRec& format, TProcessType processType, uint8_t missingKind)
 {
-    const uint16_t index = FormatIndex({format, processType});
+    const uint16_t index = FormatIndex({format, processType, missingKind});
     Cell(row, column).FormatIndex = index;
 }
 
@@ -298,7 +299,8 @@ QString TTableViewList::GetDisplayText(int32_t record, int32_t item) const
     if (!ValidCell(record, item))
         return {};
     const int32_t k = GetItemHandle(item);
-    return WellValueText(m_rows.Value(record, k), m_rows.Format(record, k), m_rows.ProcessType(record, k));
+    return WellValueText(m_rows.Value(record, k), m_rows.Format(record, k), m_rows.ProcessType(record, k),
+        m_rows.MissingKind(record, k));
 }
 
 QVariant TTableViewList::GetValue(int32_t record, int32_t item) const

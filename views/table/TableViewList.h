@@ -108,7 +108,10 @@ public:
     {
         return m_formats[Cell(row, column).FormatIndex].Process;
     }
-    void SetFormat(int32_t row, int32_t column, const TNumberFormatRec& format, TProcessType processType = tpUnknown);
+    // Why a NaN cell has no number (a ConcentrationStatusTexts index): the text it shows.
+    uint8_t MissingKind(int32_t row, int32_t column) const { return m_formats[Cell(row, column).FormatIndex].Missing; }
+    void SetFormat(int32_t row, int32_t column, const TNumberFormatRec& format, TProcessType processType = tpUnknown,
+        uint8_t missingKind = 1);
     quint32 Color(int32_t row, int32_t column) const { return Cell(row, column).Color; }
     void SetColor(int32_t row, int32_t column, quint32 color) { Cell(row, column).Color = color; }
 
@@ -153,6 +156,7 @@ private:
     struct TCellFormat {
         TNumberFormatRec Rec;
         TProcessType Process = tpUnknown;
+        uint8_t Missing = 1;
         friend bool operator==(const TCellFormat&, const TCellFormat&) = default;
     };
     uint16_t FormatIndex(const TCellFormat& format);
