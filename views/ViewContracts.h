@@ -227,7 +227,8 @@ public:
     // The display row of a column; -1 outside the columns.
     virtual int32_t GetColumnRowPosition(int32_t index) const = 0;
     virtual void FitColumnWidths() = 0;
-    // 0 written, -1 refused or failed (shown), -2 nothing written.
+    // 0 written, -1 refused or failed, -2 nothing written; the export tells the user each outcome (the automatic
+    // mode logs them instead), so the caller says nothing more.
     virtual int32_t ExportCSV(const QString& fileName, const THeaderInfo& header, const TProcessList& processes) = 0;
     virtual void CopyToExcel(const TSpectrumHeaderInfo& header) = 0;
     virtual void ExportToExcel(const QString& sheetName, const TProcessList& processes, const THeaderInfo& header) = 0;

@@ -1428,6 +1428,10 @@ void TKivoMainWindow::BuildPagesRefresh()
     };
     refreshHooks.PlateShowsSpectra
         = [this] { return m_controller && m_controller->Refresh().ViewMode() == TPlateViewMode::Spectra; };
+    refreshHooks.IntervalGroupTicked = [this] {
+        return std::find(m_intervalGroups.Checks.begin(), m_intervalGroups.Checks.end(), true)
+            != m_intervalGroups.Checks.end();
+    };
     refreshHooks.PageShownAgain = [this](int32_t page) {
         if (m_controller && page >= wpSignal && page <= wpEnzymeKinetic)
             m_controller->RefillChart(page, false);
@@ -1543,15 +1547,11 @@ void TKivoMainWindow::UpdateIntervalGroupBox()
 {
     if (!m_tablePage || !m_table)
         return;
-    QComboBox* cycles = m_tablePage->CycleBox();
-    const bool intervals = cycles->count() > 0;
-    const bool ticked = std::find(m_intervalGroups.Checks.begin(), m_intervalGroups.Checks.end(), true)
-        != m_intervalGroups.Checks.end();
+    const bool intervals = m_tablePage->CycleBox()->count() > 0;
     m_tablePage->IntervalGroupBox()->setVisible(intervals && !m_intervalGroups.Texts.isEmpty()
         && !(m_controller && m_controller->Refresh().WellScanDisplay()) && !m_table->GetShowSpectrum());
-    // A spectrum of two cycles has no cycle to choose.
-    if (intervals)
-        cycles->setEnabled(!ticked && SpectrumBoxAllowsCycle(false));
+    if (m_pagesRefresh)
+        m_pagesRefresh->EnableCycleBoxes();
 }
 
 void TKivoMainWindow::BuildNavigation()

@@ -21,7 +21,8 @@
 namespace kivo {
 
 namespace {
-const QString CsvCaption = QStringLiteral("Create CSV File!");
+const QString NoDataCaption = QStringLiteral("Create CSV File!");
+const QString CsvCaption = QStringLiteral("Create CSV File");
 } // namespace
 
 TTableSnapshot TableSnapshot(const TTableDisplayRows& rows, const std::vector<int32_t>& visibleItems)
@@ -315,7 +316,7 @@ int32_t ExportTable(const QString& fileName, const QStringList& captions, bool h
     header.RangesNote = UsedRangesText(rangeIds, separator);
     if (!hasRows || captions.isEmpty()) {
         if (!AutomaticMode)
-            Inform(QStringLiteral("No data available for export"), CsvCaption);
+            Inform(QStringLiteral("No data available for export"), NoDataCaption);
         return -2;
     }
     TCsvTableWriter writer(separator);
@@ -323,7 +324,13 @@ int32_t ExportTable(const QString& fileName, const QStringList& captions, bool h
         writer.AppendHeaderBlock(header, fitBlocks);
     writer.AppendCaptions(captions, spectrum);
     appendRows(writer);
-    return WriteCsvFile(fileName, writer.Data(), AutomaticMode, CsvOverwriteWithoutAsking);
+    const int32_t result = WriteCsvFile(fileName, writer.Data(), AutomaticMode, CsvOverwriteWithoutAsking);
+    // The automatic mode logs the outcome itself.
+    if (!AutomaticMode && result == 0)
+        Inform(QStringLiteral("Table exported to ") + fileName + QLatin1Char('!'), CsvCaption);
+    else if (!AutomaticMode && result == -2)
+        Stop(QStringLiteral("An error occured trying to export table to ") + fileName + QLatin1Char('!'), CsvCaption);
+    return result;
 }
 } // namespace
 

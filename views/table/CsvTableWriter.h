@@ -102,8 +102,11 @@ private:
 // a box in automatic mode (reported to the error manager). 0 when the file exists afterwards, else -2.
 int32_t WriteCsvFile(const QString& fileName, const QByteArray& data, bool automatic, bool overwriteWithoutAsking);
 
-// The whole export with the program's CSV settings and mode: stores the ranges note in the header, ends with -2
-// ("No data available for export" unless in automatic mode) without data rows or columns, else writes the file.
+// The whole export with the program's CSV settings and mode, and the one place that tells the user how it went
+// (unless in automatic mode, which logs the result): stores the ranges note in the header; without data rows or
+// columns "No data available for export" and -2; else writes the file: 0 and "Table exported to <file>!", -1 after
+// the refused overwrite or the write error's box, -2 and "An error occured trying to export table to <file>!" when
+// the file is missing afterwards.
 int32_t ExportCsvTable(const QString& fileName, const TTableSnapshot& table, THeaderInfo& header,
     const std::vector<int32_t>& rangeIds, const std::vector<TCsvFitBlock>& fitBlocks, bool spectrum);
 // The same over the display rows as shown, the columns of these items in this order.

@@ -758,11 +758,10 @@ int32_t TTableViewController::ExportCSV(
     const QString& fileName, const THeaderInfo& header, const TProcessList& processes)
 {
     EnsureCurrentTable();
-    if (!m_list)
-        return -2;
+    // Without a table the export says there is no data.
     std::vector<int32_t> items;
     for (const TTableViewColumn& column : m_columns)
-        if (column.Visible)
+        if (m_list && column.Visible)
             items.push_back(column.Header.DataIndex);
     std::vector<int32_t> rangeIds;
     for (const TSelectedRange& range : m_selected)

@@ -106,17 +106,12 @@ QString TTablePage::ExportCsv(const TProcessChain* chain)
     }
     if (m_hooks.SetHourglass)
         m_hooks.SetHourglass(true);
+    // The export tells the user how it went.
     const int32_t result
         = m_table.ExportCSV(file, *header, m_hooks.SelectedProcesses ? m_hooks.SelectedProcesses() : TProcessList {});
     if (m_hooks.SetHourglass)
         m_hooks.SetHourglass(false);
-    if (result == 0) {
-        Inform(QStringLiteral("Table exported to ") + file + QLatin1Char('!'), caption);
-        return file;
-    }
-    if (result == -2)
-        Stop(QStringLiteral("An error occured trying to export table to ") + file + QLatin1Char('!'), caption);
-    return {};
+    return result == 0 ? file : QString();
 }
 
 void TTablePage::ExportExcel(bool showsSpectra, const QString& caption)

@@ -64,8 +64,9 @@ public:
     // A cycle chosen in the box: the ranges collected again; on the table page, unless the tree is updating, the
     // choice is kept and the table rebuilt.
     void CycleChosen(int32_t index, bool treeUpdating, bool tablePageActive);
-    // The CSV file of the current chain's table in the export folder; answers the file written or empty. A name
-    // that leaves the export folder is refused with the page's error box.
+    // The CSV file of the current chain's table in the export folder; answers the file written or empty. The
+    // export tells the user how it went; a name that leaves the export folder is refused with the page's error box
+    // before it starts.
     QString ExportCsv(const TProcessChain* chain);
     // The Excel export: spectra are copied, otherwise exported with the caption.
     void ExportExcel(bool showsSpectra, const QString& caption);

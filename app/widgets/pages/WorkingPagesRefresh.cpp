@@ -114,7 +114,8 @@ void TWorkingPagesRefresh::EnableCycleBoxes()
 {
     const bool cycles = !m_boxes.Cycles.isEmpty();
     m_plate.CycleBox()->setEnabled(cycles && m_plateSpectrum.ShowsPlainOrBlank());
-    m_table.CycleBox()->setEnabled(cycles && m_tableSpectrum.ShowsPlainOrBlank(true));
+    const bool ticked = m_hooks.IntervalGroupTicked && m_hooks.IntervalGroupTicked();
+    m_table.CycleBox()->setEnabled(cycles && m_tableSpectrum.ShowsPlainOrBlank(true) && !ticked);
 }
 
 void TWorkingPagesRefresh::ShowSpectrumSelections(const TSpectrumSelection& plate, const TSpectrumSelection& table)

@@ -34,6 +34,8 @@ struct TWorkingPagesRefreshHooks {
     std::function<void()> ClearWorkingArea;
     // The cycle boxes were filled: the table's interval-group box follows them.
     std::function<void()> IntervalBoxesFilled;
+    // An item of the table's interval-group box is ticked: the table shows those cycles, its cycle box gives way.
+    std::function<bool()> IntervalGroupTicked;
     // A hidden tab shows again: its page refills (not forced).
     std::function<void(int32_t page)> PageShownAgain;
     // The page's legend entries were built again or cleared.
@@ -81,10 +83,11 @@ public:
     void ApplyPageSwitch(int32_t page, const TPageSwitchDecision& decision) override;
     void UpdateWellCommands() override;
     void ClearWorkingArea() override;
+    // The one place that enables the cycle boxes: each takes a choice only while it has cycles and its page's
+    // spectrum box shows a plain spectrum or the data; the table's also only while no interval group is ticked.
+    void EnableCycleBoxes();
 
 private:
-    // The cycle boxes take a choice only while their page's spectrum box shows a plain spectrum or the data.
-    void EnableCycleBoxes();
     // The single entry of a legend that shows a spectrum.
     TLegendEntries SpectrumEntry() const;
 

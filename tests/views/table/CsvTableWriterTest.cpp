@@ -200,6 +200,7 @@ TEST_F(CsvExport, WritesTheTableWithOrWithoutHeader)
     for (const bool withHeader : {true, false}) {
         CsvSettings settings(";", withHeader, false, false);
         const QString file = File(withHeader ? "with.csv" : "without.csv");
+        boxes.Requests.clear();
         THeaderInfo header = Header();
         EXPECT_EQ(ExportCsvTable(file, Table(), header, {-1, 0}, {}, false), 0);
         EXPECT_EQ(header.RangesNote, "Used range(s): Baseline 1;Range 1;") << "set also without a header block";
@@ -208,8 +209,10 @@ TEST_F(CsvExport, WritesTheTableWithOrWithoutHeader)
         EXPECT_EQ(data.startsWith("Well Row;"), !withHeader);
         EXPECT_TRUE(data.endsWith("B;1;Blank B;n.a.;\r\n"));
         EXPECT_FALSE(data.startsWith("\xEF\xBB\xBF"));
+        ASSERT_EQ(boxes.Requests.size(), 1u) << "the export tells the user once";
+        EXPECT_EQ(boxes.Requests[0].Text, "Table exported to " + file + "!");
+        EXPECT_EQ(boxes.Requests[0].Caption, "Create CSV File");
     }
-    EXPECT_TRUE(boxes.Requests.empty());
 }
 
 TEST_F(CsvExport, NoDataGivesMinusTwo)
@@ -251,7 +254,9 @@ TEST_F(CsvExport, ExistingFileIsReplacedOnlyWhenAllowed)
         boxes.Press = c.Press;
         THeaderInfo header;
         EXPECT_EQ(ExportCsvTable(file, Table(), header, {}, {}, false), c.Result);
-        ASSERT_EQ(boxes.Requests.size(), c.Asked ? 1u : 0u);
+        // The question, then the word on the written file outside automatic mode.
+        const bool told = c.Result == 0 && !c.Automatic;
+        ASSERT_EQ(boxes.Requests.size(), (c.Asked ? 1u : 0u) + (told ? 1u : 0u));
         if (c.Asked) {
             EXPECT_EQ(boxes.Requests[0].Text, "File " + file + " already exists!\rOverwrite File?");
             EXPECT_EQ(boxes.Requests[0].Caption, "File Exists!");

@@ -282,7 +282,8 @@ TEST_F(TableViewController, CycleChoiceReadsTheBoxes)
     controller.Attach(&source, &rows);
     EXPECT_EQ(controller.ExportCSV(QStringLiteral("/nonexistent/x.csv"), THeaderInfo(), {}), -2)
         << "without a table nothing is written";
-    EXPECT_TRUE(messages.Requests.empty());
+    ASSERT_EQ(messages.Requests.size(), 1u);
+    EXPECT_EQ(messages.Requests[0].Text, "No data available for export");
 }
 
 } // namespace controller_test

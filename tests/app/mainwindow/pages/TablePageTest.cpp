@@ -173,22 +173,17 @@ TEST(TablePage, CsvExportStaysInTheExportFolder)
     const QString file = f.page.ExportCsv(window.Current());
     EXPECT_TRUE(QFileInfo(NativePath(ExportDir)).isDir()) << "the missing folder is created";
     ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(f.table.CsvFile, file);
     EXPECT_TRUE(file.startsWith(PathMap::normalize(ExportDir), Qt::CaseInsensitive)) << file.toStdString();
     EXPECT_TRUE(file.endsWith(".CSV"));
     EXPECT_EQ(ExportNamePattern, GetExportNameTag(0)) << "the pattern stays set";
-    ASSERT_EQ(program.Boxes.Count(), 1);
-    EXPECT_EQ(program.Boxes.Last().Text, "Table exported to " + file + "!");
-    EXPECT_EQ(program.Boxes.Last().Caption, "Create CSV File");
-
-    // Refused overwrite: the controller said so, nothing more; no data: the page's error.
-    program.Boxes.Clear();
-    f.table.CsvResult = -1;
-    EXPECT_TRUE(f.page.ExportCsv(window.Current()).isEmpty());
+    // What the user is told is the export's to say.
     EXPECT_EQ(program.Boxes.Count(), 0);
-    f.table.CsvResult = -2;
-    f.page.ExportCsv(window.Current());
-    ASSERT_EQ(program.Boxes.Count(), 1);
-    EXPECT_TRUE(program.Boxes.Last().Text.startsWith("An error occured trying to export table to "));
+    for (const int32_t result : {-1, -2}) {
+        f.table.CsvResult = result;
+        EXPECT_TRUE(f.page.ExportCsv(window.Current()).isEmpty());
+        EXPECT_EQ(program.Boxes.Count(), 0);
+    }
 
     // A name that climbs out of the export folder never reaches the controller.
     program.Boxes.Clear();

@@ -150,3 +150,96 @@ TEST(TableTextsEndToEnd, PlateTableAndCsvShowABlankCorrectedValueAlike)
         EXPECT_GE(compared, 2 * 4) << "the wells with values";
     }
 }
+
+// "Export CSV..." tells the user once: on a table filtered to no rows "No data available for export" and nothing
+// more (no error box, nothing reported), on the table shown "Table exported to <file>!".
+TEST(TableTextsEndToEnd, CsvExportTellsTheUserOnce)
+{
+    TextsWindow w({1});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    w.ShowPage(TPageIndex::Table);
+    TTableViewController* table = w.Table();
+    ASSERT_TRUE(table && table->List());
+    int32_t content = -1;
+    for (size_t i = 0; i < table->Columns().size(); ++i)
+        if (table->Columns()[i].Header.Caption == u"Content")
+            content = int32_t(i);
+    ASSERT_GE(content, 0);
+    auto* button = w.form->TablePage()->findChild<QPushButton*>(QStringLiteral("ExportCsv"));
+    ASSERT_NE(button, nullptr);
+    QString error;
+    const QString file = TableCsvExportFile(*w.Chain(), nullptr, &error);
+    ASSERT_FALSE(file.isEmpty()) << error.toStdString();
+    QFile::remove(NativePath(file));
+
+    table->PickFilterValue(content, QStringLiteral("no such content"));
+    ASSERT_TRUE(table->GetDataRows().empty());
+    w.program.Boxes.Clear();
+    const int errors = w.program.Errors.Count();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(w.program.Boxes.Count(), 1) << w.LastBox();
+    EXPECT_EQ(w.program.Boxes.Last().Text, "No data available for export");
+    EXPECT_EQ(w.program.Boxes.Last().Caption, "Create CSV File!");
+    EXPECT_EQ(w.program.Errors.Count(), errors) << "nothing reported as an error";
+    EXPECT_FALSE(QFile::exists(NativePath(file)));
+
+    table->ClearFilter();
+    ASSERT_FALSE(table->GetDataRows().empty());
+    w.program.Boxes.Clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(w.program.Boxes.Count(), 1) << w.LastBox();
+    EXPECT_EQ(w.program.Boxes.Last().Text, "Table exported to " + file + "!");
+    EXPECT_EQ(w.program.Boxes.Last().Caption, "Create CSV File");
+    EXPECT_TRUE(QFile::exists(NativePath(file)));
+}
+
+// The table's cycle box and interval-group box show the state the table is built from, also after the runs
+// switch: run 9 with "All Cycles" ticked shows its 220 data columns and a disabled cycle box when it is current
+// again after run 2; unticked, it shows the chosen cycle's two columns and the cycle box takes a choice.
+TEST(TableTextsEndToEnd, CycleBoxesFollowTheTableAcrossARunSwitch)
+{
+    TextsWindow w({2, 9});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    QComboBox* cycles = w.form->TablePage()->CycleBox();
+    QComboBox* groups = w.form->TablePage()->IntervalGroupBox();
+    // A click on the first item ("All Cycles") of the open group box, as the user ticks it.
+    const auto clickAllCycles = [&] {
+        groups->showPopup();
+        QAbstractItemView* list = groups->view();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
+        const QRect item = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        groups->hidePopup();
+        QApplication::processEvents();
+    };
+    const auto dataColumns = [&] {
+        int count = 0;
+        for (const TTableViewColumn& column : w.Table()->Columns())
+            count += column.Visible && !column.WellColumn ? 1 : 0;
+        return count;
+    };
+    const auto expectAllCycles = [&](bool all, const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(w.Chain()->GetChainID(), w.form->Controller().Lifecycle().FindOpenChain(9));
+        ASSERT_EQ(w.form->WorkingPages()->currentIndex(), int(TPageIndex::Table));
+        ASSERT_FALSE(w.form->TableIntervalGroups().Checks.empty());
+        EXPECT_EQ(w.form->TableIntervalGroups().Checks.front(), all) << "All Cycles ticked";
+        EXPECT_EQ(dataColumns(), all ? 2 * 110 : 2) << "the table's columns";
+        EXPECT_EQ(cycles->isEnabled(), !all) << "the cycle box: " << cycles->currentText().toStdString();
+        EXPECT_TRUE(groups->isVisibleTo(w.form->TablePage()));
+    };
+
+    w.ShowPage(TPageIndex::Table);
+    expectAllCycles(false, "run 9 shown");
+    clickAllCycles();
+    expectAllCycles(true, "All Cycles ticked");
+    ASSERT_TRUE(w.SwitchTo(2));
+    ASSERT_TRUE(w.SwitchTo(9));
+    w.ShowPage(TPageIndex::Table);
+    expectAllCycles(true, "run 9 current again");
+    w.ShowPage(TPageIndex::Plate);
+    w.ShowPage(TPageIndex::Table);
+    expectAllCycles(true, "the table page shown again");
+    clickAllCycles();
+    expectAllCycles(false, "All Cycles unticked");
+}
