@@ -13,7 +13,6 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <locale.h>
 #include <map>

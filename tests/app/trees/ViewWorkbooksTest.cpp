@@ -35,6 +35,24 @@ protected:
         chain.PlateManager()->GetPlate(0)->FindWell(well)->SetState(1);
     }
 
+    // The plate view on the run's first plate in value mode, showing the cycle (from 0).
+    struct PlateView {
+        PlateView(ViewWorkbooks& f, TProcessChain& chain, int32_t shownCycle)
+        {
+            plate.SetGrid(&grid);
+            plate.Attach(f.tree.get(), &f.rows);
+            plate.SetPlate(chain.PlateManager()->GetPlate(0));
+            TPlateViewEvents events;
+            events.OnGetViewState = [shownCycle](int32_t& cycle, int32_t& mode) {
+                cycle = shownCycle;
+                mode = pvmValues;
+            };
+            plate.SetEvents(events);
+        }
+        FakeGrid grid;
+        TPlateViewController plate {QStringLiteral("Plate")};
+    };
+
     KeptBooks kept;
     QString skipped;
 };
@@ -104,17 +122,8 @@ TEST_F(ViewWorkbooks, PlateOfRun2OneSheetPerCycle)
     ASSERT_TRUE(open(2, 30, {false, 30, 1}));
     TProcessChain* chain = runs.Manager.GetChain(-1);
     switchOff(*chain, QStringLiteral("A01"));
-    FakeGrid grid;
-    TPlateViewController plate {QStringLiteral("Plate")};
-    plate.SetGrid(&grid);
-    plate.Attach(tree.get(), &rows);
-    plate.SetPlate(chain->PlateManager()->GetPlate(0));
-    TPlateViewEvents events;
-    events.OnGetViewState = [](int32_t& cycle, int32_t& mode) {
-        cycle = 4;
-        mode = pvmValues;
-    };
-    plate.SetEvents(events);
+    PlateView view(*this, *chain, 4);
+    TPlateViewController& plate = view.plate;
     const QStringList visible = rows.GetVisibleExtendedCaptions();
     ASSERT_FALSE(visible.isEmpty());
     QStringList names;
@@ -228,20 +237,10 @@ protected:
         save(QStringLiteral("table"));
 
         TProcessChain* chain = runs.Manager.GetChain(-1);
-        FakeGrid grid;
-        TPlateViewController plate {QStringLiteral("Plate")};
-        plate.SetGrid(&grid);
-        plate.Attach(tree.get(), &rows);
-        plate.SetPlate(chain->PlateManager()->GetPlate(0));
-        TPlateViewEvents events;
-        events.OnGetViewState = [](int32_t& cycle, int32_t& mode) {
-            cycle = 0;
-            mode = pvmValues;
-        };
-        plate.SetEvents(events);
+        PlateView view(*this, *chain, 0);
         if (run.Cycles > 1)
             messageBoxes.EnqueueButton(1); // "Export current Cycle"
-        plate.ExportToExcel({QStringLiteral("Cycle 1")}, Header(run.Run), false, {RootOf(*chain)});
+        view.plate.ExportToExcel({QStringLiteral("Cycle 1")}, Header(run.Run), false, {RootOf(*chain)});
         save(QStringLiteral("plate"));
         return files;
     }

@@ -1,16 +1,25 @@
 // The table page through the real main window, offscreen, on generated runs: a table of one cycle shows what the
 // table of all cycles shows in that cycle; a table shown again with nothing changed is the one built before, and a
-// calculation changed meanwhile shows its new values; a dragged column takes its display row along.
+// calculation changed meanwhile shows its new values; a dragged column takes its display row along; plate, table
+// and CSV file show a value alike; "Export CSV..." tells the user once; the cycle boxes follow the table across a
+// run switch.
 #include "app/mainwindow/pages/PageSwitch.h"
+#include "app/mainwindow/pages/TablePage.h"
+#include "core/GlobalPaths.h"
+#include "core/StringUtils.h"
 #include "engine/SettingsObjects.h"
 #include "model/CalcObjects.h"
 #include "tests/app/widgets/MainWindowOnRun.h"
 #include "tests/support/gui/WidgetShots.h"
+#include "views/plate/PlateViewController.h"
+#include "views/plate/WellViewController.h"
 #include "views/table/TableViewController.h"
 #include "views/table/TableViewList.h"
 #include "views/widgets/TableView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
@@ -64,7 +73,86 @@ struct TableOnRun : MainWindowOnRun {
     void ChooseStatistic(int method)
     {
         ChooseEntryByKeys(Find<QComboBox>("RepStatMethod"), method);
-        QTest::mouseClick(Find<QPushButton>("BApply"), Qt::LeftButton);
+        Apply();
+    } // The plate's texts of the well's lines in the cycle.
+    QStringList PlateTexts(int row, int col, int cycle) const
+    {
+        auto* plate = dynamic_cast<TPlateViewController*>(form->GetPlateViewController());
+        bool deactivated = false;
+        QStringList texts;
+        plate->WellView()->GetWellTexts(col, row, deactivated, &form->Controller().Rows(), cycle, texts);
+        return texts;
+    }
+    // The table's texts of the well's data columns.
+    QStringList TableRow(int row, int col) const
+    {
+        QStringList texts;
+        const TTableViewController* table = Table();
+        for (const int32_t record : table->GetDataRows()) {
+            const TTableWellRow well = GetTableWellRow(table->List(), record);
+            if (well.Row() != row || well.Col() != col)
+                continue;
+            for (const TTableViewColumn& column : table->Columns())
+                if (column.Visible && !column.WellColumn)
+                    texts << table->List()->GetDisplayText(record, column.Header.DataIndex);
+        }
+        return texts;
+    }
+    void Apply() { QTest::mouseClick(Find<QPushButton>("BApply"), Qt::LeftButton); }
+    void Tick(QAbstractButton* box)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    }
+    // A click on the run's node in the tree makes it the current run.
+    bool SwitchTo(int32_t testRunNo)
+    {
+        const int32_t chain = form->Controller().Lifecycle().FindOpenChain(testRunNo);
+        return ClickNode(Workflow().GetDataSource()->GetTestRunNode(chain))
+            && QTest::qWaitFor([&] { return Chain() && Chain()->GetChainID() == chain; }, 5000);
+    }
+    // A blank correction of the raw data through the calculation dialog; its node clicked, so the views show it.
+    TEvaluationProcess* BlankCorrection()
+    {
+        if (!Open(Raw(), CalcCommand::Corrections))
+            return nullptr;
+        auto* blank = Find<QCheckBox>("CBBlankCorr");
+        if (!blank || !blank->isEnabled())
+            return nullptr;
+        Tick(blank);
+        Apply();
+        TEvaluationProcess* correction = LastOf(tpCorrections);
+        if (!correction || !CloseDialog() || !Click(correction))
+            return nullptr;
+        return correction;
+    }
+    // "Export CSV..." clicked on the table page: per well ("A12") the fields after the well columns.
+    std::map<QString, QStringList> ExportedCsv()
+    {
+        std::map<QString, QStringList> wells;
+        QString error;
+        const QString file = NativePath(TableCsvExportFile(*Chain(), nullptr, &error));
+        QFile::remove(file);
+        QTest::mouseClick(form->TablePage()->findChild<QPushButton*>(QStringLiteral("ExportCsv")), Qt::LeftButton);
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return wells;
+        const QString separator = CsvSeparator;
+        int fixed = -1;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"))) {
+            QStringList fields = line.split(separator);
+            if (fixed < 0) {
+                if (line.startsWith(QLatin1String("Well Row")))
+                    fixed = fields.contains(QStringLiteral("Group")) ? 4 : 3;
+                continue;
+            }
+            if (fields.size() <= fixed)
+                continue;
+            const QString well = fields[0] + fields[1];
+            fields.removeLast(); // after the closing separator
+            wells[well] = fields.mid(fixed);
+        }
+        return wells;
     }
 };
 
@@ -213,4 +301,131 @@ TEST(TablePageEndToEnd, ADraggedColumnMovesItsDisplayRow)
         QApplication::processEvents();
         EXPECT_EQ(shownRows(), c.After);
     }
+}
+
+// A blank-corrected value reads alike on the plate, in the table and in the CSV file: in the absorbance format the
+// corrections show raw data in (run 3's A12 "978.238", not "978"; run 2's values "0.966", "-0.635", not
+// "966E-3" beside "2"), with two runs open.
+TEST(TablePageEndToEnd, PlateTableAndCsvShowABlankCorrectedValueAlike)
+{
+    TableOnRun w({2, 3});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    const struct {
+        int32_t run;
+        QStringList a12;
+    } runs[] = {{3, {"978.238", "-1144.612"}}, {2, {"0.966", "-0.635"}}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.run);
+        ASSERT_TRUE(w.SwitchTo(run.run));
+        ASSERT_NE(w.BlankCorrection(), nullptr) << w.LastBox();
+        w.ShowPage(TPageIndex::Table);
+        ASSERT_EQ(w.TableRow(1, 12), run.a12);
+        const int cycle = std::max(w.form->TablePage()->CycleBox()->currentIndex(), 0);
+        const std::map<QString, QStringList> csv = w.ExportedCsv();
+        ASSERT_FALSE(csv.empty()) << w.LastBox();
+        EXPECT_EQ(w.LastBox().rfind("Table exported to ", 0), 0u) << w.LastBox();
+        int compared = 0;
+        for (const auto& [well, fields] : csv) {
+            const int row = LetterToRowIndex(well.left(1));
+            const int col = well.mid(1).toInt();
+            const QStringList table = w.TableRow(row, col);
+            EXPECT_EQ(fields, table) << well.toStdString() << ": CSV and table";
+            EXPECT_EQ(w.PlateTexts(row, col, cycle), table) << well.toStdString() << ": plate and table";
+            compared += int(table.size());
+        }
+        EXPECT_GE(compared, 2 * 4) << "the wells with values";
+    }
+}
+
+// "Export CSV..." tells the user once: on a table filtered to no rows "No data available for export" and nothing
+// more (no error box, nothing reported), on the table shown "Table exported to <file>!".
+TEST(TablePageEndToEnd, CsvExportTellsTheUserOnce)
+{
+    TableOnRun w({1});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    w.ShowPage(TPageIndex::Table);
+    TTableViewController* table = w.Table();
+    ASSERT_TRUE(table && table->List());
+    int32_t content = -1;
+    for (size_t i = 0; i < table->Columns().size(); ++i)
+        if (table->Columns()[i].Header.Caption == u"Content")
+            content = int32_t(i);
+    ASSERT_GE(content, 0);
+    auto* button = w.form->TablePage()->findChild<QPushButton*>(QStringLiteral("ExportCsv"));
+    ASSERT_NE(button, nullptr);
+    QString error;
+    const QString file = TableCsvExportFile(*w.Chain(), nullptr, &error);
+    ASSERT_FALSE(file.isEmpty()) << error.toStdString();
+    QFile::remove(NativePath(file));
+
+    table->PickFilterValue(content, QStringLiteral("no such content"));
+    ASSERT_TRUE(table->GetDataRows().empty());
+    w.program.Boxes.Clear();
+    const int errors = w.program.Errors.Count();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(w.program.Boxes.Count(), 1) << w.LastBox();
+    EXPECT_EQ(w.program.Boxes.Last().Text, "No data available for export");
+    EXPECT_EQ(w.program.Boxes.Last().Caption, "Create CSV File!");
+    EXPECT_EQ(w.program.Errors.Count(), errors) << "nothing reported as an error";
+    EXPECT_FALSE(QFile::exists(NativePath(file)));
+
+    table->ClearFilter();
+    ASSERT_FALSE(table->GetDataRows().empty());
+    w.program.Boxes.Clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(w.program.Boxes.Count(), 1) << w.LastBox();
+    EXPECT_EQ(w.program.Boxes.Last().Text, "Table exported to " + file + "!");
+    EXPECT_EQ(w.program.Boxes.Last().Caption, "Create CSV File");
+    EXPECT_TRUE(QFile::exists(NativePath(file)));
+}
+
+// The table's cycle box and interval-group box show the state the table is built from, also after the runs
+// switch: run 9 with "All Cycles" ticked shows its 220 data columns and a disabled cycle box when it is current
+// again after run 2; unticked, it shows the chosen cycle's two columns and the cycle box takes a choice.
+TEST(TablePageEndToEnd, CycleBoxesFollowTheTableAcrossARunSwitch)
+{
+    TableOnRun w({2, 9});
+    ASSERT_TRUE(w.Ready()) << w.LastBox();
+    QComboBox* cycles = w.form->TablePage()->CycleBox();
+    QComboBox* groups = w.form->TablePage()->IntervalGroupBox();
+    // A click on the first item ("All Cycles") of the open group box, as the user ticks it.
+    const auto clickAllCycles = [&] {
+        groups->showPopup();
+        QAbstractItemView* list = groups->view();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
+        const QRect item = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        groups->hidePopup();
+        QApplication::processEvents();
+    };
+    const auto dataColumns = [&] {
+        int count = 0;
+        for (const TTableViewColumn& column : w.Table()->Columns())
+            count += column.Visible && !column.WellColumn ? 1 : 0;
+        return count;
+    };
+    const auto expectAllCycles = [&](bool all, const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(w.Chain()->GetChainID(), w.form->Controller().Lifecycle().FindOpenChain(9));
+        ASSERT_EQ(w.form->WorkingPages()->currentIndex(), int(TPageIndex::Table));
+        ASSERT_FALSE(w.form->TableIntervalGroups().Checks.empty());
+        EXPECT_EQ(w.form->TableIntervalGroups().Checks.front(), all) << "All Cycles ticked";
+        EXPECT_EQ(dataColumns(), all ? 2 * 110 : 2) << "the table's columns";
+        EXPECT_EQ(cycles->isEnabled(), !all) << "the cycle box: " << cycles->currentText().toStdString();
+        EXPECT_TRUE(groups->isVisibleTo(w.form->TablePage()));
+    };
+
+    w.ShowPage(TPageIndex::Table);
+    expectAllCycles(false, "run 9 shown");
+    clickAllCycles();
+    expectAllCycles(true, "All Cycles ticked");
+    ASSERT_TRUE(w.SwitchTo(2));
+    ASSERT_TRUE(w.SwitchTo(9));
+    w.ShowPage(TPageIndex::Table);
+    expectAllCycles(true, "run 9 current again");
+    w.ShowPage(TPageIndex::Plate);
+    w.ShowPage(TPageIndex::Table);
+    expectAllCycles(true, "the table page shown again");
+    clickAllCycles();
+    expectAllCycles(false, "All Cycles unticked");
 }
