@@ -28,6 +28,26 @@ std::atomic<int> g_armedCount {0};
 bool g_killArmed = false;
 int g_killAt = 0;
 int g_killCalls = 0;
+// The armed change failure: its call number (0: none), error, span, the changing calls counted, whether it fired.
+int g_changeFailAt = 0;
+int g_changeFailError = 0;
+bool g_changeFailOn = false;
+int g_changeFailCalls = 0;
+bool g_changeFailFired = false;
+
+// Counts a changing call for the armed change failure; true when it fails. Under g_mutex.
+bool changeFailsLocked(int* error)
+{
+    if (g_changeFailAt <= 0)
+        return false;
+    ++g_changeFailCalls;
+    if (g_changeFailCalls != g_changeFailAt && !(g_changeFailOn && g_changeFailCalls > g_changeFailAt))
+        return false;
+    g_changeFailFired = true;
+    if (error)
+        *error = g_changeFailError;
+    return true;
+}
 
 QString cleaned(const QString& path)
 {
@@ -110,6 +130,52 @@ int ScopedFileKill::calls() const
     return g_killCalls;
 }
 
+ScopedChangeFailure::ScopedChangeFailure(int nth, int error, bool fromThenOn)
+{
+    std::lock_guard lock(g_mutex);
+    g_changeFailAt = nth;
+    g_changeFailError = error;
+    g_changeFailOn = fromThenOn;
+    g_changeFailCalls = 0;
+    g_changeFailFired = false;
+    ++g_armedCount;
+}
+
+ScopedChangeFailure::~ScopedChangeFailure()
+{
+    std::lock_guard lock(g_mutex);
+    g_changeFailAt = 0;
+    --g_armedCount;
+}
+
+bool ScopedChangeFailure::fired() const
+{
+    std::lock_guard lock(g_mutex);
+    return g_changeFailFired;
+}
+
+int ScopedChangeFailure::calls() const
+{
+    std::lock_guard lock(g_mutex);
+    return g_changeFailCalls;
+}
+
+bool changeFailureArmed()
+{
+    if (g_armedCount.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard lock(g_mutex);
+    return g_changeFailAt > 0;
+}
+
+bool changingCallFails(int* error)
+{
+    if (g_armedCount.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard lock(g_mutex);
+    return changeFailsLocked(error);
+}
+
 bool fileKillArmed()
 {
     std::lock_guard lock(g_mutex);
@@ -133,7 +199,7 @@ bool fileCallFails(FileCall call, const QString& nativePath, int* error)
         countFileKillPoint();
     const QString path = nativePath.isEmpty() ? QString() : cleaned(nativePath);
     std::lock_guard lock(g_mutex);
-    bool fail = false;
+    bool fail = changing && changeFailsLocked(error);
     for (ScopedFileFailure::State* s : g_armed) {
         if (s->call != call || (!s->path.isEmpty() && s->path != path))
             continue;

@@ -53,10 +53,30 @@ public:
     int calls() const;
 };
 
+// Fails the nth (1-based) call that changes a file (the calls a ScopedFileKill counts: write, flush, rename,
+// remove) made while the guard lives, on any file, with `error`: only that call, or (fromThenOn) that call and every
+// later one, as a full disk or a failing one answers. A failed call does nothing.
+class ScopedChangeFailure {
+public:
+    ScopedChangeFailure(int nth, int error, bool fromThenOn);
+    ~ScopedChangeFailure();
+    ScopedChangeFailure(const ScopedChangeFailure&) = delete;
+    ScopedChangeFailure& operator=(const ScopedChangeFailure&) = delete;
+
+    // Whether the nth call came (and failed).
+    bool fired() const;
+    // The changing calls counted so far.
+    int calls() const;
+};
+
 // For changing calls made outside the file layer (the reader libraries write through the C library): whether a
 // ScopedFileKill is armed, and counting such a call as one of its calls.
 bool fileKillArmed();
 void countFileKillPoint();
+// For the same calls: whether a ScopedChangeFailure is armed, and whether it fails this call (counting it), with
+// *error set.
+bool changeFailureArmed();
+bool changingCallFails(int* error);
 
 // The layer asks this before each call: true when the call shall fail, with *error set.
 bool fileCallFails(FileCall call, const QString& nativePath, int* error);

@@ -28,14 +28,14 @@ enum class TRunRecordWrite : uint8_t {
     Refused, // the run fails its check: a flag write changes nothing
     Busy, // the test-run table was busy
     NotWritten, // no audit trail kept (NoAuditTrail), no such field, or no such record
-    Incomplete // changed, but the new hash value could not be written: the run now fails its check
+    Incomplete // changed in part and not put back yet: its journal stays, and the enclosing change or the next
+               // start settles it (until then the run may fail its check)
 };
 
 // True when the change is in the record (with or without a new hash).
 inline bool IsWritten(TRunRecordWrite result)
 {
-    return result == TRunRecordWrite::Written || result == TRunRecordWrite::WrittenUnhashed
-        || result == TRunRecordWrite::Incomplete;
+    return result == TRunRecordWrite::Written || result == TRunRecordWrite::WrittenUnhashed;
 }
 
 class IBusinessLayer {

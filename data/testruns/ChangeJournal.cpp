@@ -3,6 +3,7 @@
 #include "data/dbase/DbfEngine.h"
 #include "data/testruns/ChangeRecovery.h"
 #include "data/testruns/RunRecordChange.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,16 +14,19 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 namespace kivo {
 
 namespace {
 
-const QByteArray kJournalTag = QByteArrayLiteral("KIVO-JNL/1");
+const QByteArray kJournalTag = QByteArrayLiteral("KIVO-JNL/2");
 const QByteArray kNoMac = QByteArrayLiteral("-");
 // A journal holds a few records' bytes and names; anything larger is none.
 constexpr qint64 kMaxJournalSize = qint64(64) << 20;
+// The state tokens: random bytes as hex; "-" stands for a folder without a state file.
+constexpr int kTokenBytes = 16;
+const QByteArray kNoState = QByteArrayLiteral("-");
+const QByteArray kUnknownState = QByteArrayLiteral("?");
 
 thread_local TChangeJournal* t_current = nullptr;
 
@@ -31,18 +35,19 @@ bool plainByte(char c)
     return c > 0x20 && c < 0x7F && c != '%';
 }
 
-// The folder itself: its inode and, where the file system keeps it, the time it was made. Both stay while the
-// folder does and differ in every copy of it; the device number is left out, since it may change from one start of
-// the machine to the next.
-QByteArray folderIdentity(const QString& nativeFolder)
+QByteArray newToken()
 {
-    struct statx st { };
-    if (::statx(AT_FDCWD, QFile::encodeName(nativeFolder).constData(), 0, STATX_INO | STATX_BTIME, &st) != 0)
-        return QByteArrayLiteral("?");
-    QByteArray id = QByteArray::number(quint64(st.stx_ino));
-    if (st.stx_mask & STATX_BTIME)
-        id += '@' + QByteArray::number(qint64(st.stx_btime.tv_sec)) + '.' + QByteArray::number(st.stx_btime.tv_nsec);
-    return id;
+    unsigned char bytes[kTokenBytes];
+    randombytes_buf(bytes, sizeof bytes);
+    return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex();
+}
+
+bool isToken(const QByteArray& text)
+{
+    if (text.size() != 2 * kTokenBytes)
+        return false;
+    return std::all_of(
+        text.cbegin(), text.cend(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace
@@ -98,8 +103,7 @@ TRunFolderLock::TRunFolderLock(const QString& nativeFolder, std::chrono::millise
 TChangeJournal::TChangeJournal(const QString& nativeFolder, const QString& table, const QString& windowsFolder)
     : m_folder(nativeFolder)
     , m_table(table)
-    , m_binding(kJournalTag + ' ' + windowsFolder.toUpper().toUtf8() + '|' + table.toUpper().toUtf8() + '|'
-          + folderIdentity(nativeFolder))
+    , m_binding(kJournalTag + ' ' + windowsFolder.toUpper().toUtf8() + '|' + table.toUpper().toUtf8())
     , m_key(TInstallationKey::Load())
 { }
 
@@ -116,6 +120,35 @@ QString TChangeJournal::FileName(const QString& table)
 TChangeJournal* TChangeJournal::Current()
 {
     return t_current;
+}
+
+QString TChangeJournal::StateFileName(const QString& table)
+{
+    return table + QStringLiteral(".JNS");
+}
+
+QString TChangeJournal::StatePath() const
+{
+    return QDir(m_folder).filePath(StateFileName(m_table));
+}
+
+bool TChangeJournal::ReadState(QByteArray* token, QString* error) const
+{
+    if (!QFileInfo::exists(StatePath())) {
+        *token = kNoState;
+        return true;
+    }
+    QByteArray data;
+    if (!io::readFile(StatePath(), &data, error, 256))
+        return false;
+    data = data.trimmed();
+    *token = isToken(data) ? data : kUnknownState;
+    return true;
+}
+
+bool TChangeJournal::WriteState(const QByteArray& token, QString* error) const
+{
+    return WriteFileAtomically(StatePath(), token + '\n', error);
 }
 
 QString TChangeJournal::Path() const
@@ -169,16 +202,33 @@ bool TChangeJournal::Begin(
             return false;
         }
     }
+    QByteArray from;
+    if (!ReadState(&from, error)) {
+        m_lock.reset();
+        return false;
+    }
+    if (sodium_init() < 0) {
+        *error = QStringLiteral("The journal %1 cannot be written: no random numbers.").arg(Path());
+        m_lock.reset();
+        return false;
+    }
     if (!m_file.open(Path(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, 0644)) {
         *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
         m_lock.reset();
         return false;
     }
     m_last = m_binding;
+    m_size = 0;
+    m_broken = false;
+    m_unsettled = false;
     t_current = this;
-    // The journal's name is durable before the first step.
-    if (!Add("begin", {kind, QByteArray::number(run), what.toUtf8()}) || !io::syncFolder(m_folder)) {
-        *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
+    // The state this change leads to, named before the folder holds it; the state file's write makes the journal's
+    // name durable too, before the first step.
+    const QByteArray to = newToken();
+    QString why;
+    if (!Add("begin", {kind, QByteArray::number(run), what.toUtf8(), from, to}) || !WriteState(to, &why)) {
+        *error = QStringLiteral("The journal %1 cannot be written: %2")
+                     .arg(Path(), why.isEmpty() ? m_file.errorText() : why);
         Close();
         io::removeFile(Path());
         return false;
@@ -194,10 +244,23 @@ bool TChangeJournal::Add(const QByteArray& verb, std::initializer_list<QByteArra
     for (const QByteArray& a : args)
         payload += ' ' + EncodeJournalArgument(a);
     const QByteArray mac = Chain(m_last, payload);
-    if (!m_file.write(mac + ' ' + payload + '\n') || !m_file.syncData())
+    const QByteArray line = mac + ' ' + payload + '\n';
+    if (m_broken || !m_file.write(line)) {
+        // A line written in part would spoil the next one: it goes again.
+        if (!m_broken && !m_file.truncate(m_size))
+            m_broken = true;
         return false;
+    }
+    m_size += line.size();
     m_last = mac;
-    return true;
+    return m_file.syncData();
+}
+
+bool TChangeJournal::AdvanceState(const QByteArray& verb)
+{
+    const QByteArray token = newToken();
+    QString why;
+    return Add(verb, {token}) && WriteState(token, &why);
 }
 
 bool TChangeJournal::AddRecord(const QByteArray& verb, int32_t run, bool* found)
@@ -224,11 +287,21 @@ bool TChangeJournal::Complete(QString* error)
 {
     if (!m_file.isOpen())
         return true;
+    // Written, not flushed, a change could still be lost: the journal stays for it.
     dbase::DbError flushed;
-    dbase::syncTable(TablePath(), &flushed);
-    const bool removed = io::removeFile(Path());
+    if (!dbase::syncTable(TablePath(), &flushed)) {
+        if (error)
+            *error = flushed.message;
+        Close();
+        return false;
+    }
+    bool removed = io::removeFile(Path());
     const QString reason = io::errnoText(errno);
-    io::syncFolder(m_folder);
+    if (removed)
+        io::syncFolder(m_folder);
+    else
+        // An empty journal tells the recovery nothing to do: it only removes it.
+        removed = m_file.truncate(0) && m_file.syncData();
     Close();
     if (!removed && error)
         *error = QStringLiteral("The journal %1 cannot be removed: %2").arg(Path(), reason);
@@ -292,8 +365,34 @@ TChangeJournal::TReadResult TChangeJournal::Read(QList<TJournalEntry>* entries, 
         *error = QStringLiteral("The journal %1 does not begin with its change.").arg(Path());
         return rrUnreadable;
     }
+    if (!entries->isEmpty() && !ActsOnThisState(entries, error))
+        return rrUnreadable;
     m_last = previous;
     return rrRead;
+}
+
+bool TChangeJournal::ActsOnThisState(QList<TJournalEntry>* entries, QString* error) const
+{
+    QByteArray now;
+    QString why;
+    if (!ReadState(&now, &why)) {
+        *error = QStringLiteral("The state of the test runs cannot be read: %1").arg(why);
+        return false;
+    }
+    const TJournalEntry& begin = entries->first();
+    QList<QByteArray> named {begin.Arg(4)};
+    for (const TJournalEntry& e : *entries)
+        if (e.Verb == "recovery")
+            named << e.Arg(0);
+    if (isToken(now) && named.contains(now))
+        return true;
+    // The change ended before it wrote its state, so before its first step.
+    if (now == begin.Arg(3) && entries->size() == 1)
+        return true;
+    *error = QStringLiteral("The journal %1 was not written for the test runs as they are now: a later change, or "
+                            "another copy of the installation, left it.")
+                 .arg(Path());
+    return false;
 }
 
 TChangeJournal::TReadResult TChangeJournal::Lock(std::chrono::milliseconds wait, QString* error)
@@ -328,13 +427,22 @@ TChangeJournal::TReadResult TChangeJournal::Adopt(
         return locked;
     qint64 complete = 0;
     const TReadResult result = Read(entries, &complete, error);
-    // A line cut while being written never happened: the lines that follow take its place.
-    if (result != rrRead || !m_file.open(Path(), O_WRONLY | O_APPEND) || !m_file.truncate(complete)) {
-        if (result == rrRead)
-            *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
+    if (result != rrRead) {
+        entries->clear();
         Close();
-        return result == rrRead ? rrUnreadable : result;
+        return result;
     }
+    // A line cut while being written never happened: the lines that follow take its place.
+    qint64 size = 0;
+    if (!m_file.open(Path(), O_WRONLY | O_APPEND) || !m_file.size(&size)
+        || (size != complete && !m_file.truncate(complete))) {
+        *error = QStringLiteral("The journal %1 cannot be written: %2").arg(Path(), m_file.errorText());
+        Close();
+        return rrUnreadable;
+    }
+    m_size = complete;
+    m_broken = false;
+    m_unsettled = false;
     t_current = this;
     return rrRead;
 }

@@ -8,12 +8,20 @@
 // change commits by removing the journal. Recovery (data/testruns/ChangeRecovery.h) reads a journal left by a
 // change that ended within it and undoes the change or finishes it.
 //
-// Every line carries an HMAC-SHA-256 under the installation's key over the line and the line before it, bound to
-// the folder: to its name and to the folder itself (its inode and the time it was made), which a copy of the
-// installation does not share. A journal that was changed, shortened in the middle, put together from others or
-// copied from another folder or another copy of the installation does not read, and the recovery leaves it as it
-// is. Without a usable key the lines carry none and the recovery does not act on them. A last line without its line end
-// was cut while being written: its step never began, and it is left out.
+// A journal acts only on the state of the folder it was written for. The folder's state is a random token in
+// "<test-run table>.JNS" that every change replaces, after its first line and before its first step: the first line
+// names the token the change starts from and the one it leads to, and each recovery names the one it leads to in
+// turn. The recovery acts only while the folder holds a token its journal names, so a journal put back after a later
+// change, or brought from another copy of the installation, is refused; a copy of the whole folder (a moved or
+// restored installation) carries its token along and recovers its own cut change. A journal whose folder still holds
+// the token its change started from was cut before its first step: it is dropped.
+//
+// Every line carries an HMAC-SHA-256 under the installation's key over the line and the line before it, bound to the
+// folder's name and the table: a journal that was changed, shortened in the middle or put together from others does
+// not read, and the recovery leaves it as it is. Without a usable key the lines carry none and the recovery does not
+// act on them. A last line without its line end was cut while being written: its step never began, and it is left
+// out. A line that could not be written is taken back; one written but not flushed stays, and the lines after it
+// chain to it.
 //
 // While a change runs it holds the folder's change lock (a whole-file lock on the folder, across the program's
 // instances), so the recovery of another instance never takes a running change for an interrupted one.
@@ -33,6 +41,16 @@
 namespace kivo {
 
 class TDatabaseBusySection;
+
+// What became of a change that did not end as planned, once the recovery settled it (or tried to).
+enum class TChangeOutcome {
+    Nothing, // nothing was left to settle, or another program instance holds the folder
+    Undone, // the change was put back (or had written nothing): the runs are as before it
+    Finished, // the change was completed
+    LeftToUndo, // it could not be settled: its journal stays, and the next start undoes it
+    LeftToFinish, // ... and the next start finishes it
+    Left // ... and the next start finishes or undoes it, as the export/import library finds its part
+};
 
 // One line of a journal.
 struct TJournalEntry {
@@ -72,6 +90,8 @@ public:
 
     // "<table>.JNL".
     static QString FileName(const QString& table);
+    // "<table>.JNS": the folder's state token.
+    static QString StateFileName(const QString& table);
     // The journal of a change of this thread that runs now; nil when none does. A change run within another one
     // (an audit entry of a merge or an import) writes into it instead of a journal of its own.
     static TChangeJournal* Current();
@@ -81,8 +101,11 @@ public:
     // the left journal could not be recovered, or the journal cannot be written.
     bool Begin(const QByteArray& kind, int32_t run, const QString& what, TDatabaseBusySection& section, QString* error);
     bool IsOpen() const { return m_file.isOpen(); }
-    // Appends a line and flushes it; false when it could not be written (the step must then not begin).
+    // Appends a line and flushes it; false when it could not be written or flushed (the step must then not begin,
+    // and the change is settled by the recovery, which reads what the journal holds).
     bool Add(const QByteArray& verb, std::initializer_list<QByteArray> args = {});
+    // A new token for the folder's state, named in a line of the verb first: the recovery's writes follow it.
+    bool AdvanceState(const QByteArray& verb);
     // "image" (before a step) or "after" (past the commit): the stored bytes of the run's record and where they
     // stand. False when the line could not be written; a run without a single readable record adds nothing
     // (*found false).
@@ -90,11 +113,16 @@ public:
     // "rebuild": the files a pack (memoFile false) or a memo rebuild (true) of the test-run table replaces, before
     // it starts. The recovery puts a rebuild cut short back either way: it removes nothing a run needs.
     bool AddRebuild(bool memoFile);
-    // The change is done: the tables are flushed, the journal removed, the lock released. False when the journal
-    // could not be removed (the recovery would then find it).
+    // The change is done: the tables are flushed, the journal removed (or, when it cannot be removed, emptied, which
+    // tells the recovery nothing), the lock released. False when the tables could not be flushed or the journal
+    // neither removed nor emptied: the journal then stays, and the recovery would act on it.
     bool Complete(QString* error = nullptr);
     // The change could not be completed nor put back: the journal stays for the recovery; the lock is released.
     void Leave();
+    // A step of the change (a change run within it, a file it could not remove) was left half done: the change
+    // cannot complete, the recovery must settle it.
+    void MarkUnsettled() { m_unsettled = true; }
+    bool Unsettled() const { return m_unsettled; }
 
     const QString& NativeFolder() const { return m_folder; }
     const QString& Table() const { return m_table; }
@@ -113,11 +141,19 @@ public:
     TReadResult Lock(std::chrono::milliseconds wait, QString* error);
     // Takes the folder's change lock unless held already (waiting up to `wait`) and reads the journal an
     // interrupted change left. With rrRead this object carries that journal on: Current() answers it, so the
-    // recovery's steps write into it, and Complete() ends it. Otherwise the lock is released.
+    // recovery's steps write into it, and Complete() ends it. Otherwise the lock is released; *entries holds the
+    // lines when they verified but the journal could not be carried on.
     TReadResult Adopt(std::chrono::milliseconds wait, QList<TJournalEntry>* entries, QString* error);
 
 private:
     QByteArray Chain(const QByteArray& previous, const QByteArray& payload) const;
+    QString StatePath() const;
+    // The folder's state token; "-" when there is none, "?" when the file holds none. False when it cannot be read.
+    bool ReadState(QByteArray* token, QString* error) const;
+    bool WriteState(const QByteArray& token, QString* error) const;
+    // Whether the lines read were written for the folder as it is; entries that a change cut before its first step
+    // wrote are cut down to the first line.
+    bool ActsOnThisState(QList<TJournalEntry>* entries, QString* error) const;
     // The lines of the left journal; *complete gets the length of its whole lines.
     TReadResult Read(QList<TJournalEntry>* entries, qint64* complete, QString* error);
     void Close();
@@ -129,6 +165,9 @@ private:
     io::File m_file;
     std::unique_ptr<TRunFolderLock> m_lock;
     QByteArray m_last; // the chain value of the last line written
+    qint64 m_size = 0; // the length of the whole lines written
+    bool m_broken = false; // a line written in part could not be taken back: nothing more is appended
+    bool m_unsettled = false;
 };
 
 // The bytes of a journal argument: printable ASCII but "%" as it is, all else as %XX.

@@ -76,14 +76,16 @@ public:
         , m_section(section)
     { }
 
-    // Settles the change; *finished tells which way. False with *error when it could not be settled.
-    bool Run(bool* finished, QString* error);
+    // Settles the change; *way tells which way it goes (Finished, Undone, or Left when that could not be told).
+    // False with *error when it could not be settled.
+    bool Run(TChangeOutcome* way, QString* error);
     QString What() const { return m_entries.isEmpty() ? QString() : m_entries.first().Text(2); }
     // The runs whose records the recovery wrote.
     const QList<int32_t>& ChangedRuns() const { return m_changed; }
     // The recovery's entry in the run's trail, a step of the recovery: a run that verifies keeps verifying (the
-    // entry goes again when its new hash cannot be stored), one that fails keeps failing.
-    void Note(int32_t run, const QString& text);
+    // entry goes again when its new hash cannot be stored), one that fails keeps failing. False when the entry
+    // could not be taken back: the run then waits for the next recovery.
+    bool Note(int32_t run, const QString& text);
 
 private:
     bool Fail(const QString& text)
@@ -386,9 +388,11 @@ bool TRecovery::StepsFromLibrary(const TJournalEntry& library, QList<TJournalEnt
 
 bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
 {
-    // The settings documents the runs carry go to the program's store; a tool without one leaves the change to it.
-    if (!GetFormSettings()
-        && std::any_of(steps.cbegin(), steps.cend(), [](const TJournalEntry& e) { return e.Verb == "settings"; }))
+    // The settings documents the runs carry go to the program's store (and those of removed runs go from it); a
+    // tool without one leaves the change to it.
+    if (!GetFormSettings() && std::any_of(steps.cbegin(), steps.cend(), [](const TJournalEntry& e) {
+            return e.Verb == "settings" || e.Verb == "forget";
+        }))
         return Fail(QStringLiteral("The settings of the runs cannot be stored here: Kivo finishes %1 at its start.")
                         .arg(What()));
     // Nothing is written before the tables the change wrote are known to be its own.
@@ -428,11 +432,17 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
         } else if (e.Verb == "settings") {
             if (!RestoreSettings(run))
                 return false;
+        } else if (e.Verb == "forget") {
+            GetFormSettings()->DeleteTestRunSettings(QString::number(run), 0);
         } else if (e.Verb == "remove") {
             if (!isPlainName(e.Text(0)))
                 return Fail(QStringLiteral("The journal names no file of the run folder."));
             if (!dbase::deleteTable(Native(e.Arg(0)), &error))
                 return Fail(error.message);
+            // The engine leaves a memo file it could not delete.
+            const QString memo = dbase::findTableFile(Native(e.Arg(0)), QStringLiteral("dbt"));
+            if (!memo.isEmpty() && !io::removeFile(memo))
+                return Fail(QStringLiteral("Cannot remove %1: %2").arg(memo, io::errnoText(errno)));
         } else if (e.Verb == "rehash") {
             if (!libraries || !libraries->CalcHashValue(m_runPath, run))
                 return Fail(QStringLiteral("The hash value of test run %1 could not be stored: %2")
@@ -464,51 +474,64 @@ bool TRecovery::Finish(const QList<TJournalEntry>& steps, qint64 from)
     return true;
 }
 
-void TRecovery::Note(int32_t run, const QString& text)
+bool TRecovery::Note(int32_t run, const QString& text)
 {
     IBusinessLayer* business = GetBusinessLayer();
     IExpImpManager* libraries = GetExpImpManager();
     qint64 index = -1;
     QByteArray bytes;
     if (!business || !libraries || !ReadRunRecordBytes(m_journal.TablePath(), m_names.NumberField, run, &index, &bytes))
-        return;
+        return true;
     const bool valid = libraries->CheckHashValue(m_runPath, run, 1) == hcUnchanged;
     if (IsWritten(business->AppendAuditTrailEntry(text, run, m_section)) && valid
         && !libraries->CalcHashValue(m_runPath, run)) {
         dbase::DbError error;
-        dbase::writeRecordBytes(m_journal.TablePath(), index, bytes, &error);
+        return dbase::writeRecordBytes(m_journal.TablePath(), index, bytes, &error);
     }
+    return true;
 }
 
-bool TRecovery::Run(bool* finished, QString* error)
+bool TRecovery::Run(TChangeOutcome* way, QString* error)
 {
-    *finished = false;
+    *way = TChangeOutcome::Undone;
     if (m_entries.size() <= 1)
         return true; // the journal was begun, nothing else
-    // What follows is this recovery's: a later one tells its writes from those of the change.
-    if (!m_journal.Add("recovery")) {
-        *error = QStringLiteral("The journal %1 cannot be written.").arg(m_journal.Path());
-        return false;
-    }
     // The steps that finish a change stand before its commit line; what a change or an earlier recovery did past
-    // it follows.
-    const qint64 commit = LastIndexOf("commit");
+    // it follows. A change that went back before its first step past the commit says so after it.
+    qint64 commit = LastIndexOf("commit");
+    if (LastIndexOf("rollback") > commit)
+        commit = -1;
     const qint64 library = LastIndexOf("library");
-    bool ok = true;
+    // Which way it goes is decided before anything is written.
+    QList<TJournalEntry> steps;
     if (commit >= 0) {
-        *finished = true;
-        ok = Finish(m_entries.mid(0, commit), commit + 1);
+        *way = TChangeOutcome::Finished;
     } else if (library >= 0) {
         // The marks the change set for the library go with the change.
-        QList<TJournalEntry> steps;
         for (const TJournalEntry& e : m_entries)
             if (e.Verb == "unmark")
                 steps.append(e);
-        *finished = StepsFromLibrary(m_entries[library], &steps);
-        ok = m_error.isEmpty() && (*finished ? Finish(steps, library + 1) : Undo());
-    } else {
-        ok = Undo();
+        const bool done = StepsFromLibrary(m_entries[library], &steps);
+        if (!m_error.isEmpty()) {
+            *way = TChangeOutcome::Left;
+            *error = m_error;
+            return false;
+        }
+        *way = done ? TChangeOutcome::Finished : TChangeOutcome::Undone;
     }
+    // What follows is this recovery's: a later one tells its writes from those of the change, and the folder's new
+    // state refuses this journal once the recovery is done.
+    if (!m_journal.AdvanceState("recovery")) {
+        *error = QStringLiteral("The journal %1 cannot be written.").arg(m_journal.Path());
+        return false;
+    }
+    bool ok = true;
+    if (commit >= 0)
+        ok = Finish(m_entries.mid(0, commit), commit + 1);
+    else if (library >= 0)
+        ok = *way == TChangeOutcome::Finished ? Finish(steps, library + 1) : Undo();
+    else
+        ok = Undo();
     if (!ok)
         *error = m_error;
     return ok;
@@ -547,8 +570,52 @@ TRunRecordChange::TEdit WorkingCopyUnsigning(int32_t sourceNo)
     };
 }
 
-bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error)
+namespace {
+
+// What a journal's lines tell the next start to do, for a change that could not be settled.
+TChangeOutcome leftWay(const QList<TJournalEntry>& entries)
 {
+    qint64 commit = -1;
+    qint64 rollback = -1;
+    bool library = false;
+    for (qint64 i = 0; i < entries.size(); ++i) {
+        if (entries[i].Verb == "commit")
+            commit = i;
+        else if (entries[i].Verb == "rollback")
+            rollback = i;
+        else if (entries[i].Verb == "library")
+            library = true;
+    }
+    if (commit > rollback)
+        return TChangeOutcome::LeftToFinish;
+    return library ? TChangeOutcome::Left : TChangeOutcome::LeftToUndo;
+}
+
+TChangeOutcome leftWay(TChangeOutcome way)
+{
+    switch (way) {
+    case TChangeOutcome::Finished:
+        return TChangeOutcome::LeftToFinish;
+    case TChangeOutcome::Undone:
+        return TChangeOutcome::LeftToUndo;
+    default:
+        return TChangeOutcome::Left;
+    }
+}
+
+// What the user can do about a journal the program does not act on.
+const QString kRefusedJournalAdvice = QStringLiteral(
+    " It is left as it is, and the test runs are not changed while it is there. Check the test runs (their hash "
+    "checks tell whether they are whole); then move the file out of the folder, or restore the folder from a backup, "
+    "or contact support.");
+
+} // namespace
+
+bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error, TChangeOutcome* outcome)
+{
+    TChangeOutcome ignored = TChangeOutcome::Nothing;
+    TChangeOutcome& result = outcome ? *outcome : ignored;
+    result = TChangeOutcome::Nothing;
     const TRunRecordNames names;
     IDALInterface* dal = GetDALInterface();
     if (!dal || !names.IsValid())
@@ -599,24 +666,41 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error)
     case TChangeJournal::rrBusy:
         return true;
     case TChangeJournal::rrUnreadable:
-        logRecovery(
-            why + QStringLiteral(" It is left as it is; the test runs it names are as their checks find them."), true);
+        // Lines that verified but could not be carried on are acted on by the next start.
+        if (!entries.isEmpty()) {
+            result = entries.size() <= 1 ? TChangeOutcome::LeftToUndo : leftWay(entries);
+            const QString text = QStringLiteral("An interrupted change (%1) could not be recovered: %2")
+                                     .arg(entries.first().Text(2), why);
+            logRecovery(text, true);
+            if (error)
+                *error = text;
+            return false;
+        }
+        why += kRefusedJournalAdvice;
+        logRecovery(why, true);
         if (error)
             *error = why;
+        result = TChangeOutcome::Left;
         return false;
     case TChangeJournal::rrRead:
         break;
     }
     TRecovery recovery(journal, entries, names, runPath, *held);
-    bool finished = false;
-    const bool settled = recovery.Run(&finished, &why);
+    TChangeOutcome way = TChangeOutcome::Undone;
+    bool settled = recovery.Run(&way, &why);
+    const bool finished = way == TChangeOutcome::Finished;
     const QString note = QStringLiteral("Recovery after an interruption: %1 %2.")
                              .arg(recovery.What(), finished ? QStringLiteral("finished") : QStringLiteral("undone"));
     if (settled)
         for (int32_t run : recovery.ChangedRuns())
-            recovery.Note(run, note);
+            if (!recovery.Note(run, note) || journal.Unsettled()) {
+                why = QStringLiteral("the entry of the recovery in test run %1 could not be written.").arg(run);
+                settled = false;
+                break;
+            }
     if (!settled || !journal.Complete(&why)) {
         journal.Leave();
+        result = leftWay(way);
         const QString text
             = QStringLiteral("An interrupted change (%1) could not be recovered: %2").arg(recovery.What(), why);
         logRecovery(text, true);
@@ -624,12 +708,41 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error)
             *error = text;
         return false;
     }
+    result = way;
     if (entries.size() <= 1)
         return true;
     logRecovery(note, false);
     if (ITestRunManager* manager = TestRunManagerInstance().Peek())
         manager->NotifyListeners();
     return true;
+}
+
+TChangeOutcome SettleChangeNow(TChangeJournal& journal, TDatabaseBusySection& held, QString* error)
+{
+    journal.Leave();
+    TChangeOutcome outcome = TChangeOutcome::Nothing;
+    RecoverInterruptedChanges(&held, error, &outcome);
+    // No journal to settle: another program instance took the folder first and settles it.
+    return outcome == TChangeOutcome::Nothing ? TChangeOutcome::Left : outcome;
+}
+
+QString ChangeOutcomeText(TChangeOutcome outcome, const QString& change)
+{
+    switch (outcome) {
+    case TChangeOutcome::Nothing:
+        return {};
+    case TChangeOutcome::Undone:
+        return QStringLiteral("%1 was undone.").arg(change);
+    case TChangeOutcome::Finished:
+        return QStringLiteral("%1 was finished.").arg(change);
+    case TChangeOutcome::LeftToUndo:
+        return QStringLiteral("%1 is incomplete: it is undone when the program starts again.").arg(change);
+    case TChangeOutcome::LeftToFinish:
+        return QStringLiteral("%1 is incomplete: it is finished when the program starts again.").arg(change);
+    case TChangeOutcome::Left:
+        return QStringLiteral("%1 is incomplete: it is finished or undone when the program starts again.").arg(change);
+    }
+    return {};
 }
 
 } // namespace kivo

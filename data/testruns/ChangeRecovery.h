@@ -7,8 +7,12 @@
 // commit is finished (a merge's source removed, its audit entry and new hash written; an import's audit entries
 // written), any other is undone (the records' former bytes put back, a kept ".bak" restored, half-written tables
 // removed). Each run it changed gets an audit entry saying so, and the recovery is logged. A journal that does not read
-// is reported and left as it is: nothing is guessed. Without the program's settings store (kivo-dump) a change past its
-// commit that stores the runs' settings documents is not finished: it is reported and left for the program.
+// is reported and left as it is, with what the user can do: nothing is guessed. Without the program's settings store
+// (kivo-dump) a change past its commit that stores the runs' settings documents is not finished: it is reported and
+// left for the program.
+//
+// A change whose step failed while the program goes on is settled the same way at once (SettleChangeNow), so that
+// what it answers is what it left: done, undone, or left for the next start, which then does what it said.
 
 #include "data/testruns/RunRecordChange.h"
 
@@ -16,10 +20,22 @@
 
 namespace kivo {
 
+class TChangeJournal;
+
 // The recovery of the current user's run folder. `held`: the busy section the caller holds; without it, one of
 // its own. True when nothing is left to recover (also when there was nothing, or another program instance is
-// changing the folder now); false with *error when a journal is left that could not be recovered.
-bool RecoverInterruptedChanges(TDatabaseBusySection* held = nullptr, QString* error = nullptr);
+// changing the folder now); false with *error when a journal is left that could not be recovered. *outcome tells
+// which way it went.
+bool RecoverInterruptedChanges(
+    TDatabaseBusySection* held = nullptr, QString* error = nullptr, TChangeOutcome* outcome = nullptr);
+
+// Settles the change of a journal that cannot complete (a step failed): the journal is left and recovered at
+// once, within `held`. *error tells why it could not be settled.
+TChangeOutcome SettleChangeNow(TChangeJournal& journal, TDatabaseBusySection& held, QString* error = nullptr);
+
+// The sentence that tells the user what became of a change that did not end as planned, for its message:
+// "<change> was undone." and so on; empty for Nothing. `change` names it ("The import of file X").
+QString ChangeOutcomeText(TChangeOutcome outcome, const QString& change);
 
 // The edit of Copy and Open on the working copy of sourceNo (also when its recovery finishes it): the signatures
 // emptied, with one audit entry naming the source run and its signers; one new hash covers both.

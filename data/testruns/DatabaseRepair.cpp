@@ -252,11 +252,19 @@ public:
 
     bool Run()
     {
-        if (!FilesExist() || !CopyTable() || !CheckHashes() || !SaveMemoTexts() || !ClearMemoFields()
-            || !RefillMemoFields())
+        if (!FilesExist())
             return false;
-        RecalcHashes();
-        return WriteReport() && m_report.isEmpty() && !m_failed && m_recalcErrors.isEmpty();
+        // A repair that stops once it has begun to write, or leaves a run that passed failing, is put back from its
+        // copy of the table by the recovery of its journal.
+        const bool ran = CopyTable() && CheckHashes() && SaveMemoTexts() && ClearMemoFields() && RefillMemoFields();
+        if (ran && !m_failed)
+            RecalcHashes();
+        if (!ran || m_failed) {
+            if (TChangeJournal* journal = TChangeJournal::Current())
+                journal->MarkUnsettled();
+            return false;
+        }
+        return WriteReport() && m_report.isEmpty() && m_recalcErrors.isEmpty();
     }
 
 private:
@@ -511,14 +519,9 @@ bool TDatabaseRepair::RefillMemoFields()
 {
     std::unique_ptr<TDataSet> ds = OpenTable(false);
     if (!ds) {
-        // The journal stays: the next start puts the table back from the copy.
-        if (TChangeJournal* journal = TChangeJournal::Current())
-            journal->Leave();
         StopUnreported(QStringLiteral("Can not open new Database file!"), kRepairCaption);
         return Fail(QStringLiteral("Repair incomplete!"),
-            QStringLiteral("The memo fields of the test-run table %1 were not written back; they are kept in the "
-                           "backup files and in the copy %2.")
-                .arg(m_tableName, m_tableName + QStringLiteral("_REPAIR")));
+            QStringLiteral("The memo fields of the test-run table %1 were not written back.").arg(m_tableName));
     }
     SetProgressText(m_progress, QStringLiteral("Refill memo fields..."));
     const qint64 total = ds->RecordCount();
@@ -555,8 +558,10 @@ bool TDatabaseRepair::RefillMemoFields()
         }
         repairSetProgressPosition(m_progress, m + 1, total);
     }
-    if (!repairJournalRebuild(false) || !m_dal->PackTable(ds.get()))
+    if (!repairJournalRebuild(false) || !m_dal->PackTable(ds.get())) {
         m_report << QStringLiteral("The test-run table could not be packed.");
+        m_failed = true;
+    }
     m_dal->CloseDataSet(ds);
     return true;
 }
@@ -567,10 +572,14 @@ void TDatabaseRepair::RecalcHashes()
     QList<int> runs = m_passed.values();
     std::sort(runs.begin(), runs.end());
     for (int run : runs) {
-        if (!m_libraries->CalcHashValue(m_folder, run)
-            || m_libraries->CheckHashValue(m_folder, run, 0) != hcUnchanged) {
-            m_recalcErrors += m_libraries->LastError() + QLatin1Char('\r');
+        const bool stored = m_libraries->CalcHashValue(m_folder, run);
+        const QString reason = m_libraries->LastError();
+        // A run that passed before the repair must pass after it.
+        const bool passes = m_libraries->CheckHashValue(m_folder, run, 0) == hcUnchanged;
+        if (!stored || !passes) {
+            m_recalcErrors += reason + QLatin1Char('\r');
             m_report << QStringLiteral("Hash value of test run no. %1 could not be recalculated.").arg(run);
+            m_failed = m_failed || !passes;
         }
     }
     if (!m_recalcErrors.isEmpty())

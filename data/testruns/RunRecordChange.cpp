@@ -8,6 +8,7 @@
 #include "data/ExpImpManager.h"
 #include "data/rules/SemaMap.h"
 #include "data/testruns/ChangeJournal.h"
+#include "data/testruns/ChangeRecovery.h"
 #include "data/testruns/TestRun.h"
 
 namespace kivo {
@@ -272,12 +273,9 @@ TRunRecordWrite TRunRecordChange::StoreHash()
 {
     if (m_libraries && m_libraries->CalcHashValue(RunPath(), m_testRunNo))
         return TRunRecordWrite::Written;
-    Report(QStringLiteral("Hash value not written!"),
-        withReason(QStringLiteral("The change of test run %1 is incomplete: its hash value could not be recalculated, "
-                                  "the test run now fails its check.")
-                       .arg(m_testRunNo),
-            m_libraries ? m_libraries->LastError() : QString()),
-        true);
+    const QString reason = m_libraries ? m_libraries->LastError() : QString();
+    m_failure = QStringLiteral("its hash value could not be stored")
+        + (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)) + QLatin1Char('.');
     return TRunRecordWrite::Incomplete;
 }
 
@@ -305,21 +303,29 @@ TRunRecordWrite TRunRecordChange::Run(const TEdit& edit)
         }
     }
     const TRunRecordWrite result = RunJournaled(edit);
-    if (own) {
-        QString why;
-        // An incomplete change stays in the journal: the recovery undoes or finishes it.
+    if (!own) {
+        // Within another change: that change settles what this one left half done, and tells the user.
         if (result == TRunRecordWrite::Incomplete)
-            own->Leave();
-        else if (!own->Complete(&why))
-            Report(QStringLiteral("Journal not removed!"),
-                QStringLiteral("%1 of test run %2 was written, but %3; the change will be undone when the program "
-                               "starts again.")
-                    .arg(capitalised(m_what))
-                    .arg(m_testRunNo)
-                    .arg(why),
-                true);
+            TChangeJournal::Current()->MarkUnsettled();
+        return result;
     }
-    return result;
+    QString why;
+    if (result != TRunRecordWrite::Incomplete && !own->Unsettled() && own->Complete(&why))
+        return result;
+    // Half done, or done but not durable: the recovery settles it now, or the next start does.
+    if (m_failure.isEmpty())
+        m_failure = why.isEmpty() ? QStringLiteral("a step of it could not be completed.") : why;
+    const TChangeOutcome outcome = SettleChangeNow(*own, Section(), &why);
+    m_outcome = outcome;
+    if (outcome == TChangeOutcome::Finished)
+        return TRunRecordWrite::Written;
+    Report(capitalised(m_what) + QStringLiteral(" not written!"),
+        QStringLiteral("%1 of test run %2 was not written: %3\r%4")
+            .arg(capitalised(m_what))
+            .arg(m_testRunNo)
+            .arg(m_failure, ChangeOutcomeText(outcome, QStringLiteral("The change"))),
+        true);
+    return outcome == TChangeOutcome::Undone ? TRunRecordWrite::NotWritten : TRunRecordWrite::Incomplete;
 }
 
 TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
@@ -328,12 +334,9 @@ TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
         return TRunRecordWrite::Refused;
     // The record's bytes before the edit: they undo it, hash included.
     if (!TChangeJournal::Current()->AddRecord("image", m_testRunNo)) {
-        Report(capitalised(m_what) + QStringLiteral(" not written!"),
-            QStringLiteral("%1 of test run %2 was not written: its journal cannot be written.")
-                .arg(capitalised(m_what))
-                .arg(m_testRunNo),
-            true);
-        return TRunRecordWrite::NotWritten;
+        m_failure = QStringLiteral("its journal cannot be written.");
+        // A line written but not flushed stays: what the journal holds is settled, as any change half done.
+        return TRunRecordWrite::Incomplete;
     }
 
     TEditResult result = erNothing;
@@ -343,9 +346,10 @@ TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
         const QString reason = dynamic_cast<const EDatabaseError*>(&e) ? static_cast<const EDatabaseError&>(e).Message()
                                                                        : QString::fromUtf8(e.what());
         result = erFailed;
+        m_failure = reason;
         if (m_onFailure)
             m_onFailure(reason);
-        else
+        else if (!m_step)
             Report(capitalised(m_what) + QStringLiteral(" not written!"),
                 QStringLiteral("%1 of test run %2 could not be written: %3")
                     .arg(capitalised(m_what))
@@ -364,17 +368,15 @@ TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
     case erHashed:
         return m_passed ? TRunRecordWrite::Written : TRunRecordWrite::WrittenUnhashed;
     case erFailed:
-        // The former values are back; a hash stored in between belongs to the new ones.
-        if (!restored)
-            Report(QStringLiteral("Test run changed!"),
-                QStringLiteral("%1 of test run %2 failed, and its former values could not be put back: the test run "
-                               "now fails its check.")
-                    .arg(capitalised(m_what))
-                    .arg(m_testRunNo),
-                true);
-        else if (m_hashedInEdit && StoreHash() == TRunRecordWrite::Incomplete)
+        // The former values are back; a hash stored in between belongs to the new ones. Values that could not be
+        // put back are put back from the journal.
+        if (!restored) {
+            m_failure += QStringLiteral(" Its former values could not be put back.");
             return TRunRecordWrite::Incomplete;
-        return restored ? TRunRecordWrite::NotWritten : TRunRecordWrite::Incomplete;
+        }
+        if (m_hashedInEdit && StoreHash() == TRunRecordWrite::Incomplete)
+            return TRunRecordWrite::Incomplete;
+        return TRunRecordWrite::NotWritten;
     case erWritten:
         break;
     }

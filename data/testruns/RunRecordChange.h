@@ -7,16 +7,19 @@
 //
 // The change is journaled (data/testruns/ChangeJournal.h): the record's bytes before the edit are written, flushed,
 // to the journal of the change that encloses it, or of its own, so that a change cut short is undone (or, past
-// its commit, finished) by the recovery; an incomplete change leaves its journal for the recovery.
+// its commit, finished) by the recovery. A change of its own that cannot complete (a write or its new hash failed,
+// its journal cannot be removed) is settled by the recovery at once, and the user is told what came of it; one
+// within another change leaves that to the enclosing change.
 //
 // The hash check is always asked with flag 1, as every operation of the test-run manager asks it; the
 // export/import library does not read the flag.
 //
-// Busy and incomplete changes are reported here, once (through the error manager, shown, and in the error log);
+// Busy and unsettled changes are reported here, once (through the error manager, shown, and in the error log);
 // a refusal and a failed edit are reported by the caller's handler when it gives one, else here.
 
 #include "core/SemaIds.h"
 #include "data/testruns/BusinessLayerInterface.h"
+#include "data/testruns/ChangeJournal.h"
 #include "data/testruns/DatabaseBusySection.h"
 
 #include <QList>
@@ -120,6 +123,12 @@ public:
     bool Rehash();
     // Closes the record before a step that opens the table itself (a library, a nested entry).
     void CloseRecord();
+    // Why the change did not end as it should ("its hash value could not be stored."); empty when it did. A change
+    // within another one leaves the message to that one. An edit gives the reason of a step it left to be settled.
+    const QString& FailureText() const { return m_failure; }
+    void SetFailureText(const QString& text) { m_failure = text; }
+    // What the recovery made of a change of its own that could not complete; Nothing when it completed.
+    TChangeOutcome Outcome() const { return m_outcome; }
 
 private:
     // The check, the edit and the new hash, once the journal is there.
@@ -152,6 +161,8 @@ private:
     std::unique_ptr<TDataSet> m_record;
     bool m_recordOpened = false;
     QList<QPair<QString, QString>> m_former;
+    QString m_failure;
+    TChangeOutcome m_outcome = TChangeOutcome::Nothing;
 };
 
 } // namespace kivo

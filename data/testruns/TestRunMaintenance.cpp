@@ -12,6 +12,8 @@
 #include "data/DataAccessLayer.h"
 #include "data/DataSet.h"
 #include "data/ExpImpManager.h"
+#include "data/dbase/DbfEngine.h"
+#include "data/dbase/DbfFile.h"
 #include "data/dbase/DbfTable.h"
 #include "data/testruns/BusinessLayer.h"
 #include "data/testruns/ChangeJournal.h"
@@ -48,18 +50,6 @@ qint64 testRunRecordCount(const QString& table, QString* why)
         return t.physicalRecordCount();
     *why = t.error().message;
     return -1;
-}
-
-// The end of a change around the export/import library. One whose library part failed may be done in part (its
-// commit or its tables' renaming failed): the recovery finishes or undoes it now, as after a cut.
-void completeOrRecover(TChangeJournal& journal, bool libraryFailed, TDatabaseBusySection& busy)
-{
-    if (!libraryFailed) {
-        journal.Complete();
-        return;
-    }
-    journal.Leave();
-    RecoverInterruptedChanges(&busy);
 }
 
 QString recordFieldText(const TDataSet& dataset, const QString& field)
@@ -134,53 +124,82 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
     // The record goes first, so that no listed run is left without its measurement table; it comes back when the
     // table cannot be deleted.
     std::unique_ptr<TDataSet> record = OpenTestRunRecordSet(testRunNo, false);
+    // A deletion that cannot end as it should is settled at once, and the user told what came of it.
+    const auto settle = [&](const QString& reason) {
+        CloseRecords(record);
+        const TChangeOutcome outcome = SettleChangeNow(journal, busy, &why);
+        if (outcome != TChangeOutcome::Finished)
+            Stop(QStringLiteral("Test run %1 was not deleted: %2\r%3")
+                     .arg(testRunNo)
+                     .arg(reason,
+                         ChangeOutcomeText(outcome, QStringLiteral("The deletion of test run %1").arg(testRunNo))),
+                kDeleteCaption);
+        if (outcome != TChangeOutcome::Undone)
+            NotifyListeners();
+        return outcome == TChangeOutcome::Finished;
+    };
+    const QString unjournaled = QStringLiteral("its journal cannot be written.");
     if (!record || !record->Active() || record->RecordCount() != 1) {
         CloseRecords(record);
-        journal.Complete();
+        if (!journal.Complete(&why))
+            settle(why);
         return 1;
     }
     record->First();
     const qint64 physicalIndex = queries->PhysicalRecordIndex(record.get());
-    if (physicalIndex < 0 || !journal.AddRecord("image", testRunNo) || !m_dal->DeleteCurRec(record.get(), false)) {
+    if (physicalIndex < 0) {
         CloseRecords(record);
-        journal.Complete();
+        if (!journal.Complete(&why))
+            settle(why);
         return 1;
     }
-    const auto recall = [&] {
-        if (!queries->RecallRecord(record.get(), physicalIndex))
-            if (ILogManager* log = GetLogManager())
-                log->LogError(QStringLiteral("The record of test run %1 could not be recalled after its measurement "
-                                             "table was not deleted.")
-                                  .arg(testRunNo),
-                    QStringLiteral("KIVO Database Error"), QStringLiteral("TTestRunManager.DeleteTestRun"));
-        CloseRecords(record);
-    };
-    if (!journal.Add("drop", {QByteArray::number(testRunNo), QByteArray::number(physicalIndex)})
-        || !journal.Add("remove", {QByteArray::number(testRunNo)}) || !journal.Add("commit")) {
-        recall();
-        journal.Complete();
+    if (!journal.AddRecord("image", testRunNo)) {
+        settle(unjournaled);
         return 1;
     }
-    std::unique_ptr<TDataSet> table
-        = m_dal->CreateDataSet(QString::number(testRunNo), UserDatabaseName(), omPrepare, DefaultSessionName, false);
-    const bool deleted = table && m_dal->DeleteTable(table.get());
-    if (table)
-        m_dal->CloseDataSet(table);
-    if (!deleted) {
-        recall();
-        // The recalled record stands: a recovery must not remove its table.
-        journal.Complete();
+    if (!m_dal->DeleteCurRec(record.get(), false)) {
+        settle(QStringLiteral("its record could not be deleted."));
         return 1;
+    }
+    const QByteArray number = QByteArray::number(testRunNo);
+    bool done = journal.Add("drop", {number, QByteArray::number(physicalIndex)}) && journal.Add("remove", {number})
+        && journal.Add("forget", {number}) && journal.Add("commit");
+    if (!done) {
+        // The recovery finishes it when the commit line made it into the journal, else puts the record back.
+        done = settle(unjournaled);
+    } else {
+        std::unique_ptr<TDataSet> table = m_dal->CreateDataSet(
+            QString::number(testRunNo), UserDatabaseName(), omPrepare, DefaultSessionName, false);
+        const bool deleted = table && m_dal->DeleteTable(table.get());
+        if (table)
+            m_dal->CloseDataSet(table);
+        const QString tableFile = QDir(NativePath(path)).filePath(QString::number(testRunNo));
+        if (!deleted) {
+            // The table is as it was: the deletion goes back, the record with it. When that cannot be written, the
+            // recovery finishes it instead.
+            journal.Add("rollback");
+            done = settle(QStringLiteral("its measurement table could not be deleted."));
+        } else if (!dbase::findTableFile(tableFile, QStringLiteral("dbt")).isEmpty()) {
+            done = settle(QStringLiteral("the memo file of its measurement table could not be deleted."));
+        } else {
+            CloseRecords(record);
+            bool packed = true;
+            if (pack) {
+                std::unique_ptr<TDataSet> whole = OpenTestRunRecordSet(-1, false);
+                // A pack that was not begun leaves the record deleted; a later pack removes it. One that failed is
+                // rolled back by the recovery, whatever it left.
+                if (whole && journal.AddRebuild(false))
+                    packed = queries->PackTable(whole.get());
+                CloseRecords(whole);
+            }
+            done = packed && !journal.Unsettled() && journal.Complete(&why);
+            if (!done)
+                done = settle(packed ? why : QStringLiteral("the test-run table could not be packed."));
+        }
     }
     CloseRecords(record);
-    if (pack) {
-        std::unique_ptr<TDataSet> whole = OpenTestRunRecordSet(-1, false);
-        // A failed pack leaves the record deleted; a later pack removes it.
-        if (whole && journal.AddRebuild(false))
-            queries->PackTable(whole.get());
-        CloseRecords(whole);
-    }
-    journal.Complete();
+    if (!done)
+        return 1;
     if (IFormSettings* store = GetFormSettings())
         store->DeleteTestRunSettings(QString::number(testRunNo), 0);
     if (ILogManager* log = GetLogManager()) {
@@ -221,7 +240,7 @@ void TTestRunManager::ClearExportMarks(const TIArray* testRunNos, const QString&
     CloseProgressMessage(progress);
 }
 
-QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& block, QString& name, bool& failed)
+QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& block, QString& name, QString* failure)
 {
     const QString numberField = FieldName(SP_MeasDBNr);
     const QString signatureField = FieldName(SP_Signatures);
@@ -252,8 +271,7 @@ QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& blo
                 }
             }
         } catch (const EDatabaseError& e) {
-            Stop(e.Message() + kSupportLine, kManagingCaption);
-            failed = true;
+            *failure = e.Message();
         }
     }
     CloseRecords(dataset);
@@ -261,7 +279,7 @@ QList<QPair<int32_t, QString>> TTestRunManager::MarkForExport(const TIArray& blo
 }
 
 bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, TNumberMap& numberMap,
-    TDatabaseBusySection& busy, bool* libraryFailed)
+    TDatabaseBusySection& busy, QStringList* failures)
 {
     numberMap.clear();
     const QString title = copy ? QStringLiteral("Copy test run(s) - please wait!")
@@ -269,6 +287,13 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
     const QString& caption = kManagingCaption;
     IExpImpManager* libraries = GetExpImpManager();
     const QString path = TestRunPath();
+    // Under a journal the failures go to the caller, who says what came of the change; otherwise they are shown.
+    const auto fail = [&](const QString& text, bool support) {
+        if (failures)
+            failures->append(text);
+        else
+            Stop(text + (support ? kSupportLine : QString()), caption);
+    };
 
     // Every run must pass its check before anything is written: the library would stop at the first that fails.
     QStringList failing;
@@ -297,11 +322,20 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
         // A copy puts back the marked records when it is undone, and clears the marks when it is finished.
         if (TChangeJournal* journal = copy ? TChangeJournal::Current() : nullptr)
             for (int32_t number : block)
-                if (!journal->AddRecord("image", number) || !journal->Add("unmark", {QByteArray::number(number)}))
+                if (!failed
+                    && (!journal->AddRecord("image", number)
+                        || !journal->Add("unmark", {QByteArray::number(number)}))) {
+                    fail(QStringLiteral("The journal of the copy cannot be written."), false);
                     failed = true;
+                }
         // The settings each unsigned run takes along, written as a change of its record.
+        QString markFailure;
         const QList<QPair<int32_t, QString>> settings
-            = failed ? QList<QPair<int32_t, QString>>() : MarkForExport(block, name, failed);
+            = failed ? QList<QPair<int32_t, QString>>() : MarkForExport(block, name, &markFailure);
+        if (!markFailure.isEmpty()) {
+            fail(markFailure, true);
+            failed = true;
+        }
         // The runs written so far keep their new hash; nothing is copied or exported after a failure.
         for (const auto& [number, stored] : settings) {
             if (failed)
@@ -310,11 +344,16 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
             const std::unique_ptr<TRunRecordChange> change
                 = RecordChange(number, QStringLiteral("the settings"), QStringLiteral("storing the settings"), caption,
                     QStringLiteral("TTestRunManager.ExportOrCopyTestRuns"), &busy);
-            change->OnFailure([&](const QString& reason) { Stop(reason + kSupportLine, caption); });
+            change->OnFailure([&](const QString& reason) { fail(reason, true); });
             failed = change->Run([&](TRunRecordChange& c) {
                 c.Write({{StoredSettingsField, text}});
                 return TRunRecordChange::erWritten;
             }) != TRunRecordWrite::Written;
+            if (failed && !change->FailureText().isEmpty())
+                fail(QStringLiteral("The settings of test run %1 were not stored: %2")
+                         .arg(number)
+                         .arg(change->FailureText()),
+                    false);
         }
         SetProgressPosition(progress.get(), int32_t(b + 1));
         if (failed)
@@ -331,10 +370,8 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
             wait = ShowWaitMessage(title, QStringLiteral("Busy..."));
         if (!libraries->CallExpImp(
                 copy ? emCopy : emExport, path, fileName, aborted, ReaderLettersAre("TD"), &numberMap)) {
-            Stop(libraries->LastError() + kSupportLine, caption);
+            fail(libraries->LastError(), true);
             failed = true;
-            if (libraryFailed)
-                *libraryFailed = true;
         } else if (aborted && !libraries->LastError().isEmpty()) {
             // The library stopped on its own (a cancel leaves no text).
             Stop(libraries->LastError(), caption);
@@ -357,6 +394,38 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
     return true;
 }
 
+namespace {
+
+// The numbers of the runs whose records stand at or after a physical index of the test-run table: those a copy or
+// an import that counted `before` records added.
+TIArray runsAddedAfter(const QString& tablePath, const QString& numberField, qint64 before)
+{
+    TIArray runs;
+    dbase::DbfTable t;
+    if (before < 0 || !t.open(tablePath))
+        return runs;
+    const int field = t.fieldIndex(numberField);
+    for (bool more = t.first(); more && field >= 0; more = t.next())
+        if (t.recordIndex() >= before) {
+            bool ok = false;
+            const int32_t number = int32_t(t.text(field, &ok).trimmed().toLongLong());
+            if (ok && number > 0)
+                runs.push_back(number);
+        }
+    return runs;
+}
+
+// Ends a change that has its journal: completed when it ended as it should, else settled by the recovery at once.
+// The outcome; Nothing when it completed.
+TChangeOutcome endChange(TChangeJournal& journal, bool failed, TDatabaseBusySection& busy, QString* why)
+{
+    if (!failed && !journal.Unsettled() && journal.Complete(why))
+        return TChangeOutcome::Nothing;
+    return SettleChangeNow(journal, busy, why);
+}
+
+} // namespace
+
 void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos, bool& aborted)
 {
     aborted = false;
@@ -364,32 +433,44 @@ void TTestRunManager::ExportOrCopyTestRuns(bool copy, const TIArray& testRunNos,
     if (!busy || !m_dal || testRunNos.empty())
         return;
     TNumberMap numberMap;
+    if (!copy) {
+        try {
+            CopyOrExport(false, testRunNos, aborted, numberMap, busy);
+        } catch (const EDatabaseError& e) {
+            Stop(e.Message() + kSupportLine, kManagingCaption);
+        }
+        return;
+    }
     // A copy counts as done once the library's copy is: a cut one is undone before it (the runs' marks and
     // settings back) and finished after it (the marks cleared).
     const QString path = TestRunPath();
     const TRunRecordNames names;
-    std::optional<TChangeJournal> journal;
-    if (copy) {
-        journal.emplace(NativePath(path), names.Table, path);
-        QString why;
-        // Counted under the folder's lock: another instance may add runs until then.
-        const bool begun = journal->Begin("copy", 0, QStringLiteral("the copy"), busy, &why);
-        const qint64 before = begun ? testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &why) : -1;
-        if (!begun || before < 0 || !journal->Add("library", {"copy", QByteArray::number(before)})) {
-            Stop(why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kManagingCaption);
-            journal->Complete();
-            aborted = true;
-            return;
+    TChangeJournal journal(NativePath(path), names.Table, path);
+    QString why;
+    if (!journal.Begin("copy", 0, QStringLiteral("the copy"), busy, &why)) {
+        Stop(why, kManagingCaption);
+        aborted = true;
+        return;
+    }
+    QStringList failures;
+    // Counted under the folder's lock: another instance may add runs until then.
+    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &why);
+    if (before < 0 || !journal.Add("library", {"copy", QByteArray::number(before)}))
+        failures << (why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why);
+    else
+        try {
+            CopyOrExport(true, testRunNos, aborted, numberMap, busy, &failures);
+        } catch (const EDatabaseError& e) {
+            failures << e.Message();
         }
+    const TChangeOutcome outcome = endChange(journal, !failures.isEmpty(), busy, &why);
+    if (outcome == TChangeOutcome::Nothing || outcome == TChangeOutcome::Finished) {
+        aborted = aborted && outcome == TChangeOutcome::Nothing;
+        return;
     }
-    bool libraryFailed = false;
-    try {
-        CopyOrExport(copy, testRunNos, aborted, numberMap, busy, &libraryFailed);
-    } catch (const EDatabaseError& e) {
-        Stop(e.Message() + kSupportLine, QStringLiteral("Managing test runs"));
-    }
-    if (journal)
-        completeOrRecover(*journal, libraryFailed, busy);
+    aborted = true;
+    failures << ChangeOutcomeText(outcome, QStringLiteral("The copy"));
+    Stop(failures.join(QLatin1Char('\r')), kManagingCaption);
 }
 
 bool TTestRunManager::ImportDroppedFiles(const QStringList& files, TIArray& newTestRunNos)
@@ -470,56 +551,94 @@ bool TTestRunManager::ImportJournaled(
     IExpImpManager* libraries = GetExpImpManager();
     const QString path = TestRunPath();
     const TRunRecordNames names;
+    const QString tablePath = QDir(NativePath(path)).filePath(names.Table);
     // The library's commit makes the import count as done: the runs' audit entries then follow, also after a cut.
     TChangeJournal journal(NativePath(path), names.Table, path);
     if (!journal.Begin("import", 0, QStringLiteral("the import"), busy, why))
         return false;
+    QStringList failures;
+    // What did not end as it should is settled at once: imported when the recovery finished it, else the user is
+    // told what came of it.
+    const auto settle = [&](qint64 before) {
+        QString more;
+        const TChangeOutcome outcome = SettleChangeNow(journal, busy, &more);
+        if (outcome == TChangeOutcome::Finished) {
+            const TIArray added = runsAddedAfter(tablePath, names.NumberField, before);
+            newTestRunNos.insert(newTestRunNos.end(), added.begin(), added.end());
+            why->clear();
+            return true;
+        }
+        if (outcome != TChangeOutcome::Undone)
+            NotifyListeners();
+        failures << ChangeOutcomeText(outcome, QStringLiteral("The import"));
+        *why = failures.join(QLatin1Char('\r'));
+        return false;
+    };
     QString unreadable;
-    const qint64 before = testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &unreadable);
+    const qint64 before = testRunRecordCount(tablePath, &unreadable);
     const QString named = mode == emImportFile ? file : QString();
     if (before < 0 || !journal.Add("library", {"import", QByteArray::number(before), named.toUtf8()})) {
-        *why = unreadable.isEmpty() ? QStringLiteral("The journal of the import cannot be written.") : unreadable;
-        journal.Complete();
-        return false;
+        failures << (unreadable.isEmpty() ? QStringLiteral("The journal of the import cannot be written.")
+                                          : unreadable);
+        *why = failures.first();
+        return journal.Complete() ? false : settle(before);
     }
     TNumberMap numberMap;
     const bool called
         = libraries->CallExpImp(mode, path, file, aborted, mode == emImport && ReaderLettersAre("TD"), &numberMap);
     *why = libraries->LastError();
-    if (!called || aborted || numberMap.isEmpty()) {
-        // A refusal changed nothing; a failure may have left the import done in part.
-        completeOrRecover(journal, !called, busy);
-        return called;
+    if (!called) {
+        // The library may have left its part done in part (its commit or its tables' names).
+        failures << *why;
+        return settle(before);
+    }
+    if (aborted || numberMap.isEmpty()) {
+        // A refusal changed nothing.
+        QString left;
+        return journal.Complete(&left) || settle(before);
     }
     const QString from = mode == emImportFile ? file : libraries->LastChosenFile();
     QList<QPair<int32_t, QString>> entries;
     for (const auto& [former, number] : numberMap)
         entries.append({number, QStringLiteral("Imported from file %1 (former test run %2)").arg(from).arg(former)});
+    const QString unjournaled = QStringLiteral("The journal of the import cannot be written.");
     bool journaled = true;
     for (const auto& [number, text] : entries)
         journaled = journaled && journal.Add("audit", {QByteArray::number(number), text.toUtf8()});
     for (const auto& [number, text] : entries)
         journaled = journaled && journal.Add("settings", {QByteArray::number(number)});
     journaled = journaled && journal.Add("commit");
+    if (!journaled) {
+        failures << unjournaled;
+        return settle(before);
+    }
     IBusinessLayer* business = GetBusinessLayer();
     TIArray imported;
     for (const auto& [number, text] : entries) {
         imported.push_back(number);
         // Importing is the importing user's trust decision: the run's trail names where it came from.
-        if (business && business->WriteAuditTrail(text, number, nullptr, &busy) == TRunRecordWrite::Written)
-            journal.Add("done", {"audit", QByteArray::number(number)});
+        if (!business || business->WriteAuditTrail(text, number, nullptr, &busy) != TRunRecordWrite::Written) {
+            failures << QStringLiteral("The audit trail of test run %1 could not be written.").arg(number);
+            return settle(before);
+        }
+        if (!journal.Add("done", {"audit", QByteArray::number(number)})) {
+            failures << unjournaled;
+            return settle(before);
+        }
     }
-    newTestRunNos.insert(newTestRunNos.end(), imported.begin(), imported.end());
     // The settings the runs carry are stored within the journal: an import cut short stores them on recovery.
     try {
         RestoreSettings(imported, QStringLiteral("Restore settings of imported test runs..."));
     } catch (const EDatabaseError& e) {
-        Stop(e.Message() + kSupportLine, QStringLiteral("Importing test runs"));
+        failures << e.Message();
+        return settle(before);
     }
-    if (journaled)
-        journal.Complete();
-    else
-        journal.Leave();
+    QString left;
+    if (journal.Unsettled() || !journal.Complete(&left)) {
+        failures << left;
+        return settle(before);
+    }
+    newTestRunNos.insert(newTestRunNos.end(), imported.begin(), imported.end());
     return true;
 }
 
@@ -544,53 +663,64 @@ int32_t TTestRunManager::CopyForOpening(int32_t testRunNo, bool& aborted)
     // The library's copy makes the change count as done: a copy cut short after it still loses its signatures.
     const QString path = TestRunPath();
     const TRunRecordNames names;
+    const QString tablePath = QDir(NativePath(path)).filePath(names.Table);
     TChangeJournal journal(NativePath(path), names.Table, path);
     QString why;
-    // Counted under the folder's lock: another instance may add runs until then.
-    const bool begun = journal.Begin("copy", testRunNo, QStringLiteral("Copy and Open"), busy, &why);
-    const qint64 before = begun ? testRunRecordCount(QDir(NativePath(path)).filePath(names.Table), &why) : -1;
-    if (!begun || before < 0 || !journal.Add("library", {"copy", QByteArray::number(before)})) {
-        Stop(why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why, kOpenCopyCaption);
-        journal.Complete();
+    if (!journal.Begin("copy", testRunNo, QStringLiteral("Copy and Open"), busy, &why)) {
+        Stop(why, kOpenCopyCaption);
         aborted = true;
         return 0;
     }
-    try {
-        TNumberMap numberMap;
-        bool libraryFailed = false;
-        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy, &libraryFailed)) {
-            completeOrRecover(journal, libraryFailed, busy);
-            return 0;
+    QStringList failures;
+    // Counted under the folder's lock: another instance may add runs until then.
+    const qint64 before = testRunRecordCount(tablePath, &why);
+    // The copy's number once it stands whole (also when the recovery finished it); 0 otherwise, the user told why.
+    const auto end = [&](int32_t copyNo, bool failed) -> int32_t {
+        const TChangeOutcome outcome = endChange(journal, failed || !failures.isEmpty(), busy, &why);
+        if (outcome == TChangeOutcome::Finished) {
+            const TIArray added = runsAddedAfter(tablePath, names.NumberField, before);
+            return added.size() == 1 ? added.front() : 0;
         }
-        int32_t copyNo = 0;
-        for (const auto& [source, copy] : numberMap)
-            if (source == testRunNo)
-                copyNo = copy;
-        if (copyNo <= 0) {
-            journal.Complete();
-            return 0;
-        }
-        if (!journal.Add("unsign", {QByteArray::number(copyNo), QByteArray::number(testRunNo)})
-            || !journal.Add("commit")) {
-            journal.Leave(); // the recovery finishes the copy
-            return 0;
-        }
-        const std::unique_ptr<TRunRecordChange> change = RecordChange(copyNo,
-            QStringLiteral("the signatures of the copy"), QStringLiteral("removing the signatures of the copy"),
-            kOpenCopyCaption, QStringLiteral("TTestRunManager.OpenTestRun"), &busy);
-        change->OnFailure([](const QString& reason) { Stop(reason + kSupportLine, kOpenCopyCaption); });
-        const TRunRecordWrite result = change->Run(WorkingCopyUnsigning(testRunNo));
-        // Only a change cut within its steps is left to the recovery; a refused one was reported.
-        if (result == TRunRecordWrite::Incomplete)
-            journal.Leave();
-        else
-            journal.Complete();
-        return result == TRunRecordWrite::Written ? copyNo : 0;
-    } catch (const EDatabaseError& e) {
-        journal.Complete();
-        Stop(e.Message() + kSupportLine, kOpenCopyCaption);
+        if (outcome == TChangeOutcome::Nothing)
+            return copyNo;
+        failures << ChangeOutcomeText(outcome, QStringLiteral("The copy of test run %1").arg(testRunNo));
+        Stop(failures.join(QLatin1Char('\r')), kOpenCopyCaption);
+        aborted = true;
         return 0;
+    };
+    if (before < 0 || !journal.Add("library", {"copy", QByteArray::number(before)})) {
+        failures << (why.isEmpty() ? QStringLiteral("The journal of the copy cannot be written.") : why);
+        return end(0, true);
     }
+    TNumberMap numberMap;
+    try {
+        if (!CopyOrExport(true, {testRunNo}, aborted, numberMap, busy, &failures))
+            return end(0, false);
+    } catch (const EDatabaseError& e) {
+        failures << e.Message();
+        return end(0, true);
+    }
+    int32_t copyNo = 0;
+    for (const auto& [source, copy] : numberMap)
+        if (source == testRunNo)
+            copyNo = copy;
+    if (copyNo <= 0)
+        return end(0, false);
+    if (!journal.Add("unsign", {QByteArray::number(copyNo), QByteArray::number(testRunNo)}) || !journal.Add("commit")) {
+        failures << QStringLiteral("The journal of the copy cannot be written.");
+        return end(0, true);
+    }
+    const std::unique_ptr<TRunRecordChange> change = RecordChange(copyNo, QStringLiteral("the signatures of the copy"),
+        QStringLiteral("removing the signatures of the copy"), kOpenCopyCaption,
+        QStringLiteral("TTestRunManager.OpenTestRun"), &busy);
+    change->OnFailure([&](const QString& reason) { failures << reason; });
+    if (change->Run(WorkingCopyUnsigning(testRunNo)) != TRunRecordWrite::Written) {
+        // The copy stands: the recovery empties its signatures.
+        if (!change->FailureText().isEmpty() && !failures.contains(change->FailureText()))
+            failures << change->FailureText();
+        return end(0, true);
+    }
+    return end(copyNo, false);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -648,8 +778,14 @@ bool TTestRunManager::RepairDatabase(const TServiceAuthorisation& authorised, TP
     const bool repaired = m_dal->RepairDatabase(UserDatabaseName(), TestRunTableName(), FieldName(SP_MeasDBNr),
         FieldName(SP_AuditTrail), FieldName(SP_Signatures), FieldName(SP_Date), FieldName(SP_Time), StoredSettingsField,
         nullptr, progress);
-    journal.Complete();
-    return repaired;
+    // A repair that stopped within its steps is put back from its copy of the table at once.
+    const TChangeOutcome outcome = endChange(journal, false, busy, &why);
+    if (outcome == TChangeOutcome::Nothing)
+        return repaired;
+    Stop(ChangeOutcomeText(outcome, QStringLiteral("The repair of the test-run table")) + QStringLiteral("\r") + why,
+        QStringLiteral("Repaire database..."));
+    NotifyListeners();
+    return false;
 }
 
 } // namespace kivo

@@ -79,8 +79,9 @@ public:
     // three characters are not restored) and clears the runs' export marks. In blocks of ten runs.
     void RestoreSettings(const TIArray& testRunNos, const QString& title);
     // One import of the export/import library (emImport or emImportFile) under a journal, with the imported runs'
-    // audit entries and the settings they carry stored; their numbers are appended to newTestRunNos. False when the
-    // library failed (*why says why); *why also holds the library's text of a refused file.
+    // audit entries and the settings they carry stored; their numbers are appended to newTestRunNos. One that did not
+    // end as it should is settled at once: true when it stands whole then. False when it does not (*why says why and
+    // what came of it); *why also holds the library's text of a refused file.
     bool ImportJournaled(
         int mode, const QString& file, bool& aborted, TIArray& newTestRunNos, TDatabaseBusySection& busy, QString* why);
 
@@ -103,13 +104,14 @@ private:
     // than 20 runs when a title is given.
     void ClearExportMarks(const TIArray* testRunNos, const QString& title);
     // Copies or exports the runs inside the caller's busy section after every one passed its check, and restores
-    // the settings of the copies by the library's number map. True when the library did it; *libraryFailed is set
-    // when the library failed, which may have left its change done in part.
+    // the settings of the copies by the library's number map. True when the library did it. With `failures` (a copy
+    // under a journal) each failure's text goes there instead of a box, and one there means that the copy did not
+    // end as it should: the caller settles its journal and tells the user.
     bool CopyOrExport(bool copy, const TIArray& testRunNos, bool& aborted, QList<QPair<int, int>>& numberMap,
-        TDatabaseBusySection& busy, bool* libraryFailed = nullptr);
+        TDatabaseBusySection& busy, QStringList* failures = nullptr);
     // Marks the runs of one block "S" and answers the settings each unsigned one takes along (number, text); the
-    // test name of the block's first run goes to name. A failure is shown and sets failed.
-    QList<QPair<int32_t, QString>> MarkForExport(const TIArray& block, QString& name, bool& failed);
+    // test name of the block's first run goes to name. *failure gets the text of a failure.
+    QList<QPair<int32_t, QString>> MarkForExport(const TIArray& block, QString& name, QString* failure);
     // Copies the run, then empties the copy's signatures with an audit entry naming them, in one busy section. The
     // copy's number; 0 when there is none.
     int32_t CopyForOpening(int32_t testRunNo, bool& aborted);

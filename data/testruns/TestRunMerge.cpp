@@ -399,27 +399,43 @@ bool TCopyManager::Merge(uint8_t& state)
     }
     if (!copied) {
         CloseRecords(); // drops the staged protocol fields
-        RemoveNewTable();
+        if (!RemoveNewTable())
+            Unsettle(QStringLiteral("The joined table of test run %1 could not be removed.").arg(m_target));
         return false;
     }
     state = msReplace;
     if (!ReplaceTable()) {
         CloseRecords();
-        if (m_uncommitted) {
-            state = msAuditTrail; // the journal's recovery puts the runs back
-            return false;
-        }
-        RemoveNewTable();
+        if (!Unsettled() && !RemoveNewTable())
+            Unsettle(QStringLiteral("The joined table of test run %1 could not be removed.").arg(m_target));
         return false;
     }
-    // From here on the target holds the merged run.
-    const bool sourceRemoved = RemoveSource();
+    // From here on the target holds the merged run: what fails now, the recovery finishes.
+    if (!RemoveSource()) {
+        state = msSourceKept;
+        return false;
+    }
     if (!AppendMergeAuditTrail()) {
         state = msAuditTrail;
+        Unsettle(QStringLiteral("The audit-trail entry of the merge could not be written."));
         return false;
     }
-    state = sourceRemoved ? msMerged : msSourceKept;
+    state = msMerged;
     return true;
+}
+
+void TCopyManager::Unsettle(const QString& reason)
+{
+    if (TChangeJournal* journal = TChangeJournal::Current())
+        journal->MarkUnsettled();
+    if (m_failure.isEmpty())
+        m_failure = reason;
+}
+
+bool TCopyManager::Unsettled() const
+{
+    const TChangeJournal* journal = TChangeJournal::Current();
+    return journal && journal->Unsettled();
 }
 
 bool TCopyManager::ReplaceTable()
@@ -444,8 +460,9 @@ bool TCopyManager::ReplaceTable()
         && !Journal(
             "replace", {QFileInfo(targetFile).fileName().toUtf8(), QFileInfo(newFile).fileName().toUtf8(), "1"}))
         dbase::setError(&error, dbase::DbCatFile, dbase::DbFileIo, QStringLiteral("The journal cannot be written."));
-    if (!error.isError())
-        dbase::replaceFilesKeeping({{targetFile, newFile}}, &kept, &error);
+    // A replacement that failed put its files back itself, or leaves them to the recovery.
+    else if (!error.isError() && !dbase::replaceFilesKeeping({{targetFile, newFile}}, &kept, &error))
+        Unsettle(error.message);
     targetLock.close();
     if (error.isError()) {
         ReportHandledError(kMergeSender, error.message, HandledKind(),
@@ -453,36 +470,24 @@ bool TCopyManager::ReplaceTable()
             QStringLiteral("TCopyManager.ReplaceTable"), false);
         return false;
     }
-    // The protocol fields belong to the new table: stored now, or the former table comes back.
-    bool stored = false;
-    QString reason;
+    // The protocol fields belong to the new table: stored now, or the recovery puts back the former table and
+    // record.
     try {
         m_dal->CommitTransaction(m_records.get());
-        stored = true;
     } catch (const EDatabaseError& e) {
-        reason = e.Message();
-    }
-    if (!stored) {
-        dbase::DbError restoreError;
-        const bool restored = dbase::restoreReplacement(&kept, &restoreError);
-        ReportHandledError(kMergeSender, reason + (restored ? QString() : QStringLiteral("\r") + restoreError.message),
-            HandledKind(),
-            QStringLiteral("The protocol fields of test run %1 could not be stored; its measurement table was %2.")
-                .arg(m_target)
-                .arg(restored ? QStringLiteral("put back") : QStringLiteral("not put back")),
-            QStringLiteral("TCopyManager.ReplaceTable"), false);
+        Unsettle(QStringLiteral("The protocol fields of test run %1 could not be stored: %2")
+                     .arg(m_target)
+                     .arg(e.Message()));
         return false;
     }
     // Past the record's commit the merge counts as done: what finishing it takes goes into the journal first.
     if (!JournalCommit()) {
-        ReportHandledError(kMergeSender, QStringLiteral("The journal cannot be written."), HandledKind(),
-            QStringLiteral("The merge of test run %1 is incomplete; it is undone when the program starts again.")
-                .arg(m_target),
-            QStringLiteral("TCopyManager.ReplaceTable"), false);
-        m_uncommitted = true;
+        Unsettle(QStringLiteral("The journal of the merge cannot be written."));
         return false;
     }
-    dbase::commitReplacement(&kept, nullptr); // a .bak left behind goes with the next replacement
+    // The recovery removes a ".bak" that stays.
+    if (!dbase::commitReplacement(&kept, &error))
+        Unsettle(error.message);
     return true;
 }
 
@@ -521,23 +526,23 @@ bool TCopyManager::RemoveSource()
 {
     QString reason;
     try {
+        dbase::DbError error;
+        const QString table = TablePath(QString::number(m_source));
         if (!GotoRecordOf(m_source) || !m_dal->DeleteCurRec(m_records.get(), false))
             reason = m_records ? m_records->LastError().Message : QString();
-        else {
-            dbase::DbError error;
-            if (!dbase::deleteTable(TablePath(QString::number(m_source)), &error))
-                reason = error.message;
-            else
-                return true;
-        }
+        else if (!dbase::deleteTable(table, &error))
+            reason = error.message;
+        else if (!dbase::findTableFile(table, QStringLiteral("dbt")).isEmpty())
+            reason = QStringLiteral("Its memo file could not be deleted.");
+        else
+            return true;
     } catch (const EDatabaseError& e) {
         reason = e.Message();
     }
-    ReportHandledError(kMergeSender, reason, HandledKind(),
-        QStringLiteral("Test run %1 was appended to test run %2, but could not be removed.")
-            .arg(m_source)
-            .arg(m_target),
-        QStringLiteral("TCopyManager.ReplaceTable"), true);
+    Unsettle(QStringLiteral("Test run %1 was appended to test run %2, but could not be removed: %3")
+                 .arg(m_source)
+                 .arg(m_target)
+                 .arg(reason));
     return false;
 }
 
@@ -1118,12 +1123,32 @@ int TTestRunManager::MergeTestruns(int32_t first, int32_t second, uint8_t& state
             notify = true;
             if (manager->Merge(state))
                 return TRunRecordChange::erWritten;
-            // Without its audit entry the merged run keeps failing its check; before the replacement both runs
-            // are as they were.
-            return state == msAuditTrail ? TRunRecordChange::erUnfinished : TRunRecordChange::erNothing;
+            // A step left half done is settled by the change's recovery, which says why.
+            c.SetFailureText(manager->FailureText());
+            return TRunRecordChange::erNothing;
         });
-        if (written == TRunRecordWrite::Incomplete && (state == msMerged || state == msSourceKept))
-            state = msHash;
+        // What the recovery made of a merge that could not complete.
+        switch (change.Outcome()) {
+        case TChangeOutcome::Nothing:
+            if (written == TRunRecordWrite::Incomplete)
+                state = msHash;
+            break;
+        case TChangeOutcome::Finished:
+            state = msMerged;
+            break;
+        case TChangeOutcome::Undone:
+            if (state != msCopy)
+                state = msReplace;
+            break;
+        case TChangeOutcome::LeftToFinish:
+            if (state != msAuditTrail)
+                state = msHash;
+            break;
+        case TChangeOutcome::LeftToUndo:
+        case TChangeOutcome::Left:
+            state = msError;
+            break;
+        }
         if (first != second) {
             // The joined table is in place or was never wanted: nothing of it stays behind.
             dbase::DbError ignored;

@@ -64,9 +64,11 @@ public:
     TCopyManager& operator=(const TCopyManager&) = delete;
 
     virtual uint8_t CheckMerge();
-    // True when the target holds the merged run with its audit entry (state msMerged or msSourceKept); its new
-    // hash is the caller's. Otherwise the state says what failed.
+    // True when the target holds the merged run with its audit entry and the source is removed (state msMerged);
+    // its new hash is the caller's. Otherwise the state says what failed; a step left half done marks the journal
+    // of the change unsettled, for the recovery to settle, and FailureText says why.
     bool Merge(uint8_t& state);
+    const QString& FailureText() const { return m_failure; }
 
     int32_t Target() const { return m_target; }
     int32_t Source() const { return m_source; }
@@ -115,6 +117,9 @@ protected:
     bool Journal(const QByteArray& verb, std::initializer_list<QByteArray> args = {});
     // The steps that finish the merge past the record's commit, and the commit, in the journal.
     bool JournalCommit();
+    // A step left half done: the change's recovery settles it.
+    void Unsettle(const QString& reason);
+    bool Unsettled() const;
 
     IDALInterface* m_dal = nullptr;
     TTestrunSMMap* m_map = nullptr;
@@ -129,7 +134,7 @@ protected:
     QList<dbase::FieldDef> m_newFields; // planned
     bool m_microseconds = false;
     bool m_valid = false;
-    bool m_uncommitted = false; // the record was committed, its journal line was not written
+    QString m_failure;
 
     QString TablePath(const QString& name) const;
     QString NewTablePath() const { return TablePath(QString::number(m_target) + QStringLiteral("tmp")); }

@@ -288,25 +288,27 @@ TEST(BusinessLayerBusySection, HeldSectionIsUsedAndAForeignOneRefusesAtOnce)
     EXPECT_EQ(run.Check(2), hcUnchanged);
 }
 
-// A library that cannot store the new hash: the change is reported and logged as incomplete, and the run then
-// fails its check instead of reading as valid.
-TEST(BusinessLayerHashOrder, FailedHashAfterAChangeIsIncompleteAndTheRunFails)
+// A library that cannot store the new hash: the change is put back at once from its journal and reported as not
+// written, and the run verifies as before it.
+TEST(BusinessLayerHashOrder, FailedHashAfterAChangeIsPutBackAndReported)
 {
     BusinessInstallation run(QStringLiteral("base"), "libfailing_calchv.so");
     ASSERT_EQ(run.Check(1), hcUnchanged) << run.Libraries.LastError().toStdString();
-    EXPECT_EQ(run.Business.WriteAuditTrail(QStringLiteral("Entry"), 1, nullptr), TRunRecordWrite::Incomplete);
-    EXPECT_NE(run.Check(1), hcUnchanged);
+    EXPECT_EQ(run.Business.WriteAuditTrail(QStringLiteral("Entry"), 1, nullptr), TRunRecordWrite::NotWritten);
+    EXPECT_EQ(run.Check(1), hcUnchanged);
+    EXPECT_FALSE(run.Business.ReadAuditTrail(1).contains(QStringLiteral("Entry")));
     ASSERT_EQ(run.Errors.Count(), 1);
     EXPECT_TRUE(run.Errors.Last().Show);
-    EXPECT_TRUE(run.Errors.Last().UserText.contains(QStringLiteral("incomplete")));
-    EXPECT_TRUE(run.Errors.Last().UserText.contains(QStringLiteral("locked")));
-    ASSERT_EQ(run.Log.errors.size(), 1);
-    EXPECT_TRUE(run.Log.errors.first().endsWith(QStringLiteral("TBusinessLayer.WriteAuditTrail")));
+    EXPECT_TRUE(run.Errors.Last().UserText.contains(QStringLiteral("its hash value could not be stored")))
+        << run.Errors.Last().UserText.toStdString();
+    EXPECT_TRUE(run.Errors.Last().UserText.contains(QStringLiteral("The change was undone.")));
+    // Logged after the recovery's own entry.
+    EXPECT_TRUE(run.Log.errors.last().endsWith(QStringLiteral("TBusinessLayer.WriteAuditTrail")));
 
-    // The next change first undoes the incomplete one from its journal, so that the run verifies as before it,
-    // and then ends incomplete in the same way.
-    EXPECT_EQ(run.Business.WriteModifiedFlag(false, 1), TRunRecordWrite::Incomplete);
-    EXPECT_FALSE(run.Business.ReadAuditTrail(1).contains(QStringLiteral("Entry")));
+    // The next change ends the same way, and leaves nothing for the next start.
+    EXPECT_EQ(run.Business.WriteModifiedFlag(false, 1), TRunRecordWrite::NotWritten);
+    EXPECT_EQ(run.Check(1), hcUnchanged);
+    EXPECT_FALSE(QFile::exists(run.Installation.Native(QStringLiteral("Users/Operator1/Data/TESTRUN.JNL"))));
 }
 
 // The memo file's size as the layer sees it grows by more than allowed between two looks.

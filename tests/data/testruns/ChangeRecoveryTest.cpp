@@ -609,8 +609,9 @@ TEST_F(ChangeRecovery, DamagedJournalIsReportedAndLeft)
     EXPECT_EQ(ReadAll(journal), bytes);
 }
 
-// A journal copied from another copy of the installation (the same key, the same folder names) does not verify:
-// it is refused and kept, and the change this copy committed stays.
+// A journal copied from another copy of the installation (the same key, the same folder names) was not written for
+// the state of this one: it is refused and kept, the user is told what to do, and the change this copy committed
+// stays.
 TEST_F(ChangeRecovery, JournalOfAnotherCopyIsRefusedAndKept)
 {
     const QString file = runFile();
@@ -625,7 +626,8 @@ TEST_F(ChangeRecovery, JournalOfAnotherCopyIsRefusedAndKept)
     RecoveryInstallation inst(b);
     QString why;
     EXPECT_FALSE(RecoverInterruptedChanges(nullptr, &why));
-    EXPECT_TRUE(why.contains(QLatin1String("was not written here"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QLatin1String("was not written for the test runs as they are now"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QLatin1String("move the file out of the folder"))) << why.toStdString();
     EXPECT_EQ(ReadAll(copied), ReadAll(journal));
     EXPECT_EQ(folderState(b), committed);
 }

@@ -1,8 +1,8 @@
 // The reader libraries write through the C library, not through the program's file layer. In this test program
 // their changing calls (write, pwrite, fsync, fdatasync, rename, unlink) count as calls of an armed ScopedFileKill
-// too, so that a change is also cut inside a library. The definitions are exported through a dynamic list (see
-// tests/CMakeLists.txt) so that a loaded library binds to them; every call goes on to the C library. Sanitizer
-// builds intercept these calls themselves and leave them alone.
+// and ScopedChangeFailure too, so that a change is also cut, or fails, inside a library. The definitions are exported
+// through a dynamic list (see tests/CMakeLists.txt) so that a loaded library binds to them; every call goes on to the C
+// library. Sanitizer builds intercept these calls themselves and leave them alone.
 //
 // They are also the named stop points of the race tests: with KIVO_STOP_AT="<call> <name>[ <beside>]" in the
 // environment (call "write" (also pwrite), "rename" or "unlink"; a leading "lib:" takes only the libraries' calls)
@@ -31,11 +31,17 @@ bool fromLibrary(void* caller)
     return ::dladdr(caller, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, "libkivo_");
 }
 
-// A kill point when the caller is the export/import or login library.
-void killPoint(void* caller)
+// A kill point when the caller is the export/import or login library; true (errno set) when an armed change
+// failure fails the call instead.
+bool killPoint(void* caller)
 {
     if (kivo::fileKillArmed() && fromLibrary(caller))
         kivo::countFileKillPoint();
+    int error = 0;
+    if (!kivo::changeFailureArmed() || !fromLibrary(caller) || !kivo::changingCallFails(&error))
+        return false;
+    errno = error;
+    return true;
 }
 
 bool endsWithNoCase(const char* text, const char* end)
@@ -109,7 +115,8 @@ extern "C" {
 ssize_t write(int fd, const void* buf, size_t n)
 {
     static const auto call = next<ssize_t (*)(int, const void*, size_t)>("write");
-    killPoint(__builtin_return_address(0));
+    if (killPoint(__builtin_return_address(0)))
+        return -1;
     if (stopOrFail("write", nullptr, fd, __builtin_return_address(0)))
         return -1;
     return call(fd, buf, n);
@@ -118,7 +125,8 @@ ssize_t write(int fd, const void* buf, size_t n)
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset)
 {
     static const auto call = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    killPoint(__builtin_return_address(0));
+    if (killPoint(__builtin_return_address(0)))
+        return -1;
     if (stopOrFail("write", nullptr, fd, __builtin_return_address(0)))
         return -1;
     return call(fd, buf, n, offset);
@@ -127,21 +135,24 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset)
 int fsync(int fd)
 {
     static const auto call = next<int (*)(int)>("fsync");
-    killPoint(__builtin_return_address(0));
+    if (killPoint(__builtin_return_address(0)))
+        return -1;
     return call(fd);
 }
 
 int fdatasync(int fd)
 {
     static const auto call = next<int (*)(int)>("fdatasync");
-    killPoint(__builtin_return_address(0));
+    if (killPoint(__builtin_return_address(0)))
+        return -1;
     return call(fd);
 }
 
 int rename(const char* from, const char* to) noexcept
 {
     static const auto call = next<int (*)(const char*, const char*)>("rename");
-    killPoint(__builtin_return_address(0));
+    if (killPoint(__builtin_return_address(0)))
+        return -1;
     if (stopOrFail("rename", from, -1, __builtin_return_address(0)))
         return -1;
     return call(from, to);
@@ -150,7 +161,8 @@ int rename(const char* from, const char* to) noexcept
 int unlink(const char* path) noexcept
 {
     static const auto call = next<int (*)(const char*)>("unlink");
-    killPoint(__builtin_return_address(0));
+    if (killPoint(__builtin_return_address(0)))
+        return -1;
     if (stopOrFail("unlink", path, -1, __builtin_return_address(0)))
         return -1;
     return call(path);

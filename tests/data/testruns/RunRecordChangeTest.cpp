@@ -31,6 +31,7 @@ TEST(RunRecordChange, OutcomesOfSectionCheckEditAndHash)
         bool changed;
         int check; // the run's hash check afterwards
         int reports; // through the error manager, each also in the error log
+        int recoveries = 0; // the recovery that put the change back at once, in the error log
         bool marked = false;
         bool evenWhenFailing = false;
         const char* library = nullptr;
@@ -40,13 +41,14 @@ TEST(RunRecordChange, OutcomesOfSectionCheckEditAndHash)
         {"held section", 1, Held, Writes, TRunRecordWrite::Written, true, hcUnchanged, 0},
         {"busy", 1, Foreign, Writes, TRunRecordWrite::Busy, false, hcUnchanged, 1},
         {"check fails", 7, Own, Writes, TRunRecordWrite::Refused, false, hcManipulated, 1},
-        {"marked run", 1, Own, Writes, TRunRecordWrite::Refused, false, hcUnchanged, 1, true},
-        {"failing run, entry kept", 7, Own, Writes, TRunRecordWrite::WrittenUnhashed, true, hcManipulated, 1, false,
+        {"marked run", 1, Own, Writes, TRunRecordWrite::Refused, false, hcUnchanged, 1, 0, true},
+        {"failing run, entry kept", 7, Own, Writes, TRunRecordWrite::WrittenUnhashed, true, hcManipulated, 1, 0, false,
             true},
         {"edit throws", 1, Own, ThrowsBefore, TRunRecordWrite::NotWritten, false, hcUnchanged, 1},
         {"write fails", 1, Own, PostFails, TRunRecordWrite::NotWritten, false, hcUnchanged, 1},
         {"later step fails", 1, Own, FailsAfterWriting, TRunRecordWrite::NotWritten, false, hcUnchanged, 0},
-        {"re-hash fails", 1, Own, Writes, TRunRecordWrite::Incomplete, true, hcManipulated, 1, false, false,
+        // Put back at once from its journal: the run verifies as before.
+        {"re-hash fails", 1, Own, Writes, TRunRecordWrite::NotWritten, false, hcUnchanged, 1, 1, false, false,
             "libfailing_calchv.so"},
     };
     for (const Case& c : cases) {
@@ -85,7 +87,7 @@ TEST(RunRecordChange, OutcomesOfSectionCheckEditAndHash)
         EXPECT_EQ(CommentOf(manager, c.run), c.changed ? QStringLiteral("Guarded") : before);
         EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, c.run), c.check);
         EXPECT_EQ(opening.Errors().Count(), c.reports);
-        EXPECT_EQ(opening.Log.errors.size(), c.reports);
+        EXPECT_EQ(opening.Log.errors.size(), c.reports + c.recoveries);
         for (const RecordingErrorManager::Entry& report : opening.Errors().Entries()) {
             EXPECT_EQ(report.MethodName, QStringLiteral("Test.Change"));
             EXPECT_TRUE(report.UserText.contains(QStringLiteral("test run %1").arg(c.run)))

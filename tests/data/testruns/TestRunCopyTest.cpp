@@ -87,8 +87,9 @@ TEST(TestRunCopy, FailedSettingsWriteStopsTheSelectionAndKeepsEveryRunValid)
     }
 }
 
-// A record write that fails after the library made its copies, or during a comment, Copy and Open or an import, is
-// shown to the user; it never leaves the operation as an exception.
+// A record write that fails after the library made its copies, or during a comment, Copy and Open or an import,
+// never leaves the operation as an exception: a change that cannot be finished is shown to the user, one past its
+// commit is finished at once and stands whole.
 TEST(TestRunMaintenance, FailedRecordWriteIsShownNotThrown)
 {
     struct Case {
@@ -96,6 +97,7 @@ TEST(TestRunMaintenance, FailedRecordWriteIsShownNotThrown)
         int nthWrite;
         std::function<void(ReaderOpening&)> run;
         std::function<void(ReaderOpening&)> prepare = nullptr;
+        bool shown = true; // else finished by the recovery: nothing to tell
     };
     TempDir dir;
     const QString file = dir.FilePath(QStringLiteral("one.RUN"));
@@ -110,18 +112,24 @@ TEST(TestRunMaintenance, FailedRecordWriteIsShownNotThrown)
                 bool aborted = false;
                 opening.Manager->ExportOrCopyTestRuns(true, {3, 1}, aborted);
             }},
-        {"copy and open", 2,
+        {"copy and open, clearing the marks", 2,
             [](ReaderOpening& opening) {
                 opening.Boxes.EnqueueButton(1); // "Copy and Open"
                 int32_t number = 6;
-                EXPECT_FALSE(opening.OpenRun(number).Loaded());
+                EXPECT_TRUE(opening.OpenRun(number).Loaded());
+                EXPECT_EQ(number, 13);
                 EXPECT_EQ(opening.Verification(6), QStringLiteral("1:0"));
-            }},
+                EXPECT_EQ(opening.Verification(13), QStringLiteral("0:"));
+                EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 13), hcUnchanged);
+            },
+            nullptr, false},
         {"import, restoring the settings", 2,
             [&](ReaderOpening& opening) {
                 TIArray numbers;
                 EXPECT_TRUE(opening.Manager->ImportDroppedFiles({file}, numbers));
                 EXPECT_EQ(numbers, TIArray {13});
+                EXPECT_EQ(opening.Libraries.CheckHashValue(kOpeningRunPath, 13), hcUnchanged);
+                EXPECT_EQ(opening.Settings(13), opening.Settings(1));
             },
             [&](ReaderOpening& opening) {
                 ScopedScriptedFileDialogs dialogs;
@@ -129,7 +137,8 @@ TEST(TestRunMaintenance, FailedRecordWriteIsShownNotThrown)
                 bool aborted = true;
                 opening.Manager->ExportOrCopyTestRuns(false, {1}, aborted);
                 ASSERT_FALSE(aborted);
-            }},
+            },
+            false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,9 +153,10 @@ TEST(TestRunMaintenance, FailedRecordWriteIsShownNotThrown)
         ScopedFileFailure failure(FileCall::Write, c.nthWrite, EIO, opening.DataTable(QStringLiteral("TESTRUN")));
         EXPECT_NO_THROW(c.run(opening));
         EXPECT_TRUE(failure.fired());
-        EXPECT_TRUE(opening.BoxTexts().join(QLatin1Char('|')).contains(QStringLiteral("Input/output error")))
+        EXPECT_EQ(opening.BoxTexts().join(QLatin1Char('|')).contains(QStringLiteral("Input/output error")), c.shown)
             << opening.BoxTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(DatabaseBusy);
+        EXPECT_FALSE(QFile::exists(opening.Installation().Native(QStringLiteral("Users/Operator1/Data/TESTRUN.JNL"))));
     }
 }
 

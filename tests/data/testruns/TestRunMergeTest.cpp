@@ -594,10 +594,11 @@ TEST(TestRunMerge, RefusedRunsAndOpenRuns)
 }
 
 // A failure at each step of the cycle merge of runs 2 and 10: up to the stored protocol fields both runs stay as
-// they were and verify; afterwards the merged run is complete.
+// they were and verify; afterwards the merge is finished at once by its recovery, and where that fails too (a step
+// that keeps failing) its journal stays for the next start, which finishes it.
 TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
 {
-    enum Outcome { BothIntact, MergedSourceKept, MergedSourceTableKept, MergedUnhashed };
+    enum Outcome { BothIntact, Merged, MergedUnhashed };
     struct Case {
         const char* name;
         FileCall call;
@@ -616,8 +617,8 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         {"renaming the target's table", FileCall::Rename, 1, "2.DBF", msReplace, BothIntact},
         {"renaming the joined table", FileCall::Rename, 1, "2tmp.DBF", msReplace, BothIntact},
         {"storing the protocol fields", FileCall::Write, 1, "TESTRUN.DBF", msReplace, BothIntact},
-        {"marking the source deleted", FileCall::Write, 2, "TESTRUN.DBF", msSourceKept, MergedSourceKept},
-        {"removing the source's table", FileCall::Unlink, 1, "10.DBF", msSourceKept, MergedSourceTableKept},
+        {"marking the source deleted", FileCall::Write, 2, "TESTRUN.DBF", msMerged, Merged},
+        {"removing the source's table", FileCall::Unlink, 1, "10.DBF", msMerged, Merged},
         {"the source's table open elsewhere", FileCall::Write, 1, "nothing", msReplace, BothIntact, false, false,
             "10.DBF"},
         {"the target's table open elsewhere", FileCall::Write, 1, "nothing", msReplace, BothIntact, false, false,
@@ -625,8 +626,7 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         {"recalculating the hash value", FileCall::Write, 1, "nothing", msHash, MergedUnhashed, false, true, QString(),
             "libfailing_calchv.so"},
         {"writing the audit entry", FileCall::Write, 1, "nothing", msAuditTrail, MergedUnhashed, true},
-        {"writing the audit entry's memo", FileCall::Write, 1, "TESTRUN.DBT", msAuditTrail, MergedUnhashed, false,
-            true},
+        {"writing the audit entry's memo", FileCall::Write, 1, "TESTRUN.DBT", msMerged, Merged, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -653,6 +653,13 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         }
         EXPECT_EQ(state, c.state);
         EXPECT_TRUE(m.Leftovers().isEmpty()) << m.Leftovers().join(' ').toStdString();
+        // Only a merge that its recovery could not finish leaves its journal, and says so.
+        EXPECT_EQ(QFile::exists(m.Data(QStringLiteral("TESTRUN.JNL"))), c.outcome == MergedUnhashed);
+        if (c.outcome == MergedUnhashed) {
+            ASSERT_GT(m.Errors().Count(), 0);
+            EXPECT_TRUE(m.Errors().Last().UserText.contains(QStringLiteral("finished when the program starts again")))
+                << m.Errors().Last().UserText.toStdString();
+        }
         const MergeSnapshot after = mergeSnapshot(m, 2, 10);
         if (c.outcome == BothIntact) {
             EXPECT_TRUE(after == before);
@@ -663,18 +670,12 @@ TEST(TestRunMerge, FailuresLeaveBothRunsOrTheMergedRun)
         }
         EXPECT_EQ(after.Target.at("KINWIN2"), "20");
         EXPECT_EQ(mergeFieldNames(m.Table(2)).size(), 53u);
-        if (c.outcome == MergedSourceKept) {
-            EXPECT_EQ(after.Source, before.Source);
-            EXPECT_EQ(after.SourceTable, before.SourceTable);
-            EXPECT_EQ(m.Check(2), hcUnchanged);
-            EXPECT_EQ(m.Check(10), hcUnchanged);
-        } else if (c.outcome == MergedSourceTableKept) {
-            EXPECT_TRUE(after.Source.empty());
-            EXPECT_EQ(after.SourceTable, before.SourceTable);
+        EXPECT_TRUE(after.Source.empty());
+        EXPECT_FALSE(QFile::exists(m.Table(10)));
+        if (c.outcome == Merged) {
             EXPECT_EQ(m.Check(2), hcUnchanged);
         } else {
-            // Without its audit entry or its new hash the merged run reads as changed.
-            EXPECT_TRUE(after.Source.empty());
+            // Without its audit entry or its new hash the merged run reads as changed until the next start.
             EXPECT_EQ(m.Check(2), hcManipulated);
             EXPECT_EQ(QString::fromStdString(after.Target.at("AUDIT"))
                           .endsWith(QStringLiteral("(added data as new cycle(s))")),
