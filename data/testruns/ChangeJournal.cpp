@@ -283,6 +283,14 @@ bool TChangeJournal::AddRebuild(bool memoFile)
     return true;
 }
 
+bool TChangeJournal::RebuildLeftFiles(bool memoFile) const
+{
+    for (const dbase::FileReplacement& f : dbase::rebuildReplacements(TablePath(), memoFile))
+        if (QFileInfo::exists(f.target + QStringLiteral(".bak")) || QFileInfo::exists(f.replacement))
+            return true;
+    return false;
+}
+
 bool TChangeJournal::Complete(QString* error)
 {
     if (!m_file.isOpen())
@@ -295,6 +303,13 @@ bool TChangeJournal::Complete(QString* error)
         Close();
         return false;
     }
+    return Discard(error);
+}
+
+bool TChangeJournal::Discard(QString* error)
+{
+    if (!m_file.isOpen())
+        return true;
     bool removed = io::removeFile(Path());
     const QString reason = io::errnoText(errno);
     if (removed)

@@ -113,12 +113,17 @@ public:
     // "rebuild": the files a pack (memoFile false) or a memo rebuild (true) of the test-run table replaces, before
     // it starts. The recovery puts a rebuild cut short back either way: it removes nothing a run needs.
     bool AddRebuild(bool memoFile);
+    // Whether such a rebuild left a file of its own behind (a ".bak" it could not remove): its change is then
+    // settled by the recovery, which takes the rebuild back.
+    bool RebuildLeftFiles(bool memoFile) const;
     // The change is done: the tables are flushed, the journal removed (or, when it cannot be removed, emptied, which
     // tells the recovery nothing), the lock released. False when the tables could not be flushed or the journal
     // neither removed nor emptied: the journal then stays, and the recovery would act on it.
     bool Complete(QString* error = nullptr);
     // The change could not be completed nor put back: the journal stays for the recovery; the lock is released.
     void Leave();
+    // A journal that tells of no step goes (or is emptied); the lock is released. False when it stays as it is.
+    bool Discard(QString* error = nullptr);
     // A step of the change (a change run within it, a file it could not remove) was left half done: the change
     // cannot complete, the recovery must settle it.
     void MarkUnsettled() { m_unsettled = true; }

@@ -494,8 +494,6 @@ bool TRecovery::Note(int32_t run, const QString& text)
 bool TRecovery::Run(TChangeOutcome* way, QString* error)
 {
     *way = TChangeOutcome::Undone;
-    if (m_entries.size() <= 1)
-        return true; // the journal was begun, nothing else
     // The steps that finish a change stand before its commit line; what a change or an earlier recovery did past
     // it follows. A change that went back before its first step past the commit says so after it.
     qint64 commit = LastIndexOf("commit");
@@ -668,7 +666,7 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error, TChan
     case TChangeJournal::rrUnreadable:
         // Lines that verified but could not be carried on are acted on by the next start.
         if (!entries.isEmpty()) {
-            result = entries.size() <= 1 ? TChangeOutcome::LeftToUndo : leftWay(entries);
+            result = entries.size() <= 1 ? TChangeOutcome::Undone : leftWay(entries);
             const QString text = QStringLiteral("An interrupted change (%1) could not be recovered: %2")
                                      .arg(entries.first().Text(2), why);
             logRecovery(text, true);
@@ -684,6 +682,16 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error, TChan
         return false;
     case TChangeJournal::rrRead:
         break;
+    }
+    // A change cut before its first step left nothing to settle: its journal goes.
+    if (entries.size() <= 1) {
+        result = TChangeOutcome::Undone;
+        if (journal.Discard(&why))
+            return true;
+        logRecovery(why, true);
+        if (error)
+            *error = why;
+        return false;
     }
     TRecovery recovery(journal, entries, names, runPath, *held);
     TChangeOutcome way = TChangeOutcome::Undone;
@@ -709,8 +717,6 @@ bool RecoverInterruptedChanges(TDatabaseBusySection* held, QString* error, TChan
         return false;
     }
     result = way;
-    if (entries.size() <= 1)
-        return true;
     logRecovery(note, false);
     if (ITestRunManager* manager = TestRunManagerInstance().Peek())
         manager->NotifyListeners();

@@ -484,8 +484,15 @@ bool TDatabaseRepair::ClearMemoFields()
                 .arg(m_tableName));
     for (;;) {
         dbase::DbError error;
-        if (dbase::clearMemoFields(m_nativeTable, &error))
+        if (dbase::clearMemoFields(m_nativeTable, &error)) {
+            // A ".bak" the rebuild could not remove: the recovery takes the whole repair back.
+            const TChangeJournal* journal = TChangeJournal::Current();
+            m_failed = journal && journal->RebuildLeftFiles(true);
+            if (m_failed)
+                return Fail(QStringLiteral("Repair stopped!"),
+                    QStringLiteral("The former files of the test-run table %1 could not be removed.").arg(m_tableName));
             break;
+        }
         const quint16 code = quint16((quint16(error.category) << 8) | error.subCode);
         const int answer = AskChoice(QStringLiteral("Error clearing memo fields! ErrorCode: ")
                 + repairErrorCodeText(code) + QStringLiteral("\rCheck if an other process is using the database!"),
@@ -558,7 +565,8 @@ bool TDatabaseRepair::RefillMemoFields()
         }
         repairSetProgressPosition(m_progress, m + 1, total);
     }
-    if (!repairJournalRebuild(false) || !m_dal->PackTable(ds.get())) {
+    TChangeJournal* journal = TChangeJournal::Current();
+    if (!repairJournalRebuild(false) || !m_dal->PackTable(ds.get()) || (journal && journal->RebuildLeftFiles(false))) {
         m_report << QStringLiteral("The test-run table could not be packed.");
         m_failed = true;
     }

@@ -349,7 +349,7 @@ TRunRecordWrite TRunRecordChange::RunJournaled(const TEdit& edit)
         m_failure = reason;
         if (m_onFailure)
             m_onFailure(reason);
-        else if (!m_step)
+        else
             Report(capitalised(m_what) + QStringLiteral(" not written!"),
                 QStringLiteral("%1 of test run %2 could not be written: %3")
                     .arg(capitalised(m_what))

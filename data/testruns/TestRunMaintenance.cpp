@@ -125,7 +125,7 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
     // table cannot be deleted.
     std::unique_ptr<TDataSet> record = OpenTestRunRecordSet(testRunNo, false);
     // A deletion that cannot end as it should is settled at once, and the user told what came of it.
-    const auto settle = [&](const QString& reason) {
+    const auto settle = [&](const QString reason) {
         CloseRecords(record);
         const TChangeOutcome outcome = SettleChangeNow(journal, busy, &why);
         if (outcome != TChangeOutcome::Finished)
@@ -189,9 +189,12 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
                 // A pack that was not begun leaves the record deleted; a later pack removes it. One that failed is
                 // rolled back by the recovery, whatever it left.
                 if (whole && journal.AddRebuild(false))
-                    packed = queries->PackTable(whole.get());
+                    packed = queries->PackTable(whole.get()) && !journal.RebuildLeftFiles(false);
                 CloseRecords(whole);
             }
+            // The run's settings go before its journal does, so that a cut after the journal leaves none behind.
+            if (IFormSettings* store = GetFormSettings())
+                store->DeleteTestRunSettings(QString::number(testRunNo), 0);
             done = packed && !journal.Unsettled() && journal.Complete(&why);
             if (!done)
                 done = settle(packed ? why : QStringLiteral("the test-run table could not be packed."));
@@ -200,8 +203,6 @@ int TTestRunManager::DeleteTestRun(int32_t testRunNo, bool pack)
     CloseRecords(record);
     if (!done)
         return 1;
-    if (IFormSettings* store = GetFormSettings())
-        store->DeleteTestRunSettings(QString::number(testRunNo), 0);
     if (ILogManager* log = GetLogManager()) {
         const QStringList lines {QStringLiteral("Table/FileName: %1").arg(testRunNo)};
         log->LogUserAction(QStringLiteral("TestRunDeleted"), &lines, QStringLiteral("TTestRunManager"));
@@ -373,8 +374,13 @@ bool TTestRunManager::CopyOrExport(bool copy, const TIArray& testRunNos, bool& a
             fail(libraries->LastError(), true);
             failed = true;
         } else if (aborted && !libraries->LastError().isEmpty()) {
-            // The library stopped on its own (a cancel leaves no text).
-            Stop(libraries->LastError(), caption);
+            // The library stopped on its own (a cancel leaves no text): a copy goes back with the settings it wrote.
+            if (failures) {
+                failures->append(libraries->LastError());
+                failed = true;
+            } else {
+                Stop(libraries->LastError(), caption);
+            }
         }
         CloseProgressMessage(wait);
     }

@@ -103,15 +103,18 @@ public:
 
 QStringList leftovers(const QString& folder);
 
-// The operations, run by the child.
-bool runOperation(const QString& name, RecoveryInstallation& inst, const QString& runFile)
+// The operations, run by the child. *answer gets what an operation answers beyond its boxes (a merge's state, which
+// the window words).
+bool runOperation(const QString& name, RecoveryInstallation& inst, const QString& runFile, QString* answer = nullptr)
 {
     if (name == QLatin1String("cycle merge") || name == QLatin1String("chromatic merge")) {
         const bool cycles = name == QLatin1String("cycle merge");
         uint8_t state = 0;
-        return inst.Manager->MergeTestruns(cycles ? 2 : 1, cycles ? 10 : 11, state, cycles ? mkCycles : mkChromatics)
-            == 0
-            && state == msMerged;
+        const int result
+            = inst.Manager->MergeTestruns(cycles ? 2 : 1, cycles ? 10 : 11, state, cycles ? mkCycles : mkChromatics);
+        if (answer && state != msMerged)
+            *answer = QStringLiteral("merge state %1").arg(state);
+        return result == 0 && state == msMerged;
     }
     if (name == QLatin1String("import")) {
         TIArray numbers;
@@ -130,8 +133,10 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
         const TServiceAuthorisation authorised
             = AuthoriseServiceFunction(TServicePassword::Repair, QStringLiteral("Password:"));
         inst.Manager->RepairDatabase(authorised, nullptr);
+        // It answers so for the manipulated run too: it ran when its copy is there and nothing says it stopped.
         return QFile::exists(inst.Data(QStringLiteral("TESTRUN_REPAIR.DBF")))
-            && !QFile::exists(inst.Data(QStringLiteral("TESTRUN.JNL")));
+            && !QFile::exists(inst.Data(QStringLiteral("TESTRUN.JNL"))) && inst.Errors().Count() == 0
+            && !inst.BoxTexts().join(QLatin1Char('|')).contains(QLatin1String("The repair of the test-run table"));
     }
     if (name == QLatin1String("comment"))
         return inst.Manager->SetTestRunComment(3, QStringLiteral("Changed after the kill"));
@@ -172,14 +177,48 @@ bool runOperation(const QString& name, RecoveryInstallation& inst, const QString
     return false;
 }
 
-// What the installation holds: each run's record without its audit trail and hash (a recovery adds its note and a
-// new hash), the bytes of every measurement table, and the runs' settings documents.
+// What the installation holds: each run's record without its hash (a recovery gives a new one), its audit trail's
+// entries without their times and the recovery's own notes, the bytes of every measurement table, and the runs'
+// settings documents.
 struct FolderState {
     std::map<int, std::map<std::string, std::string>> Records;
+    std::map<int, QStringList> Audits;
     std::map<QString, QByteArray> Tables;
     std::map<QString, QByteArray> Settings;
     friend bool operator==(const FolderState&, const FolderState&) = default;
 };
+
+QStringList auditEntries(const std::string& trail)
+{
+    QStringList entries;
+    for (const QString& raw : QString::fromStdString(trail).split(QLatin1Char('\n'))) {
+        QString line = raw.trimmed();
+        const qsizetype time = line.indexOf(QLatin1String(" UTC: "));
+        if (time >= 0)
+            line = line.mid(time + 6);
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("Recovery after an interruption")))
+            entries << line;
+    }
+    return entries;
+}
+
+// What a state holds, for a test's message: its runs, tables and settings documents, in short.
+void PrintTo(const FolderState& s, std::ostream* os)
+{
+    for (const auto& [run, fields] : s.Records) {
+        *os << "\n  run " << run << ":";
+        for (const auto& [field, value] : fields)
+            if (field == "ST_MISC" || field == "SELEXP" || field == "COMMENT" || field == "SIGNED")
+                *os << " " << field << "=" << value.substr(0, 40);
+        const auto audit = s.Audits.find(run);
+        if (audit != s.Audits.end())
+            *os << " audit: " << audit->second.join(QLatin1String(" / ")).right(160).toStdString();
+    }
+    for (const auto& [name, bytes] : s.Tables)
+        *os << "\n  table " << name.toStdString() << " " << bytes.size() << " bytes";
+    for (const auto& [name, text] : s.Settings)
+        *os << "\n  settings " << name.toStdString() << ": " << text.left(60).toStdString();
+}
 
 FolderState folderState(const QString& root)
 {
@@ -189,6 +228,7 @@ FolderState folderState(const QString& root)
     for (const QString& name : settings.entryList(QDir::Files))
         s.Settings[name] = ReadAll(settings.filePath(name));
     for (auto& [run, fields] : ReadTestRunRecords(QDir(folder).filePath(QStringLiteral("TESTRUN.DBF")))) {
+        s.Audits[run] = auditEntries(fields["AUDIT"]);
         fields.erase("AUDIT");
         fields.erase("AMHV");
         s.Records[run] = fields;
@@ -349,13 +389,14 @@ std::vector<int> killPoints(int calls, int stride)
 class ChangeRecovery : public ::testing::Test {
 protected:
     // A fresh copy of the generated installation below the work folder. Run 3 has a settings document of its
-    // own, which a copy stores in its record first.
+    // own, which a copy stores in its record first; run 4 has one that its deletion removes.
     QString freshCopy(const QString& name)
     {
         const QString root = work.FilePath(name);
         QDir(root).removeRecursively();
         EXPECT_TRUE(CopyGeneratedInstallation(root));
         work.WriteFile(name + QLatin1Char('/') + kSettings + QStringLiteral("3"), "<settings of=\"3\" kept=\"1\"/>");
+        work.WriteFile(name + QLatin1Char('/') + kSettings + QStringLiteral("4"), "<settings of=\"4\"/>");
         return root;
     }
     // A copy of another installation below the work folder. A journal does not verify in a copy: it is bound to
@@ -517,6 +558,148 @@ INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryKill,
         return name;
     });
 
+// A file call that fails while the program goes on, at every point of an operation: only that call (a passing
+// error), or that call and every later one (a full disk). What the operation answered must be what it left: success
+// only when the change is whole and nothing is left for the next start; otherwise the change is undone and the user
+// told so, or its journal stays and the user is told what the next start does, which then does exactly that. Either
+// way the next start leaves every run verifying, the change whole or absent with its audit entries and settings, and
+// the next import and merge succeed. The errors alternate from point to point.
+class ChangeFailure : public ChangeRecovery, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Answers the repair's question whether to try clearing the memo fields again with Cancel, where a disk that
+    // keeps failing would have the default answer try for ever; every other box goes to the installation's.
+    class CancelledRetries : public IMessageBoxHandler {
+    public:
+        explicit CancelledRetries(IMessageBoxHandler& boxes)
+            : m_boxes(boxes)
+        { }
+        TMessageBoxAnswer Show(const TMessageBoxRequest& request) override
+        {
+            if (!request.Text.startsWith(QLatin1String("Error clearing memo fields!")))
+                return m_boxes.Show(request);
+            TMessageBoxAnswer cancel;
+            cancel.PressedButton = 2;
+            return cancel;
+        }
+
+    private:
+        IMessageBoxHandler& m_boxes;
+        TScopedInstall<IMessageBoxHandler> m_install {MessageBoxHandlerInstance(), this};
+    };
+    // The installation of the loop, put back as it was before each point: the files it lacks go, the others come
+    // back as they were where they changed.
+    static void putBack(const QString& pristine, const QString& root)
+    {
+        namespace fs = std::filesystem;
+        const fs::path from(pristine.toStdString());
+        const fs::path to(root.toStdString());
+        std::vector<fs::path> stale;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(to))
+            if (!e.is_directory() && !fs::exists(from / fs::relative(e.path(), to)))
+                stale.push_back(e.path());
+        std::error_code ec;
+        for (const fs::path& f : stale)
+            fs::remove(f, ec);
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+            const fs::path target = to / fs::relative(e.path(), from);
+            if (e.is_directory()) {
+                fs::create_directories(target, ec);
+                continue;
+            }
+            const QString source = QString::fromStdString(e.path().string());
+            const QString copy = QString::fromStdString(target.string());
+            if (QFileInfo(copy).size() == QFileInfo(source).size() && ReadAll(copy) == ReadAll(source))
+                continue;
+            fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing, ec);
+            ASSERT_FALSE(ec) << ec.message();
+        }
+    }
+};
+
+TEST_P(ChangeFailure, AtEveryFileCall)
+{
+    const QString file = runFile();
+    const QString operation = QLatin1String(GetParam());
+    const Expected e = expected(operation, file);
+    ASSERT_GT(e.Calls, 0);
+    const QString pristine = freshCopy(QStringLiteral("pristine"));
+    const QString root = copyOf(pristine, QStringLiteral("failing"));
+    const QString journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
+    int tried = 0;
+    int good = 0;
+    int told = 0; // answered as not done
+    int left = 0; // left to the next start
+    for (int n : killPoints(e.Calls, kKillStride * (operation == QLatin1String("repair") ? 10 : 1))) {
+        for (const bool fromThenOn : {false, true}) {
+            const int error = (n % 2 == 0) == fromThenOn ? ENOSPC : EIO;
+            SCOPED_TRACE(QStringLiteral("call %1 %2 %3")
+                             .arg(n)
+                             .arg(fromThenOn ? QStringLiteral("and every later one") : QStringLiteral("alone"))
+                             .arg(QLatin1String(error == EIO ? "EIO" : "ENOSPC"))
+                             .toStdString());
+            putBack(pristine, root);
+            bool ok = false;
+            bool fired = false;
+            QString texts;
+            {
+                RecoveryInstallation inst(root);
+                CancelledRetries retries(inst.Boxes);
+                {
+                    ScopedChangeFailure failure(n, error, fromThenOn);
+                    ok = runOperation(operation, inst, file, &texts);
+                    fired = failure.fired();
+                }
+                texts += inst.BoxTexts().join(QLatin1Char('|'));
+                for (const RecordingErrorManager::Entry& report : inst.Errors().Entries())
+                    texts += QLatin1Char('|') + report.UserText;
+            }
+            if (!fired)
+                continue; // the operation took another way before it came to the call
+            ++tried;
+            // A table put aside by a replacement the recovery rolls back reads as neither state.
+            const QDir data(QDir(root).filePath(kData));
+            const FolderState now
+                = data.exists(QStringLiteral("TESTRUN.DBF")) && data.exists(QStringLiteral("TESTRUN.DBT"))
+                ? folderState(root)
+                : FolderState();
+            // A journal that tells of no step (a change that could not even write it) asks nothing of the next start.
+            const bool pending = QFile::exists(journal) && ReadAll(journal).count('\n') > 1;
+            const bool whole = now == e.After && !pending;
+            EXPECT_EQ(ok, whole) << texts.toStdString();
+            const bool toUndo = texts.contains(QLatin1String("is undone when the program starts again"));
+            const bool toFinish = texts.contains(QLatin1String("is finished when the program starts again"));
+            const bool either = texts.contains(QLatin1String("is finished or undone when the program starts again"));
+            EXPECT_EQ(pending, toUndo || toFinish || either) << texts.toStdString();
+            if (!ok && !pending) {
+                EXPECT_EQ(now, e.Before) << "neither undone nor done: " << texts.toStdString();
+                EXPECT_FALSE(texts.isEmpty()) << "a failure the user is not told of";
+            }
+            told += ok ? 0 : 1;
+            left += pending ? 1 : 0;
+            bool undone = false;
+            const bool recovered = recoveredWell(root, e, file, &undone);
+            if (toUndo) {
+                EXPECT_TRUE(undone) << texts.toStdString();
+            } else if (toFinish || whole) {
+                EXPECT_FALSE(undone) << texts.toStdString();
+            }
+            good += recovered ? 1 : 0;
+        }
+    }
+    std::printf("%s: %d file calls, %d failures tried, %d good (%d answered as not done, %d left to the next start)\n",
+        qPrintable(operation), e.Calls, tried, good, told, left);
+    EXPECT_GT(tried, 0);
+    EXPECT_EQ(good, tried);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ChangeFailure,
+    ::testing::Values("comment", "settings", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        std::string name = info.param;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
 // The recovery itself cut short: at cut points spread over the operation, where it is undone and, near its end,
 // where it is finished, the recovery is killed at each of its own file calls; the next one settles the
 // installation as an uncut recovery does.
@@ -630,6 +813,84 @@ TEST_F(ChangeRecovery, JournalOfAnotherCopyIsRefusedAndKept)
     EXPECT_TRUE(why.contains(QLatin1String("move the file out of the folder"))) << why.toStdString();
     EXPECT_EQ(ReadAll(copied), ReadAll(journal));
     EXPECT_EQ(folderState(b), committed);
+}
+
+// An old journal put back into the run folder after a later change was committed (from a backup, by a tool) is
+// refused and kept: the later change stays, and the user is told what to do.
+TEST_F(ChangeRecovery, OldJournalPutBackIsRefusedAndKept)
+{
+    const QString file = runFile();
+    const QString root = cutCommentWithImage(QStringLiteral("old journal"), file);
+    const QString journal = QDir(root).filePath(kData + QStringLiteral("TESTRUN.JNL"));
+    const QByteArray old = ReadAll(journal);
+    {
+        RecoveryInstallation inst(root);
+        QString why;
+        ASSERT_TRUE(RecoverInterruptedChanges(nullptr, &why)) << why.toStdString();
+    }
+    ASSERT_FALSE(runChild(root, QStringLiteral("comment"), 0, file).Killed);
+    const FolderState committed = folderState(root);
+    {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+    }
+
+    RecoveryInstallation inst(root);
+    QString why;
+    EXPECT_FALSE(RecoverInterruptedChanges(nullptr, &why));
+    EXPECT_TRUE(why.contains(QLatin1String("was not written for the test runs as they are now"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QLatin1String("move the file out of the folder"))) << why.toStdString();
+    EXPECT_EQ(ReadAll(journal), old);
+    EXPECT_EQ(folderState(root), committed);
+    EXPECT_EQ(inst.Libraries.CheckHashValue(kOpeningRunPath, 3), hcUnchanged);
+}
+
+// A whole installation copied with its cut change (cp -a to another place), or its data folder restored as a copy
+// into another installation, recovers that change as the original would: the journal goes with the state of the
+// folder it was written for, not with the folder's inode.
+TEST_F(ChangeRecovery, CopiedInstallationRecoversItsOwnCutChange)
+{
+    const QString file = runFile();
+    const struct {
+        const char* operation;
+        int permille; // the cut, in thousandths of the operation's file calls
+        bool dataFolderOnly;
+    } cases[] = {
+        {"cycle merge", 500, false},
+        {"import", 800, false},
+        {"delete", 500, true},
+        {"comment", 500, true},
+    };
+    std::map<QString, Expected> expectations;
+    for (const auto& c : cases) {
+        const QString operation = QLatin1String(c.operation);
+        SCOPED_TRACE(c.operation);
+        if (!expectations.count(operation))
+            expectations[operation] = expected(operation, file);
+        const Expected& e = expectations[operation];
+        const QString cut = freshCopy(QStringLiteral("cut here"));
+        ASSERT_TRUE(runChild(cut, operation, std::max(1, e.Calls * c.permille / 1000), file).Killed);
+        ASSERT_TRUE(QFile::exists(QDir(cut).filePath(kData + QStringLiteral("TESTRUN.JNL"))));
+        QString moved = work.FilePath(QStringLiteral("moved there"));
+        QDir(moved).removeRecursively();
+        if (c.dataFolderOnly) {
+            moved = freshCopy(QStringLiteral("moved there"));
+            ASSERT_TRUE(QDir(QDir(moved).filePath(kData)).removeRecursively());
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                          {QStringLiteral("-a"), QDir(cut).filePath(kData), QDir(moved).filePath(kData)}),
+                0);
+            // The settings store moves with the data it belongs to.
+            QDir(QDir(moved).filePath(kSettings)).removeRecursively();
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                          {QStringLiteral("-a"), QDir(cut).filePath(kSettings), QDir(moved).filePath(kSettings)}),
+                0);
+        } else {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), cut, moved}), 0);
+        }
+        QDir(cut).removeRecursively();
+        bool undone = false;
+        EXPECT_TRUE(recoveredWell(moved, e, file, &undone));
+    }
 }
 
 // A second program instance that starts while a change of the runs is stopped at a named point (its tables
