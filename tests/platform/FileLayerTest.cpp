@@ -132,6 +132,36 @@ TEST(FileFailureHook, FailsTheNthCallOfAKind)
     EXPECT_TRUE(QFile::exists(b));
 }
 
+// The nth call that changes a file fails, of whatever kind, once or with every later changing call (a full disk);
+// reads and opens go through and are not counted.
+TEST(FileFailureHook, FailsTheNthChangingCallOnceOrFromThenOn)
+{
+    for (const bool fromThenOn : {false, true}) {
+        SCOPED_TRACE(fromThenOn);
+        test::TempDir dir;
+        const QString a = dir.WriteFile(QStringLiteral("a"), "abc");
+        QList<bool> done;
+        int error = 0;
+        {
+            const ScopedChangeFailure failure(2, ENOSPC, fromThenOn);
+            io::File f;
+            ASSERT_TRUE(f.open(a, O_RDWR));
+            char c[3];
+            ASSERT_TRUE(f.readAt(0, c, 3));
+            done << f.writeAt(0, "x", 1);
+            done << f.sync();
+            error = f.error();
+            done << io::renameFile(a, a + QStringLiteral(".b"));
+            done << f.writeAt(1, "y", 1);
+            EXPECT_TRUE(failure.fired());
+            EXPECT_EQ(failure.calls(), 4);
+        }
+        EXPECT_EQ(error, ENOSPC);
+        EXPECT_EQ(done, (QList<bool> {true, false, !fromThenOn, !fromThenOn}));
+        EXPECT_TRUE(io::removeFile(fromThenOn ? a : a + QStringLiteral(".b")));
+    }
+}
+
 // A lock wait ends after its time, not before, when the holder never lets go; it gets the lock as soon as the
 // holder lets go within that time.
 TEST(FileLayerLocks, WaitsEndByDeadline)

@@ -550,13 +550,18 @@ TEST_P(ChangeRecoveryKill, AtEveryFileCall)
     EXPECT_EQ(good, tried);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryKill,
-    ::testing::Values("comment", "settings", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair"),
-    [](const ::testing::TestParamInfo<const char*>& info) {
-        std::string name = info.param;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+// Every operation, for the loops over each of its file calls; a test's name has no blank.
+const auto kEveryOperation
+    = ::testing::Values("comment", "settings", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair");
+
+std::string operationName(const ::testing::TestParamInfo<const char*>& info)
+{
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ChangeRecoveryKill, kEveryOperation, operationName);
 
 // A file call that fails while the program goes on, at every point of an operation: only that call (a passing
 // error), or that call and every later one (a full disk). What the operation answered must be what it left: success
@@ -692,13 +697,7 @@ TEST_P(ChangeFailure, AtEveryFileCall)
     EXPECT_EQ(good, tried);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, ChangeFailure,
-    ::testing::Values("comment", "settings", "cycle merge", "chromatic merge", "import", "delete", "copy", "repair"),
-    [](const ::testing::TestParamInfo<const char*>& info) {
-        std::string name = info.param;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Operations, ChangeFailure, kEveryOperation, operationName);
 
 // The recovery itself cut short: at cut points spread over the operation, where it is undone and, near its end,
 // where it is finished, the recovery is killed at each of its own file calls; the next one settles the
