@@ -13,8 +13,8 @@
 // names the token the change starts from and the one it leads to, and each recovery names the one it leads to in
 // turn. The recovery acts only while the folder holds a token its journal names, so a journal put back after a later
 // change, or brought from another copy of the installation, is refused; a copy of the whole folder (a moved or
-// restored installation) carries its token along and recovers its own cut change. A journal whose folder still holds
-// the token its change started from was cut before its first step: it is dropped.
+// restored installation) carries its token along and recovers its own cut change. A journal of its first line alone
+// whose folder still holds the token its change started from was cut before its first step: it is dropped.
 //
 // Every line carries an HMAC-SHA-256 under the installation's key over the line and the line before it, bound to the
 // folder's name and the table: a journal that was changed, shortened in the middle or put together from others does
@@ -156,8 +156,8 @@ private:
     // The folder's state token; "-" when there is none, "?" when the file holds none. False when it cannot be read.
     bool ReadState(QByteArray* token, QString* error) const;
     bool WriteState(const QByteArray& token, QString* error) const;
-    // Whether the lines read were written for the folder as it is; entries that a change cut before its first step
-    // wrote are cut down to the first line.
+    // Whether the lines read were written for the folder as it is, or by a change cut before it wrote its state
+    // (its first line alone).
     bool ActsOnThisState(QList<TJournalEntry>* entries, QString* error) const;
     // The lines of the left journal; *complete gets the length of its whole lines.
     TReadResult Read(QList<TJournalEntry>* entries, qint64* complete, QString* error);
