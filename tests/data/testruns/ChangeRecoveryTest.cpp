@@ -368,12 +368,15 @@ TEST(ChangeRecoveryChild, Operation)
 
 // The Release build kills at every file call; under the sanitizers, where each point costs ten times as much, every
 // third call and the last keep the test suite's time on two cores within bounds; the recovery is cut short there
-// after two cuts of the operation (one undone, one finished) instead of six.
+// after two cuts of the operation (one undone, one finished) instead of six. A failing call is tried twice at each
+// point (alone and with every later one), so every sixth there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kKillStride = 3;
+constexpr int kFailureStride = 6;
 constexpr bool kFewCuts = true;
 #else
 constexpr int kKillStride = 1;
+constexpr int kFailureStride = 1;
 constexpr bool kFewCuts = false;
 #endif
 
@@ -634,7 +637,7 @@ TEST_P(ChangeFailure, AtEveryFileCall)
     int good = 0;
     int told = 0; // answered as not done
     int left = 0; // left to the next start
-    for (int n : killPoints(e.Calls, kKillStride * (operation == QLatin1String("repair") ? 10 : 1))) {
+    for (int n : killPoints(e.Calls, kFailureStride * (operation == QLatin1String("repair") ? 10 : 1))) {
         for (const bool fromThenOn : {false, true}) {
             const int error = (n % 2 == 0) == fromThenOn ? ENOSPC : EIO;
             SCOPED_TRACE(QStringLiteral("call %1 %2 %3")
