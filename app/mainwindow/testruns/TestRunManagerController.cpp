@@ -101,12 +101,12 @@ QString MergeStateText(uint8_t state, uint8_t kind, int32_t target, int32_t sour
         return kNotMerged + QStringLiteral(": the merged data could not be stored. Both test runs are unchanged.");
     case msAuditTrail:
     case msHash:
-        // The data are joined, but the run cannot pass its check until support repairs it.
+        // The data are joined; the merge's journal stays, and the recovery at the next start writes what is missing.
         return merged + appendedText(kind)
-            + QStringLiteral("\rbut test run no. %1 fails its check: its %2 could not be written!\rPlease contact "
-                             "support!")
-                  .arg(target)
-                  .arg(state == msAuditTrail ? QStringLiteral("audit trail entry") : QStringLiteral("hash value"));
+            + QStringLiteral("\rbut the %1 of test run no. %2 could not be written yet: the merge is finished when the "
+                             "program starts again.")
+                  .arg(state == msAuditTrail ? QStringLiteral("audit trail entry") : QStringLiteral("hash value"))
+                  .arg(target);
     case msChromatics:
         return kNotMerged + QStringLiteral("\r") + kindText
             + QStringLiteral(" not appendable because the number of resulting Wavelengths is to large!");

@@ -304,13 +304,11 @@ TEST(TestRunManagerController, EveryMergeStateHasItsText)
         {msReplace, mkCycles,
             "Test runs not merged: the merged data could not be stored. Both test runs are unchanged."},
         {msAuditTrail, mkCycles,
-            "Test runs merged to test run no.: 2\r(Cycle(s)/intervals(s) appended)\rbut test run no. 2 fails its "
-            "check: "
-            "its audit trail entry could not be written!\rPlease contact support!"},
+            "Test runs merged to test run no.: 2\r(Cycle(s)/intervals(s) appended)\rbut the audit trail entry of test "
+            "run no. 2 could not be written yet: the merge is finished when the program starts again."},
         {msHash, mkSpectrum,
-            "Test runs merged to test run no.: 2\r(Cycle(s)/intervals(s) of Spectra appended)\rbut test run no. 2 "
-            "fails "
-            "its check: its hash value could not be written!\rPlease contact support!"},
+            "Test runs merged to test run no.: 2\r(Cycle(s)/intervals(s) of Spectra appended)\rbut the hash value of "
+            "test run no. 2 could not be written yet: the merge is finished when the program starts again."},
         {msNotSpectra, mkSpectrum, "Test runs not merged because both test runs must be measured spectra."},
         {msStartedEarlier, mkCycles, "Test runs not merged because test run no. 10 was started before test run no. 2."},
         {msSourceKept, mkChromatics,
