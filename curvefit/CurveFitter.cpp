@@ -74,41 +74,10 @@ uint8_t TCurveFitter::fit(std::span<const double> x, std::span<const double> y, 
     const bool logY = settings.YValuesLog && HonoursLogY(m_type);
     const bool doseResponse = m_type == ftDoseResp;
 
-    m_x.clear();
-    m_y.clear();
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::isfinite(x[i]) && std::isfinite(y[i])) {
-            m_x.push_back(x[i]);
-            m_y.push_back(y[i]);
-        }
+    if (const uint8_t error = keepFinitePoints(x, y, logX, logY, settings); error != feNone)
+        return error;
     const int n = int(m_x.size());
-    if ((logX || doseResponse) && std::any_of(m_x.begin(), m_x.end(), [](double v) { return v <= 0; }))
-        return feLogXNotPossible;
-    if (logY && std::any_of(m_y.begin(), m_y.end(), [](double v) { return v <= 0; }))
-        return feLogYNotPossible;
-    if (doseResponse && logY && (settings.Bottom <= 0 || settings.Top <= 0))
-        return feLogYNotPossible;
-
-    // Fitted space, sorted by X; ties keep their input order.
-    m_order.resize(size_t(n));
-    m_X.resize(size_t(n));
-    m_Y.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        m_order[size_t(i)] = i;
-        m_X[size_t(i)] = logX ? std::log10(m_x[size_t(i)]) : m_x[size_t(i)];
-    }
-    if (!std::is_sorted(m_X.begin(), m_X.end()))
-        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
-            return m_X[size_t(a)] < m_X[size_t(b)] || (m_X[size_t(a)] == m_X[size_t(b)] && a < b);
-        });
-    for (int i = 0; i < n; ++i) {
-        const size_t j = size_t(m_order[size_t(i)]);
-        m_X[size_t(i)] = logX ? std::log10(m_x[j]) : m_x[j];
-        m_Y[size_t(i)] = logY ? std::log10(m_y[j]) : m_y[j];
-    }
-    int distinct = n > 0 ? 1 : 0;
-    for (int i = 1; i < n; ++i)
-        distinct += m_X[size_t(i)] != m_X[size_t(i - 1)];
+    const int distinct = toFittedSpace(logX, logY);
 
     const bool anyLogAxis = settings.XValuesLog || settings.YValuesLog;
     const bool throughZero = m_type == ftLinReg && !anyLogAxis && m_forceThroughZero.value_or(settings.ForceTroughZero);
@@ -145,6 +114,59 @@ uint8_t TCurveFitter::fit(std::span<const double> x, std::span<const double> y, 
     model.dataXMin = *xMin;
     model.dataXMax = *xMax;
 
+    runFit(in, out);
+    deliver(out, settings);
+    return feNone;
+}
+
+uint8_t TCurveFitter::keepFinitePoints(
+    std::span<const double> x, std::span<const double> y, bool logX, bool logY, const TFitObj& settings)
+{
+    const bool doseResponse = m_type == ftDoseResp;
+    m_x.clear();
+    m_y.clear();
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::isfinite(x[i]) && std::isfinite(y[i])) {
+            m_x.push_back(x[i]);
+            m_y.push_back(y[i]);
+        }
+    if ((logX || doseResponse) && std::any_of(m_x.begin(), m_x.end(), [](double v) { return v <= 0; }))
+        return feLogXNotPossible;
+    if (logY && std::any_of(m_y.begin(), m_y.end(), [](double v) { return v <= 0; }))
+        return feLogYNotPossible;
+    if (doseResponse && logY && (settings.Bottom <= 0 || settings.Top <= 0))
+        return feLogYNotPossible;
+    return feNone;
+}
+
+int TCurveFitter::toFittedSpace(bool logX, bool logY)
+{
+    // Sorted by X; ties keep their input order.
+    const int n = int(m_x.size());
+    m_order.resize(size_t(n));
+    m_X.resize(size_t(n));
+    m_Y.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        m_order[size_t(i)] = i;
+        m_X[size_t(i)] = logX ? std::log10(m_x[size_t(i)]) : m_x[size_t(i)];
+    }
+    if (!std::is_sorted(m_X.begin(), m_X.end()))
+        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) {
+            return m_X[size_t(a)] < m_X[size_t(b)] || (m_X[size_t(a)] == m_X[size_t(b)] && a < b);
+        });
+    for (int i = 0; i < n; ++i) {
+        const size_t j = size_t(m_order[size_t(i)]);
+        m_X[size_t(i)] = logX ? std::log10(m_x[j]) : m_x[j];
+        m_Y[size_t(i)] = logY ? std::log10(m_y[j]) : m_y[j];
+    }
+    int distinct = n > 0 ? 1 : 0;
+    for (int i = 1; i < n; ++i)
+        distinct += m_X[size_t(i)] != m_X[size_t(i - 1)];
+    return distinct;
+}
+
+void TCurveFitter::runFit(const TFitInput& in, TFitOutput& out) const
+{
     switch (m_type) {
     case ftLinReg:
         FitLine(in, out);
@@ -175,8 +197,6 @@ uint8_t TCurveFitter::fit(std::span<const double> x, std::span<const double> y, 
         out.state = fsException;
         break;
     }
-    deliver(out, settings);
-    return feNone;
 }
 
 void TCurveFitter::deliver(TFitOutput& out, const TFitObj& settings)

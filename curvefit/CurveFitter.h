@@ -34,6 +34,14 @@ public:
 
 private:
     uint8_t fit(std::span<const double> x, std::span<const double> y, const TFitObj& settings);
+    // Fills m_x, m_y with the points whose x and y are both finite; an error where a log axis, or the 4-parameter
+    // fit's log x, meets a value of 0 or below.
+    uint8_t keepFinitePoints(
+        std::span<const double> x, std::span<const double> y, bool logX, bool logY, const TFitObj& settings);
+    // Fills m_X, m_Y with the kept points in the fitted space, sorted by X; returns the count of distinct X.
+    int toFittedSpace(bool logX, bool logY);
+    // The fit of this fitter's type.
+    void runFit(const TFitInput& in, TFitOutput& out) const;
     void deliver(TFitOutput& out, const TFitObj& settings);
 
     TFitType m_type;

@@ -351,6 +351,143 @@ uint8_t scanMonotonePieces(const std::vector<double>& bx, const std::vector<doub
     return anyAbove ? cfBelowYRange : cfAboveYRange;
 }
 
+// Each solver below adds the solutions of curve(X) = Y to the set and returns the code for no solution; a Y the
+// curve never takes adds nothing, so the set classifies as that code.
+
+// The 4-parameter curve takes the values of the open interval between its plateaus.
+uint8_t doseResponseRoots(const TFitModel& m, double Y, RootSet& roots)
+{
+    if (Y <= m.plB)
+        return cfBelowYRange;
+    if (Y >= m.plT)
+        return cfAboveYRange;
+    roots.Add(std::exp(m.lnIP - std::log((m.plT - Y) / (Y - m.plB)) / m.params[1]));
+    return cfBelowYRange;
+}
+
+uint8_t hyperbolaRoots(double vmax, double km, double Y, double lo, double hi, RootSet& roots)
+{
+    if (km == 0) {
+        double a[4] = {vmax - Y, 0, 0, 0};
+        return polynomialRoots(a, 0, lo, hi, roots);
+    }
+    // The branch of the curve that holds the data lies on one side of the pole X = -Km and there takes
+    // every value on one side of Vmax.
+    const double side = (lo + km) > 0 ? 1 : -1;
+    const bool valuesBelowVmax = -vmax * km * side < 0;
+    if (Y != vmax) {
+        const double X = km * Y / (vmax - Y);
+        if ((X + km) * side > 0)
+            roots.Add(X);
+    }
+    return valuesBelowVmax ? cfAboveYRange : cfBelowYRange;
+}
+
+uint8_t exponentialRoots(double k, double b, double Y, double lo, double hi, RootSet& roots)
+{
+    if (k == 0 || b == 0) {
+        double a[4] = {(k == 0 ? b : 0) - Y, 0, 0, 0};
+        return polynomialRoots(a, 0, lo, hi, roots);
+    }
+    if (Y / b <= 0)
+        return b > 0 ? cfBelowYRange : cfAboveYRange;
+    roots.Add(std::log(Y / b) / k);
+    return cfBelowYRange;
+}
+
+// Line 1 (p[0], p[1]) holds for X <= xs, line 2 (p[3], p[4]) for X > xs; each is solved on its own side.
+uint8_t segmentalRoots(const double* p, double xs, double Y, RootSet& roots)
+{
+    bool above1, above2; // Y lies above every value of that side's part of the curve
+    bool below1, below2;
+    if (p[0] == 0) {
+        if (Y == p[1])
+            roots.AddInterval(-HUGE_VAL, xs);
+        above1 = Y > p[1], below1 = Y < p[1];
+    } else {
+        const double X = (Y - p[1]) / p[0];
+        if (X <= xs)
+            roots.Add(X);
+        const double f = p[0] * xs + p[1];
+        above1 = p[0] > 0 && Y > f;
+        below1 = p[0] < 0 && Y < f;
+    }
+    if (p[3] == 0) {
+        if (Y == p[4])
+            roots.AddInterval(xs, HUGE_VAL);
+        above2 = Y > p[4], below2 = Y < p[4];
+    } else {
+        const double X = (Y - p[4]) / p[3];
+        if (X > xs)
+            roots.Add(X);
+        const double f = p[3] * xs + p[4];
+        above2 = p[3] < 0 && Y >= f;
+        below2 = p[3] > 0 && Y <= f;
+    }
+    if (above1 && above2)
+        return cfAboveYRange;
+    if (below1 && below2)
+        return cfBelowYRange;
+    // inside the jump at xs
+    return Y > ((p[0] * xs + p[1]) + (p[3] * xs + p[4])) / 2 ? cfAboveYRange : cfBelowYRange;
+}
+
+// The knots, and for a spline also the zeros of the derivative between them, so that the curve is monotone
+// between neighbouring points.
+std::vector<double> monotonePieceBounds(const TFitModel& m)
+{
+    const auto& knotX = m.knotX;
+    const auto& knotY = m.knotY;
+    const auto& m2 = m.m2;
+    std::vector<double> bx;
+    const size_t n = knotX.size();
+    bx.reserve(3 * n);
+    for (size_t i = 0; i < n; ++i) {
+        bx.push_back(knotX[i]);
+        if (m.type != ftCubicSpline || i + 1 >= n || m2.size() != n)
+            continue;
+        const double h = knotX[i + 1] - knotX[i];
+        const double qa = 3 * (m2[i + 1] - m2[i]), qb = 6 * m2[i];
+        const double qc = -2 * m2[i] - m2[i + 1] + 6 * (knotY[i + 1] - knotY[i]) / (h * h);
+        double t[2];
+        int nt = 0;
+        if (qa == 0) {
+            if (qb != 0)
+                t[nt++] = -qc / qb;
+        } else {
+            const double disc = qb * qb - 4 * qa * qc;
+            if (disc >= 0) {
+                const double q = -0.5 * (qb + std::copysign(std::sqrt(disc), qb));
+                t[nt++] = q / qa;
+                if (q != 0)
+                    t[nt++] = qc / q;
+            }
+        }
+        if (nt == 2 && t[1] < t[0])
+            std::swap(t[0], t[1]);
+        for (int j = 0; j < nt; ++j)
+            if (t[j] > 0 && t[j] < 1 && knotX[i] + t[j] * h > bx.back())
+                bx.push_back(knotX[i] + t[j] * h);
+    }
+    return bx;
+}
+
+// Point to point and spline: solved piece by piece between the monotone bounds.
+uint8_t knotCurveRoots(const TFitModel& m, double Y, RootSet& roots)
+{
+    const bool linear = m.type == ftPointToPoint;
+    const std::vector<double> bx = monotonePieceBounds(m);
+    std::vector<double> bf(bx.size());
+    for (size_t k = 0; k < bx.size(); ++k)
+        bf[k] = (linear ? m.knotY[k] : m.Eval(bx[k])) - Y;
+    auto solve = [&](size_t k) {
+        if (linear)
+            return bx[k] + (bx[k + 1] - bx[k]) * (-bf[k] / (bf[k + 1] - bf[k]));
+        return brent([&](double X) { return m.Eval(X) - Y; }, bx[k], bx[k + 1], bf[k], bf[k + 1]);
+    };
+    return scanMonotonePieces(bx, bf, solve, roots);
+}
+
 } // namespace
 
 void TFitModel::Prepare()
@@ -486,125 +623,21 @@ uint8_t TFitModel::CalcX(double& x, double y) const
         break;
     }
     case ftDoseResp:
-        // The curve takes the values of the open interval between its plateaus.
-        if (Y <= plB)
-            return cfBelowYRange;
-        if (Y >= plT)
-            return cfAboveYRange;
-        roots.Add(std::exp(lnIP - std::log((plT - Y) / (Y - plB)) / p[1]));
+        none = doseResponseRoots(*this, Y, roots);
         break;
-    case ftHyperbel: {
-        const double vmax = p[0], km = p[1];
-        if (km == 0) {
-            double a[4] = {vmax - Y, 0, 0, 0};
-            none = polynomialRoots(a, 0, lo, hi, roots);
-            break;
-        }
-        // The branch of the curve that holds the data lies on one side of the pole X = -Km and there takes
-        // every value on one side of Vmax.
-        const double side = (lo + km) > 0 ? 1 : -1;
-        const bool valuesBelowVmax = -vmax * km * side < 0;
-        none = valuesBelowVmax ? cfAboveYRange : cfBelowYRange;
-        if (Y != vmax) {
-            const double X = km * Y / (vmax - Y);
-            if ((X + km) * side > 0)
-                roots.Add(X);
-        }
+    case ftHyperbel:
+        none = hyperbolaRoots(p[0], p[1], Y, lo, hi, roots);
         break;
-    }
-    case ftExponential: {
-        const double k = p[0], b = p[1];
-        if (k == 0 || b == 0) {
-            double a[4] = {(k == 0 ? b : 0) - Y, 0, 0, 0};
-            none = polynomialRoots(a, 0, lo, hi, roots);
-            break;
-        }
-        if (Y / b <= 0)
-            return b > 0 ? cfBelowYRange : cfAboveYRange;
-        roots.Add(std::log(Y / b) / k);
+    case ftExponential:
+        none = exponentialRoots(p[0], p[1], Y, lo, hi, roots);
         break;
-    }
-    case ftSegmReg: {
-        const double xs = xSwitch;
-        // Line 1 holds for X <= Xs, line 2 for X > Xs; each is solved on its own side.
-        bool above1, above2; // Y lies above every value of that side's part of the curve
-        bool below1, below2;
-        if (p[0] == 0) {
-            if (Y == p[1])
-                roots.AddInterval(-HUGE_VAL, xs);
-            above1 = Y > p[1], below1 = Y < p[1];
-        } else {
-            const double X = (Y - p[1]) / p[0];
-            if (X <= xs)
-                roots.Add(X);
-            const double f = p[0] * xs + p[1];
-            above1 = p[0] > 0 && Y > f;
-            below1 = p[0] < 0 && Y < f;
-        }
-        if (p[3] == 0) {
-            if (Y == p[4])
-                roots.AddInterval(xs, HUGE_VAL);
-            above2 = Y > p[4], below2 = Y < p[4];
-        } else {
-            const double X = (Y - p[4]) / p[3];
-            if (X > xs)
-                roots.Add(X);
-            const double f = p[3] * xs + p[4];
-            above2 = p[3] < 0 && Y >= f;
-            below2 = p[3] > 0 && Y <= f;
-        }
-        if (above1 && above2)
-            none = cfAboveYRange;
-        else if (below1 && below2)
-            none = cfBelowYRange;
-        else // inside the jump at Xs
-            none = Y > ((p[0] * xs + p[1]) + (p[3] * xs + p[4])) / 2 ? cfAboveYRange : cfBelowYRange;
+    case ftSegmReg:
+        none = segmentalRoots(p, xSwitch, Y, roots);
         break;
-    }
     case ftPointToPoint:
-    case ftCubicSpline: {
-        std::vector<double> bx, bf;
-        const size_t n = knotX.size();
-        bx.reserve(3 * n);
-        for (size_t i = 0; i < n; ++i) {
-            bx.push_back(knotX[i]);
-            if (type == ftCubicSpline && i + 1 < n && m2.size() == n) {
-                // Split the interval at the zeros of the derivative so that every piece is monotone.
-                const double h = knotX[i + 1] - knotX[i];
-                const double qa = 3 * (m2[i + 1] - m2[i]), qb = 6 * m2[i];
-                const double qc = -2 * m2[i] - m2[i + 1] + 6 * (knotY[i + 1] - knotY[i]) / (h * h);
-                double t[2];
-                int nt = 0;
-                if (qa == 0) {
-                    if (qb != 0)
-                        t[nt++] = -qc / qb;
-                } else {
-                    const double disc = qb * qb - 4 * qa * qc;
-                    if (disc >= 0) {
-                        const double q = -0.5 * (qb + std::copysign(std::sqrt(disc), qb));
-                        t[nt++] = q / qa;
-                        if (q != 0)
-                            t[nt++] = qc / q;
-                    }
-                }
-                if (nt == 2 && t[1] < t[0])
-                    std::swap(t[0], t[1]);
-                for (int j = 0; j < nt; ++j)
-                    if (t[j] > 0 && t[j] < 1 && knotX[i] + t[j] * h > bx.back())
-                        bx.push_back(knotX[i] + t[j] * h);
-            }
-        }
-        bf.resize(bx.size());
-        for (size_t k = 0; k < bx.size(); ++k)
-            bf[k] = (type == ftPointToPoint ? knotY[k] : Eval(bx[k])) - Y;
-        auto solve = [&](size_t k) {
-            if (type == ftPointToPoint)
-                return bx[k] + (bx[k + 1] - bx[k]) * (-bf[k] / (bf[k + 1] - bf[k]));
-            return brent([&](double X) { return Eval(X) - Y; }, bx[k], bx[k + 1], bf[k], bf[k + 1]);
-        };
-        none = scanMonotonePieces(bx, bf, solve, roots);
+    case ftCubicSpline:
+        none = knotCurveRoots(*this, Y, roots);
         break;
-    }
     default:
         return cfNotComputable;
     }

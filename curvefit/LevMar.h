@@ -350,6 +350,64 @@ template <class Model> double givensCondition(const Model& m, const Vec<Model::N
     return smin > 0 ? smax / smin : HUGE_VAL;
 }
 
+// Whether the gradient test ends the run at the current point. A perfect fit has a zero gradient as well and ends
+// here; no test asks for a sum of exactly 0, which squares of tiny residuals reach by underflow long before the fit
+// is exact.
+template <bool Fast, int N> bool gradientConverged(const Mat<N>& A, const Vec<N>& g, double sse)
+{
+    if constexpr (Fast)
+        return gradientVanishes<N>(A, g, sse);
+    else
+        return scaledGradient<N>(A, g, sse) <= kLmGradientTol;
+}
+
+// Raises D to the running maximum of diag(A) and solves the damped system (A + lambda diag(Dsafe)) delta = -g.
+// False where the system has no usable solution: for the fast steps one they cannot factorise without pivoting
+// (singular to working precision, no clear case), for the reference steps one that is not finite.
+template <bool Fast, int N>
+bool dampedStep(const Mat<N>& A, const Vec<N>& g, double lambda, Vec<N>& D, Vec<N>& Dsafe, Vec<N>& delta)
+{
+    // Element by element: whole-vector copies of these small vectors stall on stores not yet done.
+    Mat<N> M = A;
+    for (int j = 0; j < N; ++j) {
+        D[j] = std::max(D[j], A(j, j));
+        // A column that is still zero: its row of the system is zero, any damping will do.
+        Dsafe[j] = D[j] > 0 ? D[j] : 1;
+        M(j, j) += lambda * Dsafe[j];
+    }
+    if constexpr (Fast) {
+        return ldlSolve<N>(M, -g, delta);
+    } else {
+        delta = M.ldlt().solve(-g);
+        return delta.allFinite();
+    }
+}
+
+// Judges a converged run at p: not finite, a column that carries nothing, or the scaled condition against the
+// limit. A run of the fast steps sets clear when its condition settles the outcome.
+template <bool Fast, class Model>
+void judgeConverged(
+    const Model& m, const Vec<Model::N>& p, const Mat<Model::N>& A, double sse, LevMarOutcome& out, bool& clear)
+{
+    out.sse = sse;
+    if (!p.allFinite() || !std::isfinite(sse)) {
+        out.status = lmDivergent;
+        return;
+    }
+    // A column whose squares underflow carries nothing the solver could use: its parameter stayed where it was.
+    if (!(A.diagonal().array() >= std::numeric_limits<double>::min()).all()) {
+        out.status = lmDegenerate;
+        return;
+    }
+    if constexpr (Fast) {
+        out.condition = frobeniusCondition<Model::N>(A, m.Scales(p));
+        clear = out.condition <= kLmClearCondition;
+    } else {
+        out.condition = givensCondition(m, p);
+    }
+    out.status = out.condition > kLmConditionLimit || std::isnan(out.condition) ? lmDegenerate : lmConverged;
+}
+
 // One run of the fast (Fast) or the reference steps from p, within maxIterations. A run of the fast steps sets
 // clear when its outcome is settled: converged, with a condition below kLmClearCondition.
 template <bool Fast, class Model>
@@ -371,14 +429,7 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
     double lambda = kLmLambdaStart, nu = 2;
     bool converged = false;
     while (!converged) {
-        // A perfect fit has a zero gradient as well and ends here; no test asks for a sum of exactly 0, which
-        // squares of tiny residuals reach by underflow long before the fit is exact.
-        bool vanishes;
-        if constexpr (Fast)
-            vanishes = gradientVanishes<N>(A, g, sse);
-        else
-            vanishes = scaledGradient<N>(A, g, sse) <= kLmGradientTol;
-        if (vanishes) {
+        if (gradientConverged<Fast, N>(A, g, sse)) {
             out.stop = sse == 0 ? lmStopExact : lmStopGradient;
             converged = true;
             break;
@@ -389,29 +440,11 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
             return out;
         }
         ++out.iterations;
-        // Element by element: whole-vector copies of these small vectors stall on stores not yet done.
-        Vec<N> Dsafe;
-        Mat<N> M = A;
-        for (int j = 0; j < N; ++j) {
-            D[j] = std::max(D[j], A(j, j));
-            // A column that is still zero: its row of the system is zero, any damping will do.
-            Dsafe[j] = D[j] > 0 ? D[j] : 1;
-            M(j, j) += lambda * Dsafe[j];
-        }
-        Vec<N> delta;
-        if constexpr (Fast) {
-            // A system singular to working precision is no clear case.
-            if (!ldlSolve<N>(M, -g, delta)) {
-                out.sse = sse;
-                return out;
-            }
-        } else {
-            delta = M.ldlt().solve(-g);
-            if (!delta.allFinite()) {
-                out.status = lmDivergent;
-                out.sse = sse;
-                return out;
-            }
+        Vec<N> Dsafe, delta;
+        if (!dampedStep<Fast, N>(A, g, lambda, D, Dsafe, delta)) {
+            out.status = lmDivergent;
+            out.sse = sse;
+            return out;
         }
         const Vec<N> scale = m.Scales(p);
         if ((delta.cwiseAbs().array() <= kLmStepTol * scale.array()).all()) {
@@ -465,23 +498,7 @@ LevMarOutcome runSteps(const Model& m, Vec<Model::N>& p, int maxIterations, bool
             }
         }
     }
-    out.sse = sse;
-    if (!p.allFinite() || !std::isfinite(sse)) {
-        out.status = lmDivergent;
-        return out;
-    }
-    // A column whose squares underflow carries nothing the solver could use: its parameter stayed where it was.
-    if (!(A.diagonal().array() >= std::numeric_limits<double>::min()).all()) {
-        out.status = lmDegenerate;
-        return out;
-    }
-    if constexpr (Fast) {
-        out.condition = frobeniusCondition<N>(A, m.Scales(p));
-        clear = out.condition <= kLmClearCondition;
-    } else {
-        out.condition = givensCondition(m, p);
-    }
-    out.status = out.condition > kLmConditionLimit || std::isnan(out.condition) ? lmDegenerate : lmConverged;
+    judgeConverged<Fast>(m, p, A, sse, out, clear);
     return out;
 }
 
