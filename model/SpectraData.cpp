@@ -382,55 +382,116 @@ void TSpectraDataGroup::SetTransformer(TValueTransformer* transformer)
     ResetMinMax();
 }
 
-std::unique_ptr<TSpectraDataGroup> TSpectraDataGroup::CreateBlankCorrected() const
-{
-    auto isBlank = [](const TWellSpectrum& cell) {
-        return cell.Well && cell.Well->Content() && cell.Well->Content()->ContentId() == CONTID_BLANK;
-    };
+namespace {
 
-    // The blanks that take part, by group name in order of first appearance.
-    struct TBlankGroup {
+bool isBlankCell(const TWellSpectrum& cell)
+{
+    return cell.Well && cell.Well->Content() && cell.Well->Content()->ContentId() == CONTID_BLANK;
+}
+
+// The blanks of a group's cells: per plate group with used blanks (by name, in order of first appearance) the mean
+// of its blanks, wavelength by wavelength and cycle by cycle.
+struct TBlankMeans {
+    struct TGroupBlanks {
         QString Name;
         std::vector<const TSpectrumData*> Blanks;
-        TDArray Means; // wavelength by wavelength, meanCycles values each
+        TDArray Means; // wavelength by wavelength, Cycles values each
     };
-    std::vector<TBlankGroup> groups;
-    QHash<QString, int> groupIndex;
-    bool anyBlank = false;
-    int wavelengths = 0;
-    int meanCycles = 0;
-    for (const TWellSpectrum& cell : m_cells) {
-        if (!isBlank(cell))
+    std::vector<TGroupBlanks> Groups;
+    QHash<QString, int> GroupIndex;
+    bool AnyBlank = false;
+    int Wavelengths = 0; // the most of any blank, used or not
+    int Cycles = 0; // the most of any used blank
+
+    // The means of the well's group; nil when its group has no used blank.
+    const TDArray* MeansOf(const TWell& well) const
+    {
+        const TGroup* group = well.Group();
+        if (!group)
+            return nullptr;
+        auto it = GroupIndex.constFind(group->Name());
+        return it == GroupIndex.constEnd() ? nullptr : &Groups[size_t(it.value())].Means;
+    }
+};
+
+TBlankMeans blankMeans(const std::vector<TWellSpectrum>& cells)
+{
+    TBlankMeans blanks;
+    for (const TWellSpectrum& cell : cells) {
+        if (!isBlankCell(cell))
             continue;
-        anyBlank = true;
-        wavelengths = std::max(wavelengths, cell.SpectrumData.Count());
+        blanks.AnyBlank = true;
+        blanks.Wavelengths = std::max(blanks.Wavelengths, cell.SpectrumData.Count());
         if (!cell.Used || !cell.Well->Group())
             continue;
         const QString& name = cell.Well->Group()->Name();
-        auto it = groupIndex.constFind(name);
-        int index = it == groupIndex.constEnd() ? -1 : it.value();
+        auto it = blanks.GroupIndex.constFind(name);
+        int index = it == blanks.GroupIndex.constEnd() ? -1 : it.value();
         if (index < 0) {
-            index = int(groups.size());
-            groupIndex.insert(name, index);
-            groups.push_back({name, {}, {}});
+            index = int(blanks.Groups.size());
+            blanks.GroupIndex.insert(name, index);
+            blanks.Groups.push_back({name, {}, {}});
         }
-        groups[size_t(index)].Blanks.push_back(&cell.SpectrumData);
-        meanCycles = std::max(meanCycles, cell.SpectrumData.CycleCount());
+        blanks.Groups[size_t(index)].Blanks.push_back(&cell.SpectrumData);
+        blanks.Cycles = std::max(blanks.Cycles, cell.SpectrumData.CycleCount());
     }
-    if (!anyBlank)
-        return nullptr;
-
     TDArray blankValues;
-    for (TBlankGroup& group : groups) {
-        group.Means.assign(size_t(wavelengths) * size_t(meanCycles), SharedNaN);
+    for (TBlankMeans::TGroupBlanks& group : blanks.Groups) {
+        group.Means.assign(size_t(blanks.Wavelengths) * size_t(blanks.Cycles), SharedNaN);
         blankValues.resize(group.Blanks.size());
-        for (int w = 0; w < wavelengths; ++w)
-            for (int c = 0; c < meanCycles; ++c) {
+        for (int w = 0; w < blanks.Wavelengths; ++w)
+            for (int c = 0; c < blanks.Cycles; ++c) {
                 for (size_t b = 0; b < group.Blanks.size(); ++b)
                     blankValues[b] = group.Blanks[b]->Value(w, c);
-                group.Means[size_t(w) * size_t(meanCycles) + size_t(c)] = ArrayMean(blankValues);
+                group.Means[size_t(w) * size_t(blanks.Cycles) + size_t(c)] = ArrayMean(blankValues);
             }
     }
+    return blanks;
+}
+
+// A well's values less its group's blank means, over the blanks' wavelengths (those beyond the well's own take
+// the axis' wavelengths); unchanged where its group has no used blank, NaN where the well lacks a wavelength or
+// the blanks a cycle.
+TSpectrumData blankCorrectedSpectrum(
+    const TWellSpectrum& source, const TBlankMeans& blanks, const TSpectraDataGroup& axis)
+{
+    const TSpectrumData& values = source.SpectrumData;
+    const int cycles = values.CycleCount();
+    const int wavelengths = blanks.Wavelengths;
+    TSpectrumData spectrum(wavelengths, cycles);
+    const TDArray* means = blanks.MeansOf(*source.Well);
+    for (int w = 0; w < wavelengths; ++w) {
+        spectrum.SetWavelength(w, w < values.Count() ? values.Wavelength(w) : axis.WavelengthAt(w));
+        const std::span<double> out = spectrum.Values(w);
+        const std::span<const double> in = values.Values(w);
+        if (out.empty())
+            continue;
+        if (in.size() != out.size()) {
+            // Fewer stored wavelengths than the blanks have: nothing to correct.
+            std::fill(out.begin(), out.end(), SharedNaN);
+            continue;
+        }
+        if (!means) {
+            std::copy(in.begin(), in.end(), out.begin());
+            continue;
+        }
+        const double* mean = means->data() + size_t(w) * size_t(blanks.Cycles);
+        const int n = std::min(cycles, blanks.Cycles);
+        for (int c = 0; c < n; ++c)
+            out[size_t(c)] = in[size_t(c)] - mean[c];
+        for (int c = n; c < cycles; ++c)
+            out[size_t(c)] = SharedNaN;
+    }
+    return spectrum;
+}
+
+} // namespace
+
+std::unique_ptr<TSpectraDataGroup> TSpectraDataGroup::CreateBlankCorrected() const
+{
+    const TBlankMeans blanks = blankMeans(m_cells);
+    if (!blanks.AnyBlank)
+        return nullptr;
 
     std::unique_ptr<TSpectraDataGroup> result(new TSpectraDataGroup());
     result->Init(m_rows, m_start, m_end, m_step, m_columns, m_windows, nullptr);
@@ -445,44 +506,13 @@ std::unique_ptr<TSpectraDataGroup> TSpectraDataGroup::CreateBlankCorrected() con
         target.Time = source.Time;
         target.Used = source.Used;
         target.Temperature = source.Temperature;
-        const bool corrected = source.Well && source.Well->Content() && !isBlank(source) && wavelengths > 0;
+        const bool corrected = source.Well && source.Well->Content() && !isBlankCell(source) && blanks.Wavelengths > 0;
         if (!corrected) {
             target.Well = nullptr;
             target.Used = false;
             continue;
         }
-        const TSpectrumData& values = source.SpectrumData;
-        const int cycles = values.CycleCount();
-        TSpectrumData spectrum(wavelengths, cycles);
-        const TBlankGroup* group = nullptr;
-        if (const TGroup* wellGroup = source.Well->Group()) {
-            auto it = groupIndex.constFind(wellGroup->Name());
-            if (it != groupIndex.constEnd())
-                group = &groups[size_t(it.value())];
-        }
-        for (int w = 0; w < wavelengths; ++w) {
-            spectrum.SetWavelength(w, w < values.Count() ? values.Wavelength(w) : WavelengthAt(w));
-            const std::span<double> out = spectrum.Values(w);
-            const std::span<const double> in = values.Values(w);
-            if (out.empty())
-                continue;
-            if (in.size() != out.size()) {
-                // Fewer stored wavelengths than the blanks have: nothing to correct.
-                std::fill(out.begin(), out.end(), SharedNaN);
-                continue;
-            }
-            if (!group) {
-                std::copy(in.begin(), in.end(), out.begin());
-                continue;
-            }
-            const double* mean = group->Means.data() + size_t(w) * size_t(meanCycles);
-            const int n = std::min(cycles, meanCycles);
-            for (int c = 0; c < n; ++c)
-                out[size_t(c)] = in[size_t(c)] - mean[c];
-            for (int c = n; c < cycles; ++c)
-                out[size_t(c)] = SharedNaN;
-        }
-        target.SpectrumData = std::move(spectrum);
+        target.SpectrumData = blankCorrectedSpectrum(source, blanks, *this);
     }
     return result;
 }

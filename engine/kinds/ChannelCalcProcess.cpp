@@ -197,6 +197,21 @@ void TChannelCalcProcess::ChannelValues(const TCalculator& calculator, double fa
     }
 }
 
+// What the item pairs of one calculation share.
+struct TChannelCalcProcess::TChannelPass {
+    const TCalculator& calculator;
+    double factor;
+    uint8_t unitKind;
+    bool deltaF;
+    QString chromatic; // the chromatic's number in the result's name; empty when the run has one
+    std::vector<TGroupContent> pairs;
+    TPairPositions positionsOfA;
+    std::optional<TPairPositions> positionsOfB;
+    // Delta F: the replicate means of both channels, item by item.
+    const TEvaluationDataList* statsA = nullptr;
+    const TEvaluationDataList* statsB = nullptr;
+};
+
 void TChannelCalcProcess::Calculate()
 {
     TBasedOnProcess::Calculate();
@@ -232,74 +247,82 @@ void TChannelCalcProcess::Calculate()
     const double factor
         = std::isnan(m_settings.RatioFactor) || m_settings.RatioFactor == 0 ? 1.0 : m_settings.RatioFactor;
     const uint8_t unitKind = type == CHCALCID_POLARIZATION ? MilliPolarizationUnitKind : 0;
-    const std::vector<TGroupContent> pairs = ListGroupContents(*plate);
+    std::vector<TGroupContent> pairs = ListGroupContents(*plate);
     TPairPositions positionsOfA(pairs, true);
-    std::optional<TPairPositions> positionsOfB;
-    const bool manyChromatics = m_source->GetChromaticCount() > 1;
+    TChannelPass pass {*calculator, factor, unitKind, deltaF, m_source->GetChromaticCount() > 1 ? chromatic : QString(),
+        std::move(pairs), std::move(positionsOfA), std::nullopt, statsA.get(), statsB.get()};
 
     for (int i = 0; i < itemsA->Count(); ++i) {
         const TEvaluationData* a = itemsA->GetData(i);
         const TEvaluationData* b = itemsB->GetData(i);
-        if (a->AllDataGroupCount() != b->AllDataGroupCount())
-            continue;
-        std::unique_ptr<TEvaluationData> result
-            = channelResultItem(*a, *b, type == CHCALCID_RATIO, manyChromatics ? chromatic : QString());
-        result->UnitKind = unitKind;
-        result->NumberFormat = GetResultNumberFormat(this, result.get(), a->NumberFormat.ValueClass);
-
-        TControlEntries controlsA;
-        TControlEntries controlsB;
-        if (deltaF) {
-            controlsA = listControls(i < statsA->Count() ? statsA->GetData(i) : nullptr, m_settings);
-            controlsB = listControls(i < statsB->Count() ? statsB->GetData(i) : nullptr, m_settings);
-            if (controlsB.empty())
-                controlsA.clear();
-        }
-        positionsOfA.Assign(*a);
-        // Channel B's groups are of the same wells: it starts from the look-ups A has made.
-        if (!positionsOfB)
-            positionsOfB.emplace(positionsOfA);
-        positionsOfB->Assign(*b);
-        int cycles = 0;
-        for (int g = 0; g < a->AllDataGroupCount(); ++g)
-            cycles = std::max(cycles, a->GetAllDataGroup(g)->DataCount());
-        // N of the plate group at each cycle, computed once per plate group.
-        std::vector<double> ratioN;
-        const TGroup* ratioGroup = nullptr;
-        bool added = false;
-        for (size_t p = 0; p < pairs.size(); ++p) {
-            const TGroupContent& pair = pairs[p];
-            const QString& content = pair.Content->Name();
-            const QString& group = pair.Group->Name();
-            if (pair.Content->ContentId() == CONTID_BLANK)
-                continue;
-            if (deltaF && content == m_settings.NegControlContent
-                && (m_settings.IgnoreGroups || m_settings.EachGroup || group == m_settings.NegControlGroup))
-                continue;
-            if (deltaF && ratioGroup != pair.Group) {
-                ratioGroup = pair.Group;
-                ratioN.resize(size_t(cycles));
-                for (int cycle = 0; cycle < cycles; ++cycle)
-                    ratioN[size_t(cycle)] = controlRatio(controlsA, controlsB, m_settings, group, cycle);
-            }
-            const std::span<const int> positionsA = positionsOfA.Of(p);
-            const std::span<const int> positionsB = positionsOfB->Of(p);
-            positionsOfA.Prefetch(*a, p + 1);
-            positionsOfB->Prefetch(*b, p + 1);
-            for (size_t j = 0; j < positionsA.size() && j < positionsB.size(); ++j) {
-                const TDataGroup* groupA = a->GetAllDataGroup(positionsA[j]);
-                const TDataGroup* groupB = b->GetAllDataGroup(positionsB[j]);
-                auto list = std::make_unique<TSingleDataList>();
-                list->Reserve(groupA->DataCount());
-                ChannelValues(*calculator, factor, *groupA, *groupB, deltaF ? &ratioN : nullptr, unitKind, *list);
-                added |= result->AddDataGroup(
-                    ListGroupWells(groupA), std::move(list), groupA->Time(), groupA->Temperature());
-            }
-        }
-        if (added)
-            AddData(std::move(result));
+        if (a->AllDataGroupCount() == b->AllDataGroupCount())
+            AddItemPair(pass, i, *a, *b);
     }
     EndCalculation();
+}
+
+void TChannelCalcProcess::AddItemPair(TChannelPass& pass, int i, const TEvaluationData& a, const TEvaluationData& b)
+{
+    const bool deltaF = pass.deltaF;
+    std::unique_ptr<TEvaluationData> result
+        = channelResultItem(a, b, m_settings.ChannelCalcTypeID == CHCALCID_RATIO, pass.chromatic);
+    result->UnitKind = pass.unitKind;
+    result->NumberFormat = GetResultNumberFormat(this, result.get(), a.NumberFormat.ValueClass);
+
+    TControlEntries controlsA;
+    TControlEntries controlsB;
+    if (deltaF) {
+        controlsA = listControls(i < pass.statsA->Count() ? pass.statsA->GetData(i) : nullptr, m_settings);
+        controlsB = listControls(i < pass.statsB->Count() ? pass.statsB->GetData(i) : nullptr, m_settings);
+        if (controlsB.empty())
+            controlsA.clear();
+    }
+    TPairPositions& positionsOfA = pass.positionsOfA;
+    positionsOfA.Assign(a);
+    // Channel B's groups are of the same wells: it starts from the look-ups A has made.
+    if (!pass.positionsOfB)
+        pass.positionsOfB.emplace(positionsOfA);
+    TPairPositions& positionsOfB = *pass.positionsOfB;
+    positionsOfB.Assign(b);
+    int cycles = 0;
+    for (int g = 0; g < a.AllDataGroupCount(); ++g)
+        cycles = std::max(cycles, a.GetAllDataGroup(g)->DataCount());
+    // N of the plate group at each cycle, computed once per plate group.
+    std::vector<double> ratioN;
+    const TGroup* ratioGroup = nullptr;
+    bool added = false;
+    for (size_t p = 0; p < pass.pairs.size(); ++p) {
+        const TGroupContent& pair = pass.pairs[p];
+        const QString& content = pair.Content->Name();
+        const QString& group = pair.Group->Name();
+        if (pair.Content->ContentId() == CONTID_BLANK)
+            continue;
+        if (deltaF && content == m_settings.NegControlContent
+            && (m_settings.IgnoreGroups || m_settings.EachGroup || group == m_settings.NegControlGroup))
+            continue;
+        if (deltaF && ratioGroup != pair.Group) {
+            ratioGroup = pair.Group;
+            ratioN.resize(size_t(cycles));
+            for (int cycle = 0; cycle < cycles; ++cycle)
+                ratioN[size_t(cycle)] = controlRatio(controlsA, controlsB, m_settings, group, cycle);
+        }
+        const std::span<const int> positionsA = positionsOfA.Of(p);
+        const std::span<const int> positionsB = positionsOfB.Of(p);
+        positionsOfA.Prefetch(a, p + 1);
+        positionsOfB.Prefetch(b, p + 1);
+        for (size_t j = 0; j < positionsA.size() && j < positionsB.size(); ++j) {
+            const TDataGroup* groupA = a.GetAllDataGroup(positionsA[j]);
+            const TDataGroup* groupB = b.GetAllDataGroup(positionsB[j]);
+            auto list = std::make_unique<TSingleDataList>();
+            list->Reserve(groupA->DataCount());
+            ChannelValues(
+                pass.calculator, pass.factor, *groupA, *groupB, deltaF ? &ratioN : nullptr, pass.unitKind, *list);
+            added
+                |= result->AddDataGroup(ListGroupWells(groupA), std::move(list), groupA->Time(), groupA->Temperature());
+        }
+    }
+    if (added)
+        AddData(std::move(result));
 }
 
 QString TChannelCalcProcess::GetSettingsText() const

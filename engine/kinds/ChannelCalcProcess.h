@@ -46,6 +46,11 @@ public:
     TProcessSettings GetSettings() const override { return &m_settings; }
 
 private:
+    struct TChannelPass;
+
+    // Adds the result item of the i-th items of channels A and B: the values of every pair of their data groups
+    // over the plate's group and content pairs (no blanks, and for delta F no negative controls).
+    void AddItemPair(TChannelPass& pass, int i, const TEvaluationData& a, const TEvaluationData& b);
     // The values of one pair of data groups, cycle by cycle; ratioN (delta F only) holds the control ratio per
     // cycle.
     void ChannelValues(const TCalculator& calculator, double factor, const TDataGroup& groupA, const TDataGroup& groupB,

@@ -251,26 +251,11 @@ bool TEnzymKinProcess::CalculateRates()
     const QString chromaticFilter
         = m_settings.ChromFilter >= 0 ? QString::number(m_settings.ChromFilter + 1) : QString();
 
-    // The direction of the curves: the sign of the summed slopes of the first item.
     TKinCalcObj slopes;
     slopes.SetCalcType(KINID_SLOPE);
     slopes.SlopeType = m_settings.SlopeType;
     slopes.Range = m_range;
-    bool rising = true;
-    {
-        const std::unique_ptr<TKineticProcess> direction = TKineticProcess::CreatePrivate(m_chain, m_source, slopes);
-        const std::unique_ptr<TEvaluationDataList> items = direction->GetDataList(channelFilter, chromaticFilter);
-        double sum = 0;
-        if (items->Count() > 0) {
-            const TEvaluationData* first = items->GetData(0);
-            for (int g = 0; g < first->AllDataGroupCount(); ++g) {
-                const TDataGroup* group = first->GetAllDataGroup(g);
-                if (group->DataCount() > 0 && group->IsValueUsed(0) && !std::isnan(group->GetValue(0)))
-                    sum += group->GetValue(0);
-            }
-        }
-        rising = sum >= 0;
-    }
+    const bool rising = CurvesRise(slopes, channelFilter, chromaticFilter);
 
     TKinCalcObj steepest = slopes;
     steepest.SetCalcType(KINID_MAXSLOPE);
@@ -282,11 +267,10 @@ bool TEnzymKinProcess::CalculateRates()
 
     // Without entered coefficients: the end value of every well (last cycle of a rising curve, first of a falling
     // one) against the standards' concentrations, a line per group. The range outlives the processes on it.
-    const bool entered = m_settings.GetCoeffEntered();
     std::optional<TRange> endCycle;
     std::unique_ptr<TKineticProcess> endValues;
     std::unique_ptr<TStandardsCalcProcess> calibration;
-    if (!entered) {
+    if (!m_settings.GetCoeffEntered()) {
         const int32_t cycle = rising ? m_range->GetStopIndex() : m_range->GetStartIndex();
         endCycle.emplace(m_chain, false, m_range->GetID(), cycle, cycle);
         TKinCalcObj average;
@@ -299,61 +283,80 @@ bool TEnzymKinProcess::CalculateRates()
         calibration = TStandardsCalcProcess::CreatePrivate(m_chain, endValues.get(), line);
     }
 
-    const QString unitText = m_settings.UnitString + slopeSuffix(m_settings.SlopeType);
-    QHash<QString, double> factors;
-    for (int i = 0; i < rates->Count(); ++i) {
-        const TEvaluationData* rate = rates->GetData(i);
-        const QString channel = rate->GetChannelName();
-        const QString chromatic = rate->GetChromaticName();
-        factors.clear();
-        std::unique_ptr<TEvaluationData> result = rate->CreateEmptyCopy(true);
-        result->SetChromaticIndex(0);
-        result->UnitKind = EnzymeRateUnitKind;
-        result->UnitText = unitText;
-        result->NumberFormat = rate->NumberFormat;
-        result->ApplyFilters(false);
-        bool added = false;
-        for (int g = 0; g < rate->AllDataGroupCount(); ++g) {
-            const TDataGroup* group = rate->GetAllDataGroup(g);
-            const TWell* well = group->GetWell(0);
-            if (!well || !well->Content() || !well->Group())
-                continue;
-            const QString& groupName = well->Group()->Name();
-            // Coefficients are kept by the group's letters, whatever the order of the plate's groups.
-            const int index = LettersToNumber(groupName) - 1;
-            const bool used = group->DataCount() > 0 && group->IsValueUsed(0);
-            double value = SharedNaN;
-            if (used) {
-                double factor = 1.0;
-                if (entered) {
-                    // An unset coefficient reads 1; a coefficient of 0 converts nothing.
-                    const double coefficient = m_settings.GetCoeffFactor(index);
-                    if (coefficient != 0)
-                        factor = 1.0 / coefficient;
-                } else {
-                    auto known = factors.constFind(groupName);
-                    if (known == factors.cend()) {
-                        // A group without a usable calibration has no concentration rates.
-                        const double slope = calibrationSlope(
-                            groupRecordByName(calibration->GroupResults(), channel, chromatic, groupName));
-                        m_settings.SetCoeffFactor(index, slope);
-                        known = factors.insert(groupName, 1.0 / slope);
-                    }
-                    factor = *known;
-                }
-                value = group->GetValue(0) * factor;
-                if (!rising)
-                    value = -value;
-                value *= DilutionOf(groupName);
-            }
-            auto list = std::make_unique<TSingleDataList>();
-            list->Add(value, EnzymeRateUnitKind).SetUsed(used);
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), SharedNaN, SharedNaN);
-        }
-        if (added)
-            AddData(std::move(result));
-    }
+    for (int i = 0; i < rates->Count(); ++i)
+        AddRates(*rates->GetData(i), rising, calibration.get());
     return true;
+}
+
+bool TEnzymKinProcess::CurvesRise(
+    const TKinCalcObj& slopes, const QString& channelFilter, const QString& chromaticFilter)
+{
+    // The sign of the summed slopes of the first item.
+    const std::unique_ptr<TKineticProcess> direction = TKineticProcess::CreatePrivate(m_chain, m_source, slopes);
+    const std::unique_ptr<TEvaluationDataList> items = direction->GetDataList(channelFilter, chromaticFilter);
+    double sum = 0;
+    if (items->Count() > 0) {
+        const TEvaluationData* first = items->GetData(0);
+        for (int g = 0; g < first->AllDataGroupCount(); ++g) {
+            const TDataGroup* group = first->GetAllDataGroup(g);
+            if (group->DataCount() > 0 && group->IsValueUsed(0) && !std::isnan(group->GetValue(0)))
+                sum += group->GetValue(0);
+        }
+    }
+    return sum >= 0;
+}
+
+void TEnzymKinProcess::AddRates(const TEvaluationData& rate, bool rising, const TStandardsCalcProcess* calibration)
+{
+    const QString channel = rate.GetChannelName();
+    const QString chromatic = rate.GetChromaticName();
+    QHash<QString, double> factors;
+    std::unique_ptr<TEvaluationData> result = rate.CreateEmptyCopy(true);
+    result->SetChromaticIndex(0);
+    result->UnitKind = EnzymeRateUnitKind;
+    result->UnitText = m_settings.UnitString + slopeSuffix(m_settings.SlopeType);
+    result->NumberFormat = rate.NumberFormat;
+    result->ApplyFilters(false);
+    bool added = false;
+    for (int g = 0; g < rate.AllDataGroupCount(); ++g) {
+        const TDataGroup* group = rate.GetAllDataGroup(g);
+        const TWell* well = group->GetWell(0);
+        if (!well || !well->Content() || !well->Group())
+            continue;
+        const QString& groupName = well->Group()->Name();
+        // Coefficients are kept by the group's letters, whatever the order of the plate's groups.
+        const int index = LettersToNumber(groupName) - 1;
+        const bool used = group->DataCount() > 0 && group->IsValueUsed(0);
+        double value = SharedNaN;
+        if (used) {
+            double factor = 1.0;
+            if (!calibration) {
+                // An unset coefficient reads 1; a coefficient of 0 converts nothing.
+                const double coefficient = m_settings.GetCoeffFactor(index);
+                if (coefficient != 0)
+                    factor = 1.0 / coefficient;
+            } else {
+                auto known = factors.constFind(groupName);
+                if (known == factors.cend()) {
+                    // A group without a usable calibration has no concentration rates.
+                    const double slope = calibrationSlope(
+                        groupRecordByName(calibration->GroupResults(), channel, chromatic, groupName));
+                    m_settings.SetCoeffFactor(index, slope);
+                    known = factors.insert(groupName, 1.0 / slope);
+                }
+                factor = *known;
+            }
+            value = group->GetValue(0) * factor;
+            if (!rising)
+                value = -value;
+            value *= DilutionOf(groupName);
+        }
+        auto list = std::make_unique<TSingleDataList>();
+        list->Add(value, EnzymeRateUnitKind).SetUsed(used);
+        added |= result->AddDataGroup(ListGroupWells(group), std::move(list), SharedNaN, SharedNaN);
+    }
+    if (added)
+        AddData(std::move(result));
 }
 
 double TEnzymKinProcess::DilutionOf(const QString& group) const

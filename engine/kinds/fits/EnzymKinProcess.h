@@ -20,6 +20,8 @@
 
 namespace kivo {
 
+class TStandardsCalcProcess;
+
 // The unit kind of the rates: the unit text the item carries.
 inline constexpr uint8_t EnzymeRateUnitKind = 16;
 
@@ -95,6 +97,11 @@ public:
 private:
     // The rates of the source's items that pass the filters; false when there are none.
     bool CalculateRates();
+    // Whether the curves rise: the sign of the summed slopes of the first item.
+    bool CurvesRise(const TKinCalcObj& slopes, const QString& channelFilter, const QString& chromaticFilter);
+    // Adds the item of one channel and chromatic: each well's steepest slope converted by its group's entered
+    // coefficient, or without entered coefficients (calibration given) by the slope of its group's calibration line.
+    void AddRates(const TEvaluationData& rate, bool rising, const TStandardsCalcProcess* calibration);
     void FitEnzyme();
     // The dilution of the group's wells: its entry of the list (none: 1), or the single factor.
     double DilutionOf(const QString& group) const;

@@ -229,17 +229,7 @@ void TKineticFitProcess::FitCurves()
     const TMidpointNameScope midpoint(*fitter);
     const TLayoutCalculator layout(plate->RowCount() * plate->ColumnCount());
     const std::unique_ptr<TEvaluationDataList> items = m_source->GetDataList({}, {});
-
-    int total = 0;
-    m_wellResults.resize(size_t(items->Count()));
-    for (int i = 0; i < items->Count(); ++i) {
-        const TEvaluationData* item = items->GetData(i);
-        int wells = 0;
-        for (int g = 0; g < item->AllDataGroupCount(); ++g)
-            wells += item->GetAllDataGroup(g)->WellCount();
-        m_wellResults[size_t(i)].wells.resize(size_t(wells));
-        total += item->AllDataGroupCount();
-    }
+    const int total = SizeWellRecords(*items);
 
     CloseProgressMessage(m_busyWindow);
     m_busyWindow = ShowProgressMessage(
@@ -253,75 +243,92 @@ void TKineticFitProcess::FitCurves()
     m_fitFormula = UnknownFormula;
     m_incomplete = false;
 
-    TDArray times;
-    TDArray fitted;
-    int position = 0;
+    TItemFit fit {*fitter, layout, box, 0, {}, {}};
     int finished = 0;
     for (int i = 0; i < items->Count() && !m_incomplete; ++i) {
-        const TEvaluationData* item = items->GetData(i);
-        const auto* cycles = dynamic_cast<const TEvaluationCycleData*>(item);
+        const auto* cycles = dynamic_cast<const TEvaluationCycleData*>(items->GetData(i));
         if (!cycles)
             break;
-        TResultRecChromWell& record = m_wellResults[size_t(i)];
-        record.channel = item->GetChannelName();
-        record.chromatic = item->GetChromaticName();
-        times.assign(size_t(cycles->CycleCount()), SharedNaN);
-        for (int c = 0; c < cycles->CycleCount(); ++c)
-            if (const TCycle* cycle = cycles->GetCycle(c))
-                times[size_t(c)] = cycle->Time();
-
-        std::unique_ptr<TEvaluationData> result = item->CreateEmptyCopy(true);
-        result->NumberFormat = item->NumberFormat;
-        result->UnitKind = item->UnitKind;
-        result->UnitText = item->UnitText;
-        bool added = false;
-        size_t j = 0;
-        const int groups = item->AllDataGroupCount();
-        for (int o = 0; o < groups; ++o) {
-            const TDataGroup* group = item->GetAllDataGroup(o);
-            const QString first = group->GetWell(0) ? group->GetWell(0)->Name() : QString();
-            SetProgressText(
-                box, QStringLiteral("Calculating well No. %1 (%2) of %3...").arg(o + 1).arg(first).arg(groups));
-            SetProgressPosition(box, ++position);
-            if (box->Aborted()) {
-                m_incomplete = true;
-                break;
-            }
-            std::unique_ptr<TCurveFitResult> fit;
-            const int state = FitWell(*fitter, *group, times, box, fit, fitted, m_incomplete);
-            if (m_incomplete)
-                break;
-            // Every well of the group gets its record with the group's state; the fitted ones share the curve.
-            const size_t firstWell = j;
-            for (int w = 0; w < group->WellCount() && j < record.wells.size(); ++w, ++j) {
-                TResultRecWell& well = record.wells[j];
-                const TWell* plateWell = group->GetWell(w);
-                well.name = plateWell ? plateWell->Name() : QString();
-                well.number = layout.WellOrderKey(well.name);
-                well.fitState = uint8_t(state);
-                if (fit && w > 0)
-                    well.result = fit->Clone();
-            }
-            if (!fit)
-                continue;
-            auto list = std::make_unique<TSingleDataList>();
-            list->Reserve(int(fitted.size()));
-            const bool used = group->DataCount() > 0 && group->IsValueUsed(0);
-            for (double value : fitted)
-                list->Add(value, result->UnitKind).SetUsed(used);
-            if (firstWell < j)
-                record.wells[firstWell].result = std::move(fit);
-            added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
-        }
+        FitItem(fit, *cycles, m_wellResults[size_t(i)]);
         if (m_incomplete)
             break;
         ++finished;
-        if (added)
-            AddData(std::move(result));
     }
     // An aborted calculation keeps the items it finished, and only their well records.
     m_wellResults.resize(size_t(finished));
     AdoptValueTransformer(m_basedOnProcID);
+}
+
+int TKineticFitProcess::SizeWellRecords(const TEvaluationDataList& items)
+{
+    int total = 0;
+    m_wellResults.resize(size_t(items.Count()));
+    for (int i = 0; i < items.Count(); ++i) {
+        const TEvaluationData* item = items.GetData(i);
+        int wells = 0;
+        for (int g = 0; g < item->AllDataGroupCount(); ++g)
+            wells += item->GetAllDataGroup(g)->WellCount();
+        m_wellResults[size_t(i)].wells.resize(size_t(wells));
+        total += item->AllDataGroupCount();
+    }
+    return total;
+}
+
+void TKineticFitProcess::FitItem(TItemFit& fit, const TEvaluationCycleData& item, TResultRecChromWell& record)
+{
+    record.channel = item.GetChannelName();
+    record.chromatic = item.GetChromaticName();
+    TDArray& times = fit.times;
+    times.assign(size_t(item.CycleCount()), SharedNaN);
+    for (int c = 0; c < item.CycleCount(); ++c)
+        if (const TCycle* cycle = item.GetCycle(c))
+            times[size_t(c)] = cycle->Time();
+
+    std::unique_ptr<TEvaluationData> result = item.CreateEmptyCopy(true);
+    result->NumberFormat = item.NumberFormat;
+    result->UnitKind = item.UnitKind;
+    result->UnitText = item.UnitText;
+    bool added = false;
+    size_t j = 0;
+    const int groups = item.AllDataGroupCount();
+    for (int o = 0; o < groups; ++o) {
+        const TDataGroup* group = item.GetAllDataGroup(o);
+        const QString first = group->GetWell(0) ? group->GetWell(0)->Name() : QString();
+        SetProgressText(
+            fit.box, QStringLiteral("Calculating well No. %1 (%2) of %3...").arg(o + 1).arg(first).arg(groups));
+        SetProgressPosition(fit.box, ++fit.position);
+        if (fit.box->Aborted()) {
+            m_incomplete = true;
+            break;
+        }
+        std::unique_ptr<TCurveFitResult> curve;
+        const int state = FitWell(fit.fitter, *group, times, fit.box, curve, fit.fitted, m_incomplete);
+        if (m_incomplete)
+            break;
+        // Every well of the group gets its record with the group's state; the fitted ones share the curve.
+        const size_t firstWell = j;
+        for (int w = 0; w < group->WellCount() && j < record.wells.size(); ++w, ++j) {
+            TResultRecWell& well = record.wells[j];
+            const TWell* plateWell = group->GetWell(w);
+            well.name = plateWell ? plateWell->Name() : QString();
+            well.number = fit.layout.WellOrderKey(well.name);
+            well.fitState = uint8_t(state);
+            if (curve && w > 0)
+                well.result = curve->Clone();
+        }
+        if (!curve)
+            continue;
+        auto list = std::make_unique<TSingleDataList>();
+        list->Reserve(int(fit.fitted.size()));
+        const bool used = group->DataCount() > 0 && group->IsValueUsed(0);
+        for (double value : fit.fitted)
+            list->Add(value, result->UnitKind).SetUsed(used);
+        if (firstWell < j)
+            record.wells[firstWell].result = std::move(curve);
+        added |= result->AddDataGroup(ListGroupWells(group), std::move(list), group->Time(), group->Temperature());
+    }
+    if (!m_incomplete && added)
+        AddData(std::move(result));
 }
 
 int TKineticFitProcess::FitWell(ICurveFitter& fitter, const TDataGroup& group, const TDArray& times, TProgressBox* box,

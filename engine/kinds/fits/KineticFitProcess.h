@@ -18,6 +18,9 @@
 namespace kivo {
 
 class ICurveFitter;
+class TEvaluationCycleData;
+class TEvaluationDataList;
+class TLayoutCalculator;
 
 class TKineticFitProcess : public TFitCalcProcessBase {
 public:
@@ -86,7 +89,23 @@ public:
     static const QString MidpointName;
 
 private:
+    // What the fits of all items share: the fitter, the well order, the progress box and its position, and the
+    // scratch arrays of the cycle times and the fitted values.
+    struct TItemFit {
+        ICurveFitter& fitter;
+        const TLayoutCalculator& layout;
+        TProgressBox* box;
+        int position = 0;
+        TDArray times;
+        TDArray fitted;
+    };
+
     void FitCurves();
+    // Sizes a record per item with an entry per well; returns the count of data groups, the progress box's total.
+    int SizeWellRecords(const TEvaluationDataList& items);
+    // Fits every group of one item into its record and adds the item's fitted curves; sets m_incomplete, and adds
+    // nothing, when the user aborted.
+    void FitItem(TItemFit& fit, const TEvaluationCycleData& item, TResultRecChromWell& record);
     // The fit of one data group: its fit state (FitStateNoError when fitted), the result and one fitted value
     // per value of the group. aborted is set when Abort was pressed meanwhile.
     int FitWell(ICurveFitter& fitter, const TDataGroup& group, const TDArray& times, TProgressBox* box,
