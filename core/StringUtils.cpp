@@ -545,6 +545,109 @@ bool inRange(double d, double lo, double hi)
     return std::isfinite(d) && d >= lo && d <= hi;
 }
 
+// The integer types: the number rounded half to even, as the platform's variant conversion does, and in the type's
+// range.
+bool toIntegerVariant(const QVariant& value, TVarType type, QVariant& out)
+{
+    double d = 0;
+    if (!toNumber(value, d))
+        return false;
+    d = std::nearbyint(d);
+    switch (type) {
+    case varSmallint:
+        if (!inRange(d, -32768, 32767))
+            return false;
+        out = QVariant::fromValue<short>(short(d));
+        return true;
+    case varInteger:
+        if (!inRange(d, INT32_MIN, INT32_MAX))
+            return false;
+        out = QVariant(int(d));
+        return true;
+    case varShortInt:
+        if (!inRange(d, -128, 127))
+            return false;
+        out = QVariant::fromValue<signed char>((signed char)d);
+        return true;
+    case varByte:
+        if (!inRange(d, 0, 255))
+            return false;
+        out = QVariant::fromValue<uchar>(uchar(d));
+        return true;
+    case varWord:
+        if (!inRange(d, 0, 65535))
+            return false;
+        out = QVariant::fromValue<ushort>(ushort(d));
+        return true;
+    case varLongWord:
+        if (!inRange(d, 0, 4294967295.0))
+            return false;
+        out = QVariant(uint(d));
+        return true;
+    default:
+        if (!inRange(d, -9.2233720368547758e18, 9.2233720368547758e18))
+            return false;
+        out = QVariant(qlonglong(d));
+        return true;
+    }
+}
+
+// "true" and "false" in any case, else a number other than 0.
+bool toBooleanVariant(const QVariant& value, TVarType from, QVariant& out)
+{
+    if (IsStringVarType(from)) {
+        const QString t = value.toString().trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            out = true;
+            return true;
+        }
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            out = false;
+            return true;
+        }
+    }
+    double d = 0;
+    if (!toNumber(value, d) || std::isnan(d))
+        return false;
+    out = QVariant(d != 0);
+    return true;
+}
+
+// A date, an ISO date text, or a day number as stored date values are.
+bool toDateVariant(const QVariant& value, TVarType from, QVariant& out)
+{
+    if (from == varDate) {
+        out = value.toDateTime();
+        return true;
+    }
+    if (IsStringVarType(from)) {
+        QDateTime dt = QDateTime::fromString(value.toString().trimmed(), Qt::ISODate);
+        if (!dt.isValid())
+            return false;
+        out = dt;
+        return true;
+    }
+    double d = 0;
+    if (!toNumber(value, d))
+        return false;
+    const QDateTime moment = DayNumberToDateTime(d);
+    if (!moment.isValid())
+        return false;
+    out = moment;
+    return true;
+}
+
+QString toVariantString(const QVariant& value, TVarType from)
+{
+    if (from == varEmpty)
+        return QString(QLatin1String(""));
+    if (from == varBoolean)
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (from == varDouble || from == varSingle)
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
 } // namespace
 
 bool SameVarTypeClass(TVarType a, TVarType b)
@@ -563,7 +666,6 @@ bool TryVarAsType(const QVariant& value, TVarType type, QVariant& out)
     const TVarType from = VarTypeOf(value);
     if (from == varNull && type != varNull && type != varVariant)
         return false;
-    double d = 0;
     switch (type) {
     case varEmpty:
         out = QVariant();
@@ -580,111 +682,26 @@ bool TryVarAsType(const QVariant& value, TVarType type, QVariant& out)
     case varByte:
     case varWord:
     case varLongWord:
-    case varInt64: {
-        if (!toNumber(value, d))
-            return false;
-        d = std::nearbyint(d); // halves to even, like the platform's variant conversion
-        switch (type) {
-        case varSmallint:
-            if (!inRange(d, -32768, 32767))
-                return false;
-            out = QVariant::fromValue<short>(short(d));
-            break;
-        case varInteger:
-            if (!inRange(d, INT32_MIN, INT32_MAX))
-                return false;
-            out = QVariant(int(d));
-            break;
-        case varShortInt:
-            if (!inRange(d, -128, 127))
-                return false;
-            out = QVariant::fromValue<signed char>((signed char)d);
-            break;
-        case varByte:
-            if (!inRange(d, 0, 255))
-                return false;
-            out = QVariant::fromValue<uchar>(uchar(d));
-            break;
-        case varWord:
-            if (!inRange(d, 0, 65535))
-                return false;
-            out = QVariant::fromValue<ushort>(ushort(d));
-            break;
-        case varLongWord:
-            if (!inRange(d, 0, 4294967295.0))
-                return false;
-            out = QVariant(uint(d));
-            break;
-        default:
-            if (!inRange(d, -9.2233720368547758e18, 9.2233720368547758e18))
-                return false;
-            out = QVariant(qlonglong(d));
-            break;
-        }
-        return true;
-    }
+    case varInt64:
+        return toIntegerVariant(value, type, out);
     case varSingle:
     case varDouble:
-    case varCurrency:
+    case varCurrency: {
+        double d = 0;
         if (!toNumber(value, d))
             return false;
         out = type == varSingle ? QVariant(float(d)) : QVariant(d);
         return true;
-    case varBoolean: {
-        if (IsStringVarType(from)) {
-            const QString t = value.toString().trimmed();
-            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-                out = true;
-                return true;
-            }
-            if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-                out = false;
-                return true;
-            }
-        }
-        if (!toNumber(value, d) || std::isnan(d))
-            return false;
-        out = QVariant(d != 0);
-        return true;
     }
-    case varDate: {
-        if (from == varDate) {
-            out = value.toDateTime();
-            return true;
-        }
-        if (IsStringVarType(from)) {
-            QDateTime dt = QDateTime::fromString(value.toString().trimmed(), Qt::ISODate);
-            if (!dt.isValid())
-                return false;
-            out = dt;
-            return true;
-        }
-        if (!toNumber(value, d))
-            return false;
-        // A number is a day number, as stored date values are.
-        const QDateTime moment = DayNumberToDateTime(d);
-        if (!moment.isValid())
-            return false;
-        out = moment;
-        return true;
-    }
+    case varBoolean:
+        return toBooleanVariant(value, from, out);
+    case varDate:
+        return toDateVariant(value, from, out);
     case varOleStr:
     case varString:
     case varUString:
     case varUString72:
-        if (from == varEmpty) {
-            out = QString(QLatin1String(""));
-            return true;
-        }
-        if (from == varBoolean) {
-            out = QString(value.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
-            return true;
-        }
-        if (from == varDouble || from == varSingle) {
-            out = QString::number(value.toDouble(), 'g', 15);
-            return true;
-        }
-        out = value.toString();
+        out = toVariantString(value, from);
         return true;
     default:
         return false;

@@ -155,6 +155,210 @@ bool boolOfText(const QString& text, bool* value)
     return false;
 }
 
+// A value converted to a field's type: an invalid QVariant for null, nullopt where the value stands for none.
+using TConverted = std::optional<QVariant>;
+
+// What a data packet can hold and read back: no character 0 in a text, four-digit years, finite numbers.
+TConverted storableText(const QString& text)
+{
+    return text.contains(QChar(0)) ? TConverted() : QVariant(text);
+}
+
+TConverted storableDate(const QDate& d)
+{
+    return d.year() >= 1 && d.year() <= 9999 ? QVariant(d) : TConverted();
+}
+
+TConverted dateTimeValue(const QVariant& value)
+{
+    QDateTime dt;
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
+        if (value.typeId() == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else if (value.toDate().isValid())
+            dt = QDateTime(value.toDate(), QTime(0, 0));
+        if (!dt.isValid())
+            return QVariant();
+    } else if (value.typeId() == QMetaType::QString) {
+        const QString t = value.toString().trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        dt = QDateTime::fromString(t, Qt::ISODate);
+        if (!dt.isValid()) {
+            const TFormatSettings f = GetFormatSettings();
+            dt = QDateTime::fromString(t, f.ShortDateFormat + QLatin1Char(' ') + f.LongTimeFormat);
+        }
+        if (!dt.isValid())
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!storableDate(dt.date()))
+        return std::nullopt;
+    return QVariant(dt);
+}
+
+// Whole numbers as they are: through a double those beyond 2^53 would lose digits. Nullopt for a value that is
+// no integer or text of one.
+std::optional<qlonglong> exactWholeNumber(const QVariant& value)
+{
+    bool ok = false;
+    qlonglong whole = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        whole = value.toLongLong(&ok);
+        break;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+        ok = value.toULongLong() <= qulonglong(std::numeric_limits<qlonglong>::max());
+        whole = qlonglong(value.toULongLong());
+        break;
+    case QMetaType::QString:
+        whole = value.toString().trimmed().toLongLong(&ok);
+        break;
+    default:
+        break;
+    }
+    return ok ? std::optional<qlonglong>(whole) : std::nullopt;
+}
+
+// An integer field takes only whole numbers; no number field takes an infinity.
+TConverted numberValue(const QVariant& value, bool integer)
+{
+    if (integer)
+        if (const std::optional<qlonglong> whole = exactWholeNumber(value))
+            return QVariant(*whole);
+    double d = 0;
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString().trimmed().isEmpty())
+            return QVariant();
+        if (!dbase::parseNumberText(value.toString(), &d))
+            return std::nullopt;
+    } else if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::QDate || !value.canConvert<double>()) {
+        return std::nullopt;
+    } else {
+        d = value.toDouble();
+    }
+    if (!integer)
+        return std::isnan(d) ? QVariant() : std::isinf(d) ? TConverted() : QVariant(d);
+    if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.2e18)
+        return std::nullopt;
+    return QVariant(qlonglong(d));
+}
+
+TConverted booleanValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return QVariant(value.toBool());
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString().trimmed().isEmpty())
+            return QVariant();
+        bool b = false;
+        if (!boolOfText(value.toString(), &b))
+            return std::nullopt;
+        return QVariant(b);
+    }
+    if (value.typeId() == QMetaType::QDate || !value.canConvert<double>())
+        return std::nullopt;
+    return QVariant(value.toDouble() != 0);
+}
+
+TConverted dateValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().isValid() ? storableDate(value.toDate()) : QVariant();
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString().trimmed().isEmpty())
+            return QVariant();
+        const QDate d = dateOf(value.toString());
+        if (!d.isValid())
+            return std::nullopt;
+        return storableDate(d);
+    }
+    return std::nullopt;
+}
+
+// A FIELD element of a packet's metadata; raises on a type no field here holds.
+TFieldDef packetFieldDef(pugi::xml_node f)
+{
+    TFieldDef def;
+    def.Name = fromXml(f.attribute("attrname").value());
+    const QString type = fromXml(f.attribute("fieldtype").value());
+    const QString subType = fromXml(f.attribute("SUBTYPE").value());
+    if (type == QLatin1String("string") || type == QLatin1String("string.uni")) {
+        def.DataType = ftString;
+        def.Size = f.attribute("WIDTH").as_int(0);
+    } else if (isIntegerPacketType(type)) {
+        def.DataType = ftInteger;
+    } else if (type == QLatin1String("r4") || type == QLatin1String("r8") || type == QLatin1String("fixed")) {
+        def.DataType = ftFloat;
+        def.Size = f.attribute("WIDTH").as_int(0);
+        def.Precision = f.attribute("DECIMALS").as_int(0);
+    } else if (type == QLatin1String("boolean")) {
+        def.DataType = ftBoolean;
+    } else if (type == QLatin1String("date")) {
+        def.DataType = ftDate;
+    } else if (type == QLatin1String("dateTime")) {
+        def.DataType = ftDateTime;
+    } else if (type == QLatin1String("bin.hex")
+        && (subType == QLatin1String("Text") || subType == QLatin1String("WideText"))) {
+        def.DataType = ftMemo;
+    } else {
+        damaged(QStringLiteral("field %1 has the unsupported type \"%2\"").arg(def.Name, type));
+    }
+    def.Required
+        = QLatin1String(f.attribute("required").value()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return def;
+}
+
+// A ROW attribute's text as a value of its field; raises, naming the row, on a text that is none.
+QVariant packetValue(const TFieldDef& def, const QString& text, size_t rowNumber)
+{
+    auto badValue = [&]() {
+        damaged(QStringLiteral("row %1: \"%2\" is no value of field %3").arg(rowNumber).arg(text, def.Name));
+    };
+    switch (def.DataType) {
+    case ftInteger: {
+        bool ok = false;
+        const qlonglong v = text.toLongLong(&ok);
+        if (!ok)
+            badValue();
+        return v;
+    }
+    case ftFloat: {
+        double d = 0;
+        if (!dbase::parseNumberText(text, &d))
+            badValue();
+        return d;
+    }
+    case ftBoolean: {
+        bool b = false;
+        if (!boolOfText(text, &b))
+            badValue();
+        return b;
+    }
+    case ftDate: {
+        const QDate d = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+        if (!d.isValid())
+            badValue();
+        return d;
+    }
+    case ftDateTime: {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1String(kPacketDateTime));
+        if (!dt.isValid())
+            badValue();
+        return dt;
+    }
+    default:
+        return text;
+    }
+}
+
 } // namespace
 
 TClientDataSet::TClientDataSet() = default;
@@ -406,128 +610,36 @@ QVariant TClientDataSet::ConvertValue(const TFieldDef& def, const QVariant& valu
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
-    auto refuse = [&]() -> QVariant {
-        throw EDatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(ValueText(value), def.Name),
-            dbase::DbCatData, dbase::DbDataInvalid);
-    };
-    const bool isText = value.typeId() == QMetaType::QString;
-    // What a data packet can hold and read back: no character 0 in a text, four-digit years, finite numbers.
-    auto storableText
-        = [&](const QString& text) -> QVariant { return text.contains(QChar(0)) ? refuse() : QVariant(text); };
-    auto storableDate
-        = [&](const QDate& d) -> QVariant { return d.year() >= 1 && d.year() <= 9999 ? QVariant(d) : refuse(); };
+    TConverted converted;
     switch (def.DataType) {
     case ftString: {
         // A text field keeps at most its size, as the field's setter always did.
         const QString text = ValueText(value);
-        return storableText(def.Size > 0 && text.size() > def.Size ? text.left(def.Size) : text);
+        converted = storableText(def.Size > 0 && text.size() > def.Size ? text.left(def.Size) : text);
+        break;
     }
     case ftMemo:
     case ftUnknown:
-        return storableText(ValueText(value));
-    case ftDateTime: {
-        QDateTime dt;
-        if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
-            if (value.typeId() == QMetaType::QDateTime)
-                dt = value.toDateTime();
-            else if (value.toDate().isValid())
-                dt = QDateTime(value.toDate(), QTime(0, 0));
-            if (!dt.isValid())
-                return QVariant();
-        } else if (isText) {
-            const QString t = value.toString().trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            dt = QDateTime::fromString(t, Qt::ISODate);
-            if (!dt.isValid()) {
-                const TFormatSettings f = GetFormatSettings();
-                dt = QDateTime::fromString(t, f.ShortDateFormat + QLatin1Char(' ') + f.LongTimeFormat);
-            }
-            if (!dt.isValid())
-                return refuse();
-        } else {
-            return refuse();
-        }
-        storableDate(dt.date());
-        return dt;
-    }
+        converted = storableText(ValueText(value));
+        break;
+    case ftDateTime:
+        converted = dateTimeValue(value);
+        break;
     case ftInteger:
-    case ftFloat: {
-        if (def.DataType == ftInteger) {
-            // Whole numbers as they are: through a double those beyond 2^53 would lose digits.
-            bool ok = false;
-            qlonglong whole = 0;
-            switch (value.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::Long:
-                whole = value.toLongLong(&ok);
-                break;
-            case QMetaType::UInt:
-            case QMetaType::ULongLong:
-            case QMetaType::UShort:
-            case QMetaType::ULong:
-                ok = value.toULongLong() <= qulonglong(std::numeric_limits<qlonglong>::max());
-                whole = qlonglong(value.toULongLong());
-                break;
-            case QMetaType::QString:
-                whole = value.toString().trimmed().toLongLong(&ok);
-                break;
-            default:
-                break;
-            }
-            if (ok)
-                return whole;
-        }
-        double d = 0;
-        if (isText) {
-            if (value.toString().trimmed().isEmpty())
-                return QVariant();
-            if (!dbase::parseNumberText(value.toString(), &d))
-                return refuse();
-        } else if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::QDate
-            || !value.canConvert<double>()) {
-            return refuse();
-        } else {
-            d = value.toDouble();
-        }
-        if (def.DataType == ftFloat)
-            return std::isnan(d) ? QVariant() : std::isinf(d) ? refuse() : QVariant(d);
-        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.2e18)
-            return refuse();
-        return QVariant(qlonglong(d));
+    case ftFloat:
+        converted = numberValue(value, def.DataType == ftInteger);
+        break;
+    case ftBoolean:
+        converted = booleanValue(value);
+        break;
+    case ftDate:
+        converted = dateValue(value);
+        break;
     }
-    case ftBoolean: {
-        if (value.typeId() == QMetaType::Bool)
-            return value.toBool();
-        if (isText) {
-            if (value.toString().trimmed().isEmpty())
-                return QVariant();
-            bool b = false;
-            if (!boolOfText(value.toString(), &b))
-                return refuse();
-            return b;
-        }
-        if (value.typeId() == QMetaType::QDate || !value.canConvert<double>())
-            return refuse();
-        return value.toDouble() != 0;
-    }
-    case ftDate: {
-        if (value.typeId() == QMetaType::QDate)
-            return value.toDate().isValid() ? storableDate(value.toDate()) : QVariant();
-        if (isText) {
-            if (value.toString().trimmed().isEmpty())
-                return QVariant();
-            const QDate d = dateOf(value.toString());
-            if (!d.isValid())
-                return refuse();
-            return storableDate(d);
-        }
-        return refuse();
-    }
-    }
-    return refuse();
+    if (!converted)
+        throw EDatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(ValueText(value), def.Name),
+            dbase::DbCatData, dbase::DbDataInvalid);
+    return *converted;
 }
 
 void TClientDataSet::FilterChanged()
@@ -684,37 +796,10 @@ void TClientDataSet::LoadFromXML(const QByteArray& packet)
     TFieldDefs defs;
     QList<QByteArray> attrNames;
     for (pugi::xml_node f : fields.children("FIELD")) {
-        TFieldDef def;
-        def.Name = fromXml(f.attribute("attrname").value());
-        const QString type = fromXml(f.attribute("fieldtype").value());
-        const QString subType = fromXml(f.attribute("SUBTYPE").value());
-        if (type == QLatin1String("string") || type == QLatin1String("string.uni")) {
-            def.DataType = ftString;
-            def.Size = f.attribute("WIDTH").as_int(0);
-        } else if (isIntegerPacketType(type)) {
-            def.DataType = ftInteger;
-        } else if (type == QLatin1String("r4") || type == QLatin1String("r8") || type == QLatin1String("fixed")) {
-            def.DataType = ftFloat;
-            def.Size = f.attribute("WIDTH").as_int(0);
-            def.Precision = f.attribute("DECIMALS").as_int(0);
-        } else if (type == QLatin1String("boolean")) {
-            def.DataType = ftBoolean;
-        } else if (type == QLatin1String("date")) {
-            def.DataType = ftDate;
-        } else if (type == QLatin1String("dateTime")) {
-            def.DataType = ftDateTime;
-        } else if (type == QLatin1String("bin.hex")
-            && (subType == QLatin1String("Text") || subType == QLatin1String("WideText"))) {
-            def.DataType = ftMemo;
-        } else {
-            damaged(QStringLiteral("field %1 has the unsupported type \"%2\"").arg(def.Name, type));
-        }
-        def.Required
-            = QLatin1String(f.attribute("required").value()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        defs.append(def);
+        defs.append(packetFieldDef(f));
         if (const QString problem = fieldNameProblem(defs, int(defs.size()) - 1); !problem.isEmpty())
             damaged(problem);
-        attrNames.append(rowAttributeName(def.Name));
+        attrNames.append(rowAttributeName(defs.back().Name));
     }
     if (defs.isEmpty())
         damaged(QStringLiteral("no fields"));
@@ -734,54 +819,8 @@ void TClientDataSet::LoadFromXML(const QByteArray& packet)
             pugi::xml_attribute a = r.attribute(attrNames[i].constData());
             if (!a && !plainNames[i].isEmpty())
                 a = r.attribute(plainNames[i].constData());
-            if (!a)
-                continue;
-            const QString text = fromXml(a.value());
-            const TFieldDef& def = defs[i];
-            auto badValue = [&]() {
-                damaged(
-                    QStringLiteral("row %1: \"%2\" is no value of field %3").arg(rows.size() + 1).arg(text, def.Name));
-            };
-            switch (def.DataType) {
-            case ftInteger: {
-                bool ok = false;
-                const qlonglong v = text.toLongLong(&ok);
-                if (!ok)
-                    badValue();
-                row.values[i] = v;
-                break;
-            }
-            case ftFloat: {
-                double d = 0;
-                if (!dbase::parseNumberText(text, &d))
-                    badValue();
-                row.values[i] = d;
-                break;
-            }
-            case ftBoolean: {
-                bool b = false;
-                if (!boolOfText(text, &b))
-                    badValue();
-                row.values[i] = b;
-                break;
-            }
-            case ftDate: {
-                const QDate d = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
-                if (!d.isValid())
-                    badValue();
-                row.values[i] = d;
-                break;
-            }
-            case ftDateTime: {
-                const QDateTime dt = QDateTime::fromString(text, QLatin1String(kPacketDateTime));
-                if (!dt.isValid())
-                    badValue();
-                row.values[i] = dt;
-                break;
-            }
-            default:
-                row.values[i] = text;
-            }
+            if (a)
+                row.values[i] = packetValue(defs[i], fromXml(a.value()), rows.size() + 1);
         }
         rows.push_back(std::move(row));
     }

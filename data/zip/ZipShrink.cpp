@@ -205,6 +205,97 @@ private:
     std::vector<int> m_leaves;
 };
 
+// The string table an unshrink builds as it reads, as the encoder built it.
+class ShrinkDecoder {
+public:
+    // Raises std::bad_alloc without memory for the table.
+    void Init()
+    {
+        m_parent.assign(kLzwTableSize, -1);
+        m_value.assign(kLzwTableSize, 0);
+        m_inUse.assign(kLzwTableSize, 0);
+        m_stack.assign(kLzwStackSize, 0);
+        for (int c = 0; c < kControlCode; ++c) {
+            m_inUse[size_t(c)] = 1;
+            m_value[size_t(c)] = quint8(c);
+        }
+    }
+
+    // The encoder's partial clear: every string that is no prefix of another is freed.
+    void PartialClear()
+    {
+        std::vector<quint8> hasChild(kLzwTableSize, 0);
+        for (int c = kFirstFree; c < kLzwTableSize; ++c)
+            if (m_inUse[size_t(c)] && m_parent[size_t(c)] >= kFirstFree)
+                hasChild[size_t(m_parent[size_t(c)])] = 1;
+        for (int c = kFirstFree; c < kLzwTableSize; ++c)
+            if (m_inUse[size_t(c)] && !hasChild[size_t(c)])
+                m_inUse[size_t(c)] = 0;
+        m_nextFree = kFirstFree;
+        while (m_nextFree < kLzwTableSize && m_inUse[size_t(m_nextFree)])
+            ++m_nextFree;
+    }
+
+    // Writes the string of a code into o[pos, size) and enters the previous string followed by this one's first
+    // byte; false, with the reason, for a code that names no string.
+    bool Expand(int code, char* o, qint64& pos, qint64 size, QString& error)
+    {
+        if (code >= kLzwTableSize) {
+            error = QStringLiteral("uncompress error (CurrCode > LZW_TABLE_SIZE)!");
+            return false;
+        }
+        int start = code;
+        bool repeatFirst = false;
+        if (!m_inUse[size_t(code)]) {
+            // The code the encoder has just made from the previous string and its own first byte.
+            if (m_prev < 0 || code != m_nextFree) {
+                error = QStringLiteral("uncompress error (code %1 is not defined)!").arg(code);
+                return false;
+            }
+            start = m_prev;
+            repeatFirst = true;
+        }
+        int sp = 0;
+        int c = start;
+        while (c >= kFirstFree) {
+            if (sp >= kLzwStackSize) {
+                error = QStringLiteral("uncompress error (StackIdx > LZW_STACK_SIZE) (%1)!").arg(sp + 1);
+                return false;
+            }
+            m_stack[size_t(sp++)] = m_value[size_t(c)];
+            c = m_parent[size_t(c)];
+            if (c < 0) {
+                error = QStringLiteral("uncompress error (code %1 is not defined)!").arg(code);
+                return false;
+            }
+        }
+        const quint8 first = quint8(c);
+        o[pos++] = char(first);
+        while (sp > 0 && pos < size)
+            o[pos++] = char(m_stack[size_t(--sp)]);
+        if (repeatFirst && pos < size)
+            o[pos++] = char(first);
+        if (m_prev >= 0 && m_nextFree < kLzwTableSize) {
+            m_parent[size_t(m_nextFree)] = qint16(m_prev);
+            m_value[size_t(m_nextFree)] = first;
+            m_inUse[size_t(m_nextFree)] = 1;
+            do
+                ++m_nextFree;
+            while (m_nextFree < kLzwTableSize && m_inUse[size_t(m_nextFree)]);
+        }
+        m_prev = code;
+        return true;
+    }
+
+private:
+    std::vector<qint16> m_parent;
+    std::vector<quint8> m_value;
+    std::vector<quint8> m_inUse;
+    std::vector<quint8> m_stack;
+    int m_nextFree = kFirstFree;
+    int m_prev = -1;
+};
+
 } // namespace
 
 QByteArray Shrink(const char* data, qint64 size, const TShrinkProgress& progress)
@@ -220,44 +311,19 @@ bool Unshrink(TZipBitReader& in, qint64 size, QByteArray& out, QString* error)
             *error = text;
         return false;
     };
-    std::vector<qint16> parent;
-    std::vector<quint8> value;
-    std::vector<quint8> inUse;
-    std::vector<quint8> stack;
+    ShrinkDecoder decoder;
     try {
-        parent.assign(kLzwTableSize, -1);
-        value.assign(kLzwTableSize, 0);
-        inUse.assign(kLzwTableSize, 0);
-        stack.assign(kLzwStackSize, 0);
+        decoder.Init();
         out.resize(qsizetype(size));
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("LZW_Init failed"));
     }
-    for (int c = 0; c < kControlCode; ++c) {
-        inUse[size_t(c)] = 1;
-        value[size_t(c)] = quint8(c);
-    }
     char* o = out.data();
     qint64 pos = 0;
     int bits = kInitialBits;
-    int prev = -1;
-    int nextFree = kFirstFree;
-
-    auto partialClear = [&] {
-        std::vector<quint8> hasChild(kLzwTableSize, 0);
-        for (int c = kFirstFree; c < kLzwTableSize; ++c)
-            if (inUse[size_t(c)] && parent[size_t(c)] >= kFirstFree)
-                hasChild[size_t(parent[size_t(c)])] = 1;
-        for (int c = kFirstFree; c < kLzwTableSize; ++c)
-            if (inUse[size_t(c)] && !hasChild[size_t(c)])
-                inUse[size_t(c)] = 0;
-        nextFree = kFirstFree;
-        while (nextFree < kLzwTableSize && inUse[size_t(nextFree)])
-            ++nextFree;
-    };
-
     // Codes wider than 16 bits cannot name a table entry; the width stops there.
     constexpr int kWidestCode = 16;
+    QString problem;
     while (pos < size) {
         const int code = int(in.Bits(bits));
         if (in.Overrun())
@@ -270,48 +336,14 @@ bool Unshrink(TZipBitReader& in, qint64 size, QByteArray& out, QString* error)
                 if (bits < kWidestCode)
                     ++bits;
             } else if (sub == 2) {
-                partialClear();
+                decoder.PartialClear();
             } else {
                 return fail(QStringLiteral("unknown compression code found during uncompress!"));
             }
             continue;
         }
-        if (code >= kLzwTableSize)
-            return fail(QStringLiteral("uncompress error (CurrCode > LZW_TABLE_SIZE)!"));
-        int start = code;
-        bool repeatFirst = false;
-        if (!inUse[size_t(code)]) {
-            // The code the encoder has just made from the previous string and its own first byte.
-            if (prev < 0 || code != nextFree)
-                return fail(QStringLiteral("uncompress error (code %1 is not defined)!").arg(code));
-            start = prev;
-            repeatFirst = true;
-        }
-        int sp = 0;
-        int c = start;
-        while (c >= kFirstFree) {
-            if (sp >= kLzwStackSize)
-                return fail(QStringLiteral("uncompress error (StackIdx > LZW_STACK_SIZE) (%1)!").arg(sp + 1));
-            stack[size_t(sp++)] = value[size_t(c)];
-            c = parent[size_t(c)];
-            if (c < 0)
-                return fail(QStringLiteral("uncompress error (code %1 is not defined)!").arg(code));
-        }
-        const quint8 first = quint8(c);
-        o[pos++] = char(first);
-        while (sp > 0 && pos < size)
-            o[pos++] = char(stack[size_t(--sp)]);
-        if (repeatFirst && pos < size)
-            o[pos++] = char(first);
-        if (prev >= 0 && nextFree < kLzwTableSize) {
-            parent[size_t(nextFree)] = qint16(prev);
-            value[size_t(nextFree)] = first;
-            inUse[size_t(nextFree)] = 1;
-            do
-                ++nextFree;
-            while (nextFree < kLzwTableSize && inUse[size_t(nextFree)]);
-        }
-        prev = code;
+        if (!decoder.Expand(code, o, pos, size, problem))
+            return fail(problem);
     }
     return true;
 }
