@@ -357,35 +357,41 @@ int Table::fieldIndex(std::string_view name) const
     return -1;
 }
 
-bool Table::create(const std::string& path, Level level, std::vector<Field> fields)
+namespace {
+
+// Upper-cases the names and sets the fixed sizes and the offsets of the fields of a new table of that level; the
+// record length and whether a memo file is needed, or the reason the fields make no table.
+bool layOutFields(Level level, std::vector<Field>& fields, uint32_t* recordLength, bool* memo, std::string* why)
 {
-    close();
-    m_error.clear();
     const size_t maxName = level == Level::Dbase3 ? 10 : 31;
     const size_t maxFields = level == Level::Dbase3 ? 128 : 255;
     const uint32_t maxRecord = level == Level::Dbase3 ? 4000 : 32767;
+    auto refuse = [why](std::string text) {
+        *why = std::move(text);
+        return false;
+    };
     if (fields.empty())
-        return fail("a table needs at least one field");
+        return refuse("a table needs at least one field");
     if (fields.size() > maxFields)
-        return fail(
+        return refuse(
             "too many fields: " + std::to_string(fields.size()) + " (at most " + std::to_string(maxFields) + ")");
-    bool memo = false;
+    *memo = false;
     uint32_t offset = 1;
     for (Field& f : fields) {
         f.name = upper(f.name);
         if (f.name.empty() || f.name.size() > maxName
             || f.name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
-            return fail("bad field name \"" + f.name + "\"");
+            return refuse("bad field name \"" + f.name + "\"");
         switch (f.type) {
         case 'C':
             if (f.length < 1 || f.length > 254)
-                return fail("bad length of field " + f.name);
+                return refuse("bad length of field " + f.name);
             f.decimals = 0;
             break;
         case 'N':
         case 'F':
             if (f.length < 1 || f.length > 20 || f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2))
-                return fail("bad size of field " + f.name);
+                return refuse("bad size of field " + f.name);
             break;
         case 'L':
             f.length = 1, f.decimals = 0;
@@ -395,48 +401,82 @@ bool Table::create(const std::string& path, Level level, std::vector<Field> fiel
             break;
         case 'M':
             f.length = 10, f.decimals = 0;
-            memo = true;
+            *memo = true;
             break;
         default:
-            return fail("unsupported field type of field " + f.name);
+            return refuse("unsupported field type of field " + f.name);
         }
         f.offset = static_cast<int>(offset);
         offset += static_cast<uint32_t>(f.length);
     }
     if (offset > maxRecord)
-        return fail(
+        return refuse(
             "records of " + std::to_string(offset) + " bytes are too long (at most " + std::to_string(maxRecord) + ")");
+    *recordLength = offset;
+    return true;
+}
 
-    m_path = path;
-    if (std::filesystem::path(m_path).extension().empty())
-        m_path += ".DBF";
-    m_level = level;
-    m_fields = std::move(fields);
-    m_recordLength = offset;
-    m_version = level == Level::Dbase3 ? (memo ? 0x83 : 0x03) : (memo ? 0x8C : 0x04);
-    const uint32_t headBase = level == Level::Dbase3 ? 32 : 68;
-    const uint32_t descSize = level == Level::Dbase3 ? 32 : 48;
-    m_headerLength = headBase + descSize * static_cast<uint32_t>(m_fields.size()) + 1;
+// Where a level's header puts its field descriptors, and their size.
+struct HeaderLayout {
+    uint32_t base;
+    uint32_t descriptor;
+};
 
-    std::string head(m_headerLength, '\0');
-    head[0] = static_cast<char>(m_version);
+HeaderLayout headerLayout(Level level)
+{
+    return level == Level::Dbase3 ? HeaderLayout {32, 32} : HeaderLayout {68, 48};
+}
+
+// The header of an empty table (headerLength bytes: today's date, the lengths, the field descriptors and the
+// terminator), followed by the end-of-file mark.
+std::string emptyTableHeader(
+    Level level, uint8_t version, const std::vector<Field>& fields, uint32_t headerLength, uint32_t recordLength)
+{
+    const HeaderLayout layout = headerLayout(level);
+    std::string head(headerLength, '\0');
+    head[0] = static_cast<char>(version);
     currentDate(&head[1]);
-    putLe16(&head[8], m_headerLength);
-    putLe16(&head[10], m_recordLength);
+    putLe16(&head[8], headerLength);
+    putLe16(&head[10], recordLength);
     head[29] = 0x03;
     if (level == Level::Dbase7)
         std::memcpy(&head[32], "DBWINUS0", 8);
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        char* d = &head[headBase + descSize * i];
-        const Field& f = m_fields[i];
+    for (size_t i = 0; i < fields.size(); ++i) {
+        char* d = &head[layout.base + layout.descriptor * i];
+        const Field& f = fields[i];
         std::memcpy(d, f.name.data(), f.name.size());
         const int typePos = level == Level::Dbase3 ? 11 : 32;
         d[typePos] = f.type;
         d[typePos + 1 + (level == Level::Dbase3 ? 4 : 0)] = static_cast<char>(f.length);
         d[typePos + 2 + (level == Level::Dbase3 ? 4 : 0)] = static_cast<char>(f.decimals);
     }
-    head[m_headerLength - 1] = 0x0D;
+    head[headerLength - 1] = 0x0D;
     head += '\x1A';
+    return head;
+}
+
+} // namespace
+
+bool Table::create(const std::string& path, Level level, std::vector<Field> fields)
+{
+    close();
+    m_error.clear();
+    bool memo = false;
+    uint32_t recordLength = 0;
+    std::string why;
+    if (!layOutFields(level, fields, &recordLength, &memo, &why))
+        return fail(why);
+
+    m_path = path;
+    if (std::filesystem::path(m_path).extension().empty())
+        m_path += ".DBF";
+    m_level = level;
+    m_fields = std::move(fields);
+    m_recordLength = recordLength;
+    m_version = level == Level::Dbase3 ? (memo ? 0x83 : 0x03) : (memo ? 0x8C : 0x04);
+    const HeaderLayout layout = headerLayout(level);
+    m_headerLength = layout.base + layout.descriptor * static_cast<uint32_t>(m_fields.size()) + 1;
+    const std::string head = emptyTableHeader(level, m_version, m_fields, m_headerLength, m_recordLength);
 
     m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_fd < 0)

@@ -6,6 +6,8 @@
 #include "readerlibs/common/UserStore.h"
 #include "readerlibs/kivo_readerlib.h"
 
+#include <optional>
+
 namespace kivo::krl {
 
 namespace {
@@ -50,6 +52,131 @@ int openRun(
     if (!openMeasurementTable(runDir, runNo, &run->measurement, why))
         return 6;
     return 0;
+}
+
+// One signing of a run: where it is, the installation's hash key, and the caller's result.
+struct SignJob {
+    const ReaderConfig& config;
+    const std::string& runDir;
+    int64_t runNo;
+    SignResult* result;
+    HashKey hashKey;
+    bool keyLoaded = false;
+    std::string keyError;
+
+    const HashKey* usableKey() const { return keyLoaded ? &hashKey : nullptr; }
+    // A refusal or the outcome: the result and its reason, with the call itself answered as done.
+    int32_t answer(SignResult r, const std::string& why) const
+    {
+        *result = r;
+        setLastError(why);
+        return KRL_OK;
+    }
+};
+
+// The run is there, has a signature field and passes its hash check; else the answer signRun gives.
+std::optional<int32_t> checkRunToSign(const SignJob& job)
+{
+    std::string why;
+    OpenRun run;
+    if (const int code = openRun(job.config, job.runDir, job.runNo, false, &run, &why))
+        return job.answer(static_cast<SignResult>(code), why);
+    if (run.testRun.fieldIndex(job.config.signatureField) < 0)
+        return job.answer(SignResult::TableUnreadable, "the test-run table has no field " + job.config.signatureField);
+    if (checkRunHash(job.config, job.usableKey(), job.keyError, run.testRun, job.runDir, job.runNo, &why)
+        != HashCheck::Valid)
+        return job.answer(SignResult::HashCheckFailed, why);
+    return std::nullopt;
+}
+
+// Asks for the signer's name and password and derives the key of a user of the store who may sign, checked
+// against the public key the store holds; else the answer signRun gives. The password is wiped on every path.
+std::optional<int32_t> askSigningKey(
+    const SignJob& job, const UserStore& store, const StoreUser** signer, SigningKey* key)
+{
+    std::string name;
+    Password password;
+    bool entered = false;
+    const int32_t status = askCredentials("Sign " + runText(job.runNo), "", &name, &password, &entered);
+    if (status != KRL_OK)
+        return status;
+    if (!entered)
+        return job.answer(SignResult::Cancelled, "signing cancelled");
+    const StoreUser* user = store.find(name);
+    const bool passwordOk = user && verifyPassword(user->password, password.view());
+    if (!user)
+        checkAgainstNobody(password.view());
+    if (!passwordOk || !user->mayLogIn()) {
+        password.wipe();
+        log(KRL_LOG_WARNING, "signing of " + runText(job.runNo) + " refused: wrong user name or password");
+        return job.answer(SignResult::Cancelled, "wrong user name or password");
+    }
+    if (!user->has(RoleSign)) {
+        password.wipe();
+        return job.answer(SignResult::NotAllowed, "user " + user->name + " may not sign (no role sign)");
+    }
+    unsigned char storedKey[crypto_sign_PUBLICKEYBYTES];
+    unsigned char salt[kSaltSize];
+    if (user->signKey.empty() || user->signSalt.empty() || !fromBase64(user->signSalt, salt, sizeof salt)) {
+        password.wipe();
+        return job.answer(SignResult::NoKey, "user " + user->name + " has no signing key");
+    }
+    if (!fromBase64(user->signKey, storedKey, sizeof storedKey)) {
+        password.wipe();
+        return job.answer(SignResult::KeyMalformed, "the stored signing key of user " + user->name + " is malformed");
+    }
+    const bool derived = deriveSigningKey(password.view(), salt, key);
+    password.wipe();
+    if (!derived) {
+        setLastError("the signing key cannot be derived");
+        return KRL_E_INTERNAL;
+    }
+    if (sodium_memcmp(key->publicKey.data(), storedKey, sizeof storedKey) != 0)
+        return job.answer(
+            SignResult::KeyMismatch, "the signing key of user " + user->name + " does not match the store");
+    *signer = user;
+    return std::nullopt;
+}
+
+// Checks the run again, appends the signature to its memo and stores the new hash value in one opening of the
+// table, so that nothing slips in between.
+int32_t storeSignature(const SignJob& job, const std::string& signer, const std::string& meaning, const SigningKey& key)
+{
+    const ReaderConfig& config = job.config;
+    const int64_t runNo = job.runNo;
+    std::string why;
+    OpenRun run;
+    if (const int code = openRun(config, job.runDir, runNo, true, &run, &why))
+        return job.answer(static_cast<SignResult>(code), why);
+    if (checkRunHash(config, job.usableKey(), job.keyError, run.testRun, job.runDir, runNo, &why) != HashCheck::Valid)
+        return job.answer(SignResult::HashCheckFailed, why);
+    Digest content {};
+    std::string memo;
+    const int signatureField = run.testRun.fieldIndex(config.signatureField);
+    if (!signedContentDigest(config, run.testRun, run.record, run.measurement, &content, &why))
+        return job.answer(SignResult::TableUnreadable, runText(runNo) + ": " + why);
+    if (!run.testRun.memo(run.record, signatureField, &memo))
+        return job.answer(SignResult::TableUnreadable, runText(runNo) + ": " + run.testRun.error());
+    const SignatureLines lines {signer, utcDateText(nowUtc()), meaning};
+    if (!memo.empty() && memo.back() != '\n')
+        memo += "\r\n";
+    memo += signatureSection(static_cast<int>(parseSignatures(memo).size()) + 1, lines, content, key);
+    if (!run.testRun.setMemo(run.record, signatureField, memo)) {
+        run.testRun.discardChanges();
+        return job.answer(SignResult::TableUnreadable, "cannot store the signature: " + run.testRun.error());
+    }
+    std::string hex;
+    if (!runHashValue(job.hashKey, config, run.testRun, run.record, runNo, run.measurement, &hex, &why)
+        || !run.testRun.setValue(run.record, config.hashField, hex)) {
+        run.testRun.discardChanges();
+        return job.answer(SignResult::HashNotStored,
+            "the hash value after signing cannot be computed: " + (why.empty() ? run.testRun.error() : why));
+    }
+    if (!run.testRun.flush())
+        return job.answer(
+            SignResult::HashNotStored, "cannot write the signature and hash value: " + run.testRun.error());
+    log(KRL_LOG_INFO, runText(runNo) + " signed by " + signer + (meaning.empty() ? "" : " (" + meaning + ")"));
+    return job.answer(SignResult::Signed, "");
 }
 
 } // namespace
@@ -131,110 +258,29 @@ int32_t userExists(const std::string& userDbDir, const std::string& name, bool* 
 int32_t signRun(const ReaderConfig& config, const std::string& runDir, const std::string& userDbDir,
     const std::string& meaning, int64_t runNo, SignResult* result)
 {
-    auto answer = [&](SignResult r, const std::string& why) {
-        *result = r;
-        setLastError(why);
-        return KRL_OK;
-    };
     if (meaning.size() > kMaxMeaningSize || !isSignatureLineValue(meaning)) {
         setLastError("the meaning of a signature is one line of at most 200 bytes without blanks at either end");
         return KRL_E_ARGUMENT;
     }
+    SignJob job {config, runDir, runNo, result, {}, false, {}};
     if (config.signatureField.empty())
-        return answer(SignResult::TableUnreadable, "readerlib.ini names no signature field: runs cannot be signed");
+        return job.answer(SignResult::TableUnreadable, "readerlib.ini names no signature field: runs cannot be signed");
+    job.keyLoaded = loadHashKey(config, &job.hashKey, &job.keyError);
 
     // The run must be there and intact before the user is asked.
-    std::string why, keyError;
-    HashKey hashKey;
-    const HashKey* usableKey = loadHashKey(config, &hashKey, &keyError) ? &hashKey : nullptr;
-    {
-        OpenRun run;
-        if (const int code = openRun(config, runDir, runNo, false, &run, &why))
-            return answer(static_cast<SignResult>(code), why);
-        if (run.testRun.fieldIndex(config.signatureField) < 0)
-            return answer(SignResult::TableUnreadable, "the test-run table has no field " + config.signatureField);
-        if (checkRunHash(config, usableKey, keyError, run.testRun, runDir, runNo, &why) != HashCheck::Valid)
-            return answer(SignResult::HashCheckFailed, why);
-    }
-
+    if (const std::optional<int32_t> refused = checkRunToSign(job))
+        return *refused;
     UserStore store;
+    std::string why;
     if (!loadUserStore(userDbDir, &store, &why)) {
         setLastError(why);
         return KRL_E_CONFIG;
     }
-    std::string name;
-    Password password;
-    bool entered = false;
-    const int32_t status = askCredentials("Sign " + runText(runNo), "", &name, &password, &entered);
-    if (status != KRL_OK)
-        return status;
-    if (!entered)
-        return answer(SignResult::Cancelled, "signing cancelled");
-    const StoreUser* user = store.find(name);
-    const bool passwordOk = user && verifyPassword(user->password, password.view());
-    if (!user)
-        checkAgainstNobody(password.view());
-    if (!passwordOk || !user->mayLogIn()) {
-        password.wipe();
-        log(KRL_LOG_WARNING, "signing of " + runText(runNo) + " refused: wrong user name or password");
-        return answer(SignResult::Cancelled, "wrong user name or password");
-    }
-    if (!user->has(RoleSign)) {
-        password.wipe();
-        return answer(SignResult::NotAllowed, "user " + user->name + " may not sign (no role sign)");
-    }
-    unsigned char storedKey[crypto_sign_PUBLICKEYBYTES];
-    unsigned char salt[kSaltSize];
-    if (user->signKey.empty() || user->signSalt.empty() || !fromBase64(user->signSalt, salt, sizeof salt)) {
-        password.wipe();
-        return answer(SignResult::NoKey, "user " + user->name + " has no signing key");
-    }
-    if (!fromBase64(user->signKey, storedKey, sizeof storedKey)) {
-        password.wipe();
-        return answer(SignResult::KeyMalformed, "the stored signing key of user " + user->name + " is malformed");
-    }
+    const StoreUser* signer = nullptr;
     SigningKey key;
-    const bool derived = deriveSigningKey(password.view(), salt, &key);
-    password.wipe();
-    if (!derived) {
-        setLastError("the signing key cannot be derived");
-        return KRL_E_INTERNAL;
-    }
-    if (sodium_memcmp(key.publicKey.data(), storedKey, sizeof storedKey) != 0)
-        return answer(SignResult::KeyMismatch, "the signing key of user " + user->name + " does not match the store");
-
-    // Check, sign and store the new hash value in one opening of the table, so that nothing slips in between.
-    OpenRun run;
-    if (const int code = openRun(config, runDir, runNo, true, &run, &why))
-        return answer(static_cast<SignResult>(code), why);
-    if (checkRunHash(config, usableKey, keyError, run.testRun, runDir, runNo, &why) != HashCheck::Valid)
-        return answer(SignResult::HashCheckFailed, why);
-    Digest content {};
-    std::string memo;
-    const int signatureField = run.testRun.fieldIndex(config.signatureField);
-    if (!signedContentDigest(config, run.testRun, run.record, run.measurement, &content, &why))
-        return answer(SignResult::TableUnreadable, runText(runNo) + ": " + why);
-    if (!run.testRun.memo(run.record, signatureField, &memo))
-        return answer(SignResult::TableUnreadable, runText(runNo) + ": " + run.testRun.error());
-    const SignatureLines lines {user->name, utcDateText(nowUtc()), meaning};
-    if (!memo.empty() && memo.back() != '\n')
-        memo += "\r\n";
-    memo += signatureSection(static_cast<int>(parseSignatures(memo).size()) + 1, lines, content, key);
-    if (!run.testRun.setMemo(run.record, signatureField, memo)) {
-        run.testRun.discardChanges();
-        return answer(SignResult::TableUnreadable, "cannot store the signature: " + run.testRun.error());
-    }
-    std::string hex;
-    if (!runHashValue(hashKey, config, run.testRun, run.record, runNo, run.measurement, &hex, &why)
-        || !run.testRun.setValue(run.record, config.hashField, hex)) {
-        run.testRun.discardChanges();
-        return answer(SignResult::HashNotStored,
-            "the hash value after signing cannot be computed: " + (why.empty() ? run.testRun.error() : why));
-    }
-    if (!run.testRun.flush())
-        return answer(SignResult::HashNotStored, "cannot write the signature and hash value: " + run.testRun.error());
-    log(KRL_LOG_INFO, runText(runNo) + " signed by " + user->name + (meaning.empty() ? "" : " (" + meaning + ")"));
-    return answer(SignResult::Signed, "");
+    if (const std::optional<int32_t> refused = askSigningKey(job, store, &signer, &key))
+        return *refused;
+    return storeSignature(job, signer->name, meaning, key);
 }
 
 int32_t verifyRunSignatures(const ReaderConfig& config, const std::string& runDir, const std::string& userDbDir,
