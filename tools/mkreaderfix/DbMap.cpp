@@ -205,7 +205,9 @@ void AddDecimalReplace(const GeneratorOptions& options, Rules& rules)
         rules.Add("DecimalReplaceRule", "TReplaceDecimalSepRuleDef", "rtReplaceDecimal");
 }
 
-void WriteSemas(SemaWriter& w, const GeneratorOptions& options)
+// The map's own items and the semas of the run's parameters: copies of the test-run fields, the indexed ids, kinetic
+// windows and pumps, and the counts of cycles and channels.
+void WriteRunSemas(SemaWriter& w, const GeneratorOptions& options)
 {
     w.Item("SN_TargetReader", "HA");
     w.Item("SN_MapVersion", "1.0");
@@ -249,6 +251,12 @@ void WriteSemas(SemaWriter& w, const GeneratorOptions& options)
         AddSource(inner, "Source", {Source::Std, "MESSTYP"});
         Rules::Text(e, "LookUpTableName", "ChannelsByMessTyp");
     }
+}
+
+// The semas of the optics, per chromatic: filters, gains, integration time, the spectrum switch and the 0 % and
+// 100 % reference values.
+void WriteOpticsSemas(SemaWriter& w, const GeneratorOptions& options)
+{
     const CopyField filters[] = {{"SP_ExcitFilter", "EXFILT", "Excitation"}, {"SP_EmissFilter", "EMFILT", "Emission"},
         {"SP_Gain", "GAIN", "Gain"}, {"SP_GainB", "GAINB", "Gain B"}};
     for (const CopyField& c : filters) {
@@ -301,6 +309,11 @@ void WriteSemas(SemaWriter& w, const GeneratorOptions& options)
         AddCopy(r, "EvaluationRuleDef", {Source::Filtered, "M1", "esMeasDB", content});
         AddIndexLimit(r);
     }
+}
+
+// The semas of the measurement table: a well's fields, its time values, concentration and pump volume.
+void WriteMeasurementSemas(SemaWriter& w)
+{
     for (const CopyField& c : kMeasCopies) {
         Rules r = w.Field(c.sema, c.title);
         AddCopy(r, "EvaluationRuleDef", {Source::Std, c.field, "esMeasDB"});
@@ -322,6 +335,13 @@ void WriteSemas(SemaWriter& w, const GeneratorOptions& options)
         AddCopy(r, "EvaluationRuleDef", {Source::Std, "VOLPUMP1", "esMeasDB"});
         AddIndexLimitField(r, "VOLPUMP1", "esMeasDB");
     }
+}
+
+void WriteSemas(SemaWriter& w, const GeneratorOptions& options)
+{
+    WriteRunSemas(w, options);
+    WriteOpticsSemas(w, options);
+    WriteMeasurementSemas(w);
 }
 
 class TableWriter {

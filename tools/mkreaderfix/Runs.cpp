@@ -342,27 +342,27 @@ double SampleConcentration(SplitMix64& rng)
     return 100.0 * rng.Uniform();
 }
 
-bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitMix64& rng, std::string* error)
+// The cycles' times are 30 s apart.
+constexpr double kCycleTime = 30.0;
+
+std::string CycleField(int cycle)
 {
-    dbfio::Table table;
-    const std::string path = runDir + "/" + std::to_string(run.number) + ".DBF";
-    if (!table.create(path, dbfio::Level::Dbase3, MeasurementFields(run))) {
-        *error = "cannot create " + path + ": " + table.error();
-        return false;
-    }
-    RunTableWriter w(table, error);
-    auto m = [](int cycle) { return "M" + std::to_string(cycle); };
-    const double cycleTime = 30.0;
-    // Cycle times and, in plate mode, the second value per cycle.
+    return "M" + std::to_string(cycle);
+}
+
+// The records before the wells: the cycle times, in plate mode the second value per cycle, and for absorbance the
+// 0 % and 100 % references of each chromatic.
+void WriteRunRecords(const RunPlan& run, RunTableWriter& w, SplitMix64& rng)
+{
     int t = w.Append();
     w.Text(t, "CH", "t");
     for (int c = 1; c <= run.cycles; ++c)
-        w.Number(t, m(c), (c - 1) * cycleTime);
+        w.Number(t, CycleField(c), (c - 1) * kCycleTime);
     if (!run.wellMode && run.kind != Kind::Spectrum) {
         int r = w.Append();
         w.Text(r, "CH", "C");
         for (int c = 1; c <= run.cycles; ++c)
-            w.Number(r, m(c), 25.0 + rng.Noise(0.05));
+            w.Number(r, CycleField(c), 25.0 + rng.Noise(0.05));
     }
     if (run.kind == Kind::Absorbance || run.kind == Kind::Orbital) {
         for (int ch = 0; ch < run.chroma; ++ch) {
@@ -376,6 +376,64 @@ bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitM
             w.Number(full, "M1", 100.0);
         }
     }
+}
+
+// The measured values of record r: well number wellIndex at concentration conc, its k-th chromatic or channel (a
+// spectrum: its k-th wavelength).
+void WriteWellValues(
+    const RunPlan& run, RunTableWriter& w, int r, const Well& well, int wellIndex, int k, double conc, SplitMix64& rng)
+{
+    switch (run.kind) {
+    case Kind::Absorbance:
+    case Kind::Orbital:
+        w.Number(r, "M1", AbsorbanceValue(conc, rng));
+        break;
+    case Kind::Spectrum: {
+        const double lambda = 400.0 + 10.0 * k;
+        const double peak = 0.1 + (wellIndex + 1) * 0.08;
+        w.Number(r, "WAVELENGTH", lambda);
+        w.Number(r, "M1", 0.04 + peak * std::exp(-0.5 * std::pow((lambda - 450.0) / 30.0, 2)) + rng.Noise(0.001));
+        break;
+    }
+    case Kind::Kinetic: {
+        const double a = 2000.0 + 50.0 * conc * (k + 1);
+        const double base = 500.0 * (k + 1);
+        for (int c = 1; c <= run.cycles; ++c) {
+            const double time = (c - 1) * kCycleTime;
+            // Pump 1 injects at 15 s: a step from the second cycle on.
+            const double step = run.pump && time > 15.0 ? 300.0 : 0.0;
+            double value = base + a * (1.0 - std::exp(-0.004 * time)) + step + rng.Noise(5.0);
+            if (run.number == 2 && well.name == "B03" && k == 1 && c == 17)
+                value = kMissing;
+            w.Number(r, CycleField(c), value);
+        }
+        break;
+    }
+    case Kind::Polarisation: {
+        // Channel A parallel, channel B perpendicular intensity.
+        const double bound = conc / (conc + 10.0);
+        for (int c = 1; c <= run.cycles; ++c) {
+            const double total = 10000.0 + rng.Noise(50.0);
+            const double polarisation = 0.05 + 0.25 * bound;
+            const double parallel = total * (1.0 + polarisation) / 2.0;
+            const double perpendicular = total * (1.0 - polarisation) / 2.0;
+            w.Number(r, CycleField(c), k == 0 ? parallel : perpendicular);
+        }
+        break;
+    }
+    }
+}
+
+bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitMix64& rng, std::string* error)
+{
+    dbfio::Table table;
+    const std::string path = runDir + "/" + std::to_string(run.number) + ".DBF";
+    if (!table.create(path, dbfio::Level::Dbase3, MeasurementFields(run))) {
+        *error = "cannot create " + path + ": " + table.error();
+        return false;
+    }
+    RunTableWriter w(table, error);
+    WriteRunRecords(run, w, rng);
     const std::vector<Well> wells = Layout(run);
     int wellIndex = 0;
     for (const Well& well : wells) {
@@ -398,46 +456,7 @@ bool WriteMeasurementTable(const RunPlan& run, const std::string& runDir, SplitM
                 w.Number(r, "KONZ_MANT", well.concentration / std::pow(10.0, exponent));
                 w.Number(r, "KONZ_CHAR", exponent);
             }
-            switch (run.kind) {
-            case Kind::Absorbance:
-            case Kind::Orbital:
-                w.Number(r, "M1", AbsorbanceValue(conc, rng));
-                break;
-            case Kind::Spectrum: {
-                const double lambda = 400.0 + 10.0 * k;
-                const double peak = 0.1 + (wellIndex + 1) * 0.08;
-                w.Number(r, "WAVELENGTH", lambda);
-                w.Number(
-                    r, "M1", 0.04 + peak * std::exp(-0.5 * std::pow((lambda - 450.0) / 30.0, 2)) + rng.Noise(0.001));
-                break;
-            }
-            case Kind::Kinetic: {
-                const double a = 2000.0 + 50.0 * conc * (k + 1);
-                const double base = 500.0 * (k + 1);
-                for (int c = 1; c <= run.cycles; ++c) {
-                    const double time = (c - 1) * cycleTime;
-                    // Pump 1 injects at 15 s: a step from the second cycle on.
-                    const double step = run.pump && time > 15.0 ? 300.0 : 0.0;
-                    double value = base + a * (1.0 - std::exp(-0.004 * time)) + step + rng.Noise(5.0);
-                    if (run.number == 2 && well.name == "B03" && k == 1 && c == 17)
-                        value = kMissing;
-                    w.Number(r, m(c), value);
-                }
-                break;
-            }
-            case Kind::Polarisation: {
-                // Channel A parallel, channel B perpendicular intensity.
-                const double bound = conc / (conc + 10.0);
-                for (int c = 1; c <= run.cycles; ++c) {
-                    const double total = 10000.0 + rng.Noise(50.0);
-                    const double polarisation = 0.05 + 0.25 * bound;
-                    const double parallel = total * (1.0 + polarisation) / 2.0;
-                    const double perpendicular = total * (1.0 - polarisation) / 2.0;
-                    w.Number(r, m(c), k == 0 ? parallel : perpendicular);
-                }
-                break;
-            }
-            }
+            WriteWellValues(run, w, r, well, wellIndex, k, conc, rng);
         }
         ++wellIndex;
     }
