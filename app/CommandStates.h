@@ -4,7 +4,9 @@
 // (TCommandRegistry) and follows the change signal, so both menu styles show the same state. A change signal
 // comes only when a row really changes.
 //
-// The refreshes that later parts of the main window fill in run through hooks; an unfilled hook does nothing.
+// Three refreshes belong to the command groups of app/mainwindow (the calculation commands, the template menu, the
+// node number formats): each group sets its hook while it lives and clears it when it goes, so the rows need
+// nothing of the groups; an unset hook does nothing.
 
 #include <QHash>
 #include <QObject>

@@ -177,7 +177,7 @@ public:
     // A "Ranges" button of a page.
     void RangesClick();
 
-    // Pages take what a page's Edit routine wants to show (the page issues fill these in).
+    // The page controller of a tab (nil outside the tabs); each Edit routine hands its page what to show.
     TProcessPageController* Page(int index) const;
     TProcessPageController* CurrentPage() const { return m_currentPage; }
     ICalculationsView& Form() const { return *m_form; }

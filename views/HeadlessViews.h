@@ -1,6 +1,6 @@
 #pragma once
 // The views of the program run without widgets (and of tests that need no windows): the table view controller is
-// the real one; the other controllers keep what they are attached to (the placeholder pages read it) and otherwise
+// the real one; the other controllers keep what they are attached to (the headless pages show it) and otherwise
 // answer nothing, dialogs are never confirmed. The widgets' factory (InstallViewsWidgets) builds on this one.
 
 #include "views/ViewsFactory.h"
@@ -49,12 +49,12 @@ public:
     void HideHint() override { }
     void ExportToExcel(const QStringList&, const THeaderInfo&, bool, const TProcessList&) override { }
 
-    // What the placeholder page shows.
+    // What the headless plate page (TPlatePlaceholder) shows.
     IPlateDataSource* DataSource() const { return m_dataSource; }
     TRows* Rows() const { return m_rows; }
     int32_t GridColumns() const { return m_columns; }
     int32_t GridRows() const { return m_gridRows; }
-    // Called by Redraw and by every change of the grid; the placeholder repaints.
+    // Called by Redraw and by every change of the grid; the headless plate page repaints.
     std::function<void()> OnRedraw;
 
 private:

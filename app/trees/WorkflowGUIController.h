@@ -5,9 +5,10 @@
 // views: it is the plate view's data source and the source of the process lists the views and dialogs offer. It
 // works on the process manager's chains (GetEngineProcessManager) and on the first selected node of its tree.
 //
-// Hooks that later parts of the main window fill: OnRedraw (the window's redraw after a refresh that touched a
-// shown node), the node description (SetNodeDescriptionHook, WorkflowNodes.h), the settings store
-// (GetKivoFormSettings) and ChannelChromFilter (the plate's well-scan channel). Main thread only.
+// What the main window adds is set from above, so the tree needs nothing of app/mainwindow: OnRedraw (the
+// window's redraw after a refresh that touched a shown node), the node description (SetNodeDescriptionHook,
+// WorkflowNodes.h) and ChannelChromFilter (the plate's well-scan channel), each doing nothing while unset; the
+// settings store is the registered one (GetKivoFormSettings). Main thread only.
 
 #include "app/trees/TreeGUIController.h"
 #include "app/trees/WorkflowTreeDataSource.h"

@@ -1,8 +1,9 @@
 #pragma once
-// The page widgets of the plate, table and protocol views, each shown over its controller. Until the views are
-// built the placeholder pages answer: a page named after its view and, for the plate, one labelled cell per well of
-// the controller's data source. The pages are the registry's ViewPages slot, filled by InstallViewsWidgets; tests
-// put their own in front with TScopedGuiSlot on Gui().ViewPages.
+// The page widgets of the plate, table and protocol views, each shown over its controller. The pages are the
+// registry's ViewPages slot, filled with the real ones by InstallViewsWidgets; tests put their own in front with
+// TScopedGuiSlot on Gui().ViewPages. Without the views' widgets (tests of other folders) the headless pages answer
+// with the least a test can check: a label naming the page's view and, for the plate, one labelled cell per well of
+// the controller's data source.
 
 #include "core/Manager.h"
 #include "core/widgets/GuiRegistry.h"
@@ -45,13 +46,13 @@ private:
     QWidget* m_cells = nullptr;
 };
 
-// A page that names what will be shown there.
+// A headless page: a label with the name of its view.
 QLabel* CreatePlaceholderLabel(const QString& title, const QString& objectName, QWidget* parent);
 
 class THeadlessViewPages : public IViewPages {
 public:
     QWidget* CreatePlatePage(IPlateViewController& controller, QWidget* parent) override;
-    // The table view over a table view controller; the placeholder over any other.
+    // The table view over a table view controller; the name label over any other.
     QWidget* CreateTablePage(ITableViewController& controller, QWidget* parent) override;
     QWidget* CreateParamPage(IParamViewController& controller, const QString& title, QWidget* parent) override;
 };
